@@ -12,12 +12,11 @@ CREATE TABLE REPORT_MENU (
 );
 
 
--- The trial balance and the ledgers call SUBSTR(text, first, last) and STRLEN(text), which
--- Firebird 3 does not provide without its old function library. Positions are 1-based and
--- both ends are included; a first position past the end, or a last one before the first,
--- gives the empty text.
 SET TERM ^ ;
 
+-- The trial balance and the ledgers call SUBSTR(text, first, last) and STRLEN(text), which
+-- Firebird 3 does not provide without its old function library. Positions are 1-based and
+-- both ends are included; a last position before the first gives the empty text.
 CREATE FUNCTION SUBSTR (S VARCHAR(8191), FIRST_POS INTEGER, LAST_POS INTEGER)
 RETURNS VARCHAR(8191)
 AS
