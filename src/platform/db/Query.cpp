@@ -117,7 +117,27 @@ double pow10(int n)
 
 } // namespace
 
+namespace {
+
+/// The input message of a statement, kept while the bound types and widths stay the same.
+struct Input {
+    IMessageMetadata* meta = nullptr;
+    std::vector<unsigned char> buffer;
+    std::vector<std::pair<int, unsigned>> signature; // per marker: type id (-1 NULL), text width
+    void reset()
+    {
+        if (meta) meta->release();
+        meta = nullptr;
+        signature.clear();
+    }
+    ~Input() { reset(); }
+};
+
+} // namespace
+
 struct Query::Impl {
+    Input input;
+    std::vector<unsigned> declaredWidth; // byte width of text parameters as prepared
     IStatement* stmt = nullptr;
     QString preparedText;
     unsigned stmtType = 0;
@@ -228,6 +248,8 @@ void Query::prepare()
         d->stmt = nullptr;
     }
     d->releaseOutput();
+    d->input.reset();
+    d->declaredWidth.clear();
     const QByteArray utf8 = text.toUtf8();
     ITransaction* tx = m_conn.transaction() ? m_conn.transaction() : d->implicitTx;
     IAttachment* att = m_conn.attachment();
@@ -237,16 +259,6 @@ void Query::prepare()
     d->preparedText = text;
     d->stmtType = fb::call([&](fb::Status* st) { return d->stmt->getType(st); }, m_sql);
 }
-
-namespace {
-
-struct Input {
-    IMessageMetadata* meta = nullptr;
-    std::vector<unsigned char> buffer;
-    ~Input() { if (meta) meta->release(); }
-};
-
-} // namespace
 
 void Query::describeOutput()
 {
@@ -297,7 +309,7 @@ void Query::describeOutput()
     d->described = true;
 }
 
-static void fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, Input& in, const QString& sql);
+static Input* fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, const QString& sql);
 
 void Query::open()
 {
@@ -311,10 +323,9 @@ void Query::open()
     try {
         prepare();
         describeOutput();
-        Input in;
-        fillInput(d.get(), m_conn.attachment(), tx, in, m_sql);
+        Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
         m_cursor = fb::call([&](fb::Status* st) {
-            return d->stmt->openCursor(st, tx, in.meta, in.buffer.empty() ? nullptr : in.buffer.data(), d->outMeta, 0);
+            return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr, d->outMeta, 0);
         }, m_sql);
     } catch (...) {
         finishImplicit(false);
@@ -358,13 +369,13 @@ int Query::exec()
     try {
         prepare();
         describeOutput();
-        Input in;
-        fillInput(d.get(), m_conn.attachment(), tx, in, m_sql);
-        void* inBuf = in.buffer.empty() ? nullptr : in.buffer.data();
+        Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
+        void* inBuf = in ? in->buffer.data() : nullptr;
+        IMessageMetadata* inMeta = in ? in->meta : nullptr;
         if (d->stmtType == isc_info_sql_stmt_select || d->stmtType == isc_info_sql_stmt_select_for_upd) {
             // A SELECT given to exec: keep its first row current.
             IResultSet* rs = fb::call([&](fb::Status* st) {
-                return d->stmt->openCursor(st, tx, in.meta, inBuf, d->outMeta, 0);
+                return d->stmt->openCursor(st, tx, inMeta, inBuf, d->outMeta, 0);
             }, m_sql);
             fb::call([&](fb::Status* st) {
                 d->hasRow = rs->fetchNext(st, d->row.data()) == IStatus::RESULT_OK;
@@ -374,7 +385,7 @@ int Query::exec()
         } else {
             const bool hasOutput = !d->columns.empty();
             fb::call([&](fb::Status* st) {
-                d->stmt->execute(st, tx, in.meta, inBuf, hasOutput ? d->outMeta : nullptr, hasOutput ? d->row.data() : nullptr);
+                d->stmt->execute(st, tx, inMeta, inBuf, hasOutput ? d->outMeta : nullptr, hasOutput ? d->row.data() : nullptr);
                 affected = int(d->stmt->getAffectedRecords(st));
                 return 0;
             }, m_sql);
@@ -431,6 +442,8 @@ void Query::detach()
         d->implicitTx = nullptr;
     }
     d->releaseOutput();
+    d->input.reset();
+    d->declaredWidth.clear();
     if (d->stmt) {
         d->stmt->release();
         d->stmt = nullptr;
@@ -640,80 +653,105 @@ double Query::asFloat(int column, double fallback) const
     return ok ? r : fallback;
 }
 
-static void fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, Input& in, const QString& sql)
+static bool isNullValue(const QVariant& v)
+{
+    return v.isNull() && v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray;
+}
+
+static Input* fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, const QString& sql)
 {
     if (!(d->bindingsUsed || d->markers.empty()))
-        return;
-    fb::call([&](fb::Status* st) {
-        IMessageMetadata* declared = d->stmt->getInputMetadata(st);
-        const unsigned count = declared->getCount(st);
-        if (count == 0) {
+        return nullptr;
+    return fb::call([&](fb::Status* st) -> Input* {
+        if (d->declaredWidth.empty()) {
+            IMessageMetadata* declared = d->stmt->getInputMetadata(st);
+            const unsigned count = declared->getCount(st);
+            d->declaredWidth.assign(count + 1, 0); // one spare slot marks "read"
+            for (unsigned i = 0; i < count; ++i) {
+                const unsigned t = declared->getType(st, i) & ~1u;
+                if (t == SQL_VARYING || t == SQL_TEXT)
+                    d->declaredWidth[i] = declared->getLength(st, i);
+            }
             declared->release();
-            return 0;
         }
-        if (count != d->values.size()) {
-            declared->release();
+        const unsigned count = unsigned(d->declaredWidth.size() - 1);
+        if (count == 0)
+            return nullptr;
+        if (count != d->values.size())
             throw Error(QStringLiteral("Statement has %1 parameters, %2 markers").arg(count).arg(d->values.size()), 0, 0, sql);
-        }
-        IMetadataBuilder* b = declared->getBuilder(st);
-        declared->release();
+
         std::vector<QByteArray> texts(count);
+        std::vector<std::pair<int, unsigned>> signature(count);
         for (unsigned i = 0; i < count; ++i) {
             const QVariant& v = d->values[i];
-            if (v.isNull() && v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray)
-                continue; // NULL keeps the declared type
+            if (isNullValue(v)) {
+                signature[i] = {-1, 0};
+                continue;
+            }
             switch (v.typeId()) {
             case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
             case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-                b->setType(st, i, SQL_INT64 | 1); b->setScale(st, i, 0); b->setLength(st, i, 8);
+                signature[i] = {QMetaType::LongLong, 0};
                 break;
-            case QMetaType::Double: case QMetaType::Float:
-                b->setType(st, i, SQL_DOUBLE | 1); b->setScale(st, i, 0); b->setLength(st, i, 8);
+            case QMetaType::Double: case QMetaType::Float: signature[i] = {QMetaType::Double, 0}; break;
+            case QMetaType::Bool: case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QByteArray:
+                signature[i] = {v.typeId(), 0};
                 break;
-            case QMetaType::Bool:
-                b->setType(st, i, SQL_BOOLEAN | 1); b->setLength(st, i, 1);
-                break;
-            case QMetaType::QDate:
-                b->setType(st, i, SQL_TYPE_DATE | 1); b->setLength(st, i, 4);
-                break;
-            case QMetaType::QDateTime:
-                b->setType(st, i, SQL_TIMESTAMP | 1); b->setLength(st, i, 8);
-                break;
-            case QMetaType::QByteArray:
-                b->setType(st, i, SQL_BLOB | 1); b->setSubType(st, i, 0); b->setLength(st, i, 8);
-                break;
-            default: {
+            default:
                 texts[i] = v.toString().toUtf8();
-                b->setType(st, i, SQL_VARYING | 1);
-                b->setCharSet(st, i, 4);
-                b->setLength(st, i, std::max<unsigned>(1, unsigned(texts[i].size())));
+                // The declared width keeps one message layout for every value that fits.
+                signature[i] = {QMetaType::QString, std::max({1u, d->declaredWidth[i], unsigned(texts[i].size())})};
                 break;
-            }
             }
         }
-        in.meta = b->getMetadata(st);
-        b->release();
-        in.buffer.assign(in.meta->getMessageLength(st), 0);
+
+        Input& in = d->input;
+        if (!in.meta || in.signature != signature) {
+            in.reset();
+            IMessageMetadata* declared = d->stmt->getInputMetadata(st);
+            IMetadataBuilder* b = declared->getBuilder(st);
+            declared->release();
+            for (unsigned i = 0; i < count; ++i) {
+                switch (signature[i].first) {
+                case -1: break; // NULL keeps the declared type
+                case QMetaType::LongLong: b->setType(st, i, SQL_INT64 | 1); b->setScale(st, i, 0); b->setLength(st, i, 8); break;
+                case QMetaType::Double: b->setType(st, i, SQL_DOUBLE | 1); b->setScale(st, i, 0); b->setLength(st, i, 8); break;
+                case QMetaType::Bool: b->setType(st, i, SQL_BOOLEAN | 1); b->setLength(st, i, 1); break;
+                case QMetaType::QDate: b->setType(st, i, SQL_TYPE_DATE | 1); b->setLength(st, i, 4); break;
+                case QMetaType::QDateTime: b->setType(st, i, SQL_TIMESTAMP | 1); b->setLength(st, i, 8); break;
+                case QMetaType::QByteArray: b->setType(st, i, SQL_BLOB | 1); b->setSubType(st, i, 0); b->setLength(st, i, 8); break;
+                default:
+                    b->setType(st, i, SQL_VARYING | 1);
+                    b->setCharSet(st, i, 4);
+                    b->setLength(st, i, signature[i].second);
+                    break;
+                }
+            }
+            in.meta = b->getMetadata(st);
+            b->release();
+            in.signature = signature;
+            in.buffer.assign(in.meta->getMessageLength(st), 0);
+        }
         for (unsigned i = 0; i < count; ++i) {
             const QVariant& v = d->values[i];
             unsigned char* p = in.buffer.data() + in.meta->getOffset(st, i);
             auto* nullFlag = reinterpret_cast<short*>(in.buffer.data() + in.meta->getNullOffset(st, i));
-            if (v.isNull() && v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray) {
+            if (signature[i].first == -1) {
                 *nullFlag = -1;
                 continue;
             }
             *nullFlag = 0;
-            switch (in.meta->getType(st, i) & ~1u) {
-            case SQL_INT64: { const ISC_INT64 x = v.toLongLong(); std::memcpy(p, &x, 8); break; }
-            case SQL_DOUBLE: { const double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
-            case SQL_BOOLEAN: *p = v.toBool() ? 1 : 0; break;
-            case SQL_TYPE_DATE: {
+            switch (signature[i].first) {
+            case QMetaType::LongLong: { const ISC_INT64 x = v.toLongLong(); std::memcpy(p, &x, 8); break; }
+            case QMetaType::Double: { const double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
+            case QMetaType::Bool: *p = v.toBool() ? 1 : 0; break;
+            case QMetaType::QDate: {
                 const QDate dt = v.toDate();
                 const ISC_DATE x = fb::util()->encodeDate(unsigned(dt.year()), unsigned(dt.month()), unsigned(dt.day()));
                 std::memcpy(p, &x, 4);
                 break;
             }
-            case SQL_TIMESTAMP: {
+            case QMetaType::QDateTime: {
                 const QDateTime dt = v.toDateTime();
                 ISC_TIMESTAMP x;
                 x.timestamp_date = fb::util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
@@ -721,7 +759,7 @@ static void fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, Input&
                 std::memcpy(p, &x, sizeof x);
                 break;
             }
-            case SQL_BLOB: {
+            case QMetaType::QByteArray: {
                 const QByteArray bytes = v.toByteArray();
                 ISC_QUAD id{};
                 IBlob* blob = att->createBlob(st, tx, &id, 0, nullptr);
@@ -740,7 +778,7 @@ static void fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, Input&
             }
             }
         }
-        return 0;
+        return &in;
     }, sql);
 }
 
