@@ -1,0 +1,40 @@
+#include "core/DatabaseCreate.h"
+
+#include "core/PasswordHash.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Script.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace core {
+
+QStringList schemaScripts()
+{
+    QStringList names = QDir(QStringLiteral(":/schema")).entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    for (QString& n : names)
+        n.prepend(QStringLiteral(":/schema/"));
+    return names;
+}
+
+void createDatabase(db::Connection& connection, const QString& adminPassword)
+{
+    connection.createDatabase();
+    for (const QString& name : schemaScripts()) {
+        QFile f(name);
+        if (!f.open(QIODevice::ReadOnly))
+            throw db::Error(QStringLiteral("Cannot read schema script %1").arg(name));
+        try {
+            db::runScript(connection, QString::fromUtf8(f.readAll()));
+        } catch (const db::Error& e) {
+            throw db::Error(QFileInfo(name).fileName() + QStringLiteral(": ") + e.message(), e.sqlCode(), e.gdsCode(), e.sql());
+        }
+    }
+    if (connection.tableExists(QStringLiteral("EMPLOYEE")) && !adminPassword.isEmpty())
+        connection.exec(QStringLiteral("UPDATE EMPLOYEE SET PASSWORD = ? WHERE UPPER(EMP_ID) = 'SA'"),
+                        {hashPassword(adminPassword)});
+}
+
+} // namespace core

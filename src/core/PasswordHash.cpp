@@ -1,0 +1,44 @@
+#include "core/PasswordHash.h"
+
+#include "platform/Errors.h"
+
+#include <sodium.h>
+
+namespace core {
+
+namespace {
+
+void ensureSodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw platform::Error(QStringLiteral("Unable to initialise libsodium"));
+}
+
+} // namespace
+
+QString hashPassword(const QString& password)
+{
+    ensureSodium();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(out, pw.constData(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw platform::Error(QStringLiteral("Out of memory while hashing a password"));
+    return QString::fromLatin1(out);
+}
+
+bool verifyPassword(const QString& stored, const QString& password)
+{
+    ensureSodium();
+    const QByteArray hash = stored.toLatin1();
+    const QByteArray pw = password.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), pw.constData(), pw.size()) == 0;
+}
+
+bool isPasswordHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$"));
+}
+
+} // namespace core

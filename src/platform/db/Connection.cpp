@@ -1,0 +1,301 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Fb.h"
+#include "platform/db/Query.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace db {
+
+namespace fb {
+
+IMaster* master()
+{
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+IUtil* util()
+{
+    static IUtil* u = master()->getUtilInterface();
+    return u;
+}
+
+IProvider* provider()
+{
+    static IProvider* p = master()->getDispatcher();
+    return p;
+}
+
+void raise(const IStatus* status, const QString& sql)
+{
+    char buf[2048] = {};
+    util()->formatStatus(buf, sizeof buf - 1, const_cast<IStatus*>(status));
+    const intptr_t* errors = status->getErrors();
+    long gds = 0;
+    if (errors && errors[0] == isc_arg_gds)
+        gds = long(errors[1]);
+    const int sqlCode = errors ? int(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(errors))) : 0;
+    throw Error(QString::fromUtf8(buf).trimmed(), sqlCode, gds, sql);
+}
+
+ITransaction* startTransaction(IAttachment* att, bool readOnly)
+{
+    static const unsigned char rw[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                       isc_tpb_rec_version, isc_tpb_wait};
+    static const unsigned char ro[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                       isc_tpb_rec_version, isc_tpb_wait};
+    return call([&](Status* st) {
+        return readOnly ? att->startTransaction(st, sizeof ro, ro) : att->startTransaction(st, sizeof rw, rw);
+    });
+}
+
+} // namespace fb
+
+namespace {
+
+QString systemFirebirdRoot()
+{
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+                            "/usr/lib/firebird/3.0", "/opt/firebird"})
+        if (QFileInfo::exists(QString::fromLatin1(dir) + "/plugins"))
+            return QString::fromLatin1(dir);
+    return {};
+}
+
+void writeIfMissing(const QString& path, const QByteArray& content)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(content);
+}
+
+} // namespace
+
+void configureClient(const QString& programDir)
+{
+    const QString root = programDir + "/firebird";
+    const QString system = systemFirebirdRoot();
+    if (system.isEmpty())
+        return; // no local Firebird: the client library's own defaults apply
+    QDir().mkpath(root);
+    // SuperClassic lets gbak, isql-fb or a second copy of the program share the file.
+    writeIfMissing(root + "/firebird.conf",
+                   "ServerMode = SuperClassic\n"
+                   "Providers = Remote, Engine12, Loopback\n"
+                   "WireCrypt = Enabled\n");
+    writeIfMissing(root + "/databases.conf", "");
+    for (const char* entry : {"plugins", "intl", "UDF", "firebird.msg", "plugins.conf"}) {
+        const QString link = root + '/' + entry;
+        if (!QFileInfo(link).exists() && !QFileInfo(link).isSymLink())
+            QFile::link(system + '/' + entry, link);
+    }
+    qputenv("FIREBIRD", QFile::encodeName(root));
+}
+
+Connection::Connection() = default;
+
+Connection::Connection(const Params& params) : m_params(params) {}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+QString Connection::databasePath() const
+{
+    return m_params.value(QStringLiteral("Database"));
+}
+
+bool Connection::isLocal() const
+{
+    const QString db = databasePath();
+    const int colon = db.indexOf(':');
+    // "C:..." style drive letters and bare paths have no host part.
+    if (colon <= 1)
+        return true;
+    const QString host = db.left(colon).toLower();
+    return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
+}
+
+void Connection::attach(bool create, int pageSize)
+{
+    const QByteArray path = databasePath().toUtf8();
+    if (path.isEmpty())
+        throw Error(QStringLiteral("Database name is missing"));
+    const QByteArray user = m_params.value(QStringLiteral("User_Name"), QStringLiteral("SYSDBA")).toUtf8();
+    const QByteArray password = m_params.value(QStringLiteral("Password")).toUtf8();
+    const QByteArray role = m_params.value(QStringLiteral("RoleName")).toUtf8();
+    const int timeout = m_params.value(QStringLiteral("ConnectTimeout")).toInt();
+
+    m_attachment = fb::call([&](fb::Status* st) {
+        IXpbBuilder* dpb = fb::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(st, isc_dpb_user_name, user.constData());
+        if (!password.isEmpty())
+            dpb->insertString(st, isc_dpb_password, password.constData());
+        if (!role.isEmpty())
+            dpb->insertString(st, isc_dpb_sql_role_name, role.constData());
+        dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+        dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+        if (timeout > 0)
+            dpb->insertInt(st, isc_dpb_connect_timeout, timeout);
+        if (create) {
+            dpb->insertString(st, isc_dpb_set_db_charset, "UTF8");
+            dpb->insertInt(st, isc_dpb_page_size, pageSize);
+        }
+        IAttachment* att = nullptr;
+        try {
+            att = create ? fb::provider()->createDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st))
+                         : fb::provider()->attachDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+        dpb->dispose();
+        return att;
+    });
+}
+
+void Connection::open()
+{
+    if (m_attachment)
+        return;
+    attach(false, 0);
+    // The hook's own statements find the connection open and do not call it again.
+    if (m_afterConnect)
+        m_afterConnect(*this);
+}
+
+void Connection::createDatabase(int pageSize)
+{
+    close();
+    attach(true, pageSize);
+    if (m_afterConnect)
+        m_afterConnect(*this);
+}
+
+void Connection::close()
+{
+    for (Query* q : std::set<Query*>(m_queries))
+        q->detach();
+    if (m_transaction) {
+        try {
+            fb::call([&](fb::Status* st) { m_transaction->rollback(st); });
+        } catch (const Error&) {
+            m_transaction->release();
+        }
+        m_transaction = nullptr;
+    }
+    if (m_attachment) {
+        try {
+            fb::call([&](fb::Status* st) { m_attachment->detach(st); });
+            m_attachment = nullptr;
+        } catch (const Error&) {
+            // A lost server leaves only the handle to release.
+            m_attachment->release();
+            m_attachment = nullptr;
+        }
+    }
+}
+
+void Connection::dropDatabase()
+{
+    open();
+    for (Query* q : std::set<Query*>(m_queries))
+        q->detach();
+    if (m_transaction)
+        rollback();
+    fb::call([&](fb::Status* st) { m_attachment->dropDatabase(st); });
+    m_attachment = nullptr;
+}
+
+IAttachment* Connection::attachment()
+{
+    open();
+    return m_attachment;
+}
+
+void Connection::startTransaction()
+{
+    if (m_transaction)
+        throw Error(QStringLiteral("A transaction is already active"));
+    m_transaction = fb::startTransaction(attachment(), false);
+}
+
+void Connection::commit()
+{
+    if (!m_transaction)
+        throw Error(QStringLiteral("No transaction is active"));
+    ITransaction* t = m_transaction;
+    fb::call([&](fb::Status* st) { t->commit(st); });
+    m_transaction = nullptr;
+}
+
+void Connection::rollback()
+{
+    if (!m_transaction)
+        throw Error(QStringLiteral("No transaction is active"));
+    ITransaction* t = m_transaction;
+    m_transaction = nullptr;
+    for (Query* q : std::set<Query*>(m_queries))
+        if (q->active())
+            q->close();
+    fb::call([&](fb::Status* st) { t->rollback(st); });
+}
+
+int Connection::exec(const QString& sql, const QVariantList& values)
+{
+    Query q(*this, sql);
+    q.bindAll(values);
+    return q.exec();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& values)
+{
+    Query q(*this, sql);
+    q.bindAll(values);
+    q.open();
+    if (!q.next())
+        return {};
+    QVariant v = q.value(0);
+    q.close();
+    return v;
+}
+
+bool Connection::tableExists(const QString& table)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE TRIM(RDB$RELATION_NAME) = ?"),
+                  {table.trimmed().toUpper()}).isValid();
+}
+
+bool Connection::columnExists(const QString& table, const QString& column)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE TRIM(RDB$RELATION_NAME) = ? "
+                                 "AND TRIM(RDB$FIELD_NAME) = ?"),
+                  {table.trimmed().toUpper(), column.trimmed().toUpper()}).isValid();
+}
+
+bool Connection::indexExists(const QString& index)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE TRIM(RDB$INDEX_NAME) = ?"),
+                  {index.trimmed().toUpper()}).isValid();
+}
+
+bool Connection::triggerExists(const QString& trigger)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE TRIM(RDB$TRIGGER_NAME) = ?"),
+                  {trigger.trimmed().toUpper()}).isValid();
+}
+
+} // namespace db

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/db/Params.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IMaster;
+class IUtil;
+} // namespace Firebird
+
+namespace db {
+
+class Query;
+
+/// Points the Firebird client at the program's own configuration folder (embedded engine in
+/// SuperClassic mode, so other processes can open the same file). Call before the first attach.
+void configureClient(const QString& programDir);
+
+/// One attachment to a Firebird database ("host:path" through a server, a bare path embedded).
+/// Connects lazily; statements outside an explicit transaction commit on their own.
+class Connection {
+public:
+    Connection();
+    explicit Connection(const Params& params);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    Params& params() { return m_params; }
+    const Params& params() const { return m_params; }
+    /// Replaces the parameters; they take effect at the next connect.
+    void setParams(const Params& params) { m_params = params; }
+
+    void open();
+    void close();
+    bool connected() const { return m_attachment != nullptr; }
+    /// Runs after every successful attach, before the statement that caused it.
+    void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
+
+    bool inTransaction() const { return m_transaction != nullptr; }
+    /// Read committed, record version, wait on locks, read-write.
+    void startTransaction();
+    void commit();
+    void rollback();
+
+    /// Runs one statement with optional positional values; returns rows affected.
+    int exec(const QString& sql, const QVariantList& values = {});
+    /// First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+
+    /// Creates a new database (UTF8 default character set, dialect 3) and leaves this connection on it.
+    void createDatabase(int pageSize = 8192);
+    /// Drops the attached database file.
+    void dropDatabase();
+
+    // Catalogue probes; names are compared upper-cased and trimmed.
+    bool tableExists(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+    bool indexExists(const QString& index);
+    bool triggerExists(const QString& trigger);
+
+    QString databasePath() const;
+    /// True for an embedded path or a "localhost:" / "127.0.0.1:" path.
+    bool isLocal() const;
+
+    // For Query: the live handles.
+    Firebird::IAttachment* attachment();
+    Firebird::ITransaction* transaction() const { return m_transaction; }
+
+private:
+    friend class Query;
+    void attach(bool create, int pageSize);
+    void registerQuery(Query* q) { m_queries.insert(q); }
+    void unregisterQuery(Query* q) { m_queries.erase(q); }
+
+    Params m_params;
+    Firebird::IAttachment* m_attachment = nullptr;
+    Firebird::ITransaction* m_transaction = nullptr;
+    std::function<void(Connection&)> m_afterConnect;
+    std::set<Query*> m_queries;
+};
+
+} // namespace db

@@ -1,0 +1,25 @@
+#include "platform/db/Error.h"
+
+namespace db {
+
+Error::Error(const QString& message, int sqlCode, long gdsCode, const QString& sql)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode),
+      m_gdsCode(gdsCode), m_sql(sql) {}
+
+bool Error::connectionLost() const
+{
+    switch (m_gdsCode) {
+    case 335544721: // network_error
+    case 335544726: // net_read_err
+    case 335544727: // net_write_err
+    case 335544741: // lost_db_connection
+    case 335544856: // att_shutdown
+    case 335544528: // shutdown
+    case 335545106: // connection closed
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace db

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+/// Any failure reported by Firebird: full status text, SQLCODE and first GDS code.
+class Error : public std::runtime_error {
+public:
+    Error(const QString& message, int sqlCode = 0, long gdsCode = 0, const QString& sql = {});
+
+    const QString& message() const { return m_message; }
+    int sqlCode() const { return m_sqlCode; }
+    long gdsCode() const { return m_gdsCode; }
+    /// The statement that failed, for logs; never shown to the user.
+    const QString& sql() const { return m_sql; }
+    /// True when the connection to the server is gone and a reconnect may help.
+    bool connectionLost() const;
+
+private:
+    QString m_message;
+    int m_sqlCode;
+    long m_gdsCode;
+    QString m_sql;
+};
+
+} // namespace db

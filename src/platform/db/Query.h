@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+enum class Type { Text, FixedText, SmallInt, Integer, BigInt, Numeric, Float, Double, Date, Time, Timestamp, TextBlob, Blob, Boolean, Null };
+
+/// One result column as the server describes it.
+struct Column {
+    QString name;      ///< alias as the server gives it; repeats get "_1", "_2"
+    QString relation;  ///< origin table, empty for expressions
+    QString field;     ///< origin column, empty for expressions
+    Type type = Type::Text;
+    int charLength = 0; ///< declared length in characters (text)
+    int byteLength = 0;
+    int scale = 0;      ///< negative for NUMERIC/DECIMAL decimals
+    bool nullable = true;
+};
+
+/// A statement on a connection: ":NAME" or "?" parameters, a cursor over its rows.
+class Query {
+public:
+    explicit Query(Connection& connection, const QString& sql = {});
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void setSql(const QString& sql);
+    void setSql(const QStringList& lines) { setSql(lines.join('\n')); }
+    const QString& sql() const { return m_sql; }
+    Connection& connection() const { return m_conn; }
+
+    /// Binds the n-th parameter marker (0-based) or every marker of a name. QVariant() binds NULL.
+    void bind(int index, const QVariant& value);
+    void bind(const QString& name, const QVariant& value);
+    void bindAll(const QVariantList& values);
+    void clearBindings();
+    /// Parameter names in marker order ("" for "?").
+    QStringList parameterNames();
+
+    /// Runs a SELECT (or a procedure with rows) and positions before the first row.
+    void open();
+    /// Moves to the next row; false at the end (the cursor then closes).
+    bool next();
+    /// Runs a statement without a cursor; returns rows affected. RETURNING fills the current row.
+    int exec();
+    void close();
+    bool active() const { return m_cursor != nullptr; }
+
+    int columnCount();
+    const std::vector<Column>& columns();
+    /// Column position by name without regard to case, -1 when absent.
+    int indexOf(const QString& name);
+
+    bool isNull(int column) const;
+    bool isNull(const QString& name) const { return isNull(checkedIndex(name)); }
+    /// Typed value: QString, qint64, double, QDate, QTime, QDateTime, QByteArray, bool; NULL as QVariant().
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const { return value(checkedIndex(name)); }
+    /// Text of a value: NULL gives "", dates "yyyy/MM/dd", numerics exactly, CHAR keeps padding.
+    QString asString(int column) const;
+    QString asString(const QString& name) const { return asString(checkedIndex(name)); }
+    qint64 asInt64(int column, qint64 fallback = 0) const;
+    int asInteger(int column, int fallback = 0) const { return int(asInt64(column, fallback)); }
+    int asInteger(const QString& name, int fallback = 0) const { return asInteger(checkedIndex(name), fallback); }
+    double asFloat(int column, double fallback = 0) const;
+    double asFloat(const QString& name, double fallback = 0) const { return asFloat(checkedIndex(name), fallback); }
+
+    /// Called by the connection when it closes: statements and cursors are gone.
+    void detach();
+
+public:
+    struct Impl; // opaque; public so the statement helpers in Query.cpp can reach it
+
+private:
+    int checkedIndex(const QString& name) const;
+    void prepare();
+    void describeOutput();
+    void finishImplicit(bool commit);
+
+    Connection& m_conn;
+    QString m_sql;
+    std::unique_ptr<Impl> d;
+    void* m_cursor = nullptr; // Firebird::IResultSet*
+};
+
+} // namespace db

@@ -1,0 +1,242 @@
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "support/TestDatabase.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = freshDatabase(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        conn = std::make_unique<db::Connection>(embeddedParams(path));
+        conn->exec("CREATE TABLE T (ID INTEGER, NAME VARCHAR(20), CODE CHAR(3), AMT DOUBLE PRECISION, "
+                   "PRICE NUMERIC(15,4), MEMO BLOB SUB_TYPE 1, D DATE, TS TIMESTAMP)");
+    }
+
+    QString path;
+    std::unique_ptr<db::Connection> conn;
+};
+
+TEST_F(DbTest, ConnectsLazilyAndRunsTheHookBeforeTheFirstStatement)
+{
+    db::Connection c(embeddedParams(path));
+    QStringList log;
+    c.setAfterConnect([&](db::Connection& self) {
+        log << "hook";
+        self.exec("INSERT INTO T (ID) VALUES (1)"); // must not run the hook again
+    });
+    EXPECT_FALSE(c.connected());
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T").toInt(), 1);
+    EXPECT_EQ(log, QStringList{"hook"});
+    c.close();
+    EXPECT_FALSE(c.connected());
+    EXPECT_EQ(c.scalar("SELECT COUNT(*) FROM T").toInt(), 2); // reconnect ran the hook again
+}
+
+TEST_F(DbTest, HookErrorReachesTheCallerAndTheConnectionStaysOpen)
+{
+    db::Connection c(embeddedParams(path));
+    c.setAfterConnect([](db::Connection& self) { self.exec("SELECT * FROM NO_SUCH_TABLE"); });
+    EXPECT_THROW(c.open(), db::Error);
+    EXPECT_TRUE(c.connected());
+}
+
+TEST_F(DbTest, AutoCommitAndExplicitTransaction)
+{
+    db::Connection other(embeddedParams(path));
+    conn->exec("INSERT INTO T (ID) VALUES (1)");
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 1) << "outside a transaction a statement commits";
+
+    conn->startTransaction();
+    EXPECT_THROW(conn->startTransaction(), db::Error);
+    conn->exec("INSERT INTO T (ID) VALUES (2)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 2);
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 1) << "uncommitted rows stay invisible";
+    conn->rollback();
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 1);
+
+    conn->startTransaction();
+    conn->exec("INSERT INTO T (ID) VALUES (3)");
+    other.startTransaction();
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 1);
+    conn->commit();
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 2) << "read committed sees the commit at once";
+    other.commit();
+    EXPECT_FALSE(conn->inTransaction());
+}
+
+TEST_F(DbTest, ValuesRoundTripWithTheirTypes)
+{
+    const QString tricky = QStringLiteral("O'Neil \"台北\" 門市 -- /* ? :x */");
+    conn->exec("INSERT INTO T (ID, NAME, CODE, AMT, PRICE, MEMO, D, TS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               {7, tricky.left(20), "A", 0.1 + 0.2, 12.3456, QString(5000, QChar(0x8CA8)),
+                "2026/12/13", "2026/12/13 08:05:09"});
+    db::Query q(*conn, "SELECT ID, NAME, CODE, AMT, PRICE, MEMO, D, TS, ID AS ID FROM T");
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("ID").toLongLong(), 7);
+    EXPECT_EQ(q.asString("NAME"), tricky.left(20));
+    EXPECT_EQ(q.asString("CODE"), "A  ") << "CHAR keeps its padding, in characters";
+    EXPECT_EQ(q.asString("AMT"), "0.3");
+    EXPECT_DOUBLE_EQ(q.asFloat("AMT"), 0.1 + 0.2);
+    EXPECT_EQ(q.asString("PRICE"), "12.3456");
+    EXPECT_EQ(q.asString("MEMO"), QString(5000, QChar(0x8CA8)));
+    EXPECT_EQ(q.asString("D"), "2026/12/13");
+    EXPECT_EQ(q.asString("TS"), "2026/12/13 08:05:09");
+    EXPECT_EQ(q.columns()[8].name, "ID_1") << "a repeated column name gets a suffix";
+    EXPECT_EQ(q.columns()[1].charLength, 20);
+    EXPECT_EQ(q.columns()[1].relation, "T");
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(DbTest, NullIsKeptApartFromEmptyText)
+{
+    conn->exec("INSERT INTO T (ID, NAME) VALUES (1, ?)", {QString("")});
+    conn->exec("INSERT INTO T (ID, NAME) VALUES (2, ?)", {QVariant()});
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T WHERE NAME = ''").toInt(), 1);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T WHERE NAME IS NULL").toInt(), 1);
+    db::Query q(*conn, "SELECT NAME, AMT FROM T WHERE ID = 2");
+    q.open();
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.isNull(0));
+    EXPECT_EQ(q.asString(0), "");
+    EXPECT_EQ(q.asInteger(1, -1), -1);
+}
+
+TEST_F(DbTest, NamedParametersRepeatAndLiteralsAreLeftAlone)
+{
+    db::Query ins(*conn, "INSERT INTO T (ID, NAME, CODE) VALUES (:ID, ':ID is text', :code)");
+    EXPECT_EQ(ins.parameterNames(), (QStringList{"ID", "CODE"}));
+    ins.bind("id", 5);
+    ins.bind("CODE", "X");
+    EXPECT_EQ(ins.exec(), 1);
+    db::Query sel(*conn, "SELECT NAME FROM T WHERE ID = :ID OR ID = :ID + 100");
+    sel.bind("ID", 5);
+    sel.open();
+    ASSERT_TRUE(sel.next());
+    EXPECT_EQ(sel.asString(0), ":ID is text");
+}
+
+TEST_F(DbTest, DdlTriggerBodyAndRowsAffected)
+{
+    conn->exec("CREATE TABLE LOG_T (ID INTEGER)");
+    conn->exec("CREATE TRIGGER T_AI FOR T AFTER INSERT AS\n"
+               "DECLARE VARIABLE N INTEGER;\n"
+               "BEGIN\n"
+               "  N = NEW.ID * 2;\n"
+               "  INSERT INTO LOG_T (ID) VALUES (:N);\n"
+               "END");
+    EXPECT_TRUE(conn->triggerExists(" t_ai "));
+    EXPECT_TRUE(conn->columnExists("t", "name"));
+    EXPECT_FALSE(conn->tableExists("NOPE"));
+    conn->exec("INSERT INTO T (ID) VALUES (21)");
+    conn->exec("INSERT INTO T (ID) VALUES (22)");
+    EXPECT_EQ(conn->scalar("SELECT SUM(ID) FROM LOG_T").toInt(), 86);
+    EXPECT_EQ(conn->exec("UPDATE T SET NAME = 'x' WHERE ID > 0"), 2);
+    db::Query ret(*conn, "INSERT INTO T (ID) VALUES (?) RETURNING ID * 10");
+    ret.bind(0, 4);
+    ret.exec();
+    EXPECT_EQ(ret.asInteger(0), 40);
+}
+
+TEST_F(DbTest, DropTableAfterAReadFinds)
+{
+    conn->exec("CREATE TABLE WORK_T (ID INTEGER)");
+    conn->exec("INSERT INTO WORK_T VALUES (1)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM WORK_T").toInt(), 1);
+    EXPECT_NO_THROW(conn->exec("DROP TABLE WORK_T"));
+}
+
+TEST_F(DbTest, ErrorsCarryTheServerTextAndCodes)
+{
+    try {
+        conn->exec("SELEKT 1 FROM RDB$DATABASE");
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("Token unknown")) << qPrintable(e.message());
+        EXPECT_EQ(e.sqlCode(), -104);
+        EXPECT_EQ(e.gdsCode(), 335544569L);
+        EXPECT_FALSE(e.connectionLost());
+    }
+    db::Connection missing(embeddedParams(tempDir() + "/missing/none.fdb"));
+    try {
+        missing.open();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("none.fdb")) << qPrintable(e.message());
+    }
+    db::Params p = embeddedParams("127.0.0.1/3059:" + path);
+    db::Connection noServer(p);
+    try {
+        noServer.open();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("Unable to complete network request")) << qPrintable(e.message());
+        EXPECT_TRUE(e.connectionLost());
+    }
+}
+
+TEST_F(DbTest, SecondProcessReadsWhileTheProgramHoldsTheFile)
+{
+    conn->exec("INSERT INTO T (ID) VALUES (42)");
+    conn->startTransaction(); // keep the attachment busy
+    QProcess isql;
+    isql.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    isql.start("isql-fb", {"-q", "-user", "SYSDBA", path});
+    ASSERT_TRUE(isql.waitForStarted());
+    isql.write("SELECT ID FROM T;\n");
+    isql.closeWriteChannel();
+    ASSERT_TRUE(isql.waitForFinished(30000));
+    const QString out = QString::fromUtf8(isql.readAllStandardOutput() + isql.readAllStandardError());
+    EXPECT_TRUE(out.contains("42")) << qPrintable(out);
+    conn->rollback();
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (serverHost().isEmpty())
+            GTEST_SKIP() << "no Firebird server (set TALLYVO_TEST_SERVER)";
+    }
+};
+
+TEST_F(ServerTest, TwoClientsThroughTheServer)
+{
+    const QString path = tempDir() + "/server.fdb";
+    db::Connection a(serverParams(path));
+    a.createDatabase();
+    a.exec("CREATE TABLE N (ID INTEGER)");
+    db::Connection b(serverParams(path));
+    a.startTransaction();
+    a.exec("INSERT INTO N VALUES (1)");
+    EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM N").toInt(), 0);
+    a.commit();
+    EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM N").toInt(), 1);
+    EXPECT_FALSE(a.isLocal() && serverHost() != "127.0.0.1" && serverHost() != "localhost");
+    b.close();
+    a.dropDatabase();
+}
+
+TEST_F(ServerTest, WrongPasswordIsRefusedWithTheServerText)
+{
+    db::Params p = serverParams(tempDir() + "/any.fdb");
+    p.setValue("password", "definitely-wrong");
+    db::Connection c(p);
+    try {
+        c.open();
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().contains("password")) << qPrintable(e.message());
+    }
+}
+
+} // namespace

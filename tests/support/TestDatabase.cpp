@@ -1,0 +1,63 @@
+#include "support/TestDatabase.h"
+
+#include "core/DatabaseCreate.h"
+#include "platform/db/Connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testsupport {
+
+QString tempDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir = [] {
+        auto d = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tallyvo-test-XXXXXX"));
+        QFile::setPermissions(d->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                             | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        return d;
+    }();
+    return dir->path();
+}
+
+db::Params embeddedParams(const QString& path)
+{
+    db::Params p;
+    p.setValue(QStringLiteral("Database"), path);
+    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    return p;
+}
+
+QString freshDatabase(const QString& name)
+{
+    static const QString templatePath = [] {
+        const QString path = tempDir() + QStringLiteral("/fixture-template.fdb");
+        db::Connection c(embeddedParams(path));
+        core::createDatabase(c, QString::fromLatin1(kAdminPassword));
+        c.close();
+        return path;
+    }();
+    const QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
+    QFile::remove(path);
+    if (!QFile::copy(templatePath, path))
+        throw std::runtime_error("cannot copy the fixture database");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    return path;
+}
+
+QString serverHost()
+{
+    return qEnvironmentVariable("TALLYVO_TEST_SERVER");
+}
+
+db::Params serverParams(const QString& path)
+{
+    db::Params p;
+    p.setValue(QStringLiteral("Database"), serverHost() + ':' + path);
+    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    p.setValue(QStringLiteral("Password"), qEnvironmentVariable("TALLYVO_TEST_SERVER_PASSWORD"));
+    return p;
+}
+
+} // namespace testsupport

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/db/Params.h"
+
+#include <QString>
+
+namespace testsupport {
+
+/// The administrator password of every fixture database.
+inline const char* const kAdminPassword = "fixture-admin";
+
+/// Scratch folder of this test run (removed at exit).
+QString tempDir();
+
+/// A fresh copy of the fixture database, built from schema/ once per test program.
+QString freshDatabase(const QString& name);
+
+/// Embedded-engine parameters for a database path.
+db::Params embeddedParams(const QString& path);
+
+/// The Firebird server the test script started, if any (TALLYVO_TEST_SERVER=host, password in
+/// TALLYVO_TEST_SERVER_PASSWORD); empty host when no server is available.
+QString serverHost();
+db::Params serverParams(const QString& path);
+
+} // namespace testsupport
