@@ -12,7 +12,8 @@ namespace {
 
 QString nameOf(db::Connection& connection, const char* table, const char* key, const char* name, const QString& code)
 {
-    db::Query q(connection, QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = ?")
+    // The cast lets a typed text longer than the column compare as "no match" instead of failing.
+    db::Query q(connection, QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = CAST(? AS VARCHAR(255))")
                                 .arg(QLatin1String(name), QLatin1String(table), QLatin1String(key)));
     q.bind(0, code);
     q.open();

@@ -145,6 +145,7 @@ TEST_F(CoreDb, NameLookUpsAndEmptyTables)
     EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("SA")), QStringLiteral("系統管理者"));
     EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("nobody")), QString());
     EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("x' OR ''='")), QString());
+    EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("a code longer than the column")), QString());
     conn->exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C01', '新店商行')"));
     EXPECT_EQ(core::GetCustName(*conn, QStringLiteral("C01")), QStringLiteral("新店商行"));
     for (auto* lookup : {&core::GetFrName, &core::GetCustPayName, &core::GetMaterialName})
