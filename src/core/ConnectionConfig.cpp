@@ -1,13 +1,13 @@
 #include "core/ConnectionConfig.h"
 
-#include <QDesktopServices>
+#include "platform/os/IniFile.h"
+#include "platform/os/Process.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QTcpSocket>
-#include <QUrl>
 
 namespace core {
 
@@ -31,9 +31,9 @@ db::Params connectionParams(const QString& programDir)
     }
 
     // The built-in user and password live in a file beside the program, never in the code.
-    QSettings defaults(defaultsFile(programDir), QSettings::IniFormat);
-    const QString user = defaults.value(QStringLiteral("Connection/User_Name")).toString();
-    const QString password = defaults.value(QStringLiteral("Connection/Password")).toString();
+    const os::IniFile defaults(defaultsFile(programDir));
+    const QString user = defaults.readString(QStringLiteral("Connection"), QStringLiteral("User_Name"));
+    const QString password = defaults.readString(QStringLiteral("Connection"), QStringLiteral("Password"));
 
     db::Params p;
     p.setValue(QStringLiteral("drivername"), QStringLiteral("FIREBIRD"));
@@ -109,10 +109,9 @@ bool databaseServed(const db::Params& params, int timeoutMs)
 
 void offerServerInstallation(const QString& programDir)
 {
-    QSettings defaults(defaultsFile(programDir), QSettings::IniFormat);
-    const QString url = defaults.value(QStringLiteral("Server/InstallHelpUrl"),
-                                       QStringLiteral("https://www.tallyvo.tw/?cat=67")).toString();
-    QDesktopServices::openUrl(QUrl(url));
+    const os::IniFile defaults(defaultsFile(programDir));
+    os::openUrl(defaults.readString(QStringLiteral("Server"), QStringLiteral("InstallHelpUrl"),
+                                    QStringLiteral("https://www.tallyvo.tw/?cat=67")));
     const QString guardian = programDir + QStringLiteral("/Firebird/bin/fbguard");
     const QString installer = programDir + QStringLiteral("/firebird-install");
     if (QFileInfo(guardian).isExecutable())

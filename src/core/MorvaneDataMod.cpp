@@ -10,8 +10,9 @@
 #include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
 
@@ -28,7 +29,7 @@ bool g_upgradeRequested = false;
 } // namespace
 
 TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
-    : QObject(owner), m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir)
+    : QObject(owner), m_programDir(programDir.isEmpty() ? os::programDir() : programDir)
 {
     setObjectName(QStringLiteral("MorvaneDataMod"));
     SQLConnection1.setAfterConnect([this](db::Connection&) { SQLConnection1AfterConnect(); });
@@ -74,8 +75,7 @@ void TMorvaneDataMod::runSchemaUpgrade()
         static QSet<QString> shown;
         if (!shown.contains(result.serverMessage)) {
             shown.insert(result.serverMessage);
-            if (showError)
-                showError(result.serverMessage);
+            ui::showErrorBox(result.serverMessage);
         }
     }
 #endif
@@ -128,12 +128,12 @@ double TMorvaneDataMod::RoundPrice(double value)
 
 bool TMorvaneDataMod::GetOrgPowerState(const QString& role, const QString& itemNo, const QString& right)
 {
-    return core::GetOrgPowerState(SQLConnection1, role, itemNo, right, showMessage);
+    return core::GetOrgPowerState(SQLConnection1, role, itemNo, right, &ui::showMessage);
 }
 
 bool TMorvaneDataMod::GetOrgPowerReportState(const QString& role, const QString& itemNo, const QString& right)
 {
-    return core::GetOrgPowerReportState(SQLConnection1, role, itemNo, right, showMessage);
+    return core::GetOrgPowerReportState(SQLConnection1, role, itemNo, right, &ui::showMessage);
 }
 
 void TMorvaneDataMod::SplitParams(const QString& params, QStringList* list)

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace core {
 
@@ -67,11 +66,6 @@ public:
     /// The program was started with the argument "u": upgrade a database that is not local too.
     static void setUpgradeRequested(bool requested);
     static bool upgradeRequested();
-
-    /// Where plain messages ("輸入異常..!") and the upgrade's failure go; the program points these at
-    /// its message boxes, tests at a recorder. Default: nothing shown.
-    static inline std::function<void(const QString&)> showMessage;
-    static inline std::function<void(const QString&)> showError;
 
     /// Counts of the last connect's steps, for tests and the benchmark.
     struct ConnectReport {
