@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace os {
+
+struct HttpOptions {
+    int timeoutMs = 30000;
+    QString userAgent = QStringLiteral("Tallyvo");
+    /// Called on the UI thread with the expected total (0 when unknown) and the bytes received.
+    std::function<void(qint64 total, qint64 received)> progress;
+};
+
+struct HttpResult {
+    bool ok = false; ///< transfer completed with a 2xx status
+    long status = 0;
+    QByteArray body; ///< empty for downloads to a file
+    QString error;
+};
+
+/// GET of a URL, synchronous for the caller while the window keeps painting. The URL is sent as
+/// written ("&&" in a query stays as it is); the system proxy settings of the environment apply.
+HttpResult httpGet(const QString& url, const HttpOptions& options = {});
+
+/// Downloads a URL into a file (replaced only when the transfer succeeds); true on success.
+bool downloadToFile(const QString& url, const QString& path, const HttpOptions& options = {});
+
+} // namespace os

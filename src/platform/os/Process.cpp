@@ -1,0 +1,162 @@
+#include "platform/os/Process.h"
+
+#include "platform/os/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+#include <csignal>
+#include <vector>
+
+namespace os {
+
+namespace {
+std::vector<qint64>& startedPids()
+{
+    static std::vector<qint64> pids;
+    return pids;
+}
+
+QStringList splitWords(const QString& line)
+{
+    QStringList words;
+    QString cur;
+    bool quoted = false, any = false;
+    for (const QChar c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c.isSpace() && !quoted) {
+            if (any)
+                words << cur;
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (any)
+        words << cur;
+    return words;
+}
+} // namespace
+
+Command splitCommandLine(const QString& commandLine)
+{
+    QStringList words = splitWords(commandLine);
+    Command c;
+    if (words.isEmpty())
+        return c;
+    QString program = words.takeFirst();
+    program.replace('\\', '/');
+    program = program.mid(program.lastIndexOf('/') + 1).toLower();
+    if (program.endsWith(QLatin1String(".exe")))
+        program.chop(4);
+    c.program = program;
+    c.arguments = words;
+    return c;
+}
+
+QString programFile(const QString& program)
+{
+    return programPath(program);
+}
+
+bool programExists(const QString& program)
+{
+    const QFileInfo fi(programFile(program));
+    return fi.isFile() && fi.isExecutable();
+}
+
+bool startProgram(const QString& program, const QStringList& arguments)
+{
+    if (program.isEmpty() || !programExists(program))
+        return false;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
+        return false;
+    startedPids().push_back(pid);
+    return true;
+}
+
+bool startCommandLine(const QString& commandLine)
+{
+    const Command c = splitCommandLine(commandLine);
+    return startProgram(c.program, c.arguments);
+}
+
+void closeStartedPrograms()
+{
+    for (const qint64 pid : startedPids())
+        if (pid > 0 && ::kill(pid_t(pid), 0) == 0)
+            ::kill(pid_t(pid), SIGTERM);
+    startedPids().clear();
+}
+
+bool openUrl(const QString& url)
+{
+    return QDesktopServices::openUrl(QUrl::fromUserInput(url));
+}
+
+void runWithCallback(const QString& program, const QStringList& arguments, const QProcessEnvironment& extraEnv,
+                     std::function<void(int)> done, QObject* context)
+{
+    auto* p = new QProcess(context ? context : QCoreApplication::instance());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extraEnv);
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(programDir());
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    auto finish = std::make_shared<bool>(false);
+    auto report = [p, done, finish](int code) {
+        if (*finish)
+            return;
+        *finish = true;
+        p->deleteLater();
+        if (done)
+            done(code);
+    };
+    QObject::connect(p, &QProcess::finished, p, [p, report](int code, QProcess::ExitStatus status) {
+        Q_UNUSED(p);
+        report(status == QProcess::NormalExit ? code : -1);
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [report](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            report(-1);
+    });
+    if (!programExists(program)) {
+        report(-1);
+        return;
+    }
+    p->start(programFile(program), arguments);
+}
+
+int runAndWait(const QString& program, const QStringList& arguments, int limitMs, const std::function<bool()>& cancelled)
+{
+    if (!programExists(program))
+        return -1;
+    QProcess p;
+    p.setWorkingDirectory(programDir());
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(programFile(program), arguments);
+    if (!p.waitForStarted())
+        return -1;
+    QDeadlineTimer deadline(limitMs > 0 ? limitMs : -1);
+    while (!p.waitForFinished(100)) {
+        if (p.state() == QProcess::NotRunning)
+            break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        if (deadline.hasExpired() || (cancelled && cancelled())) {
+            p.kill();
+            p.waitForFinished(2000);
+            return -1;
+        }
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace os

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QObject;
+
+namespace os {
+
+/// A program of the program folder and its arguments, never a shell command line.
+struct Command {
+    QString program; ///< file name in the program folder, lower case, without ".exe"
+    QStringList arguments;
+};
+
+/// Splits a one-string command line as the system composes it ("Morrowick.exe FormX 12"): the first
+/// word loses any folder and ".exe" and is lower-cased; the rest are arguments, double quotes group.
+Command splitCommandLine(const QString& commandLine);
+
+/// The path of a program file in the program folder (matched case-insensitively).
+QString programFile(const QString& program);
+
+/// True when the program file exists beside the program.
+bool programExists(const QString& program);
+
+/// Starts a program of the program folder detached, with the program folder as working folder.
+/// The file-exists check comes first; false when it is missing or cannot start. Started
+/// programs are remembered so that closeStartedPrograms() can end them at exit.
+bool startProgram(const QString& program, const QStringList& arguments = {});
+
+/// splitCommandLine() then startProgram().
+bool startCommandLine(const QString& commandLine);
+
+/// Asks every program started here that still runs to end (SIGTERM).
+void closeStartedPrograms();
+
+/// Opens a web address or a file with the desktop's handler.
+bool openUrl(const QString& url);
+
+/// Starts a program of the program folder and reports its end through done(exitCode) on the UI
+/// thread; exitCode is -1 when it could not start or crashed. Extra environment entries are added
+/// to the inherited environment (passwords go there, never on the command line).
+void runWithCallback(const QString& program, const QStringList& arguments, const QProcessEnvironment& extraEnv,
+                     std::function<void(int exitCode)> done, QObject* context = nullptr);
+
+/// Runs a program of the program folder and waits while the window keeps painting; returns its
+/// exit code, or -1 when it cannot start, crashes, runs past limitMs (0: no limit) or is cancelled.
+int runAndWait(const QString& program, const QStringList& arguments, int limitMs = 0,
+               const std::function<bool()>& cancelled = {});
+
+} // namespace os

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace os {
+
+/// The folder of the running executable (the host program's inside a library), never the working folder.
+QString programDir();
+
+/// Points programDir() elsewhere (tests use a temporary copy); an empty path restores the default.
+void setProgramDir(const QString& path);
+
+/// Resolves a name as the system writes it ("rtm\modify", "data\Dunmorel.fdb") to a path in the
+/// program folder. Each component is matched case-insensitively against what exists, so a file
+/// written as "Venmarch.txt" is found as "venmarch.txt"; missing components keep their spelling.
+QString programPath(const QString& name);
+
+/// True when a file or folder of that name exists beside the program (case-insensitive).
+bool markerExists(const QString& name);
+
+/// True when the program folder's path contains the word, in any case.
+bool programDirContains(const QString& word);
+
+/// The edition this installation runs as (lower case, "" for the standard one): the EDITION key of
+/// section BASE in MainErp.ini. It replaces guesses from the executable's file name.
+QString edition();
+
+/// Resolves a path case-insensitively component by component below a base folder.
+QString resolveCaseInsensitive(const QString& base, const QString& relative);
+
+} // namespace os

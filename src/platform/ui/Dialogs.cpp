@@ -1,0 +1,217 @@
+#include "platform/ui/Dialogs.h"
+
+#include "platform/ui/EditMask.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+
+const char* const kServiceProperty = "tallyvoDialogService";
+
+QMessageBox::Icon qtIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Error: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtDialogService final : public DialogService {
+public:
+    Button message(const MessageRequest& r) override
+    {
+        QMessageBox box(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, QApplication::activeWindow());
+        const std::pair<Button, QMessageBox::StandardButton> map[] = {
+            {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}};
+        for (const auto& [ours, theirs] : map)
+            if (r.buttons & ours)
+                box.addButton(theirs);
+        for (const auto& [ours, theirs] : map)
+            if (r.defaultButton == ours)
+                box.setDefaultButton(theirs);
+        const int answer = box.exec();
+        for (const auto& [ours, theirs] : map)
+            if (answer == theirs)
+                return ours;
+        return (r.buttons & Cancel) ? Cancel : (r.buttons & No) ? No : Ok;
+    }
+
+    std::optional<QString> input(const InputRequest& r) override
+    {
+        QDialog d(QApplication::activeWindow());
+        d.setWindowTitle(r.caption);
+        auto* layout = new QVBoxLayout(&d);
+        layout->addWidget(new QLabel(r.prompt, &d));
+        auto* edit = new QLineEdit(&d);
+        const EditMask mask(r.mask);
+        if (!mask.isEmpty()) {
+            edit->setInputMask(mask.qtInputMask());
+            edit->setText(mask.displayFromText(r.text));
+        } else {
+            edit->setMaxLength(r.maxLength);
+            edit->setText(r.text);
+        }
+        edit->selectAll();
+        layout->addWidget(edit);
+        auto* buttons = new QDialogButtonBox(&d);
+        buttons->addButton(QStringLiteral("確定"), QDialogButtonBox::AcceptRole);
+        buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        layout->addWidget(buttons);
+        d.setMinimumWidth(320);
+        if (d.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return mask.isEmpty() ? edit->text() : mask.textFromDisplay(edit->displayText());
+    }
+
+    QString fileName(const FileRequest& r) override
+    {
+        QFileDialog d(QApplication::activeWindow(), r.title, r.directory, r.filter);
+        d.setAcceptMode(r.mode == FileRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        d.setFileMode(r.mode == FileRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!r.defaultExt.isEmpty())
+            d.setDefaultSuffix(r.defaultExt);
+        if (!r.fileName.isEmpty())
+            d.selectFile(r.fileName);
+        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+            return {};
+        return d.selectedFiles().constFirst();
+    }
+
+    int execModal(QDialog& dialog) override { return dialog.exec(); }
+};
+
+DialogService*& localService()
+{
+    static DialogService* service = nullptr;
+    return service;
+}
+
+} // namespace
+
+DialogService& dialogs()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        const QVariant v = app->property(kServiceProperty);
+        if (v.isValid() && v.value<quintptr>() != 0)
+            return *reinterpret_cast<DialogService*>(v.value<quintptr>());
+    }
+    if (localService())
+        return *localService();
+    static QtDialogService real;
+    return real;
+}
+
+void setDialogService(DialogService* service)
+{
+    localService() = service;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->setProperty(kServiceProperty, QVariant::fromValue(reinterpret_cast<quintptr>(service)));
+}
+
+QString applicationTitle()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    return title.isEmpty() ? QCoreApplication::applicationName() : title;
+}
+
+namespace {
+void box(Icon icon, const QString& title, const QString& text)
+{
+    dialogs().message({icon, title, text, Ok, Ok});
+}
+} // namespace
+
+void showInformation(const QString& text, const QString& title)
+{
+    box(Icon::Information, title.isEmpty() ? QStringLiteral("Information") : title, text);
+}
+
+void showWarning(const QString& text, const QString& title)
+{
+    box(Icon::Warning, title.isEmpty() ? QStringLiteral("Warning") : title, text);
+}
+
+void showError(const QString& text, const QString& title)
+{
+    box(Icon::Error, title.isEmpty() ? QStringLiteral("Error") : title, text);
+}
+
+void showMessage(const QString& text)
+{
+    box(Icon::None, applicationTitle(), text);
+}
+
+void showErrorBox(const QString& text)
+{
+    box(Icon::Error, applicationTitle(), text);
+}
+
+bool confirm(const QString& text, Button defaultButton, const QString& title, Icon icon)
+{
+    const MessageRequest r{icon, title.isEmpty() ? QStringLiteral("Confirm") : title, text, Yes | No, defaultButton};
+    return dialogs().message(r) == Yes;
+}
+
+Button ask(const MessageRequest& request)
+{
+    return dialogs().message(request);
+}
+
+std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& text, const QString& mask)
+{
+    return dialogs().input({caption, prompt, text, mask, 255});
+}
+
+QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt, const QString& fileName)
+{
+    FileRequest r;
+    r.mode = FileRequest::Save;
+    r.title = title;
+    r.filter = filter;
+    r.defaultExt = defaultExt;
+    r.fileName = fileName;
+    return dialogs().fileName(r);
+}
+
+QString openFileName(const QString& title, const QString& filter, const QString& defaultExt)
+{
+    FileRequest r;
+    r.mode = FileRequest::Open;
+    r.title = title;
+    r.filter = filter;
+    r.defaultExt = defaultExt;
+    return dialogs().fileName(r);
+}
+
+int execModal(QDialog* dialog)
+{
+    QPointer<QDialog> guard(dialog);
+    struct Free {
+        QPointer<QDialog>& d;
+        ~Free()
+        {
+            if (d)
+                d->deleteLater();
+        }
+    } free{guard};
+    return dialogs().execModal(*dialog);
+}
+
+} // namespace ui

@@ -1,0 +1,86 @@
+#include "platform/ui/Dispatcher.h"
+
+#include "platform/Errors.h"
+#include "platform/db/Error.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
+
+#include <QTimer>
+
+namespace ui {
+
+QString exceptionMessage(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const db::Error& x) {
+        return x.message();
+    } catch (const platform::Error& x) {
+        return x.message();
+    } catch (const std::exception& x) {
+        return QString::fromLocal8Bit(x.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+void handleException(std::exception_ptr e)
+{
+    if (!e)
+        return;
+    try {
+        std::rethrow_exception(e);
+    } catch (const platform::SilentAbort&) {
+        return;
+    } catch (...) {
+    }
+    try {
+        showErrorBox(exceptionMessage(e));
+    } catch (...) {
+        // a failing error box must not take the loop down
+    }
+}
+
+bool guarded(const std::function<void()>& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (...) {
+        handleException();
+        return false;
+    }
+}
+
+void singleShot(int ms, QObject* context, std::function<void()> fn)
+{
+    QTimer::singleShot(ms, context, guard(std::move(fn)));
+}
+
+int guardExport(const std::function<int()>& fn, int failValue)
+{
+    try {
+        return fn();
+    } catch (...) {
+        handleException();
+        return failValue;
+    }
+}
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    applyCjkFont();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleException();
+        return false;
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,219 @@
+#include "platform/ui/Form.h"
+
+#include "platform/ui/Dispatcher.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace ui {
+
+namespace {
+
+/// Gives forms their key preview: sees each key press once, at the focused control, before it.
+class KeyPreviewFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        auto* target = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus ? target != focus : !target->isWindow())
+            return false; // the same event on its way up to the parents
+        for (QWidget* w = target; w; w = w->parentWidget())
+            if (auto* form = qobject_cast<Form*>(w))
+                return form->keyPreview() && form->previewKey(static_cast<QKeyEvent*>(event), target);
+        return false;
+    }
+};
+
+void installKeyPreview()
+{
+    static KeyPreviewFilter* filter = nullptr;
+    if (!filter && qApp) {
+        filter = new KeyPreviewFilter;
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
+bool isCharKey(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Backspace:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        return !e->text().isEmpty() && e->text().at(0).isPrint();
+    }
+}
+
+} // namespace
+
+Form::Form(QWidget* parent, FormKind kind)
+    : QDialog(parent)
+    , m_kind(kind)
+    , m_timer(new QTimer(this))
+{
+    installKeyPreview();
+    if (kind == FormKind::TopLevel)
+        setWindowFlags(Qt::Window);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(300);
+    connect(m_timer, &QTimer::timeout, this, guard([this] { onTimer(); }));
+    m_timer->start();
+}
+
+Form::~Form() = default;
+
+void Form::setKeyAction(int key, std::function<void()> action)
+{
+    if (action)
+        m_keyActions[key] = std::move(action);
+    else
+        m_keyActions.erase(key);
+}
+
+void Form::create()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    onCreate();
+    emit formCreated();
+}
+
+void Form::notifyActivated()
+{
+    onActivate();
+    emit formActivated();
+}
+
+bool Form::enterMovesFocus(QWidget* focused) const
+{
+    for (QWidget* w = focused; w && w != this; w = w->parentWidget()) {
+        if (w->property("enterMovesFocus").toBool() || qobject_cast<QTabWidget*>(w) || qobject_cast<QTabBar*>(w))
+            return true;
+        if (w->property("enterStopsHere").toBool())
+            break;
+    }
+    return false;
+}
+
+void Form::focusNextControl(bool next)
+{
+    focusNextPrevChild(next);
+}
+
+bool Form::previewKey(QKeyEvent* event, QWidget* target)
+{
+    if (const auto it = m_keyActions.find(event->key()); it != m_keyActions.end() && event->modifiers() == Qt::NoModifier) {
+        it->second();
+        return true;
+    }
+    Key key{event->key(), event->modifiers(), event->text()};
+    onKeyDown(key);
+    if (!key.swallowed && !key.replaced && isCharKey(event))
+        onKeyPress(key);
+    if (key.swallowed)
+        return true;
+    if (key.replaced) {
+        QPointer<QWidget> t(target);
+        sendKey(target, key.key, key.modifiers, key.text);
+        return true;
+    }
+    if (m_navigation && key.isEnter() && enterMovesFocus(target)) {
+        focusNextControl(true);
+        return true;
+    }
+    if (m_navigation && key.key == Qt::Key_Escape && key.modifiers == Qt::NoModifier) {
+        focusNextControl(false);
+        return true;
+    }
+    return false;
+}
+
+void Form::showEvent(QShowEvent* event)
+{
+    create();
+    QDialog::showEvent(event);
+    onShow();
+    emit formShown();
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    CloseAction action = m_kind == FormKind::MdiChild ? CloseAction::Free : CloseAction::Hide;
+    if (!guarded([&] { onClose(action); }))
+        action = CloseAction::None;
+    switch (action) {
+    case CloseAction::None:
+        event->ignore();
+        return;
+    case CloseAction::Minimize:
+        event->ignore();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->showMinimized();
+        else
+            showMinimized();
+        return;
+    case CloseAction::Hide:
+    case CloseAction::Free:
+        break;
+    }
+    QDialog::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    emit formClosed(action);
+    if (action == CloseAction::Free) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->deleteLater();
+        deleteLater();
+    }
+}
+
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    const bool enterOrEsc = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+    if (m_navigation && enterOrEsc) {
+        QWidget::keyPressEvent(event); // no default button, no reject
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool Form::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && isWindow())
+        notifyActivated();
+    return QDialog::event(event);
+}
+
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    if (!target)
+        return;
+    QPointer<QWidget> t(target);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(target, &press);
+    if (!t)
+        return;
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QCoreApplication::sendEvent(t, &release);
+}
+
+void sendTab()
+{
+    sendKey(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+} // namespace ui

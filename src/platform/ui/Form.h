@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <map>
+
+class QTimer;
+
+namespace ui {
+
+/// What a closing form does.
+enum class CloseAction { None, Hide, Free, Minimize };
+
+/// How a form lives: an MDI child freed on close, a top-level window that only hides on close, or a
+/// modal dialog. A form may also be driven from code without ever being shown.
+enum class FormKind { MdiChild, TopLevel, Modal };
+
+/// A key as the form sees it before the focused control. Handlers may swallow it or replace it
+/// by another key, which then goes to the focused control instead.
+struct Key {
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    bool swallowed = false;
+    bool replaced = false;
+
+    void swallow() { swallowed = true; }
+    void replace(int newKey, const QString& newText = {})
+    {
+        key = newKey;
+        text = newText;
+        replaced = true;
+    }
+    bool isEnter() const { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+};
+
+/// The base of every form: object name = instance name, caption, OnCreate/OnShow/OnActivate/
+/// OnClose/OnKeyDown/OnKeyPress with key preview, close actions, one one-shot timer that fires
+/// 300 ms after creation, and the Enter/Esc focus rules. Freeing is deferred (deleteLater).
+class Form : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form(QWidget* parent = nullptr, FormKind kind = FormKind::MdiChild);
+    ~Form() override;
+
+    FormKind kind() const { return m_kind; }
+    void setKind(FormKind kind) { m_kind = kind; }
+
+    QString caption() const { return windowTitle(); }
+    void setCaption(const QString& caption) { setWindowTitle(caption); }
+
+    /// The form sees keys before the focused control (on by default).
+    bool keyPreview() const { return m_keyPreview; }
+    void setKeyPreview(bool on) { m_keyPreview = on; }
+
+    /// Enter moves to the next control (for the controls enterMovesFocus() accepts) and Esc to the
+    /// previous one; Qt's Enter-for-default and Esc-for-reject are off while this is on (default on).
+    bool enterEscNavigation() const { return m_navigation; }
+    void setEnterEscNavigation(bool on) { m_navigation = on; }
+
+    /// A key the form handles itself before anything else (F5..F9 for the record buttons).
+    void setKeyAction(int key, std::function<void()> action);
+
+    /// The one-shot form timer; started at construction, 300 ms.
+    QTimer* formTimer() const { return m_timer; }
+
+    /// Runs OnCreate once; the registry calls it right after construction, show() at the latest.
+    void create();
+    bool isCreated() const { return m_created; }
+
+    /// Runs OnActivate; the MDI frame calls it when the form becomes the active child.
+    void notifyActivated();
+
+    /// Lets the form handle a key before the focused control; true when the key was consumed.
+    bool previewKey(QKeyEvent* event, QWidget* target);
+
+    /// Moves the focus to the next (or previous) control of the form.
+    void focusNextControl(bool next = true);
+
+signals:
+    void formCreated();
+    void formShown();
+    void formActivated();
+    void formClosed(ui::CloseAction action);
+
+protected:
+    virtual void onCreate() {}
+    virtual void onShow() {}
+    virtual void onActivate() {}
+    /// May change the action; CloseAction::None keeps the form.
+    virtual void onClose(CloseAction& action) { Q_UNUSED(action); }
+    virtual void onKeyDown(Key& key) { Q_UNUSED(key); }
+    /// Character keys, Enter, Esc, Backspace and Tab.
+    virtual void onKeyPress(Key& key) { Q_UNUSED(key); }
+    virtual void onTimer() {}
+    /// Whether Enter in this control moves to the next control (data-aware edits, combo boxes,
+    /// look-up combos, radio groups, page controls and tab pages by default).
+    virtual bool enterMovesFocus(QWidget* focused) const;
+
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    FormKind m_kind;
+    bool m_keyPreview = true;
+    bool m_navigation = true;
+    bool m_created = false;
+    QTimer* m_timer;
+    std::map<int, std::function<void()>> m_keyActions;
+};
+
+/// Creates a form of type T and runs its OnCreate.
+template <class T, class... Args>
+T* makeForm(Args&&... args)
+{
+    auto* f = new T(std::forward<Args>(args)...);
+    f->create();
+    return f;
+}
+
+/// Sends a synthesised Tab key press to the focused control (the system's "send a Tab").
+void sendTab();
+
+/// Sends a synthesised key press and release to a widget.
+void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+
+} // namespace ui

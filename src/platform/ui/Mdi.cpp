@@ -1,0 +1,101 @@
+#include "platform/ui/Mdi.h"
+
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/Form.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPixmap>
+
+namespace ui {
+
+void installMdiHooks(QMdiArea* area)
+{
+    if (area->property("tallyvoMdiHooks").toBool())
+        return;
+    area->setProperty("tallyvoMdiHooks", true);
+    QObject::connect(area, &QMdiArea::subWindowActivated, area, guard([](QMdiSubWindow* sub) {
+        if (sub)
+            if (auto* form = qobject_cast<Form*>(sub->widget()))
+                form->notifyActivated();
+    }));
+}
+
+QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
+{
+    installMdiHooks(area);
+    form->setKind(FormKind::MdiChild);
+    form->create();
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(form->caption());
+    QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
+    form->show();
+    sub->show();
+    return sub;
+}
+
+QMdiSubWindow* findMdiChild(QMdiArea* area, const QString& caption)
+{
+    const auto subs = area->subWindowList();
+    for (QMdiSubWindow* sub : subs) {
+        const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+        if (title == caption)
+            return sub;
+    }
+    return nullptr;
+}
+
+void bringToFront(QMdiSubWindow* child)
+{
+    if (!child)
+        return;
+    // Activate first: the area maximises a newly active child when the previous one was maximised.
+    if (QMdiArea* area = child->mdiArea())
+        area->setActiveSubWindow(child);
+    child->showNormal();
+    child->move(0, 0);
+    child->raise();
+}
+
+int mdiChildCount(QMdiArea* area)
+{
+    return int(area->subWindowList().size());
+}
+
+QList<QMdiSubWindow*> maximizedChildren(QMdiArea* area)
+{
+    QList<QMdiSubWindow*> out;
+    const auto subs = area->subWindowList();
+    for (QMdiSubWindow* sub : subs)
+        if (sub->isMaximized())
+            out << sub;
+    return out;
+}
+
+void attachWindowMenu(QMenu* menu, QMdiArea* area)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, area] {
+        menu->clear();
+        const auto subs = area->subWindowList();
+        for (QMdiSubWindow* sub : subs) {
+            QAction* a = menu->addAction(sub->windowTitle());
+            a->setCheckable(true);
+            a->setChecked(sub == area->activeSubWindow());
+            QObject::connect(a, &QAction::triggered, sub, [sub] { bringToFront(sub); });
+        }
+    });
+}
+
+void setMdiBackground(QMdiArea* area, const QString& picturePath)
+{
+    const QImage image(picturePath);
+    if (image.isNull())
+        return;
+    area->setBackground(QBrush(QPixmap::fromImage(image.scaled(area->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+}
+
+} // namespace ui

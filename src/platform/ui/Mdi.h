@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+namespace ui {
+
+class Form;
+
+/// Lets an MDI area tell its forms when they become the active child (OnActivate).
+void installMdiHooks(QMdiArea* area);
+
+/// Adds a form as an MDI child and shows it; returns its sub-window.
+QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form);
+
+/// The child whose caption is exactly this text, or nullptr.
+QMdiSubWindow* findMdiChild(QMdiArea* area, const QString& caption);
+
+/// Restores a child, moves it to (0,0) and brings it to the front.
+void bringToFront(QMdiSubWindow* child);
+
+int mdiChildCount(QMdiArea* area);
+
+/// The children shown maximised.
+QList<QMdiSubWindow*> maximizedChildren(QMdiArea* area);
+
+/// Keeps a menu ("視窗") listing the area's children; choosing one brings it to the front.
+void attachWindowMenu(QMenu* menu, QMdiArea* area);
+
+/// Shows a picture as the area's background (stretched); a missing picture leaves it plain.
+void setMdiBackground(QMdiArea* area, const QString& picturePath);
+
+} // namespace ui

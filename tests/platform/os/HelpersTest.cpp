@@ -1,0 +1,174 @@
+#include "platform/Errors.h"
+#include "platform/os/Archive.h"
+#include "platform/os/Files.h"
+#include "platform/os/Http.h"
+#include "platform/os/Spreadsheet.h"
+#include "platform/os/Xml.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+namespace {
+
+QString scratch(const QString& name)
+{
+    const QString dir = testsupport::tempDir() + "/helpers";
+    QDir().mkpath(dir);
+    return dir + '/' + name;
+}
+
+TEST(Spreadsheet, FileNameRule)
+{
+    struct Case {
+        const char* chosen;
+        const char* expected;
+    } cases[] = {
+        {"", ""}, {".xls", ""},                 // nothing chosen: stop silently
+        {"report", "report.xlsx"},              // ".xls" appended, then named as what it is
+        {"report.xls", "report.xlsx"},
+        {"report.xlsx", "report.xlsx"},
+        {"a.xls.bak", "a.xls.bak"},             // contains ".xls": left alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(os::spreadsheetFileName(c.chosen), c.expected) << c.chosen;
+}
+
+TEST(Spreadsheet, WritesTextCellsThatAnArchiveReaderCanOpen)
+{
+    const QString path = scratch("grid.xlsx");
+    const QList<QStringList> rows = {{"C001", QStringLiteral("客戶甲"), "0012"}, {"C002", "line1\r\nline2", ""}};
+    os::writeSpreadsheet(path, {"CORP_ID", QStringLiteral("名稱"), "ZIP"}, int(rows.size()), [&](int i) { return rows[i]; });
+    const QString out = scratch("grid-unpacked");
+    QDir(out).removeRecursively();
+    const QStringList files = os::extractArchive(path, out);
+    EXPECT_TRUE(files.contains("xl/worksheets/sheet1.xml"));
+    QFile book(out + "/xl/workbook.xml");
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(book.readAll().contains("name=\"Sheet1\""));
+    QFile strings(out + "/xl/worksheets/sheet1.xml"); // constant-memory mode writes strings inline
+    ASSERT_TRUE(strings.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(strings.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("客戶甲")));
+    EXPECT_TRUE(text.contains("0012")); // kept as text, leading zeros and all
+    EXPECT_TRUE(text.contains("line1\r\nline2") || text.contains("line1_x000D_\nline2")) << text.toStdString();
+}
+
+void writeTar(const QString& path, const QList<QPair<QByteArray, QByteArray>>& entries)
+{
+    archive* a = archive_write_new();
+    archive_write_set_format_pax_restricted(a);
+    archive_write_open_filename(a, QFile::encodeName(path).constData());
+    for (const auto& [name, data] : entries) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.constData());
+        archive_entry_set_size(e, data.size());
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(a, e);
+        archive_write_data(a, data.constData(), size_t(data.size()));
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+}
+
+TEST(Archive, RefusesEntriesThatLeaveTheTargetBeforeWritingAnything)
+{
+    const QString out = scratch("unpack");
+    QDir(out).removeRecursively();
+    for (const char* bad : {"../escape.txt", "/abs.txt", "sub/../../escape.txt"}) {
+        const QString tar = scratch("bad.tar");
+        QFile::remove(tar);
+        writeTar(tar, {{"first.txt", "1"}, {bad, "x"}});
+        EXPECT_THROW(os::extractArchive(tar, out), platform::Error) << bad;
+        EXPECT_FALSE(QFile::exists(out + "/first.txt")) << bad;
+    }
+    const QString good = scratch("good.tar");
+    QFile::remove(good);
+    writeTar(good, {{"Tallyvo", "bin"}, {"rtm/modify/a.rtm", "r"}});
+    EXPECT_EQ(os::extractArchive(good, out), QStringList({"Tallyvo", "rtm/modify/a.rtm"}));
+    EXPECT_EQ(os::readLines(out + "/rtm/modify/a.rtm"), QStringList({"r"}));
+}
+
+TEST(Archive, SignatureCheck)
+{
+    ASSERT_GE(sodium_init(), 0);
+    QByteArray pk(crypto_sign_PUBLICKEYBYTES, '\0'), sk(crypto_sign_SECRETKEYBYTES, '\0');
+    crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()), reinterpret_cast<unsigned char*>(sk.data()));
+    const QString file = scratch("update.rar");
+    os::writeText(file, "archive body");
+    const QByteArray sig = os::signFile(file, sk);
+    EXPECT_TRUE(os::verifyFileSignature(file, sig, pk));
+    os::writeText(file, "archive body, tampered");
+    EXPECT_FALSE(os::verifyFileSignature(file, sig, pk));
+    EXPECT_FALSE(os::verifyFileSignature(file, QByteArray(5, 'x'), pk));
+}
+
+TEST(Xml, ParsesByPositionAndReportsWhereItBroke)
+{
+    const QDomDocument doc = os::parseXml("<rss><channel><title>t</title><item><title>A</title></item><item><title>B</title></item></channel></rss>");
+    const QDomElement channel = doc.documentElement().firstChildElement();
+    EXPECT_EQ(os::childElementAt(channel, 2).firstChildElement("title").text(), "B");
+    EXPECT_TRUE(os::childElementAt(channel, 3).isNull());
+    try {
+        os::parseXml("<a>\n<b></a>");
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().contains("line 2")) << e.message().toStdString();
+    }
+}
+
+/// Answers each HTTP request with the request line echoed (or 404 for "/missing").
+class EchoServer : public QTcpServer {
+public:
+    EchoServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [s] {
+                const QByteArray request = s->readAll();
+                const QByteArray line = request.left(request.indexOf("\r\n"));
+                const bool missing = line.contains("/missing");
+                const QByteArray body = missing ? QByteArray("no") : line + '\n' + QByteArray(100000, 'x');
+                s->write((missing ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n") + QByteArray("Content-Length: ")
+                         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+};
+
+TEST(Http, GetKeepsTheQueryAsWrittenAndReportsProgress)
+{
+    qunsetenv("http_proxy");
+    EchoServer server;
+    qint64 lastTotal = 0, lastReceived = 0;
+    os::HttpOptions options;
+    options.progress = [&](qint64 total, qint64 received) {
+        lastTotal = total;
+        lastReceived = received;
+    };
+    const os::HttpResult r = os::httpGet(server.url("/tallyvo/rssnews2.php?d=1&&verno=1.0"), options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.body.startsWith("GET /tallyvo/rssnews2.php?d=1&&verno=1.0 HTTP/1.1\n"));
+    EXPECT_EQ(lastReceived, r.body.size());
+    EXPECT_EQ(lastTotal, r.body.size());
+
+    const QString file = scratch("download.bin");
+    os::writeText(file, "old");
+    EXPECT_FALSE(os::downloadToFile(server.url("/missing"), file));
+    EXPECT_EQ(os::readLines(file), QStringList({"old"})); // a failed download leaves the file alone
+    EXPECT_TRUE(os::downloadToFile(server.url("/file"), file));
+    EXPECT_EQ(QFileInfo(file).size(), r.body.size() - QByteArray("/tallyvo/rssnews2.php?d=1&&verno=1.0").size() + 5);
+}
+
+} // namespace
