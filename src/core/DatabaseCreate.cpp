@@ -33,7 +33,7 @@ void createDatabase(db::Connection& connection, const QString& adminPassword)
         }
     }
     if (connection.tableExists(QStringLiteral("EMPLOYEE")) && !adminPassword.isEmpty())
-        connection.exec(QStringLiteral("UPDATE EMPLOYEE SET PASSWORD = ? WHERE UPPER(EMP_ID) = 'SA'"),
+        connection.exec(QStringLiteral("UPDATE EMPLOYEE SET PASS_WD = ? WHERE UPPER(EMPLOYEE_ID) = 'SA'"),
                         {hashPassword(adminPassword)});
 }
 
