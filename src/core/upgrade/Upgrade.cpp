@@ -156,40 +156,34 @@ QVariant Upgrader::scalar(const QString& sql, const QVariantList& values)
     return m_conn.scalar(sql, values);
 }
 
+bool Upgrader::addField(const QString& table, const QString& column, const QString& type, int charLength)
+{
+    const bool usable = isIdentifier(table) && isIdentifier(column) && m_cat.hasTable(table) && !m_cat.isView(table);
+    if (usable && m_cat.hasColumn(table, column))
+        return true; // whatever its type or width
+    if (usable) {
+        try {
+            ddl(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+            m_cat.noteColumn(table, column, charLength);
+            return true;
+        } catch (const db::Error&) {
+            // refused by the server: passed over like a missing table
+        }
+    }
+    m_result.passedOver << table + '.' + column;
+    return false;
+}
+
 bool Upgrader::addStrField(const QString& table, const QString& column, int length)
 {
-    if (!isIdentifier(table) || !isIdentifier(column) || length <= 0)
+    if (length <= 0)
         return false;
-    if (m_cat.hasColumn(table, column) && !m_cat.isView(table))
-        return true;
-    try {
-        if (!m_cat.hasTable(table) || m_cat.isView(table))
-            throw db::Error(QStringLiteral("no table"));
-        ddl(QStringLiteral("ALTER TABLE %1 ADD %2 VARCHAR(%3)").arg(table, column).arg(length));
-    } catch (const db::Error&) {
-        m_result.passedOver << table + '.' + column; // a refused column is passed over
-        return false;
-    }
-    m_cat.noteColumn(table, column, length);
-    return true;
+    return addField(table, column, QStringLiteral("VARCHAR(%1)").arg(length), length);
 }
 
 bool Upgrader::addDoubleField(const QString& table, const QString& column)
 {
-    if (!isIdentifier(table) || !isIdentifier(column))
-        return false;
-    if (m_cat.hasColumn(table, column) && !m_cat.isView(table))
-        return true;
-    try {
-        if (!m_cat.hasTable(table) || m_cat.isView(table))
-            throw db::Error(QStringLiteral("no table"));
-        ddl(QStringLiteral("ALTER TABLE %1 ADD %2 DOUBLE PRECISION").arg(table, column));
-    } catch (const db::Error&) {
-        m_result.passedOver << table + '.' + column;
-        return false;
-    }
-    m_cat.noteColumn(table, column, 0);
-    return true;
+    return addField(table, column, QStringLiteral("DOUBLE PRECISION"), 0);
 }
 
 void Upgrader::addColumns(const QString& table, const QString& notation)

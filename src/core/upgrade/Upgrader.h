@@ -108,6 +108,7 @@ public:
 
 private:
     QSet<QString> keys(const QString& sql);
+    bool addField(const QString& table, const QString& column, const QString& type, int charLength);
 
     db::Connection& m_conn;
     const UpgradeOptions& m_options;
