@@ -31,7 +31,8 @@ int main(int argc, char** argv)
         const core::UpgradeResult r = core::upgradeDatabase(c, options);
         const double ms = t.nsecsElapsed() / 1e6;
         if (r.failed()) {
-            std::fprintf(stderr, "%s failed: %s\n%s\n", label, qPrintable(r.failedStatement), qPrintable(r.serverMessage));
+            std::fprintf(stderr, "%s failed: %s\n%s\n", label, qPrintable(r.failedStatement),
+                         qPrintable(r.serverMessage));
             std::exit(1);
         }
         std::printf("%-10s %9.1f ms  %4d statements  %4d DDL\n", label, ms, r.statements, r.ddlStatements);

@@ -83,8 +83,8 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
     q.bindAll(values);
     q.open();
     while (q.next())
-        m_triggers.insert(q.asString(0), Trigger{q.asString(1), q.asString(2), q.asInteger(3), q.asInteger(4),
-                                                 q.asInteger(5) == 0});
+        m_triggers.insert(q.asString(0),
+                          Trigger{q.asString(1), q.asString(2), q.asInteger(3), q.asInteger(4), q.asInteger(5) == 0});
     return 4;
 }
 

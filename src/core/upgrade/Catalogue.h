@@ -20,14 +20,14 @@ bool searchTrigger(db::Connection& connection, const QString& table, const QStri
 /// The user relations, their columns, the index names and the triggers, read once and kept
 /// current by the caller as it creates objects, so repeated probes cost no statement.
 class Catalogue {
-public:
+  public:
     struct Column {
         int charLength = 0; ///< declared characters of a text column, 0 otherwise
         QString description;
     };
     struct Trigger {
         QString relation;
-        QString source;     ///< kept only for the relations asked for at load
+        QString source; ///< kept only for the relations asked for at load
         int type = 0;
         int position = 0;
         bool active = true;
@@ -54,7 +54,7 @@ public:
     void noteTrigger(const QString& table, const QString& trigger);
     void noteTrigger(const QString& table, const QString& trigger, const Trigger& info);
 
-private:
+  private:
     struct Relation {
         bool view = false;
         QHash<QString, Column> columns;

@@ -64,10 +64,17 @@ const QString contacts = QStringLiteral("CORP_ID V20, CONT_PEOPLE V50, CONT_PHON
 namespace {
 
 const std::vector<Description> plusDescriptions = {
-    {"MASTERBILLID", "單據編號"}, {"KEYINTIME", "輸入時間"}, {"PLUS_ITEMID", "項目代號"},
-    {"PLUS_ITEMNAME", "項目名稱"}, {"P_M", "正負"},          {"V_PLUS_AMT", "金額"},
-    {"PLUS_AMT", "實際額"},       {"PLUS_REMARK", "備註"},   {"U_RATE", "乘率%"},
-    {"ACCOUNT_ID", "科目代號"},   {"ACCOUNT_NAME", "科目名稱"},
+    {"MASTERBILLID", "單據編號"},
+    {"KEYINTIME", "輸入時間"},
+    {"PLUS_ITEMID", "項目代號"},
+    {"PLUS_ITEMNAME", "項目名稱"},
+    {"P_M", "正負"},
+    {"V_PLUS_AMT", "金額"},
+    {"PLUS_AMT", "實際額"},
+    {"PLUS_REMARK", "備註"},
+    {"U_RATE", "乘率%"},
+    {"ACCOUNT_ID", "科目代號"},
+    {"ACCOUNT_NAME", "科目名稱"},
 };
 
 const QString storyLines = QStringLiteral(
@@ -76,11 +83,11 @@ const QString storyLines = QStringLiteral(
     "SALE_PRICE D, PACK_QTY D, QTY D, GIVE_QTY D, BILL_DATE V10, STOCK_ID V10, FLAG V10, FLAG_ID V2, %1 V20, "
     "%1AC V20, CHG_DATETIME V20, CHG_USER V10, CHG_HOST V20");
 
-const QString memoAudit = QStringLiteral(
-    "CHG_DATETIME V20, CHG_USER V10, CHG_HOST C20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50");
+const QString memoAudit =
+    QStringLiteral("CHG_DATETIME V20, CHG_USER V10, CHG_HOST C20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50");
 
-const QString bookAudit = QStringLiteral(
-    "CHG_DATETIME V20, CHG_USER V20, CHG_HOST V20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50");
+const QString bookAudit =
+    QStringLiteral("CHG_DATETIME V20, CHG_USER V20, CHG_HOST V20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50");
 
 const QString docMaster = QStringLiteral(
     "MASTERBILLID V20 NN, BILL_DATE V10, EMPLOYEE_ID V10, EMPLOYEE_NAME V50, NOTE V200, S_QTY D, S_COST D, "
@@ -99,8 +106,7 @@ void Upgrader::firstPass()
     createTable({"STK_MEMO", "GROUP_ID V20, ITEM_ID V20, ITEM_NAME V50, " + memoAudit, {"IX_STK_MEMO_0(GROUP_ID)"}});
     addColumns("PRODUCT", "P_PU V1, SEC_DIS V1");
     createTable({"LOGIN_STORY", "CR_DATETIME V20, CR_USER V10, CR_HOST V20, SYS_NO I, WUID V50"});
-    createTable({"CUSTOMER_FREI",
-                 "CORP_ID V20, FR_FLAG V10, FR_NAME V50, FR_ADDRESS V50, FR_PHONE V20, " + memoAudit});
+    createTable({"CUSTOMER_FREI", "CORP_ID V20, FR_FLAG V10, FR_NAME V50, FR_ADDRESS V50, FR_PHONE V20, " + memoAudit});
     addColumns("EMPLOYEE", "RFD_DATE V10, LEFT_DATE V10, GENDER V10");
     createTable({"PSALE_DETAIL",
                  "MASTERBILLID V20, KEYINTIME V20, TEMPPRODID V20, V_NAME V50, V_UNIT V10, OLD_PRICE D, "
@@ -139,8 +145,8 @@ void Upgrader::firstPass()
     createTable({"PTSALE_NUM", cols::counter, {}, "BILL_DATE"});
     createTable({"PTSALE_TEMP", "MCH_NO V20 NN, MASTERBILLID V20 NN, STATE V10, TRAN_CODE V1, CHG_DATETIME V10"});
     addColumns("CUSTQUOTE_MASTER", "ACNT_ID V20");
-    createTable({"PAYMENT_CLASS", "PAYMENT_CLASSID V10, PAYMENT_CLASSNAME V50, AUDIT",
-                 {"IX_PAYMENT_CLASS0(PAYMENT_CLASSID)"}});
+    createTable(
+        {"PAYMENT_CLASS", "PAYMENT_CLASSID V10, PAYMENT_CLASSNAME V50, AUDIT", {"IX_PAYMENT_CLASS0(PAYMENT_CLASSID)"}});
     for (const char* t : {"CUSTOMER", "SUPPLIER", "CUSTQUOTE_MASTER", "CUSTORDER_MASTER", "CUSTSALE_MASTER",
                           "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
         addColumns(t, "PAYMENT_CLASSID V10, PAYMENT_CLASSNAME V50");
@@ -150,56 +156,69 @@ void Upgrader::firstPass()
     addColumns("CUSTSALE_MASTER", "TOTAL_PLUS D");
     createTable({"CUSTSALE_PLUS", cols::plusLines, {"IX_CUSTSALE_PLUS1(MASTERBILLID)"}, nullptr, plusDescriptions});
     addColumns("CUSTSALEBK_MASTER", "TOTAL_PLUS D");
-    createTable(
-        {"CUSTSALEBK_PLUS", cols::plusLines, {"IX_CUSTSALEBK_PLUS1(MASTERBILLID)"}, nullptr, plusDescriptions});
+    createTable({"CUSTSALEBK_PLUS", cols::plusLines, {"IX_CUSTSALEBK_PLUS1(MASTERBILLID)"}, nullptr, plusDescriptions});
     addColumns("CUSTSALEDIS_MASTER", "TOTAL_PLUS D");
     createTable({"CUSTSALEDIS_PLUS", cols::plusLines, {"IX_CUSTSALEDIS_PLUS1(MASTERBILLID)"}});
     addToEach({"CUSTQUOTE_DETAIL", "CUSTORDER_DETAIL", "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL"}, "NOW_QTY D");
     addToEach({"CUSTQUOTE_DETAIL", "CUSTORDER_DETAIL", "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL"}, "FR_YN V1");
     agreeUserWalk();
-    createTable({"PROD_CONITEM", "CON_ITEMID V20 NN, CON_ITEMNAME V50, WEBSHOW_YN V1, AUDIT",
+    createTable({"PROD_CONITEM",
+                 "CON_ITEMID V20 NN, CON_ITEMNAME V50, WEBSHOW_YN V1, AUDIT",
                  {"IX_PROD_CONITEM1(WUID)", "IX_PROD_CONITEM2(CON_ITEMID)"}});
     createTable({"PROD_CON", "PROD_ID V20, CON_ITEMID V20, WUID V50", {"IX_PROD_CON1(PROD_ID)"}});
     createTable({"ASMPROD_MASTER", docMaster + ", AUDIT", {"IX_ASMPROD_MASTER1(MASTERBILLID)"}});
-    createTable({"ASMPROD_TARSUB", cols::asmTarget,
+    createTable({"ASMPROD_TARSUB",
+                 cols::asmTarget,
                  {"IX_ASMPROD_TARSUB1(MASTERBILLID)", "IX_ASMPROD_TARSUB2(PROD_ID)", "IX_ASMPROD_TARSUB3(FLAG)"}});
     createTable({"ASMPROD_SRCSUB", cols::asmSource, {"IX_ASMPROD_SRCSUB1(MASTERBILLID)"}});
     createTable({"ASMPROD_NUM", cols::counter, {}, "BILL_DATE"});
-    createTable({"OPENPROD_MASTER", docMaster + ", SOURCE_TYPE V20, SOURCE_ID V20, AUDIT",
+    createTable({"OPENPROD_MASTER",
+                 docMaster + ", SOURCE_TYPE V20, SOURCE_ID V20, AUDIT",
                  {"IX_OPENPROD_MASTER1(MASTERBILLID)"}});
-    createTable({"OPENPROD_TARSUB", cols::asmTarget,
+    createTable({"OPENPROD_TARSUB",
+                 cols::asmTarget,
                  {"IX_OPENPROD_TARSUB1(MASTERBILLID)", "IX_OPENPROD_TARSUB2(PROD_ID)", "IX_OPENPROD_TARSUB3(FLAG)"}});
     createTable({"OPENPROD_SRCSUB", cols::asmSource, {"IX_OPENPROD_SRCSUB1(MASTERBILLID)"}});
     createTable({"OPENPROD_NUM", cols::counter, {}, "BILL_DATE"});
     createTable({"PROD_BOM",
                  "PROD_ID V20 NN, KEYINTIME V20, TEMPPRODID V20, DE_PROD_ID V20, DE_PROD_NAME V100, DE_QTY D, "
                  "DE_UNIT_ID V10, DE_COST D, SUB_AMT D, DIV_C D, REMARK V10, PD_ITEMID V20, ITEM_CHG V1, "
-                 "MASTERBILLID V20, " + bookAudit,
+                 "MASTERBILLID V20, " +
+                     bookAudit,
                  {"IX_PROD_BOM1(PROD_ID, DE_PROD_ID)"}});
     createTable({"PROD_WORK",
                  "PROD_ID V20 NN, SER_NO V3 NN, DE_PROD_ID V20 NN, TEMPPRODID V20 NN, DE_PROD_NAME V100, "
-                 "PR_VALUE D, " + bookAudit,
+                 "PR_VALUE D, " +
+                     bookAudit,
                  {"IX_PROD_WORK(PROD_ID, SER_NO)"}});
     addColumns("PRODUCT", "PR_VALUE D");
-    createTable({"POS_MASTER", cols::posMaster,
+    createTable({"POS_MASTER",
+                 cols::posMaster,
                  {"IX_POS_MASTER0(MASTERBILLID)", "IX_POS_MASTER1(TRN_CODE)", "IX_POS_MASTER2(SAL_DATE)"}});
-    createTable({"POSBK_MASTER", cols::posMaster,
+    createTable({"POSBK_MASTER",
+                 cols::posMaster,
                  {"IX_POSBK_MASTER0(MASTERBILLID)", "IX_POSBK_MASTER1(TRN_CODE)", "IX_POSBK_MASTER2(SAL_DATE)"}});
-    createTable({"POS_MASTERD", cols::posMaster,
+    createTable({"POS_MASTERD",
+                 cols::posMaster,
                  {"IX_POS_MASTERD0(MASTERBILLID)", "IX_POS_MASTERD1(TRN_CODE)", "IX_POS_MASTERD2(SAL_DATE)"}});
-    createTable({"POS_DETAIL", cols::posDetail,
+    createTable({"POS_DETAIL",
+                 cols::posDetail,
                  {"IX_POS_DETAIL0(MASTERBILLID)", "IX_POS_DETAIL1(TRN_CODE)", "IX_POS_DETAIL2(SAL_DATE)",
                   "IX_POS_DETAIL3(PROD_ID)"}});
-    createTable({"POSBK_DETAIL", cols::posDetail,
+    createTable({"POSBK_DETAIL",
+                 cols::posDetail,
                  {"IX_POSBK_DETAIL0(MASTERBILLID)", "IX_POSBK_DETAIL1(TRN_CODE)", "IX_POSBK_DETAIL2(SAL_DATE)",
                   "IX_POSBK_DETAIL3(PROD_ID)"}});
-    createTable({"POS_DETAILD", cols::posDetail,
+    createTable({"POS_DETAILD",
+                 cols::posDetail,
                  {"IX_POS_DETAILD0(MASTERBILLID)", "IX_POS_DETAILD1(TRN_CODE)", "IX_POS_DETAILD2(SAL_DATE)",
                   "IX_POS_DETAILD3(PROD_ID)"}});
     addToEach({"POS_MASTER", "POSBK_MASTER", "POS_MASTERD"}, "IC_SURPLUS D");
-    createTable({"POS_DETAIL_DET", cols::posDetailComponents,
+    createTable({"POS_DETAIL_DET",
+                 cols::posDetailComponents,
                  {"IX_POS_DETAIL_D1(MASTERBILLID)", "IX_POS_DETAIL_D2(M_PROD_ID)"}});
-    createTable({"POSBK_DETAIL_DET", cols::posDetailComponents,
+    createTable({"POSBK_DETAIL_DET",
+                 cols::posDetailComponents,
                  {"IX_POSBK_DETAIL_D1(MASTERBILLID)", "IX_POSBK_DETAIL_D2(M_PROD_ID)"}});
     createTable({"POS_CHECKOUT", cols::posCheckout, {"IDX_POS_CHECKOUT1(MASTERBILLID)"}});
     createTable({"POSBK_CHECKOUT", cols::posCheckout, {"IDX_POSBK_CHECKOUT1(MASTERBILLID)"}});
@@ -235,7 +254,8 @@ void Upgrader::firstPass()
     widenProductScale();
     createTable({"CUSTOMER_CONT", cols::contacts, {"IX_CUSTOMER_CONT1(CORP_ID)"}});
     createTable({"SUPPLIER_CONT", cols::contacts, {"IX_SUPPLIER_CONT1(CORP_ID)"}});
-    createTable({"PRODUCT_FORBOOK", "PROD_ID V20 NN, GROUP_NAME V50, BINDING V20, VER_TYPE V20, KEY_WORD V50, AUDIT",
+    createTable({"PRODUCT_FORBOOK",
+                 "PROD_ID V20 NN, GROUP_NAME V50, BINDING V20, VER_TYPE V20, KEY_WORD V50, AUDIT",
                  {"IX_PRODUCT_FORBOOK1(PROD_ID)", "IX_PRODUCT_FORBOOK2(GROUP_NAME)", "IX_PRODUCT_FORBOOK3(KEY_WORD)"}});
     createTable({"PROJ_ITEM",
                  "PROJ_ID V20 NN, PROJ_NAME V100, REMARK V100, CUST_CORP_ID V20, INI_DATE V10, END_DATE V10, "
@@ -243,10 +263,11 @@ void Upgrader::firstPass()
                  {"IX_PROJ_ITEM_0(PROJ_ID)"}});
     addColumns("PROJ_ITEM", "CUST_CORP_ID V20, INI_DATE V10, END_DATE V10, PROJ_AMT D");
     addToEach({"REC_SUB", "PAY_SUB"}, "PROJ_ID V20");
-    createTable({"CUSTOMER_DO", "CORP_ID V20 NN, DO_DATE V10, DO_REMARK V100, PROCESS_STATE V50, AUDIT",
+    createTable({"CUSTOMER_DO",
+                 "CORP_ID V20 NN, DO_DATE V10, DO_REMARK V100, PROCESS_STATE V50, AUDIT",
                  {"IX_CUSTOMER_DO_0(CORP_ID)", "IX_CUSTOMER_DO_1(DO_DATE)"}});
-    createTable({"CUSTSALE_POINT", "MASTERBILLID V20 NN, CUST_CORP_ID V20 NN, I_POINT D, U_POINT D", {},
-                 "MASTERBILLID"});
+    createTable(
+        {"CUSTSALE_POINT", "MASTERBILLID V20 NN, CUST_CORP_ID V20 NN, I_POINT D, U_POINT D", {}, "MASTERBILLID"});
     addColumns("SYS_MENU", "WU_YN V1");
     addColumns("ASMPROD_MASTER", "SOURCE_TYPE V20, SOURCE_ID V20");
     addColumns("PAY_MASTER", "INVOICE_CLASS V10, INVOICE_DATE V10, INVOICE_NUM V10, INVOICE_TOTAMT D, "

@@ -6,9 +6,9 @@ namespace core::upgrade {
 
 namespace cols {
 
-const QString invoiceDetail = QStringLiteral(
-    "MASTERBILLID V20 NN, KEYINTIME V20 NN, INVOICE_ITEMID V20 NN, INVOICE_ITEMNAME V50, ITEM_AMT D, "
-    "ITEM_REMARK V50, WUID V50");
+const QString invoiceDetail =
+    QStringLiteral("MASTERBILLID V20 NN, KEYINTIME V20 NN, INVOICE_ITEMID V20 NN, INVOICE_ITEMNAME V50, ITEM_AMT D, "
+                   "ITEM_REMARK V50, WUID V50");
 
 const QString purchaseCostMaster = QStringLiteral(
     "MASTERBILLID V20, BILL_DATE V10, FLAG V20, FLAG_ID V2, EMPLOYEE_ID V10, EMPLOYEE_NAME V20, SUPP_CORP_ID V20, "
@@ -53,22 +53,26 @@ void Upgrader::secondPass()
     createTable({"POINT_MASTER",
                  "MASTERBILLID V20 NN, SAL_DATE V10 NN, SAL_NO V10 NN, MEMBER_ID V20, I_POINT D, U_POINT D, "
                  "DISROL D, TRN_CODE V5",
-                 {}, "MASTERBILLID"});
+                 {},
+                 "MASTERBILLID"});
     createTable({"WENSTOW",
                  "ACC_YM V7 NN, INI_DATE V10, END_DATE V10, STOCK_ID V10, STOCK_NAME V50, PROD_ID V20, "
                  "PROD_NAME V100, BEFORE_QTY D, IN_QTY D, INBK_QTY D, TIN_QTY D, A_SALE_QTY D, A_SALEBK_QTY D, "
                  "A_TSALE_QTY D, B_SALE_QTY D, B_SALEBK_QTY D, B_TSALE_QTY D, C_SALE_QTY D, C_SALEBK_QTY D, "
                  "C_TSALE_QTY D, D_SALE_QTY D, D_SALEBK_QTY D, D_TSALE_QTY D, SALE_QTY D, SALEBK_QTY D, "
                  "TSALE_QTY D, LOSS_RATE D, END_QTY D, AGREE_YN V1, AGREE_USER V10, FLAG V10, FLAG_ID V2, AUDIT"});
-    createTable({"INVOICE_MASTER", invoiceMaster.arg(QLatin1String("SUPP")),
+    createTable({"INVOICE_MASTER",
+                 invoiceMaster.arg(QLatin1String("SUPP")),
                  {"IDX_INVOICE_MASTER1(WUID)", "IDX_INVOICE_MASTER2(MASTERBILLID)"}});
     createTable({"INVOICE_SUB", invoiceLinks, {"IDX_INVOICE_SUB1(WUID)", "IDX_INVOICE_SUB2(MASTERBILLID)"}});
     addColumns("INVOICE_SUB", "INVOICE_CLASS V10, INVOICE_DATE V10");
     createTable({"INVOICE_NUM", cols::counter, {}, "BILL_DATE"});
     createTable({"INVOICE_DETAIL", cols::invoiceDetail, {"IDX_INVOICE_DETAIL1(MASTERBILLID)"}});
-    createTable({"OUTVOICE_MASTER", invoiceMaster.arg(QLatin1String("CUST")),
+    createTable({"OUTVOICE_MASTER",
+                 invoiceMaster.arg(QLatin1String("CUST")),
                  {"IDX_OUTVOICE_MASTER1(WUID)", "IDX_OUTVOICE_MASTER2(MASTERBILLID)"}});
-    createTable({"OUTVOICE_SUB", invoiceLinks + ", PROJ_ID V20",
+    createTable({"OUTVOICE_SUB",
+                 invoiceLinks + ", PROJ_ID V20",
                  {"IDX_OUTVOICE_SUB1(WUID)", "IDX_OUTVOICE_SUB2(MASTERBILLID)"}});
     addColumns("OUTVOICE_SUB", "INVOICE_CLASS V10, INVOICE_DATE V10");
     createTable({"OUTVOICE_NUM", cols::counter, {}, "BILL_DATE"});
@@ -86,13 +90,14 @@ void Upgrader::secondPass()
                  "AUDIT",
                  {"IX_CUST_PDCLASS_0(CUST_CORP_ID, PD_CLASSID)"}});
     addToEach({"CUSTOMER", "SUPPLIER"}, "CORP_MAIL V50");
-    addToEach({"CUSTORDER_MASTER", "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER",
-               "CUSTWORKORDER_MASTER"},
-              "FREI_BILLID V50");
+    addToEach(
+        {"CUSTORDER_MASTER", "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER", "CUSTWORKORDER_MASTER"},
+        "FREI_BILLID V50");
     addToEach({"CUSTWORKQUOTE_MASTER", "CUSTWORKORDER_MASTER", "OUTSOURCEORDER_MASTER", "SALESWORKORDER_MASTER",
                "CONSTRUCTION_MASTER"},
               "TOTAL_CBM D");
-    if (createTable({"PURCHASECOST_MASTER", cols::purchaseCostMaster + ", AUDIT, AGREE_USER V10, " + invoiceAmounts,
+    if (createTable({"PURCHASECOST_MASTER",
+                     cols::purchaseCostMaster + ", AUDIT, AGREE_USER V10, " + invoiceAmounts,
                      {"IDX_PURCHASECOST_MASTER1(MASTERBILLID)"}}))
         rewritePaySubTriggers();
     createTable({"PURCHASECOST_DETAIL",
@@ -110,7 +115,8 @@ void Upgrader::secondPass()
     addColumns("OPENPROD_MASTER", "SOURCE_TYPE V20, SOURCE_ID V20");
     addColumns("CUSTWORKQUOTE_DETAIL", "PROTECTORITEM_ID V50, PROTECTOR_PRICE D, WORKPROCESS_ID V50, "
                                        "WORKPROCESS_REMARK V100, WORKPROCESS_PRICE D");
-    createTable({"PROD_BRAND", "BRAND_ID V10 NN, BRAND_NAME V50, BRAND_PHOTO V100, AUDIT", {"IX_PROD_BRAND1(BRAND_ID)"}});
+    createTable(
+        {"PROD_BRAND", "BRAND_ID V10 NN, BRAND_NAME V50, BRAND_PHOTO V100, AUDIT", {"IX_PROD_BRAND1(BRAND_ID)"}});
     const auto documentDetails = {"CUSTQUOTE_DETAIL", "CUSTORDER_DETAIL",     "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL",
                                   "INQUIRY_DETAIL",   "PURCHASEORDER_DETAIL", "PURCHASE_DETAIL", "PURCHASEBK_DETAIL"};
     addToEach(documentDetails, "BRAND_ID V10");
@@ -135,8 +141,8 @@ void Upgrader::secondPass()
                  "INVOICE_CLASS V10, INVOICE_MONTH V7, INVOICE_INIDATE V10, INVOICE_ENDDATE V10, "
                  "INVOICE_LEADCODE V2, INVOICE_INICODE V8, INVOICE_ENDCODE V8, AUDIT",
                  {"IX_OUTVOICEBOOK1(INVOICE_CLASS, INVOICE_MONTH)"}});
-    createTable({"COMMI_CLASS", "COMMI_ID V10, COMMI_NAME V20, COMMI_AMT D, COMMI_PERS D, AUDIT",
-                 {"IX_COMMI1(COMMI_ID)"}});
+    createTable(
+        {"COMMI_CLASS", "COMMI_ID V10, COMMI_NAME V20, COMMI_AMT D, COMMI_PERS D, AUDIT", {"IX_COMMI1(COMMI_ID)"}});
     addColumns("PRODUCT", "COMMI_ID V10");
     addToEach({"CUSTWORKQUOTE_DETAIL", "CUSTWORKORDER_DETAIL", "OUTSOURCEORDER_DETAIL", "SALESWORKORDER_DETAIL",
                "CONSTRUCTION_DETAIL"},
@@ -162,7 +168,7 @@ void Upgrader::cobriskBranch()
     if (m_options.programVersion == QLatin1String("3.1.1.0") && m_cat.hasColumn("TRANS_ITEM", "TRANS_NAME"))
         exec(QStringLiteral("UPDATE TRANS_ITEM SET TRANS_NAME = ? WHERE TRANS_NAME = ?"),
              {QString::fromUtf8(kMakerFtp), QString::fromUtf8(kMakerFormerFtp)});
-    const auto workTables = {"CUSTWORKQUOTE_MASTER", "CUSTWORKQUOTE_DETAIL", "CUSTWORKORDER_MASTER",
+    const auto workTables = {"CUSTWORKQUOTE_MASTER", "CUSTWORKQUOTE_DETAIL",  "CUSTWORKORDER_MASTER",
                              "CUSTWORKORDER_DETAIL", "OUTSOURCEORDER_MASTER", "OUTSOURCEORDER_DETAIL",
                              "CONSTRUCTION_MASTER",  "CONSTRUCTION_DETAIL",   "CUSTSALE_MASTER",
                              "CUSTSALE_DETAIL"};
@@ -184,7 +190,8 @@ void Upgrader::commonTail()
 {
     if (m_cat.hasColumn("ACCOUNTVOUCHER_DETAIL", "V_AMOUNT") && m_cat.hasColumn("ACCOUNTVOUCHER_DETAIL", "AMOUNT"))
         // Lines whose AMOUNT is null too would be rewritten to null on every run.
-        exec(QStringLiteral("UPDATE ACCOUNTVOUCHER_DETAIL SET V_AMOUNT = AMOUNT WHERE V_AMOUNT IS NULL AND AMOUNT IS NOT NULL"));
+        exec(QStringLiteral(
+            "UPDATE ACCOUNTVOUCHER_DETAIL SET V_AMOUNT = AMOUNT WHERE V_AMOUNT IS NULL AND AMOUNT IS NOT NULL"));
     const auto details = {"CUSTQUOTE_DETAIL", "CUSTORDER_DETAIL", "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL"};
     for (const char* column : {"G_PRICE D", "GR_PRICE D", "G_AMT D", "GR_AMT D"})
         addToEach(details, QString::fromLatin1(column));

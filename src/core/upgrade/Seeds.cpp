@@ -41,10 +41,11 @@ bool Upgrader::seedMenu(int item, const char* name, int parent, const char* modu
         m_menuKeys = keys(QStringLiteral("SELECT ITEM_NO FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153"));
     if (m_menuKeys->contains(QString::number(item)))
         return false;
-    exec(QStringLiteral("INSERT INTO SYS_MENU (ITEM_NO, ITEM_NAME, PARENT_NO, LINK_MODULE, SEQ, U_YN, FILE_NAME, "
-                        "DEF_ACT, WINFORMNAME, WINFILENAME, MAINFLAG) VALUES (?, ?, ?, ?, ?, 'Y', NULL, NULL, ?, ?, ?)"),
-         {item, textOrNull(name), parent, textOrNull(module), seq, textOrNull(form), textOrNull(file),
-          textOrNull(kind)});
+    exec(
+        QStringLiteral("INSERT INTO SYS_MENU (ITEM_NO, ITEM_NAME, PARENT_NO, LINK_MODULE, SEQ, U_YN, FILE_NAME, "
+                       "DEF_ACT, WINFORMNAME, WINFILENAME, MAINFLAG) VALUES (?, ?, ?, ?, ?, 'Y', NULL, NULL, ?, ?, ?)"),
+        {item, textOrNull(name), parent, textOrNull(module), seq, textOrNull(form), textOrNull(file),
+         textOrNull(kind)});
     m_menuKeys->insert(QString::number(item));
     return true;
 }
@@ -55,7 +56,8 @@ bool Upgrader::seedReport(int item, const char* name, int parent, int seq)
         QStringList numbers;
         for (int n : kSeededReports)
             numbers << QString::number(n);
-        m_reportKeys = keys(QStringLiteral("SELECT ITEM_NO FROM REPORT_MENU WHERE ITEM_NO IN (%1)").arg(numbers.join(',')));
+        m_reportKeys =
+            keys(QStringLiteral("SELECT ITEM_NO FROM REPORT_MENU WHERE ITEM_NO IN (%1)").arg(numbers.join(',')));
     }
     if (m_reportKeys->contains(QString::number(item)))
         return false;

@@ -32,8 +32,8 @@ QString block(const QString& statements)
 
 QString whenStocked(const char* row, const QString& statements)
 {
-    return QStringLiteral("  IF (%1.STK_QTY_YN = 'Y') THEN\n  BEGIN\n").arg(QLatin1String(row)) + statements
-        + QStringLiteral("  END\n");
+    return QStringLiteral("  IF (%1.STK_QTY_YN = 'Y') THEN\n  BEGIN\n").arg(QLatin1String(row)) + statements +
+           QStringLiteral("  END\n");
 }
 
 /// The invoice-link triggers copy or blank the invoice fields on the document chosen by FLAG_MARK.
@@ -46,7 +46,8 @@ QString invoiceLink(const char* row, bool blank, const char* p, const char* n, c
                                      : QStringLiteral("INVOICE_CLASS = %1.INVOICE_CLASS, INVOICE_NUM = %1.INVOICE_NUM, "
                                                       "INVOICE_DATE = %1.INVOICE_DATE")
                                            .arg(QLatin1String(row));
-        out += QStringLiteral("  IF (%1.FLAG_MARK = '%2') THEN\n    UPDATE %3 SET %4 WHERE MASTERBILLID = %1.TRAN_BILLID;\n")
+        out += QStringLiteral(
+                   "  IF (%1.FLAG_MARK = '%2') THEN\n    UPDATE %3 SET %4 WHERE MASTERBILLID = %1.TRAN_BILLID;\n")
                    .arg(QLatin1String(row), QLatin1String(mark), QLatin1String(table), values);
     }
     return out;
@@ -59,10 +60,11 @@ QString bankEffect(const char* row, bool reverse)
     const QString withFee = QStringLiteral("(%1 + %2)").arg(amount, qty(row, "CASH_COST"));
     const QChar in = reverse ? '-' : '+';
     const QChar out = reverse ? '+' : '-';
-    return QStringLiteral("  IF (%1.CASH_ETYPE = '0') THEN\n"
-                          "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %2 %3 WHERE ACNT_ID = %1.ACNT_ID;\n"
-                          "  ELSE IF (%1.CASH_ETYPE = '1') THEN\n"
-                          "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %4 %5 WHERE ACNT_ID = %1.ACNT_ID;\n")
+    return QStringLiteral(
+               "  IF (%1.CASH_ETYPE = '0') THEN\n"
+               "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %2 %3 WHERE ACNT_ID = %1.ACNT_ID;\n"
+               "  ELSE IF (%1.CASH_ETYPE = '1') THEN\n"
+               "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %4 %5 WHERE ACNT_ID = %1.ACNT_ID;\n")
         .arg(QLatin1String(row), in, amount, out, withFee);
 }
 
@@ -121,20 +123,21 @@ void Upgrader::runTriggers()
     createTrigger("POS_DET_TRG12", "POS_DETAIL", "ACTIVE BEFORE DELETE POSITION 0",
                   block(whenStocked("OLD", moveStock("OLD", '+', qty("OLD", "QTY")))));
     createTrigger("POS_DET_TRG13", "POS_DETAIL", "ACTIVE AFTER UPDATE POSITION 0",
-                  block(whenStocked("OLD", moveStock("OLD", '+', qty("OLD", "QTY")))
-                        + whenStocked("NEW", moveStock("NEW", '-', qty("NEW", "QTY")))));
+                  block(whenStocked("OLD", moveStock("OLD", '+', qty("OLD", "QTY"))) +
+                        whenStocked("NEW", moveStock("NEW", '-', qty("NEW", "QTY")))));
     // Only the inserted line is exploded, so earlier lines of the same product are not repeated.
     // Component names are cut to the width of the component table rather than refusing the sale.
-    createTrigger("POS_DET_TRG14", "POS_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
-                  block(QStringLiteral(
-                      "  IF (NEW.MS_YN = 'Y') THEN\n"
-                      "    INSERT INTO POS_DETAIL_DET (MASTERBILLID, SAL_DATE, SAL_NO, M_PROD_ID, M_SAL_QTY, D_PROD_ID,\n"
-                      "        D_PROD_NAME, D_QTY, D_UNIT_ID, D_COST, T_COST, STOCK_ID, T_SALQTY, STK_QTY_YN, FLAG)\n"
-                      "    SELECT NEW.MASTERBILLID, NEW.SAL_DATE, NEW.SAL_NO, NEW.PROD_ID, NEW.QTY, B.DE_PROD_ID,\n"
-                      "        SUBSTRING(B.DE_PROD_NAME FROM 1 FOR 50), B.DE_QTY, B.DE_UNIT_ID, B.DE_COST,\n"
-                      "        NEW.QTY * B.DE_QTY * B.DE_COST, NEW.STOCK_ID, NEW.QTY * B.DE_QTY,\n"
-                      "        (SELECT FIRST 1 P.STK_QTY_YN FROM PRODUCT P WHERE P.PROD_ID = B.DE_PROD_ID), NEW.SAL_CODE\n"
-                      "    FROM PROD_BOM B WHERE B.PROD_ID = NEW.PROD_ID;\n")));
+    createTrigger(
+        "POS_DET_TRG14", "POS_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
+        block(QStringLiteral(
+            "  IF (NEW.MS_YN = 'Y') THEN\n"
+            "    INSERT INTO POS_DETAIL_DET (MASTERBILLID, SAL_DATE, SAL_NO, M_PROD_ID, M_SAL_QTY, D_PROD_ID,\n"
+            "        D_PROD_NAME, D_QTY, D_UNIT_ID, D_COST, T_COST, STOCK_ID, T_SALQTY, STK_QTY_YN, FLAG)\n"
+            "    SELECT NEW.MASTERBILLID, NEW.SAL_DATE, NEW.SAL_NO, NEW.PROD_ID, NEW.QTY, B.DE_PROD_ID,\n"
+            "        SUBSTRING(B.DE_PROD_NAME FROM 1 FOR 50), B.DE_QTY, B.DE_UNIT_ID, B.DE_COST,\n"
+            "        NEW.QTY * B.DE_QTY * B.DE_COST, NEW.STOCK_ID, NEW.QTY * B.DE_QTY,\n"
+            "        (SELECT FIRST 1 P.STK_QTY_YN FROM PRODUCT P WHERE P.PROD_ID = B.DE_PROD_ID), NEW.SAL_CODE\n"
+            "    FROM PROD_BOM B WHERE B.PROD_ID = NEW.PROD_ID;\n")));
     createTrigger("POS_DET_TRG15", "POS_DETAIL", "ACTIVE BEFORE DELETE POSITION 0",
                   block(QStringLiteral("  DELETE FROM POS_DETAIL_DET WHERE MASTERBILLID = OLD.MASTERBILLID;\n")));
     rewriteBankTriggers();
@@ -147,9 +150,11 @@ void Upgrader::runTriggers()
     createTrigger("OUTV_SUB_TRGINS1", "OUTVOICE_SUB", "ACTIVE AFTER INSERT POSITION 0",
                   block(invoiceLink("NEW", false, "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER")));
     createTrigger("REWORK_DET_TRGINS1", "REWORKORDER_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
-                  block(whenStocked("NEW", moveStock("NEW", '-', '(' + qty("NEW", "QTY") + " + " + qty("NEW", "GIVE_QTY") + ')'))));
+                  block(whenStocked(
+                      "NEW", moveStock("NEW", '-', '(' + qty("NEW", "QTY") + " + " + qty("NEW", "GIVE_QTY") + ')'))));
     createTrigger("REWORK_DET_TRGDEL1", "REWORKORDER_DETAIL", "ACTIVE BEFORE DELETE POSITION 0",
-                  block(whenStocked("OLD", moveStock("OLD", '+', '(' + qty("OLD", "QTY") + " + " + qty("OLD", "GIVE_QTY") + ')'))));
+                  block(whenStocked(
+                      "OLD", moveStock("OLD", '+', '(' + qty("OLD", "QTY") + " + " + qty("OLD", "GIVE_QTY") + ')'))));
 }
 
 void Upgrader::rewriteBankTriggers()
@@ -173,7 +178,8 @@ void Upgrader::rewriteBankTriggers()
         const QString source = QStringLiteral("AS\n") + r.body;
         if (t->active && t->position == 0 && t->type == r.type && t->source.trimmed() == source)
             continue;
-        ddl(QStringLiteral("ALTER TRIGGER %1 ACTIVE %2 POSITION 0\n%3").arg(QLatin1String(r.name), QLatin1String(r.header), source));
+        ddl(QStringLiteral("ALTER TRIGGER %1 ACTIVE %2 POSITION 0\n%3")
+                .arg(QLatin1String(r.name), QLatin1String(r.header), source));
         m_cat.noteTrigger(QStringLiteral("BANK_IO"), QLatin1String(r.name), {{}, source, r.type, 0, true});
     }
 }
@@ -182,11 +188,11 @@ void Upgrader::rewritePaySubTriggers()
 {
     // The shipped settlement triggers learn the purchase-cost documents; absent ones are not created here.
     if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGDEL1"))
-        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGDEL1 ACTIVE BEFORE DELETE POSITION 0\nAS\n")
-            + block(settlement("OLD", true)));
+        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGDEL1 ACTIVE BEFORE DELETE POSITION 0\nAS\n") +
+            block(settlement("OLD", true)));
     if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGINS1"))
-        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGINS1 ACTIVE AFTER INSERT POSITION 0\nAS\n")
-            + block(settlement("NEW", false)));
+        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGINS1 ACTIVE AFTER INSERT POSITION 0\nAS\n") +
+            block(settlement("NEW", false)));
 }
 
 } // namespace core::upgrade

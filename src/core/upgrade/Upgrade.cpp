@@ -53,8 +53,8 @@ namespace upgrade {
 
 namespace {
 
-const QString kAudit = QStringLiteral(
-    "CHG_DATETIME V20, CHG_USER V10, CHG_HOST V20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50");
+const QString kAudit =
+    QStringLiteral("CHG_DATETIME V20, CHG_USER V10, CHG_HOST V20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50");
 
 QString quoted(const QString& text)
 {

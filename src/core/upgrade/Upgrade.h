@@ -24,10 +24,10 @@ struct UpgradeResult {
     bool ran = false;        ///< false when the decision said no upgrade
     QString failedStatement; ///< first statement the server refused; the rest of the upgrade was skipped
     QString serverMessage;
-    int statements = 0;      ///< statements sent, catalogue reads included
+    int statements = 0; ///< statements sent, catalogue reads included
     int ddlStatements = 0;
-    int rowsChanged = 0;     ///< rows inserted or updated by the upgrade's own statements
-    QStringList passedOver;  ///< "TABLE.COLUMN" additions skipped: table missing, a view, or refused
+    int rowsChanged = 0;    ///< rows inserted or updated by the upgrade's own statements
+    QStringList passedOver; ///< "TABLE.COLUMN" additions skipped: table missing, a view, or refused
 
     bool failed() const { return !serverMessage.isEmpty(); }
 };

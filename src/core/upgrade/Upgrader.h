@@ -34,9 +34,9 @@ struct Description {
 
 struct TableDef {
     const char* name;
-    QString columns = {};             ///< schema notation
+    QString columns = {};                  ///< schema notation
     std::vector<const char*> indexes = {}; ///< "IX_NAME(COL1, COL2)"
-    const char* primaryKey = nullptr; ///< "COL1, COL2"
+    const char* primaryKey = nullptr;      ///< "COL1, COL2"
     std::vector<Description> descriptions = {};
 };
 
@@ -57,7 +57,7 @@ extern const QString purchaseCostMaster;
 } // namespace cols
 
 class Upgrader {
-public:
+  public:
     Upgrader(db::Connection& connection, const UpgradeOptions& options, UpgradeResult& result);
 
     void run();
@@ -106,7 +106,7 @@ public:
     Catalogue& catalogue() { return m_cat; }
     const Editions& editions() const { return m_editions; }
 
-private:
+  private:
     QSet<QString> keys(const QString& sql);
     bool addField(const QString& table, const QString& column, const QString& type, int charLength);
 

@@ -1,5 +1,5 @@
-#include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrade.h"
+#include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -30,7 +30,8 @@ void plantShippedObjects(db::Connection& c)
              "CREATE TRIGGER PAY_SUB_TRGDEL1 FOR PAY_SUB ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END",
              "CREATE TRIGGER PAY_SUB_TRGINS1 FOR PAY_SUB ACTIVE AFTER INSERT POSITION 0 AS BEGIN END",
              "CREATE VIEW V_DOC_FLAGS AS SELECT MASTERBILLID, AGREE_YN, INVOICE_CLASS FROM PURCHASE_MASTER",
-             "CREATE VIEW V_PROD_SCALE (PROD_ID, PROD_SCALE) AS SELECT PROD_ID, CAST(PROD_SCALE AS VARCHAR(30)) FROM PRODUCT",
+             "CREATE VIEW V_PROD_SCALE (PROD_ID, PROD_SCALE) AS SELECT PROD_ID, CAST(PROD_SCALE AS VARCHAR(30)) FROM "
+             "PRODUCT",
          })
         c.exec(QString::fromLatin1(sql));
 }
@@ -82,8 +83,8 @@ QString row(db::Connection& c, const QString& sql)
     for (int i = 0; i < q.columnCount(); ++i) {
         if (q.isNull(i))
             out << QStringLiteral("null");
-        else if (q.columns()[i].type == db::Type::Double || q.columns()[i].type == db::Type::Integer
-                 || q.columns()[i].type == db::Type::BigInt)
+        else if (q.columns()[i].type == db::Type::Double || q.columns()[i].type == db::Type::Integer ||
+                 q.columns()[i].type == db::Type::BigInt)
             out << QString::number(q.asFloat(i));
         else
             out << q.asString(i).trimmed();
@@ -108,8 +109,8 @@ TEST(UpgradeDecision, RunsOnThisMachineOrWhenAsked)
         bool local;
         bool upgrade;
     } cases[] = {
-        {"", true, true},   {"u", false, true},  {"U", false, true}, {"", false, false},
-        {"uu", false, false}, {"x", true, true}, // a local database upgrades whatever the argument
+        {"", true, true},   {"u", false, true},   {"U", false, true},
+        {"", false, false}, {"uu", false, false}, {"x", true, true}, // a local database upgrades whatever the argument
     };
     for (const Case& c : cases)
         EXPECT_EQ(core::shouldUpgrade(core::isUpgradeArgument(QString::fromLatin1(c.argument)), c.local), c.upgrade)
@@ -135,7 +136,7 @@ TEST(UpgradeEditions, FolderPathAndWorkshopFolder)
         {"tallyvo", false, false, false, false},
         {"Cobrisk Pro/bin", false, true, false, false}, // any case, anywhere in the path
         {"RimLode", false, false, true, false},
-        {"cobrisk-rimlode", false, true, true, false},  // both: the Cobrisk branch wins at run time
+        {"cobrisk-rimlode", false, true, true, false}, // both: the Cobrisk branch wins at run time
         {"shop", true, false, false, true},
     };
     for (const Case& c : cases) {
@@ -159,7 +160,8 @@ TEST(UpgradeEditions, EachEditionGetsItsOwnStepsOnAFreshDatabase)
           {"SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'POS_DET_TRG11'", "0"},
           {"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153", "0"},
           {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CUSTSALE_DETAIL' "
-           "AND RDB$FIELD_NAME IN ('JOINBILLID', 'QUOTBILLID', 'MATERIAL_ID', 'G_PRICE')", "4"},
+           "AND RDB$FIELD_NAME IN ('JOINBILLID', 'QUOTBILLID', 'MATERIAL_ID', 'G_PRICE')",
+           "4"},
           {"SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 36", "FormCustWorkSale"},
           {"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1010005, 1010006)", "2"}}},
         {"cobrisk-rimlode",
@@ -170,7 +172,8 @@ TEST(UpgradeEditions, EachEditionGetsItsOwnStepsOnAFreshDatabase)
          false,
          {{"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1009016, 1007007, 1007008)", "2"},
           {"SELECT LIST(WINFORMNAME, ',') FROM (SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO IN (31, 36) "
-           "ORDER BY ITEM_NO)", "FormPurchaseTire,FormCustSaleTire"},
+           "ORDER BY ITEM_NO)",
+           "FormPurchaseTire,FormCustSaleTire"},
           {"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 134 AND 143", "0"}}},
         {"workshop",
          true,
@@ -182,7 +185,8 @@ TEST(UpgradeEditions, EachEditionGetsItsOwnStepsOnAFreshDatabase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         db::Connection conn(embeddedParams(freshDatabase(QStringLiteral("edition"))));
-        const core::UpgradeResult r = core::upgradeDatabase(conn, localOptions(programFolder(QString::fromLatin1(c.folder), c.workshop)));
+        const core::UpgradeResult r =
+            core::upgradeDatabase(conn, localOptions(programFolder(QString::fromLatin1(c.folder), c.workshop)));
         ASSERT_FALSE(r.failed()) << r.failedStatement.toStdString() << "\n" << r.serverMessage.toStdString();
         for (const auto& [sql, expected] : c.checks)
             EXPECT_EQ(row(conn, QString::fromLatin1(sql)), QString::fromUtf8(expected)) << sql;
@@ -196,61 +200,138 @@ TEST(UpgradeRun, OneConnectCreatesEverythingAndTheNextChangesNothing)
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("complete"))));
 
     const char* tables[] = {
-        "PRODUCT_PLACE", "STORY_PURCHASE", "STORY_CUSTSALE", "STK_MEMO_GROUP", "STK_MEMO", "LOGIN_STORY",
-        "CUSTOMER_FREI", "PSALE_DETAIL", "PSALE_MASTER", "PSALE_NUM", "PSALE_TEMP", "PTSALE_MASTER", "PTSALE_DETAIL",
-        "PTSALE_NUM", "PTSALE_TEMP", "PAYMENT_CLASS", "CUSTORDER_PLUS", "CUSTSALE_PLUS", "CUSTSALEBK_PLUS",
-        "CUSTSALEDIS_PLUS", "PROD_CONITEM", "PROD_CON", "ASMPROD_MASTER", "ASMPROD_TARSUB", "ASMPROD_SRCSUB",
-        "ASMPROD_NUM", "OPENPROD_MASTER", "OPENPROD_TARSUB", "OPENPROD_SRCSUB", "OPENPROD_NUM", "PROD_BOM",
-        "PROD_WORK", "POS_MASTER", "POSBK_MASTER", "POS_MASTERD", "POS_DETAIL", "POSBK_DETAIL", "POS_DETAILD",
-        "POS_DETAIL_DET", "POSBK_DETAIL_DET", "POS_CHECKOUT", "POSBK_CHECKOUT", "POS_CHECKOUTD", "FIXBILL_MASTER",
-        "FIXBILL_DETAIL", "FIXBILL_NUM", "CUSTOMER_CONT", "SUPPLIER_CONT", "PRODUCT_FORBOOK", "PROJ_ITEM",
-        "CUSTOMER_DO", "CUSTSALE_POINT",
-        "POINT_MASTER", "WENSTOW", "INVOICE_MASTER", "INVOICE_SUB", "INVOICE_NUM", "INVOICE_DETAIL",
-        "OUTVOICE_MASTER", "OUTVOICE_SUB", "OUTVOICE_NUM", "OUTVOICE_DETAIL", "INVOICE_ITEM", "LOOMCREST",
-        "CUSTOMER_PDCLASS_DIS", "PURCHASECOST_MASTER", "PURCHASECOST_DETAIL", "PURCHASECOST_NUM",
-        "PURCHASECOST_PLUS", "PLUSCOST_ITEM", "PROD_BRAND", "REWORKORDER_NUM", "REWORKORDER_MASTER",
-        "REWORKORDER_DETAIL", "TRANS_ITEM", "OUTVOICEBOOK", "COMMI_CLASS", "CUSTOMER_LATLNG", "POS_DELE",
+        "PRODUCT_PLACE",
+        "STORY_PURCHASE",
+        "STORY_CUSTSALE",
+        "STK_MEMO_GROUP",
+        "STK_MEMO",
+        "LOGIN_STORY",
+        "CUSTOMER_FREI",
+        "PSALE_DETAIL",
+        "PSALE_MASTER",
+        "PSALE_NUM",
+        "PSALE_TEMP",
+        "PTSALE_MASTER",
+        "PTSALE_DETAIL",
+        "PTSALE_NUM",
+        "PTSALE_TEMP",
+        "PAYMENT_CLASS",
+        "CUSTORDER_PLUS",
+        "CUSTSALE_PLUS",
+        "CUSTSALEBK_PLUS",
+        "CUSTSALEDIS_PLUS",
+        "PROD_CONITEM",
+        "PROD_CON",
+        "ASMPROD_MASTER",
+        "ASMPROD_TARSUB",
+        "ASMPROD_SRCSUB",
+        "ASMPROD_NUM",
+        "OPENPROD_MASTER",
+        "OPENPROD_TARSUB",
+        "OPENPROD_SRCSUB",
+        "OPENPROD_NUM",
+        "PROD_BOM",
+        "PROD_WORK",
+        "POS_MASTER",
+        "POSBK_MASTER",
+        "POS_MASTERD",
+        "POS_DETAIL",
+        "POSBK_DETAIL",
+        "POS_DETAILD",
+        "POS_DETAIL_DET",
+        "POSBK_DETAIL_DET",
+        "POS_CHECKOUT",
+        "POSBK_CHECKOUT",
+        "POS_CHECKOUTD",
+        "FIXBILL_MASTER",
+        "FIXBILL_DETAIL",
+        "FIXBILL_NUM",
+        "CUSTOMER_CONT",
+        "SUPPLIER_CONT",
+        "PRODUCT_FORBOOK",
+        "PROJ_ITEM",
+        "CUSTOMER_DO",
+        "CUSTSALE_POINT",
+        "POINT_MASTER",
+        "WENSTOW",
+        "INVOICE_MASTER",
+        "INVOICE_SUB",
+        "INVOICE_NUM",
+        "INVOICE_DETAIL",
+        "OUTVOICE_MASTER",
+        "OUTVOICE_SUB",
+        "OUTVOICE_NUM",
+        "OUTVOICE_DETAIL",
+        "INVOICE_ITEM",
+        "LOOMCREST",
+        "CUSTOMER_PDCLASS_DIS",
+        "PURCHASECOST_MASTER",
+        "PURCHASECOST_DETAIL",
+        "PURCHASECOST_NUM",
+        "PURCHASECOST_PLUS",
+        "PLUSCOST_ITEM",
+        "PROD_BRAND",
+        "REWORKORDER_NUM",
+        "REWORKORDER_MASTER",
+        "REWORKORDER_DETAIL",
+        "TRANS_ITEM",
+        "OUTVOICEBOOK",
+        "COMMI_CLASS",
+        "CUSTOMER_LATLNG",
+        "POS_DELE",
     };
     for (const char* t : tables)
         EXPECT_TRUE(core::searchTable(c, QString::fromLatin1(t).toLower())) << t;
 
     const char* triggers[] = {
-        "ASMPROD_TARSUBTRIGGER1", "ASMPROD_TARSUBTRIGGER2", "ASMPROD_TARSUBTRIGGER3", "ASMPROD_SRCSUBTRIGGER1",
-        "ASMPROD_SRCSUBTRIGGER2", "ASMPROD_SRCSUBTRIGGER3", "OPENPROD_TARSUBTRIGGER1", "OPENPROD_TARSUBTRIGGER2",
+        "ASMPROD_TARSUBTRIGGER1",  "ASMPROD_TARSUBTRIGGER2",  "ASMPROD_TARSUBTRIGGER3",  "ASMPROD_SRCSUBTRIGGER1",
+        "ASMPROD_SRCSUBTRIGGER2",  "ASMPROD_SRCSUBTRIGGER3",  "OPENPROD_TARSUBTRIGGER1", "OPENPROD_TARSUBTRIGGER2",
         "OPENPROD_TARSUBTRIGGER3", "OPENPROD_SRCSUBTRIGGER1", "OPENPROD_SRCSUBTRIGGER2", "OPENPROD_SRCSUBTRIGGER3",
-        "POS_DET_TRG11", "POS_DET_TRG12", "POS_DET_TRG13", "POS_DET_TRG14", "POS_DET_TRG15", "INV_SUB_TRGDEL1",
-        "INV_SUB_TRGINS1", "OUTV_SUB_TRGDEL1", "OUTV_SUB_TRGINS1", "REWORK_DET_TRGINS1", "REWORK_DET_TRGDEL1",
+        "POS_DET_TRG11",           "POS_DET_TRG12",           "POS_DET_TRG13",           "POS_DET_TRG14",
+        "POS_DET_TRG15",           "INV_SUB_TRGDEL1",         "INV_SUB_TRGINS1",         "OUTV_SUB_TRGDEL1",
+        "OUTV_SUB_TRGINS1",        "REWORK_DET_TRGINS1",      "REWORK_DET_TRGDEL1",
     };
     for (const char* t : triggers)
         EXPECT_EQ(row(c, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1' "
-                                        "AND RDB$TRIGGER_INACTIVE = 0").arg(QLatin1String(t))),
-                  "1") << t;
+                                        "AND RDB$TRIGGER_INACTIVE = 0")
+                             .arg(QLatin1String(t))),
+                  "1")
+            << t;
 
     const std::pair<const char*, const char*> checks[] = {
         {"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('IX_PSALE_DETAIL6', 'IX_CUSTSALE_MASTER0', "
-         "'IX_CUSTSALEBK_MASTER2', 'IX_POS_DELE0', 'IX_CUST_PDCLASS_0')", "5"},
+         "'IX_CUSTSALEBK_MASTER2', 'IX_POS_DELE0', 'IX_CUST_PDCLASS_0')",
+         "5"},
         {"SELECT CAST(RDB$DESCRIPTION AS VARCHAR(50)) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
-         "'CUSTSALE_PLUS' AND RDB$FIELD_NAME = 'U_RATE'", "乘率%"},
+         "'CUSTSALE_PLUS' AND RDB$FIELD_NAME = 'U_RATE'",
+         "乘率%"},
         // Relations of the second pass get the invoice amounts and their descriptions in the same connect.
         {"SELECT CAST(RDB$DESCRIPTION AS VARCHAR(50)) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
-         "'OUTVOICEBOOK' AND RDB$FIELD_NAME = 'INVOICE_NETAMT'", "發票淨額"},
+         "'OUTVOICEBOOK' AND RDB$FIELD_NAME = 'INVOICE_NETAMT'",
+         "發票淨額"},
         {"SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
-         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'CUSTOMER' AND RF.RDB$FIELD_NAME = 'PAYMENT_CLASSNAME'", "50"},
+         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'CUSTOMER' AND RF.RDB$FIELD_NAME = 'PAYMENT_CLASSNAME'",
+         "50"},
         {"SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
-         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'INVOICE_MASTER' AND RF.RDB$FIELD_NAME = 'SUPP_CORP_ID'", "20"},
+         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'INVOICE_MASTER' AND RF.RDB$FIELD_NAME = 'SUPP_CORP_ID'",
+         "20"},
         // Every base table takes a product's full scale text; the narrow view is left alone.
         {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
          "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE RF.RDB$FIELD_NAME = 'PROD_SCALE' "
-         "AND F.RDB$CHARACTER_LENGTH < 100 AND R.RDB$VIEW_BLR IS NULL", "0"},
+         "AND F.RDB$CHARACTER_LENGTH < 100 AND R.RDB$VIEW_BLR IS NULL",
+         "0"},
         {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'AGREE_USER' AND RDB$RELATION_NAME IN "
-         "('PURCHASE_MASTER', 'V_DOC_FLAGS')", "1"},
+         "('PURCHASE_MASTER', 'V_DOC_FLAGS')",
+         "1"},
         {"SELECT COUNT(*) FROM PARAM_DEFINE WHERE PARAM_ID IN ('v_name_modify', 'prod_managment', 'fix_managment', "
          "'inventories', 'Cost_of_sales', 'Point_Open', 'Rate_of_Point', 'sal_taxflag', 'sal_lower_safeqty', "
-         "'in_taxflag') AND WUID IS NOT NULL", "10"},
+         "'in_taxflag') AND WUID IS NOT NULL",
+         "10"},
         {"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153", "15"},
         {"SELECT WINFILENAME || '/' || MAINFLAG || '/' || U_YN FROM SYS_MENU WHERE ITEM_NO = 153", "Wenstow.exe/AK/Y"},
         {"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1002010, 1002011, 1002012, 1010005, 1010006)", "5"},
-        {"SELECT NAME || '/' || MAINTABLE FROM BILL_FLAGITEM WHERE MAINFLAG = 'BC' AND FLAG = 'YA'", "維修單/FIXBILL_MASTER"},
+        {"SELECT NAME || '/' || MAINTABLE FROM BILL_FLAGITEM WHERE MAINFLAG = 'BC' AND FLAG = 'YA'",
+         "維修單/FIXBILL_MASTER"},
         {"SELECT LIST(TRANS_NAME, ',') FROM (SELECT TRANS_NAME FROM TRANS_ITEM ORDER BY TRANS_ID)",
          "MAIL,ftp.tallyvo.com.tw,其他"},
         {"SELECT ACTIVE_YN FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA'", "Y"},
@@ -332,18 +413,20 @@ TEST(UpgradeProbes, ColumnHelpersAndProbes)
         {"CUSTOMER", "NEW_AMOUNT", 0, true, true, "null"},
         {"NO_SUCH_TABLE", "X", 10, false, false, "none"},
         {"V_DOC_FLAGS", "AGREE_USER", 10, false, false, "none"}, // a view
-        {"CUSTOMER", "BAD NAME", 10, false, false, "none"},     // not an identifier: never pasted
+        {"CUSTOMER", "BAD NAME", 10, false, false, "none"},      // not an identifier: never pasted
     };
     for (const Case& k : cases) {
         sent.clear();
         const bool ok = k.width ? u.addStrField(k.table, k.column, k.width) : u.addDoubleField(k.table, k.column);
         EXPECT_EQ(ok, k.result) << k.table << "." << k.column;
         EXPECT_EQ(!sent.isEmpty(), k.sends) << k.table << "." << k.column;
-        const QString width = row(c, QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN "
-                                                    "RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE "
-                                                    "RF.RDB$RELATION_NAME = UPPER('%1') AND RF.RDB$FIELD_NAME = UPPER('%2')")
-                                     .arg(QLatin1String(k.table), QLatin1String(k.column)));
-        EXPECT_EQ(width, k.width_after == std::string("none") ? QStringLiteral("no row") : QString::fromLatin1(k.width_after))
+        const QString width =
+            row(c, QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN "
+                                  "RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE "
+                                  "RF.RDB$RELATION_NAME = UPPER('%1') AND RF.RDB$FIELD_NAME = UPPER('%2')")
+                       .arg(QLatin1String(k.table), QLatin1String(k.column)));
+        EXPECT_EQ(width,
+                  k.width_after == std::string("none") ? QStringLiteral("no row") : QString::fromLatin1(k.width_after))
             << k.table << "." << k.column;
     }
 
@@ -358,92 +441,133 @@ TEST(UpgradeProbes, ColumnHelpersAndProbes)
 TEST(UpgradeTriggers, QuantitiesAndBalancesMoveAsTheLinesSay)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("triggers"))));
-    for (const char* sql : {
-             "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'S1', 100)",
-             "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'S2', 100)",
-             "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P2', 'S1', NULL)",
-             "INSERT INTO PRODUCT (PROD_ID, STK_QTY_YN) VALUES ('C1', 'Y')",
-             "INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_PROD_NAME, DE_QTY, DE_COST) VALUES ('P1', 'C1', 'c1', 2, 5)",
-             "INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_PROD_NAME, DE_QTY, DE_COST) VALUES ('P1', 'C2', 'c2', 1, 3)",
-             "INSERT INTO BANK_ACCOUNT (ACNT_ID, NOW_AMT) VALUES ('A1', 5000)",
-             "INSERT INTO PURCHASE_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PU1', 1000, 0)",
-             "INSERT INTO PURCHASEBK_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT, INVOICE_NUM) VALUES ('PB1', -1000, 0, 'AB1')",
-             "INSERT INTO PURCHASEDIS_MASTER (MASTERBILLID, INVOICE_NUM) VALUES ('PB1', 'AB2')",
-             "INSERT INTO PURCHASECOST_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PC1', 300, 0)",
-         })
+    for (
+        const char* sql : {
+            "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'S1', 100)",
+            "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'S2', 100)",
+            "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P2', 'S1', NULL)",
+            "INSERT INTO PRODUCT (PROD_ID, STK_QTY_YN) VALUES ('C1', 'Y')",
+            "INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_PROD_NAME, DE_QTY, DE_COST) VALUES ('P1', 'C1', 'c1', 2, 5)",
+            "INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_PROD_NAME, DE_QTY, DE_COST) VALUES ('P1', 'C2', 'c2', 1, 3)",
+            "INSERT INTO BANK_ACCOUNT (ACNT_ID, NOW_AMT) VALUES ('A1', 5000)",
+            "INSERT INTO PURCHASE_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PU1', 1000, 0)",
+            "INSERT INTO PURCHASEBK_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT, INVOICE_NUM) VALUES ('PB1', -1000, 0, "
+            "'AB1')",
+            "INSERT INTO PURCHASEDIS_MASTER (MASTERBILLID, INVOICE_NUM) VALUES ('PB1', 'AB2')",
+            "INSERT INTO PURCHASECOST_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PC1', 300, 0)",
+        })
         c.exec(QString::fromLatin1(sql));
 
-    const QString stock = QStringLiteral(
-        "SELECT (SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S1'), "
-        "(SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S2') FROM RDB$DATABASE");
+    const QString stock =
+        QStringLiteral("SELECT (SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S1'), "
+                       "(SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S2') FROM RDB$DATABASE");
     struct Case {
         const char* name;
         std::vector<const char*> statements;
         QString check;
         const char* expected;
     } cases[] = {
-        {"assembly target in", {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', 5)"}, stock, "105/100"},
+        {"assembly target in",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', 5)"},
+         stock,
+         "105/100"},
         {"assembly target null in and out",
          {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', NULL)",
-          "DELETE FROM ASMPROD_TARSUB"}, stock, "100/100"},
+          "DELETE FROM ASMPROD_TARSUB"},
+         stock,
+         "100/100"},
         {"assembly target moved to another store",
          {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', 5)",
-          "UPDATE ASMPROD_TARSUB SET STOCK_ID = 'S2', QTY = 7"}, stock, "100/107"},
+          "UPDATE ASMPROD_TARSUB SET STOCK_ID = 'S2', QTY = 7"},
+         stock,
+         "100/107"},
         {"assembly target update from a null quantity",
          {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', NULL)",
-          "UPDATE ASMPROD_TARSUB SET QTY = 4"}, stock, "104/100"},
+          "UPDATE ASMPROD_TARSUB SET QTY = 4"},
+         stock,
+         "104/100"},
         {"assembly target update to a null quantity",
          {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', 4)",
-          "UPDATE ASMPROD_TARSUB SET QTY = NULL"}, stock, "100/100"},
+          "UPDATE ASMPROD_TARSUB SET QTY = NULL"},
+         stock,
+         "100/100"},
         {"assembly source moved to another store",
          {"INSERT INTO ASMPROD_SRCSUB (PROD_ID, STOCK_ID, RU_QTY) VALUES ('P1', 'S1', 3)",
-          "UPDATE ASMPROD_SRCSUB SET STOCK_ID = 'S2', RU_QTY = 4"}, stock, "100/96"},
+          "UPDATE ASMPROD_SRCSUB SET STOCK_ID = 'S2', RU_QTY = 4"},
+         stock,
+         "100/96"},
         {"disassembly target and source",
          {"INSERT INTO OPENPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S2', 6)",
           "INSERT INTO OPENPROD_SRCSUB (PROD_ID, STOCK_ID, RU_QTY) VALUES ('P1', 'S1', 2)",
-          "UPDATE OPENPROD_SRCSUB SET RU_QTY = NULL"}, stock, "100/106"},
+          "UPDATE OPENPROD_SRCSUB SET RU_QTY = NULL"},
+         stock,
+         "100/106"},
         {"no store row: nothing moves, nothing is made",
          {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P9', 'S1', 5)"},
-         "SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = 'P9'", "0"},
+         "SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = 'P9'",
+         "0"},
         {"null on-hand quantity counts as 0",
          {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P2', 'S1', 5)"},
-         "SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2'", "5"},
+         "SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2'",
+         "5"},
         {"receipt line not kept in stock",
-         {"INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, STK_QTY_YN) VALUES ('R1', 'P1', 'S1', 2, 'N')"},
-         stock, "100/100"},
+         {"INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, STK_QTY_YN) VALUES ('R1', 'P1', 'S1', 2, "
+          "'N')"},
+         stock,
+         "100/100"},
         {"receipt line kept in stock, moved and deleted",
          {"INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, STK_QTY_YN) VALUES ('R1', 'P1', 'S1', 2, 'Y')",
           "UPDATE POS_DETAIL SET STOCK_ID = 'S2', QTY = 3",
           "INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, STK_QTY_YN) VALUES ('R2', 'P1', 'S1', 1, 'Y')",
-          "DELETE FROM POS_DETAIL WHERE MASTERBILLID = 'R2'"}, stock, "100/97"},
+          "DELETE FROM POS_DETAIL WHERE MASTERBILLID = 'R2'"},
+         stock,
+         "100/97"},
         {"components of each inserted line once",
          {"INSERT INTO POS_DETAIL (MASTERBILLID, SAL_CODE, PROD_ID, STOCK_ID, QTY, STK_QTY_YN, MS_YN) "
           "VALUES ('R1', 'SC', 'P1', 'S1', 2, 'N', 'Y')",
           "INSERT INTO POS_DETAIL (MASTERBILLID, SAL_CODE, PROD_ID, STOCK_ID, QTY, STK_QTY_YN, MS_YN) "
           "VALUES ('R1', 'SC', 'P1', 'S1', 3, 'N', 'Y')"},
-         "SELECT COUNT(*), SUM(T_SALQTY), SUM(T_COST), MIN(STK_QTY_YN), MAX(FLAG) FROM POS_DETAIL_DET", "4/15/65/Y/SC"},
+         "SELECT COUNT(*), SUM(T_SALQTY), SUM(T_COST), MIN(STK_QTY_YN), MAX(FLAG) FROM POS_DETAIL_DET",
+         "4/15/65/Y/SC"},
         {"receipt line deleted takes its components",
          {"INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, MS_YN) VALUES ('R1', 'P1', 'S1', 2, 'Y')",
-          "DELETE FROM POS_DETAIL"}, "SELECT COUNT(*) FROM POS_DETAIL_DET", "0"},
+          "DELETE FROM POS_DETAIL"},
+         "SELECT COUNT(*) FROM POS_DETAIL_DET",
+         "0"},
         {"rework line with its gift quantity",
-         {"INSERT INTO REWORKORDER_DETAIL (PROD_ID, STOCK_ID, QTY, GIVE_QTY, STK_QTY_YN) VALUES ('P1', 'S1', 2, 1, 'Y')",
-          "INSERT INTO REWORKORDER_DETAIL (PROD_ID, STOCK_ID, QTY, GIVE_QTY, STK_QTY_YN) VALUES ('P1', 'S2', 2, NULL, 'Y')",
-          "DELETE FROM REWORKORDER_DETAIL WHERE STOCK_ID = 'S1'"}, stock, "100/98"},
+         {"INSERT INTO REWORKORDER_DETAIL (PROD_ID, STOCK_ID, QTY, GIVE_QTY, STK_QTY_YN) VALUES ('P1', 'S1', 2, 1, "
+          "'Y')",
+          "INSERT INTO REWORKORDER_DETAIL (PROD_ID, STOCK_ID, QTY, GIVE_QTY, STK_QTY_YN) VALUES ('P1', 'S2', 2, NULL, "
+          "'Y')",
+          "DELETE FROM REWORKORDER_DETAIL WHERE STOCK_ID = 'S1'"},
+         stock,
+         "100/98"},
         {"bank: money out with fee",
-         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, 15)"},
-         "SELECT NOW_AMT FROM BANK_ACCOUNT", "3985"},
+         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, "
+          "15)"},
+         "SELECT NOW_AMT FROM BANK_ACCOUNT",
+         "3985"},
         {"bank: deleting money out restores the balance",
-         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, 15)",
-          "DELETE FROM BANK_IO"}, "SELECT NOW_AMT FROM BANK_ACCOUNT", "5000"},
+         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, "
+          "15)",
+          "DELETE FROM BANK_IO"},
+         "SELECT NOW_AMT FROM BANK_ACCOUNT",
+         "5000"},
         {"bank: money out changed to money in",
-         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, 15)",
-          "UPDATE BANK_IO SET CASH_ETYPE = '0', CASH_COST = NULL"}, "SELECT NOW_AMT FROM BANK_ACCOUNT", "6000"},
+         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, "
+          "15)",
+          "UPDATE BANK_IO SET CASH_ETYPE = '0', CASH_COST = NULL"},
+         "SELECT NOW_AMT FROM BANK_ACCOUNT",
+         "6000"},
         {"settlement of a purchase return",
          {"INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y1', 'PB1', 'N', 200)"},
-         "SELECT SURPLUS, PAYED_AMT FROM PURCHASEBK_MASTER", "-1200/-200"},
+         "SELECT SURPLUS, PAYED_AMT FROM PURCHASEBK_MASTER",
+         "-1200/-200"},
         {"settlement of a return deleted",
          {"INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y1', 'PB1', 'N', 200)",
-          "DELETE FROM PAY_SUB"}, "SELECT SURPLUS, PAYED_AMT FROM PURCHASEBK_MASTER", "-1000/0"},
+          "DELETE FROM PAY_SUB"},
+         "SELECT SURPLUS, PAYED_AMT FROM PURCHASEBK_MASTER",
+         "-1000/0"},
         {"settlement of a purchase cost and a null amount",
          {"INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y1', 'PC1', 'C', 100)",
           "INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y2', 'PU1', 'P', NULL)"},
@@ -451,10 +575,12 @@ TEST(UpgradeTriggers, QuantitiesAndBalancesMoveAsTheLinesSay)
          "(SELECT SURPLUS FROM PURCHASE_MASTER), (SELECT PAYED_AMT FROM PURCHASE_MASTER) FROM RDB$DATABASE",
          "200/100/1000/0"},
         {"invoice link removed from a purchase return only",
-         {"INSERT INTO INVOICE_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, INVOICE_NUM) VALUES ('I1', 'PB1', 'N', 'AB9')",
+         {"INSERT INTO INVOICE_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, INVOICE_NUM) VALUES ('I1', 'PB1', 'N', "
+          "'AB9')",
           "DELETE FROM INVOICE_SUB"},
          "SELECT (SELECT INVOICE_NUM FROM PURCHASEBK_MASTER), (SELECT INVOICE_NUM FROM PURCHASEDIS_MASTER) "
-         "FROM RDB$DATABASE", "/AB2"},
+         "FROM RDB$DATABASE",
+         "/AB2"},
     };
     for (const Case& k : cases) {
         c.startTransaction();
@@ -484,7 +610,8 @@ TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)
     });
     c.open();
     EXPECT_TRUE(result.failed());
-    EXPECT_TRUE(result.failedStatement.startsWith("CREATE INDEX IX_STK_MEMO_0 ON STK_MEMO")) << result.failedStatement.toStdString();
+    EXPECT_TRUE(result.failedStatement.startsWith("CREATE INDEX IX_STK_MEMO_0 ON STK_MEMO"))
+        << result.failedStatement.toStdString();
     EXPECT_FALSE(result.serverMessage.isEmpty());
     EXPECT_EQ(setting, "001");
     EXPECT_TRUE(core::searchTable(c, "STK_MEMO"));
@@ -495,7 +622,8 @@ TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)
     const core::UpgradeResult next = core::upgradeDatabase(c, localOptions());
     EXPECT_FALSE(next.failed()) << next.serverMessage.toStdString();
     EXPECT_TRUE(core::searchTable(c, "LOGIN_STORY"));
-    EXPECT_EQ(row(c, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_STK_MEMO_0'"), "PARAM_DEFINE");
+    EXPECT_EQ(row(c, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_STK_MEMO_0'"),
+              "PARAM_DEFINE");
 }
 
 } // namespace
