@@ -1,6 +1,6 @@
 #include "core/pricing/PriceLookup.h"
 
-#include "core/pricing/OneRowPacket.h"
+#include "platform/data/Packet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -360,87 +360,138 @@ WorkshopPrice PriceLookup::workshopPrice(WorkshopItem item, const QString& custI
     return r;
 }
 
-QString PriceLookup::GetSalePrice(const QString& custId, const QString& code, int priceLevel, const QString& date)
+QByteArray PriceLookup::GetSalePrice(const QString& custId, const QString& code, int priceLevel, const QString& date)
 {
     return toPacket(salePrice(custId, code, priceLevel, date));
 }
 
-QString PriceLookup::GetInPrice(const QString& suppId, const QString& code, int priceRule)
+QByteArray PriceLookup::GetInPrice(const QString& suppId, const QString& code, int priceRule)
 {
     return toPacket(inPrice(suppId, code, priceRule));
 }
 
-QString PriceLookup::GetCostPrice(const QString& code, int priceRule)
+QByteArray PriceLookup::GetCostPrice(const QString& code, int priceRule)
 {
     return toPacket(costPrice(code, priceRule));
 }
 
-QString PriceLookup::GetPosPrice(const QString& code, const QString& /*date: not used*/)
+QByteArray PriceLookup::GetPosPrice(const QString& code, const QString& /*date: not used*/)
 {
     return toPacket(posPrice(code));
 }
 
-QString PriceLookup::GetMaterial_Price(const QString& custId, const QString& itemId)
+QByteArray PriceLookup::GetMaterial_Price(const QString& custId, const QString& itemId)
 {
     return toPacket(workshopPrice(WorkshopItem::Material, custId, itemId));
 }
 
-QString PriceLookup::GetProtector_Price(const QString& custId, const QString& itemId)
+QByteArray PriceLookup::GetProtector_Price(const QString& custId, const QString& itemId)
 {
     return toPacket(workshopPrice(WorkshopItem::Protector, custId, itemId));
 }
 
-QString PriceLookup::GetWorkProcess_Price(const QString& custId, const QString& itemId)
+QByteArray PriceLookup::GetWorkProcess_Price(const QString& custId, const QString& itemId)
 {
     return toPacket(workshopPrice(WorkshopItem::WorkProcess, custId, itemId));
 }
 
-using packet::value;
+namespace {
 
-QString toPacket(const SalePrice& r)
+// The fields of a result: text of a size in characters, or a double.
+struct Field {
+    const char* name;
+    int textSize; // 0 for a number
+};
+
+data::DataPacket shape(std::initializer_list<Field> fields)
 {
-    static const std::vector<packet::Field> fields = {
-        {"TEMPPRODID", true, 20}, {"PROD_ID", true, 20}, {"CUST_CORP_ID", true, 20}, {"HISTPRICE_YN", true, 1},
-        {"B_PRICE", false, 0},    {"U_DIS", false, 0},   {"MASTERBILLID", true, 20}, {"LAST_COST", false, 0},
-        {"NOW_QTY", false, 0},    {"FR_YN", true, 1},    {"MS_YN", true, 1}};
-    return packet::oneRow(fields, {value(r.tempProdId), value(r.prodId), value(r.custCorpId), value(r.histPriceYn),
-                                   value(r.bPrice), value(r.uDis), value(r.masterBillId), value(r.lastCost),
-                                   value(r.nowQty), value(r.frYn), value(r.msYn)});
+    data::DataPacket p;
+    for (const Field& f : fields) {
+        data::FieldDef d;
+        d.name = QLatin1String(f.name);
+        d.kind = f.textSize ? data::FieldKind::WideString : data::FieldKind::Float;
+        d.size = f.textSize;
+        p.addField(d);
+    }
+    return p;
 }
 
-QString toPacket(const InPrice& r)
+QVariant value(const Number& v)
 {
-    static const std::vector<packet::Field> fields = {{"PROD_ID", true, 20}, {"TEMPPRODID", true, 20},
-                                                      {"SUPP_CORP_ID", true, 20}, {"B_PRICE", false, 0},
-                                                      {"U_DIS", false, 0}, {"NOW_QTY", false, 0}};
-    return packet::oneRow(fields, {value(r.prodId), value(r.tempProdId), value(r.suppCorpId), value(r.bPrice),
-                                   value(r.uDis), value(r.nowQty)});
+    return v ? QVariant(*v) : QVariant();
 }
 
-QString toPacket(const CostPrice& r)
+QVariant value(const Text& v, int size)
 {
-    static const std::vector<packet::Field> fields = {{"TEMPPRODID", true, 20}, {"COST_PRICE", false, 0}};
-    return packet::oneRow(fields, {value(r.tempProdId), value(r.costPrice)});
+    return v ? QVariant(cut(*v, size)) : QVariant();
 }
 
-QString toPacket(const PosPrice& r)
+QByteArray oneRow(data::DataPacket packet, const QVariantList& values)
 {
-    static const std::vector<packet::Field> fields = {
-        {"TEMPPRODID", true, 20}, {"PROD_ID", true, 20}, {"PRICE0", false, 0}, {"PRICE1", false, 0},
-        {"PRICE2", false, 0},     {"PRICE3", false, 0},  {"PRICE4", false, 0}, {"PRICE5", false, 0},
-        {"PRICE6", false, 0},     {"COST_PRICE", false, 0}};
-    std::vector<packet::Value> values = {value(r.tempProdId), value(r.prodId)};
+    packet.addRow(values);
+    return packet.toXml();
+}
+
+} // namespace
+
+QString cut(const QString& text, int size)
+{
+    int chars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (chars == size)
+            return text.left(i);
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        ++chars;
+    }
+    return text;
+}
+
+QByteArray toPacket(const SalePrice& r)
+{
+    static const data::DataPacket fields = shape({{"TEMPPRODID", 20}, {"PROD_ID", 20}, {"CUST_CORP_ID", 20},
+                                                  {"HISTPRICE_YN", 1}, {"B_PRICE", 0}, {"U_DIS", 0},
+                                                  {"MASTERBILLID", 20}, {"LAST_COST", 0}, {"NOW_QTY", 0},
+                                                  {"FR_YN", 1}, {"MS_YN", 1}});
+    return oneRow(fields, {value(r.tempProdId, 20), value(r.prodId, 20), value(r.custCorpId, 20),
+                           value(r.histPriceYn, 1), value(r.bPrice), value(r.uDis), value(r.masterBillId, 20),
+                           value(r.lastCost), value(r.nowQty), value(r.frYn, 1), value(r.msYn, 1)});
+}
+
+QByteArray toPacket(const InPrice& r)
+{
+    static const data::DataPacket fields = shape({{"PROD_ID", 20}, {"TEMPPRODID", 20}, {"SUPP_CORP_ID", 20},
+                                                  {"B_PRICE", 0}, {"U_DIS", 0}, {"NOW_QTY", 0}});
+    return oneRow(fields, {value(r.prodId, 20), value(r.tempProdId, 20), value(r.suppCorpId, 20), value(r.bPrice),
+                           value(r.uDis), value(r.nowQty)});
+}
+
+QByteArray toPacket(const CostPrice& r)
+{
+    static const data::DataPacket fields = shape({{"TEMPPRODID", 20}, {"COST_PRICE", 0}});
+    return oneRow(fields, {value(r.tempProdId, 20), value(r.costPrice)});
+}
+
+QByteArray toPacket(const PosPrice& r)
+{
+    static const data::DataPacket fields = shape({{"TEMPPRODID", 20}, {"PROD_ID", 20}, {"PRICE0", 0}, {"PRICE1", 0},
+                                                  {"PRICE2", 0}, {"PRICE3", 0}, {"PRICE4", 0}, {"PRICE5", 0},
+                                                  {"PRICE6", 0}, {"COST_PRICE", 0}});
+    QVariantList values = {value(r.tempProdId, 20), value(r.prodId, 20)};
     for (const Number& p : r.price)
-        values.push_back(value(p));
-    values.push_back(value(r.costPrice));
-    return packet::oneRow(fields, values);
+        values << value(p);
+    values << value(r.costPrice);
+    return oneRow(fields, values);
 }
 
-QString toPacket(const WorkshopPrice& r)
+QByteArray toPacket(const WorkshopPrice& r)
 {
-    const std::vector<packet::Field> fields = {
-        {"CUST_CORP_ID", true, 20}, {workshopNames(r.item).idField, true, 20}, {"SALE_PRICE", false, 0}};
-    return packet::oneRow(fields, {value(r.custCorpId), value(r.itemId), value(r.salePrice)});
+    static const data::DataPacket fields[] = {
+        shape({{"CUST_CORP_ID", 20}, {"MATERIAL_ID", 20}, {"SALE_PRICE", 0}}),
+        shape({{"CUST_CORP_ID", 20}, {"PROTECTORITEM_ID", 20}, {"SALE_PRICE", 0}}),
+        shape({{"CUST_CORP_ID", 20}, {"WORKPROCESS_ID", 20}, {"SALE_PRICE", 0}}),
+    };
+    return oneRow(fields[int(r.item)], {value(r.custCorpId, 20), value(r.itemId, 20), value(r.salePrice)});
 }
 
 } // namespace pricing

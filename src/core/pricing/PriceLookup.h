@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -79,25 +80,29 @@ public:
     /// A customer's own price for a workshop item, else the item's price.
     WorkshopPrice workshopPrice(WorkshopItem item, const QString& custId, const QString& itemId);
 
-    // The same look-ups as the one-row XML data packet the document forms load.
-    QString GetSalePrice(const QString& custId, const QString& code, int priceLevel, const QString& date);
-    QString GetInPrice(const QString& suppId, const QString& code, int priceRule);
-    QString GetCostPrice(const QString& code, int priceRule);
-    QString GetPosPrice(const QString& code, const QString& date);
-    QString GetMaterial_Price(const QString& custId, const QString& itemId);
-    QString GetProtector_Price(const QString& custId, const QString& itemId);
-    QString GetWorkProcess_Price(const QString& custId, const QString& itemId);
+    // The same look-ups as the one-row XML data packet the document forms load (setXmlData).
+    QByteArray GetSalePrice(const QString& custId, const QString& code, int priceLevel, const QString& date);
+    QByteArray GetInPrice(const QString& suppId, const QString& code, int priceRule);
+    QByteArray GetCostPrice(const QString& code, int priceRule);
+    QByteArray GetPosPrice(const QString& code, const QString& date);
+    QByteArray GetMaterial_Price(const QString& custId, const QString& itemId);
+    QByteArray GetProtector_Price(const QString& custId, const QString& itemId);
+    QByteArray GetWorkProcess_Price(const QString& custId, const QString& itemId);
 
 private:
     struct Statements;
     std::unique_ptr<Statements> m_st;
 };
 
-// Packet forms of the results, with the fields, types and sizes the callers read.
-QString toPacket(const SalePrice& r);
-QString toPacket(const InPrice& r);
-QString toPacket(const CostPrice& r);
-QString toPacket(const PosPrice& r);
-QString toPacket(const WorkshopPrice& r);
+// Packet forms of the results, with the fields, types and sizes the callers read; text longer
+// than its field is cut to it.
+QByteArray toPacket(const SalePrice& r);
+QByteArray toPacket(const InPrice& r);
+QByteArray toPacket(const CostPrice& r);
+QByteArray toPacket(const PosPrice& r);
+QByteArray toPacket(const WorkshopPrice& r);
+
+/// Cuts text to at most `size` characters without splitting a character.
+QString cut(const QString& text, int size);
 
 } // namespace pricing

@@ -1,12 +1,13 @@
 #include "core/pricing/LookupTables.h"
 #include "core/pricing/PriceLookup.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "support/TestDatabase.h"
 
 #include <QMap>
 #include <QVariant>
-#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -334,78 +335,66 @@ TEST_F(PriceLookupTest, WorkshopPriceIsTheCustomersOwnElseTheItems)
     }
 }
 
-// The packet as a caller loads it: field names and types in order, and the row's values.
-struct Packet {
-    QStringList names;
-    QStringList types;
-    QMap<QString, QString> row;
-};
-
-Packet readPacket(const QString& xml)
+// The packet as a caller loads it: into a client data set, fields read by name.
+std::unique_ptr<data::ClientDataSet> load(const QByteArray& packet)
 {
-    Packet p;
-    QXmlStreamReader r(xml);
-    int rows = 0;
-    while (!r.atEnd()) {
-        if (r.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (r.name() == QLatin1String("DATAPACKET")) {
-            EXPECT_EQ(r.attributes().value("Version"), QLatin1String("2.0"));
-        } else if (r.name() == QLatin1String("FIELD")) {
-            p.names << r.attributes().value("attrname").toString();
-            p.types << r.attributes().value("fieldtype").toString();
-        } else if (r.name() == QLatin1String("ROW")) {
-            ++rows;
-            for (const QXmlStreamAttribute& a : r.attributes())
-                if (a.name() != QLatin1String("RowState"))
-                    p.row.insert(a.name().toString(), a.value().toString());
-        }
-    }
-    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
-    EXPECT_EQ(rows, 1);
-    return p;
+    auto set = std::make_unique<data::ClientDataSet>();
+    set->setXmlData(packet);
+    EXPECT_EQ(set->recordCount(), 1);
+    return set;
 }
 
-TEST_F(PriceLookupTest, PacketsCarryTheFieldsInOrderAndOneRow)
+QStringList names(const data::ClientDataSet& set)
 {
-    const Packet sale = readPacket(lookup->GetSalePrice(u("C02"), u("P001"), 1, u("2024/05/15")));
-    EXPECT_EQ(sale.names, QStringList({"TEMPPRODID", "PROD_ID", "CUST_CORP_ID", "HISTPRICE_YN", "B_PRICE", "U_DIS",
-                                       "MASTERBILLID", "LAST_COST", "NOW_QTY", "FR_YN", "MS_YN"}));
-    EXPECT_EQ(sale.types[0], u("string.uni"));
-    EXPECT_EQ(sale.types[4], u("r8"));
-    EXPECT_EQ(sale.row.value("B_PRICE"), u("85"));
-    EXPECT_EQ(sale.row.value("U_DIS"), u("95"));
-    EXPECT_EQ(sale.row.value("MASTERBILLID"), u("Q20240501001"));
+    QStringList out;
+    for (const data::Field* f : set.fields())
+        out << f->fieldName();
+    return out;
+}
 
-    // A field no step fills is left out of the row, which loads as null.
-    const Packet noQuote = readPacket(lookup->GetSalePrice(u("C02"), u("P001"), 4, u("2024/04/01")));
-    EXPECT_FALSE(noQuote.row.contains("MASTERBILLID"));
-    EXPECT_EQ(noQuote.row.value("B_PRICE"), u("3.2"));
+TEST_F(PriceLookupTest, PacketsLoadAsOneRowWithTheFieldsInOrder)
+{
+    const auto sale = load(lookup->GetSalePrice(u("C02"), u("P001"), 1, u("2024/05/15")));
+    EXPECT_EQ(names(*sale), QStringList({"TEMPPRODID", "PROD_ID", "CUST_CORP_ID", "HISTPRICE_YN", "B_PRICE", "U_DIS",
+                                         "MASTERBILLID", "LAST_COST", "NOW_QTY", "FR_YN", "MS_YN"}));
+    EXPECT_TRUE(sale->fieldByName("TEMPPRODID")->isText());
+    EXPECT_EQ(sale->fieldByName("TEMPPRODID")->size(), 20);
+    EXPECT_EQ(sale->fieldByName("FR_YN")->size(), 1);
+    EXPECT_EQ(sale->fieldByName("B_PRICE")->kind(), data::FieldKind::Float);
+    EXPECT_EQ(sale->fieldByName("B_PRICE")->asFloat(), 85);
+    EXPECT_EQ(sale->fieldByName("U_DIS")->asFloat(), 95);
+    EXPECT_EQ(sale->fieldByName("MASTERBILLID")->asString(), u("Q20240501001"));
 
-    EXPECT_EQ(readPacket(lookup->GetInPrice(u("S01"), u("P001"), 2)).names,
+    // A field no step fills loads as null.
+    const auto noQuote = load(lookup->GetSalePrice(u("C02"), u("P001"), 4, u("2024/04/01")));
+    EXPECT_TRUE(noQuote->fieldByName("MASTERBILLID")->isNull());
+    EXPECT_EQ(noQuote->fieldByName("B_PRICE")->asFloat(), 3.2);
+
+    EXPECT_EQ(names(*load(lookup->GetInPrice(u("S01"), u("P001"), 2))),
               QStringList({"PROD_ID", "TEMPPRODID", "SUPP_CORP_ID", "B_PRICE", "U_DIS", "NOW_QTY"}));
-    const Packet cost = readPacket(lookup->GetCostPrice(u("P001"), 5));
-    EXPECT_EQ(cost.names, QStringList({"TEMPPRODID", "COST_PRICE"}));
-    EXPECT_FALSE(cost.row.contains("COST_PRICE"));
-    EXPECT_EQ(readPacket(lookup->GetPosPrice(u("P001"), u("2024/04/01"))).names,
+    const auto cost = load(lookup->GetCostPrice(u("P001"), 5));
+    EXPECT_EQ(names(*cost), QStringList({"TEMPPRODID", "COST_PRICE"}));
+    EXPECT_TRUE(cost->fieldByName("COST_PRICE")->isNull());
+    EXPECT_EQ(names(*load(lookup->GetPosPrice(u("P001"), u("2024/04/01")))),
               QStringList({"TEMPPRODID", "PROD_ID", "PRICE0", "PRICE1", "PRICE2", "PRICE3", "PRICE4", "PRICE5",
                            "PRICE6", "COST_PRICE"}));
-    EXPECT_EQ(readPacket(lookup->GetProtector_Price(u("C01"), u("F1"))).names,
-              QStringList({"CUST_CORP_ID", "PROTECTORITEM_ID", "SALE_PRICE"}));
+    const auto film = load(lookup->GetProtector_Price(u("C01"), u("F1")));
+    EXPECT_EQ(names(*film), QStringList({"CUST_CORP_ID", "PROTECTORITEM_ID", "SALE_PRICE"}));
+    EXPECT_EQ(film->fieldByName("SALE_PRICE")->asFloat(), 12);
 }
 
 TEST_F(PriceLookupTest, PacketTextIsCutByCharactersNeverInsideOne)
 {
-    const Packet chinese = readPacket(lookup->GetSalePrice(u("C03"), u("茶葉禮盒"), 1, u("2024/04/01")));
-    EXPECT_EQ(chinese.row.value("TEMPPRODID"), u("茶葉禮盒"));
-    EXPECT_EQ(chinese.row.value("PROD_ID"), u("茶葉禮盒"));
+    const auto chinese = load(lookup->GetSalePrice(u("C03"), u("茶葉禮盒"), 1, u("2024/04/01")));
+    EXPECT_EQ(chinese->fieldByName("TEMPPRODID")->asString(), u("茶葉禮盒"));
+    EXPECT_EQ(chinese->fieldByName("PROD_ID")->asString(), u("茶葉禮盒"));
 
     // 21 characters: the code's field keeps the first 20 whole characters.
     const QString longCode = QString(20, QChar(0x8336)) + QChar(0x8449);
-    EXPECT_EQ(readPacket(lookup->GetCostPrice(longCode, 0)).row.value("TEMPPRODID"), QString(20, QChar(0x8336)));
+    EXPECT_EQ(load(lookup->GetCostPrice(longCode, 0))->fieldByName("TEMPPRODID")->asString(), QString(20, QChar(0x8336)));
     // A character outside the basic plane is two UTF-16 units and still one character.
     const QString wide = QString(19, QChar('A')) + QString::fromUcs4(U"\U00020000") + u("B");
-    EXPECT_EQ(readPacket(lookup->GetCostPrice(wide, 0)).row.value("TEMPPRODID"),
+    EXPECT_EQ(load(lookup->GetCostPrice(wide, 0))->fieldByName("TEMPPRODID")->asString(),
               QString(19, QChar('A')) + QString::fromUcs4(U"\U00020000"));
 }
 
