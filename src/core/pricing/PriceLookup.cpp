@@ -41,6 +41,7 @@ QVariant codeParam(const QString& code, int width = kCodeWidth)
     return t;
 }
 
+// A date longer than the stored dates is refused the same way: no dated line matches it.
 QVariant dateParam(const QString& date)
 {
     const QString t = trimRight(date);
