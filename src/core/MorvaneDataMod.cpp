@@ -10,15 +10,13 @@
 #include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFileInfo>
 #include <QSet>
 
-#ifdef TALLYVO_HAVE_UPGRADE
-#include "core/upgrade/Upgrade.h"
-#endif
 
 namespace core {
 
@@ -61,7 +59,6 @@ void TMorvaneDataMod::DataModuleCreate()
 
 void TMorvaneDataMod::runSchemaUpgrade()
 {
-#ifdef TALLYVO_HAVE_UPGRADE
     UpgradeOptions options;
     options.programDir = m_programDir;
     options.programVersion = GetExeVersion();
@@ -78,7 +75,6 @@ void TMorvaneDataMod::runSchemaUpgrade()
             ui::showErrorBox(result.serverMessage);
         }
     }
-#endif
 }
 
 void TMorvaneDataMod::SQLConnection1AfterConnect()

@@ -1,6 +1,7 @@
 // The data module's creation and connect-time steps on a program folder of its own.
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -23,7 +24,7 @@ QString programFolder(const QString& name, const QString& database)
 TEST(DataModule, ConnectLoadsSettingsAndRemovesOrphans)
 {
     core::resetGlobals();
-    const QString dbPath = testsupport::freshDatabase(QStringLiteral("datamod_connect"));
+    const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("datamod_connect"));
     {
         db::Connection setup(testsupport::embeddedParams(dbPath));
         setup.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '泰利沃商行' WHERE PARAM_ID = 'corp_title'"));
@@ -39,6 +40,8 @@ TEST(DataModule, ConnectLoadsSettingsAndRemovesOrphans)
     EXPECT_EQ(dm.SQLConnection1.params().value(QStringLiteral("Database")), dbPath);
 
     dm.SQLConnection1.open();
+    EXPECT_TRUE(dm.lastConnect().upgradeRan); // a local database: checked at every connect
+    EXPECT_EQ(dm.lastConnect().upgradeFailure, QString());
     EXPECT_EQ(core::sCorp_title, QStringLiteral("泰利沃商行"));
     EXPECT_EQ(dm.wuid(), QStringLiteral("a@b.tw"));
     EXPECT_EQ(core::sCostFormat, QStringLiteral("#,##0.00"));
@@ -52,6 +55,26 @@ TEST(DataModule, ConnectLoadsSettingsAndRemovesOrphans)
     EXPECT_EQ(core::iPrice_dot, 3);
     EXPECT_DOUBLE_EQ(dm.RoundPrice(1.23456), 1.235);
     EXPECT_EQ(dm.lastConnect().orphansRemoved, 0);
+}
+
+TEST(DataModule, FailedUpgradeIsShownOnceAndTheSettingsStillLoad)
+{
+    core::resetGlobals();
+    const QString dbPath = testsupport::freshDatabase(QStringLiteral("datamod_failing_upgrade"));
+    {
+        // An index under the name of one the upgrade creates makes that statement fail.
+        db::Connection setup(testsupport::embeddedParams(dbPath));
+        setup.exec(QStringLiteral("CREATE INDEX IX_STK_MEMO_0 ON PARAM_DEFINE (PARAM_ID)"));
+        setup.exec(QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID) VALUES ('EB', 'EB201404210009')"));
+    }
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("IX_STK_MEMO_0"));
+    core::TMorvaneDataMod dm(nullptr, programFolder(QStringLiteral("datamod_failing_upgrade"), dbPath));
+    dm.SQLConnection1.open();
+    EXPECT_FALSE(dm.lastConnect().upgradeFailure.isEmpty());
+    EXPECT_EQ(core::sMain_stockid, QStringLiteral("001"));
+    EXPECT_EQ(dm.lastConnect().orphansRemoved, 1);
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST(DataModule, NoMarkerFileMeansNoSimplifiedMode)

@@ -53,11 +53,12 @@ void bringToFront(QMdiSubWindow* child)
 {
     if (!child)
         return;
+    // Activate first: the area maximises a newly active child when the previous one was maximised.
+    if (QMdiArea* area = child->mdiArea())
+        area->setActiveSubWindow(child);
     child->showNormal();
     child->move(0, 0);
     child->raise();
-    if (QMdiArea* area = child->mdiArea())
-        area->setActiveSubWindow(child);
 }
 
 int mdiChildCount(QMdiArea* area)

@@ -1,0 +1,174 @@
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "support/DialogScript.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Dialogs, BoxesCarryTheirTitlesIconsButtonsAndDefaults)
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Tallyvo"));
+    testsupport::DialogScript script;
+    script.expectMessage("saved").expectMessage("careful").expectMessage("broken").expectMessage("Unable to run x")
+        .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No)
+        .expectMessage("Exit now?", ui::Yes);
+    ui::showInformation("saved");
+    ui::showWarning("careful");
+    ui::showError("broken");
+    ui::showMessage("Unable to run x");
+    EXPECT_FALSE(ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?")));
+    EXPECT_TRUE(ui::confirm("Exit now?", ui::Yes, QStringLiteral("結束")));
+
+    struct Expected {
+        ui::Icon icon;
+        const char* title;
+        int buttons;
+        ui::Button def;
+    } expected[] = {
+        {ui::Icon::Information, "Information", ui::Ok, ui::Ok},
+        {ui::Icon::Warning, "Warning", ui::Ok, ui::Ok},
+        {ui::Icon::Error, "Error", ui::Ok, ui::Ok},
+        {ui::Icon::None, "Tallyvo", ui::Ok, ui::Ok}, // the plain box has the application's title
+        {ui::Icon::Question, "Confirm", ui::Yes | ui::No, ui::No},
+        {ui::Icon::Question, "結束", ui::Yes | ui::No, ui::Yes},
+    };
+    ASSERT_EQ(script.messages().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ui::MessageRequest& m = script.messages()[i];
+        EXPECT_EQ(m.icon, expected[i].icon) << i;
+        EXPECT_EQ(m.title, QString::fromUtf8(expected[i].title)) << i;
+        EXPECT_EQ(m.buttons, expected[i].buttons) << i;
+        EXPECT_EQ(m.defaultButton, expected[i].def) << i;
+    }
+}
+
+TEST(Dialogs, AnUnscriptedBoxOrAnUnusedExpectationFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testsupport::DialogScript script;
+            ui::showWarning("nobody expected this");
+        },
+        "Unexpected message box");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testsupport::DialogScript script;
+            script.expectMessage("A");
+            ui::showWarning("B");
+        },
+        "Expected message box \"A\"");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            testsupport::DialogScript script;
+            script.expectMessage("never");
+        },
+        "was never shown");
+}
+
+TEST(Dialogs, InputFileAndModalDialogsFromTheScript)
+{
+    testsupport::DialogScript script;
+    script.expectInput(QStringLiteral("請輸入日期"), QStringLiteral("2024/01/05"))
+        .expectInput("again", std::nullopt)
+        .expectFile("/tmp/out.xls")
+        .expectFile("")
+        .expectDialog("TFormPick", [](QDialog& d) {
+            d.findChild<QLineEdit*>("Edit1")->setText("picked");
+            d.accept();
+            return d.result();
+        });
+    EXPECT_EQ(ui::inputQuery(QStringLiteral("日期"), QStringLiteral("請輸入日期"), "", "!0000/99/99;1;_"),
+              QStringLiteral("2024/01/05"));
+    EXPECT_EQ(script.inputs()[0].mask, "!0000/99/99;1;_");
+    EXPECT_EQ(ui::inputQuery("c", "again"), std::nullopt);
+    EXPECT_EQ(ui::saveFileName("Save", "Excel (*.xls)", "xls"), "/tmp/out.xls");
+    EXPECT_EQ(script.files()[0].mode, ui::FileRequest::Save);
+    EXPECT_EQ(ui::openFileName("Open", "*"), "");
+
+    QPointer<QDialog> dialog = new QDialog;
+    dialog->setObjectName("TFormPick");
+    auto* edit = new QLineEdit(dialog);
+    edit->setObjectName("Edit1");
+    EXPECT_EQ(ui::execModal(dialog), QDialog::Accepted);
+    ASSERT_TRUE(dialog); // results stay readable after return...
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("Edit1")->text(), "picked");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog); // ...and the dialog is gone once the loop is idle
+}
+
+TEST(Dispatcher, SilentAbortShowsNothingAndErrorsShowOneBoxThenTheLoopGoesOn)
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Tallyvo"));
+    db::Connection connection(testsupport::embeddedParams(testsupport::freshDatabase("dispatcher")));
+    testsupport::DialogScript script;
+    script.expectMessage("NO_SUCH");
+    QStringList ran;
+    // Unguarded slots: the exception leaves through the event loop and reaches the application.
+    QTimer::singleShot(0, qApp, [&] {
+        ran << "abort";
+        throw platform::SilentAbort();
+    });
+    QTimer::singleShot(0, qApp, [&] {
+        ran << "query";
+        connection.exec("SELECT * FROM NO_SUCH");
+    });
+    QTimer::singleShot(0, qApp, [&] { ran << "next"; });
+    for (int i = 0; i < 5 && ran.size() < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList({"abort", "query", "next"}));
+    ASSERT_EQ(script.messages().size(), 1u);
+    const ui::MessageRequest& box = script.messages()[0];
+    EXPECT_TRUE(box.text.contains("Table unknown")) << box.text.toStdString();
+    EXPECT_EQ(box.icon, ui::Icon::Error);
+    EXPECT_EQ(box.title, "Tallyvo");
+    EXPECT_EQ(box.buttons, ui::Ok);
+    connection.close();
+}
+
+TEST(Dispatcher, GuardedSlotsTakeOnlyTheArgumentsTheyWant)
+{
+    testsupport::DialogScript script;
+    script.expectMessage("clicked failed");
+    QPushButton button;
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, &button, ui::guard([&] {
+        ++clicks;
+        throw platform::Error("clicked failed");
+    }));
+    QObject::connect(&button, &QPushButton::toggled, &button, ui::guard([&](bool on) { clicks += on ? 10 : 0; }));
+    button.setCheckable(true);
+    button.click(); // the exception stays inside the slot's guard
+    EXPECT_EQ(clicks, 11);
+}
+
+TEST(Busy, CursorComesBackAfterAnExceptionAndPausesAreReplaceable)
+{
+    try {
+        ui::BusyCursor busy;
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        throw platform::SilentAbort();
+    } catch (const platform::SilentAbort&) {
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    std::vector<int> waited;
+    ui::setPauseFunction([&](int ms) { waited.push_back(ms); });
+    ui::pause(1000);
+    ui::pause(500);
+    ui::setPauseFunction({});
+    EXPECT_EQ(waited, (std::vector<int>{1000, 500}));
+}
+
+} // namespace

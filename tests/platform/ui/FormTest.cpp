@@ -1,0 +1,267 @@
+#include "platform/Errors.h"
+#include "platform/ui/Components.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/Mdi.h"
+#include "support/DialogScript.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+/// A form that records its events, with three edits and a button.
+class TFormCustomer : public ui::Form {
+public:
+    explicit TFormCustomer(QWidget* owner = nullptr)
+        : ui::Form(owner)
+    {
+        auto* layout = new QVBoxLayout(this);
+        for (const char* name : {"DBEdit1", "DBEdit2", "DBEdit3"}) {
+            auto* e = new QLineEdit(this);
+            e->setObjectName(name);
+            e->setProperty("enterMovesFocus", true);
+            layout->addWidget(e);
+        }
+        button = new QPushButton("OK", this);
+        button->setObjectName("Button1");
+        layout->addWidget(button);
+    }
+    QStringList events;
+    ui::CloseAction closeAction = ui::CloseAction::Free;
+    bool replaceEnterByTab = false;
+    QPushButton* button;
+
+protected:
+    void onCreate() override { events << "create"; }
+    void onShow() override { events << "show"; }
+    void onActivate() override { events << "activate"; }
+    void onClose(ui::CloseAction& action) override
+    {
+        events << "close";
+        action = closeAction;
+    }
+    void onTimer() override { events << "timer"; }
+    void onKeyPress(ui::Key& key) override
+    {
+        if (key.text == "x")
+            key.swallow();
+        if (replaceEnterByTab && key.isEnter())
+            key.replace(Qt::Key_Tab);
+    }
+};
+TALLYVO_REGISTER_FORM(TFormCustomer);
+
+QWidget* focused()
+{
+    return QApplication::focusWidget();
+}
+
+TEST(FormRegistry, CreatesByClassNameInAnyCase)
+{
+    std::unique_ptr<ui::Form> form(ui::createFormByClassName("tformcustomer"));
+    ASSERT_NE(dynamic_cast<TFormCustomer*>(form.get()), nullptr);
+    EXPECT_EQ(form->objectName(), "FormCustomer");
+    EXPECT_EQ(static_cast<TFormCustomer*>(form.get())->events, QStringList({"create"}));
+    EXPECT_TRUE(ui::isFormRegistered("TFORMCUSTOMER"));
+    EXPECT_FALSE(ui::isFormRegistered("TFormProductPos"));
+
+    try {
+        ui::createFormByClassName("TFormProductPos");
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message().split("\r\n"), QStringList({QStringLiteral("無法建立視窗!"), QStringLiteral("類別 TFormProductPos 尚未註冊")}));
+    }
+    // From a handler, the error reaches the error box.
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("類別 TFormProductPos 尚未註冊"));
+    ui::guarded([] { ui::createFormByClassName("TFormProductPos"); });
+}
+
+TEST(Form, CloseActionsAndEvents)
+{
+    QPointer<TFormCustomer> form = ui::makeForm<TFormCustomer>();
+    form->setKind(ui::FormKind::TopLevel);
+    form->setCaption(QStringLiteral("app=客戶資料"));
+    form->show();
+    form->hide();
+    form->show();
+    EXPECT_EQ(form->events, QStringList({"create", "show", "show"})); // OnShow at every show
+
+    form->closeAction = ui::CloseAction::None; // e.g. the user answered No
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    form->closeAction = ui::CloseAction::Hide;
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(form);
+
+    auto* child = new QLabel(form);
+    QPointer<QLabel> childGuard(child);
+    form->show();
+    form->closeAction = ui::CloseAction::Free;
+    EXPECT_TRUE(form->close());
+    ASSERT_TRUE(form); // freeing waits until the loop is idle
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form);
+    EXPECT_FALSE(childGuard); // children go with their form
+}
+
+TEST(Form, TheTimerFiresOnceAbout300msAfterCreation)
+{
+    auto form = std::unique_ptr<TFormCustomer>(ui::makeForm<TFormCustomer>());
+    QElapsedTimer clock;
+    clock.start();
+    while (!form->events.contains("timer") && clock.elapsed() < 3000)
+        QTest::qWait(20);
+    EXPECT_GE(clock.elapsed(), 250);
+    QTest::qWait(400);
+    EXPECT_EQ(form->events.count("timer"), 1);
+}
+
+TEST(Form, EnterAndEscMoveTheFocusAndHandlersSeeKeysFirst)
+{
+    TFormCustomer form;
+    form.setKind(ui::FormKind::TopLevel);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto* e1 = form.findChild<QLineEdit*>("DBEdit1");
+    auto* e2 = form.findChild<QLineEdit*>("DBEdit2");
+    auto* e3 = form.findChild<QLineEdit*>("DBEdit3");
+    e1->setFocus();
+    ASSERT_EQ(focused(), e1);
+
+    QTest::keyClick(e1, Qt::Key_Return);
+    EXPECT_EQ(focused(), e2);
+    QTest::keyClick(e2, Qt::Key_Escape);
+    EXPECT_EQ(focused(), e1); // Esc goes back, and does not reject the dialog
+    EXPECT_TRUE(form.isVisible());
+
+    QTest::keyClicks(e1, "axb");
+    EXPECT_EQ(e1->text(), "ab"); // the form swallowed "x" before the edit saw it
+
+    form.replaceEnterByTab = true; // a handler replaces Enter by Tab
+    form.setEnterEscNavigation(false);
+    e2->setFocus();
+    QTest::keyClick(e2, Qt::Key_Enter);
+    EXPECT_EQ(focused(), e3);
+
+    // Enter on a button is not moved by the form; with navigation on, no default button fires.
+    form.replaceEnterByTab = false;
+    form.setEnterEscNavigation(true);
+    int clicked = 0;
+    QObject::connect(form.button, &QPushButton::clicked, [&] { ++clicked; });
+    form.button->setDefault(true);
+    e3->setProperty("enterMovesFocus", false);
+    e3->setFocus();
+    QTest::keyClick(e3, Qt::Key_Return);
+    EXPECT_EQ(clicked, 0);
+
+    int f5 = 0;
+    form.setKeyAction(Qt::Key_F5, [&] { ++f5; });
+    QTest::keyClick(e3, Qt::Key_F5);
+    EXPECT_EQ(f5, 1);
+
+    e1->setFocus();
+    ui::sendTab();
+    EXPECT_EQ(focused(), e2);
+}
+
+TEST(Mdi, FindsRaisesAndCountsChildren)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    auto* a = ui::makeForm<TFormCustomer>();
+    a->setCaption(QStringLiteral("app=36<銷貨單據維護>"));
+    auto* b = ui::makeForm<TFormCustomer>();
+    b->setCaption(QStringLiteral("app=客戶資料"));
+    QMdiSubWindow* subA = ui::addMdiChild(&area, a);
+    QMdiSubWindow* subB = ui::addMdiChild(&area, b);
+    EXPECT_EQ(ui::mdiChildCount(&area), 2);
+    EXPECT_EQ(ui::findMdiChild(&area, QStringLiteral("app=客戶資料")), subB);
+    EXPECT_EQ(ui::findMdiChild(&area, QStringLiteral("app=客戶")), nullptr); // exact captions only
+
+    subA->showMaximized();
+    EXPECT_EQ(ui::maximizedChildren(&area), QList<QMdiSubWindow*>({subA}));
+    area.setActiveSubWindow(subB);
+    a->events.clear();
+    subA->move(50, 50);
+    ui::bringToFront(subA);
+    EXPECT_EQ(area.activeSubWindow(), subA);
+    EXPECT_FALSE(subA->isMaximized());
+    EXPECT_EQ(subA->pos(), QPoint(0, 0));
+    EXPECT_TRUE(a->events.contains("activate"));
+
+    b->closeAction = ui::CloseAction::Free;
+    subB->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ui::mdiChildCount(&area), 1);
+}
+
+TEST(Components, KindsAreTagsAndCaptionsReadAndWriteUniformly)
+{
+    ui::Form form;
+    auto* label = new QLabel(QStringLiteral("客戶編號"), &form);
+    label->setObjectName("Label1");
+    ui::setKind(label, ui::Kind::Label);
+    auto* plain = new QLabel("not tagged", &form); // a label subclass without the tag does not count
+    Q_UNUSED(plain);
+    auto* tabs = new QTabWidget(&form);
+    auto* page = new QWidget;
+    page->setObjectName("TabSheet1");
+    tabs->addTab(page, QStringLiteral("資料瀏覽"));
+    ui::setKind(page, ui::Kind::TabPage);
+
+    EXPECT_EQ(ui::componentsOfKind(&form, ui::Kind::Label), QList<QObject*>({label}));
+    ASSERT_EQ(ui::componentsOfKind(&form, ui::Kind::TabPage), QList<QObject*>({page}));
+    EXPECT_EQ(ui::caption(page), QStringLiteral("資料瀏覽"));
+    ui::setCaption(page, QStringLiteral("资料浏览"));
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("资料浏览"));
+    ui::setCaption(label, "X");
+    ui::setHint(label, QStringLiteral("快速查詢區\r請選擇查詢欄"));
+    EXPECT_EQ(label->text(), "X");
+    EXPECT_EQ(ui::hint(label), QStringLiteral("快速查詢區\n請選擇查詢欄"));
+
+    QObject field; // a non-widget component with a display label
+    field.setProperty("displayLabel", QStringLiteral("名稱"));
+    EXPECT_EQ(ui::caption(&field), QStringLiteral("名稱"));
+}
+
+TEST(Components, FocusHighlightComesAndGoes)
+{
+    ui::Form form;
+    form.setKind(ui::FormKind::TopLevel);
+    auto* layout = new QVBoxLayout(&form);
+    auto* a = new QLineEdit(&form);
+    auto* b = new QLineEdit(&form);
+    layout->addWidget(a);
+    layout->addWidget(b);
+    ui::installFocusHighlight(a, Qt::yellow);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    b->setFocus();
+    const QColor before = a->palette().color(QPalette::Base);
+    a->setFocus();
+    EXPECT_EQ(a->palette().color(QPalette::Base), QColor(Qt::yellow));
+    b->setFocus();
+    EXPECT_EQ(a->palette().color(QPalette::Base), before);
+}
+
+} // namespace
