@@ -4,6 +4,11 @@
 
 namespace masterdata {
 
+QString linkAddress(const QUrl& url)
+{
+    return QUrl::fromPercentEncoding(url.toEncoded());
+}
+
 std::optional<FlowLink> parseFlowLink(const QString& address)
 {
     const int q = address.indexOf(QLatin1Char('?'));

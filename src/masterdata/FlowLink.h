@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <optional>
 
@@ -12,6 +13,9 @@ struct FlowLink {
     QString caption;
     QString itemNo;
 };
+
+/// A link's address as written in the page, with its percent-encoding ("%3C" for "<") undone.
+QString linkAddress(const QUrl& url);
 
 /// The menu item a link address names; nothing unless the address holds "?" and "<".
 std::optional<FlowLink> parseFlowLink(const QString& address);

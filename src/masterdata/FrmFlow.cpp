@@ -374,7 +374,7 @@ void TFormFlow::WebBrowser1BeforeNavigate2(const QUrl& url)
     const QUrl here = WebBrowser1->source();
     const bool onFlowPage = here.isLocalFile()
         && QFileInfo(here.toLocalFile()).canonicalFilePath() == QFileInfo(flowPagePath()).canonicalFilePath();
-    const QString address = url.toString(QUrl::FullyDecoded);
+    const QString address = linkAddress(url);
     if (onFlowPage && address.contains(QLatin1Char('?'))) {
         OpenFlowLink(address);
         return;

@@ -18,27 +18,25 @@ QList<Store> readStores(db::Connection& connection)
     return stores;
 }
 
-QString StockCondition::op() const
+StockCondition StockCondition::make(const QString& join, const QString& column, const QString& displayName,
+                                    MatchMode mode, const QString& keyword)
 {
-    return mode == MatchMode::Whole ? QStringLiteral(" = ") : QStringLiteral(" like ");
+    StockCondition c{join, column, displayName, mode == MatchMode::Whole, keyword};
+    if (mode == MatchMode::Prefix)
+        c.value = keyword + QLatin1Char('%');
+    else if (mode == MatchMode::Contains)
+        c.value = QLatin1Char('%') + keyword + QLatin1Char('%');
+    return c;
 }
 
-QString StockCondition::boundValue() const
+QString StockCondition::op() const
 {
-    switch (mode) {
-    case MatchMode::Whole:
-        return keyword;
-    case MatchMode::Prefix:
-        return keyword + QLatin1Char('%');
-    case MatchMode::Contains:
-        break;
-    }
-    return QLatin1Char('%') + keyword + QLatin1Char('%');
+    return equals ? QStringLiteral(" = ") : QStringLiteral(" like ");
 }
 
 QString StockCondition::shownValue() const
 {
-    return QLatin1Char('\'') + boundValue() + QLatin1Char('\'');
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
 QString storeColumn(const QString& storeId)
@@ -93,7 +91,7 @@ StockQuery buildStockQuery(const QList<Store>& stores, const QList<StockConditio
             const QString join = i == 0 ? QStringLiteral("WHERE") : (c.join == QLatin1String("OR") ? QStringLiteral("OR") : QStringLiteral("AND"));
             const QString param = QStringLiteral("V%1").arg(i + 1);
             where += QStringLiteral(" %1 %2%3CAST(:%4 AS VARCHAR(200))").arg(join, c.column, c.op(), param);
-            q.params.append({param, c.boundValue()});
+            q.params.append({param, c.value});
         }
         where += QLatin1Char(' ') + tail + QStringLiteral(" )");
         lines << where;

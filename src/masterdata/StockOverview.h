@@ -23,20 +23,21 @@ QList<Store> readStores(db::Connection& connection);
 /// How a condition compares: "完全" whole value, "字首" prefix, "其中有" contained.
 enum class MatchMode { Whole = 0, Prefix = 1, Contains = 2 };
 
-/// One condition of the stock overview: a product column compared with a keyword.
+/// One condition of the stock overview: a product column compared with a value.
 struct StockCondition {
     QString join;   ///< "WHERE", "AND" or "OR"
     QString column; ///< a product column's field name
     QString displayName;
-    MatchMode mode = MatchMode::Contains;
-    QString keyword;
+    bool equals = false; ///< " = " rather than " like "
+    QString value;       ///< compared as is: the keyword with its wildcards
 
+    /// A condition from the user's inputs: the match mode puts the wildcards around the keyword.
+    static StockCondition make(const QString& join, const QString& column, const QString& displayName,
+                               MatchMode mode, const QString& keyword);
     /// " = " or " like ".
     QString op() const;
-    /// The compared value as the user reads it: the keyword with its wildcards, in single quotes.
+    /// The value as the user reads it, in single quotes.
     QString shownValue() const;
-    /// The value bound to the statement: the keyword with its wildcards.
-    QString boundValue() const;
 };
 
 /// A result column: field name, title and width (0 hides it).
