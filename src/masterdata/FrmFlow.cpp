@@ -86,8 +86,8 @@ TFormFlow::TFormFlow(QWidget* parent)
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
     SpeedButton1 = flatButton(top, "SpeedButton1", QStringLiteral("首頁"), QStyle::SP_DirHomeIcon);
-    SpeedButton2 = flatButton(top, "SpeedButton2", QStringLiteral("線上手冊"), QStyle::SP_DialogHelpButton);
-    SpeedButton3 = flatButton(top, "SpeedButton3", QStringLiteral("問題反應"), QStyle::SP_MessageBoxInformation);
+    SpeedButton2 = flatButton(top, "SpeedButton2", QStringLiteral("線上手冊"), QStyle::SP_FileDialogContentsView);
+    SpeedButton3 = flatButton(top, "SpeedButton3", QStringLiteral("問題反應"), QStyle::SP_FileDialogInfoView);
     topLayout->addWidget(SpeedButton1);
     topLayout->addWidget(SpeedButton2);
     topLayout->addWidget(SpeedButton3);

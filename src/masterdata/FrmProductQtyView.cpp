@@ -71,12 +71,12 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent)
     ComboBox2 = new QComboBox(search);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setVisible(false);
-    RadioGroup1 = new widgets::DBRadioGroup(QString(), search);
+    RadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("比對方式"), search);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setItems({QStringLiteral("完全"), QStringLiteral("字首"), QStringLiteral("其中有")});
     RadioGroup1->setColumns(3);
     RadioGroup1->setItemIndex(2);
-    RadioGroup2 = new widgets::DBRadioGroup(QString(), search);
+    RadioGroup2 = new widgets::DBRadioGroup(QStringLiteral("條件連接"), search);
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->setColumns(2);
     Edit1 = new QLineEdit(search);
@@ -84,6 +84,7 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent)
     Edit1->setToolTip(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
     Edit1->setPlaceholderText(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
     Edit1->setMaxLength(50);
+    Edit1->setMinimumWidth(200);
     SpeedButton3 = textButton(search, "SpeedButton3", QStringLiteral("加入條件"));
     SpeedButton1 = textButton(search, "SpeedButton1", QStringLiteral("開始尋找"));
     SpeedButton2 = textButton(search, "SpeedButton2", QStringLiteral("條件重設"), QStringLiteral("重設條件"));
