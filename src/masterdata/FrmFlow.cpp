@@ -1,5 +1,6 @@
 #include "masterdata/FrmFlow.h"
 
+#include "core/Globals.h"
 #include "masterdata/FlowLink.h"
 #include "masterdata/HomeLists.h"
 #include "masterdata/HomeServices.h"
@@ -66,11 +67,6 @@ QWidget* inPanel(widgets::CategoryPanel* panel, QWidget* content)
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(content);
     return content;
-}
-
-QString serviceText(const std::function<QString()>& fn)
-{
-    return fn ? fn() : QString();
 }
 
 } // namespace
@@ -259,7 +255,7 @@ void TFormFlow::FormShow()
     showReminder();
 
     // The news comes in the background, so the page is usable at once and without a network.
-    const QString address = newsUrl(makerHost(), QDateTime::currentDateTime(), serviceText(homeServices().versionText));
+    const QString address = newsUrl(makerHost(), QDateTime::currentDateTime(), versionText());
     if (address.isEmpty() || m_newsPending)
         return;
     m_newsPending = true;
@@ -269,7 +265,7 @@ void TFormFlow::FormShow()
 
 void TFormFlow::showReminder()
 {
-    if (serviceText(homeServices().corpTitle) != QString::fromUtf8(kTitlePlaceholder))
+    if (corpTitle() != QString::fromUtf8(kTitlePlaceholder))
         return;
     Memo1->clear();
     Memo1->appendPlainText(QStringLiteral("請到輔助功能->參數設定 設定您的公司報表抬頭及相關資料 ..!"));
@@ -323,9 +319,14 @@ void TFormFlow::DBGrid_OrderMasterDblClick()
     if (id.isEmpty() || !workshop())
         return;
     const auto& open = homeServices().openForm;
-    if (open)
-        open(QStringLiteral("TFormCustWorkOrder"), QStringLiteral("136<工單資料維護>&sourcetype=&sourceid=") + id
-                                                       + QStringLiteral("&action=2"));
+    if (!open)
+        return;
+    // The work-order form reads its source from the program-wide key while it opens.
+    core::sSourceID = id;
+    struct Clear {
+        ~Clear() { core::sSourceID.clear(); }
+    } clear;
+    open(QStringLiteral("TFormCustWorkOrder"), QStringLiteral("136<工單資料維護>&sourcetype=&sourceid=") + id + QStringLiteral("&action=2"));
 }
 
 void TFormFlow::ListView1Click()
@@ -355,8 +356,7 @@ void TFormFlow::SpeedButton2Click()
 
 void TFormFlow::SpeedButton3Click()
 {
-    const auto& s = homeServices();
-    const QString address = feedbackUrl(makerHost(), serviceText(s.versionText), serviceText(s.companyEmail));
+    const QString address = feedbackUrl(makerHost(), versionText(), companyEmail());
     if (address.isEmpty()) {
         ui::showInformation(QStringLiteral("尚未設定問題反應網址 ..!"));
         return;
@@ -384,8 +384,7 @@ void TFormFlow::WebBrowser1BeforeNavigate2(const QUrl& url)
 
 void TFormFlow::OpenFlowLink(const QString& address)
 {
-    const auto& s = homeServices();
-    openFlowLink(address, s.canBrowse, s.directClick);
+    openFlowLink(address, mayBrowse, homeServices().directClick);
 }
 
 void TFormFlow::onClose(ui::CloseAction& action)

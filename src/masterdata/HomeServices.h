@@ -10,8 +10,9 @@ class Connection;
 namespace masterdata {
 
 /// What the home page and the stock overview need of the program around them. The main window
-/// fills it at start-up; tests put fakes in. Every member may be left empty: an empty rights
-/// check refuses, an empty dispatcher does nothing, empty texts are just empty.
+/// gives the dispatcher and the form opening at start-up; tests put fakes in. A member left
+/// empty falls back to the data module (connection, rights, settings, log-in state); without a
+/// data module the rights check refuses and the dispatcher does nothing.
 struct HomeServices {
     /// The shared connection of the data module.
     std::function<db::Connection*()> connection;
@@ -32,7 +33,12 @@ struct HomeServices {
 /// The services in use (one per program).
 HomeServices& homeServices();
 
-/// The shared connection, or nullptr when none was given.
+/// The shared connection, or nullptr when there is none.
 db::Connection* sharedConnection();
+/// The current role's browse right on a menu item.
+bool mayBrowse(const QString& itemNo);
+QString versionText();
+QString corpTitle();
+QString companyEmail();
 
 } // namespace masterdata

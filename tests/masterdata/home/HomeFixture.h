@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/upgrade/Upgrade.h"
 #include "masterdata/HomeServices.h"
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
@@ -22,18 +21,12 @@ public:
     {
         if (connection)
             return;
-        const QString path = testsupport::freshDatabase(QStringLiteral("home"));
+        const QString path = testsupport::upgradedDatabase(QStringLiteral("home"));
         connection = std::make_unique<db::Connection>(testsupport::embeddedParams(path));
         programDir = testsupport::tempDir() + QStringLiteral("/home-program");
         QDir().mkpath(programDir + QStringLiteral("/Corvilow"));
         QFile::remove(programDir + QStringLiteral("/Corvilow/tallyvoflow.html"));
         QFile::copy(QStringLiteral(FLOW_PAGE_SOURCE), programDir + QStringLiteral("/Corvilow/tallyvoflow.html"));
-        core::UpgradeOptions o;
-        o.programDir = programDir;
-        o.programVersion = QStringLiteral("1.0.0.0");
-        o.localDatabase = true;
-        const core::UpgradeResult r = core::upgradeDatabase(*connection, o);
-        ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
     }
 
 protected:
