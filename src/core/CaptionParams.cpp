@@ -56,8 +56,8 @@ CaptionParams parseCaption(const QString& caption)
 QString captionTitle(const QString& itemCaption, const QString& sourceType, const QString& sourceId,
                      const QString& action)
 {
-    return itemCaption + QStringLiteral("&sourcetype=") + sourceType + QStringLiteral("&sourceid=") + sourceId
-        + QStringLiteral("&action=") + action;
+    return itemCaption + QStringLiteral("&sourcetype=") + sourceType + QStringLiteral("&sourceid=") + sourceId +
+           QStringLiteral("&action=") + action;
 }
 
 } // namespace core

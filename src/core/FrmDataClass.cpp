@@ -29,8 +29,8 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QProgressBar>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -92,11 +92,8 @@ data::ClientDataSet* captureTable()
 } // namespace
 
 TFormDataClass::TFormDataClass(QWidget* owner)
-    : ui::Form(owner)
-    , SQLQuery1(sharedConnection())
-    , SQLQuery2(sharedConnection())
-    , SQLQCacu(sharedConnection())
-    , SQLQAccountVoucher(sharedConnection())
+    : ui::Form(owner), SQLQuery1(sharedConnection()), SQLQuery2(sharedConnection()), SQLQCacu(sharedConnection()),
+      SQLQAccountVoucher(sharedConnection())
 {
     QFont f(QStringLiteral("新細明體"));
     f.setPixelSize(15);
@@ -161,14 +158,16 @@ TFormDataClass::~TFormDataClass() = default;
 
 void TFormDataClass::buildSideBar()
 {
-    widgets::CategoryPanel* sort = CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel1"), QStringLiteral("排序選擇"));
+    widgets::CategoryPanel* sort =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel1"), QStringLiteral("排序選擇"));
     auto* sortLayout = new QVBoxLayout(sort->content());
     sortLayout->setContentsMargins(2, 2, 2, 2);
     ListBox1 = new QListWidget(sort->content());
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     sortLayout->addWidget(ListBox1);
 
-    widgets::CategoryPanel* search = CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel2"), QStringLiteral("搜尋選擇"));
+    widgets::CategoryPanel* search =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel2"), QStringLiteral("搜尋選擇"));
     auto* searchLayout = new QVBoxLayout(search->content());
     searchLayout->setContentsMargins(2, 2, 2, 2);
     QFrame* panel2 = panel(QStringLiteral("Panel2"), search->content());
@@ -186,11 +185,14 @@ void TFormDataClass::buildSideBar()
     panel2Layout->addWidget(Edit1);
     searchLayout->addWidget(panel2);
 
-    widgets::CategoryPanel* settings = CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel3"), QStringLiteral("介面參數"));
+    widgets::CategoryPanel* settings =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel3"), QStringLiteral("介面參數"));
     auto* settingsLayout = new QVBoxLayout(settings->content());
     settingsLayout->setContentsMargins(2, 2, 2, 2);
-    SpeedButton1 = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"), QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
-    SpeedButton2 = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"), QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
+    SpeedButton1 = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"),
+                              QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
+    SpeedButton2 = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"),
+                              QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
     ProgressBar1 = new QProgressBar(settings->content());
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
@@ -198,13 +200,18 @@ void TFormDataClass::buildSideBar()
     settingsLayout->addWidget(SpeedButton2);
     settingsLayout->addWidget(ProgressBar1);
 
-    widgets::CategoryPanel* other = CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel4"), QStringLiteral("其他功能"));
+    widgets::CategoryPanel* other =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel4"), QStringLiteral("其他功能"));
     auto* otherLayout = new QVBoxLayout(other->content());
     otherLayout->setContentsMargins(2, 2, 2, 2);
-    SBtnQuery = sideButton(QStringLiteral("SBtnQuery"), QStringLiteral("子檔查詢"), QStringLiteral("子檔查詢"), other->content());
-    SBtnBarcode = sideButton(QStringLiteral("SBtnBarcode"), QStringLiteral("條碼標籤"), QStringLiteral("條碼標籤"), other->content());
-    SBtnExport = sideButton(QStringLiteral("SBtnExport"), QStringLiteral("資料輸出"), QStringLiteral("資料輸出"), other->content());
-    SBtnPDT = sideButton(QStringLiteral("SBtnPDT"), QStringLiteral("手持設備"), QStringLiteral("手持設備"), other->content());
+    SBtnQuery = sideButton(QStringLiteral("SBtnQuery"), QStringLiteral("子檔查詢"), QStringLiteral("子檔查詢"),
+                           other->content());
+    SBtnBarcode = sideButton(QStringLiteral("SBtnBarcode"), QStringLiteral("條碼標籤"), QStringLiteral("條碼標籤"),
+                             other->content());
+    SBtnExport = sideButton(QStringLiteral("SBtnExport"), QStringLiteral("資料輸出"), QStringLiteral("資料輸出"),
+                            other->content());
+    SBtnPDT =
+        sideButton(QStringLiteral("SBtnPDT"), QStringLiteral("手持設備"), QStringLiteral("手持設備"), other->content());
     for (QToolButton* b : {SBtnQuery, SBtnBarcode, SBtnExport, SBtnPDT})
         otherLayout->addWidget(b);
 }
@@ -213,16 +220,25 @@ void TFormDataClass::buildToolbar()
 {
     using widgets::RecordAction;
     Panel4->setDataSource(DataSource1);
-    dbSBtnNew1 = Panel4->addButton(RecordAction::Insert, QStringLiteral("dbSBtnNew1"), QStringLiteral("新增F5"), QStringLiteral("Insert"));
-    dbSBtnDelete1 = Panel4->addButton(RecordAction::Delete, QStringLiteral("dbSBtnDelete1"), QStringLiteral("刪除F6"), QStringLiteral("Delete"));
-    dbSBtnEdit = Panel4->addButton(RecordAction::Edit, QStringLiteral("dbSBtnEdit"), QStringLiteral("修改F7"), QStringLiteral("Edit"));
-    dbSBtnSave = Panel4->addButton(RecordAction::Post, QStringLiteral("dbSBtnSave"), QStringLiteral("儲存F8"), QStringLiteral("Post"));
-    dbSBtnCancel = Panel4->addButton(RecordAction::Cancel, QStringLiteral("dbSBtnCancel"), QStringLiteral("還原F9"), QStringLiteral("Cancel"));
+    dbSBtnNew1 = Panel4->addButton(RecordAction::Insert, QStringLiteral("dbSBtnNew1"), QStringLiteral("新增F5"),
+                                   QStringLiteral("Insert"));
+    dbSBtnDelete1 = Panel4->addButton(RecordAction::Delete, QStringLiteral("dbSBtnDelete1"), QStringLiteral("刪除F6"),
+                                      QStringLiteral("Delete"));
+    dbSBtnEdit = Panel4->addButton(RecordAction::Edit, QStringLiteral("dbSBtnEdit"), QStringLiteral("修改F7"),
+                                   QStringLiteral("Edit"));
+    dbSBtnSave = Panel4->addButton(RecordAction::Post, QStringLiteral("dbSBtnSave"), QStringLiteral("儲存F8"),
+                                   QStringLiteral("Post"));
+    dbSBtnCancel = Panel4->addButton(RecordAction::Cancel, QStringLiteral("dbSBtnCancel"), QStringLiteral("還原F9"),
+                                     QStringLiteral("Cancel"));
     Panel4->addSeparator();
-    dbSBtnFirst = Panel4->addButton(RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"), QStringLiteral("首筆記錄"));
-    dbSBtnPrior = Panel4->addButton(RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"), QStringLiteral("前筆記錄"));
-    dbSBtnNext = Panel4->addButton(RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"), QStringLiteral("次筆記錄"));
-    dbSBtnLast = Panel4->addButton(RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"), QStringLiteral("末筆記錄"));
+    dbSBtnFirst = Panel4->addButton(RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
+                                    QStringLiteral("首筆記錄"));
+    dbSBtnPrior = Panel4->addButton(RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
+                                    QStringLiteral("前筆記錄"));
+    dbSBtnNext = Panel4->addButton(RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
+                                   QStringLiteral("次筆記錄"));
+    dbSBtnLast = Panel4->addButton(RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
+                                   QStringLiteral("末筆記錄"));
     Panel4->addSeparator();
     SBtnSearch = Panel4->addPlainButton(QStringLiteral("SBtnSearch"), QStringLiteral("查詢"), QStringLiteral("查詢"));
     SBtnPrint = Panel4->addPlainButton(QStringLiteral("SBtnPrint"), QStringLiteral("印表"), QStringLiteral("印表"));
@@ -265,9 +281,9 @@ void TFormDataClass::bindHandlers()
     dbSBtnNext->onClick = [this] { dbSBtnNextClick(); };
     dbSBtnLast->onClick = [this] { dbSBtnLastClick(); };
     const std::pair<QToolButton*, void (TFormDataClass::*)()> plain[] = {
-        {SBtnSearch, &TFormDataClass::SBtnSearchClick}, {SBtnPrint, &TFormDataClass::SBtnPrintClick},
-        {SBtnAgree, &TFormDataClass::SBtnAgreeClick},   {SBtnCopy, &TFormDataClass::SBtnCopyClick},
-        {SBtnExit, &TFormDataClass::SBtnExitClick},     {SpeedButton1, &TFormDataClass::SpeedButton1Click},
+        {SBtnSearch, &TFormDataClass::SBtnSearchClick},    {SBtnPrint, &TFormDataClass::SBtnPrintClick},
+        {SBtnAgree, &TFormDataClass::SBtnAgreeClick},      {SBtnCopy, &TFormDataClass::SBtnCopyClick},
+        {SBtnExit, &TFormDataClass::SBtnExitClick},        {SpeedButton1, &TFormDataClass::SpeedButton1Click},
         {SpeedButton2, &TFormDataClass::SpeedButton2Click}};
     for (const auto& [button, handler] : plain)
         connect(button, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
@@ -336,7 +352,8 @@ void TFormDataClass::FormClose(ui::CloseAction& action)
     if (os::markerExists(QStringLiteral("lang_src")))
         captureCaptions(this, captureTable());
     if (CDS_DataMaster->state() != data::DataSetState::Browse) {
-        if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No, QStringLiteral("Confirm"))) {
+        if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No,
+                         QStringLiteral("Confirm"))) {
             action = ui::CloseAction::None;
             return;
         }

@@ -29,7 +29,7 @@ class RecordToolbar;
 namespace core {
 
 // The caption-protocol hand-over between forms, shared by every open form.
-inline QString sCurApp;      ///< the item caption of the form that handled its caption last, or set before opening another
+inline QString sCurApp; ///< the item caption of the form that handled its caption last, or set before opening another
 inline QString sOpenAction;  ///< the action a form puts after "&action=" when it opens another
 inline QString sCurSourceID; ///< the "sourceid=" value of the caption handled last
 
@@ -44,16 +44,16 @@ inline QString sCurSourceID; ///< the "sourceid=" value of the caption handled l
 /// the button's data-set step.
 class TFormDataClass : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TFormDataClass(QWidget* owner = nullptr);
     ~TFormDataClass() override;
 
     // --- layout -------------------------------------------------------------------------------
     QFrame* Panel1; ///< top strip
     widgets::CategoryPanelGroup* CategoryPanelGroup1;
-    QListWidget* ListBox1;  ///< sort choice: the grid's column titles
-    QComboBox* ComboBox1;   ///< search column: the grid's column titles
-    QLineEdit* Edit1;       ///< search text
+    QListWidget* ListBox1;     ///< sort choice: the grid's column titles
+    QComboBox* ComboBox1;      ///< search column: the grid's column titles
+    QLineEdit* Edit1;          ///< search text
     QToolButton* SpeedButton1; ///< save the grid layout
     QToolButton* SpeedButton2; ///< load the grid layout
     QProgressBar* ProgressBar1;
@@ -145,7 +145,7 @@ public:
     /// Shows the edit page.
     void showEditPage();
 
-protected:
+  protected:
     void onCreate() override { FormCreate(); }
     void onShow() override { FormShow(); }
     void onActivate() override { FormActivate(); }
@@ -154,7 +154,7 @@ protected:
     void onKeyPress(ui::Key& key) override { FormKeyPress(key); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void buildSideBar();
     void buildToolbar();
     void buildPages();

@@ -101,10 +101,8 @@ QSize averageCharSize(const QFontMetrics& metrics)
 } // namespace
 
 TFormMainErp::TFormMainErp(QWidget* parent)
-    : QMainWindow(parent)
-    , MDIClient(new QMdiArea(this))
-    , StatusBar1(new widgets::PanelStatusBar(this, 6))
-    , FileMenu(menuBar()->addMenu(QStringLiteral("檔案")))
+    : QMainWindow(parent), MDIClient(new QMdiArea(this)), StatusBar1(new widgets::PanelStatusBar(this, 6)),
+      FileMenu(menuBar()->addMenu(QStringLiteral("檔案")))
 {
     setObjectName(QStringLiteral("FormMainErp"));
     setWindowTitle(QStringLiteral("Morvane100"));

@@ -18,7 +18,7 @@ namespace shell {
 /// name. Start-up, favourites, tools and shutdown add their steps to FormShow and FormClose.
 class TFormMainErp : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit TFormMainErp(QWidget* parent = nullptr);
     ~TFormMainErp() override;
 
@@ -72,10 +72,10 @@ public:
     /// The caption of a menu item as the system writes it ("36<銷貨單據維護>"), unescaped.
     static QString itemCaption(const QAction* item);
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     QAction* addItem(QMenu* menu, const QString& caption, void (TFormMainErp::*handler)(QAction*));
     void updateWindowList();
     /// The fixed items' tools: warn when missing, else bring forward or start; no LOGIN_STORY row.

@@ -42,10 +42,9 @@ std::vector<MenuGroupRow> loadMenu(db::Connection& connection, const QString& us
     } else {
         groups = readRows(connection, columns + QStringLiteral("WHERE PARENT_NO = 0 AND U_YN = 'Y' ORDER BY ITEM_NO"));
         items = readRows(connection,
-                         columns
-                             + QStringLiteral("WHERE PARENT_NO <> 0 AND U_YN = 'Y' AND ITEM_NO IN "
-                                              "(SELECT ITEM_NO FROM ORG_POWER WHERE ORG_ID = ? AND S_BROWSE = 1) "
-                                              "ORDER BY SEQ"),
+                         columns + QStringLiteral("WHERE PARENT_NO <> 0 AND U_YN = 'Y' AND ITEM_NO IN "
+                                                  "(SELECT ITEM_NO FROM ORG_POWER WHERE ORG_ID = ? AND S_BROWSE = 1) "
+                                                  "ORDER BY SEQ"),
                          {roleId});
     }
     std::vector<MenuGroupRow> menu;
@@ -77,10 +76,10 @@ MenuTarget loadMenuTarget(db::Connection& connection, int itemNo)
 void logMenuClick(db::Connection& connection, int itemNo, const QString& userId, const QString& host,
                   const QString& wuid)
 {
-    connection.exec(QStringLiteral("INSERT INTO LOGIN_STORY (CR_DATETIME, CR_USER, CR_HOST, SYS_NO, WUID) "
-                                   "VALUES (?, ?, ?, ?, ?)"),
-                    {QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), userId, host,
-                     itemNo, wuid});
+    connection.exec(
+        QStringLiteral("INSERT INTO LOGIN_STORY (CR_DATETIME, CR_USER, CR_HOST, SYS_NO, WUID) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")), userId, host, itemNo, wuid});
 }
 
 } // namespace shell

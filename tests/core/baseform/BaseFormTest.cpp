@@ -18,13 +18,13 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
-#include <QComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ namespace {
 const QString kItem = QStringLiteral("900<測試表單>");
 
 class BaseForm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -53,10 +53,11 @@ protected:
         core::sLoginOrg_id = QStringLiteral("CLERK");
         dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
         core::MorvaneDataMod = dm.get();
-        TFormTestData::createTable(conn()); // connects, which loads the settings
+        TFormTestData::createTable(conn());                     // connects, which loads the settings
         core::sCorp_email = QStringLiteral("owner@example.tw"); // the row-owner stamp
         for (const char* id : {"B001", "B002", "B003"})
-            conn().exec(QStringLiteral("INSERT INTO TEST_MASTER (MASTERBILLID, NOTE) VALUES (?, 'n')"), {QString::fromLatin1(id)});
+            conn().exec(QStringLiteral("INSERT INTO TEST_MASTER (MASTERBILLID, NOTE) VALUES (?, 'n')"),
+                        {QString::fromLatin1(id)});
         grant(QStringLiteral("1, 1, 1, 1, 1, 1"));
     }
 
@@ -75,7 +76,8 @@ protected:
     {
         conn().exec(QStringLiteral("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'"));
         conn().exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, "
-                                   "S_PRINT, S_AGREE) VALUES ('CLERK', 900, %1)").arg(flags));
+                                   "S_PRINT, S_AGREE) VALUES ('CLERK', 900, %1)")
+                        .arg(flags));
     }
 
     /// Opens the test form as OpenForm does: created by class name, captioned, shown.
@@ -97,7 +99,9 @@ protected:
 
     QString column(const QString& id, const QString& col)
     {
-        return conn().scalar(QStringLiteral("SELECT %1 FROM TEST_MASTER WHERE MASTERBILLID = ?").arg(col), {id}).toString();
+        return conn()
+            .scalar(QStringLiteral("SELECT %1 FROM TEST_MASTER WHERE MASTERBILLID = ?").arg(col), {id})
+            .toString();
     }
 
     QString dir;
@@ -112,12 +116,9 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
         int key;           // a key, or 0 for the button below
         const char* button;
     } cases[] = {
-        {"0, 1, 1, 1, 1, 1", Qt::Key_F5, nullptr},
-        {"1, 0, 1, 1, 1, 1", Qt::Key_F7, nullptr},
-        {"1, 1, 0, 1, 1, 1", Qt::Key_F6, nullptr},
-        {"1, 1, 1, 0, 1, 1", 0, "dbSBtnNext"},
-        {"1, 1, 1, 0, 1, 1", 0, "SBtnSearch"},
-        {"1, 1, 1, 1, 1, 0", 0, "SBtnAgree"},
+        {"0, 1, 1, 1, 1, 1", Qt::Key_F5, nullptr}, {"1, 0, 1, 1, 1, 1", Qt::Key_F7, nullptr},
+        {"1, 1, 0, 1, 1, 1", Qt::Key_F6, nullptr}, {"1, 1, 1, 0, 1, 1", 0, "dbSBtnNext"},
+        {"1, 1, 1, 0, 1, 1", 0, "SBtnSearch"},     {"1, 1, 1, 1, 1, 0", 0, "SBtnAgree"},
     };
     for (const Case& c : cases) {
         grant(QString::fromLatin1(c.flags));
@@ -153,7 +154,7 @@ TEST_F(BaseForm, RightsFollowEachFormsOwnItem)
     TFormTestData& allowed = open();
     TFormTestData& other = open(QStringLiteral("901<其他表單>"));
     EXPECT_EQ(core::sCurApp, QStringLiteral("901<其他表單>")); // handled last
-    allowed.dbSBtnNext->click();                              // its own item 900 decides, not 901
+    allowed.dbSBtnNext->click();                               // its own item 900 decides, not 901
     EXPECT_EQ(allowed.CDS_DataMaster->recNo(), 2);
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("901功能權限不足..!"));
@@ -230,7 +231,7 @@ TEST_F(BaseForm, CancelAndCloseAskWithNoPreselected)
 
 /// A base form straight on one table, as the product, supplier and customer forms are.
 class TFormTableData : public core::TFormDataClass {
-public:
+  public:
     explicit TFormTableData(const QString& table) { DSP_Master->setSql(QStringLiteral("SELECT * FROM ") + table); }
     void FormCreate() override
     {
@@ -252,21 +253,21 @@ TEST_F(BaseForm, CaptionActionsSelectTheOneRecord)
         const char* keyField;
         int rows;
     } cases[] = {
-        {"TEST_MASTER", "2", "B002", "MASTERBILLID", 3},
-        {"PRODUCT", "5", "P2", "PROD_ID", 1},
-        {"SUPPLIER", "6", "S2", "CORP_ID", 1},
-        {"CUSTOMER", "7", "C1", "CORP_ID", 1},
+        {"TEST_MASTER", "2", "B002", "MASTERBILLID", 3}, {"PRODUCT", "5", "P2", "PROD_ID", 1},
+        {"SUPPLIER", "6", "S2", "CORP_ID", 1},           {"CUSTOMER", "7", "C1", "CORP_ID", 1},
         {"CUSTOMER", "9", "C2", "CORP_ID", 2}, // any other number does nothing
     };
     for (const Case& c : cases) {
         std::unique_ptr<TFormTableData> form(ui::makeForm<TFormTableData>(QLatin1String(c.table)));
-        form->setCaption(QStringLiteral("app=") + kItem
-                         + QStringLiteral("&sourcetype=ZP&sourceid=%1&action=%2").arg(QLatin1String(c.sourceId), QLatin1String(c.action)));
+        form->setCaption(QStringLiteral("app=") + kItem +
+                         QStringLiteral("&sourcetype=ZP&sourceid=%1&action=%2")
+                             .arg(QLatin1String(c.sourceId), QLatin1String(c.action)));
         form->show();
         form->Timer1Timer();
         EXPECT_EQ(form->CDS_DataMaster->recordCount(), c.rows) << c.action;
         if (c.rows == 1 || QLatin1String(c.action) == QLatin1String("2")) {
-            EXPECT_EQ(form->CDS_DataMaster->fieldByName(QLatin1String(c.keyField))->asString(), QLatin1String(c.sourceId))
+            EXPECT_EQ(form->CDS_DataMaster->fieldByName(QLatin1String(c.keyField))->asString(),
+                      QLatin1String(c.sourceId))
                 << c.action;
         }
         EXPECT_EQ(core::sCurSourceID, QLatin1String(c.sourceId));

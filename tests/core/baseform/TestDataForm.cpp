@@ -15,7 +15,8 @@ TALLYVO_REGISTER_FORM(TFormTestData);
 TFormTestData::TFormTestData(QWidget* owner) : core::TFormDataClass(owner)
 {
     DSP_Master->setSql(QStringLiteral("SELECT * FROM TEST_MASTER ORDER BY MASTERBILLID"));
-    CDS_DataMaster->addField(QStringLiteral("MASTERBILLID"), data::FieldKind::WideString, 20)->setDisplayLabel(QStringLiteral("單號"));
+    CDS_DataMaster->addField(QStringLiteral("MASTERBILLID"), data::FieldKind::WideString, 20)
+        ->setDisplayLabel(QStringLiteral("單號"));
     CDS_DataMasterNOTE = CDS_DataMaster->addField(QStringLiteral("NOTE"), data::FieldKind::WideString, 40);
     CDS_DataMasterNOTE->setDisplayLabel(QStringLiteral("備註"));
     CDS_DataMasterQTY = CDS_DataMaster->addField(QStringLiteral("QTY"), data::FieldKind::Float);

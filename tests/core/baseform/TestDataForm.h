@@ -16,7 +16,7 @@ class DBEdit;
 /// and the audit columns. It saves each posted row at once, as the code-list forms do.
 class TFormTestData : public core::TFormDataClass {
     Q_OBJECT
-public:
+  public:
     explicit TFormTestData(QWidget* owner = nullptr);
 
     /// Creates the form's table in the database (once per database).

@@ -1,4 +1,5 @@
 // The main window against the fixture database: the menu a user sees, the dispatcher, form opening.
+#include "TestDataForm.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -30,20 +32,20 @@ namespace {
 
 /// A business form stand-in: an MDI child.
 class TFormProdItem : public ui::Form {
-public:
+  public:
     using ui::Form::Form;
 };
 TALLYVO_REGISTER_FORM(TFormProdItem);
 
 /// A report-like form: a window of its own, created anew at every opening.
 class TFormReportStub : public ui::Form {
-public:
+  public:
     explicit TFormReportStub(QWidget* owner) : ui::Form(owner, ui::FormKind::TopLevel) {}
 };
 TALLYVO_REGISTER_FORM(TFormReportStub);
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -117,7 +119,8 @@ protected:
 
     QList<int> loggedItems()
     {
-        db::Query q(conn(), QStringLiteral("SELECT SYS_NO, CR_USER, CR_DATETIME FROM LOGIN_STORY ORDER BY CR_DATETIME"));
+        db::Query q(conn(),
+                    QStringLiteral("SELECT SYS_NO, CR_USER, CR_DATETIME FROM LOGIN_STORY ORDER BY CR_DATETIME"));
         q.open();
         QList<int> out;
         while (q.next()) {
@@ -357,6 +360,29 @@ TEST_F(MainWindow, PasswordBoxGivesTheTypedValueOnlyOnOk)
     });
     EXPECT_FALSE(window->InputPasswordBox(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), value));
     EXPECT_EQ(value, QStringLiteral("3980752"));
+}
+
+TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
+{
+    TFormTestData::createTable(conn());
+    conn().exec(QStringLiteral("INSERT INTO TEST_MASTER (MASTERBILLID, NOTE) VALUES ('B001', '第一筆')"));
+    addMenuRow(900, QStringLiteral("測試表單"), 1, QStringLiteral("FormTestData"), {});
+    window = std::make_unique<shell::TFormMainErp>();
+    window->resize(1280, 800);
+    window->show(); // the first show builds the menu
+    item(QStringLiteral("900<測試表單>"))->trigger();
+    ASSERT_EQ(childCaptions(), QStringList{"app=900<測試表單>"});
+    auto* form = qobject_cast<TFormTestData*>(window->MDIClient->subWindowList().front()->widget());
+    ASSERT_TRUE(form);
+    QTest::qWait(400);
+    EXPECT_EQ(form->itemCaption(), QStringLiteral("900<測試表單>"));
+    EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("dbSBtnNew1"))->text(), QStringLiteral("新增F5"));
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+    // Set TALLYVO_SCREENSHOT to a file name to look at the window.
+    if (const QString shot = qEnvironmentVariable("TALLYVO_SCREENSHOT"); !shot.isEmpty()) {
+        QTest::qWait(200);
+        window->grab().save(shot);
+    }
 }
 
 } // namespace
