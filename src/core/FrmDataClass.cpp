@@ -3,6 +3,7 @@
 #include "core/CaptionParams.h"
 #include "core/FormLanguage.h"
 #include "core/Globals.h"
+#include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -79,14 +80,10 @@ void setIfPresent(data::ClientDataSet& set, const char* field, const QString& va
         f->setAsString(value);
 }
 
-/// The data module's language tables; null while the data module keeps none.
-data::ClientDataSet* translationTable()
+/// The data module's translation ("CDS_LANG") or capture ("CDS_LANG_SRC") table; null while it keeps none.
+data::ClientDataSet* languageTable(const char* name)
 {
-    return nullptr;
-}
-data::ClientDataSet* captureTable()
-{
-    return nullptr;
+    return MorvaneDataMod ? MorvaneDataMod->findChild<data::ClientDataSet*>(QLatin1String(name)) : nullptr;
 }
 
 } // namespace
@@ -350,7 +347,7 @@ void TFormDataClass::Timer1Timer()
 void TFormDataClass::FormClose(ui::CloseAction& action)
 {
     if (os::markerExists(QStringLiteral("lang_src")))
-        captureCaptions(this, captureTable());
+        captureCaptions(this, languageTable("CDS_LANG_SRC"));
     if (CDS_DataMaster->state() != data::DataSetState::Browse) {
         if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No,
                          QStringLiteral("Confirm"))) {
@@ -549,7 +546,7 @@ void TFormDataClass::ApplyCaptionParams(bool skipAction)
             applyAction(p.actionNumber(), p.sourceType, p.sourceId);
         }
     }
-    applyLanguage(this, translationTable(), iGBMode == 1, ListBox1);
+    applyLanguage(this, languageTable("CDS_LANG"), iGBMode == 1, ListBox1);
 }
 
 void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)
@@ -583,6 +580,17 @@ void TFormDataClass::reloadMaster(const QString& table, const QString& keyColumn
     CDS_DataMaster->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE %2 = :KEY").arg(table, keyColumn));
     CDS_DataMaster->setParam(QStringLiteral("KEY"), key);
     CDS_DataMaster->open();
+}
+
+void TFormDataClass::OpenLinkedForm(const QString& className, const QString& targetItem, const QString& kindCode,
+                                    const QString& sourceId, int action)
+{
+    sCurApp = targetItem;
+    sSourceID = sourceId;
+    sOpenAction = QString::number(action);
+    const QString title = captionTitle(sCurApp, kindCode, sSourceID, sOpenAction);
+    sSourceID.clear();
+    OpenForm({}, {}, className, title);
 }
 
 QString TFormDataClass::itemNumber() const

@@ -134,6 +134,11 @@ class TFormDataClass : public ui::Form {
     /// does not, warns "<item>功能權限不足..!" and aborts silently.
     void CheckRight(const QString& rightColumn);
 
+    /// Opens another form on one of its records through the main window: the target's item
+    /// caption, this form's kind code, the key and the action (2 show a document, 5 a product, ...).
+    void OpenLinkedForm(const QString& className, const QString& targetItem, const QString& kindCode,
+                        const QString& sourceId, int action);
+
     /// This form's menu item caption ("36<銷貨單據維護>"), from its own caption.
     const QString& itemCaption() const { return m_itemCaption; }
     /// The item number of the rights checks ("" when the caption names no item).

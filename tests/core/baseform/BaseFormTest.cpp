@@ -281,6 +281,19 @@ TEST_F(BaseForm, CaptionActionsSelectTheOneRecord)
     EXPECT_EQ(form->CDS_DataMaster->recNo(), 1);
     QTest::qWait(400);
     EXPECT_EQ(form->CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), QStringLiteral("B003"));
+
+    // One form opens another on a record: the caption carries the target item, the kind and the key.
+    form->OpenLinkedForm(QStringLiteral("TFormTestData"), kItem, QStringLiteral("ZZ"), QStringLiteral("B002"), 2);
+    EXPECT_EQ(core::sSourceID, QString());
+    EXPECT_EQ(core::sOpenAction, QStringLiteral("2"));
+    TFormTestData* opened = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral("app=900<測試表單>&sourcetype=ZZ&sourceid=B002&action=2"))
+            opened = qobject_cast<TFormTestData*>(w);
+    ASSERT_TRUE(opened);
+    forms.emplace_back(opened);
+    opened->Timer1Timer();
+    EXPECT_EQ(opened->CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), QStringLiteral("B002"));
 }
 
 TEST_F(BaseForm, NewDocumentFromASourceStartsExactlyOnce)
