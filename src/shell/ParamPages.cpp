@@ -2,10 +2,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/os/ProgramFolder.h"
 #include "shell/SaveTransaction.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace shell {
 
@@ -155,9 +153,9 @@ const std::vector<ParamPage>& paramPages()
     return pages;
 }
 
-bool pointsPageShown(const QString& programDir)
+bool pointsPageShown()
 {
-    return QFileInfo::exists(QDir(programDir).filePath(QString::fromLatin1(kPointsMarker)));
+    return os::markerExists(QString::fromLatin1(kPointsMarker));
 }
 
 ParamValues loadParamValues(db::Connection& connection)

@@ -46,7 +46,7 @@ struct ParamPage {
 const std::vector<ParamPage>& paramPages();
 /// The loyalty-points page is shown only when this marker file lies beside the program.
 inline constexpr const char* kPointsMarker = "Venmarch.txt";
-bool pointsPageShown(const QString& programDir);
+bool pointsPageShown();
 
 /// Stored values by PARAM_ID (exact case); a key without a row is absent.
 using ParamValues = std::map<QString, QString>;

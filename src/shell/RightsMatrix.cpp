@@ -1,5 +1,6 @@
 #include "shell/RightsMatrix.h"
 
+#include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "shell/SaveTransaction.h"
@@ -235,15 +236,10 @@ QString roleWindowItem(db::Connection& connection)
     return item.isValid() ? item.toString() : QString();
 }
 
-bool mayEditRights(db::Connection& connection, const QString& loginRole, const QString& roleItemNo)
+bool mayEditRights(db::Connection& connection, const QString& loginRole, const QString& roleItemNo,
+                   const RightsWarning& warn)
 {
-    bool ok = false;
-    const int item = roleItemNo.trimmed().toInt(&ok);
-    if (!ok)
-        return false;
-    const QVariant edit = connection.scalar(
-        QStringLiteral("SELECT FIRST 1 S_EDIT FROM ORG_POWER WHERE ORG_ID = ? AND ITEM_NO = ?"), {loginRole, item});
-    return edit.isValid() && edit.toInt() == 1;
+    return core::GetOrgPowerState(connection, loginRole, roleItemNo, QStringLiteral("S_EDIT"), warn);
 }
 
 } // namespace shell

@@ -109,6 +109,7 @@ QString roleWindowItem(db::Connection& connection);
 
 /// Whether the logged-in role holds the edit right of the role window's item. Granting rights is
 /// editing roles: a role that may only browse roles must not raise its own rights.
-bool mayEditRights(db::Connection& connection, const QString& loginRole, const QString& roleItemNo);
+bool mayEditRights(db::Connection& connection, const QString& loginRole, const QString& roleItemNo,
+                   const RightsWarning& warn = {});
 
 } // namespace shell

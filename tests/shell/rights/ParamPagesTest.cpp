@@ -1,6 +1,7 @@
 #include "RightsFixture.h"
 
 #include "platform/db/Connection.h"
+#include "platform/os/ProgramFolder.h"
 #include "shell/ParamPages.h"
 #include "support/TestDatabase.h"
 
@@ -58,11 +59,13 @@ TEST(ParamPages, PointsPageFollowsTheMarkerFile)
 {
     const QString dir = testsupport::tempDir() + QStringLiteral("/points-marker");
     QDir().mkpath(dir);
-    EXPECT_FALSE(pointsPageShown(dir));
+    os::setProgramDir(dir);
+    EXPECT_FALSE(pointsPageShown());
     QFile marker(dir + QStringLiteral("/Venmarch.txt"));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
-    EXPECT_TRUE(pointsPageShown(dir));
+    EXPECT_TRUE(pointsPageShown());
+    os::setProgramDir({});
 }
 
 TEST(ParamPages, SaveWritesBoundValuesAndSwitchesTheMenus)
