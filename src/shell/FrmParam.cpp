@@ -163,7 +163,7 @@ QWidget* TFormParam::buildPage(const ParamPage& page)
             ++row;
             col = 0;
         }
-        grid->addWidget(block, row, col, 1, wide ? 2 : 1);
+        grid->addWidget(block, row, col, 1, wide ? 2 : 1, Qt::AlignTop);
         if (wide || col == 1) {
             ++row;
             col = 0;
