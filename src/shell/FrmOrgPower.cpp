@@ -70,7 +70,7 @@ TFormOrgPower::TFormOrgPower(QWidget* owner, RightsKind kind) : ui::Form(owner, 
     connect(AdvStringGrid1, &widgets::StringGrid::checkBoxClick, this,
             ui::guard([this](int col, int row, bool state) { AdvStringGrid1CheckBoxClick(col, row, state); }));
 
-    resize(kind == RightsKind::Function ? 780 : 620, 560);
+    resize(kind == RightsKind::Function ? 780 : 680, 560);
 }
 
 TFormOrgPower::~TFormOrgPower() = default;
@@ -128,7 +128,7 @@ void TFormOrgPower::SpeedButton1Click()
     grid->insertCol(0);
     grid->groupColumn(1);
     grid->setColWidth(0, 28);
-    grid->setColWidth(1, 240);
+    grid->setColWidth(1, m_kind == RightsKind::Function ? 240 : 300);
     for (int c = 0; c < n; ++c)
         grid->setColWidth(2 + c, 64);
     grid->setColWidth(2 + n, 0);
