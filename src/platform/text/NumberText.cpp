@@ -1,49 +1,480 @@
 #include "platform/text/NumberText.h"
 
+#include "platform/Errors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 namespace platform {
 
-QString floatToStr(double value)
+namespace {
+
+/// value = sign * d.ddd… * 10^exponent, with `significant` correctly rounded digits.
+struct Decimal {
+    bool negative = false;
+    QByteArray digits;
+    int exponent = 0;
+};
+
+Decimal toDecimal(double value, int significant)
+{
+    char buf[64];
+    // to_chars never looks at the locale, unlike printf.
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significant - 1);
+    QByteArray s(buf, int(r.ptr - buf));
+    Decimal d;
+    if (s.startsWith('-')) {
+        d.negative = true;
+        s.remove(0, 1);
+    }
+    const int e = int(s.indexOf('e'));
+    d.exponent = s.mid(e + 1).toInt();
+    d.digits = s.left(e);
+    d.digits.remove(1, 1); // the decimal point
+    return d;
+}
+
+QString nonFinite(double value)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+}
+
+/// Adds one unit in the last place of a digit string; returns true when a digit was prepended.
+bool incrementDigits(QByteArray& digits)
+{
+    for (int i = int(digits.size()) - 1; i >= 0; --i) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return false;
+        }
+        digits[i] = '0';
+    }
+    digits.prepend('1');
+    return true;
+}
+
+/// Integer and fraction digits of |value| rounded half away from zero to `decimals` places.
+void fixedParts(double value, int decimals, QByteArray& intPart, QByteArray& fracPart, bool& negative)
+{
+    Decimal d = toDecimal(value, 18);
+    negative = d.negative;
+    QByteArray s = d.digits;
+    int point = d.exponent + 1; // digits before the decimal point
+    if (point <= 0) {
+        s.prepend(QByteArray(1 - point, '0'));
+        point = 1;
+    }
+    const int cut = point + decimals;
+    if (cut < s.size()) {
+        const bool up = s[cut] >= '5';
+        s.truncate(cut);
+        if (up && incrementDigits(s))
+            ++point;
+    } else {
+        s.append(QByteArray(cut - int(s.size()), '0'));
+    }
+    intPart = s.left(point);
+    fracPart = s.mid(point);
+    int lead = 0;
+    while (lead < intPart.size() - 1 && intPart[lead] == '0')
+        ++lead;
+    intPart.remove(0, lead);
+}
+
+bool allZero(const QByteArray& a, const QByteArray& b)
+{
+    for (char c : a)
+        if (c != '0')
+            return false;
+    for (char c : b)
+        if (c != '0')
+            return false;
+    return true;
+}
+
+QByteArray grouped(const QByteArray& digits)
+{
+    QByteArray out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+QByteArray trimmedLatin1(const QString& text, bool& ok)
+{
+    // Delphi's Trim: everything up to the space is blank.
+    int b = 0, e = int(text.size());
+    while (b < e && text[b].unicode() <= ' ')
+        ++b;
+    while (e > b && text[e - 1].unicode() <= ' ')
+        --e;
+    ok = true;
+    QByteArray out;
+    out.reserve(e - b);
+    for (int i = b; i < e; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7f) {
+            ok = false;
+            return {};
+        }
+        out += char(c);
+    }
+    return out;
+}
+
+} // namespace
+
+QString floatToStr(double value)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
     if (value == 0)
         return QStringLiteral("0");
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", value); // d.dddddddddddddde±xx
-    QByteArray s(buf);
-    const bool negative = s.startsWith('-');
-    if (negative)
-        s.remove(0, 1);
-    const int e = s.indexOf('e');
-    const int exponent = s.mid(e + 1).toInt();
-    QByteArray digits = s.left(e);
-    digits.remove(1, 1); // the decimal point
+    Decimal d = toDecimal(value, 15);
+    QByteArray& digits = d.digits;
     while (digits.size() > 1 && digits.endsWith('0'))
         digits.chop(1);
-
+    const int exponent = d.exponent;
     QByteArray out;
     if (exponent >= -5 && exponent < 15) {
-        if (exponent < 0) {
+        if (exponent < 0)
             out = "0." + QByteArray(-exponent - 1, '0') + digits;
-        } else if (digits.size() <= exponent + 1) {
-            out = digits + QByteArray(exponent + 1 - digits.size(), '0');
-        } else {
+        else if (digits.size() <= exponent + 1)
+            out = digits + QByteArray(exponent + 1 - int(digits.size()), '0');
+        else
             out = digits.left(exponent + 1) + '.' + digits.mid(exponent + 1);
-        }
     } else {
         out = digits.left(1);
         if (digits.size() > 1)
             out += '.' + digits.mid(1);
         out += 'E' + QByteArray::number(exponent);
     }
-    if (negative)
+    if (d.negative)
         out.prepend('-');
     return QString::fromLatin1(out);
+}
+
+QString formatFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return nonFinite(value);
+    decimals = std::clamp(decimals, 0, 30);
+    QByteArray intPart, fracPart;
+    bool negative = false;
+    fixedParts(value, decimals, intPart, fracPart, negative);
+    QByteArray out = intPart;
+    if (decimals > 0)
+        out += '.' + fracPart;
+    if (negative && !allZero(intPart, fracPart))
+        out.prepend('-');
+    return QString::fromLatin1(out);
+}
+
+QString formatFloat(const QString& format, double value)
+{
+    if (format.isEmpty())
+        return floatToStr(value);
+    if (!std::isfinite(value))
+        return nonFinite(value);
+
+    // One pass over the format: literals before the number, the number's placeholders, literals after.
+    QString prefix, suffix;
+    bool seenPlaceholder = false, seenPoint = false, grouping = false;
+    int intPlaceholders = 0, minInt = 0, fracPlaceholders = 0, minFrac = 0;
+    bool zeroSeen = false;
+    QString pendingLiteral; // literal text after the last placeholder seen so far
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == '"' || c == '\'') {
+            const int end = int(format.indexOf(c, i + 1));
+            const QString lit = format.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            (seenPlaceholder ? pendingLiteral : prefix) += lit;
+            i = end < 0 ? int(format.size()) : end;
+        } else if (c == '0' || c == '#') {
+            seenPlaceholder = true;
+            pendingLiteral.clear(); // literals inside the number are not placed
+            if (seenPoint) {
+                ++fracPlaceholders;
+                if (c == '0')
+                    minFrac = fracPlaceholders;
+            } else {
+                ++intPlaceholders;
+                if (c == '0')
+                    zeroSeen = true;
+                if (zeroSeen)
+                    ++minInt;
+            }
+        } else if (c == '.' && !seenPoint) {
+            seenPoint = true;
+        } else if (c == ',' && !seenPoint) {
+            grouping = true;
+        } else {
+            (seenPlaceholder ? pendingLiteral : prefix) += c;
+        }
+    }
+    if (!seenPlaceholder)
+        return prefix; // "*****" hides every value
+    suffix = pendingLiteral;
+
+    QByteArray intPart, fracPart;
+    bool negative = false;
+    fixedParts(value, fracPlaceholders, intPart, fracPart, negative);
+    const bool zero = allZero(intPart, fracPart);
+    while (fracPart.size() > minFrac && fracPart.endsWith('0'))
+        fracPart.chop(1);
+    if (intPart == "0")
+        intPart.clear();
+    if (intPart.size() < minInt)
+        intPart.prepend(QByteArray(minInt - int(intPart.size()), '0'));
+    if (grouping)
+        intPart = grouped(intPart);
+    QByteArray number = intPart;
+    if (!fracPart.isEmpty())
+        number += '.' + fracPart;
+    QString out = prefix + QString::fromLatin1(number) + suffix;
+    if (negative && !zero)
+        out.prepend('-');
+    return out;
+}
+
+qint64 roundHalfEven(double value)
+{
+    return qint64(std::nearbyint(value));
+}
+
+bool tryStrToInt64(const QString& text, qint64& out)
+{
+    bool ok = false;
+    QByteArray s = trimmedLatin1(text, ok);
+    if (!ok || s.isEmpty())
+        return false;
+    if (s.startsWith('+'))
+        s.remove(0, 1);
+    if (s.isEmpty() || s.startsWith('+') || (s.startsWith('-') && s.size() == 1))
+        return false;
+    qint64 v = 0;
+    const auto r = std::from_chars(s.constData(), s.constData() + s.size(), v, 10);
+    if (r.ec != std::errc() || r.ptr != s.constData() + s.size())
+        return false;
+    out = v;
+    return true;
+}
+
+qint64 strToInt64Def(const QString& text, qint64 fallback)
+{
+    qint64 v = 0;
+    return tryStrToInt64(text, v) ? v : fallback;
+}
+
+int strToIntDef(const QString& text, int fallback)
+{
+    qint64 v = 0;
+    if (!tryStrToInt64(text, v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return fallback;
+    return int(v);
+}
+
+bool tryStrToFloat(const QString& text, double& out)
+{
+    bool ok = false;
+    QByteArray s = trimmedLatin1(text, ok);
+    if (!ok || s.isEmpty())
+        return false;
+    // sign, digits with at most one ".", at least one digit, optional exponent
+    int i = 0;
+    const int n = int(s.size());
+    if (s[i] == '+' || s[i] == '-')
+        ++i;
+    int digits = 0;
+    while (i < n && std::isdigit(uchar(s[i]))) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && s[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(uchar(s[i]))) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < n && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        int expDigits = 0;
+        while (i < n && std::isdigit(uchar(s[i]))) {
+            ++i;
+            ++expDigits;
+        }
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    if (s.startsWith('+'))
+        s.remove(0, 1);
+    double v = 0;
+    const auto r = std::from_chars(s.constData(), s.constData() + s.size(), v);
+    if (r.ec != std::errc() || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+double strToFloatDef(const QString& text, double fallback)
+{
+    double v = 0;
+    return tryStrToFloat(text, v) ? v : fallback;
+}
+
+namespace {
+
+[[noreturn]] void badFormat(const QString& format)
+{
+    throw Error(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+}
+
+bool integerArgument(const QVariant& v, qint64& out)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::UChar: case QMetaType::SChar:
+        out = v.toLongLong();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool floatArgument(const QVariant& v, double& out)
+{
+    qint64 i = 0;
+    if (integerArgument(v, i)) {
+        out = double(i);
+        return true;
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        out = v.toDouble();
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString format(const QString& fmt, const QVariantList& args)
+{
+    QString out;
+    int next = 0;
+    const int n = int(fmt.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = fmt[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < n && fmt[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        bool left = false;
+        if (j < n && fmt[j] == '-') {
+            left = true;
+            ++j;
+        }
+        int width = -1;
+        while (j < n && fmt[j].isDigit()) {
+            width = std::max(width, 0) * 10 + fmt[j].digitValue();
+            ++j;
+        }
+        int precision = -1;
+        if (j < n && fmt[j] == '.') {
+            ++j;
+            precision = 0; // "%.f" is zero decimals
+            while (j < n && fmt[j].isDigit()) {
+                precision = precision * 10 + fmt[j].digitValue();
+                ++j;
+            }
+        }
+        if (j >= n || next >= args.size())
+            badFormat(fmt);
+        const QVariant& arg = args[next++];
+        const char type = char(fmt[j].toLower().unicode());
+        QString piece;
+        switch (type) {
+        case 'd':
+        case 'u': {
+            qint64 v = 0;
+            if (!integerArgument(arg, v))
+                badFormat(fmt);
+            QString digits = QString::number(v < 0 ? -(quint64)v : (quint64)v);
+            if (precision > digits.size())
+                digits.prepend(QString(precision - digits.size(), '0'));
+            piece = v < 0 ? '-' + digits : digits;
+            break;
+        }
+        case 'x': {
+            qint64 v = 0;
+            if (!integerArgument(arg, v))
+                badFormat(fmt);
+            piece = QString::number(quint64(v), 16).toUpper();
+            if (precision > piece.size())
+                piece.prepend(QString(precision - piece.size(), '0'));
+            break;
+        }
+        case 'f':
+        case 'n': {
+            double v = 0;
+            if (!floatArgument(arg, v))
+                badFormat(fmt);
+            piece = formatFixed(v, precision < 0 ? 2 : precision);
+            if (type == 'n') {
+                const bool neg = piece.startsWith('-');
+                QString body = neg ? piece.mid(1) : piece;
+                const int point = int(body.indexOf('.'));
+                const QString intPart = point < 0 ? body : body.left(point);
+                body = QString::fromLatin1(grouped(intPart.toLatin1())) + (point < 0 ? QString() : body.mid(point));
+                piece = neg ? '-' + body : body;
+            }
+            break;
+        }
+        case 'g': {
+            double v = 0;
+            if (!floatArgument(arg, v))
+                badFormat(fmt);
+            piece = floatToStr(v);
+            break;
+        }
+        case 's':
+            if (!arg.canConvert<QString>())
+                badFormat(fmt);
+            piece = arg.toString();
+            if (precision >= 0)
+                piece.truncate(precision);
+            break;
+        default:
+            badFormat(fmt);
+        }
+        if (width > piece.size())
+            piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
+        out += piece;
+        i = j;
+    }
+    return out;
 }
 
 } // namespace platform

@@ -1,0 +1,1312 @@
+#include "platform/data/ClientDataSet.h"
+
+#include "platform/Errors.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/text/Identifiers.h"
+
+#include <QFile>
+#include <QHash>
+#include <algorithm>
+
+namespace data {
+
+using platform::Error;
+
+namespace {
+
+QStringList splitNames(const QString& names)
+{
+    QStringList out;
+    for (const QString& part : names.split(';', Qt::SkipEmptyParts)) {
+        const QString t = part.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+/// Restores a value when the scope ends, also on exceptions.
+template <typename T>
+struct Restore {
+    T& ref;
+    T saved;
+    explicit Restore(T& r) : ref(r), saved(r) {}
+    ~Restore() { ref = saved; }
+};
+
+bool isEmptyValue(const QVariant& v)
+{
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+} // namespace
+
+ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent) {}
+
+ClientDataSet::~ClientDataSet()
+{
+    freeRows();
+    // Sources let go of a set that goes away (a search dialog freeing its result).
+    for (DataSource* s : QList<DataSource*>(m_sources))
+        s->setDataSetInternal(nullptr, true);
+}
+
+// --- fields ---------------------------------------------------------------------------------
+
+Field* ClientDataSet::makeField(const QString& name, FieldKind kind, int size, FieldRole role, bool persistent)
+{
+    auto* f = new Field(this, name, kind, size, role, persistent);
+    m_fields.append(f);
+    return f;
+}
+
+Field* ClientDataSet::addField(const QString& name, FieldKind kind, int size, FieldRole role)
+{
+    checkInactive();
+    if (findField(name))
+        throw Error(QStringLiteral("Duplicate field name '%1'").arg(name));
+    // Persistent fields stay ahead of any default fields.
+    Field* f = makeField(name, kind, size, role, true);
+    m_fields.removeLast();
+    int pos = 0;
+    while (pos < m_fields.size() && m_fields[pos]->isPersistent())
+        ++pos;
+    m_fields.insert(pos, f);
+    layoutSlots();
+    return f;
+}
+
+void ClientDataSet::clearFields()
+{
+    checkInactive();
+    qDeleteAll(m_fields);
+    m_fields.clear();
+    layoutSlots();
+}
+
+QList<Field*> ClientDataSet::storedFields() const
+{
+    return QList<Field*>(m_stored.begin(), m_stored.end());
+}
+
+Field* ClientDataSet::findField(const QString& name) const
+{
+    for (Field* f : m_fields)
+        if (platform::sameText(f->fieldName(), name))
+            return f;
+    return nullptr;
+}
+
+Field* ClientDataSet::fieldByName(const QString& name) const
+{
+    Field* f = findField(name);
+    if (!f)
+        throw Error(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+void ClientDataSet::layoutSlots()
+{
+    m_stored.clear();
+    m_layout.clear();
+    m_calcCount = 0;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        Field* f = m_fields[i];
+        f->m_index = i;
+        if (f->isCalculated()) {
+            f->m_slot = m_calcCount++;
+        } else {
+            f->m_slot = int(m_stored.size());
+            m_stored.push_back(f);
+            m_layout.push_back(storageOf(f->kind()));
+        }
+    }
+}
+
+void ClientDataSet::dropDefaultFields()
+{
+    bool changed = false;
+    for (int i = int(m_fields.size()) - 1; i >= 0; --i) {
+        if (!m_fields[i]->isPersistent()) {
+            delete m_fields.takeAt(i);
+            changed = true;
+        }
+    }
+    if (changed)
+        layoutSlots();
+}
+
+void ClientDataSet::bindFields(const QList<FieldDef>& defs, BindMode mode)
+{
+    dropDefaultFields();
+    QHash<QString, int> byName;
+    for (int i = 0; i < defs.size(); ++i)
+        byName.insert(platform::upperAscii(defs[i].name), i);
+    std::vector<bool> used(defs.size(), false);
+    for (Field* f : m_fields) {
+        if (f->isCalculated())
+            continue;
+        const int i = byName.value(platform::upperAscii(f->fieldName()), -1);
+        if (i < 0) {
+            if (f->role() == FieldRole::Data && mode != BindMode::Create)
+                throw Error(QStringLiteral("Field '%1' not found").arg(f->fieldName()));
+            continue;
+        }
+        used[i] = true;
+        if (mode == BindMode::Database)
+            f->setOrigin(defs[i].originTable, defs[i].originColumn);
+    }
+    for (int i = 0; i < defs.size(); ++i) {
+        if (used[i])
+            continue;
+        const FieldDef& d = defs[i];
+        Field* f = makeField(d.name, d.kind, d.size, FieldRole::Data, false);
+        f->setRequired(d.required);
+        f->setOrigin(d.originTable, d.originColumn);
+    }
+    layoutSlots();
+    m_slotSource.assign(m_stored.size(), -1);
+    m_slotConvert.assign(m_stored.size(), false);
+    for (size_t s = 0; s < m_stored.size(); ++s) {
+        const int i = byName.value(platform::upperAscii(m_stored[s]->fieldName()), -1);
+        m_slotSource[s] = i;
+        m_slotConvert[s] = i >= 0 && (defs[i].kind != m_stored[s]->kind() || defs[i].size != m_stored[s]->size());
+    }
+}
+
+void ClientDataSet::checkInactive() const
+{
+    if (active())
+        throw Error(QStringLiteral("Cannot perform this operation on an open dataset"));
+}
+
+void ClientDataSet::checkActive() const
+{
+    if (!active())
+        throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+// --- source of rows -----------------------------------------------------------------------
+
+void ClientDataSet::setProvider(Provider* provider)
+{
+    m_provider = provider;
+}
+
+QString ClientDataSet::commandText() const
+{
+    if (!m_commandText.isEmpty() || !m_provider)
+        return m_commandText;
+    return m_provider->sql();
+}
+
+void ClientDataSet::setParam(const QString& name, const QVariant& value)
+{
+    for (auto& p : m_params)
+        if (platform::sameText(p.first, name)) {
+            p.second = value;
+            return;
+        }
+    m_params.append({name, value});
+}
+
+QVariant ClientDataSet::param(const QString& name) const
+{
+    for (const auto& p : m_params)
+        if (platform::sameText(p.first, name))
+            return p.second;
+    return {};
+}
+
+// --- open and close -------------------------------------------------------------------------
+
+void ClientDataSet::openWith(const std::function<void()>& fill)
+{
+    if (active())
+        return;
+    fire(beforeOpen);
+    try {
+        fill();
+        m_changeCount = 0;
+        m_nextLogSeq = 1;
+        applyIndex();
+    } catch (...) {
+        freeRows();
+        dropDefaultFields();
+        throw;
+    }
+    m_cur = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    m_modified = false;
+    ++m_calcGeneration;
+    setState(DataSetState::Browse);
+    notify(DataEvent::LayoutChange);
+    notify(DataEvent::DataSetChange);
+    fire(afterOpen);
+    if (!m_view.empty())
+        fire(afterScroll);
+}
+
+void ClientDataSet::open()
+{
+    if (active())
+        return;
+    if (!m_provider)
+        throw Error(QStringLiteral("Missing data provider or data packet"));
+    Provider* provider = m_provider;
+    const QString sql = commandText();
+    openWith([&] { provider->fetchInto(*this, sql, m_params); });
+}
+
+void ClientDataSet::createDataSet()
+{
+    checkInactive();
+    if (m_fields.isEmpty())
+        throw Error(QStringLiteral("Field definitions required"));
+    openWith([&] { bindFields({}, BindMode::Create); });
+}
+
+void ClientDataSet::close()
+{
+    if (!active())
+        return;
+    fire(beforeClose);
+    // Rows, the pending edit and the change log go without Cancel events.
+    m_edit.clear();
+    m_editCalc.clear();
+    m_modified = false;
+    freeRows();
+    m_changeCount = 0;
+    m_cur = -1;
+    m_bof = m_eof = true;
+    dropDefaultFields();
+    setState(DataSetState::Inactive);
+    notify(DataEvent::LayoutChange);
+    notify(DataEvent::DataSetChange);
+    fire(afterClose);
+}
+
+void ClientDataSet::emptyDataSet()
+{
+    checkActive();
+    leaveRow();
+    freeRows();
+    m_changeCount = 0;
+    m_cur = -1;
+    m_bof = m_eof = true;
+    ++m_calcGeneration;
+    notify(DataEvent::DataSetChange);
+}
+
+void ClientDataSet::refresh()
+{
+    checkActive();
+    leaveRow();
+    if (m_changeCount > 0)
+        throw Error(QStringLiteral("Must apply updates before refreshing data"));
+    const int rec = recNo();
+    close();
+    open();
+    if (rec > 1 && rec <= recordCount())
+        setRecNo(rec);
+}
+
+void ClientDataSet::adoptRows(std::vector<Row*>& rows)
+{
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (Row* r : rows) {
+        r->id = m_nextId++;
+        m_rows.push_back(r);
+    }
+    rows.clear();
+}
+
+void ClientDataSet::freeRows()
+{
+    for (Row* r : m_rows)
+        delete r;
+    m_rows.clear();
+    m_view.clear();
+}
+
+// --- row storage ----------------------------------------------------------------------------
+
+void ClientDataSet::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (Row* r : m_rows)
+        if (r->status != RowStatus::Deleted)
+            m_view.push_back(r);
+}
+
+void ClientDataSet::applyIndex()
+{
+    Row* current = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : nullptr;
+    rebuildView();
+    QString names = m_indexFields;
+    IndexOptions options;
+    if (!m_indexName.isEmpty()) {
+        auto it = std::find_if(m_indexes.begin(), m_indexes.end(),
+                               [&](const IndexDef& d) { return platform::sameText(d.name, m_indexName); });
+        if (it == m_indexes.end())
+            throw Error(QStringLiteral("Index '%1' not found").arg(m_indexName));
+        names = it->fields;
+        options = it->options;
+    }
+    const QStringList list = splitNames(names);
+    if (!list.isEmpty()) {
+        struct Key {
+            int slot;
+            Storage storage;
+        };
+        std::vector<Key> keys;
+        for (const QString& n : list) {
+            Field* f = fieldByName(n);
+            if (f->isCalculated())
+                throw Error(QStringLiteral("Field '%1' cannot be used in an index").arg(n));
+            keys.push_back({f->m_slot, m_layout[f->m_slot]});
+        }
+        const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        auto compare = [&](const Row* a, const Row* b) {
+            for (const Key& k : keys) {
+                const bool an = rowcodec::isNull(a->data, k.slot), bn = rowcodec::isNull(b->data, k.slot);
+                int c = 0;
+                if (an || bn) {
+                    c = an == bn ? 0 : (an ? -1 : 1); // NULL first
+                } else {
+                    switch (k.storage) {
+                    case Storage::Text:
+                        c = rowcodec::text(a->data, k.slot).compare(rowcodec::text(b->data, k.slot), cs);
+                        break;
+                    case Storage::Float: {
+                        const double x = rowcodec::floatValue(a->data, k.slot), y = rowcodec::floatValue(b->data, k.slot);
+                        c = x < y ? -1 : (x > y ? 1 : 0);
+                        break;
+                    }
+                    case Storage::Bytes: {
+                        const QVariant x = rowcodec::value(a->data, k.slot, k.storage);
+                        const QVariant y = rowcodec::value(b->data, k.slot, k.storage);
+                        c = x.toByteArray().compare(y.toByteArray());
+                        break;
+                    }
+                    default: {
+                        // Int, Bool and DateTime all order by their stored integer.
+                        const qint64 x = rowcodec::intValue(a->data, k.slot), y = rowcodec::intValue(b->data, k.slot);
+                        c = x < y ? -1 : (x > y ? 1 : 0);
+                        break;
+                    }
+                    }
+                }
+                if (c != 0)
+                    return options.descending ? c > 0 : c < 0;
+            }
+            return false;
+        };
+        std::stable_sort(m_view.begin(), m_view.end(), compare);
+    }
+    m_cur = current ? viewIndexOf(current) : (m_view.empty() ? -1 : std::min(std::max(m_cur, 0), int(m_view.size()) - 1));
+    ++m_calcGeneration;
+}
+
+int ClientDataSet::viewIndexOf(const Row* row) const
+{
+    auto it = std::find(m_view.begin(), m_view.end(), row);
+    return it == m_view.end() ? -1 : int(it - m_view.begin());
+}
+
+void ClientDataSet::removeFromRows(Row* row)
+{
+    auto it = std::find(m_rows.begin(), m_rows.end(), row);
+    if (it != m_rows.end())
+        m_rows.erase(it);
+}
+
+void ClientDataSet::logRow(Row* row)
+{
+    if (row->logSeq == 0) {
+        row->logSeq = m_nextLogSeq++;
+        ++m_changeCount;
+    }
+}
+
+void ClientDataSet::unlogRow(Row* row)
+{
+    if (row->logSeq != 0) {
+        row->logSeq = 0;
+        --m_changeCount;
+    }
+}
+
+std::vector<Row*> ClientDataSet::logOrder() const
+{
+    std::vector<Row*> out;
+    out.reserve(size_t(m_changeCount));
+    for (Row* r : m_rows)
+        if (r->logSeq != 0)
+            out.push_back(r);
+    std::sort(out.begin(), out.end(), [](const Row* a, const Row* b) { return a->logSeq < b->logSeq; });
+    return out;
+}
+
+// --- cell access ----------------------------------------------------------------------------
+
+Row* ClientDataSet::activeRow() const
+{
+    if (m_scopeRow)
+        return m_scopeRow;
+    return (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : nullptr;
+}
+
+bool ClientDataSet::readingEditBuffer(const Row* row) const
+{
+    return isEditing() && m_cur >= 0 && m_cur < int(m_view.size()) && row == m_view[m_cur] && !m_edit.empty();
+}
+
+QVariant* ClientDataSet::calcSlot(const Field& f) const
+{
+    Row* r = activeRow();
+    if (!r || m_calcCount == 0)
+        return nullptr;
+    if (readingEditBuffer(r)) {
+        auto& buf = const_cast<std::vector<QVariant>&>(m_editCalc);
+        if (buf.size() != size_t(m_calcCount))
+            buf.assign(size_t(m_calcCount), QVariant());
+        return &buf[f.m_slot];
+    }
+    if (r->calcGeneration != m_calcGeneration && m_calcRow != r)
+        computeCalc(r);
+    return r->calc ? &r->calc[f.m_slot] : nullptr;
+}
+
+void ClientDataSet::computeCalc(Row* row) const
+{
+    auto* self = const_cast<ClientDataSet*>(this);
+    if (!row->calc)
+        row->calc = std::make_unique<QVariant[]>(size_t(m_calcCount));
+    for (int i = 0; i < m_calcCount; ++i)
+        row->calc[i] = QVariant();
+    row->calcGeneration = m_calcGeneration;
+    if (!onCalcFields)
+        return;
+    Restore<DataSetState> state(self->m_state);
+    Restore<DataSetState> saved(self->m_savedState);
+    Restore<Row*> scope(self->m_scopeRow);
+    Restore<Row*> calc(self->m_calcRow);
+    if (self->m_state != DataSetState::CalcFields)
+        self->m_savedState = self->m_state;
+    self->m_state = DataSetState::CalcFields;
+    self->m_scopeRow = row;
+    self->m_calcRow = row;
+    self->onCalcFields(*self);
+}
+
+void ClientDataSet::calcEditRow()
+{
+    m_editCalc.assign(size_t(m_calcCount), QVariant());
+    if (!onCalcFields || m_calcCount == 0 || m_cur < 0)
+        return;
+    Restore<DataSetState> state(m_state);
+    Restore<DataSetState> saved(m_savedState);
+    Restore<Row*> scope(m_scopeRow);
+    Restore<Row*> calc(m_calcRow);
+    if (m_state != DataSetState::CalcFields)
+        m_savedState = m_state;
+    m_state = DataSetState::CalcFields;
+    m_scopeRow = m_view[m_cur];
+    m_calcRow = m_scopeRow;
+    onCalcFields(*this);
+}
+
+QVariant ClientDataSet::readValue(const Field& f) const
+{
+    if (!active())
+        return {};
+    if (f.isCalculated()) {
+        const QVariant* v = calcSlot(f);
+        return v ? *v : QVariant();
+    }
+    const Row* r = activeRow();
+    if (!r)
+        return {};
+    if (readingEditBuffer(r))
+        return m_edit[f.m_slot];
+    return rowcodec::value(r->data, f.m_slot, m_layout[f.m_slot]);
+}
+
+bool ClientDataSet::readIsNull(const Field& f) const
+{
+    if (!active())
+        return true;
+    if (f.isCalculated()) {
+        const QVariant* v = calcSlot(f);
+        return !v || v->isNull();
+    }
+    const Row* r = activeRow();
+    if (!r)
+        return true;
+    if (readingEditBuffer(r))
+        return m_edit[f.m_slot].isNull();
+    return rowcodec::isNull(r->data, f.m_slot);
+}
+
+QVariant ClientDataSet::readOldValue(const Field& f) const
+{
+    const Row* r = activeRow();
+    if (!active() || !r || f.isCalculated())
+        return readValue(f);
+    if (r->status == RowStatus::Modified || r->status == RowStatus::Deleted)
+        return rowcodec::value(r->original, f.m_slot, m_layout[f.m_slot]);
+    if (r->status == RowStatus::Inserted || r->pending)
+        return {};
+    return rowcodec::value(r->data, f.m_slot, m_layout[f.m_slot]);
+}
+
+void ClientDataSet::writeValue(Field& f, const QVariant& raw)
+{
+    if (m_state == DataSetState::CalcFields) {
+        if (!f.isCalculated())
+            throw Error(QStringLiteral("Dataset not in edit or insert mode"));
+        if (QVariant* slot = calcSlot(f))
+            *slot = f.convert(raw);
+        return;
+    }
+    if (!isEditing())
+        throw Error(QStringLiteral("Dataset not in edit or insert mode"));
+    if (f.readOnly() || f.isCalculated())
+        throw Error(QStringLiteral("Field '%1' cannot be modified").arg(f.displayLabel()));
+    const QVariant value = f.convert(raw);
+    const int slot = f.m_slot;
+    if (f.onValidate) {
+        // The validator reads the proposed value through the field.
+        const QVariant old = m_edit[slot];
+        m_edit[slot] = value;
+        try {
+            f.onValidate(f);
+        } catch (...) {
+            if (size_t(slot) < m_edit.size())
+                m_edit[slot] = old;
+            throw;
+        }
+        if (size_t(slot) >= m_edit.size() || !isEditing())
+            return; // the validator ended the edit itself
+    }
+    m_edit[slot] = value;
+    m_modified = true;
+    if (f.onChange)
+        f.onChange(f);
+    if (isEditing())
+        calcEditRow();
+    notify(DataEvent::FieldChange, &f);
+}
+
+// --- state and notification -----------------------------------------------------------------
+
+void ClientDataSet::setState(DataSetState s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    notify(DataEvent::UpdateState);
+}
+
+void ClientDataSet::notify(DataEvent event, Field* field, int info)
+{
+    if (m_disableCount > 0 && event != DataEvent::FocusControl && event != DataEvent::CancelEdit) {
+        if (event == DataEvent::UpdateState)
+            m_pendingState = true;
+        else if (event == DataEvent::LayoutChange)
+            m_pendingLayout = true;
+        else if (event != DataEvent::UpdateRecord)
+            m_pendingRefresh = true;
+        return;
+    }
+    for (DataSource* s : QList<DataSource*>(m_sources))
+        s->dataEvent(event, field, info);
+}
+
+void ClientDataSet::disableControls()
+{
+    ++m_disableCount;
+}
+
+void ClientDataSet::enableControls()
+{
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_pendingState)
+        notify(DataEvent::UpdateState);
+    if (m_pendingLayout)
+        notify(DataEvent::LayoutChange);
+    if (m_pendingRefresh || m_pendingLayout)
+        notify(DataEvent::DataSetChange);
+    m_pendingState = m_pendingLayout = m_pendingRefresh = false;
+}
+
+void ClientDataSet::addSource(DataSource* s)
+{
+    if (!m_sources.contains(s))
+        m_sources.append(s);
+}
+
+void ClientDataSet::removeSource(DataSource* s)
+{
+    m_sources.removeAll(s);
+}
+
+void ClientDataSet::checkCanModify() const
+{
+    if (m_readOnly)
+        throw Error(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+// --- navigation -----------------------------------------------------------------------------
+
+int ClientDataSet::recordCount() const
+{
+    return active() ? int(m_view.size()) : 0;
+}
+
+int ClientDataSet::recNo() const
+{
+    if (!active())
+        return 0;
+    if (m_scopeRow) {
+        const int i = viewIndexOf(m_scopeRow);
+        return i < 0 ? 0 : i + 1;
+    }
+    return m_cur < 0 ? 0 : m_cur + 1;
+}
+
+void ClientDataSet::setRecNo(int recNo)
+{
+    checkActive();
+    if (recNo < 1 || recNo > int(m_view.size()))
+        return;
+    moveBy(recNo - 1 - m_cur);
+}
+
+void ClientDataSet::first()
+{
+    checkActive();
+    leaveRow();
+    fire(beforeScroll);
+    const int old = m_cur;
+    m_cur = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    notify(DataEvent::DataSetScroll, nullptr, m_cur - old);
+    fire(afterScroll);
+}
+
+void ClientDataSet::last()
+{
+    checkActive();
+    leaveRow();
+    fire(beforeScroll);
+    const int old = m_cur;
+    m_cur = int(m_view.size()) - 1;
+    m_eof = true;
+    m_bof = m_view.empty();
+    notify(DataEvent::DataSetScroll, nullptr, m_cur - old);
+    fire(afterScroll);
+}
+
+int ClientDataSet::moveBy(int distance)
+{
+    checkActive();
+    leaveRow();
+    fire(beforeScroll);
+    const int n = int(m_view.size());
+    const int old = m_cur;
+    if (n == 0) {
+        m_bof = m_eof = true;
+    } else if (distance > 0) {
+        m_bof = false;
+        if (m_cur + distance >= n) {
+            m_cur = n - 1;
+            m_eof = true;
+        } else {
+            m_cur += distance;
+            m_eof = false;
+        }
+    } else if (distance < 0) {
+        m_eof = false;
+        if (m_cur + distance < 0) {
+            m_cur = 0;
+            m_bof = true;
+        } else {
+            m_cur += distance;
+            m_bof = false;
+        }
+    }
+    if (m_cur != old)
+        notify(DataEvent::DataSetScroll, nullptr, m_cur - old);
+    fire(afterScroll);
+    return m_cur - old;
+}
+
+bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, LocateOptions options)
+{
+    checkActive();
+    fire(beforeScroll);
+    leaveRow();
+    const QStringList names = splitNames(fieldNames);
+    QVariantList wanted;
+    if (names.size() > 1 || values.typeId() == QMetaType::QVariantList)
+        wanted = values.toList();
+    else
+        wanted << values;
+    if (names.isEmpty() || wanted.size() != names.size())
+        throw Error(QStringLiteral("Locate needs one value for each field"));
+    struct Key {
+        Field* field;
+        bool wantNull;
+        bool asText; ///< compared as text (text fields), else by typed value
+        QString text;
+        QVariant value;
+    };
+    std::vector<Key> keys;
+    for (int i = 0; i < names.size(); ++i) {
+        Field* f = fieldByName(names[i]);
+        Key k{f, wanted[i].isNull(), f->isText(), QString(), QVariant()};
+        if (!k.wantNull) {
+            if (k.asText)
+                k.text = wanted[i].toString();
+            else
+                k.value = f->convert(wanted[i]);
+        }
+        keys.push_back(k);
+    }
+    const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    auto matches = [&](const Key& k) {
+        if (k.field->isNull())
+            return k.wantNull;
+        if (k.wantNull)
+            return false;
+        if (!k.asText)
+            return k.field->value() == k.value;
+        const Row* r = activeRow();
+        QString holder;
+        QStringView have;
+        if (k.field->isCalculated() || readingEditBuffer(r)) {
+            holder = k.field->asString();
+            have = holder;
+        } else {
+            have = rowcodec::text(r->data, k.field->m_slot);
+        }
+        return options.partialKey ? have.startsWith(k.text, cs) : have.compare(k.text, cs) == 0;
+    };
+    int found = -1;
+    for (int i = 0; i < int(m_view.size()) && found < 0; ++i) {
+        RowScope scope(*this, i);
+        if (std::all_of(keys.begin(), keys.end(), matches))
+            found = i;
+    }
+    if (found < 0)
+        return false;
+    const int old = m_cur;
+    m_cur = found;
+    m_bof = m_eof = false;
+    notify(DataEvent::DataSetScroll, nullptr, m_cur - old);
+    fire(afterScroll);
+    return true;
+}
+
+Bookmark ClientDataSet::bookmark() const
+{
+    const Row* r = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : nullptr;
+    return r && !r->pending ? r->id : 0;
+}
+
+bool ClientDataSet::bookmarkValid(Bookmark bookmark) const
+{
+    if (bookmark == 0)
+        return false;
+    return std::any_of(m_view.begin(), m_view.end(), [&](const Row* r) { return r->id == bookmark; });
+}
+
+void ClientDataSet::gotoBookmark(Bookmark bookmark)
+{
+    checkActive();
+    leaveRow();
+    auto it = std::find_if(m_view.begin(), m_view.end(), [&](const Row* r) { return r->id == bookmark; });
+    if (bookmark == 0 || it == m_view.end())
+        throw Error(QStringLiteral("Record not found"));
+    fire(beforeScroll);
+    // A handler may have changed the rows; look again.
+    it = std::find_if(m_view.begin(), m_view.end(), [&](const Row* r) { return r->id == bookmark; });
+    const int old = m_cur;
+    if (it != m_view.end())
+        m_cur = int(it - m_view.begin());
+    m_bof = m_eof = false;
+    notify(DataEvent::DataSetScroll, nullptr, m_cur - old);
+    fire(afterScroll);
+}
+
+ClientDataSet::RowScope::RowScope(ClientDataSet& set, int index) : m_set(set), m_saved(set.m_scopeRow)
+{
+    set.m_scopeRow = (index >= 0 && index < int(set.m_view.size())) ? set.m_view[index] : nullptr;
+    if (!set.m_scopeRow)
+        throw Error(QStringLiteral("Record not found"));
+}
+
+ClientDataSet::RowScope::~RowScope()
+{
+    m_set.m_scopeRow = m_saved;
+}
+
+// --- editing --------------------------------------------------------------------------------
+
+void ClientDataSet::updateRecord()
+{
+    if (isEditing())
+        notify(DataEvent::UpdateRecord);
+}
+
+void ClientDataSet::leaveRow()
+{
+    if (!isEditing())
+        return;
+    updateRecord();
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void ClientDataSet::checkBrowseMode()
+{
+    checkActive();
+    leaveRow();
+}
+
+void ClientDataSet::insert()
+{
+    doInsert(false);
+}
+
+void ClientDataSet::append()
+{
+    doInsert(true);
+}
+
+void ClientDataSet::doInsert(bool append)
+{
+    checkActive();
+    checkCanModify();
+    leaveRow();
+    fire(beforeInsert);
+    fire(beforeScroll);
+
+    const int oldCur = m_cur;
+    const bool oldBof = m_bof, oldEof = m_eof;
+    auto* row = new Row;
+    row->pending = true;
+    row->id = m_nextId++;
+    const int pos = (append || m_cur < 0) ? int(m_view.size()) : m_cur;
+    if (pos < int(m_view.size())) {
+        auto it = std::find(m_rows.begin(), m_rows.end(), m_view[pos]);
+        m_rows.insert(it, row);
+    } else {
+        m_rows.push_back(row);
+    }
+    m_view.insert(m_view.begin() + pos, row);
+    m_cur = pos;
+    m_bof = m_eof = false;
+    ++m_calcGeneration; // positions after the new row moved
+    m_edit.assign(m_stored.size(), QVariant());
+    m_modified = false;
+    setState(DataSetState::Insert);
+    calcEditRow();
+    notify(DataEvent::RowInserted, nullptr, pos);
+    notify(DataEvent::DataSetChange);
+    try {
+        fire(onNewRecord);
+    } catch (...) {
+        // The new row goes away and the previous row is current again.
+        const int at = viewIndexOf(row);
+        if (at >= 0)
+            m_view.erase(m_view.begin() + at);
+        removeFromRows(row);
+        delete row;
+        m_edit.clear();
+        m_editCalc.clear();
+        m_modified = false;
+        m_cur = m_view.empty() ? -1 : std::min(oldCur, int(m_view.size()) - 1);
+        m_bof = oldBof;
+        m_eof = oldEof;
+        ++m_calcGeneration;
+        setState(DataSetState::Browse);
+        notify(DataEvent::RowRemoved, nullptr, at);
+        notify(DataEvent::DataSetChange);
+        throw;
+    }
+    m_modified = false;
+    fire(afterInsert);
+    fire(afterScroll);
+}
+
+void ClientDataSet::edit()
+{
+    checkActive();
+    if (isEditing())
+        return;
+    if (m_view.empty()) {
+        doInsert(false);
+        return;
+    }
+    checkCanModify();
+    fire(beforeEdit);
+    Row* r = m_view[m_cur];
+    rowcodec::unpack(r->data, m_layout, m_edit);
+    m_editCalc.assign(size_t(m_calcCount), QVariant());
+    if (m_calcCount > 0) {
+        if (r->calcGeneration != m_calcGeneration)
+            computeCalc(r);
+        for (int i = 0; i < m_calcCount; ++i)
+            m_editCalc[i] = r->calc[i];
+    }
+    m_modified = false;
+    setState(DataSetState::Edit);
+    notify(DataEvent::RecordChange);
+    fire(afterEdit);
+}
+
+void ClientDataSet::storeEdit()
+{
+    Row* r = m_view[m_cur];
+    if (m_state == DataSetState::Insert) {
+        r->data = rowcodec::pack(m_layout, m_edit.data());
+        r->pending = false;
+        r->status = RowStatus::Inserted;
+        logRow(r);
+    } else {
+        std::vector<QVariant> before;
+        rowcodec::unpack(r->data, m_layout, before);
+        bool changed = false;
+        for (size_t i = 0; i < before.size() && !changed; ++i)
+            changed = before[i] != m_edit[i] || before[i].isNull() != m_edit[i].isNull();
+        if (changed) {
+            if (r->status == RowStatus::Unchanged) {
+                r->original = r->data;
+                r->status = RowStatus::Modified;
+            }
+            r->data = rowcodec::pack(m_layout, m_edit.data());
+            logRow(r);
+        }
+    }
+    r->calcGeneration = 0;
+    m_edit.clear();
+    m_editCalc.clear();
+    m_modified = false;
+}
+
+void ClientDataSet::post()
+{
+    checkActive();
+    if (!isEditing())
+        return;
+    updateRecord();
+    fire(beforePost);
+    if (!isEditing())
+        return; // the handler posted or cancelled by itself
+    for (Field* f : m_fields) {
+        if (!f->required() || f->isCalculated())
+            continue;
+        if (isEmptyValue(m_edit[f->m_slot])) {
+            f->focusControl();
+            throw Error(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
+        }
+    }
+    storeEdit();
+    setState(DataSetState::Browse);
+    notify(DataEvent::DataSetChange);
+    fire(afterPost);
+}
+
+void ClientDataSet::cancelInternal()
+{
+    if (m_state == DataSetState::Insert) {
+        Row* r = m_view[m_cur];
+        const int at = m_cur;
+        m_view.erase(m_view.begin() + at);
+        removeFromRows(r);
+        delete r;
+        m_cur = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
+        m_bof = m_eof = m_view.empty();
+        ++m_calcGeneration;
+        m_edit.clear();
+        m_editCalc.clear();
+        m_modified = false;
+        setState(DataSetState::Browse);
+        notify(DataEvent::RowRemoved, nullptr, at);
+    } else {
+        m_edit.clear();
+        m_editCalc.clear();
+        m_modified = false;
+        setState(DataSetState::Browse);
+        notify(DataEvent::RecordChange);
+    }
+    notify(DataEvent::DataSetChange);
+}
+
+void ClientDataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    notify(DataEvent::CancelEdit);
+    fire(beforeCancel);
+    if (!isEditing())
+        return;
+    const bool inserting = m_state == DataSetState::Insert;
+    if (inserting)
+        fire(beforeScroll);
+    cancelInternal();
+    fire(afterCancel);
+    if (inserting)
+        fire(afterScroll);
+}
+
+void ClientDataSet::deleteRecord()
+{
+    checkActive();
+    if (state() == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (m_view.empty())
+        throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    checkCanModify();
+    fire(beforeDelete);
+    fire(beforeScroll);
+    if (m_view.empty() || m_cur < 0)
+        throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    // Pending changes of an edit go silently with the row.
+    m_edit.clear();
+    m_editCalc.clear();
+    m_modified = false;
+    Row* r = m_view[m_cur];
+    const int at = m_cur;
+    m_view.erase(m_view.begin() + at);
+    if (r->status == RowStatus::Inserted || !m_logDeletes) {
+        unlogRow(r);
+        removeFromRows(r);
+        delete r;
+    } else {
+        if (r->status == RowStatus::Unchanged)
+            r->original = r->data;
+        else
+            r->data = r->original; // a delete applies against the loaded values
+        r->status = RowStatus::Deleted;
+        r->calc.reset();
+        logRow(r);
+    }
+    m_cur = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
+    m_bof = m_eof = m_view.empty();
+    ++m_calcGeneration;
+    setState(DataSetState::Browse);
+    notify(DataEvent::RowRemoved, nullptr, at);
+    notify(DataEvent::DataSetChange);
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+// --- change log -----------------------------------------------------------------------------
+
+void ClientDataSet::mergeChangeLog()
+{
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        Row* r = *it;
+        if (r->status == RowStatus::Deleted) {
+            delete r;
+            it = m_rows.erase(it);
+            continue;
+        }
+        if (!r->pending) {
+            r->status = RowStatus::Unchanged;
+            r->original = QByteArray();
+            r->logSeq = 0;
+        }
+        ++it;
+    }
+    m_changeCount = 0;
+    m_nextLogSeq = 1;
+}
+
+void ClientDataSet::cancelUpdates()
+{
+    checkActive();
+    cancel();
+    Row* current = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : nullptr;
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        Row* r = *it;
+        if (r->status == RowStatus::Inserted) {
+            if (r == current)
+                current = nullptr;
+            delete r;
+            it = m_rows.erase(it);
+            continue;
+        }
+        if (r->status == RowStatus::Modified || r->status == RowStatus::Deleted) {
+            r->data = r->original;
+            r->original = QByteArray();
+            r->status = RowStatus::Unchanged;
+        }
+        r->logSeq = 0;
+        r->calcGeneration = 0;
+        ++it;
+    }
+    m_changeCount = 0;
+    m_nextLogSeq = 1;
+    m_cur = -1;
+    applyIndex();
+    m_cur = current ? viewIndexOf(current) : (m_view.empty() ? -1 : 0);
+    m_bof = m_cur <= 0;
+    m_eof = m_view.empty();
+    notify(DataEvent::DataSetChange);
+}
+
+int ClientDataSet::applyUpdates(int /*maxErrors*/)
+{
+    checkActive();
+    leaveRow();
+    if (m_changeCount == 0)
+        return 0;
+    if (!m_provider)
+        throw Error(QStringLiteral("Missing data provider"));
+    m_provider->apply(*this);
+    return 0;
+}
+
+// --- order ----------------------------------------------------------------------------------
+
+void ClientDataSet::setIndexFieldNames(const QString& fieldNames)
+{
+    if (active())
+        leaveRow();
+    m_indexFields = fieldNames.trimmed();
+    m_indexName.clear();
+    if (active()) {
+        applyIndex();
+        notify(DataEvent::DataSetChange);
+    }
+}
+
+void ClientDataSet::addIndex(const QString& name, const QString& fieldNames, IndexOptions options)
+{
+    for (IndexDef& d : m_indexes)
+        if (platform::sameText(d.name, name)) {
+            d.fields = fieldNames;
+            d.options = options;
+            return;
+        }
+    m_indexes.append({name, fieldNames, options});
+}
+
+void ClientDataSet::setIndexName(const QString& name)
+{
+    if (active())
+        leaveRow();
+    m_indexName = name.trimmed();
+    m_indexFields.clear();
+    if (active()) {
+        applyIndex();
+        notify(DataEvent::DataSetChange);
+    }
+}
+
+void ClientDataSet::clearIndexDefs()
+{
+    if (active())
+        leaveRow();
+    m_indexes.clear();
+    m_indexName.clear();
+    m_indexFields.clear();
+    if (active()) {
+        applyIndex();
+        notify(DataEvent::DataSetChange);
+    }
+}
+
+// --- packets --------------------------------------------------------------------------------
+
+DataPacket ClientDataSet::data() const
+{
+    DataPacket p;
+    for (Field* f : m_stored) {
+        FieldDef d;
+        d.name = f->fieldName();
+        d.kind = f->kind();
+        d.size = f->size();
+        d.required = f->required();
+        d.originTable = f->originTable();
+        d.originColumn = f->originColumn();
+        p.m_fields.append(d);
+    }
+    if (!active())
+        return p;
+    p.m_rows.reserve(m_view.size());
+    // Posted values only, as stored: an edit in progress is not part of the data.
+    for (const Row* r : m_view)
+        if (!r->pending)
+            p.m_rows.push_back(r->data);
+    return p;
+}
+
+void ClientDataSet::setData(const DataPacket& packet)
+{
+    close();
+    openWith([&] {
+        bindFields(packet.m_fields, BindMode::Packet);
+        bool same = m_stored.size() == size_t(packet.m_fields.size());
+        for (size_t s = 0; same && s < m_stored.size(); ++s)
+            same = m_slotSource[s] == int(s) && !m_slotConvert[s];
+        std::vector<Row*> rows;
+        rows.reserve(packet.m_rows.size());
+        std::vector<Storage> sourceLayout;
+        for (const FieldDef& d : packet.m_fields)
+            sourceLayout.push_back(storageOf(d.kind));
+        std::vector<QVariant> values(m_stored.size());
+        for (const QByteArray& data : packet.m_rows) {
+            auto* r = new Row;
+            if (same) {
+                r->data = data; // shared, not copied
+            } else {
+                for (size_t s = 0; s < m_stored.size(); ++s) {
+                    const int src = m_slotSource[s];
+                    values[s] = src < 0 ? QVariant() : rowcodec::value(data, src, sourceLayout[src]);
+                    if (m_slotConvert[s] && !values[s].isNull())
+                        values[s] = m_stored[s]->convert(values[s]);
+                }
+                r->data = rowcodec::pack(m_layout, values.data());
+            }
+            rows.push_back(r);
+        }
+        adoptRows(rows);
+    });
+}
+
+QByteArray ClientDataSet::xmlData() const
+{
+    return data().toXml();
+}
+
+void ClientDataSet::setXmlData(const QByteArray& xml)
+{
+    setData(DataPacket::fromXml(xml));
+}
+
+void ClientDataSet::saveToFile(const QString& path) const
+{
+    data().saveToFile(path);
+}
+
+void ClientDataSet::loadFromFile(const QString& path)
+{
+    setData(DataPacket::loadFromFile(path));
+}
+
+} // namespace data

@@ -1,0 +1,319 @@
+#pragma once
+
+#include "platform/data/Field.h"
+#include "platform/data/Packet.h"
+#include "platform/data/Provider.h"
+#include "platform/data/Row.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace data {
+
+class DataLink;
+class DataSource;
+
+enum class DataSetState : quint8 { Inactive, Browse, Edit, Insert, CalcFields };
+
+/// What a data set tells its data sources and through them their controls.
+enum class DataEvent : quint8 {
+    FieldChange,       ///< a value of the current row changed (field given)
+    RecordChange,      ///< the current row was reloaded (edit started, row restored)
+    DataSetChange,     ///< rows or their order changed: redraw everything
+    DataSetScroll,     ///< the current row moved (info: distance)
+    LayoutChange,      ///< the field list changed
+    UpdateRecord,      ///< controls write their pending text into the fields
+    UpdateState,       ///< state changed (open, close, edit, insert, browse)
+    FocusControl,      ///< a field asks its control to take the focus (field given)
+    RowInserted,       ///< a row appeared at view position `info` (also sent as DataSetChange)
+    RowRemoved,        ///< the row at view position `info` went away (also sent as DataSetChange)
+    CancelEdit,        ///< pending control text must be dropped
+};
+
+/// Options of locate.
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;
+};
+
+/// Options of a named index.
+struct IndexOptions {
+    bool descending = false;
+    bool caseInsensitive = false;
+};
+
+/// A position that survives other rows' inserts and deletes; 0 is none.
+using Bookmark = quint64;
+
+/// An in-memory table: fields, rows with a change log, a cursor, states and the events forms hook.
+/// Rows come from a provider (a statement on a connection), a packet, or are made in memory.
+class ClientDataSet : public QObject {
+    Q_OBJECT
+public:
+    using Event = std::function<void(ClientDataSet&)>;
+
+    explicit ClientDataSet(QObject* parent = nullptr);
+    ~ClientDataSet() override;
+
+    // --- fields -----------------------------------------------------------------------------
+    /// Defines a persistent field; only while closed. Persistent fields come first at every open.
+    Field* addField(const QString& name, FieldKind kind, int size = 0, FieldRole role = FieldRole::Data);
+    /// Removes every persistent field; only while closed.
+    void clearFields();
+    int fieldCount() const { return int(m_fields.size()); }
+    Field* field(int index) const { return m_fields.at(index); }
+    const QList<Field*>& fields() const { return m_fields; }
+    /// Data and internal fields in order: the fields a search dialog or a packet sees.
+    QList<Field*> storedFields() const;
+    /// Case-insensitive (ASCII) look-up; null when missing.
+    Field* findField(const QString& name) const;
+    /// Case-insensitive (ASCII) look-up; raises "Field 'X' not found".
+    Field* fieldByName(const QString& name) const;
+
+    // --- source of rows ---------------------------------------------------------------------
+    void setProvider(Provider* provider);
+    Provider* provider() const { return m_provider; }
+    /// Replaces the provider's statement for this set; takes effect at the next open.
+    void setCommandText(const QString& sql) { m_commandText = sql; }
+    /// This set's statement, else the provider's.
+    QString commandText() const;
+    /// A value for a ":NAME" parameter of the statement; kept until cleared.
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams() { m_params.clear(); }
+
+    // --- open and close ---------------------------------------------------------------------
+    void open();
+    void close();
+    bool active() const { return m_state != DataSetState::Inactive; }
+    void setActive(bool on) { on ? open() : close(); }
+    /// Makes an empty in-memory table from the defined fields and opens it.
+    void createDataSet();
+    /// Drops every row and the change log; the set stays open.
+    void emptyDataSet();
+    /// Close, fetch again from the provider, and return to the same row number where possible.
+    void refresh();
+
+    // --- state --------------------------------------------------------------------------------
+    DataSetState state() const { return m_state == DataSetState::CalcFields ? m_savedState : m_state; }
+    bool isEditing() const { return state() == DataSetState::Edit || state() == DataSetState::Insert; }
+    bool modified() const { return m_modified; }
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool canModify() const { return !m_readOnly; }
+
+    // --- navigation ---------------------------------------------------------------------------
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    /// 1-based position of the current row in the current order (0 when empty or closed).
+    int recNo() const;
+    /// Moves to a 1-based position (the Scroll sequence).
+    void setRecNo(int recNo);
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    void first();
+    void prior() { moveBy(-1); }
+    void next() { moveBy(1); }
+    void last();
+    int moveBy(int distance);
+    /// Exact (or prefix, case-insensitive) match on one field or several ("A;B" with a list of
+    /// values); searches from the first row.
+    bool locate(const QString& fieldNames, const QVariant& values, LocateOptions options = {});
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark bookmark) const;
+    void gotoBookmark(Bookmark bookmark);
+
+    // --- editing --------------------------------------------------------------------------------
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    /// Leaves the current row as a scroll would: controls write their text, then Post when
+    /// modified, else Cancel.
+    void checkBrowseMode();
+    /// Asks the controls to write their pending text into the fields.
+    void updateRecord();
+
+    // --- change log -------------------------------------------------------------------------
+    int changeCount() const { return m_changeCount; }
+    void mergeChangeLog();
+    /// Every row back as last loaded or merged, deleted rows restored, inserted rows gone.
+    void cancelUpdates();
+    /// Off: a deleted row leaves memory and is never applied (the form deleted it with SQL).
+    bool logDeletes() const { return m_logDeletes; }
+    void setLogDeletes(bool on) { m_logDeletes = on; }
+    /// Writes the change log through the provider; raises db::Error at the first failure.
+    /// Returns the number of errors (always 0: any error raises).
+    int applyUpdates(int maxErrors = 0);
+
+    // --- order ----------------------------------------------------------------------------------
+    /// Sorts by fields ("A;B"); empty restores load order. Indexes are not maintained: a changed
+    /// key does not move its row until an index is set again.
+    void setIndexFieldNames(const QString& fieldNames);
+    QString indexFieldNames() const { return m_indexFields; }
+    void addIndex(const QString& name, const QString& fieldNames, IndexOptions options = {});
+    void setIndexName(const QString& name);
+    QString indexName() const { return m_indexName; }
+    /// Drops every named index and restores load order.
+    void clearIndexDefs();
+
+    // --- controls -----------------------------------------------------------------------------
+    /// Nesting counter: controls freeze and refresh once at the end; set events still fire.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // --- packets -------------------------------------------------------------------------------
+    /// Fields and current rows; no change log.
+    DataPacket data() const;
+    /// Closes, takes the packet's fields (persistent fields bind by name) and rows, and opens
+    /// with an empty change log.
+    void setData(const DataPacket& packet);
+    QByteArray xmlData() const;
+    void setXmlData(const QByteArray& xml);
+    /// Format by extension: ".xml" writes the XML packet, anything else the binary packet.
+    void saveToFile(const QString& path) const;
+    /// Either format, told by its content.
+    void loadFromFile(const QString& path);
+
+    // --- reading other rows (grids) -----------------------------------------------------------
+    /// Makes row `index` (0-based, current order) the one fields read until the scope ends;
+    /// calculated fields are computed for it.
+    class RowScope {
+    public:
+        RowScope(ClientDataSet& set, int index);
+        ~RowScope();
+        RowScope(const RowScope&) = delete;
+        RowScope& operator=(const RowScope&) = delete;
+
+    private:
+        ClientDataSet& m_set;
+        Row* m_saved;
+    };
+    /// 0-based position of the current row, -1 when none.
+    int currentIndex() const { return m_cur; }
+
+    // --- events (single, assignable slots) -------------------------------------------------
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Event beforePost, afterPost, beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete, beforeScroll, afterScroll;
+    Event onNewRecord, onCalcFields;
+
+private:
+    friend class Field;
+    friend class DataSource;
+    friend class Provider;
+    friend class DataPacket;
+
+    enum class BindMode { Database, Packet, Create };
+
+    // fields
+    Field* makeField(const QString& name, FieldKind kind, int size, FieldRole role, bool persistent);
+    /// Persistent fields bind to the source's fields by name, the rest become default fields;
+    /// fills m_slotSource and m_slotConvert.
+    void bindFields(const QList<FieldDef>& defs, BindMode mode);
+    void dropDefaultFields();
+    void layoutSlots();
+    void checkInactive() const;
+    void checkActive() const;
+
+    // cell access for Field
+    Row* activeRow() const;
+    bool readingEditBuffer(const Row* row) const;
+    QVariant readValue(const Field& f) const;
+    QVariant readOldValue(const Field& f) const;
+    bool readIsNull(const Field& f) const;
+    void writeValue(Field& f, const QVariant& v);
+    QVariant* calcSlot(const Field& f) const;
+    void computeCalc(Row* row) const;
+    void calcEditRow();
+
+    // rows
+    void openWith(const std::function<void()>& fill);
+    void adoptRows(std::vector<Row*>& rows);
+    void freeRows();
+    void rebuildView();
+    void applyIndex();
+    int viewIndexOf(const Row* row) const;
+    void removeFromRows(Row* row);
+    void logRow(Row* row);
+    void unlogRow(Row* row);
+    std::vector<Row*> logOrder() const;
+    void storeEdit();
+
+    // sequences
+    void leaveRow();
+    void doInsert(bool append);
+    void cancelInternal();
+    void checkCanModify() const;
+    void fire(const Event& e)
+    {
+        if (e)
+            e(*this);
+    }
+    void notify(DataEvent event, Field* field = nullptr, int info = 0);
+    void setState(DataSetState s);
+
+    // links
+    void addSource(DataSource* s);
+    void removeSource(DataSource* s);
+
+    QList<Field*> m_fields;
+    std::vector<Field*> m_stored;  ///< data and internal fields, by slot
+    std::vector<Storage> m_layout; ///< storage of each slot
+    std::vector<int> m_slotSource; ///< while binding: source column of each slot, -1 for none
+    std::vector<bool> m_slotConvert; ///< while binding: the source's kind differs from the field's
+    int m_calcCount = 0;
+    QPointer<Provider> m_provider;
+    QString m_commandText;
+    QList<QPair<QString, QVariant>> m_params;
+
+    DataSetState m_state = DataSetState::Inactive;
+    DataSetState m_savedState = DataSetState::Inactive;
+    bool m_modified = false;
+    bool m_readOnly = false;
+    bool m_logDeletes = true;
+    bool m_bof = true;
+    bool m_eof = true;
+
+    std::vector<Row*> m_rows; ///< load order, including rows deleted since the last merge
+    std::vector<Row*> m_view; ///< visible rows in the current order
+    int m_cur = -1;           ///< current row in m_view
+    quint64 m_nextId = 1;
+    quint64 m_nextLogSeq = 1;
+    int m_changeCount = 0;
+    mutable quint32 m_calcGeneration = 1;
+
+    std::vector<QVariant> m_edit;     ///< values of the row being edited or inserted
+    std::vector<QVariant> m_editCalc; ///< calculated values of that row
+    Row* m_scopeRow = nullptr;        ///< row read by RowScope or OnCalcFields
+    mutable Row* m_calcRow = nullptr; ///< row whose OnCalcFields is running
+
+    QString m_indexFields;
+    QString m_indexName;
+    struct IndexDef {
+        QString name;
+        QString fields;
+        IndexOptions options;
+    };
+    QList<IndexDef> m_indexes;
+
+    int m_disableCount = 0;
+    bool m_pendingRefresh = false;
+    bool m_pendingState = false;
+    bool m_pendingLayout = false;
+    QList<DataSource*> m_sources;
+};
+
+} // namespace data

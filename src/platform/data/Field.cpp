@@ -1,0 +1,267 @@
+#include "platform/data/Field.h"
+
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/text/DateText.h"
+#include "platform/text/NumberText.h"
+
+namespace data {
+
+Field::Field(ClientDataSet* set, const QString& name, FieldKind kind, int size, FieldRole role, bool persistent)
+    : QObject(set), m_set(set), m_name(name), m_kind(kind), m_role(role), m_size(size), m_persistent(persistent)
+{
+    // Component name as the form designer would give it: set name + field name.
+    setObjectName(set->objectName() + name);
+}
+
+void Field::setOrigin(const QString& table, const QString& column)
+{
+    m_originTable = table;
+    m_originColumn = column;
+}
+
+bool Field::isNull() const
+{
+    return m_set->readIsNull(*this);
+}
+
+QVariant Field::value() const
+{
+    return m_set->readValue(*this);
+}
+
+QVariant Field::oldValue() const
+{
+    return m_set->readOldValue(*this);
+}
+
+namespace {
+
+QString dateTimeText(const QDateTime& dt)
+{
+    if (dt.time() == QTime(0, 0))
+        return platform::formatDateTime(QStringLiteral("yyyy/mm/dd"), dt);
+    return platform::formatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), dt);
+}
+
+[[noreturn]] void notValid(const QString& text, const char* what)
+{
+    throw platform::Error(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+}
+
+} // namespace
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    switch (m_kind) {
+    case FieldKind::Float: return platform::floatToStr(v.toDouble());
+    case FieldKind::Integer:
+    case FieldKind::LargeInt: return QString::number(v.toLongLong());
+    case FieldKind::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::DateTime: return dateTimeText(v.toDateTime());
+    case FieldKind::Blob: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+    }
+}
+
+qint64 Field::asLargeInt() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    switch (m_kind) {
+    case FieldKind::Integer:
+    case FieldKind::LargeInt: return v.toLongLong();
+    case FieldKind::Float: return platform::roundHalfEven(v.toDouble());
+    case FieldKind::Boolean: return v.toBool() ? 1 : 0;
+    default: {
+        qint64 r = 0;
+        const QString s = asString();
+        if (!platform::tryStrToInt64(s, r))
+            notValid(s, "integer value");
+        return r;
+    }
+    }
+}
+
+int Field::asInteger() const
+{
+    return int(asLargeInt());
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    switch (m_kind) {
+    case FieldKind::Integer:
+    case FieldKind::LargeInt: return double(v.toLongLong());
+    case FieldKind::Float: return v.toDouble();
+    case FieldKind::Boolean: return v.toBool() ? 1 : 0;
+    default: {
+        double r = 0;
+        const QString s = asString();
+        if (!platform::tryStrToFloat(s, r))
+            notValid(s, "floating point value");
+        return r;
+    }
+    }
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return false;
+    if (m_kind == FieldKind::Boolean)
+        return v.toBool();
+    if (isNumeric())
+        return v.toDouble() != 0;
+    const QString s = asString().trimmed().toUpper();
+    return s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("1");
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (m_kind == FieldKind::DateTime)
+        return v.toDateTime();
+    return platform::strToDateTime(asString());
+}
+
+QString Field::displayText() const
+{
+    if (onGetText)
+        return onGetText(const_cast<Field&>(*this), true);
+    if (!m_displayFormat.isEmpty() && !isNull()) {
+        if (isNumeric())
+            return platform::formatFloat(m_displayFormat, asFloat());
+        if (m_kind == FieldKind::DateTime)
+            return platform::formatDateTime(m_displayFormat, asDateTime());
+    }
+    return asString();
+}
+
+QString Field::editText() const
+{
+    if (onGetText)
+        return onGetText(const_cast<Field&>(*this), false);
+    return asString();
+}
+
+QVariant Field::convert(const QVariant& v) const
+{
+    if (v.isNull() && v.typeId() != QMetaType::QString)
+        return {};
+    const bool isString = v.typeId() == QMetaType::QString;
+    switch (m_kind) {
+    case FieldKind::WideString:
+    case FieldKind::String: {
+        QString s;
+        if (isString)
+            s = v.toString();
+        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            s = platform::floatToStr(v.toDouble());
+        else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
+            s = dateTimeText(v.toDateTime());
+        else if (v.typeId() == QMetaType::Bool)
+            s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        else
+            s = v.toString();
+        if (m_size > 0 && s.size() > m_size)
+            s.truncate(m_size); // cut silently, as the forms rely on
+        return s;
+    }
+    case FieldKind::Memo:
+        if (v.typeId() == QMetaType::QByteArray)
+            return QString::fromUtf8(v.toByteArray());
+        return isString ? v : QVariant(v.toString());
+    case FieldKind::Blob:
+        return isString ? QVariant(v.toString().toUtf8()) : QVariant(v.toByteArray());
+    case FieldKind::Integer:
+    case FieldKind::LargeInt: {
+        if (isString) {
+            const QString s = v.toString();
+            if (s.isEmpty())
+                return {};
+            qint64 r = 0;
+            if (!platform::tryStrToInt64(s, r))
+                notValid(s, "integer value");
+            return r;
+        }
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            return qint64(platform::roundHalfEven(v.toDouble()));
+        bool ok = false;
+        const qint64 r = v.toLongLong(&ok);
+        if (!ok)
+            notValid(v.toString(), "integer value");
+        return r;
+    }
+    case FieldKind::Float: {
+        if (isString) {
+            const QString s = v.toString();
+            if (s.isEmpty())
+                return {};
+            double r = 0;
+            if (!platform::tryStrToFloat(s, r))
+                notValid(s, "floating point value");
+            return r;
+        }
+        bool ok = false;
+        const double r = v.toDouble(&ok);
+        if (!ok)
+            notValid(v.toString(), "floating point value");
+        return r;
+    }
+    case FieldKind::Boolean: {
+        if (isString) {
+            const QString s = v.toString().trimmed().toUpper();
+            if (s.isEmpty())
+                return {};
+            if (s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("1"))
+                return true;
+            if (s == QLatin1String("FALSE") || s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("0"))
+                return false;
+            notValid(v.toString(), "boolean value");
+        }
+        return v.toBool();
+    }
+    case FieldKind::DateTime: {
+        if (isString) {
+            const QString s = v.toString();
+            if (s.trimmed().isEmpty())
+                return {};
+            return platform::strToDateTime(s);
+        }
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        if (v.typeId() == QMetaType::QTime)
+            return QDateTime(QDate(1899, 12, 30), v.toTime());
+        return v.toDateTime();
+    }
+    }
+    return v;
+}
+
+void Field::setValue(const QVariant& value)
+{
+    m_set->writeValue(*this, value);
+}
+
+void Field::setAsString(const QString& text)
+{
+    setValue(QVariant(text));
+}
+
+void Field::focusControl()
+{
+    m_set->notify(DataEvent::FocusControl, this);
+}
+
+} // namespace data

@@ -1,0 +1,475 @@
+#include "platform/data/Packet.h"
+
+#include "platform/Errors.h"
+#include "platform/data/Row.h"
+#include "platform/text/Identifiers.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <charconv>
+
+namespace data {
+
+using platform::Error;
+
+namespace {
+
+// Binary packet: magic, format version, then a QDataStream at a fixed stream version so that
+// every program of the system reads what another wrote.
+constexpr char kMagic[8] = {'T', 'V', 'C', 'D', 'S', 'P', 'K', 'T'};
+constexpr quint32 kFormatVersion = 1;
+constexpr QDataStream::Version kStreamVersion = QDataStream::Qt_6_0;
+
+std::vector<Storage> layoutOf(const QList<FieldDef>& fields)
+{
+    std::vector<Storage> out;
+    out.reserve(size_t(fields.size()));
+    for (const FieldDef& d : fields)
+        out.push_back(storageOf(d.kind));
+    return out;
+}
+
+QString exactDouble(double v)
+{
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v); // shortest text that reads back exactly
+    return QString::fromLatin1(buf, int(r.ptr - buf));
+}
+
+qint64 encodeDateTime(const QDateTime& dt)
+{
+    return dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay();
+}
+
+QDateTime decodeDateTime(qint64 v)
+{
+    const qint64 day = v >= 0 ? v / 86400000LL : -((-v + 86400000LL - 1) / 86400000LL);
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000LL)));
+}
+
+// --- XML -------------------------------------------------------------------------------------
+
+struct XmlType {
+    FieldKind kind;
+    const char* type;
+    const char* subtype;
+};
+
+constexpr XmlType kXmlTypes[] = {
+    {FieldKind::WideString, "string.uni", nullptr}, {FieldKind::String, "string", nullptr},
+    {FieldKind::Integer, "i4", nullptr},            {FieldKind::LargeInt, "i8", nullptr},
+    {FieldKind::Float, "r8", nullptr},              {FieldKind::Memo, "bin.hex", "WideText"},
+    {FieldKind::Blob, "bin.hex", "Binary"},         {FieldKind::DateTime, "dateTime", nullptr},
+    {FieldKind::Boolean, "boolean", nullptr},
+};
+
+bool nameChar(QChar c, bool first)
+{
+    if (c.isLetter() || c == '_')
+        return true;
+    return !first && (c.isDigit() || c == '-' || c == '.');
+}
+
+/// Field names become attribute names; characters XML does not allow there are written _xHHHH_.
+QString encodeName(const QString& name)
+{
+    QString out;
+    for (int i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool escapeUnderscore = c == '_' && name.mid(i, 2) == QLatin1String("_x");
+        if (nameChar(c, i == 0) && !escapeUnderscore)
+            out += c;
+        else
+            out += QStringLiteral("_x%1_").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString decodeName(const QString& name)
+{
+    QString out;
+    for (int i = 0; i < name.size(); ++i) {
+        if (name[i] == '_' && i + 6 < name.size() && name[i + 1] == 'x' && name[i + 6] == '_') {
+            bool ok = false;
+            const ushort u = name.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(u);
+                i += 6;
+                continue;
+            }
+        }
+        out += name[i];
+    }
+    return out;
+}
+
+QString xmlValue(const QByteArray& row, int slot, Storage s)
+{
+    switch (s) {
+    case Storage::Int: return QString::number(rowcodec::intValue(row, slot));
+    case Storage::Float: return exactDouble(rowcodec::floatValue(row, slot));
+    case Storage::Bool: return rowcodec::value(row, slot, s).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Storage::DateTime:
+        return rowcodec::value(row, slot, s).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    case Storage::Text: return rowcodec::text(row, slot).toString();
+    case Storage::Bytes: return QString::fromLatin1(rowcodec::value(row, slot, s).toByteArray().toBase64());
+    }
+    return {};
+}
+
+QVariant fromXmlValue(const QString& text, FieldKind kind)
+{
+    switch (storageOf(kind)) {
+    case Storage::Int: {
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        if (!ok)
+            throw Error(QStringLiteral("Invalid XML data packet: '%1' is not an integer").arg(text));
+        return v;
+    }
+    case Storage::Float: {
+        const QByteArray b = text.toLatin1();
+        double v = 0;
+        const auto r = std::from_chars(b.constData(), b.constData() + b.size(), v);
+        if (r.ec != std::errc())
+            throw Error(QStringLiteral("Invalid XML data packet: '%1' is not a number").arg(text));
+        return v;
+    }
+    case Storage::Bool: return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    case Storage::DateTime: {
+        QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (!dt.isValid())
+            dt = QDateTime::fromString(text, Qt::ISODate);
+        return dt;
+    }
+    case Storage::Text: return text;
+    case Storage::Bytes: return QByteArray::fromBase64(text.toLatin1());
+    }
+    return {};
+}
+
+QString dumpText(QStringView s)
+{
+    QString out = QStringLiteral("'");
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\'': out += QLatin1String("\\'"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out + '\'';
+}
+
+} // namespace
+
+int DataPacket::indexOf(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (platform::sameText(m_fields[i].name, name))
+            return i;
+    return -1;
+}
+
+bool DataPacket::isNull(int row, int field) const
+{
+    return rowcodec::isNull(m_rows.at(size_t(row)), field);
+}
+
+QVariant DataPacket::value(int row, int field) const
+{
+    return rowcodec::value(m_rows.at(size_t(row)), field, storageOf(m_fields.at(field).kind));
+}
+
+void DataPacket::addField(const FieldDef& def)
+{
+    if (!m_rows.empty())
+        throw Error(QStringLiteral("Fields must be defined before rows"));
+    m_fields.append(def);
+}
+
+void DataPacket::addRow(const QVariantList& values)
+{
+    std::vector<QVariant> v(size_t(m_fields.size()));
+    for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
+        const QVariant& x = values[i];
+        if (x.isNull())
+            continue;
+        switch (storageOf(m_fields[i].kind)) {
+        case Storage::Int: v[i] = x.toLongLong(); break;
+        case Storage::Float: v[i] = x.toDouble(); break;
+        case Storage::Bool: v[i] = x.toBool(); break;
+        case Storage::DateTime: v[i] = x.toDateTime(); break;
+        case Storage::Text: v[i] = x.toString(); break;
+        case Storage::Bytes: v[i] = x.toByteArray(); break;
+        }
+    }
+    m_rows.push_back(rowcodec::pack(layoutOf(m_fields), v.data()));
+}
+
+QByteArray DataPacket::toXml() const
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.writeStartDocument(QStringLiteral("1.0"), true);
+    w.writeStartElement(QStringLiteral("DATAPACKET"));
+    w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
+    w.writeStartElement(QStringLiteral("METADATA"));
+    w.writeStartElement(QStringLiteral("FIELDS"));
+    QStringList attrNames;
+    for (const FieldDef& d : m_fields) {
+        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes), [&](const XmlType& x) { return x.kind == d.kind; });
+        attrNames << encodeName(d.name);
+        w.writeEmptyElement(QStringLiteral("FIELD"));
+        w.writeAttribute(QStringLiteral("attrname"), attrNames.last());
+        w.writeAttribute(QStringLiteral("fieldtype"), QLatin1String(t->type));
+        if (t->subtype)
+            w.writeAttribute(QStringLiteral("SUBTYPE"), QLatin1String(t->subtype));
+        if (d.kind == FieldKind::WideString || d.kind == FieldKind::String)
+            w.writeAttribute(QStringLiteral("WIDTH"), QString::number(d.size));
+        if (d.required)
+            w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
+    }
+    w.writeEndElement(); // FIELDS
+    w.writeEndElement(); // METADATA
+    w.writeStartElement(QStringLiteral("ROWDATA"));
+    const std::vector<Storage> layout = layoutOf(m_fields);
+    for (const QByteArray& row : m_rows) {
+        w.writeEmptyElement(QStringLiteral("ROW"));
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (!rowcodec::isNull(row, i)) // NULL is an absent attribute
+                w.writeAttribute(attrNames[i], xmlValue(row, i, layout[i]));
+    }
+    w.writeEndElement(); // ROWDATA
+    w.writeEndElement(); // DATAPACKET
+    w.writeEndDocument();
+    return out;
+}
+
+DataPacket DataPacket::fromXml(const QByteArray& xml)
+{
+    DataPacket p;
+    QXmlStreamReader r(xml);
+    bool seenPacket = false;
+    QHash<QString, int> byAttr;
+    std::vector<Storage> layout;
+    std::vector<QVariant> values;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = r.name();
+        const QXmlStreamAttributes a = r.attributes();
+        if (name == QLatin1String("DATAPACKET")) {
+            seenPacket = true;
+        } else if (name == QLatin1String("FIELD")) {
+            FieldDef d;
+            const QString attr = a.value(QLatin1String("attrname")).toString();
+            d.name = decodeName(attr);
+            const QStringView type = a.value(QLatin1String("fieldtype"));
+            const QStringView subtype = a.value(QLatin1String("SUBTYPE"));
+            const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes), [&](const XmlType& x) {
+                return type == QLatin1String(x.type) && (!x.subtype || subtype == QLatin1String(x.subtype));
+            });
+            if (t == std::end(kXmlTypes))
+                throw Error(QStringLiteral("Invalid XML data packet: unknown field type '%1'").arg(type));
+            d.kind = t->kind;
+            d.size = a.value(QLatin1String("WIDTH")).toInt();
+            d.required = a.value(QLatin1String("required")) == QLatin1String("true");
+            byAttr.insert(attr, int(p.m_fields.size()));
+            p.m_fields.append(d);
+        } else if (name == QLatin1String("ROW")) {
+            if (layout.empty())
+                layout = layoutOf(p.m_fields);
+            values.assign(layout.size(), QVariant());
+            for (const QXmlStreamAttribute& at : a) {
+                const int i = byAttr.value(at.name().toString(), -1);
+                if (i >= 0)
+                    values[i] = fromXmlValue(at.value().toString(), p.m_fields[i].kind);
+            }
+            p.m_rows.push_back(rowcodec::pack(layout, values.data()));
+        }
+    }
+    if (r.hasError() || !seenPacket)
+        throw Error(QStringLiteral("Invalid XML data packet: %1").arg(r.hasError() ? r.errorString() : QStringLiteral("no DATAPACKET")));
+    return p;
+}
+
+// --- binary ----------------------------------------------------------------------------------
+
+QByteArray DataPacket::toBinary() const
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(kStreamVersion);
+    s.writeRawData(kMagic, sizeof kMagic);
+    s << kFormatVersion << quint32(m_fields.size());
+    for (const FieldDef& d : m_fields)
+        s << d.name << quint8(d.kind) << qint32(d.size) << d.required;
+    s << quint32(m_rows.size());
+    const std::vector<Storage> layout = layoutOf(m_fields);
+    for (const QByteArray& row : m_rows) {
+        for (int i = 0; i < int(layout.size()); ++i) {
+            const bool null = rowcodec::isNull(row, i);
+            s << quint8(null ? 1 : 0);
+            if (null)
+                continue;
+            switch (layout[i]) {
+            case Storage::Int: s << qint64(rowcodec::intValue(row, i)); break;
+            case Storage::Float: s << rowcodec::floatValue(row, i); break;
+            case Storage::Bool: s << rowcodec::value(row, i, layout[i]).toBool(); break;
+            case Storage::DateTime: s << qint64(encodeDateTime(rowcodec::value(row, i, layout[i]).toDateTime())); break;
+            case Storage::Text: s << rowcodec::text(row, i).toString(); break;
+            case Storage::Bytes: s << rowcodec::value(row, i, layout[i]).toByteArray(); break;
+            }
+        }
+    }
+    return out;
+}
+
+DataPacket DataPacket::fromBinary(const QByteArray& bytes)
+{
+    if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
+        throw Error(QStringLiteral("Not a data packet"));
+    QDataStream s(bytes);
+    s.setVersion(kStreamVersion);
+    s.skipRawData(sizeof kMagic);
+    quint32 version = 0, fieldCount = 0;
+    s >> version;
+    if (version != kFormatVersion)
+        throw Error(QStringLiteral("Unsupported data packet version %1").arg(version));
+    s >> fieldCount;
+    DataPacket p;
+    for (quint32 i = 0; i < fieldCount && s.status() == QDataStream::Ok; ++i) {
+        FieldDef d;
+        quint8 kind = 0;
+        qint32 size = 0;
+        s >> d.name >> kind >> size >> d.required;
+        if (kind > quint8(FieldKind::Boolean))
+            throw Error(QStringLiteral("Invalid data packet: unknown field kind %1").arg(kind));
+        d.kind = FieldKind(kind);
+        d.size = size;
+        p.m_fields.append(d);
+    }
+    quint32 rowCount = 0;
+    s >> rowCount;
+    const std::vector<Storage> layout = layoutOf(p.m_fields);
+    std::vector<QVariant> values(layout.size());
+    for (quint32 r = 0; r < rowCount && s.status() == QDataStream::Ok; ++r) {
+        for (size_t i = 0; i < layout.size(); ++i) {
+            quint8 null = 0;
+            s >> null;
+            if (null) {
+                values[i] = QVariant();
+                continue;
+            }
+            switch (layout[i]) {
+            case Storage::Int: {
+                qint64 v;
+                s >> v;
+                values[i] = v;
+                break;
+            }
+            case Storage::Float: {
+                double v;
+                s >> v;
+                values[i] = v;
+                break;
+            }
+            case Storage::Bool: {
+                bool v;
+                s >> v;
+                values[i] = v;
+                break;
+            }
+            case Storage::DateTime: {
+                qint64 v;
+                s >> v;
+                values[i] = decodeDateTime(v);
+                break;
+            }
+            case Storage::Text: {
+                QString v;
+                s >> v;
+                values[i] = v.isNull() ? QString(QLatin1String("")) : v;
+                break;
+            }
+            case Storage::Bytes: {
+                QByteArray v;
+                s >> v;
+                values[i] = v;
+                break;
+            }
+            }
+        }
+        p.m_rows.push_back(rowcodec::pack(layout, values.data()));
+    }
+    if (s.status() != QDataStream::Ok)
+        throw Error(QStringLiteral("Invalid data packet: truncated"));
+    return p;
+}
+
+// --- files -----------------------------------------------------------------------------------
+
+void DataPacket::saveToFile(const QString& path) const
+{
+    const bool xml = QFileInfo(path).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    f.write(xml ? toXml() : toBinary());
+    if (!f.commit())
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+}
+
+DataPacket DataPacket::loadFromFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (bytes.startsWith(QByteArray(kMagic, sizeof kMagic)))
+        return fromBinary(bytes);
+    const QByteArray head = bytes.left(64).trimmed();
+    if (head.startsWith('<') || head.startsWith("\xEF\xBB\xBF"))
+        return fromXml(bytes);
+    return fromBinary(bytes); // raises with the wrong-magic message
+}
+
+QString DataPacket::dump() const
+{
+    QString out;
+    out += QStringLiteral("FIELDS %1\n").arg(m_fields.size());
+    for (const FieldDef& d : m_fields) {
+        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes), [&](const XmlType& x) { return x.kind == d.kind; });
+        out += QStringLiteral("%1 %2%3 %4%5\n")
+                   .arg(d.name, QLatin1String(t->type), t->subtype ? ':' + QLatin1String(t->subtype) : QString())
+                   .arg(d.size)
+                   .arg(d.required ? QStringLiteral(" required") : QString());
+    }
+    out += QStringLiteral("ROWS %1\n").arg(m_rows.size());
+    const std::vector<Storage> layout = layoutOf(m_fields);
+    for (const QByteArray& row : m_rows) {
+        QStringList cells;
+        for (int i = 0; i < int(layout.size()); ++i) {
+            if (rowcodec::isNull(row, i))
+                cells << QStringLiteral("NULL");
+            else if (layout[i] == Storage::Text)
+                cells << dumpText(rowcodec::text(row, i));
+            else if (layout[i] == Storage::Bytes)
+                cells << QStringLiteral("0x") + QString::fromLatin1(rowcodec::value(row, i, layout[i]).toByteArray().toHex());
+            else
+                cells << xmlValue(row, i, layout[i]);
+        }
+        out += cells.join(QLatin1String(" | ")) + '\n';
+    }
+    return out;
+}
+
+} // namespace data

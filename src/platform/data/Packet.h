@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/data/Field.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+class QIODevice;
+
+namespace data {
+
+/// A field as a packet or a result describes it.
+struct FieldDef {
+    QString name;
+    FieldKind kind = FieldKind::WideString;
+    int size = 0; ///< characters, for strings
+    bool required = false;
+    QString originTable;
+    QString originColumn;
+};
+
+/// Fields and rows of a client data set, without change log: what `data()` copies, and what the
+/// XML and binary packet files hold. Rows share storage with the set they came from.
+class DataPacket {
+public:
+    DataPacket() = default;
+
+    const QList<FieldDef>& fields() const { return m_fields; }
+    int fieldCount() const { return int(m_fields.size()); }
+    /// Position of a field by name (ASCII case-insensitive), -1 when absent.
+    int indexOf(const QString& name) const;
+    int rowCount() const { return int(m_rows.size()); }
+    bool isNull(int row, int field) const;
+    /// Typed value (QString, qint64, double, bool, QDateTime, QByteArray); NULL as QVariant().
+    QVariant value(int row, int field) const;
+
+    /// Builds a packet value by value (tools, tests, readers of other formats).
+    void addField(const FieldDef& def);
+    void addRow(const QVariantList& values);
+
+    /// UTF-8 XML: DATAPACKET Version="2.0" with METADATA/FIELDS and ROWDATA; NULL is an absent attribute.
+    QByteArray toXml() const;
+    /// Raises platform::Error on a text that is not such a packet.
+    static DataPacket fromXml(const QByteArray& xml);
+
+    /// The project's binary packet (QDataStream at a fixed version, magic and format version first).
+    QByteArray toBinary() const;
+    /// Raises platform::Error on a wrong magic, an unknown version or a truncated packet.
+    static DataPacket fromBinary(const QByteArray& bytes);
+
+    /// Writes XML for ".xml" and the binary packet for any other extension; raises on I/O errors.
+    void saveToFile(const QString& path) const;
+    /// Reads either format, told by its content; raises on I/O errors and bad packets.
+    static DataPacket loadFromFile(const QString& path);
+
+    /// Readable text of fields and rows, one line each: for debugging and tests.
+    QString dump() const;
+
+private:
+    friend class ClientDataSet;
+    QList<FieldDef> m_fields;
+    std::vector<QByteArray> m_rows; ///< packed in field order
+};
+
+} // namespace data

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+namespace db {
+class Connection;
+class Query;
+} // namespace db
+
+namespace data {
+
+class ClientDataSet;
+
+/// Fills client data sets from a statement on a connection and writes their change logs back to
+/// one table as INSERT, UPDATE and DELETE statements with bound values.
+class Provider : public QObject {
+    Q_OBJECT
+public:
+    explicit Provider(db::Connection* connection = nullptr, QObject* parent = nullptr);
+
+    db::Connection* connection() const { return m_connection; }
+    void setConnection(db::Connection* connection) { m_connection = connection; }
+    /// The statement sets get unless they give their own command text.
+    const QString& sql() const { return m_sql; }
+    void setSql(const QString& sql) { m_sql = sql; }
+
+    /// The table changes go to; empty means the first table after FROM.
+    const QString& updateTable() const { return m_updateTable; }
+    void setUpdateTable(const QString& table) { m_updateTable = table; }
+    /// UPDATE and DELETE touch the first matching row only (ROWS 1), for tables with duplicate rows.
+    bool firstMatchOnly() const { return m_firstMatchOnly; }
+    void setFirstMatchOnly(bool on) { m_firstMatchOnly = on; }
+
+    /// Sees every statement an apply sends, with its values, before it runs (logs and tests).
+    std::function<void(const QString& sql, const QVariantList& values)> onStatement;
+
+    /// The first table named after the top-level FROM of a SELECT, upper-cased; empty when none.
+    static QString firstTableAfterFrom(const QString& sql);
+
+private:
+    friend class ClientDataSet;
+    /// Runs the statement with the named parameter values and reads every row into the set; the
+    /// statement is released afterwards so that the table can be dropped at once.
+    void fetchInto(ClientDataSet& set, const QString& sql, const QList<QPair<QString, QVariant>>& params);
+    /// Writes the set's change log in log order (see ClientDataSet::applyUpdates).
+    void apply(ClientDataSet& set);
+    db::Connection& checkedConnection() const;
+
+    db::Connection* m_connection;
+    QString m_sql;
+    QString m_updateTable;
+    bool m_firstMatchOnly = false;
+};
+
+/// Fills each named parameter of the statement from the same-named field of the set's current
+/// row: text as is (trimmed when asked), integers from their text (0 when not a number), floats
+/// by value, memos as blob text. Parameters without such a field are left alone.
+void bindFromFields(db::Query& query, const ClientDataSet& set, bool trimText = false);
+
+} // namespace data

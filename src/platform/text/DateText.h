@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+// Dates and times as text. Stored dates are "yyyy/mm/dd" texts that compare as text, so nothing
+// here looks at the locale's separators or short date format.
+
+namespace platform {
+
+/// The current local time; tests replace the clock with setClock.
+QDateTime now();
+/// Today's date from the same clock.
+QDate today();
+/// Replaces the clock; an empty function restores the system clock.
+void setClock(std::function<QDateTime()> clock);
+
+/// Formats with case-insensitive tokens yyyy, yy, mm, dd, hh, nn, ss and z/zz/zzz (milliseconds
+/// with at least 1, 2 or 3 digits); quoted text and every other character are literal.
+QString formatDateTime(const QString& format, const QDateTime& value);
+inline QString formatDateTime(const QString& format, const QDate& value)
+{
+    return formatDateTime(format, QDateTime(value, QTime(0, 0)));
+}
+
+/// "yyyy/mm/dd".
+QString dateToStr(const QDate& date);
+/// Reads "yyyy/mm/dd" (month and day may have one digit); raises "'<text>' is not a valid date".
+QDate strToDate(const QString& text);
+/// Reads "yyyy/mm/dd" with an optional " hh:nn[:ss[.zzz]]"; raises "'<text>' is not a valid date and time".
+QDateTime strToDateTime(const QString& text);
+/// The "yyyy/mm/dd" text `days` days after (or before) the given one; raises like strToDate.
+QString addDays(const QString& dateText, int days);
+
+} // namespace platform
