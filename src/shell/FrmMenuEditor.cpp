@@ -124,6 +124,7 @@ TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
     split->addWidget(rightSplit);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
+    split->setSizes({330, 770});
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
@@ -198,6 +199,14 @@ QTableWidget* TFormMenuEditor::makeGrid(const QString& name, const std::vector<G
     g->setSelectionBehavior(QAbstractItemView::SelectItems);
     g->setSelectionMode(QAbstractItemView::SingleSelection);
     g->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const GridColumn& col = columns[size_t(c)];
+        const int width = col.check ? (col.field == Column::UYn ? 32 : 64)
+            : col.field == Column::ItemName                     ? 150
+            : col.field == Column::ItemId                       ? 80
+                                                                : 90;
+        g->setColumnWidth(c, width);
+    }
     return g;
 }
 
