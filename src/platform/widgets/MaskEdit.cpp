@@ -22,6 +22,11 @@ QString MaskEdit::text() const
     return m_mask.isEmpty() ? QLineEdit::text() : m_mask.textFromDisplay(displayText());
 }
 
+bool MaskEdit::isBlank() const
+{
+    return m_mask.isEmpty() ? QLineEdit::text().isEmpty() : m_mask.isBlank(displayText());
+}
+
 void MaskEdit::setText(const QString& text)
 {
     QLineEdit::setText(m_mask.isEmpty() ? text : m_mask.displayFromText(text));

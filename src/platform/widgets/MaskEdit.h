@@ -18,6 +18,8 @@ public:
     void setEditMask(const QString& mask);
 
     QString text() const;
+    /// Nothing typed yet (all mask places blank, or an empty text without a mask).
+    bool isBlank() const;
     void setText(const QString& text);
 
     bool upperCase() const { return m_upper; }
