@@ -2,7 +2,7 @@
 
 #include "core/MorvaneDataMod.h"
 #include "platform/ui/FormRegistry.h"
-#include "shell/FormMainErp.h"
+#include "shell/FrmMainErp.h"
 #include "shell/LoginForm.h"
 
 #include <QApplication>

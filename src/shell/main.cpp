@@ -3,7 +3,7 @@
 #include "platform/db/Error.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dispatcher.h"
-#include "shell/FormMainErp.h" // complete type for the window the body returns
+#include "shell/FrmMainErp.h" // complete type for the window the body returns
 #include "shell/Program.h"
 
 #include <QFile>

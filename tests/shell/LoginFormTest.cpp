@@ -5,7 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
-#include "shell/FormMainErp.h"
+#include "shell/FrmMainErp.h"
 #include "shell/LoginForm.h"
 #include "shell/Program.h"
 #include "support/DialogScript.h"
