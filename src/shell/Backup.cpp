@@ -102,12 +102,13 @@ void backupDatabase(const db::Params& params)
         return;
     }
     if (!outcome.started) {
-        ui::showError(QStringLiteral("Unable to run ") + (backupTool().isEmpty() ? QStringLiteral("gbak") : backupTool())
-                      + (outcome.output.isEmpty() ? QString() : QStringLiteral("\r\n") + outcome.output));
+        ui::showError(QStringLiteral("Unable to run ") +
+                      (backupTool().isEmpty() ? QStringLiteral("gbak") : backupTool()) +
+                      (outcome.output.isEmpty() ? QString() : QStringLiteral("\r\n") + outcome.output));
         return;
     }
-    ui::showError(QStringLiteral("資料備份失敗..!\r\n")
-                  + (outcome.output.isEmpty() ? QStringLiteral("exit code %1").arg(outcome.exitCode) : outcome.output));
+    ui::showError(QStringLiteral("資料備份失敗..!\r\n") +
+                  (outcome.output.isEmpty() ? QStringLiteral("exit code %1").arg(outcome.exitCode) : outcome.output));
 }
 
 } // namespace shell

@@ -31,8 +31,7 @@ QString GetVersionText()
 }
 
 TFormAbout::TFormAbout(QWidget* owner, db::Connection* connection)
-    : ui::Form(owner, ui::FormKind::TopLevel)
-    , m_connection(connection)
+    : ui::Form(owner, ui::FormKind::TopLevel), m_connection(connection)
 {
     setObjectName(QStringLiteral("FormAbout"));
     setWindowTitle(QStringLiteral("About Tallyvo"));
@@ -142,8 +141,8 @@ void TFormAbout::SpeedButton2Click()
     }
     QString text = QStringLiteral("索引更新完成..!");
     if (!result.skippedIndexes.isEmpty())
-        text += QStringLiteral("\r\n(資料表不存在, 略過: ") + result.skippedIndexes.join(QStringLiteral(", "))
-            + QLatin1Char(')');
+        text += QStringLiteral("\r\n(資料表不存在, 略過: ") + result.skippedIndexes.join(QStringLiteral(", ")) +
+                QLatin1Char(')');
     ui::showInformation(text);
 }
 

@@ -25,18 +25,29 @@ using Column = TFormMenuEditor::Column;
 QString& fieldOf(MenuClassRow& r, Column c)
 {
     switch (c) {
-    case Column::ItemId: return r.itemId;
-    case Column::ItemName: return r.itemName;
-    case Column::MainItem: return r.mainItem;
-    case Column::FileName: return r.fileName;
-    case Column::FormName: return r.formName;
-    case Column::ClassType: return r.classType;
-    case Column::Kind: return r.kind;
-    case Column::UYn: return r.uYn;
-    case Column::WuYn: return r.wuYn;
-    case Column::ChgDate: return r.chgDate;
+    case Column::ItemId:
+        return r.itemId;
+    case Column::ItemName:
+        return r.itemName;
+    case Column::MainItem:
+        return r.mainItem;
+    case Column::FileName:
+        return r.fileName;
+    case Column::FormName:
+        return r.formName;
+    case Column::ClassType:
+        return r.classType;
+    case Column::Kind:
+        return r.kind;
+    case Column::UYn:
+        return r.uYn;
+    case Column::WuYn:
+        return r.wuYn;
+    case Column::ChgDate:
+        return r.chgDate;
     case Column::IdLength:
-    case Column::IdLevel: break;
+    case Column::IdLevel:
+        break;
     }
     static QString none;
     none.clear();
@@ -58,22 +69,27 @@ int widthOf(Column c)
     switch (c) {
     case Column::ItemId:
     case Column::MainItem:
-    case Column::FormName: return 20;
-    case Column::ItemName: return 100;
-    case Column::FileName: return 50;
-    case Column::ClassType: return 2;
+    case Column::FormName:
+        return 20;
+    case Column::ItemName:
+        return 100;
+    case Column::FileName:
+        return 50;
+    case Column::ClassType:
+        return 2;
     case Column::Kind:
     case Column::UYn:
-    case Column::WuYn: return 1;
-    default: return 10;
+    case Column::WuYn:
+        return 1;
+    default:
+        return 10;
     }
 }
 
 } // namespace
 
 TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
-    : ui::Form(owner, ui::FormKind::Modal)
-    , m_store(connection)
+    : ui::Form(owner, ui::FormKind::Modal), m_store(connection)
 {
     setObjectName(QStringLiteral("FormMenuEditor"));
     setWindowTitle(QStringLiteral("Menu Editor"));
@@ -95,15 +111,12 @@ TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
                     {QStringLiteral("ID_LENGTH"), Column::IdLength, false, true},
                     {QStringLiteral("ID_LEVEL"), Column::IdLevel, false, true},
                     {QStringLiteral("上層選單"), Column::MainItem}};
-    m_columns[2] = {{QStringLiteral("選"), Column::UYn, true},
-                    {QStringLiteral("WEB開放"), Column::WuYn, true},
-                    {QStringLiteral("代碼"), Column::ItemId},
-                    {QStringLiteral("功能名稱"), Column::ItemName},
-                    {QStringLiteral("檔案名稱"), Column::FileName},
-                    {QStringLiteral("FORM_NAME"), Column::FormName},
-                    {QStringLiteral("TYPE"), Column::ClassType},
-                    {QStringLiteral("異動日期"), Column::ChgDate, false, true},
-                    {QStringLiteral("KIND"), Column::Kind}};
+    m_columns[2] = {
+        {QStringLiteral("選"), Column::UYn, true},      {QStringLiteral("WEB開放"), Column::WuYn, true},
+        {QStringLiteral("代碼"), Column::ItemId},       {QStringLiteral("功能名稱"), Column::ItemName},
+        {QStringLiteral("檔案名稱"), Column::FileName}, {QStringLiteral("FORM_NAME"), Column::FormName},
+        {QStringLiteral("TYPE"), Column::ClassType},    {QStringLiteral("異動日期"), Column::ChgDate, false, true},
+        {QStringLiteral("KIND"), Column::Kind}};
 
     DBGrid1 = makeGrid(QStringLiteral("DBGrid1"), m_columns[0]);
     DBGrid2 = makeGrid(QStringLiteral("DBGrid2"), m_columns[1]);
@@ -175,13 +188,11 @@ TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
         g->addAction(del);
     }
     // A move in a parent grid reopens the grid below it.
-    connect(DBGrid1, &QTableWidget::currentCellChanged, this,
-            ui::guard([this](int row, int, int previous, int) {
+    connect(DBGrid1, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
                 if (!m_filling && row != previous)
                     load(1);
             }));
-    connect(DBGrid2, &QTableWidget::currentCellChanged, this,
-            ui::guard([this](int row, int, int previous, int) {
+    connect(DBGrid2, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
                 if (!m_filling && row != previous)
                     load(2);
             }));
@@ -201,10 +212,10 @@ QTableWidget* TFormMenuEditor::makeGrid(const QString& name, const std::vector<G
     g->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < int(columns.size()); ++c) {
         const GridColumn& col = columns[size_t(c)];
-        const int width = col.check ? (col.field == Column::UYn ? 32 : 64)
-            : col.field == Column::ItemName                     ? 150
-            : col.field == Column::ItemId                       ? 80
-                                                                : 90;
+        const int width = col.check                       ? (col.field == Column::UYn ? 32 : 64)
+                          : col.field == Column::ItemName ? 150
+                          : col.field == Column::ItemId   ? 80
+                                                          : 90;
         g->setColumnWidth(c, width);
     }
     return g;
@@ -270,7 +281,7 @@ void TFormMenuEditor::fill(int level)
             if (col.check) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
                 item->setCheckState(value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 ? Qt::Checked
-                                                                                                   : Qt::Unchecked);
+                                                                                                : Qt::Unchecked);
             } else {
                 item->setText(value);
                 if (col.readOnly)
@@ -308,13 +319,16 @@ void TFormMenuEditor::cellChanged(int level, QTableWidgetItem* item)
     r = stored;
     m_former[level][size_t(row)] = stored.itemId;
     // Show what was stored (flags, date, length); queued so the edit that caused it is finished.
-    QMetaObject::invokeMethod(this, [this, level, codeChanged] {
-        ui::guarded([&] {
-            fill(level);
-            if (codeChanged && level < 2)
-                load(level + 1);
-        });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, level, codeChanged] {
+            ui::guarded([&] {
+                fill(level);
+                if (codeChanged && level < 2)
+                    load(level + 1);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormMenuEditor::newRow(int level)

@@ -21,14 +21,27 @@ namespace shell {
 /// of a row is written at once; Insert adds a row, Ctrl+Delete deletes one (after a question).
 class TFormMenuEditor : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TFormMenuEditor(db::Connection& connection, QWidget* owner = nullptr);
 
-    enum class Column { ItemId, ItemName, IdLength, IdLevel, MainItem, FileName, FormName, ClassType, Kind, UYn, WuYn, ChgDate };
+    enum class Column {
+        ItemId,
+        ItemName,
+        IdLength,
+        IdLevel,
+        MainItem,
+        FileName,
+        FormName,
+        ClassType,
+        Kind,
+        UYn,
+        WuYn,
+        ChgDate
+    };
 
-    QTableWidget* DBGrid1; ///< 主選單
-    QTableWidget* DBGrid2; ///< 子選單
-    QTableWidget* DBGrid3; ///< 次選單
+    QTableWidget* DBGrid1;     ///< 主選單
+    QTableWidget* DBGrid2;     ///< 子選單
+    QTableWidget* DBGrid3;     ///< 次選單
     QToolButton* SpeedButton1; ///< EXPORT
     QToolButton* SpeedButton2; ///< IMPORT
     QToolButton* SpeedButton3; ///< clean-up
@@ -50,12 +63,12 @@ public:
     /// The rows a grid shows, as last read or written.
     const std::vector<MenuClassRow>& rows(int level) const { return m_rows[size_t(level)]; }
 
-protected:
+  protected:
     void onShow() override;
     void onClose(ui::CloseAction& action) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct GridColumn {
         QString title;
         Column field;

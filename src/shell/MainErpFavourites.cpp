@@ -20,9 +20,10 @@ int captionItemNumber(const QString& caption)
 
 std::vector<Favourite> Favourites::list(const QString& userId)
 {
-    db::Query q(m_connection,
-                QStringLiteral("SELECT a.ITEM_NO, (SELECT ITEM_NAME FROM SYS_MENU WHERE ITEM_NO = a.ITEM_NO) AS ITEM_NAME "
-                               "FROM EMPLOYEE_MENU a WHERE a.EMPLOYEE_ID = ? ORDER BY 1"));
+    db::Query q(
+        m_connection,
+        QStringLiteral("SELECT a.ITEM_NO, (SELECT ITEM_NAME FROM SYS_MENU WHERE ITEM_NO = a.ITEM_NO) AS ITEM_NAME "
+                       "FROM EMPLOYEE_MENU a WHERE a.EMPLOYEE_ID = ? ORDER BY 1"));
     q.bind(0, userId);
     q.open();
     std::vector<Favourite> out;
@@ -39,10 +40,12 @@ bool Favourites::add(const QString& userId, const QString& caption)
     if (itemNo == 0)
         return false;
     if (m_connection
-            .scalar(QStringLiteral("SELECT 1 FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = ? AND ITEM_NO = ?"), {userId, itemNo})
+            .scalar(QStringLiteral("SELECT 1 FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = ? AND ITEM_NO = ?"),
+                    {userId, itemNo})
             .isValid())
         return false;
-    m_connection.exec(QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES (?, ?)"), {userId, itemNo});
+    m_connection.exec(QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES (?, ?)"),
+                      {userId, itemNo});
     return true;
 }
 

@@ -22,7 +22,7 @@ int captionItemNumber(const QString& caption);
 
 /// The per-user favourites of EMPLOYEE_MENU.
 class Favourites {
-public:
+  public:
     explicit Favourites(db::Connection& connection) : m_connection(connection) {}
 
     /// The user's favourites in item-number order.
@@ -33,7 +33,7 @@ public:
     /// Removes the item of a menu caption from the user's favourites; returns the rows removed.
     int remove(const QString& userId, const QString& caption);
 
-private:
+  private:
     db::Connection& m_connection;
 };
 

@@ -69,8 +69,9 @@ void writeDockFlag(int flag)
 
 QString autoUpdateStatusText()
 {
-    const QString value = os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
-                              .readString(QStringLiteral("privite"), QStringLiteral("AUTO_UPDATE"), QStringLiteral("0"));
+    const QString value =
+        os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
+            .readString(QStringLiteral("privite"), QStringLiteral("AUTO_UPDATE"), QStringLiteral("0"));
     bool ok = false;
     const int n = value.trimmed().toInt(&ok);
     return (!ok || n == 0) ? QStringLiteral("自動更新模式..") : QString();
@@ -140,9 +141,7 @@ QString makerAddress()
 
 // --- main window ----------------------------------------------------------------------------------
 
-MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent)
-    : QObject(parent)
-    , m_parts(parts)
+MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent) : QObject(parent), m_parts(parts)
 {
     setObjectName(QStringLiteral("MainErpStartup"));
     QMainWindow* window = m_parts.window;
@@ -158,7 +157,7 @@ MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent)
     SBtn = addButton("SBtn", {});
     SBtn->setMinimumHeight(96);
     SpeedButton2 = addButton("SpeedButton2", {});
-    SpeedButton2->setVisible(false);
+    setButtonShown(SpeedButton2, false);
     SbtnBackUp = addButton("SbtnBackUp", QStringLiteral("資料備份"));
     SpeedButton7 = addButton("SpeedButton7", QStringLiteral("提示畫面"));
     SpeedButton8 = addButton("SpeedButton8", QStringLiteral("加入常用選單"));
@@ -275,6 +274,21 @@ QToolButton* MainErpStartup::addButton(const char* name, const QString& hint)
     return b;
 }
 
+bool MainErpStartup::isButtonShown(QToolButton* button) const
+{
+    for (QAction* a : Panel2->actions())
+        if (Panel2->widgetForAction(a) == button)
+            return a->isVisible();
+    return false;
+}
+
+void MainErpStartup::setButtonShown(QToolButton* button, bool shown)
+{
+    for (QAction* a : Panel2->actions())
+        if (Panel2->widgetForAction(a) == button)
+            a->setVisible(shown);
+}
+
 bool MainErpStartup::sidePanelVisible() const
 {
     return !PanelWall->isHidden();
@@ -304,15 +318,15 @@ QString MainErpStartup::lastMenuCaption() const
 
 void MainErpStartup::FormShow()
 {
-    SBtnQSearch->setVisible(false);
+    setButtonShown(SBtnQSearch, false);
     const bool workshop = isWorkshopEdition();
     if (workshop)
-        SBtnQSearch->setVisible(true);
+        setButtonShown(SBtnQSearch, true);
     else
         installStagedUpdater();
     SBtn->setText(QStringLiteral("常\n用\n選\n單"));
     SpeedButton2->setToolTip(QStringLiteral("資\n源\n釋\n放"));
-    SpeedButton2->setVisible(false);
+    setButtonShown(SpeedButton2, false);
 
     m_parts.window->setWindowTitle(QStringLiteral("Morvane100 >> "));
     // The favourites are built also when the menu fails; its error then ends the first show.
@@ -338,9 +352,9 @@ void MainErpStartup::FormShow()
         SpeedButton7Click();
 
     m_parts.window->setWindowTitle(QStringLiteral("Harrowby商用整合管理系統[") + core::sCorp_title + QLatin1Char(']'));
-    SBtnQImport->setVisible(false);
+    setButtonShown(SBtnQImport, false);
     if (os::markerExists(QStringLiteral("dblink.udl"))) {
-        SBtnQImport->setVisible(true);
+        setButtonShown(SBtnQImport, true);
         SBtnQImportClick();
     }
 }
@@ -399,8 +413,8 @@ void MainErpStartup::SpeedBtn2Click()
 
 bool MainErpStartup::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && !m_lock && sidePanelVisible()
-        && (watched == Panel5 || (m_parts.mdi && watched == m_parts.mdi->viewport())))
+    if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && !m_lock && sidePanelVisible() &&
+        (watched == Panel5 || (m_parts.mdi && watched == m_parts.mdi->viewport())))
         setSidePanelVisible(false);
     return QObject::eventFilter(watched, event);
 }
@@ -454,7 +468,8 @@ void MainErpStartup::MenuEditor1Click()
     bool ok = false;
     if (m_parts.inputPassword) {
         ok = m_parts.inputPassword(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), placeholder, typed);
-    } else if (const auto answer = ui::inputQuery(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), placeholder)) {
+    } else if (const auto answer =
+                   ui::inputQuery(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), placeholder)) {
         typed = *answer;
         ok = true;
     }

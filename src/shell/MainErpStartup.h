@@ -78,7 +78,7 @@ struct MainErpParts {
 /// backup and update buttons, the menu-editor entry, and the create, first-show and close steps.
 class MainErpStartup : public QObject {
     Q_OBJECT
-public:
+  public:
     /// Builds the tool strip and the side panel into the window and runs the creation steps.
     explicit MainErpStartup(const MainErpParts& parts, QObject* parent = nullptr);
 
@@ -95,12 +95,15 @@ public:
     QToolButton* SBtnQImport;  ///< 資料匯入 (when dblink.udl exists)
     // Side panel
     QDockWidget* PanelWall;
-    QToolButton* SpeedBtn2;   ///< lock
+    QToolButton* SpeedBtn2;    ///< lock
     QToolButton* SpeedButton3; ///< hide
     widgets::FavouritesBar* dxNavBar1;
     QWidget* Panel5;
 
     int lockFlag() const { return m_lock; }
+    /// A button of the strip is shown and hidden through its place in the strip.
+    bool isButtonShown(QToolButton* button) const;
+    void setButtonShown(QToolButton* button, bool shown);
     bool sidePanelVisible() const;
 
     /// First show (once); a failing step ends the steps after it and raises.
@@ -124,10 +127,10 @@ public:
     void MenuEditor1Click();
     void StatusBar1DblClick();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QToolButton* addButton(const char* name, const QString& hint);
     void setSidePanelVisible(bool visible);
     void showLockState();

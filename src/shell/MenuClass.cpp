@@ -20,7 +20,7 @@ const char* const kColumns =
 
 /// Rolls back unless committed, so a failed statement leaves the table as it was.
 class Transaction {
-public:
+  public:
     explicit Transaction(db::Connection& c) : m_c(c) { m_c.startTransaction(); }
     ~Transaction()
     {
@@ -33,7 +33,7 @@ public:
     }
     void commit() { m_c.commit(); }
 
-private:
+  private:
     db::Connection& m_c;
 };
 
@@ -44,8 +44,8 @@ QVariant text(const QString& s)
 
 QVariantList values(const MenuClassRow& r)
 {
-    return {r.itemId, text(r.itemName), r.idLength, r.idLevel, text(r.mainItem), text(r.fileName), text(r.formName),
-            text(r.classType), text(r.kind), text(r.uYn), text(r.wuYn), text(r.chgDate)};
+    return {r.itemId,         text(r.itemName),  r.idLength,   r.idLevel,   text(r.mainItem), text(r.fileName),
+            text(r.formName), text(r.classType), text(r.kind), text(r.uYn), text(r.wuYn),     text(r.chgDate)};
 }
 
 int intOr(const QString& s, int fallback)
@@ -73,8 +73,9 @@ QString MenuClassStore::today()
 
 std::vector<MenuClassRow> MenuClassStore::select(const QString& where, const QVariantList& vals)
 {
-    db::Query q(m_connection, QStringLiteral("SELECT ") + QString::fromLatin1(kColumns)
-                                  + QStringLiteral(" FROM SYS_CLASS WHERE ") + where + QStringLiteral(" ORDER BY ITEM_ID"));
+    db::Query q(m_connection, QStringLiteral("SELECT ") + QString::fromLatin1(kColumns) +
+                                  QStringLiteral(" FROM SYS_CLASS WHERE ") + where +
+                                  QStringLiteral(" ORDER BY ITEM_ID"));
     q.bindAll(vals);
     q.open();
     std::vector<MenuClassRow> out;
@@ -130,8 +131,8 @@ void MenuClassStore::prepare(MenuClassRow& row, int level)
 
 void MenuClassStore::insertRow(const MenuClassRow& row)
 {
-    m_connection.exec(QStringLiteral("INSERT INTO SYS_CLASS (") + QString::fromLatin1(kColumns)
-                          + QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+    m_connection.exec(QStringLiteral("INSERT INTO SYS_CLASS (") + QString::fromLatin1(kColumns) +
+                          QStringLiteral(") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                       values(row));
 }
 
@@ -142,18 +143,20 @@ void MenuClassStore::save(MenuClassRow row, const QString& formerId)
     row.chgDate = today();
 
     Transaction t(m_connection);
-    const bool stored = !formerId.isEmpty()
-        && m_connection.scalar(QStringLiteral("SELECT 1 FROM SYS_CLASS WHERE ITEM_ID = ?"), {formerId}).isValid();
+    const bool stored =
+        !formerId.isEmpty() &&
+        m_connection.scalar(QStringLiteral("SELECT 1 FROM SYS_CLASS WHERE ITEM_ID = ?"), {formerId}).isValid();
     if (stored) {
         // A changed code must not collide with another stored row of that code.
         if (formerId != row.itemId)
             m_connection.exec(QStringLiteral("DELETE FROM SYS_CLASS WHERE ITEM_ID = ?"), {row.itemId});
         QVariantList v = values(row);
         v << formerId;
-        m_connection.exec(QStringLiteral("UPDATE SYS_CLASS SET ITEM_ID = ?, ITEM_NAME = ?, ID_LENGTH = ?, ID_LEVEL = ?, "
-                                         "MAIN_ITEM = ?, FILE_NAME = ?, FORM_NAME = ?, CLASS_TYPE = ?, KIND = ?, "
-                                         "U_YN = ?, WU_YN = ?, CHG_DATE = ? WHERE ITEM_ID = ?"),
-                          v);
+        m_connection.exec(
+            QStringLiteral("UPDATE SYS_CLASS SET ITEM_ID = ?, ITEM_NAME = ?, ID_LENGTH = ?, ID_LEVEL = ?, "
+                           "MAIN_ITEM = ?, FILE_NAME = ?, FORM_NAME = ?, CLASS_TYPE = ?, KIND = ?, "
+                           "U_YN = ?, WU_YN = ?, CHG_DATE = ? WHERE ITEM_ID = ?"),
+            v);
         if (formerId != row.itemId)
             m_connection.exec(QStringLiteral("UPDATE SYS_CLASS SET MAIN_ITEM = ? WHERE MAIN_ITEM = ? AND ID_LEVEL > ?"),
                               {row.itemId, formerId, row.idLevel});
@@ -255,10 +258,11 @@ int MenuClassStore::importFile(const QString& path)
         if (r.itemId.isEmpty())
             continue;
         if (m_connection.scalar(QStringLiteral("SELECT 1 FROM SYS_CLASS WHERE ITEM_ID = ?"), {r.itemId}).isValid()) {
-            m_connection.exec(QStringLiteral("UPDATE SYS_CLASS SET ITEM_NAME = ?, KIND = ?, FILE_NAME = ?, FORM_NAME = ?, "
-                                             "CLASS_TYPE = ?, U_YN = ?, WU_YN = ?, CHG_DATE = ? WHERE ITEM_ID = ?"),
-                              {text(r.itemName), text(r.kind), text(r.fileName), text(r.formName), r.classType,
-                               text(r.uYn), text(r.wuYn), r.chgDate, r.itemId});
+            m_connection.exec(
+                QStringLiteral("UPDATE SYS_CLASS SET ITEM_NAME = ?, KIND = ?, FILE_NAME = ?, FORM_NAME = ?, "
+                               "CLASS_TYPE = ?, U_YN = ?, WU_YN = ?, CHG_DATE = ? WHERE ITEM_ID = ?"),
+                {text(r.itemName), text(r.kind), text(r.fileName), text(r.formName), r.classType, text(r.uYn),
+                 text(r.wuYn), r.chgDate, r.itemId});
         } else {
             insertRow(r);
         }

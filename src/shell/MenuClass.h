@@ -30,7 +30,7 @@ struct MenuClassRow {
 
 /// The menu editor's rules on SYS_CLASS and the tables of its older layout, without a window.
 class MenuClassStore {
-public:
+  public:
     explicit MenuClassStore(db::Connection& connection) : m_connection(connection) {}
 
     /// Main menus in code order.
@@ -67,7 +67,7 @@ public:
     /// Today as "YYYY/MM/DD".
     static QString today();
 
-private:
+  private:
     void insertRow(const MenuClassRow& row);
     std::vector<MenuClassRow> select(const QString& where, const QVariantList& values);
     void collectSubtree(const QString& itemId, QStringList& ids, QStringList& forms);

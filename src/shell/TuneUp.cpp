@@ -19,14 +19,14 @@ TuneUpIndex ix(const char* name, const char* table, std::initializer_list<const 
 
 QString createIndexSql(const TuneUpIndex& index)
 {
-    return QStringLiteral("CREATE INDEX ") + index.name + QStringLiteral(" ON ") + index.table + QLatin1Char('(')
-        + index.columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("CREATE INDEX ") + index.name + QStringLiteral(" ON ") + index.table + QLatin1Char('(') +
+           index.columns.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 QString alterTriggerSql(const TuneUpTrigger& trigger)
 {
-    return QStringLiteral("ALTER TRIGGER ") + trigger.name + QStringLiteral(" ACTIVE ") + trigger.event
-        + QStringLiteral(" POSITION 0\n") + trigger.body;
+    return QStringLiteral("ALTER TRIGGER ") + trigger.name + QStringLiteral(" ACTIVE ") + trigger.event +
+           QStringLiteral(" POSITION 0\n") + trigger.body;
 }
 
 /// Stored trigger sources differ from ours only in layout when they are the same definition.
@@ -182,8 +182,8 @@ TuneUpResult tuneUpDatabase(db::Connection& connection, const std::function<void
             return;
         // Same body, event, position and state: re-sending it would only take a metadata lock.
         const core::Catalogue::Trigger* stored = catalogue.trigger(trigger.name);
-        if (stored && stored->active && stored->type == trigger.type && stored->position == 0
-            && normalised(stored->source) == normalised(trigger.body))
+        if (stored && stored->active && stored->type == trigger.type && stored->position == 0 &&
+            normalised(stored->source) == normalised(trigger.body))
             return;
         send(alterTriggerSql(trigger));
         result.alteredTriggers << trigger.name;

@@ -41,6 +41,7 @@ struct TuneUpResult {
 /// Creates the missing indexes and re-defines the three triggers whose stored definition differs,
 /// one statement at a time with automatic commit. The first statement the server refuses raises
 /// db::Error; what was created before it stays. A second run on the same database sends nothing.
-TuneUpResult tuneUpDatabase(db::Connection& connection, const std::function<void(const QString& sql)>& onStatement = {});
+TuneUpResult tuneUpDatabase(db::Connection& connection,
+                            const std::function<void(const QString& sql)>& onStatement = {});
 
 } // namespace shell

@@ -13,6 +13,7 @@
 #include "support/TestDatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -267,10 +268,16 @@ TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
     EXPECT_TRUE(conn().connected());
     EXPECT_EQ(script.messages().back().icon, ui::Icon::Error);
 
-    // The fixed items write no log row; the About box is not built yet.
-    script.expectMessage(QStringLiteral("類別 TFormAbout 尚未註冊"));
+    // The fixed items write no log row; the About box is a window of its own.
     item(QStringLiteral("About Tallyvo"))->trigger();
     EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("About Tallyvo"));
+    QWidget* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormAbout") && w->isVisible())
+            about = w;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("app=About Tallyvo"));
+    about->close();
     EXPECT_EQ(script.pending(), 0);
 }
 

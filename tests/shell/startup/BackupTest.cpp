@@ -1,7 +1,7 @@
 // The backup runs the real gbak on the embedded test database while this process keeps it open.
+#include "shell/Backup.h"
 #include "StartupSupport.h"
 #include "platform/db/Connection.h"
-#include "shell/Backup.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
@@ -85,7 +85,8 @@ TEST(Backup, FailureShowsTheToolsTextAndKeepsAnOlderFile)
         EXPECT_EQ(script.pending(), 0);
         ASSERT_EQ(script.messages().size(), 1u);
         EXPECT_EQ(script.messages()[0].icon, ui::Icon::Error);
-        EXPECT_GT(script.messages()[0].text.size(), QStringLiteral("資料備份失敗..!\r\n").size()); // the tool's own text
+        EXPECT_GT(script.messages()[0].text.size(),
+                  QStringLiteral("資料備份失敗..!\r\n").size()); // the tool's own text
     }
     EXPECT_EQ(folder.read(QStringLiteral("old.fbk")), QByteArray("older backup"));
 }

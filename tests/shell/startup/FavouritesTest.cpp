@@ -39,7 +39,9 @@ TEST(Favourites, AddedOncePerUserListedInNumberOrderAndRemoved)
     EXPECT_FALSE(favourites.add(QStringLiteral("U1"), QStringLiteral("About Tallyvo")));
     // A quote in a user id is a value, not SQL.
     EXPECT_TRUE(favourites.add(QStringLiteral("O'Neil"), QStringLiteral("15<x>")));
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = 'U1' AND ITEM_NO = 16")).toInt(), 1);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = 'U1' AND ITEM_NO = 16"))
+                  .toInt(),
+              1);
 
     const std::vector<shell::Favourite> list = favourites.list(QStringLiteral("U1"));
     ASSERT_EQ(list.size(), 2u);
@@ -78,7 +80,8 @@ struct SidePanel {
 TEST(Favourites, ButtonsActOnTheLastMenuItemClicked)
 {
     startuptest::ProgramFolder folder(QStringLiteral("fav-panel"));
-    startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("fav_panel")), QStringLiteral("U7"));
+    startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("fav_panel")),
+                                   QStringLiteral("U7"));
     SidePanel panel;
 
     panel.status->setPanelText(4, QStringLiteral("15<商品分類維護>"));
@@ -110,7 +113,10 @@ TEST(Favourites, ButtonsActOnTheLastMenuItemClicked)
     }
     ASSERT_EQ(panel.items().size(), 1);
     EXPECT_EQ(panel.items()[0]->text(), QStringLiteral("16<商品單位維護>"));
-    EXPECT_EQ(module.dm().SQLConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = 'U7'")).toInt(), 1);
+    EXPECT_EQ(module.dm()
+                  .SQLConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = 'U7'"))
+                  .toInt(),
+              1);
 }
 
 } // namespace

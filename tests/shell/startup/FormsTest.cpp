@@ -1,10 +1,15 @@
 // The About box and the menu editor as a user meets them. With TALLYVO_SCREENSHOTS set to a
 // folder, each window is also saved there as a picture.
 #include "StartupSupport.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Busy.h"
+#include "platform/widgets/Controls.h"
 #include "shell/FrmAbout.h"
+#include "shell/FrmMainErp.h"
 #include "shell/FrmMenuEditor.h"
+#include "shell/MainErpStartup.h"
 #include "shell/MenuClass.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
@@ -12,8 +17,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QPointer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTableWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -147,6 +153,41 @@ TEST(MenuEditor, EditsOfTheGridsReachTheDatabase)
     editor.DBGrid1->setCurrentCell(0, 1);
     EXPECT_EQ(column(editor.DBGrid2, 2), QStringList{QStringLiteral("B09")});
     screenshot(editor, "menu_editor_after");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindowStartup, TheRealWindowShowsTheStripAndKeepsFavourites)
+{
+    startuptest::ProgramFolder folder(QStringLiteral("real-window"));
+    folder.write(QStringLiteral("MainErp.ini"), "[BASE]\nDOCK=1\n");
+    startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("real_window")),
+                                   QStringLiteral("sa"));
+    core::sLoginOrg_id = QStringLiteral("ADMIN");
+    module.dm().SQLConnection1.exec(
+        QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('sa', 15)"));
+
+    auto window = std::make_unique<shell::TFormMainErp>();
+    window->show();
+    ui::processPendingEvents();
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Harrowby商用整合管理系統[")));
+    EXPECT_EQ(window->Startup->dxNavBar1->itemCount(), 1);
+    EXPECT_TRUE(window->Startup->sidePanelVisible());
+    EXPECT_FALSE(window->Startup->isButtonShown(window->Startup->SBtnQSearch));
+    EXPECT_FALSE(window->Startup->isButtonShown(window->Startup->SBtnQImport));
+    EXPECT_TRUE(window->Startup->isButtonShown(window->Startup->SbtnBackUp));
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("rtm/modify"))).isDir());
+    screenshot(*window, "main_window");
+
+    // The last item clicked becomes a favourite; the close writes the lock state.
+    window->StatusBar1->setPanelText(4, QStringLiteral("16<商品單位維護>"));
+    window->Startup->SpeedButton8->click();
+    EXPECT_EQ(window->Startup->dxNavBar1->itemCount(), 2);
+    window->Startup->SpeedBtn2->click();
+    window->close();
+    EXPECT_EQ(folder.read(QStringLiteral("MainErp.ini")), QByteArray("[BASE]\nDOCK=0\n"));
 }
 
 } // namespace

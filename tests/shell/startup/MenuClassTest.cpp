@@ -1,8 +1,8 @@
 // The menu editor's rules on SYS_CLASS without the window.
+#include "shell/MenuClass.h"
 #include "StartupSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
-#include "shell/MenuClass.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -156,7 +156,7 @@ TEST(MenuClass, ExportWritesTheFourFilesAndImportReadsOne)
     ASSERT_TRUE(target.find(QStringLiteral("B01"), &updated));
     EXPECT_EQ(updated.itemName, QStringLiteral("銷貨單"));
     EXPECT_EQ(updated.kind, QStringLiteral("0"));
-    EXPECT_EQ(updated.idLevel, 2);                 // kept
+    EXPECT_EQ(updated.idLevel, 2);                     // kept
     EXPECT_EQ(updated.mainItem, QStringLiteral("ZZ")); // kept
     MenuClassRow main;
     ASSERT_TRUE(target.find(QStringLiteral("A1"), &main));
@@ -178,8 +178,10 @@ TEST(MenuClass, CleanUpRemovesDataOfTheWrongKind)
         c.exec(QStringLiteral("INSERT INTO SYS_RPTDATA (FORM_NAME) VALUES (?)"), {QString::fromLatin1(f)});
     }
     MenuClassStore(c).cleanUp();
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT LIST(FORM_NAME) FROM SYS_FORMDATA")).toString(), QStringLiteral("FormCust"));
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT LIST(FORM_NAME) FROM SYS_RPTDATA")).toString(), QStringLiteral("RptSales"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT LIST(FORM_NAME) FROM SYS_FORMDATA")).toString(),
+              QStringLiteral("FormCust"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT LIST(FORM_NAME) FROM SYS_RPTDATA")).toString(),
+              QStringLiteral("RptSales"));
 }
 
 } // namespace

@@ -11,8 +11,7 @@
 
 namespace startuptest {
 
-ProgramFolder::ProgramFolder(const QString& name)
-    : m_path(testsupport::tempDir() + QStringLiteral("/prog-") + name)
+ProgramFolder::ProgramFolder(const QString& name) : m_path(testsupport::tempDir() + QStringLiteral("/prog-") + name)
 {
     QDir(m_path).removeRecursively();
     QDir().mkpath(m_path);
@@ -67,7 +66,8 @@ DataModule::DataModule(const ProgramFolder& folder, const QString& database, con
 {
     core::resetGlobals();
     copyUpgraded(database);
-    folder.write(QStringLiteral("dbconfig.txt"), QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(database).toUtf8());
+    folder.write(QStringLiteral("dbconfig.txt"),
+                 QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(database).toUtf8());
     m_dm = std::make_unique<core::TMorvaneDataMod>(nullptr, folder.path());
     core::MorvaneDataMod = m_dm.get();
     core::sLoginUser_id = user;

@@ -13,13 +13,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
-#include <QPointer>
 #include <QDockWidget>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPointer>
 #include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -55,17 +55,16 @@ TEST(StartupFiles, AutoUpdateModeShowsUnlessTheKeySaysOtherwise)
         const char* content;
         const char* text;
     } cases[] = {
-        {"[privite]\nAUTO_UPDATE=0\n", "自動更新模式.."},
-        {"[privite]\nAUTO_UPDATE=1\n", ""},
+        {"[privite]\nAUTO_UPDATE=0\n", "自動更新模式.."},   {"[privite]\nAUTO_UPDATE=1\n", ""},
         {"[privite]\nAUTO_UPDATE=abc\n", "自動更新模式.."}, // not a number reads as 0
-        {"[privite]\nOTHER=1\n", "自動更新模式.."},
-        {"[PRIVITE]\r\nauto_update=2\r\n", ""},
+        {"[privite]\nOTHER=1\n", "自動更新模式.."},         {"[PRIVITE]\r\nauto_update=2\r\n", ""},
     };
     for (const auto& c : cases) {
         folder.write(QStringLiteral("Pyrvale.ini"), c.content);
         EXPECT_EQ(shell::autoUpdateStatusText(), QString::fromUtf8(c.text)) << c.content;
     }
-    EXPECT_EQ(folder.read(QStringLiteral("Pyrvale.ini")), QByteArray("[PRIVITE]\r\nauto_update=2\r\n")); // never written
+    EXPECT_EQ(folder.read(QStringLiteral("Pyrvale.ini")),
+              QByteArray("[PRIVITE]\r\nauto_update=2\r\n")); // never written
 }
 
 TEST(StartupFiles, DockFlagKeepsTheRestOfMainErpIni)
@@ -84,7 +83,7 @@ TEST(StartupFiles, FoldersAreCreatedWithEveryMissingLevel)
     shell::createProgramFolders();
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("log"))).isDir());
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("rtm/modify"))).isDir()); // "rtm" was missing too
-    shell::createProgramFolders(); // present: nothing to do
+    shell::createProgramFolders();                                             // present: nothing to do
     // A file in the way cannot become a folder.
     QDir(folder.file(QStringLiteral("log"))).removeRecursively();
     folder.write(QStringLiteral("log"), "x");
@@ -155,7 +154,8 @@ struct MainWindow {
         };
         parts.createChildForm = [this](const QString& cls, const QString& title) { log << cls + '/' + title; };
         parts.launchedPrograms = [this] { return launched; };
-        parts.inputPassword = [this](const QString& caption, const QString& prompt, const QString& def, QString& value) {
+        parts.inputPassword = [this](const QString& caption, const QString& prompt, const QString& def,
+                                     QString& value) {
             log << caption + '/' + prompt + '/' + def;
             if (typedCode.isNull())
                 return false;
@@ -173,7 +173,8 @@ TEST(StartupWindow, FirstShowOfTheOrdinaryEdition)
     folder.write(QStringLiteral("Pyrvale.ini"), "[privite]\nAUTO_UPDATE=1\n");
     installStub(folder, QStringLiteral("tidelark"));
     startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("startup_show")));
-    module.dm().SQLConnection1.exec(QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 15)"));
+    module.dm().SQLConnection1.exec(
+        QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 15)"));
     core::sCorp_title = QStringLiteral("泰利沃商行");
 
     MainWindow w;
@@ -185,8 +186,8 @@ TEST(StartupWindow, FirstShowOfTheOrdinaryEdition)
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("rtm/modify"))).isDir());
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("log"))).isDir());
     EXPECT_TRUE(w.startup->sidePanelVisible()); // locked open
-    EXPECT_TRUE(w.startup->SBtnQSearch->isHidden());
-    EXPECT_TRUE(w.startup->SBtnQImport->isHidden());
+    EXPECT_FALSE(w.startup->isButtonShown(w.startup->SBtnQSearch));
+    EXPECT_FALSE(w.startup->isButtonShown(w.startup->SBtnQImport));
     EXPECT_EQ(w.window.windowTitle(), QStringLiteral("Harrowby商用整合管理系統[泰利沃商行]"));
     EXPECT_TRUE(waitForWindow(QStringLiteral("TFormTidelark")));
     EXPECT_EQ(folder.read(QStringLiteral("tidelark.log")).trimmed(), QByteArray("[]")); // no argument at start
@@ -230,7 +231,7 @@ TEST(StartupWindow, WorkshopEditionSkipsFoldersAndUpdater)
 
     MainWindow w;
     w.startup->FormShow();
-    EXPECT_FALSE(w.startup->SBtnQSearch->isHidden());
+    EXPECT_TRUE(w.startup->isButtonShown(w.startup->SBtnQSearch));
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("log"))));
     EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("tidelarkbk/tidelark")))); // not copied
     QThread::msleep(300);
@@ -246,7 +247,8 @@ TEST(StartupWindow, AFailedMenuStillBuildsTheFavouritesAndStopsTheRest)
 {
     ProgramFolder folder(QStringLiteral("menufail"));
     startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("startup_menufail")));
-    module.dm().SQLConnection1.exec(QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 16)"));
+    module.dm().SQLConnection1.exec(
+        QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 16)"));
     MainWindow w;
     w.menu = [] { throw platform::Error(QStringLiteral("menu failed")); };
     EXPECT_THROW(w.startup->FormShow(), platform::Error);

@@ -1,7 +1,7 @@
 // The tune-up on the fixture database: what it creates, that a second run sends nothing, and
 // what the three re-defined triggers do.
-#include "platform/db/Connection.h"
 #include "shell/TuneUp.h"
+#include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
 
 #include <QVariant>
@@ -12,7 +12,8 @@ namespace {
 /// The three triggers as an older database ships them: present, with bodies that do nothing.
 void addOldTriggers(db::Connection& c)
 {
-    c.exec(QStringLiteral("CREATE TRIGGER CHGQTY_DET_EDIT1 FOR CHGQTY_DETAIL ACTIVE AFTER UPDATE POSITION 0 AS BEGIN END"));
+    c.exec(QStringLiteral(
+        "CREATE TRIGGER CHGQTY_DET_EDIT1 FOR CHGQTY_DETAIL ACTIVE AFTER UPDATE POSITION 0 AS BEGIN END"));
     c.exec(QStringLiteral("CREATE TRIGGER REC_SUB_TRGDEL1 FOR REC_SUB ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END"));
     c.exec(QStringLiteral("CREATE TRIGGER REC_SUB_TRGINS1 FOR REC_SUB ACTIVE AFTER INSERT POSITION 0 AS BEGIN END"));
 }
@@ -39,8 +40,10 @@ TEST(TuneUp, CreatesWhatIsMissingAndASecondRunSendsNothing)
                 return i;
         return -1;
     };
-    EXPECT_LT(at(QStringLiteral("CREATE INDEX IX_CUSTSALEBK_MASTER2 ")), at(QStringLiteral("ALTER TRIGGER CHGQTY_DET_EDIT1")));
-    EXPECT_GT(at(QStringLiteral("CREATE INDEX IX_CUSTSALE_DET0 ")), at(QStringLiteral("ALTER TRIGGER REC_SUB_TRGINS1")));
+    EXPECT_LT(at(QStringLiteral("CREATE INDEX IX_CUSTSALEBK_MASTER2 ")),
+              at(QStringLiteral("ALTER TRIGGER CHGQTY_DET_EDIT1")));
+    EXPECT_GT(at(QStringLiteral("CREATE INDEX IX_CUSTSALE_DET0 ")),
+              at(QStringLiteral("ALTER TRIGGER REC_SUB_TRGINS1")));
     // Every index is either there now or its table is missing in this database.
     for (const shell::TuneUpIndex& index : shell::tuneUpIndexes())
         EXPECT_TRUE(c.indexExists(index.name) || first.skippedIndexes.contains(index.name)) << index.name.toStdString();
@@ -75,24 +78,34 @@ TEST(TuneUp, ReceiptLinesMoveOutstandingIntoPaidAndBack)
         double surplusAfterInsert;
         double payedAfterInsert;
     } cases[] = {
-        {"P", "CUSTSALE_MASTER", 400, 100},   // a sale: outstanding moves into paid
-        {"N", "CUSTSALEBK_MASTER", 400, -100}, // a return: both go down
+        {"P", "CUSTSALE_MASTER", 400, 100},     // a sale: outstanding moves into paid
+        {"N", "CUSTSALEBK_MASTER", 400, -100},  // a return: both go down
         {"D", "CUSTSALEDIS_MASTER", 400, -100}, // an allowance: as a return
     };
     for (const auto& k : cases) {
         const QString table = QString::fromLatin1(k.table);
         const QString bill = QStringLiteral("B-") + QString::fromLatin1(k.flag);
-        c.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES (?, 500, 0)").arg(table), {bill});
-        c.exec(QStringLiteral("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES (?, ?, ?, 100)"),
+        c.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES (?, 500, 0)").arg(table),
+               {bill});
+        c.exec(QStringLiteral(
+                   "INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES (?, ?, ?, 100)"),
                {QStringLiteral("R-") + QString::fromLatin1(k.flag), bill, QString::fromLatin1(k.flag)});
-        EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT SURPLUS FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(),
-                         k.surplusAfterInsert) << k.flag;
-        EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT PAYED_AMT FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(),
-                         k.payedAfterInsert) << k.flag;
-        c.exec(QStringLiteral("DELETE FROM REC_SUB WHERE TRAN_BILLID = ?"), {bill});
-        EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT SURPLUS FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(), 500)
+        EXPECT_DOUBLE_EQ(
+            c.scalar(QStringLiteral("SELECT SURPLUS FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(),
+            k.surplusAfterInsert)
             << k.flag;
-        EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT PAYED_AMT FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(), 0)
+        EXPECT_DOUBLE_EQ(
+            c.scalar(QStringLiteral("SELECT PAYED_AMT FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(),
+            k.payedAfterInsert)
+            << k.flag;
+        c.exec(QStringLiteral("DELETE FROM REC_SUB WHERE TRAN_BILLID = ?"), {bill});
+        EXPECT_DOUBLE_EQ(
+            c.scalar(QStringLiteral("SELECT SURPLUS FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(),
+            500)
+            << k.flag;
+        EXPECT_DOUBLE_EQ(
+            c.scalar(QStringLiteral("SELECT PAYED_AMT FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(),
+            0)
             << k.flag;
     }
 }
@@ -105,11 +118,14 @@ TEST(TuneUp, AdjustmentLineFollowsItsStore)
     shell::tuneUpDatabase(c);
 
     for (const char* store : {"A", "B"})
-        c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', ?, 10)"), {QString::fromLatin1(store)});
-    c.exec(QStringLiteral("INSERT INTO CHGQTY_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, STK_QTY_YN, E_QTY) VALUES ('C1', 'P1', 'A', 'Y', 3)"));
+        c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', ?, 10)"),
+               {QString::fromLatin1(store)});
+    c.exec(QStringLiteral("INSERT INTO CHGQTY_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, STK_QTY_YN, E_QTY) VALUES "
+                          "('C1', 'P1', 'A', 'Y', 3)"));
     const auto qty = [&](const char* store) {
-        return c.scalar(QStringLiteral("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = ?"),
-                        {QString::fromLatin1(store)})
+        return c
+            .scalar(QStringLiteral("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = ?"),
+                    {QString::fromLatin1(store)})
             .toDouble();
     };
     const double a0 = qty("A"), b0 = qty("B");
