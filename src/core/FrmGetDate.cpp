@@ -37,6 +37,8 @@ TFormGetDate::TFormGetDate(QWidget* owner)
 
     MonthCalendar1 = new widgets::MonthCalendar(this);
     MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
+    MonthCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
+    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     BitBtn1 = new QPushButton(QStringLiteral("確定"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setDefault(true);

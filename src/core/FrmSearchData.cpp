@@ -321,6 +321,12 @@ void TFormSearchData::prepare()
     CDS_SQL->addField(QStringLiteral("SCH_MODE"), data::FieldKind::Integer)->setVisible(false);
     CDS_SQL->addField(QStringLiteral("SCH_KEY"), data::FieldKind::WideString, 255)->setVisible(false);
     CDS_SQL->createDataSet();
+    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->onGetText = [](data::Field& f, bool) {
+        const QString joiner = f.asString();
+        return joiner == QLatin1String("WHERE") ? QStringLiteral("首要")
+               : joiner == QLatin1String("OR")  ? QStringLiteral("或者")
+                                                : QStringLiteral("加上");
+    };
     CDS_SQL->addIndex(QStringLiteral("IntIndex"), QStringLiteral("recid"));
     DBGridSQL->setDataSource(DS_SQL);
     DBGridSQL->setColumns({{QStringLiteral("SQL_WHERE"), QStringLiteral("連接"), 50},
@@ -404,8 +410,12 @@ void TFormSearchData::fillFieldLists(int wanted)
         for (const data::Field* f : TB->storedFields()) {
             ComboBox1->addItem(f->displayLabel());
             ComboBox2->addItem(f->fieldName());
+            // Wide enough for the title and up to 24 characters of the value.
+            const int chars = f->isText() && f->size() > 0 ? qMin(f->size(), 24) : 12;
+            const QFontMetrics metrics = DBGrid1->fontMetrics();
+            const int width = qMax(metrics.horizontalAdvance(f->displayLabel()) + 16, metrics.horizontalAdvance(QLatin1Char('0')) * chars + 12);
             if (f->visible())
-                columns.emplace_back(f->fieldName(), f->displayLabel());
+                columns.emplace_back(f->fieldName(), f->displayLabel(), width);
         }
     }
     // A remembered index beyond this data set's fields falls back to the first field.
