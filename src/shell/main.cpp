@@ -1,12 +1,12 @@
 #include "core/DatabaseCreate.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dispatcher.h"
+#include "shell/FrmMainErp.h" // complete type for the window the body returns
+#include "shell/Program.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
 #include <QFile>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <cstdio>
 
 namespace {
@@ -45,23 +45,17 @@ int createDatabaseCommand(const QString& path)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvo"));
-    db::configureClient(QApplication::applicationDirPath());
+    db::configureClient(os::programDir());
 
-    QCommandLineParser parser;
-    QCommandLineOption createDb(QStringLiteral("create-db"), QStringLiteral("Create a new database at <path>."),
-                                QStringLiteral("path"));
-    parser.addOption(createDb);
-    parser.addHelpOption();
-    parser.parse(QApplication::arguments());
-    if (parser.isSet(createDb))
-        return createDatabaseCommand(parser.value(createDb));
+    // Only the tool command is parsed; anything else (such as "u") belongs to the program body.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 2 && args.at(1) == QLatin1String("--create-db"))
+        return createDatabaseCommand(args.at(2));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tallyvo"));
-    window.setCentralWidget(new QMdiArea(&window));
-    window.resize(1024, 700);
-    window.show();
+    const auto window = shell::startProgram(args);
+    if (!window)
+        return 0;
     return QApplication::exec();
 }
