@@ -13,7 +13,8 @@ namespace core {
 
 QDate readDateBox(const QString& text)
 {
-    static const QRegularExpression separated(QStringLiteral("^\\s*(\\d{2}|\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})\\s*$"));
+    static const QRegularExpression separated(
+        QStringLiteral("^\\s*(\\d{2}|\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})\\s*$"));
     static const QRegularExpression digits(QStringLiteral("^\\s*(\\d{4})(\\d{2})(\\d{2})\\s*$"));
     QRegularExpressionMatch m = separated.match(text);
     if (!m.hasMatch())
@@ -26,8 +27,7 @@ QDate readDateBox(const QString& text)
     return QDate(year, m.captured(2).toInt(), m.captured(3).toInt()); // invalid days give a null date
 }
 
-TFormGetDate::TFormGetDate(QWidget* owner)
-    : ui::Form(owner, ui::FormKind::Modal)
+TFormGetDate::TFormGetDate(QWidget* owner) : ui::Form(owner, ui::FormKind::Modal)
 {
     setObjectName(QStringLiteral("FormGetDate"));
     setCaption(QStringLiteral("日期選擇"));

@@ -22,7 +22,7 @@ QDate readDateBox(const QString& text);
 /// gives true, reads GetDate with its own mask.
 class TFormGetDate : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TFormGetDate(QWidget* owner = nullptr);
 
     /// Creates the program-wide instance FormGetDate.

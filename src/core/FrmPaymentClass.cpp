@@ -16,8 +16,7 @@
 
 namespace core {
 
-TFormPaymentClass::TFormPaymentClass(db::Connection& connection, QWidget* owner)
-    : ui::Form(owner, ui::FormKind::Modal)
+TFormPaymentClass::TFormPaymentClass(db::Connection& connection, QWidget* owner) : ui::Form(owner, ui::FormKind::Modal)
 {
     setObjectName(QStringLiteral("FormPaymentClass"));
     setCaption(QStringLiteral("付款條件"));
@@ -100,7 +99,8 @@ QString TFormPaymentClass::GetMemo() const
 
 void TFormPaymentClass::DBGrid1DblClick()
 {
-    const QString code = CDS_Payment->active() ? CDS_Payment->fieldByName(QStringLiteral("PAYMENT_CLASSID"))->asString() : QString();
+    const QString code =
+        CDS_Payment->active() ? CDS_Payment->fieldByName(QStringLiteral("PAYMENT_CLASSID"))->asString() : QString();
     if (!code.isEmpty())
         Edit1->setText(code);
 }

@@ -26,7 +26,7 @@ namespace core {
 /// one code for a customer's or supplier's payment terms.
 class TFormPaymentClass : public ui::Form {
     Q_OBJECT
-public:
+  public:
     TFormPaymentClass(db::Connection& connection, QWidget* owner = nullptr);
 
     /// Creates the program-wide instance FormPaymentClass.
@@ -42,8 +42,8 @@ public:
     data::ClientDataSet* CDS_Payment;
     data::DataSource* DS_Payment;
     widgets::DataGrid* DBGrid1;
-    QToolButton* SBtnClear;  ///< 清除備註欄
-    QToolButton* SBtnTake;   ///< 取回備註欄
+    QToolButton* SBtnClear; ///< 清除備註欄
+    QToolButton* SBtnTake;  ///< 取回備註欄
     QToolButton* SBtnNew;
     QToolButton* SBtnDelete;
     QLabel* Label1;

@@ -77,7 +77,9 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
     QStringList lines{QStringLiteral("SELECT ") + select + QStringLiteral(" FROM "), table + ' '};
     for (int i = 0; i < conditions.size(); ++i) {
         const SearchCondition& c = conditions[i];
-        const QString joiner = i == 0 ? QStringLiteral("WHERE") : c.joiner == QLatin1String("OR") ? QStringLiteral("OR") : QStringLiteral("AND");
+        const QString joiner = i == 0                            ? QStringLiteral("WHERE")
+                               : c.joiner == QLatin1String("OR") ? QStringLiteral("OR")
+                                                                 : QStringLiteral("AND");
         QString column = sqlIdentifier(c.field);
         if (c.match != SearchMatch::Exact && !c.textColumn)
             column = QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(column);
@@ -126,8 +128,7 @@ bool isInside(const QWidget* w, const QWidget* container)
 } // namespace
 
 TFormSearchData::TFormSearchData(QWidget* owner)
-    : ui::Form(owner, ui::FormKind::Modal)
-    , m_ownSource(new data::DataSource(this))
+    : ui::Form(owner, ui::FormKind::Modal), m_ownSource(new data::DataSource(this))
 {
     setObjectName(QStringLiteral("FormSearchData"));
     setCaption(QStringLiteral("資料查詢擷取"));
@@ -175,8 +176,10 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     resetJoiners();
     SpeedButton3 = toolButton(Panel1, QStringLiteral("SpeedButton3"), QStringLiteral("加入條件"));
     SpeedButton1 = toolButton(Panel1, QStringLiteral("SpeedButton1"), QStringLiteral("開始尋找"));
-    SpeedButton2 = toolButton(Panel1, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"), QStringLiteral("重設條件"));
-    auto recordButton = [this](widgets::RecordAction action, const QString& name, const QString& caption, const QString& hint) {
+    SpeedButton2 =
+        toolButton(Panel1, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"), QStringLiteral("重設條件"));
+    auto recordButton = [this](widgets::RecordAction action, const QString& name, const QString& caption,
+                               const QString& hint) {
         auto* b = new widgets::RecordButton(action, Panel1);
         b->setObjectName(name);
         b->setText(caption);
@@ -184,10 +187,14 @@ TFormSearchData::TFormSearchData(QWidget* owner)
         ui::setKind(b, ui::Kind::DataButton);
         return b;
     };
-    dbSBtnFirst = recordButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"), QStringLiteral("首筆記錄"));
-    dbSBtnPrior = recordButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"), QStringLiteral("前筆記錄"));
-    dbSBtnNext = recordButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"), QStringLiteral("次筆記錄"));
-    dbSBtnLast = recordButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"), QStringLiteral("末筆記錄"));
+    dbSBtnFirst = recordButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
+                               QStringLiteral("首筆記錄"));
+    dbSBtnPrior = recordButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
+                               QStringLiteral("前筆記錄"));
+    dbSBtnNext = recordButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
+                              QStringLiteral("次筆記錄"));
+    dbSBtnLast = recordButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
+                              QStringLiteral("末筆記錄"));
     Memo1 = new QPlainTextEdit(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
@@ -272,8 +279,8 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     // Leaving a radio group searches; moving between its own buttons does not.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         for (QWidget* group : {static_cast<QWidget*>(RadioGroup1), static_cast<QWidget*>(RadioGroup2)})
-            if (isInside(old, group) && !isInside(now, group) && isVisible() && !Edit1->text().isEmpty()
-                && ComboBox1->currentIndex() >= 0)
+            if (isInside(old, group) && !isInside(now, group) && isVisible() && !Edit1->text().isEmpty() &&
+                ComboBox1->currentIndex() >= 0)
                 ui::guarded([this] { search(); });
     });
 }
@@ -379,7 +386,8 @@ QString TFormSearchData::gridLayoutPath() const
 void TFormSearchData::readSettings()
 {
     const os::IniFile ini(settingsPath());
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 800);
+    const QRect screen =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 800);
     resize(ini.readInt(sTableName, QStringLiteral("Width"), qRound(screen.width() * 0.9)),
            ini.readInt(sTableName, QStringLiteral("Height"), qRound(screen.height() * 0.9)));
     move(ini.readInt(sTableName, QStringLiteral("left"), 0), ini.readInt(sTableName, QStringLiteral("top"), 0));
@@ -413,7 +421,8 @@ void TFormSearchData::fillFieldLists(int wanted)
             // Wide enough for the title and up to 24 characters of the value.
             const int chars = f->isText() && f->size() > 0 ? qMin(f->size(), 24) : 12;
             const QFontMetrics metrics = DBGrid1->fontMetrics();
-            const int width = qMax(metrics.horizontalAdvance(f->displayLabel()) + 16, metrics.horizontalAdvance(QLatin1Char('0')) * chars + 12);
+            const int width = qMax(metrics.horizontalAdvance(f->displayLabel()) + 16,
+                                   metrics.horizontalAdvance(QLatin1Char('0')) * chars + 12);
             if (f->visible())
                 columns.emplace_back(f->fieldName(), f->displayLabel(), width);
         }
@@ -445,7 +454,8 @@ void TFormSearchData::SpeedButton3Click()
     const int recid = CDS_SQL->recordCount() + 1;
     CDS_SQL->append();
     CDS_SQL->fieldByName(QStringLiteral("recid"))->setAsInteger(recid);
-    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->setAsString(RadioGroup2->value().isEmpty() ? QStringLiteral("AND") : RadioGroup2->value());
+    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))
+        ->setAsString(RadioGroup2->value().isEmpty() ? QStringLiteral("AND") : RadioGroup2->value());
     CDS_SQL->fieldByName(QStringLiteral("Col_Name"))->setAsString(fieldName);
     CDS_SQL->fieldByName(QStringLiteral("Col_DisplayName"))->setAsString(ComboBox1->currentText());
     CDS_SQL->fieldByName(QStringLiteral("SQL_GEN"))->setAsString(c.operatorText());
@@ -453,7 +463,8 @@ void TFormSearchData::SpeedButton3Click()
     CDS_SQL->fieldByName(QStringLiteral("SCH_MODE"))->setAsInteger(mode);
     CDS_SQL->fieldByName(QStringLiteral("SCH_KEY"))->setAsString(c.keyword);
     CDS_SQL->post();
-    RadioGroup2->setItems({QStringLiteral("加上"), QStringLiteral("或者")}, {QStringLiteral("AND"), QStringLiteral("OR")});
+    RadioGroup2->setItems({QStringLiteral("加上"), QStringLiteral("或者")},
+                          {QStringLiteral("AND"), QStringLiteral("OR")});
     RadioGroup2->setItemIndex(0);
 }
 
@@ -541,7 +552,8 @@ void TFormSearchData::DBGrid1TitleClick(int column)
 
 void TFormSearchData::showOnHand()
 {
-    if (!Memo1->isVisibleTo(this) || source()->dataSet() != CDS_Query || !CDS_Query->active() || !DataSetProvider1->connection())
+    if (!Memo1->isVisibleTo(this) || source()->dataSet() != CDS_Query || !CDS_Query->active() ||
+        !DataSetProvider1->connection())
         return;
     const data::Field* id = CDS_Query->findField(QStringLiteral("PROD_ID"));
     if (!id)

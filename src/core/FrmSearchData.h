@@ -79,7 +79,7 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
 /// SHOW() and reads the results at once: the dialog frees itself after the caller's handler.
 class TFormSearchData : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TFormSearchData(QWidget* owner = nullptr);
     ~TFormSearchData() override;
 
@@ -116,8 +116,8 @@ public:
     // --- components ------------------------------------------------------------------------------------
     QFrame* Panel1; ///< the condition panel
     QLabel* Label1;
-    QComboBox* ComboBox1; ///< display labels of TB's fields
-    QComboBox* ComboBox2; ///< hidden: the field names, index for index
+    QComboBox* ComboBox1;               ///< display labels of TB's fields
+    QComboBox* ComboBox2;               ///< hidden: the field names, index for index
     widgets::DBRadioGroup* RadioGroup1; ///< match mode
     widgets::DBRadioGroup* RadioGroup2; ///< joiner of the next condition
     QLineEdit* Edit1;
@@ -149,12 +149,12 @@ public:
     void Edit1Enter();        ///< Enter in the keyword box
     void DBGrid1TitleClick(int column);
 
-protected:
+  protected:
     void onKeyDown(ui::Key& key) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void prepare();
     void toSimplifiedCaptions();
     void readSettings();

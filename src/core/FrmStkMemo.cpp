@@ -49,8 +49,7 @@ QString timeStampKey()
     return platform::formatDateTime(QStringLiteral("yymmdd-hhnnss zzz"), platform::now());
 }
 
-TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner)
-    : ui::Form(owner, ui::FormKind::Modal)
+TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::Form(owner, ui::FormKind::Modal)
 {
     setObjectName(QStringLiteral("FormStkMemo"));
     setCaption(QStringLiteral("摘要備註"));
@@ -92,9 +91,11 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner)
     DBGrid2->setColumns({{QStringLiteral("ITEM_NAME"), QStringLiteral("摘要"), 300}});
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
     SBtnNewGroup = button(this, QStringLiteral("SBtnNewGroup"), QStringLiteral("新增組別"), QStringLiteral("新增組別"));
-    SBtnDeleteGroup = button(this, QStringLiteral("SBtnDeleteGroup"), QStringLiteral("移除組別"), QStringLiteral("移除組別"));
+    SBtnDeleteGroup =
+        button(this, QStringLiteral("SBtnDeleteGroup"), QStringLiteral("移除組別"), QStringLiteral("移除組別"));
     SBtnNewItem = button(this, QStringLiteral("SBtnNewItem"), QStringLiteral("新增摘要"), QStringLiteral("新增摘要"));
-    SBtnDeleteItem = button(this, QStringLiteral("SBtnDeleteItem"), QStringLiteral("刪除摘要"), QStringLiteral("刪除摘要"));
+    SBtnDeleteItem =
+        button(this, QStringLiteral("SBtnDeleteItem"), QStringLiteral("刪除摘要"), QStringLiteral("刪除摘要"));
     Label1 = new QLabel(QStringLiteral("雙擊滑鼠帶出內容到上方文字編輯區"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
 
@@ -127,32 +128,38 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner)
 
     keepListInPlace(*DBGrid1, *CDS_Group);
     keepListInPlace(*DBGrid2, *CDS_Item);
-    CDS_Group->onNewRecord = [](data::ClientDataSet& s) { s.fieldByName(QStringLiteral("GROUP_ID"))->setAsString(timeStampKey()); };
+    CDS_Group->onNewRecord = [](data::ClientDataSet& s) {
+        s.fieldByName(QStringLiteral("GROUP_ID"))->setAsString(timeStampKey());
+    };
     CDS_Group->afterOpen = [this](data::ClientDataSet&) { loadItems(); };
     CDS_Group->afterScroll = [this](data::ClientDataSet&) { loadItems(); };
-    auto groupId = [this] { return CDS_Group->active() ? CDS_Group->fieldByName(QStringLiteral("GROUP_ID"))->asString() : QString(); };
+    auto groupId = [this] {
+        return CDS_Group->active() ? CDS_Group->fieldByName(QStringLiteral("GROUP_ID"))->asString() : QString();
+    };
     CDS_Item->onNewRecord = [groupId](data::ClientDataSet& s) {
         s.fieldByName(QStringLiteral("GROUP_ID"))->setAsString(groupId());
         s.fieldByName(QStringLiteral("ITEM_ID"))->setAsString(timeStampKey());
     };
-    CDS_Item->beforePost = [groupId](data::ClientDataSet& s) { s.fieldByName(QStringLiteral("GROUP_ID"))->setAsString(groupId()); };
+    CDS_Item->beforePost = [groupId](data::ClientDataSet& s) {
+        s.fieldByName(QStringLiteral("GROUP_ID"))->setAsString(groupId());
+    };
 
     connect(SBtnClear, &QToolButton::clicked, Memo1, &QPlainTextEdit::clear);
     connect(SBtnTake, &QToolButton::clicked, this, &QDialog::accept);
     connect(SBtnNewGroup, &QToolButton::clicked, this, ui::guard([this] { appendInPlace(*DBGrid1, *CDS_Group); }));
     connect(SBtnNewItem, &QToolButton::clicked, this, ui::guard([this] {
-        if (!CDS_Group->isEmpty())
-            appendInPlace(*DBGrid2, *CDS_Item);
-    }));
+                if (!CDS_Group->isEmpty())
+                    appendInPlace(*DBGrid2, *CDS_Item);
+            }));
     connect(SBtnDeleteGroup, &QToolButton::clicked, this, ui::guard([this] { SBtnDeleteGroupClick(); }));
     connect(SBtnDeleteItem, &QToolButton::clicked, this, ui::guard([this] { SBtnDeleteItemClick(); }));
     connect(DBGrid1, &widgets::DataGrid::dblClicked, this, [this] { DBGrid1DblClick(); });
     connect(DBGrid2, &widgets::DataGrid::dblClicked, this, [this] { DBGrid2DblClick(); });
     // A phrase needs its group in the database: entering the phrase list posts the group.
     connect(qApp, &QApplication::focusChanged, this, ui::guard([this](QWidget* old, QWidget* now) {
-        if (isInside(now, DBGrid2) && !isInside(old, DBGrid2) && CDS_Group->isEditing())
-            CDS_Group->post();
-    }));
+                if (isInside(now, DBGrid2) && !isInside(old, DBGrid2) && CDS_Group->isEditing())
+                    CDS_Group->post();
+            }));
 }
 
 TFormStkMemo* TFormStkMemo::init(db::Connection& connection, QWidget* owner)
@@ -191,14 +198,16 @@ void TFormStkMemo::append(const QString& text)
 
 void TFormStkMemo::DBGrid1DblClick()
 {
-    const QString name = CDS_Group->active() ? CDS_Group->fieldByName(QStringLiteral("GROUP_NAME"))->asString() : QString();
+    const QString name =
+        CDS_Group->active() ? CDS_Group->fieldByName(QStringLiteral("GROUP_NAME"))->asString() : QString();
     if (!name.isEmpty())
         append(name + ':');
 }
 
 void TFormStkMemo::DBGrid2DblClick()
 {
-    const QString phrase = CDS_Item->active() ? CDS_Item->fieldByName(QStringLiteral("ITEM_NAME"))->asString() : QString();
+    const QString phrase =
+        CDS_Item->active() ? CDS_Item->fieldByName(QStringLiteral("ITEM_NAME"))->asString() : QString();
     if (!phrase.isEmpty())
         append(phrase);
 }

@@ -29,7 +29,7 @@ QString timeStampKey();
 /// for the caller's remark or specification field.
 class TFormStkMemo : public ui::Form {
     Q_OBJECT
-public:
+  public:
     TFormStkMemo(db::Connection& connection, QWidget* owner = nullptr);
 
     /// Creates the program-wide instance FormStkMemo.
@@ -49,12 +49,12 @@ public:
     data::DataSource* DS_Item;
     widgets::DataGrid* DBGrid1; ///< groups
     widgets::DataGrid* DBGrid2; ///< phrases
-    QToolButton* SBtnClear;       ///< 清除備註欄
-    QToolButton* SBtnTake;        ///< 取回備註欄
+    QToolButton* SBtnClear;     ///< 清除備註欄
+    QToolButton* SBtnTake;      ///< 取回備註欄
     QToolButton* SBtnNewGroup;
     QToolButton* SBtnDeleteGroup; ///< 移除組別
     QToolButton* SBtnNewItem;
-    QToolButton* SBtnDeleteItem;  ///< 刪除摘要
+    QToolButton* SBtnDeleteItem; ///< 刪除摘要
     QLabel* Label1;
 
     void DBGrid1DblClick();
@@ -62,7 +62,7 @@ public:
     void SBtnDeleteGroupClick();
     void SBtnDeleteItemClick();
 
-private:
+  private:
     void loadItems();
     void append(const QString& text);
 };

@@ -24,13 +24,15 @@ namespace core {
 
 namespace {
 
-const QList<CodeListColumn> kAudit{
-    {QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間")}, {QStringLiteral("CHG_USER"), QStringLiteral("異動人員")},
-    {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP")},       {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間")},
-    {QStringLiteral("CR_USER"), QStringLiteral("建檔人員")},      {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP")},
-    {QStringLiteral("WUID"), QStringLiteral("WUID")}};
+const QList<CodeListColumn> kAudit{{QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間")},
+                                   {QStringLiteral("CHG_USER"), QStringLiteral("異動人員")},
+                                   {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP")},
+                                   {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間")},
+                                   {QStringLiteral("CR_USER"), QStringLiteral("建檔人員")},
+                                   {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP")},
+                                   {QStringLiteral("WUID"), QStringLiteral("WUID")}};
 
-const QStringList kAuditInGrid{QStringLiteral("CR_DATETIME"), QStringLiteral("CR_USER"), QStringLiteral("CR_HOST"),
+const QStringList kAuditInGrid{QStringLiteral("CR_DATETIME"),  QStringLiteral("CR_USER"),  QStringLiteral("CR_HOST"),
                                QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST")};
 
 /// The table's columns followed by the audit columns.
@@ -49,9 +51,7 @@ QString captionOf(const CodeListDef& def, const QString& field)
 
 } // namespace
 
-TFormCodeList::TFormCodeList(QWidget* owner, CodeListDef def)
-    : TFormDataClass(owner)
-    , m_def(std::move(def))
+TFormCodeList::TFormCodeList(QWidget* owner, CodeListDef def) : TFormDataClass(owner), m_def(std::move(def))
 {
     if (m_def.edits.isEmpty())
         m_def.edits = QStringList{m_def.columns.at(0).field, m_def.columns.at(1).field};
@@ -119,7 +119,8 @@ void TFormCodeList::CDS_DataMasterAfterOpen()
     TFormDataClass::CDS_DataMasterAfterOpen();
 }
 
-void TFormCodeList::openList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderField)
+void TFormCodeList::openList(const QString& where, const QList<QPair<QString, QVariant>>& params,
+                             const QString& orderField)
 {
     CDS_DataMaster->close();
     CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
@@ -197,7 +198,8 @@ void TFormCodeList::CDS_DataMasterBeforeDelete()
     if (code->isNull())
         DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 IS NULL").arg(m_def.table, codeField()));
     else
-        DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_def.table, codeField()), {code->asString()});
+        DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_def.table, codeField()),
+                                       {code->asString()});
 }
 
 // --- finding -------------------------------------------------------------------------------------
@@ -230,7 +232,8 @@ void TFormCodeList::Edit1KeyDown(ui::Key& key)
     const data::Field* f = CDS_DataMaster->findField(field);
     if (!f)
         return;
-    const QString column = f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
+    const QString column =
+        f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
     openList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
     ComboBox1->setCurrentIndex(chosen);
     PageControl1->setCurrentWidget(TabSheet1);

@@ -54,7 +54,7 @@ struct CodeListDef {
 /// its CodeListDef, registered by class name.
 class TFormCodeList : public TFormDataClass {
     Q_OBJECT
-public:
+  public:
     TFormCodeList(QWidget* owner, CodeListDef def);
 
     const CodeListDef& definition() const { return m_def; }
@@ -81,10 +81,10 @@ public:
     /// Reopens the list: rows matching `where` (":NAME" markers, values in `params`) ordered by a field.
     void openList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderField);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     /// The first row of a usage statement for the code, or nothing.
     QVariantList firstUse(const QString& sql, const QString& code);
     QString gridField(int position) const;

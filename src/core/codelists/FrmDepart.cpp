@@ -6,15 +6,18 @@ namespace core {
 /// Departments. The code may be left empty.
 class TFormDepart : public TFormCodeList {
     Q_OBJECT
-public:
+  public:
     explicit TFormDepart(QWidget* owner = nullptr)
         : TFormCodeList(owner, {
-              .table = QStringLiteral("CORP_DEPART"),
-              .columns = {{QStringLiteral("DEPART_ID"), QStringLiteral("部門代號")}, {QStringLiteral("DEPART_NAME"), QStringLiteral("部門名稱")}},
-              .lockQuery = QStringLiteral("SELECT FIRST 1 EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE WHERE DEPART_ID = ?"),
-              .deleteQuery = QStringLiteral("SELECT FIRST 1 EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE WHERE DEPART_ID = ?"),
-              .deleteRefusal = QStringLiteral("代號已關聯於員工檔◤"),
-          })
+                                   .table = QStringLiteral("CORP_DEPART"),
+                                   .columns = {{QStringLiteral("DEPART_ID"), QStringLiteral("部門代號")},
+                                               {QStringLiteral("DEPART_NAME"), QStringLiteral("部門名稱")}},
+                                   .lockQuery = QStringLiteral(
+                                       "SELECT FIRST 1 EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE WHERE DEPART_ID = ?"),
+                                   .deleteQuery = QStringLiteral(
+                                       "SELECT FIRST 1 EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE WHERE DEPART_ID = ?"),
+                                   .deleteRefusal = QStringLiteral("代號已關聯於員工檔◤"),
+                               })
     {
     }
 };

@@ -37,14 +37,15 @@ using core::TFormCodeList;
 const QString kDeleteQuestion = QStringLiteral("確定刪除該筆資料  ?");
 
 class CodeLists : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         dir = testsupport::tempDir() + QStringLiteral("/codelists");
         QDir().mkpath(dir + QStringLiteral("/component"));
         QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
         cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(testsupport::freshDatabase("codelists")).toUtf8());
+        cfg.write(
+            QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(testsupport::freshDatabase("codelists")).toUtf8());
         cfg.close();
         os::setProgramDir(dir);
         core::resetGlobals();
@@ -53,7 +54,9 @@ protected:
         dm = new core::TMorvaneDataMod(nullptr, dir);
         core::MorvaneDataMod = dm;
         for (int item = 15; item <= 21; ++item)
-            conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES ('CLERK', ?, 1, 1, 1, 1)", {item});
+            conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES "
+                        "('CLERK', ?, 1, 1, 1, 1)",
+                        {item});
     }
     static void TearDownTestSuite()
     {
@@ -127,7 +130,8 @@ TEST_F(CodeLists, EachMenuRowOpensItsListInCodeOrder)
         TFormCodeList& form = open(c.item);
         EXPECT_EQ(form.definition().table, QLatin1String(c.table));
         EXPECT_TRUE(form.CDS_DataMaster->active()) << c.table;
-        EXPECT_EQ(form.CDS_DataMaster->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table))) << c.table;
+        EXPECT_EQ(form.CDS_DataMaster->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table)))
+            << c.table;
         QStringList titles;
         for (int i = 0; i < c.titles.size(); ++i)
             titles << form.ListBox1->item(i)->text();
@@ -346,7 +350,8 @@ TEST_F(CodeLists, SearchShowsThePickedRowsInCodeOrderOrTheWholeListOnThePick)
 
 TEST_F(CodeLists, QuickFilterAndSortByTheChosenColumn)
 {
-    for (const auto& [id, name] : {std::pair{"F1", "北區門市"}, {"F2", "南區倉庫"}, {"F3", "北區倉庫"}, {"F4", nullptr}})
+    for (const auto& [id, name] :
+         {std::pair{"F1", "北區門市"}, {"F2", "南區倉庫"}, {"F3", "北區倉庫"}, {"F4", nullptr}})
         conn().exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES (?, ?)",
                     {QString::fromLatin1(id), name ? QVariant(QString::fromUtf8(name)) : QVariant()});
     TFormCodeList& form = open(20);

@@ -79,7 +79,7 @@ TEST(GetDate, ConfirmsByButtonOrDoubleClickOnlyInThisShowing)
 // --- remark phrases and payment terms ------------------------------------------------------------------
 
 class ListPickers : public ::testing::Test {
-protected:
+  protected:
     // The phrase and payment tables come with the schema upgrade.
     static void SetUpTestSuite()
     {

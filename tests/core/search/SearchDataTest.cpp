@@ -37,29 +37,39 @@ TEST(SearchStatement, ColumnsComeFromFieldsAndKeywordsAreBound)
     struct Case {
         const char* why;
         QList<SearchCondition> conditions;
-        QString where;         // the condition lines, joined
-        QStringList values;    // bound in marker order
+        QString where;      // the condition lines, joined
+        QStringList values; // bound in marker order
     };
     const Case cases[] = {
         {"no condition: the table alone", {}, "", {}},
         {"exact keeps the keyword as typed, quote included",
-         {{"WHERE", "CLASS_ID", "", SearchMatch::Exact, "A'1"}}, " WHERE CLASS_ID  =  :K1 ", {"A'1"}},
+         {{"WHERE", "CLASS_ID", "", SearchMatch::Exact, "A'1"}},
+         " WHERE CLASS_ID  =  :K1 ",
+         {"A'1"}},
         {"prefix and contains become LIKE patterns; an OR has no parentheses",
          {{"WHERE", "CLASS_ID", "", SearchMatch::Prefix, "A"}, {"OR", "CLASS_NAME", "", SearchMatch::Contains, "批發"}},
-         " WHERE CLASS_ID  like  :K1 | OR CLASS_NAME  like  :K2 ", {"A%", "%批發%"}},
+         " WHERE CLASS_ID  like  :K1 | OR CLASS_NAME  like  :K2 ",
+         {"A%", "%批發%"}},
         {"the first condition always joins with WHERE, an unknown joiner with AND",
          {{"AND", "A", "", SearchMatch::Exact, "1"}, {"XOR 1=1 --", "B", "", SearchMatch::Exact, "2"}},
-         " WHERE A  =  :K1 | AND B  =  :K2 ", {"1", "2"}},
+         " WHERE A  =  :K1 | AND B  =  :K2 ",
+         {"1", "2"}},
         {"a number column is cast to text before LIKE",
          {{"WHERE", "MONEY_RATE", "", SearchMatch::Contains, "5", false}},
-         " WHERE CAST(MONEY_RATE AS VARCHAR(64))  like  :K1 ", {"%5%"}},
+         " WHERE CAST(MONEY_RATE AS VARCHAR(64))  like  :K1 ",
+         {"%5%"}},
         {"a field name that is no plain identifier is quoted",
-         {{"WHERE", "X\" OR 1=1", "", SearchMatch::Exact, ""}}, " WHERE \"X\"\" OR 1=1\"  =  :K1 ", {""}},
-        {"a long keyword stays whole", {{"WHERE", "CLASS_NAME", "", SearchMatch::Contains, QString(40, 'x')}},
-         " WHERE CLASS_NAME  like  :K1 ", {"%" + QString(40, 'x') + "%"}},
+         {{"WHERE", "X\" OR 1=1", "", SearchMatch::Exact, ""}},
+         " WHERE \"X\"\" OR 1=1\"  =  :K1 ",
+         {""}},
+        {"a long keyword stays whole",
+         {{"WHERE", "CLASS_NAME", "", SearchMatch::Contains, QString(40, 'x')}},
+         " WHERE CLASS_NAME  like  :K1 ",
+         {"%" + QString(40, 'x') + "%"}},
     };
     for (const Case& c : cases) {
-        const core::SearchStatement s = core::composeSearch("CLASS_ID,CLASS_NAME ", "CUST_CLASS", c.conditions, " ORDER BY CLASS_ID");
+        const core::SearchStatement s =
+            core::composeSearch("CLASS_ID,CLASS_NAME ", "CUST_CLASS", c.conditions, " ORDER BY CLASS_ID");
         QStringList lines = s.sql.split('\n');
         ASSERT_GE(lines.size(), 4) << c.why;
         EXPECT_EQ(lines.takeFirst(), "SELECT CLASS_ID,CLASS_NAME  FROM ") << c.why;
@@ -78,12 +88,12 @@ TEST(SearchStatement, ColumnsComeFromFieldsAndKeywordsAreBound)
 // --- the dialog on a database ----------------------------------------------------------------------
 
 class SearchDialog : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         conn = new db::Connection(testsupport::embeddedParams(testsupport::freshDatabase("search")));
-        const char* rows[][2] = {{"A01", "批發客戶"}, {"A02", "零售客戶"}, {"A'1", "引號客戶"}, {"B01", "批發大客戶"},
-                                 {"b02", "lower"},   {"C01", nullptr}};
+        const char* rows[][2] = {{"A01", "批發客戶"},   {"A02", "零售客戶"}, {"A'1", "引號客戶"},
+                                 {"B01", "批發大客戶"}, {"b02", "lower"},    {"C01", nullptr}};
         for (const auto& r : rows)
             conn->exec("INSERT INTO CUST_CLASS (CLASS_ID, CLASS_NAME) VALUES (?, ?)",
                        {QString::fromUtf8(r[0]), r[1] ? QVariant(QString::fromUtf8(r[1])) : QVariant()});
@@ -192,10 +202,10 @@ TEST_F(SearchDialog, CombinedConditionsAndMultiplePick)
     testsupport::DialogScript script;
     TFormSearchData* d = dialog();
     script.expectDialog("TFormSearchData", [&](QDialog&) {
-        condition(*d, 0, 1, "A");     // 類別代號 字首 A
+        condition(*d, 0, 1, "A"); // 類別代號 字首 A
         EXPECT_EQ(d->RadioGroup2->value(), "AND");
         d->RadioGroup2->setItemIndex(1); // 或者
-        condition(*d, 1, 2, "批發");  // 類別名稱 其中有 批發
+        condition(*d, 1, 2, "批發");     // 類別名稱 其中有 批發
         d->SpeedButton1->click();
         EXPECT_EQ(shown(*d), QStringList({"A'1", "A01", "A02", "B01"}));
         pick(*d, {3, 1});
@@ -290,7 +300,8 @@ TEST_F(SearchDialog, EmptyKeywordsAndNoRows)
 
 TEST_F(SearchDialog, NumberColumnsAndTheSearchWordOfTheCaller)
 {
-    openList("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID", {"幣別代號", "幣別名稱", "幣別匯率"});
+    openList("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID",
+             {"幣別代號", "幣別名稱", "幣別匯率"});
     testsupport::DialogScript script;
     TFormSearchData* d = dialog("MONEY_ITEM", " ORDER BY MONEY_ID");
     d->sSearchWord = "USD"; // searches at once by the first field
