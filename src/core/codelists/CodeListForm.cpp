@@ -123,6 +123,7 @@ void TFormCodeList::openList(const QString& where, const QList<QPair<QString, QV
                              const QString& orderField)
 {
     CDS_DataMaster->close();
+    CDS_DataMaster->clearIndexDefs(); // a sort left by the search dialog would hide the statement's order
     CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
                                        .arg(columnList(), m_def.table,
                                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
