@@ -100,6 +100,15 @@ TFormDataClass::TFormDataClass(QWidget* owner)
     pal.setColor(QPalette::Window, kFormColor);
     setPalette(pal);
 
+    buildMasterChain();
+    buildLayout();
+    bindHandlers();
+}
+
+TFormDataClass::~TFormDataClass() = default;
+
+void TFormDataClass::buildMasterChain()
+{
     DSP_Master = new data::Provider(&sharedConnection(), this);
     DSP_Master->setObjectName(QStringLiteral("DSP_Master"));
     CDS_DataMaster = new data::ClientDataSet(this);
@@ -111,7 +120,10 @@ TFormDataClass::TFormDataClass(QWidget* owner)
     DS_Search = new data::DataSource(this);
     DS_Search->setObjectName(QStringLiteral("DS_Search"));
     DS_Search->setDataSet(CDS_DataMaster);
+}
 
+void TFormDataClass::buildLayout()
+{
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -147,11 +159,7 @@ TFormDataClass::TFormDataClass(QWidget* owner)
     pagesLayout->addWidget(PageControl1);
     right->addWidget(panel5, 1);
     buildPages();
-
-    bindHandlers();
 }
-
-TFormDataClass::~TFormDataClass() = default;
 
 void TFormDataClass::buildSideBar()
 {
