@@ -1,7 +1,10 @@
 // A connect of the data module (upgrade check, settings load, orphan clean-up) next to a bare
 // attach of the same database, in the same run.
 #include "core/DatabaseCreate.h"
+#include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Settings.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
@@ -63,9 +66,24 @@ int main(int argc, char** argv)
         dm.SQLConnection1.open();
         dm.SQLConnection1.close();
     });
+    // The two parts of the steps on an open connection, to see where the time goes.
+    bare.open();
+    core::UpgradeOptions options;
+    options.programDir = dir.path();
+    options.programVersion = core::GetExeVersion();
+    options.localDatabase = true;
+    const double upgrade = medianMs([&] { core::upgradeDatabase(bare, options); });
+    const double settings = medianMs([&] {
+        core::loadSettings(bare);
+        core::removeOrphanAdjustmentRows(bare);
+    });
+    bare.close();
+
     std::printf("median of %d rounds, embedded engine\n", kRounds);
     std::printf("  bare attach + detach:                    %8.2f ms\n", attach);
     std::printf("  data module connect (steps) + detach:    %8.2f ms\n", module);
     std::printf("  connect-time steps alone:                %8.2f ms\n", module - attach);
+    std::printf("    of which the upgrade check (up to date): %6.2f ms\n", upgrade);
+    std::printf("    of which settings load + clean-up:      %6.2f ms\n", settings);
     return 0;
 }

@@ -80,12 +80,6 @@ void setIfPresent(data::ClientDataSet& set, const char* field, const QString& va
         f->setAsString(value);
 }
 
-/// The data module's translation ("CDS_LANG") or capture ("CDS_LANG_SRC") table; null while it keeps none.
-data::ClientDataSet* languageTable(const char* name)
-{
-    return MorvaneDataMod ? MorvaneDataMod->findChild<data::ClientDataSet*>(QLatin1String(name)) : nullptr;
-}
-
 } // namespace
 
 TFormDataClass::TFormDataClass(QWidget* owner)
@@ -355,7 +349,7 @@ void TFormDataClass::Timer1Timer()
 void TFormDataClass::FormClose(ui::CloseAction& action)
 {
     if (os::markerExists(QStringLiteral("lang_src")))
-        captureCaptions(this, languageTable("CDS_LANG_SRC"));
+        captureCaptions(this, &MorvaneDataMod->CDS_LANG_SRC);
     if (CDS_DataMaster->state() != data::DataSetState::Browse) {
         if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No,
                          QStringLiteral("Confirm"))) {
@@ -554,7 +548,7 @@ void TFormDataClass::ApplyCaptionParams(bool skipAction)
             applyAction(p.actionNumber(), p.sourceType, p.sourceId);
         }
     }
-    applyLanguage(this, languageTable("CDS_LANG"), iGBMode == 1, ListBox1);
+    applyLanguage(this, &MorvaneDataMod->CDS_LANG, iGBMode == 1, ListBox1);
 }
 
 void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)

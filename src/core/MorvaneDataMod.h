@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -32,6 +34,30 @@ public:
     db::Query SQLQueryD{SQLConnection1};
     db::Query SQL_Point{SQLConnection1};
 
+    // The generic chain behind CDS_Query.
+    data::Provider DataSetProvider1{&SQLConnection1};
+    data::ClientDataSet ClientDataSet1;
+
+    // Language tables: translations (lang/lang_zhcn.xml) and, in capture mode (a lang_src folder),
+    // the captions collected for translation. Closed when their file or folder is missing.
+    data::ClientDataSet CDS_LANG;
+    data::ClientDataSet CDS_LANG_SRC;
+
+    // Pick lists; closed until a form opens them.
+    data::ClientDataSet* CDS_Supp;
+    data::ClientDataSet* CDS_Cust;
+    data::ClientDataSet* CDS_Prod;
+    data::ClientDataSet* CDS_Prod2;
+    data::ClientDataSet* CDS_ProdPack;
+    data::ClientDataSet* CDS_Proj;
+    data::ClientDataSet* CDS_PaymentClass;
+    data::ClientDataSet* CDS_BankAccount;
+    data::ClientDataSet* CDS_CustFrei;
+    data::ClientDataSet* CDS_ProdClass;
+    data::ClientDataSet* CDS_FRITEM;
+    data::ClientDataSet* CDS_CustPayItem;
+    data::ClientDataSet* CDS_CustWorkQuote;
+
     const QString& programDir() const { return m_programDir; }
 
     /// Creation: the language switches and tables, then the connection parameters.
@@ -40,6 +66,8 @@ public:
     void SQLConnection1AfterConnect();
 
     // Services
+    /// Runs any SELECT through the generic chain and hands its fields and rows to the target.
+    void CDS_Query(data::ClientDataSet& target, const QString& sql);
     QString LoadParam(const QString& key);
     static QString LocalIP();
     static QString wuid();
@@ -77,6 +105,8 @@ public:
 
 private:
     void runSchemaUpgrade();
+    void loadLanguageTables();
+    data::ClientDataSet* makePickList(const char* name, const QString& sql, const QString& labels);
 
     QString m_programDir;
     ConnectReport m_lastConnect;

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/text/NumberText.h"
 
 namespace core {
 
@@ -28,19 +29,15 @@ QString decimalsFormat(int decimals)
 
 namespace {
 
-// Numbers are stored with "." whatever the machine's locale; QString's conversions ignore the locale.
+// Numbers are stored with "." whatever the machine's locale.
 int toInt(const QString& text, int fallback)
 {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : fallback;
+    return platform::strToIntDef(text, fallback);
 }
 
 double toDouble(const QString& text, double fallback)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok ? v : fallback;
+    return platform::strToFloatDef(text, fallback);
 }
 
 void chooseFormat(QString& format, int decimals)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -45,16 +46,17 @@ int createDatabaseCommand(const QString& path)
 
 int main(int argc, char* argv[])
 {
+    // The tool command needs no display, so it runs before any window system is touched.
+    if (argc > 2 && std::strcmp(argv[1], "--create-db") == 0) {
+        QCoreApplication tool(argc, argv);
+        db::configureClient(os::programDir());
+        return createDatabaseCommand(QString::fromLocal8Bit(argv[2]));
+    }
+
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvo"));
     db::configureClient(os::programDir());
-
-    // Only the tool command is parsed; anything else (such as "u") belongs to the program body.
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 2 && args.at(1) == QLatin1String("--create-db"))
-        return createDatabaseCommand(args.at(2));
-
-    const auto window = shell::startProgram(args);
+    const auto window = shell::startProgram(QApplication::arguments());
     if (!window)
         return 0;
     return QApplication::exec();

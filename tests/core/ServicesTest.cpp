@@ -1,6 +1,7 @@
 // The window-free checks and conversions: tables of cases, no database.
 #include "core/ChineseConvert.h"
 #include "core/Globals.h"
+#include "core/HostInfo.h"
 #include "core/NumberChecks.h"
 #include "core/Rounding.h"
 
@@ -118,6 +119,16 @@ TEST(ChineseConvert, ConvertsCharacterByCharacterKeepingTheLength)
     // A character outside the basic plane passes through untouched.
     const QString rare = QStringLiteral("𠀋臺");
     EXPECT_EQ(core::Big2GB(rare), QStringLiteral("𠀋台"));
+}
+
+TEST(HostInfo, AddressAndVersionTexts)
+{
+    const QStringList ip = core::LocalIP().split('.');
+    ASSERT_EQ(ip.size(), 4);
+    for (const QString& part : ip)
+        EXPECT_TRUE(part.toInt() >= 0 && part.toInt() <= 255) << part.toStdString();
+    EXPECT_EQ(core::GetExeVersion().split('.').size(), 4);
+    EXPECT_EQ(core::GetVersionText(), QStringLiteral(" Ver ") + core::GetExeVersion());
 }
 
 } // namespace

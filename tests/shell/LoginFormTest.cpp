@@ -31,7 +31,7 @@ protected:
         dir = testsupport::tempDir() + QStringLiteral("/login_program");
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
-        database = testsupport::freshDatabase(QStringLiteral("login_form"));
+        database = testsupport::upgradedDatabase(QStringLiteral("login_form"));
         db::Connection c(testsupport::embeddedParams(database));
         c.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '泰利沃商行' WHERE PARAM_ID = 'corp_title'"));
         writeConfig(database);

@@ -1,0 +1,207 @@
+// GetSalePrice against bare single-row selects on the product table, same database, same run.
+#include "core/DatabaseCreate.h"
+#include "core/pricing/LookupTables.h"
+#include "core/pricing/PriceLookup.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kProducts = 50000;
+constexpr int kSaleLines = 200000;
+constexpr int kPurchaseLines = 50000;
+constexpr int kCustomers = 500;
+constexpr int kPacks = 5000;
+constexpr int kQuoteLines = 5000;
+constexpr int kPromoLines = 1000;
+constexpr int kCalls = 10000;
+
+QString prodId(int n) { return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')); }
+QString barcode(int n) { return QStringLiteral("471%1").arg(n, 7, 10, QLatin1Char('0')); }
+QString packBarcode(int n) { return QStringLiteral("PK%1").arg(n, 5, 10, QLatin1Char('0')); }
+QString custId(int n) { return QStringLiteral("C%1").arg(n, 4, 10, QLatin1Char('0')); }
+QString date(int day) { return QStringLiteral("2024/%1/%2").arg(day / 28 % 12 + 1, 2, 10, QLatin1Char('0')).arg(day % 28 + 1, 2, 10, QLatin1Char('0')); }
+
+// Indexes a database has after the About box tune-up, and those the look-ups need beyond them.
+const char* const kTuneUpIndexes[] = {
+    "CREATE INDEX IX_PURCHASE_DET2 ON PURCHASE_DETAIL (PROD_ID, BILL_DATE)",
+    "CREATE INDEX IDX_PROD_PACK2 ON PROD_PACK (PACK_BARCODE)",
+    "CREATE INDEX IDX_PRODUCT1 ON PRODUCT (PROD_ID)",
+    "CREATE INDEX IDX_PRODUCT2 ON PRODUCT (PROD_BARCODE)",
+    "CREATE INDEX IDX_PRODUCT3 ON PRODUCT (PROD_ID2)",
+    "CREATE INDEX IX_CUSTOMER1 ON CUSTOMER (CORP_ID)",
+    "CREATE INDEX IX_CUSTQUOTE_DETAIL1 ON CUSTQUOTE_DETAIL (MASTERBILLID)",
+    "CREATE INDEX IX_CUSTSALE_DETAIL1 ON CUSTSALE_DETAIL (MASTERBILLID)",
+    "CREATE INDEX IX_CUSTSALE_DET2 ON CUSTSALE_DETAIL (CUST_CORP_ID, BILL_DATE)",
+};
+const char* const kLookupIndexes[] = {
+    "CREATE INDEX IX_PRODUCT2_ID ON PRODUCT2 (PROD_ID)",
+    "CREATE INDEX IX_PROD_PRICE_ID ON PROD_PRICE (PROD_ID, PRICE_NO)",
+    "CREATE INDEX IX_CUSTQUOTE_DET_CODE ON CUSTQUOTE_DETAIL (TEMPPRODID, CUST_CORP_ID)",
+    "CREATE INDEX IX_CUSTSALE_DET_CODE ON CUSTSALE_DETAIL (TEMPPRODID, CUST_CORP_ID)",
+};
+
+void fill(db::Connection& c)
+{
+    QRandomGenerator rnd(12);
+    c.startTransaction();
+    db::Query prod(c, QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_ID2, PROD_BARCODE, PROD_NAME, SALE_PRICE, PD_CLASSID, MS_YN)"
+                                     " VALUES (?, ?, ?, ?, ?, ?, 'N')"));
+    db::Query prod2(c, QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, NOW_QTY) VALUES (?, ?, ?, ?)"));
+    db::Query level(c, QStringLiteral("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE, MONEY_ID) VALUES (?, ?, ?, 'NTD')"));
+    for (int n = 0; n < kProducts; ++n) {
+        const double price = 10 + n % 900;
+        prod.bindAll({prodId(n), QStringLiteral("X%1").arg(n), barcode(n), QStringLiteral("商品名稱 %1").arg(n), price,
+                      QStringLiteral("K%1").arg(n % 20)});
+        prod.exec();
+        prod2.bindAll({prodId(n), price * 0.6, price * 0.65, double(n % 50)});
+        prod2.exec();
+        for (int l = 1; l <= 2; ++l) {
+            level.bindAll({prodId(n), l, price * (1 - 0.05 * l)});
+            level.exec();
+        }
+    }
+    db::Query pack(c, QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_INPRICE,"
+                                     " PACK_SALEPRICE) VALUES (?, ?, '箱', 12, 100, 150)"));
+    for (int n = 0; n < kPacks; ++n) {
+        pack.bindAll({packBarcode(n), prodId(n * 10)});
+        pack.exec();
+    }
+    db::Query cust(c, QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, PRICE_NO, HISTPRICE_YN) VALUES (?, '客戶', ?, ?)"));
+    db::Query dis(c, QStringLiteral("INSERT INTO CUSTOMER_PDCLASS_DIS (CUST_CORP_ID, PD_CLASSID, PER_DIS) VALUES (?, ?, 90)"));
+    for (int n = 0; n < kCustomers; ++n) {
+        cust.bindAll({custId(n), n % 3, n % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
+        cust.exec();
+        for (int k = 0; k < 5; ++k) {
+            dis.bindAll({custId(n), QStringLiteral("K%1").arg((n + k * 3) % 20)});
+            dis.exec();
+        }
+    }
+    db::Query sale(c, QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, PROD_ID, BILL_DATE,"
+                                     " B_PRICE, U_DIS) VALUES (?, ?, ?, ?, ?, ?, 100)"));
+    for (int n = 0; n < kSaleLines; ++n) {
+        const int p = int(rnd.bounded(kProducts));
+        sale.bindAll({QStringLiteral("S%1").arg(n, 8, 10, QLatin1Char('0')), custId(int(rnd.bounded(kCustomers))),
+                      prodId(p), prodId(p), date(n / 600), 10.0 + p % 900});
+        sale.exec();
+    }
+    db::Query purchase(c, QStringLiteral("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, PROD_ID, BILL_DATE, V_PRICE, PACK_QTY)"
+                                         " VALUES (?, ?, ?, ?, 1)"));
+    for (int n = 0; n < kPurchaseLines; ++n) {
+        const int p = int(rnd.bounded(kProducts));
+        purchase.bindAll({QStringLiteral("B%1").arg(n, 8, 10, QLatin1Char('0')), prodId(p), date(n / 150), 5.0 + p % 500});
+        purchase.exec();
+    }
+    db::Query quote(c, QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, INI_DATE, END_DATE,"
+                                      " B_PRICE, U_DIS) VALUES (?, ?, ?, '2024/01/01', '2024/12/31', 8, 95)"));
+    for (int n = 0; n < kQuoteLines; ++n) {
+        quote.bindAll({QStringLiteral("Q%1").arg(n, 8, 10, QLatin1Char('0')), custId(int(rnd.bounded(kCustomers))),
+                       prodId(int(rnd.bounded(kProducts)))});
+        quote.exec();
+    }
+    db::Query promo(c, QStringLiteral("INSERT INTO PSALE_DETAIL (MASTERBILLID, TEMPPRODID, INI_DATE, END_DATE, PSALE_PRICE, U_DIS)"
+                                      " VALUES (?, ?, '2024/03/01', '2024/09/30', 7, 100)"));
+    for (int n = 0; n < kPromoLines; ++n) {
+        promo.bindAll({QStringLiteral("PS%1").arg(n, 6, 10, QLatin1Char('0')), prodId(int(rnd.bounded(kProducts)))});
+        promo.exec();
+    }
+    c.commit();
+}
+
+struct Call {
+    QString cust, code, date;
+    int level;
+};
+
+std::vector<Call> calls()
+{
+    // Mostly product codes, some barcodes and pack barcodes, as a sales clerk types or scans them.
+    QRandomGenerator rnd(34);
+    std::vector<Call> out;
+    for (int i = 0; i < kCalls; ++i) {
+        const int p = int(rnd.bounded(kProducts));
+        const int kind = int(rnd.bounded(10));
+        const QString code = kind < 6 ? prodId(p) : kind < 9 ? barcode(p) : packBarcode(p % kPacks);
+        out.push_back({custId(int(rnd.bounded(kCustomers))), code, date(int(rnd.bounded(330))), int(rnd.bounded(3))});
+    }
+    return out;
+}
+
+double runLookups(pricing::PriceLookup& lookup, const std::vector<Call>& work, qint64& checksum)
+{
+    QElapsedTimer t;
+    t.start();
+    for (const Call& k : work)
+        checksum += lookup.GetSalePrice(k.cust, k.code, k.level, k.date).size();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double runBare(db::Query& q, const std::vector<Call>& work, qint64& checksum)
+{
+    QElapsedTimer t;
+    t.start();
+    QRandomGenerator rnd(56);
+    for (size_t i = 0; i < work.size(); ++i) {
+        q.bind(0, prodId(int(rnd.bounded(kProducts))));
+        q.open();
+        if (q.next())
+            checksum += q.asString(0).size() + qint64(q.asFloat(2));
+        q.close();
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    db::configureClient(dir.path());
+    db::Params p;
+    p.setValue(QStringLiteral("Database"), dir.path() + QStringLiteral("/pricing.fdb"));
+    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    db::Connection c(p);
+    QElapsedTimer setup;
+    setup.start();
+    core::createDatabase(c, QStringLiteral("bench-admin"));
+    pricingtest::ensureLookupTables(c);
+    fill(c);
+    for (const char* sql : kTuneUpIndexes)
+        c.exec(QString::fromLatin1(sql));
+    for (const char* sql : kLookupIndexes)
+        c.exec(QString::fromLatin1(sql));
+    std::printf("catalogue: %d products, %d sale lines, %d purchase lines, %d packs, %d customers (set-up %.1f s)\n",
+                kProducts, kSaleLines, kPurchaseLines, kPacks, kCustomers, setup.elapsed() / 1000.0);
+    std::printf("indexes: the tune-up's on PRODUCT, PROD_PACK, CUSTOMER, PURCHASE_DETAIL, CUSTSALE_DETAIL, plus\n");
+    for (const char* sql : kLookupIndexes)
+        std::printf("  %s\n", sql);
+
+    pricing::PriceLookup lookup(c);
+    db::Query bare(c, QStringLiteral("SELECT PROD_ID, PROD_NAME, SALE_PRICE FROM PRODUCT WHERE PROD_ID = ?"));
+    const std::vector<Call> work = calls();
+    qint64 s1 = 0, s2 = 0;
+    // Warm both up, then alternate so neither meets a colder cache.
+    runLookups(lookup, std::vector<Call>(work.begin(), work.begin() + 500), s1);
+    runBare(bare, std::vector<Call>(work.begin(), work.begin() + 500), s2);
+    double lookupMs = 0, bareMs = 0;
+    const size_t half = work.size() / 2;
+    const std::vector<Call> a(work.begin(), work.begin() + half), b(work.begin() + half, work.end());
+    lookupMs += runLookups(lookup, a, s1);
+    bareMs += runBare(bare, a, s2);
+    bareMs += runBare(bare, b, s2);
+    lookupMs += runLookups(lookup, b, s1);
+
+    std::printf("GetSalePrice: %d calls in %.1f ms, %.0f calls/s (checksum %lld)\n", kCalls, lookupMs,
+                kCalls / (lookupMs / 1000), (long long)s1);
+    std::printf("bare single-row selects on PRODUCT: %d in %.1f ms, %.0f/s (checksum %lld)\n", kCalls, bareMs,
+                kCalls / (bareMs / 1000), (long long)s2);
+    std::printf("ratio GetSalePrice/bare select: %.2f\n", lookupMs / bareMs);
+    return 0;
+}

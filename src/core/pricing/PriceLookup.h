@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+namespace pricing {
+
+// Each look-up gives one row; a field no step fills stays empty (null in the packet).
+using Text = std::optional<QString>;
+using Number = std::optional<double>;
+
+struct SalePrice {
+    Text tempProdId;
+    Text prodId;
+    Text custCorpId;
+    Text histPriceYn;
+    Number bPrice;
+    Number uDis;
+    Text masterBillId;
+    Number lastCost;
+    Number nowQty;
+    Text frYn;
+    Text msYn;
+};
+
+struct InPrice {
+    Text prodId;
+    Text tempProdId;
+    Text suppCorpId;
+    Number bPrice;
+    Number uDis;
+    Number nowQty;
+};
+
+struct CostPrice {
+    Text tempProdId;
+    Number costPrice;
+};
+
+struct PosPrice {
+    Text tempProdId;
+    Text prodId;
+    Number price[7];
+    Number costPrice;
+};
+
+/// The workshop edition's items: each has a customer price table and an item table.
+enum class WorkshopItem { Material, Protector, WorkProcess };
+
+struct WorkshopPrice {
+    WorkshopItem item = WorkshopItem::Material;
+    Text custCorpId;
+    Text itemId;
+    Number salePrice;
+};
+
+/// Price and cost look-ups of a document line. One statement per look-up, prepared once on the
+/// connection and reused; typed codes are always bound. Database errors reach the caller.
+class PriceLookup {
+public:
+    explicit PriceLookup(db::Connection& connection);
+    ~PriceLookup();
+    PriceLookup(const PriceLookup&) = delete;
+    PriceLookup& operator=(const PriceLookup&) = delete;
+
+    /// Sale price, discount and cost basis of a typed code for a customer on a date ("YYYY/MM/DD").
+    SalePrice salePrice(const QString& custId, const QString& code, int priceLevel, const QString& date);
+    /// Purchase price of a typed code by the supplier's price rule (0 to 3).
+    InPrice inPrice(const QString& suppId, const QString& code, int priceRule);
+    /// Cost of a product code, second code or barcode by a cost rule (0 to 3).
+    CostPrice costPrice(const QString& code, int priceRule);
+    /// The seven level prices and the standard cost of a product code, second code or barcode.
+    PosPrice posPrice(const QString& code);
+    /// A customer's own price for a workshop item, else the item's price.
+    WorkshopPrice workshopPrice(WorkshopItem item, const QString& custId, const QString& itemId);
+
+    // The same look-ups as the one-row XML data packet the document forms load (setXmlData).
+    QByteArray GetSalePrice(const QString& custId, const QString& code, int priceLevel, const QString& date);
+    QByteArray GetInPrice(const QString& suppId, const QString& code, int priceRule);
+    QByteArray GetCostPrice(const QString& code, int priceRule);
+    QByteArray GetPosPrice(const QString& code, const QString& date);
+    QByteArray GetMaterial_Price(const QString& custId, const QString& itemId);
+    QByteArray GetProtector_Price(const QString& custId, const QString& itemId);
+    QByteArray GetWorkProcess_Price(const QString& custId, const QString& itemId);
+
+private:
+    struct Statements;
+    std::unique_ptr<Statements> m_st;
+};
+
+// Packet forms of the results, with the fields, types and sizes the callers read; text longer
+// than its field is cut to it.
+QByteArray toPacket(const SalePrice& r);
+QByteArray toPacket(const InPrice& r);
+QByteArray toPacket(const CostPrice& r);
+QByteArray toPacket(const PosPrice& r);
+QByteArray toPacket(const WorkshopPrice& r);
+
+/// Cuts text to at most `size` characters without splitting a character.
+QString cut(const QString& text, int size);
+
+} // namespace pricing

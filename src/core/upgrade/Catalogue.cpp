@@ -1,0 +1,176 @@
+#include "core/upgrade/Catalogue.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+QString key(const QString& name)
+{
+    return name.trimmed().toUpper();
+}
+
+} // namespace
+
+bool searchTable(db::Connection& connection, const QString& table)
+{
+    return connection.scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {key(table)})
+        .isValid();
+}
+
+bool searchIndex(db::Connection& connection, const QString& index)
+{
+    return connection.scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"), {key(index)})
+        .isValid();
+}
+
+bool searchTrigger(db::Connection& connection, const QString& table, const QString& trigger)
+{
+    return connection
+        .scalar(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE RDB$RELATION_NAME = ? AND RDB$TRIGGER_NAME = ?"),
+                {key(table), key(trigger)})
+        .isValid();
+}
+
+int Catalogue::load(db::Connection& connection, const QStringList& sourceRelations)
+{
+    m_relations.clear();
+    m_indexes.clear();
+    m_triggers.clear();
+
+    db::Query q(connection);
+    q.setSql(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS "
+                            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    q.open();
+    while (q.next())
+        m_relations[q.asString(0)].view = q.asInteger(1) != 0;
+
+    // Descriptions are read too: the upgrade rewrites one only when its text differs.
+    q.setSql(QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), "
+                            "COALESCE(F.RDB$CHARACTER_LENGTH, 0), RF.RDB$DESCRIPTION "
+                            "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                            "WHERE COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0"));
+    q.open();
+    while (q.next()) {
+        auto it = m_relations.find(q.asString(0));
+        if (it != m_relations.end())
+            it->columns.insert(q.asString(1), Column{q.asInteger(2), q.asString(3)});
+    }
+
+    q.setSql(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES"));
+    q.open();
+    while (q.next())
+        m_indexes.insert(q.asString(0));
+
+    QString sourceFilter = QStringLiteral("NULL");
+    QVariantList values;
+    if (!sourceRelations.isEmpty()) {
+        QStringList marks;
+        for (const QString& r : sourceRelations) {
+            marks << QStringLiteral("?");
+            values << key(r);
+        }
+        sourceFilter = QStringLiteral("IIF(RDB$RELATION_NAME IN (%1), RDB$TRIGGER_SOURCE, NULL)").arg(marks.join(','));
+    }
+    q.setSql(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), %1, RDB$TRIGGER_TYPE, "
+                            "RDB$TRIGGER_SEQUENCE, COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "
+                            "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")
+                 .arg(sourceFilter));
+    q.bindAll(values);
+    q.open();
+    while (q.next())
+        m_triggers.insert(q.asString(0),
+                          Trigger{q.asString(1), q.asString(2), q.asInteger(3), q.asInteger(4), q.asInteger(5) == 0});
+    return 4;
+}
+
+bool Catalogue::hasTable(const QString& table) const
+{
+    return m_relations.contains(key(table));
+}
+
+bool Catalogue::isView(const QString& table) const
+{
+    auto it = m_relations.constFind(key(table));
+    return it != m_relations.cend() && it->view;
+}
+
+bool Catalogue::hasColumn(const QString& table, const QString& column) const
+{
+    return this->column(table, column) != nullptr;
+}
+
+const Catalogue::Column* Catalogue::column(const QString& table, const QString& column) const
+{
+    auto it = m_relations.constFind(key(table));
+    if (it == m_relations.cend())
+        return nullptr;
+    auto c = it->columns.constFind(key(column));
+    return c == it->columns.cend() ? nullptr : &*c;
+}
+
+bool Catalogue::hasIndex(const QString& index) const
+{
+    return m_indexes.contains(key(index));
+}
+
+bool Catalogue::hasTrigger(const QString& table, const QString& trigger) const
+{
+    auto it = m_triggers.constFind(key(trigger));
+    return it != m_triggers.cend() && it->relation == key(table);
+}
+
+const Catalogue::Trigger* Catalogue::trigger(const QString& name) const
+{
+    auto it = m_triggers.constFind(key(name));
+    return it == m_triggers.cend() ? nullptr : &*it;
+}
+
+QStringList Catalogue::relationsWithColumn(const QString& column) const
+{
+    const QString c = key(column);
+    QStringList out;
+    for (auto it = m_relations.cbegin(); it != m_relations.cend(); ++it)
+        if (it->columns.contains(c))
+            out << it.key();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void Catalogue::noteTable(const QString& table, bool view)
+{
+    m_relations[key(table)].view = view;
+}
+
+void Catalogue::noteColumn(const QString& table, const QString& column, int charLength)
+{
+    m_relations[key(table)].columns[key(column)].charLength = charLength;
+}
+
+void Catalogue::noteDescription(const QString& table, const QString& column, const QString& text)
+{
+    m_relations[key(table)].columns[key(column)].description = text;
+}
+
+void Catalogue::noteIndex(const QString& index)
+{
+    m_indexes.insert(key(index));
+}
+
+void Catalogue::noteTrigger(const QString& table, const QString& trigger)
+{
+    noteTrigger(table, trigger, Trigger{});
+}
+
+void Catalogue::noteTrigger(const QString& table, const QString& trigger, const Trigger& info)
+{
+    Trigger t = info;
+    t.relation = key(table);
+    m_triggers.insert(key(trigger), t);
+}
+
+} // namespace core

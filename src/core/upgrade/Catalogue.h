@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace db {
+class Connection;
+}
+
+namespace core {
+
+/// Probes of the database catalogue, one statement each, the name bound as a parameter.
+/// Names are compared upper-cased.
+bool searchTable(db::Connection& connection, const QString& table);
+bool searchIndex(db::Connection& connection, const QString& index);
+bool searchTrigger(db::Connection& connection, const QString& table, const QString& trigger);
+
+/// The user relations, their columns, the index names and the triggers, read once and kept
+/// current by the caller as it creates objects, so repeated probes cost no statement.
+class Catalogue {
+  public:
+    struct Column {
+        int charLength = 0; ///< declared characters of a text column, 0 otherwise
+        QString description;
+    };
+    struct Trigger {
+        QString relation;
+        QString source; ///< kept only for the relations asked for at load
+        int type = 0;
+        int position = 0;
+        bool active = true;
+    };
+
+    /// Reads the catalogue in four statements; trigger sources only for `sourceRelations`.
+    /// Returns the number of statements sent.
+    int load(db::Connection& connection, const QStringList& sourceRelations = {});
+
+    bool hasTable(const QString& table) const;
+    bool isView(const QString& table) const;
+    bool hasColumn(const QString& table, const QString& column) const;
+    const Column* column(const QString& table, const QString& column) const;
+    bool hasIndex(const QString& index) const;
+    bool hasTrigger(const QString& table, const QString& trigger) const;
+    const Trigger* trigger(const QString& name) const;
+    /// Relations (tables and views) that have a column of this name, in name order.
+    QStringList relationsWithColumn(const QString& column) const;
+
+    void noteTable(const QString& table, bool view = false);
+    void noteColumn(const QString& table, const QString& column, int charLength);
+    void noteDescription(const QString& table, const QString& column, const QString& text);
+    void noteIndex(const QString& index);
+    void noteTrigger(const QString& table, const QString& trigger);
+    void noteTrigger(const QString& table, const QString& trigger, const Trigger& info);
+
+  private:
+    struct Relation {
+        bool view = false;
+        QHash<QString, Column> columns;
+    };
+    QHash<QString, Relation> m_relations;
+    QSet<QString> m_indexes;
+    QHash<QString, Trigger> m_triggers;
+};
+
+} // namespace core

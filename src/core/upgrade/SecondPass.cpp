@@ -1,0 +1,201 @@
+#include "core/upgrade/Upgrader.h"
+
+#include "platform/db/Connection.h"
+
+namespace core::upgrade {
+
+namespace cols {
+
+const QString invoiceDetail =
+    QStringLiteral("MASTERBILLID V20 NN, KEYINTIME V20 NN, INVOICE_ITEMID V20 NN, INVOICE_ITEMNAME V50, ITEM_AMT D, "
+                   "ITEM_REMARK V50, WUID V50");
+
+const QString purchaseCostMaster = QStringLiteral(
+    "MASTERBILLID V20, BILL_DATE V10, FLAG V20, FLAG_ID V2, EMPLOYEE_ID V10, EMPLOYEE_NAME V20, SUPP_CORP_ID V20, "
+    "SUPP_CORP_NAME V100, TAX_FLAG V1, PRICE_NO I, SOURCE_TYPE V20, SOURCE_ID V20, TOTAL_NETAMT D, "
+    "TOTAL_TAXAMT D, TOTAL_TOTAMT D, TOTAL_DISCOUNT D, TOTAL_DISTAX D, TOTAL_MONEY D, NOW_PAY D, PAYED_AMT D, "
+    "TOTAL_SURPLUS D, SURPLUS D, STOCK_ID V10, STOCK_NAME V20, NOTE V100, FR_FLAG V10, FR_NAME V50, "
+    "FR_ADDRESS V50, FR_PHONE V20, INVOICE_CLASS V10, INVOICE_DATE V10, INVOICE_NUM V10, BILL_KIND V4, "
+    "ACC_DATE V10, PROJ_ID V20, DEPART_ID V10, SUPP_CORP_IDAC V10, SECBILLID V20, AGREE_YN V1, MONEY_ID V10, "
+    "MONEY_NAME V50, MONEY_RATE D");
+
+} // namespace cols
+
+namespace {
+
+// Party codes and names as wide as in the party and document tables they are copied from.
+const QString invoiceMaster = QStringLiteral(
+    "MASTERBILLID V20 NN, BILL_DATE V10, ACC_DATE V10, EMPLOYEE_ID V10, EMPLOYEE_NAME V20, DEPART_ID V10, "
+    "%1_CORP_ID V20, %1_CORP_NAME V100, BUSINESS_NUM V10, INI_DATE V10, END_DATE V10, INVOICE_CLASS V10, "
+    "INVOICE_DATE V10, INVOICE_NUM V10, INVOICE_TOTAMT D, INVOICE_TAXAMT D, INVOICE_NETAMT D, REMARK V200, "
+    "PROJ_ID V20, AGREE_YN V1, AGREE_USER V10, AUDIT, TAX_FLAG V1, CMONEY V100");
+
+const QString invoiceLinks = QStringLiteral(
+    "MASTERBILLID V20 NN, TRAN_FLAG V10, TRAN_BILLID V20, TRAN_DATE V10, ACC_DATE V10, TOTAL_SURPLUS D, "
+    "SURPLUS D, PATCH_AMT D, NEW_SURPLUS D, REMARKSUB V50, FLAG_MARK V5, INVOICE_CLASS V10, INVOICE_DATE V10, "
+    "INVOICE_NUM V10, TAX_FLAG V1, TOTAL_NETAMT D, TOTAL_TAXAMT D, TOTAL_TOTAMT D, TOTAL_DISCOUNT D, AUDIT");
+
+const QString documentLines = QStringLiteral(
+    "MASTERBILLID V20, KEYINTIME V20, TEMPPRODID V20, V_NAME V100, V_QTY D, V_UNIT V10, B_PRICE D, U_DIS D, "
+    "V_PRICE D, AMT D, MONEY_ID V10, MONEY_RATE D, TAX_FLAG V1, TAX_KIND V1, TAX_AMT D, NET_PRICE D, TOT_PRICE D, "
+    "TOT_AMT D, V_GIVE_QTY D, REMARK V50, PD_SERNO V50, PH_NO V50, PACK_REMARK V20, PROD_ID V20, "
+    "PROD_BARCODE V20, PROD_NAME V100, PROD_SCALE V100, UNIT_ID V10, STK_QTY_YN V1, PD_ITEMID V10, SALE_PRICE D, "
+    "PACK_QTY D, QTY D, GIVE_QTY D, U_V_PRICE D, U_TAX_FLAG V1, U_TAX_KIND V1, U_SAL_TAX D, U_NET_PRICE D, "
+    "U_TOT_PRICE D, BILL_DATE V10, STOCK_ID V10, FLAG V10, FLAG_ID V2, SUPP_CORP_ID V20, ACC_DATE V10, "
+    "SOURCE_TYPE V20, SOURCE_ID V20, SOURCE_QTY D, SOURCE_UNIT V10");
+
+const QString invoiceAmounts = QStringLiteral("INVOICE_TOTAMT D, INVOICE_TAXAMT D, INVOICE_NETAMT D");
+
+} // namespace
+
+void Upgrader::secondPass()
+{
+    createTable({"POINT_MASTER",
+                 "MASTERBILLID V20 NN, SAL_DATE V10 NN, SAL_NO V10 NN, MEMBER_ID V20, I_POINT D, U_POINT D, "
+                 "DISROL D, TRN_CODE V5",
+                 {},
+                 "MASTERBILLID"});
+    createTable({"WENSTOW",
+                 "ACC_YM V7 NN, INI_DATE V10, END_DATE V10, STOCK_ID V10, STOCK_NAME V50, PROD_ID V20, "
+                 "PROD_NAME V100, BEFORE_QTY D, IN_QTY D, INBK_QTY D, TIN_QTY D, A_SALE_QTY D, A_SALEBK_QTY D, "
+                 "A_TSALE_QTY D, B_SALE_QTY D, B_SALEBK_QTY D, B_TSALE_QTY D, C_SALE_QTY D, C_SALEBK_QTY D, "
+                 "C_TSALE_QTY D, D_SALE_QTY D, D_SALEBK_QTY D, D_TSALE_QTY D, SALE_QTY D, SALEBK_QTY D, "
+                 "TSALE_QTY D, LOSS_RATE D, END_QTY D, AGREE_YN V1, AGREE_USER V10, FLAG V10, FLAG_ID V2, AUDIT"});
+    createTable({"INVOICE_MASTER",
+                 invoiceMaster.arg(QLatin1String("SUPP")),
+                 {"IDX_INVOICE_MASTER1(WUID)", "IDX_INVOICE_MASTER2(MASTERBILLID)"}});
+    createTable({"INVOICE_SUB", invoiceLinks, {"IDX_INVOICE_SUB1(WUID)", "IDX_INVOICE_SUB2(MASTERBILLID)"}});
+    addColumns("INVOICE_SUB", "INVOICE_CLASS V10, INVOICE_DATE V10");
+    createTable({"INVOICE_NUM", cols::counter, {}, "BILL_DATE"});
+    createTable({"INVOICE_DETAIL", cols::invoiceDetail, {"IDX_INVOICE_DETAIL1(MASTERBILLID)"}});
+    createTable({"OUTVOICE_MASTER",
+                 invoiceMaster.arg(QLatin1String("CUST")),
+                 {"IDX_OUTVOICE_MASTER1(WUID)", "IDX_OUTVOICE_MASTER2(MASTERBILLID)"}});
+    createTable({"OUTVOICE_SUB",
+                 invoiceLinks + ", PROJ_ID V20",
+                 {"IDX_OUTVOICE_SUB1(WUID)", "IDX_OUTVOICE_SUB2(MASTERBILLID)"}});
+    addColumns("OUTVOICE_SUB", "INVOICE_CLASS V10, INVOICE_DATE V10");
+    createTable({"OUTVOICE_NUM", cols::counter, {}, "BILL_DATE"});
+    createTable({"OUTVOICE_DETAIL", cols::invoiceDetail, {"IDX_OUTVOICE_DETAIL1(MASTERBILLID)"}});
+    createTable({"INVOICE_ITEM",
+                 "INVOICE_ITEMID V20 NN, INVOICE_ITEMNAME V50, ITEM_REMARK V50, CHG_DATETIME V20, CHG_USER V20, "
+                 "CHG_HOST V20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50",
+                 {"INVOICE_ITEM1(INVOICE_ITEMID)"}});
+    createTable({"LOOMCREST",
+                 "MASTERBILLID V20, BILL_DATE V10, EMPLOYEE_ID V10, EMPLOYEE_NAME V20, CUST_CORP_ID V20, "
+                 "CUST_CORP_NAME V100, AGREE_YN V1, AGREE_USER V10, AUDIT",
+                 {"IX_LOOMCREST0(CR_DATETIME)", "IX_LOOMCREST1(MASTERBILLID)", "IX_LOOMCREST2(BILL_DATE)"}});
+    createTable({"CUSTOMER_PDCLASS_DIS",
+                 "CUST_CORP_ID V20 NN, PD_CLASSID V10 NN, PD_CLASSNAME V50, PER_DIS D, PER_PROFIT D, REMARK V100, "
+                 "AUDIT",
+                 {"IX_CUST_PDCLASS_0(CUST_CORP_ID, PD_CLASSID)"}});
+    addToEach({"CUSTOMER", "SUPPLIER"}, "CORP_MAIL V50");
+    addToEach(
+        {"CUSTORDER_MASTER", "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER", "CUSTWORKORDER_MASTER"},
+        "FREI_BILLID V50");
+    addToEach({"CUSTWORKQUOTE_MASTER", "CUSTWORKORDER_MASTER", "OUTSOURCEORDER_MASTER", "SALESWORKORDER_MASTER",
+               "CONSTRUCTION_MASTER"},
+              "TOTAL_CBM D");
+    if (createTable({"PURCHASECOST_MASTER",
+                     cols::purchaseCostMaster + ", AUDIT, AGREE_USER V10, " + invoiceAmounts,
+                     {"IDX_PURCHASECOST_MASTER1(MASTERBILLID)"}}))
+        rewritePaySubTriggers();
+    createTable({"PURCHASECOST_DETAIL",
+                 documentLines + ", ACCOUNT_ID V20, ACCOUNT_NAME V50, CHG_DATETIME V20, CHG_USER V10, CHG_HOST V20, "
+                                 "BK_DATE V10, PRFS D, SUPP_CORP_IDAC V20",
+                 {"IDX_PURCHASECOST_DETAIL1(MASTERBILLID)", "IX_PURCHASECOST_DETAIL2(PROD_ID, BILL_DATE)"}});
+    createTable({"PURCHASECOST_NUM", cols::counter, {}, "BILL_DATE"});
+    createTable({"PURCHASECOST_PLUS", cols::plusLines, {"IX_PURCHASECOST_PLUS1(MASTERBILLID)"}});
+    createTable({"PLUSCOST_ITEM",
+                 "PLUS_ITEMID V5 NN, PLUS_ITEMNAME V20 NN, ITEM_REMARK V50, ACCOUNT_ID V20, ACCOUNT_NAME V50, "
+                 "AUTO_SHOW V1, U_RATE D, P_M V1, CHG_DATETIME V20, CHG_USER V20, CHG_HOST V20, CR_DATETIME V20, "
+                 "CR_USER V10, CR_HOST V20, WUID V50",
+                 {"IX_PLUSCOST_ITEM1(PLUS_ITEMID)"}});
+    addToEach({"CUSTQUOTE_DETAIL", "CUSTORDER_DETAIL", "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL"}, "MS_YN V1");
+    addColumns("OPENPROD_MASTER", "SOURCE_TYPE V20, SOURCE_ID V20");
+    addColumns("CUSTWORKQUOTE_DETAIL", "PROTECTORITEM_ID V50, PROTECTOR_PRICE D, WORKPROCESS_ID V50, "
+                                       "WORKPROCESS_REMARK V100, WORKPROCESS_PRICE D");
+    createTable(
+        {"PROD_BRAND", "BRAND_ID V10 NN, BRAND_NAME V50, BRAND_PHOTO V100, AUDIT", {"IX_PROD_BRAND1(BRAND_ID)"}});
+    const auto documentDetails = {"CUSTQUOTE_DETAIL", "CUSTORDER_DETAIL",     "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL",
+                                  "INQUIRY_DETAIL",   "PURCHASEORDER_DETAIL", "PURCHASE_DETAIL", "PURCHASEBK_DETAIL"};
+    addToEach(documentDetails, "BRAND_ID V10");
+    addToEach(documentDetails, "BRAND_NAME V50");
+    addToEach({"CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL"}, "RW_YN V1");
+    createTable({"REWORKORDER_NUM", cols::counter, {}, "BILL_DATE"});
+    createTable({"REWORKORDER_MASTER",
+                 cols::purchaseCostMaster + ", CLOSED_YN V1, AUDIT, AGREE_USER V10, " + invoiceAmounts,
+                 {"IX_REWORKORDER_MASTER1(MASTERBILLID)"}});
+    createTable({"REWORKORDER_DETAIL",
+                 documentLines + ", CHG_DATETIME V20, CHG_USER V10, CHG_HOST V20, BK_DATE V10, PRFS D, "
+                                 "SUPP_CORP_IDAC V20, BRAND_ID V10, BRAND_NAME V50",
+                 {"IX_REWORKORDER_DETAIL1(MASTERBILLID)"}});
+    addColumns("CUSTWORKORDER_MASTER",
+               "FR_001 V1, FR_002 V1, FR_003 V1, FR_004 V1, TR_001 V1, TR_002 V1, TR_003 V1, TR_004 V1");
+    if (createTable({"TRANS_ITEM", "TRANS_ID V10 NN, TRANS_NAME V50, AUDIT"})) {
+        for (const auto& [id, name] : {std::pair{"001", "MAIL"}, {"002", kMakerFtp}, {"003", "其他"}})
+            exec(QStringLiteral("INSERT INTO TRANS_ITEM (TRANS_ID, TRANS_NAME) VALUES (?, ?)"),
+                 {QString::fromUtf8(id), QString::fromUtf8(name)});
+    }
+    createTable({"OUTVOICEBOOK",
+                 "INVOICE_CLASS V10, INVOICE_MONTH V7, INVOICE_INIDATE V10, INVOICE_ENDDATE V10, "
+                 "INVOICE_LEADCODE V2, INVOICE_INICODE V8, INVOICE_ENDCODE V8, AUDIT",
+                 {"IX_OUTVOICEBOOK1(INVOICE_CLASS, INVOICE_MONTH)"}});
+    createTable(
+        {"COMMI_CLASS", "COMMI_ID V10, COMMI_NAME V20, COMMI_AMT D, COMMI_PERS D, AUDIT", {"IX_COMMI1(COMMI_ID)"}});
+    addColumns("PRODUCT", "COMMI_ID V10");
+    addToEach({"CUSTWORKQUOTE_DETAIL", "CUSTWORKORDER_DETAIL", "OUTSOURCEORDER_DETAIL", "SALESWORKORDER_DETAIL",
+               "CONSTRUCTION_DETAIL"},
+              "OBJECT_WIDTH_PLUS D, OBJECT_HEIGHT_PLUS D");
+    addToEach({"EMPLOYEE", "CUSTOMER2"}, "ACTIVE_YN V1");
+    if (m_cat.hasColumn("EMPLOYEE", "ACTIVE_YN") && !m_cat.isView("EMPLOYEE"))
+        exec(QStringLiteral("UPDATE EMPLOYEE SET ACTIVE_YN = 'Y' WHERE ACTIVE_YN IS NULL"));
+    createTable({"CUSTOMER_LATLNG", "CORP_ID V20, LAT D, LNG D, AUDIT", {"IX_CUSTOMER_LATLNG1(CORP_ID)"}});
+    addToEach({"PRODUCT", "PROD_PACK"}, "HEA_TAX D");
+    addToEach({"CUSTORDER_MASTER", "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"}, "MANAGER_USER V10");
+    addColumns("ACCOUNTVOUCHER_DETAIL", "V_AMOUNT D");
+    addToEach({"PRODUCT", "POS_DETAIL", "POS_DETAILD", "POS_DETAILTEMP"}, "FREE_TAX D");
+    addToEach({"POS_MASTER", "POS_MASTERD", "POS_DETAILTEMP"}, "TFREE_AMT D");
+    createTable({"POS_DELE",
+                 "MASTERBILLID V20 NN, SAL_DATE V10 NN, SAL_NO V10 NN, ORD_NO I NN, PROD_ID V20 NN, MAN_CODE V5, "
+                 "CLASS_NO V1, SAL_QTY D, U_PRICE D, PER D, PER_AMT D, SAL_CODE V2, V_CODE V1, AMT D, TASTE V40, "
+                 "TEMP_NO V12, CR_DATETIME V20, TRN_CODE V1",
+                 {"IX_POS_DELE0(MASTERBILLID, ORD_NO, PROD_ID)"}});
+}
+
+void Upgrader::cobriskBranch()
+{
+    if (m_options.programVersion == QLatin1String("3.1.1.0") && m_cat.hasColumn("TRANS_ITEM", "TRANS_NAME"))
+        exec(QStringLiteral("UPDATE TRANS_ITEM SET TRANS_NAME = ? WHERE TRANS_NAME = ?"),
+             {QString::fromUtf8(kMakerFtp), QString::fromUtf8(kMakerFormerFtp)});
+    const auto workTables = {"CUSTWORKQUOTE_MASTER", "CUSTWORKQUOTE_DETAIL",  "CUSTWORKORDER_MASTER",
+                             "CUSTWORKORDER_DETAIL", "OUTSOURCEORDER_MASTER", "OUTSOURCEORDER_DETAIL",
+                             "CONSTRUCTION_MASTER",  "CONSTRUCTION_DETAIL",   "CUSTSALE_MASTER",
+                             "CUSTSALE_DETAIL"};
+    addToEach(workTables, "JOINBILLID V20");
+    addToEach({"CUSTWORKQUOTE_DETAIL", "CUSTWORKORDER_DETAIL", "OUTSOURCEORDER_DETAIL", "CONSTRUCTION_DETAIL"},
+              "OBJECT_WIDTH_DIRE V5, OBJECT_HEIGHT_DIRE V5");
+    addColumns("CUSTWORKQUOTE_MASTER", "FTP_FOLDER V150");
+    addColumns("CUSTWORKORDER_MASTER", "FTP_FOLDER V150, FILE_FOLDER V150");
+    addColumns("ACCOUNTVOUCHER_DETAIL", "V_AMOUNT D");
+    addColumns("CUSTSALE_DETAIL", "OBJECT_NAME V100, MATERIAL_ID V50, MATERIAL_NAME V100, PROTECTORITEM_ID V50, "
+                                  "WORKPROCESS_ID V50, WORKPROCESS_REMARK V100, OBJECT_WIDTH D, OBJECT_HEIGHT D, "
+                                  "V_CBM D, CBM D");
+    addToEach(workTables, "QUOTBILLID V20");
+    exec(QStringLiteral("UPDATE SYS_MENU SET WINFORMNAME = ? WHERE ITEM_NO = 36 AND WINFORMNAME IS DISTINCT FROM ?"),
+         {QStringLiteral("FormCustWorkSale"), QStringLiteral("FormCustWorkSale")});
+}
+
+void Upgrader::commonTail()
+{
+    if (m_cat.hasColumn("ACCOUNTVOUCHER_DETAIL", "V_AMOUNT") && m_cat.hasColumn("ACCOUNTVOUCHER_DETAIL", "AMOUNT"))
+        // Lines whose AMOUNT is null too would be rewritten to null on every run.
+        exec(QStringLiteral(
+            "UPDATE ACCOUNTVOUCHER_DETAIL SET V_AMOUNT = AMOUNT WHERE V_AMOUNT IS NULL AND AMOUNT IS NOT NULL"));
+    const auto details = {"CUSTQUOTE_DETAIL", "CUSTORDER_DETAIL", "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL"};
+    for (const char* column : {"G_PRICE D", "GR_PRICE D", "G_AMT D", "GR_AMT D"})
+        addToEach(details, QString::fromLatin1(column));
+    addToEach({"CUSTQUOTE_MASTER", "CUSTORDER_MASTER", "CUSTSALE_MASTER", "CUSTSALEBK_MASTER"}, "TOTAL_GAMT D");
+}
+
+} // namespace core::upgrade

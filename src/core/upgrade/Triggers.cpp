@@ -1,0 +1,198 @@
+#include "core/upgrade/Upgrader.h"
+
+#include "platform/db/Connection.h"
+
+namespace core::upgrade {
+
+namespace {
+
+// Firebird's RDB$TRIGGER_TYPE codes of the headers used here.
+constexpr int kAfterInsert = 2;
+constexpr int kAfterUpdate = 4;
+constexpr int kBeforeDelete = 5;
+
+/// One half of a stock movement: the product/store row of the NEW or OLD line moves by the quantity.
+/// Nulls count as 0 on both sides, so a missing quantity never blanks the on-hand figure.
+QString moveStock(const char* row, char sign, const QString& quantity)
+{
+    return QStringLiteral("  UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) %2 %3\n"
+                          "   WHERE PROD_ID = %1.PROD_ID AND STOCK_ID = %1.STOCK_ID;\n")
+        .arg(QLatin1String(row), QChar(sign), quantity);
+}
+
+QString qty(const char* row, const char* column)
+{
+    return QStringLiteral("COALESCE(%1.%2, 0)").arg(QLatin1String(row), QLatin1String(column));
+}
+
+QString block(const QString& statements)
+{
+    return QStringLiteral("BEGIN\n") + statements + QStringLiteral("END");
+}
+
+QString whenStocked(const char* row, const QString& statements)
+{
+    return QStringLiteral("  IF (%1.STK_QTY_YN = 'Y') THEN\n  BEGIN\n").arg(QLatin1String(row)) + statements +
+           QStringLiteral("  END\n");
+}
+
+/// The invoice-link triggers copy or blank the invoice fields on the document chosen by FLAG_MARK.
+QString invoiceLink(const char* row, bool blank, const char* p, const char* n, const char* d)
+{
+    QString out;
+    const std::pair<const char*, const char*> masters[] = {{"P", p}, {"N", n}, {"D", d}};
+    for (const auto& [mark, table] : masters) {
+        const QString values = blank ? QStringLiteral("INVOICE_CLASS = '', INVOICE_NUM = '', INVOICE_DATE = ''")
+                                     : QStringLiteral("INVOICE_CLASS = %1.INVOICE_CLASS, INVOICE_NUM = %1.INVOICE_NUM, "
+                                                      "INVOICE_DATE = %1.INVOICE_DATE")
+                                           .arg(QLatin1String(row));
+        out += QStringLiteral(
+                   "  IF (%1.FLAG_MARK = '%2') THEN\n    UPDATE %3 SET %4 WHERE MASTERBILLID = %1.TRAN_BILLID;\n")
+                   .arg(QLatin1String(row), QLatin1String(mark), QLatin1String(table), values);
+    }
+    return out;
+}
+
+/// Bank balance effect of one BANK_IO row: in for type "0", out with the fee for type "1".
+QString bankEffect(const char* row, bool reverse)
+{
+    const QString amount = qty(row, "CURR_AMT");
+    const QString withFee = QStringLiteral("(%1 + %2)").arg(amount, qty(row, "CASH_COST"));
+    const QChar in = reverse ? '-' : '+';
+    const QChar out = reverse ? '+' : '-';
+    return QStringLiteral(
+               "  IF (%1.CASH_ETYPE = '0') THEN\n"
+               "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %2 %3 WHERE ACNT_ID = %1.ACNT_ID;\n"
+               "  ELSE IF (%1.CASH_ETYPE = '1') THEN\n"
+               "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %4 %5 WHERE ACNT_ID = %1.ACNT_ID;\n")
+        .arg(QLatin1String(row), in, amount, out, withFee);
+}
+
+/// Settlement effect of one PAY_SUB row on the document it settles.
+QString settlement(const char* row, bool reverse)
+{
+    const QString amount = qty(row, "PATCH_AMT");
+    const QChar minus = reverse ? '+' : '-';
+    const QChar plus = reverse ? '-' : '+';
+    QString out;
+    // Purchases and purchase costs move the open amount into the paid amount; returns and
+    // allowances lower both.
+    const std::tuple<const char*, const char*, QChar> masters[] = {{"P", "PURCHASE_MASTER", plus},
+                                                                   {"C", "PURCHASECOST_MASTER", plus},
+                                                                   {"N", "PURCHASEBK_MASTER", minus},
+                                                                   {"D", "PURCHASEDIS_MASTER", minus}};
+    for (const auto& [mark, table, paid] : masters)
+        out += QStringLiteral("  IF (%1.FLAG_MARK = '%2') THEN\n"
+                              "    UPDATE %3 SET SURPLUS = COALESCE(SURPLUS, 0) %4 %5, "
+                              "PAYED_AMT = COALESCE(PAYED_AMT, 0) %6 %5 WHERE MASTERBILLID = %1.TRAN_BILLID;\n")
+                   .arg(QLatin1String(row), QLatin1String(mark), QLatin1String(table), QString(minus), amount,
+                        QString(paid));
+    return out;
+}
+
+} // namespace
+
+void Upgrader::createTrigger(const QString& name, const QString& table, const QString& header, const QString& body)
+{
+    if (m_cat.hasTrigger(table, name))
+        return;
+    ddl(QStringLiteral("CREATE TRIGGER %1 FOR %2 %3\nAS\n%4").arg(name, table, header, body));
+    m_cat.noteTrigger(table, name);
+}
+
+void Upgrader::runTriggers()
+{
+    for (const char* t : {"ASMPROD", "OPENPROD"}) {
+        const QString target = QStringLiteral("%1_TARSUB").arg(QLatin1String(t));
+        const QString source = QStringLiteral("%1_SRCSUB").arg(QLatin1String(t));
+        createTrigger(target + "TRIGGER1", target, "ACTIVE AFTER INSERT POSITION 1",
+                      block(moveStock("NEW", '+', qty("NEW", "QTY"))));
+        createTrigger(target + "TRIGGER2", target, "ACTIVE BEFORE DELETE POSITION 1",
+                      block(moveStock("OLD", '-', qty("OLD", "QTY"))));
+        createTrigger(target + "TRIGGER3", target, "ACTIVE AFTER UPDATE POSITION 1",
+                      block(moveStock("OLD", '-', qty("OLD", "QTY")) + moveStock("NEW", '+', qty("NEW", "QTY"))));
+        createTrigger(source + "TRIGGER1", source, "ACTIVE AFTER INSERT POSITION 1",
+                      block(moveStock("NEW", '-', qty("NEW", "RU_QTY"))));
+        createTrigger(source + "TRIGGER2", source, "ACTIVE BEFORE DELETE POSITION 1",
+                      block(moveStock("OLD", '+', qty("OLD", "RU_QTY"))));
+        createTrigger(source + "TRIGGER3", source, "ACTIVE AFTER UPDATE POSITION 1",
+                      block(moveStock("OLD", '+', qty("OLD", "RU_QTY")) + moveStock("NEW", '-', qty("NEW", "RU_QTY"))));
+    }
+    createTrigger("POS_DET_TRG11", "POS_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
+                  block(whenStocked("NEW", moveStock("NEW", '-', qty("NEW", "QTY")))));
+    createTrigger("POS_DET_TRG12", "POS_DETAIL", "ACTIVE BEFORE DELETE POSITION 0",
+                  block(whenStocked("OLD", moveStock("OLD", '+', qty("OLD", "QTY")))));
+    createTrigger("POS_DET_TRG13", "POS_DETAIL", "ACTIVE AFTER UPDATE POSITION 0",
+                  block(whenStocked("OLD", moveStock("OLD", '+', qty("OLD", "QTY"))) +
+                        whenStocked("NEW", moveStock("NEW", '-', qty("NEW", "QTY")))));
+    // Only the inserted line is exploded, so earlier lines of the same product are not repeated.
+    // Component names are cut to the width of the component table rather than refusing the sale.
+    createTrigger(
+        "POS_DET_TRG14", "POS_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
+        block(QStringLiteral(
+            "  IF (NEW.MS_YN = 'Y') THEN\n"
+            "    INSERT INTO POS_DETAIL_DET (MASTERBILLID, SAL_DATE, SAL_NO, M_PROD_ID, M_SAL_QTY, D_PROD_ID,\n"
+            "        D_PROD_NAME, D_QTY, D_UNIT_ID, D_COST, T_COST, STOCK_ID, T_SALQTY, STK_QTY_YN, FLAG)\n"
+            "    SELECT NEW.MASTERBILLID, NEW.SAL_DATE, NEW.SAL_NO, NEW.PROD_ID, NEW.QTY, B.DE_PROD_ID,\n"
+            "        SUBSTRING(B.DE_PROD_NAME FROM 1 FOR 50), B.DE_QTY, B.DE_UNIT_ID, B.DE_COST,\n"
+            "        NEW.QTY * B.DE_QTY * B.DE_COST, NEW.STOCK_ID, NEW.QTY * B.DE_QTY,\n"
+            "        (SELECT FIRST 1 P.STK_QTY_YN FROM PRODUCT P WHERE P.PROD_ID = B.DE_PROD_ID), NEW.SAL_CODE\n"
+            "    FROM PROD_BOM B WHERE B.PROD_ID = NEW.PROD_ID;\n")));
+    createTrigger("POS_DET_TRG15", "POS_DETAIL", "ACTIVE BEFORE DELETE POSITION 0",
+                  block(QStringLiteral("  DELETE FROM POS_DETAIL_DET WHERE MASTERBILLID = OLD.MASTERBILLID;\n")));
+    rewriteBankTriggers();
+    createTrigger("INV_SUB_TRGDEL1", "INVOICE_SUB", "ACTIVE BEFORE DELETE POSITION 0",
+                  block(invoiceLink("OLD", true, "PURCHASE_MASTER", "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER")));
+    createTrigger("INV_SUB_TRGINS1", "INVOICE_SUB", "ACTIVE AFTER INSERT POSITION 0",
+                  block(invoiceLink("NEW", false, "PURCHASE_MASTER", "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER")));
+    createTrigger("OUTV_SUB_TRGDEL1", "OUTVOICE_SUB", "ACTIVE BEFORE DELETE POSITION 0",
+                  block(invoiceLink("OLD", true, "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER")));
+    createTrigger("OUTV_SUB_TRGINS1", "OUTVOICE_SUB", "ACTIVE AFTER INSERT POSITION 0",
+                  block(invoiceLink("NEW", false, "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER")));
+    createTrigger("REWORK_DET_TRGINS1", "REWORKORDER_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
+                  block(whenStocked(
+                      "NEW", moveStock("NEW", '-', '(' + qty("NEW", "QTY") + " + " + qty("NEW", "GIVE_QTY") + ')'))));
+    createTrigger("REWORK_DET_TRGDEL1", "REWORKORDER_DETAIL", "ACTIVE BEFORE DELETE POSITION 0",
+                  block(whenStocked(
+                      "OLD", moveStock("OLD", '+', '(' + qty("OLD", "QTY") + " + " + qty("OLD", "GIVE_QTY") + ')'))));
+}
+
+void Upgrader::rewriteBankTriggers()
+{
+    struct Rewrite {
+        const char* name;
+        int type;
+        const char* header;
+        QString body;
+    };
+    const Rewrite rewrites[] = {
+        {"TRG_BANK_IO_INS1", kAfterInsert, "AFTER INSERT", block(bankEffect("NEW", false))},
+        {"TRG_BANK_IO_DEL1", kBeforeDelete, "BEFORE DELETE", block(bankEffect("OLD", true))},
+        {"TRG_BANK_IO_UPD1", kAfterUpdate, "AFTER UPDATE", block(bankEffect("OLD", true) + bankEffect("NEW", false))},
+    };
+    for (const Rewrite& r : rewrites) {
+        // Shipped with the bank tables; a database without them is left as it is.
+        const Catalogue::Trigger* t = m_cat.trigger(QLatin1String(r.name));
+        if (!t || t->relation != QLatin1String("BANK_IO"))
+            continue;
+        const QString source = QStringLiteral("AS\n") + r.body;
+        if (t->active && t->position == 0 && t->type == r.type && t->source.trimmed() == source)
+            continue;
+        ddl(QStringLiteral("ALTER TRIGGER %1 ACTIVE %2 POSITION 0\n%3")
+                .arg(QLatin1String(r.name), QLatin1String(r.header), source));
+        m_cat.noteTrigger(QStringLiteral("BANK_IO"), QLatin1String(r.name), {{}, source, r.type, 0, true});
+    }
+}
+
+void Upgrader::rewritePaySubTriggers()
+{
+    // The shipped settlement triggers learn the purchase-cost documents; absent ones are not created here.
+    if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGDEL1"))
+        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGDEL1 ACTIVE BEFORE DELETE POSITION 0\nAS\n") +
+            block(settlement("OLD", true)));
+    if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGINS1"))
+        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGINS1 ACTIVE AFTER INSERT POSITION 0\nAS\n") +
+            block(settlement("NEW", false)));
+}
+
+} // namespace core::upgrade

@@ -1,0 +1,287 @@
+#include "core/upgrade/Upgrade.h"
+
+#include "core/upgrade/Upgrader.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace core {
+
+bool isUpgradeArgument(const QString& firstArgument)
+{
+    return firstArgument.toLower() == QLatin1String("u");
+}
+
+bool shouldUpgrade(bool argumentU, bool localDatabase)
+{
+    return argumentU || localDatabase;
+}
+
+Editions editionsFor(const QString& programDir, bool workshopFolderPresent)
+{
+    const QString path = programDir.toLower();
+    return {path.contains(QLatin1String("cobrisk")), path.contains(QLatin1String("rimlode")), workshopFolderPresent};
+}
+
+Editions editionsFor(const QString& programDir)
+{
+    return editionsFor(programDir, !programDir.isEmpty() && QDir(programDir).exists(QStringLiteral("ostrovane")));
+}
+
+UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& options)
+{
+    UpgradeResult result;
+    if (!shouldUpgrade(options.argumentU, options.localDatabase))
+        return result;
+    result.ran = true;
+    upgrade::Upgrader u(connection, options, result);
+    try {
+        u.run();
+    } catch (const db::Error& e) {
+        result.failedStatement = e.sql();
+        result.serverMessage = e.message();
+        if (result.serverMessage.isEmpty())
+            result.serverMessage = QStringLiteral("?");
+    }
+    return result;
+}
+
+namespace upgrade {
+
+namespace {
+
+const QString kAudit =
+    QStringLiteral("CHG_DATETIME V20, CHG_USER V10, CHG_HOST V20, CR_DATETIME V20, CR_USER V10, CR_HOST V20, WUID V50");
+
+QString quoted(const QString& text)
+{
+    return '\'' + QString(text).replace('\'', QLatin1String("''")) + '\'';
+}
+
+} // namespace
+
+bool isIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]{0,62}$"));
+    return re.match(name).hasMatch();
+}
+
+std::vector<ColumnDef> parseColumns(const QString& notation)
+{
+    static const QRegularExpression re(QStringLiteral("^([A-Z][A-Z0-9_$]*)\\s+(V|C)?(\\d+)?(D|I)?(\\s+NN)?$"));
+    std::vector<ColumnDef> out;
+    const QString expanded = QString(notation).replace(QLatin1String("AUDIT"), kAudit);
+    for (const QString& part : expanded.split(',', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = re.match(part.trimmed());
+        if (!m.hasMatch() || (m.captured(2).isEmpty() == m.captured(4).isEmpty()))
+            throw std::logic_error("bad column notation: " + part.toStdString());
+        ColumnDef c;
+        c.name = m.captured(1);
+        c.notNull = m.capturedLength(5) > 0;
+        const QString kind = m.captured(2) + m.captured(4);
+        if (kind == QLatin1String("V") || kind == QLatin1String("C")) {
+            c.charLength = m.captured(3).toInt();
+            c.type = QStringLiteral("%1(%2)").arg(kind == QLatin1String("V") ? "VARCHAR" : "CHAR").arg(c.charLength);
+        } else if (kind == QLatin1String("D")) {
+            c.type = QStringLiteral("DOUBLE PRECISION");
+            c.isDouble = true;
+        } else {
+            c.type = QStringLiteral("INTEGER");
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+Upgrader::Upgrader(db::Connection& connection, const UpgradeOptions& options, UpgradeResult& result)
+    : m_conn(connection), m_options(options), m_result(result), m_editions(editionsFor(options.programDir))
+{
+}
+
+void Upgrader::loadCatalogue()
+{
+    m_result.statements += m_cat.load(m_conn, {QStringLiteral("BANK_IO")});
+}
+
+void Upgrader::run()
+{
+    loadCatalogue();
+    const bool release3115 = m_options.programVersion == QLatin1String("3.1.1.5");
+    if (release3115 && m_cat.hasColumn("PRODUCT", "DEL_FLAG_YN"))
+        exec(QStringLiteral("UPDATE PRODUCT SET DEL_FLAG_YN = 'N' WHERE DEL_FLAG_YN = ''"));
+
+    if (!m_editions.cobrisk) {
+        firstPass();
+        secondPass();
+        // The second pass brings relations with these columns; catching up here leaves nothing
+        // for the next connect to do.
+        agreeUserWalk();
+        invoiceAmountWalk();
+        runTriggers();
+        if (m_editions.rimlode) {
+            const QString repoint = QStringLiteral(
+                "UPDATE SYS_MENU SET WINFORMNAME = ? WHERE ITEM_NO = ? AND WINFORMNAME IS DISTINCT FROM ?");
+            exec(repoint, {QStringLiteral("FormCustSaleTire"), 36, QStringLiteral("FormCustSaleTire")});
+            exec(repoint, {QStringLiteral("FormPurchaseTire"), 31, QStringLiteral("FormPurchaseTire")});
+        }
+        standardSeeds();
+    } else {
+        cobriskBranch();
+    }
+    commonTail();
+    tailSeeds();
+}
+
+int Upgrader::exec(const QString& sql, const QVariantList& values, bool isDdl)
+{
+    if (m_options.onStatement)
+        m_options.onStatement(sql);
+    ++m_result.statements;
+    if (isDdl)
+        ++m_result.ddlStatements;
+    const int rows = m_conn.exec(sql, values);
+    if (!isDdl && rows > 0)
+        m_result.rowsChanged += rows;
+    return rows;
+}
+
+QVariant Upgrader::scalar(const QString& sql, const QVariantList& values)
+{
+    if (m_options.onStatement)
+        m_options.onStatement(sql);
+    ++m_result.statements;
+    return m_conn.scalar(sql, values);
+}
+
+bool Upgrader::addField(const QString& table, const QString& column, const QString& type, int charLength)
+{
+    const bool usable = isIdentifier(table) && isIdentifier(column) && m_cat.hasTable(table) && !m_cat.isView(table);
+    if (usable && m_cat.hasColumn(table, column))
+        return true; // whatever its type or width
+    if (usable) {
+        try {
+            ddl(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, column, type));
+            m_cat.noteColumn(table, column, charLength);
+            return true;
+        } catch (const db::Error&) {
+            // refused by the server: passed over like a missing table
+        }
+    }
+    m_result.passedOver << table + '.' + column;
+    return false;
+}
+
+bool Upgrader::addStrField(const QString& table, const QString& column, int length)
+{
+    if (length <= 0)
+        return false;
+    return addField(table, column, QStringLiteral("VARCHAR(%1)").arg(length), length);
+}
+
+bool Upgrader::addDoubleField(const QString& table, const QString& column)
+{
+    return addField(table, column, QStringLiteral("DOUBLE PRECISION"), 0);
+}
+
+void Upgrader::addColumns(const QString& table, const QString& notation)
+{
+    for (const ColumnDef& c : parseColumns(notation)) {
+        if (c.isDouble)
+            addDoubleField(table, c.name);
+        else
+            addStrField(table, c.name, c.charLength);
+    }
+}
+
+void Upgrader::addToEach(std::initializer_list<const char*> tables, const QString& notation)
+{
+    for (const char* t : tables)
+        addColumns(QString::fromLatin1(t), notation);
+}
+
+bool Upgrader::createTable(const TableDef& def)
+{
+    const QString table = QString::fromLatin1(def.name);
+    if (m_cat.hasTable(table))
+        return false;
+    const std::vector<ColumnDef> columns = parseColumns(def.columns);
+    QStringList lines;
+    for (const ColumnDef& c : columns)
+        lines << QStringLiteral("  %1 %2%3").arg(c.name, c.type, c.notNull ? QStringLiteral(" NOT NULL") : QString());
+    if (def.primaryKey)
+        lines << QStringLiteral("  PRIMARY KEY (%1)").arg(QLatin1String(def.primaryKey));
+    ddl(QStringLiteral("CREATE TABLE %1 (\n%2\n)").arg(table, lines.join(QStringLiteral(",\n"))));
+    m_cat.noteTable(table);
+    for (const ColumnDef& c : columns)
+        m_cat.noteColumn(table, c.name, c.charLength);
+
+    static const QRegularExpression indexRe(QStringLiteral("^(\\w+)\\((.+)\\)$"));
+    for (const char* index : def.indexes) {
+        const QRegularExpressionMatch m = indexRe.match(QLatin1String(index));
+        if (!m.hasMatch())
+            throw std::logic_error(std::string("bad index notation: ") + index);
+        ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(m.captured(1), table, m.captured(2)));
+        m_cat.noteIndex(m.captured(1));
+    }
+    for (const Description& d : def.descriptions)
+        describe(table, QString::fromLatin1(d.column), QString::fromUtf8(d.text));
+    return true;
+}
+
+void Upgrader::ensureIndex(const QString& index, const QString& table, const QString& columns)
+{
+    if (m_cat.hasIndex(index))
+        return;
+    ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index, table, columns));
+    m_cat.noteIndex(index);
+}
+
+void Upgrader::describe(const QString& table, const QString& column, const QString& text)
+{
+    const Catalogue::Column* c = m_cat.column(table, column);
+    if (c && c->description == text)
+        return;
+    // The system tables are read-only from Firebird 3 on; COMMENT ON writes the same field.
+    ddl(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3").arg(table, column, quoted(text)));
+    m_cat.noteDescription(table, column, text);
+}
+
+void Upgrader::agreeUserWalk()
+{
+    for (const QString& relation : m_cat.relationsWithColumn(QStringLiteral("AGREE_YN")))
+        addStrField(relation, QStringLiteral("AGREE_USER"), 10);
+}
+
+void Upgrader::invoiceAmountWalk()
+{
+    static const std::pair<const char*, const char*> amounts[] = {
+        {"INVOICE_TOTAMT", "發票金額"}, {"INVOICE_TAXAMT", "發票稅額"}, {"INVOICE_NETAMT", "發票淨額"}};
+    for (const QString& relation : m_cat.relationsWithColumn(QStringLiteral("INVOICE_CLASS"))) {
+        for (const auto& [column, text] : amounts) {
+            const QString c = QString::fromLatin1(column);
+            addDoubleField(relation, c);
+            // A view or a refused column has nothing to describe.
+            if (!m_cat.isView(relation) && m_cat.hasColumn(relation, c))
+                describe(relation, c, QString::fromUtf8(text));
+        }
+    }
+}
+
+void Upgrader::widenProductScale()
+{
+    // Every base table whose text column is narrower than a product's scale can take.
+    for (const QString& relation : m_cat.relationsWithColumn(QStringLiteral("PROD_SCALE"))) {
+        const Catalogue::Column* c = m_cat.column(relation, QStringLiteral("PROD_SCALE"));
+        if (m_cat.isView(relation) || !c || c->charLength <= 0 || c->charLength >= 100)
+            continue;
+        ddl(QStringLiteral("ALTER TABLE %1 ALTER PROD_SCALE TYPE VARCHAR(100)").arg(relation));
+        m_cat.noteColumn(relation, QStringLiteral("PROD_SCALE"), 100);
+    }
+}
+
+} // namespace upgrade
+
+} // namespace core

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace core {
+
+/// What the upgrade needs to know about the running program and the connection.
+struct UpgradeOptions {
+    QString programDir;     ///< folder of the program file; edition switches are read from it
+    QString programVersion; ///< four numbers joined by "."; the version fixes compare it exactly
+    bool argumentU = false; ///< the program's first argument was "u" (any case)
+    bool localDatabase = false;
+    /// Optional trace of every statement sent, in order (tests and logs).
+    std::function<void(const QString& sql)> onStatement;
+};
+
+struct UpgradeResult {
+    bool ran = false;        ///< false when the decision said no upgrade
+    QString failedStatement; ///< first statement the server refused; the rest of the upgrade was skipped
+    QString serverMessage;
+    int statements = 0; ///< statements sent, catalogue reads included
+    int ddlStatements = 0;
+    int rowsChanged = 0;    ///< rows inserted or updated by the upgrade's own statements
+    QStringList passedOver; ///< "TABLE.COLUMN" additions skipped: table missing, a view, or refused
+
+    bool failed() const { return !serverMessage.isEmpty(); }
+};
+
+/// Edition switches, taken from the program folder.
+struct Editions {
+    bool cobrisk = false;  ///< the folder path holds "cobrisk": the Cobrisk branch replaces the standard one
+    bool rimlode = false;  ///< the folder path holds "rimlode"
+    bool workshop = false; ///< the folder holds a subfolder "ostrovane"
+};
+
+/// True for the start argument that asks for an upgrade on a remote database.
+bool isUpgradeArgument(const QString& firstArgument);
+
+/// Whether a connect runs the upgrade: always on this machine's database, elsewhere only on request.
+bool shouldUpgrade(bool argumentU, bool localDatabase);
+
+/// Edition switches of a program folder; `workshopFolderPresent` is the "ostrovane" subfolder test.
+Editions editionsFor(const QString& programDir, bool workshopFolderPresent);
+
+/// The same, looking for the workshop folder on disk.
+Editions editionsFor(const QString& programDir);
+
+/// Brings the connected database's schema, triggers and seed rows up to date. Each statement
+/// commits on its own; the first refused statement ends the run and is reported in the result,
+/// never thrown. Column additions the server refuses are passed over.
+UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& options);
+
+} // namespace core

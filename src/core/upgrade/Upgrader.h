@@ -1,0 +1,126 @@
+#pragma once
+
+// Internal to the upgrade: the statement runner and the steps, split over several files.
+
+#include "core/upgrade/Catalogue.h"
+#include "core/upgrade/Upgrade.h"
+
+#include <QSet>
+#include <QVariantList>
+#include <optional>
+#include <vector>
+
+namespace core::upgrade {
+
+/// One column in the schema notation: "NAME V20 NN", "NAME C20", "NAME D", "NAME I".
+struct ColumnDef {
+    QString name;
+    QString type;       ///< SQL type text
+    int charLength = 0; ///< text columns only
+    bool notNull = false;
+    bool isDouble = false;
+};
+
+/// Parses a comma-separated column list; "AUDIT" stands for the seven audit columns.
+std::vector<ColumnDef> parseColumns(const QString& notation);
+
+/// A plain identifier (letters, digits, "_", "$"): the only names pasted into statements.
+bool isIdentifier(const QString& name);
+
+struct Description {
+    const char* column;
+    const char* text;
+};
+
+struct TableDef {
+    const char* name;
+    QString columns = {};                  ///< schema notation
+    std::vector<const char*> indexes = {}; ///< "IX_NAME(COL1, COL2)"
+    const char* primaryKey = nullptr;      ///< "COL1, COL2"
+    std::vector<Description> descriptions = {};
+};
+
+/// Columns of the tables that several steps share.
+namespace cols {
+extern const char* const audit;
+extern const QString counter;
+extern const QString plusLines;
+extern const QString asmTarget;
+extern const QString asmSource;
+extern const QString posMaster;
+extern const QString posDetail;
+extern const QString posDetailComponents;
+extern const QString posCheckout;
+extern const QString invoiceDetail;
+extern const QString contacts;
+extern const QString purchaseCostMaster;
+} // namespace cols
+
+class Upgrader {
+  public:
+    Upgrader(db::Connection& connection, const UpgradeOptions& options, UpgradeResult& result);
+
+    void run();
+    /// Reads the catalogue the probes answer from (the first thing run() does).
+    void loadCatalogue();
+
+    // Statement runner: counts, traces, and lets the server's error through.
+    int exec(const QString& sql, const QVariantList& values = {}, bool ddl = false);
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    void ddl(const QString& sql) { exec(sql, {}, true); }
+
+    // Column helpers: false when the table is missing, is a view, or the server refuses.
+    bool addStrField(const QString& table, const QString& column, int length);
+    bool addDoubleField(const QString& table, const QString& column);
+    /// Adds each column of the notation to one table.
+    void addColumns(const QString& table, const QString& notation);
+    /// Adds the same columns to each table in turn.
+    void addToEach(std::initializer_list<const char*> tables, const QString& notation);
+
+    /// Creates a missing table with its key, indexes and descriptions; true when it was created.
+    bool createTable(const TableDef& def);
+    void ensureIndex(const QString& index, const QString& table, const QString& columns);
+    void describe(const QString& table, const QString& column, const QString& text);
+
+    void firstPass();
+    void secondPass();
+    void agreeUserWalk();
+    void invoiceAmountWalk();
+    void widenProductScale();
+    void runTriggers();
+    void createTrigger(const QString& name, const QString& table, const QString& header, const QString& body);
+    void rewriteBankTriggers();
+    void rewritePaySubTriggers();
+    void standardSeeds();
+    void tailSeeds();
+    void cobriskBranch();
+    void commonTail();
+
+    // Seeds: keys read once per table.
+    bool seedMenu(int item, const char* name, int parent, const char* module, int seq, const char* form,
+                  const char* file, const char* kind);
+    bool seedReport(int item, const char* name, int parent, int seq);
+    bool seedParam(const char* type, const char* id, const char* seq, const char* name, const char* value,
+                   const char* remark, const char* readOnly);
+
+    Catalogue& catalogue() { return m_cat; }
+    const Editions& editions() const { return m_editions; }
+
+  private:
+    QSet<QString> keys(const QString& sql);
+    bool addField(const QString& table, const QString& column, const QString& type, int charLength);
+
+    db::Connection& m_conn;
+    const UpgradeOptions& m_options;
+    UpgradeResult& m_result;
+    Editions m_editions;
+    Catalogue m_cat;
+    std::optional<QSet<QString>> m_menuKeys, m_reportKeys, m_paramKeys;
+};
+
+/// The maker's addresses written into seed rows.
+extern const char* const kMakerEmail;
+extern const char* const kMakerFtp;
+extern const char* const kMakerFormerFtp;
+
+} // namespace core::upgrade

@@ -1,0 +1,629 @@
+#include "core/upgrade/Upgrade.h"
+#include "core/upgrade/Catalogue.h"
+#include "core/upgrade/Upgrader.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+// Readable QString values in failure messages.
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// Triggers that ship with the bank and settlement tables, and views over upgraded columns, which
+// the base schema does not hold yet: planted so the rewrites and the view rules are exercised.
+void plantShippedObjects(db::Connection& c)
+{
+    for (const char* sql : {
+             "CREATE TRIGGER TRG_BANK_IO_INS1 FOR BANK_IO ACTIVE AFTER INSERT POSITION 0 AS BEGIN END",
+             "CREATE TRIGGER TRG_BANK_IO_DEL1 FOR BANK_IO ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END",
+             "CREATE TRIGGER TRG_BANK_IO_UPD1 FOR BANK_IO ACTIVE AFTER UPDATE POSITION 0 AS BEGIN END",
+             "CREATE TRIGGER PAY_SUB_TRGDEL1 FOR PAY_SUB ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END",
+             "CREATE TRIGGER PAY_SUB_TRGINS1 FOR PAY_SUB ACTIVE AFTER INSERT POSITION 0 AS BEGIN END",
+             "CREATE VIEW V_DOC_FLAGS AS SELECT MASTERBILLID, AGREE_YN, INVOICE_CLASS FROM PURCHASE_MASTER",
+             "CREATE VIEW V_PROD_SCALE (PROD_ID, PROD_SCALE) AS SELECT PROD_ID, CAST(PROD_SCALE AS VARCHAR(30)) FROM "
+             "PRODUCT",
+         })
+        c.exec(QString::fromLatin1(sql));
+}
+
+core::UpgradeOptions localOptions(const QString& dir = {}, const QString& version = QStringLiteral("1.0.0.0"))
+{
+    core::UpgradeOptions o;
+    o.programDir = dir;
+    o.programVersion = version;
+    o.localDatabase = true;
+    return o;
+}
+
+struct Upgraded {
+    QString path;
+    core::UpgradeResult first;
+};
+
+/// A fresh database with the shipped objects, upgraded once; built once per test program.
+const Upgraded& upgradedTemplate()
+{
+    static const Upgraded t = [] {
+        Upgraded u{freshDatabase(QStringLiteral("upgraded-template")), {}};
+        db::Connection c(embeddedParams(u.path));
+        plantShippedObjects(c);
+        u.first = core::upgradeDatabase(c, localOptions());
+        return u;
+    }();
+    return t;
+}
+
+QString upgradedCopy(const QString& name)
+{
+    const QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(upgradedTemplate().path, path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    return path;
+}
+
+/// The first row of a query as "a/b/c": numbers without trailing zeros, NULL as "null".
+QString row(db::Connection& c, const QString& sql)
+{
+    db::Query q(c, sql);
+    q.open();
+    if (!q.next())
+        return QStringLiteral("no row");
+    QStringList out;
+    for (int i = 0; i < q.columnCount(); ++i) {
+        if (q.isNull(i))
+            out << QStringLiteral("null");
+        else if (q.columns()[i].type == db::Type::Double || q.columns()[i].type == db::Type::Integer ||
+                 q.columns()[i].type == db::Type::BigInt)
+            out << QString::number(q.asFloat(i));
+        else
+            out << q.asString(i).trimmed();
+    }
+    q.close();
+    return out.join('/');
+}
+
+QString programFolder(const QString& name, bool workshop)
+{
+    const QString dir = tempDir() + QStringLiteral("/programs/") + name;
+    QDir().mkpath(dir);
+    if (workshop)
+        QDir().mkpath(dir + QStringLiteral("/ostrovane"));
+    return dir + '/';
+}
+
+TEST(UpgradeDecision, RunsOnThisMachineOrWhenAsked)
+{
+    struct Case {
+        const char* argument;
+        bool local;
+        bool upgrade;
+    } cases[] = {
+        {"", true, true},   {"u", false, true},   {"U", false, true},
+        {"", false, false}, {"uu", false, false}, {"x", true, true}, // a local database upgrades whatever the argument
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::shouldUpgrade(core::isUpgradeArgument(QString::fromLatin1(c.argument)), c.local), c.upgrade)
+            << c.argument << " local=" << c.local;
+
+    // No statement at all when the decision says no.
+    db::Connection conn(embeddedParams(freshDatabase(QStringLiteral("no-upgrade"))));
+    core::UpgradeOptions o;
+    int sent = 0;
+    o.onStatement = [&](const QString&) { ++sent; };
+    const core::UpgradeResult r = core::upgradeDatabase(conn, o);
+    EXPECT_FALSE(r.ran);
+    EXPECT_EQ(sent + r.statements, 0);
+}
+
+TEST(UpgradeEditions, FolderPathAndWorkshopFolder)
+{
+    struct Case {
+        const char* folder;
+        bool workshop;
+        bool cobrisk, rimlode, hasWorkshop;
+    } cases[] = {
+        {"tallyvo", false, false, false, false},
+        {"Cobrisk Pro/bin", false, true, false, false}, // any case, anywhere in the path
+        {"RimLode", false, false, true, false},
+        {"cobrisk-rimlode", false, true, true, false}, // both: the Cobrisk branch wins at run time
+        {"shop", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        const core::Editions e = core::editionsFor(programFolder(QString::fromLatin1(c.folder), c.workshop));
+        EXPECT_EQ(e.cobrisk, c.cobrisk) << c.folder;
+        EXPECT_EQ(e.rimlode, c.rimlode) << c.folder;
+        EXPECT_EQ(e.workshop, c.hasWorkshop) << c.folder;
+    }
+}
+
+TEST(UpgradeEditions, EachEditionGetsItsOwnStepsOnAFreshDatabase)
+{
+    struct Case {
+        const char* folder;
+        bool workshop;
+        std::vector<std::pair<const char*, const char*>> checks; // query, expected first row
+    } cases[] = {
+        {"Cobrisk Pro",
+         false,
+         {{"SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('PRODUCT_PLACE', 'POS_DETAIL')", "0"},
+          {"SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = 'POS_DET_TRG11'", "0"},
+          {"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153", "0"},
+          {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'CUSTSALE_DETAIL' "
+           "AND RDB$FIELD_NAME IN ('JOINBILLID', 'QUOTBILLID', 'MATERIAL_ID', 'G_PRICE')",
+           "4"},
+          {"SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 36", "FormCustWorkSale"},
+          {"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1010005, 1010006)", "2"}}},
+        {"cobrisk-rimlode",
+         false,
+         {{"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1009016, 1007007)", "0"},
+          {"SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 31", "FormPurchase"}}},
+        {"rimlode",
+         false,
+         {{"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1009016, 1007007, 1007008)", "2"},
+          {"SELECT LIST(WINFORMNAME, ',') FROM (SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO IN (31, 36) "
+           "ORDER BY ITEM_NO)",
+           "FormPurchaseTire,FormCustSaleTire"},
+          {"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 134 AND 143", "0"}}},
+        {"workshop",
+         true,
+         {{"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 134 AND 143", "10"},
+          {"SELECT PARENT_NO || '/' || MAINFLAG FROM SYS_MENU WHERE ITEM_NO = 143", "134/IE"},
+          {"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1009016, 1007007, 1007008)", "1"},
+          {"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153", "25"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        db::Connection conn(embeddedParams(freshDatabase(QStringLiteral("edition"))));
+        const core::UpgradeResult r =
+            core::upgradeDatabase(conn, localOptions(programFolder(QString::fromLatin1(c.folder), c.workshop)));
+        ASSERT_FALSE(r.failed()) << r.failedStatement.toStdString() << "\n" << r.serverMessage.toStdString();
+        for (const auto& [sql, expected] : c.checks)
+            EXPECT_EQ(row(conn, QString::fromLatin1(sql)), QString::fromUtf8(expected)) << sql;
+    }
+}
+
+TEST(UpgradeRun, OneConnectCreatesEverythingAndTheNextChangesNothing)
+{
+    const core::UpgradeResult& first = upgradedTemplate().first;
+    ASSERT_FALSE(first.failed()) << first.failedStatement.toStdString() << "\n" << first.serverMessage.toStdString();
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("complete"))));
+
+    const char* tables[] = {
+        "PRODUCT_PLACE",
+        "STORY_PURCHASE",
+        "STORY_CUSTSALE",
+        "STK_MEMO_GROUP",
+        "STK_MEMO",
+        "LOGIN_STORY",
+        "CUSTOMER_FREI",
+        "PSALE_DETAIL",
+        "PSALE_MASTER",
+        "PSALE_NUM",
+        "PSALE_TEMP",
+        "PTSALE_MASTER",
+        "PTSALE_DETAIL",
+        "PTSALE_NUM",
+        "PTSALE_TEMP",
+        "PAYMENT_CLASS",
+        "CUSTORDER_PLUS",
+        "CUSTSALE_PLUS",
+        "CUSTSALEBK_PLUS",
+        "CUSTSALEDIS_PLUS",
+        "PROD_CONITEM",
+        "PROD_CON",
+        "ASMPROD_MASTER",
+        "ASMPROD_TARSUB",
+        "ASMPROD_SRCSUB",
+        "ASMPROD_NUM",
+        "OPENPROD_MASTER",
+        "OPENPROD_TARSUB",
+        "OPENPROD_SRCSUB",
+        "OPENPROD_NUM",
+        "PROD_BOM",
+        "PROD_WORK",
+        "POS_MASTER",
+        "POSBK_MASTER",
+        "POS_MASTERD",
+        "POS_DETAIL",
+        "POSBK_DETAIL",
+        "POS_DETAILD",
+        "POS_DETAIL_DET",
+        "POSBK_DETAIL_DET",
+        "POS_CHECKOUT",
+        "POSBK_CHECKOUT",
+        "POS_CHECKOUTD",
+        "FIXBILL_MASTER",
+        "FIXBILL_DETAIL",
+        "FIXBILL_NUM",
+        "CUSTOMER_CONT",
+        "SUPPLIER_CONT",
+        "PRODUCT_FORBOOK",
+        "PROJ_ITEM",
+        "CUSTOMER_DO",
+        "CUSTSALE_POINT",
+        "POINT_MASTER",
+        "WENSTOW",
+        "INVOICE_MASTER",
+        "INVOICE_SUB",
+        "INVOICE_NUM",
+        "INVOICE_DETAIL",
+        "OUTVOICE_MASTER",
+        "OUTVOICE_SUB",
+        "OUTVOICE_NUM",
+        "OUTVOICE_DETAIL",
+        "INVOICE_ITEM",
+        "LOOMCREST",
+        "CUSTOMER_PDCLASS_DIS",
+        "PURCHASECOST_MASTER",
+        "PURCHASECOST_DETAIL",
+        "PURCHASECOST_NUM",
+        "PURCHASECOST_PLUS",
+        "PLUSCOST_ITEM",
+        "PROD_BRAND",
+        "REWORKORDER_NUM",
+        "REWORKORDER_MASTER",
+        "REWORKORDER_DETAIL",
+        "TRANS_ITEM",
+        "OUTVOICEBOOK",
+        "COMMI_CLASS",
+        "CUSTOMER_LATLNG",
+        "POS_DELE",
+    };
+    for (const char* t : tables)
+        EXPECT_TRUE(core::searchTable(c, QString::fromLatin1(t).toLower())) << t;
+
+    const char* triggers[] = {
+        "ASMPROD_TARSUBTRIGGER1",  "ASMPROD_TARSUBTRIGGER2",  "ASMPROD_TARSUBTRIGGER3",  "ASMPROD_SRCSUBTRIGGER1",
+        "ASMPROD_SRCSUBTRIGGER2",  "ASMPROD_SRCSUBTRIGGER3",  "OPENPROD_TARSUBTRIGGER1", "OPENPROD_TARSUBTRIGGER2",
+        "OPENPROD_TARSUBTRIGGER3", "OPENPROD_SRCSUBTRIGGER1", "OPENPROD_SRCSUBTRIGGER2", "OPENPROD_SRCSUBTRIGGER3",
+        "POS_DET_TRG11",           "POS_DET_TRG12",           "POS_DET_TRG13",           "POS_DET_TRG14",
+        "POS_DET_TRG15",           "INV_SUB_TRGDEL1",         "INV_SUB_TRGINS1",         "OUTV_SUB_TRGDEL1",
+        "OUTV_SUB_TRGINS1",        "REWORK_DET_TRGINS1",      "REWORK_DET_TRGDEL1",
+    };
+    for (const char* t : triggers)
+        EXPECT_EQ(row(c, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1' "
+                                        "AND RDB$TRIGGER_INACTIVE = 0")
+                             .arg(QLatin1String(t))),
+                  "1")
+            << t;
+
+    const std::pair<const char*, const char*> checks[] = {
+        {"SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME IN ('IX_PSALE_DETAIL6', 'IX_CUSTSALE_MASTER0', "
+         "'IX_CUSTSALEBK_MASTER2', 'IX_POS_DELE0', 'IX_CUST_PDCLASS_0')",
+         "5"},
+        {"SELECT CAST(RDB$DESCRIPTION AS VARCHAR(50)) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+         "'CUSTSALE_PLUS' AND RDB$FIELD_NAME = 'U_RATE'",
+         "乘率%"},
+        // Relations of the second pass get the invoice amounts and their descriptions in the same connect.
+        {"SELECT CAST(RDB$DESCRIPTION AS VARCHAR(50)) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = "
+         "'OUTVOICEBOOK' AND RDB$FIELD_NAME = 'INVOICE_NETAMT'",
+         "發票淨額"},
+        {"SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'CUSTOMER' AND RF.RDB$FIELD_NAME = 'PAYMENT_CLASSNAME'",
+         "50"},
+        {"SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'INVOICE_MASTER' AND RF.RDB$FIELD_NAME = 'SUPP_CORP_ID'",
+         "20"},
+        // Every base table takes a product's full scale text; the narrow view is left alone.
+        {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+         "JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME WHERE RF.RDB$FIELD_NAME = 'PROD_SCALE' "
+         "AND F.RDB$CHARACTER_LENGTH < 100 AND R.RDB$VIEW_BLR IS NULL",
+         "0"},
+        {"SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'AGREE_USER' AND RDB$RELATION_NAME IN "
+         "('PURCHASE_MASTER', 'V_DOC_FLAGS')",
+         "1"},
+        {"SELECT COUNT(*) FROM PARAM_DEFINE WHERE PARAM_ID IN ('v_name_modify', 'prod_managment', 'fix_managment', "
+         "'inventories', 'Cost_of_sales', 'Point_Open', 'Rate_of_Point', 'sal_taxflag', 'sal_lower_safeqty', "
+         "'in_taxflag') AND WUID IS NOT NULL",
+         "10"},
+        {"SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153", "15"},
+        {"SELECT WINFILENAME || '/' || MAINFLAG || '/' || U_YN FROM SYS_MENU WHERE ITEM_NO = 153", "Wenstow.exe/AK/Y"},
+        {"SELECT COUNT(*) FROM REPORT_MENU WHERE ITEM_NO IN (1002010, 1002011, 1002012, 1010005, 1010006)", "5"},
+        {"SELECT NAME || '/' || MAINTABLE FROM BILL_FLAGITEM WHERE MAINFLAG = 'BC' AND FLAG = 'YA'",
+         "維修單/FIXBILL_MASTER"},
+        {"SELECT LIST(TRANS_NAME, ',') FROM (SELECT TRANS_NAME FROM TRANS_ITEM ORDER BY TRANS_ID)",
+         "MAIL,ftp.tallyvo.com.tw,其他"},
+        {"SELECT ACTIVE_YN FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA'", "Y"},
+    };
+    for (const auto& [sql, expected] : checks)
+        EXPECT_EQ(row(c, QString::fromLatin1(sql)), QString::fromUtf8(expected)) << sql;
+
+    c.exec(QStringLiteral("UPDATE EMPLOYEE SET ACTIVE_YN = 'N' WHERE EMPLOYEE_ID = 'SA'"));
+    QStringList sent;
+    core::UpgradeOptions o = localOptions();
+    o.onStatement = [&](const QString& sql) { sent << sql; };
+    const core::UpgradeResult again = core::upgradeDatabase(c, o);
+    EXPECT_FALSE(again.failed()) << again.serverMessage.toStdString();
+    EXPECT_EQ(again.ddlStatements, 0) << sent.join("\n").toStdString();
+    EXPECT_EQ(again.rowsChanged, 0);
+    EXPECT_LE(again.statements, 12) << sent.join("\n").toStdString();
+    EXPECT_EQ(row(c, "SELECT ACTIVE_YN FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA'"), "N");
+    EXPECT_EQ(row(c, "SELECT COUNT(*) FROM TRANS_ITEM"), "3");
+}
+
+TEST(UpgradeRun, VersionFixesRunOnlyAtTheirVersions)
+{
+    struct Case {
+        const char* version;
+        bool cobrisk;
+        bool keepReport1010005;
+        const char* expected; // product deletion flag / transport name / group 1010 shown / report 1010001 shown
+    } cases[] = {
+        {"3.1.1.5", false, false, "N/ftp.tallyvo.idv.tw/Y/N"},
+        {"3.1.1.5", false, true, "N/ftp.tallyvo.idv.tw/N/Y"}, // row already there: no fix C
+        {"3.1.1.5", true, false, "N/ftp.tallyvo.idv.tw/Y/N"},
+        {"3.1.1.0", true, false, "/ftp.tallyvo.com.tw/N/Y"},
+        {"3.1.1.0", false, false, "/ftp.tallyvo.idv.tw/N/Y"}, // fix B belongs to the Cobrisk branch
+        {"3.1.2.0", false, false, "/ftp.tallyvo.idv.tw/N/Y"},
+        {"3.1.2.0", true, false, "/ftp.tallyvo.idv.tw/N/Y"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.version) + (k.cobrisk ? " cobrisk" : "") + (k.keepReport1010005 ? " kept" : ""));
+        db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("versions"))));
+        for (const char* sql : {"INSERT INTO PRODUCT (PROD_ID, DEL_FLAG_YN) VALUES ('P-EMPTY', '')",
+                                "UPDATE TRANS_ITEM SET TRANS_NAME = 'ftp.tallyvo.idv.tw' WHERE TRANS_ID = '002'",
+                                "UPDATE REPORT_MENU SET U_YN = 'N' WHERE ITEM_NO = 1010",
+                                "INSERT INTO REPORT_MENU (ITEM_NO, ITEM_NAME, PARENT_NO, SEQ, U_YN) "
+                                "VALUES (1010001, 'x', 1010, '1', 'Y')"})
+            c.exec(QString::fromLatin1(sql));
+        if (!k.keepReport1010005)
+            c.exec(QStringLiteral("DELETE FROM REPORT_MENU WHERE ITEM_NO = 1010005"));
+        const core::UpgradeResult r = core::upgradeDatabase(
+            c, localOptions(programFolder(k.cobrisk ? "cobrisk" : "standard", false), QString::fromLatin1(k.version)));
+        ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+        EXPECT_EQ(row(c, "SELECT (SELECT DEL_FLAG_YN FROM PRODUCT WHERE PROD_ID = 'P-EMPTY') || '/' || "
+                         "(SELECT TRANS_NAME FROM TRANS_ITEM WHERE TRANS_ID = '002') || '/' || "
+                         "(SELECT U_YN FROM REPORT_MENU WHERE ITEM_NO = 1010) || '/' || "
+                         "(SELECT U_YN FROM REPORT_MENU WHERE ITEM_NO = 1010001) FROM RDB$DATABASE"),
+                  QString::fromLatin1(k.expected));
+    }
+}
+
+TEST(UpgradeProbes, ColumnHelpersAndProbes)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("helpers"))));
+    core::UpgradeOptions o = localOptions();
+    QStringList sent;
+    o.onStatement = [&](const QString& sql) { sent << sql; };
+    core::UpgradeResult result;
+    core::upgrade::Upgrader u(c, o, result);
+    u.loadCatalogue();
+
+    struct Case {
+        const char* table;
+        const char* column;
+        int width; // 0 for a double column
+        bool result;
+        bool sends;
+        const char* width_after; // declared characters afterwards, "none" when absent
+    } cases[] = {
+        {"CUSTOMER", "CORP_NAME", 10, true, false, "100"}, // existing column of another width: unchanged
+        {"customer", "new_text", 12, true, true, "12"},
+        {"CUSTOMER", "NEW_AMOUNT", 0, true, true, "null"},
+        {"NO_SUCH_TABLE", "X", 10, false, false, "none"},
+        {"V_DOC_FLAGS", "AGREE_USER", 10, false, false, "none"}, // a view
+        {"CUSTOMER", "BAD NAME", 10, false, false, "none"},      // not an identifier: never pasted
+    };
+    for (const Case& k : cases) {
+        sent.clear();
+        const bool ok = k.width ? u.addStrField(k.table, k.column, k.width) : u.addDoubleField(k.table, k.column);
+        EXPECT_EQ(ok, k.result) << k.table << "." << k.column;
+        EXPECT_EQ(!sent.isEmpty(), k.sends) << k.table << "." << k.column;
+        const QString width =
+            row(c, QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF JOIN "
+                                  "RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE "
+                                  "RF.RDB$RELATION_NAME = UPPER('%1') AND RF.RDB$FIELD_NAME = UPPER('%2')")
+                       .arg(QLatin1String(k.table), QLatin1String(k.column)));
+        EXPECT_EQ(width,
+                  k.width_after == std::string("none") ? QStringLiteral("no row") : QString::fromLatin1(k.width_after))
+            << k.table << "." << k.column;
+    }
+
+    EXPECT_TRUE(core::searchTable(c, "pos_detail"));
+    EXPECT_FALSE(core::searchTable(c, "POS_DETAIL' OR '1'='1"));
+    EXPECT_TRUE(core::searchIndex(c, "ix_pos_detail3"));
+    EXPECT_FALSE(core::searchIndex(c, "IX_NOT_THERE"));
+    EXPECT_TRUE(core::searchTrigger(c, "pos_detail", "pos_det_trg14"));
+    EXPECT_FALSE(core::searchTrigger(c, "POS_DETAIL", "REWORK_DET_TRGINS1")); // exists, on another table
+}
+
+TEST(UpgradeTriggers, QuantitiesAndBalancesMoveAsTheLinesSay)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("triggers"))));
+    for (
+        const char* sql : {
+            "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'S1', 100)",
+            "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'S2', 100)",
+            "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P2', 'S1', NULL)",
+            "INSERT INTO PRODUCT (PROD_ID, STK_QTY_YN) VALUES ('C1', 'Y')",
+            "INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_PROD_NAME, DE_QTY, DE_COST) VALUES ('P1', 'C1', 'c1', 2, 5)",
+            "INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_PROD_NAME, DE_QTY, DE_COST) VALUES ('P1', 'C2', 'c2', 1, 3)",
+            "INSERT INTO BANK_ACCOUNT (ACNT_ID, NOW_AMT) VALUES ('A1', 5000)",
+            "INSERT INTO PURCHASE_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PU1', 1000, 0)",
+            "INSERT INTO PURCHASEBK_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT, INVOICE_NUM) VALUES ('PB1', -1000, 0, "
+            "'AB1')",
+            "INSERT INTO PURCHASEDIS_MASTER (MASTERBILLID, INVOICE_NUM) VALUES ('PB1', 'AB2')",
+            "INSERT INTO PURCHASECOST_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PC1', 300, 0)",
+        })
+        c.exec(QString::fromLatin1(sql));
+
+    const QString stock =
+        QStringLiteral("SELECT (SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S1'), "
+                       "(SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S2') FROM RDB$DATABASE");
+    struct Case {
+        const char* name;
+        std::vector<const char*> statements;
+        QString check;
+        const char* expected;
+    } cases[] = {
+        {"assembly target in",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', 5)"},
+         stock,
+         "105/100"},
+        {"assembly target null in and out",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', NULL)",
+          "DELETE FROM ASMPROD_TARSUB"},
+         stock,
+         "100/100"},
+        {"assembly target moved to another store",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', 5)",
+          "UPDATE ASMPROD_TARSUB SET STOCK_ID = 'S2', QTY = 7"},
+         stock,
+         "100/107"},
+        {"assembly target update from a null quantity",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', NULL)",
+          "UPDATE ASMPROD_TARSUB SET QTY = 4"},
+         stock,
+         "104/100"},
+        {"assembly target update to a null quantity",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S1', 4)",
+          "UPDATE ASMPROD_TARSUB SET QTY = NULL"},
+         stock,
+         "100/100"},
+        {"assembly source moved to another store",
+         {"INSERT INTO ASMPROD_SRCSUB (PROD_ID, STOCK_ID, RU_QTY) VALUES ('P1', 'S1', 3)",
+          "UPDATE ASMPROD_SRCSUB SET STOCK_ID = 'S2', RU_QTY = 4"},
+         stock,
+         "100/96"},
+        {"disassembly target and source",
+         {"INSERT INTO OPENPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P1', 'S2', 6)",
+          "INSERT INTO OPENPROD_SRCSUB (PROD_ID, STOCK_ID, RU_QTY) VALUES ('P1', 'S1', 2)",
+          "UPDATE OPENPROD_SRCSUB SET RU_QTY = NULL"},
+         stock,
+         "100/106"},
+        {"no store row: nothing moves, nothing is made",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P9', 'S1', 5)"},
+         "SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = 'P9'",
+         "0"},
+        {"null on-hand quantity counts as 0",
+         {"INSERT INTO ASMPROD_TARSUB (PROD_ID, STOCK_ID, QTY) VALUES ('P2', 'S1', 5)"},
+         "SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2'",
+         "5"},
+        {"receipt line not kept in stock",
+         {"INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, STK_QTY_YN) VALUES ('R1', 'P1', 'S1', 2, "
+          "'N')"},
+         stock,
+         "100/100"},
+        {"receipt line kept in stock, moved and deleted",
+         {"INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, STK_QTY_YN) VALUES ('R1', 'P1', 'S1', 2, 'Y')",
+          "UPDATE POS_DETAIL SET STOCK_ID = 'S2', QTY = 3",
+          "INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, STK_QTY_YN) VALUES ('R2', 'P1', 'S1', 1, 'Y')",
+          "DELETE FROM POS_DETAIL WHERE MASTERBILLID = 'R2'"},
+         stock,
+         "100/97"},
+        {"components of each inserted line once",
+         {"INSERT INTO POS_DETAIL (MASTERBILLID, SAL_CODE, PROD_ID, STOCK_ID, QTY, STK_QTY_YN, MS_YN) "
+          "VALUES ('R1', 'SC', 'P1', 'S1', 2, 'N', 'Y')",
+          "INSERT INTO POS_DETAIL (MASTERBILLID, SAL_CODE, PROD_ID, STOCK_ID, QTY, STK_QTY_YN, MS_YN) "
+          "VALUES ('R1', 'SC', 'P1', 'S1', 3, 'N', 'Y')"},
+         "SELECT COUNT(*), SUM(T_SALQTY), SUM(T_COST), MIN(STK_QTY_YN), MAX(FLAG) FROM POS_DETAIL_DET",
+         "4/15/65/Y/SC"},
+        {"receipt line deleted takes its components",
+         {"INSERT INTO POS_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY, MS_YN) VALUES ('R1', 'P1', 'S1', 2, 'Y')",
+          "DELETE FROM POS_DETAIL"},
+         "SELECT COUNT(*) FROM POS_DETAIL_DET",
+         "0"},
+        {"rework line with its gift quantity",
+         {"INSERT INTO REWORKORDER_DETAIL (PROD_ID, STOCK_ID, QTY, GIVE_QTY, STK_QTY_YN) VALUES ('P1', 'S1', 2, 1, "
+          "'Y')",
+          "INSERT INTO REWORKORDER_DETAIL (PROD_ID, STOCK_ID, QTY, GIVE_QTY, STK_QTY_YN) VALUES ('P1', 'S2', 2, NULL, "
+          "'Y')",
+          "DELETE FROM REWORKORDER_DETAIL WHERE STOCK_ID = 'S1'"},
+         stock,
+         "100/98"},
+        {"bank: money out with fee",
+         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, "
+          "15)"},
+         "SELECT NOW_AMT FROM BANK_ACCOUNT",
+         "3985"},
+        {"bank: deleting money out restores the balance",
+         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, "
+          "15)",
+          "DELETE FROM BANK_IO"},
+         "SELECT NOW_AMT FROM BANK_ACCOUNT",
+         "5000"},
+        {"bank: money out changed to money in",
+         {"INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('B1', 'A1', '1', 1000, "
+          "15)",
+          "UPDATE BANK_IO SET CASH_ETYPE = '0', CASH_COST = NULL"},
+         "SELECT NOW_AMT FROM BANK_ACCOUNT",
+         "6000"},
+        {"settlement of a purchase return",
+         {"INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y1', 'PB1', 'N', 200)"},
+         "SELECT SURPLUS, PAYED_AMT FROM PURCHASEBK_MASTER",
+         "-1200/-200"},
+        {"settlement of a return deleted",
+         {"INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y1', 'PB1', 'N', 200)",
+          "DELETE FROM PAY_SUB"},
+         "SELECT SURPLUS, PAYED_AMT FROM PURCHASEBK_MASTER",
+         "-1000/0"},
+        {"settlement of a purchase cost and a null amount",
+         {"INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y1', 'PC1', 'C', 100)",
+          "INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('Y2', 'PU1', 'P', NULL)"},
+         "SELECT (SELECT SURPLUS FROM PURCHASECOST_MASTER), (SELECT PAYED_AMT FROM PURCHASECOST_MASTER), "
+         "(SELECT SURPLUS FROM PURCHASE_MASTER), (SELECT PAYED_AMT FROM PURCHASE_MASTER) FROM RDB$DATABASE",
+         "200/100/1000/0"},
+        {"invoice link removed from a purchase return only",
+         {"INSERT INTO INVOICE_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, INVOICE_NUM) VALUES ('I1', 'PB1', 'N', "
+          "'AB9')",
+          "DELETE FROM INVOICE_SUB"},
+         "SELECT (SELECT INVOICE_NUM FROM PURCHASEBK_MASTER), (SELECT INVOICE_NUM FROM PURCHASEDIS_MASTER) "
+         "FROM RDB$DATABASE",
+         "/AB2"},
+    };
+    for (const Case& k : cases) {
+        c.startTransaction();
+        for (const char* sql : k.statements)
+            c.exec(QString::fromLatin1(sql));
+        EXPECT_EQ(row(c, k.check), QString::fromLatin1(k.expected)) << k.name;
+        c.rollback();
+    }
+}
+
+TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)
+{
+    const QString path = freshDatabase(QStringLiteral("failing"));
+    {
+        // An index of the name a new table's index will take makes that statement fail.
+        db::Connection setup(embeddedParams(path));
+        setup.exec(QStringLiteral("CREATE INDEX IX_STK_MEMO_0 ON PARAM_DEFINE (PARAM_ID)"));
+    }
+    db::Connection c(embeddedParams(path));
+    core::UpgradeResult result;
+    QString setting;
+    c.setAfterConnect([&](db::Connection& self) {
+        result = core::upgradeDatabase(self, localOptions());
+        // Stands for the data module's settings load, which follows the upgrade whatever its outcome.
+        setting = self.scalar(QStringLiteral("SELECT PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'main_departid'"))
+                      .toString();
+    });
+    c.open();
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(result.failedStatement.startsWith("CREATE INDEX IX_STK_MEMO_0 ON STK_MEMO"))
+        << result.failedStatement.toStdString();
+    EXPECT_FALSE(result.serverMessage.isEmpty());
+    EXPECT_EQ(setting, "001");
+    EXPECT_TRUE(core::searchTable(c, "STK_MEMO"));
+    EXPECT_FALSE(core::searchTable(c, "LOGIN_STORY")); // the steps after the failure did not run
+    EXPECT_EQ(row(c, "SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153"), "0");
+
+    // The next connect goes on from there; the failed index of the existing table is not retried.
+    const core::UpgradeResult next = core::upgradeDatabase(c, localOptions());
+    EXPECT_FALSE(next.failed()) << next.serverMessage.toStdString();
+    EXPECT_TRUE(core::searchTable(c, "LOGIN_STORY"));
+    EXPECT_EQ(row(c, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_STK_MEMO_0'"),
+              "PARAM_DEFINE");
+}
+
+} // namespace

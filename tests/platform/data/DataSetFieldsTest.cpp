@@ -1,0 +1,195 @@
+// Field values, text, calculated fields and copies of in-memory sets.
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+
+#include <gtest/gtest.h>
+
+using namespace data;
+
+namespace {
+
+TEST(Fields, AssignAndReadByKind)
+{
+    ClientDataSet ds;
+    Field* code = ds.addField("CODE", FieldKind::WideString, 5);
+    Field* plain = ds.addField("NOTE", FieldKind::String, 4);
+    Field* qty = ds.addField("QTY", FieldKind::Integer);
+    Field* price = ds.addField("PRICE", FieldKind::Float);
+    Field* memo = ds.addField("MEMO", FieldKind::Memo);
+    Field* when = ds.addField("WHEN", FieldKind::DateTime);
+    Field* flag = ds.addField("FLAG", FieldKind::Boolean);
+    ds.createDataSet();
+    ds.append();
+
+    // NULL reads as "" or 0.
+    EXPECT_TRUE(code->isNull());
+    EXPECT_EQ(code->asString(), "");
+    EXPECT_EQ(qty->asInteger(), 0);
+    EXPECT_EQ(price->asFloat(), 0);
+
+    code->setAsString("ABCDEFG");
+    EXPECT_EQ(code->asString(), "ABCDE") << "text longer than the field is cut to its size";
+    plain->setAsString("臺北市中正區");
+    EXPECT_EQ(plain->asString(), "臺北市中") << "plain strings keep Unicode; the size is in characters";
+    code->setAsString("");
+    EXPECT_FALSE(code->isNull()) << "\"\" to a text field stores \"\"";
+    qty->setAsString("12");
+    qty->setAsString("");
+    EXPECT_TRUE(qty->isNull()) << "\"\" to a numeric field clears it";
+    EXPECT_THROW(qty->setAsString("1.5"), platform::Error);
+    EXPECT_THROW(price->setAsString("1,5"), platform::Error);
+    price->setAsFloat(0.1 + 0.2);
+    EXPECT_EQ(price->asString(), "0.3");
+    EXPECT_EQ(price->value().toDouble(), 0.1 + 0.2) << "the double itself is kept";
+    qty->setValue(7.5);
+    EXPECT_EQ(qty->asInteger(), 8);
+    memo->setAsString(QString(40000, QChar(0x8CA8)));
+    EXPECT_EQ(memo->asString().size(), 40000);
+    when->setAsString("2024/03/05 07:08:09");
+    EXPECT_EQ(when->asString(), "2024/03/05 07:08:09");
+    when->setAsString("2024/03/05");
+    EXPECT_EQ(when->asString(), "2024/03/05");
+    flag->setAsString("Y");
+    EXPECT_TRUE(flag->asBoolean());
+    EXPECT_EQ(flag->asString(), "True");
+    code->setAsString("X");
+    EXPECT_THROW(code->asInteger(), platform::Error);
+    ds.post();
+    EXPECT_EQ(memo->asString().size(), 40000) << "values survive the packed row";
+    EXPECT_EQ(price->value().toDouble(), 0.1 + 0.2);
+
+    EXPECT_EQ(ds.fieldByName("code"), code) << "names match without ASCII case";
+    EXPECT_EQ(ds.findField("nope"), nullptr);
+    try {
+        ds.fieldByName("NOPE");
+        ADD_FAILURE();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "Field 'NOPE' not found");
+    }
+}
+
+TEST(Fields, DisplayAndEditText)
+{
+    ClientDataSet ds;
+    Field* cost = ds.addField("STD_COST", FieldKind::Float);
+    Field* price = ds.addField("PRICE", FieldKind::Float);
+    Field* secret = ds.addField("SECRET", FieldKind::Float);
+    ds.createDataSet();
+    ds.append();
+    cost->setAsFloat(1234.5);
+    price->setAsFloat(1234.5);
+    secret->setAsFloat(1);
+    bool mayseeCost = false;
+    cost->onGetText = [&](Field& f, bool) { return mayseeCost ? f.asString() : QStringLiteral("XXX"); };
+    price->setDisplayFormat("#,##0.00");
+    secret->setDisplayFormat("*****");
+    EXPECT_EQ(cost->displayText(), "XXX");
+    EXPECT_EQ(cost->editText(), "XXX");
+    mayseeCost = true;
+    EXPECT_EQ(cost->displayText(), "1234.5");
+    EXPECT_EQ(price->displayText(), "1,234.50");
+    EXPECT_EQ(price->editText(), "1234.5") << "the display format plays no part in the edit text";
+    EXPECT_EQ(secret->displayText(), "*****");
+    price->clear();
+    EXPECT_EQ(price->displayText(), "");
+}
+
+TEST(Fields, CalculatedFieldsFollowTheirRow)
+{
+    ClientDataSet ds;
+    Field* qty = ds.addField("QTY", FieldKind::Float);
+    Field* price = ds.addField("PRICE", FieldKind::Float);
+    Field* recno = ds.addField("RECNO", FieldKind::Integer, 0, FieldRole::Calculated);
+    Field* amount = ds.addField("SUB_AMT_V", FieldKind::Float, 0, FieldRole::Calculated);
+    int calcs = 0;
+    ds.onCalcFields = [&](ClientDataSet& s) {
+        ++calcs;
+        recno->setAsInteger(s.recNo());
+        amount->setAsFloat(qty->asFloat() * price->asFloat());
+    };
+    ds.createDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        ds.append();
+        EXPECT_EQ(recno->asInteger(), i) << "the row being inserted counts";
+        qty->setAsFloat(i);
+        price->setAsFloat(10);
+        EXPECT_EQ(amount->asFloat(), 10.0 * i) << "recalculated after each change";
+        ds.post();
+    }
+    ds.first();
+    ds.insert();
+    ds.cancel();
+    for (int i = 0; i < 3; ++i) {
+        ClientDataSet::RowScope row(ds, i);
+        EXPECT_EQ(recno->asInteger(), i + 1) << "a grid row gets its own values";
+        EXPECT_EQ(amount->asFloat(), 10.0 * (i + 1));
+    }
+    EXPECT_THROW(amount->setAsFloat(1), platform::Error) << "writable only in OnCalcFields";
+    ds.edit();
+    EXPECT_THROW(amount->setAsFloat(1), platform::Error);
+    ds.cancel();
+    EXPECT_EQ(ds.data().fieldCount(), 2) << "left out of packets";
+    EXPECT_EQ(ds.storedFields().size(), 2) << "and out of the search dialog's fields";
+    const int before = calcs;
+    ds.first();
+    recno->asInteger();
+    recno->asInteger();
+    EXPECT_LE(calcs - before, 1) << "a shown row is calculated once, not at every read";
+}
+
+TEST(Fields, CopiesAndInMemorySets)
+{
+    ClientDataSet source;
+    source.addField("ID", FieldKind::Integer);
+    source.addField("NAME", FieldKind::WideString, 10);
+    source.createDataSet();
+    for (int i = 1; i <= 3; ++i) {
+        source.append();
+        source.fieldByName("ID")->setAsInteger(i);
+        source.fieldByName("NAME")->setAsString(QStringLiteral("n%1").arg(i));
+        source.post();
+    }
+    ASSERT_EQ(source.changeCount(), 3);
+
+    ClientDataSet copy;
+    copy.setData(source.data());
+    EXPECT_EQ(copy.recordCount(), 3);
+    EXPECT_EQ(copy.changeCount(), 0) << "a copy starts with an empty change log";
+    EXPECT_EQ(copy.fieldByName("NAME")->size(), 10);
+    copy.last();
+    EXPECT_EQ(copy.fieldByName("NAME")->asString(), "n3");
+
+    // Persistent fields bind by name, in their own order; the rest are appended.
+    ClientDataSet shaped;
+    Field* name = shaped.addField("NAME", FieldKind::WideString, 10);
+    shaped.setData(source.data());
+    EXPECT_EQ(shaped.fields().first(), name);
+    EXPECT_EQ(shaped.field(1)->fieldName(), "ID");
+    EXPECT_EQ(name->asString(), "n1");
+    shaped.close();
+    EXPECT_EQ(shaped.fieldCount(), 1) << "default fields go with the close";
+
+    ClientDataSet missing;
+    missing.addField("OTHER", FieldKind::Integer);
+    try {
+        missing.setData(source.data());
+        ADD_FAILURE();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "Field 'OTHER' not found");
+    }
+    EXPECT_FALSE(missing.active());
+
+    copy.close();
+    try {
+        copy.open();
+        ADD_FAILURE();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "Missing data provider or data packet");
+    }
+
+    source.emptyDataSet();
+    EXPECT_TRUE(source.isEmpty());
+    EXPECT_EQ(source.changeCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// XML and binary packets: what other programs and later runs read back.
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace data;
+
+namespace {
+
+QString readOtherProcess(const QString& path)
+{
+    QProcess dump;
+    dump.start(QStringLiteral(CDSDUMP_PATH), {path});
+    EXPECT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().constData();
+    return QString::fromUtf8(dump.readAllStandardOutput());
+}
+
+TEST(Packets, BinaryPacketReadsBackUnchangedInAnotherProcess)
+{
+    ClientDataSet ds;
+    ds.addField("TEMPPRODID", FieldKind::WideString, 20);
+    ds.addField("P_QTY", FieldKind::Float);
+    ds.addField("NOTE", FieldKind::String, 10);
+    ds.addField("M", FieldKind::Memo);
+    ds.createDataSet();
+    const QVariantList rows[] = {
+        {"P1", 2.5, "", "x\ny"},
+        {"P2", QVariant(), QVariant(), QVariant()},
+        {"產品", 0.0, "a", ""},
+    };
+    for (const QVariantList& r : rows) {
+        ds.append();
+        for (int i = 0; i < 4; ++i)
+            ds.field(i)->setValue(r[i]);
+        ds.post();
+    }
+    const QString path = testsupport::tempDir() + "/temppdt.dat";
+    ds.saveToFile(path);
+    EXPECT_EQ(readOtherProcess(path), QStringLiteral("FIELDS 4\n"
+                                                     "TEMPPRODID string.uni 20\n"
+                                                     "P_QTY r8 0\n"
+                                                     "NOTE string 10\n"
+                                                     "M bin.hex:WideText 0\n"
+                                                     "ROWS 3\n"
+                                                     "'P1' | 2.5 | '' | 'x\\ny'\n"
+                                                     "'P2' | NULL | NULL | NULL\n"
+                                                     "'產品' | 0 | 'a' | ''\n"));
+
+    // Loading replaces the fields of the set it goes into.
+    ClientDataSet loaded;
+    loaded.addField("OLD", FieldKind::Integer, 0, FieldRole::Internal);
+    loaded.loadFromFile(path);
+    EXPECT_EQ(loaded.recordCount(), 3);
+    EXPECT_EQ(loaded.fieldByName("NOTE")->kind(), FieldKind::String);
+    loaded.next();
+    EXPECT_TRUE(loaded.fieldByName("P_QTY")->isNull());
+    loaded.next();
+    EXPECT_FALSE(loaded.fieldByName("P_QTY")->isNull());
+    EXPECT_EQ(loaded.fieldByName("TEMPPRODID")->asString(), "產品");
+
+    ds.emptyDataSet();
+    const QString empty = testsupport::tempDir() + "/temp.cds";
+    ds.saveToFile(empty);
+    ClientDataSet again;
+    again.loadFromFile(empty);
+    EXPECT_EQ(again.fieldCount(), 4) << "an empty set still saves its fields";
+    EXPECT_EQ(again.recordCount(), 0);
+
+    QFile bad(testsupport::tempDir() + "/bad.cds");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("NOTAPACKET-------");
+    bad.close();
+    EXPECT_THROW(again.loadFromFile(bad.fileName()), platform::Error);
+    QByteArray newer = DataPacket().toBinary();
+    newer[11] = 9; // format version 9
+    EXPECT_THROW(DataPacket::fromBinary(newer), platform::Error);
+}
+
+TEST(Packets, XmlTranslationTableRoundTrips)
+{
+    ClientDataSet lang;
+    lang.addField("FORM_NAME", FieldKind::WideString, 30);
+    lang.addField("COMPONENT_NAME", FieldKind::WideString, 30);
+    lang.addField("COMPONENT_CAPTION", FieldKind::WideString, 100);
+    lang.addField("COMPONENT_HINT", FieldKind::WideString, 100);
+    lang.createDataSet();
+    const QVariantList rows[] = {
+        {"FormCustomer", "Label1", "客戶編號", QVariant()},
+        {"FormCustomer", "Label2", "名稱 & \"全名\" <a>", "提示\n第二行"},
+        {"FormProduct", "Label1", "產品編號", ""},
+    };
+    for (const QVariantList& r : rows) {
+        lang.append();
+        for (int i = 0; i < 4; ++i)
+            lang.field(i)->setValue(r[i]);
+        lang.post();
+    }
+    const QString path = testsupport::tempDir() + "/lang_zhtw.xml";
+    lang.saveToFile(path);
+
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    EXPECT_TRUE(xml.contains("<DATAPACKET Version=\"2.0\">"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("客戶編號").toUtf8())) << "UTF-8, not character references";
+    const QByteArray firstRow = xml.mid(xml.indexOf("<ROW "), xml.indexOf("/>", xml.indexOf("<ROW ")) - xml.indexOf("<ROW "));
+    EXPECT_FALSE(firstRow.contains("COMPONENT_HINT")) << "NULL is an absent attribute: " << firstRow.constData();
+    EXPECT_TRUE(xml.contains("attrname=\"COMPONENT_CAPTION\" fieldtype=\"string.uni\" WIDTH=\"100\""));
+
+    ClientDataSet back;
+    back.loadFromFile(path);
+    ASSERT_EQ(back.recordCount(), 3);
+    EXPECT_TRUE(back.locate("FORM_NAME;COMPONENT_NAME", QVariantList{"FormCustomer", "Label2"}));
+    EXPECT_EQ(back.fieldByName("COMPONENT_CAPTION")->asString(), "名稱 & \"全名\" <a>");
+    EXPECT_EQ(back.fieldByName("COMPONENT_HINT")->asString(), "提示\n第二行");
+    back.first();
+    EXPECT_TRUE(back.fieldByName("COMPONENT_HINT")->isNull());
+    EXPECT_EQ(back.fieldByName("COMPONENT_CAPTION")->asString(), "客戶編號");
+    back.last();
+    EXPECT_FALSE(back.fieldByName("COMPONENT_HINT")->isNull()) << "\"\" is an empty attribute";
+    EXPECT_EQ(back.fieldByName("FORM_NAME")->size(), 30);
+
+    // Every kind survives the text form, floats exactly.
+    ClientDataSet kinds;
+    kinds.addField("I", FieldKind::LargeInt);
+    kinds.addField("F", FieldKind::Float);
+    kinds.addField("D", FieldKind::DateTime);
+    kinds.addField("B", FieldKind::Boolean);
+    kinds.addField("BLOB", FieldKind::Blob);
+    kinds.addField("NAME WITH $", FieldKind::String, 5);
+    kinds.createDataSet();
+    kinds.append();
+    kinds.field(0)->setAsInteger(-9007199254740993LL);
+    kinds.field(1)->setAsFloat(0.1 + 0.2);
+    kinds.field(2)->setAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 45)));
+    kinds.field(3)->setAsBoolean(true);
+    kinds.field(4)->setValue(QByteArray("\x00\x01\xff", 3));
+    kinds.field(5)->setAsString("v");
+    kinds.post();
+    ClientDataSet copy;
+    copy.setXmlData(kinds.xmlData());
+    EXPECT_EQ(copy.data().dump(), kinds.data().dump());
+    EXPECT_EQ(copy.field(1)->asFloat(), 0.1 + 0.2);
+    EXPECT_THROW(copy.setXmlData("<nope/>"), platform::Error);
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+// Filling sets from the database and writing their change logs back.
+#include "EventLog.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace data;
+using namespace testsupport;
+
+namespace {
+
+class ProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = freshDatabase(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        conn = std::make_unique<db::Connection>(embeddedParams(path));
+        other = std::make_unique<db::Connection>(embeddedParams(path));
+        conn->exec("CREATE TABLE T (CODE VARCHAR(10), NAME VARCHAR(20), NOW_AMT DOUBLE PRECISION)");
+        provider.setConnection(conn.get());
+        provider.onStatement = [this](const QString& sql, const QVariantList& values) {
+            statements << sql;
+            boundValues << QVariant(values);
+        };
+        ds.setProvider(&provider);
+        ds.setCommandText("SELECT * FROM T");
+    }
+
+    void seed(const QString& code, const QString& name, double amt)
+    {
+        conn->exec("INSERT INTO T (CODE, NAME, NOW_AMT) VALUES (?, ?, ?)", {code, name, amt});
+    }
+
+    QStringList tableRows(db::Connection& c, const QString& order = "CODE")
+    {
+        QStringList out;
+        db::Query q(c, "SELECT CODE, NAME, NOW_AMT FROM T ORDER BY " + order);
+        q.open();
+        while (q.next())
+            out << QStringLiteral("%1,%2,%3").arg(q.asString(0), q.asString(1), q.asString(2));
+        return out;
+    }
+
+    QString path;
+    std::unique_ptr<db::Connection> conn, other;
+    Provider provider;
+    ClientDataSet ds;
+    QStringList statements;
+    QVariantList boundValues;
+};
+
+TEST_F(ProviderTest, WhereKeyUpdatesOnlyChangedFieldsAndIgnoresOthersWork)
+{
+    seed("A", "x", 5);
+    ds.open();
+    ds.fieldByName("CODE")->setKey(true);
+    ds.edit();
+    ds.fieldByName("CODE")->setAsString("B");
+    ds.fieldByName("NAME")->setAsString("y");
+    ds.post();
+    other->exec("UPDATE T SET NOW_AMT = 9");
+    EXPECT_EQ(ds.applyUpdates(0), 0);
+    ASSERT_EQ(statements, QStringList{R"(UPDATE "T" SET "CODE"=?,"NAME"=? WHERE "CODE"=?)"});
+    EXPECT_EQ(boundValues[0].toList(), (QVariantList{"B", "y", "A"}));
+    EXPECT_EQ(tableRows(*other), QStringList{"B,y,9"});
+    EXPECT_EQ(ds.changeCount(), 0);
+}
+
+TEST_F(ProviderTest, WhereAllConflictRollsBackTheWholeApply)
+{
+    seed("A", "x", 5);
+    ds.open();
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("C");
+    ds.post();
+    ds.first();
+    ds.edit();
+    ds.fieldByName("CODE")->setAsString("B");
+    ds.fieldByName("NAME")->setAsString("y");
+    ds.post();
+    other->exec("UPDATE T SET NOW_AMT = 9");
+    try {
+        ds.applyUpdates(0);
+        ADD_FAILURE() << "applied over another user's change";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(), "Record not found or changed by another user");
+    }
+    EXPECT_EQ(statements.size(), 2);
+    EXPECT_EQ(statements[0], R"(INSERT INTO "T" ("CODE") VALUES (?))") << "NULLs are left out";
+    EXPECT_EQ(statements[1], R"(UPDATE "T" SET "CODE"=?,"NAME"=? WHERE "CODE"=? AND "NAME"=? AND "NOW_AMT"=?)");
+    EXPECT_EQ(tableRows(*other), QStringList{"A,x,9"}) << "the insert was rolled back too";
+    EXPECT_EQ(ds.changeCount(), 2);
+    EXPECT_FALSE(conn->inTransaction());
+}
+
+TEST_F(ProviderTest, ApplyJoinsTheCallersTransaction)
+{
+    ds.open();
+    conn->startTransaction();
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("T1");
+    ds.post();
+    ds.applyUpdates(0);
+    EXPECT_TRUE(conn->inTransaction());
+    EXPECT_THROW(conn->startTransaction(), db::Error);
+    conn->rollback();
+    EXPECT_TRUE(tableRows(*other).isEmpty());
+    EXPECT_EQ(ds.changeCount(), 0) << "applied entries are merged; the caller owns the outcome";
+
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("T2");
+    ds.applyUpdates(0); // posts the open row first
+    EXPECT_EQ(tableRows(*other), QStringList{"T2,,"}) << "an apply of its own commits at once";
+}
+
+TEST_F(ProviderTest, LocalDeletesAreNeverSent)
+{
+    seed("A", "x", 1);
+    seed("B", "y", 2);
+    ds.setLogDeletes(false);
+    ds.open();
+    conn->exec("DELETE FROM T WHERE CODE = 'A'"); // the form's own SQL
+    ds.deleteRecord();
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("C");
+    ds.post();
+    ds.applyUpdates(0);
+    ASSERT_EQ(statements.size(), 1);
+    EXPECT_TRUE(statements[0].startsWith("INSERT"));
+    EXPECT_EQ(tableRows(*other), (QStringList{"B,y,2", "C,,"}));
+}
+
+TEST_F(ProviderTest, CancelUpdatesBringsBackTheLoadedRowsInLoadOrder)
+{
+    seed("B", "b", 1);
+    seed("A", "a", 2);
+    seed("C", "c", 3);
+    ds.setCommandText("SELECT * FROM T ORDER BY NOW_AMT");
+    ds.open();
+    ds.edit();
+    ds.fieldByName("NAME")->setAsString("changed");
+    ds.post();
+    ds.next();
+    ds.deleteRecord();
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("D");
+    ds.post();
+    ds.cancelUpdates();
+    QStringList rows;
+    for (ds.first(); !ds.eof(); ds.next())
+        rows << ds.fieldByName("CODE")->asString() + ds.fieldByName("NAME")->asString();
+    EXPECT_EQ(rows, (QStringList{"Bb", "Aa", "Cc"}));
+}
+
+TEST_F(ProviderTest, DeletesAndUpdatesMustHitExactlyOneRow)
+{
+    seed("A", "x", 1);
+    seed("A", "x", 1); // no primary key: duplicates exist
+    ds.open();
+    ds.deleteRecord();
+    try {
+        ds.applyUpdates(0);
+        ADD_FAILURE();
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.message(), "Update affected more than 1 record.");
+    }
+    EXPECT_EQ(tableRows(*other).size(), 2);
+
+    provider.setFirstMatchOnly(true);
+    statements.clear();
+    ds.applyUpdates(0);
+    EXPECT_TRUE(statements[0].endsWith(" ROWS 1"));
+    EXPECT_EQ(tableRows(*other).size(), 1);
+}
+
+TEST_F(ProviderTest, OnlyTheUpdateTablesDataFieldsAreWritten)
+{
+    conn->exec("CREATE TABLE C (CODE VARCHAR(10), TITLE VARCHAR(20))");
+    conn->exec("INSERT INTO C VALUES ('A', 'title')");
+    seed("A", "x", 1);
+    Field* calc = ds.addField("RECNO", FieldKind::Integer, 0, FieldRole::Calculated);
+    ds.onCalcFields = [&](ClientDataSet& s) { calc->setAsInteger(s.recNo()); };
+    ds.setCommandText("SELECT T.*, C.TITLE, T.NOW_AMT * 2 AS DOUBLED FROM T LEFT JOIN C ON C.CODE = T.CODE");
+    ds.open();
+    EXPECT_EQ(Provider::firstTableAfterFrom(ds.commandText()), "T");
+    ds.edit();
+    ds.fieldByName("NAME")->setAsString("y");
+    ds.fieldByName("TITLE")->setAsString("other table");
+    ds.fieldByName("DOUBLED")->setAsFloat(0);
+    ds.post();
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("B");
+    ds.fieldByName("TITLE")->setAsString("skipped");
+    ds.post();
+    ds.applyUpdates(0);
+    EXPECT_EQ(statements, (QStringList{R"(UPDATE "T" SET "NAME"=? WHERE "CODE"=? AND "NAME"=? AND "NOW_AMT"=?)",
+                                       R"(INSERT INTO "T" ("CODE") VALUES (?))"}));
+    EXPECT_EQ(tableRows(*other), (QStringList{"A,y,1", "B,,"}));
+
+    // The table may also be named explicitly.
+    provider.setUpdateTable("c");
+    ds.close();
+    ds.open();
+    ds.edit();
+    ds.fieldByName("TITLE")->setAsString("new title");
+    ds.post();
+    statements.clear();
+    ds.applyUpdates(0);
+    EXPECT_EQ(statements, QStringList{R"(UPDATE "C" SET "TITLE"=? WHERE "TITLE"=?)"});
+    EXPECT_EQ(other->scalar("SELECT TITLE FROM C").toString(), "new title");
+}
+
+TEST_F(ProviderTest, PersistentFieldsComeFirstAndMustBeInTheResult)
+{
+    seed("A", "x", 1.5);
+    Field* amt = ds.addField("NOW_AMT", FieldKind::Float);
+    amt->setDisplayFormat("#,##0.00");
+    Field* code = ds.addField("CODE", FieldKind::WideString, 10);
+    code->setKey(true);
+    ds.open();
+    EXPECT_EQ(ds.fieldCount(), 3);
+    EXPECT_EQ(ds.field(0), amt);
+    EXPECT_EQ(ds.field(1), code);
+    EXPECT_EQ(ds.field(2)->fieldName(), "NAME");
+    EXPECT_EQ(amt->displayText(), "1.50");
+    EXPECT_EQ(code->originTable(), "T");
+
+    // Close, new text, open: the form's reopen.
+    ds.close();
+    ds.setCommandText("SELECT CODE, NAME FROM T WHERE CODE = :CODE");
+    ds.setParam("code", "A");
+    try {
+        ds.open();
+        ADD_FAILURE();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), "Field 'NOW_AMT' not found");
+    }
+    EXPECT_FALSE(ds.active());
+    ds.setCommandText("SELECT NOW_AMT, CODE FROM T WHERE CODE = :CODE");
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
+TEST_F(ProviderTest, BindingAndReading)
+{
+    // A ":N" parameter filled from a field holding "" stores '' and not NULL.
+    ClientDataSet source;
+    source.addField("N", FieldKind::WideString, 20);
+    source.addField("AMT", FieldKind::Float);
+    source.addField("QTY", FieldKind::Integer);
+    source.addField("M", FieldKind::Memo);
+    source.createDataSet();
+    source.append();
+    source.fieldByName("N")->setAsString("");
+    source.fieldByName("AMT")->setAsFloat(0.1 + 0.2);
+    source.fieldByName("M")->setAsString(QString(20000, QChar(0x8CA8)));
+    conn->exec("CREATE TABLE B (N VARCHAR(20), AMT DOUBLE PRECISION, QTY INTEGER, M BLOB SUB_TYPE 1)");
+    db::Query ins(*conn, "INSERT INTO B (N, AMT, QTY, M) VALUES (:N, :AMT, :QTY, :M)");
+    bindFromFields(ins, source);
+    ins.exec();
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM B WHERE N = ''").toInt(), 1);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM B WHERE N IS NULL").toInt(), 0);
+    EXPECT_EQ(conn->scalar("SELECT QTY FROM B").toInt(), 0) << "an integer from an empty text is 0";
+    EXPECT_EQ(conn->scalar("SELECT AMT FROM B").toDouble(), 0.1 + 0.2) << "floats are bound by value";
+    EXPECT_EQ(conn->scalar("SELECT CHAR_LENGTH(M) FROM B").toInt(), 20000);
+
+    struct Case {
+        const char* sql;
+        QStringList fields;
+    };
+    conn->exec("CREATE TABLE P (B_PRICE DOUBLE PRECISION, EMPLOYEE_NAME VARCHAR(10))");
+    conn->exec("INSERT INTO P VALUES (2.5, 'e')");
+    const Case cases[] = {
+        {"SELECT A.B_PRICE, B.B_PRICE, A.B_PRICE FROM P A, P B", {"B_PRICE", "B_PRICE_1", "B_PRICE_2"}},
+        {"SELECT EMPLOYEE_NAME AS Employee_Name FROM P", {"EMPLOYEE_NAME"}},
+        {"SELECT count(*) FROM P", {"COUNT"}},
+    };
+    for (const Case& c : cases) {
+        ClientDataSet set;
+        set.setProvider(&provider);
+        set.setCommandText(c.sql);
+        set.open();
+        QStringList names;
+        for (Field* f : set.fields())
+            names << f->fieldName();
+        EXPECT_EQ(names, c.fields) << c.sql;
+    }
+    ClientDataSet counted;
+    counted.setProvider(&provider);
+    counted.setCommandText("SELECT count(*) FROM P");
+    counted.open();
+    EXPECT_EQ(counted.field(0)->asFloat(), 1.0);
+
+    conn->exec("CREATE TABLE LOG_P (X DOUBLE PRECISION)");
+    EXPECT_NO_THROW(conn->exec("CREATE TRIGGER P_AI FOR P AFTER INSERT AS\n"
+                               "DECLARE VARIABLE V DOUBLE PRECISION;\n"
+                               "BEGIN V = NEW.B_PRICE * 2; INSERT INTO LOG_P VALUES (:V); END"));
+    conn->exec("INSERT INTO P (B_PRICE) VALUES (4)");
+    EXPECT_EQ(conn->scalar("SELECT X FROM LOG_P").toDouble(), 8.0);
+}
+
+TEST_F(ProviderTest, WorkTableCanBeDroppedRightAfterTheFetch)
+{
+    seed("A", "x", 1);
+    conn->exec("CREATE TABLE WORK_T (CODE VARCHAR(10), AMT DOUBLE PRECISION)");
+    conn->exec("INSERT INTO WORK_T SELECT CODE, NOW_AMT FROM T");
+    ClientDataSet work;
+    work.setProvider(&provider);
+    work.setCommandText("SELECT * FROM WORK_T");
+    work.open();
+    EXPECT_EQ(work.recordCount(), 1);
+    EXPECT_NO_THROW(conn->exec("DROP TABLE WORK_T"));
+    EXPECT_FALSE(conn->tableExists("WORK_T"));
+    EXPECT_EQ(work.fieldByName("CODE")->asString(), "A") << "the rows stay in memory";
+}
+
+TEST_F(ProviderTest, OpenAnEmptyResultAndKeepNullsApartFromEmptyText)
+{
+    EventLog events;
+    events.attach(ds);
+    ds.open();
+    EXPECT_EQ(events.take(), (QStringList{"BeforeOpen", "AfterOpen"}));
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("E");
+    ds.fieldByName("NAME")->setAsString("");
+    ds.post();
+    ds.applyUpdates(0);
+    EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM T WHERE NAME = '' AND NOW_AMT IS NULL").toInt(), 1);
+    ds.close();
+    ds.open();
+    EXPECT_FALSE(ds.fieldByName("NAME")->isNull());
+    EXPECT_TRUE(ds.fieldByName("NOW_AMT")->isNull());
+}
+
+} // namespace

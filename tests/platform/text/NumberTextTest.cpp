@@ -1,0 +1,96 @@
+#include "LocaleGuard.h"
+#include "platform/Errors.h"
+#include "platform/text/NumberText.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+// The forms' amounts: display formats, the decimal-string rounding and the lenient readers.
+// Each case says why its expectation is the right one.
+void checkNumberTable()
+{
+    struct Case {
+        QString got;
+        const char* want;
+        const char* why;
+    };
+    const Case cases[] = {
+        {formatFloat("#,##0.00", 1234.5), "1,234.50", "grouping and forced decimals"},
+        {formatFloat("#,##0", -1234.5), "-1,235", "half away from zero, sign before the digits"},
+        {formatFloat("#,##0.00", 2.675), "2.67", "2.675 is stored as 2.67499999999999982"},
+        {formatFloat("#,0.000", 1234.5), "1,234.500", "',' anywhere in the integer part groups"},
+        {formatFloat("###.##", 0.5), ".5", "optional digits leave no leading zero"},
+        {formatFloat("###.##", 0), "", "all digits optional: zero shows nothing"},
+        {formatFloat("*****", 123), "*****", "no placeholder: the mask hides the value"},
+        {formatFloat("#,##0.00", -0.001), "0.00", "a negative that rounds to zero has no sign"},
+        {formatFloat("#,##0.00000", 1234567.123456), "1,234,567.12346", "five decimals"},
+        {formatFloat("", 0.1 + 0.2), "0.3", "an empty format is FloatToStr"},
+        {formatFloat("0.00%", 0.5), "0.50%", "literal after the number"},
+        {floatToStr(0.1 + 0.2), "0.3", "15 significant digits"},
+        {formatFixed(2.67501, 2), "2.68", "plain rounding up"},
+        {formatFixed(1e-7, 2), "0.00", "tiny values"},
+        {formatFixed(-0.5, 0), "-1", "half away from zero below zero"},
+        {formatFixed(999.995, 2), "1000.00", "the carry adds a digit; 999.995 is stored above the half"},
+        {format("%.0f", {2.5}), "3", "%.f rounds half away from zero, unlike printf"},
+        {format("%.f", {2.5}), "3", "no precision digits means zero"},
+        {format("%.2f", {1234.5}), "1234.50", "%f never groups"},
+        {format("%.3d", {-1}), "-001", "precision counts digits after the sign"},
+        {format("%.4d", {7}), "0007", ""},
+        {format("%.8d", {123}), "00000123", ""},
+        {format("%s-%5d|%-3s|", {"A", 42, "x"}), "A-   42|x  |", "strings, widths and left alignment"},
+        {format("%n", {1234567.891}), "1,234,567.89", "%n groups"},
+        {format("100%%", {}), "100%", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, QString::fromUtf8(c.want)) << c.why;
+
+    EXPECT_EQ(roundHalfEven(12.5), 12);
+    EXPECT_EQ(roundHalfEven(7.5), 8);
+    EXPECT_EQ(roundHalfEven(2.5), 2);
+    EXPECT_EQ(roundHalfEven(-2.5), -2);
+    EXPECT_EQ(roundHalfEven(2.6), 3);
+
+    // Amount rounding of the documents composes formatFixed with a small nudge (v + 0.00001).
+    auto roundNum = [](double v, int n) { return strToFloatDef(formatFixed(v + 0.00001, n), 0); };
+    EXPECT_DOUBLE_EQ(roundNum(2.344999, 2), 2.35);
+    EXPECT_DOUBLE_EQ(roundNum(12.5, 0), 13);
+    EXPECT_DOUBLE_EQ(roundNum(-2.675, 2), -2.67);
+    EXPECT_DOUBLE_EQ(roundNum(2.675, 2), 2.68);
+
+    struct Read {
+        const char* text;
+        double floatWant;
+        int intWant;
+    };
+    const Read reads[] = {
+        {"1,5", 0, 0},        {" 12.5 ", 12.5, 0}, {"", 0, 0},        {"abc", 0, 0},
+        {"-7", -7, -7},       {"+3", 3, 3},        {"1e3", 1000, 0},  {".5", 0.5, 0},
+        {"12 3", 0, 0},       {"99999999999", 99999999999.0, 0}, {"\t42\n", 42, 42},
+    };
+    for (const Read& r : reads) {
+        EXPECT_DOUBLE_EQ(strToFloatDef(QString::fromUtf8(r.text), 0), r.floatWant) << r.text;
+        EXPECT_EQ(strToIntDef(QString::fromUtf8(r.text), 0), r.intWant) << r.text;
+    }
+    EXPECT_EQ(strToIntDef("x", 1), 1) << "the caller's default";
+    EXPECT_THROW(format("%d", {2.5}), platform::Error);
+    EXPECT_THROW(format("%d %d", {1}), platform::Error);
+}
+
+TEST(NumberText, FormatsRoundsAndReads)
+{
+    checkNumberTable();
+}
+
+TEST(NumberText, SameResultsUnderAGermanLocale)
+{
+    GermanLocale german;
+    if (!german.active())
+        GTEST_SKIP() << "the German locale could not be built here";
+    checkNumberTable();
+    EXPECT_EQ(floatToStr(1234.5), "1234.5");
+}
+
+} // namespace
