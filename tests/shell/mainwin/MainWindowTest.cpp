@@ -14,6 +14,7 @@
 #include "support/TestDatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -266,10 +267,16 @@ TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
     EXPECT_TRUE(conn().connected());
     EXPECT_EQ(script.messages().back().icon, ui::Icon::Error);
 
-    // The fixed items write no log row; the About box is not built yet.
-    script.expectMessage(QStringLiteral("類別 TFormAbout 尚未註冊"));
+    // The fixed items write no log row; the About box is a window of its own.
     item(QStringLiteral("About Tallyvo"))->trigger();
     EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("About Tallyvo"));
+    QWidget* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormAbout") && w->isVisible())
+            about = w;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("app=About Tallyvo"));
+    about->close();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -291,29 +298,29 @@ TEST_F(MainWindow, OutsideProgramsStartOnceFromTheProgramFolder)
     // The tool stub registers the window class "TFormTembrook" and logs its starts and requests.
     QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + QStringLiteral("/tembrook"));
     QFile::setPermissions(dir + QStringLiteral("/tembrook"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    addMenuRow(750, QStringLiteral("匯出"), 1, QStringLiteral("FormTembrook"), QStringLiteral("Tembrook.exe 客戶 A"));
-    addMenuRow(751, QStringLiteral("結轉"), 1, QStringLiteral("FormWenstow"), QStringLiteral("Wenstow.exe"));
-    addMenuRow(752, QStringLiteral("路徑"), 1, QStringLiteral("FormEvil"), QStringLiteral("../bin/evil.exe"));
-    addMenuRow(753, QStringLiteral("程式庫"), 1, QStringLiteral("FormLib"), QStringLiteral("NoSuch.dll"));
+    addMenuRow(990, QStringLiteral("匯出"), 1, QStringLiteral("FormTembrook"), QStringLiteral("Tembrook.exe 客戶 A"));
+    addMenuRow(991, QStringLiteral("結轉"), 1, QStringLiteral("FormWenstow"), QStringLiteral("Wenstow.exe"));
+    addMenuRow(992, QStringLiteral("路徑"), 1, QStringLiteral("FormEvil"), QStringLiteral("../bin/evil.exe"));
+    addMenuRow(993, QStringLiteral("程式庫"), 1, QStringLiteral("FormLib"), QStringLiteral("NoSuch.dll"));
     openWindow();
     testsupport::DialogScript script;
 
-    item(QStringLiteral("750<匯出>"))->trigger();
+    item(QStringLiteral("990<匯出>"))->trigger();
     QDeadlineTimer deadline(10000);
     while (!os::windowExists(QStringLiteral("TFormTembrook")) && !deadline.hasExpired())
         QTest::qWait(50);
     ASSERT_TRUE(os::windowExists(QStringLiteral("TFormTembrook")));
-    item(QStringLiteral("750<匯出>"))->trigger(); // running: brought forward, not started again
+    item(QStringLiteral("990<匯出>"))->trigger(); // running: brought forward, not started again
     QFile log(dir + QStringLiteral("/tembrook.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()), QStringLiteral("[\"客戶\",\"A\"]\nraise\n"));
 
     script.expectMessage(QStringLiteral("請下載 Wenstow.exe 到 ") + dir);
-    item(QStringLiteral("751<結轉>"))->trigger();
+    item(QStringLiteral("991<結轉>"))->trigger();
     script.expectMessage(QStringLiteral("檔案名稱不可包含路徑..!\r\n../bin/evil.exe"));
-    item(QStringLiteral("752<路徑>"))->trigger();
+    item(QStringLiteral("992<路徑>"))->trigger();
     script.expectMessage(QStringLiteral("Unable to Load DLL"));
-    item(QStringLiteral("753<程式庫>"))->trigger();
+    item(QStringLiteral("993<程式庫>"))->trigger();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(window->launchedPrograms(), (QStringList{"TFormTembrook", "TFormWenstow"}));
     os::requestClose(QStringLiteral("TFormTembrook"), 3000);
@@ -324,9 +331,9 @@ TEST_F(MainWindow, LibraryRowsCallShowFormAndFreeTheLibrary)
     QFile::copy(QStringLiteral(TESTLIB_PATH), dir + QStringLiteral("/libtestexports.so"));
     const QString lifetime = dir + QStringLiteral("/lifetime.log");
     qputenv("TALLYVO_TESTLIB_LOG", lifetime.toUtf8());
-    addMenuRow(750, QStringLiteral("外掛"), 1, QStringLiteral("FormX"), QStringLiteral("TestExports.dll"));
+    addMenuRow(990, QStringLiteral("外掛"), 1, QStringLiteral("FormX"), QStringLiteral("TestExports.dll"));
     openWindow();
-    item(QStringLiteral("750<外掛>"))->trigger();
+    item(QStringLiteral("990<外掛>"))->trigger();
     QFile log(lifetime);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("load\nunload\n"));
