@@ -53,7 +53,7 @@ class MainWindow : public ::testing::Test {
         dir = testsupport::tempDir() + QStringLiteral("/mainwin_") + name;
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
-        dbPath = testsupport::freshDatabase(QStringLiteral("mainwin_") + name);
+        dbPath = testsupport::upgradedDatabase(QStringLiteral("mainwin_") + name);
         QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
         cfg.open(QIODevice::WriteOnly);
         cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
@@ -64,10 +64,6 @@ class MainWindow : public ::testing::Test {
         core::sLoginOrg_id = QStringLiteral("ADMIN");
         dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
         core::MorvaneDataMod = dm.get();
-        // The usage log comes with the schema upgrade; a database built before it lacks the table.
-        if (!conn().tableExists(QStringLiteral("LOGIN_STORY")))
-            conn().exec(QStringLiteral("CREATE TABLE LOGIN_STORY (CR_DATETIME VARCHAR(20), CR_USER VARCHAR(10), "
-                                       "CR_HOST VARCHAR(20), SYS_NO INTEGER, WUID VARCHAR(50))"));
     }
 
     void TearDown() override
