@@ -1,13 +1,20 @@
 #include "masterdata/HomeServices.h"
 
 #include "core/Globals.h"
+#include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 
 namespace masterdata {
 
 HomeServices& homeServices()
 {
-    static HomeServices services;
+    // The main window's own dispatcher and form opening, unless a caller (a test) replaces them.
+    static HomeServices services = [] {
+        HomeServices s;
+        s.directClick = [](const QString& caption) { core::DirectClick(caption); };
+        s.openForm = [](const QString& className, const QString& title) { core::OpenForm({}, {}, className, title); };
+        return s;
+    }();
     return services;
 }
 

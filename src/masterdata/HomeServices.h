@@ -9,8 +9,8 @@ class Connection;
 
 namespace masterdata {
 
-/// What the home page and the stock overview need of the program around them. The main window
-/// gives the dispatcher and the form opening at start-up; tests put fakes in. A member left
+/// What the home page and the stock overview need of the program around them. The dispatcher and
+/// the form opening default to the main window's; tests put fakes in. A member left
 /// empty falls back to the data module (connection, rights, settings, log-in state); without a
 /// data module the rights check refuses and the dispatcher does nothing.
 struct HomeServices {
