@@ -325,10 +325,9 @@ void ClientDataSet::adoptRows(std::vector<Row*>& rows)
 
 void ClientDataSet::freeRows()
 {
-    for (Row* r : m_rows)
-        delete r;
     m_rows.clear();
     m_view.clear();
+    m_pool.clear();
 }
 
 // --- row storage ----------------------------------------------------------------------------
@@ -379,7 +378,7 @@ void ClientDataSet::applyIndex()
                 } else {
                     switch (k.storage) {
                     case Storage::Text:
-                        c = rowcodec::text(a->data, k.slot).compare(rowcodec::text(b->data, k.slot), cs);
+                        c = rowcodec::compareText(rowcodec::text(a->data, k.slot), rowcodec::text(b->data, k.slot), cs);
                         break;
                     case Storage::Float: {
                         const double x = rowcodec::floatValue(a->data, k.slot), y = rowcodec::floatValue(b->data, k.slot);
@@ -765,16 +764,16 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         Field* field;
         bool wantNull;
         bool asText; ///< compared as text (text fields), else by typed value
-        QString text;
+        QByteArray text;
         QVariant value;
     };
     std::vector<Key> keys;
     for (int i = 0; i < names.size(); ++i) {
         Field* f = fieldByName(names[i]);
-        Key k{f, wanted[i].isNull(), f->isText(), QString(), QVariant()};
+        Key k{f, wanted[i].isNull(), f->isText(), QByteArray(), QVariant()};
         if (!k.wantNull) {
             if (k.asText)
-                k.text = wanted[i].toString();
+                k.text = wanted[i].toString().toUtf8();
             else
                 k.value = f->convert(wanted[i]);
         }
@@ -789,15 +788,16 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         if (!k.asText)
             return k.field->value() == k.value;
         const Row* r = activeRow();
-        QString holder;
-        QStringView have;
+        QByteArray holder;
+        QByteArrayView have;
         if (k.field->isCalculated() || readingEditBuffer(r)) {
-            holder = k.field->asString();
+            holder = k.field->asString().toUtf8();
             have = holder;
         } else {
             have = rowcodec::text(r->data, k.field->m_slot);
         }
-        return options.partialKey ? have.startsWith(k.text, cs) : have.compare(k.text, cs) == 0;
+        return options.partialKey ? rowcodec::startsWithText(have, k.text, cs)
+                                  : rowcodec::compareText(have, k.text, cs) == 0;
     };
     int found = -1;
     for (int i = 0; i < int(m_view.size()) && found < 0; ++i) {
@@ -903,7 +903,7 @@ void ClientDataSet::doInsert(bool append)
 
     const int oldCur = m_cur;
     const bool oldBof = m_bof, oldEof = m_eof;
-    auto* row = new Row;
+    Row* row = m_pool.make();
     row->pending = true;
     row->id = m_nextId++;
     const int pos = (append || m_cur < 0) ? int(m_view.size()) : m_cur;
@@ -931,7 +931,7 @@ void ClientDataSet::doInsert(bool append)
         if (at >= 0)
             m_view.erase(m_view.begin() + at);
         removeFromRows(row);
-        delete row;
+        m_pool.release(row);
         m_edit.clear();
         m_editCalc.clear();
         m_modified = false;
@@ -984,17 +984,16 @@ void ClientDataSet::storeEdit()
         r->status = RowStatus::Inserted;
         logRow(r);
     } else {
-        std::vector<QVariant> before;
-        rowcodec::unpack(r->data, m_layout, before);
+        PackedRow after = rowcodec::pack(m_layout, m_edit.data());
         bool changed = false;
-        for (size_t i = 0; i < before.size() && !changed; ++i)
-            changed = before[i] != m_edit[i] || before[i].isNull() != m_edit[i].isNull();
+        for (int i = 0; i < int(m_layout.size()) && !changed; ++i)
+            changed = !rowcodec::sameValue(after, r->data, i);
         if (changed) {
             if (r->status == RowStatus::Unchanged) {
                 r->original = r->data;
                 r->status = RowStatus::Modified;
             }
-            r->data = rowcodec::pack(m_layout, m_edit.data());
+            r->data = std::move(after);
             logRow(r);
         }
     }
@@ -1034,7 +1033,7 @@ void ClientDataSet::cancelInternal()
         const int at = m_cur;
         m_view.erase(m_view.begin() + at);
         removeFromRows(r);
-        delete r;
+        m_pool.release(r);
         m_cur = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
         m_bof = m_eof = m_view.empty();
         ++m_calcGeneration;
@@ -1094,7 +1093,7 @@ void ClientDataSet::deleteRecord()
     if (r->status == RowStatus::Inserted || !m_logDeletes) {
         unlogRow(r);
         removeFromRows(r);
-        delete r;
+        m_pool.release(r);
     } else {
         if (r->status == RowStatus::Unchanged)
             r->original = r->data;
@@ -1121,13 +1120,13 @@ void ClientDataSet::mergeChangeLog()
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         Row* r = *it;
         if (r->status == RowStatus::Deleted) {
-            delete r;
+            m_pool.release(r);
             it = m_rows.erase(it);
             continue;
         }
         if (!r->pending) {
             r->status = RowStatus::Unchanged;
-            r->original = QByteArray();
+            r->original = PackedRow();
             r->logSeq = 0;
         }
         ++it;
@@ -1146,13 +1145,13 @@ void ClientDataSet::cancelUpdates()
         if (r->status == RowStatus::Inserted) {
             if (r == current)
                 current = nullptr;
-            delete r;
+            m_pool.release(r);
             it = m_rows.erase(it);
             continue;
         }
         if (r->status == RowStatus::Modified || r->status == RowStatus::Deleted) {
             r->data = r->original;
-            r->original = QByteArray();
+            r->original = PackedRow();
             r->status = RowStatus::Unchanged;
         }
         r->logSeq = 0;
@@ -1269,19 +1268,21 @@ void ClientDataSet::setData(const DataPacket& packet)
         std::vector<Storage> sourceLayout;
         for (const FieldDef& d : packet.m_fields)
             sourceLayout.push_back(storageOf(d.kind));
-        std::vector<QVariant> values(m_stored.size());
-        for (const QByteArray& data : packet.m_rows) {
-            auto* r = new Row;
+        RowArena arena;
+        RowBuilder b{int(m_stored.size())};
+        for (const PackedRow& data : packet.m_rows) {
+            Row* r = m_pool.make();
             if (same) {
                 r->data = data; // shared, not copied
             } else {
                 for (size_t s = 0; s < m_stored.size(); ++s) {
                     const int src = m_slotSource[s];
-                    values[s] = src < 0 ? QVariant() : rowcodec::value(data, src, sourceLayout[src]);
-                    if (m_slotConvert[s] && !values[s].isNull())
-                        values[s] = m_stored[s]->convert(values[s]);
+                    QVariant v = src < 0 ? QVariant() : rowcodec::value(data, src, sourceLayout[src]);
+                    if (m_slotConvert[s] && !v.isNull())
+                        v = m_stored[s]->convert(v);
+                    b.value(v, m_layout[s]);
                 }
-                r->data = rowcodec::pack(m_layout, values.data());
+                r->data = b.take(&arena);
             }
             rows.push_back(r);
         }

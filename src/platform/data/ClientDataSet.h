@@ -287,6 +287,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
 
+    RowPool m_pool;
     std::vector<Row*> m_rows; ///< load order, including rows deleted since the last merge
     std::vector<Row*> m_view; ///< visible rows in the current order
     int m_cur = -1;           ///< current row in m_view

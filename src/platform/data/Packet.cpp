@@ -107,7 +107,7 @@ QString decodeName(const QString& name)
     return out;
 }
 
-QString xmlValue(const QByteArray& row, int slot, Storage s)
+QString xmlValue(const PackedRow& row, int slot, Storage s)
 {
     switch (s) {
     case Storage::Int: return QString::number(rowcodec::intValue(row, slot));
@@ -115,7 +115,7 @@ QString xmlValue(const QByteArray& row, int slot, Storage s)
     case Storage::Bool: return rowcodec::value(row, slot, s).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Storage::DateTime:
         return rowcodec::value(row, slot, s).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    case Storage::Text: return rowcodec::text(row, slot).toString();
+    case Storage::Text: return QString::fromUtf8(rowcodec::text(row, slot));
     case Storage::Bytes: return QString::fromLatin1(rowcodec::value(row, slot, s).toByteArray().toBase64());
     }
     return {};
@@ -152,7 +152,7 @@ QVariant fromXmlValue(const QString& text, FieldKind kind)
     return {};
 }
 
-QString dumpText(QStringView s)
+QString dumpText(const QString& s)
 {
     QString out = QStringLiteral("'");
     for (QChar c : s) {
@@ -241,7 +241,7 @@ QByteArray DataPacket::toXml() const
     w.writeEndElement(); // METADATA
     w.writeStartElement(QStringLiteral("ROWDATA"));
     const std::vector<Storage> layout = layoutOf(m_fields);
-    for (const QByteArray& row : m_rows) {
+    for (const PackedRow& row : m_rows) {
         w.writeEmptyElement(QStringLiteral("ROW"));
         for (int i = 0; i < m_fields.size(); ++i)
             if (!rowcodec::isNull(row, i)) // NULL is an absent attribute
@@ -261,6 +261,7 @@ DataPacket DataPacket::fromXml(const QByteArray& xml)
     QHash<QString, int> byAttr;
     std::vector<Storage> layout;
     std::vector<QVariant> values;
+    RowArena arena;
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -293,7 +294,10 @@ DataPacket DataPacket::fromXml(const QByteArray& xml)
                 if (i >= 0)
                     values[i] = fromXmlValue(at.value().toString(), p.m_fields[i].kind);
             }
-            p.m_rows.push_back(rowcodec::pack(layout, values.data()));
+            RowBuilder b{int(layout.size())};
+            for (size_t i = 0; i < layout.size(); ++i)
+                b.value(values[i], layout[i]);
+            p.m_rows.push_back(b.take(&arena));
         }
     }
     if (r.hasError() || !seenPacket)
@@ -314,7 +318,7 @@ QByteArray DataPacket::toBinary() const
         s << d.name << quint8(d.kind) << qint32(d.size) << d.required;
     s << quint32(m_rows.size());
     const std::vector<Storage> layout = layoutOf(m_fields);
-    for (const QByteArray& row : m_rows) {
+    for (const PackedRow& row : m_rows) {
         for (int i = 0; i < int(layout.size()); ++i) {
             const bool null = rowcodec::isNull(row, i);
             s << quint8(null ? 1 : 0);
@@ -325,7 +329,7 @@ QByteArray DataPacket::toBinary() const
             case Storage::Float: s << rowcodec::floatValue(row, i); break;
             case Storage::Bool: s << rowcodec::value(row, i, layout[i]).toBool(); break;
             case Storage::DateTime: s << qint64(encodeDateTime(rowcodec::value(row, i, layout[i]).toDateTime())); break;
-            case Storage::Text: s << rowcodec::text(row, i).toString(); break;
+            case Storage::Text: s << QString::fromUtf8(rowcodec::text(row, i)); break;
             case Storage::Bytes: s << rowcodec::value(row, i, layout[i]).toByteArray(); break;
             }
         }
@@ -361,6 +365,8 @@ DataPacket DataPacket::fromBinary(const QByteArray& bytes)
     s >> rowCount;
     const std::vector<Storage> layout = layoutOf(p.m_fields);
     std::vector<QVariant> values(layout.size());
+    RowArena arena;
+    RowBuilder b{int(layout.size())};
     for (quint32 r = 0; r < rowCount && s.status() == QDataStream::Ok; ++r) {
         for (size_t i = 0; i < layout.size(); ++i) {
             quint8 null = 0;
@@ -408,7 +414,9 @@ DataPacket DataPacket::fromBinary(const QByteArray& bytes)
             }
             }
         }
-        p.m_rows.push_back(rowcodec::pack(layout, values.data()));
+        for (size_t i = 0; i < layout.size(); ++i)
+            b.value(values[i], layout[i]);
+        p.m_rows.push_back(b.take(&arena));
     }
     if (s.status() != QDataStream::Ok)
         throw Error(QStringLiteral("Invalid data packet: truncated"));
@@ -455,13 +463,13 @@ QString DataPacket::dump() const
     }
     out += QStringLiteral("ROWS %1\n").arg(m_rows.size());
     const std::vector<Storage> layout = layoutOf(m_fields);
-    for (const QByteArray& row : m_rows) {
+    for (const PackedRow& row : m_rows) {
         QStringList cells;
         for (int i = 0; i < int(layout.size()); ++i) {
             if (rowcodec::isNull(row, i))
                 cells << QStringLiteral("NULL");
             else if (layout[i] == Storage::Text)
-                cells << dumpText(rowcodec::text(row, i));
+                cells << dumpText(QString::fromUtf8(rowcodec::text(row, i)));
             else if (layout[i] == Storage::Bytes)
                 cells << QStringLiteral("0x") + QString::fromLatin1(rowcodec::value(row, i, layout[i]).toByteArray().toHex());
             else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Field.h"
+#include "platform/data/Row.h"
 
 #include <QByteArray>
 #include <QList>
@@ -62,7 +63,7 @@ public:
 private:
     friend class ClientDataSet;
     QList<FieldDef> m_fields;
-    std::vector<QByteArray> m_rows; ///< packed in field order
+    std::vector<PackedRow> m_rows; ///< packed in field order
 };
 
 } // namespace data
