@@ -44,11 +44,16 @@ void createProducts(db::Connection& c)
     c.exec("CREATE INDEX IX_PRODUCT_ID ON PRODUCT (PROD_ID)");
 
     QStringList names, values;
-    names << "PROD_ID" << "PROD_NAME" << "PROD_BARCODE";
-    values << "'P' || LPAD(:I, 6, '0')" << "'產品名稱 ' || :I" << "'471' || LPAD(:I, 10, '0')";
+    names << "PROD_ID"
+          << "PROD_NAME"
+          << "PROD_BARCODE";
+    values << "'P' || LPAD(:I, 6, '0')"
+           << "'產品名稱 ' || :I"
+           << "'471' || LPAD(:I, 10, '0')";
     for (int i = 1; i <= 12; ++i) {
         names << QStringLiteral("TEXT_%1").arg(i);
-        values << (i % 3 == 0 ? QStringLiteral("'說明文字 ' || :I || ' 規格'") : QStringLiteral("'T%1-' || MOD(:I, 97)").arg(i));
+        values << (i % 3 == 0 ? QStringLiteral("'說明文字 ' || :I || ' 規格'")
+                              : QStringLiteral("'T%1-' || MOD(:I, 97)").arg(i));
     }
     for (int i = 1; i <= 11; ++i) {
         names << QStringLiteral("AMT_%1").arg(i);
@@ -85,23 +90,23 @@ int main(int argc, char** argv)
     double bare = 1e300, dataset = 1e300;
     for (int round = 0; round < kRounds; ++round) {
         bare = std::min(bare, bestOf(1, [&](int) {
-            db::Query q(conn, select);
-            q.open();
-            const int n = q.columnCount();
-            while (q.next())
-                for (int i = 0; i < n; ++i)
-                    sink += q.value(i).isNull() ? 0 : 1;
-        }));
+                            db::Query q(conn, select);
+                            q.open();
+                            const int n = q.columnCount();
+                            while (q.next())
+                                for (int i = 0; i < n; ++i)
+                                    sink += q.value(i).isNull() ? 0 : 1;
+                        }));
         data::ClientDataSet ds; // freed after the measurement: freeing is not part of opening
         ds.setProvider(&provider);
         ds.setCommandText(select);
         dataset = std::min(dataset, bestOf(1, [&](int) {
-            ds.open();
-            for (ds.first(); !ds.eof(); ds.next())
-                ++sink;
-            if (ds.recordCount() != kRows)
-                std::fprintf(stderr, "unexpected row count %d\n", ds.recordCount());
-        }));
+                               ds.open();
+                               for (ds.first(); !ds.eof(); ds.next())
+                                   ++sink;
+                               if (ds.recordCount() != kRows)
+                                   std::fprintf(stderr, "unexpected row count %d\n", ds.recordCount());
+                           }));
     }
     std::printf("open and walk %d rows x 30 columns: bare %.0f ms, data set %.0f ms, ratio %.2f (target <= 1.5)\n",
                 kRows, bare, dataset, dataset / bare);
@@ -115,15 +120,15 @@ int main(int argc, char** argv)
     double bareUpdates = 1e300, applied = 1e300;
     for (int round = 0; round < kRounds; ++round) {
         bareUpdates = std::min(bareUpdates, bestOf(1, [&](int) {
-            conn.startTransaction();
-            db::Query q(conn, "UPDATE PRODUCT SET AMT_1=?,TEXT_1=? WHERE PROD_ID=?");
-            for (int i = 0; i < kUpdates; ++i) {
-                q.bindAll({double(round * 1000 + i), QStringLiteral("bare %1").arg(round),
-                           QStringLiteral("P%1").arg(i, 6, 10, QChar('0'))});
-                q.exec();
-            }
-            conn.commit();
-        }));
+                                   conn.startTransaction();
+                                   db::Query q(conn, "UPDATE PRODUCT SET AMT_1=?,TEXT_1=? WHERE PROD_ID=?");
+                                   for (int i = 0; i < kUpdates; ++i) {
+                                       q.bindAll({double(round * 1000 + i), QStringLiteral("bare %1").arg(round),
+                                                  QStringLiteral("P%1").arg(i, 6, 10, QChar('0'))});
+                                       q.exec();
+                                   }
+                                   conn.commit();
+                               }));
         // The bare round changed the rows behind the set's back; where-key does not mind.
         ds.first();
         for (int i = 0; i < kUpdates; ++i, ds.next()) {

@@ -27,8 +27,7 @@ QStringList splitNames(const QString& names)
 }
 
 /// Restores a value when the scope ends, also on exceptions.
-template <typename T>
-struct Restore {
+template <typename T> struct Restore {
     T& ref;
     T saved;
     explicit Restore(T& r) : ref(r), saved(r) {}
@@ -381,7 +380,8 @@ void ClientDataSet::applyIndex()
                         c = rowcodec::compareText(rowcodec::text(a->data, k.slot), rowcodec::text(b->data, k.slot), cs);
                         break;
                     case Storage::Float: {
-                        const double x = rowcodec::floatValue(a->data, k.slot), y = rowcodec::floatValue(b->data, k.slot);
+                        const double x = rowcodec::floatValue(a->data, k.slot),
+                                     y = rowcodec::floatValue(b->data, k.slot);
                         c = x < y ? -1 : (x > y ? 1 : 0);
                         break;
                     }
@@ -406,7 +406,8 @@ void ClientDataSet::applyIndex()
         };
         std::stable_sort(m_view.begin(), m_view.end(), compare);
     }
-    m_cur = current ? viewIndexOf(current) : (m_view.empty() ? -1 : std::min(std::max(m_cur, 0), int(m_view.size()) - 1));
+    m_cur =
+        current ? viewIndexOf(current) : (m_view.empty() ? -1 : std::min(std::max(m_cur, 0), int(m_view.size()) - 1));
     ++m_calcGeneration;
 }
 
@@ -493,10 +494,15 @@ void ClientDataSet::computeCalc(Row* row) const
     Restore<DataSetState> state(self->m_state);
     Restore<DataSetState> saved(self->m_savedState);
     Restore<Row*> scope(self->m_scopeRow);
+    Restore<int> scopeIndex(self->m_scopeIndex);
     Restore<Row*> calc(self->m_calcRow);
     if (self->m_state != DataSetState::CalcFields)
         self->m_savedState = self->m_state;
     self->m_state = DataSetState::CalcFields;
+    if (self->m_scopeRow != row) {
+        const bool current = m_cur >= 0 && m_cur < int(m_view.size()) && m_view[m_cur] == row;
+        self->m_scopeIndex = current ? m_cur : -1; // else recNo() looks it up when asked
+    }
     self->m_scopeRow = row;
     self->m_calcRow = row;
     self->onCalcFields(*self);
@@ -510,11 +516,13 @@ void ClientDataSet::calcEditRow()
     Restore<DataSetState> state(m_state);
     Restore<DataSetState> saved(m_savedState);
     Restore<Row*> scope(m_scopeRow);
+    Restore<int> scopeIndex(m_scopeIndex);
     Restore<Row*> calc(m_calcRow);
     if (m_state != DataSetState::CalcFields)
         m_savedState = m_state;
     m_state = DataSetState::CalcFields;
     m_scopeRow = m_view[m_cur];
+    m_scopeIndex = m_cur;
     m_calcRow = m_scopeRow;
     onCalcFields(*this);
 }
@@ -673,6 +681,8 @@ int ClientDataSet::recNo() const
     if (!active())
         return 0;
     if (m_scopeRow) {
+        if (m_scopeIndex >= 0 && m_scopeIndex < int(m_view.size()) && m_view[m_scopeIndex] == m_scopeRow)
+            return m_scopeIndex + 1;
         const int i = viewIndexOf(m_scopeRow);
         return i < 0 ? 0 : i + 1;
     }
@@ -846,16 +856,19 @@ void ClientDataSet::gotoBookmark(Bookmark bookmark)
     fire(afterScroll);
 }
 
-ClientDataSet::RowScope::RowScope(ClientDataSet& set, int index) : m_set(set), m_saved(set.m_scopeRow)
+ClientDataSet::RowScope::RowScope(ClientDataSet& set, int index)
+    : m_set(set), m_saved(set.m_scopeRow), m_savedIndex(set.m_scopeIndex)
 {
-    set.m_scopeRow = (index >= 0 && index < int(set.m_view.size())) ? set.m_view[index] : nullptr;
-    if (!set.m_scopeRow)
+    if (index < 0 || index >= int(set.m_view.size()))
         throw Error(QStringLiteral("Record not found"));
+    set.m_scopeRow = set.m_view[index];
+    set.m_scopeIndex = index;
 }
 
 ClientDataSet::RowScope::~RowScope()
 {
     m_set.m_scopeRow = m_saved;
+    m_set.m_scopeIndex = m_savedIndex;
 }
 
 // --- editing --------------------------------------------------------------------------------

@@ -60,10 +60,14 @@ struct XmlType {
 };
 
 constexpr XmlType kXmlTypes[] = {
-    {FieldKind::WideString, "string.uni", nullptr}, {FieldKind::String, "string", nullptr},
-    {FieldKind::Integer, "i4", nullptr},            {FieldKind::LargeInt, "i8", nullptr},
-    {FieldKind::Float, "r8", nullptr},              {FieldKind::Memo, "bin.hex", "WideText"},
-    {FieldKind::Blob, "bin.hex", "Binary"},         {FieldKind::DateTime, "dateTime", nullptr},
+    {FieldKind::WideString, "string.uni", nullptr},
+    {FieldKind::String, "string", nullptr},
+    {FieldKind::Integer, "i4", nullptr},
+    {FieldKind::LargeInt, "i8", nullptr},
+    {FieldKind::Float, "r8", nullptr},
+    {FieldKind::Memo, "bin.hex", "WideText"},
+    {FieldKind::Blob, "bin.hex", "Binary"},
+    {FieldKind::DateTime, "dateTime", nullptr},
     {FieldKind::Boolean, "boolean", nullptr},
 };
 
@@ -110,13 +114,18 @@ QString decodeName(const QString& name)
 QString xmlValue(const PackedRow& row, int slot, Storage s)
 {
     switch (s) {
-    case Storage::Int: return QString::number(rowcodec::intValue(row, slot));
-    case Storage::Float: return exactDouble(rowcodec::floatValue(row, slot));
-    case Storage::Bool: return rowcodec::value(row, slot, s).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Storage::Int:
+        return QString::number(rowcodec::intValue(row, slot));
+    case Storage::Float:
+        return exactDouble(rowcodec::floatValue(row, slot));
+    case Storage::Bool:
+        return rowcodec::value(row, slot, s).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Storage::DateTime:
         return rowcodec::value(row, slot, s).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    case Storage::Text: return QString::fromUtf8(rowcodec::text(row, slot));
-    case Storage::Bytes: return QString::fromLatin1(rowcodec::value(row, slot, s).toByteArray().toBase64());
+    case Storage::Text:
+        return QString::fromUtf8(rowcodec::text(row, slot));
+    case Storage::Bytes:
+        return QString::fromLatin1(rowcodec::value(row, slot, s).toByteArray().toBase64());
     }
     return {};
 }
@@ -139,15 +148,18 @@ QVariant fromXmlValue(const QString& text, FieldKind kind)
             throw Error(QStringLiteral("Invalid XML data packet: '%1' is not a number").arg(text));
         return v;
     }
-    case Storage::Bool: return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    case Storage::Bool:
+        return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     case Storage::DateTime: {
         QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         if (!dt.isValid())
             dt = QDateTime::fromString(text, Qt::ISODate);
         return dt;
     }
-    case Storage::Text: return text;
-    case Storage::Bytes: return QByteArray::fromBase64(text.toLatin1());
+    case Storage::Text:
+        return text;
+    case Storage::Bytes:
+        return QByteArray::fromBase64(text.toLatin1());
     }
     return {};
 }
@@ -157,12 +169,23 @@ QString dumpText(const QString& s)
     QString out = QStringLiteral("'");
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\'': out += QLatin1String("\\'"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out + '\'';
@@ -203,12 +226,24 @@ void DataPacket::addRow(const QVariantList& values)
         if (x.isNull())
             continue;
         switch (storageOf(m_fields[i].kind)) {
-        case Storage::Int: v[i] = x.toLongLong(); break;
-        case Storage::Float: v[i] = x.toDouble(); break;
-        case Storage::Bool: v[i] = x.toBool(); break;
-        case Storage::DateTime: v[i] = x.toDateTime(); break;
-        case Storage::Text: v[i] = x.toString(); break;
-        case Storage::Bytes: v[i] = x.toByteArray(); break;
+        case Storage::Int:
+            v[i] = x.toLongLong();
+            break;
+        case Storage::Float:
+            v[i] = x.toDouble();
+            break;
+        case Storage::Bool:
+            v[i] = x.toBool();
+            break;
+        case Storage::DateTime:
+            v[i] = x.toDateTime();
+            break;
+        case Storage::Text:
+            v[i] = x.toString();
+            break;
+        case Storage::Bytes:
+            v[i] = x.toByteArray();
+            break;
         }
     }
     m_rows.push_back(rowcodec::pack(layoutOf(m_fields), v.data()));
@@ -225,7 +260,8 @@ QByteArray DataPacket::toXml() const
     w.writeStartElement(QStringLiteral("FIELDS"));
     QStringList attrNames;
     for (const FieldDef& d : m_fields) {
-        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes), [&](const XmlType& x) { return x.kind == d.kind; });
+        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes),
+                                        [&](const XmlType& x) { return x.kind == d.kind; });
         attrNames << encodeName(d.name);
         w.writeEmptyElement(QStringLiteral("FIELD"));
         w.writeAttribute(QStringLiteral("attrname"), attrNames.last());
@@ -301,7 +337,8 @@ DataPacket DataPacket::fromXml(const QByteArray& xml)
         }
     }
     if (r.hasError() || !seenPacket)
-        throw Error(QStringLiteral("Invalid XML data packet: %1").arg(r.hasError() ? r.errorString() : QStringLiteral("no DATAPACKET")));
+        throw Error(QStringLiteral("Invalid XML data packet: %1")
+                        .arg(r.hasError() ? r.errorString() : QStringLiteral("no DATAPACKET")));
     return p;
 }
 
@@ -325,12 +362,24 @@ QByteArray DataPacket::toBinary() const
             if (null)
                 continue;
             switch (layout[i]) {
-            case Storage::Int: s << qint64(rowcodec::intValue(row, i)); break;
-            case Storage::Float: s << rowcodec::floatValue(row, i); break;
-            case Storage::Bool: s << rowcodec::value(row, i, layout[i]).toBool(); break;
-            case Storage::DateTime: s << qint64(encodeDateTime(rowcodec::value(row, i, layout[i]).toDateTime())); break;
-            case Storage::Text: s << QString::fromUtf8(rowcodec::text(row, i)); break;
-            case Storage::Bytes: s << rowcodec::value(row, i, layout[i]).toByteArray(); break;
+            case Storage::Int:
+                s << qint64(rowcodec::intValue(row, i));
+                break;
+            case Storage::Float:
+                s << rowcodec::floatValue(row, i);
+                break;
+            case Storage::Bool:
+                s << rowcodec::value(row, i, layout[i]).toBool();
+                break;
+            case Storage::DateTime:
+                s << qint64(encodeDateTime(rowcodec::value(row, i, layout[i]).toDateTime()));
+                break;
+            case Storage::Text:
+                s << QString::fromUtf8(rowcodec::text(row, i));
+                break;
+            case Storage::Bytes:
+                s << rowcodec::value(row, i, layout[i]).toByteArray();
+                break;
             }
         }
     }
@@ -455,7 +504,8 @@ QString DataPacket::dump() const
     QString out;
     out += QStringLiteral("FIELDS %1\n").arg(m_fields.size());
     for (const FieldDef& d : m_fields) {
-        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes), [&](const XmlType& x) { return x.kind == d.kind; });
+        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes),
+                                        [&](const XmlType& x) { return x.kind == d.kind; });
         out += QStringLiteral("%1 %2%3 %4%5\n")
                    .arg(d.name, QLatin1String(t->type), t->subtype ? ':' + QLatin1String(t->subtype) : QString())
                    .arg(d.size)
@@ -471,7 +521,8 @@ QString DataPacket::dump() const
             else if (layout[i] == Storage::Text)
                 cells << dumpText(QString::fromUtf8(rowcodec::text(row, i)));
             else if (layout[i] == Storage::Bytes)
-                cells << QStringLiteral("0x") + QString::fromLatin1(rowcodec::value(row, i, layout[i]).toByteArray().toHex());
+                cells << QStringLiteral("0x") +
+                             QString::fromLatin1(rowcodec::value(row, i, layout[i]).toByteArray().toHex());
             else
                 cells << xmlValue(row, i, layout[i]);
         }

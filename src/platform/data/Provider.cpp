@@ -19,18 +19,26 @@ FieldKind kindOf(db::Type type)
 {
     switch (type) {
     case db::Type::SmallInt:
-    case db::Type::Integer: return FieldKind::Integer;
-    case db::Type::BigInt: return FieldKind::LargeInt;
+    case db::Type::Integer:
+        return FieldKind::Integer;
+    case db::Type::BigInt:
+        return FieldKind::LargeInt;
     case db::Type::Numeric:
     case db::Type::Float:
-    case db::Type::Double: return FieldKind::Float;
+    case db::Type::Double:
+        return FieldKind::Float;
     case db::Type::Date:
     case db::Type::Time:
-    case db::Type::Timestamp: return FieldKind::DateTime;
-    case db::Type::TextBlob: return FieldKind::Memo;
-    case db::Type::Blob: return FieldKind::Blob;
-    case db::Type::Boolean: return FieldKind::Boolean;
-    default: return FieldKind::WideString;
+    case db::Type::Timestamp:
+        return FieldKind::DateTime;
+    case db::Type::TextBlob:
+        return FieldKind::Memo;
+    case db::Type::Blob:
+        return FieldKind::Blob;
+    case db::Type::Boolean:
+        return FieldKind::Boolean;
+    default:
+        return FieldKind::WideString;
     }
 }
 
@@ -114,7 +122,9 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
             for (size_t s = 0; s < n; ++s) {
                 const int c = source[s];
                 switch (how[s]) {
-                case Missing: b.null(); break;
+                case Missing:
+                    b.null();
+                    break;
                 case Utf8: {
                     QByteArrayView bytes;
                     if (q.varcharBytes(c, bytes))
@@ -239,9 +249,9 @@ void Provider::apply(ClientDataSet& set)
                     marks << QStringLiteral("?");
                     values << rowcodec::value(r->data, c.slot, c.storage);
                 }
-                const QString sql = names.isEmpty()
-                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable)
-                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, names.join(','), marks.join(','));
+                const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable)
+                                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                          .arg(quotedTable, names.join(','), marks.join(','));
                 run(sql, values);
                 break;
             }
@@ -313,8 +323,9 @@ QString Provider::firstTableAfterFrom(const QString& sql)
             ++depth;
         } else if (c == ')') {
             --depth;
-        } else if (depth == 0 && (c == 'f' || c == 'F') && (i == 0 || !isIdentChar(sql[i - 1]))
-                   && platform::sameText(QStringView(sql).mid(i, 4), u"FROM") && (i + 4 >= n || !isIdentChar(sql[i + 4]))) {
+        } else if (depth == 0 && (c == 'f' || c == 'F') && (i == 0 || !isIdentChar(sql[i - 1])) &&
+                   platform::sameText(QStringView(sql).mid(i, 4), u"FROM") &&
+                   (i + 4 >= n || !isIdentChar(sql[i + 4]))) {
             int j = i + 4;
             while (j < n && sql[j].isSpace())
                 ++j;
@@ -352,11 +363,21 @@ void bindFromFields(db::Query& query, const ClientDataSet& set, bool trimText)
         case FieldKind::LargeInt:
             query.bind(name, platform::strToInt64Def(f->asString(), 0));
             break;
-        case FieldKind::Float: query.bind(name, f->asFloat()); break;
-        case FieldKind::Memo: query.bind(name, f->asString().toUtf8()); break;
-        case FieldKind::Blob: query.bind(name, f->value().toByteArray()); break;
-        case FieldKind::DateTime: query.bind(name, f->isNull() ? QVariant() : QVariant(f->asDateTime())); break;
-        case FieldKind::Boolean: query.bind(name, f->asBoolean()); break;
+        case FieldKind::Float:
+            query.bind(name, f->asFloat());
+            break;
+        case FieldKind::Memo:
+            query.bind(name, f->asString().toUtf8());
+            break;
+        case FieldKind::Blob:
+            query.bind(name, f->value().toByteArray());
+            break;
+        case FieldKind::DateTime:
+            query.bind(name, f->isNull() ? QVariant() : QVariant(f->asDateTime()));
+            break;
+        case FieldKind::Boolean:
+            query.bind(name, f->asBoolean());
+            break;
         }
     }
 }

@@ -56,8 +56,7 @@ inline Span span(const PackedRow& row, int slot)
     return {base + from, qsizetype(to - from), false};
 }
 
-template <typename T>
-inline T read(const Span& s)
+template <typename T> inline T read(const Span& s)
 {
     T v{};
     if (!s.null)
@@ -84,14 +83,20 @@ Storage storageOf(FieldKind kind)
 {
     switch (kind) {
     case FieldKind::Integer:
-    case FieldKind::LargeInt: return Storage::Int;
-    case FieldKind::Float: return Storage::Float;
-    case FieldKind::Boolean: return Storage::Bool;
-    case FieldKind::DateTime: return Storage::DateTime;
-    case FieldKind::Blob: return Storage::Bytes;
+    case FieldKind::LargeInt:
+        return Storage::Int;
+    case FieldKind::Float:
+        return Storage::Float;
+    case FieldKind::Boolean:
+        return Storage::Bool;
+    case FieldKind::DateTime:
+        return Storage::DateTime;
+    case FieldKind::Blob:
+        return Storage::Bytes;
     case FieldKind::WideString:
     case FieldKind::String:
-    case FieldKind::Memo: return Storage::Text;
+    case FieldKind::Memo:
+        return Storage::Text;
     }
     return Storage::Text;
 }
@@ -198,10 +203,18 @@ void RowBuilder::value(const QVariant& v, Storage storage)
         return;
     }
     switch (storage) {
-    case Storage::Int: integer(v.toLongLong()); break;
-    case Storage::Float: real(v.toDouble()); break;
-    case Storage::Bool: boolean(v.toBool()); break;
-    case Storage::DateTime: dateTime(v.toDateTime()); break;
+    case Storage::Int:
+        integer(v.toLongLong());
+        break;
+    case Storage::Float:
+        real(v.toDouble());
+        break;
+    case Storage::Bool:
+        boolean(v.toBool());
+        break;
+    case Storage::DateTime:
+        dateTime(v.toDateTime());
+        break;
     case Storage::Text:
         if (v.typeId() == QMetaType::QString)
             text(*static_cast<const QString*>(v.constData()));
@@ -452,12 +465,18 @@ QVariant value(const PackedRow& row, int slot, Storage storage)
     if (s.null)
         return {};
     switch (storage) {
-    case Storage::Int: return QVariant(read<qint64>(s));
-    case Storage::Float: return QVariant(read<double>(s));
-    case Storage::Bool: return QVariant(s.data[0] != 0);
-    case Storage::DateTime: return QVariant(decodeDateTime(read<qint64>(s)));
-    case Storage::Text: return QVariant(QString::fromUtf8(s.data, s.size));
-    case Storage::Bytes: return QVariant(QByteArray(s.data, s.size));
+    case Storage::Int:
+        return QVariant(read<qint64>(s));
+    case Storage::Float:
+        return QVariant(read<double>(s));
+    case Storage::Bool:
+        return QVariant(s.data[0] != 0);
+    case Storage::DateTime:
+        return QVariant(decodeDateTime(read<qint64>(s)));
+    case Storage::Text:
+        return QVariant(QString::fromUtf8(s.data, s.size));
+    case Storage::Bytes:
+        return QVariant(QByteArray(s.data, s.size));
     }
     return {};
 }

@@ -21,7 +21,7 @@ Storage storageOf(FieldKind kind);
 /// A packed row: a reference into a shared block of memory that holds many rows, so that a set of
 /// 100,000 rows costs a few hundred allocations rather than one per row. Copies share the block.
 class PackedRow {
-public:
+  public:
     PackedRow() = default;
     PackedRow(const PackedRow& other) noexcept : m_block(other.m_block), m_data(other.m_data), m_size(other.m_size)
     {
@@ -59,7 +59,7 @@ public:
 
     struct Block;
 
-private:
+  private:
     friend class RowArena;
     void ref() const;
     void deref();
@@ -71,7 +71,7 @@ private:
 
 /// Hands out row memory from large blocks; a block is freed when its last row goes.
 class RowArena {
-public:
+  public:
     /// Not growing, each row gets a block of exactly its size (single rows of edits).
     explicit RowArena(bool growing = true) : m_growing(growing) {}
     ~RowArena();
@@ -80,7 +80,7 @@ public:
     /// Room for one row of `size` bytes; the row is filled through the returned pointer.
     char* allocate(quint32 size, PackedRow& row);
 
-private:
+  private:
     PackedRow::Block* m_block = nullptr;
     bool m_growing;
     size_t m_nextBlock = 16 * 1024;
@@ -95,7 +95,7 @@ private:
 /// them, and smaller than UTF-16 for the mostly ASCII codes), blobs as their bytes. Reads copy
 /// through memcpy, so nothing needs alignment. An empty block reads as all NULL.
 class RowBuilder {
-public:
+  public:
     explicit RowBuilder(int slotCount);
     void null();
     void integer(qint64 v);
@@ -111,11 +111,11 @@ public:
     /// The finished row, in the arena's memory (or a block of its own); the builder starts the next one.
     PackedRow take(RowArena* arena = nullptr);
 
-private:
+  private:
     char* grow(qsizetype bytes);
     void begin(bool isNull);
 
-    std::vector<char> m_data;     ///< values of the row being built
+    std::vector<char> m_data;      ///< values of the row being built
     std::vector<quint32> m_offset; ///< per slot: offset into m_data, top bit NULL
     int m_slots;
     int m_next = 0;
@@ -147,8 +147,8 @@ enum class RowStatus : quint8 { Unchanged, Inserted, Modified, Deleted };
 struct Row {
     PackedRow data;     ///< current values
     PackedRow original; ///< values as loaded or last merged, kept while modified or deleted
-    quint64 id = 0;      ///< bookmark
-    quint64 logSeq = 0;  ///< position in the change log, 0 when not in it
+    quint64 id = 0;     ///< bookmark
+    quint64 logSeq = 0; ///< position in the change log, 0 when not in it
     RowStatus status = RowStatus::Unchanged;
     bool pending = false; ///< the row of an insert not yet posted
     quint32 calcGeneration = 0;
@@ -157,14 +157,14 @@ struct Row {
 
 /// Rows of one set, made in blocks so that a large fetch costs few allocations.
 class RowPool {
-public:
+  public:
     Row* make();
     /// Back to the pool, values dropped.
     void release(Row* row);
     /// Every row made so far is gone.
     void clear();
 
-private:
+  private:
     static constexpr size_t kBlock = 1024;
     std::vector<std::unique_ptr<Row[]>> m_blocks;
     size_t m_usedInLast = kBlock;

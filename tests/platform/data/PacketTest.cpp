@@ -108,7 +108,8 @@ TEST(Packets, XmlTranslationTableRoundTrips)
     const QByteArray xml = f.readAll();
     EXPECT_TRUE(xml.contains("<DATAPACKET Version=\"2.0\">"));
     EXPECT_TRUE(xml.contains(QStringLiteral("客戶編號").toUtf8())) << "UTF-8, not character references";
-    const QByteArray firstRow = xml.mid(xml.indexOf("<ROW "), xml.indexOf("/>", xml.indexOf("<ROW ")) - xml.indexOf("<ROW "));
+    const QByteArray firstRow =
+        xml.mid(xml.indexOf("<ROW "), xml.indexOf("/>", xml.indexOf("<ROW ")) - xml.indexOf("<ROW "));
     EXPECT_FALSE(firstRow.contains("COMPONENT_HINT")) << "NULL is an absent attribute: " << firstRow.constData();
     EXPECT_TRUE(xml.contains("attrname=\"COMPONENT_CAPTION\" fieldtype=\"string.uni\" WIDTH=\"100\""));
 

@@ -1,8 +1,8 @@
 // Filling sets from the database and writing their change logs back.
+#include "platform/data/Provider.h"
 #include "EventLog.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -16,7 +16,7 @@ using namespace testsupport;
 namespace {
 
 class ProviderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         path = freshDatabase(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
