@@ -155,6 +155,8 @@ void ClientDataSet::bindFields(const QList<FieldDef>& defs, BindMode mode)
         used[i] = true;
         if (mode == BindMode::Database)
             f->setOrigin(defs[i].originTable, defs[i].originColumn);
+        if (f->m_size == 0 && (f->kind() == FieldKind::WideString || f->kind() == FieldKind::String))
+            f->m_size = defs[i].size; // a text field defined without a size takes the column's
     }
     for (int i = 0; i < defs.size(); ++i) {
         if (used[i])
@@ -170,7 +172,10 @@ void ClientDataSet::bindFields(const QList<FieldDef>& defs, BindMode mode)
     for (size_t s = 0; s < m_stored.size(); ++s) {
         const int i = byName.value(platform::upperAscii(m_stored[s]->fieldName()), -1);
         m_slotSource[s] = i;
-        m_slotConvert[s] = i >= 0 && (defs[i].kind != m_stored[s]->kind() || defs[i].size != m_stored[s]->size());
+        // Values go through the field when its kind differs or it is narrower than the source.
+        const int size = m_stored[s]->size();
+        m_slotConvert[s] =
+            i >= 0 && (defs[i].kind != m_stored[s]->kind() || (size > 0 && (defs[i].size == 0 || defs[i].size > size)));
     }
 }
 

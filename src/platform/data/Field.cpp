@@ -176,9 +176,7 @@ QVariant Field::convert(const QVariant& v) const
     case FieldKind::WideString:
     case FieldKind::String: {
         QString s;
-        if (isString)
-            s = v.toString();
-        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             s = platform::floatToStr(v.toDouble());
         else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
             s = dateTimeText(v.toDateTime());

@@ -38,15 +38,15 @@ inline Span span(const PackedRow& row, int slot)
     bool null;
     if (base[0] == 0) {
         quint16 a, b;
-        std::memcpy(&a, base + 1 + 2 * slot, 2);
-        std::memcpy(&b, base + 1 + 2 * (slot + 1), 2);
+        std::memcpy(&a, base + 1 + 2 * size_t(slot), 2);
+        std::memcpy(&b, base + 1 + 2 * size_t(slot + 1), 2);
         null = a & 0x8000u;
         from = a & 0x7fffu;
         to = b & 0x7fffu;
     } else {
         quint32 a, b;
-        std::memcpy(&a, base + 1 + 4 * slot, 4);
-        std::memcpy(&b, base + 1 + 4 * (slot + 1), 4);
+        std::memcpy(&a, base + 1 + 4 * size_t(slot), 4);
+        std::memcpy(&b, base + 1 + 4 * size_t(slot + 1), 4);
         null = a & 0x80000000u;
         from = a & 0x7fffffffu;
         to = b & 0x7fffffffu;
@@ -270,13 +270,13 @@ struct PackedRow::Block {
 
 namespace {
 
-constexpr size_t kLargestBlock = 4 * 1024 * 1024;
-constexpr size_t kMapFrom = 256 * 1024;
+constexpr size_t kLargestBlock = size_t(4) << 20;
+constexpr size_t kMapFrom = size_t(256) << 10;
 
 /// Large blocks freed by closed sets, kept for the next open: a reopen then writes to memory
 /// that is already there instead of faulting in fresh pages.
 struct BlockCache {
-    static constexpr size_t kLimit = 64 * 1024 * 1024;
+    static constexpr size_t kLimit = size_t(64) << 20;
     std::mutex mutex;
     std::vector<PackedRow::Block*> blocks;
     size_t bytes = 0;

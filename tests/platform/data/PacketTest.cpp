@@ -51,11 +51,13 @@ TEST(Packets, BinaryPacketReadsBackUnchangedInAnotherProcess)
                                                      "'P2' | NULL | NULL | NULL\n"
                                                      "'產品' | 0 | 'a' | ''\n"));
 
-    // Loading replaces the fields of the set it goes into.
+    // The packet brings its fields; the set's own internal field stays, empty.
     ClientDataSet loaded;
-    loaded.addField("OLD", FieldKind::Integer, 0, FieldRole::Internal);
+    Field* own = loaded.addField("OLD", FieldKind::Integer, 0, FieldRole::Internal);
     loaded.loadFromFile(path);
     EXPECT_EQ(loaded.recordCount(), 3);
+    EXPECT_EQ(loaded.fieldCount(), 5);
+    EXPECT_TRUE(own->isNull());
     EXPECT_EQ(loaded.fieldByName("NOTE")->kind(), FieldKind::String);
     loaded.next();
     EXPECT_TRUE(loaded.fieldByName("P_QTY")->isNull());

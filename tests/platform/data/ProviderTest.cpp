@@ -230,6 +230,10 @@ TEST_F(ProviderTest, PersistentFieldsComeFirstAndMustBeInTheResult)
     EXPECT_EQ(ds.field(2)->fieldName(), "NAME");
     EXPECT_EQ(amt->displayText(), "1.50");
     EXPECT_EQ(code->originTable(), "T");
+    ds.close();
+    Field* name = ds.addField("NAME", FieldKind::WideString);
+    ds.open();
+    EXPECT_EQ(name->size(), 20) << "a text field defined without a size takes the column's";
 
     // Close, new text, open: the form's reopen.
     ds.close();
@@ -242,7 +246,7 @@ TEST_F(ProviderTest, PersistentFieldsComeFirstAndMustBeInTheResult)
         EXPECT_EQ(e.message(), "Field 'NOW_AMT' not found");
     }
     EXPECT_FALSE(ds.active());
-    ds.setCommandText("SELECT NOW_AMT, CODE FROM T WHERE CODE = :CODE");
+    ds.setCommandText("SELECT NAME, NOW_AMT, CODE FROM T WHERE CODE = :CODE");
     ds.open();
     EXPECT_EQ(ds.recordCount(), 1);
 }
