@@ -1,13 +1,14 @@
 #include "core/DatabaseCreate.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dispatcher.h"
+#include "shell/FrmMainErp.h" // complete type for the window the body returns
+#include "shell/Program.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
 #include <QFile>
-#include <QMainWindow>
-#include <QMdiArea>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -45,23 +46,18 @@ int createDatabaseCommand(const QString& path)
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // The tool command needs no display, so it runs before any window system is touched.
+    if (argc > 2 && std::strcmp(argv[1], "--create-db") == 0) {
+        QCoreApplication tool(argc, argv);
+        db::configureClient(os::programDir());
+        return createDatabaseCommand(QString::fromLocal8Bit(argv[2]));
+    }
+
+    ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvo"));
-    db::configureClient(QApplication::applicationDirPath());
-
-    QCommandLineParser parser;
-    QCommandLineOption createDb(QStringLiteral("create-db"), QStringLiteral("Create a new database at <path>."),
-                                QStringLiteral("path"));
-    parser.addOption(createDb);
-    parser.addHelpOption();
-    parser.parse(QApplication::arguments());
-    if (parser.isSet(createDb))
-        return createDatabaseCommand(parser.value(createDb));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tallyvo"));
-    window.setCentralWidget(new QMdiArea(&window));
-    window.resize(1024, 700);
-    window.show();
+    db::configureClient(os::programDir());
+    const auto window = shell::startProgram(QApplication::arguments());
+    if (!window)
+        return 0;
     return QApplication::exec();
 }

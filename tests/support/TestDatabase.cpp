@@ -1,6 +1,8 @@
 #include "support/TestDatabase.h"
 
 #include "core/DatabaseCreate.h"
+#include "core/HostInfo.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 
 #include <QDir>
@@ -42,6 +44,28 @@ QString freshDatabase(const QString& name)
     QFile::remove(path);
     if (!QFile::copy(templatePath, path))
         throw std::runtime_error("cannot copy the fixture database");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    return path;
+}
+
+QString upgradedDatabase(const QString& name)
+{
+    static const QString templatePath = [] {
+        const QString path = freshDatabase(QStringLiteral("upgraded-template"));
+        db::Connection c(embeddedParams(path));
+        core::UpgradeOptions options;
+        options.programVersion = core::GetExeVersion();
+        options.localDatabase = true;
+        const core::UpgradeResult r = core::upgradeDatabase(c, options);
+        if (r.failed())
+            throw std::runtime_error(("the fixture upgrade failed: " + r.serverMessage).toStdString());
+        c.close();
+        return path;
+    }();
+    const QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
+    QFile::remove(path);
+    if (!QFile::copy(templatePath, path))
+        throw std::runtime_error("cannot copy the upgraded fixture database");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
     return path;
 }

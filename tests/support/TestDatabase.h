@@ -15,6 +15,10 @@ QString tempDir();
 /// A fresh copy of the fixture database, built from schema/ once per test program.
 QString freshDatabase(const QString& name);
 
+/// A fresh copy of the fixture database after the schema upgrade has run on it once, as the
+/// program's first connect leaves it; saves each test the upgrade's time.
+QString upgradedDatabase(const QString& name);
+
 /// Embedded-engine parameters for a database path.
 db::Params embeddedParams(const QString& path);
 

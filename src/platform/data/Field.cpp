@@ -184,8 +184,12 @@ QVariant Field::convert(const QVariant& v) const
             s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else
             s = v.toString();
-        if (m_size > 0 && s.size() > m_size)
-            s.truncate(m_size); // cut silently, as the forms rely on
+        if (m_size > 0 && s.size() > m_size) {
+            // cut silently, as the forms rely on, but never inside a character
+            s.truncate(m_size);
+            if (s.back().isHighSurrogate())
+                s.chop(1);
+        }
         return s;
     }
     case FieldKind::Memo:

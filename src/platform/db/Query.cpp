@@ -5,6 +5,7 @@
 #include "platform/text/NumberText.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <cstring>
 #include <ibase.h>
 
@@ -18,9 +19,19 @@ struct Marker {
     QString name; // "" for '?'
 };
 
+/// True for statements with a PSQL body, where ":NAME" is a variable, not a parameter marker.
+bool hasPsqlBody(const QString& sql)
+{
+    static const QRegularExpression head(
+        QStringLiteral("^\\s*(EXECUTE\\s+BLOCK|(CREATE(\\s+OR\\s+ALTER)?|ALTER|RECREATE)\\s+(PROCEDURE|TRIGGER|FUNCTION|PACKAGE))\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return head.match(sql).hasMatch();
+}
+
 /// Replaces ":NAME" markers with '?' outside literals, quoted names and comments.
 QString rewriteMarkers(const QString& sql, std::vector<Marker>& markers)
 {
+    const bool named = !hasPsqlBody(sql);
     QString out;
     out.reserve(sql.size());
     const int n = int(sql.size());
@@ -50,7 +61,7 @@ QString rewriteMarkers(const QString& sql, std::vector<Marker>& markers)
         } else if (c == '?') {
             markers.push_back({});
             out += c;
-        } else if (c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')
+        } else if (named && c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')
                    && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == '_' || sql[i - 1] == ':'))) {
             int j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$'))

@@ -101,6 +101,14 @@ QString EditMask::textFromDisplay(const QString& display) const
     return out;
 }
 
+bool EditMask::isBlank(const QString& display) const
+{
+    for (size_t i = 0; i < m_positions.size() && qsizetype(i) < display.size(); ++i)
+        if (!m_positions[i].literal && display[qsizetype(i)] != m_blank && display[qsizetype(i)] != ' ')
+            return false;
+    return true;
+}
+
 QString EditMask::displayFromText(const QString& text) const
 {
     QString out;

@@ -24,6 +24,8 @@ public:
 
     /// The platform's text from QLineEdit::displayText(): unfilled places become spaces.
     QString textFromDisplay(const QString& display) const;
+    /// True when nothing is typed in any input place of a display text.
+    bool isBlank(const QString& display) const;
     /// The display text for a stored value (literals optional in the value).
     QString displayFromText(const QString& text) const;
 

@@ -1,0 +1,89 @@
+// A connect of the data module (upgrade check, settings load, orphan clean-up) next to a bare
+// attach of the same database, in the same run.
+#include "core/DatabaseCreate.h"
+#include "core/HostInfo.h"
+#include "core/MorvaneDataMod.h"
+#include "core/Settings.h"
+#include "core/upgrade/Upgrade.h"
+#include "platform/db/Connection.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 30;
+
+template <typename F>
+double medianMs(F&& run)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        run();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    db::configureClient(dir.path());
+    const QString path = dir.path() + QStringLiteral("/bench.fdb");
+    {
+        db::Params p;
+        p.setValue(QStringLiteral("Database"), path);
+        p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+        db::Connection c(p);
+        core::createDatabase(c, QStringLiteral("bench"));
+    }
+    QFile cfg(dir.path() + QStringLiteral("/dbconfig.txt"));
+    cfg.open(QIODevice::WriteOnly);
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(path).toUtf8());
+    cfg.close();
+
+    core::TMorvaneDataMod dm(nullptr, dir.path());
+    dm.SQLConnection1.open(); // the first connect brings the schema up to date
+    dm.SQLConnection1.close();
+
+    db::Connection bare(dm.SQLConnection1.params());
+    const double attach = medianMs([&] {
+        bare.open();
+        bare.close();
+    });
+    const double module = medianMs([&] {
+        dm.SQLConnection1.open();
+        dm.SQLConnection1.close();
+    });
+    // The two parts of the steps on an open connection, to see where the time goes.
+    bare.open();
+    core::UpgradeOptions options;
+    options.programDir = dir.path();
+    options.programVersion = core::GetExeVersion();
+    options.localDatabase = true;
+    const double upgrade = medianMs([&] { core::upgradeDatabase(bare, options); });
+    const double settings = medianMs([&] {
+        core::loadSettings(bare);
+        core::removeOrphanAdjustmentRows(bare);
+    });
+    bare.close();
+
+    std::printf("median of %d rounds, embedded engine\n", kRounds);
+    std::printf("  bare attach + detach:                    %8.2f ms\n", attach);
+    std::printf("  data module connect (steps) + detach:    %8.2f ms\n", module);
+    std::printf("  connect-time steps alone:                %8.2f ms\n", module - attach);
+    std::printf("    of which the upgrade check (up to date): %6.2f ms\n", upgrade);
+    std::printf("    of which settings load + clean-up:      %6.2f ms\n", settings);
+    return 0;
+}

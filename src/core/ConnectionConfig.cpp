@@ -1,0 +1,123 @@
+#include "core/ConnectionConfig.h"
+
+#include "platform/os/IniFile.h"
+#include "platform/os/Process.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+namespace core {
+
+namespace {
+
+QString defaultsFile(const QString& programDir)
+{
+    return programDir + QLatin1Char('/') + QLatin1String(kConnectionDefaultsFile);
+}
+
+} // namespace
+
+db::Params connectionParams(const QString& programDir)
+{
+    QFile config(programDir + QStringLiteral("/dbconfig.txt"));
+    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QString text = QString::fromUtf8(config.readAll());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return db::Params::fromText(text);
+    }
+
+    // The built-in user and password live in a file beside the program, never in the code.
+    const os::IniFile defaults(defaultsFile(programDir));
+    const QString user = defaults.readString(QStringLiteral("Connection"), QStringLiteral("User_Name"));
+    const QString password = defaults.readString(QStringLiteral("Connection"), QStringLiteral("Password"));
+
+    db::Params p;
+    p.setValue(QStringLiteral("drivername"), QStringLiteral("FIREBIRD"));
+    p.setValue(QStringLiteral("blobsize"), QStringLiteral("-1"));
+    p.setValue(QStringLiteral("commitretain"), QStringLiteral("False"));
+    p.setValue(QStringLiteral("Database"), QStringLiteral("localhost:") + programDir + QStringLiteral("/data/Dunmorel.fdb"));
+    p.setValue(QStringLiteral("localecode"), QStringLiteral("0000"));
+    if (!password.isEmpty())
+        p.setValue(QStringLiteral("password"), password);
+    // "RoleName" names no role; Firebird attaches without one.
+    p.setValue(QStringLiteral("rolename"), QStringLiteral("RoleName"));
+    p.setValue(QStringLiteral("sqldialect"), QStringLiteral("3"));
+    p.setValue(QStringLiteral("isolationlevel"), QStringLiteral("ReadCommitted"));
+    if (!user.isEmpty())
+        p.setValue(QStringLiteral("user_name"), user);
+    p.setValue(QStringLiteral("waitonlocks"), QStringLiteral("True"));
+    p.setValue(QStringLiteral("trim char"), QStringLiteral("False"));
+    p.setValue(QStringLiteral("servercharset"), QStringLiteral("UTF8"));
+    return p;
+}
+
+ServerAddress serverAddress(const QString& database)
+{
+    ServerAddress a;
+    static const QRegularExpression inet(QStringLiteral("^inet[46]?://([^/:]+)(?::(\\d+))?/"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = inet.match(database); m.hasMatch()) {
+        a.host = m.captured(1);
+        if (!m.captured(2).isEmpty())
+            a.port = quint16(m.captured(2).toUInt());
+        return a;
+    }
+    const int colon = database.indexOf(QLatin1Char(':'));
+    if (colon <= 1) // no host, or a drive letter
+        return a;
+    QString host = database.left(colon);
+    const int slash = host.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        bool ok = false;
+        const uint port = host.mid(slash + 1).toUInt(&ok);
+        if (ok && port > 0 && port < 65536)
+            a.port = quint16(port);
+        host = host.left(slash);
+    }
+    a.host = host;
+    return a;
+}
+
+bool embeddedEngineInstalled()
+{
+    QStringList roots;
+    if (const QString env = qEnvironmentVariable("FIREBIRD"); !env.isEmpty())
+        roots << env;
+    roots << QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0") << QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0")
+          << QStringLiteral("/usr/lib/firebird/3.0") << QStringLiteral("/opt/firebird");
+    for (const QString& root : roots)
+        if (QFileInfo::exists(root + QStringLiteral("/plugins/libEngine12.so")))
+            return true;
+    return false;
+}
+
+bool databaseServed(const db::Params& params, int timeoutMs)
+{
+    const ServerAddress a = serverAddress(params.value(QStringLiteral("Database")));
+    if (a.host.isEmpty())
+        return embeddedEngineInstalled();
+    QTcpSocket socket;
+    socket.connectToHost(a.host, a.port);
+    const bool up = socket.waitForConnected(timeoutMs);
+    socket.abort();
+    return up;
+}
+
+void offerServerInstallation(const QString& programDir)
+{
+    const os::IniFile defaults(defaultsFile(programDir));
+    os::openUrl(defaults.readString(QStringLiteral("Server"), QStringLiteral("InstallHelpUrl"),
+                                    QStringLiteral("https://www.tallyvo.tw/?cat=67")));
+    const QString guardian = programDir + QStringLiteral("/Firebird/bin/fbguard");
+    const QString installer = programDir + QStringLiteral("/firebird-install");
+    if (QFileInfo(guardian).isExecutable())
+        QProcess::startDetached(guardian, {QStringLiteral("-daemon")}, programDir);
+    else if (QFileInfo(installer).isExecutable())
+        QProcess::startDetached(installer, {}, programDir);
+}
+
+} // namespace core

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/db/Params.h"
+
+#include <QString>
+
+namespace core {
+
+/// File beside the program with the built-in connection's user and password (section
+/// [Connection], keys User_Name and Password) and the installation-help address (key
+/// [Server] InstallHelpUrl).
+inline constexpr const char* kConnectionDefaultsFile = "dbdefaults.ini";
+
+/// The connection parameters: the lines of "dbconfig.txt" beside the program when it exists
+/// (nothing else is added), otherwise the built-in list on "localhost:<program>/data/Dunmorel.fdb"
+/// with the user and password of the defaults file.
+db::Params connectionParams(const QString& programDir);
+
+/// Whether something serves the database named by the parameters: for "host:path" a listener
+/// on the host's Firebird port (3050 unless "host/port:" names another), for a path without
+/// host the embedded engine's library.
+bool databaseServed(const db::Params& params, int timeoutMs = 1500);
+
+/// Host and port of a "host:path", "host/port:path" or "inet://host:port/path" name; empty host for
+/// a local path.
+struct ServerAddress {
+    QString host;
+    quint16 port = 3050;
+};
+ServerAddress serverAddress(const QString& database);
+
+/// True when the Firebird embedded engine is installed on this machine.
+bool embeddedEngineInstalled();
+
+/// What the log-in does when no server is there: opens the installation-help page and starts
+/// the guardian ("Firebird/bin/fbguard") or the installer ("firebird-install") beside the
+/// program when one is there. Starts nothing else and waits for nothing.
+void offerServerInstallation(const QString& programDir);
+
+} // namespace core

@@ -1,0 +1,629 @@
+#include "core/FrmDataClass.h"
+
+#include "core/CaptionParams.h"
+#include "core/FormLanguage.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/MorvaneDataMod.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
+#include "platform/ui/Components.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+const QColor kFormColor(0xDD, 0xDB, 0xFD); // $FDDBDD, a light lavender
+
+db::Connection& sharedConnection()
+{
+    if (!MorvaneDataMod)
+        throw platform::Error(QStringLiteral("MorvaneDataMod is not created"));
+    return MorvaneDataMod->SQLConnection1;
+}
+
+QFrame* panel(const QString& name, QWidget* parent)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    ui::setKind(p, ui::Kind::Panel);
+    return p;
+}
+
+QToolButton* sideButton(const QString& name, const QString& caption, const QString& hint, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    ui::setKind(b, ui::Kind::SpeedButton);
+    b->setText(caption);
+    ui::setHint(b, hint);
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+}
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+void setIfPresent(data::ClientDataSet& set, const char* field, const QString& value)
+{
+    if (data::Field* f = set.findField(QLatin1String(field)))
+        f->setAsString(value);
+}
+
+/// The data module's translation ("CDS_LANG") or capture ("CDS_LANG_SRC") table; null while it keeps none.
+data::ClientDataSet* languageTable(const char* name)
+{
+    return MorvaneDataMod ? MorvaneDataMod->findChild<data::ClientDataSet*>(QLatin1String(name)) : nullptr;
+}
+
+} // namespace
+
+TFormDataClass::TFormDataClass(QWidget* owner)
+    : ui::Form(owner), SQLQuery1(sharedConnection()), SQLQuery2(sharedConnection()), SQLQCacu(sharedConnection()),
+      SQLQAccountVoucher(sharedConnection())
+{
+    QFont f(QStringLiteral("新細明體"));
+    f.setPixelSize(15);
+    setFont(f);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kFormColor);
+    setPalette(pal);
+
+    DSP_Master = new data::Provider(&sharedConnection(), this);
+    DSP_Master->setObjectName(QStringLiteral("DSP_Master"));
+    CDS_DataMaster = new data::ClientDataSet(this);
+    CDS_DataMaster->setObjectName(QStringLiteral("CDS_DataMaster"));
+    CDS_DataMaster->setProvider(DSP_Master);
+    DataSource1 = new data::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataSet(CDS_DataMaster);
+    DS_Search = new data::DataSource(this);
+    DS_Search->setObjectName(QStringLiteral("DS_Search"));
+    DS_Search->setDataSet(CDS_DataMaster);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    Panel1 = panel(QStringLiteral("Panel1"), this);
+    Panel1->setFixedHeight(17);
+    root->addWidget(Panel1);
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    root->addLayout(body, 1);
+    CategoryPanelGroup1 = new widgets::CategoryPanelGroup(this);
+    CategoryPanelGroup1->setObjectName(QStringLiteral("CategoryPanelGroup1"));
+    CategoryPanelGroup1->setFixedWidth(161);
+    body->addWidget(CategoryPanelGroup1);
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    body->addLayout(right, 1);
+
+    buildSideBar();
+    QFrame* panel3 = panel(QStringLiteral("Panel3"), this);
+    auto* toolbarLayout = new QHBoxLayout(panel3);
+    toolbarLayout->setContentsMargins(0, 0, 0, 0);
+    Panel4 = new widgets::RecordToolbar(panel3);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    ui::setKind(Panel4, ui::Kind::Panel);
+    toolbarLayout->addWidget(Panel4);
+    right->addWidget(panel3);
+    buildToolbar();
+    QFrame* panel5 = panel(QStringLiteral("Panel5"), this);
+    auto* pagesLayout = new QVBoxLayout(panel5);
+    pagesLayout->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new widgets::PageControl(panel5);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pagesLayout->addWidget(PageControl1);
+    right->addWidget(panel5, 1);
+    buildPages();
+
+    bindHandlers();
+}
+
+TFormDataClass::~TFormDataClass() = default;
+
+void TFormDataClass::buildSideBar()
+{
+    widgets::CategoryPanel* sort =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel1"), QStringLiteral("排序選擇"));
+    auto* sortLayout = new QVBoxLayout(sort->content());
+    sortLayout->setContentsMargins(2, 2, 2, 2);
+    ListBox1 = new QListWidget(sort->content());
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    sortLayout->addWidget(ListBox1);
+
+    widgets::CategoryPanel* search =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel2"), QStringLiteral("搜尋選擇"));
+    auto* searchLayout = new QVBoxLayout(search->content());
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    QFrame* panel2 = panel(QStringLiteral("Panel2"), search->content());
+    panel2->setAutoFillBackground(true);
+    QPalette pal = panel2->palette();
+    pal.setColor(QPalette::Window, QColor(0x40, 0x80, 0x80)); // 8421440 = $808040
+    panel2->setPalette(pal);
+    auto* panel2Layout = new QVBoxLayout(panel2);
+    ComboBox1 = new QComboBox(panel2);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    Edit1 = new QLineEdit(QStringLiteral("..value"), panel2);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->installEventFilter(this);
+    panel2Layout->addWidget(ComboBox1);
+    panel2Layout->addWidget(Edit1);
+    searchLayout->addWidget(panel2);
+
+    widgets::CategoryPanel* settings =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel3"), QStringLiteral("介面參數"));
+    auto* settingsLayout = new QVBoxLayout(settings->content());
+    settingsLayout->setContentsMargins(2, 2, 2, 2);
+    SpeedButton1 = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"),
+                              QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
+    SpeedButton2 = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"),
+                              QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
+    ProgressBar1 = new QProgressBar(settings->content());
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setValue(0);
+    settingsLayout->addWidget(SpeedButton1);
+    settingsLayout->addWidget(SpeedButton2);
+    settingsLayout->addWidget(ProgressBar1);
+
+    widgets::CategoryPanel* other =
+        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel4"), QStringLiteral("其他功能"));
+    auto* otherLayout = new QVBoxLayout(other->content());
+    otherLayout->setContentsMargins(2, 2, 2, 2);
+    SBtnQuery = sideButton(QStringLiteral("SBtnQuery"), QStringLiteral("子檔查詢"), QStringLiteral("子檔查詢"),
+                           other->content());
+    SBtnBarcode = sideButton(QStringLiteral("SBtnBarcode"), QStringLiteral("條碼標籤"), QStringLiteral("條碼標籤"),
+                             other->content());
+    SBtnExport = sideButton(QStringLiteral("SBtnExport"), QStringLiteral("資料輸出"), QStringLiteral("資料輸出"),
+                            other->content());
+    SBtnPDT =
+        sideButton(QStringLiteral("SBtnPDT"), QStringLiteral("手持設備"), QStringLiteral("手持設備"), other->content());
+    for (QToolButton* b : {SBtnQuery, SBtnBarcode, SBtnExport, SBtnPDT})
+        otherLayout->addWidget(b);
+}
+
+void TFormDataClass::buildToolbar()
+{
+    using widgets::RecordAction;
+    Panel4->setDataSource(DataSource1);
+    dbSBtnNew1 = Panel4->addButton(RecordAction::Insert, QStringLiteral("dbSBtnNew1"), QStringLiteral("新增F5"),
+                                   QStringLiteral("Insert"));
+    dbSBtnDelete1 = Panel4->addButton(RecordAction::Delete, QStringLiteral("dbSBtnDelete1"), QStringLiteral("刪除F6"),
+                                      QStringLiteral("Delete"));
+    dbSBtnEdit = Panel4->addButton(RecordAction::Edit, QStringLiteral("dbSBtnEdit"), QStringLiteral("修改F7"),
+                                   QStringLiteral("Edit"));
+    dbSBtnSave = Panel4->addButton(RecordAction::Post, QStringLiteral("dbSBtnSave"), QStringLiteral("儲存F8"),
+                                   QStringLiteral("Post"));
+    dbSBtnCancel = Panel4->addButton(RecordAction::Cancel, QStringLiteral("dbSBtnCancel"), QStringLiteral("還原F9"),
+                                     QStringLiteral("Cancel"));
+    Panel4->addSeparator();
+    dbSBtnFirst = Panel4->addButton(RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
+                                    QStringLiteral("首筆記錄"));
+    dbSBtnPrior = Panel4->addButton(RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
+                                    QStringLiteral("前筆記錄"));
+    dbSBtnNext = Panel4->addButton(RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
+                                   QStringLiteral("次筆記錄"));
+    dbSBtnLast = Panel4->addButton(RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
+                                   QStringLiteral("末筆記錄"));
+    Panel4->addSeparator();
+    SBtnSearch = Panel4->addPlainButton(QStringLiteral("SBtnSearch"), QStringLiteral("查詢"), QStringLiteral("查詢"));
+    SBtnPrint = Panel4->addPlainButton(QStringLiteral("SBtnPrint"), QStringLiteral("印表"), QStringLiteral("印表"));
+    SBtnAgree = Panel4->addPlainButton(QStringLiteral("SBtnAgree"), QStringLiteral("覆核"), QStringLiteral("覆核"));
+    SBtnCopy = Panel4->addPlainButton(QStringLiteral("SBtnCopy"), QStringLiteral("複製"), QStringLiteral("複製"));
+    SBtnExit = Panel4->addPlainButton(QStringLiteral("SBtnExit"), QStringLiteral("離開"), QStringLiteral("離開"));
+}
+
+void TFormDataClass::buildPages()
+{
+    TabSheet1 = PageControl1->addPage(QStringLiteral("TabSheet1"), QStringLiteral("資料瀏覽"));
+    TabSheet2 = PageControl1->addPage(QStringLiteral("TabSheet2"), QStringLiteral("檢視編輯"));
+    auto* browse = new QVBoxLayout(TabSheet1);
+    browse->setContentsMargins(0, 0, 0, 0);
+    DBGrid1 = new widgets::DataGrid(TabSheet1);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(DataSource1);
+    browse->addWidget(DBGrid1);
+    auto* edit = new QVBoxLayout(TabSheet2);
+    edit->setContentsMargins(0, 0, 0, 0);
+    Panel7 = panel(QStringLiteral("Panel7"), TabSheet2);
+    edit->addWidget(Panel7);
+}
+
+// Every binding goes through the virtual handler, so a descendant's override takes its place.
+void TFormDataClass::bindHandlers()
+{
+    CDS_DataMaster->afterOpen = [this](data::ClientDataSet&) { CDS_DataMasterAfterOpen(); };
+    CDS_DataMaster->beforeInsert = [this](data::ClientDataSet&) { CDS_DataMasterBeforeInsert(); };
+    CDS_DataMaster->beforeEdit = [this](data::ClientDataSet&) { CDS_DataMasterBeforeEdit(); };
+    CDS_DataMaster->beforeDelete = [this](data::ClientDataSet&) { CDS_DataMasterBeforeDelete(); };
+    CDS_DataMaster->beforePost = [this](data::ClientDataSet&) { CDS_DataMasterBeforePost(); };
+    CDS_DataMaster->beforeCancel = [this](data::ClientDataSet&) { CDS_DataMasterBeforeCancel(); };
+
+    dbSBtnNew1->onClick = [this] { dbSBtnNew1Click(); };
+    dbSBtnDelete1->onClick = [this] { dbSBtnDelete1Click(); };
+    dbSBtnEdit->onClick = [this] { dbSBtnEditClick(); };
+    dbSBtnFirst->onClick = [this] { dbSBtnFirstClick(); };
+    dbSBtnPrior->onClick = [this] { dbSBtnPriorClick(); };
+    dbSBtnNext->onClick = [this] { dbSBtnNextClick(); };
+    dbSBtnLast->onClick = [this] { dbSBtnLastClick(); };
+    const std::pair<QToolButton*, void (TFormDataClass::*)()> plain[] = {
+        {SBtnSearch, &TFormDataClass::SBtnSearchClick},    {SBtnPrint, &TFormDataClass::SBtnPrintClick},
+        {SBtnAgree, &TFormDataClass::SBtnAgreeClick},      {SBtnCopy, &TFormDataClass::SBtnCopyClick},
+        {SBtnExit, &TFormDataClass::SBtnExitClick},        {SpeedButton1, &TFormDataClass::SpeedButton1Click},
+        {SpeedButton2, &TFormDataClass::SpeedButton2Click}};
+    for (const auto& [button, handler] : plain)
+        connect(button, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
+    connect(DBGrid1, &widgets::DataGrid::dblClicked, this, ui::guard([this] { DBGrid1DblClick(); }));
+    connect(DBGrid1, &widgets::DataGrid::columnMoved, this, ui::guard([this] { DBGrid1ColumnMoved(); }));
+    // Enter in the grid moves to the next cell.
+    DBGrid1->onKeyPress = [](ui::Key& key) {
+        if (key.isEnter())
+            key.replace(Qt::Key_Tab);
+    };
+
+    // F5 to F9 click the buttons directly, so they act even while a button shows itself off.
+    setKeyAction(Qt::Key_F5, [this] { dbSBtnNew1->click(); });
+    setKeyAction(Qt::Key_F6, [this] { dbSBtnDelete1->click(); });
+    setKeyAction(Qt::Key_F7, [this] { dbSBtnEdit->click(); });
+    setKeyAction(Qt::Key_F8, [this] { dbSBtnSave->click(); });
+    setKeyAction(Qt::Key_F9, [this] { dbSBtnCancel->click(); });
+}
+
+// --- form events -----------------------------------------------------------------------------------
+
+void TFormDataClass::FormCreate()
+{
+    for (QObject* p : ui::componentsOfKind(this, ui::Kind::Panel)) {
+        auto* w = static_cast<QWidget*>(p);
+        w->setAutoFillBackground(true);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, kFormColor);
+        w->setPalette(pal);
+    }
+    for (ui::Kind kind : {ui::Kind::DataEdit, ui::Kind::Memo})
+        for (QObject* c : ui::componentsOfKind(this, kind))
+            ui::installFocusHighlight(static_cast<QWidget*>(c));
+    // Named labels of the descendants take part in translation and capture.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (!label->objectName().isEmpty() && ui::kindOf(label) == ui::Kind::None)
+            ui::setKind(label, ui::Kind::Label);
+}
+
+void TFormDataClass::FormShow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->resize(1000, 600);
+    else
+        resize(1000, 600);
+    SpeedButton2Click();
+    showEditPage();
+    ui::setHint(Edit1, QStringLiteral("快速查詢區\r請選擇查詢欄及輸入關鍵字元\r空白表示全部資料重開啟"));
+}
+
+void TFormDataClass::FormActivate()
+{
+    ApplyCaptionParams();
+}
+
+void TFormDataClass::Timer1Timer()
+{
+    formTimer()->stop();
+    if (m_actionState == ActionState::BeforeTimer)
+        m_actionState = ActionState::Pending;
+    ApplyCaptionParams();
+}
+
+void TFormDataClass::FormClose(ui::CloseAction& action)
+{
+    if (os::markerExists(QStringLiteral("lang_src")))
+        captureCaptions(this, languageTable("CDS_LANG_SRC"));
+    if (CDS_DataMaster->state() != data::DataSetState::Browse) {
+        if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No,
+                         QStringLiteral("Confirm"))) {
+            action = ui::CloseAction::None;
+            return;
+        }
+        QToolTip::hideText();
+    }
+    action = ui::CloseAction::Free;
+}
+
+void TFormDataClass::FormKeyPress(ui::Key& key)
+{
+    // Enter and Esc move the focus through the form's own navigation; descendants add keys here.
+    Q_UNUSED(key);
+}
+
+bool TFormDataClass::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::MouseButtonPress)
+        ui::guarded([this] { Edit1Click(); });
+    return ui::Form::eventFilter(watched, event);
+}
+
+// --- master events ---------------------------------------------------------------------------------
+
+void TFormDataClass::CDS_DataMasterAfterOpen()
+{
+    SpeedButton2Click();
+    fillColumnLists();
+}
+
+void TFormDataClass::CDS_DataMasterBeforeInsert()
+{
+    requireRight(QStringLiteral("S_INSERT"));
+}
+
+void TFormDataClass::CDS_DataMasterBeforeEdit()
+{
+    CheckRight(QStringLiteral("S_EDIT"));
+}
+
+void TFormDataClass::CDS_DataMasterBeforeDelete()
+{
+    requireRight(QStringLiteral("S_DELETE"));
+}
+
+void TFormDataClass::CDS_DataMasterBeforePost()
+{
+    data::ClientDataSet& m = *CDS_DataMaster;
+    setIfPresent(m, "WUID", MorvaneDataMod->wuid());
+    setIfPresent(m, "CHG_USER", sLoginUser_id);
+    setIfPresent(m, "CHG_HOST", MorvaneDataMod->LocalIP());
+    setIfPresent(m, "CHG_DATETIME", now());
+    if (m.state() == data::DataSetState::Insert) {
+        setIfPresent(m, "CR_USER", sLoginUser_id);
+        setIfPresent(m, "CR_HOST", MorvaneDataMod->LocalIP());
+        setIfPresent(m, "CR_DATETIME", now());
+    }
+}
+
+void TFormDataClass::CDS_DataMasterBeforeCancel()
+{
+    if (!ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+}
+
+// --- toolbar ---------------------------------------------------------------------------------------
+
+void TFormDataClass::dbSBtnNew1Click()
+{
+    ApplyCaptionParams();
+    showEditPage();
+    CheckRight(QStringLiteral("S_INSERT"));
+}
+
+void TFormDataClass::dbSBtnDelete1Click()
+{
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_DELETE"));
+}
+
+void TFormDataClass::dbSBtnEditClick()
+{
+    ApplyCaptionParams(true);
+    showEditPage();
+}
+
+void TFormDataClass::dbSBtnFirstClick()
+{
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_BROWSE"));
+}
+
+void TFormDataClass::dbSBtnPriorClick()
+{
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_BROWSE"));
+}
+
+void TFormDataClass::dbSBtnNextClick()
+{
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_BROWSE"));
+}
+
+void TFormDataClass::dbSBtnLastClick()
+{
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_BROWSE"));
+}
+
+void TFormDataClass::SBtnSearchClick()
+{
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_BROWSE"));
+}
+
+void TFormDataClass::SBtnAgreeClick()
+{
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_AGREE"));
+}
+
+void TFormDataClass::SBtnPrintClick()
+{
+    ApplyCaptionParams(true);
+    CheckRight(QStringLiteral("S_PRINT"));
+    // The report-list program gets the form and the document; an open one is only brought forward.
+    if (os::windowExists(QStringLiteral("TFormMorrowick")))
+        os::raiseWindow(QStringLiteral("TFormMorrowick"));
+    else
+        os::startProgram(QStringLiteral("morrowick"), {objectName(), sPrintBillID});
+    sPrintBillID.clear();
+}
+
+void TFormDataClass::SBtnExitClick()
+{
+    close();
+}
+
+// --- grid and side bar -------------------------------------------------------------------------------
+
+void TFormDataClass::DBGrid1DblClick()
+{
+    showEditPage();
+}
+
+void TFormDataClass::DBGrid1ColumnMoved()
+{
+    fillColumnLists();
+}
+
+void TFormDataClass::Edit1Click()
+{
+    if (!Edit1->text().startsWith(QLatin1String("..")))
+        return;
+    Edit1->clear();
+    SpeedButton2Click();
+}
+
+void TFormDataClass::SpeedButton1Click()
+{
+    DBGrid1->saveLayout({gridLayoutPath(), {}});
+}
+
+void TFormDataClass::SpeedButton2Click()
+{
+    if (QFileInfo::exists(gridLayoutPath()))
+        DBGrid1->loadLayout({gridLayoutPath(), {}});
+}
+
+void TFormDataClass::fillColumnLists()
+{
+    ListBox1->clear();
+    ComboBox1->clear();
+    for (const widgets::ColumnLayout& column : DBGrid1->layout()) {
+        ListBox1->addItem(column.title);
+        ComboBox1->addItem(column.title);
+    }
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+}
+
+// --- caption protocol and rights -------------------------------------------------------------------------
+
+void TFormDataClass::ApplyCaptionParams(bool skipAction)
+{
+    const CaptionParams p = parseCaption(caption());
+    if (p.hasApp) {
+        m_itemCaption = p.app;
+        sCurApp = p.app;
+        sCurSourceID = p.sourceId;
+        // Once per opening: later activations and toolbar steps must not repeat it.
+        if (!skipAction && m_actionState == ActionState::Pending) {
+            m_actionState = ActionState::Done;
+            applyAction(p.actionNumber(), p.sourceType, p.sourceId);
+        }
+    }
+    applyLanguage(this, languageTable("CDS_LANG"), iGBMode == 1, ListBox1);
+}
+
+void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)
+{
+    switch (action) {
+    case 1:
+        CDS_DataMaster->append();
+        CDS_DataMaster->fieldByName(QStringLiteral("SOURCE_TYPE"))->setAsString(sourceType);
+        CDS_DataMaster->fieldByName(QStringLiteral("SOURCE_ID"))->setAsString(sourceId);
+        break;
+    case 2:
+        CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), sourceId);
+        break;
+    case 5:
+        reloadMaster(QStringLiteral("PRODUCT"), QStringLiteral("PROD_ID"), sourceId);
+        break;
+    case 6:
+        reloadMaster(QStringLiteral("SUPPLIER"), QStringLiteral("CORP_ID"), sourceId);
+        break;
+    case 7:
+        reloadMaster(QStringLiteral("CUSTOMER"), QStringLiteral("CORP_ID"), sourceId);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormDataClass::reloadMaster(const QString& table, const QString& keyColumn, const QString& key)
+{
+    CDS_DataMaster->close();
+    CDS_DataMaster->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE %2 = :KEY").arg(table, keyColumn));
+    CDS_DataMaster->setParam(QStringLiteral("KEY"), key);
+    CDS_DataMaster->open();
+}
+
+void TFormDataClass::OpenLinkedForm(const QString& className, const QString& targetItem, const QString& kindCode,
+                                    const QString& sourceId, int action)
+{
+    sCurApp = targetItem;
+    sSourceID = sourceId;
+    sOpenAction = QString::number(action);
+    const QString title = captionTitle(sCurApp, kindCode, sSourceID, sOpenAction);
+    sSourceID.clear();
+    OpenForm({}, {}, className, title);
+}
+
+QString TFormDataClass::itemNumber() const
+{
+    return menuItemNumber(m_itemCaption);
+}
+
+void TFormDataClass::CheckRight(const QString& rightColumn)
+{
+    m_rightChecked.clear();
+    const QString item = itemNumber();
+    if (!MorvaneDataMod->GetOrgPowerState(sLoginOrg_id, item, rightColumn)) {
+        ui::showWarning(item + QStringLiteral("功能權限不足..!"));
+        throw platform::SilentAbort();
+    }
+    m_rightChecked = rightColumn;
+}
+
+void TFormDataClass::requireRight(const QString& rightColumn)
+{
+    if (std::exchange(m_rightChecked, QString()) != rightColumn)
+        CheckRight(rightColumn);
+    m_rightChecked.clear();
+}
+
+QString TFormDataClass::gridLayoutPath() const
+{
+    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), DBGrid1->objectName()));
+}
+
+void TFormDataClass::showEditPage()
+{
+    PageControl1->setCurrentWidget(TabSheet2);
+}
+
+} // namespace core

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "platform/db/Query.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QToolButton;
+
+namespace data {
+class ClientDataSet;
+class DataSource;
+class Provider;
+} // namespace data
+
+namespace widgets {
+class CategoryPanelGroup;
+class DataGrid;
+class PageControl;
+class RecordButton;
+class RecordToolbar;
+} // namespace widgets
+
+namespace core {
+
+// The caption-protocol hand-over between forms, shared by every open form.
+inline QString sCurApp; ///< the item caption of the form that handled its caption last, or set before opening another
+inline QString sOpenAction;  ///< the action a form puts after "&action=" when it opens another
+inline QString sCurSourceID; ///< the "sourceid=" value of the caption handled last
+
+/// The base of every master-data and document form: side bar, record toolbar, browse grid and edit
+/// page over the master chain DSP_Master -> CDS_DataMaster -> DataSource1, rights checks before
+/// each step, audit columns, confirmations, the caption protocol, grid layouts and languages.
+///
+/// A descendant builds its edit controls on Panel7 and sets its master statement in its
+/// constructor (DSP_Master->setSql(...)), opens the master in FormCreate or FormShow, and
+/// overrides the handlers it needs, calling the base handler first. A refusal is a warning
+/// followed by platform::SilentAbort, which also stops the descendant's part of the handler and
+/// the button's data-set step.
+class TFormDataClass : public ui::Form {
+    Q_OBJECT
+  public:
+    explicit TFormDataClass(QWidget* owner = nullptr);
+    ~TFormDataClass() override;
+
+    // --- layout -------------------------------------------------------------------------------
+    QFrame* Panel1; ///< top strip
+    widgets::CategoryPanelGroup* CategoryPanelGroup1;
+    QListWidget* ListBox1;     ///< sort choice: the grid's column titles
+    QComboBox* ComboBox1;      ///< search column: the grid's column titles
+    QLineEdit* Edit1;          ///< search text
+    QToolButton* SpeedButton1; ///< save the grid layout
+    QToolButton* SpeedButton2; ///< load the grid layout
+    QProgressBar* ProgressBar1;
+    QToolButton* SBtnQuery;
+    QToolButton* SBtnBarcode;
+    QToolButton* SBtnExport;
+    QToolButton* SBtnPDT;
+
+    widgets::RecordToolbar* Panel4;
+    widgets::RecordButton* dbSBtnNew1;
+    widgets::RecordButton* dbSBtnDelete1;
+    widgets::RecordButton* dbSBtnEdit;
+    widgets::RecordButton* dbSBtnSave;
+    widgets::RecordButton* dbSBtnCancel;
+    widgets::RecordButton* dbSBtnFirst;
+    widgets::RecordButton* dbSBtnPrior;
+    widgets::RecordButton* dbSBtnNext;
+    widgets::RecordButton* dbSBtnLast;
+    QToolButton* SBtnSearch;
+    QToolButton* SBtnPrint;
+    QToolButton* SBtnAgree;
+    QToolButton* SBtnCopy;
+    QToolButton* SBtnExit;
+
+    widgets::PageControl* PageControl1;
+    QWidget* TabSheet1; ///< "資料瀏覽": the browse grid
+    QWidget* TabSheet2; ///< "檢視編輯": the edit page
+    QFrame* Panel7;     ///< where descendants put their edit controls
+    widgets::DataGrid* DBGrid1;
+
+    // --- master chain and work statements -------------------------------------------------------
+    data::Provider* DSP_Master; ///< the master statement on the shared connection
+    data::ClientDataSet* CDS_DataMaster;
+    data::DataSource* DataSource1;
+    data::DataSource* DS_Search; ///< what descendants hand to the search dialog
+    db::Query SQLQuery1;
+    db::Query SQLQuery2;
+    db::Query SQLQCacu;
+    db::Query SQLQAccountVoucher;
+
+    // --- handlers: descendants override and call the base first -------------------------------------
+    virtual void FormCreate();
+    virtual void FormShow();
+    virtual void FormActivate();
+    virtual void Timer1Timer();
+    virtual void FormClose(ui::CloseAction& action);
+    virtual void FormKeyPress(ui::Key& key);
+    virtual void CDS_DataMasterAfterOpen();
+    virtual void CDS_DataMasterBeforeInsert();
+    virtual void CDS_DataMasterBeforeEdit();
+    virtual void CDS_DataMasterBeforeDelete();
+    virtual void CDS_DataMasterBeforePost();
+    virtual void CDS_DataMasterBeforeCancel();
+    virtual void dbSBtnNew1Click();
+    virtual void dbSBtnDelete1Click();
+    virtual void dbSBtnEditClick();
+    virtual void dbSBtnFirstClick();
+    virtual void dbSBtnPriorClick();
+    virtual void dbSBtnNextClick();
+    virtual void dbSBtnLastClick();
+    virtual void SBtnSearchClick();
+    virtual void SBtnPrintClick();
+    virtual void SBtnAgreeClick();
+    virtual void SBtnCopyClick() {}
+    virtual void SBtnExitClick();
+    virtual void DBGrid1DblClick();
+    virtual void DBGrid1ColumnMoved();
+    virtual void Edit1Click();
+    virtual void SpeedButton1Click();
+    virtual void SpeedButton2Click();
+
+    // --- services for descendants ---------------------------------------------------------------
+    /// Reads the caption's parameters (item, source, action) and applies the language. The action
+    /// is applied once per opening, by the first run from the timer on; skipAction keeps it pending.
+    void ApplyCaptionParams(bool skipAction = false);
+
+    /// Whether the role holds the right (S_BROWSE, S_INSERT, ...) on this form's menu item; when it
+    /// does not, warns "<item>功能權限不足..!" and aborts silently.
+    void CheckRight(const QString& rightColumn);
+
+    /// Opens another form on one of its records through the main window: the target's item
+    /// caption, this form's kind code, the key and the action (2 show a document, 5 a product, ...).
+    void OpenLinkedForm(const QString& className, const QString& targetItem, const QString& kindCode,
+                        const QString& sourceId, int action);
+
+    /// This form's menu item caption ("36<銷貨單據維護>"), from its own caption.
+    const QString& itemCaption() const { return m_itemCaption; }
+    /// The item number of the rights checks ("" when the caption names no item).
+    QString itemNumber() const;
+
+    /// program folder + "component/" + form name + "_DBGrid1".
+    QString gridLayoutPath() const;
+
+    /// Shows the edit page.
+    void showEditPage();
+
+  protected:
+    void onCreate() override { FormCreate(); }
+    void onShow() override { FormShow(); }
+    void onActivate() override { FormActivate(); }
+    void onTimer() override { Timer1Timer(); }
+    void onClose(ui::CloseAction& action) override { FormClose(action); }
+    void onKeyPress(ui::Key& key) override { FormKeyPress(key); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildSideBar();
+    void buildToolbar();
+    void buildPages();
+    void bindHandlers();
+    void applyAction(int action, const QString& sourceType, const QString& sourceId);
+    /// Reopens the master on one row of a table found by its key column.
+    void reloadMaster(const QString& table, const QString& keyColumn, const QString& key);
+    void fillColumnLists();
+    /// The data-set check of a right that the toolbar handler may already have checked in this click.
+    void requireRight(const QString& rightColumn);
+
+    QString m_itemCaption;
+    QString m_rightChecked; ///< the right a toolbar handler has just checked, used by the step it starts
+    enum class ActionState { BeforeTimer, Pending, Done } m_actionState = ActionState::BeforeTimer;
+};
+
+} // namespace core

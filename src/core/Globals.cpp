@@ -1,0 +1,24 @@
+#include "core/Globals.h"
+
+namespace core {
+
+void resetGlobals()
+{
+    for (QString* s : {&sLoginUser_id, &sLoginOrg_id, &sVersionText, &sPrintBillID, &sSourceType, &sSourceID,
+                       &sIn_money_id, &sSal_money_id, &sMain_stockid, &sMain_departid, &sAccounts_receivable,
+                       &sUnearned_sales_revenue, &sNotes_receivable, &sSales_return, &sSales_tax_payable,
+                       &sSales_discounts_and_allowances, &sAccounts_payable, &sPrepayment_for_purchases,
+                       &sNotes_payable, &sPurchase_returns, &sPrepaid_sales_tax, &sPurchase_discounts_and_allowances,
+                       &sCash, &sSales_revenue, &sPurchases, &sInventories, &sCash_in_banks, &sBank_loan,
+                       &sCost_of_sales, &sCorp_title, &sCorp_addr, &sCorp_tel, &sCorp_fax, &sCorp_email, &sCorp_idno,
+                       &sAccount_id_cash, &sPriceFormat, &sCostFormat, &sAmtFormat, &sSalTotFormat, &sRateFormat})
+        s->clear();
+    for (int* i : {&iLoginSeek_cost, &iGBMode, &iProdCodeKind, &iCost_rule, &iCost_dot, &iPrice_dot, &iIn_sumkind,
+                   &iSal_sumkind, &iPoint_Open, &iIn_totdot, &iSal_totdot, &iAccount_amtdot, &iSal_taxflag,
+                   &iIn_taxflag, &iIn_inquiry_price, &iBarcode_rule, &iV_name_modify, &iAcc_subject_auto,
+                   &iInventories_type, &iSal_lower_nowqty, &iSal_lower_safeqty})
+        *i = 0;
+    fIn_tax = fSal_tax = fRate_of_Point = 0;
+}
+
+} // namespace core

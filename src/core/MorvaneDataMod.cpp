@@ -1,0 +1,319 @@
+#include "core/MorvaneDataMod.h"
+
+#include "core/ChineseConvert.h"
+#include "core/ConnectionConfig.h"
+#include "core/Globals.h"
+#include "core/HostInfo.h"
+#include "core/Lookups.h"
+#include "core/NumberChecks.h"
+#include "core/Numbering.h"
+#include "core/Rights.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "core/upgrade/Upgrade.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+
+namespace core {
+
+namespace {
+
+bool g_upgradeRequested = false;
+
+} // namespace
+
+TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
+    : QObject(owner), m_programDir(programDir.isEmpty() ? os::programDir() : programDir)
+{
+    setObjectName(QStringLiteral("MorvaneDataMod"));
+    ClientDataSet1.setProvider(&DataSetProvider1);
+
+    const QString audit = QStringLiteral(";CHG_DATETIME;CHG_USER;CHG_HOST;CR_DATETIME;CR_USER;CR_HOST");
+    const QString corp = QStringLiteral(
+        "CORP_NAME=公司全名;CORP_SNAME=公司簡稱;CORP_TEL=公司電話;CORP_FAX=公司傳真;CORP_ZIPCODE=郵遞區號;"
+        "PARANT_CORP=帳款歸附;CLASS_ID=類別代號;CLASS_NAME=類別名稱;TAX_FLAG=稅別;BUSINESS_NUM=統一編號;"
+        "CORP_ADDRESS=公司地址;INVO_ADDRESS=發票地址;FAC_ADDRESS=工廠地址;%1;BOSS=負責人;CONT_PEOPLE=聯絡人;"
+        "CONT_PHONE=聯絡電話;CONT_MOBILE=行動電話;%2;PAY_CLASS=付款方式;CHECK_TITLE=支票抬頭;PRICE_NO=取價方式");
+    const QString prod = QStringLiteral(
+        "PROD_ID=商品編號;PROD_BARCODE=商品條碼;PROD_NAME=商品名稱;PROD_SNAME=商品簡稱;PROD_SCALE=商品規格;"
+        "PROD_ID2=第二代碼;PROD_ENAME=第二名稱;PD_ITEMID=分類代號;PD_ITEMNAME=分類名稱;PD_CLASSID=屬性代號;"
+        "PD_CLASSNAME=屬性名稱;SUPP_CORP_ID=廠商代號;SUPP_CORP_NAME=廠商名稱;UNIT_ID=單位;BRAND_ID=品牌代號;"
+        "BRAND_NAME=商品品牌;TAX_KIND=稅別;STK_QTY_YN=計算庫存;MS_YN=子項庫存;WEBSHOW_YN=網頁展示;"
+        "STOP_IN_YN=停止進貨;STOP_SALE_YN=停止銷貨;DEL_FLAG_YN=作廢;SALE_PRICE=市價;PRODUCTION_PLACE=產地;"
+        "MONEY_ID=產地幣別;ORIGINAL_PRICE=產地售價") + audit + QStringLiteral(";WUID;P_PU=浮動售價");
+    CDS_Supp = makePickList("CDS_Supp", QStringLiteral("SELECT * FROM SUPPLIER"),
+                            QStringLiteral("CORP_ID=廠商編號;")
+                                + corp.arg(QStringLiteral("FREI_ADDRESS=聯絡地址"),
+                                           QStringLiteral("EMPLOYEE_ID=採購人;EMPLOYEE_NAME=採購姓名"))
+                                + audit + QStringLiteral(";CLOSEACC_DAY=結帳日;WUID"));
+    CDS_Cust = makePickList("CDS_Cust", QStringLiteral("SELECT * FROM CUSTOMER"),
+                            QStringLiteral("CORP_ID=客戶編號;")
+                                + corp.arg(QStringLiteral("FREI_ADDRESS=送貨地址"),
+                                           QStringLiteral("EMPLOYEE_ID=業務員;EMPLOYEE_NAME=業務姓名"))
+                                + QStringLiteral(";HISTPRICE_YN=末次售價取用") + audit
+                                + QStringLiteral(";CLOSEACC_DAY=結帳日;WUID"));
+    CDS_Prod = makePickList("CDS_Prod", QStringLiteral("SELECT * FROM PRODUCT"), prod);
+    CDS_Prod2 = makePickList("CDS_Prod2", QStringLiteral("SELECT * FROM PRODUCT"), prod);
+    CDS_ProdPack = makePickList("CDS_ProdPack", QStringLiteral("SELECT * FROM PROD_PACK ORDER BY PROD_ID, PACK_BARCODE"),
+                                QStringLiteral("PROD_ID=商品編號;PACK_UNITNAME=單位;PACK_RATE=包裝數;PACK_BARCODE=包裝條碼;"
+                                               "PACK_REMARK=包裝說明;PACK_INPRICE=進價;PACK_SALEPRICE=售價")
+                                    + audit + QStringLiteral(";WUID"));
+    CDS_Proj = makePickList("CDS_Proj", QStringLiteral("SELECT PROJ_ID, PROJ_NAME FROM PROJ_ITEM ORDER BY PROJ_ID"),
+                            QStringLiteral("PROJ_ID=專案代號;PROJ_NAME=專案名稱"));
+    CDS_PaymentClass = makePickList(
+        "CDS_PaymentClass",
+        QStringLiteral("SELECT PAYMENT_CLASSID, PAYMENT_CLASSNAME FROM PAYMENT_CLASS ORDER BY PAYMENT_CLASSID"),
+        QStringLiteral("PAYMENT_CLASSID=代號;PAYMENT_CLASSNAME=名稱"));
+    CDS_BankAccount = makePickList(
+        "CDS_BankAccount",
+        QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY ACNT_ID"),
+        QStringLiteral("ACNT_ID=帳戶代號;ACNT_NAME=帳戶名稱;ACNT_NO=帳號;BANK_ID=銀行代號;BANK_NAME=銀行名稱"));
+    CDS_CustFrei = makePickList("CDS_CustFrei",
+                                QStringLiteral("SELECT FR_NAME, FR_ADDRESS, FR_PHONE, FR_FLAG FROM CUSTOMER_FREI"),
+                                QStringLiteral("FR_NAME=收件人;FR_ADDRESS=送件地址;FR_PHONE=聯絡電話;FR_FLAG=送件別"));
+    CDS_ProdClass = makePickList("CDS_ProdClass", QStringLiteral("SELECT * FROM PROD_CLASS ORDER BY PD_CLASSID"),
+                                 QStringLiteral("PD_CLASSID=屬性代號;PD_CLASSNAME=屬性名稱") + audit + QStringLiteral(";WUID"));
+    CDS_FRITEM = makePickList("CDS_FRITEM", QStringLiteral("SELECT FR_ID, FR_NAME FROM FR_ITEM"),
+                              QStringLiteral("FR_ID=代號;FR_NAME=名稱"));
+    CDS_CustPayItem = makePickList("CDS_CustPayItem", QStringLiteral("SELECT CUSTPAY_ID, CUSTPAY_NAME FROM CUSTPAY_ITEM"),
+                                   QStringLiteral("CUSTPAY_ID=代號;CUSTPAY_NAME=名稱"));
+    // Selects nothing until the sale form asks for one quotation's lines.
+    CDS_CustWorkQuote = makePickList("CDS_CustWorkQuote",
+                                     QStringLiteral("SELECT * FROM CUSTWORKQUOTE_DETAIL WHERE MASTERBILLID = '-1'"),
+                                     QString());
+
+    SQLConnection1.setAfterConnect([this](db::Connection&) { SQLConnection1AfterConnect(); });
+    DataModuleCreate();
+}
+
+TMorvaneDataMod::~TMorvaneDataMod()
+{
+    if (MorvaneDataMod == this)
+        MorvaneDataMod = nullptr;
+}
+
+void TMorvaneDataMod::setUpgradeRequested(bool requested)
+{
+    g_upgradeRequested = requested;
+}
+
+bool TMorvaneDataMod::upgradeRequested()
+{
+    return g_upgradeRequested;
+}
+
+data::ClientDataSet* TMorvaneDataMod::makePickList(const char* name, const QString& sql, const QString& labels)
+{
+    auto* provider = new data::Provider(&SQLConnection1, this);
+    provider->setObjectName(QStringLiteral("DSP_") + QLatin1String(name).mid(4));
+    provider->setSql(sql);
+    auto* set = new data::ClientDataSet(this);
+    set->setObjectName(QLatin1String(name));
+    set->setProvider(provider);
+    // Columns come from the table as it is (widths, order, columns the upgrade added); the list
+    // gives them their captions.
+    QList<QPair<QString, QString>> captions;
+    for (const QString& entry : labels.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        captions.append({eq < 0 ? entry : entry.left(eq), eq < 0 ? QString() : entry.mid(eq + 1)});
+    }
+    set->afterOpen = [captions](data::ClientDataSet& ds) {
+        for (const auto& [field, caption] : captions)
+            if (data::Field* f = ds.findField(field); f && !caption.isEmpty())
+                f->setDisplayLabel(caption);
+    };
+    return set;
+}
+
+void TMorvaneDataMod::loadLanguageTables()
+{
+    CDS_LANG_SRC.close();
+    CDS_LANG.close();
+    if (QFileInfo(os::resolveCaseInsensitive(m_programDir, QStringLiteral("lang_src"))).isDir()) {
+        const QString capture = os::resolveCaseInsensitive(m_programDir, QStringLiteral("lang_src/lang_zhtw.xml"));
+        if (QFileInfo::exists(capture)) {
+            CDS_LANG_SRC.loadFromFile(capture);
+        } else {
+            CDS_LANG_SRC.clearFields();
+            CDS_LANG_SRC.addField(QStringLiteral("FORM_NAME"), data::FieldKind::WideString, 30);
+            CDS_LANG_SRC.addField(QStringLiteral("COMPONENT_NAME"), data::FieldKind::WideString, 30);
+            CDS_LANG_SRC.addField(QStringLiteral("COMPONENT_CAPTION"), data::FieldKind::WideString, 100);
+            CDS_LANG_SRC.addField(QStringLiteral("COMPONENT_HINT"), data::FieldKind::WideString, 100);
+            CDS_LANG_SRC.createDataSet();
+        }
+    }
+    const QString translations = os::resolveCaseInsensitive(m_programDir, QStringLiteral("lang/lang_zhcn.xml"));
+    if (QFileInfo::exists(translations))
+        CDS_LANG.loadFromFile(translations);
+}
+
+void TMorvaneDataMod::DataModuleCreate()
+{
+    iGBMode = QFileInfo::exists(os::resolveCaseInsensitive(m_programDir, QStringLiteral("zh_cn.txt"))) ? 1 : 0;
+    CDS_LANG.setObjectName(QStringLiteral("CDS_LANG"));
+    CDS_LANG_SRC.setObjectName(QStringLiteral("CDS_LANG_SRC"));
+    loadLanguageTables();
+    SQLConnection1.close();
+    SQLConnection1.setParams(connectionParams(m_programDir));
+}
+
+void TMorvaneDataMod::runSchemaUpgrade()
+{
+    UpgradeOptions options;
+    options.programDir = m_programDir;
+    options.programVersion = GetExeVersion();
+    options.argumentU = g_upgradeRequested;
+    options.localDatabase = SQLConnection1.isLocal();
+    const UpgradeResult result = upgradeDatabase(SQLConnection1, options);
+    m_lastConnect.upgradeRan = result.ran;
+    if (result.failed()) {
+        m_lastConnect.upgradeFailure = result.serverMessage;
+        // A statement that fails at every connect is reported once per run, not at every reconnect.
+        static QSet<QString> shown;
+        if (!shown.contains(result.serverMessage)) {
+            shown.insert(result.serverMessage);
+            ui::showErrorBox(result.serverMessage);
+        }
+    }
+}
+
+void TMorvaneDataMod::SQLConnection1AfterConnect()
+{
+    m_lastConnect = {};
+    // The upgrade reports its failure instead of throwing, so the settings and the clean-up
+    // always run: a half-upgraded database still opens with its settings.
+    runSchemaUpgrade();
+    loadSettings(SQLConnection1);
+    m_lastConnect.orphansRemoved = removeOrphanAdjustmentRows(SQLConnection1);
+}
+
+void TMorvaneDataMod::CDS_Query(data::ClientDataSet& target, const QString& sql)
+{
+    SQLConnection1.params().setValue(QStringLiteral("servercharset"), QStringLiteral("UTF8"));
+    ClientDataSet1.close();
+    ClientDataSet1.setCommandText(sql);
+    ClientDataSet1.open(); // a failing statement reaches the caller
+    try {
+        target.setData(ClientDataSet1.data());
+    } catch (const std::exception&) {
+        // The target keeps what it had; the copy's failure is told, not raised.
+        ui::showMessage(QStringLiteral("Exception error raised, with message : ") + ui::exceptionMessage(std::current_exception()));
+    }
+}
+
+QString TMorvaneDataMod::LoadParam(const QString& key)
+{
+    return core::LoadParam(SQLConnection1, key);
+}
+
+QString TMorvaneDataMod::LocalIP()
+{
+    return core::LocalIP();
+}
+
+QString TMorvaneDataMod::wuid()
+{
+    return sCorp_email;
+}
+
+QString TMorvaneDataMod::GetExeVersion()
+{
+    return core::GetExeVersion();
+}
+
+QString TMorvaneDataMod::GetMaxBillID(const QString& counterTable, const QString& billDate, const QString& kindCode)
+{
+    return core::GetMaxBillID(SQLConnection1, counterTable, billDate, kindCode);
+}
+
+double TMorvaneDataMod::RoundNum(double value, int decimals)
+{
+    return core::RoundNum(value, decimals);
+}
+
+double TMorvaneDataMod::RoundPrice(double value)
+{
+    return core::RoundPrice(value);
+}
+
+bool TMorvaneDataMod::GetOrgPowerState(const QString& role, const QString& itemNo, const QString& right)
+{
+    return core::GetOrgPowerState(SQLConnection1, role, itemNo, right, &ui::showMessage);
+}
+
+bool TMorvaneDataMod::GetOrgPowerReportState(const QString& role, const QString& itemNo, const QString& right)
+{
+    return core::GetOrgPowerReportState(SQLConnection1, role, itemNo, right, &ui::showMessage);
+}
+
+void TMorvaneDataMod::SplitParams(const QString& params, QStringList* list)
+{
+    core::SplitParams(params, list);
+}
+
+QString TMorvaneDataMod::GetEmployeeName(const QString& code)
+{
+    return core::GetEmployeeName(SQLConnection1, code);
+}
+
+QString TMorvaneDataMod::GetProjName(const QString& code)
+{
+    return core::GetProjName(SQLConnection1, code);
+}
+
+QString TMorvaneDataMod::GetFrName(const QString& code)
+{
+    return core::GetFrName(SQLConnection1, code);
+}
+
+QString TMorvaneDataMod::GetCustPayName(const QString& code)
+{
+    return core::GetCustPayName(SQLConnection1, code);
+}
+
+QString TMorvaneDataMod::GetCustName(const QString& code)
+{
+    return core::GetCustName(SQLConnection1, code);
+}
+
+QString TMorvaneDataMod::GetMaterialName(const QString& code)
+{
+    return core::GetMaterialName(SQLConnection1, code);
+}
+
+bool TMorvaneDataMod::CheckBANO(const QString& number)
+{
+    return core::CheckBANO(number);
+}
+
+bool TMorvaneDataMod::CheckRocID(const QString& number)
+{
+    return core::CheckRocID(number);
+}
+
+bool TMorvaneDataMod::InvoiceNumCheck(const QString& number)
+{
+    return core::InvoiceNumCheck(number);
+}
+
+QString TMorvaneDataMod::Big2GB(const QString& text)
+{
+    return core::Big2GB(text);
+}
+
+QString TMorvaneDataMod::GB2Big(const QString& text)
+{
+    return core::GB2Big(text);
+}
+
+bool TMorvaneDataMod::TableIsEmpty(const QString& table)
+{
+    return core::TableIsEmpty(SQLConnection1, table);
+}
+
+} // namespace core

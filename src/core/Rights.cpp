@@ -1,0 +1,61 @@
+#include "core/Rights.h"
+
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QStringList>
+
+namespace core {
+
+bool PowerFlagToBool(int flag, const RightsWarning& warn)
+{
+    if (flag == 1)
+        return true;
+    if (flag != 0 && warn)
+        warn(QStringLiteral("輸入異常..!"));
+    return false;
+}
+
+namespace {
+
+bool powerState(db::Connection& connection, const QString& table, const QStringList& rights, const QString& role,
+                const QString& itemNo, const QString& right, const RightsWarning& warn)
+{
+    // The column name becomes part of the statement, so it must be one of the table's rights.
+    const QString column = right.trimmed().toUpper();
+    if (!rights.contains(column))
+        throw platform::Error(QStringLiteral("Unknown right column %1 of %2").arg(right, table));
+    bool ok = false;
+    const qlonglong item = itemNo.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    db::Query q(connection, QStringLiteral("SELECT %1 FROM %2 WHERE ORG_ID = ? AND ITEM_NO = ?").arg(column, table));
+    q.bind(0, role);
+    q.bind(1, item);
+    q.open();
+    const int flag = q.next() ? q.asInteger(0, 0) : 0;
+    q.close();
+    return PowerFlagToBool(flag, warn);
+}
+
+} // namespace
+
+bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo, const QString& right,
+                      const RightsWarning& warn)
+{
+    static const QStringList rights{QStringLiteral("S_BROWSE"), QStringLiteral("S_INSERT"), QStringLiteral("S_EDIT"),
+                                    QStringLiteral("S_DELETE"), QStringLiteral("S_PRINT"),  QStringLiteral("S_EXPORT"),
+                                    QStringLiteral("S_AGREE")};
+    return powerState(connection, QStringLiteral("ORG_POWER"), rights, role, itemNo, right, warn);
+}
+
+bool GetOrgPowerReportState(db::Connection& connection, const QString& role, const QString& itemNo,
+                            const QString& right, const RightsWarning& warn)
+{
+    static const QStringList rights{QStringLiteral("S_PREVIEW"), QStringLiteral("S_PRINT"), QStringLiteral("S_EXPORT"),
+                                    QStringLiteral("S_EDIT")};
+    return powerState(connection, QStringLiteral("ORG_POWER_REPORT"), rights, role, itemNo, right, warn);
+}
+
+} // namespace core

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace core {
+
+/// Shows a stored right value that is neither 0 nor 1 ("輸入異常..!"); the data module points it at
+/// the message box.
+using RightsWarning = std::function<void(const QString& message)>;
+
+/// 1 grants, 0 denies; anything else warns "輸入異常..!" and denies.
+bool PowerFlagToBool(int flag, const RightsWarning& warn);
+
+/// Whether a role holds a right (S_BROWSE, S_INSERT, S_EDIT, S_DELETE, S_PRINT, S_EXPORT, S_AGREE)
+/// on a menu item. An item number that is empty or not all digits (a caption without "<") and
+/// a role without a row for the item give no right.
+bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo,
+                      const QString& right, const RightsWarning& warn = {});
+
+/// The same for a report item (S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT).
+bool GetOrgPowerReportState(db::Connection& connection, const QString& role, const QString& itemNo,
+                            const QString& right, const RightsWarning& warn = {});
+
+} // namespace core

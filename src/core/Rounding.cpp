@@ -1,0 +1,23 @@
+#include "core/Rounding.h"
+
+#include "core/Globals.h"
+#include "platform/text/NumberText.h"
+
+#include <cmath>
+
+namespace core {
+
+double RoundNum(double value, int decimals)
+{
+    if (decimals < 0 || decimals > 15 || !std::isfinite(value))
+        return value;
+    // The rounding decision is taken on the decimal form of the sum, not on the binary value.
+    return platform::strToFloatDef(platform::formatFixed(value + 0.00001, decimals), 0);
+}
+
+double RoundPrice(double value)
+{
+    return RoundNum(value, iPrice_dot);
+}
+
+} // namespace core

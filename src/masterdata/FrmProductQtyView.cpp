@@ -1,0 +1,462 @@
+#include "masterdata/FrmProductQtyView.h"
+
+#include "masterdata/HomeServices.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+TALLYVO_REGISTER_FORM(TFormProductQtyView);
+
+namespace {
+
+const QString kFirst = QStringLiteral("首要");
+const QString kAnd = QStringLiteral("加上");
+const QString kOr = QStringLiteral("或者");
+
+QToolButton* textButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolTip(hint.isEmpty() ? caption : hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setMinimumWidth(72);
+    return b;
+}
+
+bool inside(QWidget* w, QWidget* container)
+{
+    for (; w; w = w->parentWidget())
+        if (w == container)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TFormProductQtyView::TFormProductQtyView(QWidget* parent)
+    : ui::Form(parent, ui::FormKind::Modal)
+{
+    setObjectName(QStringLiteral("FormProductQtyView"));
+    setCaption(QStringLiteral("商品庫存總覽"));
+
+    auto* search = new QGroupBox(this);
+    search->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(search);
+    auto* columnLabel = new QLabel(QStringLiteral("搜尋欄位選擇"), search);
+    ComboBox1 = new QComboBox(search);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setMinimumWidth(140);
+    ComboBox2 = new QComboBox(search);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setVisible(false);
+    RadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("比對方式"), search);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    RadioGroup1->setItems({QStringLiteral("完全"), QStringLiteral("字首"), QStringLiteral("其中有")});
+    RadioGroup1->setColumns(3);
+    RadioGroup1->setItemIndex(2);
+    RadioGroup2 = new widgets::DBRadioGroup(QStringLiteral("條件連接"), search);
+    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
+    RadioGroup2->setColumns(2);
+    Edit1 = new QLineEdit(search);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setToolTip(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
+    Edit1->setPlaceholderText(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
+    Edit1->setMaxLength(50);
+    Edit1->setMinimumWidth(200);
+    SpeedButton3 = textButton(search, "SpeedButton3", QStringLiteral("加入條件"));
+    SpeedButton1 = textButton(search, "SpeedButton1", QStringLiteral("開始尋找"));
+    SpeedButton2 = textButton(search, "SpeedButton2", QStringLiteral("條件重設"), QStringLiteral("重設條件"));
+
+    CDS_SQL = new data::ClientDataSet(this);
+    CDS_SQL->setObjectName(QStringLiteral("CDS_SQL"));
+    DS_SQL = new data::DataSource(this);
+    DS_SQL->setDataSet(CDS_SQL);
+    DBGridSQL = new widgets::DataGrid(search);
+    DBGridSQL->setObjectName(QStringLiteral("DBGridSQL"));
+    DBGridSQL->dataModel()->setReadOnly(true);
+    DBGridSQL->setCtrlDeleteEnabled(false);
+    DBGridSQL->setDataSource(DS_SQL);
+    DBGridSQL->setMaximumHeight(110);
+
+    grid->addWidget(columnLabel, 0, 0);
+    grid->addWidget(ComboBox1, 0, 1);
+    grid->addWidget(RadioGroup1, 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("關鍵字"), search), 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(RadioGroup2, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(SpeedButton3);
+    buttons->addWidget(SpeedButton1);
+    buttons->addWidget(SpeedButton2);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 2, 0, 1, 3);
+    grid->addWidget(DBGridSQL, 0, 3, 3, 1);
+    grid->setColumnStretch(3, 1);
+
+    DataSetProvider1 = new data::Provider(nullptr, this);
+    DataSetProvider1->setObjectName(QStringLiteral("DataSetProvider1"));
+    for (data::ClientDataSet** set : {&CDS_Query, &m_nextQuery}) {
+        *set = new data::ClientDataSet(this);
+        (*set)->setObjectName(QStringLiteral("CDS_Query"));
+        (*set)->setProvider(DataSetProvider1);
+        (*set)->setReadOnly(true);
+    }
+
+    DBGrid1 = new widgets::DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->dataModel()->setReadOnly(true);
+    DBGrid1->setRowSelect(true);
+    DBGrid1->setCtrlDeleteEnabled(false);
+
+    auto* bottom = new QHBoxLayout;
+    Navigator = new widgets::RecordToolbar(this);
+    Navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    Navigator->addButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("|<"), QStringLiteral("第一筆"));
+    Navigator->addButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("<"), QStringLiteral("上一筆"));
+    Navigator->addButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral(">"), QStringLiteral("下一筆"));
+    Navigator->addButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral(">|"), QStringLiteral("最後一筆"));
+    SearchEdit1 = new widgets::SearchEdit(this);
+    SearchEdit1->setObjectName(QStringLiteral("SearchEdit1"));
+    SearchEdit1->setMaximumWidth(180);
+    BTCMDOK = new QPushButton(QStringLiteral("確定&Y"), this);
+    BTCMDOK->setObjectName(QStringLiteral("BTCMDOK"));
+    BDCMDNOT = new QPushButton(QStringLiteral("取消&C"), this);
+    BDCMDNOT->setObjectName(QStringLiteral("BDCMDNOT"));
+    bottom->addWidget(Navigator);
+    bottom->addWidget(SearchEdit1);
+    bottom->addStretch(1);
+    bottom->addWidget(BTCMDOK);
+    bottom->addWidget(BDCMDNOT);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(search);
+    layout->addWidget(DBGrid1, 1);
+    layout->addLayout(bottom);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(BTCMDOK, &QPushButton::clicked, this, ui::guard([this] { BTCMDOKClick(); }));
+    connect(BDCMDNOT, &QPushButton::clicked, this, ui::guard([this] { BDCMDNOTClick(); }));
+    connect(qApp, &QApplication::focusChanged, this, ui::guard([this](QWidget* old, QWidget* now) {
+                if (inside(old, RadioGroup1) && !inside(now, RadioGroup1))
+                    RadioGroup1Exit();
+            }));
+    resize(900, 560);
+}
+
+TFormProductQtyView::~TFormProductQtyView() = default;
+
+TFormProductQtyView* TFormProductQtyView::init(QWidget* owner)
+{
+    auto* f = ui::makeForm<TFormProductQtyView>(owner);
+    f->setKind(ui::FormKind::Modal);
+    return f;
+}
+
+bool TFormProductQtyView::Show()
+{
+    // Each opening answers for itself: only 確定 of this opening gives true.
+    m_result = false;
+    prepare();
+    ui::execModal(this);
+    return m_result;
+}
+
+QVariant TFormProductQtyView::GetValue(const QString& FName) const
+{
+    data::ClientDataSet* set = DS ? DS->dataSet() : nullptr;
+    if (!set || !set->active() || set->isEmpty())
+        return {};
+    const data::Field* f = set->findField(FName);
+    return f ? f->value() : QVariant();
+}
+
+void TFormProductQtyView::onShow()
+{
+    prepare();
+}
+
+void TFormProductQtyView::prepare()
+{
+    // Runs once: a later activation (after a message box) must not reset the user's conditions.
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    FormShow();
+    FormActivate();
+}
+
+void TFormProductQtyView::FormShow()
+{
+    CDS_SQL->close();
+    CDS_SQL->clearFields();
+    CDS_SQL->addField(QStringLiteral("recid"), data::FieldKind::Integer);
+    CDS_SQL->addField(QStringLiteral("SQL_WHERE"), data::FieldKind::WideString, 20);
+    CDS_SQL->addField(QStringLiteral("Col_Name"), data::FieldKind::WideString, 50);
+    CDS_SQL->addField(QStringLiteral("Col_DisplayName"), data::FieldKind::WideString, 50);
+    CDS_SQL->addField(QStringLiteral("SQL_GEN"), data::FieldKind::WideString, 20);
+    // Wider than the keyword box allows with its quotes and wildcards, so a value is never cut.
+    CDS_SQL->addField(QStringLiteral("SCH_VALUE"), data::FieldKind::WideString, 60);
+    CDS_SQL->addIndex(QStringLiteral("IntIndex"), QStringLiteral("recid"));
+    CDS_SQL->createDataSet();
+    CDS_SQL->setIndexName(QStringLiteral("IntIndex"));
+    DBGridSQL->setColumns({{QStringLiteral("Col_DisplayName"), QStringLiteral("欄位"), 80},
+                           {QStringLiteral("SQL_GEN"), QStringLiteral("比較"), 80},
+                           {QStringLiteral("SCH_VALUE"), QStringLiteral("條件值"), 160}});
+    if (CDS_SQL->isEmpty())
+        setJoinFirst();
+}
+
+void TFormProductQtyView::makeOwnProductColumns()
+{
+    // Opened from the menu, nobody hands over a product set: these columns serve the conditions.
+    m_ownTable = new data::ClientDataSet(this);
+    m_ownTable->setObjectName(QStringLiteral("CDS_Product"));
+    const QList<std::pair<const char*, QString>> columns = {
+        {"PROD_ID", QStringLiteral("商品編號")},      {"PROD_NAME", QStringLiteral("商品名稱")},
+        {"PROD_BARCODE", QStringLiteral("商品條碼")}, {"PROD_SNAME", QStringLiteral("商品簡稱")},
+        {"PD_CLASSNAME", QStringLiteral("類別名稱")}, {"BRAND_NAME", QStringLiteral("品牌名稱")},
+        {"SUPP_CORP_NAME", QStringLiteral("主要廠商")}};
+    for (const auto& [name, label] : columns)
+        m_ownTable->addField(QLatin1String(name), data::FieldKind::WideString, 100)->setDisplayLabel(label);
+    m_ownTable->createDataSet();
+    m_ownSource = new data::DataSource(this);
+    TB = m_ownTable;
+    DS = m_ownSource;
+    if (sTableName.isEmpty())
+        sTableName = QStringLiteral("PRODUCT");
+}
+
+QString TFormProductQtyView::section() const
+{
+    return sTableName.isEmpty() ? QStringLiteral("PRODUCT") : sTableName;
+}
+
+void TFormProductQtyView::FormActivate()
+{
+    if (!TB || !DS)
+        makeOwnProductColumns();
+    if (!SQLConnection)
+        SQLConnection = sharedConnection();
+
+    const os::IniFile ini(os::programPath(QStringLiteral("Search.ini")));
+    m_keptCombo = 0;
+    if (ini.sectionExists(section())) {
+        RadioGroup1->setItemIndex(qBound(0, ini.readInt(section(), QStringLiteral("Radio"), 2), 2));
+        Edit1->setText(ini.readString(section(), QStringLiteral("Edit")));
+        m_keptCombo = ini.readInt(section(), QStringLiteral("Combo"), 0);
+    }
+    DS->setDataSet(TB);
+    DBGrid1->setDataSource(DS);
+    Navigator->setDataSource(DS);
+    SearchEdit1->setDataSource(DS);
+    SearchEdit1->setDataField(TB->fieldCount() > 0 ? TB->field(0)->fieldName() : QString());
+
+    ComboBox1->clear();
+    ComboBox2->clear();
+    for (const data::Field* f : TB->storedFields()) {
+        ComboBox1->addItem(f->displayLabel());
+        ComboBox2->addItem(f->fieldName());
+    }
+    ComboBox1->setCurrentIndex(m_keptCombo >= 0 && m_keptCombo < ComboBox1->count() ? m_keptCombo : 0);
+    DataSetProvider1->setConnection(SQLConnection);
+    // The reset without emptying the keyword, so that the remembered keyword is there to use.
+    resetConditions();
+}
+
+void TFormProductQtyView::setJoinFirst()
+{
+    RadioGroup2->setItems({kFirst});
+    RadioGroup2->setItemIndex(0);
+}
+
+void TFormProductQtyView::setJoinNext()
+{
+    RadioGroup2->setItems({kAnd, kOr});
+    RadioGroup2->setItemIndex(0);
+}
+
+QList<StockCondition> TFormProductQtyView::conditions() const
+{
+    QList<StockCondition> list;
+    if (!CDS_SQL->active())
+        return list;
+    for (int i = 0; i < CDS_SQL->recordCount(); ++i) {
+        data::ClientDataSet::RowScope row(*CDS_SQL, i);
+        QString shown = CDS_SQL->fieldByName(QStringLiteral("SCH_VALUE"))->asString();
+        StockCondition c;
+        c.join = CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->asString();
+        c.column = CDS_SQL->fieldByName(QStringLiteral("Col_Name"))->asString();
+        c.displayName = CDS_SQL->fieldByName(QStringLiteral("Col_DisplayName"))->asString();
+        c.equals = CDS_SQL->fieldByName(QStringLiteral("SQL_GEN"))->asString() == QLatin1String(" = ");
+        c.value = shown.mid(1, shown.size() - 2); // the shown value wears its single quotes
+        list.append(c);
+    }
+    return list;
+}
+
+void TFormProductQtyView::runQuery(bool withConditions)
+{
+    if (!SQLConnection)
+        return;
+    const StockQuery q =
+        buildStockQuery(readStores(*SQLConnection), withConditions ? conditions() : QList<StockCondition>{}, sSQLString);
+    data::ClientDataSet* result = m_nextQuery;
+    result->close();
+    result->clearParams();
+    result->setCommandText(q.sql);
+    for (const auto& [name, value] : q.params)
+        result->setParam(name, value);
+    std::vector<widgets::GridColumn> columns;
+    for (const StockColumn& c : q.columns) {
+        widgets::GridColumn g(c.field, c.title, c.width);
+        if (c.width == 0)
+            g.asHidden();
+        columns.push_back(g);
+    }
+    result->open();
+    if (result->isEmpty()) {
+        result->close();
+        ui::showMessage(QStringLiteral("找不到該條件資料!"));
+        return;
+    }
+    m_nextQuery = CDS_Query;
+    CDS_Query = result;
+    DBGrid1->setColumns(columns);
+    DS->setDataSet(CDS_Query);
+    m_nextQuery->close();
+    SearchEdit1->setDataField(QStringLiteral("PROD_ID"));
+}
+
+void TFormProductQtyView::SpeedButton2Click()
+{
+    Edit1->clear();
+    resetConditions();
+}
+
+void TFormProductQtyView::resetConditions()
+{
+    // Conditions go first: a failing query must not leave stale conditions behind.
+    if (CDS_SQL->active())
+        CDS_SQL->emptyDataSet();
+    setJoinFirst();
+    runQuery(false);
+}
+
+void TFormProductQtyView::SpeedButton3Click()
+{
+    const int column = ComboBox1->currentIndex();
+    if (column < 0 || column >= ComboBox2->count())
+        return;
+    const QString join = RadioGroup2->value();
+    const QString sqlJoin = join == kOr ? QStringLiteral("OR") : join == kAnd ? QStringLiteral("AND") : QStringLiteral("WHERE");
+    const auto c = StockCondition::make(sqlJoin, ComboBox2->itemText(column), ComboBox1->itemText(column),
+                                        MatchMode(qBound(0, RadioGroup1->itemIndex(), 2)), Edit1->text());
+    const int count = CDS_SQL->recordCount();
+    CDS_SQL->append();
+    CDS_SQL->fieldByName(QStringLiteral("recid"))->setAsInteger(count + 1);
+    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->setAsString(c.join);
+    CDS_SQL->fieldByName(QStringLiteral("Col_Name"))->setAsString(c.column);
+    CDS_SQL->fieldByName(QStringLiteral("Col_DisplayName"))->setAsString(c.displayName);
+    CDS_SQL->fieldByName(QStringLiteral("SQL_GEN"))->setAsString(c.op());
+    CDS_SQL->fieldByName(QStringLiteral("SCH_VALUE"))->setAsString(c.shownValue());
+    CDS_SQL->post();
+    setJoinNext();
+}
+
+void TFormProductQtyView::SpeedButton1Click()
+{
+    SearchEdit1->setDataField(QString());
+    if (CDS_SQL->isEmpty())
+        SpeedButton3Click();
+    runQuery(true);
+}
+
+void TFormProductQtyView::RadioGroup1Exit()
+{
+    if (!Edit1->text().isEmpty() && ComboBox1->currentIndex() >= 0)
+        SpeedButton1Click();
+}
+
+void TFormProductQtyView::BTCMDOKClick()
+{
+    m_result = true;
+    close();
+}
+
+void TFormProductQtyView::BDCMDNOTClick()
+{
+    m_result = false;
+    close();
+}
+
+void TFormProductQtyView::onKeyDown(ui::Key& key)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == Edit1)
+        Edit1KeyDown(key);
+    else if (inside(focused, ComboBox1) || inside(focused, ComboBox2))
+        ComboBox1KeyDown(key);
+}
+
+void TFormProductQtyView::Edit1KeyDown(ui::Key& key)
+{
+    if (!key.isEnter())
+        return;
+    key.swallow();
+    if (Edit1->text().isEmpty())
+        return;
+    // One condition is the last quick search: the new keyword replaces it.
+    if (CDS_SQL->recordCount() == 1) {
+        CDS_SQL->first();
+        CDS_SQL->deleteRecord();
+        setJoinFirst();
+    }
+    SpeedButton1Click();
+    DBGrid1->setFocus();
+}
+
+void TFormProductQtyView::ComboBox1KeyDown(ui::Key& key)
+{
+    if (key.isEnter()) {
+        key.swallow();
+        DBGrid1->setFocus();
+    } else if (key.key == Qt::Key_Escape) {
+        key.swallow();
+        close();
+    }
+}
+
+void TFormProductQtyView::onClose(ui::CloseAction& action)
+{
+    os::IniFile ini(os::programPath(QStringLiteral("Search.ini")));
+    ini.writeInt(section(), QStringLiteral("Combo"), ComboBox1->currentIndex());
+    ini.writeInt(section(), QStringLiteral("Radio"), RadioGroup1->itemIndex());
+    ini.writeString(section(), QStringLiteral("Edit"), Edit1->text());
+    action = ui::CloseAction::Free;
+}
+
+} // namespace masterdata

@@ -1,0 +1,273 @@
+#include "platform/widgets/Controls.h"
+
+#include "platform/Errors.h"
+#include "platform/ui/Components.h"
+#include "platform/ui/Fonts.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace widgets {
+
+PageControl::PageControl(QWidget* parent)
+    : QTabWidget(parent)
+{
+    setTabPosition(QTabWidget::South);
+    setProperty("enterMovesFocus", true);
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        emit changed();
+        if (QWidget* page = widget(index))
+            emit pageShown(page);
+    });
+}
+
+QWidget* PageControl::addPage(const QString& objectName, const QString& caption)
+{
+    auto* page = new QWidget;
+    page->setObjectName(objectName);
+    ui::setKind(page, ui::Kind::TabPage);
+    addTab(page, caption);
+    return page;
+}
+
+void PageControl::setPageVisible(QWidget* page, bool visible)
+{
+    const int i = indexOf(page);
+    if (i >= 0)
+        setTabVisible(i, visible);
+}
+
+bool PageControl::isPageVisible(QWidget* page) const
+{
+    const int i = indexOf(page);
+    return i >= 0 && isTabVisible(i);
+}
+
+CategoryPanel::CategoryPanel(const QString& caption, QWidget* parent)
+    : QWidget(parent)
+    , m_header(new QToolButton(this))
+    , m_content(new QWidget(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header->setText(caption);
+    m_header->setCheckable(true);
+    m_header->setChecked(true);
+    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_header->setArrowType(Qt::DownArrow);
+    m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_header->setAutoRaise(true);
+    layout->addWidget(m_header);
+    layout->addWidget(m_content);
+    connect(m_header, &QToolButton::toggled, this, [this](bool open) {
+        m_content->setVisible(open);
+        m_header->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        emit toggled(!open);
+    });
+}
+
+bool CategoryPanel::isCollapsed() const
+{
+    return !m_header->isChecked();
+}
+
+void CategoryPanel::setCollapsed(bool collapsed)
+{
+    m_header->setChecked(!collapsed);
+}
+
+CategoryPanelGroup::CategoryPanelGroup(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(2);
+    m_layout->addStretch(1);
+}
+
+CategoryPanel* CategoryPanelGroup::addCategory(const QString& objectName, const QString& caption)
+{
+    auto* panel = new CategoryPanel(caption, this);
+    panel->setObjectName(objectName);
+    m_layout->insertWidget(m_layout->count() - 1, panel);
+    return panel;
+}
+
+PanelStatusBar::PanelStatusBar(QWidget* parent, int panels)
+    : QStatusBar(parent)
+{
+    setSizeGripEnabled(false);
+    for (int i = 0; i < panels; ++i) {
+        auto* l = new QLabel(this);
+        l->setObjectName(QStringLiteral("Panel%1").arg(i));
+        l->setFrameShape(QFrame::StyledPanel);
+        l->setFixedWidth(120);
+        l->installEventFilter(this);
+        addWidget(l);
+        m_panels << l;
+    }
+}
+
+QString PanelStatusBar::panelText(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels[index]->text() : QString();
+}
+
+void PanelStatusBar::setPanelText(int index, const QString& text)
+{
+    if (index >= 0 && index < m_panels.size())
+        m_panels[index]->setText(text);
+}
+
+void PanelStatusBar::setPanelWidth(int index, int width)
+{
+    if (index >= 0 && index < m_panels.size())
+        m_panels[index]->setFixedWidth(width);
+}
+
+bool PanelStatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick)
+        if (const int i = int(m_panels.indexOf(static_cast<QLabel*>(watched))); i >= 0)
+            emit panelDoubleClicked(i);
+    return QStatusBar::eventFilter(watched, event);
+}
+
+FavouritesBar::FavouritesBar(QWidget* parent)
+    : QWidget(parent)
+    , m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setSpacing(1);
+    m_layout->addStretch(1);
+}
+
+QToolButton* FavouritesBar::addItem(const QString& caption, const QString& hint, const QString& key)
+{
+    auto* b = new QToolButton(this);
+    b->setText(caption);
+    b->setToolTip(ui::hintText(hint));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_layout->insertWidget(m_layout->count() - 1, b);
+    connect(b, &QToolButton::clicked, this, [this, key] { emit itemClicked(key); });
+    return b;
+}
+
+void FavouritesBar::clearItems()
+{
+    const auto buttons = findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QToolButton* b : buttons)
+        delete b;
+}
+
+int FavouritesBar::itemCount() const
+{
+    return int(findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
+}
+
+PictureBox::PictureBox(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+void PictureBox::loadFromFile(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        if (!QFileInfo::exists(path))
+            throw platform::Error(QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
+        throw platform::Error(QStringLiteral("Unsupported picture file \"%1\": %2").arg(path, reader.errorString()));
+    }
+    setImage(image);
+}
+
+void PictureBox::setImage(const QImage& image)
+{
+    m_image = image;
+    update();
+}
+
+void PictureBox::clear()
+{
+    m_image = QImage();
+    update();
+}
+
+void PictureBox::setStretch(bool on)
+{
+    m_stretch = on;
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*)
+{
+    if (m_image.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_stretch) {
+        p.drawImage(rect(), m_image);
+    } else {
+        QRect r(QPoint(0, 0), m_image.size());
+        r.moveCenter(rect().center());
+        p.drawImage(r, m_image);
+    }
+}
+
+MonthCalendar::MonthCalendar(QWidget* parent)
+    : QCalendarWidget(parent)
+{
+    setGridVisible(true);
+    connect(this, &QCalendarWidget::activated, this, &MonthCalendar::confirmed);
+}
+
+GradientStrip::GradientStrip(QWidget* parent)
+    : QWidget(parent)
+{
+    setMinimumHeight(8);
+}
+
+void GradientStrip::setColors(const QColor& from, const QColor& to)
+{
+    m_from = from;
+    m_to = to;
+    update();
+}
+
+void GradientStrip::setVertical(bool vertical)
+{
+    m_vertical = vertical;
+    update();
+}
+
+void GradientStrip::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void GradientStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QLinearGradient g(0, 0, m_vertical ? 0 : width(), m_vertical ? height() : 0);
+    g.setColorAt(0, m_from);
+    g.setColorAt(1, m_to);
+    p.fillRect(rect(), g);
+    if (!m_caption.isEmpty()) {
+        p.setPen(Qt::white);
+        p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, m_caption);
+    }
+}
+
+} // namespace widgets

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QCalendarWidget>
+#include <QColor>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QWidget>
+
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+
+namespace widgets {
+
+/// Pages with the tabs at the bottom; pages can be hidden and shown at run time. Enter on it
+/// moves the focus on, as on the other data-entry controls.
+class PageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit PageControl(QWidget* parent = nullptr);
+    /// Adds a page; its object name is the page's name and it is tagged as a tab page.
+    QWidget* addPage(const QString& objectName, const QString& caption);
+    void setPageVisible(QWidget* page, bool visible);
+    bool isPageVisible(QWidget* page) const;
+    QWidget* activePage() const { return currentWidget(); }
+    void setActivePage(QWidget* page) { setCurrentWidget(page); }
+
+signals:
+    /// The active page changed (OnChange); then the new page's pageShown (its OnShow).
+    void changed();
+    void pageShown(QWidget* page);
+};
+
+/// One collapsible category of a side bar.
+class CategoryPanel : public QWidget {
+    Q_OBJECT
+public:
+    CategoryPanel(const QString& caption, QWidget* parent = nullptr);
+    QWidget* content() const { return m_content; }
+    bool isCollapsed() const;
+    void setCollapsed(bool collapsed);
+
+signals:
+    void toggled(bool collapsed);
+
+private:
+    QToolButton* m_header;
+    QWidget* m_content;
+};
+
+/// A side bar of collapsible categories stacked from the top.
+class CategoryPanelGroup : public QWidget {
+    Q_OBJECT
+public:
+    explicit CategoryPanelGroup(QWidget* parent = nullptr);
+    CategoryPanel* addCategory(const QString& objectName, const QString& caption);
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+/// A status bar of fixed-width text panels (six by default); a double click names the panel.
+class PanelStatusBar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit PanelStatusBar(QWidget* parent = nullptr, int panels = 6);
+    int panelCount() const { return int(m_panels.size()); }
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+    void setPanelWidth(int index, int width);
+    QLabel* panel(int index) const { return m_panels.value(index); }
+
+signals:
+    void panelDoubleClicked(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QList<QLabel*> m_panels;
+};
+
+/// A row of clickable favourites, each with a hint.
+class FavouritesBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit FavouritesBar(QWidget* parent = nullptr);
+    /// Adds an item; `key` comes back with itemClicked.
+    QToolButton* addItem(const QString& caption, const QString& hint, const QString& key);
+    void clearItems();
+    int itemCount() const;
+
+signals:
+    void itemClicked(const QString& key);
+
+private:
+    QVBoxLayout* m_layout;
+};
+
+/// A picture stretched over its area. A missing or unreadable file raises the platform's file error.
+class PictureBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureBox(QWidget* parent = nullptr);
+    void loadFromFile(const QString& path);
+    void setImage(const QImage& image);
+    void clear();
+    const QImage& image() const { return m_image; }
+    /// Off: drawn at its size, centred.
+    void setStretch(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+    bool m_stretch = true;
+};
+
+/// A month calendar that confirms a date with a double click or Enter.
+class MonthCalendar : public QCalendarWidget {
+    Q_OBJECT
+public:
+    explicit MonthCalendar(QWidget* parent = nullptr);
+
+signals:
+    void confirmed(const QDate& date);
+};
+
+/// A strip painted with a gradient between two colours, with an optional caption.
+class GradientStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit GradientStrip(QWidget* parent = nullptr);
+    void setColors(const QColor& from, const QColor& to);
+    void setVertical(bool vertical);
+    void setCaption(const QString& caption);
+    QString caption() const { return m_caption; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_from = QColor(0x3A, 0x6E, 0xA5);
+    QColor m_to = QColor(0xD6, 0xE4, 0xF2);
+    bool m_vertical = false;
+    QString m_caption;
+};
+
+} // namespace widgets

@@ -1,0 +1,615 @@
+#include "platform/widgets/DataControls.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/Components.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QButtonGroup>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+
+namespace widgets {
+
+namespace {
+
+/// Keys that change a text control's content.
+bool changesText(const QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Paste) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo))
+        return true;
+    if (e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete)
+        return true;
+    return !e->text().isEmpty() && e->text().at(0).isPrint() && !(e->modifiers() & Qt::ControlModifier);
+}
+
+/// Starts the set's edit for a control; false when the control may not change the field or the
+/// edit was refused (the refusal has been shown).
+bool startEdit(FieldLink& link)
+{
+    if (!link.canModify())
+        return false;
+    if (link.editing())
+        return true;
+    return ui::guarded([&] { link.edit(); }) && link.editing();
+}
+
+/// Writes a control's text through `write`; on refusal the control shows the field's value again,
+/// keeps the focus and the exception goes on to the caller.
+void writeOrRestore(QWidget* control, const std::function<void()>& write, const std::function<void()>& restore)
+{
+    try {
+        write();
+    } catch (...) {
+        restore();
+        QTimer::singleShot(0, control, [control] { control->setFocus(); });
+        throw;
+    }
+}
+
+} // namespace
+
+// --- DBEdit ----------------------------------------------------------------------------------
+
+DBEdit::DBEdit(QWidget* parent)
+    : MaskEdit(parent)
+{
+    ui::setKind(this, ui::Kind::DataEdit);
+    setProperty("enterMovesFocus", true);
+    m_link.onChange = [this] { load(); };
+    m_link.onUpdateData = [this] {
+        if (m_modified)
+            writeOrRestore(this, [this] { field()->setEditText(text()); m_modified = false; }, [this] {
+                m_modified = false;
+                load();
+            });
+    };
+    m_link.onCancel = [this] { m_modified = false; };
+    m_link.onFocus = [this] { setFocus(); };
+    connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+}
+
+void DBEdit::setMaxLength(int length)
+{
+    m_maxLength = length;
+    load();
+}
+
+void DBEdit::load()
+{
+    if (m_modified && hasFocus() && m_link.editing())
+        return; // the user's pending text stays until it is written or cancelled
+    m_loading = true;
+    const data::Field* f = field();
+    if (f && editMask().isEmpty() && !f->editMask().isEmpty())
+        setEditMask(f->editMask());
+    if (editMask().isEmpty()) {
+        const int length = m_maxLength > 0 ? m_maxLength : (f && f->isText() && f->size() > 0 ? f->size() : 32767);
+        QLineEdit::setMaxLength(length);
+    }
+    const int cursor = cursorPosition();
+    MaskEdit::setText(!f ? QString() : hasFocus() ? f->editText() : f->displayText());
+    if (hasFocus())
+        setCursorPosition(!editMask().isEmpty() && isBlank() ? 0 : cursor); // typing into a blank mask starts at its first place
+    m_modified = false;
+    m_loading = false;
+}
+
+bool DBEdit::writeToField()
+{
+    data::Field* f = field();
+    if (!f || !m_modified)
+        return true;
+    const bool ok = ui::guarded([&] {
+        if (!m_link.editing())
+            m_link.edit();
+        f->setEditText(text());
+    });
+    m_modified = false;
+    if (!ok) {
+        load();
+        QTimer::singleShot(0, this, [this] { setFocus(); });
+    }
+    return ok;
+}
+
+void DBEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!isReadOnly() && changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+        return; // the set refused: the key goes nowhere
+    if (!isReadOnly() && event->key() == Qt::Key_Escape && m_modified) {
+        m_modified = false;
+        load();
+    }
+    MaskEdit::keyPressEvent(event);
+}
+
+void DBEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (!isReadOnly() && !event->commitString().isEmpty() && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+        return;
+    MaskEdit::inputMethodEvent(event);
+    if (!event->commitString().isEmpty())
+        m_modified = true;
+}
+
+void DBEdit::focusInEvent(QFocusEvent* event)
+{
+    MaskEdit::focusInEvent(event);
+    if (!m_modified)
+        load(); // the edit text while focused
+}
+
+void DBEdit::focusOutEvent(QFocusEvent* event)
+{
+    MaskEdit::focusOutEvent(event);
+    if (writeToField())
+        load(); // the display text again
+}
+
+void DBEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    MaskEdit::mouseDoubleClickEvent(event);
+    ui::guarded([this] { emit dblClicked(); });
+}
+
+// --- DBMemo ----------------------------------------------------------------------------------
+
+DBMemo::DBMemo(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    ui::setKind(this, ui::Kind::Memo);
+    m_link.onChange = [this] { load(); };
+    m_link.onUpdateData = [this] {
+        if (m_modified)
+            writeOrRestore(this, [this] { m_link.field()->setAsString(toPlainText()); m_modified = false; }, [this] {
+                m_modified = false;
+                load();
+            });
+    };
+    m_link.onCancel = [this] { m_modified = false; };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (hasFocus())
+            m_modified = true;
+    });
+}
+
+void DBMemo::load()
+{
+    if (m_modified && hasFocus() && m_link.editing())
+        return;
+    const data::Field* f = m_link.field();
+    const QString text = f ? f->asString() : QString();
+    if (text != toPlainText())
+        setPlainText(text);
+    m_modified = false;
+}
+
+bool DBMemo::writeToField()
+{
+    data::Field* f = m_link.field();
+    if (!f || !m_modified)
+        return true;
+    const bool ok = ui::guarded([&] {
+        if (!m_link.editing())
+            m_link.edit();
+        f->setAsString(toPlainText());
+    });
+    m_modified = false;
+    if (!ok)
+        load();
+    return ok;
+}
+
+void DBMemo::keyPressEvent(QKeyEvent* event)
+{
+    if (!isReadOnly() && changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+        return;
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void DBMemo::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    writeToField();
+}
+
+// --- DBCheckBox ------------------------------------------------------------------------------
+
+DBCheckBox::DBCheckBox(const QString& text, QWidget* parent)
+    : QCheckBox(text, parent)
+{
+    setProperty("enterMovesFocus", true);
+    m_link.onChange = [this] { load(); };
+}
+
+void DBCheckBox::setValues(const QString& checked, const QString& unchecked)
+{
+    m_checked = checked;
+    m_unchecked = unchecked;
+    load();
+}
+
+void DBCheckBox::load()
+{
+    const data::Field* f = m_link.field();
+    setChecked(f && f->asString() == m_checked);
+}
+
+void DBCheckBox::nextCheckState()
+{
+    if (m_link.fieldName().isEmpty()) {
+        QCheckBox::nextCheckState();
+        return;
+    }
+    if (!startEdit(m_link))
+        return;
+    const bool now = !isChecked();
+    if (ui::guarded([&] { m_link.field()->setAsString(now ? m_checked : m_unchecked); }))
+        setChecked(now);
+    else
+        load();
+}
+
+// --- DBRadioGroup ----------------------------------------------------------------------------
+
+DBRadioGroup::DBRadioGroup(const QString& title, QWidget* parent)
+    : QGroupBox(title, parent)
+    , m_group(new QButtonGroup(this))
+    , m_grid(new QGridLayout(this))
+{
+    setProperty("enterMovesFocus", true);
+    m_group->setExclusive(true);
+    m_link.onChange = [this] { load(); };
+    connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { onButton(id); });
+}
+
+void DBRadioGroup::setItems(const QStringList& captions, const QStringList& values)
+{
+    m_captions = captions;
+    m_values = values;
+    rebuild();
+}
+
+void DBRadioGroup::setColumns(int columns)
+{
+    m_columns = qMax(1, columns);
+    rebuild();
+}
+
+void DBRadioGroup::rebuild()
+{
+    const auto buttons = m_group->buttons();
+    for (QAbstractButton* b : buttons) {
+        m_group->removeButton(b);
+        delete b;
+    }
+    const int rows = int((m_captions.size() + m_columns - 1) / m_columns);
+    for (int i = 0; i < m_captions.size(); ++i) {
+        auto* b = new QRadioButton(m_captions[i], this);
+        b->setObjectName(objectName() + QStringLiteral("_%1").arg(i));
+        m_group->addButton(b, i);
+        m_grid->addWidget(b, rows > 0 ? i % rows : 0, rows > 0 ? i / rows : 0);
+    }
+    load();
+}
+
+QString DBRadioGroup::value() const
+{
+    const int i = itemIndex();
+    if (i < 0)
+        return {};
+    return i < m_values.size() ? m_values[i] : m_captions.value(i);
+}
+
+int DBRadioGroup::itemIndex() const
+{
+    return m_group->checkedId();
+}
+
+void DBRadioGroup::setItemIndex(int index)
+{
+    if (index < 0 || index >= m_captions.size()) {
+        m_group->setExclusive(false);
+        if (QAbstractButton* b = m_group->checkedButton())
+            b->setChecked(false);
+        m_group->setExclusive(true);
+        return;
+    }
+    m_group->button(index)->setChecked(true);
+}
+
+void DBRadioGroup::load()
+{
+    if (m_link.fieldName().isEmpty())
+        return;
+    const data::Field* f = m_link.field();
+    const QString v = f ? f->asString() : QString();
+    const QStringList& values = m_values.isEmpty() ? m_captions : m_values;
+    setItemIndex(f ? int(values.indexOf(v)) : -1);
+}
+
+void DBRadioGroup::onButton(int index)
+{
+    if (m_readOnly) {
+        load();
+        return;
+    }
+    if (!m_link.fieldName().isEmpty()) {
+        const int before = [&] {
+            const data::Field* f = m_link.field();
+            const QStringList& values = m_values.isEmpty() ? m_captions : m_values;
+            return f ? int(values.indexOf(f->asString())) : -1;
+        }();
+        if (!startEdit(m_link) || !ui::guarded([&] { m_link.field()->setAsString(m_values.value(index, m_captions.value(index))); })) {
+            setItemIndex(before);
+            return;
+        }
+    }
+    ui::guarded([this] { emit clicked(); });
+}
+
+// --- DBComboBox ------------------------------------------------------------------------------
+
+DBComboBox::DBComboBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(NoInsert);
+    setProperty("enterMovesFocus", true);
+    m_link.onChange = [this] { load(); };
+    m_link.onUpdateData = [this] {
+        if (m_modified)
+            writeOrRestore(this, [this] { m_link.field()->setAsString(currentText()); m_modified = false; }, [this] {
+                m_modified = false;
+                load();
+            });
+    };
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (!m_loading)
+            m_modified = true;
+    });
+    connect(this, &QComboBox::activated, this, [this] {
+        if (!startEdit(m_link)) {
+            load();
+            return;
+        }
+        m_modified = true;
+        writeToField();
+    });
+}
+
+void DBComboBox::setFixedList(bool on)
+{
+    setEditable(!on);
+}
+
+void DBComboBox::load()
+{
+    if (m_modified && hasFocus() && m_link.editing())
+        return;
+    m_loading = true;
+    const data::Field* f = m_link.field();
+    const QString text = f ? f->asString() : QString();
+    if (isEditable())
+        setEditText(text);
+    else
+        setCurrentIndex(findText(text));
+    m_modified = false;
+    m_loading = false;
+}
+
+bool DBComboBox::writeToField()
+{
+    data::Field* f = m_link.field();
+    if (!f || !m_modified)
+        return true;
+    const bool ok = ui::guarded([&] {
+        if (!m_link.editing())
+            m_link.edit();
+        f->setAsString(currentText());
+    });
+    m_modified = false;
+    if (!ok)
+        load();
+    return ok;
+}
+
+void DBComboBox::keyPressEvent(QKeyEvent* event)
+{
+    if (isEditable() && changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+        return;
+    QComboBox::keyPressEvent(event);
+}
+
+void DBComboBox::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    writeToField();
+}
+
+// --- LookupCombo -----------------------------------------------------------------------------
+
+LookupCombo::LookupCombo(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(NoInsert);
+    setProperty("enterMovesFocus", true);
+    lineEdit()->installEventFilter(this);
+    m_link.onChange = [this] { load(); };
+    m_link.onUpdateData = [this] {
+        if (m_modified)
+            writeOrRestore(this, [this] { m_link.field()->setAsString(currentText()); m_modified = false; }, [this] {
+                m_modified = false;
+                load();
+            });
+    };
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (!m_loading)
+            m_modified = true;
+        ui::guarded([&] { emit changed(text); });
+    });
+    connect(this, &QComboBox::activated, this, [this](int row) {
+        // A choice from the list takes the row's key value.
+        auto* model = qobject_cast<DataSetModel*>(this->model());
+        data::ClientDataSet* set = model ? model->dataSet() : nullptr;
+        if (!set)
+            return;
+        QString key;
+        ui::guarded([&] {
+            data::ClientDataSet::RowScope scope(*set, row);
+            if (data::Field* f = set->findField(m_keyField))
+                key = f->asString();
+        });
+        if (!m_link.fieldName().isEmpty() && !startEdit(m_link)) {
+            load();
+            return;
+        }
+        setEditText(key);
+        m_modified = true;
+    });
+}
+
+void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, const std::vector<GridColumn>& columns)
+{
+    auto* model = new DataSetModel(this);
+    model->setDataSource(source);
+    model->setColumns(columns);
+    auto* view = new QTableView(this);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    view->setAlternatingRowColors(true);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_keyField = keyField;
+    const QString text = currentText();
+    m_loading = true;
+    setModel(model);
+    setView(view);
+    int total = 0;
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const int chars = columns[size_t(c)].width > 0 ? columns[size_t(c)].width : 10;
+        const int w = fontMetrics().averageCharWidth() * chars + 12;
+        view->setColumnWidth(c, w);
+        total += w;
+    }
+    view->setMinimumWidth(total + 24);
+    setEditText(text);
+    m_loading = false;
+}
+
+void LookupCombo::setText(const QString& text)
+{
+    setEditText(text); // fires changed(), as a typed change does
+}
+
+void LookupCombo::load()
+{
+    if (m_link.fieldName().isEmpty() || (m_modified && hasFocus() && m_link.editing()))
+        return;
+    m_loading = true;
+    const data::Field* f = m_link.field();
+    setEditText(f ? f->asString() : QString());
+    m_modified = false;
+    m_loading = false;
+}
+
+bool LookupCombo::writeToField()
+{
+    data::Field* f = m_link.field();
+    if (!f || !m_modified)
+        return true;
+    const bool ok = ui::guarded([&] {
+        if (!m_link.editing())
+            m_link.edit();
+        f->setAsString(currentText());
+    });
+    m_modified = false;
+    if (!ok) {
+        load();
+        QTimer::singleShot(0, this, [this] { setFocus(); });
+    }
+    return ok;
+}
+
+void LookupCombo::showPopup()
+{
+    bool allowed = true;
+    if (beforeDropDown && !ui::guarded([&] { allowed = beforeDropDown(); }))
+        allowed = false;
+    if (allowed)
+        QComboBox::showPopup();
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (!m_link.fieldName().isEmpty() && !startEdit(m_link))
+            return;
+        setEditText(QString());
+        m_modified = true;
+        return;
+    }
+    if (changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+        return;
+    QComboBox::keyPressEvent(event);
+    if (m_autoDropDown && changesText(event) && !view()->isVisible())
+        showPopup();
+}
+
+void LookupCombo::focusOutEvent(QFocusEvent* event)
+{
+    QComboBox::focusOutEvent(event);
+    if (view()->isVisible())
+        return; // the focus went to the list, not away
+    writeToField();
+    ui::guarded([this] { emit exited(); });
+}
+
+bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
+        ui::guarded([this] { emit dblClicked(); });
+        return true;
+    }
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (changesText(key) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+            return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+// --- SearchEdit ------------------------------------------------------------------------------
+
+SearchEdit::SearchEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    m_link.onChange = [this] { load(); };
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        data::ClientDataSet* set = m_link.dataSet();
+        if (!set || !m_link.active() || m_link.fieldName().isEmpty() || text.isEmpty())
+            return;
+        ui::guarded([&] { set->locate(m_link.fieldName(), text, {true, true}); });
+    });
+}
+
+void SearchEdit::load()
+{
+    if (hasFocus())
+        return;
+    const data::Field* f = m_link.field();
+    if (!f && !m_link.fieldName().isEmpty())
+        return;
+    if (f)
+        setText(m_link.canModify() ? f->editText() : f->displayText());
+    selectAll();
+}
+
+} // namespace widgets

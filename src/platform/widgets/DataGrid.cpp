@@ -1,0 +1,509 @@
+#include "platform/widgets/DataGrid.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/MaskEdit.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+
+namespace widgets {
+
+// --- model -----------------------------------------------------------------------------------
+
+class DataSetModel::Link : public data::DataLink {
+public:
+    explicit Link(DataSetModel& m) : m_model(m) {}
+
+protected:
+    void activeChanged() override { m_model.reset(); }
+    void dataSetChanged() override { m_model.reset(); }
+    void layoutChanged() override { m_model.reset(); }
+    void dataSetScrolled(int) override { emit m_model.currentRowChanged(currentRow()); }
+    void recordChanged(data::Field*) override
+    {
+        const int row = currentRow();
+        if (row >= 0 && row < m_model.rowCount())
+            emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, m_model.columnCount() - 1));
+    }
+    void editingChanged() override
+    {
+        // Rows that came or went arrive as DataSetChange; a reset here would close the cell editor.
+        if (m_model.rowCount() != m_model.m_rows)
+            m_model.reset();
+        else
+            recordChanged(nullptr);
+        emit m_model.stateChanged();
+    }
+
+private:
+    int currentRow() const { return dataSet() && active() ? dataSet()->currentIndex() : -1; }
+    DataSetModel& m_model;
+};
+
+DataSetModel::DataSetModel(QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_link(std::make_unique<Link>(*this))
+{
+}
+
+DataSetModel::~DataSetModel() = default;
+
+data::DataSource* DataSetModel::dataSource() const
+{
+    return m_link->dataSource();
+}
+
+void DataSetModel::setDataSource(data::DataSource* source)
+{
+    m_link->setDataSource(source);
+    reset();
+}
+
+data::ClientDataSet* DataSetModel::dataSet() const
+{
+    return m_link->active() ? m_link->dataSet() : nullptr;
+}
+
+void DataSetModel::setColumns(std::vector<GridColumn> columns)
+{
+    m_columns = std::move(columns);
+    reset();
+}
+
+std::vector<GridColumn> DataSetModel::effectiveColumns() const
+{
+    if (!m_columns.empty())
+        return m_columns;
+    std::vector<GridColumn> out;
+    if (data::ClientDataSet* set = dataSet())
+        for (data::Field* f : set->fields())
+            if (f->visible())
+                out.emplace_back(f->fieldName());
+    return out;
+}
+
+void DataSetModel::reset()
+{
+    beginResetModel();
+    m_shown = effectiveColumns();
+    endResetModel();
+    m_rows = rowCount();
+    emit currentRowChanged(dataSet() ? dataSet()->currentIndex() : -1);
+}
+
+data::Field* DataSetModel::fieldAt(int column) const
+{
+    data::ClientDataSet* set = dataSet();
+    if (!set || column < 0 || column >= int(m_shown.size()))
+        return nullptr;
+    return set->findField(m_shown[size_t(column)].field);
+}
+
+QString DataSetModel::titleAt(int column) const
+{
+    if (column < 0 || column >= int(m_shown.size()))
+        return {};
+    if (!m_shown[size_t(column)].title.isEmpty())
+        return m_shown[size_t(column)].title;
+    const data::Field* f = fieldAt(column);
+    return f ? f->displayLabel() : m_shown[size_t(column)].field;
+}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const
+{
+    data::ClientDataSet* set = dataSet();
+    return parent.isValid() || !set ? 0 : set->recordCount();
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_shown.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const
+{
+    data::Field* f = fieldAt(index.column());
+    if (!f || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && role != Qt::TextAlignmentRole))
+        return {};
+    const GridColumn& col = m_shown[size_t(index.column())];
+    if (role == Qt::TextAlignmentRole)
+        return f->isNumeric() ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    try {
+        data::ClientDataSet::RowScope scope(*dataSet(), index.row());
+        if (col.checkBox) {
+            if (role == Qt::CheckStateRole)
+                return f->asString() == QLatin1String("Y") ? Qt::Checked : Qt::Unchecked;
+            return {};
+        }
+        if (role == Qt::CheckStateRole)
+            return {};
+        return role == Qt::EditRole ? f->editText() : f->displayText();
+    } catch (...) {
+        return {}; // a row that went away while painting
+    }
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    data::Field* f = fieldAt(index.column());
+    data::ClientDataSet* set = dataSet();
+    if (!f || !set || index.row() != set->currentIndex())
+        return false;
+    return ui::guarded([&] {
+        if (!m_link->edit())
+            return;
+        if (m_shown[size_t(index.column())].checkBox && role == Qt::CheckStateRole)
+            f->setAsString(value.toInt() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N"));
+        else if (role == Qt::EditRole)
+            f->setEditText(value.toString());
+    });
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const data::Field* f = fieldAt(index.column());
+    const GridColumn& col = m_shown[size_t(index.column())];
+    const bool writable = f && !m_readOnly && !col.readOnly && !f->readOnly() && !f->isCalculated() && dataSet()->canModify();
+    if (writable)
+        flags |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return flags;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return titleAt(section);
+    return {};
+}
+
+// --- cell editors ----------------------------------------------------------------------------
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto& cols = m_grid->m_model->columns();
+        const GridColumn* col = nullptr;
+        const data::Field* f = m_grid->m_model->fieldAt(index.column());
+        for (const GridColumn& c : cols)
+            if (f && c.field.compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+                col = &c;
+        if (col && !col->pickList.isEmpty()) {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(col->pickList);
+            combo->setEditable(true);
+            return combo;
+        }
+        auto* edit = new MaskEdit(parent);
+        edit->setObjectName(QStringLiteral("InplaceEditor"));
+        const QString mask = col && !col->editMask.isEmpty() ? col->editMask : (f ? f->editMask() : QString());
+        if (!mask.isEmpty())
+            edit->setEditMask(mask);
+        else if (f && f->isText() && f->size() > 0)
+            edit->setMaxLength(f->size());
+        if (col && col->button) {
+            auto* button = new QToolButton(edit);
+            button->setText(QStringLiteral("…"));
+            button->setCursor(Qt::ArrowCursor);
+            auto* layout = new QHBoxLayout(edit);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addStretch(1);
+            layout->addWidget(button);
+            const int column = index.column();
+            QObject::connect(button, &QToolButton::clicked, m_grid, ui::guard([this, column] { emit m_grid->editButtonClick(column); }));
+        }
+        Q_UNUSED(option);
+        return edit;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentText(text);
+        else if (auto* edit = qobject_cast<MaskEdit*>(editor))
+            edit->setText(text);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        else if (auto* edit = qobject_cast<MaskEdit*>(editor))
+            model->setData(index, edit->text(), Qt::EditRole);
+    }
+
+private:
+    DataGrid* m_grid;
+};
+
+// --- grid ------------------------------------------------------------------------------------
+
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent)
+    , m_model(new DataSetModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setAlternatingRowColors(true);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(AnyKeyPressed | EditKeyPressed | DoubleClicked);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(14);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    setProperty("enterStopsHere", true);
+    connect(m_model, &DataSetModel::currentRowChanged, this, &DataGrid::followSet);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnWidths);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, ui::guard([this](int c) { emit titleClicked(c); }));
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
+            ui::guard([this](int, int from, int to) { emit columnMoved(from, to); }));
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                for (const QModelIndex& i : deselected.indexes())
+                    m_selectionOrder.removeAll(i.row());
+                for (const QModelIndex& i : selected.indexes())
+                    if (!m_selectionOrder.contains(i.row()))
+                        m_selectionOrder << i.row();
+            });
+    connect(this, &QTableView::clicked, this, ui::guard([this](const QModelIndex& i) { emit cellClicked(i.column()); }));
+}
+
+DataGrid::~DataGrid() = default;
+
+void DataGrid::setDataSource(data::DataSource* source)
+{
+    m_model->setDataSource(source);
+}
+
+void DataGrid::setColumns(std::vector<GridColumn> columns)
+{
+    m_design = columns;
+    m_model->setColumns(std::move(columns));
+    horizontalHeader()->reset();
+}
+
+void DataGrid::applyColumnWidths()
+{
+    m_selectionOrder.clear();
+    const auto& cols = m_model->columns();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        int width = c < int(cols.size()) ? cols[size_t(c)].width : 0;
+        if (width <= 0) {
+            const data::Field* f = m_model->fieldAt(c);
+            const int chars = f && f->isText() && f->size() > 0 ? qMin(f->size(), 30) : 10;
+            width = qMax(fontMetrics().horizontalAdvance(m_model->titleAt(c)) + 12, fontMetrics().averageCharWidth() * chars + 8);
+        }
+        setColumnWidth(c, width);
+        setColumnHidden(c, c < int(cols.size()) && !cols[size_t(c)].visible);
+    }
+}
+
+std::vector<ColumnLayout> DataGrid::layout() const
+{
+    std::vector<ColumnLayout> out;
+    const QHeaderView* h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        const data::Field* f = m_model->fieldAt(c);
+        const QString field = c < int(m_model->columns().size()) ? m_model->columns()[size_t(c)].field : (f ? f->fieldName() : QString());
+        out.push_back({field, m_model->titleAt(c), columnWidth(c), !isColumnHidden(c)});
+    }
+    return out;
+}
+
+void DataGrid::applyLayout(const std::vector<ColumnLayout>& layout)
+{
+    std::vector<GridColumn> design = m_design;
+    if (design.empty())
+        for (const ColumnLayout& c : this->layout())
+            design.emplace_back(c.field, QString(), c.width);
+    std::vector<ColumnLayout> base;
+    for (const GridColumn& g : design)
+        base.push_back({g.field, g.title, g.width, g.visible});
+    const std::vector<ColumnLayout> merged = mergeGridLayout(base, layout);
+    std::vector<GridColumn> columns;
+    for (const ColumnLayout& l : merged) {
+        for (const GridColumn& g : design) {
+            if (g.field.compare(l.field, Qt::CaseInsensitive) != 0)
+                continue;
+            GridColumn c = g;
+            c.title = l.title;
+            c.width = l.width;
+            c.visible = l.visible;
+            columns.push_back(c);
+            break;
+        }
+    }
+    horizontalHeader()->reset(); // visual order back to logical before the new order applies
+    m_model->setColumns(std::move(columns));
+    for (int v = 0; v < horizontalHeader()->count(); ++v)
+        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(v), v);
+}
+
+void DataGrid::saveLayout(const GridLayoutFile& file) const
+{
+    saveGridLayout(file, layout());
+}
+
+void DataGrid::loadLayout(const GridLayoutFile& file)
+{
+    const std::vector<ColumnLayout> saved = readGridLayout(file);
+    if (!saved.empty())
+        applyLayout(saved);
+}
+
+void DataGrid::resetLayout(const GridLayoutFile& file)
+{
+    resetGridLayout(file);
+    horizontalHeader()->reset();
+    m_model->setColumns(m_design);
+    for (int v = 0; v < horizontalHeader()->count(); ++v)
+        horizontalHeader()->moveSection(horizontalHeader()->visualIndex(v), v);
+}
+
+void DataGrid::setRowSelect(bool on)
+{
+    setSelectionBehavior(on ? SelectRows : SelectItems);
+}
+
+void DataGrid::setMultiSelect(bool on)
+{
+    setSelectionMode(on ? MultiSelection : SingleSelection);
+}
+
+QList<int> DataGrid::selectedRowsInOrder() const
+{
+    return m_selectionOrder;
+}
+
+QStringList DataGrid::selectedValues(const QString& fieldName) const
+{
+    QStringList out;
+    data::ClientDataSet* set = m_model->dataSet();
+    data::Field* f = set ? set->findField(fieldName) : nullptr;
+    if (!f)
+        return out;
+    for (int row : m_selectionOrder) {
+        data::ClientDataSet::RowScope scope(*set, row);
+        out << f->asString();
+    }
+    return out;
+}
+
+QString DataGrid::editorText() const
+{
+    if (state() == EditingState)
+        if (QWidget* editor = indexWidget(currentIndex()) ? indexWidget(currentIndex()) : focusWidget()) {
+            if (auto* e = qobject_cast<MaskEdit*>(editor))
+                return e->text();
+            if (auto* c = qobject_cast<QComboBox*>(editor))
+                return c->currentText();
+        }
+    const data::Field* f = selectedField();
+    return f ? f->editText() : QString();
+}
+
+data::Field* DataGrid::selectedField() const
+{
+    return m_model->fieldAt(currentIndex().column());
+}
+
+int DataGrid::selectedIndex() const
+{
+    return currentIndex().isValid() ? horizontalHeader()->visualIndex(currentIndex().column()) : -1;
+}
+
+void DataGrid::followSet(int row)
+{
+    if (m_following || row < 0 || row >= m_model->rowCount())
+        return;
+    m_following = true;
+    const int col = currentIndex().isValid() ? currentIndex().column()
+                    : m_lastColumn < m_model->columnCount() ? m_lastColumn : horizontalHeader()->logicalIndex(0);
+    selectionModel()->setCurrentIndex(m_model->index(row, qMax(0, col)),
+                                      selectionMode() == MultiSelection ? QItemSelectionModel::NoUpdate
+                                                                        : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_following = false;
+}
+
+void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.isValid())
+        m_lastColumn = current.column();
+    data::ClientDataSet* set = m_model->dataSet();
+    if (m_following || !set || !current.isValid() || current.row() == set->currentIndex())
+        return;
+    // Leaving the row posts or cancels it; a refused post keeps the set, and the grid, where they were.
+    m_following = true;
+    const bool moved = ui::guarded([&] { set->setRecNo(current.row() + 1); });
+    m_following = false;
+    if (!moved)
+        followSet(set->currentIndex());
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger == AnyKeyPressed || trigger == EditKeyPressed || trigger == DoubleClicked) {
+        if (!(m_model->flags(index) & Qt::ItemIsEditable))
+            return false;
+        data::ClientDataSet* set = m_model->dataSet();
+        // Typing in browse starts the edit; a refused edit drops the key.
+        if (set && !set->isEditing() && !ui::guarded([&] { m_model->dataSource()->edit(); }))
+            return false;
+        if (set && !set->isEditing())
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event)
+{
+    ui::Key key{event->key(), event->modifiers(), event->text()};
+    if (onKeyDown)
+        ui::guarded([&] { onKeyDown(key); });
+    if (!key.swallowed && !key.replaced && onKeyPress && !event->text().isEmpty())
+        ui::guarded([&] { onKeyPress(key); });
+    if (key.swallowed)
+        return;
+    if (key.replaced) {
+        QKeyEvent replacement(QEvent::KeyPress, key.key, key.modifiers, key.text);
+        QTableView::keyPressEvent(&replacement);
+        return;
+    }
+    if (m_ctrlDelete && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+        ui::guarded([&] {
+            data::ClientDataSet* set = m_model->dataSet();
+            if (!set || set->isEmpty())
+                return;
+            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
+                                         ui::Ok | ui::Cancel, ui::Cancel};
+            if (ui::ask(ask) == ui::Ok)
+                set->deleteRecord();
+        });
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    ui::guarded([&] { emit dblClicked(); });
+}
+
+} // namespace widgets

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/data/DataSource.h"
+#include "platform/ui/Form.h"
+#include "platform/widgets/GridLayout.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+#include <memory>
+
+namespace widgets {
+
+/// One column of a data grid.
+struct GridColumn {
+    GridColumn() = default;
+    GridColumn(const QString& fieldName, const QString& columnTitle = {}, int widthPx = 0)
+        : field(fieldName), title(columnTitle), width(widthPx) {}
+    GridColumn& withPickList(const QStringList& items) { pickList = items; return *this; }
+    GridColumn& withMask(const QString& mask) { editMask = mask; return *this; }
+    GridColumn& withButton() { button = true; return *this; }
+    GridColumn& asCheckBox() { checkBox = true; return *this; }
+    GridColumn& asReadOnly() { readOnly = true; return *this; }
+    GridColumn& asHidden() { visible = false; return *this; }
+
+    QString field;
+    QString title;          ///< empty: the field's display label
+    int width = 0;          ///< pixels; 0: from the field size
+    bool readOnly = false;
+    bool visible = true;
+    QStringList pickList;   ///< a fixed list to choose from ("+"/"-", "借"/"貸")
+    bool button = false;    ///< an ellipsis button in the cell editor (editButtonClick)
+    QString editMask;       ///< the platform's edit mask for the cell editor
+    bool checkBox = false;  ///< a Y/N field drawn and toggled as a check box
+};
+
+/// A table model that reads the data set's rows where they are (no copy): each cell reads its
+/// row through a RowScope. It follows the set through a data link.
+class DataSetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DataSetModel(QObject* parent = nullptr);
+    ~DataSetModel() override;
+
+    data::DataSource* dataSource() const;
+    void setDataSource(data::DataSource* source);
+    data::ClientDataSet* dataSet() const;
+
+    /// The columns shown; empty means every visible field of the set.
+    const std::vector<GridColumn>& columns() const { return m_columns; }
+    void setColumns(std::vector<GridColumn> columns);
+    /// The field of a model column, or null.
+    data::Field* fieldAt(int column) const;
+    QString titleAt(int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    /// The grid is read-only as a whole.
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool readOnly() const { return m_readOnly; }
+
+signals:
+    /// The set's current row moved (or the rows were rebuilt).
+    void currentRowChanged(int row);
+    /// The set's state changed.
+    void stateChanged();
+
+private:
+    class Link;
+    friend class Link;
+    void reset();
+    std::vector<GridColumn> effectiveColumns() const;
+
+    std::unique_ptr<Link> m_link;
+    std::vector<GridColumn> m_columns;
+    std::vector<GridColumn> m_shown;
+    int m_rows = 0; ///< rows counted at the last reset
+    bool m_readOnly = false;
+};
+
+/// The data grid: columns over a data set with titles, widths, pick lists, masks and check boxes;
+/// in-place editing (typing in browse starts an edit); whole-row and multi-row selection; a saved
+/// layout; Ctrl+Del deletes after a confirmation.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    DataSetModel* dataModel() const { return m_model; }
+    data::DataSource* dataSource() const { return m_model->dataSource(); }
+    void setDataSource(data::DataSource* source);
+
+    /// The design columns (the layout's reset goes back to them).
+    void setColumns(std::vector<GridColumn> columns);
+    /// The columns in display order with their current titles, widths and visibility.
+    std::vector<ColumnLayout> layout() const;
+    void applyLayout(const std::vector<ColumnLayout>& layout);
+
+    void saveLayout(const GridLayoutFile& file) const;
+    /// Applies a saved layout when there is one; a missing file changes nothing.
+    void loadLayout(const GridLayoutFile& file);
+    /// Deletes the saved layout and goes back to the design columns.
+    void resetLayout(const GridLayoutFile& file);
+
+    void setRowSelect(bool on);
+    void setMultiSelect(bool on);
+    /// Rows (0-based) in the order they were selected.
+    QList<int> selectedRowsInOrder() const;
+    /// The field's text for each selected row, in selection order.
+    QStringList selectedValues(const QString& fieldName) const;
+
+    /// Ctrl+Del asks "Delete record?" and deletes (on by default).
+    void setCtrlDeleteEnabled(bool on) { m_ctrlDelete = on; }
+
+    /// Text in the cell editor before it is written; the current row's field text when no editor.
+    QString editorText() const;
+    /// The field of the current column, or null.
+    data::Field* selectedField() const;
+    /// The current column's index in display order.
+    int selectedIndex() const;
+
+    /// Keys before the grid handles them; the handler may swallow or replace a key.
+    std::function<void(ui::Key&)> onKeyDown;
+    std::function<void(ui::Key&)> onKeyPress;
+
+signals:
+    void titleClicked(int column);
+    void columnMoved(int from, int to);
+    void cellClicked(int column);
+    void dblClicked();
+    void editButtonClick(int column);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+
+private:
+    friend class GridDelegate;
+    void followSet(int row);
+    void applyColumnWidths();
+
+    DataSetModel* m_model;
+    std::vector<GridColumn> m_design;
+    QList<int> m_selectionOrder;
+    bool m_ctrlDelete = true;
+    bool m_following = false;
+    int m_lastColumn = 0;
+};
+
+} // namespace widgets

@@ -1,0 +1,64 @@
+#include "platform/widgets/FieldLink.h"
+
+#include "platform/data/ClientDataSet.h"
+
+namespace widgets {
+
+void FieldLink::setFieldName(const QString& name)
+{
+    m_fieldName = name;
+    changed();
+}
+
+data::Field* FieldLink::field() const
+{
+    data::ClientDataSet* set = dataSet();
+    if (!set || !active() || m_fieldName.isEmpty())
+        return nullptr;
+    return set->findField(m_fieldName);
+}
+
+bool FieldLink::canModify() const
+{
+    const data::Field* f = field();
+    return f && dataSet()->canModify() && !f->readOnly() && !f->isCalculated();
+}
+
+void FieldLink::recordChanged(data::Field* f)
+{
+    if (!f || f == field())
+        changed();
+}
+
+void FieldLink::editingChanged()
+{
+    if (onEditingChanged)
+        onEditingChanged();
+    changed();
+}
+
+void FieldLink::updateData()
+{
+    if (onUpdateData)
+        onUpdateData();
+}
+
+void FieldLink::focusControl(data::Field* f)
+{
+    if (f && f == field() && onFocus)
+        onFocus();
+}
+
+void FieldLink::cancelEdit()
+{
+    if (onCancel)
+        onCancel();
+}
+
+void FieldLink::changed()
+{
+    if (onChange)
+        onChange();
+}
+
+} // namespace widgets

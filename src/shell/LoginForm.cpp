@@ -1,0 +1,152 @@
+#include "shell/LoginForm.h"
+
+#include "core/ChineseConvert.h"
+#include "core/ConnectionConfig.h"
+#include "core/Globals.h"
+#include "core/HostInfo.h"
+#include "core/MorvaneDataMod.h"
+#include "platform/db/Error.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "shell/LoginCheck.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace shell {
+
+TLoginForm::TLoginForm(QWidget* parent) : ui::Form(parent, ui::FormKind::Modal)
+{
+    setObjectName(QStringLiteral("LoginForm"));
+    setCaption(QStringLiteral("系統登入"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    Label1 = new QLabel(QStringLiteral("帳    號:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("密    碼:"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Ed_Userid = new QLineEdit(this);
+    Ed_Userid->setObjectName(QStringLiteral("Ed_Userid"));
+    Ed_Password = new QLineEdit(this);
+    Ed_Password->setObjectName(QStringLiteral("Ed_Password"));
+    Ed_Password->setEchoMode(QLineEdit::Password);
+    Label4 = new QLabel(QStringLiteral("V1.00  "), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LogInButton = new QPushButton(QStringLiteral("登   入"), this);
+    LogInButton->setObjectName(QStringLiteral("LogInButton"));
+    LogInButton->setAutoDefault(false);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(32, 28, 32, 16);
+    grid->setHorizontalSpacing(12);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(Ed_Userid, 0, 1);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(Ed_Password, 1, 1);
+    grid->addWidget(LogInButton, 2, 1, Qt::AlignRight);
+    grid->addWidget(Label4, 3, 0, 1, 2);
+    setFixedSize(380, 200);
+
+    connect(LogInButton, &QPushButton::clicked, this, ui::guard([this] { LogInButtonClick(); }));
+    Ed_Userid->setFocus();
+}
+
+bool TLoginForm::Execute()
+{
+    auto* form = new TLoginForm(nullptr);
+    form->create();
+    return ui::execModal(form) == QDialog::Accepted;
+}
+
+void TLoginForm::ensureServer()
+{
+    const QString dir = os::programDir();
+    if (core::databaseServed(core::connectionParams(dir)))
+        return;
+    // No server and no embedded engine: point the user at the installation and wait for nothing.
+    move(x(), 0);
+    core::offerServerInstallation(dir);
+}
+
+void TLoginForm::onCreate()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    ensureServer();
+    m_dataMod = new core::TMorvaneDataMod(this);
+    core::MorvaneDataMod = m_dataMod;
+    try {
+        m_dataMod->SQLConnection1.open(); // runs the connect-time steps, loads the company title
+        setCaption(QStringLiteral("Harrowby商用整合管理系統[") + core::sCorp_title + QStringLiteral("]"));
+    } catch (const db::Error& e) {
+        ui::showErrorBox(e.message()); // the dialog still shows; each attempt tries again
+    }
+    m_dataMod->SQLConnection1.close();
+}
+
+void TLoginForm::onShow()
+{
+    const QString version = core::GetVersionText();
+    QFile info(os::programDir() + QStringLiteral("/version.info"));
+    if (info.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        info.write((version + QLatin1Char('\n')).toUtf8());
+    Label4->setText(version);
+    core::sVersionText = version;
+    if (core::iGBMode == 1) {
+        setCaption(core::Big2GB(caption()));
+        for (QLabel* label : findChildren<QLabel*>()) {
+            label->setText(core::Big2GB(label->text()));
+            label->setToolTip(core::Big2GB(label->toolTip()));
+        }
+    }
+}
+
+void TLoginForm::onKeyDown(ui::Key& key)
+{
+    if (!key.isEnter())
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == Ed_Userid) {
+        key.swallow();
+        Ed_Password->setFocus();
+    } else if (focused == Ed_Password) {
+        key.swallow();
+        LogInButtonClick();
+    }
+}
+
+void TLoginForm::LogInButtonClick()
+{
+    db::Connection& connection = m_dataMod->SQLConnection1;
+    std::optional<LoginUser> user;
+    try {
+        // Opening reconnects, so the connect-time steps run once more.
+        user = checkLogin(connection, Ed_Userid->text(), Ed_Password->text());
+    } catch (const db::Error& e) {
+        connection.close();
+        ui::showErrorBox(e.message()); // cannot connect: not a wrong attempt
+        return;
+    }
+    if (user) {
+        core::sLoginUser_id = Ed_Userid->text(); // as typed
+        core::sLoginOrg_id = user->orgId;
+        core::iLoginSeek_cost = user->seekCost;
+    } else {
+        ++m_failures;
+        ui::showWarning(QStringLiteral("帳號或密碼錯誤!"));
+    }
+    connection.close();
+    if (user)
+        done(QDialog::Accepted);
+    else if (m_failures >= 3)
+        done(kAbort);
+}
+
+} // namespace shell

@@ -1,0 +1,31 @@
+#include "shell/Program.h"
+
+#include "core/MorvaneDataMod.h"
+#include "platform/ui/FormRegistry.h"
+#include "shell/FrmMainErp.h"
+#include "shell/LoginForm.h"
+
+#include <QApplication>
+#include <QStringList>
+
+namespace shell {
+
+std::unique_ptr<TFormMainErp> startProgram(const QStringList& arguments)
+{
+    // "u" asks for the schema upgrade on a database that is not on this machine.
+    core::TMorvaneDataMod::setUpgradeRequested(arguments.size() > 1
+                                               && arguments.at(1).compare(QLatin1String("u"), Qt::CaseInsensitive) == 0);
+    if (!TLoginForm::Execute())
+        return nullptr;
+    core::MorvaneDataMod = new core::TMorvaneDataMod(qApp);
+    auto window = std::make_unique<TFormMainErp>();
+    window->show();
+    return window;
+}
+
+ui::Form* CreateFormByClassName(const QString& className)
+{
+    return ui::createFormByClassName(className, nullptr);
+}
+
+} // namespace shell

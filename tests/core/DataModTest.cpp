@@ -1,0 +1,162 @@
+// The data module's creation and connect-time steps on a program folder of its own.
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "platform/db/Error.h"
+#include "platform/data/Packet.h"
+#include "support/DialogScript.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString programFolder(const QString& name, const QString& database)
+{
+    const QString dir = testsupport::tempDir() + '/' + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+    cfg.open(QIODevice::WriteOnly);
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(database).toUtf8());
+    return dir;
+}
+
+TEST(DataModule, ConnectLoadsSettingsAndRemovesOrphans)
+{
+    core::resetGlobals();
+    const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("datamod_connect"));
+    {
+        db::Connection setup(testsupport::embeddedParams(dbPath));
+        setup.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '泰利沃商行' WHERE PARAM_ID = 'corp_title'"));
+        setup.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = 'a@b.tw' WHERE PARAM_ID = 'corp_email'"));
+        setup.exec(QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID) VALUES ('EB', 'EB201404210009')"));
+    }
+    const QString dir = programFolder(QStringLiteral("datamod_connect"), dbPath);
+    QFile(dir + QStringLiteral("/zh_cn.txt")).open(QIODevice::WriteOnly);
+
+    core::TMorvaneDataMod dm(nullptr, dir);
+    EXPECT_EQ(core::iGBMode, 1);
+    EXPECT_FALSE(dm.SQLConnection1.connected()); // parameters only; no connect at creation
+    EXPECT_EQ(dm.SQLConnection1.params().value(QStringLiteral("Database")), dbPath);
+
+    dm.SQLConnection1.open();
+    EXPECT_TRUE(dm.lastConnect().upgradeRan); // a local database: checked at every connect
+    EXPECT_EQ(dm.lastConnect().upgradeFailure, QString());
+    EXPECT_EQ(core::sCorp_title, QStringLiteral("泰利沃商行"));
+    EXPECT_EQ(dm.wuid(), QStringLiteral("a@b.tw"));
+    EXPECT_EQ(core::sCostFormat, QStringLiteral("#,##0.00"));
+    EXPECT_EQ(dm.lastConnect().orphansRemoved, 1);
+
+    // Every reconnect runs the steps again and picks up changed settings.
+    dm.SQLConnection1.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '3' WHERE PARAM_ID = 'price_dot'"));
+    dm.SQLConnection1.close();
+    EXPECT_EQ(core::iPrice_dot, 0);
+    EXPECT_EQ(dm.GetEmployeeName(QStringLiteral("SA")), QStringLiteral("系統管理者")); // reconnects
+    EXPECT_EQ(core::iPrice_dot, 3);
+    EXPECT_DOUBLE_EQ(dm.RoundPrice(1.23456), 1.235);
+    EXPECT_EQ(dm.lastConnect().orphansRemoved, 0);
+}
+
+TEST(DataModule, FailedUpgradeIsShownOnceAndTheSettingsStillLoad)
+{
+    core::resetGlobals();
+    const QString dbPath = testsupport::freshDatabase(QStringLiteral("datamod_failing_upgrade"));
+    {
+        // An index under the name of one the upgrade creates makes that statement fail.
+        db::Connection setup(testsupport::embeddedParams(dbPath));
+        setup.exec(QStringLiteral("CREATE INDEX IX_STK_MEMO_0 ON PARAM_DEFINE (PARAM_ID)"));
+        setup.exec(QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID) VALUES ('EB', 'EB201404210009')"));
+    }
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("IX_STK_MEMO_0"));
+    core::TMorvaneDataMod dm(nullptr, programFolder(QStringLiteral("datamod_failing_upgrade"), dbPath));
+    dm.SQLConnection1.open();
+    EXPECT_FALSE(dm.lastConnect().upgradeFailure.isEmpty());
+    EXPECT_EQ(core::sMain_stockid, QStringLiteral("001"));
+    EXPECT_EQ(dm.lastConnect().orphansRemoved, 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST(DataModule, LanguageTablesFromTheProgramFolder)
+{
+    const QString dir = programFolder(QStringLiteral("datamod_lang"), QStringLiteral("/nowhere.fdb"));
+    {
+        core::TMorvaneDataMod dm(nullptr, dir);
+        EXPECT_FALSE(dm.CDS_LANG.active());
+        EXPECT_FALSE(dm.CDS_LANG_SRC.active());
+    }
+
+    // A translation file and an empty capture folder.
+    data::DataPacket packet;
+    for (const char* name : {"FORM_NAME", "COMPONENT_NAME", "COMPONENT_CAPTION", "COMPONENT_HINT"}) {
+        data::FieldDef def;
+        def.name = QString::fromLatin1(name);
+        def.size = 100;
+        packet.addField(def);
+    }
+    packet.addRow({QStringLiteral("FormMainErp"), QStringLiteral("N1"), QStringLiteral("系统"), QString()});
+    packet.addRow({QStringLiteral("FormMainErp"), QStringLiteral("N2"), QStringLiteral("帮助"), QStringLiteral("说明")});
+    QDir().mkpath(dir + QStringLiteral("/lang"));
+    packet.saveToFile(dir + QStringLiteral("/lang/lang_zhcn.xml"));
+    QDir().mkpath(dir + QStringLiteral("/lang_src"));
+    {
+        core::TMorvaneDataMod dm(nullptr, dir);
+        ASSERT_TRUE(dm.CDS_LANG.active());
+        EXPECT_EQ(dm.CDS_LANG.recordCount(), 2);
+        ASSERT_TRUE(dm.CDS_LANG.locate(QStringLiteral("FORM_NAME;COMPONENT_NAME"),
+                                       QVariantList{QStringLiteral("FormMainErp"), QStringLiteral("N2")}));
+        EXPECT_EQ(dm.CDS_LANG.fieldByName(QStringLiteral("COMPONENT_CAPTION"))->asString(), QStringLiteral("帮助"));
+        ASSERT_TRUE(dm.CDS_LANG_SRC.active()); // capture mode: an empty table with the four fields
+        EXPECT_EQ(dm.CDS_LANG_SRC.recordCount(), 0);
+        ASSERT_EQ(dm.CDS_LANG_SRC.fieldCount(), 4);
+        EXPECT_EQ(dm.CDS_LANG_SRC.field(3)->fieldName(), QStringLiteral("COMPONENT_HINT"));
+    }
+
+    // A capture file is loaded when it exists.
+    packet.saveToFile(dir + QStringLiteral("/lang_src/lang_zhtw.xml"));
+    core::TMorvaneDataMod dm(nullptr, dir);
+    EXPECT_EQ(dm.CDS_LANG_SRC.recordCount(), 2);
+}
+
+TEST(DataModule, QueryChainAndPickLists)
+{
+    const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("datamod_lists"));
+    core::TMorvaneDataMod dm(nullptr, programFolder(QStringLiteral("datamod_lists"), dbPath));
+    dm.SQLConnection1.exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S01', '大同行')"));
+
+    data::ClientDataSet target;
+    dm.CDS_Query(target, QStringLiteral("SELECT PARAM_ID, PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID LIKE 'corp%' ORDER BY PARAM_ID"));
+    EXPECT_GE(target.recordCount(), 6);
+    EXPECT_EQ(target.fieldByName(QStringLiteral("PARAM_ID"))->asString(), QStringLiteral("corp_addr"));
+    EXPECT_EQ(dm.SQLConnection1.params().value(QStringLiteral("servercharset")), QStringLiteral("UTF8"));
+    EXPECT_THROW(dm.CDS_Query(target, QStringLiteral("SELECT * FROM NO_SUCH_TABLE")), db::Error);
+    EXPECT_GE(target.recordCount(), 6); // a failing statement leaves the target alone
+
+    EXPECT_FALSE(dm.CDS_Supp->active()); // the forms open the lists
+    dm.CDS_Supp->open();
+    ASSERT_EQ(dm.CDS_Supp->recordCount(), 1);
+    EXPECT_EQ(dm.CDS_Supp->fieldByName(QStringLiteral("CORP_ID"))->displayLabel(), QStringLiteral("廠商編號"));
+    EXPECT_EQ(dm.CDS_Supp->fieldByName(QStringLiteral("EMPLOYEE_ID"))->displayLabel(), QStringLiteral("採購人"));
+    dm.CDS_Cust->open();
+    EXPECT_EQ(dm.CDS_Cust->fieldByName(QStringLiteral("CORP_ID"))->displayLabel(), QStringLiteral("客戶編號"));
+    for (data::ClientDataSet* list : {dm.CDS_Prod2, dm.CDS_ProdPack, dm.CDS_PaymentClass, dm.CDS_BankAccount,
+                                      dm.CDS_ProdClass, dm.CDS_FRITEM, dm.CDS_CustPayItem}) {
+        list->open();
+        EXPECT_TRUE(list->active()) << list->objectName().toStdString();
+        list->close();
+    }
+    dm.CDS_BankAccount->open();
+    EXPECT_EQ(dm.CDS_BankAccount->fieldByName(QStringLiteral("ACNT_NO"))->displayLabel(), QStringLiteral("帳號"));
+}
+
+TEST(DataModule, NoMarkerFileMeansNoSimplifiedMode)
+{
+    core::iGBMode = 1;
+    const QString dir = programFolder(QStringLiteral("datamod_plain"), QStringLiteral("/nowhere.fdb"));
+    core::TMorvaneDataMod dm(nullptr, dir);
+    EXPECT_EQ(core::iGBMode, 0);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#include "TestDataForm.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QFormLayout>
+#include <QLabel>
+
+TALLYVO_REGISTER_FORM(TFormTestData);
+
+TFormTestData::TFormTestData(QWidget* owner) : core::TFormDataClass(owner)
+{
+    DSP_Master->setSql(QStringLiteral("SELECT * FROM TEST_MASTER ORDER BY MASTERBILLID"));
+    CDS_DataMaster->addField(QStringLiteral("MASTERBILLID"), data::FieldKind::WideString, 20)
+        ->setDisplayLabel(QStringLiteral("單號"));
+    CDS_DataMasterNOTE = CDS_DataMaster->addField(QStringLiteral("NOTE"), data::FieldKind::WideString, 40);
+    CDS_DataMasterNOTE->setDisplayLabel(QStringLiteral("備註"));
+    CDS_DataMasterQTY = CDS_DataMaster->addField(QStringLiteral("QTY"), data::FieldKind::Float);
+    CDS_DataMasterQTY->setDisplayLabel(QStringLiteral("數量"));
+    for (const char* name : {"SOURCE_TYPE", "SOURCE_ID", "CR_USER", "CR_HOST", "CR_DATETIME", "CHG_USER", "CHG_HOST",
+                             "CHG_DATETIME", "WUID"})
+        CDS_DataMaster->addField(QLatin1String(name), data::FieldKind::String, 50);
+
+    auto* layout = new QFormLayout(Panel7);
+    Label1 = new QLabel(QStringLiteral("單號"), Panel7);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setToolTip(QStringLiteral("單據號碼"));
+    DBEdit1 = new widgets::DBEdit(Panel7);
+    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
+    DBEdit1->setDataSource(DataSource1);
+    DBEdit1->setDataField(QStringLiteral("MASTERBILLID"));
+    DBEdit2 = new widgets::DBEdit(Panel7);
+    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
+    DBEdit2->setDataSource(DataSource1);
+    DBEdit2->setDataField(QStringLiteral("NOTE"));
+    layout->addRow(Label1, DBEdit1);
+    layout->addRow(QStringLiteral("備註"), DBEdit2);
+
+    // Each posted row is written at once.
+    CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMaster->applyUpdates(0); };
+    CDS_DataMaster->afterDelete = [this](data::ClientDataSet&) { CDS_DataMaster->applyUpdates(0); };
+}
+
+void TFormTestData::createTable(db::Connection& connection)
+{
+    connection.exec(QStringLiteral(
+        "CREATE TABLE TEST_MASTER (MASTERBILLID VARCHAR(20) NOT NULL PRIMARY KEY, NOTE VARCHAR(40), "
+        "QTY DOUBLE PRECISION, SOURCE_TYPE VARCHAR(2), SOURCE_ID VARCHAR(20), CR_USER VARCHAR(10), CR_HOST "
+        "VARCHAR(20), CR_DATETIME VARCHAR(20), CHG_USER VARCHAR(10), CHG_HOST VARCHAR(20), CHG_DATETIME "
+        "VARCHAR(20), WUID VARCHAR(50))"));
+}
+
+void TFormTestData::FormCreate()
+{
+    core::TFormDataClass::FormCreate();
+    CDS_DataMaster->open();
+}
+
+void TFormTestData::dbSBtnNew1Click()
+{
+    core::TFormDataClass::dbSBtnNew1Click();
+    ++newClicks;
+}

@@ -1,0 +1,107 @@
+#include "core/upgrade/Upgrade.h"
+#include "masterdata/CodeRules.h"
+#include "platform/db/Connection.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace masterdata;
+
+/// The fixture database with the upgrade's tables (projects, brands, related items), built once.
+QString upgradedDatabase(const QString& name)
+{
+    static const QString templatePath = [] {
+        const QString path = testsupport::freshDatabase(QStringLiteral("codes-template"));
+        db::Connection c(testsupport::embeddedParams(path));
+        core::UpgradeOptions o;
+        o.programDir = testsupport::tempDir();
+        o.programVersion = QStringLiteral("1.0.0.0");
+        o.localDatabase = true;
+        const core::UpgradeResult r = core::upgradeDatabase(c, o);
+        if (r.failed())
+            throw std::runtime_error(qPrintable(r.serverMessage));
+        c.close();
+        return path;
+    }();
+    const QString path = testsupport::tempDir() + '/' + name + QStringLiteral(".fdb");
+    QFile::remove(path);
+    QFile::copy(templatePath, path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    return path;
+}
+
+class CodeRulesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        conn = std::make_unique<db::Connection>(testsupport::embeddedParams(upgradedDatabase("rules")));
+        conn->exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J1', '捷運案')");
+        conn->exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J2', '校舍案')");
+        conn->exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J3', '醫院案')");
+        conn->exec("INSERT INTO CUSTORDER_MASTER (MASTERBILLID, FLAG, PROJ_ID) VALUES ('AO20240101001', 'AO', 'J1')");
+        conn->exec("INSERT INTO CUSTSALEBK_MASTER (MASTERBILLID, FLAG, PROJ_ID) VALUES ('AB20240101001', 'AB', 'J2')");
+        conn->exec("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, FLAG, PROJ_ID) VALUES ('AA20240102001', 'AA', 'J3')");
+        conn->exec("INSERT INTO PROD_CLASS (PD_CLASSID, PD_CLASSNAME) VALUES ('C1', '屬性一')");
+        conn->exec("INSERT INTO PROD_CLASS (PD_CLASSID, PD_CLASSNAME) VALUES ('C2', '屬性二')");
+        conn->exec("INSERT INTO PROD_BRAND (BRAND_ID, BRAND_NAME) VALUES ('B1', '廠牌一')");
+        conn->exec("INSERT INTO PROD_CONITEM (CON_ITEMID, CON_ITEMNAME) VALUES ('R1', '配件')");
+        // A product marked deleted still holds its class and brand.
+        conn->exec("INSERT INTO PRODUCT (PROD_ID, PD_CLASSID, BRAND_ID, DEL_FLAG_YN) VALUES ('P9', 'C1', 'B1', 'Y')");
+        conn->exec("INSERT INTO PROD_CON (PROD_ID, CON_ITEMID) VALUES ('P7', 'R1')");
+    }
+    std::unique_ptr<db::Connection> conn;
+};
+
+TEST_F(CodeRulesTest, TakenCodesNameTheirRow)
+{
+    EXPECT_EQ(codeTakenBy(*conn, projectTable(), "J1"), QStringLiteral("捷運案"));
+    EXPECT_EQ(codeTakenBy(*conn, prodClassTable(), "C2"), QStringLiteral("屬性二"));
+    EXPECT_EQ(codeTakenBy(*conn, prodBrandTable(), "B2"), std::nullopt);
+    EXPECT_EQ(codeTakenBy(*conn, conItemTable(), "R1' OR '1'='1"), std::nullopt);
+    EXPECT_EQ(codeTakenMessage("J1", QStringLiteral("捷運案")), QStringLiteral("J1代號已被◤捷運案◢使用..!"));
+}
+
+TEST_F(CodeRulesTest, ReferencesLockEditsAndStopDeletes)
+{
+    struct Case {
+        const CodeTable& table;
+        const char* code;
+        const char* editLock;   // refusal text of the first reference, "" for none
+        const char* deleteStop; // "" when the delete may go on
+    };
+    // Projects lock on orders, sales and returns, but only a sale stops their delete.
+    const Case cases[] = {
+        {projectTable(), "J1", "J1代號已關聯於AO檔◤AO20240101001◢..!", ""},
+        {projectTable(), "J2", "J2代號已關聯於AB檔◤AB20240101001◢..!", ""},
+        {projectTable(), "J3", "J3代號已關聯於AA檔◤AA20240102001◢..!", "J3代號已關聯於AA檔◤AA20240102001◢..!"},
+        {projectTable(), "J4", "", ""},
+        {prodClassTable(), "C1", "C1代號已關聯於商品檔◤P9◢..!", "C1代號已關聯於商品檔◤P9◢..!"},
+        {prodClassTable(), "C2", "", ""},
+        {prodBrandTable(), "B1", "B1代號已關聯於商品檔◤P9◢..!", "B1代號已關聯於商品檔◤P9◢..!"},
+        {conItemTable(), "R1", "R1代號已關聯於商品檔◤P7◢..!", "R1代號已關聯於商品檔◤P7◢..!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto text = [&](const std::vector<CodeReference>& refs) {
+            const auto use = findUse(*conn, refs, QString::fromLatin1(c.code));
+            return use ? deleteRefusal(QString::fromLatin1(c.code), *use) : QString();
+        };
+        EXPECT_EQ(text(c.table.editLocks), QString::fromUtf8(c.editLock));
+        EXPECT_EQ(text(c.table.deleteBlocks), QString::fromUtf8(c.deleteStop));
+    }
+}
+
+TEST_F(CodeRulesTest, DeleteRemovesTheCodesRowAtOnce)
+{
+    deleteCode(*conn, prodClassTable(), "C2");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM PROD_CLASS").toInt(), 1);
+    deleteCode(*conn, projectTable(), "J2");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM PROJ_ITEM WHERE PROJ_ID = 'J2'").toInt(), 0);
+}
+
+} // namespace

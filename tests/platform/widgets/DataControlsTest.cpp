@@ -1,0 +1,162 @@
+#include "Fixture.h"
+#include "platform/Errors.h"
+#include "platform/ui/Form.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "support/DialogScript.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+/// A top-level form with two bound edits so that the focus can leave the first.
+struct EditPage {
+    CustomerSet customers;
+    ui::Form form;
+    widgets::DBEdit* name;
+    widgets::DBEdit* birthday;
+
+    EditPage()
+    {
+        form.setKind(ui::FormKind::TopLevel);
+        auto* layout = new QVBoxLayout(&form);
+        name = new widgets::DBEdit(&form);
+        name->setObjectName("DBEdit1");
+        name->setDataSource(&customers.source);
+        name->setDataField("CORP_NAME");
+        birthday = new widgets::DBEdit(&form);
+        birthday->setObjectName("DBEdit2");
+        birthday->setEditMask("!0000/99/99;1;_");
+        birthday->setDataSource(&customers.source);
+        birthday->setDataField("BIRTHDAY");
+        layout->addWidget(name);
+        layout->addWidget(birthday);
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+};
+
+TEST(DBEdit, MaskedTextReachesTheFieldExactly)
+{
+    EditPage page;
+    page.birthday->setFocus();
+    EXPECT_EQ(page.birthday->text(), "    /  /  ");
+    QTest::keyClicks(page.birthday, "2024");
+    EXPECT_EQ(page.birthday->text(), "2024/  /  ");
+    EXPECT_EQ(page.customers.set.state(), data::DataSetState::Edit); // the first key started the edit
+    page.name->setFocus();
+    EXPECT_EQ(page.customers.set.fieldByName("BIRTHDAY")->asString(), "2024/  /  ");
+}
+
+TEST(DBEdit, DisplayTextUnfocusedEditTextFocused)
+{
+    EditPage page;
+    page.customers.set.fieldByName("CORP_NAME")->onGetText = [](data::Field& f, bool display) {
+        return display ? "[" + f.asString() + "]" : f.asString();
+    };
+    page.birthday->setFocus();
+    page.customers.set.next();
+    EXPECT_EQ(page.name->text(), QStringLiteral("[客戶2]"));
+    page.name->setFocus();
+    EXPECT_EQ(page.name->text(), QStringLiteral("客戶2"));
+    page.birthday->setFocus();
+    EXPECT_EQ(page.name->text(), QStringLiteral("[客戶2]"));
+}
+
+TEST(DBEdit, ARefusedEditDropsTheKeyAndARefusedValueComesBack)
+{
+    EditPage page;
+    page.customers.set.beforeEdit = [](data::ClientDataSet&) { throw platform::SilentAbort(); };
+    page.name->setFocus();
+    QTest::keyClicks(page.name, "x");
+    EXPECT_EQ(page.name->text(), QStringLiteral("客戶1"));
+    EXPECT_EQ(page.customers.set.state(), data::DataSetState::Browse);
+
+    page.customers.set.beforeEdit = {};
+    page.customers.set.fieldByName("CORP_NAME")->onValidate = [](data::Field& f) {
+        if (f.asString().contains('!'))
+            throw platform::Error(QStringLiteral("名稱不可有驚嘆號"));
+    };
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("名稱不可有驚嘆號"));
+    QTest::keyClicks(page.name, "!");
+    page.birthday->setFocus();
+    EXPECT_EQ(page.name->text(), QStringLiteral("客戶1")); // what is shown is what is stored
+    QTest::qWait(10);
+    EXPECT_EQ(QApplication::focusWidget(), page.name); // and the focus stays
+}
+
+TEST(DBEdit, PendingTextIsWrittenBeforeThePost)
+{
+    EditPage page;
+    page.name->setFocus();
+    QTest::keyClicks(page.name, "A");
+    page.customers.set.post(); // the focus never left the edit
+    EXPECT_EQ(page.customers.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶1A"));
+}
+
+TEST(BoundChoices, CheckBoxRadioGroupAndComboWriteTheirValues)
+{
+    CustomerSet c;
+    widgets::DBCheckBox vip(QStringLiteral("VIP"));
+    vip.setDataSource(&c.source);
+    vip.setDataField("VIP_YN");
+    widgets::DBRadioGroup sex(QStringLiteral("性別"));
+    sex.setItems({QStringLiteral("男"), QStringLiteral("女")}, {"M", "F"});
+    sex.setColumns(2);
+    sex.setDataSource(&c.source);
+    sex.setDataField("SEX");
+    int clicked = 0;
+    QObject::connect(&sex, &widgets::DBRadioGroup::clicked, [&] { ++clicked; });
+
+    struct Row {
+        bool checked;
+        int sexIndex;
+    } rows[] = {{true, 0}, {false, 1}, {false, 1}}; // "?" shows unchecked
+    for (const Row& r : rows) {
+        EXPECT_EQ(vip.isChecked(), r.checked) << c.set.recNo();
+        EXPECT_EQ(sex.itemIndex(), r.sexIndex) << c.set.recNo();
+        c.set.next();
+    }
+    EXPECT_EQ(c.set.fieldByName("VIP_YN")->asString(), "?"); // nothing written by showing it
+    vip.click();
+    EXPECT_EQ(c.set.fieldByName("VIP_YN")->asString(), "Y");
+    sex.findChildren<QRadioButton*>()[0]->click();
+    EXPECT_EQ(c.set.fieldByName("SEX")->asString(), "M");
+    EXPECT_EQ(clicked, 1);
+    c.set.fieldByName("SEX")->setAsString("X");
+    EXPECT_EQ(sex.itemIndex(), -1);
+}
+
+TEST(SearchEdit, LocatesByPrefixWhileFocused)
+{
+    CustomerSet c(5);
+    ui::Form form;
+    form.setKind(ui::FormKind::TopLevel);
+    auto* layout = new QVBoxLayout(&form);
+    auto* search = new widgets::SearchEdit(&form);
+    auto* other = new QLineEdit(&form);
+    layout->addWidget(search);
+    layout->addWidget(other);
+    search->setDataSource(&c.source);
+    search->setDataField("CORP_ID");
+    form.show();
+    QApplication::setActiveWindow(&form);
+    other->setFocus();
+    c.set.last();
+    EXPECT_EQ(search->text(), "C005");
+    search->setFocus();
+    search->clear();
+    QTest::keyClicks(search, "c00");
+    EXPECT_EQ(c.set.recNo(), 1);
+    QTest::keyClicks(search, "3");
+    EXPECT_EQ(c.set.recNo(), 3);
+    QTest::keyClicks(search, "9"); // "c0039": no match, no move
+    EXPECT_EQ(c.set.recNo(), 3);
+}
+
+} // namespace

@@ -1,0 +1,268 @@
+#include "Fixture.h"
+#include "platform/Errors.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/os/IniFile.h"
+#include "platform/widgets/MaskEdit.h"
+#include "platform/widgets/RecordButtons.h"
+#include "support/DialogScript.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+using widgets::RecordAction;
+
+struct Toolbar {
+    widgets::RecordToolbar bar;
+    std::map<RecordAction, widgets::RecordButton*> buttons;
+    explicit Toolbar(data::DataSource* source)
+    {
+        bar.setDataSource(source);
+        const std::pair<RecordAction, const char*> all[] = {
+            {RecordAction::Insert, "dbSBtnNew1"}, {RecordAction::Delete, "dbSBtnDelete1"}, {RecordAction::Edit, "dbSBtnEdit"},
+            {RecordAction::Post, "dbSBtnSave"},   {RecordAction::Cancel, "dbSBtnCancel"},  {RecordAction::First, "dbSBtnFirst"},
+            {RecordAction::Prior, "dbSBtnPrior"}, {RecordAction::Next, "dbSBtnNext"},      {RecordAction::Last, "dbSBtnLast"}};
+        for (const auto& [action, name] : all)
+            buttons[action] = bar.addButton(action, name, name, name);
+    }
+    /// The enabled buttons, by name.
+    QStringList on() const
+    {
+        QStringList names;
+        for (const auto& [action, b] : buttons)
+            if (b->isEnabled())
+                names << b->objectName();
+        return names;
+    }
+};
+
+TEST(RecordToolbar, EnablingFollowsTheSetsState)
+{
+    CustomerSet empty(0);
+    Toolbar t(&empty.source);
+    EXPECT_EQ(t.on(), QStringList({"dbSBtnNew1"}));
+    t.buttons[RecordAction::Insert]->click();
+    EXPECT_EQ(t.on(), QStringList({"dbSBtnSave", "dbSBtnCancel"}));
+
+    CustomerSet three(3);
+    Toolbar u(&three.source);
+    EXPECT_EQ(u.on(), QStringList({"dbSBtnNew1", "dbSBtnDelete1", "dbSBtnEdit", "dbSBtnNext", "dbSBtnLast"}));
+    three.set.last();
+    EXPECT_EQ(u.on(), QStringList({"dbSBtnNew1", "dbSBtnDelete1", "dbSBtnEdit", "dbSBtnFirst", "dbSBtnPrior"}));
+    three.set.setReadOnly(true);
+    for (const auto& [action, b] : u.buttons)
+        b->updateEnabled(); // read-only is a property, not an event of the set
+    for (RecordAction a : {RecordAction::Insert, RecordAction::Delete, RecordAction::Edit})
+        EXPECT_FALSE(u.buttons[a]->isEnabled());
+    three.set.close();
+    EXPECT_TRUE(u.on().isEmpty());
+}
+
+TEST(RecordToolbar, HandlerFirstThenStepUnlessTheHandlerRaised)
+{
+    CustomerSet c(2);
+    ui::Form form;
+    auto* layout = new QVBoxLayout(&form);
+    Toolbar t(&c.source);
+    t.bar.setParent(&form);
+    layout->addWidget(&t.bar);
+    form.setKeyAction(Qt::Key_F5, [&] { t.buttons[RecordAction::Insert]->click(); });
+
+    QStringList steps;
+    t.buttons[RecordAction::Insert]->onClick = [&] {
+        steps << "handler";
+        throw platform::SilentAbort();
+    };
+    t.buttons[RecordAction::Insert]->click();
+    EXPECT_EQ(c.set.recordCount(), 2);
+    EXPECT_EQ(steps, QStringList({"handler"}));
+
+    t.buttons[RecordAction::Insert]->onClick = [&] { steps << "handler"; };
+    c.set.edit();
+    c.set.fieldByName("CORP_NAME")->setAsString("changed");
+    ASSERT_FALSE(t.buttons[RecordAction::Insert]->isEnabled());
+    form.show();
+    QTest::keyClick(&form, Qt::Key_F5); // shown disabled, still acts
+    EXPECT_EQ(c.set.state(), data::DataSetState::Insert);
+    EXPECT_EQ(c.set.recordCount(), 3);
+    EXPECT_TRUE(c.log.contains("beforePost")); // the modified row was posted first
+}
+
+TEST(RecordToolbar, F9AsksBeforeCancelAndNoKeepsTheEdit)
+{
+    CustomerSet c(1);
+    c.set.beforeCancel = [](data::ClientDataSet&) {
+        if (!ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?")))
+            throw platform::SilentAbort();
+    };
+    ui::Form form;
+    Toolbar t(&c.source);
+    form.setKeyAction(Qt::Key_F9, [&] { t.buttons[RecordAction::Cancel]->click(); });
+    form.show();
+    c.set.edit();
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No);
+    QTest::keyClick(&form, Qt::Key_F9);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].title, "Confirm");
+    EXPECT_EQ(script.messages()[0].buttons, ui::Yes | ui::No);
+    EXPECT_EQ(script.messages()[0].defaultButton, ui::No);
+    EXPECT_EQ(c.set.state(), data::DataSetState::Edit);
+}
+
+struct GridPage {
+    CustomerSet c{4};
+    ui::Form form;
+    widgets::DataGrid* grid;
+    GridPage()
+    {
+        form.setKind(ui::FormKind::TopLevel);
+        form.setObjectName("FormCustomer");
+        auto* layout = new QVBoxLayout(&form);
+        grid = new widgets::DataGrid(&form);
+        grid->setObjectName("DBGrid1");
+        grid->setDataSource(&c.source);
+        grid->setColumns({{"CORP_ID", QStringLiteral("編號"), 60},
+                          {"CORP_NAME", {}, 120},
+                          widgets::GridColumn("BIRTHDAY", QStringLiteral("生日"), 90).withMask("!0000/99/99;1;_"),
+                          widgets::GridColumn("VIP_YN", "VIP", 40).asCheckBox(),
+                          widgets::GridColumn("SEX", QStringLiteral("性別"), 40).withPickList({"M", "F"})});
+        layout->addWidget(grid);
+        form.resize(600, 300);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        grid->setFocus();
+    }
+    QStringList fieldsInOrder() const
+    {
+        QStringList out;
+        for (const auto& l : grid->layout())
+            out << l.field + (l.visible ? "" : "(hidden)");
+        return out;
+    }
+};
+
+TEST(DataGrid, ReadsTheSetAndFollowsItsRow)
+{
+    GridPage p;
+    EXPECT_EQ(p.grid->model()->rowCount(), 4);
+    EXPECT_EQ(p.grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("客戶名稱"));
+    EXPECT_EQ(p.grid->model()->index(1, 1).data().toString(), QStringLiteral("客戶2"));
+    EXPECT_EQ(p.grid->model()->index(0, 3).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    p.c.set.last();
+    EXPECT_EQ(p.grid->currentIndex().row(), 3);
+    p.grid->setCurrentIndex(p.grid->model()->index(1, 1));
+    EXPECT_EQ(p.c.set.recNo(), 2);
+}
+
+TEST(DataGrid, TypingInBrowseStartsTheEditAndTheCellWritesTheField)
+{
+    GridPage p;
+    p.grid->setCurrentIndex(p.grid->model()->index(1, 1));
+    QTest::keyClicks(p.grid, "Z");
+    EXPECT_EQ(p.c.set.state(), data::DataSetState::Edit);
+    EXPECT_TRUE(p.c.log.contains("beforeEdit"));
+    EXPECT_EQ(p.grid->editorText(), "Z");
+    EXPECT_EQ(p.grid->selectedField()->fieldName(), "CORP_NAME");
+    auto* editor = p.grid->findChild<widgets::MaskEdit*>("InplaceEditor");
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits a cell on Enter through a queued call
+    EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), "Z");
+    p.grid->setCurrentIndex(p.grid->model()->index(2, 1)); // leaving the row posts it
+    EXPECT_EQ(p.c.set.state(), data::DataSetState::Browse);
+    EXPECT_TRUE(p.c.log.contains("beforePost"));
+
+    p.c.set.beforeEdit = [](data::ClientDataSet&) { throw platform::SilentAbort(); };
+    QTest::keyClicks(p.grid, "Q");
+    EXPECT_EQ(p.c.set.state(), data::DataSetState::Browse);
+    EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶3"));
+}
+
+TEST(DataGrid, CtrlDelAsksThenDeletesAndMultiSelectionKeepsItsOrder)
+{
+    GridPage p;
+    {
+        testsupport::DialogScript script;
+        script.expectMessage("Delete record?", ui::Cancel).expectMessage("Delete record?", ui::Ok);
+        QTest::keyClick(p.grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(p.c.set.recordCount(), 4);
+        QTest::keyClick(p.grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(p.c.set.recordCount(), 3);
+        p.grid->setCtrlDeleteEnabled(false);
+        QTest::keyClick(p.grid, Qt::Key_Delete, Qt::ControlModifier); // no box now
+    }
+    p.grid->setMultiSelect(true);
+    p.grid->clearSelection();
+    for (int row : {2, 0, 1})
+        p.grid->selectionModel()->select(p.grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(p.grid->selectedRowsInOrder(), QList<int>({2, 0, 1}));
+    EXPECT_EQ(p.grid->selectedValues("CORP_ID"), QStringList({"C004", "C002", "C003"}));
+}
+
+TEST(DataGrid, LayoutIsSavedRestoredAndReset)
+{
+    const QString dir = testsupport::tempDir() + "/component";
+    QDir().mkpath(dir);
+    const widgets::GridLayoutFile file{dir + "/FormCustomer_DBGrid1", {}};
+    QFile::remove(file.path);
+    const QStringList design = {"CORP_ID", "CORP_NAME", "BIRTHDAY", "VIP_YN", "SEX"};
+    {
+        GridPage p;
+        p.grid->loadLayout(file); // missing file: nothing changes
+        EXPECT_EQ(p.fieldsInOrder(), design);
+        QHeaderView* h = p.grid->horizontalHeader();
+        h->moveSection(h->visualIndex(2), 0); // column 3 to position 1
+        p.grid->setColumnWidth(1, 222);       // widen column 2
+        p.grid->setColumnHidden(3, true);     // hide column 4
+        p.grid->saveLayout(file);
+    }
+    {
+        GridPage p;
+        p.grid->loadLayout(file);
+        EXPECT_EQ(p.fieldsInOrder(), QStringList({"BIRTHDAY", "CORP_ID", "CORP_NAME", "VIP_YN(hidden)", "SEX"}));
+        EXPECT_EQ(p.grid->layout()[2].width, 222);
+        EXPECT_EQ(p.grid->layout()[0].title, QStringLiteral("生日"));
+    }
+    {
+        // A field that no longer exists is skipped; a new one is appended.
+        QFile f(file.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        text.replace("Field=CORP_ID", "Field=OLD_FIELD");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        GridPage p;
+        p.grid->loadLayout(file);
+        EXPECT_EQ(p.fieldsInOrder(), QStringList({"BIRTHDAY", "CORP_NAME", "VIP_YN(hidden)", "SEX", "CORP_ID"}));
+        p.grid->resetLayout(file);
+        EXPECT_FALSE(QFile::exists(file.path));
+        EXPECT_EQ(p.fieldsInOrder(), design);
+    }
+}
+
+TEST(GridLayout, SectionsOfASharedFileLeaveTheRestAlone)
+{
+    const QString path = testsupport::tempDir() + "/FormSearchProd.ini";
+    QFile::remove(path);
+    os::IniFile(path).writeString("Search", "COMBO", "1");
+    const widgets::GridLayoutFile file{path, "Grid1."};
+    widgets::saveGridLayout(file, {{"PROD_ID", "A", 50, true}, {"PROD_NAME", "B", 80, false}});
+    EXPECT_EQ(widgets::readGridLayout(file).size(), 2u);
+    widgets::resetGridLayout(file);
+    EXPECT_TRUE(widgets::readGridLayout(file).empty());
+    EXPECT_EQ(os::IniFile(path).readInt("search", "combo"), 1);
+}
+
+} // namespace

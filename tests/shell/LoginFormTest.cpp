@@ -1,0 +1,173 @@
+// The log-in dialog and the program body on a program folder of their own.
+#include "core/Globals.h"
+#include "core/HostInfo.h"
+#include "core/MorvaneDataMod.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/os/ProgramFolder.h"
+#include "shell/FrmMainErp.h"
+#include "shell/LoginForm.h"
+#include "shell/Program.h"
+#include "support/DialogScript.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPassword = QString::fromLatin1(testsupport::kAdminPassword);
+
+class LoginForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::resetGlobals();
+        dir = testsupport::tempDir() + QStringLiteral("/login_program");
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        database = testsupport::upgradedDatabase(QStringLiteral("login_form"));
+        db::Connection c(testsupport::embeddedParams(database));
+        c.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '泰利沃商行' WHERE PARAM_ID = 'corp_title'"));
+        writeConfig(database);
+        os::setProgramDir(dir);
+    }
+    void TearDown() override
+    {
+        os::setProgramDir({});
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void writeConfig(const QString& db)
+    {
+        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(db).toUtf8());
+    }
+    static void attempt(shell::TLoginForm& form, const QString& user, const QString& password)
+    {
+        form.Ed_Userid->setText(user);
+        form.Ed_Password->setText(password);
+        form.LogInButton->click();
+    }
+    QString dir, database;
+};
+
+TEST_F(LoginForm, ShowsTitleAndVersionAndLogsIn)
+{
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    EXPECT_EQ(form->caption(), QStringLiteral("Harrowby商用整合管理系統[泰利沃商行]"));
+    EXPECT_EQ(core::MorvaneDataMod, form->dataModule());
+    EXPECT_FALSE(form->dataModule()->SQLConnection1.connected()); // connected once, then closed
+
+    form->show();
+    const QString version = QStringLiteral(" Ver ") + core::GetExeVersion();
+    EXPECT_EQ(form->Label4->text(), version);
+    EXPECT_EQ(core::sVersionText, version);
+    QFile info(dir + QStringLiteral("/version.info"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(info.readAll()), version + '\n');
+
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(core::sLoginUser_id, QStringLiteral("SA"));
+    EXPECT_EQ(core::sLoginOrg_id, QStringLiteral("ADMIN"));
+    EXPECT_EQ(core::iLoginSeek_cost, 1);
+    EXPECT_FALSE(form->dataModule()->SQLConnection1.connected());
+}
+
+TEST_F(LoginForm, TwoWrongAttemptsThenARightOne)
+{
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("帳號或密碼錯誤!")).expectMessage(QStringLiteral("帳號或密碼錯誤!"));
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    attempt(*form, QStringLiteral("SA"), QStringLiteral("wrong"));
+    attempt(*form, QStringLiteral("nobody"), kPassword);
+    EXPECT_EQ(form->failures(), 2);
+    EXPECT_EQ(form->result(), QDialog::Rejected); // still open
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(LoginForm, ThirdWrongAttemptEndsTheProgram)
+{
+    testsupport::DialogScript script;
+    // Enter in the id box moves on; Enter in the password box tries to log in.
+    bool loggedIn = false;
+    script.expectDialog(QStringLiteral("TLoginForm"), [&](QDialog& dialog) {
+        auto& form = static_cast<shell::TLoginForm&>(dialog);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        for (int i = 0; i < 3; ++i) {
+            form.Ed_Userid->setText(QStringLiteral("SA"));
+            form.Ed_Userid->setFocus();
+            ui::sendKey(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), form.Ed_Password);
+            form.Ed_Password->setText(QStringLiteral("bad") + QString::number(i));
+            ui::sendKey(form.Ed_Password, Qt::Key_Return);
+        }
+        EXPECT_EQ(form.failures(), 3);
+        EXPECT_EQ(form.result(), shell::TLoginForm::kAbort);
+        return form.result();
+    });
+    for (int i = 0; i < 3; ++i)
+        script.expectMessage(QStringLiteral("帳號或密碼錯誤!"));
+    loggedIn = shell::TLoginForm::Execute();
+    EXPECT_FALSE(loggedIn);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(core::sLoginUser_id, QString());
+}
+
+TEST_F(LoginForm, UnreachableDatabaseShowsTheErrorAndDoesNotCountAsAWrongAttempt)
+{
+    writeConfig(dir + QStringLiteral("/missing.fdb"));
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("missing.fdb")).expectMessage(QStringLiteral("missing.fdb"));
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    EXPECT_EQ(form->caption(), QStringLiteral("系統登入"));
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->failures(), 0);
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(LoginForm, ProgramBodyOpensTheMainWindowAfterALogIn)
+{
+    testsupport::DialogScript script;
+    script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog& dialog) {
+        auto& form = static_cast<shell::TLoginForm&>(dialog);
+        attempt(form, QStringLiteral("SA"), kPassword);
+        return form.result();
+    });
+    const auto window = shell::startProgram({QStringLiteral("tallyvo")});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(core::MorvaneDataMod, nullptr);
+    EXPECT_EQ(core::MorvaneDataMod->parent(), qApp); // the program's own module, not the dialog's
+    EXPECT_EQ(core::MorvaneDataMod->GetEmployeeName(QStringLiteral("SA")), QStringLiteral("系統管理者"));
+    delete core::MorvaneDataMod;
+
+    // A cancelled log-in ends the program before anything else is made.
+    script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo")}));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST(FormRegistry, UnknownOrUnregisteredClassNamesFail)
+{
+    for (const char* name : {"TFormMainErp", "TLoginForm", "TNoSuchForm"}) {
+        try {
+            shell::CreateFormByClassName(QString::fromLatin1(name));
+            ADD_FAILURE() << name << " was created";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("無法建立視窗!\r\n類別 %1 尚未註冊").arg(QString::fromLatin1(name)));
+        }
+    }
+}
+
+} // namespace

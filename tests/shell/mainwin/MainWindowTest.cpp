@@ -1,0 +1,388 @@
+// The main window against the fixture database: the menu a user sees, the dispatcher, form opening.
+#include "TestDataForm.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/MorvaneDataMod.h"
+#include "platform/db/Connection.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "shell/FrmMainErp.h"
+#include "support/DialogScript.h"
+#include "support/TestDatabase.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+/// A business form stand-in: an MDI child.
+class TFormProdItem : public ui::Form {
+  public:
+    using ui::Form::Form;
+};
+TALLYVO_REGISTER_FORM(TFormProdItem);
+
+/// A report-like form: a window of its own, created anew at every opening.
+class TFormReportStub : public ui::Form {
+  public:
+    explicit TFormReportStub(QWidget* owner) : ui::Form(owner, ui::FormKind::TopLevel) {}
+};
+TALLYVO_REGISTER_FORM(TFormReportStub);
+
+class MainWindow : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = testsupport::tempDir() + QStringLiteral("/mainwin_") + name;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        dbPath = testsupport::freshDatabase(QStringLiteral("mainwin_") + name);
+        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+        cfg.open(QIODevice::WriteOnly);
+        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
+        cfg.close();
+        os::setProgramDir(dir);
+        core::resetGlobals();
+        core::sLoginUser_id = QStringLiteral("sa");
+        core::sLoginOrg_id = QStringLiteral("ADMIN");
+        dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
+        core::MorvaneDataMod = dm.get();
+        // The usage log comes with the schema upgrade; a database built before it lacks the table.
+        if (!conn().tableExists(QStringLiteral("LOGIN_STORY")))
+            conn().exec(QStringLiteral("CREATE TABLE LOGIN_STORY (CR_DATETIME VARCHAR(20), CR_USER VARCHAR(10), "
+                                       "CR_HOST VARCHAR(20), SYS_NO INTEGER, WUID VARCHAR(50))"));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        core::MorvaneDataMod = nullptr;
+        dm.reset();
+        os::setProgramDir({});
+    }
+
+    db::Connection& conn() { return dm->SQLConnection1; }
+
+    shell::TFormMainErp& openWindow()
+    {
+        window = std::make_unique<shell::TFormMainErp>();
+        window->BuildMenu();
+        return *window;
+    }
+
+    /// Top-level menus and their item captions, as the menu bar shows them.
+    std::vector<std::pair<QString, QStringList>> menuBar() const
+    {
+        std::vector<std::pair<QString, QStringList>> out;
+        for (QAction* a : window->menuBar()->actions()) {
+            QStringList items;
+            if (a->menu() && a->menu() != window->FileMenu)
+                for (QAction* i : a->menu()->actions())
+                    items << shell::TFormMainErp::itemCaption(i);
+            out.emplace_back(a->text(), items);
+        }
+        return out;
+    }
+
+    QAction* item(const QString& caption) const
+    {
+        for (QAction* a : window->findChildren<QAction*>())
+            if (shell::TFormMainErp::itemCaption(a) == caption)
+                return a;
+        ADD_FAILURE() << "no menu item " << caption.toStdString();
+        return nullptr;
+    }
+
+    QStringList childCaptions() const
+    {
+        QStringList out;
+        for (QMdiSubWindow* sub : window->MDIClient->subWindowList())
+            out << sub->widget()->windowTitle();
+        return out;
+    }
+
+    QList<int> loggedItems()
+    {
+        db::Query q(conn(),
+                    QStringLiteral("SELECT SYS_NO, CR_USER, CR_DATETIME FROM LOGIN_STORY ORDER BY CR_DATETIME"));
+        q.open();
+        QList<int> out;
+        while (q.next()) {
+            EXPECT_EQ(q.asString(1), core::sLoginUser_id);
+            EXPECT_EQ(q.asString(2).size(), 19); // yyyy/mm/dd hh:nn:ss
+            out << q.asInteger(0);
+        }
+        return out;
+    }
+
+    void addMenuRow(int itemNo, const QString& name, int parent, const QString& form, const QVariant& file)
+    {
+        conn().exec(QStringLiteral("INSERT INTO SYS_MENU (ITEM_NO, ITEM_NAME, PARENT_NO, SEQ, U_YN, WINFORMNAME, "
+                                   "WINFILENAME) VALUES (?, ?, ?, ?, 'Y', ?, ?)"),
+                    {itemNo, name, parent, itemNo, form, file});
+    }
+
+    QString dir;
+    QString dbPath;
+    std::unique_ptr<core::TMorvaneDataMod> dm;
+    std::unique_ptr<shell::TFormMainErp> window;
+};
+
+TEST_F(MainWindow, AdministratorSeesEveryEnabledItemInNumberOrder)
+{
+    openWindow();
+    const auto bar = menuBar();
+    // "檔案" first, then the enabled groups of the shipped table, then "關於".
+    ASSERT_GE(bar.size(), 3u);
+    EXPECT_EQ(bar.front().first, QStringLiteral("檔案"));
+    EXPECT_EQ(bar.back().first, QStringLiteral("關於"));
+    EXPECT_EQ(bar.back().second, (QStringList{"About Tallyvo", "資料庫還原", "遠端幫助"}));
+
+    const int groups = conn().scalar("SELECT COUNT(*) FROM SYS_MENU WHERE PARENT_NO = 0 AND U_YN = 'Y'").toInt();
+    const int items = conn()
+                          .scalar("SELECT COUNT(*) FROM SYS_MENU i WHERE i.PARENT_NO <> 0 AND i.U_YN = 'Y' AND EXISTS "
+                                  "(SELECT 1 FROM SYS_MENU g WHERE g.ITEM_NO = i.PARENT_NO AND g.PARENT_NO = 0 "
+                                  "AND g.U_YN = 'Y')")
+                          .toInt();
+    EXPECT_EQ(int(bar.size()), groups + 2);
+    EXPECT_EQ(window->menuItems().size(), items);
+    EXPECT_GT(items, 20);
+
+    // Disabled groups (維修系統, 生產管理) are hidden; the first group lists its items by number.
+    for (const auto& [title, captions] : bar)
+        EXPECT_NE(title, QStringLiteral("維修系統"));
+    EXPECT_EQ(bar[1].first, QStringLiteral("基本資料"));
+    EXPECT_EQ(bar[1].second.front(), QStringLiteral("15<商品分類維護>"));
+    int previous = 0;
+    for (const QString& c : bar[1].second) {
+        EXPECT_GT(c.section('<', 0, 0).toInt(), previous) << c.toStdString();
+        previous = c.section('<', 0, 0).toInt();
+    }
+}
+
+TEST_F(MainWindow, RoleSeesItsBrowsableItemsInSeqOrderAndEveryEnabledGroup)
+{
+    core::sLoginUser_id = QStringLiteral("A01");
+    core::sLoginOrg_id = QStringLiteral("CLERK");
+    const char* rights[][2] = {{"26", "1"}, {"29", "1"}, {"17", "0"}, {"15", "1"}};
+    for (const auto& r : rights)
+        conn().exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_BROWSE) VALUES ('CLERK', ?, ?)"),
+                    {QString::fromLatin1(r[0]).toInt(), QString::fromLatin1(r[1]).toInt()});
+    conn().exec(QStringLiteral("UPDATE SYS_MENU SET U_YN = 'N' WHERE ITEM_NO = 15"));
+    conn().exec(QStringLiteral("UPDATE SYS_MENU SET SEQ = 0 WHERE ITEM_NO = 29"));
+    openWindow();
+
+    QStringList all;
+    int emptyGroups = 0;
+    for (const auto& [title, captions] : menuBar()) {
+        all += captions;
+        emptyGroups += captions.isEmpty() && title != QStringLiteral("檔案");
+    }
+    all.removeAll(QStringLiteral("About Tallyvo"));
+    all.removeAll(QStringLiteral("資料庫還原"));
+    all.removeAll(QStringLiteral("遠端幫助"));
+    EXPECT_EQ(all, (QStringList{"29<商品庫存總覽>", "26<廠商基本資料維護>"}));
+    const int groups = conn().scalar("SELECT COUNT(*) FROM SYS_MENU WHERE PARENT_NO = 0 AND U_YN = 'Y'").toInt();
+    EXPECT_EQ(emptyGroups, groups - 1);
+}
+
+TEST_F(MainWindow, NoTopLevelRowMeansNoMenuAtAll)
+{
+    conn().exec(QStringLiteral("DELETE FROM SYS_MENU WHERE PARENT_NO = 0"));
+    openWindow();
+    ASSERT_EQ(menuBar().size(), 1u);
+    EXPECT_EQ(menuBar().front().first, QStringLiteral("檔案"));
+}
+
+TEST_F(MainWindow, ClickLogsOpensAndSecondClickBringsTheWindowForward)
+{
+    openWindow();
+    window->show();
+    QAction* prodItem = item(QStringLiteral("15<商品分類維護>"));
+    prodItem->trigger();
+    ASSERT_EQ(childCaptions(), QStringList{"app=15<商品分類維護>"});
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("15<商品分類維護>"));
+    QMdiSubWindow* sub = window->MDIClient->subWindowList().front();
+    EXPECT_EQ(sub->widget()->objectName(), QStringLiteral("FormProdItem"));
+
+    // A second window on top, the first moved away and minimised: the click restores it at 0,0.
+    core::OpenForm({}, {}, QStringLiteral("TFormProdItem"), QStringLiteral("15<商品分類維護>&sourceid=X&action=2"));
+    EXPECT_EQ(childCaptions().size(), 2);
+    sub->move(120, 80);
+    sub->showMinimized();
+    prodItem->trigger();
+    EXPECT_EQ(childCaptions().size(), 2);
+    EXPECT_FALSE(sub->isMinimized());
+    EXPECT_EQ(sub->pos(), QPoint(0, 0));
+    EXPECT_EQ(window->MDIClient->activeSubWindow(), sub);
+    EXPECT_EQ(loggedItems(), (QList<int>{15, 15}));
+}
+
+TEST_F(MainWindow, FormsOfTheirOwnWindowAreCreatedAtEveryOpening)
+{
+    openWindow();
+    core::OpenForm({}, {}, QStringLiteral("tformreportstub"), QStringLiteral("1003001<報表>"));
+    core::OpenForm({}, {}, QStringLiteral("TFormReportStub"), QStringLiteral("1003001<報表>"));
+    int reports = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral("app=1003001<報表>")) {
+            ++reports;
+            w->deleteLater();
+        }
+    EXPECT_EQ(reports, 2);
+    EXPECT_TRUE(childCaptions().isEmpty());
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟0子視窗"));
+}
+
+TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
+{
+    openWindow();
+    testsupport::DialogScript script;
+    // A form class not built yet.
+    script.expectMessage(QStringLiteral("無法建立視窗!\r\n類別 TFormProdUnit 尚未註冊"));
+    item(QStringLiteral("16<商品單位維護>"))->trigger();
+    EXPECT_TRUE(childCaptions().isEmpty());
+    EXPECT_EQ(window->StatusBar1->panelText(0), QString());
+    EXPECT_EQ(loggedItems(), QList<int>{16});
+
+    // A database error (here: the usage log is gone) is shown, and the connection stays usable.
+    conn().exec(QStringLiteral("DROP TABLE LOGIN_STORY"));
+    script.expectMessage(QStringLiteral("LOGIN_STORY"));
+    item(QStringLiteral("15<商品分類維護>"))->trigger();
+    EXPECT_TRUE(childCaptions().isEmpty());
+    EXPECT_TRUE(conn().connected());
+    EXPECT_EQ(script.messages().back().icon, ui::Icon::Error);
+
+    // The fixed items write no log row; the About box is not built yet.
+    script.expectMessage(QStringLiteral("類別 TFormAbout 尚未註冊"));
+    item(QStringLiteral("About Tallyvo"))->trigger();
+    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("About Tallyvo"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(MainWindow, DirectClickMatchesTheItemNumberOnly)
+{
+    addMenuRow(115, QStringLiteral("其他"), 1, QStringLiteral("FormProdItem"), {});
+    openWindow();
+    window->DirectClick(QStringLiteral("15<whatever name"));
+    EXPECT_EQ(childCaptions(), QStringList{"app=15<商品分類維護>"});
+    EXPECT_TRUE(item(QStringLiteral("15<商品分類維護>"))->isChecked());
+    EXPECT_FALSE(item(QStringLiteral("115<其他>"))->isChecked());
+    window->DirectClick(QStringLiteral("no item number")); // no "<": nothing
+    core::DirectClick(QStringLiteral("115<"));
+    EXPECT_EQ(loggedItems(), (QList<int>{15, 115}));
+}
+
+TEST_F(MainWindow, OutsideProgramsStartOnceFromTheProgramFolder)
+{
+    // The tool stub registers the window class "TFormTembrook" and logs its starts and requests.
+    QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + QStringLiteral("/tembrook"));
+    QFile::setPermissions(dir + QStringLiteral("/tembrook"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    addMenuRow(150, QStringLiteral("匯出"), 1, QStringLiteral("FormTembrook"), QStringLiteral("Tembrook.exe 客戶 A"));
+    addMenuRow(151, QStringLiteral("結轉"), 1, QStringLiteral("FormWenstow"), QStringLiteral("Wenstow.exe"));
+    addMenuRow(152, QStringLiteral("路徑"), 1, QStringLiteral("FormEvil"), QStringLiteral("../bin/evil.exe"));
+    addMenuRow(153, QStringLiteral("程式庫"), 1, QStringLiteral("FormLib"), QStringLiteral("NoSuch.dll"));
+    openWindow();
+    testsupport::DialogScript script;
+
+    item(QStringLiteral("150<匯出>"))->trigger();
+    QDeadlineTimer deadline(10000);
+    while (!os::windowExists(QStringLiteral("TFormTembrook")) && !deadline.hasExpired())
+        QTest::qWait(50);
+    ASSERT_TRUE(os::windowExists(QStringLiteral("TFormTembrook")));
+    item(QStringLiteral("150<匯出>"))->trigger(); // running: brought forward, not started again
+    QFile log(dir + QStringLiteral("/tembrook.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()), QStringLiteral("[\"客戶\",\"A\"]\nraise\n"));
+
+    script.expectMessage(QStringLiteral("請下載 Wenstow.exe 到 ") + dir);
+    item(QStringLiteral("151<結轉>"))->trigger();
+    script.expectMessage(QStringLiteral("檔案名稱不可包含路徑..!\r\n../bin/evil.exe"));
+    item(QStringLiteral("152<路徑>"))->trigger();
+    script.expectMessage(QStringLiteral("Unable to Load DLL"));
+    item(QStringLiteral("153<程式庫>"))->trigger();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(window->launchedPrograms(), (QStringList{"TFormTembrook", "TFormWenstow"}));
+    os::requestClose(QStringLiteral("TFormTembrook"), 3000);
+}
+
+TEST_F(MainWindow, LibraryRowsCallShowFormAndFreeTheLibrary)
+{
+    QFile::copy(QStringLiteral(TESTLIB_PATH), dir + QStringLiteral("/libtestexports.so"));
+    const QString lifetime = dir + QStringLiteral("/lifetime.log");
+    qputenv("TALLYVO_TESTLIB_LOG", lifetime.toUtf8());
+    addMenuRow(150, QStringLiteral("外掛"), 1, QStringLiteral("FormX"), QStringLiteral("TestExports.dll"));
+    openWindow();
+    item(QStringLiteral("150<外掛>"))->trigger();
+    QFile log(lifetime);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("load\nunload\n"));
+    qunsetenv("TALLYVO_TESTLIB_LOG");
+}
+
+TEST_F(MainWindow, PasswordBoxGivesTheTypedValueOnlyOnOk)
+{
+    openWindow();
+    testsupport::DialogScript script;
+    script.expectDialog(QStringLiteral("PasswordBox"), [](QDialog& d) {
+        auto* edit = d.findChild<QLineEdit*>(QStringLiteral("Edit"));
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("12345678"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Input Box"));
+        edit->setText(QStringLiteral("3980752"));
+        return int(QDialog::Accepted);
+    });
+    QString value;
+    EXPECT_TRUE(window->InputPasswordBox(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"),
+                                         QStringLiteral("12345678"), value));
+    EXPECT_EQ(value, QStringLiteral("3980752"));
+
+    script.expectDialog(QStringLiteral("PasswordBox"), [](QDialog& d) {
+        d.findChild<QLineEdit*>(QStringLiteral("Edit"))->setText(QStringLiteral("typed"));
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(window->InputPasswordBox(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), value));
+    EXPECT_EQ(value, QStringLiteral("3980752"));
+}
+
+TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
+{
+    TFormTestData::createTable(conn());
+    conn().exec(QStringLiteral("INSERT INTO TEST_MASTER (MASTERBILLID, NOTE) VALUES ('B001', '第一筆')"));
+    addMenuRow(900, QStringLiteral("測試表單"), 1, QStringLiteral("FormTestData"), {});
+    window = std::make_unique<shell::TFormMainErp>();
+    window->resize(1280, 800);
+    window->show(); // the first show builds the menu
+    item(QStringLiteral("900<測試表單>"))->trigger();
+    ASSERT_EQ(childCaptions(), QStringList{"app=900<測試表單>"});
+    auto* form = qobject_cast<TFormTestData*>(window->MDIClient->subWindowList().front()->widget());
+    ASSERT_TRUE(form);
+    QTest::qWait(400);
+    EXPECT_EQ(form->itemCaption(), QStringLiteral("900<測試表單>"));
+    EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("dbSBtnNew1"))->text(), QStringLiteral("新增F5"));
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+    // Set TALLYVO_SCREENSHOT to a file name to look at the window.
+    if (const QString shot = qEnvironmentVariable("TALLYVO_SCREENSHOT"); !shot.isEmpty()) {
+        QTest::qWait(200);
+        window->grab().save(shot);
+    }
+}
+
+} // namespace
