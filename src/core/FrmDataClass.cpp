@@ -80,12 +80,6 @@ void setIfPresent(data::ClientDataSet& set, const char* field, const QString& va
         f->setAsString(value);
 }
 
-/// The data module's translation ("CDS_LANG") or capture ("CDS_LANG_SRC") table; null while it keeps none.
-data::ClientDataSet* languageTable(const char* name)
-{
-    return MorvaneDataMod ? MorvaneDataMod->findChild<data::ClientDataSet*>(QLatin1String(name)) : nullptr;
-}
-
 } // namespace
 
 TFormDataClass::TFormDataClass(QWidget* owner)
@@ -100,6 +94,15 @@ TFormDataClass::TFormDataClass(QWidget* owner)
     pal.setColor(QPalette::Window, kFormColor);
     setPalette(pal);
 
+    buildMasterChain();
+    buildLayout();
+    bindHandlers();
+}
+
+TFormDataClass::~TFormDataClass() = default;
+
+void TFormDataClass::buildMasterChain()
+{
     DSP_Master = new data::Provider(&sharedConnection(), this);
     DSP_Master->setObjectName(QStringLiteral("DSP_Master"));
     CDS_DataMaster = new data::ClientDataSet(this);
@@ -111,7 +114,10 @@ TFormDataClass::TFormDataClass(QWidget* owner)
     DS_Search = new data::DataSource(this);
     DS_Search->setObjectName(QStringLiteral("DS_Search"));
     DS_Search->setDataSet(CDS_DataMaster);
+}
 
+void TFormDataClass::buildLayout()
+{
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -147,11 +153,7 @@ TFormDataClass::TFormDataClass(QWidget* owner)
     pagesLayout->addWidget(PageControl1);
     right->addWidget(panel5, 1);
     buildPages();
-
-    bindHandlers();
 }
-
-TFormDataClass::~TFormDataClass() = default;
 
 void TFormDataClass::buildSideBar()
 {
@@ -347,7 +349,7 @@ void TFormDataClass::Timer1Timer()
 void TFormDataClass::FormClose(ui::CloseAction& action)
 {
     if (os::markerExists(QStringLiteral("lang_src")))
-        captureCaptions(this, languageTable("CDS_LANG_SRC"));
+        captureCaptions(this, &MorvaneDataMod->CDS_LANG_SRC);
     if (CDS_DataMaster->state() != data::DataSetState::Browse) {
         if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No,
                          QStringLiteral("Confirm"))) {
@@ -546,7 +548,7 @@ void TFormDataClass::ApplyCaptionParams(bool skipAction)
             applyAction(p.actionNumber(), p.sourceType, p.sourceId);
         }
     }
-    applyLanguage(this, languageTable("CDS_LANG"), iGBMode == 1, ListBox1);
+    applyLanguage(this, &MorvaneDataMod->CDS_LANG, iGBMode == 1, ListBox1);
 }
 
 void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)

@@ -160,6 +160,8 @@ class TFormDataClass : public ui::Form {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void buildMasterChain();
+    void buildLayout();
     void buildSideBar();
     void buildToolbar();
     void buildPages();

@@ -16,9 +16,11 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/Mdi.h"
 #include "platform/widgets/Controls.h"
+#include "shell/MainErpStartup.h"
 #include "shell/SysMenu.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -122,6 +124,18 @@ TFormMainErp::TFormMainErp(QWidget* parent)
     setStatusBar(StatusBar1);
     resize(1024, 700);
 
+    MainErpParts parts;
+    parts.window = this;
+    parts.mdi = MDIClient;
+    parts.statusBar = StatusBar1;
+    parts.buildMenu = [this] { BuildMenu(); };
+    parts.directClick = [this](const QString& caption) { DirectClick(caption); };
+    parts.createChildForm = [this](const QString& className, const QString& title) { CreateChildForm(className, title); };
+    parts.launchedPrograms = [this] { return m_launched; };
+    parts.inputPassword = [this](const QString& caption, const QString& prompt, const QString& defaultText,
+                                 QString& value) { return InputPasswordBox(caption, prompt, defaultText, value); };
+    Startup = new MainErpStartup(parts, this);
+
     FormMainErp = this;
     core::setMainWindowLink({[this](const QString& package, const QString& dll, const QString& cls,
                                     const QString& title) { OpenForm(package, dll, cls, title); },
@@ -147,8 +161,19 @@ void TFormMainErp::showEvent(QShowEvent* event)
 
 void TFormMainErp::FormShow()
 {
-    setWindowTitle(QStringLiteral("Harrowby商用整合管理系統[") + core::sCorp_title + QLatin1Char(']'));
-    BuildMenu();
+    Startup->FormShow();
+}
+
+void TFormMainErp::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        FormClose();
+}
+
+void TFormMainErp::FormClose()
+{
+    Startup->FormClose();
 }
 
 // --- menu ---------------------------------------------------------------------------------------

@@ -13,6 +13,8 @@ class PanelStatusBar;
 
 namespace shell {
 
+class MainErpStartup;
+
 /// The main window: the MDI frame of every business form, its menu built from SYS_MENU for the
 /// user who logged in, the one menu dispatcher and the one road by which forms are opened by class
 /// name. Start-up, favourites, tools and shutdown add their steps to FormShow and FormClose.
@@ -26,8 +28,13 @@ class TFormMainErp : public QMainWindow {
     widgets::PanelStatusBar* StatusBar1;
     QMenu* FileMenu; ///< "檔案": "視窗", a separator, then the open child windows
 
-    /// First show: caption and menu. Runs once, from the first showEvent.
+    /// The tool strip, side panel with the favourites, outside programs, backup and update.
+    MainErpStartup* Startup;
+
+    /// First show: caption, menu, favourites, folders, update program. Runs once, from the first showEvent.
     void FormShow();
+    /// Close: the programs the menu started are asked to close and the window's settings saved.
+    void FormClose();
 
     /// Builds the menu of the logged-in user and the fixed "關於" menu (nothing at all when
     /// SYS_MENU has no top-level row).
@@ -74,6 +81,7 @@ class TFormMainErp : public QMainWindow {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     QAction* addItem(QMenu* menu, const QString& caption, void (TFormMainErp::*handler)(QAction*));

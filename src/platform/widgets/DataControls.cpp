@@ -596,7 +596,7 @@ SearchEdit::SearchEdit(QWidget* parent)
         data::ClientDataSet* set = m_link.dataSet();
         if (!set || !m_link.active() || m_link.fieldName().isEmpty() || text.isEmpty())
             return;
-        ui::guarded([&] { set->locate(m_link.fieldName(), text, {true, true}); });
+        ui::guarded([&] { set->locate(m_link.fieldName(), text, m_options); });
     });
 }
 
@@ -607,8 +607,7 @@ void SearchEdit::load()
     const data::Field* f = m_link.field();
     if (!f && !m_link.fieldName().isEmpty())
         return;
-    if (f)
-        setText(m_link.canModify() ? f->editText() : f->displayText());
+    setText(!f ? QString() : m_link.canModify() ? f->editText() : f->displayText());
     selectAll();
 }
 

@@ -200,11 +200,17 @@ class SearchEdit : public QLineEdit {
 public:
     explicit SearchEdit(QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
+    data::DataSource* dataSource() const { return m_link.dataSource(); }
     void setDataField(const QString& name) { m_link.setFieldName(name); }
+    QString dataField() const { return m_link.fieldName(); }
+    /// How typed text is matched; by default case-insensitive and partial-key.
+    data::LocateOptions searchOptions() const { return m_options; }
+    void setSearchOptions(data::LocateOptions options) { m_options = options; }
 
 private:
     void load();
     FieldLink m_link;
+    data::LocateOptions m_options{true, true};
 };
 
 } // namespace widgets

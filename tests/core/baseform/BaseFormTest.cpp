@@ -42,7 +42,7 @@ class BaseForm : public ::testing::Test {
         dir = testsupport::tempDir() + QStringLiteral("/baseform_") + name;
         QDir(dir).removeRecursively();
         QDir().mkpath(dir + QStringLiteral("/component"));
-        const QString dbPath = testsupport::freshDatabase(QStringLiteral("baseform_") + name);
+        const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("baseform_") + name);
         QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
         cfg.open(QIODevice::WriteOnly);
         cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());

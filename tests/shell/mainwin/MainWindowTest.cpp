@@ -14,6 +14,7 @@
 #include "support/TestDatabase.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
@@ -52,7 +53,7 @@ class MainWindow : public ::testing::Test {
         dir = testsupport::tempDir() + QStringLiteral("/mainwin_") + name;
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
-        dbPath = testsupport::freshDatabase(QStringLiteral("mainwin_") + name);
+        dbPath = testsupport::upgradedDatabase(QStringLiteral("mainwin_") + name);
         QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
         cfg.open(QIODevice::WriteOnly);
         cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
@@ -63,10 +64,6 @@ class MainWindow : public ::testing::Test {
         core::sLoginOrg_id = QStringLiteral("ADMIN");
         dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
         core::MorvaneDataMod = dm.get();
-        // The usage log comes with the schema upgrade; a database built before it lacks the table.
-        if (!conn().tableExists(QStringLiteral("LOGIN_STORY")))
-            conn().exec(QStringLiteral("CREATE TABLE LOGIN_STORY (CR_DATETIME VARCHAR(20), CR_USER VARCHAR(10), "
-                                       "CR_HOST VARCHAR(20), SYS_NO INTEGER, WUID VARCHAR(50))"));
     }
 
     void TearDown() override
@@ -270,10 +267,16 @@ TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
     EXPECT_TRUE(conn().connected());
     EXPECT_EQ(script.messages().back().icon, ui::Icon::Error);
 
-    // The fixed items write no log row; the About box is not built yet.
-    script.expectMessage(QStringLiteral("類別 TFormAbout 尚未註冊"));
+    // The fixed items write no log row; the About box is a window of its own.
     item(QStringLiteral("About Tallyvo"))->trigger();
     EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("About Tallyvo"));
+    QWidget* about = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormAbout") && w->isVisible())
+            about = w;
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("app=About Tallyvo"));
+    about->close();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -295,29 +298,29 @@ TEST_F(MainWindow, OutsideProgramsStartOnceFromTheProgramFolder)
     // The tool stub registers the window class "TFormTembrook" and logs its starts and requests.
     QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + QStringLiteral("/tembrook"));
     QFile::setPermissions(dir + QStringLiteral("/tembrook"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    addMenuRow(150, QStringLiteral("匯出"), 1, QStringLiteral("FormTembrook"), QStringLiteral("Tembrook.exe 客戶 A"));
-    addMenuRow(151, QStringLiteral("結轉"), 1, QStringLiteral("FormWenstow"), QStringLiteral("Wenstow.exe"));
-    addMenuRow(152, QStringLiteral("路徑"), 1, QStringLiteral("FormEvil"), QStringLiteral("../bin/evil.exe"));
-    addMenuRow(153, QStringLiteral("程式庫"), 1, QStringLiteral("FormLib"), QStringLiteral("NoSuch.dll"));
+    addMenuRow(990, QStringLiteral("匯出"), 1, QStringLiteral("FormTembrook"), QStringLiteral("Tembrook.exe 客戶 A"));
+    addMenuRow(991, QStringLiteral("結轉"), 1, QStringLiteral("FormWenstow"), QStringLiteral("Wenstow.exe"));
+    addMenuRow(992, QStringLiteral("路徑"), 1, QStringLiteral("FormEvil"), QStringLiteral("../bin/evil.exe"));
+    addMenuRow(993, QStringLiteral("程式庫"), 1, QStringLiteral("FormLib"), QStringLiteral("NoSuch.dll"));
     openWindow();
     testsupport::DialogScript script;
 
-    item(QStringLiteral("150<匯出>"))->trigger();
+    item(QStringLiteral("990<匯出>"))->trigger();
     QDeadlineTimer deadline(10000);
     while (!os::windowExists(QStringLiteral("TFormTembrook")) && !deadline.hasExpired())
         QTest::qWait(50);
     ASSERT_TRUE(os::windowExists(QStringLiteral("TFormTembrook")));
-    item(QStringLiteral("150<匯出>"))->trigger(); // running: brought forward, not started again
+    item(QStringLiteral("990<匯出>"))->trigger(); // running: brought forward, not started again
     QFile log(dir + QStringLiteral("/tembrook.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()), QStringLiteral("[\"客戶\",\"A\"]\nraise\n"));
 
     script.expectMessage(QStringLiteral("請下載 Wenstow.exe 到 ") + dir);
-    item(QStringLiteral("151<結轉>"))->trigger();
+    item(QStringLiteral("991<結轉>"))->trigger();
     script.expectMessage(QStringLiteral("檔案名稱不可包含路徑..!\r\n../bin/evil.exe"));
-    item(QStringLiteral("152<路徑>"))->trigger();
+    item(QStringLiteral("992<路徑>"))->trigger();
     script.expectMessage(QStringLiteral("Unable to Load DLL"));
-    item(QStringLiteral("153<程式庫>"))->trigger();
+    item(QStringLiteral("993<程式庫>"))->trigger();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(window->launchedPrograms(), (QStringList{"TFormTembrook", "TFormWenstow"}));
     os::requestClose(QStringLiteral("TFormTembrook"), 3000);
@@ -328,9 +331,9 @@ TEST_F(MainWindow, LibraryRowsCallShowFormAndFreeTheLibrary)
     QFile::copy(QStringLiteral(TESTLIB_PATH), dir + QStringLiteral("/libtestexports.so"));
     const QString lifetime = dir + QStringLiteral("/lifetime.log");
     qputenv("TALLYVO_TESTLIB_LOG", lifetime.toUtf8());
-    addMenuRow(150, QStringLiteral("外掛"), 1, QStringLiteral("FormX"), QStringLiteral("TestExports.dll"));
+    addMenuRow(990, QStringLiteral("外掛"), 1, QStringLiteral("FormX"), QStringLiteral("TestExports.dll"));
     openWindow();
-    item(QStringLiteral("150<外掛>"))->trigger();
+    item(QStringLiteral("990<外掛>"))->trigger();
     QFile log(lifetime);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), QByteArray("load\nunload\n"));

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "platform/ui/Form.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace db {
+class Connection;
+}
+
+namespace data {
+class ClientDataSet;
+class DataSource;
+class Provider;
+} // namespace data
+
+namespace widgets {
+class DataGrid;
+class DBRadioGroup;
+class RecordButton;
+class SearchEdit;
+} // namespace widgets
+
+namespace core {
+
+/// How a condition matches its keyword: 完全, 字首, 其中有.
+enum class SearchMatch { Exact, Prefix, Contains };
+
+/// One condition of a search: how it joins the ones before, the column, how it matches and the
+/// keyword as typed. The keyword is only ever bound as a value.
+struct SearchCondition {
+    QString joiner; ///< "WHERE", "AND" or "OR"
+    QString field;  ///< a field name of the searched data set
+    QString label;  ///< that field's display label
+    SearchMatch match = SearchMatch::Exact;
+    QString keyword;
+    bool textColumn = true; ///< false: the column is cast to text before LIKE
+
+    /// The value bound for the condition: K, K% or %K%.
+    QString pattern() const;
+    /// " = " or " like ", as the condition list shows it.
+    QString operatorText() const;
+};
+
+/// A statement built by the search dialog: its text with ":K1", ":K2"... markers, and their values.
+struct SearchStatement {
+    QString sql;
+    QList<QPair<QString, QVariant>> params;
+
+    bool isEmpty() const { return sql.isEmpty(); }
+    /// Gives a data set this statement and its values; the caller opens it.
+    void applyTo(data::ClientDataSet& set) const;
+};
+
+/// A column name as it may stand in a statement: plain identifiers as they are, anything else
+/// double-quoted.
+QString sqlIdentifier(const QString& name);
+
+/// "SELECT <fields> FROM <table> <conditions> <tail>", one part a line. The select list, table and
+/// tail come from the calling form's code; each column from the data set's fields; each keyword
+/// becomes a bound value. The first condition always joins with WHERE.
+SearchStatement composeSearch(const QString& selectFields, const QString& table,
+                              const QList<SearchCondition>& conditions, const QString& tail);
+
+/// The generic search-and-pick dialog. The caller creates it with init(), sets TB (its open data
+/// set), DS (a data source over it), sTableName, sSelectField, sSQLString and the connection, calls
+/// SHOW() and reads the results at once: the dialog frees itself after the caller's handler.
+class TFormSearchData : public ui::Form {
+    Q_OBJECT
+  public:
+    explicit TFormSearchData(QWidget* owner = nullptr);
+    ~TFormSearchData() override;
+
+    /// Creates the program-wide instance FormSearchData.
+    static TFormSearchData* init(QWidget* owner = nullptr);
+
+    // --- set by the caller before SHOW ------------------------------------------------------------
+    data::DataSource* DS = nullptr; ///< null: the dialog uses a source of its own
+    data::ClientDataSet* TB = nullptr;
+    QString sTableName;
+    QString sSelectField;
+    QString sSQLString;
+    QString sSearchWord;
+    bool iHideSearch = false;
+    /// The connection the dialog's own query runs on.
+    void setConnection(db::Connection* connection);
+
+    // --- showing and results ------------------------------------------------------------------------
+    /// Shows the dialog modally; true only when the user confirmed in this showing.
+    bool SHOW();
+    /// The field's value in the current row of what the grid shows; invalid when there is no such field.
+    QVariant GetValue(const QString& fieldName) const;
+    /// The field's text in every selected row, in selection order, each ended by a line break.
+    QString GetMutiValue(const QString& fieldName) const;
+    /// The same values as a list.
+    QStringList pickedValues(const QString& fieldName) const;
+    /// The text of the last search of this showing (with its value markers), trimmed; "" when none ran.
+    QString GetSQLText() const;
+    /// The last search of this showing with its values, for callers that reopen their own list with it.
+    const SearchStatement& lastSearch() const { return m_lastSearch; }
+    /// The condition list as it stands.
+    QList<SearchCondition> conditions() const;
+
+    // --- components ------------------------------------------------------------------------------------
+    QFrame* Panel1; ///< the condition panel
+    QLabel* Label1;
+    QComboBox* ComboBox1;               ///< display labels of TB's fields
+    QComboBox* ComboBox2;               ///< hidden: the field names, index for index
+    widgets::DBRadioGroup* RadioGroup1; ///< match mode
+    widgets::DBRadioGroup* RadioGroup2; ///< joiner of the next condition
+    QLineEdit* Edit1;
+    QToolButton* SpeedButton3; ///< add a condition
+    QToolButton* SpeedButton1; ///< search
+    QToolButton* SpeedButton2; ///< reset
+    widgets::RecordButton* dbSBtnFirst;
+    widgets::RecordButton* dbSBtnPrior;
+    widgets::RecordButton* dbSBtnNext;
+    widgets::RecordButton* dbSBtnLast;
+    QPlainTextEdit* Memo1; ///< on-hand quantity (product searches)
+    widgets::DataGrid* DBGridSQL;
+    widgets::DataGrid* DBGrid1;
+    QPushButton* BTCMDOK;
+    QPushButton* BDCMDNOT;
+    QPushButton* BTCMDOKALL;
+    QPushButton* BTCMDCLRALL;
+    widgets::SearchEdit* SearchEdit1;
+
+    data::ClientDataSet* CDS_SQL;
+    data::DataSource* DS_SQL;
+    data::Provider* DataSetProvider1;
+    data::ClientDataSet* CDS_Query;
+
+    // --- handlers ----------------------------------------------------------------------------------------
+    void SpeedButton3Click(); ///< 加入條件
+    void SpeedButton1Click(); ///< 開始尋找
+    void SpeedButton2Click(); ///< 條件重設
+    void Edit1Enter();        ///< Enter in the keyword box
+    void DBGrid1TitleClick(int column);
+
+  protected:
+    void onKeyDown(ui::Key& key) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void prepare();
+    void toSimplifiedCaptions();
+    void readSettings();
+    void writeSettings();
+    QString settingsPath() const;
+    QString gridLayoutPath() const;
+    void fillFieldLists(int wanted);
+    void resetJoiners();
+    void search();
+    void showOnHand();
+    data::DataSource* source() const;
+
+    data::DataSource* m_ownSource;
+    SearchStatement m_lastSearch;
+    bool m_closed = false;
+    int m_rememberedField = 0;
+};
+
+/// The program-wide instance, while one lives.
+inline QPointer<TFormSearchData> FormSearchData;
+
+} // namespace core

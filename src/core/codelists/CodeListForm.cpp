@@ -1,0 +1,292 @@
+#include "core/codelists/CodeListForm.h"
+
+#include "core/FrmSearchData.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace core {
+
+namespace {
+
+const QList<CodeListColumn> kAudit{{QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間")},
+                                   {QStringLiteral("CHG_USER"), QStringLiteral("異動人員")},
+                                   {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP")},
+                                   {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間")},
+                                   {QStringLiteral("CR_USER"), QStringLiteral("建檔人員")},
+                                   {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP")},
+                                   {QStringLiteral("WUID"), QStringLiteral("WUID")}};
+
+const QStringList kAuditInGrid{QStringLiteral("CR_DATETIME"),  QStringLiteral("CR_USER"),  QStringLiteral("CR_HOST"),
+                               QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST")};
+
+/// The table's columns followed by the audit columns.
+QList<CodeListColumn> allColumns(const CodeListDef& def)
+{
+    return def.columns + kAudit;
+}
+
+QString captionOf(const CodeListDef& def, const QString& field)
+{
+    for (const CodeListColumn& c : allColumns(def))
+        if (c.field == field)
+            return c.caption;
+    return field;
+}
+
+} // namespace
+
+TFormCodeList::TFormCodeList(QWidget* owner, CodeListDef def) : TFormDataClass(owner), m_def(std::move(def))
+{
+    if (m_def.edits.isEmpty())
+        m_def.edits = QStringList{m_def.columns.at(0).field, m_def.columns.at(1).field};
+    if (m_def.grid.isEmpty())
+        m_def.grid = m_def.edits + kAuditInGrid;
+
+    DSP_Master->setSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columnList(), m_def.table, codeField()));
+    // No key in these tables: a change touches one row, and a delete is done by the form's own statement.
+    DSP_Master->setFirstMatchOnly(true);
+    CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
+
+    std::vector<widgets::GridColumn> columns;
+    for (const QString& field : m_def.grid)
+        columns.emplace_back(field, captionOf(m_def, field), m_def.widths.value(field));
+    DBGrid1->setColumns(std::move(columns));
+
+    auto* layout = new QFormLayout(Panel7);
+    QList<widgets::DBEdit*> edits;
+    for (int i = 0; i < m_def.edits.size(); ++i) {
+        auto* label = new QLabel(captionOf(m_def, m_def.edits[i]), Panel7);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+        auto* edit = new widgets::DBEdit(Panel7);
+        edit->setObjectName(QStringLiteral("DBEdit%1").arg(i + 1));
+        edit->setDataSource(DataSource1);
+        edit->setDataField(m_def.edits[i]);
+        edit->setMaximumWidth(i == 0 ? 160 : 420);
+        layout->addRow(label, edit);
+        labels << label;
+        edits << edit;
+    }
+    DBEdit1 = edits.value(0);
+    DBEdit2 = edits.value(1);
+    DBEdit3 = edits.value(2);
+
+    Edit1->installEventFilter(this);
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
+}
+
+QString TFormCodeList::columnList() const
+{
+    QStringList names;
+    for (const CodeListColumn& c : allColumns(m_def))
+        names << c.field;
+    return names.join(QLatin1Char(','));
+}
+
+void TFormCodeList::FormCreate()
+{
+    TFormDataClass::FormCreate();
+    CDS_DataMaster->open();
+}
+
+void TFormCodeList::CDS_DataMasterAfterOpen()
+{
+    for (const CodeListColumn& c : allColumns(m_def)) {
+        if (data::Field* f = CDS_DataMaster->findField(c.field)) {
+            f->setDisplayLabel(c.caption);
+            f->setDisplayFormat(c.format);
+        }
+    }
+    if (data::Field* code = CDS_DataMaster->findField(codeField()))
+        code->onValidate = [this](data::Field& f) { CodeValidate(f); };
+    TFormDataClass::CDS_DataMasterAfterOpen();
+}
+
+void TFormCodeList::openList(const QString& where, const QList<QPair<QString, QVariant>>& params,
+                             const QString& orderField)
+{
+    CDS_DataMaster->close();
+    CDS_DataMaster->clearIndexDefs(); // a sort left by the search dialog would hide the statement's order
+    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                                       .arg(columnList(), m_def.table,
+                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                                            sqlIdentifier(orderField)));
+    CDS_DataMaster->clearParams();
+    for (const auto& p : params)
+        CDS_DataMaster->setParam(p.first, p.second);
+    CDS_DataMaster->open();
+}
+
+QVariantList TFormCodeList::firstUse(const QString& sql, const QString& code)
+{
+    QVariantList row;
+    if (sql.isEmpty())
+        return row;
+    db::Query q(*DSP_Master->connection(), sql);
+    q.bind(0, code);
+    q.open();
+    if (q.next())
+        for (int i = 0; i < q.columnCount(); ++i)
+            row << q.asString(i);
+    return row;
+}
+
+// --- editing -------------------------------------------------------------------------------------
+
+void TFormCodeList::dbSBtnNew1Click()
+{
+    TFormDataClass::dbSBtnNew1Click();
+    DBEdit1->setReadOnly(false);
+    DBEdit1->setFocus();
+}
+
+void TFormCodeList::CDS_DataMasterBeforeEdit()
+{
+    TFormDataClass::CDS_DataMasterBeforeEdit();
+    // A code that other rows refer to stays as it is; its name can still change.
+    DBEdit1->setReadOnly(!firstUse(m_def.lockQuery, CDS_DataMaster->fieldByName(codeField())->asString()).isEmpty());
+}
+
+void TFormCodeList::CodeValidate(data::Field& field)
+{
+    const QString code = field.asString();
+    if (CDS_DataMaster->state() == data::DataSetState::Edit && code == field.oldValue().toString())
+        return; // the row keeps its own code
+    db::Query q(*DSP_Master->connection(),
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(columnList(), m_def.table, codeField()));
+    q.bind(0, code);
+    q.open();
+    if (!q.next())
+        return;
+    const QString existing = q.asString(m_def.duplicateNamesCode ? 0 : 1);
+    ui::showWarning(code + QStringLiteral("代號已被◤") + existing + QStringLiteral("◢使用..!"));
+    throw platform::SilentAbort();
+}
+
+void TFormCodeList::CDS_DataMasterAfterPost()
+{
+    CDS_DataMaster->applyUpdates(0);
+}
+
+void TFormCodeList::CDS_DataMasterBeforeDelete()
+{
+    TFormDataClass::CDS_DataMasterBeforeDelete();
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    const data::Field* code = CDS_DataMaster->fieldByName(codeField());
+    const QVariantList use = firstUse(m_def.deleteQuery, code->asString());
+    if (!use.isEmpty()) {
+        ui::showWarning(code->asString() + m_def.deleteRefusal + use.at(0).toString() + QStringLiteral("◢..!"));
+        throw platform::SilentAbort();
+    }
+    if (code->isNull())
+        DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 IS NULL").arg(m_def.table, codeField()));
+    else
+        DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_def.table, codeField()),
+                                       {code->asString()});
+}
+
+// --- finding -------------------------------------------------------------------------------------
+
+QString TFormCodeList::gridField(int position) const
+{
+    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
+    return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
+}
+
+bool TFormCodeList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        ui::Key key{e->key(), e->modifiers(), e->text()};
+        ui::guarded([&] { Edit1KeyDown(key); });
+        if (key.swallowed)
+            return true;
+    }
+    return TFormDataClass::eventFilter(watched, event);
+}
+
+void TFormCodeList::Edit1KeyDown(ui::Key& key)
+{
+    if (!key.isEnter())
+        return;
+    key.swallow();
+    const int chosen = ComboBox1->currentIndex();
+    const QString field = gridField(chosen);
+    const data::Field* f = CDS_DataMaster->findField(field);
+    if (!f)
+        return;
+    const QString column =
+        f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
+    openList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
+    ComboBox1->setCurrentIndex(chosen);
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TFormCodeList::ListBox1Click(int row)
+{
+    const QString field = gridField(row);
+    if (field.isEmpty())
+        return;
+    openList({}, {}, field);
+    ListBox1->setCurrentRow(row);
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TFormCodeList::SBtnSearchClick()
+{
+    TFormDataClass::SBtnSearchClick();
+    DS_Search->setDataSet(CDS_DataMaster);
+    TFormSearchData* search = TFormSearchData::init(this);
+    search->setConnection(DSP_Master->connection());
+    search->DS = DS_Search;
+    search->TB = CDS_DataMaster;
+    search->sTableName = m_def.table;
+    QStringList fields;
+    for (const data::Field* f : CDS_DataMaster->fields())
+        fields << f->fieldName();
+    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
+    search->sSQLString = QStringLiteral(" ORDER BY ") + codeField();
+    if (!search->SHOW())
+        return;
+    const QStringList picked = search->pickedValues(codeField());
+    const QVariant current = search->GetValue(codeField());
+    DS_Search->setDataSet(CDS_DataMaster);
+    if (!picked.isEmpty()) {
+        // The server takes at most 1500 values in one IN list.
+        QStringList lists, markers;
+        QList<QPair<QString, QVariant>> params;
+        for (int i = 0; i < picked.size(); ++i) {
+            markers << QStringLiteral(":C%1").arg(i + 1);
+            params.append({QStringLiteral("C%1").arg(i + 1), picked[i]});
+            if (markers.size() == 1000 || i == picked.size() - 1) {
+                lists << codeField() + QStringLiteral(" IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+                markers.clear();
+            }
+        }
+        openList(QLatin1Char('(') + lists.join(QStringLiteral(" OR ")) + QLatin1Char(')'), params, codeField());
+        return;
+    }
+    openList({}, {}, codeField());
+    if (!current.toString().isEmpty())
+        CDS_DataMaster->locate(codeField(), current);
+}
+
+} // namespace core

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/FrmDataClass.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QVariantList>
+
+class QLabel;
+
+namespace data {
+class Field;
+}
+namespace widgets {
+class DBEdit;
+}
+
+namespace core {
+
+/// One column of a code list's table: its caption and, for numbers, its display format.
+struct CodeListColumn {
+    QString field;
+    QString caption;
+    QString format = {};
+};
+
+/// What makes one code-list form: its table, columns, browse grid and the checks of its code.
+struct CodeListDef {
+    QString table;
+    /// The table's columns before the audit columns, in table order; the first is the code and
+    /// the second the name.
+    QList<CodeListColumn> columns;
+    /// Edit page fields in order; empty: the code and the name.
+    QStringList edits = {};
+    /// Browse grid columns in order; empty: the edit fields, then the audit columns.
+    QStringList grid = {};
+    /// Browse widths by field; missing: sized from the field.
+    QMap<QString, int> widths = {};
+    /// A statement with one value, the code, whose first row means the code is in use: it stays
+    /// unchanged in edits. Empty: never locked.
+    QString lockQuery = {};
+    /// The same before a delete; its first row refuses the delete, named by its first column.
+    QString deleteQuery = {};
+    /// The refusal's text between the code and that name ("代號已關聯於商品檔◤").
+    QString deleteRefusal = {};
+    /// The duplicate warning names the existing row's code rather than its name.
+    bool duplicateNamesCode = false;
+};
+
+/// The base of the small master-data windows over one code table: the list in code order, the
+/// quick filter and sort of the side bar, the search dialog, the uniqueness check of the code,
+/// the lock of a code in use and the check before a delete. A code list is a TFormCodeList given
+/// its CodeListDef, registered by class name.
+class TFormCodeList : public TFormDataClass {
+    Q_OBJECT
+  public:
+    TFormCodeList(QWidget* owner, CodeListDef def);
+
+    const CodeListDef& definition() const { return m_def; }
+    const QString& codeField() const { return m_def.columns.at(0).field; }
+    /// The list's select columns, joined by "," (table columns, then the audit columns).
+    QString columnList() const;
+
+    widgets::DBEdit* DBEdit1; ///< the code
+    widgets::DBEdit* DBEdit2; ///< the name
+    widgets::DBEdit* DBEdit3; ///< a third edit field, when the table has one
+    QList<QLabel*> labels;
+
+    void FormCreate() override;
+    void dbSBtnNew1Click() override;
+    void SBtnSearchClick() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforeDelete() override;
+    virtual void CDS_DataMasterAfterPost();
+    virtual void Edit1KeyDown(ui::Key& key);
+    virtual void ListBox1Click(int row);
+    virtual void CodeValidate(data::Field& field);
+
+    /// Reopens the list: rows matching `where` (":NAME" markers, values in `params`) ordered by a field.
+    void openList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderField);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    /// The first row of a usage statement for the code, or nothing.
+    QVariantList firstUse(const QString& sql, const QString& code);
+    QString gridField(int position) const;
+
+    CodeListDef m_def;
+};
+
+} // namespace core

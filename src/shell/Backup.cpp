@@ -1,0 +1,114 @@
+#include "shell/Backup.h"
+
+#include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace shell {
+
+QString backupFileName(const QString& chosen)
+{
+    const QString name = chosen.trimmed();
+    if (name.isEmpty())
+        return {};
+    if (name.toLower().contains(QLatin1String(".fbk")))
+        return name;
+    return name + QStringLiteral(".fbk");
+}
+
+QString backupTool()
+{
+    if (os::programExists(QStringLiteral("gbak")))
+        return os::programFile(QStringLiteral("gbak"));
+    return QStandardPaths::findExecutable(QStringLiteral("gbak"));
+}
+
+QStringList backupArguments(const QString& database, const QString& target)
+{
+    return {QStringLiteral("-b"), QStringLiteral("-g"), database, target};
+}
+
+BackupOutcome runBackup(const db::Params& params, const QString& target)
+{
+    BackupOutcome outcome;
+    outcome.target = target;
+    const QString tool = backupTool();
+    if (tool.isEmpty()) {
+        outcome.output = QStringLiteral("gbak");
+        return outcome;
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_USER"), params.value(QStringLiteral("User_Name"), QStringLiteral("SYSDBA")));
+    const QString password = params.value(QStringLiteral("Password"));
+    if (password.isEmpty())
+        env.remove(QStringLiteral("ISC_PASSWORD"));
+    else
+        env.insert(QStringLiteral("ISC_PASSWORD"), password);
+
+    // The tool writes beside the target and the file takes its name only after a clean end, so a
+    // failed run neither looks like a result nor destroys an older backup of that name.
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(os::programDir());
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    const ui::BusyCursor busy;
+    process.start(tool, backupArguments(params.value(QStringLiteral("Database")), partial));
+    if (!process.waitForStarted()) {
+        outcome.output = process.errorString();
+        return outcome;
+    }
+    outcome.started = true;
+    while (!process.waitForFinished(50)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    }
+    outcome.output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const QFileInfo written(partial);
+    if (outcome.exitCode != 0 || !written.isFile() || written.size() == 0) {
+        QFile::remove(partial);
+        return outcome;
+    }
+    if ((QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        outcome.output = QStringLiteral("Cannot create ") + target;
+        return outcome;
+    }
+    outcome.ok = true;
+    return outcome;
+}
+
+void backupDatabase(const db::Params& params)
+{
+    const QString target = backupFileName(
+        ui::saveFileName(QStringLiteral("資料備份"), QStringLiteral("Firebird 備份檔 (*.fbk)"), QStringLiteral("fbk")));
+    if (target.isEmpty())
+        return;
+    const BackupOutcome outcome = runBackup(params, target);
+    if (outcome.ok) {
+        ui::showInformation(QStringLiteral("資料備份完成..!\r\n") + target);
+        return;
+    }
+    if (!outcome.started) {
+        ui::showError(QStringLiteral("Unable to run ") +
+                      (backupTool().isEmpty() ? QStringLiteral("gbak") : backupTool()) +
+                      (outcome.output.isEmpty() ? QString() : QStringLiteral("\r\n") + outcome.output));
+        return;
+    }
+    ui::showError(QStringLiteral("資料備份失敗..!\r\n") +
+                  (outcome.output.isEmpty() ? QStringLiteral("exit code %1").arg(outcome.exitCode) : outcome.output));
+}
+
+} // namespace shell

@@ -1,0 +1,151 @@
+#include "shell/FrmAbout.h"
+
+#include "core/MorvaneDataMod.h"
+#include "platform/Errors.h"
+#include "platform/os/Host.h"
+#include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Components.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "shell/MainErpStartup.h"
+#include "shell/TuneUp.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace shell {
+
+QString GetVersionText()
+{
+    return QStringLiteral(" Ver ") + os::programVersionText();
+}
+
+TFormAbout::TFormAbout(QWidget* owner, db::Connection* connection)
+    : ui::Form(owner, ui::FormKind::TopLevel), m_connection(connection)
+{
+    setObjectName(QStringLiteral("FormAbout"));
+    setWindowTitle(QStringLiteral("About Tallyvo"));
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(24);
+
+    auto* left = new QVBoxLayout;
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignCenter);
+    const QString logo = os::programPath(QStringLiteral("bg_image/about.png"));
+    if (QFileInfo::exists(logo))
+        Image1->setPixmap(QPixmap(logo).scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        Image1->setText(QStringLiteral("<span style='font-size:28pt; font-weight:bold; color:#1E4FA0'>Tallyvo</span>"));
+    Image1->setMinimumSize(180, 120);
+    Label7 = new QLabel(makerAddress(), this);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setCursor(Qt::PointingHandCursor);
+    Label7->setStyleSheet(QStringLiteral("color: #1E4FA0; text-decoration: underline;"));
+    Label7->installEventFilter(this);
+    ui::setKind(Label7, ui::Kind::Label);
+    left->addWidget(Image1, 1);
+    left->addWidget(Label7, 0, Qt::AlignHCenter);
+
+    auto* right = new QVBoxLayout;
+    auto* versionTitle = new QLabel(QStringLiteral("版本資訊:"), this);
+    versionTitle->setObjectName(QStringLiteral("Label1"));
+    ui::setKind(versionTitle, ui::Kind::Label);
+    LabelVersion = new QLabel(this);
+    LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
+    ui::setKind(LabelVersion, ui::Kind::Label);
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("確定"));
+    SpeedButton1->setMinimumSize(90, 28);
+    ui::setKind(SpeedButton1, ui::Kind::SpeedButton);
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("索引更新"));
+    SpeedButton2->setAutoRaise(true);
+    SpeedButton2->setCursor(Qt::PointingHandCursor);
+    SpeedButton2->setMinimumSize(90, 28);
+    ui::setKind(SpeedButton2, ui::Kind::SpeedButton);
+    right->addWidget(versionTitle);
+    right->addWidget(LabelVersion);
+    right->addStretch(1);
+    right->addWidget(SpeedButton1, 0, Qt::AlignRight);
+    right->addWidget(SpeedButton2, 0, Qt::AlignRight);
+
+    layout->addLayout(left);
+    layout->addLayout(right, 1);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+    resize(420, 220);
+}
+
+void TFormAbout::onShow()
+{
+    LabelVersion->setText(GetVersionText());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFormAbout::onClose(ui::CloseAction& action)
+{
+    action = ui::CloseAction::Free;
+}
+
+bool TFormAbout::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label7 && event->type() == QEvent::MouseButtonRelease)
+        ui::guarded([this] { Label7Click(); });
+    return ui::Form::eventFilter(watched, event);
+}
+
+void TFormAbout::Label7Click()
+{
+    os::openUrl(Label7->text());
+}
+
+void TFormAbout::SpeedButton1Click()
+{
+    close();
+}
+
+void TFormAbout::SpeedButton2Click()
+{
+    db::Connection* connection = m_connection;
+    if (!connection) {
+        if (!core::MorvaneDataMod)
+            throw platform::Error(QStringLiteral("MorvaneDataMod is not created"));
+        connection = &core::MorvaneDataMod->SQLConnection1;
+    }
+    TuneUpResult result;
+    {
+        const ui::BusyCursor busy;
+        result = tuneUpDatabase(*connection);
+    }
+    QString text = QStringLiteral("索引更新完成..!");
+    if (!result.skippedIndexes.isEmpty())
+        text += QStringLiteral("\r\n(資料表不存在, 略過: ") + result.skippedIndexes.join(QStringLiteral(", ")) +
+                QLatin1Char(')');
+    ui::showInformation(text);
+}
+
+TALLYVO_REGISTER_FORM(TFormAbout);
+
+} // namespace shell

@@ -1,0 +1,339 @@
+#include "shell/FrmEmployee.h"
+
+#include "core/MorvaneDataMod.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "shell/BrowseTools.h"
+#include "shell/SaveTransaction.h"
+#include "shell/UserRoleRules.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+namespace shell {
+
+namespace {
+
+// PASS_WD is left out on purpose: the stored hash never reaches the window, its grid or its search.
+const QString kSelect = QStringLiteral(
+    "SELECT EMPLOYEE_ID,EMPLOYEE_NAME,DEPART_ID,DEPART_NAME,EMAIL,MOBILE_PHONE, TEL, MSN, SKYPHONE, ADDRESS, "
+    "JOB_TITLE, ORG_ID, ORG_NAME, BIRTH_DAY, IDENTITY_ID, SEEK_COST, REMARK, RFD_DATE, LEFT_DATE, GENDER, "
+    "ACTIVE_YN, CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID");
+const QString kTable = QStringLiteral("EMPLOYEE");
+const QString kDateMask = QStringLiteral("!0000/99/99;1;_");
+
+db::Connection& connection()
+{
+    return core::MorvaneDataMod->SQLConnection1;
+}
+
+} // namespace
+
+TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
+{
+    setObjectName(QStringLiteral("FormEmployee"));
+    DSP_Master->setSql(kSelect + QStringLiteral(" FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
+    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    // A typed password belongs to the row it was typed for.
+    CDS_DataMaster->afterCancel = [this](data::ClientDataSet&) { EditPassWd->clear(); };
+    CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { EditPassWd->clear(); };
+
+    // Pick lists, opened on their first drop-down.
+    m_listProvider = new data::Provider(&connection(), this);
+    CDS_DEPART = new data::ClientDataSet(this);
+    CDS_DEPART->setObjectName(QStringLiteral("CDS_DEPART"));
+    CDS_DEPART->setProvider(m_listProvider);
+    CDS_DEPART->setCommandText(QStringLiteral("select DEPART_ID, DEPART_NAME from CORP_DEPART ORDER BY DEPART_ID"));
+    CDS_ORG = new data::ClientDataSet(this);
+    CDS_ORG->setObjectName(QStringLiteral("CDS_ORG"));
+    CDS_ORG->setProvider(m_listProvider);
+    CDS_ORG->setCommandText(QStringLiteral("select ORG_ID, ORG_NAME from ORG_ITEM ORDER BY ORG_ID"));
+    m_departSource = new data::DataSource(this);
+    m_departSource->setDataSet(CDS_DEPART);
+    m_orgSource = new data::DataSource(this);
+    m_orgSource->setDataSet(CDS_ORG);
+
+    auto* grid = new QGridLayout(Panel7);
+    int n = 0;
+    auto bound = [&](const char* field, bool readOnly = false) {
+        auto* e = new widgets::DBEdit(Panel7);
+        e->setObjectName(QStringLiteral("DBEdit%1").arg(++n));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setReadOnly(readOnly);
+        return e;
+    };
+    DBEdit1 = bound("EMPLOYEE_ID");
+    addEditRow(grid, 0, 0, QStringLiteral("員工代號"), DBEdit1);
+    addEditRow(grid, 1, 0, QStringLiteral("員工姓名"), bound("EMPLOYEE_NAME"));
+    auto lookup = [&](const char* name, const char* field, data::DataSource* list, const char* key,
+                      const char* nameField) {
+        auto* box = new widgets::LookupCombo(Panel7);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setDataSource(DataSource1);
+        box->setDataField(QString::fromLatin1(field));
+        box->setLookup(list, QString::fromLatin1(key),
+                       {{QString::fromLatin1(key), {}, 10}, {QString::fromLatin1(nameField), {}, 20}});
+        return box;
+    };
+    wwDBLookupCombo1 = lookup("wwDBLookupCombo1", "DEPART_ID", m_departSource, "DEPART_ID", "DEPART_NAME");
+    wwDBLookupCombo1->beforeDropDown = [this] { return ui::guarded([this] { wwDBLookupCombo1BeforeDropDown(); }); };
+    wwDBLookupCombo2 = lookup("wwDBLookupCombo2", "ORG_ID", m_orgSource, "ORG_ID", "ORG_NAME");
+    wwDBLookupCombo2->setAutoDropDown(false);
+    wwDBLookupCombo2->beforeDropDown = [this] { return ui::guarded([this] { wwDBLookupCombo2BeforeDropDown(); }); };
+    addEditRow(grid, 2, 0, QStringLiteral("部門代號"), wwDBLookupCombo1);
+    addEditRow(grid, 3, 0, QStringLiteral("部門名稱"), bound("DEPART_NAME", true));
+    addEditRow(grid, 4, 0, QStringLiteral("層級代號"), wwDBLookupCombo2);
+    addEditRow(grid, 5, 0, QStringLiteral("層級名稱"), bound("ORG_NAME", true));
+    addEditRow(grid, 6, 0, QStringLiteral("職稱"), bound("JOB_TITLE"));
+
+    EditPassWd = new QLineEdit(Panel7);
+    EditPassWd->setObjectName(QStringLiteral("EditPassWd"));
+    EditPassWd->setEchoMode(QLineEdit::Password);
+    EditPassWd->setStyleSheet(QStringLiteral("lineedit-password-character: 35")); // '#'
+    EditPassWd->setPlaceholderText(QStringLiteral("不變更"));
+    EditPassWd->setMaxLength(64);
+    addEditRow(grid, 7, 0, QStringLiteral("登錄密碼"), EditPassWd);
+    connect(EditPassWd, &QLineEdit::textEdited, this, [this] {
+        // Typing a password is editing the user: the edit right and the key lock apply.
+        if (CDS_DataMaster->state() == data::DataSetState::Browse && !CDS_DataMaster->isEmpty())
+            if (!ui::guarded([this] { CDS_DataMaster->edit(); }))
+                EditPassWd->clear();
+    });
+
+    auto radio = [&](const char* name, const QString& title, const char* field, const QStringList& captions,
+                     const QStringList& values) {
+        auto* r = new widgets::DBRadioGroup(QString(), Panel7);
+        r->setObjectName(QString::fromLatin1(name));
+        r->setItems(captions, values);
+        r->setColumns(int(captions.size()));
+        r->setDataSource(DataSource1);
+        r->setDataField(QString::fromLatin1(field));
+        addEditRow(grid, grid->rowCount(), 0, title, r);
+        return r;
+    };
+    radio("DBRadioGroup1", QStringLiteral("成本權限"), "SEEK_COST", {QStringLiteral("否"), QStringLiteral("是")},
+          {QStringLiteral("0"), QStringLiteral("1")});
+    radio("DBRadioGroup2", QStringLiteral("性別"), "GENDER", {QStringLiteral("男"), QStringLiteral("女")},
+          {QStringLiteral("M"), QStringLiteral("F")});
+    auto* active = new widgets::DBCheckBox(QStringLiteral("啟用"), Panel7);
+    active->setObjectName(QStringLiteral("DBCheckBox1"));
+    active->setDataSource(DataSource1);
+    active->setDataField(QStringLiteral("ACTIVE_YN"));
+    grid->addWidget(active, grid->rowCount(), 1);
+
+    int row = 0;
+    const std::pair<const char*, QString> right[] = {
+        {"EMAIL", QStringLiteral("電子信箱")},     {"MOBILE_PHONE", QStringLiteral("行動電話")},
+        {"TEL", QStringLiteral("聯絡電話")},       {"MSN", QStringLiteral("MSN")},
+        {"SKYPHONE", QStringLiteral("SKYPE")},     {"ADDRESS", QStringLiteral("聯絡地址")},
+        {"BIRTH_DAY", QStringLiteral("出生日期")}, {"IDENTITY_ID", QStringLiteral("身分證號")},
+        {"RFD_DATE", QStringLiteral("到職日期")},  {"LEFT_DATE", QStringLiteral("離職日期")},
+        {"REMARK", QStringLiteral("備註")},
+    };
+    for (const auto& [field, caption] : right) {
+        widgets::DBEdit* e = bound(field);
+        if (QLatin1String(field) == QLatin1String("BIRTH_DAY")) {
+            e->setObjectName(QStringLiteral("DBEdit11"));
+            DBEdit11 = e;
+        }
+        addEditRow(grid, row++, 1, caption, e);
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(grid->rowCount(), 1);
+
+    DBGrid1->setColumns({
+        {QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 80},
+        {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 100},
+        {QStringLiteral("DEPART_ID"), QStringLiteral("部門代號"), 80},
+        {QStringLiteral("DEPART_NAME"), QStringLiteral("部門名稱"), 100},
+        {QStringLiteral("EMAIL"), QStringLiteral("電子信箱"), 140},
+        {QStringLiteral("MOBILE_PHONE"), QStringLiteral("行動電話"), 100},
+        {QStringLiteral("TEL"), QStringLiteral("聯絡電話"), 100},
+        {QStringLiteral("MSN"), QStringLiteral("MSN"), 100},
+        {QStringLiteral("SKYPHONE"), QStringLiteral("SKYPE"), 100},
+        {QStringLiteral("ADDRESS"), QStringLiteral("聯絡地址"), 180},
+        {QStringLiteral("JOB_TITLE"), QStringLiteral("職稱"), 80},
+        {QStringLiteral("ORG_ID"), QStringLiteral("層級代號"), 80},
+        {QStringLiteral("ORG_NAME"), QStringLiteral("層級名稱"), 100},
+        {QStringLiteral("BIRTH_DAY"), QStringLiteral("出生日期"), 90},
+        {QStringLiteral("IDENTITY_ID"), QStringLiteral("身分證號"), 100},
+        {QStringLiteral("REMARK"), QStringLiteral("備註"), 160},
+        {QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間"), 140},
+        {QStringLiteral("CHG_USER"), QStringLiteral("異動人員"), 80},
+        {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP"), 110},
+        {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間"), 140},
+        {QStringLiteral("CR_USER"), QStringLiteral("建檔人員"), 80},
+        {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP"), 110},
+    });
+    SBtnAgree->setEnabled(false);
+    SBtnCopy->setEnabled(false);
+    connect(ListBox1, &QListWidget::itemClicked, this, ui::guard([this] { ListBox1Click(); }));
+}
+
+void TFormEmployee::FormCreate()
+{
+    core::TFormDataClass::FormCreate();
+    CDS_DataMaster->close();
+    CDS_DataMaster->setCommandText(kSelect + QStringLiteral(" FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    CDS_DataMaster->open();
+}
+
+void TFormEmployee::CDS_DataMasterAfterOpen()
+{
+    core::TFormDataClass::CDS_DataMasterAfterOpen();
+    data::ClientDataSet& m = *CDS_DataMaster;
+    const std::pair<const char*, std::function<void()>> validators[] = {
+        {"EMPLOYEE_ID", [this] { CDS_DataMasterEMPLOYEE_IDValidate(); }},
+        {"DEPART_ID", [this] { CDS_DataMasterDEPART_IDValidate(); }},
+        {"ORG_ID", [this] { CDS_DataMasterORG_IDValidate(); }},
+    };
+    for (const auto& [name, handler] : validators)
+        if (data::Field* f = m.findField(QLatin1String(name)))
+            f->onValidate = [handler = handler](data::Field&) { handler(); };
+    for (const char* date : {"BIRTH_DAY", "RFD_DATE", "LEFT_DATE"})
+        if (data::Field* f = m.findField(QLatin1String(date)))
+            f->setEditMask(kDateMask);
+    EditPassWd->clear();
+}
+
+QString TFormEmployee::currentId() const
+{
+    return CDS_DataMaster->fieldByName(QStringLiteral("EMPLOYEE_ID"))->asString();
+}
+
+void TFormEmployee::CDS_DataMasterNewRecord()
+{
+    CDS_DataMaster->fieldByName(QStringLiteral("SEEK_COST"))->setAsInteger(1);
+    CDS_DataMaster->fieldByName(QStringLiteral("ACTIVE_YN"))->setAsString(QStringLiteral("Y"));
+}
+
+void TFormEmployee::CDS_DataMasterAfterPost()
+{
+    // The row and its new password go out together or not at all.
+    SaveTransaction transaction(connection());
+    CDS_DataMaster->applyUpdates(0);
+    setEmployeePassword(connection(), currentId(), EditPassWd->text());
+    transaction.commit();
+    EditPassWd->clear();
+}
+
+void TFormEmployee::CDS_DataMasterEMPLOYEE_IDValidate()
+{
+    const QString id = currentId();
+    if (const auto name = employeeNameOf(connection(), id)) {
+        ui::showWarning(codeTakenMessage(id, *name));
+        throw platform::SilentAbort();
+    }
+}
+
+void TFormEmployee::CDS_DataMasterDEPART_IDValidate()
+{
+    const auto name = departName(connection(), CDS_DataMaster->fieldByName(QStringLiteral("DEPART_ID"))->asString());
+    if (!name) {
+        ui::showWarning(QStringLiteral("部門代號不存在..!"));
+        throw platform::SilentAbort();
+    }
+    CDS_DataMaster->fieldByName(QStringLiteral("DEPART_NAME"))->setAsString(*name);
+}
+
+void TFormEmployee::CDS_DataMasterORG_IDValidate()
+{
+    const auto name = roleNameOf(connection(), CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString());
+    if (!name) {
+        ui::showWarning(QStringLiteral("層級代號不存在..!"));
+        throw platform::SilentAbort();
+    }
+    CDS_DataMaster->fieldByName(QStringLiteral("ORG_NAME"))->setAsString(*name);
+}
+
+void TFormEmployee::CDS_DataMasterBeforeEdit()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeEdit();
+    const QString id = currentId();
+    // Documents name the user by id, and the default account keeps its name.
+    DBEdit1->setReadOnly(lastSaleOf(connection(), id).has_value() || isProtectedAccount(id));
+}
+
+void TFormEmployee::CDS_DataMasterBeforeDelete()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeDelete();
+    const QString id = currentId();
+    if (isProtectedAccount(id)) {
+        ui::showWarning(QStringLiteral("預設帳號請勿刪除.!"));
+        throw platform::SilentAbort();
+    }
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    if (const auto sale = lastSaleOf(connection(), id)) {
+        ui::showWarning(id + QStringLiteral("代號已關聯於") + sale->flag + QStringLiteral("檔◤") + sale->billId +
+                        QStringLiteral("◢..!"));
+        throw platform::SilentAbort();
+    }
+    deleteEmployee(connection(), id);
+}
+
+void TFormEmployee::dbSBtnNew1Click()
+{
+    core::TFormDataClass::dbSBtnNew1Click();
+    DBEdit1->setFocus();
+    DBEdit1->setReadOnly(false);
+    EditPassWd->clear();
+}
+
+bool TFormEmployee::wwDBLookupCombo1BeforeDropDown()
+{
+    if (!CDS_DEPART->active())
+        CDS_DEPART->open();
+    return true;
+}
+
+bool TFormEmployee::wwDBLookupCombo2BeforeDropDown()
+{
+    if (!CDS_ORG->active())
+        CDS_ORG->open();
+    return true;
+}
+
+void TFormEmployee::Edit1KeyDown()
+{
+    quickSearch(*this, kSelect, kTable);
+}
+
+void TFormEmployee::ListBox1Click()
+{
+    sortByList(*this, kSelect, kTable);
+}
+
+void TFormEmployee::onKeyDown(ui::Key& key)
+{
+    if (key.isEnter() && focusWidget() == Edit1) {
+        key.swallow();
+        ui::guarded([this] { Edit1KeyDown(); });
+    } else if (key.key == Qt::Key_Backspace && focusWidget() == DBEdit11) {
+        // Backspace empties the birthday at once.
+        key.swallow();
+        ui::guarded([this] {
+            if (!CDS_DataMaster->isEditing())
+                CDS_DataMaster->edit();
+            CDS_DataMaster->fieldByName(QStringLiteral("BIRTH_DAY"))->clear();
+        });
+    }
+}
+
+TALLYVO_REGISTER_FORM(TFormEmployee);
+
+} // namespace shell

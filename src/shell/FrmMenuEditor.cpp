@@ -1,0 +1,417 @@
+#include "shell/FrmMenuEditor.h"
+
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Components.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+using Column = TFormMenuEditor::Column;
+
+QString& fieldOf(MenuClassRow& r, Column c)
+{
+    switch (c) {
+    case Column::ItemId:
+        return r.itemId;
+    case Column::ItemName:
+        return r.itemName;
+    case Column::MainItem:
+        return r.mainItem;
+    case Column::FileName:
+        return r.fileName;
+    case Column::FormName:
+        return r.formName;
+    case Column::ClassType:
+        return r.classType;
+    case Column::Kind:
+        return r.kind;
+    case Column::UYn:
+        return r.uYn;
+    case Column::WuYn:
+        return r.wuYn;
+    case Column::ChgDate:
+        return r.chgDate;
+    case Column::IdLength:
+    case Column::IdLevel:
+        break;
+    }
+    static QString none;
+    none.clear();
+    return none;
+}
+
+QString textOf(const MenuClassRow& r, Column c)
+{
+    if (c == Column::IdLength)
+        return QString::number(r.idLength);
+    if (c == Column::IdLevel)
+        return QString::number(r.idLevel);
+    return fieldOf(const_cast<MenuClassRow&>(r), c);
+}
+
+/// Text columns keep to their SYS_CLASS widths, so a typed value never fails on length.
+int widthOf(Column c)
+{
+    switch (c) {
+    case Column::ItemId:
+    case Column::MainItem:
+    case Column::FormName:
+        return 20;
+    case Column::ItemName:
+        return 100;
+    case Column::FileName:
+        return 50;
+    case Column::ClassType:
+        return 2;
+    case Column::Kind:
+    case Column::UYn:
+    case Column::WuYn:
+        return 1;
+    default:
+        return 10;
+    }
+}
+
+} // namespace
+
+TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
+    : ui::Form(owner, ui::FormKind::Modal), m_store(connection)
+{
+    setObjectName(QStringLiteral("FormMenuEditor"));
+    setWindowTitle(QStringLiteral("Menu Editor"));
+    resize(1100, 640);
+
+    m_columns[0] = {{QStringLiteral("選"), Column::UYn, true},
+                    {QStringLiteral("代號"), Column::ItemId},
+                    {QStringLiteral("名稱"), Column::ItemName},
+                    {QStringLiteral("異動日期"), Column::ChgDate, false, true}};
+    m_columns[1] = {{QStringLiteral("選"), Column::UYn, true},
+                    {QStringLiteral("WEB開放"), Column::WuYn, true},
+                    {QStringLiteral("選單號碼"), Column::ItemId},
+                    {QStringLiteral("選單名稱"), Column::ItemName},
+                    {QStringLiteral("FILE_NAME"), Column::FileName},
+                    {QStringLiteral("FORM_NAME"), Column::FormName},
+                    {QStringLiteral("CLASS_TYPE"), Column::ClassType},
+                    {QStringLiteral("CHG_DATE"), Column::ChgDate, false, true},
+                    {QStringLiteral("KIND"), Column::Kind},
+                    {QStringLiteral("ID_LENGTH"), Column::IdLength, false, true},
+                    {QStringLiteral("ID_LEVEL"), Column::IdLevel, false, true},
+                    {QStringLiteral("上層選單"), Column::MainItem}};
+    m_columns[2] = {
+        {QStringLiteral("選"), Column::UYn, true},      {QStringLiteral("WEB開放"), Column::WuYn, true},
+        {QStringLiteral("代碼"), Column::ItemId},       {QStringLiteral("功能名稱"), Column::ItemName},
+        {QStringLiteral("檔案名稱"), Column::FileName}, {QStringLiteral("FORM_NAME"), Column::FormName},
+        {QStringLiteral("TYPE"), Column::ClassType},    {QStringLiteral("異動日期"), Column::ChgDate, false, true},
+        {QStringLiteral("KIND"), Column::Kind}};
+
+    DBGrid1 = makeGrid(QStringLiteral("DBGrid1"), m_columns[0]);
+    DBGrid2 = makeGrid(QStringLiteral("DBGrid2"), m_columns[1]);
+    DBGrid3 = makeGrid(QStringLiteral("DBGrid3"), m_columns[2]);
+
+    auto boxed = [this](const QString& caption, QTableWidget* grid) {
+        auto* box = new QGroupBox(caption, this);
+        auto* l = new QVBoxLayout(box);
+        l->setContentsMargins(2, 2, 2, 2);
+        l->addWidget(grid);
+        return box;
+    };
+    auto* rightSplit = new QSplitter(Qt::Vertical, this);
+    rightSplit->addWidget(boxed(QStringLiteral("子選單"), DBGrid2));
+    rightSplit->addWidget(boxed(QStringLiteral("次選單"), DBGrid3));
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(boxed(QStringLiteral("主選單"), DBGrid1));
+    split->addWidget(rightSplit);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 3);
+    split->setSizes({330, 770});
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("EXPORT"));
+    SpeedButton2 = new QToolButton(this);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    SpeedButton2->setText(QStringLiteral("IMPORT"));
+    SpeedButton3 = new QToolButton(this);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->setFixedSize(14, 14);
+    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+        ui::setKind(b, ui::Kind::SpeedButton);
+    Label1 = new QLabel(QStringLiteral("TYPE  0: *.bpl   1:*.dll(showdlg)   2:*.exe  3:*.dll(ShowForm)"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label2 = new QLabel(QStringLiteral("KIND  0: Program   1:Report"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ui::setKind(Label1, ui::Kind::Label);
+    ui::setKind(Label2, ui::Kind::Label);
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(SpeedButton1);
+    bar->addWidget(SpeedButton2);
+    bar->addSpacing(16);
+    bar->addWidget(Label1);
+    bar->addSpacing(16);
+    bar->addWidget(Label2);
+    bar->addStretch(1);
+    bar->addWidget(SpeedButton3);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(split, 1);
+    layout->addLayout(bar);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    for (int level = 0; level < 3; ++level) {
+        QTableWidget* g = grid(level);
+        connect(g, &QTableWidget::itemChanged, this,
+                ui::guard([this, level](QTableWidgetItem* item) { cellChanged(level, item); }));
+        g->installEventFilter(this);
+        g->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto* add = new QAction(QStringLiteral("新增"), g);
+        auto* del = new QAction(QStringLiteral("刪除"), g);
+        connect(add, &QAction::triggered, this, ui::guard([this, level] { newRow(level); }));
+        connect(del, &QAction::triggered, this, ui::guard([this, level] { deleteRow(level); }));
+        g->addAction(add);
+        g->addAction(del);
+    }
+    // A move in a parent grid reopens the grid below it.
+    connect(DBGrid1, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
+                if (!m_filling && row != previous)
+                    load(1);
+            }));
+    connect(DBGrid2, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
+                if (!m_filling && row != previous)
+                    load(2);
+            }));
+}
+
+QTableWidget* TFormMenuEditor::makeGrid(const QString& name, const std::vector<GridColumn>& columns)
+{
+    auto* g = new QTableWidget(0, int(columns.size()), this);
+    g->setObjectName(name);
+    QStringList titles;
+    for (const GridColumn& c : columns)
+        titles << c.title;
+    g->setHorizontalHeaderLabels(titles);
+    g->verticalHeader()->setDefaultSectionSize(22);
+    g->setSelectionBehavior(QAbstractItemView::SelectItems);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    g->horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < int(columns.size()); ++c) {
+        const GridColumn& col = columns[size_t(c)];
+        const int width = col.check                       ? (col.field == Column::UYn ? 32 : 64)
+                          : col.field == Column::ItemName ? 150
+                          : col.field == Column::ItemId   ? 80
+                                                          : 90;
+        g->setColumnWidth(c, width);
+    }
+    return g;
+}
+
+QTableWidget* TFormMenuEditor::grid(int level) const
+{
+    return level == 0 ? DBGrid1 : level == 1 ? DBGrid2 : DBGrid3;
+}
+
+int TFormMenuEditor::currentRow(int level) const
+{
+    const int row = grid(level)->currentRow();
+    return row >= 0 && row < int(m_rows[level].size()) ? row : -1;
+}
+
+QString TFormMenuEditor::parentId(int level) const
+{
+    if (level == 0)
+        return {};
+    const int row = currentRow(level - 1);
+    return row < 0 ? QString() : m_former[level - 1][size_t(row)];
+}
+
+void TFormMenuEditor::onShow()
+{
+    ui::guarded([this] { FormShow(); });
+}
+
+void TFormMenuEditor::FormShow()
+{
+    load(0);
+}
+
+void TFormMenuEditor::load(int level)
+{
+    if (level == 0) {
+        m_rows[0] = m_store.mainMenus();
+    } else {
+        const QString parent = parentId(level);
+        m_rows[level] = parent.isEmpty() ? std::vector<MenuClassRow>{} : m_store.children(parent);
+    }
+    m_former[level].clear();
+    for (const MenuClassRow& r : m_rows[level])
+        m_former[level].push_back(r.itemId);
+    fill(level);
+    if (level < 2)
+        load(level + 1);
+}
+
+void TFormMenuEditor::fill(int level)
+{
+    QTableWidget* g = grid(level);
+    const std::vector<GridColumn>& columns = m_columns[level];
+    const int keep = g->currentRow();
+    m_filling = true;
+    g->setRowCount(int(m_rows[level].size()));
+    for (int r = 0; r < int(m_rows[level].size()); ++r) {
+        for (int c = 0; c < int(columns.size()); ++c) {
+            const GridColumn& col = columns[size_t(c)];
+            auto* item = new QTableWidgetItem;
+            const QString value = textOf(m_rows[level][size_t(r)], col.field);
+            if (col.check) {
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+                item->setCheckState(value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0 ? Qt::Checked
+                                                                                                : Qt::Unchecked);
+            } else {
+                item->setText(value);
+                if (col.readOnly)
+                    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            }
+            g->setItem(r, c, item);
+        }
+    }
+    if (g->rowCount() > 0)
+        g->setCurrentCell(qBound(0, keep, g->rowCount() - 1), qMax(0, g->currentColumn()));
+    m_filling = false;
+}
+
+void TFormMenuEditor::cellChanged(int level, QTableWidgetItem* item)
+{
+    if (m_filling)
+        return;
+    const int row = item->row();
+    const GridColumn& col = m_columns[level][size_t(item->column())];
+    MenuClassRow& r = m_rows[level][size_t(row)];
+    if (col.check)
+        fieldOf(r, col.field) = item->checkState() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N");
+    else
+        fieldOf(r, col.field) = item->text().trimmed().left(widthOf(col.field));
+    if (r.itemId.isEmpty())
+        return; // a new row is written once it has its code
+
+    MenuClassRow stored = r;
+    MenuClassStore::prepare(stored, level);
+    m_store.save(stored, m_former[level][size_t(row)]);
+    const bool codeChanged = m_former[level][size_t(row)] != stored.itemId;
+    stored.uYn = stored.uYn.toUpper();
+    stored.wuYn = stored.wuYn.toUpper();
+    stored.chgDate = MenuClassStore::today();
+    r = stored;
+    m_former[level][size_t(row)] = stored.itemId;
+    // Show what was stored (flags, date, length); queued so the edit that caused it is finished.
+    QMetaObject::invokeMethod(
+        this,
+        [this, level, codeChanged] {
+            ui::guarded([&] {
+                fill(level);
+                if (codeChanged && level < 2)
+                    load(level + 1);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TFormMenuEditor::newRow(int level)
+{
+    MenuClassRow r;
+    if (level > 0) {
+        r.mainItem = parentId(level);
+        if (r.mainItem.isEmpty())
+            return; // no parent to add under
+        r.wuYn = QStringLiteral("N");
+    }
+    r.idLevel = level;
+    m_rows[level].push_back(r);
+    m_former[level].push_back(QString());
+    fill(level);
+    QTableWidget* g = grid(level);
+    const int idColumn = level == 0 ? 1 : 2;
+    g->setCurrentCell(g->rowCount() - 1, idColumn);
+    g->editItem(g->item(g->rowCount() - 1, idColumn));
+}
+
+void TFormMenuEditor::deleteRow(int level)
+{
+    const int row = currentRow(level);
+    if (row < 0)
+        return;
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+        return;
+    const QString former = m_former[level][size_t(row)];
+    if (!former.isEmpty())
+        m_store.remove(former);
+    m_rows[level].erase(m_rows[level].begin() + row);
+    m_former[level].erase(m_former[level].begin() + row);
+    fill(level);
+    if (level < 2)
+        load(level + 1);
+}
+
+bool TFormMenuEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        for (int level = 0; level < 3; ++level) {
+            if (watched != grid(level))
+                continue;
+            if (key->key() == Qt::Key_Insert) {
+                ui::guarded([&] { newRow(level); });
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete && key->modifiers().testFlag(Qt::ControlModifier)) {
+                ui::guarded([&] { deleteRow(level); });
+                return true;
+            }
+        }
+    }
+    return ui::Form::eventFilter(watched, event);
+}
+
+void TFormMenuEditor::SpeedButton1Click()
+{
+    m_store.exportFiles(os::programPath(QStringLiteral("sys_class")));
+}
+
+void TFormMenuEditor::SpeedButton2Click()
+{
+    if (m_store.importFile(os::programPath(QStringLiteral("sys_class/Sys_Class.dat"))) > 0)
+        load(0);
+}
+
+void TFormMenuEditor::SpeedButton3Click()
+{
+    const int row = currentRow(1);
+    if (row >= 0 && !m_rows[1][size_t(row)].itemId.isEmpty()) {
+        MenuClassRow r = m_rows[1][size_t(row)];
+        MenuClassStore::prepare(r, 1);
+        m_store.save(r, m_former[1][size_t(row)]);
+    }
+    m_store.cleanUp();
+}
+
+void TFormMenuEditor::onClose(ui::CloseAction& action)
+{
+    action = ui::CloseAction::Free;
+}
+
+} // namespace shell

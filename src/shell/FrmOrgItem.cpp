@@ -1,0 +1,207 @@
+#include "shell/FrmOrgItem.h"
+
+#include "core/MorvaneDataMod.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "shell/BrowseTools.h"
+#include "shell/FrmOrgPower.h"
+#include "shell/FrmOrgPowerReport.h"
+#include "shell/UserRoleRules.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+namespace shell {
+
+namespace {
+
+const QString kSelect = QStringLiteral("SELECT ORG_ID,ORG_NAME,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,"
+                                       "CR_HOST,WUID");
+const QString kTable = QStringLiteral("ORG_ITEM");
+
+db::Connection& connection()
+{
+    return core::MorvaneDataMod->SQLConnection1;
+}
+
+} // namespace
+
+TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
+{
+    setObjectName(QStringLiteral("FormOrgItem"));
+    DSP_Master->setSql(kSelect + QStringLiteral(" FROM ORG_ITEM ORDER BY ORG_ID"));
+    // Deletes go out as their own statements; the set only drops the row.
+    CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
+
+    auto* grid = new QGridLayout(Panel7);
+    auto bound = [this](const char* name, const char* field) {
+        auto* e = new widgets::DBEdit(Panel7);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        return e;
+    };
+    DBEdit1 = bound("DBEdit1", "ORG_ID");
+    DBEdit2 = bound("DBEdit2", "ORG_NAME");
+    addEditRow(grid, 0, 0, QStringLiteral("層級代號"), DBEdit1);
+    addEditRow(grid, 1, 0, QStringLiteral("層級名稱"), DBEdit2);
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QToolButton(Panel7);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(QStringLiteral("權限設定"));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        return b;
+    };
+    SpeedButton3 = button("SpeedButton3", QStringLiteral("功能權限"));
+    SpeedButton4 = button("SpeedButton4", QStringLiteral("報表權限"));
+    grid->addWidget(SpeedButton3, 2, 1, Qt::AlignLeft);
+    grid->addWidget(SpeedButton4, 3, 1, Qt::AlignLeft);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(4, 1);
+    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(SpeedButton4, &QToolButton::clicked, this, ui::guard([this] { SpeedButton4Click(); }));
+    connect(ListBox1, &QListWidget::itemClicked, this, ui::guard([this] { ListBox1Click(); }));
+
+    DBGrid1->setColumns({
+        {QStringLiteral("ORG_ID"), QStringLiteral("層級代號"), 90},
+        {QStringLiteral("ORG_NAME"), QStringLiteral("層級名稱"), 200},
+        {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間"), 140},
+        {QStringLiteral("CR_USER"), QStringLiteral("建檔人員"), 80},
+        {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP"), 110},
+        {QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間"), 140},
+        {QStringLiteral("CHG_USER"), QStringLiteral("異動人員"), 80},
+        {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP"), 110},
+    });
+}
+
+void TFormOrgItem::FormCreate()
+{
+    core::TFormDataClass::FormCreate();
+    CDS_DataMaster->close();
+    CDS_DataMaster->setCommandText(kSelect + QStringLiteral(" FROM ORG_ITEM ORDER BY ORG_ID"));
+    CDS_DataMaster->open();
+}
+
+void TFormOrgItem::CDS_DataMasterAfterOpen()
+{
+    core::TFormDataClass::CDS_DataMasterAfterOpen();
+    if (data::Field* f = CDS_DataMaster->findField(QStringLiteral("ORG_ID")))
+        f->onValidate = [this](data::Field&) { CDS_DataMasterORG_IDValidate(); };
+}
+
+void TFormOrgItem::CDS_DataMasterAfterPost()
+{
+    CDS_DataMaster->applyUpdates(0);
+}
+
+void TFormOrgItem::CDS_DataMasterORG_IDValidate()
+{
+    const QString code = CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString();
+    if (const auto name = roleNameOf(connection(), code)) {
+        ui::showWarning(codeTakenMessage(code, *name));
+        throw platform::SilentAbort();
+    }
+}
+
+void TFormOrgItem::CDS_DataMasterBeforePost()
+{
+    core::TFormDataClass::CDS_DataMasterBeforePost();
+    if (CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString().isEmpty()) {
+        ui::showWarning(QStringLiteral("編號不可空白"));
+        throw platform::SilentAbort();
+    }
+}
+
+void TFormOrgItem::CDS_DataMasterBeforeEdit()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeEdit();
+    // A role whose rights were saved keeps its code: the rights rows name it.
+    DBEdit1->setReadOnly(
+        roleHasRights(connection(), CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString()));
+}
+
+void TFormOrgItem::CDS_DataMasterBeforeDelete()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeDelete();
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    const QString code = CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString();
+    if (const auto holder = roleHolder(connection(), code)) {
+        ui::showWarning(code + QStringLiteral("代號已關聯於員工資料◤") + *holder + QStringLiteral("◢..!"));
+        throw platform::SilentAbort();
+    }
+    deleteRole(connection(), code);
+}
+
+void TFormOrgItem::dbSBtnNew1Click()
+{
+    core::TFormDataClass::dbSBtnNew1Click();
+    DBEdit1->setFocus();
+    DBEdit1->setReadOnly(false);
+}
+
+void TFormOrgItem::SBtnCopyClick()
+{
+    data::ClientDataSet& m = *CDS_DataMaster;
+    if (m.state() != data::DataSetState::Browse || m.isEmpty())
+        return;
+    const QString name = m.fieldByName(QStringLiteral("ORG_NAME"))->asString();
+    DBEdit1->setReadOnly(false);
+    m.insert();
+    m.fieldByName(QStringLiteral("ORG_NAME"))->setAsString(name);
+    showEditPage();
+    DBEdit1->setFocus();
+}
+
+template <class Matrix> void TFormOrgItem::openMatrix()
+{
+    auto* matrix = new Matrix(this);
+    matrix->Ed_Org_id->setText(CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString());
+    matrix->Ed_Org_Name->setText(CDS_DataMaster->fieldByName(QStringLiteral("ORG_NAME"))->asString());
+    matrix->sRoleItemNo = itemNumber();
+    ui::execModal(matrix);
+}
+
+void TFormOrgItem::SpeedButton3Click()
+{
+    openMatrix<TFormOrgPower>();
+}
+
+void TFormOrgItem::SpeedButton4Click()
+{
+    openMatrix<TFormOrgPowerReport>();
+}
+
+void TFormOrgItem::Edit1KeyDown()
+{
+    quickSearch(*this, kSelect, kTable);
+}
+
+void TFormOrgItem::ListBox1Click()
+{
+    sortByList(*this, kSelect, kTable);
+}
+
+void TFormOrgItem::onKeyDown(ui::Key& key)
+{
+    if (key.isEnter() && focusWidget() == Edit1) {
+        key.swallow();
+        ui::guarded([this] { Edit1KeyDown(); });
+    }
+}
+
+TALLYVO_REGISTER_FORM(TFormOrgItem);
+
+} // namespace shell

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/FrmDataClass.h"
+
+class QLabel;
+class QToolButton;
+
+namespace widgets {
+class DBEdit;
+}
+
+namespace shell {
+
+/// The roles (ORG_ITEM), with a copy of the current role as a new one and the buttons that open
+/// its function and report rights.
+class TFormOrgItem : public core::TFormDataClass {
+    Q_OBJECT
+  public:
+    explicit TFormOrgItem(QWidget* owner = nullptr);
+
+    widgets::DBEdit* DBEdit1;  // ORG_ID
+    widgets::DBEdit* DBEdit2;  // ORG_NAME
+    QToolButton* SpeedButton3; // 功能權限
+    QToolButton* SpeedButton4; // 報表權限
+
+    void FormCreate() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforeDelete() override;
+    void CDS_DataMasterBeforePost() override;
+    void CDS_DataMasterAfterPost();
+    void CDS_DataMasterORG_IDValidate();
+    void dbSBtnNew1Click() override;
+    void SBtnCopyClick() override;
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    /// Quick search: reopens the list on the rows whose chosen column contains the typed text.
+    void Edit1KeyDown();
+    /// Sort list: reopens the list ordered by the clicked column.
+    void ListBox1Click();
+
+  protected:
+    void onKeyDown(ui::Key& key) override;
+
+  private:
+    template <class Matrix> void openMatrix();
+};
+
+} // namespace shell

@@ -1,0 +1,500 @@
+#include "shell/MainErpStartup.h"
+
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/WorkTables.h"
+#include "platform/Errors.h"
+#include "platform/os/Files.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Components.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/Mdi.h"
+#include "platform/widgets/Controls.h"
+#include "shell/Backup.h"
+#include "shell/FrmMenuEditor.h"
+#include "shell/MainErpFavourites.h"
+
+#include <QDockWidget>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace shell {
+
+namespace {
+
+const QString kMainErpIni = QStringLiteral("MainErp.ini");
+const QString kUpdaterClass = QStringLiteral("TFormTidelark");
+
+core::TMorvaneDataMod& dataModule()
+{
+    if (!core::MorvaneDataMod)
+        throw platform::Error(QStringLiteral("MorvaneDataMod is not created"));
+    return *core::MorvaneDataMod;
+}
+
+QString gb(const QString& text)
+{
+    return core::iGBMode ? core::TMorvaneDataMod::Big2GB(text) : text;
+}
+
+} // namespace
+
+// --- files and programs ---------------------------------------------------------------------------
+
+int readDockFlag()
+{
+    return os::IniFile(os::programPath(kMainErpIni)).readInt(QStringLiteral("BASE"), QStringLiteral("DOCK"), 0);
+}
+
+void writeDockFlag(int flag)
+{
+    os::IniFile(os::programPath(kMainErpIni)).writeInt(QStringLiteral("BASE"), QStringLiteral("DOCK"), flag);
+}
+
+QString autoUpdateStatusText()
+{
+    const QString value =
+        os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
+            .readString(QStringLiteral("privite"), QStringLiteral("AUTO_UPDATE"), QStringLiteral("0"));
+    bool ok = false;
+    const int n = value.trimmed().toInt(&ok);
+    return (!ok || n == 0) ? QStringLiteral("自動更新模式..") : QString();
+}
+
+QString backgroundPicturePath()
+{
+    const QString own = os::programPath(QStringLiteral("bg_image/watermrk.jpg"));
+    return QFileInfo::exists(own) ? own : os::programPath(QStringLiteral("watermrk.jpg"));
+}
+
+void createProgramFolders()
+{
+    for (const char* folder : {"log", "rtm/modify"}) {
+        const QString path = os::programPath(QString::fromLatin1(folder));
+        if (!QFileInfo(path).isDir())
+            os::makePath(path);
+    }
+}
+
+bool installStagedUpdater()
+{
+    const QString staged = os::programPath(QStringLiteral("tidelarkbk/tidelark"));
+    if (!QFileInfo(staged).isFile())
+        return false;
+    const QString target = os::programPath(QStringLiteral("tidelark"));
+    if (!os::copyFileOver(staged, target))
+        return false;
+    QFile::setPermissions(target, QFile::permissions(staged) | QFile::ExeOwner | QFile::ReadOwner);
+    os::removeFile(staged);
+    return true;
+}
+
+bool startUpdater(bool onRequest)
+{
+    if (os::windowExists(kUpdaterClass))
+        return false;
+    return os::startProgram(QStringLiteral("tidelark"), onRequest ? QStringList{QStringLiteral("h")} : QStringList{});
+}
+
+bool isWorkshopEdition()
+{
+    return os::edition() == QLatin1String("ostrovane");
+}
+
+bool menuEditorCodeMatches(const QString& typed)
+{
+    const QString code = os::IniFile(os::programPath(kMainErpIni))
+                             .readString(QStringLiteral("BASE"), QStringLiteral("MENU_EDITOR_CODE"));
+    return !code.isEmpty() && typed == code;
+}
+
+void closeLaunchedPrograms(const QStringList& windowClasses)
+{
+    for (const QString& windowClass : windowClasses) {
+        if (!os::windowExists(windowClass))
+            continue;
+        os::raiseWindow(windowClass);
+        os::requestClose(windowClass);
+    }
+}
+
+QString makerAddress()
+{
+    return QStringLiteral("https://www.tallyvo.com.tw");
+}
+
+// --- main window ----------------------------------------------------------------------------------
+
+MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent) : QObject(parent), m_parts(parts)
+{
+    setObjectName(QStringLiteral("MainErpStartup"));
+    QMainWindow* window = m_parts.window;
+
+    Panel2 = new QToolBar(window);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setMovable(false);
+    Panel2->setFloatable(false);
+    Panel2->setOrientation(Qt::Vertical);
+    Panel2->setContextMenuPolicy(Qt::CustomContextMenu);
+    window->addToolBar(Qt::LeftToolBarArea, Panel2);
+
+    SBtn = addButton("SBtn", {});
+    SBtn->setMinimumHeight(96);
+    SpeedButton2 = addButton("SpeedButton2", {});
+    setButtonShown(SpeedButton2, false);
+    SbtnBackUp = addButton("SbtnBackUp", QStringLiteral("資料備份"));
+    SpeedButton7 = addButton("SpeedButton7", QStringLiteral("提示畫面"));
+    SpeedButton8 = addButton("SpeedButton8", QStringLiteral("加入常用選單"));
+    SpeedButton9 = addButton("SpeedButton9", QStringLiteral("刪除常用選單"));
+    SpeedButton5 = addButton("SpeedButton5", QStringLiteral("系統更新"));
+    SBtnQSearch = addButton("SBtnQSearch", QStringLiteral("報價快查"));
+    SBtnQImport = addButton("SBtnQImport", QStringLiteral("資料匯入"));
+    // Short captions stand in for the pictures of the strip.
+    SbtnBackUp->setText(QStringLiteral("備份"));
+    SpeedButton7->setText(QStringLiteral("首頁"));
+    SpeedButton8->setText(QStringLiteral("加入"));
+    SpeedButton9->setText(QStringLiteral("刪除"));
+    SpeedButton5->setText(QStringLiteral("更新"));
+    SBtnQSearch->setText(QStringLiteral("報價"));
+    SBtnQImport->setText(QStringLiteral("匯入"));
+
+    auto* popup = new QMenu(window);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* editorEntry = popup->addAction(QStringLiteral("MenuEditor"));
+    editorEntry->setObjectName(QStringLiteral("MenuEditor1"));
+    connect(editorEntry, &QAction::triggered, this, ui::guard([this] { MenuEditor1Click(); }));
+    connect(Panel2, &QWidget::customContextMenuRequested, popup,
+            [this, popup](const QPoint& at) { popup->popup(Panel2->mapToGlobal(at)); });
+
+    PanelWall = new QDockWidget(window);
+    PanelWall->setObjectName(QStringLiteral("PanelWall"));
+    PanelWall->setFeatures(QDockWidget::NoDockWidgetFeatures);
+    PanelWall->setTitleBarWidget(new QWidget(PanelWall));
+    auto* wall = new QWidget(PanelWall);
+    wall->setFixedWidth(208);
+    auto* wallLayout = new QHBoxLayout(wall);
+    wallLayout->setContentsMargins(0, 0, 0, 0);
+    wallLayout->setSpacing(0);
+    auto* column = new QWidget(wall);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(2, 2, 2, 2);
+    auto* header = new QWidget(column);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("Hi-Speed Palette"), header);
+    title->setObjectName(QStringLiteral("Label1"));
+    ui::setKind(title, ui::Kind::Label);
+    SpeedBtn2 = new QToolButton(header);
+    SpeedBtn2->setObjectName(QStringLiteral("SpeedBtn2"));
+    SpeedBtn2->setToolTip(QStringLiteral("鎖定與否"));
+    SpeedBtn2->setCheckable(true);
+    ui::setKind(SpeedBtn2, ui::Kind::SpeedButton);
+    SpeedButton3 = new QToolButton(header);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->setText(QStringLiteral("×"));
+    ui::setKind(SpeedButton3, ui::Kind::SpeedButton);
+    headerLayout->addWidget(title, 1);
+    headerLayout->addWidget(SpeedBtn2);
+    headerLayout->addWidget(SpeedButton3);
+    columnLayout->addWidget(header);
+    auto* group = new widgets::CategoryPanel(QStringLiteral("常用選單"), column);
+    group->setObjectName(QStringLiteral("dxNavBar1Group1"));
+    dxNavBar1 = new widgets::FavouritesBar(group->content());
+    dxNavBar1->setObjectName(QStringLiteral("dxNavBar1"));
+    auto* groupLayout = new QVBoxLayout(group->content());
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->addWidget(dxNavBar1);
+    columnLayout->addWidget(group, 1);
+    Panel5 = new QWidget(wall);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Panel5->setFixedWidth(4);
+    Panel5->setAutoFillBackground(true);
+    Panel5->setStyleSheet(QStringLiteral("background-color: #1E4FA0;"));
+    Panel5->setMouseTracking(true);
+    Panel5->installEventFilter(this);
+    wallLayout->addWidget(column, 1);
+    wallLayout->addWidget(Panel5);
+    PanelWall->setWidget(wall);
+    window->addDockWidget(Qt::LeftDockWidgetArea, PanelWall);
+
+    connect(SBtn, &QToolButton::clicked, this, ui::guard([this] { SBtnClick(); }));
+    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(SpeedBtn2, &QToolButton::clicked, this, ui::guard([this] { SpeedBtn2Click(); }));
+    connect(SbtnBackUp, &QToolButton::clicked, this, ui::guard([this] { SbtnBackUpClick(); }));
+    connect(SpeedButton7, &QToolButton::clicked, this, ui::guard([this] { SpeedButton7Click(); }));
+    connect(SpeedButton8, &QToolButton::clicked, this, ui::guard([this] { AddFavourite(); }));
+    connect(SpeedButton9, &QToolButton::clicked, this, ui::guard([this] { DeleteFavourite(); }));
+    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+    connect(SBtnQSearch, &QToolButton::clicked, this, ui::guard([this] { SBtnQSearchClick(); }));
+    connect(SBtnQImport, &QToolButton::clicked, this, ui::guard([this] { SBtnQImportClick(); }));
+    connect(dxNavBar1, &widgets::FavouritesBar::itemClicked, this,
+            ui::guard([this](const QString& caption) { dxNavBarItemclick(caption); }));
+    if (m_parts.statusBar)
+        connect(m_parts.statusBar, &widgets::PanelStatusBar::panelDoubleClicked, this,
+                ui::guard([this] { StatusBar1DblClick(); }));
+    if (m_parts.mdi) {
+        m_parts.mdi->viewport()->setMouseTracking(true);
+        m_parts.mdi->viewport()->installEventFilter(this);
+    }
+
+    // Creation steps
+    if (m_parts.mdi)
+        ui::setMdiBackground(m_parts.mdi, backgroundPicturePath());
+    m_lock = readDockFlag() != 0 ? 1 : 0;
+    showLockState();
+    if (m_parts.statusBar)
+        m_parts.statusBar->setPanelText(3, autoUpdateStatusText());
+}
+
+QToolButton* MainErpStartup::addButton(const char* name, const QString& hint)
+{
+    auto* b = new QToolButton(Panel2);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setMinimumSize(36, 36);
+    ui::setKind(b, ui::Kind::SpeedButton);
+    Panel2->addWidget(b);
+    return b;
+}
+
+bool MainErpStartup::isButtonShown(QToolButton* button) const
+{
+    for (QAction* a : Panel2->actions())
+        if (Panel2->widgetForAction(a) == button)
+            return a->isVisible();
+    return false;
+}
+
+void MainErpStartup::setButtonShown(QToolButton* button, bool shown)
+{
+    for (QAction* a : Panel2->actions())
+        if (Panel2->widgetForAction(a) == button)
+            a->setVisible(shown);
+}
+
+bool MainErpStartup::sidePanelVisible() const
+{
+    return !PanelWall->isHidden();
+}
+
+void MainErpStartup::setSidePanelVisible(bool visible)
+{
+    PanelWall->setVisible(visible);
+}
+
+void MainErpStartup::showLockState()
+{
+    SpeedBtn2->setChecked(m_lock != 0);
+    const QString picture = os::programPath(m_lock ? QStringLiteral("DOCK1.BMP") : QStringLiteral("DOCK0.BMP"));
+    if (QFileInfo::exists(picture))
+        SpeedBtn2->setIcon(QIcon(picture));
+    else
+        SpeedBtn2->setText(m_lock ? QStringLiteral("鎖") : QStringLiteral("開"));
+}
+
+QString MainErpStartup::lastMenuCaption() const
+{
+    return m_parts.statusBar ? m_parts.statusBar->panelText(4) : QString();
+}
+
+// --- first show -----------------------------------------------------------------------------------
+
+void MainErpStartup::FormShow()
+{
+    setButtonShown(SBtnQSearch, false);
+    const bool workshop = isWorkshopEdition();
+    if (workshop)
+        setButtonShown(SBtnQSearch, true);
+    else
+        installStagedUpdater();
+    SBtn->setText(QStringLiteral("常\n用\n選\n單"));
+    SpeedButton2->setToolTip(QStringLiteral("資\n源\n釋\n放"));
+    setButtonShown(SpeedButton2, false);
+
+    m_parts.window->setWindowTitle(QStringLiteral("Morvane100 >> "));
+    // The favourites are built also when the menu fails; its error then ends the first show.
+    std::exception_ptr menuFailure;
+    try {
+        if (m_parts.buildMenu)
+            m_parts.buildMenu();
+    } catch (...) {
+        menuFailure = std::current_exception();
+    }
+    BuildFavourites();
+    if (menuFailure)
+        std::rethrow_exception(menuFailure);
+
+    if (!workshop) {
+        createProgramFolders();
+        startUpdater(false);
+    }
+    // A locked panel stays open from the start; otherwise it opens on request.
+    setSidePanelVisible(m_lock != 0);
+    // Until the home page is part of the program, the start goes on without it.
+    if (ui::isFormRegistered(QStringLiteral("TFormFlow")))
+        SpeedButton7Click();
+
+    m_parts.window->setWindowTitle(QStringLiteral("Harrowby商用整合管理系統[") + core::sCorp_title + QLatin1Char(']'));
+    setButtonShown(SBtnQImport, false);
+    if (os::markerExists(QStringLiteral("dblink.udl"))) {
+        setButtonShown(SBtnQImport, true);
+        SBtnQImportClick();
+    }
+}
+
+// --- favourites -----------------------------------------------------------------------------------
+
+void MainErpStartup::BuildFavourites()
+{
+    dxNavBar1->clearItems();
+    Favourites favourites(dataModule().SQLConnection1);
+    for (const Favourite& f : favourites.list(core::sLoginUser_id))
+        dxNavBar1->addItem(gb(f.caption()), gb(f.itemName), f.caption());
+}
+
+void MainErpStartup::AddFavourite()
+{
+    const QString caption = lastMenuCaption();
+    if (!caption.trimmed().isEmpty())
+        Favourites(dataModule().SQLConnection1).add(core::sLoginUser_id, caption);
+    BuildFavourites();
+}
+
+void MainErpStartup::DeleteFavourite()
+{
+    if (!ui::confirm(QStringLiteral("確認刪除常用選單.?"), ui::Yes))
+        return;
+    Favourites(dataModule().SQLConnection1).remove(core::sLoginUser_id, lastMenuCaption());
+    BuildFavourites();
+}
+
+void MainErpStartup::dxNavBarItemclick(const QString& caption)
+{
+    if (m_parts.directClick)
+        m_parts.directClick(caption);
+}
+
+// --- side panel -----------------------------------------------------------------------------------
+
+void MainErpStartup::SBtnClick()
+{
+    setSidePanelVisible(!sidePanelVisible());
+}
+
+void MainErpStartup::SpeedButton3Click()
+{
+    setSidePanelVisible(false);
+    m_lock = 0;
+    showLockState();
+}
+
+void MainErpStartup::SpeedBtn2Click()
+{
+    m_lock = m_lock ? 0 : 1;
+    showLockState();
+}
+
+bool MainErpStartup::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && !m_lock && sidePanelVisible() &&
+        (watched == Panel5 || (m_parts.mdi && watched == m_parts.mdi->viewport())))
+        setSidePanelVisible(false);
+    return QObject::eventFilter(watched, event);
+}
+
+// --- tools ----------------------------------------------------------------------------------------
+
+void MainErpStartup::SpeedButton5Click()
+{
+    installStagedUpdater();
+    ui::pause(500);
+    startUpdater(true);
+}
+
+void MainErpStartup::SbtnBackUpClick()
+{
+    backupDatabase(dataModule().SQLConnection1.params());
+}
+
+void MainErpStartup::SpeedButton7Click()
+{
+    if (m_parts.mdi && ui::mdiChildCount(m_parts.mdi) > 0)
+        return;
+    if (m_parts.createChildForm)
+        m_parts.createChildForm(QStringLiteral("TFormFlow"), QStringLiteral("Flow"));
+}
+
+void MainErpStartup::SBtnQSearchClick()
+{
+    bool found = false;
+    if (m_parts.mdi)
+        for (QMdiSubWindow* sub : m_parts.mdi->subWindowList())
+            if (sub->widget() && sub->widget()->windowTitle() == QLatin1String("app=QuotBillShow")) {
+                ui::bringToFront(sub);
+                found = true;
+            }
+    if (!found && m_parts.createChildForm)
+        m_parts.createChildForm(QStringLiteral("TFormQuotBillShow"), QStringLiteral("QuotBillShow"));
+}
+
+void MainErpStartup::SBtnQImportClick()
+{
+    ui::Form* form = ui::createFormByClassName(QStringLiteral("TFormZentroSQLToTallyvo"), nullptr);
+    form->show();
+}
+
+void MainErpStartup::MenuEditor1Click()
+{
+    // The box starts with a placeholder that is not the code, shown masked.
+    QString typed;
+    const QString placeholder = QStringLiteral("00000000");
+    bool ok = false;
+    if (m_parts.inputPassword) {
+        ok = m_parts.inputPassword(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), placeholder, typed);
+    } else if (const auto answer =
+                   ui::inputQuery(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), placeholder)) {
+        typed = *answer;
+        ok = true;
+    }
+    if (!ok || !menuEditorCodeMatches(typed))
+        return;
+    auto* editor = new TFormMenuEditor(dataModule().SQLConnection1);
+    ui::execModal(editor);
+}
+
+void MainErpStartup::StatusBar1DblClick()
+{
+    if (!m_parts.statusBar)
+        return;
+    m_parts.statusBar->setPanelText(3, m_parts.statusBar->panelText(3).isEmpty() ? makerAddress() : QString());
+}
+
+// --- close ----------------------------------------------------------------------------------------
+
+void MainErpStartup::FormClose()
+{
+    if (m_parts.launchedPrograms)
+        closeLaunchedPrograms(m_parts.launchedPrograms());
+    ui::guarded([this] { writeDockFlag(m_lock); });
+    if (core::MorvaneDataMod && core::MorvaneDataMod->SQLConnection1.connected())
+        ui::guarded([] { core::dropWorkTables(core::MorvaneDataMod->SQLConnection1); });
+}
+
+} // namespace shell

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+// Window-free rules of the role and user windows. Every value is a bound parameter.
+namespace shell {
+
+// Roles ---------------------------------------------------------------------------------------
+
+/// The name of the role that already uses this code, if any.
+std::optional<QString> roleNameOf(db::Connection& connection, const QString& orgId);
+/// Whether any function-rights row names the role; such a role keeps its code.
+bool roleHasRights(db::Connection& connection, const QString& orgId);
+/// The first user who holds the role, if any; such a role cannot be deleted.
+std::optional<QString> roleHolder(db::Connection& connection, const QString& orgId);
+/// Deletes the role with its function and report rights in one transaction, so a role created
+/// later with the same code starts without rights.
+void deleteRole(db::Connection& connection, const QString& orgId);
+
+/// code + "代號已被◤" + name + "◢使用..!"
+QString codeTakenMessage(const QString& code, const QString& name);
+
+// Users ---------------------------------------------------------------------------------------
+
+/// The name of the user that already has this id, if any.
+std::optional<QString> employeeNameOf(db::Connection& connection, const QString& employeeId);
+/// Department name of a CORP_DEPART code, nothing when the code does not exist.
+std::optional<QString> departName(db::Connection& connection, const QString& departId);
+
+/// The sale with the highest number that names the user as its salesperson.
+struct SaleReference {
+    QString flag;
+    QString billId;
+};
+std::optional<SaleReference> lastSaleOf(db::Connection& connection, const QString& employeeId);
+
+/// The default account that may be neither deleted nor renamed; only this exact text.
+bool isProtectedAccount(const QString& employeeId);
+
+void deleteEmployee(db::Connection& connection, const QString& employeeId);
+
+/// Stores the Argon2id hash of a new password; an empty text leaves the stored one as it is.
+/// Returns whether a password was written.
+bool setEmployeePassword(db::Connection& connection, const QString& employeeId, const QString& typed);
+
+} // namespace shell
