@@ -27,8 +27,7 @@ QStringList splitNames(const QString& names)
 }
 
 /// Restores a value when the scope ends, also on exceptions.
-template <typename T>
-struct Restore {
+template <typename T> struct Restore {
     T& ref;
     T saved;
     explicit Restore(T& r) : ref(r), saved(r) {}
@@ -156,6 +155,8 @@ void ClientDataSet::bindFields(const QList<FieldDef>& defs, BindMode mode)
         used[i] = true;
         if (mode == BindMode::Database)
             f->setOrigin(defs[i].originTable, defs[i].originColumn);
+        if (f->m_size == 0 && (f->kind() == FieldKind::WideString || f->kind() == FieldKind::String))
+            f->m_size = defs[i].size; // a text field defined without a size takes the column's
     }
     for (int i = 0; i < defs.size(); ++i) {
         if (used[i])
@@ -171,7 +172,10 @@ void ClientDataSet::bindFields(const QList<FieldDef>& defs, BindMode mode)
     for (size_t s = 0; s < m_stored.size(); ++s) {
         const int i = byName.value(platform::upperAscii(m_stored[s]->fieldName()), -1);
         m_slotSource[s] = i;
-        m_slotConvert[s] = i >= 0 && (defs[i].kind != m_stored[s]->kind() || defs[i].size != m_stored[s]->size());
+        // Values go through the field when its kind differs or it is narrower than the source.
+        const int size = m_stored[s]->size();
+        m_slotConvert[s] =
+            i >= 0 && (defs[i].kind != m_stored[s]->kind() || (size > 0 && (defs[i].size == 0 || defs[i].size > size)));
     }
 }
 
@@ -325,10 +329,9 @@ void ClientDataSet::adoptRows(std::vector<Row*>& rows)
 
 void ClientDataSet::freeRows()
 {
-    for (Row* r : m_rows)
-        delete r;
     m_rows.clear();
     m_view.clear();
+    m_pool.clear();
 }
 
 // --- row storage ----------------------------------------------------------------------------
@@ -379,10 +382,11 @@ void ClientDataSet::applyIndex()
                 } else {
                     switch (k.storage) {
                     case Storage::Text:
-                        c = rowcodec::text(a->data, k.slot).compare(rowcodec::text(b->data, k.slot), cs);
+                        c = rowcodec::compareText(rowcodec::text(a->data, k.slot), rowcodec::text(b->data, k.slot), cs);
                         break;
                     case Storage::Float: {
-                        const double x = rowcodec::floatValue(a->data, k.slot), y = rowcodec::floatValue(b->data, k.slot);
+                        const double x = rowcodec::floatValue(a->data, k.slot),
+                                     y = rowcodec::floatValue(b->data, k.slot);
                         c = x < y ? -1 : (x > y ? 1 : 0);
                         break;
                     }
@@ -407,7 +411,8 @@ void ClientDataSet::applyIndex()
         };
         std::stable_sort(m_view.begin(), m_view.end(), compare);
     }
-    m_cur = current ? viewIndexOf(current) : (m_view.empty() ? -1 : std::min(std::max(m_cur, 0), int(m_view.size()) - 1));
+    m_cur =
+        current ? viewIndexOf(current) : (m_view.empty() ? -1 : std::min(std::max(m_cur, 0), int(m_view.size()) - 1));
     ++m_calcGeneration;
 }
 
@@ -494,10 +499,15 @@ void ClientDataSet::computeCalc(Row* row) const
     Restore<DataSetState> state(self->m_state);
     Restore<DataSetState> saved(self->m_savedState);
     Restore<Row*> scope(self->m_scopeRow);
+    Restore<int> scopeIndex(self->m_scopeIndex);
     Restore<Row*> calc(self->m_calcRow);
     if (self->m_state != DataSetState::CalcFields)
         self->m_savedState = self->m_state;
     self->m_state = DataSetState::CalcFields;
+    if (self->m_scopeRow != row) {
+        const bool current = m_cur >= 0 && m_cur < int(m_view.size()) && m_view[m_cur] == row;
+        self->m_scopeIndex = current ? m_cur : -1; // else recNo() looks it up when asked
+    }
     self->m_scopeRow = row;
     self->m_calcRow = row;
     self->onCalcFields(*self);
@@ -511,11 +521,13 @@ void ClientDataSet::calcEditRow()
     Restore<DataSetState> state(m_state);
     Restore<DataSetState> saved(m_savedState);
     Restore<Row*> scope(m_scopeRow);
+    Restore<int> scopeIndex(m_scopeIndex);
     Restore<Row*> calc(m_calcRow);
     if (m_state != DataSetState::CalcFields)
         m_savedState = m_state;
     m_state = DataSetState::CalcFields;
     m_scopeRow = m_view[m_cur];
+    m_scopeIndex = m_cur;
     m_calcRow = m_scopeRow;
     onCalcFields(*this);
 }
@@ -674,6 +686,8 @@ int ClientDataSet::recNo() const
     if (!active())
         return 0;
     if (m_scopeRow) {
+        if (m_scopeIndex >= 0 && m_scopeIndex < int(m_view.size()) && m_view[m_scopeIndex] == m_scopeRow)
+            return m_scopeIndex + 1;
         const int i = viewIndexOf(m_scopeRow);
         return i < 0 ? 0 : i + 1;
     }
@@ -765,16 +779,16 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         Field* field;
         bool wantNull;
         bool asText; ///< compared as text (text fields), else by typed value
-        QString text;
+        QByteArray text;
         QVariant value;
     };
     std::vector<Key> keys;
     for (int i = 0; i < names.size(); ++i) {
         Field* f = fieldByName(names[i]);
-        Key k{f, wanted[i].isNull(), f->isText(), QString(), QVariant()};
+        Key k{f, wanted[i].isNull(), f->isText(), QByteArray(), QVariant()};
         if (!k.wantNull) {
             if (k.asText)
-                k.text = wanted[i].toString();
+                k.text = wanted[i].toString().toUtf8();
             else
                 k.value = f->convert(wanted[i]);
         }
@@ -789,15 +803,16 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         if (!k.asText)
             return k.field->value() == k.value;
         const Row* r = activeRow();
-        QString holder;
-        QStringView have;
+        QByteArray holder;
+        QByteArrayView have;
         if (k.field->isCalculated() || readingEditBuffer(r)) {
-            holder = k.field->asString();
+            holder = k.field->asString().toUtf8();
             have = holder;
         } else {
             have = rowcodec::text(r->data, k.field->m_slot);
         }
-        return options.partialKey ? have.startsWith(k.text, cs) : have.compare(k.text, cs) == 0;
+        return options.partialKey ? rowcodec::startsWithText(have, k.text, cs)
+                                  : rowcodec::compareText(have, k.text, cs) == 0;
     };
     int found = -1;
     for (int i = 0; i < int(m_view.size()) && found < 0; ++i) {
@@ -846,16 +861,19 @@ void ClientDataSet::gotoBookmark(Bookmark bookmark)
     fire(afterScroll);
 }
 
-ClientDataSet::RowScope::RowScope(ClientDataSet& set, int index) : m_set(set), m_saved(set.m_scopeRow)
+ClientDataSet::RowScope::RowScope(ClientDataSet& set, int index)
+    : m_set(set), m_saved(set.m_scopeRow), m_savedIndex(set.m_scopeIndex)
 {
-    set.m_scopeRow = (index >= 0 && index < int(set.m_view.size())) ? set.m_view[index] : nullptr;
-    if (!set.m_scopeRow)
+    if (index < 0 || index >= int(set.m_view.size()))
         throw Error(QStringLiteral("Record not found"));
+    set.m_scopeRow = set.m_view[index];
+    set.m_scopeIndex = index;
 }
 
 ClientDataSet::RowScope::~RowScope()
 {
     m_set.m_scopeRow = m_saved;
+    m_set.m_scopeIndex = m_savedIndex;
 }
 
 // --- editing --------------------------------------------------------------------------------
@@ -903,7 +921,7 @@ void ClientDataSet::doInsert(bool append)
 
     const int oldCur = m_cur;
     const bool oldBof = m_bof, oldEof = m_eof;
-    auto* row = new Row;
+    Row* row = m_pool.make();
     row->pending = true;
     row->id = m_nextId++;
     const int pos = (append || m_cur < 0) ? int(m_view.size()) : m_cur;
@@ -931,7 +949,7 @@ void ClientDataSet::doInsert(bool append)
         if (at >= 0)
             m_view.erase(m_view.begin() + at);
         removeFromRows(row);
-        delete row;
+        m_pool.release(row);
         m_edit.clear();
         m_editCalc.clear();
         m_modified = false;
@@ -984,17 +1002,16 @@ void ClientDataSet::storeEdit()
         r->status = RowStatus::Inserted;
         logRow(r);
     } else {
-        std::vector<QVariant> before;
-        rowcodec::unpack(r->data, m_layout, before);
+        PackedRow after = rowcodec::pack(m_layout, m_edit.data());
         bool changed = false;
-        for (size_t i = 0; i < before.size() && !changed; ++i)
-            changed = before[i] != m_edit[i] || before[i].isNull() != m_edit[i].isNull();
+        for (int i = 0; i < int(m_layout.size()) && !changed; ++i)
+            changed = !rowcodec::sameValue(after, r->data, i);
         if (changed) {
             if (r->status == RowStatus::Unchanged) {
                 r->original = r->data;
                 r->status = RowStatus::Modified;
             }
-            r->data = rowcodec::pack(m_layout, m_edit.data());
+            r->data = std::move(after);
             logRow(r);
         }
     }
@@ -1034,7 +1051,7 @@ void ClientDataSet::cancelInternal()
         const int at = m_cur;
         m_view.erase(m_view.begin() + at);
         removeFromRows(r);
-        delete r;
+        m_pool.release(r);
         m_cur = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
         m_bof = m_eof = m_view.empty();
         ++m_calcGeneration;
@@ -1094,7 +1111,7 @@ void ClientDataSet::deleteRecord()
     if (r->status == RowStatus::Inserted || !m_logDeletes) {
         unlogRow(r);
         removeFromRows(r);
-        delete r;
+        m_pool.release(r);
     } else {
         if (r->status == RowStatus::Unchanged)
             r->original = r->data;
@@ -1121,13 +1138,13 @@ void ClientDataSet::mergeChangeLog()
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         Row* r = *it;
         if (r->status == RowStatus::Deleted) {
-            delete r;
+            m_pool.release(r);
             it = m_rows.erase(it);
             continue;
         }
         if (!r->pending) {
             r->status = RowStatus::Unchanged;
-            r->original = QByteArray();
+            r->original = PackedRow();
             r->logSeq = 0;
         }
         ++it;
@@ -1146,13 +1163,13 @@ void ClientDataSet::cancelUpdates()
         if (r->status == RowStatus::Inserted) {
             if (r == current)
                 current = nullptr;
-            delete r;
+            m_pool.release(r);
             it = m_rows.erase(it);
             continue;
         }
         if (r->status == RowStatus::Modified || r->status == RowStatus::Deleted) {
             r->data = r->original;
-            r->original = QByteArray();
+            r->original = PackedRow();
             r->status = RowStatus::Unchanged;
         }
         r->logSeq = 0;
@@ -1269,19 +1286,21 @@ void ClientDataSet::setData(const DataPacket& packet)
         std::vector<Storage> sourceLayout;
         for (const FieldDef& d : packet.m_fields)
             sourceLayout.push_back(storageOf(d.kind));
-        std::vector<QVariant> values(m_stored.size());
-        for (const QByteArray& data : packet.m_rows) {
-            auto* r = new Row;
+        RowArena arena;
+        RowBuilder b{int(m_stored.size())};
+        for (const PackedRow& data : packet.m_rows) {
+            Row* r = m_pool.make();
             if (same) {
                 r->data = data; // shared, not copied
             } else {
                 for (size_t s = 0; s < m_stored.size(); ++s) {
                     const int src = m_slotSource[s];
-                    values[s] = src < 0 ? QVariant() : rowcodec::value(data, src, sourceLayout[src]);
-                    if (m_slotConvert[s] && !values[s].isNull())
-                        values[s] = m_stored[s]->convert(values[s]);
+                    QVariant v = src < 0 ? QVariant() : rowcodec::value(data, src, sourceLayout[src]);
+                    if (m_slotConvert[s] && !v.isNull())
+                        v = m_stored[s]->convert(v);
+                    b.value(v, m_layout[s]);
                 }
-                r->data = rowcodec::pack(m_layout, values.data());
+                r->data = b.take(&arena);
             }
             rows.push_back(r);
         }

@@ -25,17 +25,17 @@ enum class DataSetState : quint8 { Inactive, Browse, Edit, Insert, CalcFields };
 
 /// What a data set tells its data sources and through them their controls.
 enum class DataEvent : quint8 {
-    FieldChange,       ///< a value of the current row changed (field given)
-    RecordChange,      ///< the current row was reloaded (edit started, row restored)
-    DataSetChange,     ///< rows or their order changed: redraw everything
-    DataSetScroll,     ///< the current row moved (info: distance)
-    LayoutChange,      ///< the field list changed
-    UpdateRecord,      ///< controls write their pending text into the fields
-    UpdateState,       ///< state changed (open, close, edit, insert, browse)
-    FocusControl,      ///< a field asks its control to take the focus (field given)
-    RowInserted,       ///< a row appeared at view position `info` (also sent as DataSetChange)
-    RowRemoved,        ///< the row at view position `info` went away (also sent as DataSetChange)
-    CancelEdit,        ///< pending control text must be dropped
+    FieldChange,   ///< a value of the current row changed (field given)
+    RecordChange,  ///< the current row was reloaded (edit started, row restored)
+    DataSetChange, ///< rows or their order changed: redraw everything
+    DataSetScroll, ///< the current row moved (info: distance)
+    LayoutChange,  ///< the field list changed
+    UpdateRecord,  ///< controls write their pending text into the fields
+    UpdateState,   ///< state changed (open, close, edit, insert, browse)
+    FocusControl,  ///< a field asks its control to take the focus (field given)
+    RowInserted,   ///< a row appeared at view position `info` (also sent as DataSetChange)
+    RowRemoved,    ///< the row at view position `info` went away (also sent as DataSetChange)
+    CancelEdit,    ///< pending control text must be dropped
 };
 
 /// Options of locate.
@@ -57,7 +57,7 @@ using Bookmark = quint64;
 /// Rows come from a provider (a statement on a connection), a packet, or are made in memory.
 class ClientDataSet : public QObject {
     Q_OBJECT
-public:
+  public:
     using Event = std::function<void(ClientDataSet&)>;
 
     explicit ClientDataSet(QObject* parent = nullptr);
@@ -68,8 +68,11 @@ public:
     Field* addField(const QString& name, FieldKind kind, int size = 0, FieldRole role = FieldRole::Data);
     /// Removes every persistent field; only while closed.
     void clearFields();
+    /// Number of fields, calculated ones included.
     int fieldCount() const { return int(m_fields.size()); }
+    /// Field by position in the field list.
     Field* field(int index) const { return m_fields.at(index); }
+    /// Every field in order: persistent fields first, then the default fields of the last open.
     const QList<Field*>& fields() const { return m_fields; }
     /// Data and internal fields in order: the fields a search dialog or a packet sees.
     QList<Field*> storedFields() const;
@@ -79,7 +82,9 @@ public:
     Field* fieldByName(const QString& name) const;
 
     // --- source of rows ---------------------------------------------------------------------
+    /// The provider open() fetches through and applyUpdates() writes through; not owned.
     void setProvider(Provider* provider);
+    /// The provider, null when none (or when it was destroyed).
     Provider* provider() const { return m_provider; }
     /// Replaces the provider's statement for this set; takes effect at the next open.
     void setCommandText(const QString& sql) { m_commandText = sql; }
@@ -87,13 +92,20 @@ public:
     QString commandText() const;
     /// A value for a ":NAME" parameter of the statement; kept until cleared.
     void setParam(const QString& name, const QVariant& value);
+    /// The value given for a parameter, invalid when none.
     QVariant param(const QString& name) const;
+    /// Forgets every parameter value.
     void clearParams() { m_params.clear(); }
 
     // --- open and close ---------------------------------------------------------------------
+    /// BeforeOpen, every row fetched, first row current, AfterOpen, AfterScroll when not empty.
+    /// Raises "Missing data provider or data packet" without a provider.
     void open();
+    /// BeforeClose, rows, pending edit and change log dropped without Cancel events, AfterClose.
     void close();
+    /// True while open.
     bool active() const { return m_state != DataSetState::Inactive; }
+    /// open() or close().
     void setActive(bool on) { on ? open() : close(); }
     /// Makes an empty in-memory table from the defined fields and opens it.
     void createDataSet();
@@ -103,40 +115,65 @@ public:
     void refresh();
 
     // --- state --------------------------------------------------------------------------------
+    /// Inactive, browse, edit or insert (also while OnCalcFields runs).
     DataSetState state() const { return m_state == DataSetState::CalcFields ? m_savedState : m_state; }
+    /// True in edit and insert.
     bool isEditing() const { return state() == DataSetState::Edit || state() == DataSetState::Insert; }
+    /// A field of the row being edited or inserted was assigned since the edit began.
     bool modified() const { return m_modified; }
+    /// A read-only set refuses edit, insert and delete with "Cannot modify a read-only dataset".
     bool readOnly() const { return m_readOnly; }
+    /// Switches the read-only refusal.
     void setReadOnly(bool on) { m_readOnly = on; }
+    /// False for a read-only set.
     bool canModify() const { return !m_readOnly; }
 
     // --- navigation ---------------------------------------------------------------------------
+    /// Rows in the set, the row being inserted included.
     int recordCount() const;
+    /// No row.
     bool isEmpty() const { return recordCount() == 0; }
     /// 1-based position of the current row in the current order (0 when empty or closed).
     int recNo() const;
     /// Moves to a 1-based position (the Scroll sequence).
     void setRecNo(int recNo);
+    /// At the first row after first() or a move that hit the top; true when empty.
     bool bof() const { return m_bof; }
+    /// Set by next() on the last row and by last(); true when empty.
     bool eof() const { return m_eof; }
+    /// The Scroll sequence to the first row.
     void first();
+    /// The Scroll sequence one row up (AfterScroll fires also when nothing moved).
     void prior() { moveBy(-1); }
+    /// The Scroll sequence one row down (AfterScroll fires also when nothing moved).
     void next() { moveBy(1); }
+    /// The Scroll sequence to the last row.
     void last();
+    /// The Scroll sequence by `distance` rows; returns how far the cursor really moved.
     int moveBy(int distance);
     /// Exact (or prefix, case-insensitive) match on one field or several ("A;B" with a list of
     /// values); searches from the first row.
     bool locate(const QString& fieldNames, const QVariant& values, LocateOptions options = {});
+    /// The current row's bookmark; 0 when there is none (or it is not posted yet).
     Bookmark bookmark() const;
+    /// The bookmarked row is still in the set.
     bool bookmarkValid(Bookmark bookmark) const;
+    /// The Scroll sequence to the bookmarked row; raises "Record not found" when it is gone.
     void gotoBookmark(Bookmark bookmark);
 
     // --- editing --------------------------------------------------------------------------------
+    /// The Insert sequence with an empty row before the current one.
     void insert();
+    /// The Insert sequence with an empty row at the end.
     void append();
+    /// BeforeEdit, edit state, AfterEdit; nothing while editing; the Insert sequence when empty.
     void edit();
+    /// Controls' text, BeforePost, the required check, row stored and logged, AfterPost.
     void post();
+    /// BeforeCancel, row restored (an inserted row removed, with scroll events), AfterCancel.
     void cancel();
+    /// BeforeDelete, BeforeScroll, row removed (and logged), AfterDelete, AfterScroll; while
+    /// inserting it is the Cancel sequence.
     void deleteRecord();
     /// Leaves the current row as a scroll would: controls write their text, then Post when
     /// modified, else Cancel.
@@ -145,12 +182,15 @@ public:
     void updateRecord();
 
     // --- change log -------------------------------------------------------------------------
+    /// Rows inserted, modified or deleted since the last merge.
     int changeCount() const { return m_changeCount; }
+    /// The current values become the originals; the log is empty afterwards.
     void mergeChangeLog();
     /// Every row back as last loaded or merged, deleted rows restored, inserted rows gone.
     void cancelUpdates();
     /// Off: a deleted row leaves memory and is never applied (the form deleted it with SQL).
     bool logDeletes() const { return m_logDeletes; }
+    /// See logDeletes().
     void setLogDeletes(bool on) { m_logDeletes = on; }
     /// Writes the change log through the provider; raises db::Error at the first failure.
     /// Returns the number of errors (always 0: any error raises).
@@ -160,9 +200,13 @@ public:
     /// Sorts by fields ("A;B"); empty restores load order. Indexes are not maintained: a changed
     /// key does not move its row until an index is set again.
     void setIndexFieldNames(const QString& fieldNames);
+    /// The fields set by setIndexFieldNames().
     QString indexFieldNames() const { return m_indexFields; }
+    /// Defines (or redefines) a named index; it sorts when chosen with setIndexName().
     void addIndex(const QString& name, const QString& fieldNames, IndexOptions options = {});
+    /// Sorts by a named index; raises "Index 'X' not found" for an unknown name.
     void setIndexName(const QString& name);
+    /// The chosen named index.
     QString indexName() const { return m_indexName; }
     /// Drops every named index and restores load order.
     void clearIndexDefs();
@@ -170,7 +214,9 @@ public:
     // --- controls -----------------------------------------------------------------------------
     /// Nesting counter: controls freeze and refresh once at the end; set events still fire.
     void disableControls();
+    /// Ends one disableControls(); the last one refreshes the controls once.
     void enableControls();
+    /// Inside disableControls().
     bool controlsDisabled() const { return m_disableCount > 0; }
 
     // --- packets -------------------------------------------------------------------------------
@@ -179,7 +225,9 @@ public:
     /// Closes, takes the packet's fields (persistent fields bind by name) and rows, and opens
     /// with an empty change log.
     void setData(const DataPacket& packet);
+    /// data() as an XML packet.
     QByteArray xmlData() const;
+    /// setData() from an XML packet.
     void setXmlData(const QByteArray& xml);
     /// Format by extension: ".xml" writes the XML packet, anything else the binary packet.
     void saveToFile(const QString& path) const;
@@ -190,15 +238,16 @@ public:
     /// Makes row `index` (0-based, current order) the one fields read until the scope ends;
     /// calculated fields are computed for it.
     class RowScope {
-    public:
+      public:
         RowScope(ClientDataSet& set, int index);
         ~RowScope();
         RowScope(const RowScope&) = delete;
         RowScope& operator=(const RowScope&) = delete;
 
-    private:
+      private:
         ClientDataSet& m_set;
         Row* m_saved;
+        int m_savedIndex;
     };
     /// 0-based position of the current row, -1 when none.
     int currentIndex() const { return m_cur; }
@@ -210,7 +259,7 @@ public:
     Event beforeDelete, afterDelete, beforeScroll, afterScroll;
     Event onNewRecord, onCalcFields;
 
-private:
+  private:
     friend class Field;
     friend class DataSource;
     friend class Provider;
@@ -270,9 +319,9 @@ private:
     void removeSource(DataSource* s);
 
     QList<Field*> m_fields;
-    std::vector<Field*> m_stored;  ///< data and internal fields, by slot
-    std::vector<Storage> m_layout; ///< storage of each slot
-    std::vector<int> m_slotSource; ///< while binding: source column of each slot, -1 for none
+    std::vector<Field*> m_stored;    ///< data and internal fields, by slot
+    std::vector<Storage> m_layout;   ///< storage of each slot
+    std::vector<int> m_slotSource;   ///< while binding: source column of each slot, -1 for none
     std::vector<bool> m_slotConvert; ///< while binding: the source's kind differs from the field's
     int m_calcCount = 0;
     QPointer<Provider> m_provider;
@@ -287,6 +336,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
 
+    RowPool m_pool;
     std::vector<Row*> m_rows; ///< load order, including rows deleted since the last merge
     std::vector<Row*> m_view; ///< visible rows in the current order
     int m_cur = -1;           ///< current row in m_view
@@ -298,6 +348,7 @@ private:
     std::vector<QVariant> m_edit;     ///< values of the row being edited or inserted
     std::vector<QVariant> m_editCalc; ///< calculated values of that row
     Row* m_scopeRow = nullptr;        ///< row read by RowScope or OnCalcFields
+    int m_scopeIndex = -1;            ///< its position when known, else -1
     mutable Row* m_calcRow = nullptr; ///< row whose OnCalcFields is running
 
     QString m_indexFields;

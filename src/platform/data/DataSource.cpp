@@ -142,15 +142,30 @@ void DataLink::dataEvent(DataEvent event, Field* field, int info)
         break;
     }
     case DataEvent::FieldChange:
-    case DataEvent::RecordChange: recordChanged(field); break;
-    case DataEvent::DataSetChange: dataSetChanged(); break;
-    case DataEvent::DataSetScroll: dataSetScrolled(info); break;
-    case DataEvent::LayoutChange: layoutChanged(); break;
-    case DataEvent::UpdateRecord: updateData(); break;
-    case DataEvent::FocusControl: focusControl(field); break;
-    case DataEvent::CancelEdit: cancelEdit(); break;
+    case DataEvent::RecordChange:
+        recordChanged(field);
+        break;
+    case DataEvent::DataSetChange:
+        dataSetChanged();
+        break;
+    case DataEvent::DataSetScroll:
+        dataSetScrolled(info);
+        break;
+    case DataEvent::LayoutChange:
+        layoutChanged();
+        break;
+    case DataEvent::UpdateRecord:
+        updateData();
+        break;
+    case DataEvent::FocusControl:
+        focusControl(field);
+        break;
+    case DataEvent::CancelEdit:
+        cancelEdit();
+        break;
     case DataEvent::RowInserted:
-    case DataEvent::RowRemoved: break; // followed by DataSetChange
+    case DataEvent::RowRemoved:
+        break; // followed by DataSetChange
     }
 }
 

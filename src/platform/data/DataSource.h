@@ -14,7 +14,7 @@ class DataLink;
 /// set that is destroyed.
 class DataSource : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DataSource(QObject* parent = nullptr);
     ~DataSource() override;
 
@@ -36,7 +36,7 @@ public:
     std::function<void(DataSource&)> onStateChange;
     std::function<void(DataSource&)> onUpdateData;
 
-private:
+  private:
     friend class ClientDataSet;
     friend class DataLink;
     void dataEvent(DataEvent event, Field* field, int info);
@@ -53,7 +53,7 @@ private:
 /// What a data-aware control holds: it follows a data source and hears the set's events.
 /// Controls derive from it (or own one) and override what they need.
 class DataLink {
-public:
+  public:
     DataLink() = default;
     virtual ~DataLink();
     DataLink(const DataLink&) = delete;
@@ -68,7 +68,7 @@ public:
     /// Through the source's autoEdit: starts an edit if needed; true when the set is editing.
     bool edit();
 
-protected:
+  protected:
     /// Every event; the default sends each to the handler below.
     virtual void dataEvent(DataEvent event, Field* field, int info);
     virtual void activeChanged() {}
@@ -81,7 +81,7 @@ protected:
     virtual void focusControl(Field* /*field*/) {}
     virtual void cancelEdit() {}
 
-private:
+  private:
     friend class DataSource;
     DataSource* m_source = nullptr;
     bool m_wasActive = false;

@@ -57,13 +57,19 @@ QString Field::asString() const
     if (v.isNull())
         return {};
     switch (m_kind) {
-    case FieldKind::Float: return platform::floatToStr(v.toDouble());
+    case FieldKind::Float:
+        return platform::floatToStr(v.toDouble());
     case FieldKind::Integer:
-    case FieldKind::LargeInt: return QString::number(v.toLongLong());
-    case FieldKind::Boolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldKind::DateTime: return dateTimeText(v.toDateTime());
-    case FieldKind::Blob: return QString::fromUtf8(v.toByteArray());
-    default: return v.toString();
+    case FieldKind::LargeInt:
+        return QString::number(v.toLongLong());
+    case FieldKind::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::DateTime:
+        return dateTimeText(v.toDateTime());
+    case FieldKind::Blob:
+        return QString::fromUtf8(v.toByteArray());
+    default:
+        return v.toString();
     }
 }
 
@@ -74,9 +80,12 @@ qint64 Field::asLargeInt() const
         return 0;
     switch (m_kind) {
     case FieldKind::Integer:
-    case FieldKind::LargeInt: return v.toLongLong();
-    case FieldKind::Float: return platform::roundHalfEven(v.toDouble());
-    case FieldKind::Boolean: return v.toBool() ? 1 : 0;
+    case FieldKind::LargeInt:
+        return v.toLongLong();
+    case FieldKind::Float:
+        return platform::roundHalfEven(v.toDouble());
+    case FieldKind::Boolean:
+        return v.toBool() ? 1 : 0;
     default: {
         qint64 r = 0;
         const QString s = asString();
@@ -99,9 +108,12 @@ double Field::asFloat() const
         return 0;
     switch (m_kind) {
     case FieldKind::Integer:
-    case FieldKind::LargeInt: return double(v.toLongLong());
-    case FieldKind::Float: return v.toDouble();
-    case FieldKind::Boolean: return v.toBool() ? 1 : 0;
+    case FieldKind::LargeInt:
+        return double(v.toLongLong());
+    case FieldKind::Float:
+        return v.toDouble();
+    case FieldKind::Boolean:
+        return v.toBool() ? 1 : 0;
     default: {
         double r = 0;
         const QString s = asString();
@@ -164,9 +176,7 @@ QVariant Field::convert(const QVariant& v) const
     case FieldKind::WideString:
     case FieldKind::String: {
         QString s;
-        if (isString)
-            s = v.toString();
-        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
             s = platform::floatToStr(v.toDouble());
         else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
             s = dateTimeText(v.toDateTime());
@@ -228,9 +238,11 @@ QVariant Field::convert(const QVariant& v) const
             const QString s = v.toString().trimmed().toUpper();
             if (s.isEmpty())
                 return {};
-            if (s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("Y") || s == QLatin1String("1"))
+            if (s == QLatin1String("TRUE") || s == QLatin1String("T") || s == QLatin1String("Y") ||
+                s == QLatin1String("1"))
                 return true;
-            if (s == QLatin1String("FALSE") || s == QLatin1String("F") || s == QLatin1String("N") || s == QLatin1String("0"))
+            if (s == QLatin1String("FALSE") || s == QLatin1String("F") || s == QLatin1String("N") ||
+                s == QLatin1String("0"))
                 return false;
             notValid(v.toString(), "boolean value");
         }

@@ -31,7 +31,7 @@ enum class FieldRole : quint8 { Data, Calculated, Internal };
 /// (or the row a control is drawing).
 class Field : public QObject {
     Q_OBJECT
-public:
+  public:
     using Event = std::function<void(Field&)>;
     /// Gives the text shown for the field; `displayText` is false for the edit text.
     using GetTextEvent = std::function<QString(Field&, bool displayText)>;
@@ -40,8 +40,14 @@ public:
     FieldKind kind() const { return m_kind; }
     FieldRole role() const { return m_role; }
     bool isCalculated() const { return m_role == FieldRole::Calculated; }
-    bool isText() const { return m_kind == FieldKind::WideString || m_kind == FieldKind::String || m_kind == FieldKind::Memo; }
-    bool isNumeric() const { return m_kind == FieldKind::Integer || m_kind == FieldKind::LargeInt || m_kind == FieldKind::Float; }
+    bool isText() const
+    {
+        return m_kind == FieldKind::WideString || m_kind == FieldKind::String || m_kind == FieldKind::Memo;
+    }
+    bool isNumeric() const
+    {
+        return m_kind == FieldKind::Integer || m_kind == FieldKind::LargeInt || m_kind == FieldKind::Float;
+    }
     /// Size in characters for strings, 0 elsewhere.
     int size() const { return m_size; }
     /// Position in the set's field list.
@@ -107,7 +113,7 @@ public:
     Event onChange;
     GetTextEvent onGetText;
 
-private:
+  private:
     friend class ClientDataSet;
     friend class Provider;
     Field(ClientDataSet* set, const QString& name, FieldKind kind, int size, FieldRole role, bool persistent);

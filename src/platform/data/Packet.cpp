@@ -60,10 +60,14 @@ struct XmlType {
 };
 
 constexpr XmlType kXmlTypes[] = {
-    {FieldKind::WideString, "string.uni", nullptr}, {FieldKind::String, "string", nullptr},
-    {FieldKind::Integer, "i4", nullptr},            {FieldKind::LargeInt, "i8", nullptr},
-    {FieldKind::Float, "r8", nullptr},              {FieldKind::Memo, "bin.hex", "WideText"},
-    {FieldKind::Blob, "bin.hex", "Binary"},         {FieldKind::DateTime, "dateTime", nullptr},
+    {FieldKind::WideString, "string.uni", nullptr},
+    {FieldKind::String, "string", nullptr},
+    {FieldKind::Integer, "i4", nullptr},
+    {FieldKind::LargeInt, "i8", nullptr},
+    {FieldKind::Float, "r8", nullptr},
+    {FieldKind::Memo, "bin.hex", "WideText"},
+    {FieldKind::Blob, "bin.hex", "Binary"},
+    {FieldKind::DateTime, "dateTime", nullptr},
     {FieldKind::Boolean, "boolean", nullptr},
 };
 
@@ -107,16 +111,21 @@ QString decodeName(const QString& name)
     return out;
 }
 
-QString xmlValue(const QByteArray& row, int slot, Storage s)
+QString xmlValue(const PackedRow& row, int slot, Storage s)
 {
     switch (s) {
-    case Storage::Int: return QString::number(rowcodec::intValue(row, slot));
-    case Storage::Float: return exactDouble(rowcodec::floatValue(row, slot));
-    case Storage::Bool: return rowcodec::value(row, slot, s).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Storage::Int:
+        return QString::number(rowcodec::intValue(row, slot));
+    case Storage::Float:
+        return exactDouble(rowcodec::floatValue(row, slot));
+    case Storage::Bool:
+        return rowcodec::value(row, slot, s).toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case Storage::DateTime:
         return rowcodec::value(row, slot, s).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    case Storage::Text: return rowcodec::text(row, slot).toString();
-    case Storage::Bytes: return QString::fromLatin1(rowcodec::value(row, slot, s).toByteArray().toBase64());
+    case Storage::Text:
+        return QString::fromUtf8(rowcodec::text(row, slot));
+    case Storage::Bytes:
+        return QString::fromLatin1(rowcodec::value(row, slot, s).toByteArray().toBase64());
     }
     return {};
 }
@@ -139,30 +148,44 @@ QVariant fromXmlValue(const QString& text, FieldKind kind)
             throw Error(QStringLiteral("Invalid XML data packet: '%1' is not a number").arg(text));
         return v;
     }
-    case Storage::Bool: return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    case Storage::Bool:
+        return text.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
     case Storage::DateTime: {
         QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         if (!dt.isValid())
             dt = QDateTime::fromString(text, Qt::ISODate);
         return dt;
     }
-    case Storage::Text: return text;
-    case Storage::Bytes: return QByteArray::fromBase64(text.toLatin1());
+    case Storage::Text:
+        return text;
+    case Storage::Bytes:
+        return QByteArray::fromBase64(text.toLatin1());
     }
     return {};
 }
 
-QString dumpText(QStringView s)
+QString dumpText(const QString& s)
 {
     QString out = QStringLiteral("'");
     for (QChar c : s) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\'': out += QLatin1String("\\'"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\'':
+            out += QLatin1String("\\'");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out + '\'';
@@ -203,12 +226,24 @@ void DataPacket::addRow(const QVariantList& values)
         if (x.isNull())
             continue;
         switch (storageOf(m_fields[i].kind)) {
-        case Storage::Int: v[i] = x.toLongLong(); break;
-        case Storage::Float: v[i] = x.toDouble(); break;
-        case Storage::Bool: v[i] = x.toBool(); break;
-        case Storage::DateTime: v[i] = x.toDateTime(); break;
-        case Storage::Text: v[i] = x.toString(); break;
-        case Storage::Bytes: v[i] = x.toByteArray(); break;
+        case Storage::Int:
+            v[i] = x.toLongLong();
+            break;
+        case Storage::Float:
+            v[i] = x.toDouble();
+            break;
+        case Storage::Bool:
+            v[i] = x.toBool();
+            break;
+        case Storage::DateTime:
+            v[i] = x.toDateTime();
+            break;
+        case Storage::Text:
+            v[i] = x.toString();
+            break;
+        case Storage::Bytes:
+            v[i] = x.toByteArray();
+            break;
         }
     }
     m_rows.push_back(rowcodec::pack(layoutOf(m_fields), v.data()));
@@ -225,7 +260,8 @@ QByteArray DataPacket::toXml() const
     w.writeStartElement(QStringLiteral("FIELDS"));
     QStringList attrNames;
     for (const FieldDef& d : m_fields) {
-        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes), [&](const XmlType& x) { return x.kind == d.kind; });
+        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes),
+                                        [&](const XmlType& x) { return x.kind == d.kind; });
         attrNames << encodeName(d.name);
         w.writeEmptyElement(QStringLiteral("FIELD"));
         w.writeAttribute(QStringLiteral("attrname"), attrNames.last());
@@ -241,7 +277,7 @@ QByteArray DataPacket::toXml() const
     w.writeEndElement(); // METADATA
     w.writeStartElement(QStringLiteral("ROWDATA"));
     const std::vector<Storage> layout = layoutOf(m_fields);
-    for (const QByteArray& row : m_rows) {
+    for (const PackedRow& row : m_rows) {
         w.writeEmptyElement(QStringLiteral("ROW"));
         for (int i = 0; i < m_fields.size(); ++i)
             if (!rowcodec::isNull(row, i)) // NULL is an absent attribute
@@ -261,6 +297,7 @@ DataPacket DataPacket::fromXml(const QByteArray& xml)
     QHash<QString, int> byAttr;
     std::vector<Storage> layout;
     std::vector<QVariant> values;
+    RowArena arena;
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -293,11 +330,15 @@ DataPacket DataPacket::fromXml(const QByteArray& xml)
                 if (i >= 0)
                     values[i] = fromXmlValue(at.value().toString(), p.m_fields[i].kind);
             }
-            p.m_rows.push_back(rowcodec::pack(layout, values.data()));
+            RowBuilder b{int(layout.size())};
+            for (size_t i = 0; i < layout.size(); ++i)
+                b.value(values[i], layout[i]);
+            p.m_rows.push_back(b.take(&arena));
         }
     }
     if (r.hasError() || !seenPacket)
-        throw Error(QStringLiteral("Invalid XML data packet: %1").arg(r.hasError() ? r.errorString() : QStringLiteral("no DATAPACKET")));
+        throw Error(QStringLiteral("Invalid XML data packet: %1")
+                        .arg(r.hasError() ? r.errorString() : QStringLiteral("no DATAPACKET")));
     return p;
 }
 
@@ -314,19 +355,31 @@ QByteArray DataPacket::toBinary() const
         s << d.name << quint8(d.kind) << qint32(d.size) << d.required;
     s << quint32(m_rows.size());
     const std::vector<Storage> layout = layoutOf(m_fields);
-    for (const QByteArray& row : m_rows) {
+    for (const PackedRow& row : m_rows) {
         for (int i = 0; i < int(layout.size()); ++i) {
             const bool null = rowcodec::isNull(row, i);
             s << quint8(null ? 1 : 0);
             if (null)
                 continue;
             switch (layout[i]) {
-            case Storage::Int: s << qint64(rowcodec::intValue(row, i)); break;
-            case Storage::Float: s << rowcodec::floatValue(row, i); break;
-            case Storage::Bool: s << rowcodec::value(row, i, layout[i]).toBool(); break;
-            case Storage::DateTime: s << qint64(encodeDateTime(rowcodec::value(row, i, layout[i]).toDateTime())); break;
-            case Storage::Text: s << rowcodec::text(row, i).toString(); break;
-            case Storage::Bytes: s << rowcodec::value(row, i, layout[i]).toByteArray(); break;
+            case Storage::Int:
+                s << qint64(rowcodec::intValue(row, i));
+                break;
+            case Storage::Float:
+                s << rowcodec::floatValue(row, i);
+                break;
+            case Storage::Bool:
+                s << rowcodec::value(row, i, layout[i]).toBool();
+                break;
+            case Storage::DateTime:
+                s << qint64(encodeDateTime(rowcodec::value(row, i, layout[i]).toDateTime()));
+                break;
+            case Storage::Text:
+                s << QString::fromUtf8(rowcodec::text(row, i));
+                break;
+            case Storage::Bytes:
+                s << rowcodec::value(row, i, layout[i]).toByteArray();
+                break;
             }
         }
     }
@@ -361,6 +414,8 @@ DataPacket DataPacket::fromBinary(const QByteArray& bytes)
     s >> rowCount;
     const std::vector<Storage> layout = layoutOf(p.m_fields);
     std::vector<QVariant> values(layout.size());
+    RowArena arena;
+    RowBuilder b{int(layout.size())};
     for (quint32 r = 0; r < rowCount && s.status() == QDataStream::Ok; ++r) {
         for (size_t i = 0; i < layout.size(); ++i) {
             quint8 null = 0;
@@ -408,7 +463,9 @@ DataPacket DataPacket::fromBinary(const QByteArray& bytes)
             }
             }
         }
-        p.m_rows.push_back(rowcodec::pack(layout, values.data()));
+        for (size_t i = 0; i < layout.size(); ++i)
+            b.value(values[i], layout[i]);
+        p.m_rows.push_back(b.take(&arena));
     }
     if (s.status() != QDataStream::Ok)
         throw Error(QStringLiteral("Invalid data packet: truncated"));
@@ -447,7 +504,8 @@ QString DataPacket::dump() const
     QString out;
     out += QStringLiteral("FIELDS %1\n").arg(m_fields.size());
     for (const FieldDef& d : m_fields) {
-        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes), [&](const XmlType& x) { return x.kind == d.kind; });
+        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes),
+                                        [&](const XmlType& x) { return x.kind == d.kind; });
         out += QStringLiteral("%1 %2%3 %4%5\n")
                    .arg(d.name, QLatin1String(t->type), t->subtype ? ':' + QLatin1String(t->subtype) : QString())
                    .arg(d.size)
@@ -455,15 +513,16 @@ QString DataPacket::dump() const
     }
     out += QStringLiteral("ROWS %1\n").arg(m_rows.size());
     const std::vector<Storage> layout = layoutOf(m_fields);
-    for (const QByteArray& row : m_rows) {
+    for (const PackedRow& row : m_rows) {
         QStringList cells;
         for (int i = 0; i < int(layout.size()); ++i) {
             if (rowcodec::isNull(row, i))
                 cells << QStringLiteral("NULL");
             else if (layout[i] == Storage::Text)
-                cells << dumpText(rowcodec::text(row, i));
+                cells << dumpText(QString::fromUtf8(rowcodec::text(row, i)));
             else if (layout[i] == Storage::Bytes)
-                cells << QStringLiteral("0x") + QString::fromLatin1(rowcodec::value(row, i, layout[i]).toByteArray().toHex());
+                cells << QStringLiteral("0x") +
+                             QString::fromLatin1(rowcodec::value(row, i, layout[i]).toByteArray().toHex());
             else
                 cells << xmlValue(row, i, layout[i]);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Field.h"
+#include "platform/data/Row.h"
 
 #include <QByteArray>
 #include <QList>
@@ -25,7 +26,7 @@ struct FieldDef {
 /// Fields and rows of a client data set, without change log: what `data()` copies, and what the
 /// XML and binary packet files hold. Rows share storage with the set they came from.
 class DataPacket {
-public:
+  public:
     DataPacket() = default;
 
     const QList<FieldDef>& fields() const { return m_fields; }
@@ -59,10 +60,10 @@ public:
     /// Readable text of fields and rows, one line each: for debugging and tests.
     QString dump() const;
 
-private:
+  private:
     friend class ClientDataSet;
     QList<FieldDef> m_fields;
-    std::vector<QByteArray> m_rows; ///< packed in field order
+    std::vector<PackedRow> m_rows; ///< packed in field order
 };
 
 } // namespace data

@@ -19,18 +19,26 @@ FieldKind kindOf(db::Type type)
 {
     switch (type) {
     case db::Type::SmallInt:
-    case db::Type::Integer: return FieldKind::Integer;
-    case db::Type::BigInt: return FieldKind::LargeInt;
+    case db::Type::Integer:
+        return FieldKind::Integer;
+    case db::Type::BigInt:
+        return FieldKind::LargeInt;
     case db::Type::Numeric:
     case db::Type::Float:
-    case db::Type::Double: return FieldKind::Float;
+    case db::Type::Double:
+        return FieldKind::Float;
     case db::Type::Date:
     case db::Type::Time:
-    case db::Type::Timestamp: return FieldKind::DateTime;
-    case db::Type::TextBlob: return FieldKind::Memo;
-    case db::Type::Blob: return FieldKind::Blob;
-    case db::Type::Boolean: return FieldKind::Boolean;
-    default: return FieldKind::WideString;
+    case db::Type::Timestamp:
+        return FieldKind::DateTime;
+    case db::Type::TextBlob:
+        return FieldKind::Memo;
+    case db::Type::Blob:
+        return FieldKind::Blob;
+    case db::Type::Boolean:
+        return FieldKind::Boolean;
+    default:
+        return FieldKind::WideString;
     }
 }
 
@@ -80,49 +88,85 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
     }
     set.bindFields(defs, ClientDataSet::BindMode::Database);
 
-    // How each slot reads its column: as it comes, as a date or time, or through the field.
-    enum Read : quint8 { AsIs, FromDate, FromTime, Convert };
+    // How each slot reads its column: straight from the fetch buffer where the types allow,
+    // else as a value (dates and times widened, other kinds converted by the field).
+    enum Read : quint8 { Missing, Utf8, Integer, Real, AsIs, FromDate, FromTime, Convert };
     const size_t n = set.m_stored.size();
-    std::vector<int> source = set.m_slotSource;
+    const std::vector<int> source = set.m_slotSource;
     std::vector<Read> how(n, AsIs);
     for (size_t s = 0; s < n; ++s) {
         const int c = source[s];
-        if (c < 0)
+        if (c < 0) {
+            how[s] = Missing;
             continue;
+        }
+        const db::Type t = columns[size_t(c)].type;
         if (set.m_slotConvert[s])
             how[s] = Convert;
-        else if (columns[c].type == db::Type::Date)
+        else if (t == db::Type::Text)
+            how[s] = Utf8;
+        else if (t == db::Type::SmallInt || t == db::Type::Integer || t == db::Type::BigInt)
+            how[s] = Integer;
+        else if (t == db::Type::Double)
+            how[s] = Real;
+        else if (t == db::Type::Date)
             how[s] = FromDate;
-        else if (columns[c].type == db::Type::Time)
+        else if (t == db::Type::Time)
             how[s] = FromTime;
     }
-    std::vector<QVariant> values(n);
+    RowBuilder b{int(n)};
+    RowArena arena;
     std::vector<Row*> rows;
     try {
         while (q.next()) {
             for (size_t s = 0; s < n; ++s) {
                 const int c = source[s];
-                if (c < 0) {
-                    values[s] = QVariant();
-                    continue;
+                switch (how[s]) {
+                case Missing:
+                    b.null();
+                    break;
+                case Utf8: {
+                    QByteArrayView bytes;
+                    if (q.varcharBytes(c, bytes))
+                        b.utf8(bytes);
+                    else
+                        b.null();
+                    break;
                 }
-                values[s] = q.value(c);
-                if (how[s] == AsIs || values[s].isNull())
-                    continue;
-                if (how[s] == FromDate)
-                    values[s] = QDateTime(values[s].toDate(), QTime(0, 0));
-                else if (how[s] == FromTime)
-                    values[s] = QDateTime(QDate(1899, 12, 30), values[s].toTime());
-                else
-                    values[s] = set.m_stored[s]->convert(values[s]);
+                case Integer:
+                    if (q.isNull(c))
+                        b.null();
+                    else
+                        b.integer(q.asInt64(c));
+                    break;
+                case Real:
+                    if (q.isNull(c))
+                        b.null();
+                    else
+                        b.real(q.asFloat(c));
+                    break;
+                default: {
+                    QVariant v = q.value(c);
+                    if (!v.isNull()) {
+                        if (how[s] == FromDate)
+                            v = QDateTime(v.toDate(), QTime(0, 0));
+                        else if (how[s] == FromTime)
+                            v = QDateTime(QDate(1899, 12, 30), v.toTime());
+                        else if (how[s] == Convert)
+                            v = set.m_stored[s]->convert(v);
+                    }
+                    b.value(v, set.m_layout[s]);
+                    break;
+                }
+                }
             }
-            auto* r = new Row;
-            r->data = rowcodec::pack(set.m_layout, values.data());
+            Row* r = set.m_pool.make();
+            r->data = b.take(&arena);
             rows.push_back(r);
         }
     } catch (...) {
         for (Row* r : rows)
-            delete r;
+            set.m_pool.release(r);
         throw;
     }
     set.adoptRows(rows);
@@ -156,7 +200,7 @@ void Provider::apply(ClientDataSet& set)
     const bool whereKey = std::any_of(cols.begin(), cols.end(), [](const Col& c) { return c.key; });
     const QString rows1 = m_firstMatchOnly ? QStringLiteral(" ROWS 1") : QString();
 
-    auto whereClause = [&](const QByteArray& original, QStringList& parts, QVariantList& values) {
+    auto whereClause = [&](const PackedRow& original, QStringList& parts, QVariantList& values) {
         for (const Col& c : cols) {
             if (whereKey ? !c.key : c.blob)
                 continue;
@@ -205,9 +249,9 @@ void Provider::apply(ClientDataSet& set)
                     marks << QStringLiteral("?");
                     values << rowcodec::value(r->data, c.slot, c.storage);
                 }
-                const QString sql = names.isEmpty()
-                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable)
-                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quotedTable, names.join(','), marks.join(','));
+                const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedTable)
+                                                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                          .arg(quotedTable, names.join(','), marks.join(','));
                 run(sql, values);
                 break;
             }
@@ -215,12 +259,10 @@ void Provider::apply(ClientDataSet& set)
                 QStringList sets, where;
                 QVariantList values, whereValues;
                 for (const Col& c : cols) {
-                    const QVariant now = rowcodec::value(r->data, c.slot, c.storage);
-                    const QVariant was = rowcodec::value(r->original, c.slot, c.storage);
-                    if (now.isNull() == was.isNull() && now == was)
+                    if (rowcodec::sameValue(r->data, r->original, c.slot))
                         continue;
                     sets << c.name + QStringLiteral("=?");
-                    values << now;
+                    values << rowcodec::value(r->data, c.slot, c.storage);
                 }
                 if (sets.isEmpty())
                     break;
@@ -281,8 +323,9 @@ QString Provider::firstTableAfterFrom(const QString& sql)
             ++depth;
         } else if (c == ')') {
             --depth;
-        } else if (depth == 0 && (c == 'f' || c == 'F') && (i == 0 || !isIdentChar(sql[i - 1]))
-                   && platform::sameText(QStringView(sql).mid(i, 4), u"FROM") && (i + 4 >= n || !isIdentChar(sql[i + 4]))) {
+        } else if (depth == 0 && (c == 'f' || c == 'F') && (i == 0 || !isIdentChar(sql[i - 1])) &&
+                   platform::sameText(QStringView(sql).mid(i, 4), u"FROM") &&
+                   (i + 4 >= n || !isIdentChar(sql[i + 4]))) {
             int j = i + 4;
             while (j < n && sql[j].isSpace())
                 ++j;
@@ -320,11 +363,21 @@ void bindFromFields(db::Query& query, const ClientDataSet& set, bool trimText)
         case FieldKind::LargeInt:
             query.bind(name, platform::strToInt64Def(f->asString(), 0));
             break;
-        case FieldKind::Float: query.bind(name, f->asFloat()); break;
-        case FieldKind::Memo: query.bind(name, f->asString().toUtf8()); break;
-        case FieldKind::Blob: query.bind(name, f->value().toByteArray()); break;
-        case FieldKind::DateTime: query.bind(name, f->isNull() ? QVariant() : QVariant(f->asDateTime())); break;
-        case FieldKind::Boolean: query.bind(name, f->asBoolean()); break;
+        case FieldKind::Float:
+            query.bind(name, f->asFloat());
+            break;
+        case FieldKind::Memo:
+            query.bind(name, f->asString().toUtf8());
+            break;
+        case FieldKind::Blob:
+            query.bind(name, f->value().toByteArray());
+            break;
+        case FieldKind::DateTime:
+            query.bind(name, f->isNull() ? QVariant() : QVariant(f->asDateTime()));
+            break;
+        case FieldKind::Boolean:
+            query.bind(name, f->asBoolean());
+            break;
         }
     }
 }

@@ -18,7 +18,7 @@ class ClientDataSet;
 /// one table as INSERT, UPDATE and DELETE statements with bound values.
 class Provider : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Provider(db::Connection* connection = nullptr, QObject* parent = nullptr);
 
     db::Connection* connection() const { return m_connection; }
@@ -40,7 +40,7 @@ public:
     /// The first table named after the top-level FROM of a SELECT, upper-cased; empty when none.
     static QString firstTableAfterFrom(const QString& sql);
 
-private:
+  private:
     friend class ClientDataSet;
     /// Runs the statement with the named parameter values and reads every row into the set; the
     /// statement is released afterwards so that the table can be dropped at once.

@@ -1,28 +1,15 @@
 #include "platform/data/Row.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
 
 namespace data {
 
 namespace {
-
-constexpr quint32 kNull = 0x80000000u;
-constexpr quint32 kOffset = 0x7fffffffu;
-
-inline quint32 offsetAt(const char* base, int slot)
-{
-    quint32 v;
-    std::memcpy(&v, base + 4 * slot, 4);
-    return v;
-}
-
-template <typename T>
-inline T readAt(const char* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 qint64 encodeDateTime(const QDateTime& dt)
 {
@@ -35,23 +22,59 @@ QDateTime decodeDateTime(qint64 v)
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000LL)));
 }
 
-int valueBytes(Storage s, const QVariant& v)
+/// Where a slot's value lies in a row.
+struct Span {
+    const char* data = nullptr;
+    qsizetype size = 0;
+    bool null = true;
+};
+
+inline Span span(const PackedRow& row, int slot)
 {
-    switch (s) {
-    case Storage::Int:
-    case Storage::Float:
-    case Storage::DateTime: return 8;
-    case Storage::Bool: return 2;
-    case Storage::Text: {
-        const int n = int(v.toString().size());
-        return 2 * n;
+    if (row.isEmpty())
+        return {};
+    const char* base = row.constData();
+    quint32 from, to;
+    bool null;
+    if (base[0] == 0) {
+        quint16 a, b;
+        std::memcpy(&a, base + 1 + 2 * size_t(slot), 2);
+        std::memcpy(&b, base + 1 + 2 * size_t(slot + 1), 2);
+        null = a & 0x8000u;
+        from = a & 0x7fffu;
+        to = b & 0x7fffu;
+    } else {
+        quint32 a, b;
+        std::memcpy(&a, base + 1 + 4 * size_t(slot), 4);
+        std::memcpy(&b, base + 1 + 4 * size_t(slot + 1), 4);
+        null = a & 0x80000000u;
+        from = a & 0x7fffffffu;
+        to = b & 0x7fffffffu;
     }
-    case Storage::Bytes: {
-        const int n = int(v.toByteArray().size());
-        return 4 + n + (n & 1);
-    }
-    }
-    return 0;
+    if (null)
+        return {};
+    return {base + from, qsizetype(to - from), false};
+}
+
+template <typename T> inline T read(const Span& s)
+{
+    T v{};
+    if (!s.null)
+        std::memcpy(&v, s.data, sizeof v);
+    return v;
+}
+
+bool isAscii(QByteArrayView v)
+{
+    for (char c : v)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+inline uchar foldAscii(uchar c)
+{
+    return (c >= 'a' && c <= 'z') ? uchar(c - 32) : c;
 }
 
 } // namespace
@@ -60,139 +83,442 @@ Storage storageOf(FieldKind kind)
 {
     switch (kind) {
     case FieldKind::Integer:
-    case FieldKind::LargeInt: return Storage::Int;
-    case FieldKind::Float: return Storage::Float;
-    case FieldKind::Boolean: return Storage::Bool;
-    case FieldKind::DateTime: return Storage::DateTime;
-    case FieldKind::Blob: return Storage::Bytes;
+    case FieldKind::LargeInt:
+        return Storage::Int;
+    case FieldKind::Float:
+        return Storage::Float;
+    case FieldKind::Boolean:
+        return Storage::Bool;
+    case FieldKind::DateTime:
+        return Storage::DateTime;
+    case FieldKind::Blob:
+        return Storage::Bytes;
     case FieldKind::WideString:
     case FieldKind::String:
-    case FieldKind::Memo: return Storage::Text;
+    case FieldKind::Memo:
+        return Storage::Text;
     }
     return Storage::Text;
 }
 
-namespace rowcodec {
-
-QByteArray pack(const std::vector<Storage>& layout, const QVariant* values)
+RowBuilder::RowBuilder(int slotCount) : m_slots(slotCount)
 {
-    const int n = int(layout.size());
-    qsizetype total = 4 * (n + 1);
-    for (int i = 0; i < n; ++i)
-        if (!values[i].isNull())
-            total += valueBytes(layout[i], values[i]);
-    QByteArray row(total, Qt::Uninitialized);
-    char* base = row.data();
-    quint32 pos = quint32(4 * (n + 1));
-    for (int i = 0; i < n; ++i) {
-        const QVariant& v = values[i];
-        if (v.isNull()) {
-            const quint32 off = pos | kNull;
-            std::memcpy(base + 4 * i, &off, 4);
+    m_data.reserve(512);
+    m_offset.resize(size_t(slotCount) + 1);
+}
+
+char* RowBuilder::grow(qsizetype bytes)
+{
+    const size_t at = m_data.size();
+    m_data.resize(at + size_t(bytes));
+    return m_data.data() + at;
+}
+
+void RowBuilder::begin(bool isNull)
+{
+    m_offset[size_t(m_next++)] = quint32(m_data.size()) | (isNull ? 0x80000000u : 0u);
+}
+
+void RowBuilder::null()
+{
+    begin(true);
+}
+
+void RowBuilder::integer(qint64 v)
+{
+    begin(false);
+    std::memcpy(grow(8), &v, 8);
+}
+
+void RowBuilder::real(double v)
+{
+    begin(false);
+    std::memcpy(grow(8), &v, 8);
+}
+
+void RowBuilder::boolean(bool v)
+{
+    begin(false);
+    *grow(1) = v ? 1 : 0;
+}
+
+void RowBuilder::dateTime(const QDateTime& v)
+{
+    begin(false);
+    const qint64 x = encodeDateTime(v);
+    std::memcpy(grow(8), &x, 8);
+}
+
+void RowBuilder::text(QStringView v)
+{
+    begin(false);
+    // UTF-16 to UTF-8: at most three bytes per unit.
+    const size_t at = m_data.size();
+    m_data.resize(at + 3 * size_t(v.size()));
+    auto* out = reinterpret_cast<uchar*>(m_data.data() + at);
+    uchar* const start = out;
+    const char16_t* p = v.utf16();
+    const char16_t* const end = p + v.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            *out++ = uchar(c);
             continue;
         }
-        std::memcpy(base + 4 * i, &pos, 4);
-        char* p = base + pos;
-        switch (layout[i]) {
-        case Storage::Int: {
-            const qint64 x = v.toLongLong();
-            std::memcpy(p, &x, 8);
-            pos += 8;
-            break;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *out++ = uchar(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = uchar(0xE0 | (c >> 12));
+            *out++ = uchar(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *out++ = uchar(0xF0 | (c >> 18));
+            *out++ = uchar(0x80 | ((c >> 12) & 0x3F));
+            *out++ = uchar(0x80 | ((c >> 6) & 0x3F));
         }
-        case Storage::Float: {
-            const double x = v.toDouble();
-            std::memcpy(p, &x, 8);
-            pos += 8;
-            break;
-        }
-        case Storage::DateTime: {
-            const qint64 x = encodeDateTime(v.toDateTime());
-            std::memcpy(p, &x, 8);
-            pos += 8;
-            break;
-        }
-        case Storage::Bool:
-            p[0] = v.toBool() ? 1 : 0;
-            p[1] = 0;
-            pos += 2;
-            break;
-        case Storage::Text: {
-            const QString s = v.toString();
-            std::memcpy(p, s.constData(), 2 * size_t(s.size()));
-            pos += quint32(2 * s.size());
-            break;
-        }
-        case Storage::Bytes: {
-            const QByteArray b = v.toByteArray();
-            const quint32 len = quint32(b.size());
-            std::memcpy(p, &len, 4);
-            std::memcpy(p + 4, b.constData(), len);
-            if (len & 1)
-                p[4 + len] = 0;
-            pos += 4 + len + (len & 1);
-            break;
-        }
+        *out++ = uchar(0x80 | (c & 0x3F));
+    }
+    m_data.resize(at + size_t(out - start));
+}
+
+void RowBuilder::utf8(QByteArrayView v)
+{
+    begin(false);
+    std::memcpy(grow(v.size()), v.data(), size_t(v.size()));
+}
+
+void RowBuilder::bytes(QByteArrayView v)
+{
+    begin(false);
+    std::memcpy(grow(v.size()), v.data(), size_t(v.size()));
+}
+
+void RowBuilder::value(const QVariant& v, Storage storage)
+{
+    if (v.isNull()) {
+        null();
+        return;
+    }
+    switch (storage) {
+    case Storage::Int:
+        integer(v.toLongLong());
+        break;
+    case Storage::Float:
+        real(v.toDouble());
+        break;
+    case Storage::Bool:
+        boolean(v.toBool());
+        break;
+    case Storage::DateTime:
+        dateTime(v.toDateTime());
+        break;
+    case Storage::Text:
+        if (v.typeId() == QMetaType::QString)
+            text(*static_cast<const QString*>(v.constData()));
+        else
+            text(v.toString());
+        break;
+    case Storage::Bytes:
+        if (v.typeId() == QMetaType::QByteArray)
+            bytes(*static_cast<const QByteArray*>(v.constData()));
+        else
+            bytes(v.toByteArray());
+        break;
+    }
+}
+
+PackedRow RowBuilder::take(RowArena* arena)
+{
+    while (m_next < m_slots)
+        null();
+    m_offset[size_t(m_slots)] = quint32(m_data.size());
+    const size_t count = size_t(m_slots) + 1;
+    const bool narrow = 1 + 2 * count + m_data.size() < 0x8000;
+    const size_t header = 1 + (narrow ? 2 : 4) * count;
+    PackedRow row;
+    RowArena own(false);
+    char* p = (arena ? *arena : own).allocate(quint32(header + m_data.size()), row);
+    p[0] = narrow ? 0 : 1;
+    for (size_t i = 0; i < count; ++i) {
+        const quint32 o = m_offset[i];
+        const quint32 pos = quint32(header) + (o & 0x7fffffffu);
+        if (narrow) {
+            const quint16 x = quint16(pos | ((o & 0x80000000u) ? 0x8000u : 0u));
+            std::memcpy(p + 1 + 2 * i, &x, 2);
+        } else {
+            const quint32 x = pos | (o & 0x80000000u);
+            std::memcpy(p + 1 + 4 * i, &x, 4);
         }
     }
-    std::memcpy(base + 4 * n, &pos, 4);
+    if (!m_data.empty())
+        std::memcpy(p + header, m_data.data(), m_data.size());
+    m_data.clear();
+    m_next = 0;
     return row;
 }
 
-bool isNull(const QByteArray& row, int slot)
-{
-    return row.isEmpty() || (offsetAt(row.constData(), slot) & kNull);
-}
+// --- shared row memory ---------------------------------------------------------------------
 
-QStringView text(const QByteArray& row, int slot)
-{
-    if (isNull(row, slot))
-        return {};
-    const char* base = row.constData();
-    const quint32 from = offsetAt(base, slot) & kOffset;
-    const quint32 to = offsetAt(base, slot + 1) & kOffset;
-    // Offsets are even and the block is malloc-aligned, so the UTF-16 units are aligned.
-    return QStringView(reinterpret_cast<const char16_t*>(base + from), qsizetype((to - from) / 2));
-}
+struct PackedRow::Block {
+    std::atomic<int> refs{1};
+    size_t mapped = 0; ///< length of the mapping, 0 when from malloc
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
 
-qint64 intValue(const QByteArray& row, int slot)
-{
-    if (isNull(row, slot))
-        return 0;
-    return readAt<qint64>(row.constData() + (offsetAt(row.constData(), slot) & kOffset));
-}
+namespace {
 
-double floatValue(const QByteArray& row, int slot)
-{
-    if (isNull(row, slot))
-        return 0;
-    return readAt<double>(row.constData() + (offsetAt(row.constData(), slot) & kOffset));
-}
+constexpr size_t kLargestBlock = size_t(4) << 20;
+constexpr size_t kMapFrom = size_t(256) << 10;
 
-QVariant value(const QByteArray& row, int slot, Storage storage)
-{
-    if (isNull(row, slot))
-        return {};
-    const char* p = row.constData() + (offsetAt(row.constData(), slot) & kOffset);
-    switch (storage) {
-    case Storage::Int: return QVariant(readAt<qint64>(p));
-    case Storage::Float: return QVariant(readAt<double>(p));
-    case Storage::Bool: return QVariant(p[0] != 0);
-    case Storage::DateTime: return QVariant(decodeDateTime(readAt<qint64>(p)));
-    case Storage::Text: return QVariant(text(row, slot).toString());
-    case Storage::Bytes: {
-        const quint32 len = readAt<quint32>(p);
-        return QVariant(QByteArray(p + 4, qsizetype(len)));
+/// Large blocks freed by closed sets, kept for the next open: a reopen then writes to memory
+/// that is already there instead of faulting in fresh pages.
+struct BlockCache {
+    static constexpr size_t kLimit = size_t(64) << 20;
+    std::mutex mutex;
+    std::vector<PackedRow::Block*> blocks;
+    size_t bytes = 0;
+
+    PackedRow::Block* take(size_t total)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (blocks[i]->mapped == total) {
+                PackedRow::Block* b = blocks[i];
+                blocks.erase(blocks.begin() + qsizetype(i));
+                bytes -= total;
+                b->refs.store(1, std::memory_order_relaxed);
+                return b;
+            }
+        }
+        return nullptr;
     }
+    bool keep(PackedRow::Block* b)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (bytes + b->mapped > kLimit)
+            return false;
+        blocks.push_back(b);
+        bytes += b->mapped;
+        return true;
+    }
+};
+
+BlockCache& blockCache()
+{
+    static BlockCache* cache = new BlockCache; // outlives every set, also at exit
+    return *cache;
+}
+
+PackedRow::Block* newBlock(size_t capacity)
+{
+    const size_t total = sizeof(PackedRow::Block) + capacity;
+#ifdef MAP_POPULATE
+    if (total >= kMapFrom) {
+        if (PackedRow::Block* b = blockCache().take(total))
+            return b;
+        // Large blocks come mapped with their pages already present: touching fresh pages one
+        // fault at a time costs more than the copy itself on virtual machines.
+        void* mem = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mem == MAP_FAILED)
+            throw std::bad_alloc();
+        auto* b = new (mem) PackedRow::Block;
+        b->mapped = total;
+        return b;
+    }
+#endif
+    void* mem = std::malloc(total);
+    if (!mem)
+        throw std::bad_alloc();
+    return new (mem) PackedRow::Block;
+}
+
+void freeBlock(PackedRow::Block* b)
+{
+    const size_t mapped = b->mapped;
+#ifdef MAP_POPULATE
+    if (mapped) {
+        if (!blockCache().keep(b)) {
+            b->~Block();
+            munmap(b, mapped);
+        }
+        return;
+    }
+#endif
+    b->~Block();
+    std::free(b);
+}
+
+} // namespace
+
+void PackedRow::ref() const
+{
+    if (m_block)
+        m_block->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+void PackedRow::deref()
+{
+    if (m_block && m_block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        freeBlock(m_block);
+    m_block = nullptr;
+}
+
+RowArena::~RowArena()
+{
+    if (m_block) {
+        PackedRow owner; // drops the arena's own reference
+        owner.m_block = m_block;
+    }
+}
+
+char* RowArena::allocate(quint32 size, PackedRow& row)
+{
+    if (!m_block || m_used + size > m_capacity) {
+        if (m_block) {
+            PackedRow owner;
+            owner.m_block = m_block;
+        }
+        // Blocks grow with the set, so a small set stays small and a large one needs few blocks.
+        size_t want = size;
+        if (m_growing) {
+            want = std::max<size_t>(m_nextBlock, size);
+            m_nextBlock = std::min(m_nextBlock * 2, kLargestBlock);
+        }
+        m_block = newBlock(want);
+        m_capacity = want;
+        m_used = 0;
+    }
+    char* p = m_block->bytes() + m_used;
+    m_used += size;
+    row = PackedRow();
+    row.m_block = m_block;
+    row.m_data = p;
+    row.m_size = size;
+    row.ref();
+    return p;
+}
+
+Row* RowPool::make()
+{
+    if (!m_free.empty()) {
+        Row* r = m_free.back();
+        m_free.pop_back();
+        return r;
+    }
+    if (m_usedInLast == kBlock) {
+        m_blocks.push_back(std::make_unique<Row[]>(kBlock));
+        m_usedInLast = 0;
+    }
+    return &m_blocks.back()[m_usedInLast++];
+}
+
+void RowPool::release(Row* row)
+{
+    *row = Row();
+    m_free.push_back(row);
+}
+
+void RowPool::clear()
+{
+    m_blocks.clear();
+    m_free.clear();
+    m_usedInLast = kBlock;
+}
+
+namespace rowcodec {
+
+PackedRow pack(const std::vector<Storage>& layout, const QVariant* values)
+{
+    RowBuilder b{int(layout.size())};
+    for (size_t i = 0; i < layout.size(); ++i)
+        b.value(values[i], layout[i]);
+    return b.take();
+}
+
+bool isNull(const PackedRow& row, int slot)
+{
+    return span(row, slot).null;
+}
+
+QByteArrayView text(const PackedRow& row, int slot)
+{
+    const Span s = span(row, slot);
+    return s.null ? QByteArrayView() : QByteArrayView(s.data, s.size);
+}
+
+qint64 intValue(const PackedRow& row, int slot)
+{
+    return read<qint64>(span(row, slot));
+}
+
+double floatValue(const PackedRow& row, int slot)
+{
+    return read<double>(span(row, slot));
+}
+
+QVariant value(const PackedRow& row, int slot, Storage storage)
+{
+    const Span s = span(row, slot);
+    if (s.null)
+        return {};
+    switch (storage) {
+    case Storage::Int:
+        return QVariant(read<qint64>(s));
+    case Storage::Float:
+        return QVariant(read<double>(s));
+    case Storage::Bool:
+        return QVariant(s.data[0] != 0);
+    case Storage::DateTime:
+        return QVariant(decodeDateTime(read<qint64>(s)));
+    case Storage::Text:
+        return QVariant(QString::fromUtf8(s.data, s.size));
+    case Storage::Bytes:
+        return QVariant(QByteArray(s.data, s.size));
     }
     return {};
 }
 
-void unpack(const QByteArray& row, const std::vector<Storage>& layout, std::vector<QVariant>& out)
+void unpack(const PackedRow& row, const std::vector<Storage>& layout, std::vector<QVariant>& out)
 {
     out.resize(layout.size());
     for (int i = 0; i < int(layout.size()); ++i)
         out[i] = value(row, i, layout[i]);
+}
+
+bool sameValue(const PackedRow& a, const PackedRow& b, int slot)
+{
+    const Span x = span(a, slot), y = span(b, slot);
+    if (x.null || y.null)
+        return x.null == y.null;
+    return x.size == y.size && std::memcmp(x.data, y.data, size_t(x.size)) == 0;
+}
+
+int compareText(QByteArrayView a, QByteArrayView b, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseSensitive) {
+        // Byte order of UTF-8 is code point order.
+        const int c = std::memcmp(a.data(), b.data(), size_t(std::min(a.size(), b.size())));
+        return c != 0 ? c : (a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0));
+    }
+    if (!isAscii(a) || !isAscii(b))
+        return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), cs);
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar x = foldAscii(uchar(a[i])), y = foldAscii(uchar(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool startsWithText(QByteArrayView text, QByteArrayView prefix, Qt::CaseSensitivity cs)
+{
+    if (cs == Qt::CaseSensitive || (isAscii(text) && isAscii(prefix)))
+        return prefix.size() <= text.size() && compareText(text.first(prefix.size()), prefix, cs) == 0;
+    return QString::fromUtf8(text).startsWith(QString::fromUtf8(prefix), cs);
 }
 
 } // namespace rowcodec

@@ -629,6 +629,15 @@ QString Query::asString(int column) const
     }
 }
 
+bool Query::varcharBytes(int column, QByteArrayView& bytes) const
+{
+    if (isNull(column) || d->outSlots[column].type != SQL_VARYING)
+        return false;
+    const unsigned char* p = d->row.data() + d->outSlots[column].offset;
+    bytes = QByteArrayView(reinterpret_cast<const char*>(p + 2), *reinterpret_cast<const unsigned short*>(p));
+    return true;
+}
+
 qint64 Query::asInt64(int column, qint64 fallback) const
 {
     if (isNull(column))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -74,6 +75,9 @@ public:
     int asInteger(const QString& name, int fallback = 0) const { return asInteger(checkedIndex(name), fallback); }
     double asFloat(int column, double fallback = 0) const;
     double asFloat(const QString& name, double fallback = 0) const { return asFloat(checkedIndex(name), fallback); }
+    /// The UTF-8 bytes of a VARCHAR value of the current row, without conversion, for readers that
+    /// decode many rows in place; false for NULL and for columns of other types.
+    bool varcharBytes(int column, QByteArrayView& bytes) const;
 
     /// Called by the connection when it closes: statements and cursors are gone.
     void detach();

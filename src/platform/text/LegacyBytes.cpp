@@ -30,8 +30,7 @@ struct Converter {
     }
 };
 
-template <typename Stop>
-int walk(const QString& text, Stop stop)
+template <typename Stop> int walk(const QString& text, Stop stop)
 {
     static Converter conv; // one user-interface thread
     int bytes = 0;

@@ -13,7 +13,7 @@ namespace {
 using Log = QStringList;
 
 class MemorySet : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ds.setObjectName("CDS_Test");
@@ -185,8 +185,7 @@ TEST_F(MemorySet, LeavingARow)
              EXPECT_EQ(ds.state(), DataSetState::Browse);
          }},
         {"cancel of an insert", [&] { ds.append(); }, [&] { ds.cancel(); },
-         Log{"BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"},
-         [&] { EXPECT_EQ(ds.recordCount(), 2); }},
+         Log{"BeforeCancel", "BeforeScroll", "AfterCancel", "AfterScroll"}, [&] { EXPECT_EQ(ds.recordCount(), 2); }},
         {"BeforeCancel that aborts",
          [&] {
              ds.append();
@@ -200,8 +199,7 @@ TEST_F(MemorySet, LeavingARow)
              ds.clearFields();
              ds.addField("X", FieldKind::Integer);
          },
-         [&] { ds.createDataSet(); }, Log{"BeforeOpen", "AfterOpen"},
-         [&] { EXPECT_TRUE(ds.bof() && ds.eof()); }},
+         [&] { ds.createDataSet(); }, Log{"BeforeOpen", "AfterOpen"}, [&] { EXPECT_TRUE(ds.bof() && ds.eof()); }},
         {"locate with no match", [] {}, [&] { EXPECT_FALSE(ds.locate("CODE", "ZZZ")); }, Log{"BeforeScroll"},
          [&] { EXPECT_EQ(ds.recNo(), 1) << "position unchanged"; }},
         {"unmodified edit row, last", [&] { ds.edit(); }, [&] { ds.last(); },
@@ -211,8 +209,8 @@ TEST_F(MemorySet, LeavingARow)
              ds.append();
              code->setAsString("C");
          },
-         [&] { EXPECT_TRUE(ds.locate("CODE", "A")); },
-         Log{"BeforeScroll", "BeforePost", "AfterPost", "AfterScroll"}, [&] { EXPECT_EQ(ds.recordCount(), 3); }},
+         [&] { EXPECT_TRUE(ds.locate("CODE", "A")); }, Log{"BeforeScroll", "BeforePost", "AfterPost", "AfterScroll"},
+         [&] { EXPECT_EQ(ds.recordCount(), 3); }},
         {"next on the last row", [&] { ds.last(); }, [&] { ds.next(); }, Log{"BeforeScroll", "AfterScroll"},
          [&] { EXPECT_TRUE(ds.eof()); }},
     };

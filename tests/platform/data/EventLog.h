@@ -28,15 +28,12 @@ struct EventLog {
     static std::vector<std::pair<data::ClientDataSet::Event*, const char*>> eventSlots(data::ClientDataSet& ds)
     {
         return {
-            {&ds.beforeOpen, "BeforeOpen"},     {&ds.afterOpen, "AfterOpen"},
-            {&ds.beforeClose, "BeforeClose"},   {&ds.afterClose, "AfterClose"},
-            {&ds.beforeInsert, "BeforeInsert"}, {&ds.afterInsert, "AfterInsert"},
-            {&ds.beforeEdit, "BeforeEdit"},     {&ds.afterEdit, "AfterEdit"},
-            {&ds.beforePost, "BeforePost"},     {&ds.afterPost, "AfterPost"},
-            {&ds.beforeCancel, "BeforeCancel"}, {&ds.afterCancel, "AfterCancel"},
-            {&ds.beforeDelete, "BeforeDelete"}, {&ds.afterDelete, "AfterDelete"},
-            {&ds.beforeScroll, "BeforeScroll"}, {&ds.afterScroll, "AfterScroll"},
-            {&ds.onNewRecord, "OnNewRecord"},
+            {&ds.beforeOpen, "BeforeOpen"},     {&ds.afterOpen, "AfterOpen"},       {&ds.beforeClose, "BeforeClose"},
+            {&ds.afterClose, "AfterClose"},     {&ds.beforeInsert, "BeforeInsert"}, {&ds.afterInsert, "AfterInsert"},
+            {&ds.beforeEdit, "BeforeEdit"},     {&ds.afterEdit, "AfterEdit"},       {&ds.beforePost, "BeforePost"},
+            {&ds.afterPost, "AfterPost"},       {&ds.beforeCancel, "BeforeCancel"}, {&ds.afterCancel, "AfterCancel"},
+            {&ds.beforeDelete, "BeforeDelete"}, {&ds.afterDelete, "AfterDelete"},   {&ds.beforeScroll, "BeforeScroll"},
+            {&ds.afterScroll, "AfterScroll"},   {&ds.onNewRecord, "OnNewRecord"},
         };
     }
 

@@ -51,11 +51,13 @@ TEST(Packets, BinaryPacketReadsBackUnchangedInAnotherProcess)
                                                      "'P2' | NULL | NULL | NULL\n"
                                                      "'產品' | 0 | 'a' | ''\n"));
 
-    // Loading replaces the fields of the set it goes into.
+    // The packet brings its fields; the set's own internal field stays, empty.
     ClientDataSet loaded;
-    loaded.addField("OLD", FieldKind::Integer, 0, FieldRole::Internal);
+    Field* own = loaded.addField("OLD", FieldKind::Integer, 0, FieldRole::Internal);
     loaded.loadFromFile(path);
     EXPECT_EQ(loaded.recordCount(), 3);
+    EXPECT_EQ(loaded.fieldCount(), 5);
+    EXPECT_TRUE(own->isNull());
     EXPECT_EQ(loaded.fieldByName("NOTE")->kind(), FieldKind::String);
     loaded.next();
     EXPECT_TRUE(loaded.fieldByName("P_QTY")->isNull());
@@ -108,7 +110,8 @@ TEST(Packets, XmlTranslationTableRoundTrips)
     const QByteArray xml = f.readAll();
     EXPECT_TRUE(xml.contains("<DATAPACKET Version=\"2.0\">"));
     EXPECT_TRUE(xml.contains(QStringLiteral("客戶編號").toUtf8())) << "UTF-8, not character references";
-    const QByteArray firstRow = xml.mid(xml.indexOf("<ROW "), xml.indexOf("/>", xml.indexOf("<ROW ")) - xml.indexOf("<ROW "));
+    const QByteArray firstRow =
+        xml.mid(xml.indexOf("<ROW "), xml.indexOf("/>", xml.indexOf("<ROW ")) - xml.indexOf("<ROW "));
     EXPECT_FALSE(firstRow.contains("COMPONENT_HINT")) << "NULL is an absent attribute: " << firstRow.constData();
     EXPECT_TRUE(xml.contains("attrname=\"COMPONENT_CAPTION\" fieldtype=\"string.uni\" WIDTH=\"100\""));
 

@@ -1,8 +1,8 @@
 // Filling sets from the database and writing their change logs back.
+#include "platform/data/Provider.h"
 #include "EventLog.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -16,7 +16,7 @@ using namespace testsupport;
 namespace {
 
 class ProviderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         path = freshDatabase(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -230,6 +230,10 @@ TEST_F(ProviderTest, PersistentFieldsComeFirstAndMustBeInTheResult)
     EXPECT_EQ(ds.field(2)->fieldName(), "NAME");
     EXPECT_EQ(amt->displayText(), "1.50");
     EXPECT_EQ(code->originTable(), "T");
+    ds.close();
+    Field* name = ds.addField("NAME", FieldKind::WideString);
+    ds.open();
+    EXPECT_EQ(name->size(), 20) << "a text field defined without a size takes the column's";
 
     // Close, new text, open: the form's reopen.
     ds.close();
@@ -242,7 +246,7 @@ TEST_F(ProviderTest, PersistentFieldsComeFirstAndMustBeInTheResult)
         EXPECT_EQ(e.message(), "Field 'NOW_AMT' not found");
     }
     EXPECT_FALSE(ds.active());
-    ds.setCommandText("SELECT NOW_AMT, CODE FROM T WHERE CODE = :CODE");
+    ds.setCommandText("SELECT NAME, NOW_AMT, CODE FROM T WHERE CODE = :CODE");
     ds.open();
     EXPECT_EQ(ds.recordCount(), 1);
 }

@@ -1,6 +1,6 @@
+#include "platform/text/DateText.h"
 #include "LocaleGuard.h"
 #include "platform/Errors.h"
-#include "platform/text/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using namespace platform;
 namespace {
 
 class DateText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         setClock([] { return QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 45)); });
@@ -27,7 +27,7 @@ protected:
             {"yyyymmddhhnnsszz", "2024030507080945"}, // zz: at least two digits
             {"YYYYMMDDHHNNSSZZZ", "20240305070809045"},
             {"YYYYMMDD-XXXX", "20240305-XXXX"}, // other letters are literal
-            {"YYYY/MM/DD", "2024/03/05"},      // "/" never becomes the locale's separator
+            {"YYYY/MM/DD", "2024/03/05"},       // "/" never becomes the locale's separator
             {"HH:NN", "07:08"},
             {"hhnnss", "070809"},
             {"yyyymmdd'mm'", "20240305mm"}, // quoted text is literal

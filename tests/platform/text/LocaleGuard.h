@@ -12,15 +12,15 @@
 /// Switches the C library and Qt to German (decimal comma, "." as date separator) for one scope.
 /// The locale is compiled into the run's scratch folder, so no system locale is needed.
 class GermanLocale {
-public:
+  public:
     GermanLocale()
     {
         static const bool built = [] {
             const QString dir = testsupport::tempDir() + QStringLiteral("/locales");
             QDir().mkpath(dir);
             QProcess::execute(QStringLiteral("localedef"),
-                              {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                               dir + QStringLiteral("/de_DE.UTF-8")});
+                              {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                               QStringLiteral("UTF-8"), dir + QStringLiteral("/de_DE.UTF-8")});
             if (!QFileInfo::exists(dir + QStringLiteral("/de_DE.UTF-8")))
                 return false;
             qputenv("LOCPATH", QFile::encodeName(dir));
@@ -43,6 +43,6 @@ public:
         return m_active && QByteArray(buf) == "1,5";
     }
 
-private:
+  private:
     bool m_active = false;
 };

@@ -1,6 +1,6 @@
+#include "platform/text/NumberText.h"
 #include "LocaleGuard.h"
 #include "platform/Errors.h"
-#include "platform/text/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +66,9 @@ void checkNumberTable()
         int intWant;
     };
     const Read reads[] = {
-        {"1,5", 0, 0},        {" 12.5 ", 12.5, 0}, {"", 0, 0},        {"abc", 0, 0},
-        {"-7", -7, -7},       {"+3", 3, 3},        {"1e3", 1000, 0},  {".5", 0.5, 0},
-        {"12 3", 0, 0},       {"99999999999", 99999999999.0, 0}, {"\t42\n", 42, 42},
+        {"1,5", 0, 0},      {" 12.5 ", 12.5, 0}, {"", 0, 0},     {"abc", 0, 0},  {"-7", -7, -7},
+        {"+3", 3, 3},       {"1e3", 1000, 0},    {".5", 0.5, 0}, {"12 3", 0, 0}, {"99999999999", 99999999999.0, 0},
+        {"\t42\n", 42, 42},
     };
     for (const Read& r : reads) {
         EXPECT_DOUBLE_EQ(strToFloatDef(QString::fromUtf8(r.text), 0), r.floatWant) << r.text;
