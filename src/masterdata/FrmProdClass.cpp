@@ -1,0 +1,29 @@
+#include "masterdata/CodeTableForm.h"
+#include "platform/ui/FormRegistry.h"
+
+namespace masterdata {
+
+/// Product attribute classes, named by the products' PD_CLASSID.
+class TFormProdClass : public TFormCodeTable {
+    Q_OBJECT
+  public:
+    explicit TFormProdClass(QWidget* owner = nullptr)
+        : TFormCodeTable(owner,
+                         {
+                             .table = QStringLiteral("PROD_CLASS"),
+                             .columns = {{QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號")},
+                                         {QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱")}},
+                             .grid = QStringList{QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME")}
+                                     + auditGridColumns(),
+                             .widths = {{QStringLiteral("PD_CLASSID"), 200}, {QStringLiteral("PD_CLASSNAME"), 200}},
+                         },
+                         prodClassTable())
+    {
+    }
+};
+
+TALLYVO_REGISTER_FORM(TFormProdClass);
+
+} // namespace masterdata
+
+#include "FrmProdClass.moc"

@@ -1,0 +1,43 @@
+#include "masterdata/FrmProdConItem.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QFormLayout>
+
+namespace masterdata {
+
+TFormProdConItem::TFormProdConItem(QWidget* owner)
+    : TFormCodeTable(owner,
+                     {
+                         .table = QStringLiteral("PROD_CONITEM"),
+                         .columns = {{QStringLiteral("CON_ITEMID"), QStringLiteral("項目代號")},
+                                     {QStringLiteral("CON_ITEMNAME"), QStringLiteral("項目名稱")},
+                                     {QStringLiteral("WEBSHOW_YN"), QStringLiteral("網頁展示")}},
+                         .edits = {QStringLiteral("CON_ITEMID"), QStringLiteral("CON_ITEMNAME")},
+                         .grid = QStringList{QStringLiteral("CON_ITEMID"), QStringLiteral("CON_ITEMNAME"),
+                                             QStringLiteral("WEBSHOW_YN"), QStringLiteral("CHG_DATETIME"),
+                                             QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST"),
+                                             QStringLiteral("CR_DATETIME"), QStringLiteral("CR_USER"),
+                                             QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
+                     },
+                     conItemTable())
+{
+    DBCheckBox1 = new widgets::DBCheckBox(QStringLiteral("網頁項目"), Panel7);
+    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
+    DBCheckBox1->setDataSource(DataSource1);
+    DBCheckBox1->setDataField(QStringLiteral("WEBSHOW_YN"));
+    DBCheckBox1->setValues(QStringLiteral("Y"), QStringLiteral("N"));
+    static_cast<QFormLayout*>(Panel7->layout())->addRow(QString(), DBCheckBox1);
+    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
+}
+
+void TFormProdConItem::CDS_DataMasterNewRecord()
+{
+    CDS_DataMaster->fieldByName(QStringLiteral("WEBSHOW_YN"))->setAsString(QStringLiteral("N"));
+}
+
+TALLYVO_REGISTER_FORM(TFormProdConItem);
+
+} // namespace masterdata

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "masterdata/CodeTableForm.h"
+
+namespace widgets {
+class DBCheckBox;
+}
+
+namespace masterdata {
+
+/// Related-item codes, linked to products in PROD_CON; a web item is marked by WEBSHOW_YN.
+class TFormProdConItem : public TFormCodeTable {
+    Q_OBJECT
+  public:
+    explicit TFormProdConItem(QWidget* owner = nullptr);
+
+    widgets::DBCheckBox* DBCheckBox1; ///< 網頁項目
+
+    virtual void CDS_DataMasterNewRecord();
+};
+
+} // namespace masterdata
