@@ -1,4 +1,4 @@
-#include "core/upgrade/Upgrade.h"
+#include "UpgradedDatabase.h"
 #include "masterdata/CodeRules.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
@@ -11,29 +11,6 @@
 namespace {
 
 using namespace masterdata;
-
-/// The fixture database with the upgrade's tables (projects, brands, related items), built once.
-QString upgradedDatabase(const QString& name)
-{
-    static const QString templatePath = [] {
-        const QString path = testsupport::freshDatabase(QStringLiteral("codes-template"));
-        db::Connection c(testsupport::embeddedParams(path));
-        core::UpgradeOptions o;
-        o.programDir = testsupport::tempDir();
-        o.programVersion = QStringLiteral("1.0.0.0");
-        o.localDatabase = true;
-        const core::UpgradeResult r = core::upgradeDatabase(c, o);
-        if (r.failed())
-            throw std::runtime_error(qPrintable(r.serverMessage));
-        c.close();
-        return path;
-    }();
-    const QString path = testsupport::tempDir() + '/' + name + QStringLiteral(".fdb");
-    QFile::remove(path);
-    QFile::copy(templatePath, path);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-    return path;
-}
 
 class CodeRulesTest : public ::testing::Test {
 protected:
