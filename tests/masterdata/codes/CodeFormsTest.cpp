@@ -166,6 +166,8 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
     conn().exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, PD_CLASSID, BRAND_ID, DEL_FLAG_YN) "
                 "VALUES ('UP9', '停售品', 'UC1', 'UB1', 'Y')");
     conn().exec("INSERT INTO PROD_CON (PROD_ID, CON_ITEMID) VALUES ('UP7', 'UR1')");
+    // A customer's class discount does not keep a class.
+    conn().exec("INSERT INTO CUSTOMER_PDCLASS_DIS (CUST_CORP_ID, PD_CLASSID, PER_DIS) VALUES ('UK1', 'UC2', 90)");
 
     struct Case {
         int item;
@@ -348,6 +350,40 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
     form.wwDBLookupCombo3->showPopup();
     EXPECT_TRUE(form.CDS_Customer->active());
     form.wwDBLookupCombo3->hidePopup();
+}
+
+TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeTable)
+{
+    for (const auto& [id, name] : {std::pair{"TB3", "台灣牌"}, {"TB1", "日本牌"}, {"TB2", "台北牌"}})
+        conn().exec("INSERT INTO PROD_BRAND (BRAND_ID, BRAND_NAME) VALUES (?, ?)",
+                    {QString::fromLatin1(id), QString::fromUtf8(name)});
+    TFormCodeTable& form = open(149);
+    form.ComboBox1->setCurrentIndex(1); // 廠牌名稱
+    form.Edit1->setText("台");
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    EXPECT_EQ(codes(form), QStringList({"TB2", "TB3"})); // by name: 台北 before 台灣
+    EXPECT_EQ(form.ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+
+    form.ListBox1Click(0);
+    EXPECT_EQ(form.CDS_DataMaster->recordCount(), count("SELECT COUNT(*) FROM PROD_BRAND"));
+    EXPECT_EQ(form.ListBox1->currentRow(), 0);
+
+    // The search dialog's marked rows make the list, in code order.
+    testsupport::DialogScript script;
+    script.expectDialog("TFormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        d.ComboBox1->setCurrentIndex(0);
+        d.RadioGroup1->setItemIndex(1);
+        d.Edit1->setText("TB");
+        d.SpeedButton1->click();
+        for (int row : {2, 0}) // TB3, TB1
+            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(row, 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    form.SBtnSearch->click();
+    EXPECT_EQ(codes(form), QStringList({"TB1", "TB3"}));
 }
 
 TEST_F(CodeForms, NewRelatedItemStartsAsNoWebItem)
