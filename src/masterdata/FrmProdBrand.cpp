@@ -8,16 +8,16 @@ class TFormProdBrand : public TFormCodeTable {
     Q_OBJECT
   public:
     explicit TFormProdBrand(QWidget* owner = nullptr)
-        : TFormCodeTable(owner,
-                         {
-                             .table = QStringLiteral("PROD_BRAND"),
-                             .columns = {{QStringLiteral("BRAND_ID"), QStringLiteral("廠牌代號")},
-                                         {QStringLiteral("BRAND_NAME"), QStringLiteral("廠牌名稱")}},
-                             .grid = QStringList{QStringLiteral("BRAND_ID"), QStringLiteral("BRAND_NAME")}
-                                     + auditGridColumns(),
-                             .widths = {{QStringLiteral("BRAND_ID"), 126}, {QStringLiteral("BRAND_NAME"), 200}},
-                         },
-                         prodBrandTable())
+        : TFormCodeTable(
+              owner,
+              {
+                  .table = QStringLiteral("PROD_BRAND"),
+                  .columns = {{QStringLiteral("BRAND_ID"), QStringLiteral("廠牌代號")},
+                              {QStringLiteral("BRAND_NAME"), QStringLiteral("廠牌名稱")}},
+                  .grid = QStringList{QStringLiteral("BRAND_ID"), QStringLiteral("BRAND_NAME")} + auditGridColumns(),
+                  .widths = {{QStringLiteral("BRAND_ID"), 126}, {QStringLiteral("BRAND_NAME"), 200}},
+              },
+              prodBrandTable())
     {
     }
 };

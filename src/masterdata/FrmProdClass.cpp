@@ -13,8 +13,8 @@ class TFormProdClass : public TFormCodeTable {
                              .table = QStringLiteral("PROD_CLASS"),
                              .columns = {{QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號")},
                                          {QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱")}},
-                             .grid = QStringList{QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME")}
-                                     + auditGridColumns(),
+                             .grid = QStringList{QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME")} +
+                                     auditGridColumns(),
                              .widths = {{QStringLiteral("PD_CLASSID"), 200}, {QStringLiteral("PD_CLASSNAME"), 200}},
                          },
                          prodClassTable())

@@ -9,20 +9,20 @@
 namespace masterdata {
 
 TFormProdConItem::TFormProdConItem(QWidget* owner)
-    : TFormCodeTable(owner,
-                     {
-                         .table = QStringLiteral("PROD_CONITEM"),
-                         .columns = {{QStringLiteral("CON_ITEMID"), QStringLiteral("項目代號")},
-                                     {QStringLiteral("CON_ITEMNAME"), QStringLiteral("項目名稱")},
-                                     {QStringLiteral("WEBSHOW_YN"), QStringLiteral("網頁展示")}},
-                         .edits = {QStringLiteral("CON_ITEMID"), QStringLiteral("CON_ITEMNAME")},
-                         .grid = QStringList{QStringLiteral("CON_ITEMID"), QStringLiteral("CON_ITEMNAME"),
-                                             QStringLiteral("WEBSHOW_YN"), QStringLiteral("CHG_DATETIME"),
-                                             QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST"),
-                                             QStringLiteral("CR_DATETIME"), QStringLiteral("CR_USER"),
-                                             QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
-                     },
-                     conItemTable())
+    : TFormCodeTable(
+          owner,
+          {
+              .table = QStringLiteral("PROD_CONITEM"),
+              .columns = {{QStringLiteral("CON_ITEMID"), QStringLiteral("項目代號")},
+                          {QStringLiteral("CON_ITEMNAME"), QStringLiteral("項目名稱")},
+                          {QStringLiteral("WEBSHOW_YN"), QStringLiteral("網頁展示")}},
+              .edits = {QStringLiteral("CON_ITEMID"), QStringLiteral("CON_ITEMNAME")},
+              .grid = QStringList{QStringLiteral("CON_ITEMID"), QStringLiteral("CON_ITEMNAME"),
+                                  QStringLiteral("WEBSHOW_YN"), QStringLiteral("CHG_DATETIME"),
+                                  QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST"), QStringLiteral("CR_DATETIME"),
+                                  QStringLiteral("CR_USER"), QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
+          },
+          conItemTable())
 {
     DBCheckBox1 = new widgets::DBCheckBox(QStringLiteral("網頁項目"), Panel7);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));

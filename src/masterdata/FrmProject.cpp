@@ -35,26 +35,26 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
 } // namespace
 
 TFormProject::TFormProject(QWidget* owner)
-    : TFormCodeTable(owner,
-                     {
-                         .table = QStringLiteral("PROJ_ITEM"),
-                         .columns = {{QStringLiteral("PROJ_ID"), QStringLiteral("專案代號")},
-                                     {QStringLiteral("PROJ_NAME"), QStringLiteral("專案名稱")},
-                                     {QStringLiteral("REMARK"), QStringLiteral("備註")},
-                                     {QStringLiteral("CUST_CORP_ID"), QStringLiteral("客戶代號")},
-                                     {QStringLiteral("INI_DATE"), QStringLiteral("起始日期")},
-                                     {QStringLiteral("END_DATE"), QStringLiteral("結束日期")},
-                                     {QStringLiteral("PROJ_AMT"), QStringLiteral("預估金額")}},
-                         .edits = {QStringLiteral("PROJ_ID"), QStringLiteral("PROJ_NAME"), QStringLiteral("REMARK"),
-                                   QStringLiteral("PROJ_AMT")},
-                         .grid = {QStringLiteral("PROJ_ID"), QStringLiteral("PROJ_NAME"), QStringLiteral("REMARK"),
-                                  QStringLiteral("CUST_CORP_ID"), QStringLiteral("INI_DATE"),
-                                  QStringLiteral("END_DATE"), QStringLiteral("PROJ_AMT"),
-                                  QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER"),
-                                  QStringLiteral("CHG_HOST"), QStringLiteral("CR_DATETIME"), QStringLiteral("CR_USER"),
-                                  QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
-                     },
-                     projectTable())
+    : TFormCodeTable(
+          owner,
+          {
+              .table = QStringLiteral("PROJ_ITEM"),
+              .columns = {{QStringLiteral("PROJ_ID"), QStringLiteral("專案代號")},
+                          {QStringLiteral("PROJ_NAME"), QStringLiteral("專案名稱")},
+                          {QStringLiteral("REMARK"), QStringLiteral("備註")},
+                          {QStringLiteral("CUST_CORP_ID"), QStringLiteral("客戶代號")},
+                          {QStringLiteral("INI_DATE"), QStringLiteral("起始日期")},
+                          {QStringLiteral("END_DATE"), QStringLiteral("結束日期")},
+                          {QStringLiteral("PROJ_AMT"), QStringLiteral("預估金額")}},
+              .edits = {QStringLiteral("PROJ_ID"), QStringLiteral("PROJ_NAME"), QStringLiteral("REMARK"),
+                        QStringLiteral("PROJ_AMT")},
+              .grid = {QStringLiteral("PROJ_ID"), QStringLiteral("PROJ_NAME"), QStringLiteral("REMARK"),
+                       QStringLiteral("CUST_CORP_ID"), QStringLiteral("INI_DATE"), QStringLiteral("END_DATE"),
+                       QStringLiteral("PROJ_AMT"), QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER"),
+                       QStringLiteral("CHG_HOST"), QStringLiteral("CR_DATETIME"), QStringLiteral("CR_USER"),
+                       QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
+          },
+          projectTable())
 {
     auto* customers = new data::Provider(DSP_Master->connection(), this);
     CDS_Customer = new data::ClientDataSet(this);
@@ -82,7 +82,8 @@ TFormProject::TFormProject(QWidget* owner)
         ui::guarded([&] { drop = wwDBLookupCombo3BeforeDropDown(); });
         return drop;
     };
-    connect(wwDBLookupCombo3, &widgets::LookupCombo::dblClicked, this, ui::guard([this] { wwDBLookupCombo3DblClick(); }));
+    connect(wwDBLookupCombo3, &widgets::LookupCombo::dblClicked, this,
+            ui::guard([this] { wwDBLookupCombo3DblClick(); }));
     Ed_Cust_Name = new QLineEdit(Panel7);
     Ed_Cust_Name->setObjectName(QStringLiteral("Ed_Cust_Name"));
     Ed_Cust_Name->setReadOnly(true);
@@ -176,7 +177,8 @@ void TFormProject::pickDate(widgets::DBEdit* box)
     std::unique_ptr<core::TFormGetDate> dialog(core::TFormGetDate::init(this));
     dialog->sDefaultDate = box->text();
     if (dialog->Show())
-        CDS_DataMaster->fieldByName(box->dataField())->setAsString(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
+        CDS_DataMaster->fieldByName(box->dataField())
+            ->setAsString(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
 }
 
 void TFormProject::CDS_DataMasterBeforePost()

@@ -69,8 +69,7 @@ class CodeForms : public ::testing::Test {
     static int count(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values).toInt(); }
 
     /// Opens the form of a menu row as the main window does: "T" + WINFORMNAME, captioned with the item.
-    template <typename Form = TFormCodeTable>
-    Form& open(int item)
+    template <typename Form = TFormCodeTable> Form& open(int item)
     {
         db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
         q.bind(0, item);
@@ -116,11 +115,26 @@ TEST_F(CodeForms, EachMenuRowOpensItsListInCodeOrder)
         QStringList titles; // the browse grid's first columns
         QStringList edits;  // the edit page's labels
     } cases[] = {
-        {133, "TFormProject", "PROJ_ITEM", {"專案代號", "專案名稱", "備註", "客戶代號", "起始日期", "結束日期", "預估金額", "異動時間"},
+        {133,
+         "TFormProject",
+         "PROJ_ITEM",
+         {"專案代號", "專案名稱", "備註", "客戶代號", "起始日期", "結束日期", "預估金額", "異動時間"},
          {"專案代號", "專案名稱", "客戶代號", "起始日期", "結束日期", "備註", "預估金額"}},
-        {146, "TFormProdClass", "PROD_CLASS", {"屬性代號", "屬性名稱", "建檔時間", "建檔人員"}, {"屬性代號", "屬性名稱"}},
-        {149, "TFormProdBrand", "PROD_BRAND", {"廠牌代號", "廠牌名稱", "建檔時間", "建檔人員"}, {"廠牌代號", "廠牌名稱"}},
-        {129, "TFormProdConItem", "PROD_CONITEM", {"項目代號", "項目名稱", "網頁展示", "異動時間"}, {"項目代號", "項目名稱"}},
+        {146,
+         "TFormProdClass",
+         "PROD_CLASS",
+         {"屬性代號", "屬性名稱", "建檔時間", "建檔人員"},
+         {"屬性代號", "屬性名稱"}},
+        {149,
+         "TFormProdBrand",
+         "PROD_BRAND",
+         {"廠牌代號", "廠牌名稱", "建檔時間", "建檔人員"},
+         {"廠牌代號", "廠牌名稱"}},
+        {129,
+         "TFormProdConItem",
+         "PROD_CONITEM",
+         {"項目代號", "項目名稱", "網頁展示", "異動時間"},
+         {"項目代號", "項目名稱"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
@@ -202,8 +216,9 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
         EXPECT_EQ(form.DBEdit1->isReadOnly(), c.locked);
         form.CDS_DataMaster->fieldByName(form.rules().nameColumn)->setAsString(QStringLiteral("改名"));
         form.dbSBtnSave->click();
-        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(form.rules().nameColumn, table, key),
-                                {code})
+        EXPECT_EQ(conn()
+                      .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(form.rules().nameColumn, table, key),
+                              {code})
                       .toString(),
                   "改名");
 

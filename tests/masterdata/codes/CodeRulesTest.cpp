@@ -1,5 +1,5 @@
-#include "UpgradedDatabase.h"
 #include "masterdata/CodeRules.h"
+#include "UpgradedDatabase.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
 
@@ -13,7 +13,7 @@ namespace {
 using namespace masterdata;
 
 class CodeRulesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         conn = std::make_unique<db::Connection>(testsupport::embeddedParams(upgradedDatabase("rules")));
