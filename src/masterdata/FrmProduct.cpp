@@ -1026,14 +1026,15 @@ void TFormProduct::CDS_DataMasterAfterPost()
     for (CDS_StockData->first(); !CDS_StockData->eof(); CDS_StockData->next())
         d.stores << StoreSafety{fieldText(CDS_StockData, "STOCK_ID"), fieldValue(CDS_StockData, "SAFE_QTY")};
 
-    // The product and everything beside it are stored together or not at all.
+    // The product and everything beside it are stored together or not at all. The product row goes
+    // last: a successful apply clears its change log, which a later failure could not restore.
     db::Connection& c = conn();
     c.startTransaction();
     try {
-        CDS_DataMaster->applyUpdates(0);
         writeProductCompanions(c, prodId, d);
         applyLines(CDS_BOM);
         applyLines(CDS_PDWork);
+        CDS_DataMaster->applyUpdates(0);
         c.commit();
     } catch (...) {
         if (c.inTransaction())

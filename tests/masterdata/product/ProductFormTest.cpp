@@ -71,7 +71,9 @@ TEST_F(ProductTest, CodeAndBarcodeRulesRefuseTakenValues)
     script.expectMessage(QStringLiteral("P1代號已被◤螺絲◢使用..!"))
         .expectMessage(QStringLiteral("BC9條碼已被◤螺絲◢使用..!"))
         .expectMessage(QStringLiteral("分類代號錯誤..!"))
-        .expectMessage(QStringLiteral("商品編號不可空白"));
+        .expectMessage(QStringLiteral("商品編號不可空白"))
+        .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes)
+        .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.dbSBtnNew1->click();
     EXPECT_ANY_THROW(set(m, "PROD_ID", QStringLiteral("P1")));
     // The code is refused when its own text is another product's barcode.
@@ -80,7 +82,6 @@ TEST_F(ProductTest, CodeAndBarcodeRulesRefuseTakenValues)
     EXPECT_ANY_THROW(set(m, "PD_ITEMID", QStringLiteral("ZZ")));
     EXPECT_ANY_THROW(m->post());
     EXPECT_EQ(m->state(), data::DataSetState::Insert);
-    EXPECT_EQ(script.pending(), 0);
     m->cancel();
 
     // With barcode rule 1 barcodes may repeat.
@@ -89,6 +90,7 @@ TEST_F(ProductTest, CodeAndBarcodeRulesRefuseTakenValues)
     set(m, "PROD_ID", QStringLiteral("BC9"));
     EXPECT_EQ(text(m, "PROD_BARCODE"), QStringLiteral("BC9"));
     m->cancel();
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(ProductTest, PacksAndLevelsFollowTheProductsPrices)
@@ -100,6 +102,7 @@ TEST_F(ProductTest, PacksAndLevelsFollowTheProductsPrices)
     data::ClientDataSet* m = form.CDS_DataMaster;
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("請先進入編輯或新增狀態..!"))
+        .expectMessage(QStringLiteral("商品條碼已建立於主檔條碼..!"))
         .expectMessage(QStringLiteral("商品條碼已建立於主檔編號..!"));
     EXPECT_ANY_THROW(form.CDS_ProdPack->append());
     m->edit();
@@ -118,7 +121,9 @@ TEST_F(ProductTest, PacksAndLevelsFollowTheProductsPrices)
     set(packs, "PACK_RATE", 12.0);
     EXPECT_DOUBLE_EQ(packs->fieldByName(QStringLiteral("PACK_INPRICE"))->asFloat(), 360);
     EXPECT_DOUBLE_EQ(packs->fieldByName(QStringLiteral("PACK_SALEPRICE"))->asFloat(), 1440);
-    EXPECT_ANY_THROW(set(packs, "PACK_BARCODE", QStringLiteral("P1")));
+    exec("UPDATE PRODUCT SET PROD_BARCODE = 'BC-P1' WHERE PROD_ID = 'P1'");
+    EXPECT_ANY_THROW(set(packs, "PACK_BARCODE", QStringLiteral("BC-P1"))); // the product's own barcode
+    EXPECT_ANY_THROW(set(packs, "PACK_BARCODE", QStringLiteral("P1")));    // and its code
     set(packs, "PACK_BARCODE", QStringLiteral("P1-12"));
     packs->post();
     EXPECT_FALSE(text(packs, "CR_DATETIME").isEmpty());
@@ -140,7 +145,8 @@ TEST_F(ProductTest, SplitLinesNumberAfterTheHighestAndDeleteAtOnce)
     ASSERT_TRUE(m->locate(QStringLiteral("PROD_ID"), QStringLiteral("P1")));
     m->edit();
     testsupport::DialogScript script;
-    script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes);
+    script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes)
+        .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.CDS_PDWork->first();
     form.SpeedButton10Click();
     EXPECT_EQ(count("PROD_WORK", QStringLiteral("P1")), 1) << "deleted at once";
