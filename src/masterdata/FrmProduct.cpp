@@ -462,12 +462,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         l->addWidget(DBGrid8, 1);
     }
 
-    SBtnQueryQty = new QToolButton(Panel1);
-    SBtnQueryQty->setObjectName(QStringLiteral("SBtnQueryQty"));
-    SBtnQueryQty->setToolTip(QStringLiteral("商品庫存總覽"));
-    SBtnQueryQty->setText(QStringLiteral("庫存總覽"));
-    if (auto* bar = qobject_cast<QBoxLayout*>(Panel1->layout()))
-        bar->addWidget(SBtnQueryQty);
+    SBtnQueryQty = Panel4->addPlainButton(QStringLiteral("SBtnQueryQty"), QStringLiteral("庫存總覽"),
+                                          QStringLiteral("商品庫存總覽"));
     SBtnAgree->setEnabled(false);
 
     // --- wiring ---

@@ -198,11 +198,13 @@ TEST_F(ProductTest, HistoryQueriesRunAndScreenshotShowsThePages)
     EXPECT_EQ(form.AdvStringGrid1->cells(2, 1), QStringLiteral("R1"));
     EXPECT_EQ(form.AdvStringGrid1->rowCount(), 3);
     form.SpeedButton6Click();
+    // Kept outside the test's folder so that it can be looked at after the run.
+    const QString shots = QDir::tempPath() + QStringLiteral("/tallyvo_product_");
     form.showEditPage();
-    form.grab().save(dir + QStringLiteral("/product_form.png"));
-    form.PageControl2->setCurrentWidget(form.TabSheet8);
-    form.grab().save(dir + QStringLiteral("/product_form_bom.png"));
-    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/product_form.png")));
+    form.grab().save(shots + QStringLiteral("basic.png"));
+    form.PageControl2->setCurrentWidget(form.TabSheet7);
+    form.grab().save(shots + QStringLiteral("history.png"));
+    EXPECT_TRUE(QFile::exists(shots + QStringLiteral("basic.png")));
 }
 
 } // namespace
