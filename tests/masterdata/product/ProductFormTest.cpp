@@ -7,7 +7,10 @@
 #include "platform/widgets/StringGrid.h"
 #include "support/DialogScript.h"
 
+#include "platform/Errors.h"
+
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPlainTextEdit>
 
 using namespace masterdata;
@@ -205,6 +208,40 @@ TEST_F(ProductTest, HistoryQueriesRunAndScreenshotShowsThePages)
     form.PageControl2->setCurrentWidget(form.TabSheet7);
     form.grab().save(shots + QStringLiteral("history.png"));
     EXPECT_TRUE(QFile::exists(shots + QStringLiteral("basic.png")));
+}
+
+} // namespace
+} // namespace producttest
+
+namespace producttest {
+namespace {
+
+TEST_F(ProductTest, ToolsExportAndDocumentOpening)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    TFormProduct& form = open();
+    testsupport::DialogScript script;
+    // Missing tools warn and start nothing; the handheld tool's settings are written only when it exists.
+    script.expectMessage(QStringLiteral("Excel 轉檔外掛檔未安裝.!")).expectMessage(QStringLiteral("手持裝置外掛檔未安裝.!"));
+    form.SBtnExport->click();
+    form.SBtnPDT->click();
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/Brackwell.ini")));
+
+    // The grid's export: titles, every row including the empty last one, no text marker.
+    form.SpeedButton5Click();
+    form.AdvStringGrid1->setRowCount(4);
+    form.AdvStringGrid1->setCells(0, 1, QStringLiteral("進貨單"));
+    form.AdvStringGrid1->setCells(2, 1, QStringLiteral("R1"));
+    script.expectFile(dir + QStringLiteral("/history"));
+    form.Excel1Click();
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/history.xlsx")));
+    script.expectFile(QString()); // cancelled: nothing
+    form.Excel1Click();
+
+    // Column 2 of a purchase row opens the receipt by class name; it is not built yet.
+    form.AdvStringGrid1DblClickCell(1, 1); // any other column does nothing
+    EXPECT_THROW(form.AdvStringGrid1DblClickCell(2, 1), platform::Error);
+    EXPECT_EQ(script.pending(), 0);
 }
 
 } // namespace
