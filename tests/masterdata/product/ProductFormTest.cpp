@@ -7,8 +7,10 @@
 #include "platform/widgets/StringGrid.h"
 #include "support/DialogScript.h"
 
+#include "core/MainWindowLink.h"
 #include "platform/Errors.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QPlainTextEdit>
@@ -242,6 +244,62 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     form.AdvStringGrid1DblClickCell(1, 1); // any other column does nothing
     EXPECT_THROW(form.AdvStringGrid1DblClickCell(2, 1), platform::Error);
     EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
+} // namespace producttest
+
+namespace producttest {
+namespace {
+
+TEST_F(ProductTest, ResetCopyAndOpeningOnOneProduct)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, SAFE_QTY) VALUES ('P1', 'A1', 2.5, 9, 3)");
+    TFormProduct& form = open();
+    data::ClientDataSet* m = form.CDS_DataMaster;
+    testsupport::DialogScript script;
+
+    // A product whose stock is not counted is left alone, without a question.
+    exec("UPDATE PRODUCT SET STK_QTY_YN = 'N' WHERE PROD_ID = 'P1'");
+    m->refresh();
+    form.SpeedButton11->click();
+    EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 1);
+    exec("UPDATE PRODUCT SET STK_QTY_YN = 'Y' WHERE PROD_ID = 'P1'");
+    m->refresh();
+    script.expectMessage(QStringLiteral("各倉庫存資料"), ui::No);
+    form.SpeedButton11->click();
+    EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 1) << "No changes nothing";
+    script.expectMessage(QStringLiteral("各倉庫存資料"), ui::Yes).expectMessage(QStringLiteral("資料重置完成..!"));
+    form.SpeedButton11->click();
+    EXPECT_EQ(form.CDS_StockData->recordCount(), 2);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 2.5);
+
+    // Copying a product without a category stops at that field, the copy still being inserted.
+    script.expectMessage(QStringLiteral("分類代號錯誤..!"));
+    EXPECT_ANY_THROW(form.SBtnCopyClick());
+    EXPECT_EQ(m->state(), data::DataSetState::Insert);
+    EXPECT_EQ(text(m, "PROD_NAME"), QStringLiteral("螺絲"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    m->cancel();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ProductTest, OpenedByClassNameOnAnUnknownCodeShowsAnEmptyList)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    core::OpenForm({}, {}, QStringLiteral("TFormProduct"),
+                   QStringLiteral("28<商品基本資料維護>&sourcetype=ZP&sourceid=NOPE&action=5"));
+    TFormProduct* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TFormProduct*>(w))
+            form = f;
+    ASSERT_NE(form, nullptr);
+    forms.emplace_back(form);
+    EXPECT_EQ(form->CDS_DataMaster->recordCount(), 1) << "the list before the caption's action";
+    form->Timer1Timer();
+    EXPECT_EQ(form->CDS_DataMaster->recordCount(), 0);
+    EXPECT_EQ(form->sMainFlag, QStringLiteral("ZP"));
 }
 
 } // namespace
