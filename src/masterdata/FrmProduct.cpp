@@ -54,21 +54,21 @@ TALLYVO_REGISTER_FORM(TFormProduct);
 namespace {
 
 const char* const kColumns[] = {
-    "PROD_ID",      "PROD_BARCODE", "PROD_NAME",    "PROD_SNAME",       "PROD_SCALE",   "PROD_ID2",
-    "PROD_ENAME",   "PD_ITEMID",    "PD_ITEMNAME",  "PD_CLASSID",       "PD_CLASSNAME", "SUPP_CORP_ID",
-    "SUPP_CORP_NAME", "UNIT_ID",    "BRAND_ID",     "BRAND_NAME",       "TAX_KIND",     "STK_QTY_YN",
-    "MS_YN",        "WEBSHOW_YN",   "STOP_IN_YN",   "STOP_SALE_YN",     "DEL_FLAG_YN",  "SALE_PRICE",
-    "PRODUCTION_PLACE", "MONEY_ID", "ORIGINAL_PRICE", "PR_VALUE",       "COMMI_ID",     "CHG_DATETIME",
-    "CHG_USER",     "CHG_HOST",     "CR_DATETIME",  "CR_USER",          "CR_HOST",      "WUID"};
+    "PROD_ID",      "PROD_BARCODE", "PROD_NAME",  "PROD_SNAME",       "PROD_SCALE",   "PROD_ID2",       "PROD_ENAME",
+    "PD_ITEMID",    "PD_ITEMNAME",  "PD_CLASSID", "PD_CLASSNAME",     "SUPP_CORP_ID", "SUPP_CORP_NAME", "UNIT_ID",
+    "BRAND_ID",     "BRAND_NAME",   "TAX_KIND",   "STK_QTY_YN",       "MS_YN",        "WEBSHOW_YN",     "STOP_IN_YN",
+    "STOP_SALE_YN", "DEL_FLAG_YN",  "SALE_PRICE", "PRODUCTION_PLACE", "MONEY_ID",     "ORIGINAL_PRICE", "PR_VALUE",
+    "COMMI_ID",     "CHG_DATETIME", "CHG_USER",   "CHG_HOST",         "CR_DATETIME",  "CR_USER",        "CR_HOST",
+    "WUID"};
 
 const QList<QPair<const char*, const char*>> kCaptions = {
-    {"PROD_ID", "商品編號"},     {"PROD_BARCODE", "商品條碼"}, {"PROD_NAME", "商品名稱"},
-    {"PROD_SNAME", "商品簡稱"},  {"PROD_SCALE", "商品規格"},   {"PROD_ID2", "第二代碼"},
-    {"PROD_ENAME", "第二名稱"},  {"PD_ITEMID", "分類代號"},    {"PD_ITEMNAME", "分類名稱"},
-    {"PD_CLASSID", "屬性代號"},  {"PD_CLASSNAME", "屬性名稱"}, {"SUPP_CORP_ID", "廠商代號"},
-    {"SUPP_CORP_NAME", "廠商名稱"}, {"UNIT_ID", "單位"},       {"BRAND_ID", "品牌代號"},
-    {"BRAND_NAME", "品牌名稱"},  {"SALE_PRICE", "市價"},       {"PRODUCTION_PLACE", "產地"},
-    {"ORIGINAL_PRICE", "產地售價"}, {"PR_VALUE", "拆解比例"},  {"COMMI_ID", "傭金代號"}};
+    {"PROD_ID", "商品編號"},        {"PROD_BARCODE", "商品條碼"}, {"PROD_NAME", "商品名稱"},
+    {"PROD_SNAME", "商品簡稱"},     {"PROD_SCALE", "商品規格"},   {"PROD_ID2", "第二代碼"},
+    {"PROD_ENAME", "第二名稱"},     {"PD_ITEMID", "分類代號"},    {"PD_ITEMNAME", "分類名稱"},
+    {"PD_CLASSID", "屬性代號"},     {"PD_CLASSNAME", "屬性名稱"}, {"SUPP_CORP_ID", "廠商代號"},
+    {"SUPP_CORP_NAME", "廠商名稱"}, {"UNIT_ID", "單位"},          {"BRAND_ID", "品牌代號"},
+    {"BRAND_NAME", "品牌名稱"},     {"SALE_PRICE", "市價"},       {"PRODUCTION_PLACE", "產地"},
+    {"ORIGINAL_PRICE", "產地售價"}, {"PR_VALUE", "拆解比例"},     {"COMMI_ID", "傭金代號"}};
 
 QString nowStamp()
 {
@@ -286,8 +286,9 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         DBGrid2 = new widgets::DataGrid(TabSheet3);
         DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
         DBGrid2->setDataSource(sourceOf(CDS_ProdPrice));
-        DBGrid2->setColumns({widgets::GridColumn(QStringLiteral("PRICE_NAME"), QStringLiteral("價格等級"), 90).asReadOnly(),
-                             widgets::GridColumn(QStringLiteral("DEFINE_PRICE"), QStringLiteral("金額"), 90)});
+        DBGrid2->setColumns(
+            {widgets::GridColumn(QStringLiteral("PRICE_NAME"), QStringLiteral("價格等級"), 90).asReadOnly(),
+             widgets::GridColumn(QStringLiteral("DEFINE_PRICE"), QStringLiteral("金額"), 90)});
         page->addWidget(DBGrid2, 1);
     }
 
@@ -454,11 +455,12 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         DBGrid8->setObjectName(QStringLiteral("DBGrid8"));
         DBGrid8->setDataSource(sourceOf(CDS_PDWork));
         using widgets::GridColumn;
-        DBGrid8->setColumns({GridColumn(QStringLiteral("SER_NO"), QStringLiteral("序"), 40).asReadOnly(),
-                             GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
-                             GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("子項商品名稱"), 160).asReadOnly(),
-                             GridColumn(QStringLiteral("DE_PROD_ID"), QStringLiteral("子項商品"), 120).asReadOnly(),
-                             GridColumn(QStringLiteral("PR_VALUE"), QStringLiteral("拆解比例"), 80)});
+        DBGrid8->setColumns(
+            {GridColumn(QStringLiteral("SER_NO"), QStringLiteral("序"), 40).asReadOnly(),
+             GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
+             GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("子項商品名稱"), 160).asReadOnly(),
+             GridColumn(QStringLiteral("DE_PROD_ID"), QStringLiteral("子項商品"), 120).asReadOnly(),
+             GridColumn(QStringLiteral("PR_VALUE"), QStringLiteral("拆解比例"), 80)});
         l->addWidget(DBGrid8, 1);
     }
 
@@ -576,8 +578,8 @@ void TFormProduct::Timer1Timer()
         sMainFlag = q.asString(0).trimmed();
 }
 
-void TFormProduct::openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params,
-                              const QString& order, bool limited)
+void TFormProduct::openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& order,
+                              bool limited)
 {
     CDS_DataMaster->close();
     CDS_DataMaster->clearIndexDefs();
@@ -611,21 +613,24 @@ void TFormProduct::loadCurrentProduct()
 {
     m_loading = true;
     openDetail(CDSProduct2, QStringLiteral("SELECT * FROM PRODUCT2 WHERE PROD_ID = :PROD_ID"));
-    openDetail(CDS_ProdPrice,
-               QStringLiteral("SELECT I.PRICE_NO, I.PRICE_NAME, P.DEFINE_PRICE, P.MONEY_ID, P.MONEY_NAME FROM PRICE_ITEM I "
-                              "LEFT JOIN PROD_PRICE P ON P.PRICE_NO = I.PRICE_NO AND P.PROD_ID = :PROD_ID "
-                              "WHERE I.ACTIVE_YN = 'Y' ORDER BY I.PRICE_NO"));
+    openDetail(
+        CDS_ProdPrice,
+        QStringLiteral("SELECT I.PRICE_NO, I.PRICE_NAME, P.DEFINE_PRICE, P.MONEY_ID, P.MONEY_NAME FROM PRICE_ITEM I "
+                       "LEFT JOIN PROD_PRICE P ON P.PRICE_NO = I.PRICE_NO AND P.PROD_ID = :PROD_ID "
+                       "WHERE I.ACTIVE_YN = 'Y' ORDER BY I.PRICE_NO"));
     openDetail(CDS_Remark, QStringLiteral("SELECT PROD_ID, PROD_SIMPLEDESCRIPTION, PHOTOPATH FROM PRODUCT_DESCRIPTION "
                                           "WHERE PROD_ID = :PROD_ID"));
-    openDetail(CDS_StockData,
-               QStringLiteral("SELECT Q.PROD_ID, Q.STOCK_ID, S.STOCK_NAME, Q.BEFORE_QTY, Q.NOW_QTY, Q.UPPER_QTY, Q.SAFE_DAY, "
-                              "Q.SAFE_QTY, Q.LEND_QTY FROM STORE_QTY Q LEFT JOIN STOCK_ITEM S ON S.STOCK_ID = Q.STOCK_ID "
-                              "WHERE Q.PROD_ID = :PROD_ID ORDER BY Q.STOCK_ID"));
-    openDetail(CDS_ProdPack,
-               QStringLiteral("SELECT K.PROD_ID, K.PACK_UNITNAME, K.PACK_RATE, P.UNIT_ID, K.PACK_BARCODE, K.PACK_INPRICE, "
-                              "K.PACK_SALEPRICE, K.PACK_REMARK, K.CHG_DATETIME, K.CHG_USER, K.CHG_HOST, K.CR_DATETIME, "
-                              "K.CR_USER, K.CR_HOST, K.WUID FROM PROD_PACK K LEFT JOIN PRODUCT P ON P.PROD_ID = K.PROD_ID "
-                              "WHERE K.PROD_ID = :PROD_ID"));
+    openDetail(
+        CDS_StockData,
+        QStringLiteral("SELECT Q.PROD_ID, Q.STOCK_ID, S.STOCK_NAME, Q.BEFORE_QTY, Q.NOW_QTY, Q.UPPER_QTY, Q.SAFE_DAY, "
+                       "Q.SAFE_QTY, Q.LEND_QTY FROM STORE_QTY Q LEFT JOIN STOCK_ITEM S ON S.STOCK_ID = Q.STOCK_ID "
+                       "WHERE Q.PROD_ID = :PROD_ID ORDER BY Q.STOCK_ID"));
+    openDetail(
+        CDS_ProdPack,
+        QStringLiteral("SELECT K.PROD_ID, K.PACK_UNITNAME, K.PACK_RATE, P.UNIT_ID, K.PACK_BARCODE, K.PACK_INPRICE, "
+                       "K.PACK_SALEPRICE, K.PACK_REMARK, K.CHG_DATETIME, K.CHG_USER, K.CHG_HOST, K.CR_DATETIME, "
+                       "K.CR_USER, K.CR_HOST, K.WUID FROM PROD_PACK K LEFT JOIN PRODUCT P ON P.PROD_ID = K.PROD_ID "
+                       "WHERE K.PROD_ID = :PROD_ID"));
     Memo1->clear();
     Memo1->setPlainText(CDS_Remark->isEmpty() ? QString() : fieldText(CDS_Remark, "PROD_SIMPLEDESCRIPTION"));
     Ed_PhotoPath->setText(CDS_Remark->isEmpty() ? QString() : fieldText(CDS_Remark, "PHOTOPATH"));
@@ -699,7 +704,8 @@ void TFormProduct::hookMasterFields()
             const QString barcode = field.asString().trimmed();
             if (barcode.isEmpty())
                 return;
-            db::Query q(conn(), QStringLiteral("SELECT FIRST 1 PROD_ID, PROD_NAME FROM PRODUCT WHERE PROD_BARCODE = ?"));
+            db::Query q(conn(),
+                        QStringLiteral("SELECT FIRST 1 PROD_ID, PROD_NAME FROM PRODUCT WHERE PROD_BARCODE = ?"));
             q.bind(0, barcode);
             q.open();
             if (q.next() && q.asString(0).trimmed() != fieldText(m, "PROD_ID").trimmed())
@@ -719,8 +725,10 @@ void TFormProduct::hookMasterFields()
     };
     static const CodeRule rules[] = {
         {"PD_ITEMID", "PD_ITEMNAME", "SELECT PD_ITEMNAME FROM PROD_ITEM WHERE PD_ITEMID = ?", "分類代號錯誤..!", false},
-        {"SUPP_CORP_ID", "SUPP_CORP_NAME", "SELECT CORP_NAME FROM SUPPLIER WHERE CORP_ID = ?", "廠商代號錯誤..!", false},
-        {"PD_CLASSID", "PD_CLASSNAME", "SELECT PD_CLASSNAME FROM PROD_CLASS WHERE PD_CLASSID = ?", "屬性代號錯誤..!", true},
+        {"SUPP_CORP_ID", "SUPP_CORP_NAME", "SELECT CORP_NAME FROM SUPPLIER WHERE CORP_ID = ?", "廠商代號錯誤..!",
+         false},
+        {"PD_CLASSID", "PD_CLASSNAME", "SELECT PD_CLASSNAME FROM PROD_CLASS WHERE PD_CLASSID = ?", "屬性代號錯誤..!",
+         true},
         {"BRAND_ID", "BRAND_NAME", "SELECT BRAND_NAME FROM PROD_BRAND WHERE BRAND_ID = ?", "品牌代號錯誤..!", true},
     };
     for (const CodeRule& r : rules)
@@ -796,7 +804,8 @@ void TFormProduct::hookDetailFields()
             const QString code = field.asString().trimmed();
             if (code.isEmpty())
                 return;
-            if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_BARCODE = ?"), {code}).toInt() > 0)
+            if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_BARCODE = ?"), {code}).toInt() >
+                0)
                 refuse(QStringLiteral("商品條碼已建立於主檔條碼..!"));
             if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID = ?"), {code}).toInt() > 0)
                 refuse(QStringLiteral("商品條碼已建立於主檔編號..!"));
@@ -850,7 +859,8 @@ void TFormProduct::hookDetailFields()
     CDS_BOM->beforePost = [](data::ClientDataSet& s) {
         if (!fieldValue(&s, "DIV_C").isValid() || asNumber(&s, "DIV_C") == 0)
             setField(&s, "DIV_C", 1.0);
-        setField(&s, "SUB_AMT", bomLineAmount(asNumber(&s, "DE_QTY"), asNumber(&s, "DE_COST"), fieldValue(&s, "DIV_C")));
+        setField(&s, "SUB_AMT",
+                 bomLineAmount(asNumber(&s, "DE_QTY"), asNumber(&s, "DE_COST"), fieldValue(&s, "DIV_C")));
     };
     CDS_BOM->afterPost = [this](data::ClientDataSet& s) {
         if (CDS_DataMaster->state() != data::DataSetState::Insert)
@@ -1042,8 +1052,8 @@ void TFormProduct::CDS_DataMasterAfterPost()
 
 void TFormProduct::CDS_DataMasterAfterCancel()
 {
-    for (data::ClientDataSet* set : {CDSProduct2, CDS_ProdPrice, CDS_Remark, CDS_StockData, CDS_ProdPack, CDS_BOM,
-                                     CDS_PDWork})
+    for (data::ClientDataSet* set :
+         {CDSProduct2, CDS_ProdPrice, CDS_Remark, CDS_StockData, CDS_ProdPack, CDS_BOM, CDS_PDWork})
         if (set->active()) {
             if (set->isEditing())
                 set->cancel();
@@ -1073,10 +1083,10 @@ void TFormProduct::SBtnCopyClick()
     data::ClientDataSet* m = CDS_DataMaster;
     if (m->state() != data::DataSetState::Browse)
         return;
-    static const char* const copied[] = {"PROD_NAME",    "PROD_ENAME",   "PROD_SNAME",       "PROD_SCALE",
-                                         "PD_ITEMID",    "PD_CLASSID",   "SUPP_CORP_ID",     "UNIT_ID",
-                                         "TAX_KIND",     "SALE_PRICE",   "PRODUCTION_PLACE", "ORIGINAL_PRICE",
-                                         "STK_QTY_YN",   "STOP_IN_YN",   "STOP_SALE_YN"};
+    static const char* const copied[] = {"PROD_NAME",  "PROD_ENAME", "PROD_SNAME",       "PROD_SCALE",
+                                         "PD_ITEMID",  "PD_CLASSID", "SUPP_CORP_ID",     "UNIT_ID",
+                                         "TAX_KIND",   "SALE_PRICE", "PRODUCTION_PLACE", "ORIGINAL_PRICE",
+                                         "STK_QTY_YN", "STOP_IN_YN", "STOP_SALE_YN"};
     QList<QVariant> values;
     for (const char* f : copied)
         values << fieldValue(m, f);
@@ -1191,7 +1201,8 @@ void TFormProduct::SpeedButton3Click()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         refuse(QStringLiteral("請先進入修改程序..!"));
-    const QString file = ui::openFileName(QStringLiteral("圖檔"), QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    const QString file =
+        ui::openFileName(QStringLiteral("圖檔"), QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (file.isEmpty())
         return;
     Ed_PhotoPath->setText(file);
@@ -1203,8 +1214,10 @@ void TFormProduct::SpeedButton4Click()
     const QString text = DBComboPlace->currentText();
     if (!text.isEmpty() && ui::confirm(QStringLiteral("確定將") + text + QStringLiteral("加入常用產地  ?"), ui::No,
                                        QStringLiteral("Confirm"))) {
-        if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT_PLACE WHERE PRODUCTION_PLACE = ?"),
-                          {text.trimmed()}).toInt() == 0)
+        if (conn()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT_PLACE WHERE PRODUCTION_PLACE = ?"),
+                        {text.trimmed()})
+                .toInt() == 0)
             conn().exec(QStringLiteral("INSERT INTO PRODUCT_PLACE (PRODUCTION_PLACE, CHG_DATETIME, CHG_USER, CHG_HOST, "
                                        "CR_DATETIME, CR_USER, CR_HOST) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                         {text.trimmed(), nowStamp(), core::sLoginUser_id, core::TMorvaneDataMod::LocalIP(), nowStamp(),
@@ -1246,7 +1259,7 @@ void TFormProduct::SpeedButton5Click()
     const QString table = QLatin1String(kHistoryTables[chosenKind(RadioGroup1)]);
     db::Query q(conn(), QStringLiteral("SELECT FLAG, BILL_DATE, MASTERBILLID, V_QTY, V_UNIT, B_PRICE, U_DIS, V_PRICE, "
                                        "REMARK, GIVE_QTY FROM %1 WHERE PROD_ID = ? ORDER BY MASTERBILLID")
-                                    .arg(table));
+                            .arg(table));
     q.bind(0, currentId());
     q.open();
     QList<QStringList> rows;
@@ -1301,11 +1314,10 @@ void TFormProduct::AdvStringGrid1DblClickCell(int col, int row)
     const QString bill = AdvStringGrid1->cells(2, row).trimmed();
     if (bill.isEmpty())
         return;
-    static const QList<std::array<const char*, 3>> targets = {
-        {"進貨單", "TFormPurchase", "31<進貨單據維護>"},
-        {"進貨退出單", "TFormPurchasebk", "33<進退單據維護>"},
-        {"銷貨單", "TFormCustSale", "36<銷貨單據維護>"},
-        {"銷貨退回單", "TFormCustSalebk", "37<銷退單據維護>"}};
+    static const QList<std::array<const char*, 3>> targets = {{"進貨單", "TFormPurchase", "31<進貨單據維護>"},
+                                                              {"進貨退出單", "TFormPurchasebk", "33<進退單據維護>"},
+                                                              {"銷貨單", "TFormCustSale", "36<銷貨單據維護>"},
+                                                              {"銷貨退回單", "TFormCustSalebk", "37<銷退單據維護>"}};
     const QString kind = AdvStringGrid1->cells(0, row).trimmed();
     for (const auto& t : targets)
         if (kind == QString::fromUtf8(t[0]))
@@ -1366,10 +1378,11 @@ void TFormProduct::SpeedButton11Click()
         return;
     // The rebuild and the recount are one step here, so the recount window is not needed.
     resetProductStores(conn(), currentId());
-    openDetail(CDS_StockData,
-               QStringLiteral("SELECT Q.PROD_ID, Q.STOCK_ID, S.STOCK_NAME, Q.BEFORE_QTY, Q.NOW_QTY, Q.UPPER_QTY, Q.SAFE_DAY, "
-                              "Q.SAFE_QTY, Q.LEND_QTY FROM STORE_QTY Q LEFT JOIN STOCK_ITEM S ON S.STOCK_ID = Q.STOCK_ID "
-                              "WHERE Q.PROD_ID = :PROD_ID ORDER BY Q.STOCK_ID"));
+    openDetail(
+        CDS_StockData,
+        QStringLiteral("SELECT Q.PROD_ID, Q.STOCK_ID, S.STOCK_NAME, Q.BEFORE_QTY, Q.NOW_QTY, Q.UPPER_QTY, Q.SAFE_DAY, "
+                       "Q.SAFE_QTY, Q.LEND_QTY FROM STORE_QTY Q LEFT JOIN STOCK_ITEM S ON S.STOCK_ID = Q.STOCK_ID "
+                       "WHERE Q.PROD_ID = :PROD_ID ORDER BY Q.STOCK_ID"));
     ui::showInformation(QStringLiteral("資料重置完成..!"));
 }
 
@@ -1378,7 +1391,9 @@ void TFormProduct::SBtnSupplierClick()
     const QString supp = fieldText(CDS_DataMaster, "SUPP_CORP_ID").trimmed();
     if (supp.isEmpty())
         return;
-    if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MENU WHERE WINFORMNAME = ?"), {QStringLiteral("FormSupplier")})
+    if (conn()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MENU WHERE WINFORMNAME = ?"),
+                    {QStringLiteral("FormSupplier")})
             .toInt() == 0)
         return;
     OpenLinkedForm(QStringLiteral("TFormSupplier"), QStringLiteral("26<廠商基本資料維護>"), sMainFlag, supp, 6);
@@ -1505,4 +1520,3 @@ void TFormProduct::DBGrid8EditButtonClick()
 }
 
 } // namespace masterdata
-

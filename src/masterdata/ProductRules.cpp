@@ -11,16 +11,16 @@ namespace masterdata {
 namespace {
 
 // Document lines whose use locks a product's code (and refuses its delete).
-const char* const kLockTables[] = {"CUSTQUOTE_DETAIL", "CUSTSALE_DETAIL",   "CUSTSALEBK_DETAIL", "INQUIRY_DETAIL",
+const char* const kLockTables[] = {"CUSTQUOTE_DETAIL",     "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL", "INQUIRY_DETAIL",
                                    "PURCHASEORDER_DETAIL", "PURCHASE_DETAIL", "PURCHASEBK_DETAIL"};
 
 // Further lines that only refuse the delete: orders, loans, adjustments, moves, work orders and the ledger.
-const char* const kUseTables[] = {"CUSTORDER_DETAIL",  "CUSTLEND_DETAIL",        "CUSTLENDBK_DETAIL",
-                                  "SUPPBROW_DETAIL",   "SUPPBROWBK_DETAIL",      "PURCHASEBKREADY_DETAIL",
-                                  "CUSTSALEDIS_DETAIL", "PURCHASEDIS_DETAIL",    "CHGQTY_DETAIL",
-                                  "STOCKMOVE_DETAIL",  "STOCKVOID_DETAIL",       "ASMPROD_TARSUB",
-                                  "ASMPROD_SRCSUB",    "OPENPROD_TARSUB",        "OPENPROD_SRCSUB",
-                                  "POS_DETAIL",        "PROD_CHGDATA"};
+const char* const kUseTables[] = {"CUSTORDER_DETAIL",   "CUSTLEND_DETAIL",    "CUSTLENDBK_DETAIL",
+                                  "SUPPBROW_DETAIL",    "SUPPBROWBK_DETAIL",  "PURCHASEBKREADY_DETAIL",
+                                  "CUSTSALEDIS_DETAIL", "PURCHASEDIS_DETAIL", "CHGQTY_DETAIL",
+                                  "STOCKMOVE_DETAIL",   "STOCKVOID_DETAIL",   "ASMPROD_TARSUB",
+                                  "ASMPROD_SRCSUB",     "OPENPROD_TARSUB",    "OPENPROD_SRCSUB",
+                                  "POS_DETAIL",         "PROD_CHGDATA"};
 
 std::optional<ProductUse> firstUse(db::Connection& c, const QString& prodId, const char* const* begin,
                                    const char* const* end)
@@ -32,10 +32,10 @@ std::optional<ProductUse> firstUse(db::Connection& c, const QString& prodId, con
         const bool hasFlag = c.columnExists(table, QStringLiteral("FLAG"));
         const bool hasBill = c.columnExists(table, QStringLiteral("MASTERBILLID"));
         // Table names come from the lists above, never from typed text.
-        db::Query q(c, QStringLiteral("SELECT FIRST 1 %1, %2 FROM %3 WHERE PROD_ID = ?")
-                           .arg(hasFlag ? QStringLiteral("FLAG") : QStringLiteral("CAST('%1' AS VARCHAR(40))").arg(table),
-                                hasBill ? QStringLiteral("MASTERBILLID") : QStringLiteral("CAST('' AS VARCHAR(20))"),
-                                table));
+        db::Query q(
+            c, QStringLiteral("SELECT FIRST 1 %1, %2 FROM %3 WHERE PROD_ID = ?")
+                   .arg(hasFlag ? QStringLiteral("FLAG") : QStringLiteral("CAST('%1' AS VARCHAR(40))").arg(table),
+                        hasBill ? QStringLiteral("MASTERBILLID") : QStringLiteral("CAST('' AS VARCHAR(20))"), table));
         q.bind(0, prodId);
         q.open();
         if (q.next())
@@ -101,7 +101,8 @@ QString productUseRefusal(db::Connection& connection, const QString& prodId)
     const auto use = productInUse(connection, prodId);
     if (!use)
         return {};
-    return prodId + QStringLiteral("代號已關聯於") + use->flag + QStringLiteral("檔◤") + use->bill + QStringLiteral("◢..!");
+    return prodId + QStringLiteral("代號已關聯於") + use->flag + QStringLiteral("檔◤") + use->bill +
+           QStringLiteral("◢..!");
 }
 
 void dropOrphanOrderLines(db::Connection& connection, const QString& prodId)
@@ -125,7 +126,8 @@ void deleteProductRows(db::Connection& connection, const QString& prodId)
 void writeProductCompanions(db::Connection& c, const QString& prodId, const ProductCompanions& d)
 {
     const CostRecord& k = d.cost;
-    const bool hasCost = c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT2 WHERE PROD_ID = ?"), {prodId}).toInt() > 0;
+    const bool hasCost =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT2 WHERE PROD_ID = ?"), {prodId}).toInt() > 0;
     if (hasCost) {
         c.exec(QStringLiteral("UPDATE PRODUCT2 SET FIRST_COST = ?, STD_COST = ?, PUT_ID = ?, P_CHANGE_YN = ?, "
                               "CHG_DATETIME = ?, CHG_USER = ?, CHG_HOST = ? WHERE PROD_ID = ?"),
@@ -136,14 +138,31 @@ void writeProductCompanions(db::Connection& c, const QString& prodId, const Prod
                               "LAST_COST, NETAVG_COST, SAFE_DAY, SAFE_QTY, BEFORE_QTY, NOW_QTY, P_CHANGE_YN, "
                               "CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {prodId, k.putId, number(k.firstCost), number(k.stdCost), number(k.avgCost), number(k.mavgCost),
-                number(k.lastCost), number(k.netavgCost), number(k.safeDay).toInt(), number(k.safeQty).toInt(),
-                number(k.beforeQty), number(k.nowQty), k.changeYn.isEmpty() ? QStringLiteral("N") : k.changeYn,
-                d.stamp, d.user, d.host, d.stamp, d.user, d.host, d.wuid});
+               {prodId,
+                k.putId,
+                number(k.firstCost),
+                number(k.stdCost),
+                number(k.avgCost),
+                number(k.mavgCost),
+                number(k.lastCost),
+                number(k.netavgCost),
+                number(k.safeDay).toInt(),
+                number(k.safeQty).toInt(),
+                number(k.beforeQty),
+                number(k.nowQty),
+                k.changeYn.isEmpty() ? QStringLiteral("N") : k.changeYn,
+                d.stamp,
+                d.user,
+                d.host,
+                d.stamp,
+                d.user,
+                d.host,
+                d.wuid});
     }
 
     // The long description and the row's owner stay; only the remark and the picture path change.
-    if (c.exec(QStringLiteral("UPDATE PRODUCT_DESCRIPTION SET PROD_SIMPLEDESCRIPTION = ?, PHOTOPATH = ? WHERE PROD_ID = ?"),
+    if (c.exec(QStringLiteral(
+                   "UPDATE PRODUCT_DESCRIPTION SET PROD_SIMPLEDESCRIPTION = ?, PHOTOPATH = ? WHERE PROD_ID = ?"),
                {d.remark.trimmed(), d.photoPath.trimmed(), prodId}) == 0)
         c.exec(QStringLiteral("INSERT INTO PRODUCT_DESCRIPTION (PROD_ID, PROD_SIMPLEDESCRIPTION, PHOTOPATH, WUID) "
                               "VALUES (?, ?, ?, ?)"),
@@ -218,12 +237,14 @@ void recountProduct(db::Connection& c, const QString& prodId)
             const QString table = QLatin1String(t.table);
             if (!c.tableExists(table) || !c.columnExists(table, QStringLiteral("STOCK_ID")))
                 continue; // a document kind this database does not hold moves nothing
-            qty += t.sign * c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE PROD_ID = ? AND STOCK_ID = ?")
-                                         .arg(QLatin1String(t.quantity), table),
-                                     {prodId, stock})
-                                .toDouble();
+            qty += t.sign *
+                   c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE PROD_ID = ? AND STOCK_ID = ?")
+                                .arg(QLatin1String(t.quantity), table),
+                            {prodId, stock})
+                       .toDouble();
         }
-        c.exec(QStringLiteral("UPDATE STORE_QTY SET NOW_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?"), {qty, prodId, stock});
+        c.exec(QStringLiteral("UPDATE STORE_QTY SET NOW_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?"),
+               {qty, prodId, stock});
     }
     c.exec(QStringLiteral("UPDATE PRODUCT2 SET "
                           "NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0), "
@@ -244,10 +265,11 @@ void resetProductStores(db::Connection& c, const QString& prodId)
             opening.append({q.asString(0), q.value(1)});
     }
     c.exec(QStringLiteral("DELETE FROM STORE_QTY WHERE PROD_ID = ?"), {prodId});
-    c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, SAFE_QTY, SAFE_DAY, BEFORE_QTY, NOW_QTY, UPPER_QTY, "
-                          "LEND_QTY, SENDIN_QTY) SELECT P.PROD_ID, S.STOCK_ID, 0, 0, 0, 0, 0, 0, 0 "
-                          "FROM STOCK_ITEM S, PRODUCT P WHERE P.PROD_ID = ?"),
-           {prodId});
+    c.exec(
+        QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, SAFE_QTY, SAFE_DAY, BEFORE_QTY, NOW_QTY, UPPER_QTY, "
+                       "LEND_QTY, SENDIN_QTY) SELECT P.PROD_ID, S.STOCK_ID, 0, 0, 0, 0, 0, 0, 0 "
+                       "FROM STOCK_ITEM S, PRODUCT P WHERE P.PROD_ID = ?"),
+        {prodId});
     for (const auto& [stock, before] : opening)
         c.exec(QStringLiteral("UPDATE STORE_QTY SET BEFORE_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?"),
                {before, prodId, stock});

@@ -82,8 +82,7 @@ class ProductTest : public ::testing::Test {
 
     masterdata::TFormProduct& open()
     {
-        auto* form =
-            static_cast<masterdata::TFormProduct*>(ui::createFormByClassName(QStringLiteral("TFormProduct")));
+        auto* form = static_cast<masterdata::TFormProduct*>(ui::createFormByClassName(QStringLiteral("TFormProduct")));
         form->setCaption(QStringLiteral("app=28<商品基本資料維護>"));
         form->show();
         form->Timer1Timer();

@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 using namespace masterdata;
 
@@ -61,7 +61,8 @@ TEST_F(ProductTest, NewProductIsSavedWithItsCompanionsInOneTransaction)
     EXPECT_DOUBLE_EQ(scalar("SELECT STD_COST FROM PRODUCT2 WHERE PROD_ID = 'N1'").toDouble(), 40);
     EXPECT_EQ(scalar("SELECT PROD_SIMPLEDESCRIPTION FROM PRODUCT_DESCRIPTION WHERE PROD_ID = 'N1'").toString(),
               QStringLiteral("備註"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'N1' AND PRICE_NO = 1").toDouble(), 120)
+    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'N1' AND PRICE_NO = 1").toDouble(),
+                     120)
         << "levels without a price follow the sale price";
     EXPECT_DOUBLE_EQ(scalar("SELECT SUB_AMT FROM PROD_BOM WHERE PROD_ID = 'N1'").toDouble(), 15);
 }
@@ -115,7 +116,8 @@ TEST_F(ProductTest, PacksAndLevelsFollowTheProductsPrices)
     data::ClientDataSet* levels = form.CDS_ProdPrice;
     for (levels->first(); !levels->eof(); levels->next()) {
         const int level = levels->fieldByName(QStringLiteral("PRICE_NO"))->asInteger();
-        EXPECT_DOUBLE_EQ(levels->fieldByName(QStringLiteral("DEFINE_PRICE"))->asFloat(), level == 1 ? 95 : 120) << level;
+        EXPECT_DOUBLE_EQ(levels->fieldByName(QStringLiteral("DEFINE_PRICE"))->asFloat(), level == 1 ? 95 : 120)
+            << level;
     }
     data::ClientDataSet* packs = form.CDS_ProdPack;
     packs->append();
@@ -136,7 +138,8 @@ TEST_F(ProductTest, PacksAndLevelsFollowTheProductsPrices)
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(scalar("SELECT PACK_BARCODE FROM PROD_PACK WHERE PROD_ID = 'P1' AND PACK_UNITNAME = '打'").toString(),
               QStringLiteral("P1-12"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'P1' AND PRICE_NO = 1").toDouble(), 95);
+    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'P1' AND PRICE_NO = 1").toDouble(),
+                     95);
 }
 
 TEST_F(ProductTest, SplitLinesNumberAfterTheHighestAndDeleteAtOnce)
@@ -170,7 +173,8 @@ TEST_F(ProductTest, DeleteThroughTheFormAsksAndRemovesStoreRows)
     exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('P1', 'A1', 0, 0)");
     TFormProduct& form = open();
     testsupport::DialogScript script;
-    script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::No).expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
+    script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::No)
+        .expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
     form.dbSBtnDelete1->click();
     EXPECT_EQ(count("PRODUCT", QStringLiteral("P1")), 1);
     form.dbSBtnDelete1->click();
@@ -224,7 +228,8 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     TFormProduct& form = open();
     testsupport::DialogScript script;
     // Missing tools warn and start nothing; the handheld tool's settings are written only when it exists.
-    script.expectMessage(QStringLiteral("Excel 轉檔外掛檔未安裝.!")).expectMessage(QStringLiteral("手持裝置外掛檔未安裝.!"));
+    script.expectMessage(QStringLiteral("Excel 轉檔外掛檔未安裝.!"))
+        .expectMessage(QStringLiteral("手持裝置外掛檔未安裝.!"));
     form.SBtnExport->click();
     form.SBtnPDT->click();
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/Brackwell.ini")));

@@ -1,7 +1,7 @@
 // The window-free product rules: line keys and amounts, split numbering, delete refusals, the
 // per-store reset and the companions' one transaction.
-#include "ProductFixture.h"
 #include "masterdata/ProductRules.h"
+#include "ProductFixture.h"
 
 using namespace masterdata;
 
@@ -22,7 +22,7 @@ TEST(ProductLineRules, KeysAmountsAndNumbers)
         QVariant div;
         double amount;
     } cases[] = {
-        {2, 30, 4.0, 15}, // the worked example: 2 × 30 ÷ 4
+        {2, 30, 4.0, 15},        // the worked example: 2 × 30 ÷ 4
         {2, 30, QVariant(), 60}, // an empty ratio counts as 1
         {2, 30, 0.0, 60},        // and so does 0 (it never divides)
         {1, 7.5, 1.0, 7.5},
@@ -76,12 +76,14 @@ TEST_F(ProductTest, DeleteRefusalsNameTheReason)
 TEST_F(ProductTest, ResetKeepsOpeningQuantitiesAndRecountsInOneStep)
 {
     product(QStringLiteral("P1"), QStringLiteral("螺絲"));
-    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, SAFE_QTY, BEFORE_QTY, NOW_QTY, UPPER_QTY) VALUES ('P1', 'A1', 4, 2.5, 99, 7)");
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, SAFE_QTY, BEFORE_QTY, NOW_QTY, UPPER_QTY) VALUES ('P1', 'A1', 4, "
+         "2.5, 99, 7)");
     exec("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, FLAG, PROD_ID, STOCK_ID, QTY, GIVE_QTY) "
          "VALUES ('R1', '進貨單', 'P1', 'B2', 3, 1)");
     resetProductStores(conn(), QStringLiteral("P1"));
     EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 2) << "one row per store";
-    EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(),
+                     2.5);
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(scalar("SELECT SAFE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 0);
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'B2'").toDouble(), 4);
@@ -123,7 +125,8 @@ TEST_F(ProductTest, CompanionsKeepTheLongDescriptionAndStoreFirstOfRepeatedUnits
     EXPECT_EQ(scalar("SELECT PROD_SIMPLEDESCRIPTION FROM PRODUCT_DESCRIPTION WHERE PROD_ID = 'P1'").toString(),
               QStringLiteral("新備註"));
     EXPECT_EQ(count("PRODUCT_DESCRIPTION", QStringLiteral("P1")), 1);
-    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'P1' AND PRICE_NO = 0").toDouble(), 120);
+    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'P1' AND PRICE_NO = 0").toDouble(),
+                     120);
     EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'P1' AND PRICE_NO = 2").toDouble(), 0);
     EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'P1' AND PRICE_NO = 1").toDouble(), 77)
         << "an inactive level keeps its price";
