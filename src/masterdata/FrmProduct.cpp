@@ -1,0 +1,1522 @@
+#include "masterdata/FrmProduct.h"
+
+#include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/MorvaneDataMod.h"
+#include "core/pricing/PriceLookup.h"
+#include "masterdata/FrmProductQtyView.h"
+#include "masterdata/ProductRules.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/Spreadsheet.h"
+#include "platform/os/WindowClass.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
+#include "platform/widgets/StringGrid.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <array>
+#include <iterator>
+
+namespace masterdata {
+
+TALLYVO_REGISTER_FORM(TFormProduct);
+
+namespace {
+
+const char* const kColumns[] = {
+    "PROD_ID",      "PROD_BARCODE", "PROD_NAME",  "PROD_SNAME",       "PROD_SCALE",   "PROD_ID2",       "PROD_ENAME",
+    "PD_ITEMID",    "PD_ITEMNAME",  "PD_CLASSID", "PD_CLASSNAME",     "SUPP_CORP_ID", "SUPP_CORP_NAME", "UNIT_ID",
+    "BRAND_ID",     "BRAND_NAME",   "TAX_KIND",   "STK_QTY_YN",       "MS_YN",        "WEBSHOW_YN",     "STOP_IN_YN",
+    "STOP_SALE_YN", "DEL_FLAG_YN",  "SALE_PRICE", "PRODUCTION_PLACE", "MONEY_ID",     "ORIGINAL_PRICE", "PR_VALUE",
+    "COMMI_ID",     "CHG_DATETIME", "CHG_USER",   "CHG_HOST",         "CR_DATETIME",  "CR_USER",        "CR_HOST",
+    "WUID"};
+
+const QList<QPair<const char*, const char*>> kCaptions = {
+    {"PROD_ID", "商品編號"},        {"PROD_BARCODE", "商品條碼"}, {"PROD_NAME", "商品名稱"},
+    {"PROD_SNAME", "商品簡稱"},     {"PROD_SCALE", "商品規格"},   {"PROD_ID2", "第二代碼"},
+    {"PROD_ENAME", "第二名稱"},     {"PD_ITEMID", "分類代號"},    {"PD_ITEMNAME", "分類名稱"},
+    {"PD_CLASSID", "屬性代號"},     {"PD_CLASSNAME", "屬性名稱"}, {"SUPP_CORP_ID", "廠商代號"},
+    {"SUPP_CORP_NAME", "廠商名稱"}, {"UNIT_ID", "單位"},          {"BRAND_ID", "品牌代號"},
+    {"BRAND_NAME", "品牌名稱"},     {"SALE_PRICE", "市價"},       {"PRODUCTION_PLACE", "產地"},
+    {"ORIGINAL_PRICE", "產地售價"}, {"PR_VALUE", "拆解比例"},     {"COMMI_ID", "傭金代號"}};
+
+QString nowStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+QString fieldText(data::ClientDataSet* set, const char* name)
+{
+    data::Field* f = set->findField(QLatin1String(name));
+    return f ? f->asString() : QString();
+}
+
+QVariant fieldValue(data::ClientDataSet* set, const char* name)
+{
+    data::Field* f = set->findField(QLatin1String(name));
+    return f && !f->isNull() ? f->value() : QVariant();
+}
+
+void setField(data::ClientDataSet* set, const char* name, const QVariant& v)
+{
+    if (data::Field* f = set->findField(QLatin1String(name)))
+        f->setValue(v);
+}
+
+double asNumber(data::ClientDataSet* set, const char* name)
+{
+    data::Field* f = set->findField(QLatin1String(name));
+    return f && !f->isNull() ? f->asFloat() : 0.0;
+}
+
+void refuse(const QString& text)
+{
+    ui::showWarning(text);
+    throw platform::SilentAbort();
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+widgets::DBEdit* edit(QWidget* parent, const char* name, data::DataSource* source, const char* field)
+{
+    auto* e = new widgets::DBEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setDataSource(source);
+    e->setDataField(QLatin1String(field));
+    return e;
+}
+
+} // namespace
+
+QString TFormProduct::masterColumns()
+{
+    QStringList names;
+    for (const char* c : kColumns)
+        names << QLatin1String(c);
+    return names.join(QLatin1Char(','));
+}
+
+TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
+{
+    setObjectName(QStringLiteral("FormProduct"));
+    DSP_Master->setSql(QStringLiteral("SELECT FIRST 5000 %1 FROM PRODUCT ORDER BY PROD_ID").arg(masterColumns()));
+    DSP_Master->setUpdateTable(QStringLiteral("PRODUCT"));
+    DSP_Master->setFirstMatchOnly(true);
+    // The before-delete step removes the product's rows itself.
+    CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    CDS_DataMaster->afterInsert = [this](data::ClientDataSet&) {
+        // A new product starts with empty companions, never the previous product's.
+        loadCurrentProduct();
+        PageControl2->setCurrentWidget(TabSheet3);
+    };
+    CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
+    CDS_DataMaster->afterCancel = [this](data::ClientDataSet&) { CDS_DataMasterAfterCancel(); };
+
+    std::vector<widgets::GridColumn> browse;
+    for (const char* f : {"PROD_ID", "PROD_BARCODE", "PROD_NAME", "PROD_SCALE", "UNIT_ID", "SALE_PRICE", "PD_ITEMNAME",
+                          "SUPP_CORP_NAME", "BRAND_NAME", "PROD_ID2"}) {
+        QString title;
+        for (const auto& c : kCaptions)
+            if (qstrcmp(c.first, f) == 0)
+                title = QString::fromUtf8(c.second);
+        browse.emplace_back(QLatin1String(f), title);
+    }
+    DBGrid1->setColumns(std::move(browse));
+
+    CDSProduct2 = makeDetail(QStringLiteral("PRODUCT2"));
+    CDS_ProdPrice = makeDetail(QString());
+    CDS_Remark = makeDetail(QString());
+    CDS_StockData = makeDetail(QString());
+    CDS_ProdPack = makeDetail(QString());
+    CDS_BOM = makeDetail(QStringLiteral("PROD_BOM"));
+    CDS_PDWork = makeDetail(QStringLiteral("PROD_WORK"));
+    auto sourceOf = [this](data::ClientDataSet* set) {
+        auto* s = new data::DataSource(this);
+        s->setDataSet(set);
+        return s;
+    };
+    data::DataSource* dsProduct2 = sourceOf(CDSProduct2);
+
+    // --- pages ---
+    auto* outer = new QVBoxLayout(Panel7);
+    outer->setContentsMargins(2, 2, 2, 2);
+    auto* head = new QGridLayout;
+    outer->addLayout(head);
+    DBEdit1 = edit(Panel7, "DBEdit1", DataSource1, "PROD_ID");
+    head->addWidget(new QLabel(QStringLiteral("商品編號"), Panel7), 0, 0);
+    head->addWidget(DBEdit1, 0, 1);
+    head->addWidget(new QLabel(QStringLiteral("商品條碼"), Panel7), 0, 2);
+    head->addWidget(edit(Panel7, "DBEdit2", DataSource1, "PROD_BARCODE"), 0, 3);
+    head->addWidget(new QLabel(QStringLiteral("商品名稱"), Panel7), 1, 0);
+    head->addWidget(edit(Panel7, "DBEdit3", DataSource1, "PROD_NAME"), 1, 1, 1, 3);
+    head->addWidget(new QLabel(QStringLiteral("商品簡稱"), Panel7), 2, 0);
+    head->addWidget(edit(Panel7, "DBEdit4", DataSource1, "PROD_SNAME"), 2, 1);
+
+    PageControl2 = new widgets::PageControl(Panel7);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    outer->addWidget(PageControl2, 1);
+    TabSheet3 = PageControl2->addPage(QStringLiteral("TabSheet3"), QStringLiteral("基本資料"));
+    TabSheet4 = PageControl2->addPage(QStringLiteral("TabSheet4"), QStringLiteral("備註圖檔"));
+    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("商品庫存"));
+    TabSheet6 = PageControl2->addPage(QStringLiteral("TabSheet6"), QStringLiteral("包裝單位"));
+    TabSheet7 = PageControl2->addPage(QStringLiteral("TabSheet7"), QStringLiteral("進銷歷史"));
+    TabSheet8 = PageControl2->addPage(QStringLiteral("TabSheet8"), QStringLiteral("產品組合"));
+    TabSheet9 = PageControl2->addPage(QStringLiteral("TabSheet9"), QStringLiteral("拆解比例"));
+
+    // 基本資料
+    {
+        auto* page = new QHBoxLayout(TabSheet3);
+        auto* g = new QGridLayout;
+        page->addLayout(g, 3);
+        int r = 0;
+        auto row = [&](const QString& label, QWidget* w, int col = 0) {
+            g->addWidget(new QLabel(label, TabSheet3), r, col);
+            g->addWidget(w, r, col + 1);
+        };
+        row(QStringLiteral("單位"), edit(TabSheet3, "DBEdit5", DataSource1, "UNIT_ID"));
+        row(QStringLiteral("售價"), edit(TabSheet3, "DBEdit6", DataSource1, "SALE_PRICE"), 2);
+        ++r;
+        row(QStringLiteral("商品規格"), edit(TabSheet3, "DBEdit7", DataSource1, "PROD_SCALE"));
+        row(QStringLiteral("第二代碼"), edit(TabSheet3, "DBEdit8", DataSource1, "PROD_ID2"), 2);
+        ++r;
+        row(QStringLiteral("第二名稱"), edit(TabSheet3, "DBEdit9", DataSource1, "PROD_ENAME"));
+        row(QStringLiteral("分類代號"), edit(TabSheet3, "DBEdit10", DataSource1, "PD_ITEMID"), 2);
+        ++r;
+        row(QStringLiteral("屬性代號"), edit(TabSheet3, "DBEdit11", DataSource1, "PD_CLASSID"));
+        row(QStringLiteral("品牌代號"), edit(TabSheet3, "DBEdit12", DataSource1, "BRAND_ID"), 2);
+        ++r;
+        auto* supp = new QWidget(TabSheet3);
+        auto* sl = new QHBoxLayout(supp);
+        sl->setContentsMargins(0, 0, 0, 0);
+        sl->addWidget(edit(supp, "DBEdit13", DataSource1, "SUPP_CORP_ID"));
+        SBtnSupplier = toolButton(supp, "SBtnSupplier", QStringLiteral("..."), QStringLiteral("關聯廠商檔"));
+        sl->addWidget(SBtnSupplier);
+        row(QStringLiteral("廠商代號"), supp);
+        row(QStringLiteral("傭金代號"), edit(TabSheet3, "DBEdit14", DataSource1, "COMMI_ID"), 2);
+        ++r;
+        row(QStringLiteral("儲位"), edit(TabSheet3, "DBEdit15", dsProduct2, "PUT_ID"));
+        row(QStringLiteral("安全天數"), edit(TabSheet3, "DBEdit16", dsProduct2, "SAFE_DAY"), 2);
+        ++r;
+        auto* tax = new widgets::DBRadioGroup(QStringLiteral("稅別"), TabSheet3);
+        tax->setObjectName(QStringLiteral("DBRadioGroup1"));
+        tax->setItems({QStringLiteral("應稅"), QStringLiteral("免稅")}, {QStringLiteral("Y"), QStringLiteral("N")});
+        tax->setColumns(2);
+        tax->setDataSource(DataSource1);
+        tax->setDataField(QStringLiteral("TAX_KIND"));
+        g->addWidget(tax, r, 0, 1, 2);
+        auto* checks = new QHBoxLayout;
+        int n = 1;
+        for (const auto& [f, t] : {std::pair{"STK_QTY_YN", "庫存計算"}, std::pair{"STOP_IN_YN", "停止進貨"},
+                                   std::pair{"STOP_SALE_YN", "停止銷貨"}}) {
+            auto* c = new widgets::DBCheckBox(QString::fromUtf8(t), TabSheet3);
+            c->setObjectName(QStringLiteral("DBCheckBox%1").arg(n++));
+            c->setValues(QStringLiteral("Y"), QStringLiteral("N"));
+            c->setDataSource(DataSource1);
+            c->setDataField(QLatin1String(f));
+            checks->addWidget(c);
+        }
+        g->addLayout(checks, r, 2, 1, 2);
+        ++r;
+        DBComboPlace = new QComboBox(TabSheet3);
+        DBComboPlace->setObjectName(QStringLiteral("DBComboPlace"));
+        DBComboPlace->setEditable(true);
+        auto* place = new QWidget(TabSheet3);
+        auto* pl = new QHBoxLayout(place);
+        pl->setContentsMargins(0, 0, 0, 0);
+        pl->addWidget(DBComboPlace, 1);
+        SpeedButton4 = toolButton(place, "SpeedButton4", QStringLiteral("+"), QStringLiteral("加入產地資料"));
+        pl->addWidget(SpeedButton4);
+        row(QStringLiteral("產地"), place);
+        row(QStringLiteral("產地售價"), edit(TabSheet3, "DBEdit17", DataSource1, "ORIGINAL_PRICE"), 2);
+        ++r;
+        Panel11 = new QGroupBox(QStringLiteral("成本"), TabSheet3);
+        Panel11->setObjectName(QStringLiteral("Panel11"));
+        auto* cg = new QGridLayout(Panel11);
+        int i = 0;
+        for (const auto& [f, t] : {std::pair{"FIRST_COST", "期初成本"}, std::pair{"STD_COST", "標準成本"},
+                                   std::pair{"AVG_COST", "平均成本"}, std::pair{"LAST_COST", "末次進價"}}) {
+            auto* e = edit(Panel11, qPrintable(QStringLiteral("DBEditCost%1").arg(i + 1)), dsProduct2, f);
+            e->setReadOnly(i >= 2);
+            cg->addWidget(new QLabel(QString::fromUtf8(t), Panel11), i / 2, (i % 2) * 2);
+            cg->addWidget(e, i / 2, (i % 2) * 2 + 1);
+            ++i;
+        }
+        g->addWidget(Panel11, r, 0, 1, 4);
+        g->setRowStretch(r + 1, 1);
+
+        DBGrid2 = new widgets::DataGrid(TabSheet3);
+        DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+        DBGrid2->setDataSource(sourceOf(CDS_ProdPrice));
+        DBGrid2->setColumns(
+            {widgets::GridColumn(QStringLiteral("PRICE_NAME"), QStringLiteral("價格等級"), 90).asReadOnly(),
+             widgets::GridColumn(QStringLiteral("DEFINE_PRICE"), QStringLiteral("金額"), 90)});
+        page->addWidget(DBGrid2, 1);
+    }
+
+    // 備註圖檔
+    {
+        auto* l = new QVBoxLayout(TabSheet4);
+        auto* box = new QGroupBox(QStringLiteral("備註"), TabSheet4);
+        auto* bl = new QVBoxLayout(box);
+        Memo1 = new QPlainTextEdit(box);
+        Memo1->setObjectName(QStringLiteral("Memo1"));
+        bl->addWidget(Memo1);
+        l->addWidget(box);
+        auto* pathRow = new QHBoxLayout;
+        pathRow->addWidget(new QLabel(QStringLiteral("圖檔"), TabSheet4));
+        Ed_PhotoPath = new QLineEdit(TabSheet4);
+        Ed_PhotoPath->setObjectName(QStringLiteral("Ed_PhotoPath"));
+        pathRow->addWidget(Ed_PhotoPath, 1);
+        SpeedButton3 = toolButton(TabSheet4, "SpeedButton3", QStringLiteral("..."), QStringLiteral("瀏覽"));
+        pathRow->addWidget(SpeedButton3);
+        l->addLayout(pathRow);
+        Image1 = new widgets::PictureBox(TabSheet4);
+        Image1->setObjectName(QStringLiteral("Image1"));
+        Image1->setStretch(true);
+        l->addWidget(Image1, 1);
+    }
+
+    // 商品庫存
+    {
+        auto* l = new QVBoxLayout(TabSheet5);
+        auto* bar = new QHBoxLayout;
+        int i = 0;
+        for (const auto& [f, t] : {std::pair{"BEFORE_QTY", "期初數量"}, std::pair{"NOW_QTY", "現有數量"},
+                                   std::pair{"SAFE_QTY", "安全存量"}}) {
+            bar->addWidget(new QLabel(QString::fromUtf8(t), TabSheet5));
+            auto* e = edit(TabSheet5, qPrintable(QStringLiteral("DBEditQty%1").arg(++i)), dsProduct2, f);
+            e->setReadOnly(true);
+            bar->addWidget(e);
+        }
+        SBtnQtyReSet = toolButton(TabSheet5, "SBtnQtyReSet", QStringLiteral("庫存重置"), QStringLiteral("庫存重置"));
+        SpeedButton11 = toolButton(TabSheet5, "SpeedButton11", QStringLiteral("分倉重置"), QStringLiteral("分倉重置"));
+        bar->addWidget(SBtnQtyReSet);
+        bar->addWidget(SpeedButton11);
+        bar->addStretch(1);
+        l->addLayout(bar);
+        DBGrid3 = new widgets::DataGrid(TabSheet5);
+        DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
+        DBGrid3->setDataSource(sourceOf(CDS_StockData));
+        using widgets::GridColumn;
+        DBGrid3->setColumns({GridColumn(QStringLiteral("STOCK_ID"), QStringLiteral("倉庫代號"), 80).asReadOnly(),
+                             GridColumn(QStringLiteral("STOCK_NAME"), QStringLiteral("倉庫名稱"), 120).asReadOnly(),
+                             GridColumn(QStringLiteral("BEFORE_QTY"), QStringLiteral("期初數量"), 80).asReadOnly(),
+                             GridColumn(QStringLiteral("NOW_QTY"), QStringLiteral("現有數量"), 80).asReadOnly(),
+                             GridColumn(QStringLiteral("UPPER_QTY"), QStringLiteral("滿載量"), 80),
+                             GridColumn(QStringLiteral("SAFE_DAY"), QStringLiteral("安全天數"), 80),
+                             GridColumn(QStringLiteral("SAFE_QTY"), QStringLiteral("安全存量"), 80),
+                             GridColumn(QStringLiteral("LEND_QTY"), QStringLiteral("借出量"), 80).asReadOnly()});
+        auto* menu = new QMenu(DBGrid3);
+        Reset1 = menu->addAction(QStringLiteral("Reset"));
+        Reset1->setObjectName(QStringLiteral("Reset1"));
+        DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(DBGrid3, &QWidget::customContextMenuRequested, menu,
+                [this, menu](const QPoint& p) { menu->popup(DBGrid3->viewport()->mapToGlobal(p)); });
+        l->addWidget(DBGrid3, 1);
+    }
+
+    // 包裝單位
+    {
+        auto* l = new QVBoxLayout(TabSheet6);
+        DBGrid4 = new widgets::DataGrid(TabSheet6);
+        DBGrid4->setObjectName(QStringLiteral("DBGrid4"));
+        DBGrid4->setToolTip(QStringLiteral("按滑鼠右鍵刪除項目"));
+        DBGrid4->setDataSource(sourceOf(CDS_ProdPack));
+        using widgets::GridColumn;
+        DBGrid4->setColumns({GridColumn(QStringLiteral("PACK_UNITNAME"), QStringLiteral("單位"), 70),
+                             GridColumn(QStringLiteral("PACK_RATE"), QStringLiteral("包裝數"), 70),
+                             GridColumn(QStringLiteral("UNIT_ID"), QStringLiteral("基本單位"), 70).asReadOnly(),
+                             GridColumn(QStringLiteral("PACK_BARCODE"), QStringLiteral("包裝條碼"), 120),
+                             GridColumn(QStringLiteral("PACK_INPRICE"), QStringLiteral("進價"), 80),
+                             GridColumn(QStringLiteral("PACK_SALEPRICE"), QStringLiteral("售價"), 80),
+                             GridColumn(QStringLiteral("PACK_REMARK"), QStringLiteral("包裝說明"), 160)});
+        auto* menu = new QMenu(DBGrid4);
+        N1 = menu->addAction(QStringLiteral("刪除項目"));
+        N1->setObjectName(QStringLiteral("N1"));
+        DBGrid4->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(DBGrid4, &QWidget::customContextMenuRequested, menu,
+                [this, menu](const QPoint& p) { menu->popup(DBGrid4->viewport()->mapToGlobal(p)); });
+        l->addWidget(DBGrid4);
+    }
+
+    // 進銷歷史
+    {
+        auto* l = new QVBoxLayout(TabSheet7);
+        auto* bar = new QHBoxLayout;
+        auto* box = new QGroupBox(QStringLiteral("單別選擇"), TabSheet7);
+        auto* bl = new QHBoxLayout(box);
+        for (const char* t : {"進貨", "進退", "銷貨", "銷退"}) {
+            auto* b = new QRadioButton(QString::fromUtf8(t), box);
+            b->setObjectName(QStringLiteral("RadioGroup1_%1").arg(RadioGroup1.size()));
+            bl->addWidget(b);
+            RadioGroup1 << b;
+        }
+        RadioGroup1.first()->setChecked(true);
+        bar->addWidget(box);
+        SpeedButton5 = toolButton(TabSheet7, "SpeedButton5", QStringLiteral("查詢"), QStringLiteral("查詢"));
+        SpeedButton6 = toolButton(TabSheet7, "SpeedButton6", QStringLiteral("交易對象"), QStringLiteral("交易對象"));
+        bar->addWidget(SpeedButton5);
+        bar->addWidget(SpeedButton6);
+        bar->addStretch(1);
+        l->addLayout(bar);
+        AdvStringGrid1 = new widgets::StringGrid(TabSheet7);
+        AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
+        auto* menu = new QMenu(AdvStringGrid1);
+        Excel1 = menu->addAction(QStringLiteral("匯出到Excel"));
+        Excel1->setObjectName(QStringLiteral("Excel1"));
+        AdvStringGrid1->setPopupMenu(menu);
+        l->addWidget(AdvStringGrid1, 1);
+    }
+
+    // 產品組合
+    {
+        auto* l = new QVBoxLayout(TabSheet8);
+        auto* bar = new QHBoxLayout;
+        auto* kit = new widgets::DBRadioGroup(QStringLiteral("子項自動扣庫存"), TabSheet8);
+        kit->setObjectName(QStringLiteral("DBRadioGroup2"));
+        kit->setItems({QStringLiteral("是"), QStringLiteral("否")}, {QStringLiteral("Y"), QStringLiteral("N")});
+        kit->setColumns(2);
+        kit->setDataSource(DataSource1);
+        kit->setDataField(QStringLiteral("MS_YN"));
+        bar->addWidget(kit);
+        SpeedButton7 = toolButton(TabSheet8, "SpeedButton7", QStringLiteral("+"), QStringLiteral("插入細項"));
+        SpeedButton8 = toolButton(TabSheet8, "SpeedButton8", QStringLiteral("-"), QStringLiteral("刪除細項"));
+        bar->addWidget(SpeedButton7);
+        bar->addWidget(SpeedButton8);
+        bar->addStretch(1);
+        l->addLayout(bar);
+        DBGrid6 = new widgets::DataGrid(TabSheet8);
+        DBGrid6->setObjectName(QStringLiteral("DBGrid6"));
+        DBGrid6->setDataSource(sourceOf(CDS_BOM));
+        using widgets::GridColumn;
+        DBGrid6->setColumns({GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
+                             GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("商品名稱"), 160),
+                             GridColumn(QStringLiteral("DE_QTY"), QStringLiteral("數量"), 60),
+                             GridColumn(QStringLiteral("DE_UNIT_ID"), QStringLiteral("單位"), 50),
+                             GridColumn(QStringLiteral("DE_COST"), QStringLiteral("單位成本"), 80),
+                             GridColumn(QStringLiteral("SUB_AMT"), QStringLiteral("金額"), 80).asReadOnly(),
+                             GridColumn(QStringLiteral("DIV_C"), QStringLiteral("採購比"), 60),
+                             GridColumn(QStringLiteral("REMARK"), QStringLiteral("備註"), 160)});
+        l->addWidget(DBGrid6, 1);
+    }
+
+    // 拆解比例
+    {
+        auto* l = new QVBoxLayout(TabSheet9);
+        auto* bar = new QHBoxLayout;
+        bar->addWidget(new QLabel(QStringLiteral("拆解比例"), TabSheet9));
+        bar->addWidget(edit(TabSheet9, "DBEdit43", DataSource1, "PR_VALUE"));
+        SpeedButton9 = toolButton(TabSheet9, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
+        SpeedButton10 = toolButton(TabSheet9, "SpeedButton10", QStringLiteral("-"), QStringLiteral("刪除細項"));
+        bar->addWidget(SpeedButton9);
+        bar->addWidget(SpeedButton10);
+        bar->addStretch(1);
+        l->addLayout(bar);
+        DBGrid8 = new widgets::DataGrid(TabSheet9);
+        DBGrid8->setObjectName(QStringLiteral("DBGrid8"));
+        DBGrid8->setDataSource(sourceOf(CDS_PDWork));
+        using widgets::GridColumn;
+        DBGrid8->setColumns(
+            {GridColumn(QStringLiteral("SER_NO"), QStringLiteral("序"), 40).asReadOnly(),
+             GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
+             GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("子項商品名稱"), 160).asReadOnly(),
+             GridColumn(QStringLiteral("DE_PROD_ID"), QStringLiteral("子項商品"), 120).asReadOnly(),
+             GridColumn(QStringLiteral("PR_VALUE"), QStringLiteral("拆解比例"), 80)});
+        l->addWidget(DBGrid8, 1);
+    }
+
+    SBtnQueryQty = Panel4->addPlainButton(QStringLiteral("SBtnQueryQty"), QStringLiteral("庫存總覽"),
+                                          QStringLiteral("商品庫存總覽"));
+    SBtnAgree->setEnabled(false);
+
+    // --- wiring ---
+    auto click = [this](QToolButton* b, void (TFormProduct::*fn)()) {
+        connect(b, &QToolButton::clicked, this, ui::guard([this, fn] { (this->*fn)(); }));
+    };
+    click(SBtnSupplier, &TFormProduct::SBtnSupplierClick);
+    click(SBtnQtyReSet, &TFormProduct::SBtnQtyReSetClick);
+    click(SpeedButton11, &TFormProduct::SpeedButton11Click);
+    click(SBtnQueryQty, &TFormProduct::SBtnQueryQtyClick);
+    click(SpeedButton3, &TFormProduct::SpeedButton3Click);
+    click(SpeedButton4, &TFormProduct::SpeedButton4Click);
+    click(SpeedButton5, &TFormProduct::SpeedButton5Click);
+    click(SpeedButton6, &TFormProduct::SpeedButton6Click);
+    click(SpeedButton7, &TFormProduct::SpeedButton7Click);
+    click(SpeedButton8, &TFormProduct::SpeedButton8Click);
+    click(SpeedButton9, &TFormProduct::SpeedButton9Click);
+    click(SpeedButton10, &TFormProduct::SpeedButton10Click);
+    click(SBtnExport, &TFormProduct::SBtnExportClick);
+    click(SBtnBarcode, &TFormProduct::SBtnBarcodeClick);
+    click(SBtnPDT, &TFormProduct::SBtnPDTClick);
+    connect(Excel1, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
+    connect(N1, &QAction::triggered, this, ui::guard([this] { N1Click(); }));
+    connect(Reset1, &QAction::triggered, this, ui::guard([this] { SpeedButton11Click(); }));
+    connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
+            ui::guard([this](int col, int row) { AdvStringGrid1DblClickCell(col, row); }));
+    connect(DBGrid6, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid6EditButtonClick(); }));
+    connect(DBGrid8, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid8EditButtonClick(); }));
+    connect(Memo1, &QPlainTextEdit::textChanged, this, ui::guard([this] {
+                // Typing in the remark puts the product into edit; loading it does not.
+                if (!m_loading && Memo1->hasFocus() && CDS_DataMaster->active() &&
+                    CDS_DataMaster->state() == data::DataSetState::Browse)
+                    CDS_DataMaster->edit();
+            }));
+    // Enter acts as Tab in the detail grids.
+    for (widgets::DataGrid* g : {DBGrid2, DBGrid4, DBGrid6, DBGrid8})
+        g->onKeyPress = [g](ui::Key& key) {
+            if (key.isEnter()) {
+                key.swallow();
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(g, &tab);
+            }
+        };
+    Edit1->installEventFilter(this);
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
+    hookDetailFields();
+}
+
+TFormProduct::~TFormProduct() = default;
+
+db::Connection& TFormProduct::conn() const
+{
+    return *DSP_Master->connection();
+}
+
+data::ClientDataSet* TFormProduct::makeDetail(const QString& table)
+{
+    auto* provider = new data::Provider(DSP_Master->connection(), this);
+    if (!table.isEmpty())
+        provider->setUpdateTable(table);
+    provider->setFirstMatchOnly(true);
+    auto* set = new data::ClientDataSet(this);
+    set->setProvider(provider);
+    return set;
+}
+
+void TFormProduct::openDetail(data::ClientDataSet* set, const QString& sql)
+{
+    set->close();
+    set->setCommandText(sql);
+    set->clearParams();
+    set->setParam(QStringLiteral("PROD_ID"), currentId());
+    set->open();
+}
+
+QString TFormProduct::currentId() const
+{
+    return CDS_DataMaster->active() ? fieldText(CDS_DataMaster, "PROD_ID") : QString();
+}
+
+// --- creation and showing --------------------------------------------------------------------------
+
+void TFormProduct::FormCreate()
+{
+    core::TFormDataClass::FormCreate();
+}
+
+void TFormProduct::FormShow()
+{
+    core::TFormDataClass::FormShow();
+    openMaster({}, {}, QStringLiteral("PROD_ID"), true);
+    const bool seesCost = core::iLoginSeek_cost == 1;
+    for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
+        if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
+            field->setDisplayFormat(seesCost ? QStringLiteral("#,##0.00") : QStringLiteral("*****"));
+    Panel11->setEnabled(seesCost);
+    PageControl2->setCurrentWidget(TabSheet3);
+    fillPlaces();
+}
+
+void TFormProduct::Timer1Timer()
+{
+    core::TFormDataClass::Timer1Timer();
+    const QString item = core::sCurApp.section(QLatin1Char('<'), 0, 0);
+    db::Query q(conn(), QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"));
+    q.bind(0, item.toInt());
+    q.open();
+    if (q.next())
+        sMainFlag = q.asString(0).trimmed();
+}
+
+void TFormProduct::openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& order,
+                              bool limited)
+{
+    CDS_DataMaster->close();
+    CDS_DataMaster->clearIndexDefs();
+    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1%2 FROM PRODUCT%3 ORDER BY %4")
+                                       .arg(limited ? QStringLiteral("FIRST 5000 ") : QString(), masterColumns(),
+                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, order));
+    CDS_DataMaster->clearParams();
+    for (const auto& p : params)
+        CDS_DataMaster->setParam(p.first, p.second);
+    CDS_DataMaster->open();
+}
+
+void TFormProduct::CDS_DataMasterAfterOpen()
+{
+    core::TFormDataClass::CDS_DataMasterAfterOpen();
+    for (const auto& c : kCaptions)
+        if (data::Field* f = CDS_DataMaster->findField(QLatin1String(c.first)))
+            f->setDisplayLabel(QString::fromUtf8(c.second));
+    if (data::Field* f = CDS_DataMaster->findField(QStringLiteral("PROD_ID")))
+        f->setKey(true);
+    hookMasterFields();
+    loadCurrentProduct();
+}
+
+void TFormProduct::CDS_DataMasterAfterScroll()
+{
+    loadCurrentProduct();
+}
+
+void TFormProduct::loadCurrentProduct()
+{
+    m_loading = true;
+    openDetail(CDSProduct2, QStringLiteral("SELECT * FROM PRODUCT2 WHERE PROD_ID = :PROD_ID"));
+    openDetail(
+        CDS_ProdPrice,
+        QStringLiteral("SELECT I.PRICE_NO, I.PRICE_NAME, P.DEFINE_PRICE, P.MONEY_ID, P.MONEY_NAME FROM PRICE_ITEM I "
+                       "LEFT JOIN PROD_PRICE P ON P.PRICE_NO = I.PRICE_NO AND P.PROD_ID = :PROD_ID "
+                       "WHERE I.ACTIVE_YN = 'Y' ORDER BY I.PRICE_NO"));
+    openDetail(CDS_Remark, QStringLiteral("SELECT PROD_ID, PROD_SIMPLEDESCRIPTION, PHOTOPATH FROM PRODUCT_DESCRIPTION "
+                                          "WHERE PROD_ID = :PROD_ID"));
+    openDetail(
+        CDS_StockData,
+        QStringLiteral("SELECT Q.PROD_ID, Q.STOCK_ID, S.STOCK_NAME, Q.BEFORE_QTY, Q.NOW_QTY, Q.UPPER_QTY, Q.SAFE_DAY, "
+                       "Q.SAFE_QTY, Q.LEND_QTY FROM STORE_QTY Q LEFT JOIN STOCK_ITEM S ON S.STOCK_ID = Q.STOCK_ID "
+                       "WHERE Q.PROD_ID = :PROD_ID ORDER BY Q.STOCK_ID"));
+    openDetail(
+        CDS_ProdPack,
+        QStringLiteral("SELECT K.PROD_ID, K.PACK_UNITNAME, K.PACK_RATE, P.UNIT_ID, K.PACK_BARCODE, K.PACK_INPRICE, "
+                       "K.PACK_SALEPRICE, K.PACK_REMARK, K.CHG_DATETIME, K.CHG_USER, K.CHG_HOST, K.CR_DATETIME, "
+                       "K.CR_USER, K.CR_HOST, K.WUID FROM PROD_PACK K LEFT JOIN PRODUCT P ON P.PROD_ID = K.PROD_ID "
+                       "WHERE K.PROD_ID = :PROD_ID"));
+    Memo1->clear();
+    Memo1->setPlainText(CDS_Remark->isEmpty() ? QString() : fieldText(CDS_Remark, "PROD_SIMPLEDESCRIPTION"));
+    Ed_PhotoPath->setText(CDS_Remark->isEmpty() ? QString() : fieldText(CDS_Remark, "PHOTOPATH"));
+    showPicture();
+    openDetail(CDS_BOM, QStringLiteral("SELECT * FROM PROD_BOM WHERE PROD_ID = :PROD_ID ORDER BY KEYINTIME"));
+    openDetail(CDS_PDWork, QStringLiteral("SELECT * FROM PROD_WORK WHERE PROD_ID = :PROD_ID ORDER BY SER_NO"));
+    for (data::ClientDataSet* set : {CDSProduct2, CDS_BOM, CDS_PDWork, CDS_ProdPack})
+        for (data::Field* f : set->fields())
+            f->setKey(f->fieldName() == QLatin1String("PROD_ID") || f->fieldName() == QLatin1String("KEYINTIME") ||
+                      f->fieldName() == QLatin1String("SER_NO"));
+    const bool seesCost = core::iLoginSeek_cost == 1;
+    for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
+        if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
+            field->setDisplayFormat(seesCost ? QStringLiteral("#,##0.00") : QStringLiteral("*****"));
+    hookDetailFields();
+    m_loading = false;
+}
+
+void TFormProduct::showPicture()
+{
+    const QString path = Ed_PhotoPath->text().trimmed();
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        Image1->loadFromFile(path);
+    else
+        Image1->clear();
+}
+
+void TFormProduct::fillPlaces()
+{
+    const QString text = DBComboPlace->currentText();
+    DBComboPlace->clear();
+    db::Query q(conn(), QStringLiteral("SELECT PRODUCTION_PLACE FROM PRODUCT_PLACE ORDER BY PRODUCTION_PLACE"));
+    q.open();
+    while (q.next())
+        DBComboPlace->addItem(q.asString(0).trimmed());
+    DBComboPlace->setEditText(text);
+}
+
+// --- field rules -----------------------------------------------------------------------------------
+
+QString TFormProduct::lookupName(const QString& sql, const QString& code, bool& found)
+{
+    db::Query q(conn(), sql);
+    q.bind(0, code);
+    q.open();
+    found = q.next();
+    return found ? q.asString(0).trimmed() : QString();
+}
+
+void TFormProduct::hookMasterFields()
+{
+    data::ClientDataSet* m = CDS_DataMaster;
+    if (data::Field* f = m->findField(QStringLiteral("PROD_ID")))
+        f->onValidate = [this, m](data::Field& field) {
+            const QString code = field.asString().trimmed();
+            if (m->state() == data::DataSetState::Edit && code == field.oldValue().toString().trimmed())
+                return;
+            bool found = false;
+            const QString name =
+                lookupName(QStringLiteral("SELECT FIRST 1 PROD_NAME FROM PRODUCT WHERE PROD_ID = ?"), code, found);
+            if (found)
+                refuse(code + QStringLiteral("代號已被◤") + name + QStringLiteral("◢使用..!"));
+            // The barcode follows the code through its own rule, which may refuse the code too.
+            if (m->state() == data::DataSetState::Insert || fieldText(m, "PROD_BARCODE").trimmed().isEmpty())
+                setField(m, "PROD_BARCODE", code);
+        };
+    if (data::Field* f = m->findField(QStringLiteral("PROD_BARCODE")))
+        f->onValidate = [this, m](data::Field& field) {
+            if (core::iBarcode_rule != 0)
+                return;
+            const QString barcode = field.asString().trimmed();
+            if (barcode.isEmpty())
+                return;
+            db::Query q(conn(),
+                        QStringLiteral("SELECT FIRST 1 PROD_ID, PROD_NAME FROM PRODUCT WHERE PROD_BARCODE = ?"));
+            q.bind(0, barcode);
+            q.open();
+            if (q.next() && q.asString(0).trimmed() != fieldText(m, "PROD_ID").trimmed())
+                refuse(barcode + QStringLiteral("條碼已被◤") + q.asString(1).trimmed() + QStringLiteral("◢使用..!"));
+        };
+    if (data::Field* f = m->findField(QStringLiteral("PROD_NAME")))
+        f->onChange = [m](data::Field& field) {
+            if (m->state() != data::DataSetState::Browse && fieldText(m, "PROD_SNAME").isEmpty())
+                setField(m, "PROD_SNAME", field.asString().left(10));
+        };
+    struct CodeRule {
+        const char* field;
+        const char* nameField;
+        const char* sql;
+        const char* message;
+        bool emptyClears;
+    };
+    static const CodeRule rules[] = {
+        {"PD_ITEMID", "PD_ITEMNAME", "SELECT PD_ITEMNAME FROM PROD_ITEM WHERE PD_ITEMID = ?", "分類代號錯誤..!", false},
+        {"SUPP_CORP_ID", "SUPP_CORP_NAME", "SELECT CORP_NAME FROM SUPPLIER WHERE CORP_ID = ?", "廠商代號錯誤..!",
+         false},
+        {"PD_CLASSID", "PD_CLASSNAME", "SELECT PD_CLASSNAME FROM PROD_CLASS WHERE PD_CLASSID = ?", "屬性代號錯誤..!",
+         true},
+        {"BRAND_ID", "BRAND_NAME", "SELECT BRAND_NAME FROM PROD_BRAND WHERE BRAND_ID = ?", "品牌代號錯誤..!", true},
+    };
+    for (const CodeRule& r : rules)
+        if (data::Field* f = m->findField(QLatin1String(r.field)))
+            f->onValidate = [this, m, &r](data::Field& field) {
+                const QString code = field.asString().trimmed();
+                if (code.isEmpty() && r.emptyClears) {
+                    setField(m, r.nameField, QVariant());
+                    return;
+                }
+                bool found = false;
+                const QString name = lookupName(QLatin1String(r.sql), code, found);
+                if (!found)
+                    refuse(QString::fromUtf8(r.message));
+                setField(m, r.nameField, name);
+            };
+    if (data::Field* f = m->findField(QStringLiteral("SALE_PRICE")))
+        f->onChange = [this](data::Field& field) {
+            // Levels without a price of their own follow the sale price.
+            if (!CDS_ProdPrice->active())
+                return;
+            const data::Bookmark at = CDS_ProdPrice->bookmark();
+            for (CDS_ProdPrice->first(); !CDS_ProdPrice->eof(); CDS_ProdPrice->next())
+                if (asNumber(CDS_ProdPrice, "DEFINE_PRICE") == 0) {
+                    CDS_ProdPrice->edit();
+                    setField(CDS_ProdPrice, "DEFINE_PRICE", field.value());
+                    CDS_ProdPrice->post();
+                }
+            if (CDS_ProdPrice->bookmarkValid(at))
+                CDS_ProdPrice->gotoBookmark(at);
+        };
+}
+
+void TFormProduct::hookDetailFields()
+{
+    if (!CDSProduct2->active())
+        return;
+    CDSProduct2->onNewRecord = [this](data::ClientDataSet& s) { setField(&s, "PROD_ID", currentId()); };
+    if (data::Field* f = CDSProduct2->findField(QStringLiteral("FIRST_COST")))
+        f->onChange = [this](data::Field& field) {
+            if (asNumber(CDSProduct2, "STD_COST") == 0)
+                setField(CDSProduct2, "STD_COST", field.value());
+            if (asNumber(CDSProduct2, "AVG_COST") == 0)
+                setField(CDSProduct2, "AVG_COST", field.value());
+        };
+    CDS_ProdPrice->beforeInsert = [this](data::ClientDataSet&) {
+        DBGrid4->setFocus(); // the focus moves on; no new level rows
+        throw platform::SilentAbort();
+    };
+
+    // pack units
+    auto browseRefusal = [this](data::ClientDataSet&) {
+        if (!CDS_DataMaster->isEditing())
+            refuse(QStringLiteral("請先進入編輯或新增狀態..!"));
+    };
+    CDS_ProdPack->beforeInsert = browseRefusal;
+    CDS_ProdPack->beforeEdit = browseRefusal;
+    auto packPrices = [this](data::ClientDataSet& s) {
+        const double rate = asNumber(&s, "PACK_RATE");
+        setField(&s, "PACK_INPRICE", rate * asNumber(CDSProduct2, "STD_COST"));
+        setField(&s, "PACK_SALEPRICE", rate * asNumber(CDS_DataMaster, "SALE_PRICE"));
+    };
+    CDS_ProdPack->onNewRecord = [this, packPrices](data::ClientDataSet& s) {
+        setField(&s, "PROD_ID", currentId());
+        setField(&s, "UNIT_ID", fieldText(CDS_DataMaster, "UNIT_ID"));
+        setField(&s, "PACK_RATE", 1.0);
+        packPrices(s);
+    };
+    if (data::Field* f = CDS_ProdPack->findField(QStringLiteral("PACK_RATE")))
+        f->onChange = [this, packPrices](data::Field&) { packPrices(*CDS_ProdPack); };
+    if (data::Field* f = CDS_ProdPack->findField(QStringLiteral("PACK_BARCODE")))
+        f->onValidate = [this](data::Field& field) {
+            const QString code = field.asString().trimmed();
+            if (code.isEmpty())
+                return;
+            if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_BARCODE = ?"), {code}).toInt() >
+                0)
+                refuse(QStringLiteral("商品條碼已建立於主檔條碼..!"));
+            if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID = ?"), {code}).toInt() > 0)
+                refuse(QStringLiteral("商品條碼已建立於主檔編號..!"));
+            const QVariant owner =
+                conn().scalar(QStringLiteral("SELECT FIRST 1 PROD_ID FROM PROD_PACK WHERE PACK_BARCODE = ?"), {code});
+            if (owner.isValid())
+                refuse(QStringLiteral("商品條碼已建立於") + owner.toString().trimmed() + QStringLiteral("包裝資料..!"));
+        };
+    CDS_ProdPack->beforePost = [](data::ClientDataSet& s) {
+        const QString stamp = nowStamp();
+        setField(&s, "WUID", core::TMorvaneDataMod::wuid());
+        setField(&s, "CHG_USER", core::sLoginUser_id);
+        setField(&s, "CHG_HOST", core::TMorvaneDataMod::LocalIP());
+        setField(&s, "CHG_DATETIME", stamp);
+        if (s.state() == data::DataSetState::Insert) {
+            setField(&s, "CR_USER", core::sLoginUser_id);
+            setField(&s, "CR_HOST", core::TMorvaneDataMod::LocalIP());
+            setField(&s, "CR_DATETIME", stamp);
+        }
+    };
+
+    // bill of materials
+    CDS_BOM->onNewRecord = [this](data::ClientDataSet& s) {
+        setField(&s, "PROD_ID", currentId());
+        if (fieldText(&s, "KEYINTIME").isEmpty())
+            setField(&s, "KEYINTIME", bomKey(QDateTime::currentDateTime()));
+        setField(&s, "DE_QTY", 1.0);
+        setField(&s, "SUB_AMT", 0.0);
+        setField(&s, "ITEM_CHG", QStringLiteral("N"));
+        setField(&s, "DIV_C", 1.0);
+    };
+    if (data::Field* f = CDS_BOM->findField(QStringLiteral("TEMPPRODID")))
+        f->onChange = [this](data::Field& field) {
+            QString id, name, unit;
+            if (!lookupProduct(field.asString().trimmed(), id, name, unit))
+                return;
+            setField(CDS_BOM, "DE_PROD_ID", id);
+            setField(CDS_BOM, "DE_PROD_NAME", name);
+            setField(CDS_BOM, "DE_UNIT_ID", unit);
+            // Level 0 of the cost look-up is the standard cost.
+            pricing::PriceLookup lookup(conn());
+            setField(CDS_BOM, "DE_COST", lookup.costPrice(field.asString().trimmed(), 0).costPrice.value_or(0.0));
+        };
+    if (data::Field* f = CDS_BOM->findField(QStringLiteral("DIV_C")))
+        f->onValidate = [](data::Field& field) {
+            if (!field.isNull() && field.asFloat() == 0) {
+                ui::showWarning(QStringLiteral("採購比例不可為零..!"));
+                throw platform::SilentAbort(); // the ratio stays as it was (1 for a new line)
+            }
+        };
+    CDS_BOM->beforePost = [](data::ClientDataSet& s) {
+        if (!fieldValue(&s, "DIV_C").isValid() || asNumber(&s, "DIV_C") == 0)
+            setField(&s, "DIV_C", 1.0);
+        setField(&s, "SUB_AMT",
+                 bomLineAmount(asNumber(&s, "DE_QTY"), asNumber(&s, "DE_COST"), fieldValue(&s, "DIV_C")));
+    };
+    CDS_BOM->afterPost = [this](data::ClientDataSet& s) {
+        if (CDS_DataMaster->state() != data::DataSetState::Insert)
+            s.applyUpdates(0);
+    };
+    // A line deleted with the grid's own key reaches the database at once, as the button's does.
+    CDS_BOM->afterDelete = [this](data::ClientDataSet& s) {
+        if (CDS_DataMaster->state() != data::DataSetState::Insert)
+            s.applyUpdates(0);
+    };
+
+    // split ratios
+    CDS_PDWork->onNewRecord = [this](data::ClientDataSet& s) {
+        setField(&s, "PROD_ID", currentId());
+        QStringList numbers;
+        for (data::Field* f : {s.findField(QStringLiteral("SER_NO"))})
+            if (f) {
+                const int n = s.recordCount();
+                for (int i = 0; i < n; ++i) {
+                    data::ClientDataSet::RowScope scope(s, i);
+                    numbers << f->asString();
+                }
+                if (s.state() == data::DataSetState::Insert) // stored lines count too, deleted ones do not
+                    numbers << conn()
+                                   .scalar(QStringLiteral("SELECT MAX(SER_NO) FROM PROD_WORK WHERE PROD_ID = ?"),
+                                           {currentId()})
+                                   .toString();
+            }
+        setField(&s, "SER_NO", nextSplitSerNo(numbers));
+    };
+    if (data::Field* f = CDS_PDWork->findField(QStringLiteral("TEMPPRODID")))
+        f->onChange = [this](data::Field& field) {
+            QString id, name, unit;
+            if (!lookupProduct(field.asString().trimmed(), id, name, unit))
+                return;
+            setField(CDS_PDWork, "DE_PROD_ID", id);
+            setField(CDS_PDWork, "DE_PROD_NAME", name);
+        };
+    if (data::Field* f = CDS_PDWork->findField(QStringLiteral("DE_PROD_ID")))
+        f->setRequired(true);
+    CDS_PDWork->afterPost = [this](data::ClientDataSet& s) {
+        if (CDS_DataMaster->state() != data::DataSetState::Insert)
+            s.applyUpdates(0);
+    };
+    CDS_PDWork->afterDelete = [this](data::ClientDataSet& s) {
+        if (CDS_DataMaster->state() != data::DataSetState::Insert)
+            s.applyUpdates(0);
+    };
+}
+
+bool TFormProduct::lookupProduct(const QString& code, QString& id, QString& name, QString& unit)
+{
+    db::Query q(conn(), QStringLiteral("SELECT FIRST 1 PROD_ID, PROD_NAME, UNIT_ID FROM PRODUCT "
+                                       "WHERE PROD_BARCODE = ? OR PROD_ID = ?"));
+    q.bind(0, code);
+    q.bind(1, code);
+    q.open();
+    if (!q.next())
+        return false;
+    id = q.asString(0).trimmed();
+    name = q.asString(1).trimmed();
+    unit = q.asString(2).trimmed();
+    return true;
+}
+
+// --- record steps ----------------------------------------------------------------------------------
+
+void TFormProduct::dbSBtnNew1Click()
+{
+    core::TFormDataClass::dbSBtnNew1Click();
+    DBEdit1->setReadOnly(false);
+    DBEdit1->setFocus();
+}
+
+void TFormProduct::CDS_DataMasterNewRecord()
+{
+    data::ClientDataSet* m = CDS_DataMaster;
+    for (const char* f : {"STK_QTY_YN", "TAX_KIND"})
+        setField(m, f, QStringLiteral("Y"));
+    for (const char* f : {"MS_YN", "WEBSHOW_YN", "STOP_IN_YN", "STOP_SALE_YN", "DEL_FLAG_YN"})
+        setField(m, f, QStringLiteral("N"));
+    setField(m, "SALE_PRICE", 0.0);
+    setField(m, "ORIGINAL_PRICE", 0.0);
+    PageControl2->setCurrentWidget(TabSheet3);
+}
+
+void TFormProduct::CDS_DataMasterBeforeEdit()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeEdit();
+    DBEdit1->setReadOnly(productCodeLock(conn(), currentId()).has_value());
+}
+
+void TFormProduct::CDS_DataMasterBeforePost()
+{
+    core::TFormDataClass::CDS_DataMasterBeforePost();
+    if (fieldText(CDS_DataMaster, "PROD_ID").trimmed().isEmpty())
+        refuse(QStringLiteral("商品編號不可空白"));
+}
+
+void TFormProduct::applyLines(data::ClientDataSet* set)
+{
+    if (!set->active())
+        return;
+    set->checkBrowseMode();
+    // Lines typed before the product existed take its code now.
+    for (set->first(); !set->eof(); set->next())
+        if (fieldText(set, "PROD_ID") != currentId()) {
+            set->edit();
+            setField(set, "PROD_ID", currentId());
+            set->post();
+        }
+    set->applyUpdates(0);
+}
+
+void TFormProduct::CDS_DataMasterAfterPost()
+{
+    const QString prodId = currentId();
+    for (data::ClientDataSet* set : {CDSProduct2, CDS_ProdPrice, CDS_StockData, CDS_ProdPack})
+        if (set->active())
+            set->checkBrowseMode();
+
+    ProductCompanions d;
+    d.stamp = nowStamp();
+    d.user = core::sLoginUser_id;
+    d.host = core::TMorvaneDataMod::LocalIP();
+    d.wuid = core::TMorvaneDataMod::wuid();
+    if (!CDSProduct2->isEmpty()) {
+        CostRecord& k = d.cost;
+        k.putId = fieldText(CDSProduct2, "PUT_ID");
+        k.firstCost = fieldValue(CDSProduct2, "FIRST_COST");
+        k.stdCost = fieldValue(CDSProduct2, "STD_COST");
+        k.avgCost = fieldValue(CDSProduct2, "AVG_COST");
+        k.mavgCost = fieldValue(CDSProduct2, "MAVG_COST");
+        k.lastCost = fieldValue(CDSProduct2, "LAST_COST");
+        k.netavgCost = fieldValue(CDSProduct2, "NETAVG_COST");
+        k.safeDay = fieldValue(CDSProduct2, "SAFE_DAY");
+        k.safeQty = fieldValue(CDSProduct2, "SAFE_QTY");
+        k.beforeQty = fieldValue(CDSProduct2, "BEFORE_QTY");
+        k.nowQty = fieldValue(CDSProduct2, "NOW_QTY");
+        k.changeYn = fieldText(CDSProduct2, "P_CHANGE_YN");
+    }
+    d.remark = Memo1->toPlainText();
+    d.photoPath = Ed_PhotoPath->text();
+    CDS_ProdPrice->disableControls();
+    for (CDS_ProdPrice->first(); !CDS_ProdPrice->eof(); CDS_ProdPrice->next())
+        d.prices.append({CDS_ProdPrice->fieldByName(QStringLiteral("PRICE_NO"))->asInteger(),
+                         fieldValue(CDS_ProdPrice, "DEFINE_PRICE")});
+    CDS_ProdPrice->enableControls();
+    CDS_ProdPack->disableControls();
+    for (CDS_ProdPack->first(); !CDS_ProdPack->eof(); CDS_ProdPack->next()) {
+        PackRow p;
+        p.unitName = fieldText(CDS_ProdPack, "PACK_UNITNAME");
+        p.rate = fieldValue(CDS_ProdPack, "PACK_RATE");
+        p.barcode = fieldValue(CDS_ProdPack, "PACK_BARCODE");
+        p.remark = fieldValue(CDS_ProdPack, "PACK_REMARK");
+        p.inPrice = fieldValue(CDS_ProdPack, "PACK_INPRICE");
+        p.salePrice = fieldValue(CDS_ProdPack, "PACK_SALEPRICE");
+        p.chgDatetime = fieldText(CDS_ProdPack, "CHG_DATETIME");
+        p.chgUser = fieldText(CDS_ProdPack, "CHG_USER");
+        p.chgHost = fieldText(CDS_ProdPack, "CHG_HOST");
+        p.crDatetime = fieldText(CDS_ProdPack, "CR_DATETIME");
+        p.crUser = fieldText(CDS_ProdPack, "CR_USER");
+        p.crHost = fieldText(CDS_ProdPack, "CR_HOST");
+        p.wuid = fieldText(CDS_ProdPack, "WUID");
+        d.packs << p;
+    }
+    CDS_ProdPack->first();
+    CDS_ProdPack->enableControls();
+    for (CDS_StockData->first(); !CDS_StockData->eof(); CDS_StockData->next())
+        d.stores << StoreSafety{fieldText(CDS_StockData, "STOCK_ID"), fieldValue(CDS_StockData, "SAFE_QTY")};
+
+    // The product and everything beside it are stored together or not at all. The product row goes
+    // last: a successful apply clears its change log, which a later failure could not restore.
+    db::Connection& c = conn();
+    c.startTransaction();
+    try {
+        writeProductCompanions(c, prodId, d);
+        applyLines(CDS_BOM);
+        applyLines(CDS_PDWork);
+        CDS_DataMaster->applyUpdates(0);
+        c.commit();
+    } catch (...) {
+        if (c.inTransaction())
+            c.rollback();
+        throw;
+    }
+    loadCurrentProduct();
+}
+
+void TFormProduct::CDS_DataMasterAfterCancel()
+{
+    for (data::ClientDataSet* set :
+         {CDSProduct2, CDS_ProdPrice, CDS_Remark, CDS_StockData, CDS_ProdPack, CDS_BOM, CDS_PDWork})
+        if (set->active()) {
+            if (set->isEditing())
+                set->cancel();
+            set->cancelUpdates();
+        }
+    loadCurrentProduct();
+}
+
+void TFormProduct::CDS_DataMasterBeforeDelete()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeDelete();
+    const QString prodId = currentId();
+    dropOrphanOrderLines(conn(), prodId);
+    const QString quantity = productQuantityRefusal(conn(), prodId);
+    if (!quantity.isEmpty())
+        refuse(quantity);
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    const QString use = productUseRefusal(conn(), prodId);
+    if (!use.isEmpty())
+        refuse(use);
+    deleteProductRows(conn(), prodId);
+}
+
+void TFormProduct::SBtnCopyClick()
+{
+    data::ClientDataSet* m = CDS_DataMaster;
+    if (m->state() != data::DataSetState::Browse)
+        return;
+    static const char* const copied[] = {"PROD_NAME",  "PROD_ENAME", "PROD_SNAME",       "PROD_SCALE",
+                                         "PD_ITEMID",  "PD_CLASSID", "SUPP_CORP_ID",     "UNIT_ID",
+                                         "TAX_KIND",   "SALE_PRICE", "PRODUCTION_PLACE", "ORIGINAL_PRICE",
+                                         "STK_QTY_YN", "STOP_IN_YN", "STOP_SALE_YN"};
+    QList<QVariant> values;
+    for (const char* f : copied)
+        values << fieldValue(m, f);
+    const QVariant firstCost = fieldValue(CDSProduct2, "FIRST_COST");
+    const QVariant safeDay = fieldValue(CDSProduct2, "SAFE_DAY");
+    dbSBtnNew1->click();
+    if (m->state() != data::DataSetState::Insert)
+        return; // refused by the insert right
+    for (int i = 0; i < int(std::size(copied)); ++i)
+        setField(m, copied[i], values[i]);
+    CDSProduct2->append();
+    setField(CDSProduct2, "FIRST_COST", firstCost);
+    setField(CDSProduct2, "SAFE_DAY", safeDay);
+}
+
+// --- finding ---------------------------------------------------------------------------------------
+
+QString TFormProduct::gridField(int position) const
+{
+    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
+    return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
+}
+
+bool TFormProduct::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        ui::Key key{e->key(), e->modifiers(), e->text()};
+        ui::guarded([&] { Edit1KeyDown(key); });
+        if (key.swallowed)
+            return true;
+    }
+    return core::TFormDataClass::eventFilter(watched, event);
+}
+
+void TFormProduct::Edit1KeyDown(ui::Key& key)
+{
+    if (!key.isEnter())
+        return;
+    key.swallow();
+    const int chosen = ComboBox1->currentIndex();
+    const QString field = gridField(chosen);
+    const data::Field* f = CDS_DataMaster->findField(field);
+    if (!f)
+        return;
+    // The column comes from the grid's own fields, the typed text is a parameter.
+    const QString column = f->isText() ? field : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(field);
+    openMaster(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
+    ComboBox1->setCurrentIndex(chosen);
+    PageControl1->setCurrentWidget(TabSheet1);
+    PageControl2->setCurrentWidget(TabSheet3);
+}
+
+void TFormProduct::ListBox1Click(int row)
+{
+    const QString field = gridField(row);
+    if (field.isEmpty())
+        return;
+    openMaster({}, {}, field);
+    ListBox1->setCurrentRow(row);
+    PageControl1->setCurrentWidget(TabSheet1);
+    PageControl2->setCurrentWidget(TabSheet3);
+}
+
+void TFormProduct::SBtnSearchClick()
+{
+    core::TFormDataClass::SBtnSearchClick();
+    auto* dlg = core::TFormSearchData::init(this);
+    dlg->setConnection(&conn());
+    DS_Search->setDataSet(CDS_DataMaster);
+    dlg->DS = DS_Search;
+    dlg->TB = CDS_DataMaster;
+    dlg->sTableName = QStringLiteral("PRODUCT");
+    dlg->sSelectField = masterColumns();
+    dlg->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
+    if (!dlg->SHOW())
+        return;
+    const QStringList picked = dlg->pickedValues(QStringLiteral("PROD_ID"));
+    const QString current = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
+    if (!picked.isEmpty()) {
+        QStringList marks;
+        QList<QPair<QString, QVariant>> params;
+        for (int i = 0; i < picked.size(); ++i) {
+            marks << QStringLiteral(":P%1").arg(i);
+            params.append({QStringLiteral("P%1").arg(i), picked[i]});
+        }
+        openMaster(QStringLiteral("PROD_ID IN (%1)").arg(marks.join(',')), params, QStringLiteral("PROD_ID"));
+    } else {
+        openMaster({}, {}, QStringLiteral("PROD_ID"));
+        if (!current.isEmpty())
+            CDS_DataMaster->locate(QStringLiteral("PROD_ID"), current);
+    }
+}
+
+void TFormProduct::SBtnQueryQtyClick()
+{
+    auto* dlg = TFormProductQtyView::init(this);
+    dlg->SQLConnection = &conn();
+    DS_Search->setDataSet(CDS_DataMaster);
+    dlg->DS = DS_Search;
+    dlg->TB = CDS_DataMaster;
+    if (!dlg->Show())
+        return;
+    const QString code = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
+    if (!code.isEmpty())
+        CDS_DataMaster->locate(QStringLiteral("PROD_ID"), code);
+}
+
+// --- pages -----------------------------------------------------------------------------------------
+
+void TFormProduct::SpeedButton3Click()
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        refuse(QStringLiteral("請先進入修改程序..!"));
+    const QString file =
+        ui::openFileName(QStringLiteral("圖檔"), QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    if (file.isEmpty())
+        return;
+    Ed_PhotoPath->setText(file);
+    showPicture();
+}
+
+void TFormProduct::SpeedButton4Click()
+{
+    const QString text = DBComboPlace->currentText();
+    if (!text.isEmpty() && ui::confirm(QStringLiteral("確定將") + text + QStringLiteral("加入常用產地  ?"), ui::No,
+                                       QStringLiteral("Confirm"))) {
+        if (conn()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT_PLACE WHERE PRODUCTION_PLACE = ?"),
+                        {text.trimmed()})
+                .toInt() == 0)
+            conn().exec(QStringLiteral("INSERT INTO PRODUCT_PLACE (PRODUCTION_PLACE, CHG_DATETIME, CHG_USER, CHG_HOST, "
+                                       "CR_DATETIME, CR_USER, CR_HOST) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {text.trimmed(), nowStamp(), core::sLoginUser_id, core::TMorvaneDataMod::LocalIP(), nowStamp(),
+                         core::sLoginUser_id, core::TMorvaneDataMod::LocalIP()});
+    }
+    fillPlaces();
+}
+
+void TFormProduct::fillGrid(const QStringList& titles, const QList<QStringList>& rows, const QList<int>& widths)
+{
+    AdvStringGrid1->clear();
+    AdvStringGrid1->setColCount(int(titles.size()));
+    AdvStringGrid1->setRowCount(2);
+    for (int c = 0; c < titles.size(); ++c)
+        AdvStringGrid1->setCells(c, 0, titles[c]);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size(); ++c)
+            AdvStringGrid1->setCells(c, r + 1, rows[r][c]);
+        AdvStringGrid1->setRowCount(r + 3);
+    }
+    for (int c = 0; c < titles.size(); ++c)
+        AdvStringGrid1->setColWidth(c, c < widths.size() ? widths[c] : 70);
+}
+
+namespace {
+const char* const kHistoryTables[] = {"PURCHASE_DETAIL", "PURCHASEBK_DETAIL", "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL"};
+
+int chosenKind(const QList<QRadioButton*>& buttons)
+{
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked())
+            return i;
+    return 0;
+}
+} // namespace
+
+void TFormProduct::SpeedButton5Click()
+{
+    const QString table = QLatin1String(kHistoryTables[chosenKind(RadioGroup1)]);
+    db::Query q(conn(), QStringLiteral("SELECT FLAG, BILL_DATE, MASTERBILLID, V_QTY, V_UNIT, B_PRICE, U_DIS, V_PRICE, "
+                                       "REMARK, GIVE_QTY FROM %1 WHERE PROD_ID = ? ORDER BY MASTERBILLID")
+                            .arg(table));
+    q.bind(0, currentId());
+    q.open();
+    QList<QStringList> rows;
+    while (q.next()) {
+        QStringList r;
+        for (int i = 0; i < 10; ++i)
+            r << q.asString(i).trimmed();
+        rows << r;
+    }
+    fillGrid({QStringLiteral("單別"), QStringLiteral("日期"), QStringLiteral("單號"), QStringLiteral("數量"),
+              QStringLiteral("單位"), QStringLiteral("單價"), QStringLiteral("折扣%"), QStringLiteral("金額"),
+              QStringLiteral("備註"), QStringLiteral("贈")},
+             rows, {100, 100, 150});
+}
+
+void TFormProduct::SpeedButton6Click()
+{
+    const int kind = chosenKind(RadioGroup1);
+    const QString table = QLatin1String(kHistoryTables[kind]);
+    const bool supplier = kind < 2;
+    const QString party = supplier ? QStringLiteral("SUPP_CORP_ID") : QStringLiteral("CUST_CORP_ID");
+    const QString parties = supplier ? QStringLiteral("SUPPLIER") : QStringLiteral("CUSTOMER");
+    db::Query q(conn(),
+                QStringLiteral("SELECT L.FLAG, L.BILL_DATE, L.MASTERBILLID, C.CORP_ID, C.CORP_NAME FROM %2 C "
+                               "LEFT JOIN %1 L ON L.%3 = C.CORP_ID AND L.MASTERBILLID = "
+                               "(SELECT MAX(X.MASTERBILLID) FROM %1 X WHERE X.%3 = C.CORP_ID) "
+                               "WHERE C.CORP_ID IN (SELECT D.%3 FROM %1 D WHERE D.PROD_ID = ?) ORDER BY C.CORP_ID")
+                    .arg(table, parties, party));
+    q.bind(0, currentId());
+    q.open();
+    QList<QStringList> rows;
+    QString lastKey;
+    while (q.next()) {
+        if (q.asString(3) == lastKey)
+            continue; // one row per party even when its last document has several lines
+        lastKey = q.asString(3);
+        QStringList r;
+        for (int i = 0; i < 5; ++i)
+            r << q.asString(i).trimmed();
+        rows << r;
+    }
+    fillGrid({QStringLiteral("交易單別"), QStringLiteral("末次日期"), QStringLiteral("末次單號"),
+              supplier ? QStringLiteral("廠商編號") : QStringLiteral("客戶編號"),
+              supplier ? QStringLiteral("廠商名稱") : QStringLiteral("客戶名稱")},
+             rows, {100, 100, 150, 100, 150});
+}
+
+void TFormProduct::AdvStringGrid1DblClickCell(int col, int row)
+{
+    if (col != 2 || row < 1)
+        return;
+    const QString bill = AdvStringGrid1->cells(2, row).trimmed();
+    if (bill.isEmpty())
+        return;
+    static const QList<std::array<const char*, 3>> targets = {{"進貨單", "TFormPurchase", "31<進貨單據維護>"},
+                                                              {"進貨退出單", "TFormPurchasebk", "33<進退單據維護>"},
+                                                              {"銷貨單", "TFormCustSale", "36<銷貨單據維護>"},
+                                                              {"銷貨退回單", "TFormCustSalebk", "37<銷退單據維護>"}};
+    const QString kind = AdvStringGrid1->cells(0, row).trimmed();
+    for (const auto& t : targets)
+        if (kind == QString::fromUtf8(t[0]))
+            OpenLinkedForm(QLatin1String(t[1]), QString::fromUtf8(t[2]), QString(), bill, 2);
+}
+
+void TFormProduct::Excel1Click()
+{
+    const QString chosen = ui::saveFileName(QStringLiteral("匯出到Excel"),
+                                            QStringLiteral("Microsoft Excel文件 (*.xlsx);;Microsoft Word文件 (*.doc)"));
+    const QString path = os::spreadsheetFileName(chosen);
+    if (path.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList header;
+    QString text;
+    for (int c = 0; c < AdvStringGrid1->colCount(); ++c) {
+        header << AdvStringGrid1->cells(c, 0);
+        text += AdvStringGrid1->cells(c, 0) + QLatin1Char('\t');
+    }
+    text += QLatin1Char('\n');
+    QList<QStringList> rows;
+    for (int r = 1; r < AdvStringGrid1->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < AdvStringGrid1->colCount(); ++c) {
+            cells << AdvStringGrid1->cells(c, r);
+            text += QChar(0x7F) + AdvStringGrid1->cells(c, r) + QLatin1Char('\t');
+        }
+        text += QLatin1Char('\n');
+        rows << cells;
+    }
+    QApplication::clipboard()->setText(text);
+    try {
+        os::writeSpreadsheet(path, header, int(rows.size()), [&rows](int i) { return rows[i]; });
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+// --- stock -----------------------------------------------------------------------------------------
+
+void TFormProduct::SBtnQtyReSetClick()
+{
+    const QString prodId = currentId();
+    if (prodId.isEmpty())
+        return;
+    OpenLinkedForm(QStringLiteral("TFormQtyReset"), QStringLiteral("49<庫存量較正分析>"), sMainFlag, prodId, 5);
+}
+
+void TFormProduct::SpeedButton11Click()
+{
+    if (fieldText(CDS_DataMaster, "STK_QTY_YN") != QLatin1String("Y"))
+        return;
+    if (!ui::confirm(QStringLiteral("確定重置") + currentId() + QStringLiteral("各倉庫存資料  ?"), ui::No,
+                     QStringLiteral("Confirm")))
+        return;
+    // The rebuild and the recount are one step here, so the recount window is not needed.
+    resetProductStores(conn(), currentId());
+    openDetail(
+        CDS_StockData,
+        QStringLiteral("SELECT Q.PROD_ID, Q.STOCK_ID, S.STOCK_NAME, Q.BEFORE_QTY, Q.NOW_QTY, Q.UPPER_QTY, Q.SAFE_DAY, "
+                       "Q.SAFE_QTY, Q.LEND_QTY FROM STORE_QTY Q LEFT JOIN STOCK_ITEM S ON S.STOCK_ID = Q.STOCK_ID "
+                       "WHERE Q.PROD_ID = :PROD_ID ORDER BY Q.STOCK_ID"));
+    ui::showInformation(QStringLiteral("資料重置完成..!"));
+}
+
+void TFormProduct::SBtnSupplierClick()
+{
+    const QString supp = fieldText(CDS_DataMaster, "SUPP_CORP_ID").trimmed();
+    if (supp.isEmpty())
+        return;
+    if (conn()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MENU WHERE WINFORMNAME = ?"),
+                    {QStringLiteral("FormSupplier")})
+            .toInt() == 0)
+        return;
+    OpenLinkedForm(QStringLiteral("TFormSupplier"), QStringLiteral("26<廠商基本資料維護>"), sMainFlag, supp, 6);
+}
+
+// --- outside tools ---------------------------------------------------------------------------------
+
+void TFormProduct::SBtnExportClick()
+{
+    if (!os::programExists(QStringLiteral("Tembrook")))
+        refuse(QStringLiteral("Excel 轉檔外掛檔未安裝.!"));
+    if (os::windowExists(QStringLiteral("TFormTembrook"))) {
+        os::raiseWindow(QStringLiteral("TFormTembrook"));
+        os::requestClose(QStringLiteral("TFormTembrook"));
+        return;
+    }
+    os::startProgram(QStringLiteral("Tembrook"));
+}
+
+void TFormProduct::SBtnBarcodeClick()
+{
+    if (os::windowExists(QStringLiteral("TFormLabelmoor"))) {
+        os::raiseWindow(QStringLiteral("TFormLabelmoor"));
+        os::requestClose(QStringLiteral("TFormLabelmoor"));
+        return;
+    }
+    os::startProgram(QStringLiteral("Labelmoor"), {QStringLiteral("9"), currentId()});
+}
+
+void TFormProduct::SBtnPDTClick()
+{
+    if (!os::programExists(QStringLiteral("Brackwell")))
+        refuse(QStringLiteral("手持裝置外掛檔未安裝.!"));
+    if (os::windowExists(QStringLiteral("TFormBrackwell"))) {
+        os::raiseWindow(QStringLiteral("TFormBrackwell"));
+        return;
+    }
+    os::IniFile ini(os::programDir() + QStringLiteral("/Brackwell.ini"));
+    ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("MODE"), 1);
+    ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("CLASS"), 3);
+    os::startProgram(QStringLiteral("Brackwell"));
+}
+
+// --- pack, bill-of-materials and split-ratio buttons ------------------------------------------------
+
+void TFormProduct::N1Click()
+{
+    if (CDS_ProdPack->isEmpty())
+        return;
+    if (!ui::confirm(QStringLiteral("確定刪除該筆包裝資料  ?"), ui::No, QStringLiteral("Confirm")))
+        return;
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        CDS_DataMaster->edit();
+    CDS_ProdPack->deleteRecord();
+}
+
+void TFormProduct::SpeedButton7Click()
+{
+    if (!CDS_BOM->isEditing())
+        return;
+    const QString key = fieldText(CDS_BOM, "KEYINTIME");
+    CDS_BOM->post();
+    const QString before = bomKeyBefore(key, QDateTime::currentDateTime());
+    CDS_BOM->insert();
+    setField(CDS_BOM, "KEYINTIME", before);
+}
+
+void TFormProduct::SpeedButton8Click()
+{
+    if (!CDS_DataMaster->isEditing() || CDS_BOM->isEmpty())
+        return;
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+        return;
+    CDS_BOM->deleteRecord();
+}
+
+void TFormProduct::SpeedButton9Click()
+{
+    if (!CDS_PDWork->isEditing())
+        return;
+    CDS_PDWork->post();
+    CDS_PDWork->append();
+}
+
+void TFormProduct::SpeedButton10Click()
+{
+    if (!CDS_DataMaster->isEditing() || CDS_PDWork->isEmpty())
+        return;
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+        return;
+    CDS_PDWork->deleteRecord();
+}
+
+void TFormProduct::DBGrid6EditButtonClick()
+{
+    if (!core::MorvaneDataMod)
+        return;
+    auto* dlg = core::TFormSearchData::init(this);
+    dlg->setConnection(&conn());
+    dlg->sTableName = QStringLiteral("PRODUCT");
+    dlg->sSelectField = masterColumns();
+    dlg->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
+    if (!dlg->SHOW())
+        return;
+    const QString picked = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
+    if (!CDS_BOM->isEditing())
+        CDS_BOM->edit();
+    setField(CDS_BOM, "TEMPPRODID", picked);
+}
+
+void TFormProduct::DBGrid8EditButtonClick()
+{
+    auto* dlg = core::TFormSearchData::init(this);
+    dlg->setConnection(&conn());
+    dlg->sTableName = QStringLiteral("PRODUCT");
+    dlg->sSelectField = masterColumns();
+    dlg->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
+    if (!dlg->SHOW())
+        return;
+    const QString picked = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
+    if (!CDS_PDWork->isEditing())
+        CDS_PDWork->edit();
+    setField(CDS_PDWork, "TEMPPRODID", picked);
+}
+
+} // namespace masterdata

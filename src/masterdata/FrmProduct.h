@@ -1,0 +1,149 @@
+#pragma once
+
+#include "core/FrmDataClass.h"
+
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QAction;
+class QRadioButton;
+
+namespace data {
+class Field;
+}
+namespace widgets {
+class DBEdit;
+class DBCheckBox;
+class DBRadioGroup;
+class PictureBox;
+class StringGrid;
+} // namespace widgets
+
+namespace masterdata {
+
+/// Products: the product row with its cost record, store rows, remark and picture, level prices,
+/// pack units, bill of materials and split ratios, the history of its documents and the outside tools.
+class TFormProduct : public core::TFormDataClass {
+    Q_OBJECT
+  public:
+    explicit TFormProduct(QWidget* owner = nullptr);
+    ~TFormProduct() override;
+
+    /// The select list of the product list, in table order.
+    static QString masterColumns();
+
+    // --- pages and controls ---
+    widgets::PageControl* PageControl2; ///< the inner pages of the edit page
+    QWidget* TabSheet3;                 ///< 基本資料
+    QWidget* TabSheet4;                 ///< 備註圖檔
+    QWidget* TabSheet5;                 ///< 商品庫存
+    QWidget* TabSheet6;                 ///< 包裝單位
+    QWidget* TabSheet7;                 ///< 進銷歷史
+    QWidget* TabSheet8;                 ///< 產品組合
+    QWidget* TabSheet9;                 ///< 拆解比例
+    widgets::DBEdit* DBEdit1;           ///< the code
+    QWidget* Panel11;                   ///< the cost panel
+    widgets::DataGrid* DBGrid2;         ///< level prices
+    widgets::DataGrid* DBGrid3;         ///< store rows
+    widgets::DataGrid* DBGrid4;         ///< pack units
+    widgets::DataGrid* DBGrid6;         ///< bill of materials
+    widgets::DataGrid* DBGrid8;         ///< split ratios
+    QPlainTextEdit* Memo1;
+    QLineEdit* Ed_PhotoPath;
+    widgets::PictureBox* Image1;
+    QComboBox* DBComboPlace;
+    QList<QRadioButton*> RadioGroup1;
+    widgets::StringGrid* AdvStringGrid1;
+    QToolButton* SBtnSupplier;
+    QToolButton* SBtnQtyReSet;
+    QToolButton* SpeedButton11;
+    QToolButton* SBtnQueryQty;
+    QToolButton* SpeedButton3;
+    QToolButton* SpeedButton4;
+    QToolButton* SpeedButton5;
+    QToolButton* SpeedButton6;
+    QToolButton* SpeedButton7;
+    QToolButton* SpeedButton8;
+    QToolButton* SpeedButton9;
+    QToolButton* SpeedButton10;
+    QAction* Excel1;
+    QAction* N1;
+    QAction* Reset1;
+
+    // --- detail data sets ---
+    data::ClientDataSet* CDSProduct2;
+    data::ClientDataSet* CDS_ProdPrice;
+    data::ClientDataSet* CDS_Remark;
+    data::ClientDataSet* CDS_StockData;
+    data::ClientDataSet* CDS_ProdPack;
+    data::ClientDataSet* CDS_BOM;
+    data::ClientDataSet* CDS_PDWork;
+
+    QString sMainFlag;
+
+    // --- handlers ---
+    void FormCreate() override;
+    void FormShow() override;
+    void Timer1Timer() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforePost() override;
+    void CDS_DataMasterBeforeDelete() override;
+    void dbSBtnNew1Click() override;
+    void SBtnSearchClick() override;
+    void SBtnCopyClick() override;
+    void CDS_DataMasterNewRecord();
+    void CDS_DataMasterAfterScroll();
+    void CDS_DataMasterAfterPost();
+    void CDS_DataMasterAfterCancel();
+    void Edit1KeyDown(ui::Key& key);
+    void ListBox1Click(int row);
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void AdvStringGrid1DblClickCell(int col, int row);
+    void Excel1Click();
+    void SBtnSupplierClick();
+    void SBtnQtyReSetClick();
+    void SpeedButton11Click();
+    void SBtnQueryQtyClick();
+    void SBtnExportClick();
+    void SBtnBarcodeClick();
+    void SBtnPDTClick();
+    void N1Click();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void DBGrid6EditButtonClick();
+    void DBGrid8EditButtonClick();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    db::Connection& conn() const;
+    data::ClientDataSet* makeDetail(const QString& table);
+    void openDetail(data::ClientDataSet* set, const QString& sql);
+    void loadCurrentProduct();
+    void hookMasterFields();
+    void hookDetailFields();
+    void fillPlaces();
+    void showPicture();
+    void openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& order,
+                    bool limited = false);
+    QString currentId() const;
+    QString gridField(int position) const;
+    bool lookupProduct(const QString& code, QString& id, QString& name, QString& unit);
+    void fillGrid(const QStringList& titles, const QList<QStringList>& rows, const QList<int>& widths);
+    void applyLines(data::ClientDataSet* set);
+    QString lookupName(const QString& sql, const QString& code, bool& found);
+    bool m_loading = false;
+};
+
+} // namespace masterdata

@@ -1,0 +1,309 @@
+#include "masterdata/ProductRules.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace masterdata {
+
+namespace {
+
+// Document lines whose use locks a product's code (and refuses its delete).
+const char* const kLockTables[] = {"CUSTQUOTE_DETAIL",     "CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL", "INQUIRY_DETAIL",
+                                   "PURCHASEORDER_DETAIL", "PURCHASE_DETAIL", "PURCHASEBK_DETAIL"};
+
+// Further lines that only refuse the delete: orders, loans, adjustments, moves, work orders and the ledger.
+const char* const kUseTables[] = {"CUSTORDER_DETAIL",   "CUSTLEND_DETAIL",    "CUSTLENDBK_DETAIL",
+                                  "SUPPBROW_DETAIL",    "SUPPBROWBK_DETAIL",  "PURCHASEBKREADY_DETAIL",
+                                  "CUSTSALEDIS_DETAIL", "PURCHASEDIS_DETAIL", "CHGQTY_DETAIL",
+                                  "STOCKMOVE_DETAIL",   "STOCKVOID_DETAIL",   "ASMPROD_TARSUB",
+                                  "ASMPROD_SRCSUB",     "OPENPROD_TARSUB",    "OPENPROD_SRCSUB",
+                                  "POS_DETAIL",         "PROD_CHGDATA"};
+
+std::optional<ProductUse> firstUse(db::Connection& c, const QString& prodId, const char* const* begin,
+                                   const char* const* end)
+{
+    for (auto t = begin; t != end; ++t) {
+        const QString table = QLatin1String(*t);
+        if (!c.tableExists(table) || !c.columnExists(table, QStringLiteral("PROD_ID")))
+            continue;
+        const bool hasFlag = c.columnExists(table, QStringLiteral("FLAG"));
+        const bool hasBill = c.columnExists(table, QStringLiteral("MASTERBILLID"));
+        // Table names come from the lists above, never from typed text.
+        db::Query q(
+            c, QStringLiteral("SELECT FIRST 1 %1, %2 FROM %3 WHERE PROD_ID = ?")
+                   .arg(hasFlag ? QStringLiteral("FLAG") : QStringLiteral("CAST('%1' AS VARCHAR(40))").arg(table),
+                        hasBill ? QStringLiteral("MASTERBILLID") : QStringLiteral("CAST('' AS VARCHAR(20))"), table));
+        q.bind(0, prodId);
+        q.open();
+        if (q.next())
+            return ProductUse{q.asString(0).trimmed(), q.asString(1).trimmed()};
+    }
+    return std::nullopt;
+}
+
+QVariant number(const QVariant& v)
+{
+    return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty() ? QVariant(0.0) : QVariant(v.toDouble());
+}
+
+/// Rolls back unless committed.
+class TransactionGuard {
+  public:
+    explicit TransactionGuard(db::Connection& c) : m_c(c) { m_c.startTransaction(); }
+    ~TransactionGuard()
+    {
+        if (m_c.inTransaction()) {
+            try {
+                m_c.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() { m_c.commit(); }
+
+  private:
+    db::Connection& m_c;
+};
+
+} // namespace
+
+std::optional<ProductUse> productCodeLock(db::Connection& connection, const QString& prodId)
+{
+    return firstUse(connection, prodId, std::begin(kLockTables), std::end(kLockTables));
+}
+
+std::optional<ProductUse> productInUse(db::Connection& connection, const QString& prodId)
+{
+    if (auto use = productCodeLock(connection, prodId))
+        return use;
+    return firstUse(connection, prodId, std::begin(kUseTables), std::end(kUseTables));
+}
+
+QString productQuantityRefusal(db::Connection& connection, const QString& prodId)
+{
+    db::Query q(connection, QStringLiteral("SELECT BEFORE_QTY, NOW_QTY FROM PRODUCT2 WHERE PROD_ID = ?"));
+    q.bind(0, prodId);
+    q.open();
+    if (!q.next())
+        return {};
+    if (q.asFloat(0) != 0)
+        return QStringLiteral("商品資料有期初數,不可刪除");
+    if (q.asFloat(1) != 0)
+        return QStringLiteral("商品資料有現有數,不可刪除");
+    return {};
+}
+
+QString productUseRefusal(db::Connection& connection, const QString& prodId)
+{
+    const auto use = productInUse(connection, prodId);
+    if (!use)
+        return {};
+    return prodId + QStringLiteral("代號已關聯於") + use->flag + QStringLiteral("檔◤") + use->bill +
+           QStringLiteral("◢..!");
+}
+
+void dropOrphanOrderLines(db::Connection& connection, const QString& prodId)
+{
+    connection.exec(QStringLiteral("DELETE FROM PURCHASEORDER_DETAIL D WHERE D.PROD_ID = ? AND NOT EXISTS "
+                                   "(SELECT 1 FROM PURCHASEORDER_MASTER M WHERE M.MASTERBILLID = D.MASTERBILLID)"),
+                    {prodId});
+}
+
+void deleteProductRows(db::Connection& connection, const QString& prodId)
+{
+    TransactionGuard tx(connection);
+    for (const char* table : {"PRODUCT", "PRODUCT2", "PRODUCT_DESCRIPTION", "PROD_CHGDATA", "PROD_PRICE", "PROD_BOM",
+                              "PROD_WORK", "PROD_PACK", "STORE_QTY"}) {
+        if (connection.tableExists(QLatin1String(table)))
+            connection.exec(QStringLiteral("DELETE FROM %1 WHERE PROD_ID = ?").arg(QLatin1String(table)), {prodId});
+    }
+    tx.commit();
+}
+
+void writeProductCompanions(db::Connection& c, const QString& prodId, const ProductCompanions& d)
+{
+    const CostRecord& k = d.cost;
+    const bool hasCost =
+        c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT2 WHERE PROD_ID = ?"), {prodId}).toInt() > 0;
+    if (hasCost) {
+        c.exec(QStringLiteral("UPDATE PRODUCT2 SET FIRST_COST = ?, STD_COST = ?, PUT_ID = ?, P_CHANGE_YN = ?, "
+                              "CHG_DATETIME = ?, CHG_USER = ?, CHG_HOST = ? WHERE PROD_ID = ?"),
+               {number(k.firstCost), number(k.stdCost), k.putId, k.changeYn.isEmpty() ? QVariant() : k.changeYn,
+                d.stamp, d.user, d.host, prodId});
+    } else {
+        c.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, PUT_ID, FIRST_COST, STD_COST, AVG_COST, MAVG_COST, "
+                              "LAST_COST, NETAVG_COST, SAFE_DAY, SAFE_QTY, BEFORE_QTY, NOW_QTY, P_CHANGE_YN, "
+                              "CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {prodId,
+                k.putId,
+                number(k.firstCost),
+                number(k.stdCost),
+                number(k.avgCost),
+                number(k.mavgCost),
+                number(k.lastCost),
+                number(k.netavgCost),
+                number(k.safeDay).toInt(),
+                number(k.safeQty).toInt(),
+                number(k.beforeQty),
+                number(k.nowQty),
+                k.changeYn.isEmpty() ? QStringLiteral("N") : k.changeYn,
+                d.stamp,
+                d.user,
+                d.host,
+                d.stamp,
+                d.user,
+                d.host,
+                d.wuid});
+    }
+
+    // The long description and the row's owner stay; only the remark and the picture path change.
+    if (c.exec(QStringLiteral(
+                   "UPDATE PRODUCT_DESCRIPTION SET PROD_SIMPLEDESCRIPTION = ?, PHOTOPATH = ? WHERE PROD_ID = ?"),
+               {d.remark.trimmed(), d.photoPath.trimmed(), prodId}) == 0)
+        c.exec(QStringLiteral("INSERT INTO PRODUCT_DESCRIPTION (PROD_ID, PROD_SIMPLEDESCRIPTION, PHOTOPATH, WUID) "
+                              "VALUES (?, ?, ?, ?)"),
+               {prodId, d.remark.trimmed(), d.photoPath.trimmed(), d.wuid});
+
+    for (const auto& [level, price] : d.prices) {
+        if (c.exec(QStringLiteral("UPDATE PROD_PRICE SET DEFINE_PRICE = ? WHERE PROD_ID = ? AND PRICE_NO = ?"),
+                   {number(price), prodId, level}) == 0)
+            c.exec(QStringLiteral("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE) VALUES (?, ?, ?)"),
+                   {prodId, level, number(price)});
+    }
+
+    c.exec(QStringLiteral("DELETE FROM PROD_PACK WHERE PROD_ID = ?"), {prodId});
+    QStringList stored;
+    for (const PackRow& p : d.packs) {
+        const QString unit = p.unitName.trimmed();
+        if (unit.isEmpty() || stored.contains(unit))
+            continue; // a row without a unit, or a repeated unit, is not stored
+        stored << unit;
+        const QVariant rate = number(p.rate).toDouble() == 0 && (p.rate.isNull() || p.rate.toString().isEmpty())
+                                  ? QVariant(1.0)
+                                  : number(p.rate);
+        c.exec(QStringLiteral("INSERT INTO PROD_PACK (PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_REMARK, "
+                              "PACK_INPRICE, PACK_SALEPRICE, CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, "
+                              "CR_HOST, WUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {prodId, unit, rate, p.barcode, p.remark, p.inPrice, p.salePrice, p.chgDatetime, p.chgUser, p.chgHost,
+                p.crDatetime, p.crUser, p.crHost, p.wuid});
+    }
+
+    for (const StoreSafety& s : d.stores)
+        c.exec(QStringLiteral("UPDATE STORE_QTY SET SAFE_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?"),
+               {number(s.safeQty), prodId, s.stockId});
+
+    c.exec(QStringLiteral("UPDATE PRODUCT2 SET "
+                          "NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0), "
+                          "SAFE_QTY = COALESCE((SELECT SUM(SAFE_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0) "
+                          "WHERE PROD_ID = ?"),
+           {prodId, prodId, prodId});
+}
+
+void recountProduct(db::Connection& c, const QString& prodId)
+{
+    struct Term {
+        const char* table;
+        const char* quantity;
+        int sign;
+    };
+    static const Term terms[] = {
+        {"PURCHASE_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", 1},
+        {"PURCHASEBK_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", -1},
+        {"OPENPROD_TARSUB", "COALESCE(QTY,0)", 1},
+        {"OPENPROD_SRCSUB", "COALESCE(QTY,0)", -1},
+        {"ASMPROD_TARSUB", "COALESCE(QTY,0)", 1},
+        {"ASMPROD_SRCSUB", "COALESCE(QTY,0)", -1},
+        {"POS_DETAIL", "COALESCE(QTY,0)", -1},
+        {"CUSTSALE_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", -1},
+        {"CUSTSALEBK_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", 1},
+        {"STOCKVOID_DETAIL", "COALESCE(QTY,0)", -1},
+        {"CHGQTY_DETAIL", "COALESCE(E_QTY,0)", 1},
+    };
+    QList<QPair<QString, double>> stores;
+    {
+        db::Query q(c, QStringLiteral("SELECT STOCK_ID, COALESCE(BEFORE_QTY, 0) FROM STORE_QTY WHERE PROD_ID = ?"));
+        q.bind(0, prodId);
+        q.open();
+        while (q.next())
+            stores.append({q.asString(0), q.asFloat(1)});
+    }
+    for (const auto& [stock, before] : stores) {
+        double qty = before;
+        for (const Term& t : terms) {
+            const QString table = QLatin1String(t.table);
+            if (!c.tableExists(table) || !c.columnExists(table, QStringLiteral("STOCK_ID")))
+                continue; // a document kind this database does not hold moves nothing
+            qty += t.sign *
+                   c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE PROD_ID = ? AND STOCK_ID = ?")
+                                .arg(QLatin1String(t.quantity), table),
+                            {prodId, stock})
+                       .toDouble();
+        }
+        c.exec(QStringLiteral("UPDATE STORE_QTY SET NOW_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?"),
+               {qty, prodId, stock});
+    }
+    c.exec(QStringLiteral("UPDATE PRODUCT2 SET "
+                          "NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0), "
+                          "BEFORE_QTY = COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0) "
+                          "WHERE PROD_ID = ?"),
+           {prodId, prodId, prodId});
+}
+
+void resetProductStores(db::Connection& c, const QString& prodId)
+{
+    TransactionGuard tx(c);
+    QList<QPair<QString, QVariant>> opening;
+    {
+        db::Query q(c, QStringLiteral("SELECT STOCK_ID, BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = ?"));
+        q.bind(0, prodId);
+        q.open();
+        while (q.next())
+            opening.append({q.asString(0), q.value(1)});
+    }
+    c.exec(QStringLiteral("DELETE FROM STORE_QTY WHERE PROD_ID = ?"), {prodId});
+    c.exec(
+        QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, SAFE_QTY, SAFE_DAY, BEFORE_QTY, NOW_QTY, UPPER_QTY, "
+                       "LEND_QTY, SENDIN_QTY) SELECT P.PROD_ID, S.STOCK_ID, 0, 0, 0, 0, 0, 0, 0 "
+                       "FROM STOCK_ITEM S, PRODUCT P WHERE P.PROD_ID = ?"),
+        {prodId});
+    for (const auto& [stock, before] : opening)
+        c.exec(QStringLiteral("UPDATE STORE_QTY SET BEFORE_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?"),
+               {before, prodId, stock});
+    recountProduct(c, prodId);
+    tx.commit();
+}
+
+QString nextSplitSerNo(const QStringList& existing)
+{
+    int highest = 0;
+    for (const QString& s : existing)
+        highest = std::max(highest, s.trimmed().toInt());
+    return QStringLiteral("%1").arg(highest + 1, 3, 10, QLatin1Char('0'));
+}
+
+QString bomKey(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yyMMdd-hhmmss zzz"));
+}
+
+QString bomKeyBefore(const QString& key, const QDateTime& now)
+{
+    static const QRegularExpression tail(QStringLiteral(" (\\d{3})$"));
+    const QRegularExpressionMatch m = tail.match(key);
+    if (key.trimmed().isEmpty() || !m.hasMatch())
+        return bomKey(now);
+    const int lowered = m.captured(1).toInt() - 1;
+    return key.left(m.capturedStart(1)) + QString::asprintf("%.3d", lowered);
+}
+
+double bomLineAmount(double qty, double cost, const QVariant& divisor)
+{
+    const double div = divisor.isNull() || !divisor.isValid() || divisor.toDouble() == 0 ? 1.0 : divisor.toDouble();
+    return qty * cost / div;
+}
+
+} // namespace masterdata

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "masterdata/FrmProduct.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/FormRegistry.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace producttest {
+
+/// A fresh upgraded database per test, the data module on it, a clerk with every right on item 28,
+/// two stores and one supplier, category and unit to refer to.
+class ProductTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = testsupport::tempDir() + QStringLiteral("/product_") + name;
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir + QStringLiteral("/component"));
+        const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("product_") + name);
+        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+        cfg.open(QIODevice::WriteOnly);
+        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
+        cfg.close();
+        os::setProgramDir(dir);
+        core::resetGlobals();
+        core::sLoginUser_id = QStringLiteral("A01");
+        core::sLoginOrg_id = QStringLiteral("CLERK");
+        dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
+        core::MorvaneDataMod = dm.get();
+        exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
+        exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, S_AGREE) "
+             "VALUES ('CLERK', 28, 1, 1, 1, 1, 1, 1)");
+        exec("DELETE FROM STOCK_ITEM");
+        exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')");
+        exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B2', '門市')");
+        exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S01', '大同五金')");
+        exec("INSERT INTO PROD_ITEM (PD_ITEMID, PD_ITEMNAME) VALUES ('C1', '工具')");
+        core::iLoginSeek_cost = 1;
+    }
+
+    void TearDown() override
+    {
+        forms.clear();
+        core::MorvaneDataMod = nullptr;
+        dm.reset();
+        os::setProgramDir({});
+    }
+
+    db::Connection& conn() { return dm->SQLConnection1; }
+    void exec(const char* sql, const QVariantList& values = {}) { conn().exec(QString::fromUtf8(sql), values); }
+    QVariant scalar(const char* sql, const QVariantList& values = {})
+    {
+        return conn().scalar(QString::fromUtf8(sql), values);
+    }
+    int count(const char* table, const QString& prodId)
+    {
+        return conn()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE PROD_ID = ?").arg(QLatin1String(table)), {prodId})
+            .toInt();
+    }
+
+    /// A stored product with its cost record.
+    void product(const QString& id, const QString& name, double before = 0, double now = 0)
+    {
+        exec("INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, STK_QTY_YN, UNIT_ID, WUID) VALUES (?, ?, ?, 'Y', "
+             "'PCS', 'w')",
+             {id, id, name});
+        exec("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, STD_COST, AVG_COST, LAST_COST, BEFORE_QTY, NOW_QTY) "
+             "VALUES (?, 10, 30, 12, 11, ?, ?)",
+             {id, before, now});
+    }
+
+    masterdata::TFormProduct& open()
+    {
+        auto* form = static_cast<masterdata::TFormProduct*>(ui::createFormByClassName(QStringLiteral("TFormProduct")));
+        form->setCaption(QStringLiteral("app=28<商品基本資料維護>"));
+        form->show();
+        form->Timer1Timer();
+        forms.emplace_back(form);
+        return *form;
+    }
+
+    static void set(data::ClientDataSet* ds, const char* field, const QVariant& v)
+    {
+        ds->fieldByName(QLatin1String(field))->setValue(v);
+    }
+    static QString text(data::ClientDataSet* ds, const char* field)
+    {
+        return ds->fieldByName(QLatin1String(field))->asString();
+    }
+
+    QString dir;
+    std::unique_ptr<core::TMorvaneDataMod> dm;
+    std::vector<std::unique_ptr<masterdata::TFormProduct>> forms;
+};
+
+} // namespace producttest

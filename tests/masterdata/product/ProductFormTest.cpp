@@ -1,0 +1,311 @@
+// The product form: opening by class name, creating and saving a product with its companions in
+// one transaction, the field rules, packs and levels, lines of kits and splits, and a screenshot.
+#include "ProductFixture.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/RecordButtons.h"
+#include "platform/widgets/StringGrid.h"
+#include "support/DialogScript.h"
+
+#include "core/MainWindowLink.h"
+#include "platform/Errors.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+using namespace masterdata;
+
+namespace producttest {
+namespace {
+
+TEST_F(ProductTest, NewProductIsSavedWithItsCompanionsInOneTransaction)
+{
+    TFormProduct& form = open();
+    data::ClientDataSet* m = form.CDS_DataMaster;
+    form.dbSBtnNew1->click();
+    set(m, "PROD_ID", QStringLiteral("N1"));
+    EXPECT_EQ(text(m, "PROD_BARCODE"), QStringLiteral("N1")) << "a new product takes its code as barcode";
+    set(m, "PROD_NAME", QStringLiteral("一二三四五六七八九十十一"));
+    EXPECT_EQ(text(m, "PROD_SNAME"), QStringLiteral("一二三四五六七八九十"));
+    set(m, "PD_ITEMID", QStringLiteral("C1"));
+    EXPECT_EQ(text(m, "PD_ITEMNAME"), QStringLiteral("工具"));
+    set(m, "SUPP_CORP_ID", QStringLiteral("S01"));
+    set(m, "SALE_PRICE", 120.0);
+    form.CDSProduct2->append();
+    set(form.CDSProduct2, "FIRST_COST", 40.0);
+    EXPECT_DOUBLE_EQ(form.CDSProduct2->fieldByName(QStringLiteral("STD_COST"))->asFloat(), 40);
+    form.Memo1->setPlainText(QStringLiteral("備註"));
+    // A kit line typed before the product exists is stored with it.
+    form.CDS_BOM->append();
+    set(form.CDS_BOM, "TEMPPRODID", QStringLiteral("NOPE"));
+    set(form.CDS_BOM, "DE_QTY", 2.0);
+    set(form.CDS_BOM, "DE_COST", 30.0);
+    set(form.CDS_BOM, "DIV_C", 4.0);
+    form.CDS_BOM->post();
+    EXPECT_EQ(count("PROD_BOM", QStringLiteral("N1")), 0) << "not before the product is saved";
+
+    // A failing companion leaves nothing stored.
+    exec("CREATE EXCEPTION E_NO_DESC 'no description'");
+    exec("CREATE TRIGGER T_NO_DESC FOR PRODUCT_DESCRIPTION BEFORE INSERT AS BEGIN EXCEPTION E_NO_DESC; END");
+    EXPECT_ANY_THROW(m->post());
+    for (const char* t : {"PRODUCT", "PRODUCT2", "PROD_PRICE", "PROD_BOM"})
+        EXPECT_EQ(count(t, QStringLiteral("N1")), 0) << t;
+
+    exec("DROP TRIGGER T_NO_DESC");
+    if (!m->isEditing())
+        m->edit();
+    m->post();
+    EXPECT_EQ(count("PRODUCT", QStringLiteral("N1")), 1);
+    EXPECT_DOUBLE_EQ(scalar("SELECT STD_COST FROM PRODUCT2 WHERE PROD_ID = 'N1'").toDouble(), 40);
+    EXPECT_EQ(scalar("SELECT PROD_SIMPLEDESCRIPTION FROM PRODUCT_DESCRIPTION WHERE PROD_ID = 'N1'").toString(),
+              QStringLiteral("備註"));
+    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'N1' AND PRICE_NO = 1").toDouble(),
+                     120)
+        << "levels without a price follow the sale price";
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUB_AMT FROM PROD_BOM WHERE PROD_ID = 'N1'").toDouble(), 15);
+}
+
+TEST_F(ProductTest, CodeAndBarcodeRulesRefuseTakenValues)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("UPDATE PRODUCT SET PROD_BARCODE = 'BC9' WHERE PROD_ID = 'P1'");
+    TFormProduct& form = open();
+    data::ClientDataSet* m = form.CDS_DataMaster;
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("P1代號已被◤螺絲◢使用..!"))
+        .expectMessage(QStringLiteral("BC9條碼已被◤螺絲◢使用..!"))
+        .expectMessage(QStringLiteral("分類代號錯誤..!"))
+        .expectMessage(QStringLiteral("商品編號不可空白"))
+        .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes)
+        .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    form.dbSBtnNew1->click();
+    EXPECT_ANY_THROW(set(m, "PROD_ID", QStringLiteral("P1")));
+    // The code is refused when its own text is another product's barcode.
+    EXPECT_ANY_THROW(set(m, "PROD_ID", QStringLiteral("BC9")));
+    EXPECT_TRUE(text(m, "PROD_ID").isEmpty());
+    EXPECT_ANY_THROW(set(m, "PD_ITEMID", QStringLiteral("ZZ")));
+    EXPECT_ANY_THROW(m->post());
+    EXPECT_EQ(m->state(), data::DataSetState::Insert);
+    m->cancel();
+
+    // With barcode rule 1 barcodes may repeat.
+    core::iBarcode_rule = 1;
+    form.dbSBtnNew1->click();
+    set(m, "PROD_ID", QStringLiteral("BC9"));
+    EXPECT_EQ(text(m, "PROD_BARCODE"), QStringLiteral("BC9"));
+    m->cancel();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ProductTest, PacksAndLevelsFollowTheProductsPrices)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE) VALUES ('P1', 1, 95)");
+    exec("UPDATE PRODUCT SET SALE_PRICE = 100 WHERE PROD_ID = 'P1'");
+    TFormProduct& form = open();
+    data::ClientDataSet* m = form.CDS_DataMaster;
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("請先進入編輯或新增狀態..!"))
+        .expectMessage(QStringLiteral("商品條碼已建立於主檔條碼..!"))
+        .expectMessage(QStringLiteral("商品條碼已建立於主檔編號..!"));
+    EXPECT_ANY_THROW(form.CDS_ProdPack->append());
+    m->edit();
+    set(m, "SALE_PRICE", 120.0);
+    data::ClientDataSet* levels = form.CDS_ProdPrice;
+    for (levels->first(); !levels->eof(); levels->next()) {
+        const int level = levels->fieldByName(QStringLiteral("PRICE_NO"))->asInteger();
+        EXPECT_DOUBLE_EQ(levels->fieldByName(QStringLiteral("DEFINE_PRICE"))->asFloat(), level == 1 ? 95 : 120)
+            << level;
+    }
+    data::ClientDataSet* packs = form.CDS_ProdPack;
+    packs->append();
+    EXPECT_DOUBLE_EQ(packs->fieldByName(QStringLiteral("PACK_INPRICE"))->asFloat(), 30) << "standard cost";
+    EXPECT_DOUBLE_EQ(packs->fieldByName(QStringLiteral("PACK_SALEPRICE"))->asFloat(), 120);
+    set(packs, "PACK_UNITNAME", QStringLiteral("打"));
+    set(packs, "PACK_SALEPRICE", 5.0);
+    set(packs, "PACK_RATE", 12.0);
+    EXPECT_DOUBLE_EQ(packs->fieldByName(QStringLiteral("PACK_INPRICE"))->asFloat(), 360);
+    EXPECT_DOUBLE_EQ(packs->fieldByName(QStringLiteral("PACK_SALEPRICE"))->asFloat(), 1440);
+    exec("UPDATE PRODUCT SET PROD_BARCODE = 'BC-P1' WHERE PROD_ID = 'P1'");
+    EXPECT_ANY_THROW(set(packs, "PACK_BARCODE", QStringLiteral("BC-P1"))); // the product's own barcode
+    EXPECT_ANY_THROW(set(packs, "PACK_BARCODE", QStringLiteral("P1")));    // and its code
+    set(packs, "PACK_BARCODE", QStringLiteral("P1-12"));
+    packs->post();
+    EXPECT_FALSE(text(packs, "CR_DATETIME").isEmpty());
+    m->post();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(scalar("SELECT PACK_BARCODE FROM PROD_PACK WHERE PROD_ID = 'P1' AND PACK_UNITNAME = '打'").toString(),
+              QStringLiteral("P1-12"));
+    EXPECT_DOUBLE_EQ(scalar("SELECT DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = 'P1' AND PRICE_NO = 1").toDouble(),
+                     95);
+}
+
+TEST_F(ProductTest, SplitLinesNumberAfterTheHighestAndDeleteAtOnce)
+{
+    product(QStringLiteral("P1"), QStringLiteral("整箱"));
+    product(QStringLiteral("P2"), QStringLiteral("單支"));
+    exec("INSERT INTO PROD_WORK (PROD_ID, SER_NO, DE_PROD_ID, TEMPPRODID) VALUES ('P1', '001', 'P2', 'P2')");
+    exec("INSERT INTO PROD_WORK (PROD_ID, SER_NO, DE_PROD_ID, TEMPPRODID) VALUES ('P1', '002', 'P2', 'P2')");
+    TFormProduct& form = open();
+    data::ClientDataSet* m = form.CDS_DataMaster;
+    ASSERT_TRUE(m->locate(QStringLiteral("PROD_ID"), QStringLiteral("P1")));
+    m->edit();
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes)
+        .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    form.CDS_PDWork->first();
+    form.SpeedButton10Click();
+    EXPECT_EQ(count("PROD_WORK", QStringLiteral("P1")), 1) << "deleted at once";
+    form.CDS_PDWork->append();
+    EXPECT_EQ(text(form.CDS_PDWork, "SER_NO"), QStringLiteral("003"));
+    set(form.CDS_PDWork, "TEMPPRODID", QStringLiteral("P2"));
+    EXPECT_EQ(text(form.CDS_PDWork, "DE_PROD_NAME"), QStringLiteral("單支"));
+    form.CDS_PDWork->post();
+    EXPECT_EQ(scalar("SELECT MAX(SER_NO) FROM PROD_WORK WHERE PROD_ID = 'P1'").toString(), QStringLiteral("003"));
+    m->cancel();
+}
+
+TEST_F(ProductTest, DeleteThroughTheFormAsksAndRemovesStoreRows)
+{
+    product(QStringLiteral("P1"), QStringLiteral("可刪"));
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('P1', 'A1', 0, 0)");
+    TFormProduct& form = open();
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::No)
+        .expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("PRODUCT", QStringLiteral("P1")), 1);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("PRODUCT", QStringLiteral("P1")), 0);
+    EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ProductTest, CostsAreMaskedWithoutTheCostRight)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    core::iLoginSeek_cost = 0;
+    TFormProduct& form = open();
+    EXPECT_EQ(form.CDSProduct2->fieldByName(QStringLiteral("STD_COST"))->displayText(), QStringLiteral("*****"));
+    EXPECT_FALSE(form.Panel11->isEnabled());
+    form.CDS_DataMaster->edit();
+    form.CDS_DataMaster->post();
+    EXPECT_DOUBLE_EQ(scalar("SELECT STD_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 12);
+}
+
+TEST_F(ProductTest, HistoryQueriesRunAndScreenshotShowsThePages)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲起子"));
+    exec("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, FLAG, PROD_ID, BILL_DATE, V_QTY) VALUES ('R1', '進貨單', 'P1', "
+         "'2026/01/02', 3)");
+    TFormProduct& form = open();
+    form.resize(1000, 640);
+    form.SpeedButton5Click();
+    EXPECT_EQ(form.AdvStringGrid1->cells(2, 1), QStringLiteral("R1"));
+    EXPECT_EQ(form.AdvStringGrid1->rowCount(), 3);
+    form.SpeedButton6Click();
+    // Kept outside the test's folder so that it can be looked at after the run.
+    const QString shots = QDir::tempPath() + QStringLiteral("/tallyvo_product_");
+    form.showEditPage();
+    form.grab().save(shots + QStringLiteral("basic.png"));
+    form.PageControl2->setCurrentWidget(form.TabSheet7);
+    form.grab().save(shots + QStringLiteral("history.png"));
+    EXPECT_TRUE(QFile::exists(shots + QStringLiteral("basic.png")));
+}
+
+} // namespace
+} // namespace producttest
+
+namespace producttest {
+namespace {
+
+TEST_F(ProductTest, ToolsExportAndDocumentOpening)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    TFormProduct& form = open();
+    testsupport::DialogScript script;
+    // Missing tools warn and start nothing; the handheld tool's settings are written only when it exists.
+    script.expectMessage(QStringLiteral("Excel 轉檔外掛檔未安裝.!"))
+        .expectMessage(QStringLiteral("手持裝置外掛檔未安裝.!"));
+    form.SBtnExport->click();
+    form.SBtnPDT->click();
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/Brackwell.ini")));
+
+    // The grid's export: titles, every row including the empty last one, no text marker.
+    form.SpeedButton5Click();
+    form.AdvStringGrid1->setRowCount(4);
+    form.AdvStringGrid1->setCells(0, 1, QStringLiteral("進貨單"));
+    form.AdvStringGrid1->setCells(2, 1, QStringLiteral("R1"));
+    script.expectFile(dir + QStringLiteral("/history"));
+    form.Excel1Click();
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/history.xlsx")));
+    script.expectFile(QString()); // cancelled: nothing
+    form.Excel1Click();
+
+    // Column 2 of a purchase row opens the receipt by class name; it is not built yet.
+    form.AdvStringGrid1DblClickCell(1, 1); // any other column does nothing
+    EXPECT_THROW(form.AdvStringGrid1DblClickCell(2, 1), platform::Error);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
+} // namespace producttest
+
+namespace producttest {
+namespace {
+
+TEST_F(ProductTest, ResetCopyAndOpeningOnOneProduct)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY, SAFE_QTY) VALUES ('P1', 'A1', 2.5, 9, 3)");
+    TFormProduct& form = open();
+    data::ClientDataSet* m = form.CDS_DataMaster;
+    testsupport::DialogScript script;
+
+    // A product whose stock is not counted is left alone, without a question.
+    exec("UPDATE PRODUCT SET STK_QTY_YN = 'N' WHERE PROD_ID = 'P1'");
+    m->refresh();
+    form.SpeedButton11->click();
+    EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 1);
+    exec("UPDATE PRODUCT SET STK_QTY_YN = 'Y' WHERE PROD_ID = 'P1'");
+    m->refresh();
+    script.expectMessage(QStringLiteral("各倉庫存資料"), ui::No);
+    form.SpeedButton11->click();
+    EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 1) << "No changes nothing";
+    script.expectMessage(QStringLiteral("各倉庫存資料"), ui::Yes).expectMessage(QStringLiteral("資料重置完成..!"));
+    form.SpeedButton11->click();
+    EXPECT_EQ(form.CDS_StockData->recordCount(), 2);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 2.5);
+
+    // Copying a product without a category stops at that field, the copy still being inserted.
+    script.expectMessage(QStringLiteral("分類代號錯誤..!"));
+    EXPECT_ANY_THROW(form.SBtnCopyClick());
+    EXPECT_EQ(m->state(), data::DataSetState::Insert);
+    EXPECT_EQ(text(m, "PROD_NAME"), QStringLiteral("螺絲"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    m->cancel();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ProductTest, OpenedByClassNameOnAnUnknownCodeShowsAnEmptyList)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    core::OpenForm({}, {}, QStringLiteral("TFormProduct"),
+                   QStringLiteral("28<商品基本資料維護>&sourcetype=ZP&sourceid=NOPE&action=5"));
+    TFormProduct* form = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TFormProduct*>(w))
+            form = f;
+    ASSERT_NE(form, nullptr);
+    forms.emplace_back(form);
+    EXPECT_EQ(form->CDS_DataMaster->recordCount(), 1) << "the list before the caption's action";
+    form->Timer1Timer();
+    EXPECT_EQ(form->CDS_DataMaster->recordCount(), 0);
+    EXPECT_EQ(form->sMainFlag, QStringLiteral("ZP"));
+}
+
+} // namespace
+} // namespace producttest
