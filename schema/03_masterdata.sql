@@ -323,3 +323,7 @@ CREATE TABLE PROD_PACK (
     CR_HOST        VARCHAR(20),
     WUID           VARCHAR(50)
 );
+
+-- Every document line looks up its price and cost by product: without these each look-up scans.
+CREATE INDEX IX_PRODUCT2_ID ON PRODUCT2 (PROD_ID);
+CREATE INDEX IX_PROD_PRICE_ID ON PROD_PRICE (PROD_ID, PRICE_NO);

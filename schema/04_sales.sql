@@ -401,3 +401,6 @@ CREATE TABLE PROD_CHGDATA (
     CHG_COST     DOUBLE PRECISION,
     CHG_AMT      DOUBLE PRECISION
 );
+
+-- The last price a customer paid for a product (price look-up on every sale line).
+CREATE INDEX IX_CUSTSALE_DET_CODE ON CUSTSALE_DETAIL (TEMPPRODID, CUST_CORP_ID);

@@ -28,7 +28,7 @@ QString packBarcode(int n) { return QStringLiteral("PK%1").arg(n, 5, 10, QLatin1
 QString custId(int n) { return QStringLiteral("C%1").arg(n, 4, 10, QLatin1Char('0')); }
 QString date(int day) { return QStringLiteral("2024/%1/%2").arg(day / 28 % 12 + 1, 2, 10, QLatin1Char('0')).arg(day % 28 + 1, 2, 10, QLatin1Char('0')); }
 
-// Indexes a database has after the About box tune-up, and those the look-ups need beyond them.
+// Indexes a database has after the About box tune-up; the look-ups' own indexes ship in the schema.
 const char* const kTuneUpIndexes[] = {
     "CREATE INDEX IX_PURCHASE_DET2 ON PURCHASE_DETAIL (PROD_ID, BILL_DATE)",
     "CREATE INDEX IDX_PROD_PACK2 ON PROD_PACK (PACK_BARCODE)",
@@ -39,12 +39,6 @@ const char* const kTuneUpIndexes[] = {
     "CREATE INDEX IX_CUSTQUOTE_DETAIL1 ON CUSTQUOTE_DETAIL (MASTERBILLID)",
     "CREATE INDEX IX_CUSTSALE_DETAIL1 ON CUSTSALE_DETAIL (MASTERBILLID)",
     "CREATE INDEX IX_CUSTSALE_DET2 ON CUSTSALE_DETAIL (CUST_CORP_ID, BILL_DATE)",
-};
-const char* const kLookupIndexes[] = {
-    "CREATE INDEX IX_PRODUCT2_ID ON PRODUCT2 (PROD_ID)",
-    "CREATE INDEX IX_PROD_PRICE_ID ON PROD_PRICE (PROD_ID, PRICE_NO)",
-    "CREATE INDEX IX_CUSTQUOTE_DET_CODE ON CUSTQUOTE_DETAIL (TEMPPRODID, CUST_CORP_ID)",
-    "CREATE INDEX IX_CUSTSALE_DET_CODE ON CUSTSALE_DETAIL (TEMPPRODID, CUST_CORP_ID)",
 };
 
 void fill(db::Connection& c)
@@ -175,13 +169,17 @@ int main(int argc, char** argv)
     fill(c);
     for (const char* sql : kTuneUpIndexes)
         c.exec(QString::fromLatin1(sql));
-    for (const char* sql : kLookupIndexes)
-        c.exec(QString::fromLatin1(sql));
+    // The schema's indexes were made on empty tables; the optimizer needs their real selectivity.
+    QStringList indexes;
+    db::Query list(c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    list.open();
+    while (list.next())
+        indexes << list.asString(0);
+    for (const QString& index : indexes)
+        c.exec(QStringLiteral("SET STATISTICS INDEX ") + index);
     std::printf("catalogue: %d products, %d sale lines, %d purchase lines, %d packs, %d customers (set-up %.1f s)\n",
                 kProducts, kSaleLines, kPurchaseLines, kPacks, kCustomers, setup.elapsed() / 1000.0);
-    std::printf("indexes: the tune-up's on PRODUCT, PROD_PACK, CUSTOMER, PURCHASE_DETAIL, CUSTSALE_DETAIL, plus\n");
-    for (const char* sql : kLookupIndexes)
-        std::printf("  %s\n", sql);
+    std::printf("indexes: the schema's and the tune-up's on PRODUCT, PROD_PACK, CUSTOMER, PURCHASE_DETAIL, CUSTSALE_DETAIL\n");
 
     pricing::PriceLookup lookup(c);
     db::Query bare(c, QStringLiteral("SELECT PROD_ID, PROD_NAME, SALE_PRICE FROM PRODUCT WHERE PROD_ID = ?"));
