@@ -1,5 +1,7 @@
 #include "core/FrmSearchData.h"
 
+#include "core/SearchConditions.h"
+
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
@@ -316,25 +318,17 @@ bool TFormSearchData::SHOW()
 // the field lists and the first search.
 void TFormSearchData::prepare()
 {
-    CDS_SQL->close();
-    CDS_SQL->clearFields();
-    CDS_SQL->addField(QStringLiteral("recid"), data::FieldKind::Integer);
-    CDS_SQL->addField(QStringLiteral("SQL_WHERE"), data::FieldKind::WideString, 20);
-    CDS_SQL->addField(QStringLiteral("Col_Name"), data::FieldKind::WideString, 50);
-    CDS_SQL->addField(QStringLiteral("Col_DisplayName"), data::FieldKind::WideString, 50);
-    CDS_SQL->addField(QStringLiteral("SQL_GEN"), data::FieldKind::WideString, 20);
-    // The keyword as bound (K, K% or %K%), unquoted and wide enough for the keyword box.
-    CDS_SQL->addField(QStringLiteral("SCH_VALUE"), data::FieldKind::WideString, 260);
-    CDS_SQL->addField(QStringLiteral("SCH_MODE"), data::FieldKind::Integer)->setVisible(false);
-    CDS_SQL->addField(QStringLiteral("SCH_KEY"), data::FieldKind::WideString, 255)->setVisible(false);
-    CDS_SQL->createDataSet();
+    // SCH_VALUE holds the keyword as bound (K, K% or %K%), unquoted and wide enough for the keyword box.
+    createConditionList(*CDS_SQL, 260, [](data::ClientDataSet& set) {
+        set.addField(QStringLiteral("SCH_MODE"), data::FieldKind::Integer)->setVisible(false);
+        set.addField(QStringLiteral("SCH_KEY"), data::FieldKind::WideString, 255)->setVisible(false);
+    });
     CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->onGetText = [](data::Field& f, bool) {
         const QString joiner = f.asString();
         return joiner == QLatin1String("WHERE") ? QStringLiteral("首要")
                : joiner == QLatin1String("OR")  ? QStringLiteral("或者")
                                                 : QStringLiteral("加上");
     };
-    CDS_SQL->addIndex(QStringLiteral("IntIndex"), QStringLiteral("recid"));
     DBGridSQL->setDataSource(DS_SQL);
     DBGridSQL->setColumns({{QStringLiteral("SQL_WHERE"), QStringLiteral("連接"), 50},
                            {QStringLiteral("Col_DisplayName"), QStringLiteral("欄位"), 90},
@@ -451,18 +445,12 @@ void TFormSearchData::SpeedButton3Click()
     SearchCondition c;
     c.match = SearchMatch(mode);
     c.keyword = Edit1->text();
-    const int recid = CDS_SQL->recordCount() + 1;
-    CDS_SQL->append();
-    CDS_SQL->fieldByName(QStringLiteral("recid"))->setAsInteger(recid);
-    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))
-        ->setAsString(RadioGroup2->value().isEmpty() ? QStringLiteral("AND") : RadioGroup2->value());
-    CDS_SQL->fieldByName(QStringLiteral("Col_Name"))->setAsString(fieldName);
-    CDS_SQL->fieldByName(QStringLiteral("Col_DisplayName"))->setAsString(ComboBox1->currentText());
-    CDS_SQL->fieldByName(QStringLiteral("SQL_GEN"))->setAsString(c.operatorText());
-    CDS_SQL->fieldByName(QStringLiteral("SCH_VALUE"))->setAsString(c.pattern());
-    CDS_SQL->fieldByName(QStringLiteral("SCH_MODE"))->setAsInteger(mode);
-    CDS_SQL->fieldByName(QStringLiteral("SCH_KEY"))->setAsString(c.keyword);
-    CDS_SQL->post();
+    const ConditionRow row{RadioGroup2->value().isEmpty() ? QStringLiteral("AND") : RadioGroup2->value(), fieldName,
+                           ComboBox1->currentText(), c.operatorText(), c.pattern()};
+    appendConditionRow(*CDS_SQL, row, [&](data::ClientDataSet& set) {
+        set.fieldByName(QStringLiteral("SCH_MODE"))->setAsInteger(mode);
+        set.fieldByName(QStringLiteral("SCH_KEY"))->setAsString(c.keyword);
+    });
     RadioGroup2->setItems({QStringLiteral("加上"), QStringLiteral("或者")},
                           {QStringLiteral("AND"), QStringLiteral("OR")});
     RadioGroup2->setItemIndex(0);
@@ -476,10 +464,11 @@ QList<SearchCondition> TFormSearchData::conditions() const
     const int count = CDS_SQL->recordCount();
     for (int i = 0; i < count; ++i) {
         data::ClientDataSet::RowScope row(*CDS_SQL, i);
+        const ConditionRow shown = currentConditionRow(*CDS_SQL);
         SearchCondition c;
-        c.joiner = CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->asString();
-        c.field = CDS_SQL->fieldByName(QStringLiteral("Col_Name"))->asString();
-        c.label = CDS_SQL->fieldByName(QStringLiteral("Col_DisplayName"))->asString();
+        c.joiner = shown.joiner;
+        c.field = shown.column;
+        c.label = shown.displayName;
         c.match = SearchMatch(CDS_SQL->fieldByName(QStringLiteral("SCH_MODE"))->asInteger());
         c.keyword = CDS_SQL->fieldByName(QStringLiteral("SCH_KEY"))->asString();
         const data::Field* f = TB ? TB->findField(c.field) : nullptr;

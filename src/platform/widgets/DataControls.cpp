@@ -52,6 +52,55 @@ void writeOrRestore(QWidget* control, const std::function<void()>& write, const 
     }
 }
 
+/// The link's update hook for a control with a pending change: writes it through `write`; on
+/// refusal the control drops it and shows the field's value again.
+std::function<void()> writePendingHook(QWidget* control, bool& modified, std::function<void()> write, std::function<void()> load)
+{
+    return [control, &modified, write = std::move(write), load = std::move(load)] {
+        if (modified)
+            writeOrRestore(control, [&] { write(); modified = false; }, [&] {
+                modified = false;
+                load();
+            });
+    };
+}
+
+/// Writes a control's pending change into its field, starting the set's edit first; false when
+/// refused (shown), and the control then shows the field's value again, keeping the focus with
+/// `refocus`.
+bool writePending(QWidget* control, FieldLink& link, bool& modified, const std::function<void(data::Field&)>& write,
+    const std::function<void()>& load, bool refocus)
+{
+    data::Field* f = link.field();
+    if (!f || !modified)
+        return true;
+    const bool ok = ui::guarded([&] {
+        if (!link.editing())
+            link.edit();
+        write(*f);
+    });
+    modified = false;
+    if (!ok) {
+        load();
+        if (refocus)
+            QTimer::singleShot(0, control, [control] { control->setFocus(); });
+    }
+    return ok;
+}
+
+/// True while the user's pending change in a focused control stays on screen until it is
+/// written or cancelled.
+bool keepsPending(const QWidget* control, bool modified, const FieldLink& link)
+{
+    return modified && control->hasFocus() && link.editing();
+}
+
+/// True when a bound control must swallow a key because the set refused to start its edit.
+bool keyRefused(FieldLink& link, const QKeyEvent* e)
+{
+    return changesText(e) && !link.fieldName().isEmpty() && !startEdit(link);
+}
+
 } // namespace
 
 // --- DBEdit ----------------------------------------------------------------------------------
@@ -62,13 +111,7 @@ DBEdit::DBEdit(QWidget* parent)
     ui::setKind(this, ui::Kind::DataEdit);
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = [this] {
-        if (m_modified)
-            writeOrRestore(this, [this] { field()->setEditText(text()); m_modified = false; }, [this] {
-                m_modified = false;
-                load();
-            });
-    };
+    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { field()->setEditText(text()); }, [this] { load(); });
     m_link.onCancel = [this] { m_modified = false; };
     m_link.onFocus = [this] { setFocus(); };
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
@@ -82,8 +125,8 @@ void DBEdit::setMaxLength(int length)
 
 void DBEdit::load()
 {
-    if (m_modified && hasFocus() && m_link.editing())
-        return; // the user's pending text stays until it is written or cancelled
+    if (keepsPending(this, m_modified, m_link))
+        return;
     m_loading = true;
     const data::Field* f = field();
     if (f && editMask().isEmpty() && !f->editMask().isEmpty())
@@ -102,26 +145,13 @@ void DBEdit::load()
 
 bool DBEdit::writeToField()
 {
-    data::Field* f = field();
-    if (!f || !m_modified)
-        return true;
-    const bool ok = ui::guarded([&] {
-        if (!m_link.editing())
-            m_link.edit();
-        f->setEditText(text());
-    });
-    m_modified = false;
-    if (!ok) {
-        load();
-        QTimer::singleShot(0, this, [this] { setFocus(); });
-    }
-    return ok;
+    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setEditText(text()); }, [this] { load(); }, true);
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (!isReadOnly() && changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
-        return; // the set refused: the key goes nowhere
+    if (!isReadOnly() && keyRefused(m_link, event))
+        return;
     if (!isReadOnly() && event->key() == Qt::Key_Escape && m_modified) {
         m_modified = false;
         load();
@@ -165,13 +195,7 @@ DBMemo::DBMemo(QWidget* parent)
 {
     ui::setKind(this, ui::Kind::Memo);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = [this] {
-        if (m_modified)
-            writeOrRestore(this, [this] { m_link.field()->setAsString(toPlainText()); m_modified = false; }, [this] {
-                m_modified = false;
-                load();
-            });
-    };
+    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { m_link.field()->setAsString(toPlainText()); }, [this] { load(); });
     m_link.onCancel = [this] { m_modified = false; };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (hasFocus())
@@ -181,7 +205,7 @@ DBMemo::DBMemo(QWidget* parent)
 
 void DBMemo::load()
 {
-    if (m_modified && hasFocus() && m_link.editing())
+    if (keepsPending(this, m_modified, m_link))
         return;
     const data::Field* f = m_link.field();
     const QString text = f ? f->asString() : QString();
@@ -192,23 +216,12 @@ void DBMemo::load()
 
 bool DBMemo::writeToField()
 {
-    data::Field* f = m_link.field();
-    if (!f || !m_modified)
-        return true;
-    const bool ok = ui::guarded([&] {
-        if (!m_link.editing())
-            m_link.edit();
-        f->setAsString(toPlainText());
-    });
-    m_modified = false;
-    if (!ok)
-        load();
-    return ok;
+    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setAsString(toPlainText()); }, [this] { load(); }, false);
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event)
 {
-    if (!isReadOnly() && changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+    if (!isReadOnly() && keyRefused(m_link, event))
         return;
     QPlainTextEdit::keyPressEvent(event);
 }
@@ -363,13 +376,7 @@ DBComboBox::DBComboBox(QWidget* parent)
     setInsertPolicy(NoInsert);
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = [this] {
-        if (m_modified)
-            writeOrRestore(this, [this] { m_link.field()->setAsString(currentText()); m_modified = false; }, [this] {
-                m_modified = false;
-                load();
-            });
-    };
+    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this] {
         if (!m_loading)
             m_modified = true;
@@ -391,7 +398,7 @@ void DBComboBox::setFixedList(bool on)
 
 void DBComboBox::load()
 {
-    if (m_modified && hasFocus() && m_link.editing())
+    if (keepsPending(this, m_modified, m_link))
         return;
     m_loading = true;
     const data::Field* f = m_link.field();
@@ -406,23 +413,12 @@ void DBComboBox::load()
 
 bool DBComboBox::writeToField()
 {
-    data::Field* f = m_link.field();
-    if (!f || !m_modified)
-        return true;
-    const bool ok = ui::guarded([&] {
-        if (!m_link.editing())
-            m_link.edit();
-        f->setAsString(currentText());
-    });
-    m_modified = false;
-    if (!ok)
-        load();
-    return ok;
+    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, false);
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent* event)
 {
-    if (isEditable() && changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+    if (isEditable() && keyRefused(m_link, event))
         return;
     QComboBox::keyPressEvent(event);
 }
@@ -443,13 +439,7 @@ LookupCombo::LookupCombo(QWidget* parent)
     setProperty("enterMovesFocus", true);
     lineEdit()->installEventFilter(this);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = [this] {
-        if (m_modified)
-            writeOrRestore(this, [this] { m_link.field()->setAsString(currentText()); m_modified = false; }, [this] {
-                m_modified = false;
-                load();
-            });
-    };
+    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!m_loading)
             m_modified = true;
@@ -511,7 +501,7 @@ void LookupCombo::setText(const QString& text)
 
 void LookupCombo::load()
 {
-    if (m_link.fieldName().isEmpty() || (m_modified && hasFocus() && m_link.editing()))
+    if (m_link.fieldName().isEmpty() || keepsPending(this, m_modified, m_link))
         return;
     m_loading = true;
     const data::Field* f = m_link.field();
@@ -522,20 +512,7 @@ void LookupCombo::load()
 
 bool LookupCombo::writeToField()
 {
-    data::Field* f = m_link.field();
-    if (!f || !m_modified)
-        return true;
-    const bool ok = ui::guarded([&] {
-        if (!m_link.editing())
-            m_link.edit();
-        f->setAsString(currentText());
-    });
-    m_modified = false;
-    if (!ok) {
-        load();
-        QTimer::singleShot(0, this, [this] { setFocus(); });
-    }
-    return ok;
+    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, true);
 }
 
 void LookupCombo::showPopup()
@@ -556,7 +533,7 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
         m_modified = true;
         return;
     }
-    if (changesText(event) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+    if (keyRefused(m_link, event))
         return;
     QComboBox::keyPressEvent(event);
     if (m_autoDropDown && changesText(event) && !view()->isVisible())
@@ -580,7 +557,7 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (changesText(key) && !m_link.fieldName().isEmpty() && !startEdit(m_link))
+        if (keyRefused(m_link, key))
             return true;
     }
     return QComboBox::eventFilter(watched, event);
