@@ -1,5 +1,6 @@
 #include "masterdata/FrmProductQtyView.h"
 
+#include "core/SearchConditions.h"
 #include "masterdata/HomeServices.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -211,17 +212,8 @@ void TFormProductQtyView::prepare()
 
 void TFormProductQtyView::FormShow()
 {
-    CDS_SQL->close();
-    CDS_SQL->clearFields();
-    CDS_SQL->addField(QStringLiteral("recid"), data::FieldKind::Integer);
-    CDS_SQL->addField(QStringLiteral("SQL_WHERE"), data::FieldKind::WideString, 20);
-    CDS_SQL->addField(QStringLiteral("Col_Name"), data::FieldKind::WideString, 50);
-    CDS_SQL->addField(QStringLiteral("Col_DisplayName"), data::FieldKind::WideString, 50);
-    CDS_SQL->addField(QStringLiteral("SQL_GEN"), data::FieldKind::WideString, 20);
     // Wider than the keyword box allows with its quotes and wildcards, so a value is never cut.
-    CDS_SQL->addField(QStringLiteral("SCH_VALUE"), data::FieldKind::WideString, 60);
-    CDS_SQL->addIndex(QStringLiteral("IntIndex"), QStringLiteral("recid"));
-    CDS_SQL->createDataSet();
+    core::createConditionList(*CDS_SQL, 60);
     CDS_SQL->setIndexName(QStringLiteral("IntIndex"));
     DBGridSQL->setColumns({{QStringLiteral("Col_DisplayName"), QStringLiteral("欄位"), 80},
                            {QStringLiteral("SQL_GEN"), QStringLiteral("比較"), 80},
@@ -305,14 +297,14 @@ QList<StockCondition> TFormProductQtyView::conditions() const
     if (!CDS_SQL->active())
         return list;
     for (int i = 0; i < CDS_SQL->recordCount(); ++i) {
-        data::ClientDataSet::RowScope row(*CDS_SQL, i);
-        QString shown = CDS_SQL->fieldByName(QStringLiteral("SCH_VALUE"))->asString();
+        data::ClientDataSet::RowScope scope(*CDS_SQL, i);
+        const core::ConditionRow row = core::currentConditionRow(*CDS_SQL);
         StockCondition c;
-        c.join = CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->asString();
-        c.column = CDS_SQL->fieldByName(QStringLiteral("Col_Name"))->asString();
-        c.displayName = CDS_SQL->fieldByName(QStringLiteral("Col_DisplayName"))->asString();
-        c.equals = CDS_SQL->fieldByName(QStringLiteral("SQL_GEN"))->asString() == QLatin1String(" = ");
-        c.value = shown.mid(1, shown.size() - 2); // the shown value wears its single quotes
+        c.join = row.joiner;
+        c.column = row.column;
+        c.displayName = row.displayName;
+        c.equals = row.op == QLatin1String(" = ");
+        c.value = row.value.mid(1, row.value.size() - 2); // the shown value wears its single quotes
         list.append(c);
     }
     return list;
@@ -375,15 +367,7 @@ void TFormProductQtyView::SpeedButton3Click()
     const QString sqlJoin = join == kOr ? QStringLiteral("OR") : join == kAnd ? QStringLiteral("AND") : QStringLiteral("WHERE");
     const auto c = StockCondition::make(sqlJoin, ComboBox2->itemText(column), ComboBox1->itemText(column),
                                         MatchMode(qBound(0, RadioGroup1->itemIndex(), 2)), Edit1->text());
-    const int count = CDS_SQL->recordCount();
-    CDS_SQL->append();
-    CDS_SQL->fieldByName(QStringLiteral("recid"))->setAsInteger(count + 1);
-    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->setAsString(c.join);
-    CDS_SQL->fieldByName(QStringLiteral("Col_Name"))->setAsString(c.column);
-    CDS_SQL->fieldByName(QStringLiteral("Col_DisplayName"))->setAsString(c.displayName);
-    CDS_SQL->fieldByName(QStringLiteral("SQL_GEN"))->setAsString(c.op());
-    CDS_SQL->fieldByName(QStringLiteral("SCH_VALUE"))->setAsString(c.shownValue());
-    CDS_SQL->post();
+    core::appendConditionRow(*CDS_SQL, {c.join, c.column, c.displayName, c.op(), c.shownValue()});
     setJoinNext();
 }
 
