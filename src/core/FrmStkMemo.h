@@ -26,7 +26,7 @@ namespace core {
 QString timeStampKey();
 
 /// The remark-phrase picker: groups of phrases kept in place, from which the user composes a text
-/// for the caller's remark or specification field.
+/// for the caller's remark or product-description field.
 class TFormStkMemo : public ui::Form {
     Q_OBJECT
   public:
