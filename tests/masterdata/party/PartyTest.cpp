@@ -11,12 +11,14 @@
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/RecordButtons.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -453,6 +455,29 @@ TEST_F(Party, SupplierIsTheCustomersTwin)
     script.expectMessage("廠商編號批換外掛未安裝.!");
     f.SBtnCodeTool->click();
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A picture of the customer form for a person to look at:
+// TALLYVO_SCREENSHOT_DIR=/some/folder test_masterdata_party --gtest_filter='*Screenshot*'
+TEST_F(Party, Screenshot)
+{
+    const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "TALLYVO_SCREENSHOT_DIR not set";
+    conn().exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, CORP_TEL, PARANT_CORP, TAX_FLAG, BUSINESS_NUM, "
+                "CORP_ADDRESS, BOSS, CONT_PEOPLE, CLOSEACC_DAY, HISTPRICE_YN) VALUES ('A001', '大同商行股份有限公司', "
+                "'大同商行', '02-2345-6789', 'A001', '0', '04595257', '台北市中山區南京東路一段 1 號', '林大同', '陳小姐', "
+                "25, 'Y')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "A001"));
+    f.resize(1000, 680);
+    f.showEditPage();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(shots + "/customer.png"));
+    f.PageControl2->setCurrentWidget(f.TabAcid);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(shots + "/customer-accounts.png"));
 }
 
 TEST(PartyRules, ExportTextMarksEveryDataCell)
