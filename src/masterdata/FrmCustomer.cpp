@@ -236,6 +236,29 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         connect(SbtnUNActive, &QToolButton::clicked, this, ui::guard([this] { SbtnUNActiveClick(); }));
         connect(SpeedButton18, &QToolButton::clicked, this, ui::guard([this] { SpeedButton18Click(); }));
     }
+    // --- special prices ---
+    {
+        auto* l = new QHBoxLayout(TabPrices);
+        const QString titles[] = {QStringLiteral("材質單價"), QStringLiteral("護膜單價"), QStringLiteral("加工單價")};
+        const char* names[] = {"CDS_MaterialPrice", "CDS_ProtectorPrice", "CDS_WorkProcessPrice"};
+        data::ClientDataSet** sets[] = {&CDS_MaterialPrice, &CDS_ProtectorPrice, &CDS_WorkProcessPrice};
+        for (int i = 0; i < 3; ++i) {
+            data::DataSource* source = nullptr;
+            *sets[i] = makeSet(names[i], m_companionProvider, &source);
+            const SpecialPriceList& list = specialPriceList(i);
+            auto* box = new QVBoxLayout;
+            box->addWidget(new QLabel(titles[i], TabPrices));
+            auto* grid = new widgets::DataGrid(TabPrices);
+            grid->setObjectName(QStringLiteral("DBGridPrice%1").arg(i + 1));
+            grid->setDataSource(source);
+            grid->setColumns({widgets::GridColumn(list.idColumn, {}, 90).asReadOnly(),
+                              widgets::GridColumn(list.nameColumn, {}, 120).asReadOnly(),
+                              {QStringLiteral("PSALE_PRICE"), QStringLiteral("單價/才"), 80}});
+            box->addWidget(grid);
+            l->addLayout(box);
+            priceGrids << grid;
+        }
+    }
     // --- class discounts ---
     {
         auto* l = new QVBoxLayout(TabPdClass);
@@ -308,6 +331,15 @@ void TFormCustomer::loadCompanions()
     load(CDS_CustDo, QStringLiteral("SELECT * FROM CUSTOMER_DO WHERE CORP_ID = :CODE"));
     load(CDS_CustPdclassDis,
          QStringLiteral("SELECT * FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = :CODE ORDER BY PD_CLASSID"));
+    if (hasOstrovane()) {
+        data::ClientDataSet* sets[] = {CDS_MaterialPrice, CDS_ProtectorPrice, CDS_WorkProcessPrice};
+        for (int i = 0; i < 3; ++i) {
+            const SpecialPriceList& l = specialPriceList(i);
+            load(sets[i], QStringLiteral("SELECT a.%1, a.%2, (SELECT FIRST 1 PSALE_PRICE FROM %3 WHERE CUST_CORP_ID = :CODE "
+                                         "AND %1 = a.%1) AS PSALE_PRICE FROM %4 a ORDER BY a.%1")
+                              .arg(l.idColumn, l.nameColumn, l.priceTable, l.itemTable));
+        }
+    }
     for (QLineEdit* e : {Ed_UEpaper, Ed_UEMail, Ed_UPassWord, Ed_ActiveYN})
         e->clear();
     if (webAccountShown()) {
@@ -324,6 +356,22 @@ void TFormCustomer::loadCompanions()
 
 void TFormCustomer::collectCompanions(PartyCompanions& rows)
 {
+    if (hasOstrovane()) {
+        data::ClientDataSet* sets[] = {CDS_MaterialPrice, CDS_ProtectorPrice, CDS_WorkProcessPrice};
+        for (int i = 0; i < 3; ++i) {
+            data::ClientDataSet& p = *sets[i];
+            if (!p.active())
+                continue;
+            if (p.isEditing())
+                p.post();
+            for (int r = 0; r < p.recordCount(); ++r) {
+                data::ClientDataSet::RowScope scope(p, r);
+                const data::Field* price = p.fieldByName(QStringLiteral("PSALE_PRICE"));
+                rows.specialPrices.append({i, p.fieldByName(specialPriceList(i).idColumn)->asString(),
+                                           price->isNull() ? QVariant() : price->value()});
+            }
+        }
+    }
     data::ClientDataSet& s = *CDS_CustPdclassDis;
     if (s.isEditing())
         s.post();

@@ -45,6 +45,10 @@ class TFormCustomer : public TFormPartyBase {
     data::ClientDataSet* CDS_CustFrei;
     data::ClientDataSet* CDS_CustDo;
     data::ClientDataSet* CDS_CustPdclassDis;
+    data::ClientDataSet* CDS_MaterialPrice;
+    data::ClientDataSet* CDS_ProtectorPrice;
+    data::ClientDataSet* CDS_WorkProcessPrice;
+    QList<widgets::DataGrid*> priceGrids;
     data::DataSource* DS_CustFrei;
     data::DataSource* DS_CustDo;
     data::DataSource* DS_CustPdclassDis;

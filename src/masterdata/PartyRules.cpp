@@ -75,9 +75,33 @@ PartyDef supplierDef()
     return d;
 }
 
+const SpecialPriceList& specialPriceList(int list)
+{
+    static const SpecialPriceList lists[] = {
+        {QStringLiteral("CUST_MATERIAL_PRICE"), QStringLiteral("MATERIAL_ID"), QStringLiteral("MATERIAL"),
+         QStringLiteral("MATERIAL_NAME")},
+        {QStringLiteral("CUST_PROTECTOR_PRICE"), QStringLiteral("PROTECTORITEM_ID"), QStringLiteral("PROTECTORITEM"),
+         QStringLiteral("PROTECTORITEM_NAME")},
+        {QStringLiteral("CUST_WORKPROCESS_PRICE"), QStringLiteral("WORKPROCESS_ID"), QStringLiteral("WORKPROCESS"),
+         QStringLiteral("WORKPROCESS_NAME")}};
+    return lists[list];
+}
+
 void writeCompanions(db::Connection& conn, const PartyDef& def, const PartyCompanions& r)
 {
     const PartyAudit& a = r.audit;
+
+    for (const PartySpecialPrice& p : r.specialPrices) {
+        const SpecialPriceList& l = specialPriceList(p.list);
+        if (exists(conn, QStringLiteral("SELECT 1 FROM %1 WHERE CUST_CORP_ID = ? AND %2 = ?").arg(l.priceTable, l.idColumn),
+                   {r.code, p.itemId}))
+            conn.exec(QStringLiteral("UPDATE %1 SET PSALE_PRICE = ? WHERE CUST_CORP_ID = ? AND %2 = ?")
+                          .arg(l.priceTable, l.idColumn),
+                      {orZero(p.price), r.code, p.itemId});
+        else
+            conn.exec(QStringLiteral("INSERT INTO %1(CUST_CORP_ID,%2,PSALE_PRICE) VALUES(?,?,?)").arg(l.priceTable, l.idColumn),
+                      {r.code, p.itemId, orZero(p.price)});
+    }
 
     // Class discounts: only the percentage and the remark of a stored row change.
     for (const PartyClassDiscount& d : r.classDiscounts) {

@@ -51,6 +51,19 @@ struct PartyClassDiscount {
     QVariant perDis, perProfit; ///< null: 100
 };
 
+/// A customer's special unit price of one material, protective film or work process.
+struct PartySpecialPrice {
+    int list;  ///< 0 material, 1 protective film, 2 work process
+    QString itemId;
+    QVariant price; ///< null: 0
+};
+
+/// The three special-price lists: price table, item column, item table, item name column.
+struct SpecialPriceList {
+    QString priceTable, idColumn, itemTable, nameColumn;
+};
+const SpecialPriceList& specialPriceList(int list);
+
 /// The companion rows of one party as the form holds them when the record is saved.
 struct PartyCompanions {
     QString code;
@@ -59,6 +72,7 @@ struct PartyCompanions {
     QString remark;                    ///< the memo text, trimmed when written
     QList<PartyContact> contacts;
     QList<PartyClassDiscount> classDiscounts; ///< customers only
+    QList<PartySpecialPrice> specialPrices;   ///< customers only, with the special-price lists
     PartyAudit audit;
 };
 

@@ -457,6 +457,52 @@ TEST_F(Party, SupplierIsTheCustomersTwin)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
+{
+    QDir(dir).mkdir("Ostrovane");
+    conn().exec("INSERT INTO MATERIAL (MATERIAL_ID, MATERIAL_NAME) VALUES ('M1', '木')");
+    conn().exec("INSERT INTO MATERIAL (MATERIAL_ID, MATERIAL_NAME) VALUES ('M2', '鐵')");
+    conn().exec("INSERT INTO WORKPROCESS (WORKPROCESS_ID, WORKPROCESS_NAME) VALUES ('W1', '裁切')");
+    conn().exec("INSERT INTO PROD_CLASS (PD_CLASSID, PD_CLASSNAME) VALUES ('C1', '五金')");
+    conn().exec("INSERT INTO PROD_CLASS (PD_CLASSID, PD_CLASSNAME) VALUES ('C2', '文具')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    startNew(f, "SP1", "特價公司");
+    ASSERT_EQ(f.CDS_MaterialPrice->recordCount(), 2);
+    f.CDS_MaterialPrice->first();
+    f.CDS_MaterialPrice->edit();
+    f.CDS_MaterialPrice->fieldByName("PSALE_PRICE")->setAsFloat(12.5);
+    f.CDS_MaterialPrice->post();
+    f.SBtnImpPdClassClick();
+    f.SBtnImpPdClassClick(); // a second import adds nothing
+    EXPECT_EQ(f.CDS_CustPdclassDis->recordCount(), 2);
+    f.CDS_CustPdclassDis->first();
+    f.CDS_CustPdclassDis->edit();
+    f.CDS_CustPdclassDis->fieldByName("PER_DIS")->clear();
+    f.CDS_CustPdclassDis->post();
+    f.dbSBtnSave->click();
+
+    EXPECT_EQ(conn().scalar("SELECT PSALE_PRICE FROM CUST_MATERIAL_PRICE WHERE CUST_CORP_ID = 'SP1' AND MATERIAL_ID = 'M1'")
+                  .toDouble(),
+              12.5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUST_MATERIAL_PRICE WHERE CUST_CORP_ID = 'SP1' AND PSALE_PRICE = 0"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUST_WORKPROCESS_PRICE WHERE CUST_CORP_ID = 'SP1'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1' AND PER_DIS = 100"), 2);
+    EXPECT_EQ(str("SELECT PD_CLASSNAME FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1' AND PD_CLASSID = 'C2'"), "文具");
+
+    // Import while browsing, and a class row delete while editing, do nothing.
+    script.expectMessage("請先進入編輯狀態..!");
+    f.SBtnImpPdClassClick();
+    f.dbSBtnEdit->click();
+    f.SBTNCustPdclassDisClick();
+    cancel(f, script);
+    script.expectMessage("確定刪除該筆資料.  Exit now?", ui::Yes);
+    f.SBTNCustPdclassDisClick();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1'"), 1);
+    EXPECT_EQ(script.pending(), 0);
+    QDir(dir).rmdir("Ostrovane");
+}
+
 // A picture of the customer form for a person to look at:
 // TALLYVO_SCREENSHOT_DIR=/some/folder test_masterdata_party --gtest_filter='*Screenshot*'
 TEST_F(Party, Screenshot)
