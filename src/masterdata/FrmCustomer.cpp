@@ -1,5 +1,7 @@
 #include "masterdata/FrmCustomer.h"
 
+#include "core/FrmGetDate.h"
+#include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
@@ -157,6 +159,14 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         };
     };
 
+    data::DataSource* unused = nullptr;
+    CDS_ProdClass = makeSet("CDS_ProdClass", m_companionProvider, &unused);
+    CDS_Customer = makeSet("CDS_Customer", m_companionProvider, &unused);
+    SpeedButton14 = button(TabBasic, QStringLiteral("SpeedButton14"), QStringLiteral("查詢"),
+                           QStringLiteral("應收帳款歸屬於哪家母公司的代號"));
+    basicGrid->addWidget(SpeedButton14, 0, 7);
+    connect(SpeedButton14, &QToolButton::clicked, this, ui::guard([this] { SpeedButton14Click(); }));
+
     // --- delivery addresses ---
     {
         auto* l = new QVBoxLayout(TabFrei);
@@ -178,12 +188,14 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
         DBGrid3->setDataSource(DS_CustDo);
         DBGrid3->setColumns({widgets::GridColumn(QStringLiteral("DO_DATE"), QStringLiteral("待辦日期"), 100)
-                                 .withMask(QStringLiteral("!0000/99/99;1;_")),
+                                 .withMask(QStringLiteral("!0000/99/99;1;_"))
+                                 .withButton(),
                              {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
                              {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});
         SpeedButton17 = button(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"), QStringLiteral("刪除待辦事項"));
         l->addWidget(SpeedButton17, 0, Qt::AlignLeft);
         l->addWidget(DBGrid3);
+        connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
         connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
     }
     // --- points ---
@@ -272,11 +284,12 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         DBGrid7 = new widgets::DataGrid(TabPdClass);
         DBGrid7->setObjectName(QStringLiteral("DBGrid7"));
         DBGrid7->setDataSource(DS_CustPdclassDis);
-        DBGrid7->setColumns({{QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號"), 100},
+        DBGrid7->setColumns({widgets::GridColumn(QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號"), 100).withButton(),
                              widgets::GridColumn(QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱"), 150).asReadOnly(),
                              {QStringLiteral("PER_DIS"), QStringLiteral("指定折扣%"), 100},
                              {QStringLiteral("REMARK"), QStringLiteral("備註"), 250}});
         l->addWidget(DBGrid7);
+        connect(DBGrid7, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid7EditButtonClick(); }));
         connect(SBtnImpPdClass, &QToolButton::clicked, this, ui::guard([this] { SBtnImpPdClassClick(); }));
         connect(SBTNCustPdclassDis, &QToolButton::clicked, this, ui::guard([this] { SBTNCustPdclassDisClick(); }));
     }
@@ -499,6 +512,75 @@ void TFormCustomer::SBTNCustPdclassDisClick()
                        CDS_CustPdclassDis->fieldByName(QStringLiteral("PD_CLASSID"))->asString()});
     CDS_CustPdclassDis->deleteRecord();
     CDS_CustPdclassDis->mergeChangeLog();
+}
+
+bool TFormCustomer::pickFrom(data::ClientDataSet& list, const QString& table, const QString& sql, const QString& order,
+                             core::TFormSearchData** dialog)
+{
+    list.close();
+    list.setCommandText(sql);
+    list.open();
+    DS_Search->setDataSet(&list);
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    search->setConnection(DSP_Master->connection());
+    search->DS = DS_Search;
+    search->TB = &list;
+    search->sTableName = table;
+    QStringList fields;
+    for (const data::Field* f : list.fields())
+        fields << f->fieldName();
+    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
+    search->sSQLString = order;
+    *dialog = search;
+    return search->SHOW();
+}
+
+void TFormCustomer::SpeedButton14Click()
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        return;
+    core::TFormSearchData* search = nullptr;
+    if (!pickFrom(*CDS_Customer, QStringLiteral("CUSTOMER"), QStringLiteral("SELECT CORP_ID, CORP_NAME FROM CUSTOMER ORDER BY CORP_ID"),
+                  QStringLiteral(" ORDER BY CORP_ID "), &search))
+        return;
+    CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"))->setAsString(search->GetValue(QStringLiteral("CORP_ID")).toString());
+}
+
+void TFormCustomer::DBGrid3EditButtonClick()
+{
+    core::TFormGetDate* picker = core::TFormGetDate::init(this);
+    picker->sDefaultDate = CDS_CustDo->isEmpty() ? QString() : CDS_CustDo->fieldByName(QStringLiteral("DO_DATE"))->asString();
+    if (!picker->Show())
+        return;
+    if (!CDS_CustDo->isEditing())
+        CDS_CustDo->isEmpty() ? CDS_CustDo->append() : CDS_CustDo->edit();
+    CDS_CustDo->fieldByName(QStringLiteral("DO_DATE"))->setAsString(picker->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
+}
+
+void TFormCustomer::DBGrid7EditButtonClick()
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        return;
+    core::TFormSearchData* search = nullptr;
+    if (!pickFrom(*CDS_ProdClass, QStringLiteral("PROD_CLASS"),
+                  QStringLiteral("SELECT PD_CLASSID, PD_CLASSNAME FROM PROD_CLASS ORDER BY PD_CLASSID"),
+                  QStringLiteral(" ORDER BY PD_CLASSID"), &search))
+        return;
+    data::ClientDataSet& s = *CDS_CustPdclassDis;
+    const QStringList ticked = search->pickedValues(QStringLiteral("PD_CLASSID"));
+    if (!ticked.isEmpty()) {
+        if (s.isEditing())
+            s.post();
+        for (const QString& id : ticked) {
+            s.append();
+            s.fieldByName(QStringLiteral("PD_CLASSID"))->setAsString(id);
+            s.post();
+        }
+        return;
+    }
+    if (!s.isEditing())
+        s.isEmpty() ? s.append() : s.edit();
+    s.fieldByName(QStringLiteral("PD_CLASSID"))->setAsString(search->GetValue(QStringLiteral("PD_CLASSID")).toString());
 }
 
 // --- outside tools -------------------------------------------------------------------------------

@@ -4,6 +4,10 @@
 
 class QLineEdit;
 
+namespace core {
+class TFormSearchData;
+}
+
 namespace widgets {
 class DBCheckBox;
 }
@@ -49,6 +53,9 @@ class TFormCustomer : public TFormPartyBase {
     data::ClientDataSet* CDS_ProtectorPrice;
     data::ClientDataSet* CDS_WorkProcessPrice;
     QList<widgets::DataGrid*> priceGrids;
+    data::ClientDataSet* CDS_ProdClass;
+    data::ClientDataSet* CDS_Customer;
+    QToolButton* SpeedButton14; ///< pick the parent customer
     data::DataSource* DS_CustFrei;
     data::DataSource* DS_CustDo;
     data::DataSource* DS_CustPdclassDis;
@@ -64,6 +71,9 @@ class TFormCustomer : public TFormPartyBase {
     void SpeedButton18Click();
     void SBtnImpPdClassClick();
     void SBTNCustPdclassDisClick();
+    void DBGrid3EditButtonClick();
+    void DBGrid7EditButtonClick();
+    void SpeedButton14Click();
 
   protected:
     void collectCompanions(PartyCompanions& rows) override;
@@ -74,6 +84,9 @@ class TFormCustomer : public TFormPartyBase {
     void applyNewDefaults() override;
 
   private:
+    /// Shows the search dialog over a pick list of a table; true when a row was picked.
+    bool pickFrom(data::ClientDataSet& list, const QString& table, const QString& sql, const QString& order,
+                  core::TFormSearchData** dialog);
     void switchWebAccount(bool active);
     bool webAccountShown() const;
 

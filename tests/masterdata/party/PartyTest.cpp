@@ -18,11 +18,13 @@
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -501,6 +503,25 @@ TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1'"), 1);
     EXPECT_EQ(script.pending(), 0);
     QDir(dir).rmdir("Ostrovane");
+}
+
+TEST_F(Party, QuickSearchAndSortReopenTheList)
+{
+    storeCustomer("Q02", "搜尋A");
+    storeCustomer("Q01", "搜尋B");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    f.ComboBox1->setCurrentIndex(1); // full name
+    f.Edit1->setText("搜尋");
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    ASSERT_EQ(f.CDS_DataMaster->recordCount(), 2);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02"); // ordered by the name
+    EXPECT_EQ(f.ComboBox1->currentIndex(), 1);
+    f.ListBox1Click(0);
+    EXPECT_GT(f.CDS_DataMaster->recordCount(), 2);
+    EXPECT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "Q01"));
+    f.CDS_DataMaster->next();
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02");
 }
 
 // A picture of the customer form for a person to look at:
