@@ -217,19 +217,6 @@ bool setWebAccountEmail(db::Connection& conn, const QString& code, const QString
     return conn.exec(QStringLiteral("UPDATE CUSTOMER2 SET EMAIL = ? WHERE CORP_ID = ?"), {email, code}) > 0;
 }
 
-QString gridExportText(const QStringList& header, const QList<QStringList>& rows)
-{
-    QString out;
-    for (const QString& h : header)
-        out += h + QLatin1Char('\t');
-    for (const QStringList& row : rows) {
-        out += QLatin1Char('\n');
-        for (const QString& cell : row)
-            out += QChar(0x7F) + cell + QLatin1Char('\t');
-    }
-    return out;
-}
-
 DocumentLink documentForFlag(const QString& flag)
 {
     if (flag == QStringLiteral("進貨單"))

@@ -109,10 +109,6 @@ bool setWebAccountActive(db::Connection& conn, const QString& code, bool active)
 /// Changes the web account's e-mail; false when the customer has no web-account row.
 bool setWebAccountEmail(db::Connection& conn, const QString& code, const QString& email);
 
-/// The tab-separated text of a string grid for the clipboard export: header cells each followed by
-/// a tab, then each row's cells each as U+007F, the text and a tab.
-QString gridExportText(const QStringList& header, const QList<QStringList>& rows);
-
 /// The document form opened for a transaction row's kind ("銷貨單"), with its menu item caption;
 /// empty class when the kind opens nothing.
 struct DocumentLink {

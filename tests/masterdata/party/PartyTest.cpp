@@ -402,6 +402,14 @@ TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
     EXPECT_EQ(f.AdvStringGrid1->cells(2, 1), "BC100");
     EXPECT_EQ(f.AdvStringGrid1->rowCount(), 3);
     f.AdvStringGrid1DblClickCell(1, 1); // not the number column: nothing
+    // Export: a cancelled dialog writes nothing; a chosen name gets a workbook.
+    script.expectFile("");
+    f.Excel1Click();
+    script.expectFile(dir + "/trans");
+    f.Excel1Click();
+    EXPECT_TRUE(QFile::exists(dir + "/trans.xlsx"));
+    EXPECT_EQ(script.pending(), 0);
+
     // The sale form is not built yet: opening it names the missing class.
     EXPECT_ANY_THROW(f.AdvStringGrid1DblClickCell(2, 1));
 
@@ -409,6 +417,21 @@ TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
     f.SBtnCodeTool->click();
     f.SBtnBeforeStart->click(); // a missing opening-balance tool says nothing
     EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(Party, OpenedFromASaleTheFormShowsOnlyThatCustomer)
+{
+    storeCustomer("K01", "甲");
+    storeCustomer("K02", "乙");
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<TFormCustomer*>(ui::createFormByClassName("TFormCustomer"));
+    ASSERT_NE(form, nullptr);
+    forms.emplace_back(form);
+    form->setCaption("app=27<客戶基本資料維護>&sourcetype=BC&sourceid=K02&action=7");
+    form->show();
+    form->Timer1Timer();
+    ASSERT_EQ(form->CDS_DataMaster->recordCount(), 1);
+    EXPECT_EQ(form->CDS_DataMaster->fieldByName("CORP_NAME")->asString(), "乙");
 }
 
 TEST_F(Party, SupplierIsTheCustomersTwin)
@@ -547,10 +570,8 @@ TEST_F(Party, Screenshot)
     EXPECT_TRUE(f.grab().save(shots + "/customer-accounts.png"));
 }
 
-TEST(PartyRules, ExportTextMarksEveryDataCell)
+TEST(PartyRules, OnlyDocumentKindsOpenAForm)
 {
-    EXPECT_EQ(masterdata::gridExportText({"單號", "數量"}, {{"A1", "3"}, {"", ""}}),
-              QString("單號\t數量\t\n\x7f" "A1\t\x7f" "3\t\n\x7f\t\x7f\t"));
     EXPECT_EQ(masterdata::documentForFlag("銷貨退回單").className, "TFormCustSalebk");
     EXPECT_TRUE(masterdata::documentForFlag("訂單").className.isEmpty());
 }
