@@ -298,7 +298,6 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
 void TFormCustomer::FormShow()
 {
     TFormPartyBase::FormShow();
-    const QDir dir(os::programDir());
     PageControl2->setPageVisible(TabPoint, core::iPoint_Open == 1);
     PageControl2->setPageVisible(TabPrices, hasOstrovane());
     PageControl2->setPageVisible(TabWeb, webAccountShown());
