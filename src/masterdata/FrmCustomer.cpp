@@ -195,6 +195,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         SpeedButton17 = button(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"), QStringLiteral("刪除待辦事項"));
         l->addWidget(SpeedButton17, 0, Qt::AlignLeft);
         l->addWidget(DBGrid3);
+        enterMovesToNextCell(DBGrid3);
         connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
         connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
     }
@@ -289,6 +290,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
                              {QStringLiteral("PER_DIS"), QStringLiteral("指定折扣%"), 100},
                              {QStringLiteral("REMARK"), QStringLiteral("備註"), 250}});
         l->addWidget(DBGrid7);
+        enterMovesToNextCell(DBGrid7);
         connect(DBGrid7, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid7EditButtonClick(); }));
         connect(SBtnImpPdClass, &QToolButton::clicked, this, ui::guard([this] { SBtnImpPdClassClick(); }));
         connect(SBTNCustPdclassDis, &QToolButton::clicked, this, ui::guard([this] { SBTNCustPdclassDisClick(); }));

@@ -23,6 +23,7 @@
 #include "platform/widgets/StringGrid.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -203,6 +204,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
                              {QStringLiteral("CONT_PHONE"), QStringLiteral("聯絡電話"), 120},
                              {QStringLiteral("CONT_MOBILE"), QStringLiteral("行動電話"), 120}});
     contLayout->addWidget(DBGrid_Cont);
+    enterMovesToNextCell(DBGrid_Cont);
     GroupCont->setFixedHeight(0);
     GroupCont->hide();
     basic->addWidget(GroupCont);
@@ -671,8 +673,22 @@ void TFormPartyBase::openList(const QString& where, const QList<QPair<QString, Q
     CDS_DataMaster->open();
 }
 
+void TFormPartyBase::enterMovesToNextCell(QWidget* grid)
+{
+    m_enterGrids << grid;
+    grid->installEventFilter(this);
+}
+
 bool TFormPartyBase::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && m_enterGrids.contains(watched)) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(watched, &tab);
+            return true;
+        }
+    }
     if (watched == Edit1 && event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);
         ui::Key key{e->key(), e->modifiers(), e->text()};

@@ -110,6 +110,9 @@ class TFormPartyBase : public core::TFormDataClass {
     /// The code as read when the record was loaded (the key that finds the stored row).
     QString storedCode() const;
 
+    /// Enter in the grid moves to the next cell, as Tab does.
+    void enterMovesToNextCell(QWidget* grid);
+
   protected:
     /// Adds the customer-only rows to what is saved.
     virtual void collectCompanions(PartyCompanions& rows);
@@ -130,6 +133,7 @@ class TFormPartyBase : public core::TFormDataClass {
 
     PartyDef m_def;
     data::Provider* m_companionProvider;
+    QList<QWidget*> m_enterGrids;
     bool m_loadingMemo = false;
     bool m_contShown = false;
     QString m_openAction;
