@@ -1,0 +1,876 @@
+#include "masterdata/FrmCustomerBase.h"
+
+#include "core/FrmPaymentClass.h"
+#include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/MorvaneDataMod.h"
+#include "core/NumberChecks.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/Process.h"
+#include "platform/os/Spreadsheet.h"
+#include "platform/os/WindowClass.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/StringGrid.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace masterdata {
+
+namespace {
+
+QToolButton* button(QWidget* parent, const QString& name, const QString& text, const QString& hint = {})
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+[[noreturn]] void refuse(const QString& text)
+{
+    ui::showWarning(text);
+    throw platform::SilentAbort();
+}
+
+QString text(const data::ClientDataSet& set, const QString& field)
+{
+    const data::Field* f = set.findField(field);
+    return f ? f->asString() : QString();
+}
+
+QString text(const data::ClientDataSet& set, const char* field)
+{
+    return text(set, QString::fromLatin1(field));
+}
+
+QVariant value(const data::ClientDataSet& set, const char* field)
+{
+    const data::Field* f = set.findField(QString::fromLatin1(field));
+    return f && !f->isNull() ? f->value() : QVariant();
+}
+
+} // namespace
+
+TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(owner), m_def(std::move(def))
+{
+    DSP_Master->setSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY CORP_ID").arg(m_def.selectList(), m_def.table));
+    // Party tables have no key: a change touches one row, found by the values it was read with, and
+    // a delete is done by the form's own statements.
+    DSP_Master->setFirstMatchOnly(true);
+    CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
+    CDS_DataMaster->afterCancel = [this](data::ClientDataSet&) {
+        if (m_contShown)
+            SBtnContShowHideClick();
+    };
+
+    m_companionProvider = new data::Provider(DSP_Master->connection(), this);
+    m_companionProvider->setConnection(DSP_Master->connection());
+    auto makeSet = [this](const char* name, data::DataSource** source) {
+        auto* set = new data::ClientDataSet(this);
+        set->setObjectName(QString::fromLatin1(name));
+        set->setProvider(m_companionProvider);
+        if (source) {
+            *source = new data::DataSource(this);
+            (*source)->setDataSet(set);
+        }
+        return set;
+    };
+    CDS_Accounts = makeSet("CDS_Accounts", &DS_Accounts);
+    CDS_ACID = makeSet("CDS_ACID", &DS_ACID);
+    CDS_Cont = makeSet("CDS_Cont", &DS_Cont);
+    CDS_Remark = makeSet("CDS_Remark", nullptr);
+    auto browsing = [this] { return CDS_DataMaster->state() == data::DataSetState::Browse; };
+    CDS_Cont->beforeInsert = [browsing](data::ClientDataSet&) {
+        if (browsing())
+            refuse(QStringLiteral("請先進入新增或修改模式"));
+    };
+    CDS_Cont->beforeEdit = CDS_Cont->beforeInsert;
+    CDS_Cont->onNewRecord = [this](data::ClientDataSet& s) {
+        s.fieldByName(QStringLiteral("CORP_ID"))->setAsString(text(*CDS_DataMaster, "CORP_ID"));
+    };
+
+    // --- edit page ---
+    auto* outer = new QVBoxLayout(Panel7);
+    outer->setContentsMargins(2, 2, 2, 2);
+    PageControl2 = new widgets::PageControl(Panel7);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    outer->addWidget(PageControl2);
+    TabBasic = PageControl2->addPage(QStringLiteral("TabBasic"), QStringLiteral("基本資料"));
+    TabAccounts = PageControl2->addPage(QStringLiteral("TabAccounts"), QStringLiteral("帳款資料"));
+    TabAcid = PageControl2->addPage(QStringLiteral("TabAcid"), QStringLiteral("會計科目"));
+    TabTrans = PageControl2->addPage(QStringLiteral("TabTrans"), QStringLiteral("交易記錄"));
+
+    const bool customer = m_def.table == QStringLiteral("CUSTOMER");
+    auto* basic = new QVBoxLayout(TabBasic);
+    auto* g = new QGridLayout;
+    basic->addLayout(g);
+    addEditor(TabBasic, g, 0, 0, QStringLiteral("CORP_ID"), m_def.codeLabel);
+    addEditor(TabBasic, g, 0, 2, QStringLiteral("CORP_SNAME"), QStringLiteral("公司簡稱"));
+    addEditor(TabBasic, g, 0, 4, QStringLiteral("PARANT_CORP"), QStringLiteral("帳款歸附"));
+    addEditor(TabBasic, g, 1, 0, QStringLiteral("CORP_NAME"), QStringLiteral("公司全名"), 3);
+    addEditor(TabBasic, g, 1, 4, QStringLiteral("BUSINESS_NUM"), QStringLiteral("統一編號"));
+    addEditor(TabBasic, g, 2, 0, QStringLiteral("CORP_TEL"), QStringLiteral("公司電話"));
+    addEditor(TabBasic, g, 2, 2, QStringLiteral("CORP_FAX"), QStringLiteral("公司傳真"));
+    addEditor(TabBasic, g, 2, 4, QStringLiteral("CORP_MAIL"), customer ? QStringLiteral("E-MAIL") : QStringLiteral("E-Mail"));
+    addEditor(TabBasic, g, 3, 0, QStringLiteral("CLASS_ID"), QStringLiteral("類別代號"));
+    addEditor(TabBasic, g, 3, 2, QStringLiteral("CLASS_NAME"), QStringLiteral("類別名稱"));
+    addEditor(TabBasic, g, 3, 4, QStringLiteral("CORP_ZIPCODE"), QStringLiteral("郵遞區號"));
+    addEditor(TabBasic, g, 4, 0, QStringLiteral("EMPLOYEE_ID"), customer ? QStringLiteral("業務員") : QStringLiteral("採購人"));
+    addEditor(TabBasic, g, 4, 2, QStringLiteral("EMPLOYEE_NAME"), customer ? QStringLiteral("業務姓名") : QStringLiteral("採購姓名"));
+    addEditor(TabBasic, g, 4, 4, QStringLiteral("PRICE_NO"), QStringLiteral("取價方式"));
+    addEditor(TabBasic, g, 5, 0, QStringLiteral("BOSS"), QStringLiteral("負責人"));
+    addEditor(TabBasic, g, 5, 2, QStringLiteral("CONT_PEOPLE"), QStringLiteral("聯絡人"));
+    addEditor(TabBasic, g, 5, 4, QStringLiteral("CONT_PHONE"), QStringLiteral("聯絡電話"));
+    addEditor(TabBasic, g, 6, 0, QStringLiteral("CONT_MOBILE"), QStringLiteral("行動電話"));
+    addEditor(TabBasic, g, 6, 2, QStringLiteral("CHECK_TITLE"), QStringLiteral("支票抬頭"));
+    addEditor(TabBasic, g, 6, 4, QStringLiteral("CLOSEACC_DAY"), QStringLiteral("結帳日"));
+    addEditor(TabBasic, g, 7, 0, QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("付款條件代碼"));
+    addEditor(TabBasic, g, 7, 2, QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("付款條件"));
+    auto* terms = button(TabBasic, QStringLiteral("SpeedButton10"), QStringLiteral("條件編輯"));
+    g->addWidget(terms, 7, 4);
+    connect(terms, &QToolButton::clicked, this, ui::guard([this] { PaymentTermsClick(); }));
+    edits[QStringLiteral("CLASS_NAME")]->setReadOnly(true);
+    edits[QStringLiteral("EMPLOYEE_NAME")]->setReadOnly(true);
+    edits[QStringLiteral("PAYMENT_CLASSNAME")]->setReadOnly(true);
+    edits[QStringLiteral("CLOSEACC_DAY")]->setMaxLength(2);
+    edits[QStringLiteral("CLOSEACC_DAY")]->setToolTip(QStringLiteral("輸入1..31"));
+    const struct {
+        const char* field;
+        QString caption;
+    } addresses[] = {{"CORP_ADDRESS", QStringLiteral("公司地址")},
+                     {"INVO_ADDRESS", QStringLiteral("發票地址")},
+                     {"FAC_ADDRESS", QStringLiteral("工廠地址")},
+                     {"FREI_ADDRESS", customer ? QStringLiteral("送貨地址") : QStringLiteral("聯絡地址")}};
+    for (int i = 0; i < 4; ++i) {
+        addEditor(TabBasic, g, 8 + i, 0, QString::fromLatin1(addresses[i].field), addresses[i].caption, 3);
+        if (i == 0)
+            continue;
+        auto* same = button(TabBasic, QStringLiteral("SpeedButton%1").arg(6 + i), QStringLiteral("同上"));
+        g->addWidget(same, 8 + i, 4);
+        const QString from = QString::fromLatin1(addresses[i - 1].field);
+        const QString to = QString::fromLatin1(addresses[i].field);
+        connect(same, &QToolButton::clicked, this, ui::guard([this, from, to] { AddressCopy(from, to); }));
+    }
+    DBRadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("稅別"), TabBasic);
+    DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
+    DBRadioGroup1->setItems({QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
+                            {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    DBRadioGroup1->setColumns(4);
+    DBRadioGroup1->setDataSource(DataSource1);
+    DBRadioGroup1->setDataField(QStringLiteral("TAX_FLAG"));
+    g->addWidget(DBRadioGroup1, 12, 0, 1, 4);
+    SBtnCodeTool = button(TabBasic, QStringLiteral("SBtnCodeTool"), QStringLiteral("編號批次更換"));
+    g->addWidget(SBtnCodeTool, 0, 6);
+    connect(SBtnCodeTool, &QToolButton::clicked, this,
+            ui::guard([this] { runTool(codeTool(), {text(*CDS_DataMaster, "CORP_ID")}); }));
+
+    SBtnContShowHide = button(TabBasic, QStringLiteral("SBtnContShowHide"), QStringLiteral("更多聯絡人"));
+    g->addWidget(SBtnContShowHide, 6, 6);
+    connect(SBtnContShowHide, &QToolButton::clicked, this, ui::guard([this] { SBtnContShowHideClick(); }));
+    GroupCont = new QGroupBox(QStringLiteral("More"), TabBasic);
+    GroupCont->setObjectName(QStringLiteral("GroupCont"));
+    auto* contLayout = new QVBoxLayout(GroupCont);
+    DBGrid_Cont = new widgets::DataGrid(GroupCont);
+    DBGrid_Cont->setObjectName(QStringLiteral("DBGrid_Cont"));
+    DBGrid_Cont->setDataSource(DS_Cont);
+    DBGrid_Cont->setColumns({{QStringLiteral("CONT_PEOPLE"), QStringLiteral("聯絡人"), 150},
+                             {QStringLiteral("CONT_PHONE"), QStringLiteral("聯絡電話"), 120},
+                             {QStringLiteral("CONT_MOBILE"), QStringLiteral("行動電話"), 120}});
+    contLayout->addWidget(DBGrid_Cont);
+    enterMovesToNextCell(DBGrid_Cont);
+    GroupCont->setFixedHeight(0);
+    GroupCont->hide();
+    basic->addWidget(GroupCont);
+
+    auto* remarkBox = new QGroupBox(QStringLiteral("備註"), TabBasic);
+    remarkBox->setObjectName(QStringLiteral("GroupBox1"));
+    auto* remarkLayout = new QVBoxLayout(remarkBox);
+    Memo1 = new QPlainTextEdit(remarkBox);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFixedHeight(70);
+    remarkLayout->addWidget(Memo1);
+    basic->addWidget(remarkBox);
+    basic->addStretch();
+    connect(Memo1, &QPlainTextEdit::textChanged, this, ui::guard([this] {
+                if (!m_loadingMemo && Memo1->hasFocus() && CDS_DataMaster->state() == data::DataSetState::Browse)
+                    CDS_DataMaster->edit();
+            }));
+
+    // --- opening balances ---
+    auto* acc = new QGridLayout(TabAccounts);
+    const QStringList accLabels = customer
+                                      ? QStringList{QStringLiteral("期初未收"), QStringLiteral("期初預收"), QStringLiteral("預收貨款")}
+                                      : QStringList{QStringLiteral("期初未付"), QStringLiteral("期初預付"), QStringLiteral("預付貨款")};
+    const QStringList accFields{QStringLiteral("BEFORE_NOTPAY"), QStringLiteral("BEFORE_ADVPAY"), QStringLiteral("ADVPAY")};
+    for (int i = 0; i < 3; ++i) {
+        acc->addWidget(new QLabel(accLabels[i], TabAccounts), i, 0);
+        auto* e = new widgets::DBEdit(TabAccounts);
+        e->setObjectName(QStringLiteral("DBEdit_") + accFields[i]);
+        e->setDataSource(DS_Accounts);
+        e->setDataField(accFields[i]);
+        e->setReadOnly(i == 2);
+        acc->addWidget(e, i, 1);
+    }
+    SBtnBeforeStart = button(TabAccounts, QStringLiteral("SBtnBeforeStart"),
+                             customer ? QStringLiteral("客戶期初帳款開帳") : QStringLiteral("廠商期初帳款開帳"),
+                             customer ? QStringLiteral("客戶期初帳款開帳") : QStringLiteral("廠商期初帳款開帳"));
+    acc->addWidget(SBtnBeforeStart, 3, 1);
+    acc->setRowStretch(4, 1);
+    connect(SBtnBeforeStart, &QToolButton::clicked, this, ui::guard([this] { runTool(openingTool()); }));
+
+    // --- account codes ---
+    auto* ac = new QGridLayout(TabAcid);
+    const QStringList acidLabels = customer
+                                       ? QStringList{QStringLiteral("應收帳款"), QStringLiteral("預收帳款"), QStringLiteral("應收票據")}
+                                       : QStringList{QStringLiteral("應付帳款"), QStringLiteral("預付貨款"), QStringLiteral("應付票據")};
+    for (int i = 0; i < 3; ++i) {
+        ac->addWidget(new QLabel(acidLabels[i], TabAcid), i, 0);
+        auto* e = new widgets::DBEdit(TabAcid);
+        e->setObjectName(QStringLiteral("LOOK_") + m_def.acidColumns[i]);
+        e->setDataSource(DS_ACID);
+        e->setDataField(m_def.acidColumns[i]);
+        ac->addWidget(e, i, 1);
+        auto* name = new QLabel(TabAcid);
+        name->setObjectName(QStringLiteral("Ed_") + m_def.acidColumns[i]);
+        name->setMinimumWidth(200);
+        ac->addWidget(name, i, 2);
+        auto* sub = button(TabAcid, QStringLiteral("SpeedButton%1").arg(4 + i), QStringLiteral("產生子科目"));
+        ac->addWidget(sub, i, 3);
+        connect(sub, &QToolButton::clicked, this, ui::guard([this, i] { SubAccountClick(i); }));
+        acidEdits << e;
+        acidNames << name;
+        subAccountButtons << sub;
+    }
+    ac->setRowStretch(3, 1);
+    ac->setColumnStretch(4, 1);
+    DS_ACID->onDataChange = [this](data::DataSource&, data::Field*) {
+        if (CDS_ACID->active() && !CDS_ACID->isEmpty())
+            for (int i = 0; i < 3; ++i)
+                acidNames[i]->setText(accountName(connection(), text(*CDS_ACID, m_def.acidColumns[i])));
+    };
+
+    // --- transactions ---
+    auto* tr = new QVBoxLayout(TabTrans);
+    auto* bar = new QHBoxLayout;
+    tr->addLayout(bar);
+    auto* kinds = new QGroupBox(QStringLiteral("單別選擇"), TabTrans);
+    kinds->setObjectName(QStringLiteral("RadioGroup1"));
+    auto* kl = new QHBoxLayout(kinds);
+    RadioSale = new QRadioButton(customer ? QStringLiteral("銷貨") : QStringLiteral("進貨"), kinds);
+    RadioReturn = new QRadioButton(customer ? QStringLiteral("銷退") : QStringLiteral("進退"), kinds);
+    RadioSale->setChecked(true);
+    kl->addWidget(RadioSale);
+    kl->addWidget(RadioReturn);
+    bar->addWidget(kinds);
+    SpeedButton11 = button(TabTrans, QStringLiteral("SpeedButton11"), QStringLiteral("查詢"), QStringLiteral("查詢交易記錄"));
+    SpeedButton12 = button(TabTrans, QStringLiteral("SpeedButton12"), QStringLiteral("末次"), QStringLiteral("商品末次交易"));
+    bar->addWidget(SpeedButton11);
+    bar->addWidget(SpeedButton12);
+    bar->addStretch();
+    AdvStringGrid1 = new widgets::StringGrid(TabTrans);
+    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
+    tr->addWidget(AdvStringGrid1);
+    PopupMenu1 = new QMenu(this);
+    QAction* excel = PopupMenu1->addAction(QStringLiteral("匯出到Excel"));
+    excel->setObjectName(QStringLiteral("Excel1"));
+    AdvStringGrid1->setPopupMenu(PopupMenu1);
+    connect(excel, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
+    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
+    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
+    connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
+            ui::guard([this](int c, int r) { AdvStringGrid1DblClickCell(c, r); }));
+
+    connect(SBtnExport, &QToolButton::clicked, this, ui::guard([this] { runTool(exportTool()); }));
+    SBtnExport->setText(QStringLiteral("資料輸出"));
+    SBtnAgree->setEnabled(false);
+    SBtnCopy->setEnabled(false);
+
+    Edit1->installEventFilter(this);
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
+
+    std::vector<widgets::GridColumn> cols;
+    for (const QString& f : m_def.columns)
+        if (f != QStringLiteral("WUID") && f != QStringLiteral("PAY_CLASS"))
+            cols.emplace_back(f, QString(), 0);
+    DBGrid1->setColumns(std::move(cols));
+}
+
+db::Connection& TFormPartyBase::connection() const
+{
+    return *DSP_Master->connection();
+}
+
+void TFormPartyBase::addEditor(QWidget* parent, QGridLayout* grid, int row, int col, const QString& field,
+                               const QString& caption, int span)
+{
+    auto* label = new QLabel(caption, parent);
+    grid->addWidget(label, row, col);
+    auto* e = new widgets::DBEdit(parent);
+    e->setObjectName(field == QStringLiteral("CORP_ID") ? QStringLiteral("DBEdit1") : QStringLiteral("DBEdit_") + field);
+    e->setDataSource(DataSource1);
+    e->setDataField(field);
+    grid->addWidget(e, row, col + 1, 1, span);
+    edits[field] = e;
+    if (field == QStringLiteral("CORP_ID"))
+        DBEdit1 = e;
+}
+
+// --- opening and loading -------------------------------------------------------------------------
+
+void TFormPartyBase::FormCreate()
+{
+    TFormDataClass::FormCreate();
+    m_def = m_def.table == QStringLiteral("CUSTOMER") ? customerDef() : supplierDef(); // settings are loaded now
+    CDS_DataMaster->open();
+}
+
+void TFormPartyBase::FormShow()
+{
+    TFormDataClass::FormShow();
+    PageControl2->setCurrentIndex(0);
+}
+
+void TFormPartyBase::CDS_DataMasterAfterOpen()
+{
+    const QStringList labels{
+        m_def.codeLabel, QStringLiteral("公司全名"), QStringLiteral("公司簡稱"), QStringLiteral("公司電話"),
+        QStringLiteral("公司傳真"), QStringLiteral("E-MAIL"), QStringLiteral("郵遞區號"), QStringLiteral("帳款歸附"),
+        QStringLiteral("類別代號"), QStringLiteral("類別名稱"), QStringLiteral("稅別"), QStringLiteral("統一編號"),
+        QStringLiteral("公司地址"), QStringLiteral("發票地址"), QStringLiteral("工廠地址"), QStringLiteral("送貨地址"),
+        QStringLiteral("負責人"), QStringLiteral("聯絡人"), QStringLiteral("聯絡電話"), QStringLiteral("行動電話"),
+        QStringLiteral("業務員"), QStringLiteral("業務姓名"), QStringLiteral("付款方式"), QStringLiteral("支票抬頭"),
+        QStringLiteral("取價方式"), QStringLiteral("付款條件代碼"), QStringLiteral("付款條件"), QStringLiteral("異動時間"),
+        QStringLiteral("異動人員"), QStringLiteral("異動IP"), QStringLiteral("建檔時間"), QStringLiteral("建檔人員"),
+        QStringLiteral("建檔IP"), QStringLiteral("結帳日"), QStringLiteral("末次售價取用")};
+    const bool customer = m_def.table == QStringLiteral("CUSTOMER");
+    for (int i = 0; i < m_def.columns.size() && i < labels.size(); ++i)
+        if (data::Field* f = CDS_DataMaster->findField(m_def.columns[i])) {
+            QString label = labels[i];
+            if (!customer) {
+                if (m_def.columns[i] == QStringLiteral("CORP_MAIL"))
+                    label = QStringLiteral("E-Mail");
+                else if (m_def.columns[i] == QStringLiteral("FREI_ADDRESS"))
+                    label = QStringLiteral("聯絡地址");
+                else if (m_def.columns[i] == QStringLiteral("EMPLOYEE_ID"))
+                    label = QStringLiteral("採購人");
+                else if (m_def.columns[i] == QStringLiteral("EMPLOYEE_NAME"))
+                    label = QStringLiteral("採購姓名");
+            }
+            f->setDisplayLabel(label);
+        }
+    bindFieldRules();
+    TFormDataClass::CDS_DataMasterAfterOpen();
+    loadCompanions();
+}
+
+void TFormPartyBase::bindFieldRules()
+{
+    CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->onValidate = [this](data::Field& f) { CodeValidate(f); };
+    CDS_DataMaster->fieldByName(QStringLiteral("CORP_NAME"))->onValidate = [this](data::Field& f) { NameValidate(f); };
+    const bool customer = m_def.table == QStringLiteral("CUSTOMER");
+    lookupRule(QStringLiteral("CLASS_ID"), customer ? QStringLiteral("CUST_CLASS") : QStringLiteral("SUPP_CLASS"),
+               QStringLiteral("CLASS_ID"), QStringLiteral("CLASS_NAME"), QStringLiteral("CLASS_NAME"),
+               QStringLiteral("分類代號錯誤..!"));
+    lookupRule(QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"),
+               QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!"));
+    lookupRule(QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"),
+               QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("條件代號錯誤..!"));
+    CDS_DataMaster->fieldByName(QStringLiteral("BUSINESS_NUM"))->onValidate = [](data::Field& f) {
+        if (!f.asString().isEmpty() && !core::CheckBANO(f.asString()))
+            refuse(QStringLiteral("統一編號錯誤.!"));
+    };
+}
+
+void TFormPartyBase::lookupRule(const QString& field, const QString& table, const QString& keyColumn,
+                                const QString& nameColumn, const QString& nameField, const QString& refusal)
+{
+    CDS_DataMaster->fieldByName(field)->onValidate = [=, this](data::Field& f) {
+        db::Query q(connection(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(keyColumn, nameColumn, table));
+        q.bind(0, f.asString());
+        q.open();
+        if (!q.next())
+            refuse(refusal);
+        CDS_DataMaster->fieldByName(nameField)->setAsString(q.asString(1));
+    };
+}
+
+void TFormPartyBase::CDS_DataMasterAfterScroll()
+{
+    loadCompanions();
+}
+
+QString TFormPartyBase::storedCode() const
+{
+    const data::Field* f = CDS_DataMaster->findField(QStringLiteral("CORP_ID"));
+    if (!f)
+        return {};
+    return CDS_DataMaster->state() == data::DataSetState::Edit ? f->oldValue().toString() : f->asString();
+}
+
+void TFormPartyBase::loadCompanions()
+{
+    if (!CDS_DataMaster->active())
+        return;
+    if (m_contShown)
+        SBtnContShowHideClick();
+    const QString code = text(*CDS_DataMaster, "CORP_ID");
+    auto load = [&](data::ClientDataSet* set, const QString& sql) {
+        set->close();
+        set->setCommandText(sql);
+        set->clearParams();
+        set->setParam(QStringLiteral("CODE"), code);
+        set->open();
+    };
+    load(CDS_Accounts, QStringLiteral("SELECT * FROM %1 WHERE CORP_ID = :CODE").arg(m_def.accountsTable()));
+    load(CDS_Remark, QStringLiteral("SELECT CORP_ID,CORP_SIMPLEDESCRIPTION,CORP_DESCRIPTION,WUID FROM %1 WHERE CORP_ID = :CODE")
+                         .arg(m_def.descriptionTable()));
+    load(CDS_ACID, QStringLiteral("SELECT * FROM %1 WHERE CORP_ID = :CODE").arg(m_def.acidTable()));
+    if (CDS_ACID->isEmpty()) {
+        CDS_ACID->append();
+        CDS_ACID->fieldByName(QStringLiteral("CORP_ID"))->setAsString(code);
+        for (int i = 0; i < 3; ++i)
+            CDS_ACID->fieldByName(m_def.acidColumns[i])->setAsString(m_def.acidDefaults.value(i));
+        CDS_ACID->post();
+    }
+    load(CDS_Cont, QStringLiteral("SELECT * FROM %1 WHERE CORP_ID = :CODE").arg(m_def.contTable()));
+    m_loadingMemo = true;
+    Memo1->setPlainText(text(*CDS_Remark, "CORP_SIMPLEDESCRIPTION"));
+    m_loadingMemo = false;
+}
+
+void TFormPartyBase::CDS_DataMasterNewRecord()
+{
+    applyNewDefaults();
+    CDS_DataMaster->fieldByName(QStringLiteral("CLOSEACC_DAY"))->setAsInteger(31);
+}
+
+void TFormPartyBase::dbSBtnNew1Click()
+{
+    TFormDataClass::dbSBtnNew1Click();
+    DBEdit1->setReadOnly(false);
+    DBEdit1->setFocus();
+}
+
+// --- field rules -----------------------------------------------------------------------------------
+
+void TFormPartyBase::CodeValidate(data::Field& field)
+{
+    const QString code = field.asString();
+    // A stored record typing its own code again is not a duplicate.
+    if (CDS_DataMaster->state() == data::DataSetState::Edit && code == field.oldValue().toString())
+        return;
+    db::Query q(connection(), QStringLiteral("SELECT %1 FROM %2 WHERE CORP_ID = ?").arg(m_def.selectList(), m_def.table));
+    q.bind(0, code);
+    q.open();
+    if (q.next())
+        refuse(code + QStringLiteral("代號已被◤") + q.asString(1) + QStringLiteral("◢使用..!"));
+    data::Field* parent = CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"));
+    if (CDS_DataMaster->state() == data::DataSetState::Insert || parent->asString().isEmpty())
+        parent->setAsString(code);
+}
+
+void TFormPartyBase::NameValidate(data::Field& field)
+{
+    data::Field* shortName = CDS_DataMaster->fieldByName(QStringLiteral("CORP_SNAME"));
+    if (shortName->asString().isEmpty())
+        shortName->setAsString(field.asString().left(5));
+}
+
+// --- editing and the code lock -----------------------------------------------------------------------
+
+void TFormPartyBase::CDS_DataMasterBeforeEdit()
+{
+    TFormDataClass::CDS_DataMasterBeforeEdit();
+    DBEdit1->setReadOnly(!firstDocument(connection(), m_def, m_def.lockTables, text(*CDS_DataMaster, "CORP_ID")).isEmpty());
+}
+
+void TFormPartyBase::CDS_DataMasterBeforePost()
+{
+    TFormDataClass::CDS_DataMasterBeforePost();
+    data::ClientDataSet& m = *CDS_DataMaster;
+    const QString code = text(m, "CORP_ID");
+    if (code.isEmpty())
+        refuse(m_def.emptyCodeText);
+    if (text(m, "PARANT_CORP").trimmed().isEmpty())
+        m.fieldByName(QStringLiteral("PARANT_CORP"))->setAsString(code);
+    for (data::ClientDataSet* set : {CDS_ACID, CDS_Cont}) {
+        if (set->isEditing())
+            set->post();
+        for (int r = 0; r < set->recordCount(); ++r) {
+            set->setRecNo(r + 1);
+            if (text(*set, "CORP_ID") != code) {
+                set->edit();
+                set->fieldByName(QStringLiteral("CORP_ID"))->setAsString(code);
+                set->post();
+            }
+        }
+    }
+    if (CDS_Accounts->isEditing())
+        CDS_Accounts->post();
+    if (m.state() == data::DataSetState::Insert && core::iAcc_subject_auto == 1) {
+        // The sub-account code must fit the account column, or the record is not saved.
+        const QString sub = m_def.acidDefaults.value(0) + QLatin1Char('.') + code;
+        if (sub.size() > kAccountIdLength &&
+            !accountName(connection(), m_def.acidDefaults.value(0)).isEmpty())
+            refuse(QStringLiteral("子科目代號") + sub + QStringLiteral("超過%1字元, 無法產生子科目, 請縮短").arg(kAccountIdLength) +
+                   m_def.codeLabel + QStringLiteral("..!"));
+        SubAccountClick(0);
+    }
+}
+
+void TFormPartyBase::collectCompanions(PartyCompanions&) {}
+
+void TFormPartyBase::CDS_DataMasterAfterPost()
+{
+    data::ClientDataSet& m = *CDS_DataMaster;
+    PartyCompanions rows;
+    rows.code = text(m, "CORP_ID");
+    for (const QString& c : m_def.acidColumns)
+        rows.acid << (CDS_ACID->isEmpty() ? QString() : CDS_ACID->fieldByName(c)->asString());
+    if (!CDS_Accounts->isEmpty()) {
+        rows.beforeNotPay = value(*CDS_Accounts, "BEFORE_NOTPAY");
+        rows.beforeAdvPay = value(*CDS_Accounts, "BEFORE_ADVPAY");
+    }
+    rows.remark = Memo1->toPlainText();
+    for (int r = 0; r < CDS_Cont->recordCount(); ++r) {
+        data::ClientDataSet::RowScope scope(*CDS_Cont, r);
+        rows.contacts.append({text(*CDS_Cont, "CONT_PEOPLE"), text(*CDS_Cont, "CONT_PHONE"), text(*CDS_Cont, "CONT_MOBILE")});
+    }
+    rows.audit = {text(m, "CHG_DATETIME"), text(m, "CHG_USER"), text(m, "CHG_HOST"), text(m, "CR_DATETIME"),
+                  text(m, "CR_USER"),      text(m, "CR_HOST"),  text(m, "WUID")};
+    collectCompanions(rows);
+
+    // The record and its companions are stored together or not at all.
+    db::Connection& conn = connection();
+    conn.startTransaction();
+    try {
+        writeCompanions(conn, m_def, rows);
+        m.applyUpdates(0); // last: its change log is merged only once written
+        conn.commit();
+    } catch (...) {
+        if (conn.inTransaction())
+            conn.rollback();
+        // What is shown must match what is stored.
+        m.cancelUpdates();
+        loadCompanions();
+        throw;
+    }
+    CDS_Accounts->mergeChangeLog();
+    CDS_ACID->mergeChangeLog();
+    CDS_Cont->mergeChangeLog();
+    loadCompanions();
+}
+
+// --- deleting ----------------------------------------------------------------------------------------
+
+void TFormPartyBase::CDS_DataMasterBeforeDelete()
+{
+    TFormDataClass::CDS_DataMasterBeforeDelete();
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    const QString code = text(*CDS_DataMaster, "CORP_ID");
+    const QStringList doc = firstDocument(connection(), m_def, m_def.deleteTables, code);
+    if (!doc.isEmpty())
+        refuse(code + QStringLiteral("代號已關聯於") + doc[0] + QStringLiteral("檔◤") + doc[1] + QStringLiteral("◢..!"));
+    db::Connection& conn = connection();
+    conn.startTransaction();
+    try {
+        deleteParty(conn, m_def, code);
+        conn.commit();
+    } catch (...) {
+        if (conn.inTransaction())
+            conn.rollback();
+        throw;
+    }
+}
+
+// --- basic page helpers ------------------------------------------------------------------------------
+
+void TFormPartyBase::SBtnContShowHideClick()
+{
+    m_contShown = !m_contShown;
+    SBtnContShowHide->setText(m_contShown ? QStringLiteral("隱藏..") : QStringLiteral("更多聯絡人"));
+    GroupCont->setFixedHeight(m_contShown ? 150 : 0);
+    GroupCont->setVisible(m_contShown);
+}
+
+void TFormPartyBase::AddressCopy(const QString& from, const QString& to)
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        return;
+    CDS_DataMaster->fieldByName(to)->setAsString(edits[from]->text());
+}
+
+void TFormPartyBase::PaymentTermsClick()
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        return;
+    core::TFormPaymentClass* picker = core::TFormPaymentClass::init(connection(), this);
+    if (picker->Show())
+        CDS_DataMaster->fieldByName(QStringLiteral("PAYMENT_CLASSID"))->setAsString(picker->GetMemo());
+}
+
+void TFormPartyBase::SubAccountClick(int index)
+{
+    if (core::iAcc_subject_auto != 1)
+        return;
+    if (!ui::confirm(QStringLiteral("確定產生子科目?"), ui::No, QStringLiteral("Confirm")))
+        return;
+    const SubAccount sub = makeSubAccount(connection(), m_def.acidDefaults.value(index),
+                                          text(*CDS_DataMaster, "CORP_ID"), text(*CDS_DataMaster, "CORP_SNAME"));
+    if (sub.result == SubAccount::Result::NoDefault)
+        return;
+    if (sub.result == SubAccount::Result::TooLong)
+        refuse(QStringLiteral("子科目代號") + sub.code + QStringLiteral("超過%1字元, 無法產生子科目..!").arg(kAccountIdLength));
+    if (!CDS_ACID->isEditing())
+        CDS_ACID->edit();
+    CDS_ACID->fieldByName(m_def.acidColumns[index])->setAsString(sub.code);
+    CDS_ACID->post();
+}
+
+// --- finding -----------------------------------------------------------------------------------------
+
+void TFormPartyBase::openList(const QString& where, const QList<QPair<QString, QVariant>>& params,
+                              const QString& orderField)
+{
+    CDS_DataMaster->close();
+    CDS_DataMaster->clearIndexDefs();
+    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                                       .arg(m_def.selectList(), m_def.table,
+                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                                            core::sqlIdentifier(orderField)));
+    CDS_DataMaster->clearParams();
+    for (const auto& p : params)
+        CDS_DataMaster->setParam(p.first, p.second);
+    CDS_DataMaster->open();
+}
+
+void TFormPartyBase::enterMovesToNextCell(QWidget* grid)
+{
+    m_enterGrids << grid;
+    grid->installEventFilter(this);
+}
+
+bool TFormPartyBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_enterGrids.contains(watched)) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(watched, &tab);
+            return true;
+        }
+    }
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        ui::Key key{e->key(), e->modifiers(), e->text()};
+        ui::guarded([&] { Edit1KeyDown(key); });
+        if (key.swallowed)
+            return true;
+    }
+    return TFormDataClass::eventFilter(watched, event);
+}
+
+void TFormPartyBase::Edit1KeyDown(ui::Key& key)
+{
+    if (!key.isEnter())
+        return;
+    key.swallow();
+    const int chosen = ComboBox1->currentIndex();
+    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
+    if (chosen < 0 || chosen >= int(columns.size()))
+        return;
+    const QString field = columns[size_t(chosen)].field;
+    const data::Field* f = CDS_DataMaster->findField(field);
+    if (!f)
+        return;
+    const QString column = f->isText() ? core::sqlIdentifier(field)
+                                       : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(core::sqlIdentifier(field));
+    openList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
+    ComboBox1->setCurrentIndex(chosen);
+    PageControl1->setCurrentWidget(TabSheet1);
+    PageControl2->setCurrentIndex(0);
+}
+
+void TFormPartyBase::ListBox1Click(int row)
+{
+    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
+    if (row < 0 || row >= int(columns.size()))
+        return;
+    openList({}, {}, columns[size_t(row)].field);
+    ListBox1->setCurrentRow(row);
+    PageControl1->setCurrentWidget(TabSheet1);
+    PageControl2->setCurrentIndex(0);
+}
+
+void TFormPartyBase::SBtnSearchClick()
+{
+    TFormDataClass::SBtnSearchClick();
+    DS_Search->setDataSet(CDS_DataMaster);
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    search->setConnection(DSP_Master->connection());
+    search->DS = DS_Search;
+    search->TB = CDS_DataMaster;
+    search->sTableName = m_def.table;
+    QStringList fields;
+    for (const data::Field* f : CDS_DataMaster->fields())
+        fields << f->fieldName();
+    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
+    search->sSQLString = QStringLiteral(" ORDER BY CORP_ID");
+    if (!search->SHOW())
+        return;
+    const QStringList picked = search->pickedValues(QStringLiteral("CORP_ID"));
+    const QVariant current = search->GetValue(QStringLiteral("CORP_ID"));
+    if (!picked.isEmpty()) {
+        QStringList markers;
+        QList<QPair<QString, QVariant>> params;
+        for (int i = 0; i < picked.size(); ++i) {
+            markers << QStringLiteral(":C%1").arg(i + 1);
+            params.append({QStringLiteral("C%1").arg(i + 1), picked[i]});
+        }
+        openList(QStringLiteral("CORP_ID IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')'), params,
+                 QStringLiteral("CORP_ID"));
+        return;
+    }
+    openList({}, {}, QStringLiteral("CORP_ID"));
+    if (!current.toString().isEmpty())
+        CDS_DataMaster->locate(QStringLiteral("CORP_ID"), current);
+}
+
+// --- transaction page --------------------------------------------------------------------------------
+
+void TFormPartyBase::fillGrid(db::Connection& conn, widgets::StringGrid& grid, const QString& sql,
+                              const QVariantList& values, const QStringList& headers)
+{
+    db::Query q(conn, sql);
+    q.bindAll(values);
+    q.open();
+    grid.clear();
+    grid.setColCount(q.columnCount());
+    for (int c = 0; c < headers.size() && c < q.columnCount(); ++c)
+        grid.setCells(c, 0, headers[c]);
+    int r = 0;
+    while (q.next()) {
+        ++r;
+        for (int c = 0; c < q.columnCount(); ++c) {
+            grid.setCells(c, r, q.asString(c));
+            grid.setColWidth(c, 70);
+        }
+        grid.setRowCount(r + 2);
+    }
+}
+
+void TFormPartyBase::SpeedButton11Click()
+{
+    const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
+    fillGrid(connection(), *AdvStringGrid1,
+             QStringLiteral("SELECT a.FLAG,a.BILL_DATE,a.MASTERBILLID,a.PROD_ID,a.PROD_NAME, a.V_QTY,a.V_UNIT,a.B_PRICE,"
+                            "a.U_DIS,a.V_PRICE,a.REMARK, a.GIVE_QTY FROM %1 a WHERE a.%2 = ?")
+                 .arg(table, m_def.docColumn),
+             {text(*CDS_DataMaster, "CORP_ID")},
+             {QStringLiteral("單別"), QStringLiteral("日期"), QStringLiteral("單號"), QStringLiteral("商品編號"),
+              QStringLiteral("商品名稱"), QStringLiteral("數量"), QStringLiteral("單位"), QStringLiteral("單價"),
+              QStringLiteral("折扣%"), QStringLiteral("金額"), QStringLiteral("備註"), QStringLiteral("贈")});
+    const int widths[] = {100, 100, 150};
+    for (int c = 0; c < 3; ++c)
+        AdvStringGrid1->setColWidth(c, widths[c]);
+}
+
+void TFormPartyBase::SpeedButton12Click()
+{
+    const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
+    fillGrid(connection(), *AdvStringGrid1,
+             QStringLiteral("SELECT A.FLAG,A.BILL_DATE,A.MASTERBILLID, A.PROD_ID,A.PROD_NAME,A.V_QTY,A.B_PRICE,A.U_DIS,"
+                            "A.V_PRICE FROM %1 A WHERE MASTERBILLID IN (SELECT MAX(MASTERBILLID) FROM %1 WHERE %2 = A.%2 "
+                            "AND PROD_ID = A.PROD_ID) AND A.%2 = ? ORDER BY A.PROD_ID")
+                 .arg(table, m_def.docColumn),
+             {text(*CDS_DataMaster, "CORP_ID")},
+             {QStringLiteral("交易單別"), QStringLiteral("末次日期"), QStringLiteral("末次單號"), QStringLiteral("商品編號"),
+              QStringLiteral("商品名稱"), QStringLiteral("數量"), QStringLiteral("單價"), QStringLiteral("折扣%"),
+              QStringLiteral("金額")});
+    const int widths[] = {100, 100, 150, 100, 150};
+    for (int c = 0; c < 5; ++c)
+        AdvStringGrid1->setColWidth(c, widths[c]);
+}
+
+void TFormPartyBase::AdvStringGrid1DblClickCell(int col, int row)
+{
+    if (col != 2 || row < 1)
+        return;
+    const QString number = AdvStringGrid1->cells(2, row);
+    if (number.isEmpty())
+        return;
+    const DocumentLink link = documentForFlag(AdvStringGrid1->cells(0, row));
+    if (link.className.isEmpty())
+        return;
+    core::sCurApp = link.itemCaption;
+    core::sCurSourceID = number;
+    core::sOpenAction = QStringLiteral("2");
+    core::OpenForm({}, {}, link.className,
+                   link.itemCaption + QStringLiteral("&sourcetype=&sourceid=") + number + QStringLiteral("&action=2"));
+    core::sCurSourceID.clear();
+}
+
+void TFormPartyBase::Excel1Click()
+{
+    const QString path = os::spreadsheetFileName(
+        ui::saveFileName(QStringLiteral("匯出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)")));
+    if (path.isEmpty())
+        return;
+    QStringList header;
+    for (int c = 0; c < AdvStringGrid1->colCount(); ++c)
+        header << AdvStringGrid1->cells(c, 0);
+    widgets::StringGrid* grid = AdvStringGrid1;
+    os::writeSpreadsheet(path, header, grid->rowCount() - 1, [grid](int r) {
+        QStringList cells;
+        for (int c = 0; c < grid->colCount(); ++c)
+            cells << grid->cells(c, r + 1);
+        return cells;
+    });
+}
+
+void TFormPartyBase::runTool(const PartyTool& tool, const QStringList& arguments)
+{
+    if (!os::programExists(tool.program)) {
+        if (!tool.missingText.isEmpty())
+            ui::showWarning(tool.missingText);
+        return;
+    }
+    // Pressed while the tool runs, the button closes it.
+    if (os::windowExists(tool.windowClass)) {
+        os::raiseWindow(tool.windowClass);
+        os::requestClose(tool.windowClass);
+        return;
+    }
+    os::startProgram(tool.program, arguments);
+}
+
+} // namespace masterdata

@@ -1,0 +1,579 @@
+// The customer and supplier forms opened by class name from their menu rows, over one upgraded
+// database for the suite; each test works on codes of its own.
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "masterdata/FrmCustomer.h"
+#include "masterdata/FrmSupplier.h"
+#include "masterdata/PartyRules.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/RecordButtons.h"
+#include "platform/widgets/StringGrid.h"
+#include "support/DialogScript.h"
+#include "support/TestDatabase.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using masterdata::TFormCustomer;
+using masterdata::TFormPartyBase;
+using masterdata::TFormSupplier;
+
+class Party : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        dir = testsupport::tempDir() + QStringLiteral("/party");
+        QDir().mkpath(dir + QStringLiteral("/component"));
+        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+        cfg.open(QIODevice::WriteOnly);
+        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(testsupport::upgradedDatabase("party")).toUtf8());
+        cfg.close();
+        os::setProgramDir(dir);
+        core::resetGlobals();
+        core::sLoginUser_id = QStringLiteral("A01");
+        core::sLoginOrg_id = QStringLiteral("CLERK");
+        dm = new core::TMorvaneDataMod(nullptr, dir);
+        core::MorvaneDataMod = dm;
+        for (int item : {26, 27}) {
+            conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES "
+                        "('CLERK', ?, 1, 1, 1, 1)",
+                        {item});
+            conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES "
+                        "('VIEWER', ?, 0, 0, 0, 1)",
+                        {item});
+        }
+        for (const char* account : {"1141", "2131"})
+            if (count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = ?", {account}) == 0)
+                conn().exec("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES (?, '帳款')", {account});
+    }
+    static void TearDownTestSuite()
+    {
+        core::MorvaneDataMod = nullptr;
+        delete dm;
+        os::setProgramDir({});
+    }
+    void SetUp() override
+    {
+        core::sLoginOrg_id = QStringLiteral("CLERK");
+        core::sAccounts_receivable = QStringLiteral("1141");
+        core::sUnearned_sales_revenue = QStringLiteral("2261");
+        core::sNotes_receivable = QStringLiteral("1131");
+        core::sAccounts_payable = QStringLiteral("2131");
+        core::sPrepayment_for_purchases = QStringLiteral("1261");
+        core::sNotes_payable = QStringLiteral("2121");
+        core::iAcc_subject_auto = 0;
+        core::iSal_taxflag = 1;
+        core::iIn_taxflag = 0;
+    }
+    void TearDown() override { forms.clear(); }
+
+    static db::Connection& conn() { return dm->SQLConnection1; }
+    static int count(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values).toInt(); }
+    static QString str(const QString& sql, const QVariantList& values = {})
+    {
+        return conn().scalar(sql, values).toString();
+    }
+
+    template <class F> F& open(int item)
+    {
+        db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
+        q.bind(0, item);
+        q.open();
+        EXPECT_TRUE(q.next());
+        auto* form = dynamic_cast<F*>(ui::createFormByClassName("T" + q.asString(1)));
+        EXPECT_NE(form, nullptr) << item;
+        form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)));
+        form->show();
+        form->Timer1Timer();
+        forms.emplace_back(form);
+        return *form;
+    }
+    TFormCustomer& customers() { return open<TFormCustomer>(27); }
+    TFormSupplier& suppliers() { return open<TFormSupplier>(26); }
+
+    static void set(TFormPartyBase& f, const char* field, const QString& value)
+    {
+        f.CDS_DataMaster->fieldByName(QString::fromLatin1(field))->setAsString(value);
+    }
+    /// Starts a new record with a code and a name.
+    static void startNew(TFormPartyBase& f, const QString& code, const QString& name)
+    {
+        f.dbSBtnNew1->click();
+        set(f, "CORP_ID", code);
+        set(f, "CORP_NAME", name);
+    }
+    static void cancel(TFormPartyBase& f, testsupport::DialogScript& script)
+    {
+        script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
+        f.dbSBtnCancel->click();
+    }
+    static void storeCustomer(const QString& code, const QString& name)
+    {
+        conn().exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, PARANT_CORP) VALUES (?, ?, ?)", {code, name, code});
+    }
+
+    static inline QString dir;
+    static inline core::TMorvaneDataMod* dm = nullptr;
+    std::vector<std::unique_ptr<TFormPartyBase>> forms;
+};
+
+TEST_F(Party, NewCustomerIsStoredWithItsCompanionRows)
+{
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    EXPECT_EQ(f.CDS_DataMaster->fieldCount(), 36);
+    startNew(f, "N01", "北辰貿易股份有限公司");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_SNAME")->asString(), "北辰貿易股");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("TAX_FLAG")->asString(), "1");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CLOSEACC_DAY")->asInteger(), 31);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("PARANT_CORP")->asString(), "N01");
+    f.CDS_Cont->append();
+    f.CDS_Cont->fieldByName("CONT_PEOPLE")->setAsString("王小明");
+    f.CDS_Cont->post();
+    f.CDS_Accounts->append();
+    f.CDS_Accounts->fieldByName("BEFORE_NOTPAY")->setAsFloat(1200);
+    f.CDS_Accounts->post();
+    f.Memo1->setPlainText("  月結三十天  ");
+    f.dbSBtnSave->click();
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'N01'"), 1);
+    EXPECT_EQ(str("SELECT CONT_PEOPLE FROM CUSTOMER_CONT WHERE CORP_ID = 'N01'"), "王小明");
+    EXPECT_EQ(str("SELECT ACID_ACCOUNTS_RECEIVABLE || '/' || ACID_NOTES_RECEIVABLE FROM CUSTOMER_ACID WHERE CORP_ID = 'N01'"),
+              "1141/1131");
+    EXPECT_EQ(conn().scalar("SELECT BEFORE_NOTPAY FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = 'N01'").toDouble(), 1200);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = 'N01' AND BEFORE_ADVPAY = 0 AND NOTPAY = 0 "
+                    "AND ADVPAY = 0"),
+              1);
+    EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'N01'"), "月結三十天");
+}
+
+TEST_F(Party, AFailedCompanionWriteStoresNothing)
+{
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    startNew(f, "F01", "失敗公司");
+    f.CDS_Cont->append();
+    f.CDS_Cont->fieldByName("CONT_PEOPLE")->setAsString("甲");
+    f.CDS_Cont->post();
+    f.Memo1->setPlainText(QString(300, QChar('x'))); // longer than the remark column
+    script.expectMessage("");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_CONT WHERE CORP_ID = 'F01'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_ACID WHERE CORP_ID = 'F01'"), 0);
+    EXPECT_FALSE(f.CDS_DataMaster->locate("CORP_ID", "F01"));
+}
+
+TEST_F(Party, SavingKeepsTheRemarkRowsLongTextAndStamp)
+{
+    storeCustomer("D01", "描述公司");
+    conn().exec("INSERT INTO CUSTOMER_DESCRIPTION (CORP_ID, CORP_SIMPLEDESCRIPTION, CORP_DESCRIPTION, WUID) "
+                "VALUES ('D01', '舊', '長篇說明', 'W-OLD')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "D01"));
+    EXPECT_EQ(f.Memo1->toPlainText(), "舊");
+    f.dbSBtnEdit->click();
+    f.Memo1->setPlainText("新備註");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION || '/' || CAST(CORP_DESCRIPTION AS VARCHAR(100)) || '/' || WUID "
+                  "FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'D01'"),
+              "新備註/長篇說明/W-OLD");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'D01'"), 1);
+}
+
+TEST_F(Party, SubAccountsAreMadeOnceAndMustFitTheAccountColumn)
+{
+    core::iAcc_subject_auto = 1;
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+
+    // "1141." and a 16-character code make 21 characters.
+    startNew(f, "ABCDEFGHIJKLMNOP", "長代號公司");
+    script.expectMessage("ABCDEFGHIJKLMNOP");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'ABCDEFGHIJKLMNOP'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID STARTING WITH '1141.ABC'"), 0);
+    cancel(f, script);
+
+    startNew(f, "S01", "子科目公司");
+    set(f, "CORP_SNAME", "子科");
+    script.expectMessage("確定產生子科目?", ui::Yes);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(str("SELECT ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = '1141.S01'"),
+              str("SELECT ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = '1141'") + "-子科");
+    EXPECT_EQ(str("SELECT ACID_ACCOUNTS_RECEIVABLE FROM CUSTOMER_ACID WHERE CORP_ID = 'S01'"), "1141.S01");
+
+    f.dbSBtnEdit->click();
+    script.expectMessage("確定產生子科目?", ui::Yes);
+    f.subAccountButtons[0]->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1141.S01'"), 1);
+    cancel(f, script);
+
+    EXPECT_EQ(masterdata::makeSubAccount(conn(), "9999", "S01", "x").result,
+              masterdata::SubAccount::Result::NoDefault);
+}
+
+TEST_F(Party, WebAccountSwitchesSayWhenThereIsNoAccount)
+{
+    QFile(dir + "/Venmarch.txt").open(QIODevice::WriteOnly);
+    storeCustomer("W01", "無帳號");
+    storeCustomer("W02", "有帳號");
+    conn().exec("INSERT INTO CUSTOMER2 (CORP_ID, PASSWD, EMAIL, EPAPER_YN, ACTIVE_YN) VALUES ('W02', 'secret', 'a@b.tw', 'Y', 'N')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "W01"));
+    script.expectMessage("確定啟用該帳號資料", ui::Yes).expectMessage("網路帳號");
+    f.sbtn_active->click();
+    EXPECT_EQ(f.Ed_ActiveYN->text(), "");
+
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "W02"));
+    EXPECT_EQ(f.Ed_UEMail->text(), "a@b.tw");
+    EXPECT_EQ(f.Ed_UPassWord->text(), ""); // never shown
+    script.expectMessage("確定啟用該帳號資料", ui::Yes);
+    f.sbtn_active->click();
+    EXPECT_EQ(f.Ed_ActiveYN->text(), "Y");
+    EXPECT_EQ(str("SELECT ACTIVE_YN FROM CUSTOMER2 WHERE CORP_ID = 'W02'"), "Y");
+    EXPECT_EQ(script.pending(), 0);
+    QFile::remove(dir + "/Venmarch.txt");
+}
+
+TEST_F(Party, PageWritesNeedTheFormsRights)
+{
+    storeCustomer("R01", "權限公司");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "R01"));
+
+    // With the edit right a delivery address is stored at once, also while the customer is browsed.
+    f.CDS_CustFrei->append();
+    f.CDS_CustFrei->fieldByName("FR_NAME")->setAsString("收件甲");
+    f.CDS_CustFrei->post();
+    EXPECT_EQ(str("SELECT FR_NAME || '/' || CR_USER FROM CUSTOMER_FREI WHERE CORP_ID = 'R01'"), "收件甲/A01");
+    f.CDS_CustDo->append();
+    f.CDS_CustDo->fieldByName("DO_REMARK")->setAsString("回電");
+    f.CDS_CustDo->post();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_DO WHERE CORP_ID = 'R01'"), 1);
+
+    core::sLoginOrg_id = QStringLiteral("VIEWER");
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"address", [&] { f.CDS_CustFrei->append(); }},
+        {"to-do delete", [&] { f.CDS_CustDo->deleteRecord(); }},
+        {"web account", [&] { f.SbtnUNActive->click(); }},
+    };
+    for (const Case& c : cases) {
+        script.expectMessage("功能權限不足");
+        try {
+            c.act();
+        } catch (const platform::SilentAbort&) {
+        }
+        EXPECT_EQ(script.pending(), 0) << c.what;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_FREI WHERE CORP_ID = 'R01'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_DO WHERE CORP_ID = 'R01'"), 1);
+}
+
+TEST_F(Party, CustomerRules)
+{
+    storeCustomer("E01", "甲公司");
+    storeCustomer("E02", "乙公司");
+    storeCustomer("E03", "丙公司");
+    storeCustomer("E04", "丁公司");
+    conn().exec("INSERT INTO CUSTSALE_MASTER (FLAG, MASTERBILLID, CUST_CORP_ID) VALUES ('銷貨單', 'BC001', 'E02')");
+    conn().exec("INSERT INTO CUSTORDER_MASTER (FLAG, MASTERBILLID, CUST_CORP_ID) VALUES ('訂單', 'OD001', 'E03')");
+    conn().exec("INSERT INTO CUSTOMER_CONT (CORP_ID, CONT_PEOPLE) VALUES ('E04', '自己')");
+    conn().exec("INSERT INTO CUSTOMER_CONT (CORP_ID, CONT_PEOPLE) VALUES ('E09', '他人')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+
+    // A code changed in edit mode: the row is found by its stored code and companions follow.
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E01"));
+    f.dbSBtnEdit->click();
+    EXPECT_FALSE(f.DBEdit1->isReadOnly());
+    set(f, "CORP_ID", "E01X");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'E01'"), 0);
+    EXPECT_EQ(str("SELECT CORP_NAME FROM CUSTOMER WHERE CORP_ID = 'E01X'"), "甲公司");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_ACID WHERE CORP_ID = 'E01X'"), 1);
+
+    // Field refusals keep the previous value.
+    struct Refusal {
+        const char* field;
+        const char* value;
+        const char* message;
+    } refusals[] = {
+        {"CORP_ID", "E02", "E02代號已被◤乙公司◢使用..!"},
+        {"BUSINESS_NUM", "12345678", "統一編號錯誤.!"},
+        {"CLASS_ID", "NOPE", "分類代號錯誤..!"},
+        {"EMPLOYEE_ID", "", "員工代號錯誤..!"},
+        {"PAYMENT_CLASSID", "NOPE", "條件代號錯誤..!"},
+    };
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E04"));
+    f.dbSBtnEdit->click();
+    for (const Refusal& r : refusals) {
+        script.expectMessage(QString::fromUtf8(r.message));
+        const QString before = f.CDS_DataMaster->fieldByName(r.field)->asString();
+        try {
+            set(f, r.field, QString::fromUtf8(r.value));
+        } catch (const platform::SilentAbort&) {
+        }
+        EXPECT_EQ(script.pending(), 0) << r.field;
+        EXPECT_EQ(f.CDS_DataMaster->fieldByName(r.field)->asString(), before) << r.field;
+    }
+    set(f, "BUSINESS_NUM", "04595257"); // a valid number
+    script.expectMessage("該客戶名稱已建檔客戶代號:E02");
+    set(f, "CORP_NAME", "乙公司");
+    cancel(f, script);
+
+    // Saving replaces only this customer's contacts.
+    f.dbSBtnEdit->click();
+    set(f, "CORP_TEL", "02-1234");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_CONT WHERE CORP_ID = 'E04'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_CONT WHERE CORP_ID = 'E09'"), 1);
+
+    // The code lock: a sale or an order locks the code.
+    for (const char* code : {"E02", "E03"}) {
+        ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", code));
+        f.dbSBtnEdit->click();
+        EXPECT_TRUE(f.DBEdit1->isReadOnly()) << code;
+        cancel(f, script);
+    }
+
+    // Only a sale refuses the delete.
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E02"));
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("E02代號已關聯於銷貨單檔◤BC001◢..!");
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'E02'"), 1);
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E03"));
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'E03'"), 0);
+    EXPECT_EQ(script.pending(), 0);
+
+    // After a delete, another customer's save writes only its own changes.
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E04"));
+    f.dbSBtnEdit->click();
+    set(f, "BOSS", "丁老闆");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(str("SELECT BOSS FROM CUSTOMER WHERE CORP_ID = 'E04'"), "丁老闆");
+
+    // An empty code is refused.
+    startNew(f, "", "");
+    script.expectMessage("客戶編號不可空白");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(script.pending(), 0);
+    cancel(f, script);
+}
+
+TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
+{
+    storeCustomer("T01", "交易公司");
+    conn().exec("INSERT INTO CUSTSALE_DETAIL (FLAG, BILL_DATE, MASTERBILLID, PROD_ID, PROD_NAME, V_QTY, CUST_CORP_ID) "
+                "VALUES ('銷貨單', '2026/01/02', 'BC100', 'P1', '品一', 3, 'T01')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "T01"));
+    f.SpeedButton11->click();
+    EXPECT_EQ(f.AdvStringGrid1->cells(0, 0), "單別");
+    EXPECT_EQ(f.AdvStringGrid1->cells(2, 1), "BC100");
+    EXPECT_EQ(f.AdvStringGrid1->rowCount(), 3);
+    f.AdvStringGrid1DblClickCell(1, 1); // not the number column: nothing
+    // Export: a cancelled dialog writes nothing; a chosen name gets a workbook.
+    script.expectFile("");
+    f.Excel1Click();
+    script.expectFile(dir + "/trans");
+    f.Excel1Click();
+    EXPECT_TRUE(QFile::exists(dir + "/trans.xlsx"));
+    EXPECT_EQ(script.pending(), 0);
+
+    // The sale form is not built yet: opening it names the missing class.
+    EXPECT_ANY_THROW(f.AdvStringGrid1DblClickCell(2, 1));
+
+    script.expectMessage("客戶編號批換外掛未安裝.!");
+    f.SBtnCodeTool->click();
+    f.SBtnBeforeStart->click(); // a missing opening-balance tool says nothing
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(Party, OpenedFromASaleTheFormShowsOnlyThatCustomer)
+{
+    storeCustomer("K01", "甲");
+    storeCustomer("K02", "乙");
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<TFormCustomer*>(ui::createFormByClassName("TFormCustomer"));
+    ASSERT_NE(form, nullptr);
+    forms.emplace_back(form);
+    form->setCaption("app=27<客戶基本資料維護>&sourcetype=BC&sourceid=K02&action=7");
+    form->show();
+    form->Timer1Timer();
+    ASSERT_EQ(form->CDS_DataMaster->recordCount(), 1);
+    EXPECT_EQ(form->CDS_DataMaster->fieldByName("CORP_NAME")->asString(), "乙");
+}
+
+TEST_F(Party, SupplierIsTheCustomersTwin)
+{
+    conn().exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PARANT_CORP) VALUES ('P01', '供應甲', 'P01')");
+    conn().exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PARANT_CORP) VALUES ('P02', '供應乙', 'P02')");
+    conn().exec("INSERT INTO SUPPLIER_CONT (CORP_ID, CONT_PEOPLE) VALUES ('P02', '乙聯絡')");
+    conn().exec("INSERT INTO PURCHASE_MASTER (FLAG, MASTERBILLID, SUPP_CORP_ID) VALUES ('進貨單', 'PA001', 'P01')");
+    testsupport::DialogScript script;
+    TFormSupplier& f = suppliers();
+    EXPECT_EQ(f.CDS_DataMaster->fieldCount(), 35);
+
+    // Copy: a new record with the full name only.
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "P02"));
+    f.SBtnCopy->click();
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("PARANT_CORP")->asString(), "");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_SNAME")->asString(), "供應乙");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("TAX_FLAG")->asString(), "0");
+    EXPECT_EQ(f.CDS_Cont->recordCount(), 0);
+    f.SBtnCopy->click(); // nothing while editing
+    set(f, "CORP_ID", "P03");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(str("SELECT ACID_ACCOUNTS_PAYABLE FROM SUPPLIER_ACID WHERE CORP_ID = 'P03'"), "2131");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER_CONT WHERE CORP_ID = 'P02'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER WHERE CORP_NAME = '供應乙'"), 2);
+
+    // A purchase receipt locks the code and refuses the delete.
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "P01"));
+    f.dbSBtnEdit->click();
+    EXPECT_TRUE(f.DBEdit1->isReadOnly());
+    cancel(f, script);
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("P01代號已關聯於進貨單檔◤PA001◢..!");
+    f.dbSBtnDelete1->click();
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "P02"));
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER WHERE CORP_ID = 'P02'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER_CONT WHERE CORP_ID = 'P02'"), 1);
+
+    startNew(f, "", "");
+    script.expectMessage("廠商編號不可空白");
+    f.dbSBtnSave->click();
+    cancel(f, script);
+    script.expectMessage("廠商編號批換外掛未安裝.!");
+    f.SBtnCodeTool->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
+{
+    QDir(dir).mkdir("Ostrovane");
+    conn().exec("INSERT INTO MATERIAL (MATERIAL_ID, MATERIAL_NAME) VALUES ('M1', '木')");
+    conn().exec("INSERT INTO MATERIAL (MATERIAL_ID, MATERIAL_NAME) VALUES ('M2', '鐵')");
+    conn().exec("INSERT INTO WORKPROCESS (WORKPROCESS_ID, WORKPROCESS_NAME) VALUES ('W1', '裁切')");
+    conn().exec("INSERT INTO PROD_CLASS (PD_CLASSID, PD_CLASSNAME) VALUES ('C1', '五金')");
+    conn().exec("INSERT INTO PROD_CLASS (PD_CLASSID, PD_CLASSNAME) VALUES ('C2', '文具')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    startNew(f, "SP1", "特價公司");
+    ASSERT_EQ(f.CDS_MaterialPrice->recordCount(), 2);
+    f.CDS_MaterialPrice->first();
+    f.CDS_MaterialPrice->edit();
+    f.CDS_MaterialPrice->fieldByName("PSALE_PRICE")->setAsFloat(12.5);
+    f.CDS_MaterialPrice->post();
+    f.SBtnImpPdClassClick();
+    f.SBtnImpPdClassClick(); // a second import adds nothing
+    EXPECT_EQ(f.CDS_CustPdclassDis->recordCount(), 2);
+    f.CDS_CustPdclassDis->first();
+    f.CDS_CustPdclassDis->edit();
+    f.CDS_CustPdclassDis->fieldByName("PER_DIS")->clear();
+    f.CDS_CustPdclassDis->post();
+    f.dbSBtnSave->click();
+
+    EXPECT_EQ(conn().scalar("SELECT PSALE_PRICE FROM CUST_MATERIAL_PRICE WHERE CUST_CORP_ID = 'SP1' AND MATERIAL_ID = 'M1'")
+                  .toDouble(),
+              12.5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUST_MATERIAL_PRICE WHERE CUST_CORP_ID = 'SP1' AND PSALE_PRICE = 0"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUST_WORKPROCESS_PRICE WHERE CUST_CORP_ID = 'SP1'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1' AND PER_DIS = 100"), 2);
+    EXPECT_EQ(str("SELECT PD_CLASSNAME FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1' AND PD_CLASSID = 'C2'"), "文具");
+
+    // Import while browsing, and a class row delete while editing, do nothing.
+    script.expectMessage("請先進入編輯狀態..!");
+    f.SBtnImpPdClassClick();
+    f.dbSBtnEdit->click();
+    f.SBTNCustPdclassDisClick();
+    cancel(f, script);
+    script.expectMessage("確定刪除該筆資料.  Exit now?", ui::Yes);
+    f.SBTNCustPdclassDisClick();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1'"), 1);
+    EXPECT_EQ(script.pending(), 0);
+    QDir(dir).rmdir("Ostrovane");
+}
+
+TEST_F(Party, QuickSearchAndSortReopenTheList)
+{
+    storeCustomer("Q02", "搜尋A");
+    storeCustomer("Q01", "搜尋B");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    f.ComboBox1->setCurrentIndex(1); // full name
+    f.Edit1->setText("搜尋");
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    ASSERT_EQ(f.CDS_DataMaster->recordCount(), 2);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02"); // ordered by the name
+    EXPECT_EQ(f.ComboBox1->currentIndex(), 1);
+    f.ListBox1Click(0);
+    EXPECT_GT(f.CDS_DataMaster->recordCount(), 2);
+    EXPECT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "Q01"));
+    f.CDS_DataMaster->next();
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02");
+}
+
+// A picture of the customer form for a person to look at:
+// TALLYVO_SCREENSHOT_DIR=/some/folder test_masterdata_party --gtest_filter='*Screenshot*'
+TEST_F(Party, Screenshot)
+{
+    const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "TALLYVO_SCREENSHOT_DIR not set";
+    conn().exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, CORP_TEL, PARANT_CORP, TAX_FLAG, BUSINESS_NUM, "
+                "CORP_ADDRESS, BOSS, CONT_PEOPLE, CLOSEACC_DAY, HISTPRICE_YN) VALUES ('A001', '大同商行股份有限公司', "
+                "'大同商行', '02-2345-6789', 'A001', '0', '04595257', '台北市中山區南京東路一段 1 號', '林大同', '陳小姐', "
+                "25, 'Y')");
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "A001"));
+    f.resize(1000, 680);
+    f.showEditPage();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(shots + "/customer.png"));
+    f.PageControl2->setCurrentWidget(f.TabAcid);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(shots + "/customer-accounts.png"));
+}
+
+TEST(PartyRules, OnlyDocumentKindsOpenAForm)
+{
+    EXPECT_EQ(masterdata::documentForFlag("銷貨退回單").className, "TFormCustSalebk");
+    EXPECT_TRUE(masterdata::documentForFlag("訂單").className.isEmpty());
+}
+
+} // namespace
