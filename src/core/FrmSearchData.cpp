@@ -119,14 +119,6 @@ QPushButton* pushButton(QWidget* parent, const QString& name, const QString& cap
     return b;
 }
 
-bool isInside(const QWidget* w, const QWidget* container)
-{
-    for (; w; w = w->parentWidget())
-        if (w == container)
-            return true;
-    return false;
-}
-
 } // namespace
 
 TFormSearchData::TFormSearchData(QWidget* owner)
@@ -281,7 +273,7 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     // Leaving a radio group searches; moving between its own buttons does not.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         for (QWidget* group : {static_cast<QWidget*>(RadioGroup1), static_cast<QWidget*>(RadioGroup2)})
-            if (isInside(old, group) && !isInside(now, group) && isVisible() && !Edit1->text().isEmpty() &&
+            if (ui::isInside(old, group) && !ui::isInside(now, group) && isVisible() && !Edit1->text().isEmpty() &&
                 ComboBox1->currentIndex() >= 0)
                 ui::guarded([this] { search(); });
     });
@@ -593,7 +585,7 @@ void TFormSearchData::onKeyDown(ui::Key& key)
     } else if (focus == ComboBox1) {
         key.swallow();
         DBGrid1->setFocus();
-    } else if (isInside(focus, DBGrid1)) {
+    } else if (ui::isInside(focus, DBGrid1)) {
         key.swallow();
         accept();
     }

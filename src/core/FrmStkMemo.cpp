@@ -5,6 +5,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
 #include "platform/text/DateText.h"
+#include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
@@ -32,14 +33,6 @@ QToolButton* button(QWidget* parent, const QString& name, const QString& caption
     b->setText(caption);
     b->setToolTip(hint);
     return b;
-}
-
-bool isInside(const QWidget* w, const QWidget* container)
-{
-    for (; w; w = w->parentWidget())
-        if (w == container)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -157,7 +150,7 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::For
     connect(DBGrid2, &widgets::DataGrid::dblClicked, this, [this] { DBGrid2DblClick(); });
     // A phrase needs its group in the database: entering the phrase list posts the group.
     connect(qApp, &QApplication::focusChanged, this, ui::guard([this](QWidget* old, QWidget* now) {
-                if (isInside(now, DBGrid2) && !isInside(old, DBGrid2) && CDS_Group->isEditing())
+                if (ui::isInside(now, DBGrid2) && !ui::isInside(old, DBGrid2) && CDS_Group->isEditing())
                     CDS_Group->post();
             }));
 }

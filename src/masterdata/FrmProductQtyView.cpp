@@ -7,6 +7,7 @@
 #include "platform/data/Provider.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -44,14 +45,6 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& captio
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setMinimumWidth(72);
     return b;
-}
-
-bool inside(QWidget* w, QWidget* container)
-{
-    for (; w; w = w->parentWidget())
-        if (w == container)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -162,7 +155,7 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent)
     connect(BTCMDOK, &QPushButton::clicked, this, ui::guard([this] { BTCMDOKClick(); }));
     connect(BDCMDNOT, &QPushButton::clicked, this, ui::guard([this] { BDCMDNOTClick(); }));
     connect(qApp, &QApplication::focusChanged, this, ui::guard([this](QWidget* old, QWidget* now) {
-                if (inside(old, RadioGroup1) && !inside(now, RadioGroup1))
+                if (ui::isInside(old, RadioGroup1) && !ui::isInside(now, RadioGroup1))
                     RadioGroup1Exit();
             }));
     resize(900, 560);
@@ -402,7 +395,7 @@ void TFormProductQtyView::onKeyDown(ui::Key& key)
     QWidget* focused = QApplication::focusWidget();
     if (focused == Edit1)
         Edit1KeyDown(key);
-    else if (inside(focused, ComboBox1) || inside(focused, ComboBox2))
+    else if (ui::isInside(focused, ComboBox1) || ui::isInside(focused, ComboBox2))
         ComboBox1KeyDown(key);
 }
 

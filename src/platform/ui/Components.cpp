@@ -137,4 +137,12 @@ void installFocusHighlight(QWidget* control, const QColor& color)
     control->installEventFilter(new FocusHighlight(control, color));
 }
 
+bool isInside(const QWidget* w, const QWidget* container)
+{
+    for (; w; w = w->parentWidget())
+        if (w == container)
+            return true;
+    return false;
+}
+
 } // namespace ui

@@ -32,4 +32,8 @@ void setHint(QObject* component, const QString& text);
 /// Read-only controls keep their colour.
 void installFocusHighlight(QWidget* control, const QColor& color = QColor(0xFD, 0xFA, 0x8E));
 
+/// True when `w` is `container` or lies inside it. Unlike QWidget::isAncestorOf this follows
+/// parents across window edges, so a combo box's pop-up counts as inside the combo box.
+bool isInside(const QWidget* w, const QWidget* container);
+
 } // namespace ui
