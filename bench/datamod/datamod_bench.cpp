@@ -19,8 +19,7 @@ namespace {
 
 constexpr int kRounds = 30;
 
-template <typename F>
-double medianMs(F&& run)
+template <typename F> double medianMs(F&& run)
 {
     std::vector<double> ms;
     for (int i = 0; i < kRounds; ++i) {

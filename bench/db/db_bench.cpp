@@ -19,7 +19,8 @@ constexpr int kInsertRows = 100000;
 const char* kCreate = "CREATE TABLE B (ID INTEGER, CODE VARCHAR(20), NAME VARCHAR(50), UNIT VARCHAR(10), "
                       "QTY DOUBLE PRECISION, PRICE DOUBLE PRECISION, COST DOUBLE PRECISION, D VARCHAR(10), "
                       "FLAG VARCHAR(1), NOTE VARCHAR(100))";
-const char* kInsert = "INSERT INTO B (ID, CODE, NAME, UNIT, QTY, PRICE, COST, D, FLAG, NOTE) VALUES (?,?,?,?,?,?,?,?,?,?)";
+const char* kInsert =
+    "INSERT INTO B (ID, CODE, NAME, UNIT, QTY, PRICE, COST, D, FLAG, NOTE) VALUES (?,?,?,?,?,?,?,?,?,?)";
 const char* kSelect = "SELECT ID, CODE, NAME, UNIT, QTY, PRICE, COST, D, FLAG, NOTE FROM B";
 
 double layerInsert(db::Connection& c, int first, int count)
@@ -122,8 +123,12 @@ struct Bare {
                     checksum += QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len).size();
                     break;
                 }
-                case SQL_LONG: checksum += *reinterpret_cast<const ISC_LONG*>(p); break;
-                case SQL_DOUBLE: checksum += qint64(*reinterpret_cast<const double*>(p)); break;
+                case SQL_LONG:
+                    checksum += *reinterpret_cast<const ISC_LONG*>(p);
+                    break;
+                case SQL_DOUBLE:
+                    checksum += qint64(*reinterpret_cast<const double*>(p));
+                    break;
                 }
             }
         }

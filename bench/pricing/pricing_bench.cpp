@@ -22,11 +22,28 @@ constexpr int kQuoteLines = 5000;
 constexpr int kPromoLines = 1000;
 constexpr int kCalls = 10000;
 
-QString prodId(int n) { return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0')); }
-QString barcode(int n) { return QStringLiteral("471%1").arg(n, 7, 10, QLatin1Char('0')); }
-QString packBarcode(int n) { return QStringLiteral("PK%1").arg(n, 5, 10, QLatin1Char('0')); }
-QString custId(int n) { return QStringLiteral("C%1").arg(n, 4, 10, QLatin1Char('0')); }
-QString date(int day) { return QStringLiteral("2024/%1/%2").arg(day / 28 % 12 + 1, 2, 10, QLatin1Char('0')).arg(day % 28 + 1, 2, 10, QLatin1Char('0')); }
+QString prodId(int n)
+{
+    return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+QString barcode(int n)
+{
+    return QStringLiteral("471%1").arg(n, 7, 10, QLatin1Char('0'));
+}
+QString packBarcode(int n)
+{
+    return QStringLiteral("PK%1").arg(n, 5, 10, QLatin1Char('0'));
+}
+QString custId(int n)
+{
+    return QStringLiteral("C%1").arg(n, 4, 10, QLatin1Char('0'));
+}
+QString date(int day)
+{
+    return QStringLiteral("2024/%1/%2")
+        .arg(day / 28 % 12 + 1, 2, 10, QLatin1Char('0'))
+        .arg(day % 28 + 1, 2, 10, QLatin1Char('0'));
+}
 
 // Indexes a database has after the About box tune-up; the look-ups' own indexes ship in the schema.
 const char* const kTuneUpIndexes[] = {
@@ -45,10 +62,15 @@ void fill(db::Connection& c)
 {
     QRandomGenerator rnd(12);
     c.startTransaction();
-    db::Query prod(c, QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_ID2, PROD_BARCODE, PROD_NAME, SALE_PRICE, PD_CLASSID, MS_YN)"
-                                     " VALUES (?, ?, ?, ?, ?, ?, 'N')"));
-    db::Query prod2(c, QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, NOW_QTY) VALUES (?, ?, ?, ?)"));
-    db::Query level(c, QStringLiteral("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE, MONEY_ID) VALUES (?, ?, ?, 'NTD')"));
+    db::Query prod(
+        c,
+        QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_ID2, PROD_BARCODE, PROD_NAME, SALE_PRICE, PD_CLASSID, MS_YN)"
+                       " VALUES (?, ?, ?, ?, ?, ?, 'N')"));
+    db::Query prod2(c,
+                    QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, NOW_QTY) VALUES (?, ?, ?, ?)"));
+    db::Query level(
+        c,
+        QStringLiteral("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE, MONEY_ID) VALUES (?, ?, ?, 'NTD')"));
     for (int n = 0; n < kProducts; ++n) {
         const double price = 10 + n % 900;
         prod.bindAll({prodId(n), QStringLiteral("X%1").arg(n), barcode(n), QStringLiteral("商品名稱 %1").arg(n), price,
@@ -61,14 +83,18 @@ void fill(db::Connection& c)
             level.exec();
         }
     }
-    db::Query pack(c, QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_INPRICE,"
-                                     " PACK_SALEPRICE) VALUES (?, ?, '箱', 12, 100, 150)"));
+    db::Query pack(
+        c, QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_INPRICE,"
+                          " PACK_SALEPRICE) VALUES (?, ?, '箱', 12, 100, 150)"));
     for (int n = 0; n < kPacks; ++n) {
         pack.bindAll({packBarcode(n), prodId(n * 10)});
         pack.exec();
     }
-    db::Query cust(c, QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, PRICE_NO, HISTPRICE_YN) VALUES (?, '客戶', ?, ?)"));
-    db::Query dis(c, QStringLiteral("INSERT INTO CUSTOMER_PDCLASS_DIS (CUST_CORP_ID, PD_CLASSID, PER_DIS) VALUES (?, ?, 90)"));
+    db::Query cust(
+        c,
+        QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, PRICE_NO, HISTPRICE_YN) VALUES (?, '客戶', ?, ?)"));
+    db::Query dis(
+        c, QStringLiteral("INSERT INTO CUSTOMER_PDCLASS_DIS (CUST_CORP_ID, PD_CLASSID, PER_DIS) VALUES (?, ?, 90)"));
     for (int n = 0; n < kCustomers; ++n) {
         cust.bindAll({custId(n), n % 3, n % 2 ? QStringLiteral("Y") : QStringLiteral("N")});
         cust.exec();
@@ -77,30 +103,35 @@ void fill(db::Connection& c)
             dis.exec();
         }
     }
-    db::Query sale(c, QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, PROD_ID, BILL_DATE,"
-                                     " B_PRICE, U_DIS) VALUES (?, ?, ?, ?, ?, ?, 100)"));
+    db::Query sale(
+        c, QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, PROD_ID, BILL_DATE,"
+                          " B_PRICE, U_DIS) VALUES (?, ?, ?, ?, ?, ?, 100)"));
     for (int n = 0; n < kSaleLines; ++n) {
         const int p = int(rnd.bounded(kProducts));
         sale.bindAll({QStringLiteral("S%1").arg(n, 8, 10, QLatin1Char('0')), custId(int(rnd.bounded(kCustomers))),
                       prodId(p), prodId(p), date(n / 600), 10.0 + p % 900});
         sale.exec();
     }
-    db::Query purchase(c, QStringLiteral("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, PROD_ID, BILL_DATE, V_PRICE, PACK_QTY)"
-                                         " VALUES (?, ?, ?, ?, 1)"));
+    db::Query purchase(
+        c, QStringLiteral("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, PROD_ID, BILL_DATE, V_PRICE, PACK_QTY)"
+                          " VALUES (?, ?, ?, ?, 1)"));
     for (int n = 0; n < kPurchaseLines; ++n) {
         const int p = int(rnd.bounded(kProducts));
-        purchase.bindAll({QStringLiteral("B%1").arg(n, 8, 10, QLatin1Char('0')), prodId(p), date(n / 150), 5.0 + p % 500});
+        purchase.bindAll(
+            {QStringLiteral("B%1").arg(n, 8, 10, QLatin1Char('0')), prodId(p), date(n / 150), 5.0 + p % 500});
         purchase.exec();
     }
-    db::Query quote(c, QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, INI_DATE, END_DATE,"
-                                      " B_PRICE, U_DIS) VALUES (?, ?, ?, '2024/01/01', '2024/12/31', 8, 95)"));
+    db::Query quote(
+        c, QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, INI_DATE, END_DATE,"
+                          " B_PRICE, U_DIS) VALUES (?, ?, ?, '2024/01/01', '2024/12/31', 8, 95)"));
     for (int n = 0; n < kQuoteLines; ++n) {
         quote.bindAll({QStringLiteral("Q%1").arg(n, 8, 10, QLatin1Char('0')), custId(int(rnd.bounded(kCustomers))),
                        prodId(int(rnd.bounded(kProducts)))});
         quote.exec();
     }
-    db::Query promo(c, QStringLiteral("INSERT INTO PSALE_DETAIL (MASTERBILLID, TEMPPRODID, INI_DATE, END_DATE, PSALE_PRICE, U_DIS)"
-                                      " VALUES (?, ?, '2024/03/01', '2024/09/30', 7, 100)"));
+    db::Query promo(
+        c, QStringLiteral("INSERT INTO PSALE_DETAIL (MASTERBILLID, TEMPPRODID, INI_DATE, END_DATE, PSALE_PRICE, U_DIS)"
+                          " VALUES (?, ?, '2024/03/01', '2024/09/30', 7, 100)"));
     for (int n = 0; n < kPromoLines; ++n) {
         promo.bindAll({QStringLiteral("PS%1").arg(n, 6, 10, QLatin1Char('0')), prodId(int(rnd.bounded(kProducts)))});
         promo.exec();
@@ -171,7 +202,8 @@ int main(int argc, char** argv)
         c.exec(QString::fromLatin1(sql));
     // The schema's indexes were made on empty tables; the optimizer needs their real selectivity.
     QStringList indexes;
-    db::Query list(c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    db::Query list(
+        c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
     list.open();
     while (list.next())
         indexes << list.asString(0);
@@ -179,7 +211,8 @@ int main(int argc, char** argv)
         c.exec(QStringLiteral("SET STATISTICS INDEX ") + index);
     std::printf("catalogue: %d products, %d sale lines, %d purchase lines, %d packs, %d customers (set-up %.1f s)\n",
                 kProducts, kSaleLines, kPurchaseLines, kPacks, kCustomers, setup.elapsed() / 1000.0);
-    std::printf("indexes: the schema's and the tune-up's on PRODUCT, PROD_PACK, CUSTOMER, PURCHASE_DETAIL, CUSTSALE_DETAIL\n");
+    std::printf(
+        "indexes: the schema's and the tune-up's on PRODUCT, PROD_PACK, CUSTOMER, PURCHASE_DETAIL, CUSTSALE_DETAIL\n");
 
     pricing::PriceLookup lookup(c);
     db::Query bare(c, QStringLiteral("SELECT PROD_ID, PROD_NAME, SALE_PRICE FROM PRODUCT WHERE PROD_ID = ?"));

@@ -39,7 +39,8 @@ db::Params connectionParams(const QString& programDir)
     p.setValue(QStringLiteral("drivername"), QStringLiteral("FIREBIRD"));
     p.setValue(QStringLiteral("blobsize"), QStringLiteral("-1"));
     p.setValue(QStringLiteral("commitretain"), QStringLiteral("False"));
-    p.setValue(QStringLiteral("Database"), QStringLiteral("localhost:") + programDir + QStringLiteral("/data/Dunmorel.fdb"));
+    p.setValue(QStringLiteral("Database"),
+               QStringLiteral("localhost:") + programDir + QStringLiteral("/data/Dunmorel.fdb"));
     p.setValue(QStringLiteral("localecode"), QStringLiteral("0000"));
     if (!password.isEmpty())
         p.setValue(QStringLiteral("password"), password);
@@ -87,8 +88,9 @@ bool embeddedEngineInstalled()
     QStringList roots;
     if (const QString env = qEnvironmentVariable("FIREBIRD"); !env.isEmpty())
         roots << env;
-    roots << QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0") << QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0")
-          << QStringLiteral("/usr/lib/firebird/3.0") << QStringLiteral("/opt/firebird");
+    roots << QStringLiteral("/usr/lib/x86_64-linux-gnu/firebird/3.0")
+          << QStringLiteral("/usr/lib/aarch64-linux-gnu/firebird/3.0") << QStringLiteral("/usr/lib/firebird/3.0")
+          << QStringLiteral("/opt/firebird");
     for (const QString& root : roots)
         if (QFileInfo::exists(root + QStringLiteral("/plugins/libEngine12.so")))
             return true;

@@ -29,7 +29,8 @@ void createDatabase(db::Connection& connection, const QString& adminPassword)
         try {
             db::runScript(connection, QString::fromUtf8(f.readAll()));
         } catch (const db::Error& e) {
-            throw db::Error(QFileInfo(name).fileName() + QStringLiteral(": ") + e.message(), e.sqlCode(), e.gdsCode(), e.sql());
+            throw db::Error(QFileInfo(name).fileName() + QStringLiteral(": ") + e.message(), e.sqlCode(), e.gdsCode(),
+                            e.sql());
         }
     }
     if (connection.tableExists(QStringLiteral("EMPLOYEE")) && !adminPassword.isEmpty())

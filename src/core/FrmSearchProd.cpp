@@ -45,16 +45,10 @@ QToolButton* button(QWidget* parent, const char* name, const QString& caption, c
 // --- the shared picker --------------------------------------------------------------------------
 
 ProductPicker::ProductPicker(QWidget* parent, const QString& iniName)
-    : ui::Form(parent, ui::FormKind::Modal)
-    , CDS_PRODUCT(new data::ClientDataSet(this))
-    , DS_PRODUCT(new data::DataSource(this))
-    , CDS_GET(new data::ClientDataSet(this))
-    , DS_GET(new data::DataSource(this))
-    , DBGrid1(new widgets::DataGrid(this))
-    , DBGrid2(new widgets::DataGrid(this))
-    , SearchEdit1(new widgets::SearchEdit(this))
-    , LabelCount(new QLabel(this))
-    , m_iniName(iniName)
+    : ui::Form(parent, ui::FormKind::Modal), CDS_PRODUCT(new data::ClientDataSet(this)),
+      DS_PRODUCT(new data::DataSource(this)), CDS_GET(new data::ClientDataSet(this)),
+      DS_GET(new data::DataSource(this)), DBGrid1(new widgets::DataGrid(this)), DBGrid2(new widgets::DataGrid(this)),
+      SearchEdit1(new widgets::SearchEdit(this)), LabelCount(new QLabel(this)), m_iniName(iniName)
 {
     DS = DS_PRODUCT;
     CDS_PRODUCT->setObjectName(QStringLiteral("CDS_PRODUCT"));
@@ -79,8 +73,7 @@ ProductPicker::ProductPicker(QWidget* parent, const QString& iniName)
     setKeyAction(Qt::Key_Escape, [this] { cancel(); });
 
     m_costCtrl = os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
-                     .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0)
-                 != 0;
+                     .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0) != 0;
 }
 
 void ProductPicker::buildBody(QWidget* top, QWidget* left)
@@ -123,10 +116,14 @@ void ProductPicker::buildBody(QWidget* top, QWidget* left)
     auto* records = new widgets::RecordToolbar(this);
     records->setObjectName(QStringLiteral("Panel_Records"));
     records->setDataSource(DS);
-    records->addButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"), QStringLiteral("首筆"));
-    records->addButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"), QStringLiteral("前筆"));
-    records->addButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"), QStringLiteral("次筆"));
-    records->addButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"), QStringLiteral("末筆"));
+    records->addButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
+                       QStringLiteral("首筆"));
+    records->addButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
+                       QStringLiteral("前筆"));
+    records->addButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
+                       QStringLiteral("次筆"));
+    records->addButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
+                       QStringLiteral("末筆"));
 
     auto* shown = new QVBoxLayout;
     shown->addWidget(DBGrid1, 1);
@@ -362,14 +359,14 @@ struct Column {
 
 // The catalogue's columns in grid order with their titles.
 const Column kProductColumns[] = {
-    {"PROD_ID", "商品編號", 90},     {"PROD_BARCODE", "商品條碼", 100}, {"PROD_NAME", "商品名稱", 180},
-    {"PROD_SNAME", "商品簡稱", 90},  {"PROD_SCALE", "規格", 90},        {"PROD_ID2", "第二代碼", 90},
-    {"PROD_ENAME", "第二名稱", 120}, {"PD_ITEMID", "分類代號", 70},     {"PD_ITEMNAME", "分類名稱", 90},
-    {"PD_CLASSID", "屬性代號", 70},  {"PD_CLASSNAME", "屬性名稱", 90},  {"SUPP_CORP_ID", "廠商編號", 80},
-    {"SUPP_CORP_NAME", "廠商名稱", 120}, {"UNIT_ID", "基本單位", 64},  {"BRAND_ID", "廠牌代號", 70},
-    {"BRAND_NAME", "廠牌名稱", 90},  {"TAX_KIND", "應免稅別", 64},      {"STK_QTY_YN", "庫存計算", 64},
-    {"STOP_IN_YN", "停止進貨", 64},  {"STOP_SALE_YN", "停止銷貨", 64},  {"DEL_FLAG_YN", "作廢", 40},
-    {"SALE_PRICE", "市價", 80},      {"SELECT_YN", "選", 30},
+    {"PROD_ID", "商品編號", 90},         {"PROD_BARCODE", "商品條碼", 100}, {"PROD_NAME", "商品名稱", 180},
+    {"PROD_SNAME", "商品簡稱", 90},      {"PROD_SCALE", "規格", 90},        {"PROD_ID2", "第二代碼", 90},
+    {"PROD_ENAME", "第二名稱", 120},     {"PD_ITEMID", "分類代號", 70},     {"PD_ITEMNAME", "分類名稱", 90},
+    {"PD_CLASSID", "屬性代號", 70},      {"PD_CLASSNAME", "屬性名稱", 90},  {"SUPP_CORP_ID", "廠商編號", 80},
+    {"SUPP_CORP_NAME", "廠商名稱", 120}, {"UNIT_ID", "基本單位", 64},       {"BRAND_ID", "廠牌代號", 70},
+    {"BRAND_NAME", "廠牌名稱", 90},      {"TAX_KIND", "應免稅別", 64},      {"STK_QTY_YN", "庫存計算", 64},
+    {"STOP_IN_YN", "停止進貨", 64},      {"STOP_SALE_YN", "停止銷貨", 64},  {"DEL_FLAG_YN", "作廢", 40},
+    {"SALE_PRICE", "市價", 80},          {"SELECT_YN", "選", 30},
 };
 
 /// The group kinds: caption, group-list statement, and the product column a group narrows.
@@ -381,7 +378,8 @@ struct CatalogKind {
 
 const CatalogKind kCatalogKinds[] = {
     {"全部",
-     "select BRAND_ID as CATALOG_ID, BRAND_NAME AS CATALOG_NAME from PROD_BRAND \n WHERE BRAND_ID = '-1' \n order by BRAND_ID",
+     "select BRAND_ID as CATALOG_ID, BRAND_NAME AS CATALOG_NAME from PROD_BRAND \n WHERE BRAND_ID = '-1' \n order by "
+     "BRAND_ID",
      nullptr},
     {"商品分類", "select PD_ITEMID as CATALOG_ID, PD_ITEMNAME AS CATALOG_NAME from PROD_ITEM \n order by PD_ITEMID",
      "PD_ITEMID"},
@@ -405,18 +403,12 @@ QPointer<TFormSearchProd>& globalInstance()
 } // namespace
 
 TFormSearchProd::TFormSearchProd(QWidget* parent)
-    : ProductPicker(parent, QStringLiteral("FormSearchProd.ini"))
-    , CDS_Query(new data::ClientDataSet(this))
-    , CDS_Catalog(new data::ClientDataSet(this))
-    , DS_Catalog(new data::DataSource(this))
-    , SQLDataSet1(new data::Provider(nullptr, this))
-    , SQL_PRODUCT(new data::Provider(nullptr, this))
-    , DBGrid3(new widgets::DataGrid(this))
-    , ComboBox1(new QComboBox(this))
-    , ComboBoxCatalog(new QComboBox(this))
-    , RadioGroup1(new widgets::DBRadioGroup(QString(), this))
-    , Edit1(new QLineEdit(this))
-    , SQL_Catalog(new data::Provider(nullptr, this))
+    : ProductPicker(parent, QStringLiteral("FormSearchProd.ini")), CDS_Query(new data::ClientDataSet(this)),
+      CDS_Catalog(new data::ClientDataSet(this)), DS_Catalog(new data::DataSource(this)),
+      SQLDataSet1(new data::Provider(nullptr, this)), SQL_PRODUCT(new data::Provider(nullptr, this)),
+      DBGrid3(new widgets::DataGrid(this)), ComboBox1(new QComboBox(this)), ComboBoxCatalog(new QComboBox(this)),
+      RadioGroup1(new widgets::DBRadioGroup(QString(), this)), Edit1(new QLineEdit(this)),
+      SQL_Catalog(new data::Provider(nullptr, this))
 {
     setObjectName(QStringLiteral("FormSearchProd"));
     setCaption(QStringLiteral("資料查詢擷取(覆選)"));
@@ -604,13 +596,19 @@ void TFormSearchProd::search()
     const QString keyword = Edit1->text();
     QString pattern;
     switch (RadioGroup1->itemIndex()) {
-    case 0: pattern = keyword; break;
-    case 1: pattern = keyword + '%'; break;
-    default: pattern = '%' + keyword + '%'; break;
+    case 0:
+        pattern = keyword;
+        break;
+    case 1:
+        pattern = keyword + '%';
+        break;
+    default:
+        pattern = '%' + keyword + '%';
+        break;
     }
     // The column comes from the grid's own list; the keyword and the group are bound values.
-    QStringList lines{QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn)
-                          + QStringLiteral(" FROM ") + table + ' ',
+    QStringList lines{QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn) +
+                          QStringLiteral(" FROM ") + table + ' ',
                       QStringLiteral("WHERE ") + column + QStringLiteral(" LIKE :K")};
     const auto [groupColumn, groupValue] = groupCondition();
     if (!groupColumn.isEmpty())
@@ -647,8 +645,8 @@ void TFormSearchProd::resetSearch()
     const QString table = checkedTable();
     CDS_Query->close();
     CDS_Query->clearParams();
-    CDS_Query->setCommandText(QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn)
-                              + QStringLiteral(" FROM ") + '\n' + table + '\n' + sLScripts2);
+    CDS_Query->setCommandText(QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn) +
+                              QStringLiteral(" FROM ") + '\n' + table + '\n' + sLScripts2);
     CDS_Query->open();
     showList(CDS_Query);
     fillChooser();
@@ -670,8 +668,10 @@ void TFormSearchProd::onKeyDown(ui::Key& key)
 
 bool TFormSearchProd::eventFilter(QObject* watched, QEvent* event)
 {
-    const auto reason = event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
-    if (isVisible() && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)) {
+    const auto reason =
+        event->type() == QEvent::FocusOut ? static_cast<QFocusEvent*>(event)->reason() : Qt::OtherFocusReason;
+    if (isVisible() &&
+        (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)) {
         QWidget* next = QApplication::focusWidget();
         const bool leftGroup = !next || !RadioGroup1->isAncestorOf(next);
         if (leftGroup && !Edit1->text().isEmpty() && ComboBox1->currentIndex() >= 0)

@@ -33,7 +33,7 @@ namespace core {
 /// right, picking, removing, cost masking and the modal protocol (SHOW, getData, getvalue).
 class ProductPicker : public ui::Form {
     Q_OBJECT
-public:
+  public:
     /// The list the grid shows; the dialog's own DS_PRODUCT unless the caller points it elsewhere.
     data::DataSource* DS = nullptr;
 
@@ -66,7 +66,7 @@ public:
     widgets::SearchEdit* SearchEdit1;
     QLabel* LabelCount;
 
-protected:
+  protected:
     ProductPicker(QWidget* parent, const QString& iniName);
 
     /// The shown list, the pick list and the buttons below them, laid out under `top`.
@@ -87,7 +87,7 @@ protected:
 
     bool m_costCtrl = false;
 
-private:
+  private:
     void runOpening();
     void markShown(const QString& prodId, const QString& mark);
     void updateCount();
@@ -102,7 +102,7 @@ private:
 /// attribute class, brand or supplier; a search row narrows it by one column and a keyword.
 class TFormSearchProd : public ProductPicker {
     Q_OBJECT
-public:
+  public:
     explicit TFormSearchProd(QWidget* parent = nullptr);
     ~TFormSearchProd() override;
 
@@ -134,13 +134,13 @@ public:
     widgets::DBRadioGroup* RadioGroup1;
     QLineEdit* Edit1;
 
-protected:
+  protected:
     void opening() override;
     void onKeyDown(ui::Key& key) override;
     void saveMemory() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void loadCatalog();
     void reloadProducts();
     /// The group condition of the current kind and group: column and value, or empty.

@@ -22,13 +22,16 @@ struct Column {
 };
 
 const Column kHistoryColumns[] = {
-    {"SELECT_YN", "選", 30},      {"TEMPPRODID", "品號條碼", 100}, {"PROD_ID", "商品編號", 90},
-    {"PROD_NAME", "商品名稱", 160}, {"UNIT_ID", "基本單位", 64},   {"V_QTY", "數量", 64},
-    {"B_PRICE", "單價", 70},      {"U_DIS", "折扣", 50},         {"MONEY_ID", "幣別", 50},
-    {"MONEY_RATE", "匯率", 50},   {"REAL_PRICE", "實際金額", 80}, {"V_NAME", "商品名稱", 160},
-    {"FLAG", "單別", 50},         {"MASTERBILLID", "單號", 120},  {"BILL_DATE", "日期", 80},
-    {"V_UNIT", "單位", 50},       {"V_PRICE", "金額", 70},       {"AMT", "小計", 80},
-    {"REMARK", "備註", 120},      {"PROD_BARCODE", "商品條碼", 100},
+    {"SELECT_YN", "選", 30},        {"TEMPPRODID", "品號條碼", 100},
+    {"PROD_ID", "商品編號", 90},    {"PROD_NAME", "商品名稱", 160},
+    {"UNIT_ID", "基本單位", 64},    {"V_QTY", "數量", 64},
+    {"B_PRICE", "單價", 70},        {"U_DIS", "折扣", 50},
+    {"MONEY_ID", "幣別", 50},       {"MONEY_RATE", "匯率", 50},
+    {"REAL_PRICE", "實際金額", 80}, {"V_NAME", "商品名稱", 160},
+    {"FLAG", "單別", 50},           {"MASTERBILLID", "單號", 120},
+    {"BILL_DATE", "日期", 80},      {"V_UNIT", "單位", 50},
+    {"V_PRICE", "金額", 70},        {"AMT", "小計", 80},
+    {"REMARK", "備註", 120},        {"PROD_BARCODE", "商品條碼", 100},
 };
 
 // Purchases by supplier, sales by customer: detail table and party column.
@@ -52,11 +55,13 @@ QString historySql(const HistoryKind& k)
         QStringLiteral("       A.V_UNIT,A.V_PRICE,A.AMT,A.REMARK,"
                        "(SELECT FIRST 1 P.DEL_FLAG_YN FROM PRODUCT P WHERE P.PROD_ID = A.PROD_ID) AS DEL_FLAG_YN, "),
         QStringLiteral("       (SELECT FIRST 1 P.PROD_ID2 FROM PRODUCT P WHERE P.PROD_ID = A.PROD_ID) AS PROD_ID2, "),
-        QStringLiteral("       (SELECT FIRST 1 P.PROD_BARCODE FROM PRODUCT P WHERE P.PROD_ID = A.PROD_ID) AS PROD_BARCODE,"
-                       "'N' AS SELECT_YN "),
+        QStringLiteral(
+            "       (SELECT FIRST 1 P.PROD_BARCODE FROM PRODUCT P WHERE P.PROD_ID = A.PROD_ID) AS PROD_BARCODE,"
+            "'N' AS SELECT_YN "),
         QStringLiteral(" FROM ") + table + QStringLiteral(" A "),
-        QStringLiteral(" WHERE A.MASTERBILLID = (SELECT MAX(B.MASTERBILLID) FROM ") + table + QStringLiteral(" B WHERE B.")
-            + party + QStringLiteral(" = A.") + party + QStringLiteral(" AND B.PROD_ID = A.PROD_ID)"),
+        QStringLiteral(" WHERE A.MASTERBILLID = (SELECT MAX(B.MASTERBILLID) FROM ") + table +
+            QStringLiteral(" B WHERE B.") + party + QStringLiteral(" = A.") + party +
+            QStringLiteral(" AND B.PROD_ID = A.PROD_ID)"),
         QStringLiteral(" AND A.") + party + QStringLiteral(" = :PARTY"),
         QStringLiteral(" ORDER BY 1 "),
     }
@@ -72,10 +77,8 @@ QPointer<TFormSearchStoryProd>& globalInstance()
 } // namespace
 
 TFormSearchStoryProd::TFormSearchStoryProd(QWidget* parent)
-    : ProductPicker(parent, QStringLiteral("FormSearchStoryProd.ini"))
-    , SQL_Porduct(new data::Provider(nullptr, this))
-    , RadioGroup1(new widgets::DBRadioGroup(QString(), this))
-    , Edit1(new QLineEdit(this))
+    : ProductPicker(parent, QStringLiteral("FormSearchStoryProd.ini")), SQL_Porduct(new data::Provider(nullptr, this)),
+      RadioGroup1(new widgets::DBRadioGroup(QString(), this)), Edit1(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("FormSearchStoryProd"));
     setCaption(QStringLiteral("歷史資料查詢擷取(覆選)"));

@@ -10,7 +10,7 @@ namespace core {
 /// document, the lines of the latest purchase or sale of every product traded with that party.
 class TFormSearchStoryProd : public ProductPicker {
     Q_OBJECT
-public:
+  public:
     explicit TFormSearchStoryProd(QWidget* parent = nullptr);
     ~TFormSearchStoryProd() override;
 
@@ -32,7 +32,7 @@ public:
     widgets::DBRadioGroup* RadioGroup1;
     QLineEdit* Edit1;
 
-protected:
+  protected:
     void opening() override;
     void onKeyDown(ui::Key& key) override;
     void saveMemory() override;

@@ -17,7 +17,7 @@ namespace core {
 /// global one that lives until the end.
 class TMorvaneDataMod : public QObject {
     Q_OBJECT
-public:
+  public:
     /// `programDir` is where dbconfig.txt, lang/ and the marker files are looked for; empty means
     /// the folder of the running program.
     explicit TMorvaneDataMod(QObject* owner = nullptr, const QString& programDir = {});
@@ -103,7 +103,7 @@ public:
     };
     const ConnectReport& lastConnect() const { return m_lastConnect; }
 
-private:
+  private:
     void runSchemaUpgrade();
     void loadLanguageTables();
     data::ClientDataSet* makePickList(const char* name, const QString& sql, const QString& labels);

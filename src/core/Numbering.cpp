@@ -26,8 +26,8 @@ bool isRace(const db::Error& e)
             return true;
     // Errors raised inside the block may arrive behind a wrapper code; the text still names them.
     const QString m = e.message().toLower();
-    return m.contains(QLatin1String("update conflicts with concurrent update"))
-        || m.contains(QLatin1String("violation of primary or unique key"));
+    return m.contains(QLatin1String("update conflicts with concurrent update")) ||
+           m.contains(QLatin1String("violation of primary or unique key"));
 }
 
 QString checkedTable(const QString& table)
@@ -48,21 +48,23 @@ int drawCounter(db::Connection& connection, const QString& counterTable, const Q
     // row for the rest of that tiny transaction; the autonomous transaction commits it at once,
     // outside whatever document save the caller may have open. A missing day row is inserted,
     // and a concurrent insert of the same day surfaces as a key conflict, retried below.
-    const QString sql = QStringLiteral(
-        "EXECUTE BLOCK (V_DAY VARCHAR(10) = ?) RETURNS (V_N INTEGER) AS\n"
-        "BEGIN\n"
-        "  IN AUTONOMOUS TRANSACTION DO\n"
-        "  BEGIN\n"
-        "    V_N = NULL;\n"
-        "    UPDATE %1 SET LAST_ID = COALESCE(LAST_ID, 1) + 1 WHERE BILL_DATE = :V_DAY RETURNING LAST_ID - 1 INTO :V_N;\n"
-        "    IF (V_N IS NULL) THEN\n"
-        "    BEGIN\n"
-        "      INSERT INTO %1 (BILL_DATE, LAST_ID, CHG_DATE) VALUES (:V_DAY, 2, :V_DAY);\n"
-        "      V_N = 1;\n"
-        "    END\n"
-        "  END\n"
-        "  SUSPEND;\n"
-        "END").arg(table);
+    const QString sql =
+        QStringLiteral("EXECUTE BLOCK (V_DAY VARCHAR(10) = ?) RETURNS (V_N INTEGER) AS\n"
+                       "BEGIN\n"
+                       "  IN AUTONOMOUS TRANSACTION DO\n"
+                       "  BEGIN\n"
+                       "    V_N = NULL;\n"
+                       "    UPDATE %1 SET LAST_ID = COALESCE(LAST_ID, 1) + 1 WHERE BILL_DATE = :V_DAY RETURNING "
+                       "LAST_ID - 1 INTO :V_N;\n"
+                       "    IF (V_N IS NULL) THEN\n"
+                       "    BEGIN\n"
+                       "      INSERT INTO %1 (BILL_DATE, LAST_ID, CHG_DATE) VALUES (:V_DAY, 2, :V_DAY);\n"
+                       "      V_N = 1;\n"
+                       "    END\n"
+                       "  END\n"
+                       "  SUSPEND;\n"
+                       "END")
+            .arg(table);
     db::Query q(connection, sql);
     q.bind(0, billDate);
     // Under heavy contention a read-committed update may meet a newer committed version and fail

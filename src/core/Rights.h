@@ -19,8 +19,8 @@ bool PowerFlagToBool(int flag, const RightsWarning& warn);
 /// Whether a role holds a right (S_BROWSE, S_INSERT, S_EDIT, S_DELETE, S_PRINT, S_EXPORT, S_AGREE)
 /// on a menu item. An item number that is empty or not all digits (a caption without "<") and
 /// a role without a row for the item give no right.
-bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo,
-                      const QString& right, const RightsWarning& warn = {});
+bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo, const QString& right,
+                      const RightsWarning& warn = {});
 
 /// The same for a report item (S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT).
 bool GetOrgPowerReportState(db::Connection& connection, const QString& role, const QString& itemNo,

@@ -13,7 +13,8 @@ const QStringList kAudit{QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USE
 
 CodeReference document(const char* table)
 {
-    return {QString::fromLatin1(table), QStringLiteral("PROJ_ID"), QStringLiteral("FLAG"), QStringLiteral("MASTERBILLID")};
+    return {QString::fromLatin1(table), QStringLiteral("PROJ_ID"), QStringLiteral("FLAG"),
+            QStringLiteral("MASTERBILLID")};
 }
 
 CodeReference product(const char* table, const char* column)
@@ -43,11 +44,11 @@ QString CodeTable::selectPart() const
 
 const CodeTable& projectTable()
 {
-    static const CodeTable t = make(
-        "PROJ_ITEM", "PROJ_ID", "PROJ_NAME",
-        {"PROJ_ID", "PROJ_NAME", "REMARK", "CUST_CORP_ID", "INI_DATE", "END_DATE", "PROJ_AMT"},
-        {document("CUSTORDER_MASTER"), document("CUSTSALE_MASTER"), document("CUSTSALEBK_MASTER")},
-        {document("CUSTSALE_MASTER")});
+    static const CodeTable t =
+        make("PROJ_ITEM", "PROJ_ID", "PROJ_NAME",
+             {"PROJ_ID", "PROJ_NAME", "REMARK", "CUST_CORP_ID", "INI_DATE", "END_DATE", "PROJ_AMT"},
+             {document("CUSTORDER_MASTER"), document("CUSTSALE_MASTER"), document("CUSTSALEBK_MASTER")},
+             {document("CUSTSALE_MASTER")});
     return t;
 }
 
@@ -67,16 +68,16 @@ const CodeTable& prodBrandTable()
 
 const CodeTable& conItemTable()
 {
-    static const CodeTable t = make("PROD_CONITEM", "CON_ITEMID", "CON_ITEMNAME",
-                                    {"CON_ITEMID", "CON_ITEMNAME", "WEBSHOW_YN"}, {product("PROD_CON", "CON_ITEMID")},
-                                    {product("PROD_CON", "CON_ITEMID")});
+    static const CodeTable t =
+        make("PROD_CONITEM", "CON_ITEMID", "CON_ITEMNAME", {"CON_ITEMID", "CON_ITEMNAME", "WEBSHOW_YN"},
+             {product("PROD_CON", "CON_ITEMID")}, {product("PROD_CON", "CON_ITEMID")});
     return t;
 }
 
 std::optional<QString> codeTakenBy(db::Connection& connection, const CodeTable& table, const QString& code)
 {
-    db::Query q(connection, QStringLiteral("SELECT FIRST 1 ") + table.nameColumn + QStringLiteral(" FROM ") + table.table
-                                + QStringLiteral(" WHERE ") + table.keyColumn + QStringLiteral(" = ?"));
+    db::Query q(connection, QStringLiteral("SELECT FIRST 1 ") + table.nameColumn + QStringLiteral(" FROM ") +
+                                table.table + QStringLiteral(" WHERE ") + table.keyColumn + QStringLiteral(" = ?"));
     q.bind(0, code);
     q.open();
     if (!q.next())
@@ -96,8 +97,8 @@ std::optional<CodeUse> findUse(db::Connection& connection, const std::vector<Cod
 {
     for (const CodeReference& r : references) {
         const QString flag = r.flagColumn.isEmpty() ? QStringLiteral("''") : r.flagColumn;
-        db::Query q(connection, QStringLiteral("SELECT FIRST 1 ") + flag + ',' + r.idColumn + QStringLiteral(" FROM ")
-                                    + r.table + QStringLiteral(" WHERE ") + r.column + QStringLiteral(" = ?"));
+        db::Query q(connection, QStringLiteral("SELECT FIRST 1 ") + flag + ',' + r.idColumn + QStringLiteral(" FROM ") +
+                                    r.table + QStringLiteral(" WHERE ") + r.column + QStringLiteral(" = ?"));
         q.bind(0, code);
         q.open();
         if (q.next()) {
@@ -119,8 +120,8 @@ QString deleteRefusal(const QString& code, const CodeUse& use)
 
 void deleteCode(db::Connection& connection, const CodeTable& table, const QString& code)
 {
-    connection.exec(QStringLiteral("DELETE FROM ") + table.table + QStringLiteral(" WHERE ") + table.keyColumn
-                        + QStringLiteral(" = ?"),
+    connection.exec(QStringLiteral("DELETE FROM ") + table.table + QStringLiteral(" WHERE ") + table.keyColumn +
+                        QStringLiteral(" = ?"),
                     {code});
 }
 

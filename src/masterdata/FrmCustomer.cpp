@@ -148,7 +148,8 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     };
     CDS_CustPdclassDis->afterOpen = [this](data::ClientDataSet& s) {
         s.fieldByName(QStringLiteral("PD_CLASSID"))->onValidate = [this](data::Field& f) {
-            db::Query q(connection(), QStringLiteral("SELECT PD_CLASSID, PD_CLASSNAME FROM PROD_CLASS WHERE PD_CLASSID = ?"));
+            db::Query q(connection(),
+                        QStringLiteral("SELECT PD_CLASSID, PD_CLASSNAME FROM PROD_CLASS WHERE PD_CLASSID = ?"));
             q.bind(0, f.asString());
             q.open();
             if (!q.next()) {
@@ -192,18 +193,21 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
                                  .withButton(),
                              {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
                              {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});
-        SpeedButton17 = button(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"), QStringLiteral("刪除待辦事項"));
+        SpeedButton17 =
+            button(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"), QStringLiteral("刪除待辦事項"));
         l->addWidget(SpeedButton17, 0, Qt::AlignLeft);
         l->addWidget(DBGrid3);
         enterMovesToNextCell(DBGrid3);
-        connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
+        connect(DBGrid3, &widgets::DataGrid::editButtonClick, this,
+                ui::guard([this](int) { DBGrid3EditButtonClick(); }));
         connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
     }
     // --- points ---
     {
         auto* l = new QVBoxLayout(TabPoint);
         auto* bar = new QHBoxLayout;
-        SpeedButton16 = button(TabPoint, QStringLiteral("SpeedButton16"), QStringLiteral("查詢"), QStringLiteral("查詢記錄"));
+        SpeedButton16 =
+            button(TabPoint, QStringLiteral("SpeedButton16"), QStringLiteral("查詢"), QStringLiteral("查詢記錄"));
         bar->addWidget(SpeedButton16);
         bar->addWidget(new QLabel(QStringLiteral("客戶累計積點"), TabPoint));
         Ed_Point = new QLineEdit(QStringLiteral("0"), TabPoint);
@@ -285,13 +289,15 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         DBGrid7 = new widgets::DataGrid(TabPdClass);
         DBGrid7->setObjectName(QStringLiteral("DBGrid7"));
         DBGrid7->setDataSource(DS_CustPdclassDis);
-        DBGrid7->setColumns({widgets::GridColumn(QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號"), 100).withButton(),
-                             widgets::GridColumn(QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱"), 150).asReadOnly(),
-                             {QStringLiteral("PER_DIS"), QStringLiteral("指定折扣%"), 100},
-                             {QStringLiteral("REMARK"), QStringLiteral("備註"), 250}});
+        DBGrid7->setColumns(
+            {widgets::GridColumn(QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號"), 100).withButton(),
+             widgets::GridColumn(QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱"), 150).asReadOnly(),
+             {QStringLiteral("PER_DIS"), QStringLiteral("指定折扣%"), 100},
+             {QStringLiteral("REMARK"), QStringLiteral("備註"), 250}});
         l->addWidget(DBGrid7);
         enterMovesToNextCell(DBGrid7);
-        connect(DBGrid7, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid7EditButtonClick(); }));
+        connect(DBGrid7, &widgets::DataGrid::editButtonClick, this,
+                ui::guard([this](int) { DBGrid7EditButtonClick(); }));
         connect(SBtnImpPdClass, &QToolButton::clicked, this, ui::guard([this] { SBtnImpPdClassClick(); }));
         connect(SBTNCustPdclassDis, &QToolButton::clicked, this, ui::guard([this] { SBTNCustPdclassDisClick(); }));
     }
@@ -349,15 +355,17 @@ void TFormCustomer::loadCompanions()
         data::ClientDataSet* sets[] = {CDS_MaterialPrice, CDS_ProtectorPrice, CDS_WorkProcessPrice};
         for (int i = 0; i < 3; ++i) {
             const SpecialPriceList& l = specialPriceList(i);
-            load(sets[i], QStringLiteral("SELECT a.%1, a.%2, (SELECT FIRST 1 PSALE_PRICE FROM %3 WHERE CUST_CORP_ID = :CODE "
-                                         "AND %1 = a.%1) AS PSALE_PRICE FROM %4 a ORDER BY a.%1")
-                              .arg(l.idColumn, l.nameColumn, l.priceTable, l.itemTable));
+            load(sets[i],
+                 QStringLiteral("SELECT a.%1, a.%2, (SELECT FIRST 1 PSALE_PRICE FROM %3 WHERE CUST_CORP_ID = :CODE "
+                                "AND %1 = a.%1) AS PSALE_PRICE FROM %4 a ORDER BY a.%1")
+                     .arg(l.idColumn, l.nameColumn, l.priceTable, l.itemTable));
         }
     }
     for (QLineEdit* e : {Ed_UEpaper, Ed_UEMail, Ed_UPassWord, Ed_ActiveYN})
         e->clear();
     if (webAccountShown()) {
-        db::Query q(connection(), QStringLiteral("SELECT EPAPER_YN, EMAIL, ACTIVE_YN FROM CUSTOMER2 WHERE CORP_ID = ?"));
+        db::Query q(connection(),
+                    QStringLiteral("SELECT EPAPER_YN, EMAIL, ACTIVE_YN FROM CUSTOMER2 WHERE CORP_ID = ?"));
         q.bind(0, code);
         q.open();
         if (q.next()) {
@@ -397,7 +405,8 @@ void TFormCustomer::collectCompanions(PartyCompanions& rows)
         };
         rows.classDiscounts.append({s.fieldByName(QStringLiteral("PD_CLASSID"))->asString(),
                                     s.fieldByName(QStringLiteral("PD_CLASSNAME"))->asString(),
-                                    s.fieldByName(QStringLiteral("REMARK"))->asString(), v("PER_DIS"), v("PER_PROFIT")});
+                                    s.fieldByName(QStringLiteral("REMARK"))->asString(), v("PER_DIS"),
+                                    v("PER_PROFIT")});
     }
 }
 
@@ -424,9 +433,10 @@ void TFormCustomer::SpeedButton17Click()
 void TFormCustomer::SpeedButton16Click()
 {
     const QString code = CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->asString();
-    fillGrid(connection(), *AdvStringGrid2,
-             QStringLiteral("SELECT a.MASTERBILLID, a.I_POINT, a.U_POINT FROM CUSTSALE_POINT a WHERE a.CUST_CORP_ID = ?"),
-             {code}, {QStringLiteral("單號"), QStringLiteral("消費點數"), QStringLiteral("耗用點數")});
+    fillGrid(
+        connection(), *AdvStringGrid2,
+        QStringLiteral("SELECT a.MASTERBILLID, a.I_POINT, a.U_POINT FROM CUSTSALE_POINT a WHERE a.CUST_CORP_ID = ?"),
+        {code}, {QStringLiteral("單號"), QStringLiteral("消費點數"), QStringLiteral("耗用點數")});
     const int widths[] = {150, 100, 100};
     for (int c = 0; c < 3; ++c)
         AdvStringGrid2->setColWidth(c, widths[c]);
@@ -541,21 +551,25 @@ void TFormCustomer::SpeedButton14Click()
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         return;
     core::TFormSearchData* search = nullptr;
-    if (!pickFrom(*CDS_Customer, QStringLiteral("CUSTOMER"), QStringLiteral("SELECT CORP_ID, CORP_NAME FROM CUSTOMER ORDER BY CORP_ID"),
+    if (!pickFrom(*CDS_Customer, QStringLiteral("CUSTOMER"),
+                  QStringLiteral("SELECT CORP_ID, CORP_NAME FROM CUSTOMER ORDER BY CORP_ID"),
                   QStringLiteral(" ORDER BY CORP_ID "), &search))
         return;
-    CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"))->setAsString(search->GetValue(QStringLiteral("CORP_ID")).toString());
+    CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"))
+        ->setAsString(search->GetValue(QStringLiteral("CORP_ID")).toString());
 }
 
 void TFormCustomer::DBGrid3EditButtonClick()
 {
     core::TFormGetDate* picker = core::TFormGetDate::init(this);
-    picker->sDefaultDate = CDS_CustDo->isEmpty() ? QString() : CDS_CustDo->fieldByName(QStringLiteral("DO_DATE"))->asString();
+    picker->sDefaultDate =
+        CDS_CustDo->isEmpty() ? QString() : CDS_CustDo->fieldByName(QStringLiteral("DO_DATE"))->asString();
     if (!picker->Show())
         return;
     if (!CDS_CustDo->isEditing())
         CDS_CustDo->isEmpty() ? CDS_CustDo->append() : CDS_CustDo->edit();
-    CDS_CustDo->fieldByName(QStringLiteral("DO_DATE"))->setAsString(picker->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
+    CDS_CustDo->fieldByName(QStringLiteral("DO_DATE"))
+        ->setAsString(picker->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
 }
 
 void TFormCustomer::DBGrid7EditButtonClick()
@@ -609,4 +623,3 @@ PartyTool TFormCustomer::openingTool() const
 TALLYVO_REGISTER_FORM(TFormCustomer);
 
 } // namespace masterdata
-

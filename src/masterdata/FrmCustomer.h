@@ -21,12 +21,12 @@ class TFormCustomer : public TFormPartyBase {
   public:
     explicit TFormCustomer(QWidget* owner = nullptr);
 
-    QWidget* TabFrei;    ///< "送貨地址"
-    QWidget* TabDo;      ///< "待辦事項"
-    QWidget* TabPoint;   ///< "點數資料"
-    QWidget* TabWeb;     ///< "網路資訊"
-    QWidget* TabPrices;  ///< "各類價格"
-    QWidget* TabPdClass; ///< "屬性折扣"
+    QWidget* TabFrei;                 ///< "送貨地址"
+    QWidget* TabDo;                   ///< "待辦事項"
+    QWidget* TabPoint;                ///< "點數資料"
+    QWidget* TabWeb;                  ///< "網路資訊"
+    QWidget* TabPrices;               ///< "各類價格"
+    QWidget* TabPdClass;              ///< "屬性折扣"
     widgets::DBCheckBox* DBCheckBox1; ///< last sale price
     widgets::DataGrid* DBGrid2;       ///< delivery addresses
     widgets::DataGrid* DBGrid3;       ///< to-dos

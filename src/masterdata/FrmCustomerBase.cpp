@@ -138,12 +138,15 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     addEditor(TabBasic, g, 1, 4, QStringLiteral("BUSINESS_NUM"), QStringLiteral("統一編號"));
     addEditor(TabBasic, g, 2, 0, QStringLiteral("CORP_TEL"), QStringLiteral("公司電話"));
     addEditor(TabBasic, g, 2, 2, QStringLiteral("CORP_FAX"), QStringLiteral("公司傳真"));
-    addEditor(TabBasic, g, 2, 4, QStringLiteral("CORP_MAIL"), customer ? QStringLiteral("E-MAIL") : QStringLiteral("E-Mail"));
+    addEditor(TabBasic, g, 2, 4, QStringLiteral("CORP_MAIL"),
+              customer ? QStringLiteral("E-MAIL") : QStringLiteral("E-Mail"));
     addEditor(TabBasic, g, 3, 0, QStringLiteral("CLASS_ID"), QStringLiteral("類別代號"));
     addEditor(TabBasic, g, 3, 2, QStringLiteral("CLASS_NAME"), QStringLiteral("類別名稱"));
     addEditor(TabBasic, g, 3, 4, QStringLiteral("CORP_ZIPCODE"), QStringLiteral("郵遞區號"));
-    addEditor(TabBasic, g, 4, 0, QStringLiteral("EMPLOYEE_ID"), customer ? QStringLiteral("業務員") : QStringLiteral("採購人"));
-    addEditor(TabBasic, g, 4, 2, QStringLiteral("EMPLOYEE_NAME"), customer ? QStringLiteral("業務姓名") : QStringLiteral("採購姓名"));
+    addEditor(TabBasic, g, 4, 0, QStringLiteral("EMPLOYEE_ID"),
+              customer ? QStringLiteral("業務員") : QStringLiteral("採購人"));
+    addEditor(TabBasic, g, 4, 2, QStringLiteral("EMPLOYEE_NAME"),
+              customer ? QStringLiteral("業務姓名") : QStringLiteral("採購姓名"));
     addEditor(TabBasic, g, 4, 4, QStringLiteral("PRICE_NO"), QStringLiteral("取價方式"));
     addEditor(TabBasic, g, 5, 0, QStringLiteral("BOSS"), QStringLiteral("負責人"));
     addEditor(TabBasic, g, 5, 2, QStringLiteral("CONT_PEOPLE"), QStringLiteral("聯絡人"));
@@ -180,8 +183,9 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     }
     DBRadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("稅別"), TabBasic);
     DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup1->setItems({QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
-                            {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    DBRadioGroup1->setItems(
+        {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
+        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     DBRadioGroup1->setColumns(4);
     DBRadioGroup1->setDataSource(DataSource1);
     DBRadioGroup1->setDataField(QStringLiteral("TAX_FLAG"));
@@ -225,10 +229,11 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
 
     // --- opening balances ---
     auto* acc = new QGridLayout(TabAccounts);
-    const QStringList accLabels = customer
-                                      ? QStringList{QStringLiteral("期初未收"), QStringLiteral("期初預收"), QStringLiteral("預收貨款")}
-                                      : QStringList{QStringLiteral("期初未付"), QStringLiteral("期初預付"), QStringLiteral("預付貨款")};
-    const QStringList accFields{QStringLiteral("BEFORE_NOTPAY"), QStringLiteral("BEFORE_ADVPAY"), QStringLiteral("ADVPAY")};
+    const QStringList accLabels =
+        customer ? QStringList{QStringLiteral("期初未收"), QStringLiteral("期初預收"), QStringLiteral("預收貨款")}
+                 : QStringList{QStringLiteral("期初未付"), QStringLiteral("期初預付"), QStringLiteral("預付貨款")};
+    const QStringList accFields{QStringLiteral("BEFORE_NOTPAY"), QStringLiteral("BEFORE_ADVPAY"),
+                                QStringLiteral("ADVPAY")};
     for (int i = 0; i < 3; ++i) {
         acc->addWidget(new QLabel(accLabels[i], TabAccounts), i, 0);
         auto* e = new widgets::DBEdit(TabAccounts);
@@ -247,9 +252,9 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
 
     // --- account codes ---
     auto* ac = new QGridLayout(TabAcid);
-    const QStringList acidLabels = customer
-                                       ? QStringList{QStringLiteral("應收帳款"), QStringLiteral("預收帳款"), QStringLiteral("應收票據")}
-                                       : QStringList{QStringLiteral("應付帳款"), QStringLiteral("預付貨款"), QStringLiteral("應付票據")};
+    const QStringList acidLabels =
+        customer ? QStringList{QStringLiteral("應收帳款"), QStringLiteral("預收帳款"), QStringLiteral("應收票據")}
+                 : QStringList{QStringLiteral("應付帳款"), QStringLiteral("預付貨款"), QStringLiteral("應付票據")};
     for (int i = 0; i < 3; ++i) {
         ac->addWidget(new QLabel(acidLabels[i], TabAcid), i, 0);
         auto* e = new widgets::DBEdit(TabAcid);
@@ -289,8 +294,10 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     kl->addWidget(RadioSale);
     kl->addWidget(RadioReturn);
     bar->addWidget(kinds);
-    SpeedButton11 = button(TabTrans, QStringLiteral("SpeedButton11"), QStringLiteral("查詢"), QStringLiteral("查詢交易記錄"));
-    SpeedButton12 = button(TabTrans, QStringLiteral("SpeedButton12"), QStringLiteral("末次"), QStringLiteral("商品末次交易"));
+    SpeedButton11 =
+        button(TabTrans, QStringLiteral("SpeedButton11"), QStringLiteral("查詢"), QStringLiteral("查詢交易記錄"));
+    SpeedButton12 =
+        button(TabTrans, QStringLiteral("SpeedButton12"), QStringLiteral("末次"), QStringLiteral("商品末次交易"));
     bar->addWidget(SpeedButton11);
     bar->addWidget(SpeedButton12);
     bar->addStretch();
@@ -334,7 +341,8 @@ void TFormPartyBase::addEditor(QWidget* parent, QGridLayout* grid, int row, int 
     auto* label = new QLabel(caption, parent);
     grid->addWidget(label, row, col);
     auto* e = new widgets::DBEdit(parent);
-    e->setObjectName(field == QStringLiteral("CORP_ID") ? QStringLiteral("DBEdit1") : QStringLiteral("DBEdit_") + field);
+    e->setObjectName(field == QStringLiteral("CORP_ID") ? QStringLiteral("DBEdit1")
+                                                        : QStringLiteral("DBEdit_") + field);
     e->setDataSource(DataSource1);
     e->setDataField(field);
     grid->addWidget(e, row, col + 1, 1, span);
@@ -360,16 +368,41 @@ void TFormPartyBase::FormShow()
 
 void TFormPartyBase::CDS_DataMasterAfterOpen()
 {
-    const QStringList labels{
-        m_def.codeLabel, QStringLiteral("公司全名"), QStringLiteral("公司簡稱"), QStringLiteral("公司電話"),
-        QStringLiteral("公司傳真"), QStringLiteral("E-MAIL"), QStringLiteral("郵遞區號"), QStringLiteral("帳款歸附"),
-        QStringLiteral("類別代號"), QStringLiteral("類別名稱"), QStringLiteral("稅別"), QStringLiteral("統一編號"),
-        QStringLiteral("公司地址"), QStringLiteral("發票地址"), QStringLiteral("工廠地址"), QStringLiteral("送貨地址"),
-        QStringLiteral("負責人"), QStringLiteral("聯絡人"), QStringLiteral("聯絡電話"), QStringLiteral("行動電話"),
-        QStringLiteral("業務員"), QStringLiteral("業務姓名"), QStringLiteral("付款方式"), QStringLiteral("支票抬頭"),
-        QStringLiteral("取價方式"), QStringLiteral("付款條件代碼"), QStringLiteral("付款條件"), QStringLiteral("異動時間"),
-        QStringLiteral("異動人員"), QStringLiteral("異動IP"), QStringLiteral("建檔時間"), QStringLiteral("建檔人員"),
-        QStringLiteral("建檔IP"), QStringLiteral("結帳日"), QStringLiteral("末次售價取用")};
+    const QStringList labels{m_def.codeLabel,
+                             QStringLiteral("公司全名"),
+                             QStringLiteral("公司簡稱"),
+                             QStringLiteral("公司電話"),
+                             QStringLiteral("公司傳真"),
+                             QStringLiteral("E-MAIL"),
+                             QStringLiteral("郵遞區號"),
+                             QStringLiteral("帳款歸附"),
+                             QStringLiteral("類別代號"),
+                             QStringLiteral("類別名稱"),
+                             QStringLiteral("稅別"),
+                             QStringLiteral("統一編號"),
+                             QStringLiteral("公司地址"),
+                             QStringLiteral("發票地址"),
+                             QStringLiteral("工廠地址"),
+                             QStringLiteral("送貨地址"),
+                             QStringLiteral("負責人"),
+                             QStringLiteral("聯絡人"),
+                             QStringLiteral("聯絡電話"),
+                             QStringLiteral("行動電話"),
+                             QStringLiteral("業務員"),
+                             QStringLiteral("業務姓名"),
+                             QStringLiteral("付款方式"),
+                             QStringLiteral("支票抬頭"),
+                             QStringLiteral("取價方式"),
+                             QStringLiteral("付款條件代碼"),
+                             QStringLiteral("付款條件"),
+                             QStringLiteral("異動時間"),
+                             QStringLiteral("異動人員"),
+                             QStringLiteral("異動IP"),
+                             QStringLiteral("建檔時間"),
+                             QStringLiteral("建檔人員"),
+                             QStringLiteral("建檔IP"),
+                             QStringLiteral("結帳日"),
+                             QStringLiteral("末次售價取用")};
     const bool customer = m_def.table == QStringLiteral("CUSTOMER");
     for (int i = 0; i < m_def.columns.size() && i < labels.size(); ++i)
         if (data::Field* f = CDS_DataMaster->findField(m_def.columns[i])) {
@@ -402,7 +435,8 @@ void TFormPartyBase::bindFieldRules()
     lookupRule(QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"),
                QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!"));
     lookupRule(QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"),
-               QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("條件代號錯誤..!"));
+               QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"),
+               QStringLiteral("條件代號錯誤..!"));
     CDS_DataMaster->fieldByName(QStringLiteral("BUSINESS_NUM"))->onValidate = [](data::Field& f) {
         if (!f.asString().isEmpty() && !core::CheckBANO(f.asString()))
             refuse(QStringLiteral("統一編號錯誤.!"));
@@ -413,7 +447,8 @@ void TFormPartyBase::lookupRule(const QString& field, const QString& table, cons
                                 const QString& nameColumn, const QString& nameField, const QString& refusal)
 {
     CDS_DataMaster->fieldByName(field)->onValidate = [=, this](data::Field& f) {
-        db::Query q(connection(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(keyColumn, nameColumn, table));
+        db::Query q(connection(),
+                    QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(keyColumn, nameColumn, table));
         q.bind(0, f.asString());
         q.open();
         if (!q.next())
@@ -450,8 +485,9 @@ void TFormPartyBase::loadCompanions()
         set->open();
     };
     load(CDS_Accounts, QStringLiteral("SELECT * FROM %1 WHERE CORP_ID = :CODE").arg(m_def.accountsTable()));
-    load(CDS_Remark, QStringLiteral("SELECT CORP_ID,CORP_SIMPLEDESCRIPTION,CORP_DESCRIPTION,WUID FROM %1 WHERE CORP_ID = :CODE")
-                         .arg(m_def.descriptionTable()));
+    load(CDS_Remark,
+         QStringLiteral("SELECT CORP_ID,CORP_SIMPLEDESCRIPTION,CORP_DESCRIPTION,WUID FROM %1 WHERE CORP_ID = :CODE")
+             .arg(m_def.descriptionTable()));
     load(CDS_ACID, QStringLiteral("SELECT * FROM %1 WHERE CORP_ID = :CODE").arg(m_def.acidTable()));
     if (CDS_ACID->isEmpty()) {
         CDS_ACID->append();
@@ -487,7 +523,8 @@ void TFormPartyBase::CodeValidate(data::Field& field)
     // A stored record typing its own code again is not a duplicate.
     if (CDS_DataMaster->state() == data::DataSetState::Edit && code == field.oldValue().toString())
         return;
-    db::Query q(connection(), QStringLiteral("SELECT %1 FROM %2 WHERE CORP_ID = ?").arg(m_def.selectList(), m_def.table));
+    db::Query q(connection(),
+                QStringLiteral("SELECT %1 FROM %2 WHERE CORP_ID = ?").arg(m_def.selectList(), m_def.table));
     q.bind(0, code);
     q.open();
     if (q.next())
@@ -509,7 +546,8 @@ void TFormPartyBase::NameValidate(data::Field& field)
 void TFormPartyBase::CDS_DataMasterBeforeEdit()
 {
     TFormDataClass::CDS_DataMasterBeforeEdit();
-    DBEdit1->setReadOnly(!firstDocument(connection(), m_def, m_def.lockTables, text(*CDS_DataMaster, "CORP_ID")).isEmpty());
+    DBEdit1->setReadOnly(
+        !firstDocument(connection(), m_def, m_def.lockTables, text(*CDS_DataMaster, "CORP_ID")).isEmpty());
 }
 
 void TFormPartyBase::CDS_DataMasterBeforePost()
@@ -538,10 +576,10 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
     if (m.state() == data::DataSetState::Insert && core::iAcc_subject_auto == 1) {
         // The sub-account code must fit the account column, or the record is not saved.
         const QString sub = m_def.acidDefaults.value(0) + QLatin1Char('.') + code;
-        if (sub.size() > kAccountIdLength &&
-            !accountName(connection(), m_def.acidDefaults.value(0)).isEmpty())
-            refuse(QStringLiteral("子科目代號") + sub + QStringLiteral("超過%1字元, 無法產生子科目, 請縮短").arg(kAccountIdLength) +
-                   m_def.codeLabel + QStringLiteral("..!"));
+        if (sub.size() > kAccountIdLength && !accountName(connection(), m_def.acidDefaults.value(0)).isEmpty())
+            refuse(QStringLiteral("子科目代號") + sub +
+                   QStringLiteral("超過%1字元, 無法產生子科目, 請縮短").arg(kAccountIdLength) + m_def.codeLabel +
+                   QStringLiteral("..!"));
         SubAccountClick(0);
     }
 }
@@ -562,7 +600,8 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
     rows.remark = Memo1->toPlainText();
     for (int r = 0; r < CDS_Cont->recordCount(); ++r) {
         data::ClientDataSet::RowScope scope(*CDS_Cont, r);
-        rows.contacts.append({text(*CDS_Cont, "CONT_PEOPLE"), text(*CDS_Cont, "CONT_PHONE"), text(*CDS_Cont, "CONT_MOBILE")});
+        rows.contacts.append(
+            {text(*CDS_Cont, "CONT_PEOPLE"), text(*CDS_Cont, "CONT_PHONE"), text(*CDS_Cont, "CONT_MOBILE")});
     }
     rows.audit = {text(m, "CHG_DATETIME"), text(m, "CHG_USER"), text(m, "CHG_HOST"), text(m, "CR_DATETIME"),
                   text(m, "CR_USER"),      text(m, "CR_HOST"),  text(m, "WUID")};
@@ -599,7 +638,8 @@ void TFormPartyBase::CDS_DataMasterBeforeDelete()
     const QString code = text(*CDS_DataMaster, "CORP_ID");
     const QStringList doc = firstDocument(connection(), m_def, m_def.deleteTables, code);
     if (!doc.isEmpty())
-        refuse(code + QStringLiteral("代號已關聯於") + doc[0] + QStringLiteral("檔◤") + doc[1] + QStringLiteral("◢..!"));
+        refuse(code + QStringLiteral("代號已關聯於") + doc[0] + QStringLiteral("檔◤") + doc[1] +
+               QStringLiteral("◢..!"));
     db::Connection& conn = connection();
     conn.startTransaction();
     try {
@@ -649,7 +689,8 @@ void TFormPartyBase::SubAccountClick(int index)
     if (sub.result == SubAccount::Result::NoDefault)
         return;
     if (sub.result == SubAccount::Result::TooLong)
-        refuse(QStringLiteral("子科目代號") + sub.code + QStringLiteral("超過%1字元, 無法產生子科目..!").arg(kAccountIdLength));
+        refuse(QStringLiteral("子科目代號") + sub.code +
+               QStringLiteral("超過%1字元, 無法產生子科目..!").arg(kAccountIdLength));
     if (!CDS_ACID->isEditing())
         CDS_ACID->edit();
     CDS_ACID->fieldByName(m_def.acidColumns[index])->setAsString(sub.code);
@@ -791,14 +832,15 @@ void TFormPartyBase::fillGrid(db::Connection& conn, widgets::StringGrid& grid, c
 void TFormPartyBase::SpeedButton11Click()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
-    fillGrid(connection(), *AdvStringGrid1,
-             QStringLiteral("SELECT a.FLAG,a.BILL_DATE,a.MASTERBILLID,a.PROD_ID,a.PROD_NAME, a.V_QTY,a.V_UNIT,a.B_PRICE,"
-                            "a.U_DIS,a.V_PRICE,a.REMARK, a.GIVE_QTY FROM %1 a WHERE a.%2 = ?")
-                 .arg(table, m_def.docColumn),
-             {text(*CDS_DataMaster, "CORP_ID")},
-             {QStringLiteral("單別"), QStringLiteral("日期"), QStringLiteral("單號"), QStringLiteral("商品編號"),
-              QStringLiteral("商品名稱"), QStringLiteral("數量"), QStringLiteral("單位"), QStringLiteral("單價"),
-              QStringLiteral("折扣%"), QStringLiteral("金額"), QStringLiteral("備註"), QStringLiteral("贈")});
+    fillGrid(
+        connection(), *AdvStringGrid1,
+        QStringLiteral("SELECT a.FLAG,a.BILL_DATE,a.MASTERBILLID,a.PROD_ID,a.PROD_NAME, a.V_QTY,a.V_UNIT,a.B_PRICE,"
+                       "a.U_DIS,a.V_PRICE,a.REMARK, a.GIVE_QTY FROM %1 a WHERE a.%2 = ?")
+            .arg(table, m_def.docColumn),
+        {text(*CDS_DataMaster, "CORP_ID")},
+        {QStringLiteral("單別"), QStringLiteral("日期"), QStringLiteral("單號"), QStringLiteral("商品編號"),
+         QStringLiteral("商品名稱"), QStringLiteral("數量"), QStringLiteral("單位"), QStringLiteral("單價"),
+         QStringLiteral("折扣%"), QStringLiteral("金額"), QStringLiteral("備註"), QStringLiteral("贈")});
     const int widths[] = {100, 100, 150};
     for (int c = 0; c < 3; ++c)
         AdvStringGrid1->setColWidth(c, widths[c]);
@@ -807,15 +849,16 @@ void TFormPartyBase::SpeedButton11Click()
 void TFormPartyBase::SpeedButton12Click()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
-    fillGrid(connection(), *AdvStringGrid1,
-             QStringLiteral("SELECT A.FLAG,A.BILL_DATE,A.MASTERBILLID, A.PROD_ID,A.PROD_NAME,A.V_QTY,A.B_PRICE,A.U_DIS,"
-                            "A.V_PRICE FROM %1 A WHERE MASTERBILLID IN (SELECT MAX(MASTERBILLID) FROM %1 WHERE %2 = A.%2 "
-                            "AND PROD_ID = A.PROD_ID) AND A.%2 = ? ORDER BY A.PROD_ID")
-                 .arg(table, m_def.docColumn),
-             {text(*CDS_DataMaster, "CORP_ID")},
-             {QStringLiteral("交易單別"), QStringLiteral("末次日期"), QStringLiteral("末次單號"), QStringLiteral("商品編號"),
-              QStringLiteral("商品名稱"), QStringLiteral("數量"), QStringLiteral("單價"), QStringLiteral("折扣%"),
-              QStringLiteral("金額")});
+    fillGrid(
+        connection(), *AdvStringGrid1,
+        QStringLiteral("SELECT A.FLAG,A.BILL_DATE,A.MASTERBILLID, A.PROD_ID,A.PROD_NAME,A.V_QTY,A.B_PRICE,A.U_DIS,"
+                       "A.V_PRICE FROM %1 A WHERE MASTERBILLID IN (SELECT MAX(MASTERBILLID) FROM %1 WHERE %2 = A.%2 "
+                       "AND PROD_ID = A.PROD_ID) AND A.%2 = ? ORDER BY A.PROD_ID")
+            .arg(table, m_def.docColumn),
+        {text(*CDS_DataMaster, "CORP_ID")},
+        {QStringLiteral("交易單別"), QStringLiteral("末次日期"), QStringLiteral("末次單號"), QStringLiteral("商品編號"),
+         QStringLiteral("商品名稱"), QStringLiteral("數量"), QStringLiteral("單價"), QStringLiteral("折扣%"),
+         QStringLiteral("金額")});
     const int widths[] = {100, 100, 150, 100, 150};
     for (int c = 0; c < 5; ++c)
         AdvStringGrid1->setColWidth(c, widths[c]);

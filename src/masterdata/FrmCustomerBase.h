@@ -43,10 +43,10 @@ class TFormPartyBase : public core::TFormDataClass {
 
     // --- edit page -------------------------------------------------------------------------------
     widgets::PageControl* PageControl2;
-    QWidget* TabBasic;    ///< "基本資料"
-    QWidget* TabAccounts; ///< "帳款資料"
-    QWidget* TabAcid;     ///< "會計科目"
-    QWidget* TabTrans;    ///< "交易記錄"
+    QWidget* TabBasic;                     ///< "基本資料"
+    QWidget* TabAccounts;                  ///< "帳款資料"
+    QWidget* TabAcid;                      ///< "會計科目"
+    QWidget* TabTrans;                     ///< "交易記錄"
     QMap<QString, widgets::DBEdit*> edits; ///< master editors by field
     widgets::DBEdit* DBEdit1;              ///< the code
     widgets::DBRadioGroup* DBRadioGroup1;  ///< tax kind
@@ -54,13 +54,13 @@ class TFormPartyBase : public core::TFormDataClass {
     QToolButton* SBtnContShowHide;
     QGroupBox* GroupCont;
     widgets::DataGrid* DBGrid_Cont;
-    QToolButton* SBtnCodeTool;   ///< "編號批次更換"
+    QToolButton* SBtnCodeTool;    ///< "編號批次更換"
     QToolButton* SBtnBeforeStart; ///< opening balances tool
     QList<widgets::DBEdit*> acidEdits;
     QList<QLabel*> acidNames;
     QList<QToolButton*> subAccountButtons;
-    QRadioButton* RadioSale;   ///< first kind of the transaction page
-    QRadioButton* RadioReturn; ///< second kind
+    QRadioButton* RadioSale;    ///< first kind of the transaction page
+    QRadioButton* RadioReturn;  ///< second kind
     QToolButton* SpeedButton11; ///< transactions
     QToolButton* SpeedButton12; ///< last transaction per product
     widgets::StringGrid* AdvStringGrid1;
@@ -105,8 +105,8 @@ class TFormPartyBase : public core::TFormDataClass {
     /// Reopens the list with a condition (":NAME" markers) ordered by a field.
     void openList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderField);
     /// Fills a string grid from a statement: headers, one row per result row, one empty row after.
-    static void fillGrid(db::Connection& conn, widgets::StringGrid& grid, const QString& sql, const QVariantList& values,
-                         const QStringList& headers);
+    static void fillGrid(db::Connection& conn, widgets::StringGrid& grid, const QString& sql,
+                         const QVariantList& values, const QStringList& headers);
     /// The code as read when the record was loaded (the key that finds the stored row).
     QString storedCode() const;
 
@@ -128,8 +128,8 @@ class TFormPartyBase : public core::TFormDataClass {
     void lookupRule(const QString& field, const QString& table, const QString& keyColumn, const QString& nameColumn,
                     const QString& nameField, const QString& refusal);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void addEditor(QWidget* parent, QGridLayout* grid, int row, int col, const QString& field,
-                   const QString& caption, int span = 1);
+    void addEditor(QWidget* parent, QGridLayout* grid, int row, int col, const QString& field, const QString& caption,
+                   int span = 1);
 
     PartyDef m_def;
     data::Provider* m_companionProvider;

@@ -71,8 +71,7 @@ QWidget* inPanel(widgets::CategoryPanel* panel, QWidget* content)
 
 } // namespace
 
-TFormFlow::TFormFlow(QWidget* parent)
-    : ui::Form(parent, ui::FormKind::MdiChild)
+TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
 {
     setObjectName(QStringLiteral("FormFlow"));
     setCaption(QStringLiteral("Flow"));
@@ -193,7 +192,8 @@ QString TFormFlow::newsFilePath()
 
 QString TFormFlow::makerHost()
 {
-    return os::IniFile(os::programPath(QStringLiteral("MainErp.ini"))).readString(QStringLiteral("BASE"), QStringLiteral("NEWSHOST"));
+    return os::IniFile(os::programPath(QStringLiteral("MainErp.ini")))
+        .readString(QStringLiteral("BASE"), QStringLiteral("NEWSHOST"));
 }
 
 bool TFormFlow::workshop() const
@@ -326,7 +326,8 @@ void TFormFlow::DBGrid_OrderMasterDblClick()
     struct Clear {
         ~Clear() { core::sSourceID.clear(); }
     } clear;
-    open(QStringLiteral("TFormCustWorkOrder"), QStringLiteral("136<工單資料維護>&sourcetype=&sourceid=") + id + QStringLiteral("&action=2"));
+    open(QStringLiteral("TFormCustWorkOrder"),
+         QStringLiteral("136<工單資料維護>&sourcetype=&sourceid=") + id + QStringLiteral("&action=2"));
 }
 
 void TFormFlow::ListView1Click()
@@ -344,7 +345,8 @@ void TFormFlow::SpeedButton1Click()
 
 void TFormFlow::SpeedButton2Click()
 {
-    QString address = os::IniFile(os::programPath(QStringLiteral("MainErp.ini"))).readString(QStringLiteral("BASE"), QStringLiteral("HELPURL"));
+    QString address = os::IniFile(os::programPath(QStringLiteral("MainErp.ini")))
+                          .readString(QStringLiteral("BASE"), QStringLiteral("HELPURL"));
     if (address.isEmpty() && !makerHost().isEmpty())
         address = makerHost() + QStringLiteral("/tallyvo/manual/");
     if (address.isEmpty()) {
@@ -372,8 +374,8 @@ void TFormFlow::WebBrowser1BeforeNavigate2(const QUrl& url)
         return;
     }
     const QUrl here = WebBrowser1->source();
-    const bool onFlowPage = here.isLocalFile()
-        && QFileInfo(here.toLocalFile()).canonicalFilePath() == QFileInfo(flowPagePath()).canonicalFilePath();
+    const bool onFlowPage = here.isLocalFile() && QFileInfo(here.toLocalFile()).canonicalFilePath() ==
+                                                      QFileInfo(flowPagePath()).canonicalFilePath();
     const QString address = linkAddress(url);
     if (onFlowPage && address.contains(QLatin1Char('?'))) {
         OpenFlowLink(address);

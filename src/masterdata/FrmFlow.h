@@ -30,7 +30,7 @@ namespace masterdata {
 /// message tab with the set-up reminder and the customers' to-dos of today and tomorrow.
 class TFormFlow : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TFormFlow(QWidget* parent = nullptr);
     ~TFormFlow() override;
 
@@ -80,16 +80,16 @@ public:
     /// True while a news download runs.
     bool newsPending() const { return m_newsPending; }
 
-signals:
+  signals:
     /// The news download of the last showing ended (with or without items).
     void newsDone();
 
-protected:
+  protected:
     void onCreate() override;
     void onShow() override;
     void onClose(ui::CloseAction& action) override;
 
-private:
+  private:
     void showReminder();
     void newsArrived(bool ok);
     bool workshop() const;

@@ -49,8 +49,7 @@ QToolButton* textButton(QWidget* parent, const char* name, const QString& captio
 
 } // namespace
 
-TFormProductQtyView::TFormProductQtyView(QWidget* parent)
-    : ui::Form(parent, ui::FormKind::Modal)
+TFormProductQtyView::TFormProductQtyView(QWidget* parent) : ui::Form(parent, ui::FormKind::Modal)
 {
     setObjectName(QStringLiteral("FormProductQtyView"));
     setCaption(QStringLiteral("商品庫存總覽"));
@@ -127,10 +126,14 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent)
     auto* bottom = new QHBoxLayout;
     Navigator = new widgets::RecordToolbar(this);
     Navigator->setObjectName(QStringLiteral("DBNavigator1"));
-    Navigator->addButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("|<"), QStringLiteral("第一筆"));
-    Navigator->addButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("<"), QStringLiteral("上一筆"));
-    Navigator->addButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral(">"), QStringLiteral("下一筆"));
-    Navigator->addButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral(">|"), QStringLiteral("最後一筆"));
+    Navigator->addButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("|<"),
+                         QStringLiteral("第一筆"));
+    Navigator->addButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("<"),
+                         QStringLiteral("上一筆"));
+    Navigator->addButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral(">"),
+                         QStringLiteral("下一筆"));
+    Navigator->addButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral(">|"),
+                         QStringLiteral("最後一筆"));
     SearchEdit1 = new widgets::SearchEdit(this);
     SearchEdit1->setObjectName(QStringLiteral("SearchEdit1"));
     SearchEdit1->setMaximumWidth(180);
@@ -221,9 +224,9 @@ void TFormProductQtyView::makeOwnProductColumns()
     m_ownTable = new data::ClientDataSet(this);
     m_ownTable->setObjectName(QStringLiteral("CDS_Product"));
     const QList<std::pair<const char*, QString>> columns = {
-        {"PROD_ID", QStringLiteral("商品編號")},      {"PROD_NAME", QStringLiteral("商品名稱")},
-        {"PROD_BARCODE", QStringLiteral("商品條碼")}, {"PROD_SNAME", QStringLiteral("商品簡稱")},
-        {"PD_CLASSNAME", QStringLiteral("類別名稱")}, {"BRAND_NAME", QStringLiteral("品牌名稱")},
+        {"PROD_ID", QStringLiteral("商品編號")},       {"PROD_NAME", QStringLiteral("商品名稱")},
+        {"PROD_BARCODE", QStringLiteral("商品條碼")},  {"PROD_SNAME", QStringLiteral("商品簡稱")},
+        {"PD_CLASSNAME", QStringLiteral("類別名稱")},  {"BRAND_NAME", QStringLiteral("品牌名稱")},
         {"SUPP_CORP_NAME", QStringLiteral("主要廠商")}};
     for (const auto& [name, label] : columns)
         m_ownTable->addField(QLatin1String(name), data::FieldKind::WideString, 100)->setDisplayLabel(label);
@@ -307,8 +310,8 @@ void TFormProductQtyView::runQuery(bool withConditions)
 {
     if (!SQLConnection)
         return;
-    const StockQuery q =
-        buildStockQuery(readStores(*SQLConnection), withConditions ? conditions() : QList<StockCondition>{}, sSQLString);
+    const StockQuery q = buildStockQuery(readStores(*SQLConnection),
+                                         withConditions ? conditions() : QList<StockCondition>{}, sSQLString);
     data::ClientDataSet* result = m_nextQuery;
     result->close();
     result->clearParams();
@@ -357,7 +360,9 @@ void TFormProductQtyView::SpeedButton3Click()
     if (column < 0 || column >= ComboBox2->count())
         return;
     const QString join = RadioGroup2->value();
-    const QString sqlJoin = join == kOr ? QStringLiteral("OR") : join == kAnd ? QStringLiteral("AND") : QStringLiteral("WHERE");
+    const QString sqlJoin = join == kOr    ? QStringLiteral("OR")
+                            : join == kAnd ? QStringLiteral("AND")
+                                           : QStringLiteral("WHERE");
     const auto c = StockCondition::make(sqlJoin, ComboBox2->itemText(column), ComboBox1->itemText(column),
                                         MatchMode(qBound(0, RadioGroup1->itemIndex(), 2)), Edit1->text());
     core::appendConditionRow(*CDS_SQL, {c.join, c.column, c.displayName, c.op(), c.shownValue()});

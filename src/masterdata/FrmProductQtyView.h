@@ -33,7 +33,7 @@ namespace masterdata {
 /// the list with conditions on product columns and picks one product.
 class TFormProductQtyView : public ui::Form {
     Q_OBJECT
-public:
+  public:
     explicit TFormProductQtyView(QWidget* parent = nullptr);
     ~TFormProductQtyView() override;
 
@@ -92,12 +92,12 @@ public:
     /// The conditions as they stand, in order.
     QList<StockCondition> conditions() const;
 
-protected:
+  protected:
     void onShow() override;
     void onClose(ui::CloseAction& action) override;
     void onKeyDown(ui::Key& key) override;
 
-private:
+  private:
     void prepare();
     void runQuery(bool withConditions);
     void resetConditions();

@@ -53,4 +53,3 @@ PartyTool TFormSupplier::openingTool() const
 TALLYVO_REGISTER_FORM(TFormSupplier);
 
 } // namespace masterdata
-

@@ -25,9 +25,10 @@ QString lowStockSql()
 
 QString toDoSql()
 {
-    return QStringLiteral("SELECT DO_DATE, CORP_ID, (SELECT CORP_NAME FROM CUSTOMER WHERE CORP_ID = CUSTOMER_DO.CORP_ID) "
-                          "AS CORP_NAME, DO_REMARK FROM CUSTOMER_DO WHERE DO_DATE BETWEEN :D_FROM AND :D_TO "
-                          "ORDER BY DO_DATE");
+    return QStringLiteral(
+        "SELECT DO_DATE, CORP_ID, (SELECT CORP_NAME FROM CUSTOMER WHERE CORP_ID = CUSTOMER_DO.CORP_ID) "
+        "AS CORP_NAME, DO_REMARK FROM CUSTOMER_DO WHERE DO_DATE BETWEEN :D_FROM AND :D_TO "
+        "ORDER BY DO_DATE");
 }
 
 QString dateText(const QDate& date)

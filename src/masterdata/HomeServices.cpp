@@ -31,8 +31,8 @@ bool mayBrowse(const QString& itemNo)
     const auto& s = homeServices();
     if (s.canBrowse)
         return s.canBrowse(itemNo);
-    return core::MorvaneDataMod
-        && core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, itemNo, QStringLiteral("S_BROWSE"));
+    return core::MorvaneDataMod &&
+           core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, itemNo, QStringLiteral("S_BROWSE"));
 }
 
 QString versionText()

@@ -35,8 +35,8 @@ QString newsUrl(const QString& host, const QDateTime& now, const QString& versio
     const QString base = baseOf(host);
     if (base.isEmpty())
         return {};
-    return base + QStringLiteral("/tallyvo/rssnews2.php?d=") + now.toString(QStringLiteral("yyyyMMddHHmmss"))
-        + QStringLiteral("&&verno=") + encoded(versionText);
+    return base + QStringLiteral("/tallyvo/rssnews2.php?d=") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+           QStringLiteral("&&verno=") + encoded(versionText);
 }
 
 QString feedbackUrl(const QString& host, const QString& versionText, const QString& email)
@@ -44,8 +44,8 @@ QString feedbackUrl(const QString& host, const QString& versionText, const QStri
     const QString base = baseOf(host);
     if (base.isEmpty())
         return {};
-    return base + QStringLiteral("/suggest.php?&&verno=") + encoded(versionText) + QStringLiteral("&&email=")
-        + encoded(email);
+    return base + QStringLiteral("/suggest.php?&&verno=") + encoded(versionText) + QStringLiteral("&&email=") +
+           encoded(email);
 }
 
 QList<NewsItem> readNewsFile(const QString& path)
@@ -78,9 +78,8 @@ NewsDownload::NewsDownload(const QString& address, const QString& fileName, int 
     // The worker shares only copies and the result flag, never this object or the receiver,
     // so the window may close while the transfer runs.
     auto ok = std::make_shared<bool>(false);
-    QThread* worker = QThread::create([address, fileName, timeoutMs, ok] {
-        *ok = DownloadToFile(address, fileName, timeoutMs);
-    });
+    QThread* worker =
+        QThread::create([address, fileName, timeoutMs, ok] { *ok = DownloadToFile(address, fileName, timeoutMs); });
     // The file never outlives the download: the receiver has read it by the time emit returns,
     // and a receiver that closed meanwhile never will.
     connect(worker, &QThread::finished, this, [this, ok, fileName] {

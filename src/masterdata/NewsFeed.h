@@ -31,11 +31,11 @@ bool DownloadToFile(const QString& address, const QString& fileName, int timeout
 /// arrives on the thread that started it; a receiver that is gone by then simply misses it.
 class NewsDownload : public QObject {
     Q_OBJECT
-public:
+  public:
     /// Starts the download at once; the object frees itself after `finished` and removes the file.
     NewsDownload(const QString& address, const QString& fileName, int timeoutMs);
 
-signals:
+  signals:
     void finished(bool ok);
 };
 

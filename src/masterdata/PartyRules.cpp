@@ -10,13 +10,13 @@ namespace {
 
 QStringList baseColumns(bool customer)
 {
-    QStringList c = QStringLiteral(
-                        "CORP_ID,CORP_NAME,CORP_SNAME,CORP_TEL,CORP_FAX,CORP_MAIL,CORP_ZIPCODE,PARANT_CORP,CLASS_ID,"
-                        "CLASS_NAME,TAX_FLAG,BUSINESS_NUM,CORP_ADDRESS,INVO_ADDRESS,FAC_ADDRESS,FREI_ADDRESS,BOSS,"
-                        "CONT_PEOPLE,CONT_PHONE,CONT_MOBILE,EMPLOYEE_ID,EMPLOYEE_NAME,PAY_CLASS,CHECK_TITLE,PRICE_NO,"
-                        "PAYMENT_CLASSID,PAYMENT_CLASSNAME,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,"
-                        "CLOSEACC_DAY")
-                        .split(QLatin1Char(','));
+    QStringList c =
+        QStringLiteral("CORP_ID,CORP_NAME,CORP_SNAME,CORP_TEL,CORP_FAX,CORP_MAIL,CORP_ZIPCODE,PARANT_CORP,CLASS_ID,"
+                       "CLASS_NAME,TAX_FLAG,BUSINESS_NUM,CORP_ADDRESS,INVO_ADDRESS,FAC_ADDRESS,FREI_ADDRESS,BOSS,"
+                       "CONT_PEOPLE,CONT_PHONE,CONT_MOBILE,EMPLOYEE_ID,EMPLOYEE_NAME,PAY_CLASS,CHECK_TITLE,PRICE_NO,"
+                       "PAYMENT_CLASSID,PAYMENT_CLASSNAME,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,"
+                       "CLOSEACC_DAY")
+            .split(QLatin1Char(','));
     if (customer)
         c << QStringLiteral("HISTPRICE_YN");
     c << QStringLiteral("WUID");
@@ -93,20 +93,21 @@ void writeCompanions(db::Connection& conn, const PartyDef& def, const PartyCompa
 
     for (const PartySpecialPrice& p : r.specialPrices) {
         const SpecialPriceList& l = specialPriceList(p.list);
-        if (exists(conn, QStringLiteral("SELECT 1 FROM %1 WHERE CUST_CORP_ID = ? AND %2 = ?").arg(l.priceTable, l.idColumn),
+        if (exists(conn,
+                   QStringLiteral("SELECT 1 FROM %1 WHERE CUST_CORP_ID = ? AND %2 = ?").arg(l.priceTable, l.idColumn),
                    {r.code, p.itemId}))
             conn.exec(QStringLiteral("UPDATE %1 SET PSALE_PRICE = ? WHERE CUST_CORP_ID = ? AND %2 = ?")
                           .arg(l.priceTable, l.idColumn),
                       {orZero(p.price), r.code, p.itemId});
         else
-            conn.exec(QStringLiteral("INSERT INTO %1(CUST_CORP_ID,%2,PSALE_PRICE) VALUES(?,?,?)").arg(l.priceTable, l.idColumn),
+            conn.exec(QStringLiteral("INSERT INTO %1(CUST_CORP_ID,%2,PSALE_PRICE) VALUES(?,?,?)")
+                          .arg(l.priceTable, l.idColumn),
                       {r.code, p.itemId, orZero(p.price)});
     }
 
     // Class discounts: only the percentage and the remark of a stored row change.
     for (const PartyClassDiscount& d : r.classDiscounts) {
-        if (exists(conn,
-                   QStringLiteral("SELECT 1 FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = ? AND PD_CLASSID = ?"),
+        if (exists(conn, QStringLiteral("SELECT 1 FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = ? AND PD_CLASSID = ?"),
                    {r.code, d.classId}))
             conn.exec(QStringLiteral("UPDATE CUSTOMER_PDCLASS_DIS SET PER_DIS = ?, REMARK = ? "
                                      "WHERE CUST_CORP_ID = ? AND PD_CLASSID = ?"),
@@ -125,11 +126,11 @@ void writeCompanions(db::Connection& conn, const PartyDef& def, const PartyCompa
 
     const QString acid = def.acidTable();
     if (exists(conn, QStringLiteral("SELECT 1 FROM %1 WHERE CORP_ID = ?").arg(acid), {r.code}))
-        conn.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, CHG_DATETIME = ?, CHG_USER = ?, CHG_HOST = ?, "
-                                 "WUID = ? WHERE CORP_ID = ?")
-                      .arg(acid, def.acidColumns[0], def.acidColumns[1], def.acidColumns[2]),
-                  {r.acid.value(0), r.acid.value(1), r.acid.value(2), a.chgDateTime, a.chgUser, a.chgHost, a.wuid,
-                   r.code});
+        conn.exec(
+            QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, CHG_DATETIME = ?, CHG_USER = ?, CHG_HOST = ?, "
+                           "WUID = ? WHERE CORP_ID = ?")
+                .arg(acid, def.acidColumns[0], def.acidColumns[1], def.acidColumns[2]),
+            {r.acid.value(0), r.acid.value(1), r.acid.value(2), a.chgDateTime, a.chgUser, a.chgHost, a.wuid, r.code});
     else
         conn.exec(QStringLiteral("INSERT INTO %1(CORP_ID,%2,%3,%4,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,"
                                  "CR_HOST,WUID) VALUES(?,?,?,?,?,?,?,?,?,?,?)")
@@ -139,11 +140,11 @@ void writeCompanions(db::Connection& conn, const PartyDef& def, const PartyCompa
 
     const QString acc = def.accountsTable();
     if (exists(conn, QStringLiteral("SELECT 1 FROM %1 WHERE CORP_ID = ?").arg(acc), {r.code}))
-        conn.exec(QStringLiteral("UPDATE %1 SET BEFORE_NOTPAY = ?, BEFORE_ADVPAY = ?, CHG_DATETIME = ?, CHG_USER = ?, "
-                                 "CHG_HOST = ?, WUID = ? WHERE CORP_ID = ?")
-                      .arg(acc),
-                  {orZero(r.beforeNotPay), orZero(r.beforeAdvPay), a.chgDateTime, a.chgUser, a.chgHost, a.wuid,
-                   r.code});
+        conn.exec(
+            QStringLiteral("UPDATE %1 SET BEFORE_NOTPAY = ?, BEFORE_ADVPAY = ?, CHG_DATETIME = ?, CHG_USER = ?, "
+                           "CHG_HOST = ?, WUID = ? WHERE CORP_ID = ?")
+                .arg(acc),
+            {orZero(r.beforeNotPay), orZero(r.beforeAdvPay), a.chgDateTime, a.chgUser, a.chgHost, a.wuid, r.code});
     else
         conn.exec(QStringLiteral("INSERT INTO %1(CORP_ID,BEFORE_NOTPAY,BEFORE_ADVPAY,NOTPAY,ADVPAY,CHG_DATETIME,"
                                  "CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,WUID) VALUES(?,?,?,0,0,?,?,?,?,?,?,?)")
@@ -166,7 +167,8 @@ QStringList firstDocument(db::Connection& conn, const PartyDef& def, const QStri
     for (const QString& t : tables) {
         if (!conn.tableExists(t))
             continue;
-        db::Query q(conn, QStringLiteral("SELECT FIRST 1 FLAG, MASTERBILLID FROM %1 WHERE %2 = ?").arg(t, def.docColumn));
+        db::Query q(conn,
+                    QStringLiteral("SELECT FIRST 1 FLAG, MASTERBILLID FROM %1 WHERE %2 = ?").arg(t, def.docColumn));
         q.bind(0, code);
         q.open();
         if (q.next())

@@ -13,13 +13,13 @@ namespace masterdata {
 
 /// What differs between the customer and the supplier record: tables, labels, documents and settings.
 struct PartyDef {
-    QString table;          ///< "CUSTOMER"
-    QString prefix;         ///< "CUSTOMER_": companion tables are prefix + ACCOUNTS, ACID, CONT, DESCRIPTION
-    QString docColumn;      ///< the party column of the documents ("CUST_CORP_ID")
-    QString codeLabel;      ///< "客戶編號"
-    QString emptyCodeText;  ///< "客戶編號不可空白"
-    QStringList columns;    ///< the master's select columns in order
-    QStringList lockTables; ///< document masters whose rows lock the code
+    QString table;            ///< "CUSTOMER"
+    QString prefix;           ///< "CUSTOMER_": companion tables are prefix + ACCOUNTS, ACID, CONT, DESCRIPTION
+    QString docColumn;        ///< the party column of the documents ("CUST_CORP_ID")
+    QString codeLabel;        ///< "客戶編號"
+    QString emptyCodeText;    ///< "客戶編號不可空白"
+    QStringList columns;      ///< the master's select columns in order
+    QStringList lockTables;   ///< document masters whose rows lock the code
     QStringList deleteTables; ///< document masters whose rows refuse a delete (when the table exists)
     QStringList acidColumns;  ///< the three account-code columns of the ACID table
     QStringList acidDefaults; ///< the settings' default codes for them, in the same order
@@ -53,7 +53,7 @@ struct PartyClassDiscount {
 
 /// A customer's special unit price of one material, protective film or work process.
 struct PartySpecialPrice {
-    int list;  ///< 0 material, 1 protective film, 2 work process
+    int list; ///< 0 material, 1 protective film, 2 work process
     QString itemId;
     QVariant price; ///< null: 0
 };
@@ -67,9 +67,9 @@ const SpecialPriceList& specialPriceList(int list);
 /// The companion rows of one party as the form holds them when the record is saved.
 struct PartyCompanions {
     QString code;
-    QStringList acid;                  ///< the three account codes
+    QStringList acid;                    ///< the three account codes
     QVariant beforeNotPay, beforeAdvPay; ///< null: 0
-    QString remark;                    ///< the memo text, trimmed when written
+    QString remark;                      ///< the memo text, trimmed when written
     QList<PartyContact> contacts;
     QList<PartyClassDiscount> classDiscounts; ///< customers only
     QList<PartySpecialPrice> specialPrices;   ///< customers only, with the special-price lists

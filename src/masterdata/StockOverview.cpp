@@ -88,7 +88,9 @@ StockQuery buildStockQuery(const QList<Store>& stores, const QList<StockConditio
             if (!plainName(c.column))
                 throw platform::Error(QStringLiteral("Invalid column name: ") + c.column);
             // The first condition always opens the WHERE, whatever join it was added with.
-            const QString join = i == 0 ? QStringLiteral("WHERE") : (c.join == QLatin1String("OR") ? QStringLiteral("OR") : QStringLiteral("AND"));
+            const QString join = i == 0
+                                     ? QStringLiteral("WHERE")
+                                     : (c.join == QLatin1String("OR") ? QStringLiteral("OR") : QStringLiteral("AND"));
             const QString param = QStringLiteral("V%1").arg(i + 1);
             where += QStringLiteral(" %1 %2%3CAST(:%4 AS VARCHAR(200))").arg(join, c.column, c.op(), param);
             q.params.append({param, c.value});

@@ -32,8 +32,8 @@ struct StockCondition {
     QString value;       ///< compared as is: the keyword with its wildcards
 
     /// A condition from the user's inputs: the match mode puts the wildcards around the keyword.
-    static StockCondition make(const QString& join, const QString& column, const QString& displayName,
-                               MatchMode mode, const QString& keyword);
+    static StockCondition make(const QString& join, const QString& column, const QString& displayName, MatchMode mode,
+                               const QString& keyword);
     /// " = " or " like ".
     QString op() const;
     /// The value as the user reads it, in single quotes.

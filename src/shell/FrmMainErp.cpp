@@ -130,7 +130,9 @@ TFormMainErp::TFormMainErp(QWidget* parent)
     parts.statusBar = StatusBar1;
     parts.buildMenu = [this] { BuildMenu(); };
     parts.directClick = [this](const QString& caption) { DirectClick(caption); };
-    parts.createChildForm = [this](const QString& className, const QString& title) { CreateChildForm(className, title); };
+    parts.createChildForm = [this](const QString& className, const QString& title) {
+        CreateChildForm(className, title);
+    };
     parts.launchedPrograms = [this] { return m_launched; };
     parts.inputPassword = [this](const QString& caption, const QString& prompt, const QString& defaultText,
                                  QString& value) { return InputPasswordBox(caption, prompt, defaultText, value); };

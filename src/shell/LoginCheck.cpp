@@ -9,8 +9,9 @@ namespace shell {
 std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& userId, const QString& password)
 {
     // The cast lets a typed text longer than the column compare as "no match" instead of failing.
-    db::Query q(connection, QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, SEEK_COST, PASS_WD FROM EMPLOYEE "
-                                           "WHERE EMPLOYEE_ID = CAST(? AS VARCHAR(255))"));
+    db::Query q(connection,
+                QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, SEEK_COST, PASS_WD FROM EMPLOYEE "
+                               "WHERE EMPLOYEE_ID = CAST(? AS VARCHAR(255))"));
     q.bind(0, userId);
     q.open();
     std::optional<LoginUser> user;

@@ -17,7 +17,7 @@ namespace shell {
 /// the program.
 class TLoginForm : public ui::Form {
     Q_OBJECT
-public:
+  public:
     /// The result of the third wrong attempt.
     static constexpr int kAbort = 3;
 
@@ -37,12 +37,12 @@ public:
     int failures() const { return m_failures; }
     core::TMorvaneDataMod* dataModule() const { return m_dataMod; }
 
-protected:
+  protected:
     void onCreate() override;
     void onShow() override;
     void onKeyDown(ui::Key& key) override;
 
-private:
+  private:
     void ensureServer();
 
     core::TMorvaneDataMod* m_dataMod = nullptr;

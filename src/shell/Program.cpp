@@ -13,8 +13,8 @@ namespace shell {
 std::unique_ptr<TFormMainErp> startProgram(const QStringList& arguments)
 {
     // "u" asks for the schema upgrade on a database that is not on this machine.
-    core::TMorvaneDataMod::setUpgradeRequested(arguments.size() > 1
-                                               && arguments.at(1).compare(QLatin1String("u"), Qt::CaseInsensitive) == 0);
+    core::TMorvaneDataMod::setUpgradeRequested(arguments.size() > 1 &&
+                                               arguments.at(1).compare(QLatin1String("u"), Qt::CaseInsensitive) == 0);
     if (!TLoginForm::Execute())
         return nullptr;
     core::MorvaneDataMod = new core::TMorvaneDataMod(qApp);

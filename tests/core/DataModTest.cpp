@@ -1,8 +1,8 @@
 // The data module's creation and connect-time steps on a program folder of its own.
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
-#include "platform/db/Error.h"
 #include "platform/data/Packet.h"
+#include "platform/db/Error.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
@@ -97,7 +97,8 @@ TEST(DataModule, LanguageTablesFromTheProgramFolder)
         packet.addField(def);
     }
     packet.addRow({QStringLiteral("FormMainErp"), QStringLiteral("N1"), QStringLiteral("系统"), QString()});
-    packet.addRow({QStringLiteral("FormMainErp"), QStringLiteral("N2"), QStringLiteral("帮助"), QStringLiteral("说明")});
+    packet.addRow(
+        {QStringLiteral("FormMainErp"), QStringLiteral("N2"), QStringLiteral("帮助"), QStringLiteral("说明")});
     QDir().mkpath(dir + QStringLiteral("/lang"));
     packet.saveToFile(dir + QStringLiteral("/lang/lang_zhcn.xml"));
     QDir().mkpath(dir + QStringLiteral("/lang_src"));
@@ -127,7 +128,9 @@ TEST(DataModule, QueryChainAndPickLists)
     dm.SQLConnection1.exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S01', '大同行')"));
 
     data::ClientDataSet target;
-    dm.CDS_Query(target, QStringLiteral("SELECT PARAM_ID, PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID LIKE 'corp%' ORDER BY PARAM_ID"));
+    dm.CDS_Query(
+        target,
+        QStringLiteral("SELECT PARAM_ID, PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID LIKE 'corp%' ORDER BY PARAM_ID"));
     EXPECT_GE(target.recordCount(), 6);
     EXPECT_EQ(target.fieldByName(QStringLiteral("PARAM_ID"))->asString(), QStringLiteral("corp_addr"));
     EXPECT_EQ(dm.SQLConnection1.params().value(QStringLiteral("servercharset")), QStringLiteral("UTF8"));

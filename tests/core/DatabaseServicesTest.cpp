@@ -4,9 +4,9 @@
 #include "core/Lookups.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
-#include "platform/db/Query.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -16,11 +16,8 @@
 namespace {
 
 class CoreDb : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        path = testsupport::freshDatabase(QStringLiteral("core_services"));
-    }
+  protected:
+    static void SetUpTestSuite() { path = testsupport::freshDatabase(QStringLiteral("core_services")); }
     void SetUp() override
     {
         core::resetGlobals();
@@ -88,11 +85,12 @@ TEST_F(CoreDb, OrphanCleanUpRemovesOnlyAdjustmentRowsWithoutTheirDocument)
     };
     ledger("EB", QStringLiteral("EB201404210001")); // its document exists
     ledger("EB", QStringLiteral("EB201404210002")); // orphan
-    ledger("EB", QVariant());                        // null number: never deleted
+    ledger("EB", QVariant());                       // null number: never deleted
     ledger("BC", QStringLiteral("BC201404210002")); // another kind
     EXPECT_EQ(core::removeOrphanAdjustmentRows(*conn), 1);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA")).toInt(), 3);
-    EXPECT_FALSE(conn->scalar(QStringLiteral("SELECT 1 FROM PROD_CHGDATA WHERE MASTERBILLID = 'EB201404210002'")).isValid());
+    EXPECT_FALSE(
+        conn->scalar(QStringLiteral("SELECT 1 FROM PROD_CHGDATA WHERE MASTERBILLID = 'EB201404210002'")).isValid());
 
     // A null number among the adjustments makes NOT IN unknown: nothing is deleted.
     ledger("EB", QStringLiteral("EB201404210003"));
@@ -116,10 +114,10 @@ TEST_F(CoreDb, RightsOfARole)
         bool granted;
     };
     const Case cases[] = {
-        {"36", "S_BROWSE", true}, {"36", "s_insert", true}, {"36", "S_EDIT", false}, {"36", "S_DELETE", false},
-        {"36", "S_EXPORT", false}, // null counts as 0
-        {"37", "S_BROWSE", false}, // no row for the item
-        {"", "S_BROWSE", false},   // caption without "<": no item number, no statement
+        {"36", "S_BROWSE", true},         {"36", "s_insert", true},  {"36", "S_EDIT", false},
+        {"36", "S_DELETE", false},        {"36", "S_EXPORT", false}, // null counts as 0
+        {"37", "S_BROWSE", false},                                   // no row for the item
+        {"", "S_BROWSE", false}, // caption without "<": no item number, no statement
         {"36 OR 1=1", "S_BROWSE", false},
     };
     for (const Case& c : cases)
@@ -130,14 +128,19 @@ TEST_F(CoreDb, RightsOfARole)
     EXPECT_TRUE(warnings.isEmpty());
 
     // A stored value other than 0 or 1 warns and denies.
-    EXPECT_FALSE(core::GetOrgPowerState(*conn, QStringLiteral("CLERK"), QStringLiteral("36"), QStringLiteral("S_PRINT"), warn));
+    EXPECT_FALSE(
+        core::GetOrgPowerState(*conn, QStringLiteral("CLERK"), QStringLiteral("36"), QStringLiteral("S_PRINT"), warn));
     EXPECT_EQ(warnings, QStringList{QStringLiteral("輸入異常..!")});
 
-    EXPECT_TRUE(core::GetOrgPowerReportState(*conn, QStringLiteral("CLERK"), QStringLiteral("1001001"), QStringLiteral("S_PREVIEW")));
-    EXPECT_FALSE(core::GetOrgPowerReportState(*conn, QStringLiteral("CLERK"), QStringLiteral("1001001"), QStringLiteral("S_PRINT")));
-    EXPECT_TRUE(core::GetOrgPowerState(*conn, QStringLiteral("ADMIN"), QStringLiteral("15"), QStringLiteral("S_AGREE")));
-    EXPECT_THROW(core::GetOrgPowerState(*conn, QStringLiteral("CLERK"), QStringLiteral("36"), QStringLiteral("S_PREVIEW")),
-                 platform::Error);
+    EXPECT_TRUE(core::GetOrgPowerReportState(*conn, QStringLiteral("CLERK"), QStringLiteral("1001001"),
+                                             QStringLiteral("S_PREVIEW")));
+    EXPECT_FALSE(core::GetOrgPowerReportState(*conn, QStringLiteral("CLERK"), QStringLiteral("1001001"),
+                                              QStringLiteral("S_PRINT")));
+    EXPECT_TRUE(
+        core::GetOrgPowerState(*conn, QStringLiteral("ADMIN"), QStringLiteral("15"), QStringLiteral("S_AGREE")));
+    EXPECT_THROW(
+        core::GetOrgPowerState(*conn, QStringLiteral("CLERK"), QStringLiteral("36"), QStringLiteral("S_PREVIEW")),
+        platform::Error);
 }
 
 TEST_F(CoreDb, NameLookUpsAndEmptyTables)
@@ -171,7 +174,8 @@ TEST(ConnectionConfig, DbconfigReplacesTheDefaults)
     ini.write("[Connection]\nUser_Name=sysdba\nPassword=plumtrove\n");
     ini.close();
     db::Params p = core::connectionParams(dir);
-    EXPECT_EQ(p.value(QStringLiteral("Database")), QStringLiteral("localhost:") + dir + QStringLiteral("/data/Dunmorel.fdb"));
+    EXPECT_EQ(p.value(QStringLiteral("Database")),
+              QStringLiteral("localhost:") + dir + QStringLiteral("/data/Dunmorel.fdb"));
     EXPECT_EQ(p.value(QStringLiteral("user_name")), QStringLiteral("sysdba"));
     EXPECT_EQ(p.value(QStringLiteral("password")), QStringLiteral("plumtrove"));
     EXPECT_EQ(p.value(QStringLiteral("servercharset")), QStringLiteral("UTF8"));
@@ -186,7 +190,8 @@ TEST(ConnectionConfig, DbconfigReplacesTheDefaults)
     // With dbconfig.txt: exactly its lines, not even the character set added.
     QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
     ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-    cfg.write("\xEF\xBB\xBF" "Database=srv/3051:/data/店.fdb\r\nUser_Name=SYSDBA\r\nPassword=secret\r\n\r\n");
+    cfg.write("\xEF\xBB\xBF"
+              "Database=srv/3051:/data/店.fdb\r\nUser_Name=SYSDBA\r\nPassword=secret\r\n\r\n");
     cfg.close();
     p = core::connectionParams(dir);
     ASSERT_EQ(p.items().size(), 3);

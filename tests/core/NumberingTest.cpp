@@ -1,10 +1,10 @@
 // Document numbering: the day's counter, independence from the caller's transaction, and two
 // clients drawing at the same time.
 #include "core/Numbering.h"
-#include "platform/db/Query.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
 #include <QSet>
@@ -42,10 +42,12 @@ TEST(Numbering, DayCounterStartsAtOneAndAdvances)
     EXPECT_EQ(core::GetMaxBillID(c, QStringLiteral("CUSTSALE_NUM"), QStringLiteral("2014/05/02"), QStringLiteral("BC")),
               QStringLiteral("BC201405020001"));
 
-    EXPECT_THROW(core::GetMaxBillID(c, QStringLiteral("NO_SUCH_NUM"), QStringLiteral("2014/04/21"), QStringLiteral("BC")),
-                 db::Error);
-    EXPECT_THROW(core::GetMaxBillID(c, QStringLiteral("CUSTSALE_NUM SET"), QStringLiteral("2014/04/21"), QStringLiteral("BC")),
-                 platform::Error);
+    EXPECT_THROW(
+        core::GetMaxBillID(c, QStringLiteral("NO_SUCH_NUM"), QStringLiteral("2014/04/21"), QStringLiteral("BC")),
+        db::Error);
+    EXPECT_THROW(
+        core::GetMaxBillID(c, QStringLiteral("CUSTSALE_NUM SET"), QStringLiteral("2014/04/21"), QStringLiteral("BC")),
+        platform::Error);
 }
 
 TEST(Numbering, CounterCommitsOnItsOwnInsideADocumentSave)
@@ -62,8 +64,9 @@ TEST(Numbering, CounterCommitsOnItsOwnInsideADocumentSave)
     EXPECT_EQ(lastId(other, QStringLiteral("2014/04/21")), 3);
     // ...and a rolled-back save does not give its numbers out again.
     c.rollback();
-    EXPECT_EQ(core::GetMaxBillID(other, QStringLiteral("CUSTSALE_NUM"), QStringLiteral("2014/04/21"), QStringLiteral("BC")),
-              QStringLiteral("BC201404210003"));
+    EXPECT_EQ(
+        core::GetMaxBillID(other, QStringLiteral("CUSTSALE_NUM"), QStringLiteral("2014/04/21"), QStringLiteral("BC")),
+        QStringLiteral("BC201404210003"));
 }
 
 void drawConcurrently(const db::Params& params)

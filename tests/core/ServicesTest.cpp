@@ -17,22 +17,12 @@ TEST(RoundNum, RoundsTheDecimalFormHalfAwayFromZero)
         double expected;
     };
     const Case cases[] = {
-        {2.675, 2, 2.68},     // stored as 2.67499999...; the added 0.00001 lifts it over the half
-        {2.674995, 2, 2.68},  // within 0.00001 of the half step
-        {0.125, 2, 0.13},
-        {-2.675, 2, -2.67},   // the added 0.00001 pulls negatives towards zero
-        {1562.5, 0, 1563},
-        {-1562.5, 0, -1562},
-        {0.5, 0, 1},
-        {9.99995, 4, 10},     // carry through every kept digit
-        {999.9999, 3, 1000},
-        {1.005, 2, 1.01},
-        {1.0049, 2, 1},
-        {123456.78949, 4, 123456.7895},
-        {0.00004, 4, 0.0001},
-        {0, 0, 0},
-        {1e-9, 2, 0},
-        {12345678901.235, 2, 12345678901.24},
+        {2.675, 2, 2.68},                         // stored as 2.67499999...; the added 0.00001 lifts it over the half
+        {2.674995, 2, 2.68},                      // within 0.00001 of the half step
+        {0.125, 2, 0.13},     {-2.675, 2, -2.67}, // the added 0.00001 pulls negatives towards zero
+        {1562.5, 0, 1563},    {-1562.5, 0, -1562}, {0.5, 0, 1},    {9.99995, 4, 10}, // carry through every kept digit
+        {999.9999, 3, 1000},  {1.005, 2, 1.01},    {1.0049, 2, 1}, {123456.78949, 4, 123456.7895},
+        {0.00004, 4, 0.0001}, {0, 0, 0},           {1e-9, 2, 0},   {12345678901.235, 2, 12345678901.24},
         {2.675, 5, 2.67501}, // counts above 4 round the same way
     };
     for (const Case& c : cases)
@@ -56,14 +46,9 @@ TEST(NumberChecks, BusinessNumber)
         {"40000075", true},  // only by the seventh-digit-7 alternative (sums 19 and 10)
         {"97531870", false}, // sums 43 and 34
         {"10000004", true},  // sum 5: valid under the rule in force since 2023
-        {"04595257", true},
-        {"04595251", false},
-        {"00000000", false},
-        {"", false},
-        {"1000000A", false}, // a letter is no digit, not -1
-        {"1000009", false},
-        {"100000090", false},
-        {" 0000009", false},
+        {"04595257", true},  {"04595251", false},  {"00000000", false},
+        {"", false},         {"1000000A", false}, // a letter is no digit, not -1
+        {"1000009", false},  {"100000090", false}, {" 0000009", false},
     };
     for (const auto& [number, valid] : cases)
         EXPECT_EQ(core::CheckBANO(QString::fromLatin1(number)), valid) << number;

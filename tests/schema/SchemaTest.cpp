@@ -11,7 +11,7 @@ using namespace testsupport;
 namespace {
 
 class SchemaTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { conn = new db::Connection(embeddedParams(freshDatabase("schema"))); }
     static void TearDownTestSuite() { delete conn; }
     static db::Connection* conn;
@@ -55,7 +55,8 @@ TEST_F(SchemaTest, SeedRowsTheProgramReadsAtStart)
     EXPECT_TRUE(core::verifyPassword(hash, QString::fromLatin1(kAdminPassword)));
     EXPECT_FALSE(core::verifyPassword(hash, "wrong"));
 
-    const char* settings[] = {"cost_rule", "price_dot", "in_tax", "sal_tax", "main_stockid", "corp_title", "in_money_id"};
+    const char* settings[] = {"cost_rule",    "price_dot",  "in_tax",     "sal_tax",
+                              "main_stockid", "corp_title", "in_money_id"};
     for (const char* key : settings)
         EXPECT_TRUE(conn->scalar("SELECT 1 FROM PARAM_DEFINE WHERE PARAM_ID = ?", {QString::fromLatin1(key)}).isValid())
             << key;
@@ -64,7 +65,10 @@ TEST_F(SchemaTest, SeedRowsTheProgramReadsAtStart)
 
 TEST_F(SchemaTest, ReportFunctionsBehaveAsTheOldLibrary)
 {
-    struct Case { const char* sql; QVariant expected; } cases[] = {
+    struct Case {
+        const char* sql;
+        QVariant expected;
+    } cases[] = {
         {"SELECT SUBSTR('110101', 1, 4) FROM RDB$DATABASE", "1101"},
         {"SELECT SUBSTR('台北門市', 2, 3) FROM RDB$DATABASE", "北門"},
         {"SELECT SUBSTR('abc', 3, 2) FROM RDB$DATABASE", ""},

@@ -1,8 +1,8 @@
 // The employee check behind the log-in dialog.
+#include "shell/LoginCheck.h"
 #include "core/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "shell/LoginCheck.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace {
 
 class LoginCheck : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         conn = std::make_unique<db::Connection>(
@@ -33,7 +33,8 @@ TEST_F(LoginCheck, HashedPasswordOfTheAdministrator)
     EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("nobody"), QString::fromLatin1(testsupport::kAdminPassword)));
     // Quotes in the typed texts are data, not SQL.
     EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("SA' OR '1'='1"), QStringLiteral("x' OR '1'='1")));
-    EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("SA"), QString::fromLatin1(testsupport::kAdminPassword) + ' '));
+    EXPECT_FALSE(
+        shell::checkLogin(*conn, QStringLiteral("SA"), QString::fromLatin1(testsupport::kAdminPassword) + ' '));
 }
 
 TEST_F(LoginCheck, PlainPasswordIsAcceptedOnceAndRewrittenAsAHash)

@@ -1,4 +1,5 @@
 // The log-in dialog and the program body on a program folder of their own.
+#include "shell/LoginForm.h"
 #include "core/Globals.h"
 #include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
@@ -6,7 +7,6 @@
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
 #include "shell/FrmMainErp.h"
-#include "shell/LoginForm.h"
 #include "shell/Program.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
@@ -24,7 +24,7 @@ namespace {
 const QString kPassword = QString::fromLatin1(testsupport::kAdminPassword);
 
 class LoginForm : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         core::resetGlobals();

@@ -13,8 +13,7 @@ const char* typeName(int type)
 }
 } // namespace
 
-DialogScript::DialogScript()
-    : m_previous(&ui::dialogs())
+DialogScript::DialogScript() : m_previous(&ui::dialogs())
 {
     ui::setDialogService(this);
 }

@@ -16,7 +16,7 @@ namespace testsupport {
 /// modal dialog takes the next expectation of the script and answers from it, without a nested
 /// event loop. A box the script does not expect fails the test, and so do expectations left over.
 class DialogScript : public ui::DialogService {
-public:
+  public:
     DialogScript();
     ~DialogScript() override;
 
@@ -41,7 +41,7 @@ public:
     QString fileName(const ui::FileRequest& request) override;
     int execModal(QDialog& dialog) override;
 
-private:
+  private:
     struct Step {
         enum Type { Message, Input, File, Dialog } type;
         QString match;

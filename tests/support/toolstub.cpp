@@ -14,8 +14,8 @@
 namespace {
 void log(const QByteArray& line)
 {
-    QFile f(QCoreApplication::applicationDirPath() + '/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-            + QStringLiteral(".log"));
+    QFile f(QCoreApplication::applicationDirPath() + '/' +
+            QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".log"));
     if (f.open(QIODevice::Append))
         f.write(line + '\n');
 }

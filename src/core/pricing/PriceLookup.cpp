@@ -58,62 +58,60 @@ const char* const kCodeMatch = " (b.PROD_ID = :CODE OR b.PROD_ID2 = :CODE OR b.P
 
 QString saleSql()
 {
-    return QStringLiteral(
-               "SELECT cu.HISTPRICE_YN,"
-               " pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_SALEPRICE,"
-               " p.PROD_ID AS P_PROD_ID, p.SALE_PRICE, p.MS_YN, p2.STD_COST, p2.NOW_QTY,"
-               " (SELECT FIRST 1 COALESCE(lp.DEFINE_PRICE, 0) FROM PROD_PRICE lp"
-               "   WHERE lp.PROD_ID = p.PROD_ID AND lp.PRICE_NO = :PRICE_NO) AS LEVEL_PRICE,"
-               " (SELECT FIRST 1 COALESCE(cd.PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS cd"
-               "   WHERE cd.CUST_CORP_ID = :CUST AND cd.PD_CLASSID = p.PD_CLASSID) AS CLASS_DIS,"
-               // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
-               " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
-               "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
-               "   ORDER BY pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
-               " q.FOUND AS Q_FOUND, q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL,"
-               " s.FOUND AS S_FOUND, s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL,"
-               " m.FOUND AS M_FOUND, m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL"
-               " FROM RDB$DATABASE"
-               " LEFT JOIN (SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = :CUST) cu ON 1 = 1"
-               " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE FROM PROD_PACK"
-               "   WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
-               " LEFT JOIN (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE")
-        + QLatin1String(kCodeMatch)
-        + QStringLiteral(
-               ") pr ON pk.FOUND IS NULL"
-               " LEFT JOIN PRODUCT p ON p.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID)"
-               " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
-               " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTQUOTE_DETAIL"
-               "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
-               "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE ORDER BY MASTERBILLID DESC) q ON 1 = 1"
-               " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTSALE_DETAIL"
-               "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST ORDER BY MASTERBILLID DESC) s ON 1 = 1"
-               " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PSALE_PRICE, U_DIS, MASTERBILLID FROM PSALE_DETAIL"
-               "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
-               "   ORDER BY INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");
+    return QStringLiteral("SELECT cu.HISTPRICE_YN,"
+                          " pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_SALEPRICE,"
+                          " p.PROD_ID AS P_PROD_ID, p.SALE_PRICE, p.MS_YN, p2.STD_COST, p2.NOW_QTY,"
+                          " (SELECT FIRST 1 COALESCE(lp.DEFINE_PRICE, 0) FROM PROD_PRICE lp"
+                          "   WHERE lp.PROD_ID = p.PROD_ID AND lp.PRICE_NO = :PRICE_NO) AS LEVEL_PRICE,"
+                          " (SELECT FIRST 1 COALESCE(cd.PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS cd"
+                          "   WHERE cd.CUST_CORP_ID = :CUST AND cd.PD_CLASSID = p.PD_CLASSID) AS CLASS_DIS,"
+                          // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
+                          " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
+                          "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
+                          "   ORDER BY pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
+                          " q.FOUND AS Q_FOUND, q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL,"
+                          " s.FOUND AS S_FOUND, s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL,"
+                          " m.FOUND AS M_FOUND, m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL"
+                          " FROM RDB$DATABASE"
+                          " LEFT JOIN (SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = :CUST) cu ON 1 = 1"
+                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE FROM PROD_PACK"
+                          "   WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
+                          " LEFT JOIN (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE") +
+           QLatin1String(kCodeMatch) +
+           QStringLiteral(") pr ON pk.FOUND IS NULL"
+                          " LEFT JOIN PRODUCT p ON p.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID)"
+                          " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
+                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTQUOTE_DETAIL"
+                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                          "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE ORDER BY MASTERBILLID DESC) q ON 1 = 1"
+                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTSALE_DETAIL"
+                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST ORDER BY MASTERBILLID DESC) s ON 1 = 1"
+                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PSALE_PRICE, U_DIS, MASTERBILLID FROM PSALE_DETAIL"
+                          "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
+                          "   ORDER BY INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");
 }
 
 QString inSql()
 {
-    return QStringLiteral(
-               "SELECT pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_INPRICE, pk.PACK_RATE,"
-               " pa.PROD_ID AS PA_PROD_ID, pb.PROD_ID AS PB_PROD_ID, pb.NOW_QTY, pb.STD_COST, pb.LAST_COST,"
-               " c.FOUND AS C_FOUND, c.STD_COST AS C_STD_COST, c.LAST_COST AS C_LAST_COST"
-               " FROM RDB$DATABASE"
-               " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_INPRICE, PACK_RATE FROM PROD_PACK"
-               "   WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
-               " LEFT JOIN PRODUCT pa ON pa.PROD_ID = pk.PROD_ID"
-               " LEFT JOIN PRODUCT2 pb ON pb.PROD_ID = pk.PROD_ID"
-               " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, a.STD_COST, a.LAST_COST"
-               "   FROM PRODUCT2 a JOIN PRODUCT b ON b.PROD_ID = a.PROD_ID WHERE")
-        + QLatin1String(kCodeMatch) + QStringLiteral(") c ON pk.FOUND IS NULL");
+    return QStringLiteral("SELECT pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_INPRICE, pk.PACK_RATE,"
+                          " pa.PROD_ID AS PA_PROD_ID, pb.PROD_ID AS PB_PROD_ID, pb.NOW_QTY, pb.STD_COST, pb.LAST_COST,"
+                          " c.FOUND AS C_FOUND, c.STD_COST AS C_STD_COST, c.LAST_COST AS C_LAST_COST"
+                          " FROM RDB$DATABASE"
+                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_INPRICE, PACK_RATE FROM PROD_PACK"
+                          "   WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
+                          " LEFT JOIN PRODUCT pa ON pa.PROD_ID = pk.PROD_ID"
+                          " LEFT JOIN PRODUCT2 pb ON pb.PROD_ID = pk.PROD_ID"
+                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, a.STD_COST, a.LAST_COST"
+                          "   FROM PRODUCT2 a JOIN PRODUCT b ON b.PROD_ID = a.PROD_ID WHERE") +
+           QLatin1String(kCodeMatch) + QStringLiteral(") c ON pk.FOUND IS NULL");
 }
 
 QString costSql()
 {
-    return QStringLiteral("SELECT FIRST 1 a.STD_COST, a.LAST_COST FROM PRODUCT2 a JOIN PRODUCT b ON b.PROD_ID = a.PROD_ID"
-                          " WHERE")
-        + QLatin1String(kCodeMatch);
+    return QStringLiteral(
+               "SELECT FIRST 1 a.STD_COST, a.LAST_COST FROM PRODUCT2 a JOIN PRODUCT b ON b.PROD_ID = a.PROD_ID"
+               " WHERE") +
+           QLatin1String(kCodeMatch);
 }
 
 QString posSql()
@@ -121,9 +119,11 @@ QString posSql()
     QString levels;
     for (int n = 0; n < 7; ++n)
         levels += QStringLiteral(", (SELECT FIRST 1 DEFINE_PRICE FROM PROD_PRICE WHERE PROD_ID = b.PROD_ID"
-                                 " AND PRICE_NO = %1) AS PRICE%1").arg(n);
-    return QStringLiteral("SELECT FIRST 1 b.PROD_ID, a.STD_COST") + levels
-        + QStringLiteral(" FROM PRODUCT b LEFT JOIN PRODUCT2 a ON a.PROD_ID = b.PROD_ID WHERE") + QLatin1String(kCodeMatch);
+                                 " AND PRICE_NO = %1) AS PRICE%1")
+                      .arg(n);
+    return QStringLiteral("SELECT FIRST 1 b.PROD_ID, a.STD_COST") + levels +
+           QStringLiteral(" FROM PRODUCT b LEFT JOIN PRODUCT2 a ON a.PROD_ID = b.PROD_ID WHERE") +
+           QLatin1String(kCodeMatch);
 }
 
 struct WorkshopNames {
@@ -135,9 +135,12 @@ struct WorkshopNames {
 WorkshopNames workshopNames(WorkshopItem item)
 {
     switch (item) {
-    case WorkshopItem::Material: return {"MATERIAL_ID", "CUST_MATERIAL_PRICE", "MATERIAL"};
-    case WorkshopItem::Protector: return {"PROTECTORITEM_ID", "CUST_PROTECTOR_PRICE", "PROTECTORITEM"};
-    case WorkshopItem::WorkProcess: return {"WORKPROCESS_ID", "CUST_WORKPROCESS_PRICE", "WORKPROCESS"};
+    case WorkshopItem::Material:
+        return {"MATERIAL_ID", "CUST_MATERIAL_PRICE", "MATERIAL"};
+    case WorkshopItem::Protector:
+        return {"PROTECTORITEM_ID", "CUST_PROTECTOR_PRICE", "PROTECTORITEM"};
+    case WorkshopItem::WorkProcess:
+        return {"WORKPROCESS_ID", "CUST_WORKPROCESS_PRICE", "WORKPROCESS"};
     }
     return {"MATERIAL_ID", "CUST_MATERIAL_PRICE", "MATERIAL"};
 }
@@ -168,9 +171,14 @@ bool has(const db::Query& q, int col)
 Number costByRule(int rule, double stdCost, double lastCost)
 {
     switch (rule) {
-    case 0: case 1: case 3: return stdCost;
-    case 2: return lastCost != 0 ? lastCost : stdCost;
-    default: return std::nullopt;
+    case 0:
+    case 1:
+    case 3:
+        return stdCost;
+    case 2:
+        return lastCost != 0 ? lastCost : stdCost;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -185,9 +193,10 @@ bool openRow(db::Query& q)
 
 struct PriceLookup::Statements {
     explicit Statements(db::Connection& c)
-        : sale(c, saleSql()), in(c, inSql()), cost(c, costSql()), pos(c, posSql()),
-          workshop{db::Query(c, workshopSql(WorkshopItem::Material)), db::Query(c, workshopSql(WorkshopItem::Protector)),
-                   db::Query(c, workshopSql(WorkshopItem::WorkProcess))}
+        : sale(c, saleSql()), in(c, inSql()), cost(c, costSql()),
+          pos(c, posSql()), workshop{db::Query(c, workshopSql(WorkshopItem::Material)),
+                                     db::Query(c, workshopSql(WorkshopItem::Protector)),
+                                     db::Query(c, workshopSql(WorkshopItem::WorkProcess))}
     {
     }
     db::Query sale;
@@ -197,10 +206,7 @@ struct PriceLookup::Statements {
     db::Query workshop[3];
 };
 
-PriceLookup::PriceLookup(db::Connection& connection)
-    : m_st(std::make_unique<Statements>(connection))
-{
-}
+PriceLookup::PriceLookup(db::Connection& connection) : m_st(std::make_unique<Statements>(connection)) {}
 
 PriceLookup::~PriceLookup() = default;
 
@@ -218,8 +224,30 @@ SalePrice PriceLookup::salePrice(const QString& custId, const QString& code, int
     if (!openRow(q)) // one row from RDB$DATABASE always comes back
         return r;
     enum {
-        HistPrice, PkFound, PkProdId, PackSalePrice, PProdId, SalePriceCol, MsYn, StdCost, NowQty, LevelPrice, ClassDis,
-        UnitCost, QFound, QPrice, QDis, QBill, SFound, SPrice, SDis, SBill, MFound, MPrice, MDis, MBill
+        HistPrice,
+        PkFound,
+        PkProdId,
+        PackSalePrice,
+        PProdId,
+        SalePriceCol,
+        MsYn,
+        StdCost,
+        NowQty,
+        LevelPrice,
+        ClassDis,
+        UnitCost,
+        QFound,
+        QPrice,
+        QDis,
+        QBill,
+        SFound,
+        SPrice,
+        SDis,
+        SBill,
+        MFound,
+        MPrice,
+        MDis,
+        MBill
     };
 
     r.histPriceYn = q.asString(HistPrice);
@@ -281,7 +309,20 @@ InPrice PriceLookup::inPrice(const QString& suppId, const QString& code, int pri
     q.bind(QStringLiteral("CODE"), codeParam(code));
     if (!openRow(q))
         return r;
-    enum { PkFound, PkProdId, PackInPrice, PackRate, PaProdId, PbProdId, NowQty, StdCost, LastCost, CFound, CStdCost, CLastCost };
+    enum {
+        PkFound,
+        PkProdId,
+        PackInPrice,
+        PackRate,
+        PaProdId,
+        PbProdId,
+        NowQty,
+        StdCost,
+        LastCost,
+        CFound,
+        CStdCost,
+        CLastCost
+    };
 
     if (has(q, PkFound)) {
         r.prodId = q.asString(PkProdId);
@@ -291,13 +332,19 @@ InPrice PriceLookup::inPrice(const QString& suppId, const QString& code, int pri
         const double lastCost = costRecord ? num(q, LastCost) : 0;
         const double rate = num(q, PackRate, 1); // an empty pack rate means one base unit
         switch (priceRule) {
-        case 0: case 1:
+        case 0:
+        case 1:
             r.bPrice = num(q, PackInPrice);
             r.nowQty = has(q, PaProdId) ? num(q, NowQty) : 0;
             break;
-        case 2: r.bPrice = rate * (lastCost != 0 ? lastCost : stdCost); break;
-        case 3: r.bPrice = rate * stdCost; break;
-        default: break;
+        case 2:
+            r.bPrice = rate * (lastCost != 0 ? lastCost : stdCost);
+            break;
+        case 3:
+            r.bPrice = rate * stdCost;
+            break;
+        default:
+            break;
         }
     } else {
         const bool found = has(q, CFound);
@@ -450,10 +497,17 @@ QString cut(const QString& text, int size)
 
 QByteArray toPacket(const SalePrice& r)
 {
-    static const data::DataPacket fields = shape({{"TEMPPRODID", 20}, {"PROD_ID", 20}, {"CUST_CORP_ID", 20},
-                                                  {"HISTPRICE_YN", 1}, {"B_PRICE", 0}, {"U_DIS", 0},
-                                                  {"MASTERBILLID", 20}, {"LAST_COST", 0}, {"NOW_QTY", 0},
-                                                  {"FR_YN", 1}, {"MS_YN", 1}});
+    static const data::DataPacket fields = shape({{"TEMPPRODID", 20},
+                                                  {"PROD_ID", 20},
+                                                  {"CUST_CORP_ID", 20},
+                                                  {"HISTPRICE_YN", 1},
+                                                  {"B_PRICE", 0},
+                                                  {"U_DIS", 0},
+                                                  {"MASTERBILLID", 20},
+                                                  {"LAST_COST", 0},
+                                                  {"NOW_QTY", 0},
+                                                  {"FR_YN", 1},
+                                                  {"MS_YN", 1}});
     return oneRow(fields, {value(r.tempProdId, 20), value(r.prodId, 20), value(r.custCorpId, 20),
                            value(r.histPriceYn, 1), value(r.bPrice), value(r.uDis), value(r.masterBillId, 20),
                            value(r.lastCost), value(r.nowQty), value(r.frYn, 1), value(r.msYn, 1)});
@@ -461,8 +515,8 @@ QByteArray toPacket(const SalePrice& r)
 
 QByteArray toPacket(const InPrice& r)
 {
-    static const data::DataPacket fields = shape({{"PROD_ID", 20}, {"TEMPPRODID", 20}, {"SUPP_CORP_ID", 20},
-                                                  {"B_PRICE", 0}, {"U_DIS", 0}, {"NOW_QTY", 0}});
+    static const data::DataPacket fields = shape(
+        {{"PROD_ID", 20}, {"TEMPPRODID", 20}, {"SUPP_CORP_ID", 20}, {"B_PRICE", 0}, {"U_DIS", 0}, {"NOW_QTY", 0}});
     return oneRow(fields, {value(r.prodId, 20), value(r.tempProdId, 20), value(r.suppCorpId, 20), value(r.bPrice),
                            value(r.uDis), value(r.nowQty)});
 }
@@ -475,9 +529,16 @@ QByteArray toPacket(const CostPrice& r)
 
 QByteArray toPacket(const PosPrice& r)
 {
-    static const data::DataPacket fields = shape({{"TEMPPRODID", 20}, {"PROD_ID", 20}, {"PRICE0", 0}, {"PRICE1", 0},
-                                                  {"PRICE2", 0}, {"PRICE3", 0}, {"PRICE4", 0}, {"PRICE5", 0},
-                                                  {"PRICE6", 0}, {"COST_PRICE", 0}});
+    static const data::DataPacket fields = shape({{"TEMPPRODID", 20},
+                                                  {"PROD_ID", 20},
+                                                  {"PRICE0", 0},
+                                                  {"PRICE1", 0},
+                                                  {"PRICE2", 0},
+                                                  {"PRICE3", 0},
+                                                  {"PRICE4", 0},
+                                                  {"PRICE5", 0},
+                                                  {"PRICE6", 0},
+                                                  {"COST_PRICE", 0}});
     QVariantList values = {value(r.tempProdId, 20), value(r.prodId, 20)};
     for (const Number& p : r.price)
         values << value(p);

@@ -63,7 +63,7 @@ struct WorkshopPrice {
 /// Price and cost look-ups of a document line. One statement per look-up, prepared once on the
 /// connection and reused; typed codes are always bound. Database errors reach the caller.
 class PriceLookup {
-public:
+  public:
     explicit PriceLookup(db::Connection& connection);
     ~PriceLookup();
     PriceLookup(const PriceLookup&) = delete;
@@ -89,7 +89,7 @@ public:
     QByteArray GetProtector_Price(const QString& custId, const QString& itemId);
     QByteArray GetWorkProcess_Price(const QString& custId, const QString& itemId);
 
-private:
+  private:
     struct Statements;
     std::unique_ptr<Statements> m_st;
 };

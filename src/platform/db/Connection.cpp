@@ -47,10 +47,10 @@ void raise(const IStatus* status, const QString& sql)
 
 ITransaction* startTransaction(IAttachment* att, bool readOnly)
 {
-    static const unsigned char rw[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                       isc_tpb_rec_version, isc_tpb_wait};
-    static const unsigned char ro[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
-                                       isc_tpb_rec_version, isc_tpb_wait};
+    static const unsigned char rw[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                                       isc_tpb_wait};
+    static const unsigned char ro[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                                       isc_tpb_wait};
     return call([&](Status* st) {
         return readOnly ? att->startTransaction(st, sizeof ro, ro) : att->startTransaction(st, sizeof rw, rw);
     });
@@ -88,10 +88,9 @@ void configureClient(const QString& programDir)
         return; // no local Firebird: the client library's own defaults apply
     QDir().mkpath(root);
     // SuperClassic lets gbak, isql-fb or a second copy of the program share the file.
-    writeIfMissing(root + "/firebird.conf",
-                   "ServerMode = SuperClassic\n"
-                   "Providers = Remote, Engine12, Loopback\n"
-                   "WireCrypt = Enabled\n");
+    writeIfMissing(root + "/firebird.conf", "ServerMode = SuperClassic\n"
+                                            "Providers = Remote, Engine12, Loopback\n"
+                                            "WireCrypt = Enabled\n");
     writeIfMissing(root + "/databases.conf", "");
     for (const char* entry : {"plugins", "intl", "UDF", "firebird.msg", "plugins.conf"}) {
         const QString link = root + '/' + entry;
@@ -156,8 +155,10 @@ void Connection::attach(bool create, int pageSize)
         }
         IAttachment* att = nullptr;
         try {
-            att = create ? fb::provider()->createDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st))
-                         : fb::provider()->attachDatabase(st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
+            att = create ? fb::provider()->createDatabase(st, path.constData(), dpb->getBufferLength(st),
+                                                          dpb->getBuffer(st))
+                         : fb::provider()->attachDatabase(st, path.constData(), dpb->getBufferLength(st),
+                                                          dpb->getBuffer(st));
         } catch (...) {
             dpb->dispose();
             throw;
@@ -276,26 +277,30 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& values)
 bool Connection::tableExists(const QString& table)
 {
     return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE TRIM(RDB$RELATION_NAME) = ?"),
-                  {table.trimmed().toUpper()}).isValid();
+                  {table.trimmed().toUpper()})
+        .isValid();
 }
 
 bool Connection::columnExists(const QString& table, const QString& column)
 {
     return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE TRIM(RDB$RELATION_NAME) = ? "
                                  "AND TRIM(RDB$FIELD_NAME) = ?"),
-                  {table.trimmed().toUpper(), column.trimmed().toUpper()}).isValid();
+                  {table.trimmed().toUpper(), column.trimmed().toUpper()})
+        .isValid();
 }
 
 bool Connection::indexExists(const QString& index)
 {
     return scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE TRIM(RDB$INDEX_NAME) = ?"),
-                  {index.trimmed().toUpper()}).isValid();
+                  {index.trimmed().toUpper()})
+        .isValid();
 }
 
 bool Connection::triggerExists(const QString& trigger)
 {
     return scalar(QStringLiteral("SELECT 1 FROM RDB$TRIGGERS WHERE TRIM(RDB$TRIGGER_NAME) = ?"),
-                  {trigger.trimmed().toUpper()}).isValid();
+                  {trigger.trimmed().toUpper()})
+        .isValid();
 }
 
 } // namespace db

@@ -25,7 +25,7 @@ void configureClient(const QString& programDir);
 /// One attachment to a Firebird database ("host:path" through a server, a bare path embedded).
 /// Connects lazily; statements outside an explicit transaction commit on their own.
 class Connection {
-public:
+  public:
     Connection();
     explicit Connection(const Params& params);
     ~Connection();
@@ -73,7 +73,7 @@ public:
     Firebird::IAttachment* attachment();
     Firebird::ITransaction* transaction() const { return m_transaction; }
 
-private:
+  private:
     friend class Query;
     void attach(bool create, int pageSize);
     void registerQuery(Query* q) { m_queries.insert(q); }

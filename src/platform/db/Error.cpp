@@ -3,8 +3,9 @@
 namespace db {
 
 Error::Error(const QString& message, int sqlCode, long gdsCode, const QString& sql)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode),
-      m_gdsCode(gdsCode), m_sql(sql) {}
+    : std::runtime_error(message.toStdString()), m_message(message), m_sqlCode(sqlCode), m_gdsCode(gdsCode), m_sql(sql)
+{
+}
 
 bool Error::connectionLost() const
 {

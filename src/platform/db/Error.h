@@ -7,7 +7,7 @@ namespace db {
 
 /// Any failure reported by Firebird: full status text, SQLCODE and first GDS code.
 class Error : public std::runtime_error {
-public:
+  public:
     Error(const QString& message, int sqlCode = 0, long gdsCode = 0, const QString& sql = {});
 
     const QString& message() const { return m_message; }
@@ -18,7 +18,7 @@ public:
     /// True when the connection to the server is gone and a reconnect may help.
     bool connectionLost() const;
 
-private:
+  private:
     QString m_message;
     int m_sqlCode;
     long m_gdsCode;

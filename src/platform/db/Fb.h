@@ -17,8 +17,7 @@ Firebird::IProvider* provider();
 using Status = Firebird::ThrowStatusWrapper;
 
 /// Runs f with a throwing status wrapper and converts Firebird's exception into db::Error.
-template <typename F>
-auto call(F&& f, const QString& sql = {})
+template <typename F> auto call(F&& f, const QString& sql = {})
 {
     Status status(master()->getStatus());
     struct Dispose {

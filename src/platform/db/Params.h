@@ -8,7 +8,7 @@ namespace db {
 
 /// Connection parameters as name=value pairs; names match without regard to case, order is kept.
 class Params {
-public:
+  public:
     Params() = default;
     /// Reads "name=value" lines (dbconfig.txt); blank lines and lines without '=' are skipped.
     static Params fromText(const QString& text);
@@ -19,7 +19,7 @@ public:
     void setValue(const QString& name, const QString& value);
     const QList<QPair<QString, QString>>& items() const { return m_items; }
 
-private:
+  private:
     QList<QPair<QString, QString>> m_items;
 };
 

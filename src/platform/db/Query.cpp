@@ -22,9 +22,9 @@ struct Marker {
 /// True for statements with a PSQL body, where ":NAME" is a variable, not a parameter marker.
 bool hasPsqlBody(const QString& sql)
 {
-    static const QRegularExpression head(
-        QStringLiteral("^\\s*(EXECUTE\\s+BLOCK|(CREATE(\\s+OR\\s+ALTER)?|ALTER|RECREATE)\\s+(PROCEDURE|TRIGGER|FUNCTION|PACKAGE))\\b"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression head(QStringLiteral("^\\s*(EXECUTE\\s+BLOCK|(CREATE(\\s+OR\\s+ALTER)?|ALTER|"
+                                                        "RECREATE)\\s+(PROCEDURE|TRIGGER|FUNCTION|PACKAGE))\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
     return head.match(sql).hasMatch();
 }
 
@@ -41,7 +41,10 @@ QString rewriteMarkers(const QString& sql, std::vector<Marker>& markers)
             int j = i + 1;
             while (j < n) {
                 if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) { j += 2; continue; }
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -50,7 +53,8 @@ QString rewriteMarkers(const QString& sql, std::vector<Marker>& markers)
             i = j;
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             int j = sql.indexOf('\n', i);
-            if (j < 0) j = n - 1;
+            if (j < 0)
+                j = n - 1;
             out += sql.mid(i, j - i + 1);
             i = j;
         } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
@@ -61,8 +65,8 @@ QString rewriteMarkers(const QString& sql, std::vector<Marker>& markers)
         } else if (c == '?') {
             markers.push_back({});
             out += c;
-        } else if (named && c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')
-                   && (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == '_' || sql[i - 1] == ':'))) {
+        } else if (named && c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_') &&
+                   (i == 0 || !(sql[i - 1].isLetterOrNumber() || sql[i - 1] == '_' || sql[i - 1] == ':'))) {
             int j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$'))
                 ++j;
@@ -79,29 +83,45 @@ QString rewriteMarkers(const QString& sql, std::vector<Marker>& markers)
 int bytesPerChar(unsigned charset)
 {
     switch (charset) {
-    case 3: return 3; // UNICODE_FSS
-    case 4: return 4; // UTF8
-    default: return 1;
+    case 3:
+        return 3; // UNICODE_FSS
+    case 4:
+        return 4; // UTF8
+    default:
+        return 1;
     }
 }
 
 Type typeOf(unsigned sqlType, int subType, int scale)
 {
     switch (sqlType) {
-    case SQL_VARYING: return Type::Text;
-    case SQL_TEXT: return Type::FixedText;
-    case SQL_SHORT: return scale ? Type::Numeric : Type::SmallInt;
-    case SQL_LONG: return scale ? Type::Numeric : Type::Integer;
-    case SQL_INT64: return scale ? Type::Numeric : Type::BigInt;
-    case SQL_FLOAT: return Type::Float;
+    case SQL_VARYING:
+        return Type::Text;
+    case SQL_TEXT:
+        return Type::FixedText;
+    case SQL_SHORT:
+        return scale ? Type::Numeric : Type::SmallInt;
+    case SQL_LONG:
+        return scale ? Type::Numeric : Type::Integer;
+    case SQL_INT64:
+        return scale ? Type::Numeric : Type::BigInt;
+    case SQL_FLOAT:
+        return Type::Float;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return Type::Double;
-    case SQL_TYPE_DATE: return Type::Date;
-    case SQL_TYPE_TIME: return Type::Time;
-    case SQL_TIMESTAMP: return Type::Timestamp;
-    case SQL_BLOB: return subType == 1 ? Type::TextBlob : Type::Blob;
-    case SQL_BOOLEAN: return Type::Boolean;
-    default: return Type::Null;
+    case SQL_D_FLOAT:
+        return Type::Double;
+    case SQL_TYPE_DATE:
+        return Type::Date;
+    case SQL_TYPE_TIME:
+        return Type::Time;
+    case SQL_TIMESTAMP:
+        return Type::Timestamp;
+    case SQL_BLOB:
+        return subType == 1 ? Type::TextBlob : Type::Blob;
+    case SQL_BOOLEAN:
+        return Type::Boolean;
+    default:
+        return Type::Null;
     }
 }
 
@@ -137,7 +157,8 @@ struct Input {
     std::vector<std::pair<int, unsigned>> signature; // per marker: type id (-1 NULL), text width
     void reset()
     {
-        if (meta) meta->release();
+        if (meta)
+            meta->release();
         meta = nullptr;
         signature.clear();
     }
@@ -160,7 +181,13 @@ struct Query::Impl {
     // output
     IMessageMetadata* outMeta = nullptr;
     std::vector<Column> columns;
-    struct OutSlot { unsigned type; int scale; unsigned offset; unsigned nullOffset; int chars; };
+    struct OutSlot {
+        unsigned type;
+        int scale;
+        unsigned offset;
+        unsigned nullOffset;
+        int chars;
+    };
     std::vector<OutSlot> outSlots;
     QHash<QString, int> byName;
     std::vector<unsigned char> row;
@@ -169,7 +196,8 @@ struct Query::Impl {
 
     void releaseOutput()
     {
-        if (outMeta) outMeta->release();
+        if (outMeta)
+            outMeta->release();
         outMeta = nullptr;
         described = false;
         columns.clear();
@@ -264,9 +292,11 @@ void Query::prepare()
     const QByteArray utf8 = text.toUtf8();
     ITransaction* tx = m_conn.transaction() ? m_conn.transaction() : d->implicitTx;
     IAttachment* att = m_conn.attachment();
-    d->stmt = fb::call([&](fb::Status* st) {
-        return att->prepare(st, tx, utf8.size(), utf8.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
-    }, m_sql);
+    d->stmt = fb::call(
+        [&](fb::Status* st) {
+            return att->prepare(st, tx, utf8.size(), utf8.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
+        },
+        m_sql);
     d->preparedText = text;
     d->stmtType = fb::call([&](fb::Status* st) { return d->stmt->getType(st); }, m_sql);
 }
@@ -276,30 +306,33 @@ void Query::describeOutput()
     if (d->described)
         return;
     d->releaseOutput();
-    fb::call([&](fb::Status* st) {
-        d->outMeta = d->stmt->getOutputMetadata(st);
-        const unsigned count = d->outMeta->getCount(st);
-        d->columns.resize(count);
-        d->outSlots.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            Column& c = d->columns[i];
-            const unsigned type = d->outMeta->getType(st, i) & ~1u;
-            const int scale = d->outMeta->getScale(st, i);
-            const unsigned len = d->outMeta->getLength(st, i);
-            const unsigned cs = d->outMeta->getCharSet(st, i);
-            c.name = QString::fromUtf8(d->outMeta->getAlias(st, i));
-            c.relation = QString::fromUtf8(d->outMeta->getRelation(st, i));
-            c.field = QString::fromUtf8(d->outMeta->getField(st, i));
-            c.type = typeOf(type, d->outMeta->getSubType(st, i), scale);
-            c.byteLength = int(len);
-            c.charLength = (type == SQL_VARYING || type == SQL_TEXT) ? int(len) / bytesPerChar(cs) : 0;
-            c.scale = scale;
-            c.nullable = d->outMeta->isNullable(st, i);
-            d->outSlots[i] = {type, scale, d->outMeta->getOffset(st, i), d->outMeta->getNullOffset(st, i), c.charLength};
-        }
-        d->row.assign(d->outMeta->getMessageLength(st), 0);
-        return 0;
-    }, m_sql);
+    fb::call(
+        [&](fb::Status* st) {
+            d->outMeta = d->stmt->getOutputMetadata(st);
+            const unsigned count = d->outMeta->getCount(st);
+            d->columns.resize(count);
+            d->outSlots.resize(count);
+            for (unsigned i = 0; i < count; ++i) {
+                Column& c = d->columns[i];
+                const unsigned type = d->outMeta->getType(st, i) & ~1u;
+                const int scale = d->outMeta->getScale(st, i);
+                const unsigned len = d->outMeta->getLength(st, i);
+                const unsigned cs = d->outMeta->getCharSet(st, i);
+                c.name = QString::fromUtf8(d->outMeta->getAlias(st, i));
+                c.relation = QString::fromUtf8(d->outMeta->getRelation(st, i));
+                c.field = QString::fromUtf8(d->outMeta->getField(st, i));
+                c.type = typeOf(type, d->outMeta->getSubType(st, i), scale);
+                c.byteLength = int(len);
+                c.charLength = (type == SQL_VARYING || type == SQL_TEXT) ? int(len) / bytesPerChar(cs) : 0;
+                c.scale = scale;
+                c.nullable = d->outMeta->isNullable(st, i);
+                d->outSlots[i] = {type, scale, d->outMeta->getOffset(st, i), d->outMeta->getNullOffset(st, i),
+                                  c.charLength};
+            }
+            d->row.assign(d->outMeta->getMessageLength(st), 0);
+            return 0;
+        },
+        m_sql);
     // Repeated names: the first keeps the plain name, the next take the first free "_n".
     QHash<QString, int> taken;
     for (Column& c : d->columns) {
@@ -335,9 +368,12 @@ void Query::open()
         prepare();
         describeOutput();
         Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
-        m_cursor = fb::call([&](fb::Status* st) {
-            return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr, d->outMeta, 0);
-        }, m_sql);
+        m_cursor = fb::call(
+            [&](fb::Status* st) {
+                return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr,
+                                           d->outMeta, 0);
+            },
+            m_sql);
     } catch (...) {
         finishImplicit(false);
         throw;
@@ -385,21 +421,25 @@ int Query::exec()
         IMessageMetadata* inMeta = in ? in->meta : nullptr;
         if (d->stmtType == isc_info_sql_stmt_select || d->stmtType == isc_info_sql_stmt_select_for_upd) {
             // A SELECT given to exec: keep its first row current.
-            IResultSet* rs = fb::call([&](fb::Status* st) {
-                return d->stmt->openCursor(st, tx, inMeta, inBuf, d->outMeta, 0);
-            }, m_sql);
-            fb::call([&](fb::Status* st) {
-                d->hasRow = rs->fetchNext(st, d->row.data()) == IStatus::RESULT_OK;
-                rs->close(st);
-                return 0;
-            }, m_sql);
+            IResultSet* rs = fb::call(
+                [&](fb::Status* st) { return d->stmt->openCursor(st, tx, inMeta, inBuf, d->outMeta, 0); }, m_sql);
+            fb::call(
+                [&](fb::Status* st) {
+                    d->hasRow = rs->fetchNext(st, d->row.data()) == IStatus::RESULT_OK;
+                    rs->close(st);
+                    return 0;
+                },
+                m_sql);
         } else {
             const bool hasOutput = !d->columns.empty();
-            fb::call([&](fb::Status* st) {
-                d->stmt->execute(st, tx, inMeta, inBuf, hasOutput ? d->outMeta : nullptr, hasOutput ? d->row.data() : nullptr);
-                affected = int(d->stmt->getAffectedRecords(st));
-                return 0;
-            }, m_sql);
+            fb::call(
+                [&](fb::Status* st) {
+                    d->stmt->execute(st, tx, inMeta, inBuf, hasOutput ? d->outMeta : nullptr,
+                                     hasOutput ? d->row.data() : nullptr);
+                    affected = int(d->stmt->getAffectedRecords(st));
+                    return 0;
+                },
+                m_sql);
             d->hasRow = hasOutput;
         }
     } catch (...) {
@@ -418,13 +458,32 @@ void Query::finishImplicit(bool commit)
     d->implicitTx = nullptr;
     if (commit) {
         try {
-            fb::call([&](fb::Status* st) { t->commit(st); return 0; }, m_sql);
+            fb::call(
+                [&](fb::Status* st) {
+                    t->commit(st);
+                    return 0;
+                },
+                m_sql);
         } catch (...) {
-            try { fb::call([&](fb::Status* st) { t->rollback(st); return 0; }); } catch (...) { t->release(); }
+            try {
+                fb::call([&](fb::Status* st) {
+                    t->rollback(st);
+                    return 0;
+                });
+            } catch (...) {
+                t->release();
+            }
             throw;
         }
     } else {
-        try { fb::call([&](fb::Status* st) { t->rollback(st); return 0; }); } catch (...) { t->release(); }
+        try {
+            fb::call([&](fb::Status* st) {
+                t->rollback(st);
+                return 0;
+            });
+        } catch (...) {
+            t->release();
+        }
     }
 }
 
@@ -434,7 +493,12 @@ void Query::close()
         auto* rs = static_cast<IResultSet*>(m_cursor);
         m_cursor = nullptr;
         try {
-            fb::call([&](fb::Status* st) { rs->close(st); return 0; }, m_sql);
+            fb::call(
+                [&](fb::Status* st) {
+                    rs->close(st);
+                    return 0;
+                },
+                m_sql);
         } catch (const Error&) {
             rs->release();
         }
@@ -481,10 +545,12 @@ const std::vector<Column>& Query::columns()
             prepare();
             describeOutput();
         } catch (...) {
-            if (own) finishImplicit(false);
+            if (own)
+                finishImplicit(false);
             throw;
         }
-        if (own) finishImplicit(true);
+        if (own)
+            finishImplicit(true);
     }
     return d->columns;
 }
@@ -568,9 +634,11 @@ QVariant Query::value(int column) const
         const qint64 v = *reinterpret_cast<const ISC_INT64*>(p);
         return s.scale ? QVariant(scaledToText(v, s.scale).toDouble()) : QVariant(v);
     }
-    case SQL_FLOAT: return double(*reinterpret_cast<const float*>(p));
+    case SQL_FLOAT:
+        return double(*reinterpret_cast<const float*>(p));
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return *reinterpret_cast<const double*>(p);
+    case SQL_D_FLOAT:
+        return *reinterpret_cast<const double*>(p);
     case SQL_TYPE_DATE: {
         unsigned y, m, dd;
         fb::util()->decodeDate(*reinterpret_cast<const ISC_DATE*>(p), &y, &m, &dd);
@@ -599,8 +667,10 @@ QVariant Query::value(int column) const
         readBlob(m_conn.m_attachment, tx, id, &bytes);
         return bytes;
     }
-    case SQL_BOOLEAN: return *reinterpret_cast<const FB_BOOLEAN*>(p) != 0;
-    default: return {};
+    case SQL_BOOLEAN:
+        return *reinterpret_cast<const FB_BOOLEAN*>(p) != 0;
+    default:
+        return {};
     }
 }
 
@@ -611,21 +681,30 @@ QString Query::asString(int column) const
     const Impl::OutSlot& s = d->outSlots[column];
     const unsigned char* p = d->row.data() + s.offset;
     switch (s.type) {
-    case SQL_SHORT: return scaledToText(*reinterpret_cast<const short*>(p), s.scale);
-    case SQL_LONG: return scaledToText(*reinterpret_cast<const ISC_LONG*>(p), s.scale);
-    case SQL_INT64: return scaledToText(*reinterpret_cast<const ISC_INT64*>(p), s.scale);
+    case SQL_SHORT:
+        return scaledToText(*reinterpret_cast<const short*>(p), s.scale);
+    case SQL_LONG:
+        return scaledToText(*reinterpret_cast<const ISC_LONG*>(p), s.scale);
+    case SQL_INT64:
+        return scaledToText(*reinterpret_cast<const ISC_INT64*>(p), s.scale);
     case SQL_FLOAT:
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return platform::floatToStr(value(column).toDouble());
-    case SQL_TYPE_DATE: return value(column).toDate().toString(QStringLiteral("yyyy/MM/dd"));
-    case SQL_TYPE_TIME: return value(column).toTime().toString(QStringLiteral("hh:mm:ss"));
-    case SQL_TIMESTAMP: return value(column).toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    case SQL_BOOLEAN: return value(column).toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case SQL_D_FLOAT:
+        return platform::floatToStr(value(column).toDouble());
+    case SQL_TYPE_DATE:
+        return value(column).toDate().toString(QStringLiteral("yyyy/MM/dd"));
+    case SQL_TYPE_TIME:
+        return value(column).toTime().toString(QStringLiteral("hh:mm:ss"));
+    case SQL_TIMESTAMP:
+        return value(column).toDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    case SQL_BOOLEAN:
+        return value(column).toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case SQL_BLOB: {
         const QVariant v = value(column);
         return v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
     }
-    default: return value(column).toString();
+    default:
+        return value(column).toString();
     }
 }
 
@@ -646,10 +725,14 @@ qint64 Query::asInt64(int column, qint64 fallback) const
     const unsigned char* p = d->row.data() + s.offset;
     if (s.scale == 0) {
         switch (s.type) {
-        case SQL_SHORT: return *reinterpret_cast<const short*>(p);
-        case SQL_LONG: return *reinterpret_cast<const ISC_LONG*>(p);
-        case SQL_INT64: return *reinterpret_cast<const ISC_INT64*>(p);
-        default: break;
+        case SQL_SHORT:
+            return *reinterpret_cast<const short*>(p);
+        case SQL_LONG:
+            return *reinterpret_cast<const ISC_LONG*>(p);
+        case SQL_INT64:
+            return *reinterpret_cast<const ISC_INT64*>(p);
+        default:
+            break;
         }
     }
     const QVariant v = value(column);
@@ -682,124 +765,176 @@ static Input* fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, cons
 {
     if (!(d->bindingsUsed || d->markers.empty()))
         return nullptr;
-    return fb::call([&](fb::Status* st) -> Input* {
-        if (d->declaredWidth.empty()) {
-            IMessageMetadata* declared = d->stmt->getInputMetadata(st);
-            const unsigned count = declared->getCount(st);
-            d->declaredWidth.assign(count + 1, 0); // one spare slot marks "read"
-            for (unsigned i = 0; i < count; ++i) {
-                const unsigned t = declared->getType(st, i) & ~1u;
-                if (t == SQL_VARYING || t == SQL_TEXT)
-                    d->declaredWidth[i] = declared->getLength(st, i);
+    return fb::call(
+        [&](fb::Status* st) -> Input* {
+            if (d->declaredWidth.empty()) {
+                IMessageMetadata* declared = d->stmt->getInputMetadata(st);
+                const unsigned count = declared->getCount(st);
+                d->declaredWidth.assign(count + 1, 0); // one spare slot marks "read"
+                for (unsigned i = 0; i < count; ++i) {
+                    const unsigned t = declared->getType(st, i) & ~1u;
+                    if (t == SQL_VARYING || t == SQL_TEXT)
+                        d->declaredWidth[i] = declared->getLength(st, i);
+                }
+                declared->release();
             }
-            declared->release();
-        }
-        const unsigned count = unsigned(d->declaredWidth.size() - 1);
-        if (count == 0)
-            return nullptr;
-        if (count != d->values.size())
-            throw Error(QStringLiteral("Statement has %1 parameters, %2 markers").arg(count).arg(d->values.size()), 0, 0, sql);
+            const unsigned count = unsigned(d->declaredWidth.size() - 1);
+            if (count == 0)
+                return nullptr;
+            if (count != d->values.size())
+                throw Error(QStringLiteral("Statement has %1 parameters, %2 markers").arg(count).arg(d->values.size()),
+                            0, 0, sql);
 
-        std::vector<QByteArray> texts(count);
-        std::vector<std::pair<int, unsigned>> signature(count);
-        for (unsigned i = 0; i < count; ++i) {
-            const QVariant& v = d->values[i];
-            if (isNullValue(v)) {
-                signature[i] = {-1, 0};
-                continue;
-            }
-            switch (v.typeId()) {
-            case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-            case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-                signature[i] = {QMetaType::LongLong, 0};
-                break;
-            case QMetaType::Double: case QMetaType::Float: signature[i] = {QMetaType::Double, 0}; break;
-            case QMetaType::Bool: case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QByteArray:
-                signature[i] = {v.typeId(), 0};
-                break;
-            default:
-                texts[i] = v.toString().toUtf8();
-                // The declared width keeps one message layout for every value that fits.
-                signature[i] = {QMetaType::QString, std::max({1u, d->declaredWidth[i], unsigned(texts[i].size())})};
-                break;
-            }
-        }
-
-        Input& in = d->input;
-        if (!in.meta || in.signature != signature) {
-            in.reset();
-            IMessageMetadata* declared = d->stmt->getInputMetadata(st);
-            IMetadataBuilder* b = declared->getBuilder(st);
-            declared->release();
+            std::vector<QByteArray> texts(count);
+            std::vector<std::pair<int, unsigned>> signature(count);
             for (unsigned i = 0; i < count; ++i) {
-                switch (signature[i].first) {
-                case -1: break; // NULL keeps the declared type
-                case QMetaType::LongLong: b->setType(st, i, SQL_INT64 | 1); b->setScale(st, i, 0); b->setLength(st, i, 8); break;
-                case QMetaType::Double: b->setType(st, i, SQL_DOUBLE | 1); b->setScale(st, i, 0); b->setLength(st, i, 8); break;
-                case QMetaType::Bool: b->setType(st, i, SQL_BOOLEAN | 1); b->setLength(st, i, 1); break;
-                case QMetaType::QDate: b->setType(st, i, SQL_TYPE_DATE | 1); b->setLength(st, i, 4); break;
-                case QMetaType::QDateTime: b->setType(st, i, SQL_TIMESTAMP | 1); b->setLength(st, i, 8); break;
-                case QMetaType::QByteArray: b->setType(st, i, SQL_BLOB | 1); b->setSubType(st, i, 0); b->setLength(st, i, 8); break;
+                const QVariant& v = d->values[i];
+                if (isNullValue(v)) {
+                    signature[i] = {-1, 0};
+                    continue;
+                }
+                switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::UInt:
+                case QMetaType::LongLong:
+                case QMetaType::ULongLong:
+                case QMetaType::Short:
+                case QMetaType::UShort:
+                case QMetaType::Long:
+                case QMetaType::ULong:
+                    signature[i] = {QMetaType::LongLong, 0};
+                    break;
+                case QMetaType::Double:
+                case QMetaType::Float:
+                    signature[i] = {QMetaType::Double, 0};
+                    break;
+                case QMetaType::Bool:
+                case QMetaType::QDate:
+                case QMetaType::QDateTime:
+                case QMetaType::QByteArray:
+                    signature[i] = {v.typeId(), 0};
+                    break;
                 default:
-                    b->setType(st, i, SQL_VARYING | 1);
-                    b->setCharSet(st, i, 4);
-                    b->setLength(st, i, signature[i].second);
+                    texts[i] = v.toString().toUtf8();
+                    // The declared width keeps one message layout for every value that fits.
+                    signature[i] = {QMetaType::QString, std::max({1u, d->declaredWidth[i], unsigned(texts[i].size())})};
                     break;
                 }
             }
-            in.meta = b->getMetadata(st);
-            b->release();
-            in.signature = signature;
-            in.buffer.assign(in.meta->getMessageLength(st), 0);
-        }
-        for (unsigned i = 0; i < count; ++i) {
-            const QVariant& v = d->values[i];
-            unsigned char* p = in.buffer.data() + in.meta->getOffset(st, i);
-            auto* nullFlag = reinterpret_cast<short*>(in.buffer.data() + in.meta->getNullOffset(st, i));
-            if (signature[i].first == -1) {
-                *nullFlag = -1;
-                continue;
+
+            Input& in = d->input;
+            if (!in.meta || in.signature != signature) {
+                in.reset();
+                IMessageMetadata* declared = d->stmt->getInputMetadata(st);
+                IMetadataBuilder* b = declared->getBuilder(st);
+                declared->release();
+                for (unsigned i = 0; i < count; ++i) {
+                    switch (signature[i].first) {
+                    case -1:
+                        break; // NULL keeps the declared type
+                    case QMetaType::LongLong:
+                        b->setType(st, i, SQL_INT64 | 1);
+                        b->setScale(st, i, 0);
+                        b->setLength(st, i, 8);
+                        break;
+                    case QMetaType::Double:
+                        b->setType(st, i, SQL_DOUBLE | 1);
+                        b->setScale(st, i, 0);
+                        b->setLength(st, i, 8);
+                        break;
+                    case QMetaType::Bool:
+                        b->setType(st, i, SQL_BOOLEAN | 1);
+                        b->setLength(st, i, 1);
+                        break;
+                    case QMetaType::QDate:
+                        b->setType(st, i, SQL_TYPE_DATE | 1);
+                        b->setLength(st, i, 4);
+                        break;
+                    case QMetaType::QDateTime:
+                        b->setType(st, i, SQL_TIMESTAMP | 1);
+                        b->setLength(st, i, 8);
+                        break;
+                    case QMetaType::QByteArray:
+                        b->setType(st, i, SQL_BLOB | 1);
+                        b->setSubType(st, i, 0);
+                        b->setLength(st, i, 8);
+                        break;
+                    default:
+                        b->setType(st, i, SQL_VARYING | 1);
+                        b->setCharSet(st, i, 4);
+                        b->setLength(st, i, signature[i].second);
+                        break;
+                    }
+                }
+                in.meta = b->getMetadata(st);
+                b->release();
+                in.signature = signature;
+                in.buffer.assign(in.meta->getMessageLength(st), 0);
             }
-            *nullFlag = 0;
-            switch (signature[i].first) {
-            case QMetaType::LongLong: { const ISC_INT64 x = v.toLongLong(); std::memcpy(p, &x, 8); break; }
-            case QMetaType::Double: { const double x = v.toDouble(); std::memcpy(p, &x, 8); break; }
-            case QMetaType::Bool: *p = v.toBool() ? 1 : 0; break;
-            case QMetaType::QDate: {
-                const QDate dt = v.toDate();
-                const ISC_DATE x = fb::util()->encodeDate(unsigned(dt.year()), unsigned(dt.month()), unsigned(dt.day()));
-                std::memcpy(p, &x, 4);
-                break;
+            for (unsigned i = 0; i < count; ++i) {
+                const QVariant& v = d->values[i];
+                unsigned char* p = in.buffer.data() + in.meta->getOffset(st, i);
+                auto* nullFlag = reinterpret_cast<short*>(in.buffer.data() + in.meta->getNullOffset(st, i));
+                if (signature[i].first == -1) {
+                    *nullFlag = -1;
+                    continue;
+                }
+                *nullFlag = 0;
+                switch (signature[i].first) {
+                case QMetaType::LongLong: {
+                    const ISC_INT64 x = v.toLongLong();
+                    std::memcpy(p, &x, 8);
+                    break;
+                }
+                case QMetaType::Double: {
+                    const double x = v.toDouble();
+                    std::memcpy(p, &x, 8);
+                    break;
+                }
+                case QMetaType::Bool:
+                    *p = v.toBool() ? 1 : 0;
+                    break;
+                case QMetaType::QDate: {
+                    const QDate dt = v.toDate();
+                    const ISC_DATE x =
+                        fb::util()->encodeDate(unsigned(dt.year()), unsigned(dt.month()), unsigned(dt.day()));
+                    std::memcpy(p, &x, 4);
+                    break;
+                }
+                case QMetaType::QDateTime: {
+                    const QDateTime dt = v.toDateTime();
+                    ISC_TIMESTAMP x;
+                    x.timestamp_date = fb::util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()),
+                                                              unsigned(dt.date().day()));
+                    x.timestamp_time =
+                        fb::util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()),
+                                               unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
+                    std::memcpy(p, &x, sizeof x);
+                    break;
+                }
+                case QMetaType::QByteArray: {
+                    const QByteArray bytes = v.toByteArray();
+                    ISC_QUAD id{};
+                    IBlob* blob = att->createBlob(st, tx, &id, 0, nullptr);
+                    for (qsizetype off = 0; off < bytes.size(); off += 32768)
+                        blob->putSegment(st, unsigned(std::min<qsizetype>(32768, bytes.size() - off)),
+                                         bytes.constData() + off);
+                    blob->close(st);
+                    std::memcpy(p, &id, sizeof id);
+                    break;
+                }
+                default: {
+                    const QByteArray& t = texts[i];
+                    const auto len = static_cast<unsigned short>(t.size());
+                    std::memcpy(p, &len, 2);
+                    std::memcpy(p + 2, t.constData(), t.size());
+                    break;
+                }
+                }
             }
-            case QMetaType::QDateTime: {
-                const QDateTime dt = v.toDateTime();
-                ISC_TIMESTAMP x;
-                x.timestamp_date = fb::util()->encodeDate(unsigned(dt.date().year()), unsigned(dt.date().month()), unsigned(dt.date().day()));
-                x.timestamp_time = fb::util()->encodeTime(unsigned(dt.time().hour()), unsigned(dt.time().minute()), unsigned(dt.time().second()), unsigned(dt.time().msec() * 10));
-                std::memcpy(p, &x, sizeof x);
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                ISC_QUAD id{};
-                IBlob* blob = att->createBlob(st, tx, &id, 0, nullptr);
-                for (qsizetype off = 0; off < bytes.size(); off += 32768)
-                    blob->putSegment(st, unsigned(std::min<qsizetype>(32768, bytes.size() - off)), bytes.constData() + off);
-                blob->close(st);
-                std::memcpy(p, &id, sizeof id);
-                break;
-            }
-            default: {
-                const QByteArray& t = texts[i];
-                const auto len = static_cast<unsigned short>(t.size());
-                std::memcpy(p, &len, 2);
-                std::memcpy(p + 2, t.constData(), t.size());
-                break;
-            }
-            }
-        }
-        return &in;
-    }, sql);
+            return &in;
+        },
+        sql);
 }
 
 } // namespace db

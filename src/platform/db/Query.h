@@ -13,23 +13,39 @@ namespace db {
 
 class Connection;
 
-enum class Type { Text, FixedText, SmallInt, Integer, BigInt, Numeric, Float, Double, Date, Time, Timestamp, TextBlob, Blob, Boolean, Null };
+enum class Type {
+    Text,
+    FixedText,
+    SmallInt,
+    Integer,
+    BigInt,
+    Numeric,
+    Float,
+    Double,
+    Date,
+    Time,
+    Timestamp,
+    TextBlob,
+    Blob,
+    Boolean,
+    Null
+};
 
 /// One result column as the server describes it.
 struct Column {
-    QString name;      ///< alias as the server gives it; repeats get "_1", "_2"
-    QString relation;  ///< origin table, empty for expressions
-    QString field;     ///< origin column, empty for expressions
+    QString name;     ///< alias as the server gives it; repeats get "_1", "_2"
+    QString relation; ///< origin table, empty for expressions
+    QString field;    ///< origin column, empty for expressions
     Type type = Type::Text;
     int charLength = 0; ///< declared length in characters (text)
     int byteLength = 0;
-    int scale = 0;      ///< negative for NUMERIC/DECIMAL decimals
+    int scale = 0; ///< negative for NUMERIC/DECIMAL decimals
     bool nullable = true;
 };
 
 /// A statement on a connection: ":NAME" or "?" parameters, a cursor over its rows.
 class Query {
-public:
+  public:
     explicit Query(Connection& connection, const QString& sql = {});
     ~Query();
     Query(const Query&) = delete;
@@ -82,10 +98,10 @@ public:
     /// Called by the connection when it closes: statements and cursors are gone.
     void detach();
 
-public:
+  public:
     struct Impl; // opaque; public so the statement helpers in Query.cpp can reach it
 
-private:
+  private:
     int checkedIndex(const QString& name) const;
     void prepare();
     void describeOutput();

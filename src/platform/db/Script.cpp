@@ -38,7 +38,8 @@ QStringList splitScript(const QString& script)
             i = j + 1;
         } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
             int j = script.indexOf('\n', i);
-            if (j < 0) j = n;
+            if (j < 0)
+                j = n;
             current += script.mid(i, j - i);
             i = j;
         } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {

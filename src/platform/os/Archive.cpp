@@ -22,8 +22,8 @@ ReadArchive openArchive(const QString& path)
     archive_read_support_filter_all(a.get());
     archive_read_support_format_all(a.get());
     if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
-        throw platform::Error(QStringLiteral("Cannot open archive ") + path + QStringLiteral(": ")
-                              + QString::fromUtf8(archive_error_string(a.get())));
+        throw platform::Error(QStringLiteral("Cannot open archive ") + path + QStringLiteral(": ") +
+                              QString::fromUtf8(archive_error_string(a.get())));
     return a;
 }
 
@@ -77,8 +77,8 @@ QStringList extractArchive(const QString& archivePath, const QString& destinatio
         while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0)
             out.write(buf, n);
         if (n < 0)
-            throw platform::Error(QStringLiteral("Damaged archive ") + archivePath + QStringLiteral(": ")
-                                  + QString::fromUtf8(archive_error_string(a.get())));
+            throw platform::Error(QStringLiteral("Damaged archive ") + archivePath + QStringLiteral(": ") +
+                                  QString::fromUtf8(archive_error_string(a.get())));
         written << name;
     }
     if (rc != ARCHIVE_EOF)
@@ -109,8 +109,7 @@ bool verifyFileSignature(const QString& path, const QByteArray& signature, const
     if (!hashFile(path, state))
         return false;
     return crypto_sign_final_verify(&state, reinterpret_cast<const unsigned char*>(signature.constData()),
-                                    reinterpret_cast<const unsigned char*>(publicKey.constData()))
-        == 0;
+                                    reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
 }
 
 QByteArray signFile(const QString& path, const QByteArray& secretKey)

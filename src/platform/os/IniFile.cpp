@@ -9,8 +9,7 @@
 
 namespace os {
 
-IniFile::IniFile(const QString& path)
-    : m_path(path)
+IniFile::IniFile(const QString& path) : m_path(path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -11,7 +11,7 @@ namespace os {
 /// are UTF-8. Each write goes to disk at once. QSettings is not used because it is case-sensitive
 /// on Linux, escapes non-ASCII keys and reorders the file.
 class IniFile {
-public:
+  public:
     /// Reads the file if it exists; a missing or unreadable file reads as empty.
     explicit IniFile(const QString& path);
 
@@ -41,7 +41,7 @@ public:
     /// Removes the file from disk and forgets its content.
     bool deleteFile();
 
-private:
+  private:
     struct Line {
         enum Kind { Section, Key, Other } kind;
         QString text; // the line as read, for Other lines

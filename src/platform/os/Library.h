@@ -9,13 +9,15 @@ namespace os {
 
 /// A run-time library that could not be loaded.
 class LibraryLoadError : public platform::Error {
-public:
+  public:
     explicit LibraryLoadError(const QString& detail = {})
-        : platform::Error(QStringLiteral("Unable to Load DLL")), m_detail(detail) {}
+        : platform::Error(QStringLiteral("Unable to Load DLL")), m_detail(detail)
+    {
+    }
     /// The loader's own explanation, for logs.
     const QString& detail() const { return m_detail; }
 
-private:
+  private:
     QString m_detail;
 };
 

@@ -135,7 +135,8 @@ void runWithCallback(const QString& program, const QStringList& arguments, const
     p->start(programFile(program), arguments);
 }
 
-int runAndWait(const QString& program, const QStringList& arguments, int limitMs, const std::function<bool()>& cancelled)
+int runAndWait(const QString& program, const QStringList& arguments, int limitMs,
+               const std::function<bool()>& cancelled)
 {
     if (!programExists(program))
         return -1;

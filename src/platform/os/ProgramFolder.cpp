@@ -41,7 +41,8 @@ QString resolveCaseInsensitive(const QString& base, const QString& relative)
             continue;
         }
         QString found;
-        const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList entries =
+            QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString& e : entries) {
             if (e.compare(part, Qt::CaseInsensitive) == 0) {
                 found = e;

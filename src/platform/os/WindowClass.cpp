@@ -46,10 +46,7 @@ QByteArray ask(const QString& className, const QByteArray& request, int timeoutM
 } // namespace
 
 WindowClassServer::WindowClassServer(const QString& className, QWidget* window, QObject* parent)
-    : QObject(parent)
-    , m_className(className)
-    , m_window(window)
-    , m_server(new QLocalServer(this))
+    : QObject(parent), m_className(className), m_window(window), m_server(new QLocalServer(this))
 {
     const QString name = windowSocketName(className);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

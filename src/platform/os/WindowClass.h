@@ -19,7 +19,7 @@ QString windowSocketName(const QString& className, const QString& programFolder 
 /// of the same installation can find it, bring it to the front and ask it to close.
 class WindowClassServer : public QObject {
     Q_OBJECT
-public:
+  public:
     /// Starts listening; a stale socket left by a crashed program is removed only after a failed connect.
     WindowClassServer(const QString& className, QWidget* window, QObject* parent = nullptr);
     ~WindowClassServer() override;
@@ -33,7 +33,7 @@ public:
     /// Replaces what "close" does (default: close the window); returns whether the close was accepted.
     void setCloseHandler(std::function<bool()> handler) { m_onClose = std::move(handler); }
 
-private:
+  private:
     void handle(QLocalSocket* socket);
 
     QString m_className;

@@ -6,7 +6,7 @@ namespace ui {
 
 /// Shows the busy cursor for its lifetime; the cursor comes back also when an exception leaves.
 class BusyCursor {
-public:
+  public:
     BusyCursor();
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;

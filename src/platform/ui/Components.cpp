@@ -38,9 +38,8 @@ void collect(const QObject* parent, Kind kind, QList<QObject*>& out)
 }
 
 class FocusHighlight : public QObject {
-public:
-    FocusHighlight(QWidget* control, const QColor& color)
-        : QObject(control), m_color(color) {}
+  public:
+    FocusHighlight(QWidget* control, const QColor& color) : QObject(control), m_color(color) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -58,7 +57,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QColor m_color;
     QPalette m_saved;
     bool m_active = false;

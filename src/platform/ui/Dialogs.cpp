@@ -22,17 +22,22 @@ const char* const kServiceProperty = "tallyvoDialogService";
 QMessageBox::Icon qtIcon(Icon icon)
 {
     switch (icon) {
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Error: return QMessageBox::Critical;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::None: break;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 class QtDialogService final : public DialogService {
-public:
+  public:
     Button message(const MessageRequest& r) override
     {
         QMessageBox box(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, QApplication::activeWindow());
@@ -174,7 +179,8 @@ Button ask(const MessageRequest& request)
     return dialogs().message(request);
 }
 
-std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& text, const QString& mask)
+std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& text,
+                                  const QString& mask)
 {
     return dialogs().input({caption, prompt, text, mask, 255});
 }

@@ -16,7 +16,7 @@ struct MessageRequest {
     Icon icon = Icon::None;
     QString title;
     QString text;
-    int buttons = Ok;           ///< a combination of Button values
+    int buttons = Ok; ///< a combination of Button values
     Button defaultButton = Ok;
 };
 
@@ -25,7 +25,7 @@ struct InputRequest {
     QString caption;
     QString prompt;
     QString text;
-    QString mask;       ///< the platform's edit-mask syntax ("!0000/99/99;1;_"), empty for none
+    QString mask; ///< the platform's edit-mask syntax ("!0000/99/99;1;_"), empty for none
     int maxLength = 255;
 };
 
@@ -42,7 +42,7 @@ struct FileRequest {
 /// The one door to every message box, input box, file dialog and modal dialog. Tests install a
 /// scripted service that answers from a script, so no nested event loop ever runs in a test.
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
     virtual Button message(const MessageRequest& request) = 0;
     /// The entered text, or nothing when cancelled.

@@ -67,8 +67,7 @@ int guardExport(const std::function<int()>& fn, int failValue)
     }
 }
 
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     applyCjkFont();
 }

@@ -23,8 +23,7 @@ bool guarded(const std::function<void()>& fn);
 
 /// A functor wrapper for connect(): exceptions thrown by the slot reach the dispatcher, and the
 /// wrapper takes only the signal arguments the slot accepts.
-template <class F>
-struct Guarded {
+template <class F> struct Guarded {
     F f;
     template <class... Args>
     auto operator()(Args&&... args) -> decltype(std::declval<F&>()(std::forward<Args>(args)...), void())
@@ -38,8 +37,7 @@ struct Guarded {
 };
 
 /// Wraps a slot functor in the dispatcher: connect(button, &QPushButton::clicked, this, ui::guard([this] { ... })).
-template <class F>
-Guarded<std::decay_t<F>> guard(F&& f)
+template <class F> Guarded<std::decay_t<F>> guard(F&& f)
 {
     return {std::forward<F>(f)};
 }
@@ -55,7 +53,7 @@ int guardExport(const std::function<int()>& fn, int failValue = 0);
 /// and the loop goes on.
 class Application : public QApplication {
     Q_OBJECT
-public:
+  public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -9,16 +9,26 @@ namespace {
 QChar qtMaskChar(QChar c)
 {
     switch (c.unicode()) {
-    case '0': return '9'; // required digit (Qt's 9 is the required one)
-    case '9': return '0'; // optional digit
-    case '#': return '#';
-    case 'L': return 'A';
-    case 'l': return 'a';
-    case 'A': return 'N';
-    case 'a': return 'n';
-    case 'C': return 'X';
-    case 'c': return 'x';
-    default: return QChar();
+    case '0':
+        return '9'; // required digit (Qt's 9 is the required one)
+    case '9':
+        return '0'; // optional digit
+    case '#':
+        return '#';
+    case 'L':
+        return 'A';
+    case 'l':
+        return 'a';
+    case 'A':
+        return 'N';
+    case 'a':
+        return 'n';
+    case 'C':
+        return 'X';
+    case 'c':
+        return 'x';
+    default:
+        return QChar();
     }
 }
 
@@ -28,8 +38,7 @@ bool qtSpecial(QChar c)
 }
 } // namespace
 
-EditMask::EditMask(const QString& mask)
-    : m_source(mask)
+EditMask::EditMask(const QString& mask) : m_source(mask)
 {
     if (mask.isEmpty())
         return;

@@ -11,7 +11,7 @@ namespace ui {
 /// third part is the blank character. Qt drops blanks from its text, so this class rebuilds the
 /// platform's text: always the full width, with blanks where nothing was typed.
 class EditMask {
-public:
+  public:
     explicit EditMask(const QString& mask = {});
 
     bool isEmpty() const { return m_positions.empty(); }
@@ -29,9 +29,9 @@ public:
     /// The display text for a stored value (literals optional in the value).
     QString displayFromText(const QString& text) const;
 
-private:
+  private:
     struct Position {
-        QChar ch;        // the platform's mask character, or the literal
+        QChar ch; // the platform's mask character, or the literal
         bool literal;
     };
     QString m_source;

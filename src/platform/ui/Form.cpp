@@ -17,7 +17,7 @@ namespace {
 
 /// Gives forms their key preview: sees each key press once, at the focused control, before it.
 class KeyPreviewFilter : public QObject {
-public:
+  public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
@@ -59,10 +59,7 @@ bool isCharKey(const QKeyEvent* e)
 
 } // namespace
 
-Form::Form(QWidget* parent, FormKind kind)
-    : QDialog(parent)
-    , m_kind(kind)
-    , m_timer(new QTimer(this))
+Form::Form(QWidget* parent, FormKind kind) : QDialog(parent), m_kind(kind), m_timer(new QTimer(this))
 {
     installKeyPreview();
     if (kind == FormKind::TopLevel)
@@ -116,7 +113,8 @@ void Form::focusNextControl(bool next)
 
 bool Form::previewKey(QKeyEvent* event, QWidget* target)
 {
-    if (const auto it = m_keyActions.find(event->key()); it != m_keyActions.end() && event->modifiers() == Qt::NoModifier) {
+    if (const auto it = m_keyActions.find(event->key());
+        it != m_keyActions.end() && event->modifiers() == Qt::NoModifier) {
         it->second();
         return true;
     }
@@ -183,7 +181,8 @@ void Form::closeEvent(QCloseEvent* event)
 
 void Form::keyPressEvent(QKeyEvent* event)
 {
-    const bool enterOrEsc = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
+    const bool enterOrEsc =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
     if (m_navigation && enterOrEsc) {
         QWidget::keyPressEvent(event); // no default button, no reject
         return;

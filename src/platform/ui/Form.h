@@ -40,7 +40,7 @@ struct Key {
 /// 300 ms after creation, and the Enter/Esc focus rules. Freeing is deferred (deleteLater).
 class Form : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit Form(QWidget* parent = nullptr, FormKind kind = FormKind::MdiChild);
     ~Form() override;
 
@@ -78,13 +78,13 @@ public:
     /// Moves the focus to the next (or previous) control of the form.
     void focusNextControl(bool next = true);
 
-signals:
+  signals:
     void formCreated();
     void formShown();
     void formActivated();
     void formClosed(ui::CloseAction action);
 
-protected:
+  protected:
     virtual void onCreate() {}
     virtual void onShow() {}
     virtual void onActivate() {}
@@ -103,7 +103,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
-private:
+  private:
     FormKind m_kind;
     bool m_keyPreview = true;
     bool m_navigation = true;
@@ -113,8 +113,7 @@ private:
 };
 
 /// Creates a form of type T and runs its OnCreate.
-template <class T, class... Args>
-T* makeForm(Args&&... args)
+template <class T, class... Args> T* makeForm(Args&&... args)
 {
     auto* f = new T(std::forward<Args>(args)...);
     f->create();

@@ -27,8 +27,7 @@ QStringList registeredForms();
 /// "無法建立視窗!\r\n類別 <name> 尚未註冊" for an unknown class.
 Form* createFormByClassName(const QString& className, QWidget* owner = nullptr);
 
-template <class T>
-struct FormRegistration {
+template <class T> struct FormRegistration {
     explicit FormRegistration(const char* className)
     {
         registerForm(QString::fromLatin1(className), [](QWidget* owner) -> Form* { return new T(owner); });
@@ -39,5 +38,4 @@ struct FormRegistration {
 
 /// Registers a form class under its own name at program start. The object file must be linked
 /// into the program (a static library drops unreferenced objects; link form libraries whole).
-#define TALLYVO_REGISTER_FORM(Class) \
-    static const ::ui::FormRegistration<Class> tallyvoFormRegistration_##Class(#Class)
+#define TALLYVO_REGISTER_FORM(Class) static const ::ui::FormRegistration<Class> tallyvoFormRegistration_##Class(#Class)

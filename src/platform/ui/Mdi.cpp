@@ -18,10 +18,10 @@ void installMdiHooks(QMdiArea* area)
         return;
     area->setProperty("tallyvoMdiHooks", true);
     QObject::connect(area, &QMdiArea::subWindowActivated, area, guard([](QMdiSubWindow* sub) {
-        if (sub)
-            if (auto* form = qobject_cast<Form*>(sub->widget()))
-                form->notifyActivated();
-    }));
+                         if (sub)
+                             if (auto* form = qobject_cast<Form*>(sub->widget()))
+                                 form->notifyActivated();
+                     }));
 }
 
 QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
@@ -95,7 +95,8 @@ void setMdiBackground(QMdiArea* area, const QString& picturePath)
     const QImage image(picturePath);
     if (image.isNull())
         return;
-    area->setBackground(QBrush(QPixmap::fromImage(image.scaled(area->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
+    area->setBackground(
+        QBrush(QPixmap::fromImage(image.scaled(area->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation))));
 }
 
 } // namespace ui

@@ -15,8 +15,7 @@
 
 namespace widgets {
 
-PageControl::PageControl(QWidget* parent)
-    : QTabWidget(parent)
+PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
 {
     setTabPosition(QTabWidget::South);
     setProperty("enterMovesFocus", true);
@@ -50,9 +49,7 @@ bool PageControl::isPageVisible(QWidget* page) const
 }
 
 CategoryPanel::CategoryPanel(const QString& caption, QWidget* parent)
-    : QWidget(parent)
-    , m_header(new QToolButton(this))
-    , m_content(new QWidget(this))
+    : QWidget(parent), m_header(new QToolButton(this)), m_content(new QWidget(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -83,9 +80,7 @@ void CategoryPanel::setCollapsed(bool collapsed)
     m_header->setChecked(!collapsed);
 }
 
-CategoryPanelGroup::CategoryPanelGroup(QWidget* parent)
-    : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
+CategoryPanelGroup::CategoryPanelGroup(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
@@ -100,8 +95,7 @@ CategoryPanel* CategoryPanelGroup::addCategory(const QString& objectName, const 
     return panel;
 }
 
-PanelStatusBar::PanelStatusBar(QWidget* parent, int panels)
-    : QStatusBar(parent)
+PanelStatusBar::PanelStatusBar(QWidget* parent, int panels) : QStatusBar(parent)
 {
     setSizeGripEnabled(false);
     for (int i = 0; i < panels; ++i) {
@@ -140,9 +134,7 @@ bool PanelStatusBar::eventFilter(QObject* watched, QEvent* event)
     return QStatusBar::eventFilter(watched, event);
 }
 
-FavouritesBar::FavouritesBar(QWidget* parent)
-    : QWidget(parent)
-    , m_layout(new QVBoxLayout(this))
+FavouritesBar::FavouritesBar(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(1);
@@ -174,10 +166,7 @@ int FavouritesBar::itemCount() const
     return int(findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size());
 }
 
-PictureBox::PictureBox(QWidget* parent)
-    : QWidget(parent)
-{
-}
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
 
 void PictureBox::loadFromFile(const QString& path)
 {
@@ -225,15 +214,13 @@ void PictureBox::paintEvent(QPaintEvent*)
     }
 }
 
-MonthCalendar::MonthCalendar(QWidget* parent)
-    : QCalendarWidget(parent)
+MonthCalendar::MonthCalendar(QWidget* parent) : QCalendarWidget(parent)
 {
     setGridVisible(true);
     connect(this, &QCalendarWidget::activated, this, &MonthCalendar::confirmed);
 }
 
-GradientStrip::GradientStrip(QWidget* parent)
-    : QWidget(parent)
+GradientStrip::GradientStrip(QWidget* parent) : QWidget(parent)
 {
     setMinimumHeight(8);
 }

@@ -17,7 +17,7 @@ namespace widgets {
 /// moves the focus on, as on the other data-entry controls.
 class PageControl : public QTabWidget {
     Q_OBJECT
-public:
+  public:
     explicit PageControl(QWidget* parent = nullptr);
     /// Adds a page; its object name is the page's name and it is tagged as a tab page.
     QWidget* addPage(const QString& objectName, const QString& caption);
@@ -26,7 +26,7 @@ public:
     QWidget* activePage() const { return currentWidget(); }
     void setActivePage(QWidget* page) { setCurrentWidget(page); }
 
-signals:
+  signals:
     /// The active page changed (OnChange); then the new page's pageShown (its OnShow).
     void changed();
     void pageShown(QWidget* page);
@@ -35,16 +35,16 @@ signals:
 /// One collapsible category of a side bar.
 class CategoryPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     CategoryPanel(const QString& caption, QWidget* parent = nullptr);
     QWidget* content() const { return m_content; }
     bool isCollapsed() const;
     void setCollapsed(bool collapsed);
 
-signals:
+  signals:
     void toggled(bool collapsed);
 
-private:
+  private:
     QToolButton* m_header;
     QWidget* m_content;
 };
@@ -52,18 +52,18 @@ private:
 /// A side bar of collapsible categories stacked from the top.
 class CategoryPanelGroup : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit CategoryPanelGroup(QWidget* parent = nullptr);
     CategoryPanel* addCategory(const QString& objectName, const QString& caption);
 
-private:
+  private:
     QVBoxLayout* m_layout;
 };
 
 /// A status bar of fixed-width text panels (six by default); a double click names the panel.
 class PanelStatusBar : public QStatusBar {
     Q_OBJECT
-public:
+  public:
     explicit PanelStatusBar(QWidget* parent = nullptr, int panels = 6);
     int panelCount() const { return int(m_panels.size()); }
     QString panelText(int index) const;
@@ -71,37 +71,37 @@ public:
     void setPanelWidth(int index, int width);
     QLabel* panel(int index) const { return m_panels.value(index); }
 
-signals:
+  signals:
     void panelDoubleClicked(int index);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QList<QLabel*> m_panels;
 };
 
 /// A row of clickable favourites, each with a hint.
 class FavouritesBar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit FavouritesBar(QWidget* parent = nullptr);
     /// Adds an item; `key` comes back with itemClicked.
     QToolButton* addItem(const QString& caption, const QString& hint, const QString& key);
     void clearItems();
     int itemCount() const;
 
-signals:
+  signals:
     void itemClicked(const QString& key);
 
-private:
+  private:
     QVBoxLayout* m_layout;
 };
 
 /// A picture stretched over its area. A missing or unreadable file raises the platform's file error.
 class PictureBox : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PictureBox(QWidget* parent = nullptr);
     void loadFromFile(const QString& path);
     void setImage(const QImage& image);
@@ -110,10 +110,10 @@ public:
     /// Off: drawn at its size, centred.
     void setStretch(bool on);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage m_image;
     bool m_stretch = true;
 };
@@ -121,27 +121,27 @@ private:
 /// A month calendar that confirms a date with a double click or Enter.
 class MonthCalendar : public QCalendarWidget {
     Q_OBJECT
-public:
+  public:
     explicit MonthCalendar(QWidget* parent = nullptr);
 
-signals:
+  signals:
     void confirmed(const QDate& date);
 };
 
 /// A strip painted with a gradient between two colours, with an optional caption.
 class GradientStrip : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit GradientStrip(QWidget* parent = nullptr);
     void setColors(const QColor& from, const QColor& to);
     void setVertical(bool vertical);
     void setCaption(const QString& caption);
     QString caption() const { return m_caption; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QColor m_from = QColor(0x3A, 0x6E, 0xA5);
     QColor m_to = QColor(0xD6, 0xE4, 0xF2);
     bool m_vertical = false;

@@ -54,14 +54,21 @@ void writeOrRestore(QWidget* control, const std::function<void()>& write, const 
 
 /// The link's update hook for a control with a pending change: writes it through `write`; on
 /// refusal the control drops it and shows the field's value again.
-std::function<void()> writePendingHook(QWidget* control, bool& modified, std::function<void()> write, std::function<void()> load)
+std::function<void()> writePendingHook(QWidget* control, bool& modified, std::function<void()> write,
+                                       std::function<void()> load)
 {
     return [control, &modified, write = std::move(write), load = std::move(load)] {
         if (modified)
-            writeOrRestore(control, [&] { write(); modified = false; }, [&] {
-                modified = false;
-                load();
-            });
+            writeOrRestore(
+                control,
+                [&] {
+                    write();
+                    modified = false;
+                },
+                [&] {
+                    modified = false;
+                    load();
+                });
     };
 }
 
@@ -69,7 +76,7 @@ std::function<void()> writePendingHook(QWidget* control, bool& modified, std::fu
 /// refused (shown), and the control then shows the field's value again, keeping the focus with
 /// `refocus`.
 bool writePending(QWidget* control, FieldLink& link, bool& modified, const std::function<void(data::Field&)>& write,
-    const std::function<void()>& load, bool refocus)
+                  const std::function<void()>& load, bool refocus)
 {
     data::Field* f = link.field();
     if (!f || !modified)
@@ -105,13 +112,13 @@ bool keyRefused(FieldLink& link, const QKeyEvent* e)
 
 // --- DBEdit ----------------------------------------------------------------------------------
 
-DBEdit::DBEdit(QWidget* parent)
-    : MaskEdit(parent)
+DBEdit::DBEdit(QWidget* parent) : MaskEdit(parent)
 {
     ui::setKind(this, ui::Kind::DataEdit);
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { field()->setEditText(text()); }, [this] { load(); });
+    m_link.onUpdateData = writePendingHook(
+        this, m_modified, [this] { field()->setEditText(text()); }, [this] { load(); });
     m_link.onCancel = [this] { m_modified = false; };
     m_link.onFocus = [this] { setFocus(); };
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
@@ -138,14 +145,16 @@ void DBEdit::load()
     const int cursor = cursorPosition();
     MaskEdit::setText(!f ? QString() : hasFocus() ? f->editText() : f->displayText());
     if (hasFocus())
-        setCursorPosition(!editMask().isEmpty() && isBlank() ? 0 : cursor); // typing into a blank mask starts at its first place
+        setCursorPosition(
+            !editMask().isEmpty() && isBlank() ? 0 : cursor); // typing into a blank mask starts at its first place
     m_modified = false;
     m_loading = false;
 }
 
 bool DBEdit::writeToField()
 {
-    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setEditText(text()); }, [this] { load(); }, true);
+    return writePending(
+        this, m_link, m_modified, [this](data::Field& f) { f.setEditText(text()); }, [this] { load(); }, true);
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* event)
@@ -190,12 +199,12 @@ void DBEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 // --- DBMemo ----------------------------------------------------------------------------------
 
-DBMemo::DBMemo(QWidget* parent)
-    : QPlainTextEdit(parent)
+DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     ui::setKind(this, ui::Kind::Memo);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { m_link.field()->setAsString(toPlainText()); }, [this] { load(); });
+    m_link.onUpdateData = writePendingHook(
+        this, m_modified, [this] { m_link.field()->setAsString(toPlainText()); }, [this] { load(); });
     m_link.onCancel = [this] { m_modified = false; };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (hasFocus())
@@ -216,7 +225,8 @@ void DBMemo::load()
 
 bool DBMemo::writeToField()
 {
-    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setAsString(toPlainText()); }, [this] { load(); }, false);
+    return writePending(
+        this, m_link, m_modified, [this](data::Field& f) { f.setAsString(toPlainText()); }, [this] { load(); }, false);
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event)
@@ -234,8 +244,7 @@ void DBMemo::focusOutEvent(QFocusEvent* event)
 
 // --- DBCheckBox ------------------------------------------------------------------------------
 
-DBCheckBox::DBCheckBox(const QString& text, QWidget* parent)
-    : QCheckBox(text, parent)
+DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent)
 {
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
@@ -272,9 +281,7 @@ void DBCheckBox::nextCheckState()
 // --- DBRadioGroup ----------------------------------------------------------------------------
 
 DBRadioGroup::DBRadioGroup(const QString& title, QWidget* parent)
-    : QGroupBox(title, parent)
-    , m_group(new QButtonGroup(this))
-    , m_grid(new QGridLayout(this))
+    : QGroupBox(title, parent), m_group(new QButtonGroup(this)), m_grid(new QGridLayout(this))
 {
     setProperty("enterMovesFocus", true);
     m_group->setExclusive(true);
@@ -359,7 +366,8 @@ void DBRadioGroup::onButton(int index)
             const QStringList& values = m_values.isEmpty() ? m_captions : m_values;
             return f ? int(values.indexOf(f->asString())) : -1;
         }();
-        if (!startEdit(m_link) || !ui::guarded([&] { m_link.field()->setAsString(m_values.value(index, m_captions.value(index))); })) {
+        if (!startEdit(m_link) ||
+            !ui::guarded([&] { m_link.field()->setAsString(m_values.value(index, m_captions.value(index))); })) {
             setItemIndex(before);
             return;
         }
@@ -369,14 +377,14 @@ void DBRadioGroup::onButton(int index)
 
 // --- DBComboBox ------------------------------------------------------------------------------
 
-DBComboBox::DBComboBox(QWidget* parent)
-    : QComboBox(parent)
+DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(NoInsert);
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
+    m_link.onUpdateData = writePendingHook(
+        this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this] {
         if (!m_loading)
             m_modified = true;
@@ -413,7 +421,8 @@ void DBComboBox::load()
 
 bool DBComboBox::writeToField()
 {
-    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, false);
+    return writePending(
+        this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, false);
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent* event)
@@ -431,15 +440,15 @@ void DBComboBox::focusOutEvent(QFocusEvent* event)
 
 // --- LookupCombo -----------------------------------------------------------------------------
 
-LookupCombo::LookupCombo(QWidget* parent)
-    : QComboBox(parent)
+LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
     setInsertPolicy(NoInsert);
     setProperty("enterMovesFocus", true);
     lineEdit()->installEventFilter(this);
     m_link.onChange = [this] { load(); };
-    m_link.onUpdateData = writePendingHook(this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
+    m_link.onUpdateData = writePendingHook(
+        this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!m_loading)
             m_modified = true;
@@ -512,7 +521,8 @@ void LookupCombo::load()
 
 bool LookupCombo::writeToField()
 {
-    return writePending(this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, true);
+    return writePending(
+        this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, true);
 }
 
 void LookupCombo::showPopup()
@@ -565,8 +575,7 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
 
 // --- SearchEdit ------------------------------------------------------------------------------
 
-SearchEdit::SearchEdit(QWidget* parent)
-    : QLineEdit(parent)
+SearchEdit::SearchEdit(QWidget* parent) : QLineEdit(parent)
 {
     m_link.onChange = [this] { load(); };
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -23,7 +23,7 @@ struct GridColumn;
 /// before the set posts. A refused value puts the field's value back and keeps the focus.
 class DBEdit : public MaskEdit {
     Q_OBJECT
-public:
+  public:
     explicit DBEdit(QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     data::DataSource* dataSource() const { return m_link.dataSource(); }
@@ -36,17 +36,17 @@ public:
     /// Writes pending text into the field; false (with the old value back) when the field refused it.
     bool writeToField();
 
-signals:
+  signals:
     void dblClicked();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
-private:
+  private:
     void load();
 
     FieldLink m_link;
@@ -58,17 +58,17 @@ private:
 /// Bound memo: the text goes to the field on exit and before the set posts.
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT
-public:
+  public:
     explicit DBMemo(QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     void setDataField(const QString& name) { m_link.setFieldName(name); }
     bool writeToField();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     void load();
     FieldLink m_link;
     bool m_modified = false;
@@ -78,16 +78,16 @@ private:
 /// nothing until the box is clicked.
 class DBCheckBox : public QCheckBox {
     Q_OBJECT
-public:
+  public:
     explicit DBCheckBox(const QString& text = {}, QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     void setDataField(const QString& name) { m_link.setFieldName(name); }
     void setValues(const QString& checked, const QString& unchecked);
 
-protected:
+  protected:
     void nextCheckState() override;
 
-private:
+  private:
     void load();
     FieldLink m_link;
     QString m_checked = QStringLiteral("Y");
@@ -99,7 +99,7 @@ private:
 /// emits clicked. Works unbound through itemIndex.
 class DBRadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit DBRadioGroup(const QString& title = {}, QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     void setDataField(const QString& name) { m_link.setFieldName(name); }
@@ -112,10 +112,10 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     bool isReadOnly() const { return m_readOnly; }
 
-signals:
+  signals:
     void clicked();
 
-private:
+  private:
     void load();
     void rebuild();
     void onButton(int index);
@@ -132,7 +132,7 @@ private:
 /// Bound combo box with editable text; its text goes to the field on a choice and on exit.
 class DBComboBox : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit DBComboBox(QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     void setDataField(const QString& name) { m_link.setFieldName(name); }
@@ -141,11 +141,11 @@ public:
     QString text() const { return currentText(); }
     bool writeToField();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     void load();
     FieldLink m_link;
     bool m_modified = false;
@@ -157,7 +157,7 @@ private:
 /// Typed text goes to the field (and its validation) on exit. Esc clears it.
 class LookupCombo : public QComboBox {
     Q_OBJECT
-public:
+  public:
     explicit LookupCombo(QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     void setDataField(const QString& name) { m_link.setFieldName(name); }
@@ -172,18 +172,18 @@ public:
 
     std::function<bool()> beforeDropDown;
 
-signals:
+  signals:
     /// Also when code sets the text.
     void changed(const QString& text);
     void exited();
     void dblClicked();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void load();
     FieldLink m_link;
     QString m_keyField;
@@ -197,7 +197,7 @@ private:
 /// case); no match, no move. It may follow no field.
 class SearchEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit SearchEdit(QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     data::DataSource* dataSource() const { return m_link.dataSource(); }
@@ -207,7 +207,7 @@ public:
     data::LocateOptions searchOptions() const { return m_options; }
     void setSearchOptions(data::LocateOptions options) { m_options = options; }
 
-private:
+  private:
     void load();
     FieldLink m_link;
     data::LocateOptions m_options{true, true};

@@ -17,10 +17,10 @@ namespace widgets {
 // --- model -----------------------------------------------------------------------------------
 
 class DataSetModel::Link : public data::DataLink {
-public:
+  public:
     explicit Link(DataSetModel& m) : m_model(m) {}
 
-protected:
+  protected:
     void activeChanged() override { m_model.reset(); }
     void dataSetChanged() override { m_model.reset(); }
     void layoutChanged() override { m_model.reset(); }
@@ -41,16 +41,12 @@ protected:
         emit m_model.stateChanged();
     }
 
-private:
+  private:
     int currentRow() const { return dataSet() && active() ? dataSet()->currentIndex() : -1; }
     DataSetModel& m_model;
 };
 
-DataSetModel::DataSetModel(QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_link(std::make_unique<Link>(*this))
-{
-}
+DataSetModel::DataSetModel(QObject* parent) : QAbstractTableModel(parent), m_link(std::make_unique<Link>(*this)) {}
 
 DataSetModel::~DataSetModel() = default;
 
@@ -129,7 +125,8 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     data::Field* f = fieldAt(index.column());
-    if (!f || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole && role != Qt::TextAlignmentRole))
+    if (!f || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
+               role != Qt::TextAlignmentRole))
         return {};
     const GridColumn& col = m_shown[size_t(index.column())];
     if (role == Qt::TextAlignmentRole)
@@ -172,7 +169,8 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const data::Field* f = fieldAt(index.column());
     const GridColumn& col = m_shown[size_t(index.column())];
-    const bool writable = f && !m_readOnly && !col.readOnly && !f->readOnly() && !f->isCalculated() && dataSet()->canModify();
+    const bool writable =
+        f && !m_readOnly && !col.readOnly && !f->readOnly() && !f->isCalculated() && dataSet()->canModify();
     if (writable)
         flags |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return flags;
@@ -188,7 +186,7 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 // --- cell editors ----------------------------------------------------------------------------
 
 class GridDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -221,7 +219,8 @@ public:
             layout->addStretch(1);
             layout->addWidget(button);
             const int column = index.column();
-            QObject::connect(button, &QToolButton::clicked, m_grid, ui::guard([this, column] { emit m_grid->editButtonClick(column); }));
+            QObject::connect(button, &QToolButton::clicked, m_grid,
+                             ui::guard([this, column] { emit m_grid->editButtonClick(column); }));
         }
         Q_UNUSED(option);
         return edit;
@@ -244,15 +243,13 @@ public:
             model->setData(index, edit->text(), Qt::EditRole);
     }
 
-private:
+  private:
     DataGrid* m_grid;
 };
 
 // --- grid ------------------------------------------------------------------------------------
 
-DataGrid::DataGrid(QWidget* parent)
-    : QTableView(parent)
-    , m_model(new DataSetModel(this))
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
 {
     setModel(m_model);
     setItemDelegate(new GridDelegate(this));
@@ -279,7 +276,8 @@ DataGrid::DataGrid(QWidget* parent)
                     if (!m_selectionOrder.contains(i.row()))
                         m_selectionOrder << i.row();
             });
-    connect(this, &QTableView::clicked, this, ui::guard([this](const QModelIndex& i) { emit cellClicked(i.column()); }));
+    connect(this, &QTableView::clicked, this,
+            ui::guard([this](const QModelIndex& i) { emit cellClicked(i.column()); }));
 }
 
 DataGrid::~DataGrid() = default;
@@ -305,7 +303,8 @@ void DataGrid::applyColumnWidths()
         if (width <= 0) {
             const data::Field* f = m_model->fieldAt(c);
             const int chars = f && f->isText() && f->size() > 0 ? qMin(f->size(), 30) : 10;
-            width = qMax(fontMetrics().horizontalAdvance(m_model->titleAt(c)) + 12, fontMetrics().averageCharWidth() * chars + 8);
+            width = qMax(fontMetrics().horizontalAdvance(m_model->titleAt(c)) + 12,
+                         fontMetrics().averageCharWidth() * chars + 8);
         }
         setColumnWidth(c, width);
         setColumnHidden(c, c < int(cols.size()) && !cols[size_t(c)].visible);
@@ -319,7 +318,8 @@ std::vector<ColumnLayout> DataGrid::layout() const
     for (int v = 0; v < h->count(); ++v) {
         const int c = h->logicalIndex(v);
         const data::Field* f = m_model->fieldAt(c);
-        const QString field = c < int(m_model->columns().size()) ? m_model->columns()[size_t(c)].field : (f ? f->fieldName() : QString());
+        const QString field =
+            c < int(m_model->columns().size()) ? m_model->columns()[size_t(c)].field : (f ? f->fieldName() : QString());
         out.push_back({field, m_model->titleAt(c), columnWidth(c), !isColumnHidden(c)});
     }
     return out;
@@ -432,11 +432,13 @@ void DataGrid::followSet(int row)
     if (m_following || row < 0 || row >= m_model->rowCount())
         return;
     m_following = true;
-    const int col = currentIndex().isValid() ? currentIndex().column()
-                    : m_lastColumn < m_model->columnCount() ? m_lastColumn : horizontalHeader()->logicalIndex(0);
+    const int col = currentIndex().isValid()                ? currentIndex().column()
+                    : m_lastColumn < m_model->columnCount() ? m_lastColumn
+                                                            : horizontalHeader()->logicalIndex(0);
     selectionModel()->setCurrentIndex(m_model->index(row, qMax(0, col)),
-                                      selectionMode() == MultiSelection ? QItemSelectionModel::NoUpdate
-                                                                        : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                      selectionMode() == MultiSelection
+                                          ? QItemSelectionModel::NoUpdate
+                                          : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_following = false;
 }
 
@@ -490,8 +492,8 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             data::ClientDataSet* set = m_model->dataSet();
             if (!set || set->isEmpty())
                 return;
-            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
-                                         ui::Ok | ui::Cancel, ui::Cancel};
+            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("Confirm"),
+                                         QStringLiteral("Delete record?"), ui::Ok | ui::Cancel, ui::Cancel};
             if (ui::ask(ask) == ui::Ok)
                 set->deleteRecord();
         });

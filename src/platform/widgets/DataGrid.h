@@ -16,30 +16,56 @@ namespace widgets {
 struct GridColumn {
     GridColumn() = default;
     GridColumn(const QString& fieldName, const QString& columnTitle = {}, int widthPx = 0)
-        : field(fieldName), title(columnTitle), width(widthPx) {}
-    GridColumn& withPickList(const QStringList& items) { pickList = items; return *this; }
-    GridColumn& withMask(const QString& mask) { editMask = mask; return *this; }
-    GridColumn& withButton() { button = true; return *this; }
-    GridColumn& asCheckBox() { checkBox = true; return *this; }
-    GridColumn& asReadOnly() { readOnly = true; return *this; }
-    GridColumn& asHidden() { visible = false; return *this; }
+        : field(fieldName), title(columnTitle), width(widthPx)
+    {
+    }
+    GridColumn& withPickList(const QStringList& items)
+    {
+        pickList = items;
+        return *this;
+    }
+    GridColumn& withMask(const QString& mask)
+    {
+        editMask = mask;
+        return *this;
+    }
+    GridColumn& withButton()
+    {
+        button = true;
+        return *this;
+    }
+    GridColumn& asCheckBox()
+    {
+        checkBox = true;
+        return *this;
+    }
+    GridColumn& asReadOnly()
+    {
+        readOnly = true;
+        return *this;
+    }
+    GridColumn& asHidden()
+    {
+        visible = false;
+        return *this;
+    }
 
     QString field;
-    QString title;          ///< empty: the field's display label
-    int width = 0;          ///< pixels; 0: from the field size
+    QString title; ///< empty: the field's display label
+    int width = 0; ///< pixels; 0: from the field size
     bool readOnly = false;
     bool visible = true;
-    QStringList pickList;   ///< a fixed list to choose from ("+"/"-", "借"/"貸")
-    bool button = false;    ///< an ellipsis button in the cell editor (editButtonClick)
-    QString editMask;       ///< the platform's edit mask for the cell editor
-    bool checkBox = false;  ///< a Y/N field drawn and toggled as a check box
+    QStringList pickList;  ///< a fixed list to choose from ("+"/"-", "借"/"貸")
+    bool button = false;   ///< an ellipsis button in the cell editor (editButtonClick)
+    QString editMask;      ///< the platform's edit mask for the cell editor
+    bool checkBox = false; ///< a Y/N field drawn and toggled as a check box
 };
 
 /// A table model that reads the data set's rows where they are (no copy): each cell reads its
 /// row through a RowScope. It follows the set through a data link.
 class DataSetModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit DataSetModel(QObject* parent = nullptr);
     ~DataSetModel() override;
 
@@ -65,13 +91,13 @@ public:
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
 
-signals:
+  signals:
     /// The set's current row moved (or the rows were rebuilt).
     void currentRowChanged(int row);
     /// The set's state changed.
     void stateChanged();
 
-private:
+  private:
     class Link;
     friend class Link;
     void reset();
@@ -89,7 +115,7 @@ private:
 /// layout; Ctrl+Del deletes after a confirmation.
 class DataGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
 
@@ -130,20 +156,20 @@ public:
     std::function<void(ui::Key&)> onKeyDown;
     std::function<void(ui::Key&)> onKeyPress;
 
-signals:
+  signals:
     void titleClicked(int column);
     void columnMoved(int from, int to);
     void cellClicked(int column);
     void dblClicked();
     void editButtonClick(int column);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
-private:
+  private:
     friend class GridDelegate;
     void followSet(int row);
     void applyColumnWidths();

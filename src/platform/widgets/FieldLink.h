@@ -9,7 +9,7 @@ namespace widgets {
 /// The link a data-aware control holds: one data source and one field of its set, found by name
 /// whenever the set opens or its fields change. The control hears what it needs through callbacks.
 class FieldLink : public data::DataLink {
-public:
+  public:
     QString fieldName() const { return m_fieldName; }
     void setFieldName(const QString& name);
     /// The field, or null when the set is closed or has no such field.
@@ -28,7 +28,7 @@ public:
     /// Pending text must be dropped (the edit was cancelled).
     std::function<void()> onCancel;
 
-protected:
+  protected:
     void activeChanged() override { changed(); }
     void dataSetChanged() override { changed(); }
     void dataSetScrolled(int) override { changed(); }
@@ -39,7 +39,7 @@ protected:
     void focusControl(data::Field* f) override;
     void cancelEdit() override;
 
-private:
+  private:
     void changed();
     QString m_fieldName;
 };

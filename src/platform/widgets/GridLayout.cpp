@@ -68,7 +68,8 @@ std::vector<ColumnLayout> readGridLayout(const GridLayoutFile& file)
     return out;
 }
 
-std::vector<ColumnLayout> mergeGridLayout(const std::vector<ColumnLayout>& design, const std::vector<ColumnLayout>& saved)
+std::vector<ColumnLayout> mergeGridLayout(const std::vector<ColumnLayout>& design,
+                                          const std::vector<ColumnLayout>& saved)
 {
     std::vector<ColumnLayout> out;
     std::vector<bool> used(design.size(), false);

@@ -29,7 +29,8 @@ std::vector<ColumnLayout> readGridLayout(const GridLayoutFile& file);
 /// Lays the saved columns over the design: saved columns that still exist come first in their
 /// saved order with their saved title, width and visibility; stale ones are skipped; columns
 /// new since the save follow in design order.
-std::vector<ColumnLayout> mergeGridLayout(const std::vector<ColumnLayout>& design, const std::vector<ColumnLayout>& saved);
+std::vector<ColumnLayout> mergeGridLayout(const std::vector<ColumnLayout>& design,
+                                          const std::vector<ColumnLayout>& saved);
 
 /// Forgets the saved layout: deletes the file, or the prefix's sections of a shared file.
 void resetGridLayout(const GridLayoutFile& file);

@@ -4,10 +4,7 @@
 
 namespace widgets {
 
-MaskEdit::MaskEdit(QWidget* parent)
-    : QLineEdit(parent)
-{
-}
+MaskEdit::MaskEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void MaskEdit::setEditMask(const QString& mask)
 {

@@ -11,7 +11,7 @@ namespace widgets {
 /// (Qt's own text drops them). It hides QLineEdit::text/setText on purpose; call through this class.
 class MaskEdit : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit MaskEdit(QWidget* parent = nullptr);
 
     const QString& editMask() const { return m_mask.source(); }
@@ -27,10 +27,10 @@ public:
     /// "*" or "#" shows that character for every typed one; a null character shows the text.
     void setPasswordChar(QChar c);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     ui::EditMask m_mask;
     bool m_upper = false;
     QChar m_passwordChar;

@@ -10,27 +10,25 @@
 namespace widgets {
 
 class RecordButton::Link : public data::DataLink {
-public:
+  public:
     explicit Link(RecordButton& b) : m_button(b) {}
 
-protected:
+  protected:
     void dataEvent(data::DataEvent event, data::Field* field, int info) override
     {
         data::DataLink::dataEvent(event, field, info);
-        if (event == data::DataEvent::UpdateState || event == data::DataEvent::DataSetChange
-            || event == data::DataEvent::DataSetScroll || event == data::DataEvent::RowInserted
-            || event == data::DataEvent::RowRemoved)
+        if (event == data::DataEvent::UpdateState || event == data::DataEvent::DataSetChange ||
+            event == data::DataEvent::DataSetScroll || event == data::DataEvent::RowInserted ||
+            event == data::DataEvent::RowRemoved)
             m_button.updateEnabled();
     }
 
-private:
+  private:
     RecordButton& m_button;
 };
 
 RecordButton::RecordButton(RecordAction action, QWidget* parent)
-    : QToolButton(parent)
-    , m_action(action)
-    , m_link(std::make_unique<Link>(*this))
+    : QToolButton(parent), m_action(action), m_link(std::make_unique<Link>(*this))
 {
     ui::setKind(this, ui::Kind::DataButton);
     setAutoRaise(true);
@@ -90,22 +88,40 @@ void RecordButton::runStep()
     if (!set)
         return;
     switch (m_action) {
-    case RecordAction::Insert: set->insert(); break;
-    case RecordAction::Delete: set->deleteRecord(); break;
-    case RecordAction::Edit: set->edit(); break;
-    case RecordAction::Post: set->post(); break;
-    case RecordAction::Cancel: set->cancel(); break;
-    case RecordAction::First: set->first(); break;
-    case RecordAction::Prior: set->prior(); break;
-    case RecordAction::Next: set->next(); break;
-    case RecordAction::Last: set->last(); break;
-    case RecordAction::Refresh: set->refresh(); break;
+    case RecordAction::Insert:
+        set->insert();
+        break;
+    case RecordAction::Delete:
+        set->deleteRecord();
+        break;
+    case RecordAction::Edit:
+        set->edit();
+        break;
+    case RecordAction::Post:
+        set->post();
+        break;
+    case RecordAction::Cancel:
+        set->cancel();
+        break;
+    case RecordAction::First:
+        set->first();
+        break;
+    case RecordAction::Prior:
+        set->prior();
+        break;
+    case RecordAction::Next:
+        set->next();
+        break;
+    case RecordAction::Last:
+        set->last();
+        break;
+    case RecordAction::Refresh:
+        set->refresh();
+        break;
     }
 }
 
-RecordToolbar::RecordToolbar(QWidget* parent)
-    : QWidget(parent)
-    , m_layout(new QHBoxLayout(this))
+RecordToolbar::RecordToolbar(QWidget* parent) : QWidget(parent), m_layout(new QHBoxLayout(this))
 {
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(1);
@@ -120,7 +136,8 @@ void RecordToolbar::setDataSource(data::DataSource* source)
         b->setDataSource(source);
 }
 
-RecordButton* RecordToolbar::addButton(RecordAction action, const QString& objectName, const QString& caption, const QString& hint)
+RecordButton* RecordToolbar::addButton(RecordAction action, const QString& objectName, const QString& caption,
+                                       const QString& hint)
 {
     auto* b = new RecordButton(action, this);
     b->setObjectName(objectName);

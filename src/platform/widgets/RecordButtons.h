@@ -15,7 +15,7 @@ namespace widgets {
 /// and then its data-set step, unless the handler raised (a SilentAbort or an error).
 class RecordButton : public QToolButton {
     Q_OBJECT
-public:
+  public:
     RecordButton(RecordAction action, QWidget* parent = nullptr);
     ~RecordButton() override;
 
@@ -35,7 +35,7 @@ public:
     /// Recomputes the enabled state.
     void updateEnabled();
 
-private:
+  private:
     class Link;
     void runStep();
 
@@ -46,15 +46,16 @@ private:
 /// A row of record buttons on one data source.
 class RecordToolbar : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit RecordToolbar(QWidget* parent = nullptr);
     void setDataSource(data::DataSource* source);
-    RecordButton* addButton(RecordAction action, const QString& objectName, const QString& caption, const QString& hint);
+    RecordButton* addButton(RecordAction action, const QString& objectName, const QString& caption,
+                            const QString& hint);
     /// A plain button after the record buttons.
     QToolButton* addPlainButton(const QString& objectName, const QString& caption, const QString& hint);
     void addSeparator();
 
-private:
+  private:
     QHBoxLayout* m_layout;
     data::DataSource* m_source = nullptr;
 };

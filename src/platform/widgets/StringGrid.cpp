@@ -24,13 +24,13 @@ struct GridRow {
 } // namespace
 
 class StringGridModel : public QAbstractTableModel {
-public:
+  public:
     using QAbstractTableModel::beginResetModel;
     using QAbstractTableModel::endResetModel;
     int cols = 5;
     std::vector<Cell> header = std::vector<Cell>(5);
-    std::vector<GridRow> rows;   // every data row, group rows included
-    std::vector<int> visible;    // rows shown, in order
+    std::vector<GridRow> rows; // every data row, group rows included
+    std::vector<int> visible;  // rows shown, in order
     int groupedCol = -1;
     bool singleExpand = false;
     std::function<void(int col, int row, bool state)> onCheck;
@@ -132,11 +132,10 @@ public:
 namespace {
 /// A header that draws a check box in sections that have one.
 class CheckHeader : public QHeaderView {
-public:
-    explicit CheckHeader(QWidget* parent)
-        : QHeaderView(Qt::Horizontal, parent) {}
+  public:
+    explicit CheckHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override
     {
         const QVariant check = model() ? model()->headerData(section, Qt::Horizontal, Qt::CheckStateRole) : QVariant();
@@ -155,9 +154,7 @@ protected:
 };
 } // namespace
 
-StringGrid::StringGrid(QWidget* parent)
-    : QTableView(parent)
-    , m_model(new StringGridModel)
+StringGrid::StringGrid(QWidget* parent) : QTableView(parent), m_model(new StringGridModel)
 {
     m_model->setParent(this);
     setModel(m_model);

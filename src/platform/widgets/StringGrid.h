@@ -17,7 +17,7 @@ class StringGridModel;
 /// the rows, header toggles and saves skip them. A click on a group row only expands or collapses it.
 class StringGrid : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit StringGrid(QWidget* parent = nullptr);
     ~StringGrid() override;
 
@@ -72,17 +72,17 @@ public:
     /// Current row in grid numbering (1 = first data row), 0 when none.
     int currentRow() const;
 
-signals:
+  signals:
     void dblClickCell(int col, int row);
     void clickCell(int col, int row);
     void checkBoxClick(int col, int row, bool state);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     void refreshSpans();
 
     StringGridModel* m_model;

@@ -50,8 +50,8 @@ QString upgradedDatabase(const QString& name)
 struct Product {
     const char* id;
     const char* name;
-    const char* item;  // PD_ITEMID
-    const char* cls;   // PD_CLASSID
+    const char* item; // PD_ITEMID
+    const char* cls;  // PD_CLASSID
     const char* brand;
     const char* supplier;
     const char* del;
@@ -60,20 +60,17 @@ struct Product {
 
 // P003 is discontinued; P005 has an empty class code and P006 none at all.
 const Product kProducts[] = {
-    {"P001", "筆記本A4", "I1", "C1", "B1", "S1", "N", 30},
-    {"P002", "原子筆藍", "I1", "C1", "B2", "S1", "N", 12},
-    {"P003", "舊款筆記本", "I2", "C2", "B1", "S2", "Y", 25},
-    {"P004", "橡皮擦", "I2", "C2", "B2", "S2", "N", 8},
-    {"P005", "無分類筆", "", "C3", "B3", "S3", "N", 125},
-    {"P006", "未設定", nullptr, "C3", "B3", "S3", "N", 5},
+    {"P001", "筆記本A4", "I1", "C1", "B1", "S1", "N", 30},   {"P002", "原子筆藍", "I1", "C1", "B2", "S1", "N", 12},
+    {"P003", "舊款筆記本", "I2", "C2", "B1", "S2", "Y", 25}, {"P004", "橡皮擦", "I2", "C2", "B2", "S2", "N", 8},
+    {"P005", "無分類筆", "", "C3", "B3", "S3", "N", 125},    {"P006", "未設定", nullptr, "C3", "B3", "S3", "N", 5},
 };
 
 class PickerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
-        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                                 .replace('/', '_');
+        const QString name =
+            QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_');
         m_folder = testsupport::tempDir() + QStringLiteral("/pickers-") + name;
         QDir().mkpath(m_folder);
         os::setProgramDir(m_folder);
@@ -110,8 +107,7 @@ protected:
     }
 
     /// Runs SHOW with the script driving the open dialog; returns SHOW's answer.
-    template <class Form, class Drive>
-    bool show(Form* form, DialogScript& script, Drive drive)
+    template <class Form, class Drive> bool show(Form* form, DialogScript& script, Drive drive)
     {
         script.expectDialog(form->objectName(), [&](QDialog&) {
             // Shown and active, so that keys reach the dialog's own key handling.
@@ -211,9 +207,9 @@ TEST_F(PickerTest, SearchMatchesTheChosenColumnInsideTheGroup)
         {"PROD_NAME", 1, "筆記本", 0, {"P001"}},
         {"PROD_NAME", 0, "橡皮擦", 0, {"P004"}},
         {"PROD_NAME", 0, "橡皮", 0, {}},
-        {"PROD_ID", 1, "P00", 2, {"P001", "P002"}},  // inside the first attribute class
+        {"PROD_ID", 1, "P00", 2, {"P001", "P002"}},   // inside the first attribute class
         {"SALE_PRICE", 2, "12", 0, {"P002", "P005"}}, // a number column matches by its text
-        {"PROD_NAME", 2, "O'Neil", 0, {}},             // a quote is just a character
+        {"PROD_NAME", 2, "O'Neil", 0, {}},            // a quote is just a character
     };
     DialogScript script;
     auto* f = catalogue();
@@ -417,7 +413,7 @@ TEST_F(PickerTest, CostColumnsAreMaskedWhenTheSettingsSaySo)
 // --- the trade-history picker -------------------------------------------------------------------
 
 class HistoryTest : public PickerTest {
-protected:
+  protected:
     void SetUp() override
     {
         PickerTest::SetUp();
@@ -425,12 +421,13 @@ protected:
         conn->exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, DEL_FLAG_YN) VALUES ('P002', '原子筆藍', 'N')");
         auto line = [&](const char* table, const char* partyColumn, const char* bill, const char* party,
                         const char* prod, double qty, double price, const char* remark) {
-            conn->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, %2, PROD_ID, PROD_NAME, V_QTY, B_PRICE, MONEY_ID,"
-                                      " MONEY_RATE, FLAG, BILL_DATE, REMARK) VALUES (?, ?, ?, ?, ?, ?, 'NT', 1, ?, ?, ?)")
-                           .arg(QString::fromLatin1(table), QString::fromLatin1(partyColumn)),
-                       {QString::fromLatin1(bill), QString::fromUtf8(party), QString::fromLatin1(prod),
-                        QStringLiteral("品名") + prod, qty, price, QString::fromLatin1(bill).left(2),
-                        QString::fromLatin1(bill).mid(2, 8), QString::fromUtf8(remark)});
+            conn->exec(
+                QStringLiteral("INSERT INTO %1 (MASTERBILLID, %2, PROD_ID, PROD_NAME, V_QTY, B_PRICE, MONEY_ID,"
+                               " MONEY_RATE, FLAG, BILL_DATE, REMARK) VALUES (?, ?, ?, ?, ?, ?, 'NT', 1, ?, ?, ?)")
+                    .arg(QString::fromLatin1(table), QString::fromLatin1(partyColumn)),
+                {QString::fromLatin1(bill), QString::fromUtf8(party), QString::fromLatin1(prod),
+                 QStringLiteral("品名") + prod, qty, price, QString::fromLatin1(bill).left(2),
+                 QString::fromLatin1(bill).mid(2, 8), QString::fromUtf8(remark)});
         };
         auto purchase = [&](const char* bill, const char* supp, const char* prod, double qty, double price,
                             const char* remark = "") {
@@ -464,8 +461,10 @@ protected:
         data::ClientDataSet* set = f.DS->dataSet();
         for (int i = 0; i < set->recordCount(); ++i) {
             data::ClientDataSet::RowScope row(*set, i);
-            out << set->fieldByName("PROD_ID")->asString() + ' ' + set->fieldByName("MASTERBILLID")->asString()
-                       + (set->fieldByName("REMARK")->asString().isEmpty() ? QString() : ' ' + set->fieldByName("REMARK")->asString());
+            out << set->fieldByName("PROD_ID")->asString() + ' ' + set->fieldByName("MASTERBILLID")->asString() +
+                       (set->fieldByName("REMARK")->asString().isEmpty()
+                            ? QString()
+                            : ' ' + set->fieldByName("REMARK")->asString());
         }
         std::sort(out.begin(), out.end());
         return out;
@@ -480,7 +479,8 @@ TEST_F(HistoryTest, ListsTheLinesOfEachProductsLatestDocumentWithTheParty)
         QStringList lines;
     };
     const Case cases[] = {
-        {0, "S1",
+        {0,
+         "S1",
          {"P001 AC20240305002 第一行", "P001 AC20240305002 第二行", "P002 AC20240101001", "P003 AC20240305002"}},
         {0, "供應商'一", {"P004 AC20240402001"}},
         {1, "K1", {"P002 AA20240510001"}},

@@ -1,5 +1,5 @@
-#include "core/pricing/LookupTables.h"
 #include "core/pricing/PriceLookup.h"
+#include "core/pricing/LookupTables.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
@@ -50,7 +50,7 @@ void fillFixture(db::Connection& c)
     level("P001", 4, 3.2, "USD");
     product("茶葉禮盒", "", "4710002", 500, "C2", "Y");
     costs("茶葉禮盒", 300, 0, 4);
-    product("P003", "", "", 20, "", "N"); // no cost row; empty second code and barcode
+    product("P003", "", "", 20, "", "N");        // no cost row; empty second code and barcode
     product("P004", "", "P001", 999, "C1", "N"); // a barcode equal to another product's code
     costs("P004", 1, 1, 1);
     pack("PK001-12", "P001", 12, 650, 1100);
@@ -78,14 +78,15 @@ void fillFixture(db::Connection& c)
     purchase("P001", "2024/03/01", 780, 12); // 65 a unit
     purchase("P001", "2024/06/01", 80, 1);
     purchase("茶葉禮盒", "2024/01/10", 0, 1); // a free delivery does not replace the cost
-    purchase("P003", "2024/01/10", 50, 0);   // a broken line must not divide by zero
+    purchase("P003", "2024/01/10", 50, 0);    // a broken line must not divide by zero
 
     auto quote = [&](const char* bill, const char* cust, const char* code, const char* from, const char* to,
                      double price, const QVariant& dis, const char* money) {
-        c.exec(QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, INI_DATE, END_DATE,"
-                              " B_PRICE, U_DIS, MONEY_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {QString::fromUtf8(bill), QString::fromUtf8(cust), QString::fromUtf8(code), QString::fromUtf8(from),
-                QString::fromUtf8(to), price, dis, QString::fromUtf8(money)});
+        c.exec(
+            QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, INI_DATE, END_DATE,"
+                           " B_PRICE, U_DIS, MONEY_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {QString::fromUtf8(bill), QString::fromUtf8(cust), QString::fromUtf8(code), QString::fromUtf8(from),
+             QString::fromUtf8(to), price, dis, QString::fromUtf8(money)});
     };
     quote("Q20240501001", "C02", "P001", "2024/05/01", "2024/05/31", 85, 95, "NTD");
     quote("Q20240701001", "C02", "P001", "2024/07/01", "2024/07/31", 2.5, Null, "USD");
@@ -102,22 +103,26 @@ void fillFixture(db::Connection& c)
 
     auto promo = [&](const char* bill, const char* code, const char* from, const char* to, double price,
                      const QVariant& dis) {
-        c.exec(QStringLiteral("INSERT INTO PSALE_DETAIL (MASTERBILLID, TEMPPRODID, INI_DATE, END_DATE, PSALE_PRICE, U_DIS)"
-                              " VALUES (?, ?, ?, ?, ?, ?)"),
-               {QString::fromUtf8(bill), QString::fromUtf8(code), QString::fromUtf8(from), QString::fromUtf8(to), price, dis});
+        c.exec(
+            QStringLiteral("INSERT INTO PSALE_DETAIL (MASTERBILLID, TEMPPRODID, INI_DATE, END_DATE, PSALE_PRICE, U_DIS)"
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
+            {QString::fromUtf8(bill), QString::fromUtf8(code), QString::fromUtf8(from), QString::fromUtf8(to), price,
+             dis});
     };
     promo("PS001", "P001", "2024/07/05", "2024/07/31", 75, Null);
     promo("PS002", "P001", "2024/07/10", "2024/07/20", 70, 90);
 
     c.exec(QStringLiteral("INSERT INTO MATERIAL (MATERIAL_ID, PRICE) VALUES ('M1', 30)"));
-    c.exec(QStringLiteral("INSERT INTO CUST_MATERIAL_PRICE (CUST_CORP_ID, MATERIAL_ID, PSALE_PRICE) VALUES ('C01', 'M1', 25)"));
+    c.exec(QStringLiteral(
+        "INSERT INTO CUST_MATERIAL_PRICE (CUST_CORP_ID, MATERIAL_ID, PSALE_PRICE) VALUES ('C01', 'M1', 25)"));
     c.exec(QStringLiteral("INSERT INTO PROTECTORITEM (PROTECTORITEM_ID, PRICE) VALUES ('F1', 12)"));
     c.exec(QStringLiteral("INSERT INTO WORKPROCESS (WORKPROCESS_ID, PRICE) VALUES ('W1', 8)"));
-    c.exec(QStringLiteral("INSERT INTO CUST_WORKPROCESS_PRICE (CUST_CORP_ID, WORKPROCESS_ID, PSALE_PRICE) VALUES ('C01', 'W1', NULL)"));
+    c.exec(QStringLiteral(
+        "INSERT INTO CUST_WORKPROCESS_PRICE (CUST_CORP_ID, WORKPROCESS_ID, PSALE_PRICE) VALUES ('C01', 'W1', NULL)"));
 }
 
 class PriceLookupTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         conn = std::make_unique<db::Connection>(testsupport::embeddedParams(testsupport::freshDatabase("pricing")));
@@ -173,48 +178,52 @@ TEST_F(PriceLookupTest, SalePriceFollowsThePrecedenceOfItsSources)
     };
     const Text P001 = u("P001");
     const Case cases[] = {
-        {"level price; cost of the last purchase on or before the date", "C02", "P001", 1, "2024/04/01",
-         P001, 90, 100, none, 65, 15, "N", "N", "N"},
-        {"level price 0 falls back to the list price; no purchase yet", "C02", "P001", 2, "2024/02/01",
-         P001, 100, 100, none, 60, 15, "N", "N", "N"},
-        {"empty level price falls back to the list price", "C02", "P001", 3, "2024/04/01",
-         P001, 100, 100, none, 65, 15, "N", "N", "N"},
-        {"missing level falls back to the list price", "C02", "P001", 9, "2024/04/01",
-         P001, 100, 100, none, 65, 15, "N", "N", "N"},
-        {"a level kept in another currency is taken as stored", "C02", "P001", 4, "2024/04/01",
-         P001, 3.2, 100, none, 65, 15, "N", "N", "N"},
-        {"barcode: the quotation of the typed product code does not apply", "C02", "4710001", 1, "2024/05/15",
-         P001, 90, 100, none, 65, 15, "Y", "N", "N"},
+        {"level price; cost of the last purchase on or before the date", "C02", "P001", 1, "2024/04/01", P001, 90, 100,
+         none, 65, 15, "N", "N", "N"},
+        {"level price 0 falls back to the list price; no purchase yet", "C02", "P001", 2, "2024/02/01", P001, 100, 100,
+         none, 60, 15, "N", "N", "N"},
+        {"empty level price falls back to the list price", "C02", "P001", 3, "2024/04/01", P001, 100, 100, none, 65, 15,
+         "N", "N", "N"},
+        {"missing level falls back to the list price", "C02", "P001", 9, "2024/04/01", P001, 100, 100, none, 65, 15,
+         "N", "N", "N"},
+        {"a level kept in another currency is taken as stored", "C02", "P001", 4, "2024/04/01", P001, 3.2, 100, none,
+         65, 15, "N", "N", "N"},
+        {"barcode: the quotation of the typed product code does not apply", "C02", "4710001", 1, "2024/05/15", P001, 90,
+         100, none, 65, 15, "Y", "N", "N"},
         {"second code", "C02", "X001", 1, "2024/04/01", P001, 90, 100, none, 65, 15, "Y", "N", "N"},
         {"valid quotation", "C02", "P001", 1, "2024/05/15", P001, 85, 95, u("Q20240501001"), 65, 15, "N", "N", "N"},
-        {"quotation on its last day", "C02", "P001", 1, "2024/05/31", P001, 85, 95, u("Q20240501001"), 65, 15, "N", "N", "N"},
+        {"quotation on its last day", "C02", "P001", 1, "2024/05/31", P001, 85, 95, u("Q20240501001"), 65, 15, "N", "N",
+         "N"},
         {"quotation no longer valid", "C02", "P001", 1, "2024/06/01", P001, 90, 100, none, 80, 15, "N", "N", "N"},
-        {"quotation kept in another currency is taken as stored", "C02", "P001", 1, "2024/07/02",
-         P001, 2.5, 100, u("Q20240701001"), 80, 15, "N", "N", "N"},
-        {"promotion beats a quotation", "C02", "P001", 1, "2024/07/05", P001, 75, 100, u("PS001"), 80, 15, "N", "N", "N"},
-        {"the promotion that started last wins", "C02", "P001", 1, "2024/07/15",
-         P001, 70, 90, u("PS002"), 80, 15, "N", "N", "N"},
-        {"pack price, not the level price; purchase cost per unit", "C02", "PK001-12", 1, "2024/06/15",
-         P001, 1100, 100, none, 80, 15, "Y", "N", "N"},
+        {"quotation kept in another currency is taken as stored", "C02", "P001", 1, "2024/07/02", P001, 2.5, 100,
+         u("Q20240701001"), 80, 15, "N", "N", "N"},
+        {"promotion beats a quotation", "C02", "P001", 1, "2024/07/05", P001, 75, 100, u("PS001"), 80, 15, "N", "N",
+         "N"},
+        {"the promotion that started last wins", "C02", "P001", 1, "2024/07/15", P001, 70, 90, u("PS002"), 80, 15, "N",
+         "N", "N"},
+        {"pack price, not the level price; purchase cost per unit", "C02", "PK001-12", 1, "2024/06/15", P001, 1100, 100,
+         none, 80, 15, "Y", "N", "N"},
         {"pack price 0 has no fall-back", "C02", "PK001-0", 1, "2024/04/01", P001, 0, 100, none, 65, 15, "Y", "N", "N"},
-        {"class discount on the list price", "C01", "X001", 1, "2024/04/01", P001, 100, 90, none, 65, 15, "Y", "N", "Y"},
-        {"class discount replaces a pack price too", "C01", "PK001-12", 1, "2024/04/01",
-         P001, 100, 90, none, 65, 15, "Y", "N", "Y"},
-        {"last sale price for a customer who takes it", "C01", "P001", 1, "2024/04/01",
-         P001, 87, 100, u("S20240201001"), 65, 15, "N", "N", "Y"},
-        {"promotion beats the last sale", "C01", "P001", 1, "2024/07/15", P001, 70, 90, u("PS002"), 80, 15, "N", "N", "Y"},
+        {"class discount on the list price", "C01", "X001", 1, "2024/04/01", P001, 100, 90, none, 65, 15, "Y", "N",
+         "Y"},
+        {"class discount replaces a pack price too", "C01", "PK001-12", 1, "2024/04/01", P001, 100, 90, none, 65, 15,
+         "Y", "N", "Y"},
+        {"last sale price for a customer who takes it", "C01", "P001", 1, "2024/04/01", P001, 87, 100,
+         u("S20240201001"), 65, 15, "N", "N", "Y"},
+        {"promotion beats the last sale", "C01", "P001", 1, "2024/07/15", P001, 70, 90, u("PS002"), 80, 15, "N", "N",
+         "Y"},
         {"empty class discount reads 100; a zero purchase price keeps the standard cost", "C03", "茶葉禮盒", 1,
          "2024/04/01", u("茶葉禮盒"), 500, 100, none, 300, 4, "Y", "Y", "Y"},
-        {"no cost row; a purchase line of pack quantity 0 is skipped", "C02", "P003", 1, "2024/04/01",
-         u("P003"), 20, 100, none, 0, 0, "Y", "N", "N"},
+        {"no cost row; a purchase line of pack quantity 0 is skipped", "C02", "P003", 1, "2024/04/01", u("P003"), 20,
+         100, none, 0, 0, "Y", "N", "N"},
         {"pack of a deleted product", "C02", "PK-GONE", 1, "2024/04/01", u("P999"), 20, 100, none, 0, 0, "Y", "", "N"},
-        {"unknown code still takes the last sale", "C01", "OLD-CODE", 1, "2024/04/01",
-         u(""), 55, 80, u("S20240116001"), 0, 0, "N", "", "Y"},
+        {"unknown code still takes the last sale", "C01", "OLD-CODE", 1, "2024/04/01", u(""), 55, 80, u("S20240116001"),
+         0, 0, "N", "", "Y"},
         {"unknown code", "C02", "NOPE", 1, "2024/07/15", u(""), 0, 100, none, 0, 0, "Y", "", "N"},
-        {"empty code matches no product with an empty barcode", "C02", "  ", 1, "2024/04/01",
-         u(""), 0, 100, none, 0, 0, "Y", "", "N"},
-        {"code longer than any column", "C02", "P001-THIS-CODE-IS-TOO-LONG", 1, "2024/04/01",
-         u(""), 0, 100, none, 0, 0, "Y", "", "N"},
+        {"empty code matches no product with an empty barcode", "C02", "  ", 1, "2024/04/01", u(""), 0, 100, none, 0, 0,
+         "Y", "", "N"},
+        {"code longer than any column", "C02", "P001-THIS-CODE-IS-TOO-LONG", 1, "2024/04/01", u(""), 0, 100, none, 0, 0,
+         "Y", "", "N"},
         {"unknown customer", "C99", "P001", 1, "2024/04/01", P001, 90, 100, none, 65, 15, "Y", "N", ""},
     };
     for (const Case& k : cases) {
@@ -282,10 +291,10 @@ TEST_F(PriceLookupTest, CostPriceByCostRule)
         Number cost;
     };
     const Case cases[] = {
-        {"P001", 0, 60}, {"P001", 1, 60}, {"P001", 2, 70}, {"P001", 3, 60}, {"P001", 5, nothing},
-        {"4710001", 0, 60}, {"X001", 2, 70}, {"茶葉禮盒", 2, 300},
-        {"PK001-12", 0, 0}, // a pack barcode is not a product code here
-        {"NOPE", 0, 0}, {"NOPE", 5, nothing}, {"P003", 0, 0},
+        {"P001", 0, 60},    {"P001", 1, 60},      {"P001", 2, 70},      {"P001", 3, 60},    {"P001", 5, nothing},
+        {"4710001", 0, 60}, {"X001", 2, 70},      {"茶葉禮盒", 2, 300}, {"PK001-12", 0, 0}, // a pack barcode is not a
+                                                                                            // product code here
+        {"NOPE", 0, 0},     {"NOPE", 5, nothing}, {"P003", 0, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.code) + " rule " + std::to_string(k.rule));
@@ -322,8 +331,11 @@ TEST_F(PriceLookupTest, WorkshopPriceIsTheCustomersOwnElseTheItems)
         double price;
     };
     const Case cases[] = {
-        {W::Material, "C01", "M1", 25}, {W::Material, "C02", "M1", 30}, {W::Material, "C01", "M9", 0},
-        {W::Protector, "C01", "F1", 12}, {W::WorkProcess, "C02", "W1", 8},
+        {W::Material, "C01", "M1", 25},
+        {W::Material, "C02", "M1", 30},
+        {W::Material, "C01", "M9", 0},
+        {W::Protector, "C01", "F1", 12},
+        {W::WorkProcess, "C02", "W1", 8},
         {W::WorkProcess, "C01", "W1", 8}, // a customer row without a price is no price
     };
     for (const Case& k : cases) {
@@ -391,7 +403,8 @@ TEST_F(PriceLookupTest, PacketTextIsCutByCharactersNeverInsideOne)
 
     // 21 characters: the code's field keeps the first 20 whole characters.
     const QString longCode = QString(20, QChar(0x8336)) + QChar(0x8449);
-    EXPECT_EQ(load(lookup->GetCostPrice(longCode, 0))->fieldByName("TEMPPRODID")->asString(), QString(20, QChar(0x8336)));
+    EXPECT_EQ(load(lookup->GetCostPrice(longCode, 0))->fieldByName("TEMPPRODID")->asString(),
+              QString(20, QChar(0x8336)));
     // A character outside the basic plane is two UTF-16 units and still one character.
     const QString wide = QString(19, QChar('A')) + QString::fromUcs4(U"\U00020000") + u("B");
     EXPECT_EQ(load(lookup->GetCostPrice(wide, 0))->fieldByName("TEMPPRODID")->asString(),

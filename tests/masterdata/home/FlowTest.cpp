@@ -76,9 +76,9 @@ TEST(FlowLinkTest, ItemNumberAndCaptionComeFromTheTextAfterTheQuestionMark)
         {"file:///opt/tallyvo/Corvilow/tallyvoflow.html?82<系統參數設定>", true, "82", "82<系統參數設定>"},
         // Only the first "?" splits; a later one belongs to the caption.
         {"a.html?9<x?y>", true, "9", "9<x?y>"},
-        {"tallyvoflow.html?36", false, "", ""},   // no "<": not a menu link
+        {"tallyvoflow.html?36", false, "", ""},    // no "<": not a menu link
         {"tallyvoflow.html#36<x>", false, "", ""}, // no "?"
-        {"a<b.html?36", false, "", ""},           // the "<" must be in the caption
+        {"a<b.html?36", false, "", ""},            // the "<" must be in the caption
     };
     for (const Case& c : cases) {
         const auto link = parseFlowLink(QString::fromUtf8(c.address));
@@ -166,11 +166,14 @@ TEST_F(HomeTest, OpenOrdersLowStockAndRemindersFillAtShowing)
 {
     clear({"CUSTSALE_MASTER", "CUSTORDER_MASTER", "PRODUCT2", "PRODUCT"});
     for (const char* id : {"BB003", "BB001", "BB002"})
-        exec(QStringLiteral("INSERT INTO CUSTORDER_MASTER (MASTERBILLID, BILL_DATE, CUST_CORP_NAME) VALUES (?, '2024/01/02', ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO CUSTORDER_MASTER (MASTERBILLID, BILL_DATE, CUST_CORP_NAME) VALUES (?, '2024/01/02', ?)"),
              {QLatin1String(id), QStringLiteral("客戶") + QLatin1String(id)});
     // A sale of BB002 closes that order; a sale without a source must not empty the list.
-    exec(QStringLiteral("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, BILL_DATE, SOURCE_ID) VALUES ('BC001', '2024/01/03', 'BB002')"));
-    exec(QStringLiteral("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, BILL_DATE, SOURCE_ID) VALUES ('BC002', '2024/01/03', NULL)"));
+    exec(QStringLiteral(
+        "INSERT INTO CUSTSALE_MASTER (MASTERBILLID, BILL_DATE, SOURCE_ID) VALUES ('BC001', '2024/01/03', 'BB002')"));
+    exec(QStringLiteral(
+        "INSERT INTO CUSTSALE_MASTER (MASTERBILLID, BILL_DATE, SOURCE_ID) VALUES ('BC002', '2024/01/03', NULL)"));
     product(QStringLiteral("P2"), QStringLiteral("低於"), 10, 3);
     product(QStringLiteral("P1"), QStringLiteral("等於"), 5, 5);
     product(QStringLiteral("P3"), QStringLiteral("高於"), 1, 9);
@@ -214,7 +217,8 @@ TEST_F(HomeTest, ToDoTabListsTodayAndTomorrowByDate)
         const char* state;
     } rows[] = {{1, "明天回電", "N"}, {0, "今天拜訪", "Y"}, {2, "後天", "N"}, {-1, "昨天", "N"}};
     for (const auto& r : rows)
-        exec(QStringLiteral("INSERT INTO CUSTOMER_DO (CORP_ID, DO_DATE, DO_REMARK, PROCESS_STATE) VALUES ('C1', ?, ?, ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO CUSTOMER_DO (CORP_ID, DO_DATE, DO_REMARK, PROCESS_STATE) VALUES ('C1', ?, ?, ?)"),
              {today.addDays(r.days).toString(QStringLiteral("yyyy/MM/dd")), QString::fromUtf8(r.remark),
               QLatin1String(r.state)});
     auto form = openFlow();

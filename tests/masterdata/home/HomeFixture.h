@@ -16,7 +16,7 @@ namespace hometest {
 /// One upgraded database for the whole program (the to-do table comes with the upgrade), and a
 /// program folder holding the shipped flow page. Each test empties the tables it fills.
 class HomeTest : public ::testing::Test {
-public:
+  public:
     static void SetUpTestSuite()
     {
         if (connection)
@@ -29,7 +29,7 @@ public:
         QFile::copy(QStringLiteral(FLOW_PAGE_SOURCE), programDir + QStringLiteral("/Corvilow/tallyvoflow.html"));
     }
 
-protected:
+  protected:
     void SetUp() override
     {
         os::setProgramDir(programDir);

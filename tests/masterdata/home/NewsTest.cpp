@@ -40,10 +40,8 @@ const char* const kSampleRss = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 /// A one-page HTTP server on the loopback address, answering every request with the same reply.
 class PageServer {
-public:
-    PageServer(QByteArray body, int status = 200)
-        : m_body(std::move(body))
-        , m_status(status)
+  public:
+    PageServer(QByteArray body, int status = 200) : m_body(std::move(body)), m_status(status)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
@@ -58,8 +56,10 @@ public:
                 if (!buffer->contains("\r\n\r\n"))
                     return;
                 requests << QString::fromLatin1(buffer->left(buffer->indexOf("\r\n")));
-                s->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: application/rss+xml\r\n"
-                         "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                s->write("HTTP/1.1 " + QByteArray::number(m_status) +
+                         " X\r\nContent-Type: application/rss+xml\r\n"
+                         "Content-Length: " +
+                         QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
                 s->disconnectFromHost();
             });
         });
@@ -68,7 +68,7 @@ public:
 
     QStringList requests;
 
-private:
+  private:
     QTcpServer m_server;
     QByteArray m_body;
     int m_status;
@@ -84,10 +84,11 @@ QString closedPortHost()
 }
 
 class NewsTest : public HomeTest {
-protected:
+  protected:
     void setHost(const QString& host)
     {
-        os::IniFile(programDir + QStringLiteral("/MainErp.ini")).writeString(QStringLiteral("BASE"), QStringLiteral("NEWSHOST"), host);
+        os::IniFile(programDir + QStringLiteral("/MainErp.ini"))
+            .writeString(QStringLiteral("BASE"), QStringLiteral("NEWSHOST"), host);
         homeServices().versionText = [] { return QStringLiteral(" Ver 1.2.3.4"); };
     }
     std::unique_ptr<TFormFlow> showAndWait()
@@ -106,8 +107,9 @@ TEST(NewsAddressTest, KeysJoinedByDoubleAmpersandAndTheVersionEncoded)
     const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9));
     EXPECT_EQ(newsUrl(QStringLiteral("news.example/"), t, QStringLiteral(" Ver 1.0.0.0")),
               QStringLiteral("http://news.example/tallyvo/rssnews2.php?d=20240305070809&&verno=%20Ver%201.0.0.0"));
-    EXPECT_EQ(feedbackUrl(QStringLiteral("https://news.example"), QStringLiteral(" Ver 1.0.0.0"), QStringLiteral("a&b@x.tw")),
-              QStringLiteral("https://news.example/suggest.php?&&verno=%20Ver%201.0.0.0&&email=a%26b%40x.tw"));
+    EXPECT_EQ(
+        feedbackUrl(QStringLiteral("https://news.example"), QStringLiteral(" Ver 1.0.0.0"), QStringLiteral("a&b@x.tw")),
+        QStringLiteral("https://news.example/suggest.php?&&verno=%20Ver%201.0.0.0&&email=a%26b%40x.tw"));
     EXPECT_TRUE(newsUrl(QString(), t, QString()).isEmpty());
     EXPECT_TRUE(feedbackUrl(QStringLiteral("  "), QString(), QString()).isEmpty());
 }

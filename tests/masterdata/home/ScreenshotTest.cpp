@@ -23,7 +23,8 @@ TEST_F(HomeTest, Screenshot)
     clear({"CUSTSALE_MASTER", "CUSTORDER_MASTER", "STORE_QTY", "STOCK_ITEM", "PRODUCT2", "PRODUCT"});
     const char* customers[] = {"大同商行", "永豐五金", "新光貿易", "宏碁文具"};
     for (int i = 0; i < 4; ++i)
-        exec(QStringLiteral("INSERT INTO CUSTORDER_MASTER (MASTERBILLID, BILL_DATE, CUST_CORP_NAME) VALUES (?, '2024/05/02', ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO CUSTORDER_MASTER (MASTERBILLID, BILL_DATE, CUST_CORP_NAME) VALUES (?, '2024/05/02', ?)"),
              {QStringLiteral("BB2405020%1").arg(i + 1), QString::fromUtf8(customers[i])});
     const char* names[] = {"十字螺絲起子", "活動扳手 8 吋", "尖嘴鉗", "電工膠帶", "捲尺 5M", "安全手套"};
     for (int i = 0; i < 6; ++i)
@@ -42,7 +43,8 @@ TEST_F(HomeTest, Screenshot)
     auto* flow = static_cast<TFormFlow*>(ui::createFormByClassName(QStringLiteral("TFormFlow")));
     flow->show();
     flow->resize(1000, 680);
-    for (const auto& [t, l] : {std::pair{"新版 1.2 發行", "http://news.example/a"}, {"年底結帳提醒", "http://news.example/b"}})
+    for (const auto& [t, l] :
+         {std::pair{"新版 1.2 發行", "http://news.example/a"}, {"年底結帳提醒", "http://news.example/b"}})
         new QTreeWidgetItem(flow->ListView1, {QString::fromUtf8(t), QLatin1String(l), QString()});
     QCoreApplication::processEvents();
     EXPECT_TRUE(flow->grab().save(dir + QStringLiteral("/home.png")));

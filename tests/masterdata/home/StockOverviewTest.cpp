@@ -7,9 +7,9 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
 #include "platform/os/IniFile.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/ui/FormRegistry.h"
 #include "support/DialogScript.h"
 
 #include <QComboBox>
@@ -23,7 +23,7 @@ namespace hometest {
 namespace {
 
 class StockOverviewTest : public HomeTest {
-protected:
+  protected:
     void SetUp() override
     {
         HomeTest::SetUp();
@@ -40,8 +40,10 @@ protected:
         qty(QStringLiteral("P2"), QStringLiteral("A1"), 2);
 
         // The product form's master set: its fields name the columns conditions can use.
-        tb.addField(QStringLiteral("PROD_ID"), data::FieldKind::WideString, 20)->setDisplayLabel(QStringLiteral("商品編號"));
-        tb.addField(QStringLiteral("PROD_NAME"), data::FieldKind::WideString, 100)->setDisplayLabel(QStringLiteral("商品名稱"));
+        tb.addField(QStringLiteral("PROD_ID"), data::FieldKind::WideString, 20)
+            ->setDisplayLabel(QStringLiteral("商品編號"));
+        tb.addField(QStringLiteral("PROD_NAME"), data::FieldKind::WideString, 100)
+            ->setDisplayLabel(QStringLiteral("商品名稱"));
         tb.createDataSet();
         ds.setDataSet(&tb);
     }
@@ -136,8 +138,14 @@ TEST_F(StockOverviewTest, ConditionsNarrowTheProducts)
         {"prefix", {C::make("WHERE", "PROD_NAME", "", MatchMode::Prefix, "扳")}, {"P2"}},
         {"whole value, not a part", {C::make("WHERE", "PROD_NAME", "", MatchMode::Whole, "扳")}, {}},
         {"a quote is only a character", {C::make("WHERE", "PROD_NAME", "", MatchMode::Prefix, "O'Brien")}, {"P4"}},
-        {"either of two", {C::make("WHERE", "PROD_ID", "", MatchMode::Whole, "P1"), C::make("OR", "PROD_NAME", "", MatchMode::Contains, "刀")}, {"P1", "P4"}},
-        {"both of two", {C::make("WHERE", "PROD_ID", "", MatchMode::Prefix, "P"), C::make("AND", "PROD_NAME", "", MatchMode::Contains, "手")}, {"P2"}},
+        {"either of two",
+         {C::make("WHERE", "PROD_ID", "", MatchMode::Whole, "P1"),
+          C::make("OR", "PROD_NAME", "", MatchMode::Contains, "刀")},
+         {"P1", "P4"}},
+        {"both of two",
+         {C::make("WHERE", "PROD_ID", "", MatchMode::Prefix, "P"),
+          C::make("AND", "PROD_NAME", "", MatchMode::Contains, "手")},
+         {"P2"}},
         // A first condition added as "AND" still opens the WHERE.
         {"first join ignored", {C::make("AND", "PROD_ID", "", MatchMode::Whole, "P2")}, {"P2"}},
     };
@@ -148,7 +156,8 @@ TEST_F(StockOverviewTest, ConditionsNarrowTheProducts)
             got << row.section('|', 0, 0);
         EXPECT_EQ(got, c.expected);
     }
-    EXPECT_THROW(buildStockQuery(stores, {C::make("WHERE", "PROD_ID; DROP", "", MatchMode::Whole, "x")}), platform::Error);
+    EXPECT_THROW(buildStockQuery(stores, {C::make("WHERE", "PROD_ID; DROP", "", MatchMode::Whole, "x")}),
+                 platform::Error);
 }
 
 TEST_F(StockOverviewTest, PickingAProductHandsItBackAndTheInputsAreRemembered)

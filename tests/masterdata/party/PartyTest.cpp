@@ -43,7 +43,8 @@ class Party : public ::testing::Test {
         QDir().mkpath(dir + QStringLiteral("/component"));
         QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
         cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(testsupport::upgradedDatabase("party")).toUtf8());
+        cfg.write(
+            QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(testsupport::upgradedDatabase("party")).toUtf8());
         cfg.close();
         os::setProgramDir(dir);
         core::resetGlobals();
@@ -155,8 +156,9 @@ TEST_F(Party, NewCustomerIsStoredWithItsCompanionRows)
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'N01'"), 1);
     EXPECT_EQ(str("SELECT CONT_PEOPLE FROM CUSTOMER_CONT WHERE CORP_ID = 'N01'"), "王小明");
-    EXPECT_EQ(str("SELECT ACID_ACCOUNTS_RECEIVABLE || '/' || ACID_NOTES_RECEIVABLE FROM CUSTOMER_ACID WHERE CORP_ID = 'N01'"),
-              "1141/1131");
+    EXPECT_EQ(
+        str("SELECT ACID_ACCOUNTS_RECEIVABLE || '/' || ACID_NOTES_RECEIVABLE FROM CUSTOMER_ACID WHERE CORP_ID = 'N01'"),
+        "1141/1131");
     EXPECT_EQ(conn().scalar("SELECT BEFORE_NOTPAY FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = 'N01'").toDouble(), 1200);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = 'N01' AND BEFORE_ADVPAY = 0 AND NOTPAY = 0 "
                     "AND ADVPAY = 0"),
@@ -230,8 +232,7 @@ TEST_F(Party, SubAccountsAreMadeOnceAndMustFitTheAccountColumn)
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1141.S01'"), 1);
     cancel(f, script);
 
-    EXPECT_EQ(masterdata::makeSubAccount(conn(), "9999", "S01", "x").result,
-              masterdata::SubAccount::Result::NoDefault);
+    EXPECT_EQ(masterdata::makeSubAccount(conn(), "9999", "S01", "x").result, masterdata::SubAccount::Result::NoDefault);
 }
 
 TEST_F(Party, WebAccountSwitchesSayWhenThereIsNoAccount)
@@ -239,7 +240,8 @@ TEST_F(Party, WebAccountSwitchesSayWhenThereIsNoAccount)
     QFile(dir + "/Venmarch.txt").open(QIODevice::WriteOnly);
     storeCustomer("W01", "無帳號");
     storeCustomer("W02", "有帳號");
-    conn().exec("INSERT INTO CUSTOMER2 (CORP_ID, PASSWD, EMAIL, EPAPER_YN, ACTIVE_YN) VALUES ('W02', 'secret', 'a@b.tw', 'Y', 'N')");
+    conn().exec("INSERT INTO CUSTOMER2 (CORP_ID, PASSWD, EMAIL, EPAPER_YN, ACTIVE_YN) VALUES ('W02', 'secret', "
+                "'a@b.tw', 'Y', 'N')");
     testsupport::DialogScript script;
     TFormCustomer& f = customers();
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "W01"));
@@ -325,10 +327,8 @@ TEST_F(Party, CustomerRules)
         const char* value;
         const char* message;
     } refusals[] = {
-        {"CORP_ID", "E02", "E02代號已被◤乙公司◢使用..!"},
-        {"BUSINESS_NUM", "12345678", "統一編號錯誤.!"},
-        {"CLASS_ID", "NOPE", "分類代號錯誤..!"},
-        {"EMPLOYEE_ID", "", "員工代號錯誤..!"},
+        {"CORP_ID", "E02", "E02代號已被◤乙公司◢使用..!"}, {"BUSINESS_NUM", "12345678", "統一編號錯誤.!"},
+        {"CLASS_ID", "NOPE", "分類代號錯誤..!"},          {"EMPLOYEE_ID", "", "員工代號錯誤..!"},
         {"PAYMENT_CLASSID", "NOPE", "條件代號錯誤..!"},
     };
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E04"));
@@ -507,13 +507,16 @@ TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
     f.CDS_CustPdclassDis->post();
     f.dbSBtnSave->click();
 
-    EXPECT_EQ(conn().scalar("SELECT PSALE_PRICE FROM CUST_MATERIAL_PRICE WHERE CUST_CORP_ID = 'SP1' AND MATERIAL_ID = 'M1'")
-                  .toDouble(),
-              12.5);
+    EXPECT_EQ(
+        conn()
+            .scalar("SELECT PSALE_PRICE FROM CUST_MATERIAL_PRICE WHERE CUST_CORP_ID = 'SP1' AND MATERIAL_ID = 'M1'")
+            .toDouble(),
+        12.5);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUST_MATERIAL_PRICE WHERE CUST_CORP_ID = 'SP1' AND PSALE_PRICE = 0"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUST_WORKPROCESS_PRICE WHERE CUST_CORP_ID = 'SP1'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1' AND PER_DIS = 100"), 2);
-    EXPECT_EQ(str("SELECT PD_CLASSNAME FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1' AND PD_CLASSID = 'C2'"), "文具");
+    EXPECT_EQ(str("SELECT PD_CLASSNAME FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1' AND PD_CLASSID = 'C2'"),
+              "文具");
 
     // Import while browsing, and a class row delete while editing, do nothing.
     script.expectMessage("請先進入編輯狀態..!");
@@ -554,10 +557,11 @@ TEST_F(Party, Screenshot)
     const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR");
     if (shots.isEmpty())
         GTEST_SKIP() << "TALLYVO_SCREENSHOT_DIR not set";
-    conn().exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, CORP_TEL, PARANT_CORP, TAX_FLAG, BUSINESS_NUM, "
-                "CORP_ADDRESS, BOSS, CONT_PEOPLE, CLOSEACC_DAY, HISTPRICE_YN) VALUES ('A001', '大同商行股份有限公司', "
-                "'大同商行', '02-2345-6789', 'A001', '0', '04595257', '台北市中山區南京東路一段 1 號', '林大同', '陳小姐', "
-                "25, 'Y')");
+    conn().exec(
+        "INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, CORP_TEL, PARANT_CORP, TAX_FLAG, BUSINESS_NUM, "
+        "CORP_ADDRESS, BOSS, CONT_PEOPLE, CLOSEACC_DAY, HISTPRICE_YN) VALUES ('A001', '大同商行股份有限公司', "
+        "'大同商行', '02-2345-6789', 'A001', '0', '04595257', '台北市中山區南京東路一段 1 號', '林大同', '陳小姐', "
+        "25, 'Y')");
     testsupport::DialogScript script;
     TFormCustomer& f = customers();
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "A001"));

@@ -12,7 +12,7 @@ using namespace testsupport;
 namespace {
 
 class DbTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         path = freshDatabase(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
@@ -77,8 +77,8 @@ TEST_F(DbTest, ValuesRoundTripWithTheirTypes)
 {
     const QString tricky = QStringLiteral("O'Neil \"台北\" 門市 -- /* ? :x */");
     conn->exec("INSERT INTO T (ID, NAME, CODE, AMT, PRICE, MEMO, D, TS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-               {7, tricky.left(20), "A", 0.1 + 0.2, 12.3456, QString(5000, QChar(0x8CA8)),
-                "2026/12/13", "2026/12/13 08:05:09"});
+               {7, tricky.left(20), "A", 0.1 + 0.2, 12.3456, QString(5000, QChar(0x8CA8)), "2026/12/13",
+                "2026/12/13 08:05:09"});
     db::Query q(*conn, "SELECT ID, NAME, CODE, AMT, PRICE, MEMO, D, TS, ID AS ID FROM T");
     q.open();
     ASSERT_TRUE(q.next());
@@ -201,7 +201,7 @@ TEST_F(DbTest, SecondProcessReadsWhileTheProgramHoldsTheFile)
 }
 
 class ServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         if (serverHost().isEmpty())

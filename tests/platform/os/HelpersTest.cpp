@@ -30,11 +30,12 @@ TEST(Spreadsheet, FileNameRule)
         const char* chosen;
         const char* expected;
     } cases[] = {
-        {"", ""}, {".xls", ""},                 // nothing chosen: stop silently
-        {"report", "report.xlsx"},              // ".xls" appended, then named as what it is
+        {"", ""},
+        {".xls", ""},              // nothing chosen: stop silently
+        {"report", "report.xlsx"}, // ".xls" appended, then named as what it is
         {"report.xls", "report.xlsx"},
         {"report.xlsx", "report.xlsx"},
-        {"a.xls.bak", "a.xls.bak"},             // contains ".xls": left alone
+        {"a.xls.bak", "a.xls.bak"}, // contains ".xls": left alone
     };
     for (const Case& c : cases)
         EXPECT_EQ(os::spreadsheetFileName(c.chosen), c.expected) << c.chosen;
@@ -44,7 +45,8 @@ TEST(Spreadsheet, WritesTextCellsThatAnArchiveReaderCanOpen)
 {
     const QString path = scratch("grid.xlsx");
     const QList<QStringList> rows = {{"C001", QStringLiteral("客戶甲"), "0012"}, {"C002", "line1\r\nline2", ""}};
-    os::writeSpreadsheet(path, {"CORP_ID", QStringLiteral("名稱"), "ZIP"}, int(rows.size()), [&](int i) { return rows[i]; });
+    os::writeSpreadsheet(path, {"CORP_ID", QStringLiteral("名稱"), "ZIP"}, int(rows.size()),
+                         [&](int i) { return rows[i]; });
     const QString out = scratch("grid-unpacked");
     QDir(out).removeRecursively();
     const QStringList files = os::extractArchive(path, out);
@@ -113,7 +115,8 @@ TEST(Archive, SignatureCheck)
 
 TEST(Xml, ParsesByPositionAndReportsWhereItBroke)
 {
-    const QDomDocument doc = os::parseXml("<rss><channel><title>t</title><item><title>A</title></item><item><title>B</title></item></channel></rss>");
+    const QDomDocument doc = os::parseXml(
+        "<rss><channel><title>t</title><item><title>A</title></item><item><title>B</title></item></channel></rss>");
     const QDomElement channel = doc.documentElement().firstChildElement();
     EXPECT_EQ(os::childElementAt(channel, 2).firstChildElement("title").text(), "B");
     EXPECT_TRUE(os::childElementAt(channel, 3).isNull());
@@ -127,7 +130,7 @@ TEST(Xml, ParsesByPositionAndReportsWhereItBroke)
 
 /// Answers each HTTP request with the request line echoed (or 404 for "/missing").
 class EchoServer : public QTcpServer {
-public:
+  public:
     EchoServer()
     {
         listen(QHostAddress::LocalHost);
@@ -138,13 +141,17 @@ public:
                 const QByteArray line = request.left(request.indexOf("\r\n"));
                 const bool missing = line.contains("/missing");
                 const QByteArray body = missing ? QByteArray("no") : line + '\n' + QByteArray(100000, 'x');
-                s->write((missing ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n") + QByteArray("Content-Length: ")
-                         + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->write((missing ? "HTTP/1.1 404 Not Found\r\n" : "HTTP/1.1 200 OK\r\n") +
+                         QByteArray("Content-Length: ") + QByteArray::number(body.size()) +
+                         "\r\nConnection: close\r\n\r\n" + body);
                 s->disconnectFromHost();
             });
         });
     }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
 };
 
 TEST(Http, GetKeepsTheQueryAsWrittenAndReportsProgress)

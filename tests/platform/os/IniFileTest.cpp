@@ -40,10 +40,8 @@ TEST(IniFile, ReadsNamesInAnyCaseAndFallsBackOnNonNumbers)
         {"CUSTOMER", "Combo", 0, 2}, // names ignore case
         {"customer", "width", 7, 7}, // not a number: the default
         {"customer", "neg", 0, -5},  // blanks around the value are trimmed
-        {"customer", "hex", 0, 31},
-        {"customer", "empty", 9, 9},
-        {"customer", "missing", 3, 3},
-        {"nosection", "COMBO", 4, 4},
+        {"customer", "hex", 0, 31},    {"customer", "empty", 9, 9},
+        {"customer", "missing", 3, 3}, {"nosection", "COMBO", 4, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ini.readInt(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
@@ -53,14 +51,16 @@ TEST(IniFile, ReadsNamesInAnyCaseAndFallsBackOnNonNumbers)
 
 TEST(IniFile, WritingAKeyKeepsEverythingElseInItsPlace)
 {
-    const QString path = scratch("SearchData.ini", "; remembered searches\n[customer]\nCOMBO=2\nWidth=x\n\n[product]\nA=1\n");
+    const QString path =
+        scratch("SearchData.ini", "; remembered searches\n[customer]\nCOMBO=2\nWidth=x\n\n[product]\nA=1\n");
     os::IniFile ini(path);
     ini.writeString("Customer", "Edit", QStringLiteral("客戶"));
     ini.writeString("PRODUCT", "a", "9"); // an existing key keeps its spelling and place
     ini.writeString("new", "tempfile3", "stale");
-    EXPECT_EQ(contents(path).toStdString(), QStringLiteral("; remembered searches\n[customer]\nCOMBO=2\nWidth=x\nEdit=客戶\n\n"
-                                             "[product]\nA=9\n\n[new]\ntempfile3=stale\n")
-                                  .toStdString());
+    EXPECT_EQ(contents(path).toStdString(),
+              QStringLiteral("; remembered searches\n[customer]\nCOMBO=2\nWidth=x\nEdit=客戶\n\n"
+                             "[product]\nA=9\n\n[new]\ntempfile3=stale\n")
+                  .toStdString());
     // A second reader sees the same values.
     const os::IniFile again(path);
     EXPECT_EQ(again.readString("CUSTOMER", "edit"), QStringLiteral("客戶"));

@@ -20,7 +20,7 @@ TEST(Library, FileNames)
 }
 
 class LibraryCall : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dir = testsupport::tempDir() + "/libs";

@@ -1,5 +1,5 @@
-#include "platform/os/Files.h"
 #include "platform/os/Process.h"
+#include "platform/os/Files.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
@@ -39,7 +39,7 @@ TEST(CommandLine, SplitsIntoProgramAndArguments)
 
 /// A program folder with the tool stub installed as "tembrook".
 class OutsideProgram : public ::testing::Test {
-protected:
+  protected:
     QString makeFolder(const QString& name)
     {
         const QString dir = testsupport::tempDir() + '/' + name;

@@ -1,8 +1,8 @@
+#include "platform/os/ProgramFolder.h"
 #include "platform/Errors.h"
 #include "platform/os/Files.h"
 #include "platform/os/Host.h"
 #include "platform/os/IniFile.h"
-#include "platform/os/ProgramFolder.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
@@ -21,10 +21,11 @@ void touch(const QString& path, const QByteArray& content = {})
 }
 
 class ProgramFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
-        dir = testsupport::tempDir() + QStringLiteral("/prog-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = testsupport::tempDir() + QStringLiteral("/prog-") +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         os::setProgramDir(dir);
@@ -52,13 +53,9 @@ TEST_F(ProgramFolder, FindsMarkersCaseInsensitivelyComponentByComponent)
         const char* name;
         bool present;
     } cases[] = {
-        {"Venmarch.txt", true},
-        {"lang\\lang_zhcn.xml", true}, // the system's backslash path
-        {"lang/lang_zhcn.xml", true},
-        {"Ostrovane", true}, // a folder counts too
-        {"lang_src", false},
-        {"zh_cn.txt", false},
-        {"lang/missing.xml", false},
+        {"Venmarch.txt", true},       {"lang\\lang_zhcn.xml", true}, // the system's backslash path
+        {"lang/lang_zhcn.xml", true}, {"Ostrovane", true},           // a folder counts too
+        {"lang_src", false},          {"zh_cn.txt", false},          {"lang/missing.xml", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(os::markerExists(c.name), c.present) << c.name;
@@ -78,7 +75,8 @@ TEST_F(ProgramFolder, EditionAndFolderWords)
 
 TEST_F(ProgramFolder, PlainFiles)
 {
-    touch(dir + "/dbconfig.txt", "\xEF\xBB\xBF" "Database=localhost:x.fdb\r\nUser_Name=sysdba\r\n\r\nPassword=p\n");
+    touch(dir + "/dbconfig.txt", "\xEF\xBB\xBF"
+                                 "Database=localhost:x.fdb\r\nUser_Name=sysdba\r\n\r\nPassword=p\n");
     EXPECT_EQ(os::readLines(os::programPath("dbconfig.txt")),
               QStringList({"Database=localhost:x.fdb", "User_Name=sysdba", "", "Password=p"}));
     EXPECT_TRUE(os::readLines(dir + "/none.txt").isEmpty());

@@ -1,7 +1,7 @@
+#include "platform/ui/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Busy.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
@@ -21,7 +21,10 @@ TEST(Dialogs, BoxesCarryTheirTitlesIconsButtonsAndDefaults)
 {
     QApplication::setApplicationDisplayName(QStringLiteral("Tallyvo"));
     testsupport::DialogScript script;
-    script.expectMessage("saved").expectMessage("careful").expectMessage("broken").expectMessage("Unable to run x")
+    script.expectMessage("saved")
+        .expectMessage("careful")
+        .expectMessage("broken")
+        .expectMessage("Unable to run x")
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No)
         .expectMessage("Exit now?", ui::Yes);
     ui::showInformation("saved");

@@ -26,16 +26,16 @@ TEST(EditMask, TextKeepsTheFullWidthWithBlanks)
         const char* keys;
         const char* text;
     } cases[] = {
-        {"!0000/99/99;1;_", "", "", "    /  /  "},          // untouched: 10 characters
-        {"!0000/99/99;1;_", "", "2024", "2024/  /  "},      // the literals stay in the text (;1)
+        {"!0000/99/99;1;_", "", "", "    /  /  "},     // untouched: 10 characters
+        {"!0000/99/99;1;_", "", "2024", "2024/  /  "}, // the literals stay in the text (;1)
         {"!0000/99/99;1;_", "", "20240105", "2024/01/05"},
         {"!0000/99/99;1;_", "2023/12/31", "", "2023/12/31"}, // a stored value shows as it is
         {"!0000/99/99;1;_", "2023/  /  ", "", "2023/  /  "},
         {"!0000;1;_", "", "12", "12  "},
         {"99999;0; ", "", "123", "123  "},
-        {"999\\ %;0; ", "", "12", "12 "},                   // "\ " and "%" are literals, not kept (;0)
-        {"999\\ %;1; ", "", "5", "5   %"},                  // kept with ;1
-        {"!0000/99/99;1;_", "", "ab20", "20  /  /  "},       // letters are refused
+        {"999\\ %;0; ", "", "12", "12 "},              // "\ " and "%" are literals, not kept (;0)
+        {"999\\ %;1; ", "", "5", "5   %"},             // kept with ;1
+        {"!0000/99/99;1;_", "", "ab20", "20  /  /  "}, // letters are refused
     };
     for (const Case& c : cases)
         EXPECT_EQ(typed(c.mask, c.keys, c.initial), QString::fromLatin1(c.text)) << c.mask << " typing " << c.keys;

@@ -1,8 +1,8 @@
+#include "platform/ui/Form.h"
 #include "platform/Errors.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
-#include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/Mdi.h"
 #include "support/DialogScript.h"
@@ -26,9 +26,8 @@ namespace {
 
 /// A form that records its events, with three edits and a button.
 class TFormCustomer : public ui::Form {
-public:
-    explicit TFormCustomer(QWidget* owner = nullptr)
-        : ui::Form(owner)
+  public:
+    explicit TFormCustomer(QWidget* owner = nullptr) : ui::Form(owner)
     {
         auto* layout = new QVBoxLayout(this);
         for (const char* name : {"DBEdit1", "DBEdit2", "DBEdit3"}) {
@@ -46,7 +45,7 @@ public:
     bool replaceEnterByTab = false;
     QPushButton* button;
 
-protected:
+  protected:
     void onCreate() override { events << "create"; }
     void onShow() override { events << "show"; }
     void onActivate() override { events << "activate"; }
@@ -84,7 +83,8 @@ TEST(FormRegistry, CreatesByClassNameInAnyCase)
         ui::createFormByClassName("TFormProductPos");
         FAIL();
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message().split("\r\n"), QStringList({QStringLiteral("無法建立視窗!"), QStringLiteral("類別 TFormProductPos 尚未註冊")}));
+        EXPECT_EQ(e.message().split("\r\n"),
+                  QStringList({QStringLiteral("無法建立視窗!"), QStringLiteral("類別 TFormProductPos 尚未註冊")}));
     }
     // From a handler, the error reaches the error box.
     testsupport::DialogScript script;

@@ -1,7 +1,7 @@
+#include "platform/widgets/DataControls.h"
 #include "Fixture.h"
 #include "platform/Errors.h"
 #include "platform/ui/Form.h"
-#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
 

@@ -1,9 +1,9 @@
 #include "Fixture.h"
 #include "platform/Errors.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/os/IniFile.h"
 #include "platform/widgets/MaskEdit.h"
 #include "platform/widgets/RecordButtons.h"
 #include "support/DialogScript.h"
@@ -28,9 +28,11 @@ struct Toolbar {
     {
         bar.setDataSource(source);
         const std::pair<RecordAction, const char*> all[] = {
-            {RecordAction::Insert, "dbSBtnNew1"}, {RecordAction::Delete, "dbSBtnDelete1"}, {RecordAction::Edit, "dbSBtnEdit"},
-            {RecordAction::Post, "dbSBtnSave"},   {RecordAction::Cancel, "dbSBtnCancel"},  {RecordAction::First, "dbSBtnFirst"},
-            {RecordAction::Prior, "dbSBtnPrior"}, {RecordAction::Next, "dbSBtnNext"},      {RecordAction::Last, "dbSBtnLast"}};
+            {RecordAction::Insert, "dbSBtnNew1"},   {RecordAction::Delete, "dbSBtnDelete1"},
+            {RecordAction::Edit, "dbSBtnEdit"},     {RecordAction::Post, "dbSBtnSave"},
+            {RecordAction::Cancel, "dbSBtnCancel"}, {RecordAction::First, "dbSBtnFirst"},
+            {RecordAction::Prior, "dbSBtnPrior"},   {RecordAction::Next, "dbSBtnNext"},
+            {RecordAction::Last, "dbSBtnLast"}};
         for (const auto& [action, name] : all)
             buttons[action] = bar.addButton(action, name, name, name);
     }
@@ -204,7 +206,8 @@ TEST(DataGrid, CtrlDelAsksThenDeletesAndMultiSelectionKeepsItsOrder)
     p.grid->setMultiSelect(true);
     p.grid->clearSelection();
     for (int row : {2, 0, 1})
-        p.grid->selectionModel()->select(p.grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        p.grid->selectionModel()->select(p.grid->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(p.grid->selectedRowsInOrder(), QList<int>({2, 0, 1}));
     EXPECT_EQ(p.grid->selectedValues("CORP_ID"), QStringList({"C004", "C002", "C003"}));
 }

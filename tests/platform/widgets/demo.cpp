@@ -1,9 +1,9 @@
 // Demo of the platform widgets working together: a browse grid and a bound edit page over one
 // in-memory set, the record toolbar with F5..F9, and a confirmation box. With --screenshot <file>
 // it answers boxes from a script, saves a picture of the window and exits.
+#include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
-#include "platform/Errors.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/Form.h"
@@ -23,7 +23,7 @@ namespace {
 
 /// Answers Yes to every question and prints it, so the demo runs unattended.
 class PrintingDialogs : public ui::DialogService {
-public:
+  public:
     ui::Button message(const ui::MessageRequest& r) override
     {
         std::printf("[%s] %s\n", qPrintable(r.title), qPrintable(r.text));
@@ -35,7 +35,7 @@ public:
 };
 
 class TFormDemo : public ui::Form {
-public:
+  public:
     TFormDemo()
     {
         setKind(ui::FormKind::TopLevel);
@@ -85,7 +85,8 @@ public:
                        {widgets::RecordAction::Next, "dbSBtnNext", "次筆", "次筆記錄", 0},
                        {widgets::RecordAction::Last, "dbSBtnLast", "末筆", "末筆記錄", 0}};
         for (const auto& b : buttons) {
-            widgets::RecordButton* button = toolbar->addButton(b.action, b.name, QString::fromUtf8(b.caption), QString::fromUtf8(b.hint));
+            widgets::RecordButton* button =
+                toolbar->addButton(b.action, b.name, QString::fromUtf8(b.caption), QString::fromUtf8(b.hint));
             if (b.key)
                 setKeyAction(b.key, [button] { button->click(); });
         }
@@ -101,7 +102,8 @@ public:
         auto* grid = new widgets::DataGrid(browse);
         grid->setObjectName("DBGrid1");
         grid->setDataSource(&source);
-        grid->setColumns({{"CORP_ID", {}, 80}, {"CORP_NAME", {}, 220},
+        grid->setColumns({{"CORP_ID", {}, 80},
+                          {"CORP_NAME", {}, 220},
                           widgets::GridColumn("BIRTHDAY", {}, 100).withMask("!0000/99/99;1;_"),
                           widgets::GridColumn("VIP_YN", {}, 50).asCheckBox(),
                           widgets::GridColumn("SEX", {}, 50).withPickList({"M", "F"})});
