@@ -236,6 +236,7 @@ void ClientDataSet::openWith(const std::function<void()>& fill)
         m_nextLogSeq = 1;
         applyIndex();
     } catch (...) {
+        m_pending.reset();
         freeRows();
         dropDefaultFields();
         throw;
@@ -261,7 +262,57 @@ void ClientDataSet::open()
         throw Error(QStringLiteral("Missing data provider or data packet"));
     Provider* provider = m_provider;
     const QString sql = commandText();
-    openWith([&] { provider->fetchInto(*this, sql, m_params); });
+    openWith(
+        [&] { m_pending = provider->fetchInto(*this, sql, m_params, m_packetRecords > 0 ? m_packetRecords : -1); });
+}
+
+int ClientDataSet::readPending(int rows)
+{
+    if (!m_pending)
+        return 0;
+    bool more = false;
+    std::vector<Row*> fetched;
+    try {
+        fetched = m_pending->read(*this, rows, more);
+    } catch (...) {
+        m_pending.reset();
+        throw;
+    }
+    if (!more)
+        m_pending.reset();
+    const int count = int(fetched.size());
+    // Without an in-memory order the view is the load order, so the new rows go to its end.
+    const int firstNew = int(m_view.size());
+    m_view.reserve(m_view.size() + fetched.size());
+    for (Row* r : fetched)
+        m_view.push_back(r);
+    adoptRows(fetched);
+    if (m_keyIndex.valid)
+        keyIndexAdd(firstNew);
+    if (count > 0) {
+        ++m_calcGeneration;
+        notify(DataEvent::RowsFetched, nullptr, count);
+    }
+    return count;
+}
+
+void ClientDataSet::readAllPending() const
+{
+    if (m_pending)
+        const_cast<ClientDataSet*>(this)->readPending(-1);
+}
+
+int ClientDataSet::fetchMore(int rows)
+{
+    if (!active())
+        return 0;
+    return readPending(rows > 0 ? rows : (m_packetRecords > 0 ? m_packetRecords : -1));
+}
+
+void ClientDataSet::fetchAll()
+{
+    if (active())
+        readPending(-1);
 }
 
 void ClientDataSet::createDataSet()
@@ -281,6 +332,7 @@ void ClientDataSet::close()
     m_edit.clear();
     m_editCalc.clear();
     m_modified = false;
+    m_pending.reset();
     freeRows();
     m_changeCount = 0;
     m_cur = -1;
@@ -296,6 +348,7 @@ void ClientDataSet::emptyDataSet()
 {
     checkActive();
     leaveRow();
+    m_pending.reset();
     freeRows();
     m_changeCount = 0;
     m_cur = -1;
@@ -329,6 +382,7 @@ void ClientDataSet::adoptRows(std::vector<Row*>& rows)
 
 void ClientDataSet::freeRows()
 {
+    dropKeyIndex();
     m_rows.clear();
     m_view.clear();
     m_pool.clear();
@@ -338,6 +392,7 @@ void ClientDataSet::freeRows()
 
 void ClientDataSet::rebuildView()
 {
+    dropKeyIndex();
     m_view.clear();
     m_view.reserve(m_rows.size());
     for (Row* r : m_rows)
@@ -360,6 +415,10 @@ void ClientDataSet::applyIndex()
         options = it->options;
     }
     const QStringList list = splitNames(names);
+    if (!list.isEmpty() && m_pending) {
+        readAllPending();
+        rebuildView();
+    }
     if (!list.isEmpty()) {
         struct Key {
             int slot;
@@ -697,6 +756,8 @@ int ClientDataSet::recNo() const
 void ClientDataSet::setRecNo(int recNo)
 {
     checkActive();
+    if (recNo > int(m_view.size()) && m_pending)
+        readPending(recNo - int(m_view.size()));
     if (recNo < 1 || recNo > int(m_view.size()))
         return;
     moveBy(recNo - 1 - m_cur);
@@ -719,6 +780,7 @@ void ClientDataSet::last()
 {
     checkActive();
     leaveRow();
+    readPending(-1);
     fire(beforeScroll);
     const int old = m_cur;
     m_cur = int(m_view.size()) - 1;
@@ -733,6 +795,8 @@ int ClientDataSet::moveBy(int distance)
     checkActive();
     leaveRow();
     fire(beforeScroll);
+    if (distance > 0 && m_cur + distance >= int(m_view.size()) && m_pending)
+        readPending(std::max(m_cur + distance + 1 - int(m_view.size()), m_packetRecords));
     const int n = int(m_view.size());
     const int old = m_cur;
     if (n == 0) {
@@ -794,6 +858,39 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         }
         keys.push_back(k);
     }
+    int found = -1;
+    // Exact text keys are found through a hash of the keys, so repeated look-ups stay cheap.
+    const bool byKey =
+        !options.caseInsensitive && !options.partialKey && std::all_of(keys.begin(), keys.end(), [](const Key& k) {
+            return k.asText && !k.field->isCalculated() && k.field->m_slot >= 0;
+        });
+    if (byKey) {
+        const QString fields = names.join(';').toUpper();
+        if (!m_keyIndex.valid || m_keyIndex.fields != fields) {
+            m_keyIndex.fields = fields;
+            m_keyIndex.slots.clear();
+            for (const Key& k : keys)
+                m_keyIndex.slots.push_back(k.field->m_slot);
+            m_keyIndex.first.clear();
+            m_keyIndex.valid = true;
+            keyIndexAdd(0);
+        }
+        QByteArray wantedKey;
+        for (const Key& k : keys) {
+            wantedKey += k.wantNull ? '\1' : '\2';
+            wantedKey += k.text;
+            wantedKey += '\0';
+        }
+        for (;;) {
+            const auto it = m_keyIndex.first.constFind(wantedKey);
+            if (it != m_keyIndex.first.cend()) {
+                found = it.value();
+                break;
+            }
+            if (!m_pending || readPending(m_packetRecords) == 0)
+                break;
+        }
+    }
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     auto matches = [&](const Key& k) {
         if (k.field->isNull())
@@ -814,8 +911,10 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         return options.partialKey ? rowcodec::startsWithText(have, k.text, cs)
                                   : rowcodec::compareText(have, k.text, cs) == 0;
     };
-    int found = -1;
-    for (int i = 0; i < int(m_view.size()) && found < 0; ++i) {
+    for (int i = 0; !byKey && found < 0; ++i) {
+        // The rows not read yet are searched too.
+        if (i == int(m_view.size()) && !(m_pending && readPending(m_packetRecords) > 0))
+            break;
         RowScope scope(*this, i);
         if (std::all_of(keys.begin(), keys.end(), matches))
             found = i;
@@ -828,6 +927,28 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
     notify(DataEvent::DataSetScroll, nullptr, m_cur - old);
     fire(afterScroll);
     return true;
+}
+
+QByteArray ClientDataSet::rowKey(const Row* row) const
+{
+    QByteArray key;
+    for (int slot : m_keyIndex.slots) {
+        if (rowcodec::isNull(row->data, slot)) {
+            key += "\1\0";
+            continue;
+        }
+        key += '\2';
+        key += rowcodec::text(row->data, slot);
+        key += '\0';
+    }
+    return key;
+}
+
+void ClientDataSet::keyIndexAdd(int from)
+{
+    for (int i = from; i < int(m_view.size()); ++i)
+        if (!m_view[i]->pending)
+            m_keyIndex.first.tryEmplace(rowKey(m_view[i]), i);
 }
 
 Bookmark ClientDataSet::bookmark() const
@@ -908,6 +1029,9 @@ void ClientDataSet::insert()
 
 void ClientDataSet::append()
 {
+    // The new row goes after the last row, so the rows not read yet come first.
+    if (m_pending && active())
+        readPending(-1);
     doInsert(true);
 }
 
@@ -931,6 +1055,8 @@ void ClientDataSet::doInsert(bool append)
     } else {
         m_rows.push_back(row);
     }
+    if (pos < int(m_view.size()))
+        dropKeyIndex();
     m_view.insert(m_view.begin() + pos, row);
     m_cur = pos;
     m_bof = m_eof = false;
@@ -1001,11 +1127,21 @@ void ClientDataSet::storeEdit()
         r->pending = false;
         r->status = RowStatus::Inserted;
         logRow(r);
+        if (m_keyIndex.valid)
+            keyIndexAdd(m_cur); // a row inserted before others already dropped the index
     } else {
         PackedRow after = rowcodec::pack(m_layout, m_edit.data());
         bool changed = false;
         for (int i = 0; i < int(m_layout.size()) && !changed; ++i)
             changed = !rowcodec::sameValue(after, r->data, i);
+        if (changed && m_keyIndex.valid) {
+            const QByteArray before = rowKey(r);
+            std::swap(r->data, after);
+            const bool sameKey = rowKey(r) == before;
+            std::swap(r->data, after);
+            if (!sameKey)
+                dropKeyIndex();
+        }
         if (changed) {
             if (r->status == RowStatus::Unchanged) {
                 r->original = r->data;
@@ -1107,6 +1243,7 @@ void ClientDataSet::deleteRecord()
     m_modified = false;
     Row* r = m_view[m_cur];
     const int at = m_cur;
+    dropKeyIndex();
     m_view.erase(m_view.begin() + at);
     if (r->status == RowStatus::Inserted || !m_logDeletes) {
         unlogRow(r);
@@ -1252,6 +1389,7 @@ void ClientDataSet::clearIndexDefs()
 
 DataPacket ClientDataSet::data() const
 {
+    readAllPending();
     DataPacket p;
     for (Field* f : m_stored) {
         FieldDef d;

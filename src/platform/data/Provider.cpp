@@ -63,15 +63,22 @@ db::Connection& Provider::checkedConnection() const
     return *m_connection;
 }
 
-void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPair<QString, QVariant>>& params)
+std::unique_ptr<PendingRows> Provider::fetchInto(ClientDataSet& set, const QString& sql,
+                                                 const QList<QPair<QString, QVariant>>& params, int limit)
 {
-    db::Query q(checkedConnection(), sql);
+    std::unique_ptr<PendingRows> pending(new PendingRows);
+    pending->m_query = std::make_unique<db::Query>(checkedConnection(), sql);
+    db::Query& q = *pending->m_query;
     if (!params.isEmpty()) {
         const QStringList names = q.parameterNames();
         for (const auto& p : params)
             if (names.contains(platform::upperAscii(p.first)))
                 q.bind(p.first, p.second);
     }
+    // A cursor of an explicit transaction ends with it: such a set reads every row now.
+    if (q.connection().inTransaction())
+        limit = -1;
+    q.setOwnReadTransaction(limit >= 0);
     q.open();
     const std::vector<db::Column>& columns = q.columns();
     QList<FieldDef> defs;
@@ -90,38 +97,55 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
 
     // How each slot reads its column: straight from the fetch buffer where the types allow,
     // else as a value (dates and times widened, other kinds converted by the field).
-    enum Read : quint8 { Missing, Utf8, Integer, Real, AsIs, FromDate, FromTime, Convert };
+    using Read = PendingRows::Read;
     const size_t n = set.m_stored.size();
-    const std::vector<int> source = set.m_slotSource;
-    std::vector<Read> how(n, AsIs);
+    pending->m_source = set.m_slotSource;
+    pending->m_how.assign(n, Read::AsIs);
     for (size_t s = 0; s < n; ++s) {
-        const int c = source[s];
+        const int c = pending->m_source[s];
+        Read& how = pending->m_how[s];
         if (c < 0) {
-            how[s] = Missing;
+            how = Read::Missing;
             continue;
         }
         const db::Type t = columns[size_t(c)].type;
         if (set.m_slotConvert[s])
-            how[s] = Convert;
+            how = Read::Convert;
         else if (t == db::Type::Text)
-            how[s] = Utf8;
+            how = Read::Utf8;
         else if (t == db::Type::SmallInt || t == db::Type::Integer || t == db::Type::BigInt)
-            how[s] = Integer;
+            how = Read::Integer;
         else if (t == db::Type::Double)
-            how[s] = Real;
+            how = Read::Real;
         else if (t == db::Type::Date)
-            how[s] = FromDate;
+            how = Read::FromDate;
         else if (t == db::Type::Time)
-            how[s] = FromTime;
+            how = Read::FromTime;
     }
+    bool more = false;
+    std::vector<Row*> rows = pending->read(set, limit, more);
+    set.adoptRows(rows);
+    if (!more)
+        pending.reset();
+    return pending;
+}
+
+PendingRows::~PendingRows() = default;
+
+std::vector<Row*> PendingRows::read(ClientDataSet& set, int limit, bool& more)
+{
+    db::Query& q = *m_query;
+    const size_t n = m_how.size();
     RowBuilder b{int(n)};
-    RowArena arena;
     std::vector<Row*> rows;
+    more = false;
     try {
-        while (q.next()) {
+        while (limit < 0 || int(rows.size()) < limit) {
+            if (!q.next())
+                return rows;
             for (size_t s = 0; s < n; ++s) {
-                const int c = source[s];
-                switch (how[s]) {
+                const int c = m_source[s];
+                switch (m_how[s]) {
                 case Missing:
                     b.null();
                     break;
@@ -148,11 +172,11 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
                 default: {
                     QVariant v = q.value(c);
                     if (!v.isNull()) {
-                        if (how[s] == FromDate)
+                        if (m_how[s] == FromDate)
                             v = QDateTime(v.toDate(), QTime(0, 0));
-                        else if (how[s] == FromTime)
+                        else if (m_how[s] == FromTime)
                             v = QDateTime(QDate(1899, 12, 30), v.toTime());
-                        else if (how[s] == Convert)
+                        else if (m_how[s] == Convert)
                             v = set.m_stored[s]->convert(v);
                     }
                     b.value(v, set.m_layout[s]);
@@ -161,7 +185,7 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
                 }
             }
             Row* r = set.m_pool.make();
-            r->data = b.take(&arena);
+            r->data = b.take(&m_arena);
             rows.push_back(r);
         }
     } catch (...) {
@@ -169,7 +193,9 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
             set.m_pool.release(r);
         throw;
     }
-    set.adoptRows(rows);
+    // The cursor may be gone with its connection; then nothing is left to read.
+    more = q.active();
+    return rows;
 }
 
 void Provider::apply(ClientDataSet& set)

@@ -31,6 +31,16 @@ class DataSetModel::Link : public data::DataLink {
         if (row >= 0 && row < m_model.rowCount())
             emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, m_model.columnCount() - 1));
     }
+    void rowsFetched(int count) override
+    {
+        if (count <= 0 || m_model.m_rows + count != m_model.rowCount()) {
+            m_model.reset();
+            return;
+        }
+        m_model.beginInsertRows({}, m_model.m_rows, m_model.m_rows + count - 1);
+        m_model.endInsertRows();
+        m_model.m_rows += count;
+    }
     void editingChanged() override
     {
         // Rows that came or went arrive as DataSetChange; a reset here would close the cell editor.
@@ -115,6 +125,18 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
 {
     data::ClientDataSet* set = dataSet();
     return parent.isValid() || !set ? 0 : set->recordCount();
+}
+
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    data::ClientDataSet* set = dataSet();
+    return !parent.isValid() && set && set->hasMoreRows();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (data::ClientDataSet* set = dataSet(); set && !parent.isValid())
+        set->fetchMore();
 }
 
 int DataSetModel::columnCount(const QModelIndex& parent) const

@@ -343,3 +343,97 @@ TEST_F(ProviderTest, OpenAnEmptyResultAndKeepNullsApartFromEmptyText)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProviderTest, PacketsReadWhatTheMovesNeedAndTheRestOnDemand)
+{
+    conn->exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 250) DO BEGIN "
+               "INSERT INTO T (CODE, NAME, NOW_AMT) VALUES (LPAD(:I, 4, '0'), 'n' || :I, :I); I = I + 1; END END");
+    ds.setCommandText("SELECT * FROM T ORDER BY CODE");
+    ds.setPacketRecords(100);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 100);
+    EXPECT_TRUE(ds.hasMoreRows());
+
+    // Moving past the rows read reads the next packet; eof comes only at the real end.
+    ds.setRecNo(100);
+    ds.next();
+    EXPECT_FALSE(ds.eof());
+    EXPECT_EQ(ds.fieldByName("CODE")->asString(), "0100");
+    EXPECT_EQ(ds.recordCount(), 200);
+
+    // A key beyond the rows read is found; so is one read already, again and again.
+    EXPECT_TRUE(ds.locate("CODE", "0230"));
+    EXPECT_EQ(ds.recNo(), 231);
+    EXPECT_FALSE(ds.hasMoreRows());
+    EXPECT_TRUE(ds.locate("CODE", "0007"));
+    EXPECT_EQ(ds.recNo(), 8);
+    EXPECT_FALSE(ds.locate("CODE", "9999"));
+
+    // The cursor keeps a transaction of its own: saves beside it do not end it, and a work table
+    // read beside it can still be dropped.
+    ds.close();
+    ds.open();
+    conn->exec("CREATE TABLE W (ID INTEGER)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM W").toInt(), 0);
+    EXPECT_NO_THROW(conn->exec("DROP TABLE W"));
+    conn->startTransaction();
+    conn->exec("UPDATE T SET NAME = 'changed' WHERE CODE = '0000'");
+    conn->commit();
+    ds.last();
+    EXPECT_EQ(ds.recordCount(), 250);
+    EXPECT_EQ(ds.fieldByName("CODE")->asString(), "0249");
+
+    // Inside an explicit transaction every row is read at open.
+    ds.close();
+    conn->startTransaction();
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 250);
+    EXPECT_FALSE(ds.hasMoreRows());
+    conn->rollback();
+
+    // An in-memory order and an appended row need every row first.
+    ds.close();
+    ds.open();
+    ds.setIndexFieldNames("NOW_AMT");
+    EXPECT_EQ(ds.recordCount(), 250);
+    ds.setIndexFieldNames("");
+    ds.close();
+    ds.open();
+    ds.append();
+    EXPECT_EQ(ds.recNo(), 251);
+    ds.cancel();
+}
+
+TEST_F(ProviderTest, KeyLookUpsFollowPostsInsertsAndDeletes)
+{
+    for (int i = 0; i < 5; ++i)
+        seed(QString::number(i), "n", i);
+    ds.open();
+    EXPECT_TRUE(ds.locate("CODE", "3"));
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("9");
+    ds.post();
+    EXPECT_TRUE(ds.locate("CODE", "9"));
+    EXPECT_EQ(ds.recNo(), 6);
+    ds.first();
+    ds.insert();
+    ds.fieldByName("CODE")->setAsString("8");
+    ds.post();
+    EXPECT_TRUE(ds.locate("CODE", "3"));
+    EXPECT_EQ(ds.recNo(), 5) << "a row inserted before moved the others";
+    ds.edit();
+    ds.fieldByName("CODE")->setAsString("7");
+    ds.post();
+    EXPECT_FALSE(ds.locate("CODE", "3")) << "a changed key is not found under the old one";
+    EXPECT_TRUE(ds.locate("CODE", "7"));
+    ds.deleteRecord();
+    EXPECT_FALSE(ds.locate("CODE", "7"));
+    EXPECT_TRUE(ds.locate("CODE", "9"));
+    EXPECT_EQ(ds.recNo(), 6);
+    EXPECT_TRUE(ds.locate("CODE;NAME", QVariantList{"4", "n"}));
+    EXPECT_FALSE(ds.locate("CODE;NAME", QVariantList{"4", QVariant()}));
+}
+
+} // namespace
