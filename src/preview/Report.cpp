@@ -331,10 +331,6 @@ class Layout {
             m_page.pageHeight() - m_page.bottom - (pageFooter >= 0 ? r.m_bands[size_t(pageFooter)].band->height : 0);
 
         beginPage(0);
-        const int title = r.bandOf(Band::Title);
-        std::vector<int> finals; // snapshots filled with the report's totals at the end
-        if (title >= 0)
-            finals.push_back(place(title, 0, SnapLater));
 
         std::vector<int> details;
         for (size_t i = 0; i < r.m_bands.size(); ++i)
@@ -377,11 +373,11 @@ class Layout {
                 }
                 for (int g = changed; g < groupCount; ++g)
                     if (headers[size_t(g)] >= 0)
-                        m_headerSnap[size_t(g)] = place(headers[size_t(g)], row, SnapLater);
+                        m_headerSnap[size_t(g)] = place(headers[size_t(g)], row);
             }
             accumulate(main, row);
             if (mainDetail >= 0)
-                place(mainDetail, row, SnapNow);
+                place(mainDetail, row);
         }
         if (rows.rowCount() > 0)
             for (int g = groupCount - 1; g >= 0; --g)
@@ -393,17 +389,17 @@ class Layout {
                 continue;
             for (int row = 0; row < r.m_data.packets[size_t(pipe)].rowCount(); ++row) {
                 accumulate(pipe, row);
-                place(d, row, SnapNow);
+                place(d, row);
             }
         }
         m_row = qMax(0, rows.rowCount() - 1);
         if (const int summary = r.bandOf(Band::Summary); summary >= 0)
-            place(summary, m_row, SnapNow);
+            place(summary, m_row);
         for (size_t i = 0; i < r.m_bands.size(); ++i)
             if (r.m_bands[i].band->kind == Band::ColumnHeader && r.m_bands[i].hasSlots)
                 m_columnHeaderFinal = true;
         endPage();
-        for (int s : finals)
+        for (int s : m_finals)
             fill(s);
         if (m_columnHeaderFinal)
             for (const auto& p : r.m_placed)
@@ -412,8 +408,6 @@ class Layout {
     }
 
   private:
-    enum Snap { SnapNow, SnapLater };
-
     int snapshot()
     {
         const int id = m_r.m_slotCount ? int(m_r.m_snapshots.size()) / m_r.m_slotCount : 0;
@@ -426,7 +420,7 @@ class Layout {
             std::copy(m_acc.begin(), m_acc.end(), m_r.m_snapshots.begin() + ptrdiff_t(id) * m_r.m_slotCount);
     }
 
-    int place(int band, int row, Snap snap)
+    int place(int band, int row)
     {
         const auto& b = m_r.m_bands[size_t(band)];
         if (m_y + b.band->height > m_limit && m_y > m_bodyTop) {
@@ -434,7 +428,6 @@ class Layout {
             beginPage(m_row);
         }
         const int s = b.hasSlots ? snapshot() : -1;
-        (void)snap;
         m_r.m_placed.push_back({band, row, s, m_y});
         ++m_r.m_pages.back().count;
         m_y += b.band->height;
@@ -449,11 +442,12 @@ class Layout {
                 m_acc[i] = 0;
         m_y = m_page.top;
         m_pageHeaderSnap = -1;
-        m_bodyTop = m_y;
-        if (const int h = m_r.bandOf(Band::PageHeader); h >= 0) {
-            m_bodyTop = -1; // headers never move to another page
+        if (const int h = m_r.bandOf(Band::PageHeader); h >= 0)
             m_pageHeaderSnap = placeAt(h, row);
-        }
+        // The title opens the first page, between the page header and the column headers.
+        if (m_r.m_pages.size() == 1)
+            if (const int title = m_r.bandOf(Band::Title); title >= 0)
+                m_finals.push_back(placeAt(title, row));
         for (size_t i = 0; i < m_r.m_bands.size(); ++i)
             if (m_r.m_bands[i].band->kind == Band::ColumnHeader)
                 placeAt(int(i), row);
@@ -484,7 +478,7 @@ class Layout {
     void closeGroup(int level, int footer, int lastRow)
     {
         if (footer >= 0)
-            place(footer, lastRow, SnapNow);
+            place(footer, lastRow);
         fill(m_headerSnap[size_t(level)]);
         m_headerSnap[size_t(level)] = -1;
         for (size_t i = 0; i < m_acc.size(); ++i)
@@ -510,6 +504,7 @@ class Layout {
     const PageSetup& m_page;
     std::vector<double> m_acc;
     std::vector<int> m_headerSnap;
+    std::vector<int> m_finals; // snapshots filled with the report's totals at the end
     int m_pageHeaderSnap = -1;
     double m_y = 0, m_limit = 0, m_bodyTop = 0;
     int m_row = 0;

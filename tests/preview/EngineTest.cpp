@@ -141,12 +141,14 @@ TEST(ReportLayout, UnknownFieldIsNamed)
     EXPECT_FALSE(pageTexts(blank, 0).contains("晨光實業有限公司"));
 }
 
-TEST(ReportLayout, RunningSumInDetailAndThirdPipeline)
+TEST(ReportLayout, TotalsAboveTheirRowsRunningSumsAndThirdPipeline)
 {
     Pipelines data;
     data.packets[0] = salesRows(2);
     data.packets[2] = salesRows(1);
     const Template t = parseTemplate(R"({"bands": [
+      {"type": "columnHeader", "height": 5, "items": [{"type": "text", "text": "標題", "x": 0, "y": 0, "w": 20, "h": 5}]},
+      {"type": "title", "height": 5, "items": [{"type": "sum", "field": "AMOUNT", "x": 0, "y": 0, "w": 20, "h": 5, "format": "全 0"}]},
       {"type": "groupHeader", "group": "CUST_ID", "height": 5, "items": [{"type": "sum", "field": "AMOUNT", "x": 0, "y": 0, "w": 20, "h": 5, "format": "總 0"}]},
       {"type": "detail", "height": 5, "items": [{"type": "sum", "field": "AMOUNT", "x": 0, "y": 0, "w": 20, "h": 5}]},
       {"type": "detail", "pipeline": "DBPipeline3", "height": 5, "items": [{"type": "text", "text": "{CUST_NAME}", "x": 0, "y": 0, "w": 20, "h": 5}]}
@@ -154,7 +156,8 @@ TEST(ReportLayout, RunningSumInDetailAndThirdPipeline)
                                      "t");
     Report report(t, data);
     report.layout();
-    // Group headers show their group's total before its rows; detail sums run within the group.
-    EXPECT_EQ(pageTexts(report, 0), (QStringList{"總 3", "1", "3", "總 7", "3", "7", "總 11", "5", "11", "台北商行",
-                                                 "新竹貿易", "高雄五金"}));
+    // The title opens the page with the report's total; group headers show their group's total
+    // before its rows; detail sums run within the group.
+    EXPECT_EQ(pageTexts(report, 0), (QStringList{"全 21", "標題", "總 3", "1", "3", "總 7", "3", "7", "總 11", "5",
+                                                 "11", "台北商行", "新竹貿易", "高雄五金"}));
 }
