@@ -868,9 +868,9 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         const QString fields = names.join(';').toUpper();
         if (!m_keyIndex.valid || m_keyIndex.fields != fields) {
             m_keyIndex.fields = fields;
-            m_keyIndex.slots.clear();
+            m_keyIndex.keySlots.clear();
             for (const Key& k : keys)
-                m_keyIndex.slots.push_back(k.field->m_slot);
+                m_keyIndex.keySlots.push_back(k.field->m_slot);
             m_keyIndex.first.clear();
             m_keyIndex.valid = true;
             keyIndexAdd(0);
@@ -932,9 +932,10 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
 QByteArray ClientDataSet::rowKey(const Row* row) const
 {
     QByteArray key;
-    for (int slot : m_keyIndex.slots) {
+    for (int slot : m_keyIndex.keySlots) {
         if (rowcodec::isNull(row->data, slot)) {
-            key += "\1\0";
+            key += '\1';
+            key += '\0';
             continue;
         }
         key += '\2';
@@ -947,8 +948,11 @@ QByteArray ClientDataSet::rowKey(const Row* row) const
 void ClientDataSet::keyIndexAdd(int from)
 {
     for (int i = from; i < int(m_view.size()); ++i)
-        if (!m_view[i]->pending)
-            m_keyIndex.first.tryEmplace(rowKey(m_view[i]), i);
+        if (!m_view[i]->pending) {
+            const QByteArray key = rowKey(m_view[i]);
+            if (!m_keyIndex.first.contains(key))
+                m_keyIndex.first.insert(key, i);
+        }
 }
 
 Bookmark ClientDataSet::bookmark() const

@@ -280,6 +280,7 @@ class ClientDataSet : public QObject {
     friend class Field;
     friend class DataSource;
     friend class Provider;
+    friend class PendingRows;
     friend class DataPacket;
 
     enum class BindMode { Database, Packet, Create };
@@ -378,7 +379,7 @@ class ClientDataSet : public QObject {
     /// it, kept while rows only come at the end and rebuilt after any other change of the view.
     struct KeyIndex {
         QString fields;
-        std::vector<int> slots;
+        std::vector<int> keySlots;
         QHash<QByteArray, int> first;
         bool valid = false;
     };

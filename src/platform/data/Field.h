@@ -116,6 +116,7 @@ class Field : public QObject {
   private:
     friend class ClientDataSet;
     friend class Provider;
+    friend class PendingRows;
     Field(ClientDataSet* set, const QString& name, FieldKind kind, int size, FieldRole role, bool persistent);
     QVariant convert(const QVariant& value) const;
 
