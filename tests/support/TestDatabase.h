@@ -22,9 +22,16 @@ QString upgradedDatabase(const QString& name);
 /// Embedded-engine parameters for a database path.
 db::Params embeddedParams(const QString& path);
 
-/// The Firebird server the test script started, if any (TALLYVO_TEST_SERVER=host, password in
-/// TALLYVO_TEST_SERVER_PASSWORD); empty host when no server is available.
+/// The private Firebird server of this test run, if scripts/test.sh started one:
+/// TALLYVO_TEST_SERVER="127.0.0.1/port", its SYSDBA password in TALLYVO_TEST_SERVER_PASSWORD.
+/// Empty when there is none; the machine's own server is never used.
 QString serverHost();
 db::Params serverParams(const QString& path);
+/// The same as one of the server's own users.
+db::Params serverParams(const QString& path, const QString& user, const QString& password);
+
+/// Creates a user (a name from the test's own code) on the private server with a random
+/// password, which it returns, and lets it create databases. The user goes with the server at the end of the run.
+QString createServerUser(const QString& name);
 
 } // namespace testsupport

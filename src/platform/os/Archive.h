@@ -6,8 +6,9 @@
 
 namespace os {
 
-/// Unpacks an archive (RAR, zip, tar and what libarchive reads) into a folder. Entries with ".."
-/// or an absolute path are refused before anything is written; throws platform::Error on any failure.
+/// Unpacks an archive (RAR, zip, tar and what libarchive reads) into a folder. Entries with "..",
+/// an absolute path, or a path through a symbolic link already in the folder are refused before
+/// anything is written; throws platform::Error on any failure.
 /// Returns the relative paths written.
 QStringList extractArchive(const QString& archivePath, const QString& destination);
 
