@@ -7,7 +7,8 @@
 namespace os {
 
 struct HttpOptions {
-    int timeoutMs = 30000;
+    int timeoutMs = 30000; ///< limit of the whole transfer, 0 for none
+    int stallMs = 0;       ///< gives up when nothing arrives for this long (whole seconds), 0 for never
     QString userAgent = QStringLiteral("Tallyvo");
     /// The transfer fails once the body would grow past this many bytes (0: no limit).
     qint64 maxBytes = 0;
