@@ -29,10 +29,13 @@ QString fontFamily(const QString& family)
         return family;
     static const QStringList serifNames = {"新細明體", "細明體",           "PMingLiU", "MingLiU",        "標楷體",
                                            "DFKai-SB", "Adobe 楷体 Std R", "KaiTi",    "Times New Roman"};
-    const QString serif = QStringLiteral("Noto Serif CJK TC"), sans = QStringLiteral("Noto Sans CJK TC");
-    if (serifNames.contains(family) && installed.contains(serif))
-        return serif;
-    return installed.contains(sans) ? sans : family;
+    // Names handed to Qt come from Qt's own list: Qt keeps them in its font cache, which outlives
+    // this library, and a literal's text would leave with the library when the host unloads it.
+    const qsizetype serif = installed.indexOf(QLatin1String("Noto Serif CJK TC"));
+    const qsizetype sans = installed.indexOf(QLatin1String("Noto Sans CJK TC"));
+    if (serifNames.contains(family) && serif >= 0)
+        return installed.at(serif);
+    return sans >= 0 ? installed.at(sans) : family;
 }
 
 QFont resolveFont(const FontSpec& spec, double pixelsPerMm)
