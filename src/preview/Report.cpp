@@ -94,6 +94,17 @@ void PainterSink::image(const QRectF& rect, const QImage& image)
     m_painter.drawImage(map(rect), image);
 }
 
+bool drawShape(const Item& item, const QRectF& rect, PageSink& sink)
+{
+    if (item.kind == Item::Line)
+        sink.line(QLineF(rect.topLeft(), rect.bottomRight()), item.penWidth);
+    else if (item.kind == Item::Box)
+        sink.box(rect, item.penWidth, item.fill);
+    else
+        return false;
+    return true;
+}
+
 // ---- compiled template
 
 struct Report::Segment {
@@ -575,19 +586,10 @@ void Report::drawPage(int page, PageSink& sink) const
         for (const CompiledItem& ci : band.items) {
             const Item& it = *ci.item;
             const QRectF rect = it.rect.translated(left, placed.y);
-            switch (it.kind) {
-            case Item::Line:
-                sink.line(QLineF(rect.topLeft(), rect.bottomRight()), it.penWidth);
-                break;
-            case Item::Box:
-                sink.box(rect, it.penWidth, it.fill);
-                break;
-            case Item::Image:
+            if (it.kind == Item::Image)
                 sink.image(rect, ci.image);
-                break;
-            default:
+            else if (!drawShape(it, rect, sink))
                 sink.text(rect, it.font, it.align, it.wrap, evaluate(ci, placed, page));
-            }
         }
     }
 }
