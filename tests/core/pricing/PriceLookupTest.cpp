@@ -299,7 +299,8 @@ TEST_F(PriceLookupTest, CostPriceByCostRule)
         {"4710001", 0, 60},
         {"X001", 2, 70},
         {"茶葉禮盒", 2, 300},
-        {"PK001-12", 0, 0}, // a pack barcode is not a product code here
+        // a pack barcode is not a product code here
+        {"PK001-12", 0, 0},
         {"NOPE", 0, 0},
         {"NOPE", 5, nothing},
         {"P003", 0, 0},
