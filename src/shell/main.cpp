@@ -1,7 +1,6 @@
 #include "core/DatabaseCreate.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
-#include "platform/os/Host.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dispatcher.h"
 #include "shell/FrmMainErp.h" // complete type for the window the body returns
@@ -57,7 +56,6 @@ int main(int argc, char* argv[])
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvo"));
     db::configureClient(os::programDir());
-    os::publishProgramVersion(QStringLiteral("tallyvo"));
     const auto window = shell::startProgram(QApplication::arguments());
     if (!window)
         return 0;

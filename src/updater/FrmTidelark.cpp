@@ -3,7 +3,6 @@
 #include "platform/Errors.h"
 #include "platform/os/Archive.h"
 #include "platform/os/Files.h"
-#include "platform/os/Host.h"
 #include "platform/os/Http.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Process.h"
@@ -52,6 +51,7 @@ QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, int row, const QStrin
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::ClickFocus); // the close button takes the first focus
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, QColor(166, 202, 240)); // sky blue
     edit->setPalette(pal);
@@ -184,9 +184,9 @@ bool TFormTidelark::SpeedButton4Click()
         fail(QStringLiteral("找不到主系統程式 %1,無法更新..").arg(kProgram));
         return false;
     }
-    const auto version = parseVersion(os::readLines(os::programVersionFile(kProgram)).value(0));
+    const auto version = versionFromInfo(os::readLines(os::programPath(QStringLiteral("version.info"))).value(0));
     if (!version) {
-        fail(QStringLiteral("無法讀取主系統的版本,請先執行一次主系統.."));
+        fail(QStringLiteral("無法讀取主系統的版本 (version.info),請先登入一次主系統.."));
         return false;
     }
     m_current = *version;

@@ -28,6 +28,14 @@ std::optional<Version> parseVersion(const QString& text)
     return v;
 }
 
+std::optional<Version> versionFromInfo(const QString& line)
+{
+    QString text = line.trimmed();
+    if (text.startsWith(QLatin1String("Ver "), Qt::CaseInsensitive))
+        text = text.mid(4);
+    return parseVersion(text);
+}
+
 QString versionText(const Version& v)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);

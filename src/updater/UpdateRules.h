@@ -13,6 +13,9 @@ using Version = std::array<int, 4>;
 /// A version text of up to four dot-separated numbers ("3.1.10.0"); missing numbers count as 0.
 std::optional<Version> parseVersion(const QString& text);
 
+/// The version in the line the main program writes to "version.info" at log-in (" Ver 3.1.9.0").
+std::optional<Version> versionFromInfo(const QString& line);
+
 /// The version as "a.b.c.d".
 QString versionText(const Version& version);
 

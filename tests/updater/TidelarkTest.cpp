@@ -96,6 +96,13 @@ void pumpFor(int ms)
     pumpUntil([] { return false; }, ms);
 }
 
+/// Shows the updater, which runs its check, and waits until it has ended.
+void runToEnd(TFormTidelark& form)
+{
+    form.show();
+    pumpUntil([&] { return !form.isVisible(); });
+}
+
 /// A program folder with Tallyvo (the tool stub, which records its start) at 3.1.9.0, the maker's
 /// public key and the loopback server as update host.
 class Tidelark : public ::testing::Test {
@@ -111,7 +118,7 @@ class Tidelark : public ::testing::Test {
         os::setProgramDir(dir);
         QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + "/tallyvo");
         QFile::setPermissions(dir + "/tallyvo", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        os::writeText(dir + "/tallyvo.version", "3.1.9.0\n");
+        os::writeText(dir + "/version.info", " Ver 3.1.9.0\n");
         os::writeText(dir + "/update-key.pub", QString::fromLatin1(pk.toBase64()) + "\n");
         os::writeText(dir + "/rtm/a.rtm", "old");
         os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", server.host());
@@ -175,8 +182,7 @@ TEST_F(Tidelark, NothingNewerIsReportedOnlyWhenAsked)
         if (c.told)
             script.expectMessage(QStringLiteral("尚無可更新的檔案可供下載.."));
         TFormTidelark form(c.args);
-        form.show();
-        pumpUntil([&] { return !form.isVisible(); });
+        runToEnd(form);
         EXPECT_FALSE(form.isVisible()) << c.args.value(0).toStdString();
         EXPECT_EQ(form.LabeledEdit1->text(), "3.1.9.0");
         EXPECT_EQ(form.LabeledEdit2->text(), "3.1.9.0");
@@ -203,8 +209,7 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
         if (asked)
             script.expectMessage(QStringLiteral("無法連線到更新伺服器"));
         TFormTidelark form(asked ? QStringList{"h"} : QStringList{});
-        form.show();
-        pumpUntil([&] { return !form.isVisible(); });
+        runToEnd(form);
         EXPECT_FALSE(form.isVisible());
     }
     // An answer without the expected entries fails the same way.
@@ -213,19 +218,17 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("更新伺服器的回應無法辨識"));
     TFormTidelark form({"h"});
-    form.show();
-    pumpUntil([&] { return !form.isVisible(); });
+    runToEnd(form);
     EXPECT_TRUE(restarts().isEmpty());
 }
 
 TEST_F(Tidelark, WithoutTheProgramsVersionNothingIsAsked)
 {
-    QFile::remove(dir + "/tallyvo.version");
+    QFile::remove(dir + "/version.info");
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("無法讀取主系統的版本"));
     TFormTidelark form({});
-    form.show();
-    pumpUntil([&] { return !form.isVisible(); });
+    runToEnd(form);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(server.requests.isEmpty());
 }
@@ -239,8 +242,7 @@ TEST_F(Tidelark, DecliningTheOfferDownloadsNothing)
         return d.result();
     });
     TFormTidelark form({});
-    form.show();
-    pumpUntil([&] { return !form.isVisible(); });
+    runToEnd(form);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_TRUE(QFile::exists(dir + "/version.xml"));
@@ -335,8 +337,7 @@ TEST_F(Tidelark, AnArchiveThatIsNotTheMakersIsDeletedUnopened)
         acceptOffer(script);
         script.expectMessage(QStringLiteral("更新檔驗證失敗..!"));
         TFormTidelark form({});
-        form.show();
-        pumpUntil([&] { return !form.isVisible(); });
+        runToEnd(form);
         EXPECT_FALSE(form.isVisible()) << c.what;
         EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"}) << c.what;
         EXPECT_TRUE(newFolder().isEmpty()) << c.what;
@@ -358,8 +359,7 @@ TEST_F(Tidelark, AnArchiveThatReachesOutOfTheFolderIsRefusedWhole)
         script.expectMessage(QStringLiteral("檔案下載完成..."));
         script.expectMessage(QStringLiteral("更新檔解壓縮失敗"));
         TFormTidelark form({"h"});
-        form.show();
-        pumpUntil([&] { return !form.isVisible(); });
+        runToEnd(form);
         EXPECT_FALSE(form.isVisible()) << bad.name.constData();
         EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"}) << bad.name.constData();
         EXPECT_FALSE(QFile::exists(dir + "/b.txt")) << bad.name.constData();
@@ -379,8 +379,7 @@ TEST_F(Tidelark, AFailedDownloadIsReportedAndChangesNothing)
     acceptOffer(script);
     script.expectMessage(QStringLiteral("更新檔下載失敗"));
     TFormTidelark form({});
-    form.show();
-    pumpUntil([&] { return !form.isVisible(); });
+    runToEnd(form);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(QFileInfo(dir + "/new").isDir());
     EXPECT_TRUE(newFolder().isEmpty());

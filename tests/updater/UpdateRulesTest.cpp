@@ -26,6 +26,14 @@ TEST(UpdateRules, VersionsCompareNumberByNumber)
         EXPECT_EQ(updater::isNewer(c.candidate, c.current), c.newer) << c.candidate << " vs " << c.current;
 }
 
+TEST(UpdateRules, CurrentVersionFromTheLogInsVersionFile)
+{
+    EXPECT_EQ(updater::versionFromInfo(" Ver 3.1.9.0"), (updater::Version{3, 1, 9, 0}));
+    EXPECT_EQ(updater::versionFromInfo("3.1.9.0\r"), (updater::Version{3, 1, 9, 0}));
+    EXPECT_FALSE(updater::versionFromInfo(""));
+    EXPECT_FALSE(updater::versionFromInfo(" Ver "));
+}
+
 TEST(UpdateRules, AnswerIsReadByPosition)
 {
     const auto a = updater::readVersionAnswer(

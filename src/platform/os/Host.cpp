@@ -1,13 +1,9 @@
 #include "platform/os/Host.h"
 
-#include "platform/os/ProgramFolder.h"
-
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QSaveFile>
 
 namespace os {
 
@@ -35,24 +31,6 @@ QString programVersionText()
 {
     const auto v = programVersion();
     return QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
-}
-
-QString programVersionFile(const QString& program)
-{
-    return programPath(program + QStringLiteral(".version"));
-}
-
-void publishProgramVersion(const QString& program)
-{
-    const QString path = programVersionFile(program);
-    const QByteArray text = programVersionText().toLatin1() + '\n';
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
-        return;
-    current.close();
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size())
-        f.commit();
 }
 
 void setClipboardText(const QString& text)

@@ -293,6 +293,7 @@ TEST_F(MainWindow, OutsideProgramsStartOnceFromTheProgramFolder)
     addMenuRow(993, QStringLiteral("程式庫"), 1, QStringLiteral("FormLib"), QStringLiteral("NoSuch.dll"));
     openWindow();
     testsupport::DialogScript script;
+    EXPECT_TRUE(os::windowExists(QStringLiteral("TFormMainErp"))); // how the update program sees it run
 
     item(QStringLiteral("990<匯出>"))->trigger();
     QDeadlineTimer deadline(10000);
