@@ -361,7 +361,7 @@ void Query::open()
     m_conn.open();
     ITransaction* tx = m_conn.transaction();
     if (!tx) {
-        d->implicitTx = fb::startTransaction(m_conn.attachment(), true);
+        d->implicitTx = fb::startTransaction(m_conn.attachment(), true, m_conn.lockTimeout());
         tx = d->implicitTx;
     }
     try {
@@ -409,7 +409,7 @@ int Query::exec()
     m_conn.open();
     ITransaction* tx = m_conn.transaction();
     if (!tx) {
-        d->implicitTx = fb::startTransaction(m_conn.attachment(), false);
+        d->implicitTx = fb::startTransaction(m_conn.attachment(), false, m_conn.lockTimeout());
         tx = d->implicitTx;
     }
     int affected = 0;
@@ -538,7 +538,7 @@ const std::vector<Column>& Query::columns()
         ITransaction* tx = m_conn.transaction();
         bool own = false;
         if (!tx && !d->implicitTx) {
-            d->implicitTx = fb::startTransaction(m_conn.attachment(), true);
+            d->implicitTx = fb::startTransaction(m_conn.attachment(), true, m_conn.lockTimeout());
             own = true;
         }
         try {
