@@ -154,4 +154,3 @@ void TFormCustSale::SBtnBUDISClick()
 TALLYVO_REGISTER_FORM(TFormCustSale);
 
 } // namespace sales
-

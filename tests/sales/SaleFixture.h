@@ -5,9 +5,9 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/RecordButtons.h"
-#include "platform/ui/FormRegistry.h"
 #include "sales/FrmCustSale.h"
 #include "support/TestDatabase.h"
 

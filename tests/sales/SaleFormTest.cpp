@@ -56,7 +56,8 @@ TEST_F(SaleTest, NewSaleGetsItsDefaultsAndItsNumberOnSave)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 2);
     EXPECT_EQ(scalar("SELECT TOTAL_MONEY FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 473)
         << "450 net, 23 tax (22.5 rounds up)";
-    EXPECT_EQ(scalar("SELECT MAX(CUST_CORP_ID) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toString(), "C01")
+    EXPECT_EQ(scalar("SELECT MAX(CUST_CORP_ID) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toString(),
+              "C01")
         << "lines carry the master's columns";
 
     // A customer without salesperson or price level: the clerk and level 1.
@@ -226,9 +227,9 @@ TEST_F(SaleTest, AddDeductRowsAndCashChangeTheReceivable)
     EXPECT_FALSE(ui::guarded([&] { p->fieldByName("ACCOUNT_ID")->setAsString("9999"); }));
     p->cancel();
     f.dbSBtnSave->click();
-    EXPECT_EQ(scalar("SELECT SUM(PLUS_AMT) FROM CUSTSALE_PLUS WHERE MASTERBILLID = ?", {text(m, "MASTERBILLID")})
-                  .toDouble(),
-              -45);
+    EXPECT_EQ(
+        scalar("SELECT SUM(PLUS_AMT) FROM CUSTSALE_PLUS WHERE MASTERBILLID = ?", {text(m, "MASTERBILLID")}).toDouble(),
+        -45);
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -303,7 +304,7 @@ TEST_F(SaleTest, DeleteRemovesEverythingOrNothing)
     f.dbSBtnSave->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'BC', ?)", {number});
-    exec("INSERT INTO ACCOUNTVOUCHER_DETAIL (MASTERBILLID) VALUES ('V1')");
+    exec("INSERT INTO ACCOUNTVOUCHER_DETAIL (MASTERBILLID, KEYINTIME, ITEM_NO) VALUES ('V1', '140101-000000 000', 1)");
 
     // Keeping the voucher keeps the sale, on the list and in the database.
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("該單已轉傳票是否一並刪除傳票", ui::No);

@@ -48,7 +48,11 @@ TEST_F(SaleTest, KeyboardOnlyThreeLineSale)
     type("C01");
     press(Qt::Key_Return);
     EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_NAME"), "大同商行");
-    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2);
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << f.CDS_DataSub->recordCount();
+    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2)
+        << QApplication::focusWidget()->objectName().toStdString() << " "
+        << QApplication::focusWidget()->metaObject()->className();
 
     const struct {
         const char* code;
@@ -58,13 +62,19 @@ TEST_F(SaleTest, KeyboardOnlyThreeLineSale)
         ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(line.code));
         press(Qt::Key_Return); // the code: product, price
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_NAME")
+            << QApplication::focusWidget()->objectName().toStdString() << " " << f.CDS_DataSub->recordCount();
         press(Qt::Key_Return); // the name as given
         ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
         type(QString::fromLatin1(line.qty));
         // The rest of the line as given; past its last cell the next line starts.
+        int cells = 0;
         while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
-               f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code))
+               f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code)) {
+            ASSERT_LT(++cells, 30) << f.DBGrid2->selectedField()->fieldName().toStdString() << " "
+                                   << QApplication::focusWidget()->objectName().toStdString();
             press(Qt::Key_Return);
+        }
     }
     press(Qt::Key_F8);
 

@@ -2,8 +2,8 @@
 
 #include "core/FrmSearchProd.h"
 #include "core/Globals.h"
-#include "core/Rounding.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rounding.h"
 #include "core/document/DocumentSave.h"
 #include "core/pricing/PriceLookup.h"
 #include "platform/Errors.h"
@@ -135,8 +135,8 @@ bool TFormDocument::browsing() const
 
 void TFormDocument::buildData()
 {
-    DSP_Master->setSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID")
-                           .arg(m_kind.masterSelectList(), m_kind.masterTable()));
+    DSP_Master->setSql(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID").arg(m_kind.masterSelectList(), m_kind.masterTable()));
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
 
@@ -144,8 +144,8 @@ void TFormDocument::buildData()
     CDS_DataSub = new ClientDataSet(this);
     CDS_DataSub->setObjectName(QStringLiteral("CDS_DataSub"));
     CDS_DataSub->setProvider(DSP_Sub);
-    CDS_DataSub->setCommandText(
-        QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME").arg(m_kind.detailTable()));
+    CDS_DataSub->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
+                                    .arg(m_kind.detailTable()));
     CDS_DataSub->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
     CDS_DataSub->addField(QStringLiteral("DISCOUNT_RATE"), data::FieldKind::Float, 0, data::FieldRole::Calculated);
     DataSource2 = new data::DataSource(this);
@@ -157,7 +157,8 @@ void TFormDocument::buildData()
     CDS_DataPlus->setObjectName(QStringLiteral("CDS_DataPlus"));
     CDS_DataPlus->setProvider(DSP_Sub);
     CDS_DataPlus->setCommandText(
-        QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME").arg(m_kind.plusTable()));
+        QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
+            .arg(m_kind.plusTable()));
     DS_DataPlus = new data::DataSource(this);
     DS_DataPlus->setDataSet(CDS_DataPlus);
     if (m_kind.hasPlusRows)
@@ -166,13 +167,15 @@ void TFormDocument::buildData()
 
     const QString partyTable =
         m_kind.party == PartySide::Supplier ? QStringLiteral("SUPPLIER") : QStringLiteral("CUSTOMER");
-    CDS_Party = pickList(this, connection(),
-                         QStringLiteral("select CORP_ID, CORP_NAME, CORP_SNAME from %1\norder by CORP_ID").arg(partyTable));
+    CDS_Party =
+        pickList(this, connection(),
+                 QStringLiteral("select CORP_ID, CORP_NAME, CORP_SNAME from %1\norder by CORP_ID").arg(partyTable));
     CDS_Employee = pickList(
         this, connection(),
         QStringLiteral("select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE\nwhere ACTIVE_YN='Y'\norder by EMPLOYEE_ID"));
-    CDS_MoneyItem = pickList(this, connection(),
-                             QStringLiteral("select MONEY_ID, MONEY_NAME, MONEY_RATE from MONEY_ITEM\norder by MONEY_ID"));
+    CDS_MoneyItem =
+        pickList(this, connection(),
+                 QStringLiteral("select MONEY_ID, MONEY_NAME, MONEY_RATE from MONEY_ITEM\norder by MONEY_ID"));
     CDS_StockItem =
         pickList(this, connection(), QStringLiteral("select STOCK_ID, STOCK_NAME from STOCK_ITEM\norder by STOCK_ID"));
     CDS_PlusItem = pickList(this, connection(), QStringLiteral("select PLUS_ITEMID, PLUS_ITEMNAME from PLUS_ITEM"));
@@ -214,6 +217,8 @@ void TFormDocument::buildHeader()
         c->setLookup(source, QString::fromLatin1(key),
                      {{QString::fromLatin1(key), {}, 12}, {QString::fromLatin1(nameColumn), {}, 30}});
         c->setFixedWidth(120);
+        // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
+        c->setAutoDropDown(false);
         c->beforeDropDown = [list] {
             bool ok = false;
             ui::guarded([&] {
@@ -455,9 +460,9 @@ void TFormDocument::buildTotals()
 
     DBRadioGroupTAX_FLAG = new widgets::DBRadioGroup(QStringLiteral("稅別"), PanelTotals);
     DBRadioGroupTAX_FLAG->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG"));
-    DBRadioGroupTAX_FLAG->setItems({QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"),
-                                    QStringLiteral("零稅")},
-                                   {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    DBRadioGroupTAX_FLAG->setItems(
+        {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
+        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     DBRadioGroupTAX_FLAG->setColumns(4);
     DBRadioGroupTAX_FLAG->setDataSource(DataSource1);
     DBRadioGroupTAX_FLAG->setDataField(QStringLiteral("TAX_FLAG"));
@@ -585,13 +590,14 @@ void TFormDocument::bindDocumentHandlers()
 bool TFormDocument::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
-        QMetaObject::invokeMethod(this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
     return core::TFormDataClass::eventFilter(watched, event);
 }
 
 void TFormDocument::linesEntered()
 {
-    if (browsing() || !CDS_DataSub->active() || CDS_DataSub->isEditing() || DBGrid2->indexWidget(DBGrid2->currentIndex()))
+    if (browsing() || !CDS_DataSub->active() || CDS_DataSub->isEditing() || DBGrid2->isEditingCell())
         return;
     if (CDS_DataSub->isEmpty())
         CDS_DataSub->append();
@@ -615,19 +621,19 @@ void TFormDocument::bindMasterFields()
     if (!party.isEmpty())
         CDS_DataMaster->fieldByName(party)->onValidate = [this](Field& f) { PartyValidate(f); };
     const std::pair<const char*, void (TFormDocument::*)(Field&)> rules[] = {
-        {"EMPLOYEE_ID", &TFormDocument::EmployeeValidate},
-        {"MONEY_ID", &TFormDocument::MoneyValidate},
-        {"STOCK_ID", &TFormDocument::StockValidate},
-        {"PAYMENT_CLASSID", &TFormDocument::PaymentClassValidate},
-        {"PROJ_ID", &TFormDocument::ProjectValidate},
-        {"BILL_DATE", &TFormDocument::BillDateValidate},
-        {"INVOICE_NUM", &TFormDocument::InvoiceNumValidate},
-        {"NOW_PAY", &TFormDocument::NowPayValidate}};
+        {"EMPLOYEE_ID", &TFormDocument::EmployeeValidate},   {"MONEY_ID", &TFormDocument::MoneyValidate},
+        {"STOCK_ID", &TFormDocument::StockValidate},         {"PAYMENT_CLASSID", &TFormDocument::PaymentClassValidate},
+        {"PROJ_ID", &TFormDocument::ProjectValidate},        {"BILL_DATE", &TFormDocument::BillDateValidate},
+        {"INVOICE_NUM", &TFormDocument::InvoiceNumValidate}, {"NOW_PAY", &TFormDocument::NowPayValidate}};
     for (const auto& [name, rule] : rules)
         M(name)->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
     for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
         M(name)->setDisplayFormat(core::sSalTotFormat);
+    M("INVOICE_NUM")->onChange = [](Field& f) {
+        if (f.asString() != f.asString().toUpper())
+            f.setAsString(f.asString().toUpper());
+    };
     // The receivable follows the cash and the allowance at once.
     for (const char* name : {"NOW_PAY", "TOTAL_DISCOUNT"})
         M(name)->onChange = [this](Field&) { CalcBillTotal(); };
@@ -668,8 +674,8 @@ void TFormDocument::Timer1Timer()
         bool ok = false;
         const int number = item.toInt(&ok);
         if (ok) {
-            const QVariant flag = connection().scalar(QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"),
-                                                      {number});
+            const QVariant flag =
+                connection().scalar(QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"), {number});
             if (!flag.toString().trimmed().isEmpty())
                 sMainFlag = flag.toString().trimmed();
         }
@@ -716,9 +722,9 @@ void TFormDocument::CDS_DataMasterNewRecord()
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
     M("MANAGER_USER")->setAsString(core::sLoginUser_id);
     M("TAX_FLAG")->setAsString(QStringLiteral("0"));
-    for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX",
-                             "TOTAL_MONEY", "NOW_PAY", "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS",
-                             "TOTAL_GAMT"})
+    for (const char* name :
+         {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
+          "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
         M(name)->setAsFloat(0);
     // Defaults from the settings pass their own checks when they name something that exists.
     ui::guarded([&] {
@@ -862,8 +868,9 @@ void TFormDocument::CDS_DataMasterBeforePost()
         CDS_DataPlus->checkBrowseMode();
     if (CDS_DataMaster->state() == DataSetState::Insert)
         // Drawn before the save's transaction: the counter commits on its own.
-        M("MASTERBILLID")->setAsString(core::MorvaneDataMod->GetMaxBillID(
-            m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag));
+        M("MASTERBILLID")
+            ->setAsString(
+                core::MorvaneDataMod->GetMaxBillID(m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag));
     stampLines();
     CalcBillTotal();
     CalcBillProfit();
@@ -871,8 +878,9 @@ void TFormDocument::CDS_DataMasterBeforePost()
 
 void TFormDocument::CDS_DataMasterAfterPost()
 {
-    const DocumentRows rows{m_kind, *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr,
-                            Edit_Agree->text(), CalcBillProfit()};
+    const DocumentRows rows{
+        m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
+        CalcBillProfit()};
     try {
         SaveBill(connection(), rows, settings());
     } catch (const platform::SilentAbort&) {
@@ -997,10 +1005,6 @@ void TFormDocument::BillDateValidate(Field& field)
 void TFormDocument::InvoiceNumValidate(Field& field)
 {
     const QString number = field.asString().toUpper();
-    if (number != field.asString()) {
-        field.setAsString(number);
-        return;
-    }
     if (number.isEmpty())
         return;
     if (!core::TMorvaneDataMod::InvoiceNumCheck(number))
@@ -1039,9 +1043,9 @@ bool TFormDocument::settled(const QString& number)
     if (m_kind.settleTable.isEmpty())
         return false;
     return connection()
-        .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0")
-                    .arg(m_kind.settleTable),
-                {number})
+        .scalar(
+            QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0").arg(m_kind.settleTable),
+            {number})
         .isValid();
 }
 
@@ -1187,8 +1191,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     L("PROD_NAME")->setAsString(found->asString(QStringLiteral("PROD_NAME")));
     L("V_UNIT")->setAsString(unit);
     L("UNIT_ID")->setAsString(unit);
-    const double rate = isPack && !found->isNull(QStringLiteral("PACK_RATE")) ? found->asFloat(QStringLiteral("PACK_RATE"))
-                                                                              : 1;
+    const double rate =
+        isPack && !found->isNull(QStringLiteral("PACK_RATE")) ? found->asFloat(QStringLiteral("PACK_RATE")) : 1;
     L("PACK_QTY")->setAsFloat(rate);
     L("V_QTY")->setAsFloat(1);
     for (const char* name : {"TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID"})
@@ -1205,8 +1209,9 @@ void TFormDocument::PriceLine()
 {
     const QString code = L("TEMPPRODID")->asString().trimmed();
     if (m_kind.price == PriceSource::Sale) {
-        const pricing::SalePrice p = m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
-                                                          code, M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
+        const pricing::SalePrice p =
+            m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code,
+                                M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
         L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
         L("U_DIS")->setAsFloat(p.uDis.value_or(0));
         L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
@@ -1243,11 +1248,19 @@ void TFormDocument::CalcDetailRow()
     in.stdCost = L("STD_COST")->asFloat();
     in.gPrice = L("G_PRICE")->asFloat();
     const LineAmounts a = calcLine(in, taxModeOf(M("TAX_FLAG")->asString()), settings());
-    const std::pair<const char*, double> values[] = {
-        {"QTY", a.qty},           {"GIVE_QTY", a.giveQty},   {"V_PRICE", a.vPrice},     {"AMT", a.amt},
-        {"TAX_AMT", a.taxAmt},    {"NET_PRICE", a.netPrice}, {"TOT_PRICE", a.totPrice}, {"TOT_AMT", a.totAmt},
-        {"STD_PROFIT", a.stdProfit}, {"PRFS", a.prfs},       {"GR_PRICE", a.grPrice},   {"G_AMT", a.gAmt},
-        {"GR_AMT", a.grAmt}};
+    const std::pair<const char*, double> values[] = {{"QTY", a.qty},
+                                                     {"GIVE_QTY", a.giveQty},
+                                                     {"V_PRICE", a.vPrice},
+                                                     {"AMT", a.amt},
+                                                     {"TAX_AMT", a.taxAmt},
+                                                     {"NET_PRICE", a.netPrice},
+                                                     {"TOT_PRICE", a.totPrice},
+                                                     {"TOT_AMT", a.totAmt},
+                                                     {"STD_PROFIT", a.stdProfit},
+                                                     {"PRFS", a.prfs},
+                                                     {"GR_PRICE", a.grPrice},
+                                                     {"G_AMT", a.gAmt},
+                                                     {"GR_AMT", a.grAmt}};
     for (const auto& [name, value] : values)
         L(name)->setAsFloat(value);
 }
@@ -1266,8 +1279,8 @@ void TFormDocument::CDS_DataSubAfterChange()
 void TFormDocument::CDS_DataSubCalcFields()
 {
     L("RECNO")->setAsInteger(CDS_DataSub->recNo());
-    L("DISCOUNT_RATE")->setAsFloat(
-        discountRate(L("V_PRICE")->asFloat(), L("SALE_PRICE")->isNull(), L("SALE_PRICE")->asFloat()));
+    L("DISCOUNT_RATE")
+        ->setAsFloat(discountRate(L("V_PRICE")->asFloat(), L("SALE_PRICE")->isNull(), L("SALE_PRICE")->asFloat()));
 }
 
 QColor TFormDocument::lineColor()
@@ -1298,9 +1311,8 @@ void TFormDocument::CalcBillTotal()
     in.payedAmt = M("PAYED_AMT")->asFloat();
     const Totals t = calcTotals(in, taxModeOf(M("TAX_FLAG")->asString()), settings(), m_kind.returnsValue);
     const std::pair<const char*, double> values[] = {
-        {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax},
-        {"TOTAL_TOTAMT", t.total}, {"TOTAL_MONEY", t.money},          {"TOTAL_SURPLUS", t.totalSurplus},
-        {"SURPLUS", t.surplus}};
+        {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
+        {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
     for (const auto& [name, value] : values)
         if (M(name)->isNull() || M(name)->asFloat() != value)
             M(name)->setAsFloat(value);
@@ -1452,7 +1464,8 @@ void TFormDocument::SbtnPlusInsertClick()
     const QString before =
         CDS_DataPlus->isEmpty() ? QString() : CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))->asString();
     CDS_DataPlus->insert();
-    CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+    CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))
+        ->setAsString(keyBefore(before, QDateTime::currentDateTime()));
 }
 
 void TFormDocument::SbtnPlusDeleteClick()

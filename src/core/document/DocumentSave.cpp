@@ -18,8 +18,7 @@ QString insertStatement(const QString& table, const QStringList& columns)
         .arg(table, columns.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
 }
 
-void insertRows(db::Connection& connection, const QString& table, const QStringList& columns,
-                data::ClientDataSet& set)
+void insertRows(db::Connection& connection, const QString& table, const QStringList& columns, data::ClientDataSet& set)
 {
     if (!set.active())
         return;

@@ -497,7 +497,9 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (m_enterWalks && key.isEnter() && event->modifiers() == Qt::NoModifier) {
-        walkToNextCell();
+        // From an open editor the key arrives here too; its close walks on.
+        if (state() != EditingState)
+            walkToNextCell();
         return;
     }
     if (m_ctrlDelete && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {

@@ -154,6 +154,8 @@ class DataGrid : public QTableView {
     /// editor; past the row's last one onEnterPastRowEnd runs (a document grid adds a line there).
     void setEnterWalksCells(bool on) { m_enterWalks = on; }
     std::function<void()> onEnterPastRowEnd;
+    /// A cell editor is open.
+    bool isEditingCell() const { return state() == EditingState; }
     /// Makes a column (by field name) of the current row current and opens its editor.
     void editField(const QString& fieldName);
 

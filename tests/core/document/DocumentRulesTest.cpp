@@ -31,7 +31,11 @@ TEST(LineArithmetic, PriceAmountAndRounding)
         {"one price decimal keeps 84.2", {1, 1, 0, 99, 85, 0, 0}, settings(1), 84.2, 84.2, 1},
         {"2.675 rounds up: the rounding adds 0.00001", {1, 1, 0, 2.675, 100, 0, 0}, settings(2), 2.68, 2.68, 1},
         {"whole-number sum: 3 x 2.5 = 7.5 rounds to 8", {1, 3, 0, 2.5, 100, 0, 0}, settings(1, 0, 1), 2.5, 8, 3},
-        {"whole-number sum: 5 x 2.5 = 12.5 rounds to even 12", {1, 5, 0, 2.5, 100, 0, 0}, settings(1, 0, 1), 2.5, 12,
+        {"whole-number sum: 5 x 2.5 = 12.5 rounds to even 12",
+         {1, 5, 0, 2.5, 100, 0, 0},
+         settings(1, 0, 1),
+         2.5,
+         12,
          5},
         {"pack of 12: quantity in single units", {12, 2, 1, 500, 100, 0, 0}, settings(), 500, 1000, 24},
     };
