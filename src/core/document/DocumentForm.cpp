@@ -1156,32 +1156,38 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         ~Reset() { flag = false; }
     } reset{m_calculating};
 
-    db::Query pack(connection(), QStringLiteral("SELECT a.PROD_ID, a.PACK_UNITNAME, a.PACK_RATE, p.PROD_NAME, "
-                                                "p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID, "
-                                                "p.SALE_PRICE FROM PROD_PACK a INNER JOIN PRODUCT p ON "
-                                                "a.PROD_ID = p.PROD_ID WHERE a.PACK_BARCODE = ?"));
-    pack.bind(0, code);
-    pack.open();
-    db::Query* found = &pack;
-    std::unique_ptr<db::Query> product;
-    bool isPack = pack.next();
+    if (!m_packQuery)
+        m_packQuery = std::make_unique<db::Query>(
+            connection(), QStringLiteral("SELECT a.PROD_ID, a.PACK_UNITNAME, a.PACK_RATE, p.PROD_NAME, p.TAX_KIND, "
+                                         "p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID, p.SALE_PRICE FROM "
+                                         "PROD_PACK a INNER JOIN PRODUCT p ON a.PROD_ID = p.PROD_ID WHERE "
+                                         "a.PACK_BARCODE = ?"));
+    db::Query* found = m_packQuery.get();
+    found->bind(0, code);
+    found->open();
+    const bool isPack = found->next();
     if (!isPack) {
+        found->close();
         static const char* const conditions[] = {"PROD_ID = :C", "PROD_ID2 = :C", "PROD_BARCODE = :C",
                                                  "PROD_ID = :C OR PROD_ID2 = :C OR PROD_BARCODE = :C"};
-        product = std::make_unique<db::Query>(
-            connection(),
-            QStringLiteral("SELECT FIRST 1 PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE, PROD_SCALE, "
-                           "STK_QTY_YN, PD_ITEMID, SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM PRODUCT2 WHERE "
-                           "PRODUCT2.PROD_ID = PRODUCT.PROD_ID) AS PUT_ID FROM PRODUCT WHERE %1")
-                .arg(QLatin1String(conditions[mode >= 0 && mode <= 3 ? mode : 3])));
-        product->bind(QStringLiteral("C"), code);
-        product->open();
-        if (!product->next()) {
+        const int m = mode >= 0 && mode <= 3 ? mode : 3;
+        std::unique_ptr<db::Query>& product = m_productQuery[m];
+        if (!product)
+            product = std::make_unique<db::Query>(
+                connection(),
+                QStringLiteral("SELECT FIRST 1 PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE, PROD_SCALE, "
+                               "STK_QTY_YN, PD_ITEMID, SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM PRODUCT2 WHERE "
+                               "PRODUCT2.PROD_ID = PRODUCT.PROD_ID) AS PUT_ID FROM PRODUCT WHERE %1")
+                    .arg(QLatin1String(conditions[m])));
+        found = product.get();
+        found->bind(QStringLiteral("C"), code);
+        found->open();
+        if (!found->next()) {
+            found->close();
             ui::showWarning(QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!"));
             DBGrid2->setFocus();
             throw platform::SilentAbort();
         }
-        found = product.get();
     }
     const QString unit = found->asString(isPack ? QStringLiteral("PACK_UNITNAME") : QStringLiteral("UNIT_ID"));
     L("MONEY_ID")->setValue(M("MONEY_ID")->value());
@@ -1200,6 +1206,7 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     L("SALE_PRICE")->setAsFloat(found->asFloat(QStringLiteral("SALE_PRICE"), 0));
     if (!isPack)
         L("PUT_ID")->setAsString(found->asString(QStringLiteral("PUT_ID")));
+    found->close();
     PriceLine();
     m_calculating = false;
     CalcDetailRow();
@@ -1298,11 +1305,14 @@ void TFormDocument::CalcBillTotal()
         return;
     TotalsInput in;
     double profit = 0;
+    const Field* amt = L("AMT");
+    const Field* gAmt = L("G_AMT");
+    const Field* stdProfit = L("STD_PROFIT");
     for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
         ClientDataSet::RowScope scope(*CDS_DataSub, i);
-        in.sumAmt += L("AMT")->asFloat();
-        in.sumGAmt += L("G_AMT")->asFloat();
-        profit += L("STD_PROFIT")->asFloat();
+        in.sumAmt += amt->asFloat();
+        in.sumGAmt += gAmt->asFloat();
+        profit += stdProfit->asFloat();
     }
     in.totalPlus = M("TOTAL_PLUS")->asFloat();
     in.totalDiscount = M("TOTAL_DISCOUNT")->asFloat();
@@ -1322,11 +1332,13 @@ void TFormDocument::CalcBillTotal()
 double TFormDocument::CalcBillProfit()
 {
     double profit = 0;
-    if (CDS_DataSub->active())
+    if (CDS_DataSub->active()) {
+        const Field* stdProfit = L("STD_PROFIT");
         for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
             ClientDataSet::RowScope scope(*CDS_DataSub, i);
-            profit += L("STD_PROFIT")->asFloat();
+            profit += stdProfit->asFloat();
         }
+    }
     Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
     Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
     return profit;

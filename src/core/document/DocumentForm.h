@@ -193,6 +193,9 @@ class TFormDocument : public core::TFormDataClass {
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
     std::unique_ptr<pricing::PriceLookup> m_prices;
+    /// The code look-ups, prepared at their first use: the pack barcode, then the product by mode.
+    std::unique_ptr<db::Query> m_packQuery;
+    std::unique_ptr<db::Query> m_productQuery[4];
 
   private:
     void buildData();
