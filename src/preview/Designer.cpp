@@ -103,25 +103,16 @@ class DesignCanvas : public QWidget {
             for (int i = 0; i < int(band.items.size()); ++i) {
                 const Item& it = band.items[size_t(i)];
                 const QRectF r = it.rect.translated(0, top);
-                switch (it.kind) {
-                case Item::Line:
-                    sink.line(QLineF(r.topLeft(), r.bottomRight()), it.penWidth);
-                    break;
-                case Item::Box:
-                    sink.box(r, it.penWidth, it.fill);
-                    break;
-                case Item::Image:
-                    p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
-                    p.drawRect(itemRectPx(b, i));
+                if (drawShape(it, r, sink))
+                    continue;
+                // Texts and pictures show their box; a picture only as its place.
+                p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 1, Qt::DotLine));
+                p.drawRect(itemRectPx(b, i));
+                p.setPen(Qt::black);
+                if (it.kind == Item::Image)
                     p.drawText(itemRectPx(b, i), Qt::AlignCenter, QStringLiteral("圖片"));
-                    p.setPen(Qt::black);
-                    break;
-                default:
-                    p.setPen(QPen(QColor(0xc0, 0xc0, 0xc0), 1, Qt::DotLine));
-                    p.drawRect(itemRectPx(b, i));
-                    p.setPen(Qt::black);
+                else
                     sink.text(r, it.font, it.align, it.wrap, designText(it));
-                }
             }
         }
         if (m_d->m_band >= 0 && m_d->m_item >= 0) {

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vellumry {
@@ -346,8 +348,13 @@ void TFormPrnPreview::SpeedButton13Click()
     const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
     if (index >= 1 && index <= exportFormatCount)
         m_lastExport = index;
-    ui::BusyCursor busy;
-    exportReport(*m_report, m_lastExport, dialog.selectedFiles().first());
+    QStringList written;
+    {
+        ui::BusyCursor busy;
+        written = exportReport(*m_report, m_lastExport, dialog.selectedFiles().first());
+    }
+    if (m_handover.openExported && !written.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(written.first()));
 }
 
 void TFormPrnPreview::SpeedButton12Click()

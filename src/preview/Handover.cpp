@@ -18,6 +18,7 @@ Handover readHandover()
     h.tempfile3 = ini.readString(s, QStringLiteral("tempfile3"));
     h.showPrintDialog =
         ini.readString(s, QStringLiteral("ShowPrintDialog"), QStringLiteral("True")).toUpper() == QLatin1String("TRUE");
+    h.openExported = ini.readString(s, QStringLiteral("OpenExportedFile")).toUpper() == QLatin1String("TRUE");
     h.canPrint = ini.readString(s, QStringLiteral("S_PRINT")) == QLatin1String("1");
     h.canExport = ini.readString(s, QStringLiteral("S_EXPORT")) == QLatin1String("1");
     h.canEdit = ini.readString(s, QStringLiteral("S_EDIT")) == QLatin1String("1");

@@ -11,6 +11,7 @@ struct Handover {
     QString tempfile2; ///< header packet
     QString tempfile3; ///< third packet
     bool showPrintDialog = true;
+    bool openExported = false; ///< "OpenExportedFile": open an exported file with the desktop's program
     // Rights of the user on this report; a key the caller did not write grants nothing.
     bool canPrint = false;
     bool canExport = false;

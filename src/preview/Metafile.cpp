@@ -73,30 +73,67 @@ quint32 colorRef(const QColor& c)
 /// The page's items in the order the metafile writers walk them.
 struct Items : PageSink {
     struct Entry {
-        enum { Text, Line, Box } kind;
+        enum { Text, Line, Box, Image } kind;
         QRectF rect;
         const FontSpec* font = nullptr;
         Qt::Alignment align;
         QString text;
         double width = 0;
         QColor fill;
+        QImage image;
     };
     std::vector<Entry> entries;
     void text(const QRectF& r, const FontSpec& f, Qt::Alignment a, bool, const QString& t) override
     {
         if (!t.isEmpty())
-            entries.push_back({Entry::Text, r, &f, a, t, 0, {}});
+            entries.push_back({Entry::Text, r, &f, a, t, 0, {}, {}});
     }
     void line(const QLineF& l, double w) override
     {
-        entries.push_back({Entry::Line, QRectF(l.p1(), l.p2()), nullptr, {}, {}, w, {}});
+        entries.push_back({Entry::Line, QRectF(l.p1(), l.p2()), nullptr, {}, {}, w, {}, {}});
     }
     void box(const QRectF& r, double w, const QColor& f) override
     {
-        entries.push_back({Entry::Box, r, nullptr, {}, {}, w, f});
+        entries.push_back({Entry::Box, r, nullptr, {}, {}, w, f, {}});
     }
-    void image(const QRectF&, const QImage&) override {} // pictures stay out of the vector formats
+    void image(const QRectF& r, const QImage& i) override
+    {
+        entries.push_back({Entry::Image, r, nullptr, {}, {}, 0, {}, i});
+    }
 };
+
+/// A picture as a device-independent bitmap (info header and 24-bit rows, bottom row first),
+/// scaled to the pixels it covers so the file carries no more than it shows.
+QByteArray deviceIndependentBitmap(const QImage& image, const QSize& size)
+{
+    const QImage rgb = image.scaled(size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB888);
+    const int stride = (rgb.width() * 3 + 3) / 4 * 4;
+    Bytes b;
+    b.u32(40);
+    b.u32(rgb.width());
+    b.u32(rgb.height());
+    b.u16(1);
+    b.u16(24);
+    b.u32(0);
+    b.u32(stride * rgb.height());
+    b.u32(qRound(dpi / 0.0254));
+    b.u32(qRound(dpi / 0.0254));
+    b.u32(0);
+    b.u32(0);
+    for (int y = rgb.height() - 1; y >= 0; --y) {
+        const uchar* line = rgb.constScanLine(y);
+        const qsizetype start = b.b.size();
+        for (int x = 0; x < rgb.width(); ++x) {
+            b.u8(line[3 * x + 2]);
+            b.u8(line[3 * x + 1]);
+            b.u8(line[3 * x]);
+        }
+        b.b.append(QByteArray(stride - (b.b.size() - start), '\0'));
+    }
+    return b.b;
+}
+constexpr quint32 sourceCopy = 0x00CC0020;
 
 } // namespace
 
@@ -233,6 +270,26 @@ QByteArray enhancedMetafile(const Report& report, int page)
             for (const QChar c : text)
                 b.u32(qRound(fm.horizontalAdvance(c)));
             record(84, b);
+        } else if (e.kind == Items::Entry::Image) {
+            const QByteArray bits = deviceIndependentBitmap(e.image, r.size());
+            const QSize src(qMax(1, r.width()), qMax(1, r.height()));
+            Bytes b;
+            for (int v : {r.left(), r.top(), r.right(), r.bottom()})
+                b.u32(v);
+            for (int v : {r.left(), r.top(), 0, 0, src.width(), src.height()})
+                b.u32(v);
+            const int header = 8 + 72;
+            b.u32(header); // the info header follows the record's fields
+            b.u32(40);
+            b.u32(header + 40); // then the rows
+            b.u32(bits.size() - 40);
+            b.u32(0); // colours as RGB values
+            b.u32(sourceCopy);
+            b.u32(src.width());
+            b.u32(src.height());
+            b.b.append(bits);
+            b.pad4();
+            record(81, b);
         } else if (e.kind == Items::Entry::Line) {
             pen(e.width);
             Bytes m, l;
@@ -352,6 +409,12 @@ QByteArray windowsMetafile(const Report& report, int page)
                 bytes.append('\0');
             b.b.append(bytes);
             record(0x0A32, b);
+        } else if (e.kind == Items::Entry::Image) {
+            const QSize src(qMax(1, r.width()), qMax(1, r.height()));
+            Bytes b = params({int(sourceCopy & 0xFFFF), int(sourceCopy >> 16), 0, src.height(), src.width(), 0, 0,
+                              src.height(), src.width(), r.top(), r.left()});
+            b.b.append(deviceIndependentBitmap(e.image, r.size()));
+            record(0x0F43, b);
         } else if (e.kind == Items::Entry::Line) {
             record(0x0214, params({r.top(), r.left()}));
             record(0x0213, params({qRound(e.rect.bottom() * pxPerMm), qRound(e.rect.right() * pxPerMm)}));

@@ -29,10 +29,13 @@ QString fontFamily(const QString& family)
         return family;
     static const QStringList serifNames = {"新細明體", "細明體",           "PMingLiU", "MingLiU",        "標楷體",
                                            "DFKai-SB", "Adobe 楷体 Std R", "KaiTi",    "Times New Roman"};
-    const QString serif = QStringLiteral("Noto Serif CJK TC"), sans = QStringLiteral("Noto Sans CJK TC");
-    if (serifNames.contains(family) && installed.contains(serif))
-        return serif;
-    return installed.contains(sans) ? sans : family;
+    // Names handed to Qt come from Qt's own list: Qt keeps them in its font cache, which outlives
+    // this library, and a literal's text would leave with the library when the host unloads it.
+    const qsizetype serif = installed.indexOf(QLatin1String("Noto Serif CJK TC"));
+    const qsizetype sans = installed.indexOf(QLatin1String("Noto Sans CJK TC"));
+    if (serifNames.contains(family) && serif >= 0)
+        return installed.at(serif);
+    return sans >= 0 ? installed.at(sans) : family;
 }
 
 QFont resolveFont(const FontSpec& spec, double pixelsPerMm)
@@ -89,6 +92,17 @@ void PainterSink::box(const QRectF& rect, double width, const QColor& fill)
 void PainterSink::image(const QRectF& rect, const QImage& image)
 {
     m_painter.drawImage(map(rect), image);
+}
+
+bool drawShape(const Item& item, const QRectF& rect, PageSink& sink)
+{
+    if (item.kind == Item::Line)
+        sink.line(QLineF(rect.topLeft(), rect.bottomRight()), item.penWidth);
+    else if (item.kind == Item::Box)
+        sink.box(rect, item.penWidth, item.fill);
+    else
+        return false;
+    return true;
 }
 
 // ---- compiled template
@@ -572,19 +586,10 @@ void Report::drawPage(int page, PageSink& sink) const
         for (const CompiledItem& ci : band.items) {
             const Item& it = *ci.item;
             const QRectF rect = it.rect.translated(left, placed.y);
-            switch (it.kind) {
-            case Item::Line:
-                sink.line(QLineF(rect.topLeft(), rect.bottomRight()), it.penWidth);
-                break;
-            case Item::Box:
-                sink.box(rect, it.penWidth, it.fill);
-                break;
-            case Item::Image:
+            if (it.kind == Item::Image)
                 sink.image(rect, ci.image);
-                break;
-            default:
+            else if (!drawShape(it, rect, sink))
                 sink.text(rect, it.font, it.align, it.wrap, evaluate(ci, placed, page));
-            }
         }
     }
 }

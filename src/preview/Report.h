@@ -55,6 +55,9 @@ class PainterSink : public PageSink {
     std::vector<std::pair<FontSpec, QFont>> m_fonts;
 };
 
+/// Draws a line or box item at a place on the page; false for the other kinds.
+bool drawShape(const Item& item, const QRectF& rect, PageSink& sink);
+
 /// The installed family that stands for a family a template names (Ming and Kai faces print as
 /// the serif CJK face, others as the sans face unless installed).
 QString fontFamily(const QString& family);

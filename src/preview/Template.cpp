@@ -88,10 +88,7 @@ class Parser {
     {
         Item it;
         const QString type = o.value("type").toString();
-        const int kind = indexIn(itemNames, type);
-        if (kind < 0)
-            fail(QStringLiteral("不明的項目種類 \"%1\"").arg(type), '"' + type + '"');
-        it.kind = Item::Kind(kind);
+        it.kind = Item::Kind(kindOf(itemNames, type, "項目"));
         it.rect =
             QRectF(o.value("x").toDouble(), o.value("y").toDouble(), o.value("w").toDouble(), o.value("h").toDouble());
         it.text = o.value(it.kind == Item::System ? "value" : "text").toString();
@@ -158,10 +155,7 @@ class Parser {
             const QJsonObject bo = bv.toObject();
             Band b;
             const QString type = bo.value("type").toString();
-            const int kind = indexIn(bandNames, type);
-            if (kind < 0)
-                fail(QStringLiteral("不明的區段種類 \"%1\"").arg(type), '"' + type + '"');
-            b.kind = Band::Kind(kind);
+            b.kind = Band::Kind(kindOf(bandNames, type, "區段"));
             b.height = bo.value("height").toDouble(b.height);
             b.pipeline = bo.value("pipeline").toString();
             b.group = bo.value("group").toString();
@@ -179,6 +173,13 @@ class Parser {
         return t;
     }
 
+    template <size_t N> int kindOf(const char* const (&names)[N], const QString& type, const char* what) const
+    {
+        const int kind = indexIn(names, type);
+        if (kind < 0)
+            fail(QStringLiteral("不明的%1種類 \"%2\"").arg(QString::fromUtf8(what), type), '"' + type + '"');
+        return kind;
+    }
     template <size_t N> static int indexIn(const char* const (&names)[N], const QString& name)
     {
         for (size_t i = 0; i < N; ++i)

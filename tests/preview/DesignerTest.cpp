@@ -129,3 +129,32 @@ TEST_F(DesignerTest, MouseEditsPropertiesAndUndo)
     EXPECT_TRUE(d.savedPath().isEmpty());
     EXPECT_FALSE(QFile::exists(path("rtm/modify/1001001.rtm")));
 }
+
+// Review pictures of the preview and the designer; run with --gtest_also_run_disabled_tests and
+// VELLUMRY_SHOTS set to a folder.
+TEST_F(DesignerTest, DISABLED_Screenshots)
+{
+    const QString out = qEnvironmentVariable("VELLUMRY_SHOTS");
+    ASSERT_FALSE(out.isEmpty());
+    testsupport::DialogScript script;
+    TFormPrnPreview w;
+    w.resize(1280, 860);
+    w.show();
+    w.FormShow();
+    w.SpeedButton9->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(out + "/preview.png"));
+    w.SpeedButton4->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(out + "/preview-whole-page.png"));
+
+    TFormDesigner d(w.report()->layoutTemplate(), w.report()->data(), path("rtm/modify/x.rtm"));
+    d.resize(1280, 860);
+    d.show();
+    d.select(detailBand, amountItem);
+    QApplication::processEvents();
+    EXPECT_TRUE(d.grab().save(out + "/designer.png"));
+    d.Tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(d.grab().save(out + "/designer-preview.png"));
+}

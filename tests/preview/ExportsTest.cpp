@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "preview/Exports.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -253,4 +254,49 @@ for row in ws.iter_rows(values_only=True):
     // Wide text and audit columns carry U+007F; the line break stays inside its cell.
     EXPECT_EQ(lines[1].toStdString(), "('\\x7f台北商行', '\\x7fSA', '第一行\\r\\n第二行', '1234.5')");
     EXPECT_EQ(lines[2].toStdString(), "('\\x7f新竹貿易', '\\x7f', None, '0')");
+}
+
+TEST_F(ExportsTest, PicturesInsideVectorAndHtmlFormats)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    const QByteArray json = R"({"page": {"paper": "custom", "width": 100, "height": 60},
+      "bands": [{"type": "title", "height": 20, "items": [
+        {"type": "image", "x": 10, "y": 5, "w": 20, "h": 10, "data": ")" +
+                            png.toBase64() + R"("}]}]})";
+    Report report(parseTemplate(json, "logo"), Pipelines());
+    report.layout();
+
+    // The EMF walks record by record to a stretched bitmap of the picture's size on the page.
+    const QByteArray emf = readAll(exportReport(report, 13, path("logo.emf")).first());
+    bool found = false;
+    for (qsizetype at = 0; at + 8 <= emf.size();) {
+        const quint32 type = qFromLittleEndian<quint32>(emf.constData() + at);
+        const quint32 size = qFromLittleEndian<quint32>(emf.constData() + at + 4);
+        ASSERT_GE(size, 8u);
+        if (type == 81) {
+            found = true;
+            EXPECT_EQ(qFromLittleEndian<qint32>(emf.constData() + at + 80 + 4), qRound(20 * 96 / 25.4)); // width
+            EXPECT_EQ(emf.mid(at + 120, 3), QByteArray("\x00\x00\xff", 3)); // red, as blue-green-red
+        }
+        at += size;
+    }
+    EXPECT_TRUE(found);
+
+    const QByteArray wmf = readAll(exportReport(report, 14, path("logo.wmf")).first());
+    found = false;
+    for (qsizetype at = 22 + 18; at + 6 <= wmf.size();) {
+        const quint32 words = qFromLittleEndian<quint32>(wmf.constData() + at);
+        found |= qFromLittleEndian<quint16>(wmf.constData() + at + 4) == 0x0F43;
+        ASSERT_GE(words, 3u);
+        at += qsizetype(words) * 2;
+    }
+    EXPECT_TRUE(found);
+
+    exportReport(report, 3, path("logo.htm"));
+    EXPECT_TRUE(readAll(path("logo.htm")).contains("src=\"data:image/png;base64,"));
 }

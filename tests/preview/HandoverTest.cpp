@@ -2,9 +2,11 @@
 
 #include "core/report/PreviewHandover.h"
 #include "platform/Errors.h"
+#include "platform/db/Connection.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Library.h"
 #include "preview/Handover.h"
+#include "support/TestDatabase.h"
 
 #include <QFile>
 
@@ -53,6 +55,7 @@ TEST_F(HandoverTest, PrintDialogFlagAndMissingRights)
     }
     const vellumry::Handover h = vellumry::readHandover();
     EXPECT_FALSE(h.canPrint || h.canExport || h.canEdit); // keys nobody wrote grant nothing
+    EXPECT_FALSE(h.openExported);                         // exports open only when asked
 }
 
 TEST_F(HandoverTest, ModifiedCopyWinsByFileNameOnly)
@@ -79,4 +82,28 @@ TEST_F(HandoverTest, MissingLibraryIsUnableToLoadDll)
     // A file that is no library fails the same way.
     writeFile("libvellumry.so", "not a library");
     EXPECT_THROW(core::showPreview(), os::LibraryLoadError);
+}
+
+TEST(ReportRights, AdministratorHoldsAllOthersWhatTheirRoleGrants)
+{
+    db::Connection conn(testsupport::embeddedParams(testsupport::freshDatabase("report_rights")));
+    conn.exec("DELETE FROM ORG_POWER_REPORT WHERE ORG_ID = 'CLERK'");
+    conn.exec("INSERT INTO ORG_POWER_REPORT (ORG_ID, ITEM_NO, S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT) "
+              "VALUES ('CLERK', 1001001, 1, 1, 0, 1)");
+    struct Case {
+        const char* user;
+        const char* role;
+        const char* item;
+        bool print, exportFile, edit;
+    } cases[] = {
+        {"CLERK1", "CLERK", "1001001", true, false, true},
+        {"CLERK1", "CLERK", "1001002", false, false, false}, // no row for the report: nothing
+        {"sa", "", "1001002", true, true, true},             // the administrator needs no row
+    };
+    for (const Case& c : cases) {
+        const core::ReportRights r = core::reportRights(conn, c.user, c.role, c.item);
+        EXPECT_EQ(r.print, c.print) << c.user << ' ' << c.item;
+        EXPECT_EQ(r.exportFile, c.exportFile) << c.user << ' ' << c.item;
+        EXPECT_EQ(r.edit, c.edit) << c.user << ' ' << c.item;
+    }
 }

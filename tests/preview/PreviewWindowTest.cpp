@@ -6,6 +6,7 @@
 #include "support/DialogScript.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
@@ -247,4 +248,30 @@ TEST_F(PreviewWindowTest, ShowPreviewThroughTheLoader)
         GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_TRUE(text->contains("修改後的銷貨明細表"));
     EXPECT_TRUE(text->contains("高雄五金"));
+}
+
+TEST_F(PreviewWindowTest, RowsToSpreadsheetButtonAndExportByFilterIndex)
+{
+    testsupport::DialogScript script;
+    script.expectFile(path("rows"));
+    script.expectFile(""); // cancelled: nothing written, no message
+    script.expectDialog("SaveDialog1", [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectNameFilter("Lotus 1-2-3 (*.wk2)");
+        f.selectFile(path("sheet.wk2"));
+        return int(QDialog::Accepted);
+    });
+    script.expectDialog("SaveDialog1", [](QDialog&) { return int(QDialog::Rejected); });
+    const auto w = open();
+    w->SpeedButton14->click();
+    EXPECT_TRUE(QFileInfo(path("rows.xlsx")).size() > 0);
+    w->SpeedButton14->click();
+    w->SpeedButton13->click();
+    w->SpeedButton13->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(script.messages().empty());
+    QFile wk(path("sheet.wk2"));
+    ASSERT_TRUE(wk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wk.read(6), QByteArray("\x00\x00\x02\x00\x06\x04", 6)); // a Lotus worksheet's first record
+    EXPECT_EQ(QDir(path("")).entryList({"*.xlsx"}), QStringList{"rows.xlsx"});
 }
