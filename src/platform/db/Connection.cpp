@@ -214,18 +214,25 @@ void Connection::createDatabase(int pageSize)
         m_afterConnect(*this);
 }
 
+void Connection::endTransaction(ITransaction*& t, bool commit)
+{
+    if (!t)
+        return;
+    ITransaction* ending = t;
+    t = nullptr;
+    try {
+        fb::call([&](fb::Status* st) { commit ? ending->commit(st) : ending->rollback(st); });
+    } catch (const Error&) {
+        ending->release();
+    }
+}
+
 void Connection::close()
 {
     for (Query* q : std::set<Query*>(m_queries))
         q->detach();
-    if (m_transaction) {
-        try {
-            fb::call([&](fb::Status* st) { m_transaction->rollback(st); });
-        } catch (const Error&) {
-            m_transaction->release();
-        }
-        m_transaction = nullptr;
-    }
+    endTransaction(m_transaction, false);
+    endTransaction(m_readTransaction, true);
     if (m_attachment) {
         try {
             fb::call([&](fb::Status* st) { m_attachment->detach(st); });
@@ -245,6 +252,7 @@ void Connection::dropDatabase()
         q->detach();
     if (m_transaction)
         rollback();
+    endTransaction(m_readTransaction, true);
     fb::call([&](fb::Status* st) { m_attachment->dropDatabase(st); });
     m_attachment = nullptr;
 }
@@ -253,6 +261,23 @@ IAttachment* Connection::attachment()
 {
     open();
     return m_attachment;
+}
+
+ITransaction* Connection::readTransaction()
+{
+    if (!m_readTransaction)
+        m_readTransaction = fb::startTransaction(attachment(), true);
+    return m_readTransaction;
+}
+
+void Connection::renewReadTransaction()
+{
+    if (!m_readTransaction)
+        return;
+    for (const Query* q : m_queries)
+        if (q->readsIn(m_readTransaction))
+            return;
+    endTransaction(m_readTransaction, true);
 }
 
 void Connection::startTransaction()
@@ -277,8 +302,9 @@ void Connection::rollback()
         throw Error(QStringLiteral("No transaction is active"));
     ITransaction* t = m_transaction;
     m_transaction = nullptr;
+    // Cursors of the read transaction outlive the explicit one.
     for (Query* q : std::set<Query*>(m_queries))
-        if (q->active())
+        if (q->readsIn(t))
             q->close();
     fb::call([&](fb::Status* st) { t->rollback(st); });
 }

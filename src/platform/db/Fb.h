@@ -32,6 +32,6 @@ template <typename F> auto call(F&& f, const QString& sql = {})
 }
 
 /// Read committed, record version, waiting at most lockTimeoutSeconds for a lock (0: no limit).
-Firebird::ITransaction* startTransaction(Firebird::IAttachment* att, bool readOnly, int lockTimeoutSeconds);
+Firebird::ITransaction* startTransaction(Firebird::IAttachment* att, bool readOnly, int lockTimeoutSeconds = 0);
 
 } // namespace db::fb

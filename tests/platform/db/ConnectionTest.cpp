@@ -148,12 +148,47 @@ TEST_F(DbTest, DdlTriggerBodyAndRowsAffected)
     EXPECT_EQ(ret.asInteger(0), 40);
 }
 
+TEST_F(DbTest, ReadsOutsideATransactionShareOneReadCommittedTransaction)
+{
+    db::Connection other(embeddedParams(path));
+    const QString current = QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    const qint64 first = conn->scalar(current).toLongLong();
+    EXPECT_EQ(conn->scalar(current).toLongLong(), first) << "no transaction per read";
+
+    other.exec("INSERT INTO T (ID) VALUES (1)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 1) << "another client's commit is seen at once";
+
+    conn->exec("INSERT INTO T (ID) VALUES (2)");
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 2) << "a write outside a transaction commits alone";
+
+    // A list's cursor outlives the explicit transactions that run beside it.
+    db::Query list(*conn, "SELECT ID FROM T ORDER BY ID");
+    list.open();
+    ASSERT_TRUE(list.next());
+    conn->startTransaction();
+    conn->exec("INSERT INTO T (ID) VALUES (3)");
+    EXPECT_NE(conn->scalar(current).toLongLong(), first) << "inside the explicit transaction";
+    conn->rollback();
+    EXPECT_TRUE(list.active());
+    conn->startTransaction();
+    conn->exec("INSERT INTO T (ID) VALUES (4)");
+    conn->commit();
+    ASSERT_TRUE(list.next());
+    EXPECT_EQ(list.asInteger(0), 2);
+    list.close();
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 3);
+    EXPECT_THROW(conn->exec("INSERT INTO T (ID) VALUES ('x')"), db::Error);
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 3) << "a failed write leaves nothing";
+}
+
 TEST_F(DbTest, DropTableAfterAReadFinds)
 {
     conn->exec("CREATE TABLE WORK_T (ID INTEGER)");
     conn->exec("INSERT INTO WORK_T VALUES (1)");
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM WORK_T").toInt(), 1);
     EXPECT_NO_THROW(conn->exec("DROP TABLE WORK_T"));
+    conn->exec("CREATE TABLE WORK_T (ID INTEGER)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM WORK_T").toInt(), 0) << "the table made again is read at once";
 }
 
 TEST_F(DbTest, ErrorsCarryTheServerTextAndCodes)
