@@ -53,6 +53,7 @@ void resetGlobals()
                    &iSal_lower_safeqty})
         *i = 0;
     fIn_tax = fSal_tax = fRate_of_Point = 0;
+    iProdCodeKind = 3;
 }
 
 } // namespace core
