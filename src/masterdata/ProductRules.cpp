@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -49,25 +50,6 @@ QVariant number(const QVariant& v)
     return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty() ? QVariant(0.0) : QVariant(v.toDouble());
 }
 
-/// Rolls back unless committed.
-class TransactionGuard {
-  public:
-    explicit TransactionGuard(db::Connection& c) : m_c(c) { m_c.startTransaction(); }
-    ~TransactionGuard()
-    {
-        if (m_c.inTransaction()) {
-            try {
-                m_c.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void commit() { m_c.commit(); }
-
-  private:
-    db::Connection& m_c;
-};
-
 } // namespace
 
 std::optional<ProductUse> productCodeLock(db::Connection& connection, const QString& prodId)
@@ -114,7 +96,7 @@ void dropOrphanOrderLines(db::Connection& connection, const QString& prodId)
 
 void deleteProductRows(db::Connection& connection, const QString& prodId)
 {
-    TransactionGuard tx(connection);
+    db::Transaction tx(connection);
     for (const char* table : {"PRODUCT", "PRODUCT2", "PRODUCT_DESCRIPTION", "PROD_CHGDATA", "PROD_PRICE", "PROD_BOM",
                               "PROD_WORK", "PROD_PACK", "STORE_QTY"}) {
         if (connection.tableExists(QLatin1String(table)))
@@ -255,7 +237,7 @@ void recountProduct(db::Connection& c, const QString& prodId)
 
 void resetProductStores(db::Connection& c, const QString& prodId)
 {
-    TransactionGuard tx(c);
+    db::Transaction tx(c);
     QList<QPair<QString, QVariant>> opening;
     {
         db::Query q(c, QStringLiteral("SELECT STOCK_ID, BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = ?"));

@@ -51,6 +51,7 @@ QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, int row, const QStrin
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::ClickFocus); // the close button takes the first focus
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, QColor(166, 202, 240)); // sky blue
     edit->setPalette(pal);

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/text/Identifiers.h"
 #include "platform/text/NumberText.h"
 
@@ -215,7 +216,6 @@ void Provider::apply(ClientDataSet& set)
             throw platform::Error(QStringLiteral("No fields to find the row in table %1").arg(table));
     };
 
-    const bool own = !conn.inTransaction();
     std::map<QString, std::unique_ptr<db::Query>> statements;
     auto run = [&](const QString& sql, const QVariantList& values) {
         if (onStatement)
@@ -233,8 +233,7 @@ void Provider::apply(ClientDataSet& set)
             throw db::Error(QStringLiteral("Update affected more than 1 record."), 0, 0, sql);
     };
 
-    if (own)
-        conn.startTransaction();
+    db::Transaction transaction(conn);
     try {
         for (Row* r : set.logOrder()) {
             switch (r->status) {
@@ -286,19 +285,12 @@ void Provider::apply(ClientDataSet& set)
             }
         }
     } catch (...) {
-        statements.clear();
-        if (own && conn.inTransaction()) {
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-        }
+        statements.clear(); // before the rollback that unwinding brings
         throw;
     }
     // Released before the commit, so that nothing keeps the table in use.
     statements.clear();
-    if (own)
-        conn.commit();
+    transaction.commit();
     set.mergeChangeLog();
 }
 
