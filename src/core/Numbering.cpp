@@ -12,22 +12,14 @@ namespace core {
 
 namespace {
 
-// Firebird status codes that mean "another user got there first; try again".
-constexpr long kUpdateConflict = 335544451; // isc_update_conflict
-constexpr long kDeadlock = 335544336;       // isc_deadlock
-constexpr long kLockConflict = 335544345;   // isc_lock_conflict
-constexpr long kUniqueKey = 335544665;      // isc_unique_key_violation
-constexpr long kNoDup = 335544349;          // isc_no_dup
+// A key conflict means another user inserted the same day's counter row first.
+constexpr long kUniqueKey = 335544665; // isc_unique_key_violation
+constexpr long kNoDup = 335544349;     // isc_no_dup
 
 bool isRace(const db::Error& e)
 {
-    for (long code : {kUpdateConflict, kDeadlock, kLockConflict, kUniqueKey, kNoDup})
-        if (e.gdsCode() == code)
-            return true;
-    // Errors raised inside the block may arrive behind a wrapper code; the text still names them.
-    const QString m = e.message().toLower();
-    return m.contains(QLatin1String("update conflicts with concurrent update")) ||
-           m.contains(QLatin1String("violation of primary or unique key"));
+    return e.concurrentUpdate() || e.gdsCode() == kUniqueKey || e.gdsCode() == kNoDup ||
+           e.message().contains(QLatin1String("violation of primary or unique key"), Qt::CaseInsensitive);
 }
 
 QString checkedTable(const QString& table)

@@ -23,4 +23,18 @@ bool Error::connectionLost() const
     }
 }
 
+bool Error::concurrentUpdate() const
+{
+    switch (m_gdsCode) {
+    case 335544451: // update_conflict
+    case 335544336: // deadlock
+    case 335544345: // lock_conflict
+        return true;
+    default:
+        // Raised inside a trigger or block, the code may arrive behind a wrapper; the text names it.
+        return m_message.contains(QLatin1String("update conflicts with concurrent update"), Qt::CaseInsensitive) ||
+               m_message.contains(QLatin1String("deadlock"), Qt::CaseInsensitive);
+    }
+}
+
 } // namespace db

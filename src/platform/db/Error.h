@@ -17,6 +17,9 @@ class Error : public std::runtime_error {
     const QString& sql() const { return m_sql; }
     /// True when the connection to the server is gone and a reconnect may help.
     bool connectionLost() const;
+    /// True when another transaction changed or locked the same row first; running the whole
+    /// transaction again may succeed.
+    bool concurrentUpdate() const;
 
   private:
     QString m_message;
