@@ -397,8 +397,8 @@ TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
     EXPECT_TRUE(QFile::exists(dir + "/trans.xlsx"));
     EXPECT_EQ(script.pending(), 0);
 
-    // The sale form is not built yet: opening it names the missing class.
-    EXPECT_ANY_THROW(f.AdvStringGrid1DblClickCell(2, 1));
+    // The number column opens the sale form on that document.
+    EXPECT_NO_THROW(f.AdvStringGrid1DblClickCell(2, 1));
 
     script.expectMessage("客戶編號批換外掛未安裝.!");
     f.SBtnCodeTool->click();
