@@ -5,6 +5,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -12,14 +13,22 @@ namespace core {
 
 namespace {
 
-// A key conflict means another user inserted the same day's counter row first.
-constexpr long kUniqueKey = 335544665; // isc_unique_key_violation
-constexpr long kNoDup = 335544349;     // isc_no_dup
+// Firebird status codes that mean "another user got there first; try again".
+constexpr long kUpdateConflict = 335544451; // isc_update_conflict
+constexpr long kDeadlock = 335544336;       // isc_deadlock
+constexpr long kLockConflict = 335544345;   // isc_lock_conflict
+constexpr long kUniqueKey = 335544665;      // isc_unique_key_violation
+constexpr long kNoDup = 335544349;          // isc_no_dup
 
 bool isRace(const db::Error& e)
 {
-    return e.concurrentUpdate() || e.gdsCode() == kUniqueKey || e.gdsCode() == kNoDup ||
-           e.message().contains(QLatin1String("violation of primary or unique key"), Qt::CaseInsensitive);
+    for (long code : {kUpdateConflict, kDeadlock, kLockConflict, kUniqueKey, kNoDup})
+        if (e.gdsCode() == code)
+            return true;
+    // Errors raised inside the block may arrive behind a wrapper code; the text still names them.
+    const QString m = e.message().toLower();
+    return m.contains(QLatin1String("update conflicts with concurrent update")) ||
+           m.contains(QLatin1String("violation of primary or unique key"));
 }
 
 QString checkedTable(const QString& table)
@@ -61,6 +70,10 @@ int drawCounter(db::Connection& connection, const QString& counterTable, const Q
     q.bind(0, billDate);
     // Under heavy contention a read-committed update may meet a newer committed version and fail
     // with an update conflict; each retry sees the latest value, so the loop ends quickly.
+    // A holder that does not let go (a program that died in the middle) ends the retries once the
+    // lock time-out has passed: the user is told the counter is in use and may try again.
+    QElapsedTimer waited;
+    waited.start();
     for (int attempt = 0;; ++attempt) {
         try {
             q.exec();
@@ -69,7 +82,7 @@ int drawCounter(db::Connection& connection, const QString& counterTable, const Q
                 throw platform::Error(QStringLiteral("The counter of %1 gave no value").arg(table));
             return n.toInt();
         } catch (const db::Error& e) {
-            if (!isRace(e) || attempt >= 200)
+            if (!isRace(e) || attempt >= 200 || waited.elapsed() >= connection.lockTimeout() * 1000LL)
                 throw;
             if (attempt > 2)
                 QThread::usleep(200 * attempt);

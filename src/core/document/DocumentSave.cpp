@@ -155,7 +155,7 @@ void SaveBill(db::Connection& connection, const DocumentRows& rows, const Docume
             saveOnce(connection, rows, settings);
             return;
         } catch (const db::Error& e) {
-            if (!own || !e.concurrentUpdate() || attempt >= kAttempts)
+            if (!own || !e.inUse() || attempt >= kAttempts)
                 throw;
             QThread::msleep(20 * attempt);
         }
