@@ -45,7 +45,12 @@ class Connection {
     void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
 
     bool inTransaction() const { return m_transaction != nullptr; }
-    /// Read committed, record version, wait on locks, read-write.
+    /// Seconds a transaction waits for a record another user holds before it fails with an
+    /// "in use" error: the "LockTimeout" parameter, else kDefaultLockTimeout. A process that died
+    /// holding a lock then never stalls the others for long.
+    int lockTimeout() const;
+    static constexpr int kDefaultLockTimeout = 10;
+    /// Read committed, record version, wait on locks (up to lockTimeout()), read-write.
     void startTransaction();
     void commit();
     void rollback();

@@ -416,7 +416,7 @@ int Query::exec()
     m_conn.open();
     ITransaction* tx = m_conn.transaction();
     if (!tx) {
-        d->implicitTx = fb::startTransaction(m_conn.attachment(), false);
+        d->implicitTx = fb::startTransaction(m_conn.attachment(), false, m_conn.lockTimeout());
         tx = d->implicitTx;
     }
     int affected = 0;
@@ -564,6 +564,18 @@ const std::vector<Column>& Query::columns()
         describeOutput();
     }
     return d->columns;
+}
+
+QString Query::plan()
+{
+    columns();
+    return fb::call(
+               [&](fb::Status* st) {
+                   const char* text = d->stmt->getPlan(st, false);
+                   return QString::fromUtf8(text ? text : "");
+               },
+               m_sql)
+        .trimmed();
 }
 
 int Query::indexOf(const QString& name)

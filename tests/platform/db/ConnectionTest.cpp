@@ -220,6 +220,47 @@ TEST_F(DbTest, ErrorsCarryTheServerTextAndCodes)
     }
 }
 
+TEST_F(DbTest, ARecordHeldByAnotherUserGivesUpAfterTheLockTimeoutWithAnInUseMessage)
+{
+    conn->exec("INSERT INTO T (ID, NAME) VALUES (1, 'a')");
+    conn->startTransaction();
+    conn->exec("UPDATE T SET NAME = 'held' WHERE ID = 1");
+
+    db::Params p = embeddedParams(path);
+    p.setValue("LockTimeout", "1");
+    db::Connection other(p);
+    for (const bool explicitTransaction : {true, false}) {
+        if (explicitTransaction)
+            other.startTransaction();
+        try {
+            other.exec("UPDATE T SET NAME = 'mine' WHERE ID = 1");
+            FAIL() << "the update waited for ever or overwrote a held record";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.inUse()) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(db::Error::inUseMessage())) << qPrintable(e.message());
+        }
+        if (explicitTransaction)
+            other.rollback();
+    }
+    conn->commit();
+    // Once the other user is done, the same action goes through.
+    EXPECT_EQ(other.exec("UPDATE T SET NAME = 'mine' WHERE ID = 1"), 1);
+}
+
+TEST(LockTimeout, SettingOrTenSeconds)
+{
+    const struct {
+        const char* value;
+        int seconds;
+    } cases[] = {{nullptr, 10}, {"3", 3}, {" 25 ", 25}, {"0", 10}, {"-4", 10}, {"soon", 10}};
+    for (const auto& c : cases) {
+        db::Params p = embeddedParams("/x.fdb");
+        if (c.value)
+            p.setValue("locktimeout", c.value);
+        EXPECT_EQ(db::Connection(p).lockTimeout(), c.seconds) << (c.value ? c.value : "(none)");
+    }
+}
+
 TEST_F(DbTest, SecondProcessReadsWhileTheProgramHoldsTheFile)
 {
     conn->exec("INSERT INTO T (ID) VALUES (42)");
@@ -257,7 +298,7 @@ TEST_F(ServerTest, TwoClientsThroughTheServer)
     EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM N").toInt(), 0);
     a.commit();
     EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM N").toInt(), 1);
-    EXPECT_FALSE(a.isLocal() && serverHost() != "127.0.0.1" && serverHost() != "localhost");
+    EXPECT_TRUE(a.isLocal()); // the private server listens on 127.0.0.1 on a port of its own
     b.close();
     a.dropDatabase();
 }

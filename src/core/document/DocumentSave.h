@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/document/DocumentKind.h"
+#include "core/document/DocumentSettings.h"
+
+#include <QString>
+
+namespace db {
+class Connection;
+}
+namespace data {
+class ClientDataSet;
+}
+
+namespace document {
+
+/// A posted document as its form holds it: the kind, the master's current row, the lines and the
+/// add/deduct rows, with what the form shows beside them.
+struct DocumentRows {
+    const DocumentKind& kind;
+    const data::ClientDataSet& master;
+    data::ClientDataSet& lines;
+    data::ClientDataSet* plus = nullptr;
+    /// The approval the form shows: "N" stores "N" whatever the loaded row holds.
+    QString shownApproval;
+    /// The estimated profit of the lines (points are earned on it).
+    double estimatedProfit = 0;
+};
+
+/// Stores the whole document (SaveBill) in one transaction: every row it stored before is deleted,
+/// then its master, its lines each with its stock-ledger row, its add/deduct rows and, while the
+/// point system is on, its point row are inserted again. The database moves the stores' on-hand
+/// quantities with the lines. Any error rolls the whole back and reaches the caller, so the stored
+/// version stays as it was; a clash with another user's save of the same products is retried.
+void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings);
+
+} // namespace document
