@@ -62,6 +62,8 @@ TEST_F(ExportsTest, DocumentFormatsCarryTheReportText)
         EXPECT_TRUE(text->contains("晨光實業有限公司"));
         EXPECT_TRUE(text->contains("7,260.00"));
         EXPECT_TRUE(text->contains(QStringLiteral("第 %1 頁，共 %1 頁").arg(report->pageCount())));
+        // Text items mixing CJK with digits, letters and brackets keep every character.
+        EXPECT_TRUE(text->contains("客戶：C1 台北商行")) << text->toStdString();
     }
     // RTF with the characters as Unicode escapes; the extension comes from the format.
     EXPECT_EQ(exportReport(*report, 2, path("r")), QStringList{path("r.rtf")});
@@ -102,6 +104,24 @@ print(d.documentElement.namespaceURI, len(d.getElementsByTagName('div')))
 )";
     if (const auto text = python("xml.dom.minidom", checkXhtml, path("x.htm"))) {
         EXPECT_TRUE(text->startsWith("http://www.w3.org/1999/xhtml ")) << text->toStdString();
+    }
+}
+
+TEST_F(ExportsTest, PdfTextOfMixedItemsEqualsTheDrawnText)
+{
+    // Text items where CJK runs carry digits, Latin letters and brackets.
+    const QStringList titles = {"H [1/4]", "客戶：C1 台北商行", "第 2 季（Q2）報表 No.7 [A-Z]", "合計 12,345.60 元"};
+    for (const QString& title : titles) {
+        vellumry::Pipelines data;
+        data.packets[0] = salesRows(1);
+        data.packets[1] = headerRow();
+        Report report(parseTemplate(salesTemplate(title), "sales"), data);
+        report.layout();
+        exportReport(report, 1, path("m.pdf"));
+        const auto text = run("pdftotext", {path("m.pdf"), "-"});
+        if (!text)
+            GTEST_SKIP() << "pdftotext is not installed";
+        EXPECT_TRUE(text->split('\n').contains(title)) << title.toStdString() << "\n" << text->toStdString();
     }
 }
 
