@@ -615,11 +615,9 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
         m.applyUpdates(0); // last: its change log is merged only once written
         conn.commit();
     } catch (...) {
+        // The edit stays as typed (the post puts it back), so it can be corrected and saved again.
         if (conn.inTransaction())
             conn.rollback();
-        // What is shown must match what is stored.
-        m.cancelUpdates();
-        loadCompanions();
         throw;
     }
     CDS_Accounts->mergeChangeLog();

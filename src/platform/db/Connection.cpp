@@ -197,6 +197,7 @@ void Connection::close()
             m_transaction->release();
         }
         m_transaction = nullptr;
+        transactionEnded(false);
     }
     if (m_attachment) {
         try {
@@ -241,6 +242,7 @@ void Connection::commit()
     ITransaction* t = m_transaction;
     fb::call([&](fb::Status* st) { t->commit(st); });
     m_transaction = nullptr;
+    transactionEnded(true);
 }
 
 void Connection::rollback()
@@ -252,7 +254,28 @@ void Connection::rollback()
     for (Query* q : std::set<Query*>(m_queries))
         if (q->active())
             q->close();
-    fb::call([&](fb::Status* st) { t->rollback(st); });
+    try {
+        fb::call([&](fb::Status* st) { t->rollback(st); });
+    } catch (...) {
+        transactionEnded(false);
+        throw;
+    }
+    transactionEnded(false);
+}
+
+void Connection::onTransactionEnd(std::function<void(bool committed)> hook)
+{
+    if (!m_transaction)
+        throw Error(QStringLiteral("No transaction is active"));
+    m_endHooks.push_back(std::move(hook));
+}
+
+void Connection::transactionEnded(bool committed)
+{
+    std::vector<std::function<void(bool)>> hooks;
+    hooks.swap(m_endHooks);
+    for (auto& h : hooks)
+        h(committed);
 }
 
 int Connection::exec(const QString& sql, const QVariantList& values)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace Firebird {
 class IAttachment;
@@ -48,6 +49,9 @@ class Connection {
     void startTransaction();
     void commit();
     void rollback();
+    /// Runs once when the explicit transaction now open ends: true after its commit, false after a
+    /// rollback (or a close that drops it). Lets work done inside it settle only when it is kept.
+    void onTransactionEnd(std::function<void(bool committed)> hook);
 
     /// Runs one statement with optional positional values; returns rows affected.
     int exec(const QString& sql, const QVariantList& values = {});
@@ -78,11 +82,13 @@ class Connection {
     void attach(bool create, int pageSize);
     void registerQuery(Query* q) { m_queries.insert(q); }
     void unregisterQuery(Query* q) { m_queries.erase(q); }
+    void transactionEnded(bool committed);
 
     Params m_params;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
     std::function<void(Connection&)> m_afterConnect;
+    std::vector<std::function<void(bool)>> m_endHooks;
     std::set<Query*> m_queries;
 };
 

@@ -23,4 +23,27 @@ bool Error::connectionLost() const
     }
 }
 
+QString Error::userMessage() const
+{
+    switch (m_gdsCode) {
+    case 335544665: // unique_key_violation
+    case 335544349: // no_dup
+        return QStringLiteral("資料重複, 相同代號的資料已存在, 無法存檔..!");
+    case 335544466: // foreign_key
+        return QStringLiteral("資料與其他資料關聯 (引用的資料不存在或已被使用), 無法存檔..!");
+    case 335544347: // not_valid (NOT NULL)
+        return QStringLiteral("必要欄位未輸入, 無法存檔..!");
+    case 335544558: // check_constraint
+        return QStringLiteral("輸入的資料不符合規則, 無法存檔..!");
+    case 335544321: // arith_except, string truncation among them
+        return QStringLiteral("輸入的資料太長或數值超出範圍, 無法存檔..!");
+    case 335544345: // lock_conflict
+    case 335544336: // deadlock, update conflict
+    case 335544878: // concurrent_transaction
+        return QStringLiteral("此筆資料正被其他使用者修改中, 請稍後再試..!");
+    default:
+        return m_message;
+    }
+}
+
 } // namespace db

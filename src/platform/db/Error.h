@@ -17,6 +17,9 @@ class Error : public std::runtime_error {
     const QString& sql() const { return m_sql; }
     /// True when the connection to the server is gone and a reconnect may help.
     bool connectionLost() const;
+    /// What the user is told: a plain Chinese sentence for the refusals a save meets every day
+    /// (duplicate key, missing reference, too long, a row locked by another user), else the server's text.
+    QString userMessage() const;
 
   private:
     QString m_message;

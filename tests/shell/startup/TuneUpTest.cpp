@@ -9,13 +9,11 @@
 
 namespace {
 
-/// The three triggers as an older database ships them: present, with bodies that do nothing.
+/// The three triggers as an older database holds them: present, with bodies that do nothing.
 void addOldTriggers(db::Connection& c)
 {
-    c.exec(QStringLiteral(
-        "CREATE TRIGGER CHGQTY_DET_EDIT1 FOR CHGQTY_DETAIL ACTIVE AFTER UPDATE POSITION 0 AS BEGIN END"));
-    c.exec(QStringLiteral("CREATE TRIGGER REC_SUB_TRGDEL1 FOR REC_SUB ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END"));
-    c.exec(QStringLiteral("CREATE TRIGGER REC_SUB_TRGINS1 FOR REC_SUB ACTIVE AFTER INSERT POSITION 0 AS BEGIN END"));
+    for (const char* name : {"CHGQTY_DET_EDIT1", "REC_SUB_TRGDEL1", "REC_SUB_TRGINS1"})
+        c.exec(QStringLiteral("ALTER TRIGGER %1 AS BEGIN END").arg(QLatin1String(name)));
 }
 
 TEST(TuneUp, CreatesWhatIsMissingAndASecondRunSendsNothing)
@@ -59,6 +57,8 @@ TEST(TuneUp, TriggersThatAreMissingStayMissing)
 {
     const QString dbPath = testsupport::freshDatabase(QStringLiteral("tuneup_notriggers"));
     db::Connection c(testsupport::embeddedParams(dbPath));
+    for (const char* name : {"CHGQTY_DET_EDIT1", "REC_SUB_TRGDEL1", "REC_SUB_TRGINS1"})
+        c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
     const shell::TuneUpResult result = shell::tuneUpDatabase(c);
     EXPECT_TRUE(result.alteredTriggers.isEmpty());
     EXPECT_FALSE(c.triggerExists(QStringLiteral("REC_SUB_TRGINS1")));
@@ -108,6 +108,15 @@ TEST(TuneUp, ReceiptLinesMoveOutstandingIntoPaidAndBack)
             0)
             << k.flag;
     }
+
+    // A line without an amount settles nothing and leaves the figures as numbers.
+    c.exec(QStringLiteral("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('B-0', 500, 0)"));
+    c.exec(QStringLiteral("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK) VALUES ('R-0', 'B-0', 'P')"));
+    c.exec(QStringLiteral("DELETE FROM REC_SUB WHERE MASTERBILLID = 'R-0'"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SURPLUS || '/' || PAYED_AMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = "
+                                      "'B-0'"))
+                  .toString(),
+              QStringLiteral("500/0"));
 }
 
 TEST(TuneUp, AdjustmentLineFollowsItsStore)
