@@ -271,8 +271,9 @@ CREATE TABLE STOCKVOID_NUM (
     CONSTRAINT PK_STOCKVOID_NUM PRIMARY KEY (BILL_DATE)
 );
 
--- A changed adjustment line moves its quantity from the old store and product to the new ones.
 SET TERM ^ ;
+
+-- A changed adjustment line moves its quantity from the old store and product to the new ones.
 
 CREATE TRIGGER CHGQTY_DET_EDIT1 FOR CHGQTY_DETAIL ACTIVE AFTER UPDATE POSITION 0
 AS

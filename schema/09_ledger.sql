@@ -419,10 +419,11 @@ CREATE TABLE INVOICE_CLASSITEM (
     WUID              VARCHAR(50)
 );
 
+SET TERM ^ ;
+
 -- Settlement lines move the settled document's open amount into its paid amount (returns and
 -- allowances lower both); deleting a line undoes its insert. A missing amount counts as 0. The
 -- schema upgrade adds the purchase-cost documents to the payment triggers with their table.
-SET TERM ^ ;
 
 CREATE TRIGGER PAY_SUB_TRGDEL1 FOR PAY_SUB ACTIVE BEFORE DELETE POSITION 0
 AS

@@ -573,8 +573,9 @@ CREATE TABLE CHKRCSH_NUM (
     CONSTRAINT PK_CHKRCSH_NUM PRIMARY KEY (BILL_DATE)
 );
 
--- Bank balances follow the remittance rows; a missing amount or fee counts as 0.
 SET TERM ^ ;
+
+-- Bank balances follow the remittance rows; a missing amount or fee counts as 0.
 
 CREATE TRIGGER TRG_BANK_IO_INS1 FOR BANK_IO ACTIVE AFTER INSERT POSITION 0
 AS

@@ -23,7 +23,7 @@ QStringList schemaScripts()
 QString shippedTriggerBody(const QString& name)
 {
     static const QRegularExpression header(
-        QStringLiteral("^\\s*CREATE\\s+TRIGGER\\s+(\\w+)\\s.*?\\bPOSITION\\s+\\d+\\s+(AS\\b.*)$"),
+        QStringLiteral("^(?:\\s*--[^\\n]*\\n)*\\s*CREATE\\s+TRIGGER\\s+(\\w+)\\s.*?\\bPOSITION\\s+\\d+\\s+(AS\\b.*)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     for (const QString& script : schemaScripts()) {
         QFile f(script);

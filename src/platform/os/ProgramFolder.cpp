@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <algorithm>
 
 namespace os {
 
@@ -68,13 +67,7 @@ bool markerExists(const QString& name)
 bool markerExistsIn(const QString& dir, const QString& name)
 {
     // Marker files and folders are made by hand, so their case is whatever was typed.
-    if (dir.isEmpty() || name.isEmpty())
-        return false;
-    if (QFileInfo::exists(QDir(dir).filePath(name)))
-        return true;
-    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const QString& e) { return e.compare(name, Qt::CaseInsensitive) == 0; });
+    return !dir.isEmpty() && !name.isEmpty() && QFileInfo::exists(resolveCaseInsensitive(dir, name));
 }
 
 bool programDirContains(const QString& word)

@@ -140,6 +140,10 @@ TEST(UpgradeEditions, FolderPathAndWorkshopFolder)
         EXPECT_EQ(e.rimlode, c.rimlode) << c.folder;
         EXPECT_EQ(e.workshop, c.hasWorkshop) << c.folder;
     }
+    // The workshop folder is found whatever its case, as everywhere else in the program.
+    const QString shop = programFolder(QStringLiteral("shop-upper"), false);
+    QDir().mkpath(shop + QStringLiteral("Ostrovane"));
+    EXPECT_TRUE(core::editionsFor(shop).workshop);
 }
 
 TEST(UpgradeEditions, EachEditionGetsItsOwnStepsOnAFreshDatabase)

@@ -2,6 +2,7 @@
 // user's change is never overwritten, a locked code stays locked in the list, bad pack rows are told.
 #include "ProductFixture.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
 #include "support/DialogScript.h"
 
 #include <QLineEdit>
@@ -106,8 +107,9 @@ TEST_F(ProductTest, LockedCodeCannotBeRenamedThroughTheList)
     ASSERT_GE(column, 0);
     const QModelIndex cell = grid->model()->index(m->currentIndex(), column);
     grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    EXPECT_NE(grid->state(), QAbstractItemView::EditingState) << "no cell editor on a locked code";
+    static_cast<QAbstractItemView*>(grid)->edit(cell);
+    EXPECT_EQ(grid->findChild<QLineEdit*>(QStringLiteral("InplaceEditor")), nullptr)
+        << "no cell editor on a locked code";
     grid->model()->setData(cell, QStringLiteral("Z"), Qt::EditRole);
     if (m->isEditing())
         m->post();

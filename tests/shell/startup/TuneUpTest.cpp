@@ -113,10 +113,12 @@ TEST(TuneUp, ReceiptLinesMoveOutstandingIntoPaidAndBack)
     c.exec(QStringLiteral("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('B-0', 500, 0)"));
     c.exec(QStringLiteral("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK) VALUES ('R-0', 'B-0', 'P')"));
     c.exec(QStringLiteral("DELETE FROM REC_SUB WHERE MASTERBILLID = 'R-0'"));
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT SURPLUS || '/' || PAYED_AMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = "
-                                      "'B-0'"))
-                  .toString(),
-              QStringLiteral("500/0"));
+    for (const char* column : {"SURPLUS", "PAYED_AMT"}) {
+        const QVariant v = c.scalar(
+            QStringLiteral("SELECT %1 FROM CUSTSALE_MASTER WHERE MASTERBILLID = 'B-0'").arg(QLatin1String(column)));
+        EXPECT_FALSE(v.isNull()) << column;
+        EXPECT_DOUBLE_EQ(v.toDouble(), QLatin1String(column) == QLatin1String("SURPLUS") ? 500 : 0) << column;
+    }
 }
 
 TEST(TuneUp, AdjustmentLineFollowsItsStore)
