@@ -1,5 +1,7 @@
 #include "core/Globals.h"
 
+#include "core/RuleSettings.h"
+
 namespace core {
 
 void resetGlobals()
@@ -53,6 +55,31 @@ void resetGlobals()
                    &iSal_lower_safeqty})
         *i = 0;
     fIn_tax = fSal_tax = fRate_of_Point = 0;
+}
+
+RuleSettings RuleSettings::current()
+{
+    RuleSettings s;
+    s.priceDecimals = iPrice_dot;
+    s.costDecimals = iCost_dot;
+    s.saleTotalDecimals = iSal_totdot;
+    s.purchaseTotalDecimals = iIn_totdot;
+    s.accountDecimals = iAccount_amtdot;
+    s.saleSumKind = iSal_sumkind;
+    s.purchaseSumKind = iIn_sumkind;
+    s.saleTax = fSal_tax;
+    s.purchaseTax = fIn_tax;
+    s.saleTaxFlag = iSal_taxflag;
+    s.purchaseTaxFlag = iIn_taxflag;
+    s.costRule = iCost_rule;
+    s.inquiryPrice = iIn_inquiry_price;
+    s.barcodeRule = iBarcode_rule;
+    s.nameModify = iV_name_modify;
+    s.saleBelowStock = iSal_lower_nowqty;
+    s.saleBelowSafeStock = iSal_lower_safeqty;
+    s.pointsOpen = iPoint_Open;
+    s.rateOfPoint = fRate_of_Point;
+    return s;
 }
 
 } // namespace core

@@ -1,6 +1,7 @@
 #include "core/Rounding.h"
 
 #include "core/Globals.h"
+#include "core/RuleSettings.h"
 #include "platform/text/NumberText.h"
 
 #include <cmath>
@@ -13,6 +14,11 @@ double RoundNum(double value, int decimals)
         return value;
     // The rounding decision is taken on the decimal form of the sum, not on the binary value.
     return platform::strToFloatDef(platform::formatFixed(value + 0.00001, decimals), 0);
+}
+
+double RoundPrice(double value, const RuleSettings& settings)
+{
+    return RoundNum(value, settings.priceDecimals);
 }
 
 double RoundPrice(double value)

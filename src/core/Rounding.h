@@ -2,6 +2,8 @@
 
 namespace core {
 
+struct RuleSettings;
+
 /// Rounds an amount to 0 to 4 decimals: adds 0.00001 (so 2.675 stored as 2.67499... rounds
 /// up), then rounds half away from zero on the sum's 18-significant-digit decimal form.
 /// Other counts from 0 to 15 round the same way; a negative count returns the value unchanged.
@@ -9,5 +11,8 @@ double RoundNum(double value, int decimals);
 
 /// RoundNum with the sale-price decimals of the settings (iPrice_dot) at the time of the call.
 double RoundPrice(double value);
+
+/// RoundNum with the price decimals of the given settings.
+double RoundPrice(double value, const RuleSettings& settings);
 
 } // namespace core

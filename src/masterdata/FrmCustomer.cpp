@@ -1,5 +1,6 @@
 #include "masterdata/FrmCustomer.h"
 
+#include "core/CodeLookup.h"
 #include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
@@ -147,17 +148,10 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         s.fieldByName(QStringLiteral("PER_PROFIT"))->setAsFloat(100);
     };
     CDS_CustPdclassDis->afterOpen = [this](data::ClientDataSet& s) {
-        s.fieldByName(QStringLiteral("PD_CLASSID"))->onValidate = [this](data::Field& f) {
-            db::Query q(connection(),
-                        QStringLiteral("SELECT PD_CLASSID, PD_CLASSNAME FROM PROD_CLASS WHERE PD_CLASSID = ?"));
-            q.bind(0, f.asString());
-            q.open();
-            if (!q.next()) {
-                ui::showWarning(QStringLiteral("屬性代號錯誤..!"));
-                throw platform::SilentAbort();
-            }
-            CDS_CustPdclassDis->fieldByName(QStringLiteral("PD_CLASSNAME"))->setAsString(q.asString(1));
-        };
+        core::bindCodeLookup(*s.fieldByName(QStringLiteral("PD_CLASSID")), connection(),
+                             {QStringLiteral("PROD_CLASS"), QStringLiteral("PD_CLASSID"),
+                              QStringLiteral("PD_CLASSNAME"), QStringLiteral("PD_CLASSNAME"),
+                              QStringLiteral("屬性代號錯誤..!")});
     };
 
     data::DataSource* unused = nullptr;

@@ -1,5 +1,6 @@
 #include "masterdata/FrmCustomerBase.h"
 
+#include "core/CodeLookup.h"
 #include "core/FrmPaymentClass.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
@@ -12,6 +13,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/Process.h"
 #include "platform/os/Spreadsheet.h"
 #include "platform/os/WindowClass.h"
@@ -48,12 +50,6 @@ QToolButton* button(QWidget* parent, const QString& name, const QString& text, c
     b->setText(text);
     b->setToolTip(hint);
     return b;
-}
-
-[[noreturn]] void refuse(const QString& text)
-{
-    ui::showWarning(text);
-    throw platform::SilentAbort();
 }
 
 QString text(const data::ClientDataSet& set, const QString& field)
@@ -109,7 +105,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     auto browsing = [this] { return CDS_DataMaster->state() == data::DataSetState::Browse; };
     CDS_Cont->beforeInsert = [browsing](data::ClientDataSet&) {
         if (browsing())
-            refuse(QStringLiteral("請先進入新增或修改模式"));
+            ui::refuse(QStringLiteral("請先進入新增或修改模式"));
     };
     CDS_Cont->beforeEdit = CDS_Cont->beforeInsert;
     CDS_Cont->onNewRecord = [this](data::ClientDataSet& s) {
@@ -429,31 +425,19 @@ void TFormPartyBase::bindFieldRules()
     CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->onValidate = [this](data::Field& f) { CodeValidate(f); };
     CDS_DataMaster->fieldByName(QStringLiteral("CORP_NAME"))->onValidate = [this](data::Field& f) { NameValidate(f); };
     const bool customer = m_def.table == QStringLiteral("CUSTOMER");
-    lookupRule(QStringLiteral("CLASS_ID"), customer ? QStringLiteral("CUST_CLASS") : QStringLiteral("SUPP_CLASS"),
-               QStringLiteral("CLASS_ID"), QStringLiteral("CLASS_NAME"), QStringLiteral("CLASS_NAME"),
-               QStringLiteral("分類代號錯誤..!"));
-    lookupRule(QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"),
-               QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!"));
-    lookupRule(QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"),
-               QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"),
-               QStringLiteral("條件代號錯誤..!"));
+    using core::CodeLookup;
+    const CodeLookup lookups[] = {
+        {customer ? QStringLiteral("CUST_CLASS") : QStringLiteral("SUPP_CLASS"), QStringLiteral("CLASS_ID"),
+         QStringLiteral("CLASS_NAME"), QStringLiteral("CLASS_NAME"), QStringLiteral("分類代號錯誤..!")},
+        {QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
+         QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!")},
+        {QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("PAYMENT_CLASSNAME"),
+         QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("條件代號錯誤..!")}};
+    for (const CodeLookup& lookup : lookups)
+        core::bindCodeLookup(*CDS_DataMaster->fieldByName(lookup.keyColumn), connection(), lookup);
     CDS_DataMaster->fieldByName(QStringLiteral("BUSINESS_NUM"))->onValidate = [](data::Field& f) {
         if (!f.asString().isEmpty() && !core::CheckBANO(f.asString()))
-            refuse(QStringLiteral("統一編號錯誤.!"));
-    };
-}
-
-void TFormPartyBase::lookupRule(const QString& field, const QString& table, const QString& keyColumn,
-                                const QString& nameColumn, const QString& nameField, const QString& refusal)
-{
-    CDS_DataMaster->fieldByName(field)->onValidate = [=, this](data::Field& f) {
-        db::Query q(connection(),
-                    QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?").arg(keyColumn, nameColumn, table));
-        q.bind(0, f.asString());
-        q.open();
-        if (!q.next())
-            refuse(refusal);
-        CDS_DataMaster->fieldByName(nameField)->setAsString(q.asString(1));
+            ui::refuse(QStringLiteral("統一編號錯誤.!"));
     };
 }
 
@@ -528,7 +512,7 @@ void TFormPartyBase::CodeValidate(data::Field& field)
     q.bind(0, code);
     q.open();
     if (q.next())
-        refuse(code + QStringLiteral("代號已被◤") + q.asString(1) + QStringLiteral("◢使用..!"));
+        ui::refuse(code + QStringLiteral("代號已被◤") + q.asString(1) + QStringLiteral("◢使用..!"));
     data::Field* parent = CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"));
     if (CDS_DataMaster->state() == data::DataSetState::Insert || parent->asString().isEmpty())
         parent->setAsString(code);
@@ -556,7 +540,7 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
     data::ClientDataSet& m = *CDS_DataMaster;
     const QString code = text(m, "CORP_ID");
     if (code.isEmpty())
-        refuse(m_def.emptyCodeText);
+        ui::refuse(m_def.emptyCodeText);
     if (text(m, "PARANT_CORP").trimmed().isEmpty())
         m.fieldByName(QStringLiteral("PARANT_CORP"))->setAsString(code);
     for (data::ClientDataSet* set : {CDS_ACID, CDS_Cont}) {
@@ -577,9 +561,9 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
         // The sub-account code must fit the account column, or the record is not saved.
         const QString sub = m_def.acidDefaults.value(0) + QLatin1Char('.') + code;
         if (sub.size() > kAccountIdLength && !accountName(connection(), m_def.acidDefaults.value(0)).isEmpty())
-            refuse(QStringLiteral("子科目代號") + sub +
-                   QStringLiteral("超過%1字元, 無法產生子科目, 請縮短").arg(kAccountIdLength) + m_def.codeLabel +
-                   QStringLiteral("..!"));
+            ui::refuse(QStringLiteral("子科目代號") + sub +
+                       QStringLiteral("超過%1字元, 無法產生子科目, 請縮短").arg(kAccountIdLength) + m_def.codeLabel +
+                       QStringLiteral("..!"));
         SubAccountClick(0);
     }
 }
@@ -607,18 +591,13 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
                   text(m, "CR_USER"),      text(m, "CR_HOST"),  text(m, "WUID")};
     collectCompanions(rows);
 
-    // The record and its companions are stored together or not at all.
-    db::Connection& conn = connection();
-    conn.startTransaction();
-    try {
-        writeCompanions(conn, m_def, rows);
-        m.applyUpdates(0); // last: its change log is merged only once written
-        conn.commit();
-    } catch (...) {
-        // The edit stays as typed (the post puts it back), so it can be corrected and saved again.
-        if (conn.inTransaction())
-            conn.rollback();
-        throw;
+    // The record and its companions are stored together or not at all. A failure leaves the edit as
+    // typed (the post puts it back), so it can be corrected and saved again.
+    {
+        db::Transaction transaction(connection());
+        writeCompanions(connection(), m_def, rows);
+        m.applyUpdates(0);
+        transaction.commit();
     }
     CDS_Accounts->mergeChangeLog();
     CDS_ACID->mergeChangeLog();
@@ -636,18 +615,11 @@ void TFormPartyBase::CDS_DataMasterBeforeDelete()
     const QString code = text(*CDS_DataMaster, "CORP_ID");
     const QStringList doc = firstDocument(connection(), m_def, m_def.deleteTables, code);
     if (!doc.isEmpty())
-        refuse(code + QStringLiteral("代號已關聯於") + doc[0] + QStringLiteral("檔◤") + doc[1] +
-               QStringLiteral("◢..!"));
-    db::Connection& conn = connection();
-    conn.startTransaction();
-    try {
-        deleteParty(conn, m_def, code);
-        conn.commit();
-    } catch (...) {
-        if (conn.inTransaction())
-            conn.rollback();
-        throw;
-    }
+        ui::refuse(code + QStringLiteral("代號已關聯於") + doc[0] + QStringLiteral("檔◤") + doc[1] +
+                   QStringLiteral("◢..!"));
+    db::Transaction transaction(connection());
+    deleteParty(connection(), m_def, code);
+    transaction.commit();
 }
 
 // --- basic page helpers ------------------------------------------------------------------------------
@@ -687,8 +659,8 @@ void TFormPartyBase::SubAccountClick(int index)
     if (sub.result == SubAccount::Result::NoDefault)
         return;
     if (sub.result == SubAccount::Result::TooLong)
-        refuse(QStringLiteral("子科目代號") + sub.code +
-               QStringLiteral("超過%1字元, 無法產生子科目..!").arg(kAccountIdLength));
+        ui::refuse(QStringLiteral("子科目代號") + sub.code +
+                   QStringLiteral("超過%1字元, 無法產生子科目..!").arg(kAccountIdLength));
     if (!CDS_ACID->isEditing())
         CDS_ACID->edit();
     CDS_ACID->fieldByName(m_def.acidColumns[index])->setAsString(sub.code);

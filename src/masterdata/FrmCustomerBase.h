@@ -124,9 +124,6 @@ class TFormPartyBase : public core::TFormDataClass {
     virtual void applyNewDefaults() = 0;
     /// Field rules of the subclass (employee, class...) attached after each open.
     virtual void bindFieldRules();
-    /// A look-up rule: the entry must name a row; its name is copied.
-    void lookupRule(const QString& field, const QString& table, const QString& keyColumn, const QString& nameColumn,
-                    const QString& nameField, const QString& refusal);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void addEditor(QWidget* parent, QGridLayout* grid, int row, int col, const QString& field, const QString& caption,
                    int span = 1);

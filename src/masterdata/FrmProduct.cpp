@@ -1,9 +1,11 @@
 #include "masterdata/FrmProduct.h"
 
+#include "core/CodeLookup.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
+#include "core/ProductLine.h"
 #include "core/pricing/PriceLookup.h"
 #include "masterdata/FrmProductQtyView.h"
 #include "masterdata/ProductRules.h"
@@ -13,6 +15,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
@@ -97,12 +100,6 @@ double asNumber(data::ClientDataSet* set, const char* name)
 {
     data::Field* f = set->findField(QLatin1String(name));
     return f && !f->isNull() ? f->asFloat() : 0.0;
-}
-
-void refuse(const QString& text)
-{
-    ui::showWarning(text);
-    throw platform::SilentAbort();
 }
 
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
@@ -682,15 +679,6 @@ void TFormProduct::fillPlaces()
 
 // --- field rules -----------------------------------------------------------------------------------
 
-QString TFormProduct::lookupName(const QString& sql, const QString& code, bool& found)
-{
-    db::Query q(conn(), sql);
-    q.bind(0, code);
-    q.open();
-    found = q.next();
-    return found ? q.asString(0).trimmed() : QString();
-}
-
 void TFormProduct::hookMasterFields()
 {
     data::ClientDataSet* m = CDS_DataMaster;
@@ -699,11 +687,10 @@ void TFormProduct::hookMasterFields()
             const QString code = field.asString().trimmed();
             if (m->state() == data::DataSetState::Edit && code == field.oldValue().toString().trimmed())
                 return;
-            bool found = false;
-            const QString name =
-                lookupName(QStringLiteral("SELECT FIRST 1 PROD_NAME FROM PRODUCT WHERE PROD_ID = ?"), code, found);
-            if (found)
-                refuse(code + QStringLiteral("代號已被◤") + name + QStringLiteral("◢使用..!"));
+            const std::optional<QString> name = core::lookUpName(
+                conn(), {QStringLiteral("PRODUCT"), QStringLiteral("PROD_ID"), QStringLiteral("PROD_NAME")}, code);
+            if (name)
+                ui::refuse(code + QStringLiteral("代號已被◤") + *name + QStringLiteral("◢使用..!"));
             // The barcode follows the code through its own rule, which may refuse the code too.
             if (m->state() == data::DataSetState::Insert || fieldText(m, "PROD_BARCODE").trimmed().isEmpty())
                 setField(m, "PROD_BARCODE", code);
@@ -720,42 +707,31 @@ void TFormProduct::hookMasterFields()
             q.bind(0, barcode);
             q.open();
             if (q.next() && q.asString(0).trimmed() != fieldText(m, "PROD_ID").trimmed())
-                refuse(barcode + QStringLiteral("條碼已被◤") + q.asString(1).trimmed() + QStringLiteral("◢使用..!"));
+                ui::refuse(barcode + QStringLiteral("條碼已被◤") + q.asString(1).trimmed() +
+                           QStringLiteral("◢使用..!"));
         };
     if (data::Field* f = m->findField(QStringLiteral("PROD_NAME")))
         f->onChange = [m](data::Field& field) {
             if (m->state() != data::DataSetState::Browse && fieldText(m, "PROD_SNAME").isEmpty())
                 setField(m, "PROD_SNAME", field.asString().left(10));
         };
-    struct CodeRule {
-        const char* field;
-        const char* nameField;
-        const char* sql;
-        const char* message;
-        bool emptyClears;
-    };
-    static const CodeRule rules[] = {
-        {"PD_ITEMID", "PD_ITEMNAME", "SELECT PD_ITEMNAME FROM PROD_ITEM WHERE PD_ITEMID = ?", "分類代號錯誤..!", false},
-        {"SUPP_CORP_ID", "SUPP_CORP_NAME", "SELECT CORP_NAME FROM SUPPLIER WHERE CORP_ID = ?", "廠商代號錯誤..!",
-         false},
-        {"PD_CLASSID", "PD_CLASSNAME", "SELECT PD_CLASSNAME FROM PROD_CLASS WHERE PD_CLASSID = ?", "屬性代號錯誤..!",
-         true},
-        {"BRAND_ID", "BRAND_NAME", "SELECT BRAND_NAME FROM PROD_BRAND WHERE BRAND_ID = ?", "品牌代號錯誤..!", true},
-    };
-    for (const CodeRule& r : rules)
-        if (data::Field* f = m->findField(QLatin1String(r.field)))
-            f->onValidate = [this, m, &r](data::Field& field) {
-                const QString code = field.asString().trimmed();
-                if (code.isEmpty() && r.emptyClears) {
-                    setField(m, r.nameField, QVariant());
-                    return;
-                }
-                bool found = false;
-                const QString name = lookupName(QLatin1String(r.sql), code, found);
-                if (!found)
-                    refuse(QString::fromUtf8(r.message));
-                setField(m, r.nameField, name);
-            };
+    using core::CodeLookup;
+    const std::pair<const char*, CodeLookup> lookups[] = {
+        {"PD_ITEMID",
+         {QStringLiteral("PROD_ITEM"), QStringLiteral("PD_ITEMID"), QStringLiteral("PD_ITEMNAME"),
+          QStringLiteral("PD_ITEMNAME"), QStringLiteral("分類代號錯誤..!")}},
+        {"SUPP_CORP_ID",
+         {QStringLiteral("SUPPLIER"), QStringLiteral("CORP_ID"), QStringLiteral("CORP_NAME"),
+          QStringLiteral("SUPP_CORP_NAME"), QStringLiteral("廠商代號錯誤..!")}},
+        {"PD_CLASSID",
+         {QStringLiteral("PROD_CLASS"), QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME"),
+          QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性代號錯誤..!"), CodeLookup::Empty::ClearsName}},
+        {"BRAND_ID",
+         {QStringLiteral("PROD_BRAND"), QStringLiteral("BRAND_ID"), QStringLiteral("BRAND_NAME"),
+          QStringLiteral("BRAND_NAME"), QStringLiteral("品牌代號錯誤..!"), CodeLookup::Empty::ClearsName}}};
+    for (const auto& [field, lookup] : lookups)
+        if (data::Field* f = m->findField(QLatin1String(field)))
+            core::bindCodeLookup(*f, conn(), lookup);
     if (data::Field* f = m->findField(QStringLiteral("SALE_PRICE")))
         f->onChange = [this](data::Field& field) {
             // Levels without a price of their own follow the sale price.
@@ -793,7 +769,7 @@ void TFormProduct::hookDetailFields()
     // pack units
     auto browseRefusal = [this](data::ClientDataSet&) {
         if (!CDS_DataMaster->isEditing())
-            refuse(QStringLiteral("請先進入編輯或新增狀態..!"));
+            ui::refuse(QStringLiteral("請先進入編輯或新增狀態..!"));
     };
     CDS_ProdPack->beforeInsert = browseRefusal;
     CDS_ProdPack->beforeEdit = browseRefusal;
@@ -817,13 +793,14 @@ void TFormProduct::hookDetailFields()
                 return;
             if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_BARCODE = ?"), {code}).toInt() >
                 0)
-                refuse(QStringLiteral("商品條碼已建立於主檔條碼..!"));
+                ui::refuse(QStringLiteral("商品條碼已建立於主檔條碼..!"));
             if (conn().scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID = ?"), {code}).toInt() > 0)
-                refuse(QStringLiteral("商品條碼已建立於主檔編號..!"));
+                ui::refuse(QStringLiteral("商品條碼已建立於主檔編號..!"));
             const QVariant owner =
                 conn().scalar(QStringLiteral("SELECT FIRST 1 PROD_ID FROM PROD_PACK WHERE PACK_BARCODE = ?"), {code});
             if (owner.isValid())
-                refuse(QStringLiteral("商品條碼已建立於") + owner.toString().trimmed() + QStringLiteral("包裝資料..!"));
+                ui::refuse(QStringLiteral("商品條碼已建立於") + owner.toString().trimmed() +
+                           QStringLiteral("包裝資料..!"));
         };
     CDS_ProdPack->beforePost = [](data::ClientDataSet& s) {
         const QString stamp = nowStamp();
@@ -848,18 +825,7 @@ void TFormProduct::hookDetailFields()
         setField(&s, "ITEM_CHG", QStringLiteral("N"));
         setField(&s, "DIV_C", 1.0);
     };
-    if (data::Field* f = CDS_BOM->findField(QStringLiteral("TEMPPRODID")))
-        f->onChange = [this](data::Field& field) {
-            QString id, name, unit;
-            if (!lookupProduct(field.asString().trimmed(), id, name, unit))
-                return;
-            setField(CDS_BOM, "DE_PROD_ID", id);
-            setField(CDS_BOM, "DE_PROD_NAME", name);
-            setField(CDS_BOM, "DE_UNIT_ID", unit);
-            // Level 0 of the cost look-up is the standard cost.
-            pricing::PriceLookup lookup(conn());
-            setField(CDS_BOM, "DE_COST", lookup.costPrice(field.asString().trimmed(), 0).costPrice.value_or(0.0));
-        };
+    bomLineAction().bind(*CDS_BOM, conn());
     if (data::Field* f = CDS_BOM->findField(QStringLiteral("DIV_C")))
         f->onChange = [](data::Field& field) {
             if (!field.isNull() && field.asFloat() == 0) {
@@ -902,14 +868,7 @@ void TFormProduct::hookDetailFields()
             }
         setField(&s, "SER_NO", nextSplitSerNo(numbers));
     };
-    if (data::Field* f = CDS_PDWork->findField(QStringLiteral("TEMPPRODID")))
-        f->onChange = [this](data::Field& field) {
-            QString id, name, unit;
-            if (!lookupProduct(field.asString().trimmed(), id, name, unit))
-                return;
-            setField(CDS_PDWork, "DE_PROD_ID", id);
-            setField(CDS_PDWork, "DE_PROD_NAME", name);
-        };
+    splitLineAction().bind(*CDS_PDWork, conn());
     if (data::Field* f = CDS_PDWork->findField(QStringLiteral("DE_PROD_ID")))
         f->setRequired(true);
     CDS_PDWork->afterPost = [this](data::ClientDataSet& s) {
@@ -922,19 +881,29 @@ void TFormProduct::hookDetailFields()
     };
 }
 
-bool TFormProduct::lookupProduct(const QString& code, QString& id, QString& name, QString& unit)
+core::ProductLineAction TFormProduct::bomLineAction()
 {
-    db::Query q(conn(), QStringLiteral("SELECT FIRST 1 PROD_ID, PROD_NAME, UNIT_ID FROM PRODUCT "
-                                       "WHERE PROD_BARCODE = ? OR PROD_ID = ?"));
-    q.bind(0, code);
-    q.bind(1, code);
-    q.open();
-    if (!q.next())
-        return false;
-    id = q.asString(0).trimmed();
-    name = q.asString(1).trimmed();
-    unit = q.asString(2).trimmed();
-    return true;
+    core::ProductLineAction a;
+    a.fields = {{QStringLiteral("DE_PROD_ID"), QStringLiteral("PROD_ID")},
+                {QStringLiteral("DE_PROD_NAME"), QStringLiteral("PROD_NAME")},
+                {QStringLiteral("DE_UNIT_ID"), QStringLiteral("UNIT_ID")}};
+    a.packs = false;
+    a.afterFill = [this](data::ClientDataSet& line, const core::LineProduct& product) {
+        // Level 0 of the cost look-up is the standard cost.
+        pricing::PriceLookup lookup(conn());
+        setField(&line, "DE_COST",
+                 lookup.costPrice(product.text(QStringLiteral("PROD_ID")), 0).costPrice.value_or(0.0));
+    };
+    return a;
+}
+
+core::ProductLineAction TFormProduct::splitLineAction()
+{
+    core::ProductLineAction a;
+    a.fields = {{QStringLiteral("DE_PROD_ID"), QStringLiteral("PROD_ID")},
+                {QStringLiteral("DE_PROD_NAME"), QStringLiteral("PROD_NAME")}};
+    a.packs = false;
+    return a;
 }
 
 // --- record steps ----------------------------------------------------------------------------------
@@ -968,7 +937,7 @@ void TFormProduct::CDS_DataMasterBeforePost()
 {
     core::TFormDataClass::CDS_DataMasterBeforePost();
     if (fieldText(CDS_DataMaster, "PROD_ID").trimmed().isEmpty())
-        refuse(QStringLiteral("商品編號不可空白"));
+        ui::refuse(QStringLiteral("商品編號不可空白"));
     if (CDS_ProdPack->active()) {
         CDS_ProdPack->checkBrowseMode();
         QStringList units;
@@ -978,7 +947,7 @@ void TFormProduct::CDS_DataMasterBeforePost()
         }
         const QString packs = packUnitRefusal(units);
         if (!packs.isEmpty())
-            refuse(packs);
+            ui::refuse(packs);
     }
 }
 
@@ -1056,23 +1025,15 @@ void TFormProduct::CDS_DataMasterAfterPost()
     for (CDS_StockData->first(); !CDS_StockData->eof(); CDS_StockData->next())
         d.stores << StoreSafety{fieldText(CDS_StockData, "STOCK_ID"), fieldValue(CDS_StockData, "SAFE_QTY")};
 
-    // The product and everything beside it are stored together or not at all. The product row goes
-    // last: a successful apply clears its change log, which a later failure could not restore.
-    db::Connection& c = conn();
-    c.startTransaction();
-    try {
-        applyLines(CDS_BOM);
-        applyLines(CDS_PDWork);
-        if (!oldId.isEmpty() && oldId != prodId)
-            moveProductRows(c, oldId, prodId);
-        writeProductCompanions(c, prodId, d);
-        CDS_DataMaster->applyUpdates(0);
-        c.commit();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollback();
-        throw;
-    }
+    // The product and everything beside it are stored together or not at all.
+    db::Transaction transaction(conn());
+    applyLines(CDS_BOM);
+    applyLines(CDS_PDWork);
+    if (!oldId.isEmpty() && oldId != prodId)
+        moveProductRows(conn(), oldId, prodId);
+    writeProductCompanions(conn(), prodId, d);
+    CDS_DataMaster->applyUpdates(0);
+    transaction.commit();
     loadCurrentProduct();
 }
 
@@ -1095,12 +1056,12 @@ void TFormProduct::CDS_DataMasterBeforeDelete()
     dropOrphanOrderLines(conn(), prodId);
     const QString quantity = productQuantityRefusal(conn(), prodId);
     if (!quantity.isEmpty())
-        refuse(quantity);
+        ui::refuse(quantity);
     if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
         throw platform::SilentAbort();
     const QString use = productUseRefusal(conn(), prodId);
     if (!use.isEmpty())
-        refuse(use);
+        ui::refuse(use);
     deleteProductRows(conn(), prodId);
 }
 
@@ -1226,7 +1187,7 @@ void TFormProduct::SBtnQueryQtyClick()
 void TFormProduct::SpeedButton3Click()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
-        refuse(QStringLiteral("請先進入修改程序..!"));
+        ui::refuse(QStringLiteral("請先進入修改程序..!"));
     const QString file =
         ui::openFileName(QStringLiteral("圖檔"), QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (file.isEmpty())
@@ -1430,7 +1391,7 @@ void TFormProduct::SBtnSupplierClick()
 void TFormProduct::SBtnExportClick()
 {
     if (!os::programExists(QStringLiteral("Tembrook")))
-        refuse(QStringLiteral("Excel 轉檔外掛檔未安裝.!"));
+        ui::refuse(QStringLiteral("Excel 轉檔外掛檔未安裝.!"));
     if (os::windowExists(QStringLiteral("TFormTembrook"))) {
         os::raiseWindow(QStringLiteral("TFormTembrook"));
         os::requestClose(QStringLiteral("TFormTembrook"));
@@ -1452,7 +1413,7 @@ void TFormProduct::SBtnBarcodeClick()
 void TFormProduct::SBtnPDTClick()
 {
     if (!os::programExists(QStringLiteral("Brackwell")))
-        refuse(QStringLiteral("手持裝置外掛檔未安裝.!"));
+        ui::refuse(QStringLiteral("手持裝置外掛檔未安裝.!"));
     if (os::windowExists(QStringLiteral("TFormBrackwell"))) {
         os::raiseWindow(QStringLiteral("TFormBrackwell"));
         return;
@@ -1515,34 +1476,12 @@ void TFormProduct::SpeedButton10Click()
 
 void TFormProduct::DBGrid6EditButtonClick()
 {
-    if (!core::MorvaneDataMod)
-        return;
-    auto* dlg = core::TFormSearchData::init(this);
-    dlg->setConnection(&conn());
-    dlg->sTableName = QStringLiteral("PRODUCT");
-    dlg->sSelectField = masterColumns();
-    dlg->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
-    if (!dlg->SHOW())
-        return;
-    const QString picked = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
-    if (!CDS_BOM->isEditing())
-        CDS_BOM->edit();
-    setField(CDS_BOM, "TEMPPRODID", picked);
+    bomLineAction().pick(*CDS_BOM, conn(), this);
 }
 
 void TFormProduct::DBGrid8EditButtonClick()
 {
-    auto* dlg = core::TFormSearchData::init(this);
-    dlg->setConnection(&conn());
-    dlg->sTableName = QStringLiteral("PRODUCT");
-    dlg->sSelectField = masterColumns();
-    dlg->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
-    if (!dlg->SHOW())
-        return;
-    const QString picked = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
-    if (!CDS_PDWork->isEditing())
-        CDS_PDWork->edit();
-    setField(CDS_PDWork, "TEMPPRODID", picked);
+    splitLineAction().pick(*CDS_PDWork, conn(), this);
 }
 
 } // namespace masterdata

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FrmDataClass.h"
+#include "core/ProductLine.h"
 
 #include <QStringList>
 
@@ -139,10 +140,11 @@ class TFormProduct : public core::TFormDataClass {
                     bool limited = false);
     QString currentId() const;
     QString gridField(int position) const;
-    bool lookupProduct(const QString& code, QString& id, QString& name, QString& unit);
+    /// The bill-of-materials and split-ratio grids take products the same way.
+    core::ProductLineAction bomLineAction();
+    core::ProductLineAction splitLineAction();
     void fillGrid(const QStringList& titles, const QList<QStringList>& rows, const QList<int>& widths);
     void applyLines(data::ClientDataSet* set);
-    QString lookupName(const QString& sql, const QString& code, bool& found);
     bool m_loading = false;
 };
 

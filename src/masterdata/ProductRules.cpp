@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -48,25 +49,6 @@ QVariant number(const QVariant& v)
 {
     return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty() ? QVariant(0.0) : QVariant(v.toDouble());
 }
-
-/// Rolls back unless committed.
-class TransactionGuard {
-  public:
-    explicit TransactionGuard(db::Connection& c) : m_c(c) { m_c.startTransaction(); }
-    ~TransactionGuard()
-    {
-        if (m_c.inTransaction()) {
-            try {
-                m_c.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void commit() { m_c.commit(); }
-
-  private:
-    db::Connection& m_c;
-};
 
 } // namespace
 
@@ -118,7 +100,7 @@ const char* const kOwnTables[] = {"PRODUCT2", "PRODUCT_DESCRIPTION", "PROD_CHGDA
 
 void deleteProductRows(db::Connection& connection, const QString& prodId)
 {
-    TransactionGuard tx(connection);
+    db::Transaction tx(connection);
     connection.exec(QStringLiteral("DELETE FROM PRODUCT WHERE PROD_ID = ?"), {prodId});
     for (const char* table : kOwnTables) {
         if (connection.tableExists(QLatin1String(table)))
@@ -286,7 +268,7 @@ QString packUnitRefusal(const QStringList& unitNames)
 
 void resetProductStores(db::Connection& c, const QString& prodId)
 {
-    TransactionGuard tx(c);
+    db::Transaction tx(c);
     QList<QPair<QString, QVariant>> opening;
     {
         // Repeated rows of one store all count towards its opening quantity.

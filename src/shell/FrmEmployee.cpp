@@ -1,18 +1,19 @@
 #include "shell/FrmEmployee.h"
 
+#include "core/CodeLookup.h"
 #include "core/FrmGetDate.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/BrowseTools.h"
-#include "shell/SaveTransaction.h"
 #include "shell/UserRoleRules.h"
 
 #include <QFrame>
@@ -227,7 +228,7 @@ void TFormEmployee::CDS_DataMasterNewRecord()
 void TFormEmployee::CDS_DataMasterAfterPost()
 {
     // The row and its new password go out together or not at all.
-    SaveTransaction transaction(connection());
+    db::Transaction transaction(connection());
     CDS_DataMaster->applyUpdates(0);
     setEmployeePassword(connection(), currentId(), EditPassWd->text());
     transaction.commit();
@@ -245,22 +246,16 @@ void TFormEmployee::CDS_DataMasterEMPLOYEE_IDValidate()
 
 void TFormEmployee::CDS_DataMasterDEPART_IDValidate()
 {
-    const auto name = departName(connection(), CDS_DataMaster->fieldByName(QStringLiteral("DEPART_ID"))->asString());
-    if (!name) {
-        ui::showWarning(QStringLiteral("部門代號不存在..!"));
-        throw platform::SilentAbort();
-    }
-    CDS_DataMaster->fieldByName(QStringLiteral("DEPART_NAME"))->setAsString(*name);
+    core::applyCodeLookup(*CDS_DataMaster->fieldByName(QStringLiteral("DEPART_ID")), connection(),
+                          {QStringLiteral("CORP_DEPART"), QStringLiteral("DEPART_ID"), QStringLiteral("DEPART_NAME"),
+                           QStringLiteral("DEPART_NAME"), QStringLiteral("部門代號不存在..!")});
 }
 
 void TFormEmployee::CDS_DataMasterORG_IDValidate()
 {
-    const auto name = roleNameOf(connection(), CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString());
-    if (!name) {
-        ui::showWarning(QStringLiteral("層級代號不存在..!"));
-        throw platform::SilentAbort();
-    }
-    CDS_DataMaster->fieldByName(QStringLiteral("ORG_NAME"))->setAsString(*name);
+    core::applyCodeLookup(*CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID")), connection(),
+                          {QStringLiteral("ORG_ITEM"), QStringLiteral("ORG_ID"), QStringLiteral("ORG_NAME"),
+                           QStringLiteral("ORG_NAME"), QStringLiteral("層級代號不存在..!")});
 }
 
 void TFormEmployee::CDS_DataMasterBeforeEdit()

@@ -108,6 +108,13 @@ TFormMainErp::TFormMainErp(QWidget* parent)
 {
     setObjectName(QStringLiteral("FormMainErp"));
     setWindowTitle(QStringLiteral("Morvane100"));
+    // The update program finds the running program by this class, brings it up without taking the
+    // focus before its offer, and waits for it to end before unpacking.
+    auto* windowClass = new os::WindowClassServer(QStringLiteral("TFormMainErp"), this, this);
+    windowClass->setRaiseHandler([this] {
+        showNormal();
+        raise();
+    });
     MDIClient->setObjectName(QStringLiteral("MDIClient"));
     ui::installMdiHooks(MDIClient);
     setCentralWidget(MDIClient);

@@ -7,6 +7,7 @@
 #include "core/MorvaneDataMod.h"
 #include "platform/db/Error.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "shell/LoginCheck.h"
@@ -36,6 +37,8 @@ TLoginForm::TLoginForm(QWidget* parent) : ui::Form(parent, ui::FormKind::Modal)
     setObjectName(QStringLiteral("LoginForm"));
     setCaption(QStringLiteral("系統登入"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    // An open log-in tells the update program that the program has already been started again.
+    new os::WindowClassServer(QStringLiteral("TLoginForm"), this, this);
 
     Label1 = new QLabel(QStringLiteral("帳    號:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -5,6 +5,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/Files.h"
 
 #include <QDate>
@@ -17,25 +18,6 @@ namespace {
 
 const char* const kColumns =
     "ITEM_ID, ITEM_NAME, ID_LENGTH, ID_LEVEL, MAIN_ITEM, FILE_NAME, FORM_NAME, CLASS_TYPE, KIND, U_YN, WU_YN, CHG_DATE";
-
-/// Rolls back unless committed, so a failed statement leaves the table as it was.
-class Transaction {
-  public:
-    explicit Transaction(db::Connection& c) : m_c(c) { m_c.startTransaction(); }
-    ~Transaction()
-    {
-        if (m_c.inTransaction()) {
-            try {
-                m_c.rollback();
-            } catch (...) {
-            }
-        }
-    }
-    void commit() { m_c.commit(); }
-
-  private:
-    db::Connection& m_c;
-};
 
 QVariant text(const QString& s)
 {
@@ -142,7 +124,7 @@ void MenuClassStore::save(MenuClassRow row, const QString& formerId)
     row.wuYn = row.wuYn.toUpper();
     row.chgDate = today();
 
-    Transaction t(m_connection);
+    db::Transaction t(m_connection);
     const bool stored =
         !formerId.isEmpty() &&
         m_connection.scalar(QStringLiteral("SELECT 1 FROM SYS_CLASS WHERE ITEM_ID = ?"), {formerId}).isValid();
@@ -189,7 +171,7 @@ void MenuClassStore::remove(const QString& itemId)
 {
     QStringList ids, forms;
     collectSubtree(itemId, ids, forms);
-    Transaction t(m_connection);
+    db::Transaction t(m_connection);
     for (const QString& id : ids) {
         m_connection.exec(QStringLiteral("DELETE FROM SYS_CLASS WHERE ITEM_ID = ?"), {id});
         m_connection.exec(QStringLiteral("DELETE FROM SYS_CLASS3 WHERE ITEM_ID = ?"), {id});
@@ -239,7 +221,7 @@ int MenuClassStore::importFile(const QString& path)
     if (packet.rowCount() == 0)
         return 0;
 
-    Transaction t(m_connection);
+    db::Transaction t(m_connection);
     for (int i = 0; i < packet.rowCount(); ++i) {
         MenuClassRow r;
         r.itemId = packetText(packet, i, "ITEM_ID");
@@ -273,7 +255,7 @@ int MenuClassStore::importFile(const QString& path)
 
 void MenuClassStore::cleanUp()
 {
-    Transaction t(m_connection);
+    db::Transaction t(m_connection);
     for (const char* table : {"SYS_CLASS3", "SYS_CLASS2"})
         m_connection.exec(QStringLiteral("DELETE FROM SYS_FORMDATA WHERE FORM_NAME IN "
                                          "(SELECT FORM_NAME FROM %1 WHERE KIND = '1')")

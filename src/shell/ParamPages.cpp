@@ -2,8 +2,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/ProgramFolder.h"
-#include "shell/SaveTransaction.h"
 
 namespace shell {
 
@@ -187,7 +187,7 @@ const std::vector<MenuSwitch>& menuSwitches()
 
 void saveParamValues(db::Connection& connection, const std::vector<std::pair<QString, QString>>& values)
 {
-    SaveTransaction transaction(connection);
+    db::Transaction transaction(connection);
     db::Query update(connection, QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = ? WHERE PARAM_ID = ?"));
     for (const auto& [id, value] : values) {
         update.bind(0, value);

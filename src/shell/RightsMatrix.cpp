@@ -3,7 +3,7 @@
 #include "core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "shell/SaveTransaction.h"
+#include "platform/db/Transaction.h"
 
 #include <map>
 
@@ -203,7 +203,7 @@ void saveRightsMatrix(db::Connection& connection, RightsKind kind, const QString
     }
     const QString time = stamp.when.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 
-    SaveTransaction transaction(connection);
+    db::Transaction transaction(connection);
     db::Query update(connection, QStringLiteral("UPDATE %1 SET %2 WHERE ORG_ID = ? AND ITEM_NO = ?")
                                      .arg(spec.powerTable, sets.join(QLatin1Char(','))));
     db::Query insert(connection,

@@ -3,7 +3,7 @@
 #include "core/PasswordHash.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "shell/SaveTransaction.h"
+#include "platform/db/Transaction.h"
 
 namespace shell {
 
@@ -41,7 +41,7 @@ std::optional<QString> roleHolder(db::Connection& connection, const QString& org
 
 void deleteRole(db::Connection& connection, const QString& orgId)
 {
-    SaveTransaction transaction(connection);
+    db::Transaction transaction(connection);
     connection.exec(QStringLiteral("DELETE FROM ORG_POWER WHERE ORG_ID = ?"), {orgId});
     connection.exec(QStringLiteral("DELETE FROM ORG_POWER_REPORT WHERE ORG_ID = ?"), {orgId});
     connection.exec(QStringLiteral("DELETE FROM ORG_ITEM WHERE ORG_ID = ?"), {orgId});
@@ -57,12 +57,6 @@ std::optional<QString> employeeNameOf(db::Connection& connection, const QString&
 {
     return firstText(connection, QStringLiteral("SELECT FIRST 1 EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"),
                      {employeeId});
-}
-
-std::optional<QString> departName(db::Connection& connection, const QString& departId)
-{
-    return firstText(connection, QStringLiteral("SELECT FIRST 1 DEPART_NAME FROM CORP_DEPART WHERE DEPART_ID = ?"),
-                     {departId});
 }
 
 std::optional<SaleReference> lastSaleOf(db::Connection& connection, const QString& employeeId)

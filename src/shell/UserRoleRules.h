@@ -29,8 +29,6 @@ QString codeTakenMessage(const QString& code, const QString& name);
 
 /// The name of the user that already has this id, if any.
 std::optional<QString> employeeNameOf(db::Connection& connection, const QString& employeeId);
-/// Department name of a CORP_DEPART code, nothing when the code does not exist.
-std::optional<QString> departName(db::Connection& connection, const QString& departId);
 
 /// The sale with the highest number that names the user as its salesperson.
 struct SaleReference {

@@ -1,8 +1,13 @@
-// The update program. Until its update check exists it says so and exits with failure.
-#include <cstdio>
+#include "platform/ui/Dispatcher.h"
+#include "updater/FrmTidelark.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    std::fprintf(stderr, "Tidelark: update checking is not available in this build\n");
-    return 1;
+    ui::Application app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tidelark"));
+    updater::TFormTidelark window(QApplication::arguments().mid(1));
+    if (!window.registered())
+        return 0; // another update program of this installation is at work
+    window.show();
+    return QApplication::exec();
 }

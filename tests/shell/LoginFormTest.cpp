@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
 #include "shell/FrmMainErp.h"
 #include "shell/Program.h"
 #include "support/DialogScript.h"
@@ -71,6 +72,8 @@ TEST_F(LoginForm, ShowsTitleAndVersionAndLogsIn)
     QFile info(dir + QStringLiteral("/version.info"));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(info.readAll()), version + '\n');
+
+    EXPECT_TRUE(os::windowExists(QStringLiteral("TLoginForm"))); // how the update program sees a restart
 
     attempt(*form, QStringLiteral("SA"), kPassword);
     EXPECT_EQ(form->result(), QDialog::Accepted);

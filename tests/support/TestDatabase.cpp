@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -31,43 +32,84 @@ db::Params embeddedParams(const QString& path)
     return p;
 }
 
-QString freshDatabase(const QString& name)
+namespace {
+
+/// A copy of `templatePath` under the run's scratch folder, writable by the embedded engine.
+QString copyOf(const QString& templatePath, const QString& name)
 {
-    static const QString templatePath = [] {
-        const QString path = tempDir() + QStringLiteral("/fixture-template.fdb");
-        db::Connection c(embeddedParams(path));
-        core::createDatabase(c, QString::fromLatin1(kAdminPassword));
-        c.close();
-        return path;
-    }();
     const QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
     QFile::remove(path);
     if (!QFile::copy(templatePath, path))
-        throw std::runtime_error("cannot copy the fixture database");
+        throw std::runtime_error(("cannot copy the fixture database " + templatePath).toStdString());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
     return path;
+}
+
+/// The template built once per CTest run by the fixture step, when this program runs under it.
+QString runTemplate(const QString& file)
+{
+    const QString dir = qEnvironmentVariable("TALLYVO_TEST_FIXTURES");
+    if (dir.isEmpty())
+        return {};
+    const QString path = dir + '/' + file;
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+} // namespace
+
+void buildFixtureDatabase(const QString& path)
+{
+    QFile::remove(path);
+    {
+        db::Connection c(embeddedParams(path));
+        core::createDatabase(c, QString::fromLatin1(kAdminPassword));
+        c.close();
+    }
+    // Test databases need no durability; copies keep the header's mode.
+    db::Params p = embeddedParams(path);
+    p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
+    db::Connection c(p);
+    c.open();
+    c.close();
+}
+
+void buildUpgradedFixtureDatabase(const QString& basePath, const QString& path)
+{
+    QFile::remove(path);
+    if (!QFile::copy(basePath, path))
+        throw std::runtime_error("cannot copy the fixture database");
+    db::Connection c(embeddedParams(path));
+    core::UpgradeOptions options;
+    options.programVersion = core::GetExeVersion();
+    options.localDatabase = true;
+    const core::UpgradeResult r = core::upgradeDatabase(c, options);
+    if (r.failed())
+        throw std::runtime_error(("the fixture upgrade failed: " + r.serverMessage).toStdString());
+    c.close();
+}
+
+QString freshDatabase(const QString& name)
+{
+    static const QString templatePath = [] {
+        if (QString path = runTemplate(QStringLiteral("fixture.fdb")); !path.isEmpty())
+            return path;
+        const QString path = tempDir() + QStringLiteral("/fixture-template.fdb");
+        buildFixtureDatabase(path);
+        return path;
+    }();
+    return copyOf(templatePath, name);
 }
 
 QString upgradedDatabase(const QString& name)
 {
     static const QString templatePath = [] {
-        const QString path = freshDatabase(QStringLiteral("upgraded-template"));
-        db::Connection c(embeddedParams(path));
-        core::UpgradeOptions options;
-        options.programVersion = core::GetExeVersion();
-        options.localDatabase = true;
-        const core::UpgradeResult r = core::upgradeDatabase(c, options);
-        if (r.failed())
-            throw std::runtime_error(("the fixture upgrade failed: " + r.serverMessage).toStdString());
-        c.close();
+        if (QString path = runTemplate(QStringLiteral("upgraded.fdb")); !path.isEmpty())
+            return path;
+        const QString path = tempDir() + QStringLiteral("/upgraded-template.fdb");
+        buildUpgradedFixtureDatabase(freshDatabase(QStringLiteral("upgraded-base")), path);
         return path;
     }();
-    const QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
-    QFile::remove(path);
-    if (!QFile::copy(templatePath, path))
-        throw std::runtime_error("cannot copy the upgraded fixture database");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
-    return path;
+    return copyOf(templatePath, name);
 }
 
 QString serverHost()

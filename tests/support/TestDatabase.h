@@ -12,7 +12,13 @@ inline const char* const kAdminPassword = "fixture-admin";
 /// Scratch folder of this test run (removed at exit).
 QString tempDir();
 
-/// A fresh copy of the fixture database, built from schema/ once per test program.
+/// Builds a fixture database from schema/ at `path`, with forced writes off.
+void buildFixtureDatabase(const QString& path);
+/// Copies the fixture database at `basePath` to `path` and runs the schema upgrade on it.
+void buildUpgradedFixtureDatabase(const QString& basePath, const QString& path);
+
+/// A fresh copy of the fixture database: the one CTest's fixture step built for this run
+/// (TALLYVO_TEST_FIXTURES), else built from schema/ once per test program.
 QString freshDatabase(const QString& name);
 
 /// A fresh copy of the fixture database after the schema upgrade has run on it once, as the

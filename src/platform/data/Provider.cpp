@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/text/Identifiers.h"
 #include "platform/text/NumberText.h"
 
@@ -223,7 +224,6 @@ void Provider::apply(ClientDataSet& set)
             throw platform::Error(QStringLiteral("No fields to find the row in table %1").arg(table));
     };
 
-    const bool own = !conn.inTransaction();
     std::map<QString, std::unique_ptr<db::Query>> statements;
     auto run = [&](const QString& sql, const QVariantList& values) {
         if (onStatement)
@@ -241,8 +241,7 @@ void Provider::apply(ClientDataSet& set)
             throw db::Error(QStringLiteral("Update affected more than 1 record."), 0, 0, sql);
     };
 
-    if (own)
-        conn.startTransaction();
+    db::Transaction transaction(conn);
     try {
         for (Row* r : set.logOrder()) {
             switch (r->status) {
@@ -294,23 +293,16 @@ void Provider::apply(ClientDataSet& set)
             }
         }
     } catch (...) {
-        statements.clear();
-        if (own && conn.inTransaction()) {
-            try {
-                conn.rollback();
-            } catch (...) {
-            }
-        }
+        statements.clear(); // before the rollback that unwinding brings
         throw;
     }
     // Released before the commit, so that nothing keeps the table in use.
     statements.clear();
-    if (own) {
-        conn.commit();
+    transaction.commit();
+    if (transaction.owns())
         set.mergeChangeLog();
-    } else {
+    else
         set.mergeAppliedIn(conn);
-    }
 }
 
 QString Provider::firstTableAfterFrom(const QString& sql)

@@ -137,6 +137,7 @@ void Connection::attach(bool create, int pageSize)
     const QByteArray password = m_params.value(QStringLiteral("Password")).toUtf8();
     const QByteArray role = m_params.value(QStringLiteral("RoleName")).toUtf8();
     const int timeout = m_params.value(QStringLiteral("ConnectTimeout")).toInt();
+    const QByteArray forcedWrites = m_params.value(QStringLiteral("ForcedWrites")).toLower().toUtf8();
 
     m_attachment = fb::call([&](fb::Status* st) {
         IXpbBuilder* dpb = fb::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
@@ -149,6 +150,9 @@ void Connection::attach(bool create, int pageSize)
         dpb->insertInt(st, isc_dpb_sql_dialect, 3);
         if (timeout > 0)
             dpb->insertInt(st, isc_dpb_connect_timeout, timeout);
+        // Stored in the database header: a file attached once with it keeps the mode.
+        if (!forcedWrites.isEmpty())
+            dpb->insertInt(st, isc_dpb_force_write, forcedWrites == "0" || forcedWrites == "false" ? 0 : 1);
         if (create) {
             dpb->insertString(st, isc_dpb_set_db_charset, "UTF8");
             dpb->insertInt(st, isc_dpb_page_size, pageSize);

@@ -555,6 +555,18 @@ const std::vector<Column>& Query::columns()
     return d->columns;
 }
 
+QString Query::plan()
+{
+    columns();
+    return fb::call(
+               [&](fb::Status* st) {
+                   const char* text = d->stmt->getPlan(st, false);
+                   return QString::fromUtf8(text ? text : "");
+               },
+               m_sql)
+        .trimmed();
+}
+
 int Query::indexOf(const QString& name)
 {
     columns();

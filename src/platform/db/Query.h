@@ -73,6 +73,9 @@ class Query {
     void close();
     bool active() const { return m_cursor != nullptr; }
 
+    /// The server's plan for the statement (prepared when needed), as the server words it.
+    QString plan();
+
     int columnCount();
     const std::vector<Column>& columns();
     /// Column position by name without regard to case, -1 when absent.

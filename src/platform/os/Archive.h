@@ -3,13 +3,25 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace os {
 
-/// Unpacks an archive (RAR, zip, tar and what libarchive reads) into a folder. Entries with ".."
-/// or an absolute path are refused before anything is written; throws platform::Error on any failure.
-/// Returns the relative paths written.
-QStringList extractArchive(const QString& archivePath, const QString& destination);
+/// Called between blocks of an unpack; returning false stops it (the unpack then throws).
+using UnpackProceed = std::function<bool()>;
+
+/// Unpacks an archive (RAR, zip, tar and what libarchive reads) into a folder. Entries with "..",
+/// an absolute path or a link that points out of the folder refuse the whole archive before anything
+/// is written; other links are skipped. Throws platform::Error on any failure. Returns the relative
+/// paths written.
+QStringList extractArchive(const QString& archivePath, const QString& destination, const UnpackProceed& proceed = {});
+
+/// Unpacks an archive into a fresh folder under stagingParent (same file system as destination),
+/// then moves its files into destination, replacing existing ones. All or nothing: a refused or
+/// damaged archive, a stop by proceed, a folder link in the destination or a failed move leaves the
+/// destination as it was. Throws platform::Error; returns the relative paths installed.
+QStringList installArchive(const QString& archivePath, const QString& destination, const QString& stagingParent,
+                           const UnpackProceed& proceed = {});
 
 /// Checks an Ed25519 (pre-hashed, streaming) signature of a file against a 32-byte public key.
 bool verifyFileSignature(const QString& path, const QByteArray& signature, const QByteArray& publicKey);

@@ -7,7 +7,8 @@
 namespace os {
 
 struct HttpOptions {
-    int timeoutMs = 30000;
+    int timeoutMs = 30000; ///< limit of the whole transfer, 0 for none
+    int stallMs = 0;       ///< gives up when nothing arrives for this long (whole seconds), 0 for never
     QString userAgent = QStringLiteral("Tallyvo");
     /// Called on the UI thread with the expected total (0 when unknown) and the bytes received.
     std::function<void(qint64 total, qint64 received)> progress;

@@ -16,16 +16,27 @@ QString& overrideDir()
 }
 } // namespace
 
+// A library loaded at run time has its own copy of this code; it finds the host's folder through
+// the application object.
+constexpr char kProgramDirProperty[] = "tallyvo.programDir";
+
 QString programDir()
 {
     if (!overrideDir().isEmpty())
         return overrideDir();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        const QString shared = app->property(kProgramDirProperty).toString();
+        if (!shared.isEmpty())
+            return shared;
+    }
     return QCoreApplication::applicationDirPath();
 }
 
 void setProgramDir(const QString& path)
 {
     overrideDir() = path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->setProperty(kProgramDirProperty, overrideDir());
 }
 
 QString resolveCaseInsensitive(const QString& base, const QString& relative)

@@ -7,7 +7,8 @@ namespace os {
 /// The folder of the running executable (the host program's inside a library), never the working folder.
 QString programDir();
 
-/// Points programDir() elsewhere (tests use a temporary copy); an empty path restores the default.
+/// Points programDir() elsewhere (tests use a temporary copy), also for libraries the program loads;
+/// an empty path restores the default.
 void setProgramDir(const QString& path);
 
 /// Resolves a name as the system writes it ("rtm\modify", "data\Dunmorel.fdb") to a path in the

@@ -1,5 +1,6 @@
 #include "platform/ui/Dialogs.h"
 
+#include "platform/Errors.h"
 #include "platform/ui/EditMask.h"
 
 #include <QApplication>
@@ -151,6 +152,12 @@ void showInformation(const QString& text, const QString& title)
 void showWarning(const QString& text, const QString& title)
 {
     box(Icon::Warning, title.isEmpty() ? QStringLiteral("Warning") : title, text);
+}
+
+void refuse(const QString& text)
+{
+    showWarning(text);
+    throw platform::SilentAbort();
 }
 
 void showError(const QString& text, const QString& title)

@@ -66,6 +66,8 @@ QString applicationTitle();
 void showInformation(const QString& text, const QString& title = {});
 /// OK box with the warning icon; title "Warning" unless given.
 void showWarning(const QString& text, const QString& title = {});
+/// A refusal: the warning box with the text, then platform::SilentAbort.
+[[noreturn]] void refuse(const QString& text);
 /// OK box with the error icon; title "Error" unless given.
 void showError(const QString& text, const QString& title = {});
 /// OK box without icon, titled with the application title.

@@ -80,6 +80,14 @@ void Form::setKeyAction(int key, std::function<void()> action)
         m_keyActions.erase(key);
 }
 
+void Form::fireFormTimer()
+{
+    if (!m_timer->isActive())
+        return;
+    m_timer->stop();
+    guard([this] { onTimer(); })();
+}
+
 void Form::create()
 {
     if (m_created)

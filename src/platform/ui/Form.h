@@ -64,6 +64,8 @@ class Form : public QDialog {
 
     /// The one-shot form timer; started at construction, 300 ms.
     QTimer* formTimer() const { return m_timer; }
+    /// Fires the one-shot timer now when it has not fired yet (tests and callers that cannot wait).
+    void fireFormTimer();
 
     /// Runs OnCreate once; the registry calls it right after construction, show() at the latest.
     void create();

@@ -273,13 +273,13 @@ TEST_F(BaseForm, CaptionActionsSelectTheOneRecord)
         EXPECT_EQ(core::sCurSourceID, QLatin1String(c.sourceId));
     }
 
-    // The real timer: the document is current about 300 ms after opening.
+    // The form's timer step: the document is current once it has run.
     auto* form = static_cast<TFormTestData*>(ui::createFormByClassName(QStringLiteral("TFormTestData")));
     forms.emplace_back(form);
     form->setCaption(QStringLiteral("app=") + kItem + QStringLiteral("&sourcetype=&sourceid=B003&action=2"));
     form->show();
     EXPECT_EQ(form->CDS_DataMaster->recNo(), 1);
-    QTest::qWait(400);
+    form->fireFormTimer();
     EXPECT_EQ(form->CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), QStringLiteral("B003"));
 
     // One form opens another on a record: the caption carries the target item, the kind and the key.

@@ -1,6 +1,5 @@
 // The project and product-code windows opened by class name from their menu rows, over one
 // upgraded database for the suite; each test works on codes of its own.
-#include "UpgradedDatabase.h"
 #include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
@@ -17,6 +16,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "support/DialogScript.h"
+#include "support/ProgramSession.h"
 
 #include <QDir>
 #include <QFormLayout>
@@ -40,32 +40,19 @@ class CodeForms : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        dir = testsupport::tempDir() + QStringLiteral("/codeforms");
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("codeforms"), QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        dir = session->dir();
         QDir().mkpath(dir + QStringLiteral("/component"));
-        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
-        cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(upgradedDatabase("codeforms")).toUtf8());
-        cfg.close();
-        os::setProgramDir(dir);
-        core::resetGlobals();
-        core::sLoginUser_id = QStringLiteral("A01");
-        core::sLoginOrg_id = QStringLiteral("CLERK");
-        dm = new core::TMorvaneDataMod(nullptr, dir);
-        core::MorvaneDataMod = dm;
         for (int item : {129, 133, 146, 149})
             conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES "
                         "('CLERK', ?, 1, 1, 1, 1)",
                         {item});
     }
-    static void TearDownTestSuite()
-    {
-        core::MorvaneDataMod = nullptr;
-        delete dm;
-        os::setProgramDir({});
-    }
+    static void TearDownTestSuite() { session.reset(); }
     void TearDown() override { forms.clear(); }
 
-    static db::Connection& conn() { return dm->SQLConnection1; }
+    static db::Connection& conn() { return session->connection(); }
     static int count(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values).toInt(); }
 
     /// Opens the form of a menu row as the main window does: "T" + WINFORMNAME, captioned with the item.
@@ -100,7 +87,7 @@ class CodeForms : public ::testing::Test {
     }
 
     static inline QString dir;
-    static inline core::TMorvaneDataMod* dm = nullptr;
+    static inline std::unique_ptr<testsupport::ProgramSession> session;
     std::vector<std::unique_ptr<TFormCodeTable>> forms;
 };
 

@@ -1,5 +1,4 @@
 #include "masterdata/CodeRules.h"
-#include "UpgradedDatabase.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
 
@@ -16,7 +15,7 @@ class CodeRulesTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        conn = std::make_unique<db::Connection>(testsupport::embeddedParams(upgradedDatabase("rules")));
+        conn = std::make_unique<db::Connection>(testsupport::embeddedParams(testsupport::upgradedDatabase("rules")));
         conn->exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J1', '捷運案')");
         conn->exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J2', '校舍案')");
         conn->exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J3', '醫院案')");

@@ -16,6 +16,7 @@
 #include "platform/widgets/RecordButtons.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/DialogScript.h"
+#include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
 
 #include <QComboBox>
@@ -39,19 +40,10 @@ class Party : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        dir = testsupport::tempDir() + QStringLiteral("/party");
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("party"), QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        dir = session->dir();
         QDir().mkpath(dir + QStringLiteral("/component"));
-        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
-        cfg.open(QIODevice::WriteOnly);
-        cfg.write(
-            QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(testsupport::upgradedDatabase("party")).toUtf8());
-        cfg.close();
-        os::setProgramDir(dir);
-        core::resetGlobals();
-        core::sLoginUser_id = QStringLiteral("A01");
-        core::sLoginOrg_id = QStringLiteral("CLERK");
-        dm = new core::TMorvaneDataMod(nullptr, dir);
-        core::MorvaneDataMod = dm;
         for (int item : {26, 27}) {
             conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES "
                         "('CLERK', ?, 1, 1, 1, 1)",
@@ -64,12 +56,7 @@ class Party : public ::testing::Test {
             if (count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = ?", {account}) == 0)
                 conn().exec("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES (?, '帳款')", {account});
     }
-    static void TearDownTestSuite()
-    {
-        core::MorvaneDataMod = nullptr;
-        delete dm;
-        os::setProgramDir({});
-    }
+    static void TearDownTestSuite() { session.reset(); }
     void SetUp() override
     {
         core::sLoginOrg_id = QStringLiteral("CLERK");
@@ -85,7 +72,7 @@ class Party : public ::testing::Test {
     }
     void TearDown() override { forms.clear(); }
 
-    static db::Connection& conn() { return dm->SQLConnection1; }
+    static db::Connection& conn() { return session->connection(); }
     static int count(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values).toInt(); }
     static QString str(const QString& sql, const QVariantList& values = {})
     {
@@ -131,7 +118,7 @@ class Party : public ::testing::Test {
     }
 
     static inline QString dir;
-    static inline core::TMorvaneDataMod* dm = nullptr;
+    static inline std::unique_ptr<testsupport::ProgramSession> session;
     std::vector<std::unique_ptr<TFormPartyBase>> forms;
 };
 

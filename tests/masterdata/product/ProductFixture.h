@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/FormRegistry.h"
+#include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -23,20 +24,10 @@ class ProductTest : public ::testing::Test {
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        dir = testsupport::tempDir() + QStringLiteral("/product_") + name;
-        QDir(dir).removeRecursively();
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("product_") + name, QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        dir = session->dir();
         QDir().mkpath(dir + QStringLiteral("/component"));
-        const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("product_") + name);
-        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
-        cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
-        cfg.close();
-        os::setProgramDir(dir);
-        core::resetGlobals();
-        core::sLoginUser_id = QStringLiteral("A01");
-        core::sLoginOrg_id = QStringLiteral("CLERK");
-        dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
-        core::MorvaneDataMod = dm.get();
         exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
         exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, S_AGREE) "
              "VALUES ('CLERK', 28, 1, 1, 1, 1, 1, 1)");
@@ -51,12 +42,10 @@ class ProductTest : public ::testing::Test {
     void TearDown() override
     {
         forms.clear();
-        core::MorvaneDataMod = nullptr;
-        dm.reset();
-        os::setProgramDir({});
+        session.reset();
     }
 
-    db::Connection& conn() { return dm->SQLConnection1; }
+    db::Connection& conn() { return session->connection(); }
     void exec(const char* sql, const QVariantList& values = {}) { conn().exec(QString::fromUtf8(sql), values); }
     QVariant scalar(const char* sql, const QVariantList& values = {})
     {
@@ -100,7 +89,7 @@ class ProductTest : public ::testing::Test {
     }
 
     QString dir;
-    std::unique_ptr<core::TMorvaneDataMod> dm;
+    std::unique_ptr<testsupport::ProgramSession> session;
     std::vector<std::unique_ptr<masterdata::TFormProduct>> forms;
 };
 

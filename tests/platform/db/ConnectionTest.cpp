@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "support/TestDatabase.h"
 
 #include <QProcess>
@@ -240,3 +241,37 @@ TEST_F(ServerTest, WrongPasswordIsRefusedWithTheServerText)
 }
 
 } // namespace
+
+TEST_F(DbTest, TransactionScopeRollsBackOnUnwindAndJoinsAnOpenOne)
+{
+    auto insertThenFail = [&](int id) {
+        db::Transaction t(*conn);
+        conn->exec("INSERT INTO T (ID) VALUES (?)", {id});
+        throw std::runtime_error("half-way");
+    };
+    EXPECT_THROW(insertThenFail(1), std::runtime_error);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 0) << "unwinding rolled the insert back";
+
+    {
+        db::Transaction outer(*conn);
+        EXPECT_TRUE(outer.owns());
+        {
+            db::Transaction inner(*conn);
+            EXPECT_FALSE(inner.owns());
+            conn->exec("INSERT INTO T (ID) VALUES (2)");
+            inner.commit();
+        }
+        EXPECT_TRUE(conn->inTransaction()) << "a joined scope does not end the outer transaction";
+        EXPECT_THROW(insertThenFail(3), std::runtime_error);
+        EXPECT_TRUE(conn->inTransaction()) << "a failing joined scope leaves the rollback to the outer one";
+    }
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 0) << "the uncommitted outer scope rolled back";
+
+    {
+        db::Transaction t(*conn);
+        conn->exec("INSERT INTO T (ID) VALUES (4)");
+        t.commit();
+    }
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 1);
+}

@@ -4,14 +4,13 @@
 #include "platform/os/Http.h"
 #include "platform/os/Spreadsheet.h"
 #include "platform/os/Xml.h"
+#include "support/Archives.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 
@@ -62,41 +61,68 @@ TEST(Spreadsheet, WritesTextCellsThatAnArchiveReaderCanOpen)
     EXPECT_TRUE(text.contains("line1\r\nline2") || text.contains("line1_x000D_\nline2")) << text.toStdString();
 }
 
-void writeTar(const QString& path, const QList<QPair<QByteArray, QByteArray>>& entries)
-{
-    archive* a = archive_write_new();
-    archive_write_set_format_pax_restricted(a);
-    archive_write_open_filename(a, QFile::encodeName(path).constData());
-    for (const auto& [name, data] : entries) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.constData());
-        archive_entry_set_size(e, data.size());
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_write_header(a, e);
-        archive_write_data(a, data.constData(), size_t(data.size()));
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-}
+using testsupport::writeTar;
 
 TEST(Archive, RefusesEntriesThatLeaveTheTargetBeforeWritingAnything)
 {
     const QString out = scratch("unpack");
     QDir(out).removeRecursively();
-    for (const char* bad : {"../escape.txt", "/abs.txt", "sub/../../escape.txt"}) {
+    const testsupport::ArchiveEntry bad[] = {
+        {"../escape.txt", "x"},          {"/abs.txt", "x"},
+        {"sub/../../escape.txt", "x"},   {"lib", "", "/etc"}, // link to an absolute place
+        {"sub/up", "", "../../outside"},                      // relative link that climbs out
+        {"C:\\evil.txt", "x"},
+    };
+    for (const auto& b : bad) {
         const QString tar = scratch("bad.tar");
-        QFile::remove(tar);
-        writeTar(tar, {{"first.txt", "1"}, {bad, "x"}});
-        EXPECT_THROW(os::extractArchive(tar, out), platform::Error) << bad;
-        EXPECT_FALSE(QFile::exists(out + "/first.txt")) << bad;
+        writeTar(tar, {{"first.txt", "1"}, b});
+        EXPECT_THROW(os::extractArchive(tar, out), platform::Error) << b.name.constData();
+        EXPECT_FALSE(QFile::exists(out + "/first.txt")) << b.name.constData();
     }
     const QString good = scratch("good.tar");
-    QFile::remove(good);
-    writeTar(good, {{"Tallyvo", "bin"}, {"rtm/modify/a.rtm", "r"}});
+    // A link that stays inside is skipped, not refused; execute bits survive.
+    writeTar(good, {{"Tallyvo", "bin", {}, 0755}, {"rtm/modify/a.rtm", "r"}, {"rtm/cur", "", "modify/a.rtm"}});
     EXPECT_EQ(os::extractArchive(good, out), QStringList({"Tallyvo", "rtm/modify/a.rtm"}));
     EXPECT_EQ(os::readLines(out + "/rtm/modify/a.rtm"), QStringList({"r"}));
+    EXPECT_TRUE(QFileInfo(out + "/Tallyvo").isExecutable());
+    EXPECT_FALSE(QFileInfo(out + "/rtm/modify/a.rtm").isExecutable());
+    EXPECT_FALSE(QFileInfo(out + "/rtm/cur").isSymLink());
+}
+
+TEST(Archive, InstallReplacesEverythingOrNothing)
+{
+    const QString dest = scratch("install");
+    const QString outside = scratch("install-outside");
+    QDir(dest).removeRecursively();
+    QDir(outside).removeRecursively();
+    QDir().mkpath(dest + "/new");
+    QDir().mkpath(outside);
+    os::writeText(dest + "/a.txt", "old");
+    const QString tar = scratch("install.tar");
+    const auto leftovers = [&] { return QDir(dest + "/new").entryList(QDir::NoDotAndDotDot | QDir::AllEntries); };
+
+    writeTar(tar, {{"a.txt", "new"}, {"rtm/b.rtm", "b"}});
+    EXPECT_EQ(os::installArchive(tar, dest, dest + "/new"), QStringList({"a.txt", "rtm/b.rtm"}));
+    EXPECT_EQ(os::readLines(dest + "/a.txt"), QStringList({"new"}));
+    EXPECT_EQ(os::readLines(dest + "/rtm/b.rtm"), QStringList({"b"}));
+    EXPECT_TRUE(leftovers().isEmpty());
+
+    // Refused or stopped before the first move: the destination stays as it was.
+    os::writeText(dest + "/a.txt", "old");
+    writeTar(tar, {{"a.txt", "new"}, {"c.txt", "c"}, {"../escape.txt", "x"}});
+    EXPECT_THROW(os::installArchive(tar, dest, dest + "/new"), platform::Error);
+    writeTar(tar, {{"a.txt", "new"}, {"c.txt", "c"}});
+    EXPECT_THROW(os::installArchive(tar, dest, dest + "/new", [] { return false; }), platform::Error);
+    // A folder link already in the destination would carry a file out of it.
+    QFile::link(outside, dest + "/lib");
+    writeTar(tar, {{"a.txt", "new"}, {"lib/x.so", "x"}});
+    EXPECT_THROW(os::installArchive(tar, dest, dest + "/new"), platform::Error);
+    EXPECT_EQ(os::readLines(dest + "/a.txt"), QStringList({"old"}));
+    EXPECT_FALSE(QFile::exists(dest + "/c.txt"));
+    EXPECT_FALSE(QFile::exists(dest + "/escape.txt"));
+    EXPECT_FALSE(QFile::exists(scratch("escape.txt")));
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST(Archive, SignatureCheck)

@@ -11,6 +11,7 @@
 #include "platform/widgets/Controls.h"
 #include "shell/FrmMainErp.h"
 #include "support/DialogScript.h"
+#include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
 
 #include <QAction>
@@ -50,31 +51,19 @@ class MainWindow : public ::testing::Test {
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        dir = testsupport::tempDir() + QStringLiteral("/mainwin_") + name;
-        QDir(dir).removeRecursively();
-        QDir().mkpath(dir);
-        dbPath = testsupport::upgradedDatabase(QStringLiteral("mainwin_") + name);
-        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
-        cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
-        cfg.close();
-        os::setProgramDir(dir);
-        core::resetGlobals();
-        core::sLoginUser_id = QStringLiteral("sa");
-        core::sLoginOrg_id = QStringLiteral("ADMIN");
-        dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
-        core::MorvaneDataMod = dm.get();
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("mainwin_") + name, QString(),
+                                                                QStringLiteral("sa"), QStringLiteral("ADMIN"));
+        dir = session->dir();
+        dbPath = session->database();
     }
 
     void TearDown() override
     {
         window.reset();
-        core::MorvaneDataMod = nullptr;
-        dm.reset();
-        os::setProgramDir({});
+        session.reset();
     }
 
-    db::Connection& conn() { return dm->SQLConnection1; }
+    db::Connection& conn() { return session->connection(); }
 
     shell::TFormMainErp& openWindow()
     {
@@ -137,7 +126,7 @@ class MainWindow : public ::testing::Test {
 
     QString dir;
     QString dbPath;
-    std::unique_ptr<core::TMorvaneDataMod> dm;
+    std::unique_ptr<testsupport::ProgramSession> session;
     std::unique_ptr<shell::TFormMainErp> window;
 };
 
@@ -304,6 +293,7 @@ TEST_F(MainWindow, OutsideProgramsStartOnceFromTheProgramFolder)
     addMenuRow(993, QStringLiteral("程式庫"), 1, QStringLiteral("FormLib"), QStringLiteral("NoSuch.dll"));
     openWindow();
     testsupport::DialogScript script;
+    EXPECT_TRUE(os::windowExists(QStringLiteral("TFormMainErp"))); // how the update program sees it run
 
     item(QStringLiteral("990<匯出>"))->trigger();
     QDeadlineTimer deadline(10000);
@@ -377,7 +367,7 @@ TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
     ASSERT_EQ(childCaptions(), QStringList{"app=900<測試表單>"});
     auto* form = qobject_cast<TFormTestData*>(window->MDIClient->subWindowList().front()->widget());
     ASSERT_TRUE(form);
-    QTest::qWait(400);
+    form->fireFormTimer();
     EXPECT_EQ(form->itemCaption(), QStringLiteral("900<測試表單>"));
     EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("dbSBtnNew1"))->text(), QStringLiteral("新增F5"));
     EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));

@@ -71,7 +71,6 @@ TEST_F(UserRoleRules, RoleAndUserReferences)
 
     // A quote in a typed code is a value like any other.
     EXPECT_FALSE(roleNameOf(*c, QStringLiteral("O'NEIL")));
-    EXPECT_FALSE(departName(*c, QStringLiteral("x' OR 'a")));
 
     EXPECT_FALSE(lastSaleOf(*c, QStringLiteral("E01")));
     for (const char* bill : {"BC202401010002", "BC202401010010", "BC202401010003"})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProgramSession.h"
+
 #include <QString>
 #include <memory>
 
@@ -9,20 +11,7 @@ class TMorvaneDataMod;
 
 namespace startuptest {
 
-/// An empty program folder of its own under the run's scratch folder, made the program folder
-/// until the object goes.
-class ProgramFolder {
-  public:
-    explicit ProgramFolder(const QString& name);
-    ~ProgramFolder();
-    const QString& path() const { return m_path; }
-    QString file(const QString& name) const { return m_path + '/' + name; }
-    void write(const QString& name, const QByteArray& content) const;
-    QByteArray read(const QString& name) const;
-
-  private:
-    QString m_path;
-};
+using testsupport::ProgramFolder;
 
 /// A data module on `database`, replaced by a copy of the upgraded fixture database, installed as the program's, logged
 /// in as `user`.

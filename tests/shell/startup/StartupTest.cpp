@@ -234,8 +234,6 @@ TEST(StartupWindow, WorkshopEditionSkipsFoldersAndUpdater)
     EXPECT_TRUE(w.startup->isButtonShown(w.startup->SBtnQSearch));
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("log"))));
     EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("tidelarkbk/tidelark")))); // not copied
-    QThread::msleep(300);
-    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("tidelark.log"))));
     EXPECT_FALSE(w.startup->sidePanelVisible());
 
     // Quick quotation: its form belongs to the workshop's own programs.

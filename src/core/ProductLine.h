@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace db {
+class Connection;
+}
+namespace data {
+class ClientDataSet;
+}
+
+namespace core {
+
+/// Which product column a typed code is compared with.
+enum class ProductCodeKind { Code, SecondCode, Barcode, Any };
+
+/// A product found for a line: the product row's columns by name (PROD_ID, PROD_NAME, UNIT_ID,
+/// PACK_RATE, TAX_KIND, PROD_BARCODE, PROD_SCALE, STK_QTY_YN, PD_ITEMID, SALE_PRICE, PUT_ID), the
+/// unit and rate of the pack when a pack barcode named it (a single unit and rate 1 otherwise).
+struct LineProduct {
+    QVariantMap columns;
+    bool fromPack = false;
+
+    QVariant value(const QString& column) const { return columns.value(column); }
+    QString text(const QString& column) const { return columns.value(column).toString().trimmed(); }
+};
+
+/// The product a typed code names: a pack barcode first (when packs count), then the product by the
+/// code kind. Nothing when neither matches or the code is empty.
+std::optional<LineProduct> findLineProduct(db::Connection& connection, const QString& code,
+                                           ProductCodeKind kind = ProductCodeKind::Any, bool packs = true);
+
+/// Line field and the product column it takes.
+using LineFieldMap = QList<std::pair<QString, QString>>;
+
+/// Copies the product's columns into the current line by the map; a field the line lacks is passed over.
+void putProductIntoLine(data::ClientDataSet& line, const LineProduct& product, const LineFieldMap& fields);
+
+/// The one "product into this grid line" action of every line grid: a code typed into the line's
+/// code field fills the line; the grid's picker puts a picked product's code into that field.
+struct ProductLineAction {
+    QString codeField = QStringLiteral("TEMPPRODID"); ///< where the user types a code or barcode
+    LineFieldMap fields;                              ///< what a found product fills
+    ProductCodeKind kind = ProductCodeKind::Any;
+    bool packs = true;
+    /// The warning for a code that names no product, "%1" standing for the code; empty: the line is
+    /// left as it is without a word.
+    QString refusal;
+    /// Runs after the line is filled (prices, costs, totals of the form's own).
+    std::function<void(data::ClientDataSet& line, const LineProduct& product)> afterFill;
+
+    /// Hooks the action to the line data set's code field (call after each open of the lines).
+    void bind(data::ClientDataSet& lines, db::Connection& connection) const;
+    /// Fills the current line from its typed code as the hook does.
+    void fill(data::ClientDataSet& lines, db::Connection& connection) const;
+    /// The grid's picker: the product search dialog; the picked code goes into the current line's
+    /// code field (which fills the line). False when nothing was picked.
+    bool pick(data::ClientDataSet& lines, db::Connection& connection, QWidget* owner) const;
+};
+
+} // namespace core

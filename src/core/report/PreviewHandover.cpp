@@ -1,0 +1,62 @@
+#include "core/report/PreviewHandover.h"
+
+#include "core/Rights.h"
+#include "platform/Errors.h"
+#include "platform/data/Packet.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Library.h"
+#include "platform/os/ProgramFolder.h"
+
+#include <QRegularExpression>
+
+namespace core {
+
+ReportRights reportRights(db::Connection& connection, const QString& userId, const QString& role, const QString& itemNo)
+{
+    if (userId.compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0)
+        return {true, true, true};
+    return {GetOrgPowerReportState(connection, role, itemNo, QStringLiteral("S_PRINT")),
+            GetOrgPowerReportState(connection, role, itemNo, QStringLiteral("S_EXPORT")),
+            GetOrgPowerReportState(connection, role, itemNo, QStringLiteral("S_EDIT"))};
+}
+
+void writePreviewHandover(const PreviewPackets& packets, const ReportRights& rights)
+{
+    // The name becomes a path in rtm/, so it may hold nothing that leaves that folder.
+    static const QRegularExpression safe(QStringLiteral("^[0-9A-Za-z_]+$"));
+    if (!safe.match(packets.templateName).hasMatch())
+        throw platform::Error(QStringLiteral("報表樣板名稱不正確：%1").arg(packets.templateName));
+    if (!packets.rows || !packets.header)
+        throw platform::Error(QStringLiteral("沒有報表資料"));
+    const QString dir = os::programDir();
+    const QString section = QStringLiteral("rpttemp");
+    os::IniFile ini(dir + QStringLiteral("/rpttemp.ini"));
+    ini.writeString(section, QStringLiteral("path"),
+                    dir + QStringLiteral("/rtm/") + packets.templateName + QStringLiteral(".rtm"));
+    ini.writeString(section, QStringLiteral("tempfile"), dir + QStringLiteral("/temp.cds"));
+    ini.writeString(section, QStringLiteral("tempfile2"), dir + QStringLiteral("/temp2.cds"));
+    if (packets.rows3)
+        ini.writeString(section, QStringLiteral("tempfile3"), dir + QStringLiteral("/temp3.cds"));
+    else if (packets.clearThird)
+        ini.writeString(section, QStringLiteral("tempfile3"), QString());
+    ini.writeString(section, QStringLiteral("S_PRINT"), rights.print ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.writeString(section, QStringLiteral("S_EXPORT"), rights.exportFile ? QStringLiteral("1") : QStringLiteral("0"));
+    ini.writeString(section, QStringLiteral("S_EDIT"), rights.edit ? QStringLiteral("1") : QStringLiteral("0"));
+    packets.rows->saveToFile(dir + QStringLiteral("/temp.cds"));
+    packets.header->saveToFile(dir + QStringLiteral("/temp2.cds"));
+    if (packets.rows3)
+        packets.rows3->saveToFile(dir + QStringLiteral("/temp3.cds"));
+}
+
+void showPreview()
+{
+    os::callLibraryExport(QStringLiteral("Vellumry.DLL"), QStringLiteral("ShowPreview"));
+}
+
+void runPreview(const PreviewPackets& packets, const ReportRights& rights)
+{
+    writePreviewHandover(packets, rights);
+    showPreview();
+}
+
+} // namespace core

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Connection;
+}
+namespace data {
+class DataPacket;
+}
+
+namespace core {
+
+/// What a user may do in the preview of one report.
+struct ReportRights {
+    bool print = false;
+    bool exportFile = false;
+    bool edit = false;
+};
+
+/// The data of one report run for the preview.
+struct PreviewPackets {
+    QString templateName;                     ///< report number with its variant suffix: "1001001", "3001008_0"
+    const data::DataPacket* rows = nullptr;   ///< the rows (temp.cds)
+    const data::DataPacket* header = nullptr; ///< the header row (temp2.cds)
+    const data::DataPacket* rows3 = nullptr;  ///< a second rows set (temp3.cds), for the few reports with one
+    bool clearThird = false; ///< without rows3: write "tempfile3" empty instead of keeping an earlier value
+};
+
+/// The administrator SA holds every right; anyone else what the role's ORG_POWER_REPORT row grants.
+ReportRights reportRights(db::Connection& connection, const QString& userId, const QString& role,
+                          const QString& itemNo);
+
+/// Writes rpttemp.ini (section "rpttemp") and the packet files beside the program; keys it does not write keep their
+/// values.
+void writePreviewHandover(const PreviewPackets& packets, const ReportRights& rights);
+
+/// Loads the preview library from the program folder, calls ShowPreview and unloads it; throws os::LibraryLoadError.
+void showPreview();
+
+/// The hand-over and the preview call, in that order.
+void runPreview(const PreviewPackets& packets, const ReportRights& rights);
+
+} // namespace core

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace data {
+class DataPacket;
+}
+
+namespace vellumry {
+
+class Report;
+
+constexpr int exportFormatCount = 15;
+
+/// The export dialog's filters in engine order (filter index 1 is PDF, 15 is GIF).
+QStringList exportFilters();
+/// Writes the report in the format of a filter index 1..15 under the name the dialog returned
+/// (the format's extension is added when the name has none). Picture formats write one file per
+/// page, the pages after the first numbered "_2", "_3", ... Returns the files written; throws
+/// platform::Error when a file cannot be written or the format cannot be written here.
+QStringList exportReport(const Report& report, int filterIndex, const QString& fileName);
+
+/// The spreadsheet name rule: ".xlsx" is appended unless the name contains it (case-sensitive);
+/// "" when the name is then exactly ".xlsx" (a cancelled dialog).
+QString spreadsheetName(const QString& chosen);
+/// The rows as a workbook: the field labels, then one line per row, every value as text. Wide-text
+/// fields and the audit columns get U+007F in front; line breaks stay inside their cell.
+void rowsToSpreadsheet(const data::DataPacket& rows, const QString& path);
+
+} // namespace vellumry

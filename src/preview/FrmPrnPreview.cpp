@@ -1,0 +1,411 @@
+#include "preview/FrmPrnPreview.h"
+
+#include "platform/Errors.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "preview/Designer.h"
+#include "preview/Exports.h"
+#include "preview/Output.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace vellumry {
+
+// ---- page viewer
+
+class PageViewer::Canvas : public QWidget {
+  public:
+    explicit Canvas(PageViewer* viewer) : QWidget(viewer), m_viewer(viewer) {}
+    double scale = 1;
+
+  protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Base));
+        if (const Report* r = m_viewer->report())
+            r->paintPage(m_viewer->m_page, p, scale);
+    }
+
+  private:
+    PageViewer* m_viewer;
+};
+
+namespace {
+constexpr int viewerMargin = 10;
+double screenPixelsPerMm(const QWidget* w)
+{
+    return w->logicalDpiX() / 25.4;
+}
+} // namespace
+
+PageViewer::PageViewer(QWidget* parent) : QScrollArea(parent), m_canvas(new Canvas(this))
+{
+    setObjectName(QStringLiteral("ppViewer1"));
+    setAlignment(Qt::AlignCenter);
+    setWidget(m_canvas);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Dark)); // pages on a shadowed background
+    setPalette(pal);
+    setBackgroundRole(QPalette::Window);
+    m_canvas->setAutoFillBackground(false);
+    relayout();
+}
+
+void PageViewer::setReport(const Report* report)
+{
+    m_report = report;
+    m_page = 0;
+    relayout();
+    emit pageChanged(absolutePageNo());
+}
+
+int PageViewer::pageCount() const
+{
+    return m_report ? m_report->pageCount() : 0;
+}
+
+void PageViewer::gotoPage(int pageNo)
+{
+    const int page = qBound(0, pageNo - 1, qMax(0, pageCount() - 1));
+    if (page != m_page) {
+        m_page = page;
+        m_canvas->update();
+    }
+    emit pageChanged(absolutePageNo());
+}
+
+void PageViewer::setZoomMode(ZoomMode mode)
+{
+    m_mode = mode;
+    relayout();
+}
+
+void PageViewer::setZoomPercentage(int percentage)
+{
+    m_percentage = qBound(25, percentage, 250);
+    relayout();
+}
+
+double PageViewer::calculatedZoom() const
+{
+    if (m_mode == ZoomMode::Percentage || !m_report)
+        return m_percentage;
+    const QSizeF page = m_report->pageSize() * screenPixelsPerMm(this);
+    const QSize room = viewport()->size() - QSize(2 * viewerMargin, 2 * viewerMargin);
+    const double byWidth = room.width() / page.width() * 100;
+    if (m_mode == ZoomMode::PageWidth)
+        return qMax(1.0, byWidth);
+    return qMax(1.0, qMin(byWidth, room.height() / page.height() * 100));
+}
+
+void PageViewer::relayout()
+{
+    const QSizeF mm = m_report ? m_report->pageSize() : QSizeF(210, 297);
+    m_canvas->scale = screenPixelsPerMm(this) * calculatedZoom() / 100;
+    m_canvas->resize((mm * m_canvas->scale).toSize());
+    m_canvas->update();
+}
+
+void PageViewer::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (m_mode != ZoomMode::Percentage)
+        relayout();
+}
+
+// ---- the window
+
+int& TFormPrnPreview::f6Count()
+{
+    static int count = 0;
+    return count;
+}
+
+TFormPrnPreview::TFormPrnPreview(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormPrnPreview"));
+    setWindowTitle(QStringLiteral("表報預覽"));
+    setWindowFlags(Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    resize(1000, 700);
+
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    auto button = [&](QToolButton*& b, const char* name, const char* text, QStyle::StandardPixmap icon = {}) {
+        b = new QToolButton(bar);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(QString::fromUtf8(text));
+        if (icon != QStyle::StandardPixmap{}) {
+            b->setIcon(style()->standardIcon(icon));
+        } else {
+            b->setText(QString::fromUtf8(text));
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
+        b->setAutoRaise(true);
+        row->addWidget(b);
+    };
+    auto label = [&](QLabel*& l, const char* name, const char* text) {
+        l = new QLabel(QString::fromUtf8(text), bar);
+        l->setObjectName(QLatin1String(name));
+        row->addWidget(l);
+    };
+    auto field = [&](QLineEdit*& e, const char* name, int width) {
+        e = new QLineEdit(bar);
+        e->setObjectName(QLatin1String(name));
+        e->setReadOnly(true);
+        e->setFixedWidth(width);
+        e->setAlignment(Qt::AlignCenter);
+        row->addWidget(e);
+    };
+    button(SpeedButton1, "SpeedButton1", "列印");
+    row->addSpacing(8);
+    label(Label1, "Label1", "頁:");
+    button(SpeedButton7, "SpeedButton7", "第一頁", QStyle::SP_MediaSkipBackward);
+    button(SpeedButton8, "SpeedButton8", "上一頁", QStyle::SP_MediaSeekBackward);
+    field(mskPreviewPage, "mskPreviewPage", 56);
+    mskPreviewPage->setMaxLength(5);
+    mskPreviewPage->setEnabled(false);
+    mskPreviewPage->setText(QStringLiteral("1"));
+    button(SpeedButton9, "SpeedButton9", "下一頁", QStyle::SP_MediaSeekForward);
+    button(SpeedButton10, "SpeedButton10", "最後一頁", QStyle::SP_MediaSkipForward);
+    row->addSpacing(8);
+    label(Label2, "Label2", "縮放:");
+    button(SpeedButton2, "SpeedButton2", "放大");
+    button(SpeedButton3, "SpeedButton3", "縮小");
+    button(SpeedButton4, "SpeedButton4", "整頁");
+    button(SpeedButton5, "SpeedButton5", "頁寬");
+    button(SpeedButton6, "SpeedButton6", "原始尺寸");
+    field(mskPreviewPercentage, "mskPreviewPercentage", 64);
+    row->addSpacing(8);
+    button(SpeedButton13, "SpeedButton13", "另存檔案");
+    button(SpeedButton12, "SpeedButton12", "報表編輯");
+    button(SpeedButton14, "SpeedButton14", "資料輸出到Excel");
+    row->addStretch(1);
+    button(SpeedButton11, "SpeedButton11", "離開");
+
+    ppViewer1 = new PageViewer(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(ppViewer1, 1);
+
+    Action1 = new QAction(this);
+    Action1->setObjectName(QStringLiteral("Action1"));
+    Action1->setShortcut(Qt::Key_F6);
+    addAction(Action1);
+
+    connect(ppViewer1, &PageViewer::pageChanged, this,
+            [this](int pageNo) { mskPreviewPage->setText(QString::number(pageNo)); });
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+    connect(SpeedButton7, &QToolButton::clicked, this, [this] { ppViewer1->gotoPage(1); });
+    connect(SpeedButton8, &QToolButton::clicked, this,
+            [this] { ppViewer1->gotoPage(ppViewer1->absolutePageNo() - 1); });
+    connect(SpeedButton9, &QToolButton::clicked, this,
+            [this] { ppViewer1->gotoPage(ppViewer1->absolutePageNo() + 1); });
+    connect(SpeedButton10, &QToolButton::clicked, this, [this] { ppViewer1->gotoPage(ppViewer1->pageCount()); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        ppViewer1->setZoomPercentage(ppViewer1->zoomPercentage() + 1);
+        ppViewer1->setZoomMode(PageViewer::ZoomMode::Percentage);
+        showZoom();
+    });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] {
+        if (ppViewer1->zoomPercentage() > 20) {
+            ppViewer1->setZoomPercentage(ppViewer1->zoomPercentage() - 10);
+            ppViewer1->setZoomMode(PageViewer::ZoomMode::Percentage);
+        }
+        showZoom();
+    });
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] {
+        ppViewer1->setZoomMode(PageViewer::ZoomMode::WholePage);
+        showZoom();
+    });
+    connect(SpeedButton5, &QToolButton::clicked, this, [this] {
+        ppViewer1->setZoomMode(PageViewer::ZoomMode::PageWidth);
+        showZoom();
+    });
+    connect(SpeedButton6, &QToolButton::clicked, this, [this] {
+        ppViewer1->setZoomMode(PageViewer::ZoomMode::Percentage);
+        showZoom();
+    });
+    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
+    connect(SpeedButton14, &QToolButton::clicked, this, ui::guard([this] { SpeedButton14Click(); }));
+    connect(SpeedButton11, &QToolButton::clicked, this, [this] { close(); });
+    connect(Action1, &QAction::triggered, this, ui::guard([this] { Action1Execute(); }));
+
+    // Creation: every failure shows once and the window opens all the same.
+    try {
+        m_handover = readHandover();
+        m_data.packets[0] = data::DataPacket::loadFromFile(m_handover.tempfile);
+        m_rowsLoaded = true;
+        if (!m_handover.tempfile2.isEmpty())
+            m_data.packets[1] = data::DataPacket::loadFromFile(m_handover.tempfile2);
+        if (!m_handover.tempfile3.isEmpty() && QFileInfo(m_handover.tempfile3).isFile())
+            m_data.packets[2] = data::DataPacket::loadFromFile(m_handover.tempfile3);
+    } catch (...) {
+        ui::handleException();
+    }
+    SpeedButton1->setEnabled(m_handover.canPrint);
+    SpeedButton13->setEnabled(m_handover.canExport);
+    SpeedButton14->setEnabled(m_handover.canExport);
+    SpeedButton12->setEnabled(m_handover.canEdit);
+}
+
+TFormPrnPreview::~TFormPrnPreview()
+{
+    ppViewer1->setReport(nullptr);
+}
+
+void TFormPrnPreview::FormShow()
+{
+    try {
+        m_handover.path = readHandover().path;
+        m_templatePath = resolveTemplatePath(m_handover.path);
+        if (!m_rowsLoaded)
+            throw platform::Error(QStringLiteral("ClientDataSet1: Missing data provider or data packet."));
+        if (m_templatePath.isEmpty()) {
+            ui::showInformation(QStringLiteral("Report File not setting, yet"));
+            return;
+        }
+        loadReport();
+    } catch (...) {
+        ui::handleException();
+    }
+}
+
+void TFormPrnPreview::loadReport()
+{
+    ppViewer1->setReport(nullptr);
+    m_report.reset();
+    Template t = loadTemplate(m_templatePath);
+    if (t.name.isEmpty())
+        t.name = m_templatePath;
+    auto report = std::make_unique<Report>(std::move(t), m_data);
+    report->layout();
+    m_report = std::move(report);
+    ppViewer1->setReport(m_report.get());
+}
+
+void TFormPrnPreview::showZoom()
+{
+    mskPreviewPercentage->setText(QString::number(qRound(ppViewer1->calculatedZoom())) + QStringLiteral(" %"));
+}
+
+void TFormPrnPreview::SpeedButton1Click()
+{
+    if (!m_report || !m_handover.canPrint)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(*m_report, printer);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, m_report->pageCount());
+    if (ui::dialogs().execModal(dialog) != QDialog::Accepted)
+        return;
+    m_printing = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_printing};
+    printReport(*m_report, printer, [](int) {
+        QCoreApplication::processEvents();
+        return true;
+    });
+}
+
+void TFormPrnPreview::SpeedButton13Click()
+{
+    if (!m_report || !m_handover.canExport)
+        return;
+    QFileDialog dialog(this, QStringLiteral("另存檔案"));
+    dialog.setObjectName(QStringLiteral("SaveDialog1"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(exportFilters());
+    if (ui::dialogs().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+    if (index >= 1 && index <= exportFormatCount)
+        m_lastExport = index;
+    QStringList written;
+    {
+        ui::BusyCursor busy;
+        written = exportReport(*m_report, m_lastExport, dialog.selectedFiles().first());
+    }
+    if (m_handover.openExported && !written.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(written.first()));
+}
+
+void TFormPrnPreview::SpeedButton12Click()
+{
+    if (!m_report || !m_handover.canEdit)
+        return;
+    TFormDesigner designer(m_report->layoutTemplate(), m_data, modifiedTemplatePath(m_handover.path), this);
+    ui::dialogs().execModal(designer);
+    if (designer.savedPath().isEmpty())
+        return;
+    m_templatePath = resolveTemplatePath(m_handover.path);
+    loadReport();
+}
+
+void TFormPrnPreview::SpeedButton14Click()
+{
+    if (!m_handover.canExport)
+        return;
+    const QString name = spreadsheetName(
+        ui::saveFileName(QStringLiteral("資料輸出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)")));
+    if (name.isEmpty())
+        return;
+    ui::BusyCursor busy;
+    rowsToSpreadsheet(m_data.packets[0], name);
+}
+
+void TFormPrnPreview::Action1Execute()
+{
+    if (++f6Count() == 1)
+        SpeedButton1->click();
+    else
+        close();
+}
+
+void TFormPrnPreview::reject()
+{
+    if (m_printing) {
+        ui::showInformation(QStringLiteral("Unable to close form - ReportBuilder is currently printing."));
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFormPrnPreview::closeEvent(QCloseEvent* event)
+{
+    if (m_printing) {
+        event->ignore();
+        ui::showInformation(QStringLiteral("Unable to close form - ReportBuilder is currently printing."));
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace vellumry

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "preview/Handover.h"
+#include "preview/Report.h"
+
+#include <QDialog>
+#include <QScrollArea>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace vellumry {
+
+/// The page viewer: one page at a time on a shadowed background, in one of three zoom modes.
+/// A percentage it is given is held within 25 to 250.
+class PageViewer : public QScrollArea {
+    Q_OBJECT
+  public:
+    enum class ZoomMode { Percentage, WholePage, PageWidth };
+    explicit PageViewer(QWidget* parent = nullptr);
+
+    void setReport(const Report* report);
+    const Report* report() const { return m_report; }
+    int pageCount() const;
+    /// 1-based; clamped to the report's pages.
+    int absolutePageNo() const { return m_page + 1; }
+    void gotoPage(int pageNo);
+
+    ZoomMode zoomMode() const { return m_mode; }
+    void setZoomMode(ZoomMode mode);
+    int zoomPercentage() const { return m_percentage; }
+    void setZoomPercentage(int percentage);
+    /// The zoom at which the page is drawn now, in per cent.
+    double calculatedZoom() const;
+
+  signals:
+    void pageChanged(int pageNo);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    class Canvas;
+    void relayout();
+    const Report* m_report = nullptr;
+    Canvas* m_canvas;
+    int m_page = 0;
+    ZoomMode m_mode = ZoomMode::PageWidth;
+    int m_percentage = 100;
+};
+
+/// The preview window "表報預覽": reads the hand-over, fills the template and shows the pages, with
+/// print, export, rows to a spreadsheet and the template designer.
+class TFormPrnPreview : public QDialog {
+    Q_OBJECT
+  public:
+    /// Creation: reads the hand-over and loads the packets; a failure shows once in the error box.
+    explicit TFormPrnPreview(QWidget* parent = nullptr);
+    ~TFormPrnPreview() override;
+
+    /// Show: resolves and loads the template and renders the report into the viewer.
+    void FormShow();
+
+    QToolButton* SpeedButton1;  ///< 列印
+    QLabel* Label1;             ///< 頁:
+    QToolButton* SpeedButton7;  ///< 第一頁
+    QToolButton* SpeedButton8;  ///< 上一頁
+    QLineEdit* mskPreviewPage;  ///< current page
+    QToolButton* SpeedButton9;  ///< 下一頁
+    QToolButton* SpeedButton10; ///< 最後一頁
+    QLabel* Label2;             ///< 縮放:
+    QToolButton* SpeedButton2;  ///< 放大
+    QToolButton* SpeedButton3;  ///< 縮小
+    QToolButton* SpeedButton4;  ///< 整頁
+    QToolButton* SpeedButton5;  ///< 頁寬
+    QToolButton* SpeedButton6;  ///< 原始尺寸
+    QLineEdit* mskPreviewPercentage;
+    QToolButton* SpeedButton13; ///< 另存檔案
+    QToolButton* SpeedButton12; ///< 報表編輯
+    QToolButton* SpeedButton14; ///< 資料輸出到Excel
+    QToolButton* SpeedButton11; ///< 離開
+    PageViewer* ppViewer1;
+    QAction* Action1; ///< F6
+
+    const Handover& handover() const { return m_handover; }
+    const Report* report() const { return m_report.get(); }
+    /// The template file in use (after the rtm/modify preference).
+    const QString& templatePath() const { return m_templatePath; }
+    bool isPrinting() const { return m_printing; }
+
+    void SpeedButton1Click();
+    void SpeedButton13Click();
+    void SpeedButton12Click();
+    void SpeedButton14Click();
+    void Action1Execute();
+
+    /// Press count of F6 while the library is loaded.
+    static int& f6Count();
+
+  public slots:
+    void reject() override;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void showZoom();
+    void loadReport();
+    Handover m_handover;
+    Pipelines m_data;
+    bool m_rowsLoaded = false;
+    QString m_templatePath;
+    std::unique_ptr<Report> m_report;
+    bool m_printing = false;
+    int m_lastExport = 11; // the bitmap engine until the first export picks another
+};
+
+} // namespace vellumry

@@ -1,0 +1,325 @@
+#include "updater/FrmTidelark.h"
+
+#include "platform/Errors.h"
+#include "platform/os/Archive.h"
+#include "platform/os/Files.h"
+#include "platform/os/Http.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "updater/FrmPopup.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <limits>
+
+namespace updater {
+
+namespace {
+
+const QString kMainClass = QStringLiteral("TFormMainErp");
+const QString kLoginClass = QStringLiteral("TLoginForm");
+const QString kProgram = QStringLiteral("tallyvo");
+const QString kArchive = QStringLiteral("new/Tallyvo.rar");
+const QString kPublicKey = QStringLiteral("update-key.pub");
+const QString kDefaultHost = QStringLiteral("https://www.tallyvo.com.tw");
+constexpr int kVersionRequestMs = 15000;
+constexpr int kDownloadStallMs = 30000;
+constexpr int kUnpackLimitMs = 10 * 60 * 1000;
+
+QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, int row, const QString& name, const QString& label)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::ClickFocus); // the close button takes the first focus
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, QColor(166, 202, 240)); // sky blue
+    edit->setPalette(pal);
+    auto* caption = new QLabel(label, parent);
+    caption->setBuddy(edit);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QByteArray readPublicKey()
+{
+    QFile f(os::programPath(kPublicKey));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QByteArray::fromBase64(f.readAll().trimmed());
+}
+
+} // namespace
+
+TFormTidelark::TFormTidelark(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint),
+      m_arguments(arguments)
+{
+    setObjectName(QStringLiteral("FormTidelark"));
+    setWindowTitle(QStringLiteral("FormTidelark"));
+    setFixedSize(416, 121);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setVerticalSpacing(3);
+    LabeledEdit1 = labeledEdit(panel, grid, 0, QStringLiteral("LabeledEdit1"), QStringLiteral("Current Version"));
+    LabeledEdit2 = labeledEdit(panel, grid, 1, QStringLiteral("LabeledEdit2"), QStringLiteral("New File Version"));
+    LabeledEdit3 = labeledEdit(panel, grid, 2, QStringLiteral("LabeledEdit3"), QStringLiteral("New File Number"));
+    SpeedButton7 = new QPushButton(QStringLiteral("關閉"), panel);
+    SpeedButton7->setObjectName(QStringLiteral("SpeedButton7"));
+    SpeedButton7->setAutoDefault(false);
+    grid->addWidget(SpeedButton7, 0, 2, 2, 1);
+    Label1 = new QLabel(panel);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    grid->addWidget(Label1, 2, 2);
+    grid->setColumnStretch(1, 1);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedHeight(12);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(panel, 1);
+    column->addWidget(ProgressBar1);
+
+    Timer2 = new QTimer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1000);
+    Timer2->setSingleShot(false);
+
+    connect(SpeedButton7, &QPushButton::clicked, this, &QWidget::close);
+    connect(Timer2, &QTimer::timeout, this, ui::guard([this] { Timer2Timer(); }));
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_windowClass = new os::WindowClassServer(QStringLiteral("TFormTidelark"), this, this);
+}
+
+bool TFormTidelark::registered() const
+{
+    return m_windowClass->isListening();
+}
+
+bool TFormTidelark::onRequest() const
+{
+    return m_arguments.value(0) == QLatin1String("h");
+}
+
+QString TFormTidelark::host() const
+{
+    const QString h = os::IniFile(os::programPath(QStringLiteral("Tidelark.ini")))
+                          .readString(QStringLiteral("Server"), QStringLiteral("Host"));
+    return h.isEmpty() ? kDefaultHost : h;
+}
+
+void TFormTidelark::endCheck(const QString& message)
+{
+    if (onRequest())
+        ui::showError(message, windowTitle());
+    close();
+}
+
+void TFormTidelark::fail(const QString& message)
+{
+    ui::showError(message, windowTitle());
+    close();
+}
+
+void TFormTidelark::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // The check starts once the window is painted.
+    ui::singleShot(0, this, [this] { FormShow(); });
+}
+
+void TFormTidelark::closeEvent(QCloseEvent* event)
+{
+    Timer2->stop();
+    QWidget::closeEvent(event);
+}
+
+void TFormTidelark::FormShow()
+{
+    if (SpeedButton4Click() && SpeedButton5Click())
+        SpeedButton2Click();
+}
+
+bool TFormTidelark::SpeedButton4Click()
+{
+    if (!os::programExists(kProgram)) {
+        fail(QStringLiteral("找不到主系統程式 %1,無法更新..").arg(kProgram));
+        return false;
+    }
+    const auto version = versionFromInfo(os::readLines(os::programPath(QStringLiteral("version.info"))).value(0));
+    if (!version) {
+        fail(QStringLiteral("無法讀取主系統的版本 (version.info),請先登入一次主系統.."));
+        return false;
+    }
+    m_current = *version;
+    LabeledEdit1->setText(versionText(m_current));
+    return true;
+}
+
+bool TFormTidelark::SpeedButton5Click()
+{
+    os::HttpOptions options;
+    options.timeoutMs = kVersionRequestMs;
+    options.userAgent = QCoreApplication::applicationName();
+    const os::HttpResult reply = os::httpGet(versionRequestUrl(host(), m_current, QTime::currentTime()), options);
+    if (!reply.ok) {
+        endCheck(QStringLiteral("無法連線到更新伺服器,請稍後再試..\n") + reply.error);
+        return false;
+    }
+    QSaveFile file(os::programPath(QStringLiteral("version.xml")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit()) {
+        endCheck(QStringLiteral("無法寫入 version.xml.."));
+        return false;
+    }
+    try {
+        m_answer = readVersionAnswer(reply.body);
+    } catch (const platform::Error& e) {
+        endCheck(QStringLiteral("更新伺服器的回應無法辨識..\n") + e.message());
+        return false;
+    }
+    LabeledEdit2->setText(m_answer.newestVersion);
+    LabeledEdit3->setText(m_answer.fileNumber);
+    return true;
+}
+
+void TFormTidelark::SpeedButton2Click()
+{
+    if (!isNewer(m_answer.newestVersion, LabeledEdit1->text())) {
+        if (onRequest())
+            ui::showInformation(QStringLiteral("尚無可更新的檔案可供下載.."), windowTitle());
+        close();
+        return;
+    }
+    auto* popup = new TFormPopup(this);
+    os::raiseWindow(kMainClass, 1000);
+    raise();
+    activateWindow();
+    ui::execModal(popup);
+    if (!popup->answer()) {
+        close();
+        return;
+    }
+
+    const QString folder = os::programPath(QStringLiteral("new"));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+        fail(QStringLiteral("無法建立資料夾 ") + folder);
+        return;
+    }
+    const QString archive = os::programPath(kArchive);
+    os::HttpOptions options;
+    options.timeoutMs = 0;
+    options.stallMs = kDownloadStallMs;
+    options.userAgent = QCoreApplication::applicationName();
+    options.progress = [this](qint64 total, qint64 received) { showProgress(total, received); };
+    if (!os::downloadToFile(downloadUrl(host(), m_answer.fileNumber, QDateTime::currentDateTime()), archive, options)) {
+        fail(QStringLiteral("更新檔下載失敗,系統未更新.."));
+        return;
+    }
+    // Nothing downloaded is unpacked before it proves to come from the maker.
+    if (!os::verifyFileSignature(archive, m_answer.signature, readPublicKey())) {
+        os::removeFile(archive);
+        fail(QStringLiteral("更新檔驗證失敗..! 已刪除下載的檔案,系統未更新."));
+        return;
+    }
+    ui::showInformation(QStringLiteral("檔案下載完成..."), windowTitle());
+    SpeedButton3Click();
+}
+
+void TFormTidelark::showProgress(qint64 total, qint64 received)
+{
+    if (total <= 0)
+        return;
+    // A bar counts in int: very large files are shown in proportion.
+    const qint64 scale = total / std::numeric_limits<int>::max() + 1;
+    ProgressBar1->setMaximum(int(total / scale));
+    ProgressBar1->setValue(int(qMin(received, total) / scale));
+}
+
+void TFormTidelark::SpeedButton3Click()
+{
+    if (os::windowExists(kMainClass)) {
+        ui::showWarning(QStringLiteral("請先關閉主系統"), windowTitle());
+        Timer2->setInterval(1000);
+        Timer2->start();
+        return;
+    }
+    QDeadlineTimer limit(kUnpackLimitMs);
+    QElapsedTimer painted;
+    painted.start();
+    const auto proceed = [&] {
+        if (painted.elapsed() > 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            painted.restart();
+        }
+        return !limit.hasExpired();
+    };
+    try {
+        os::installArchive(os::programPath(kArchive), os::programDir(), os::programPath(QStringLiteral("new")),
+                           proceed);
+    } catch (const platform::Error& e) {
+        fail(QStringLiteral("更新檔解壓縮失敗,系統未更新..\n") + e.message());
+        return;
+    }
+    os::removeFile(os::programPath(QStringLiteral("new/") + kProgram));
+    SpeedButton6Click();
+}
+
+void TFormTidelark::Timer2Timer()
+{
+    Label1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    Timer2->stop();
+    if (os::windowExists(kMainClass))
+        Timer2->start();
+    else
+        SpeedButton3Click();
+}
+
+void TFormTidelark::SpeedButton6Click()
+{
+    // An open log-in means the program has been started again already; the user closes this window.
+    if (os::windowExists(kLoginClass))
+        return;
+    if (!os::startProgram(kProgram, {QStringLiteral("u")}))
+        ui::showError(QStringLiteral("系統已更新,但無法啟動主系統,請自行啟動.."), windowTitle());
+    close();
+}
+
+} // namespace updater

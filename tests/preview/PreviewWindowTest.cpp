@@ -1,0 +1,277 @@
+#include "PreviewFixture.h"
+
+#include "platform/os/IniFile.h"
+#include "platform/os/Library.h"
+#include "preview/FrmPrnPreview.h"
+#include "support/DialogScript.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace previewtest;
+using vellumry::TFormPrnPreview;
+
+namespace {
+/// Answers the print dialog by printing to a PDF file.
+std::function<int(QDialog&)> printTo(const QString& file, std::function<void()> whilePrinting = {})
+{
+    return [file, whilePrinting](QDialog& d) {
+        QPrinter* printer = static_cast<QPrintDialog&>(d).printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        if (whilePrinting)
+            QTimer::singleShot(0, whilePrinting);
+        return int(QDialog::Accepted);
+    };
+}
+} // namespace
+
+class PreviewWindowTest : public ProgramFolderTest {
+  protected:
+    void SetUp() override
+    {
+        ProgramFolderTest::SetUp();
+        writeFile("rtm/1001001.rtm", salesTemplate());
+        handOver();
+        TFormPrnPreview::f6Count() = 0;
+    }
+    std::unique_ptr<TFormPrnPreview> open()
+    {
+        auto w = std::make_unique<TFormPrnPreview>();
+        w->resize(1100, 800);
+        w->show();
+        w->FormShow();
+        QApplication::processEvents();
+        return w;
+    }
+};
+
+TEST_F(PreviewWindowTest, ShowsTheReportAndNavigates)
+{
+    testsupport::DialogScript script;
+    const auto w = open();
+    EXPECT_EQ(w->windowTitle(), "表報預覽");
+    ASSERT_NE(w->report(), nullptr);
+    const int pages = w->report()->pageCount();
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(w->mskPreviewPage->text(), "1");
+    EXPECT_EQ(w->mskPreviewPercentage->text(), "");
+    EXPECT_FALSE(w->mskPreviewPage->isEnabled());
+    struct Step {
+        QToolButton* button;
+        int page;
+    } steps[] = {{w->SpeedButton9, 2},         {w->SpeedButton10, pages}, {w->SpeedButton9, pages},
+                 {w->SpeedButton8, pages - 1}, {w->SpeedButton7, 1},      {w->SpeedButton8, 1}};
+    for (const Step& s : steps) {
+        s.button->click();
+        EXPECT_EQ(w->mskPreviewPage->text(), QString::number(s.page)) << s.button->objectName().toStdString();
+        EXPECT_EQ(w->ppViewer1->absolutePageNo(), s.page);
+    }
+    EXPECT_EQ(w->ppViewer1->zoomMode(), vellumry::PageViewer::ZoomMode::PageWidth);
+}
+
+TEST_F(PreviewWindowTest, ZoomRules)
+{
+    testsupport::DialogScript script;
+    const auto w = open();
+    QToolButton *in = w->SpeedButton2, *out = w->SpeedButton3, *whole = w->SpeedButton4, *full = w->SpeedButton6;
+    struct Case {
+        const char* name;
+        int stored; // -1: as the window starts (page width, 100)
+        std::vector<QToolButton*> clicks;
+        QString shown;
+    } cases[] = {
+        {"in from page width", -1, {in}, "101 %"},
+        {"out from page width", -1, {out}, "90 %"},
+        {"out at 30", 30, {out}, "25 %"},
+        {"out at 25", 25, {out}, "25 %"},
+        {"in at 250", 250, {in}, "250 %"},
+        {"in after whole page starts from the stored value", -1, {whole, in}, "101 %"},
+        {"100 % keeps the stored value", 60, {full}, "60 %"},
+        {"steps of one up, ten down", -1, {in, in, out}, "92 %"},
+    };
+    for (const Case& c : cases) {
+        w->ppViewer1->setZoomMode(vellumry::PageViewer::ZoomMode::PageWidth);
+        w->ppViewer1->setZoomPercentage(c.stored < 0 ? 100 : c.stored);
+        for (QToolButton* b : c.clicks)
+            b->click();
+        EXPECT_EQ(w->mskPreviewPercentage->text(), c.shown) << c.name;
+    }
+    // Whole page and page width show the zoom the page is drawn at, which fits the viewer.
+    whole->click();
+    const int wholeZoom = w->mskPreviewPercentage->text().chopped(2).toInt();
+    w->SpeedButton5->click();
+    const int widthZoom = w->mskPreviewPercentage->text().chopped(2).toInt();
+    EXPECT_GT(wholeZoom, 10);
+    EXPECT_LT(wholeZoom, widthZoom);
+}
+
+TEST_F(PreviewWindowTest, FirstF6PrintsSecondCloses)
+{
+    testsupport::DialogScript script;
+    const QString pdf = path("printed.pdf");
+    script.expectDialog("PrintDialog", printTo(pdf));
+    // Turning the flag off changes nothing: F6 and the print button always ask.
+    os::IniFile(path("rpttemp.ini")).writeString("rpttemp", "ShowPrintDialog", "False");
+    const auto w = open();
+    EXPECT_FALSE(w->handover().showPrintDialog);
+    w->Action1->trigger();
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    EXPECT_TRUE(w->isVisible());
+    w->Action1->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Rejected);
+    EXPECT_EQ(script.pending(), 0);
+
+    const auto text = run("pdftotext", {pdf, "-"});
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text->contains("晨光實業有限公司"));
+    EXPECT_TRUE(text->contains("7,260.00"));
+}
+
+TEST_F(PreviewWindowTest, ClosingWhilePrintingIsRefused)
+{
+    testsupport::DialogScript script;
+    std::unique_ptr<TFormPrnPreview> w;
+    script.expectDialog("PrintDialog", printTo(path("p.pdf"), [&] { w->close(); }));
+    script.expectMessage("Unable to close form - ReportBuilder is currently printing.");
+    w = open();
+    w->SpeedButton1->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isPrinting());
+    EXPECT_EQ(script.pending(), 0);
+    w->SpeedButton11->click();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(PreviewWindowTest, RightsDisableTheirButtons)
+{
+    testsupport::DialogScript script;
+    handOver("1001001", false);
+    const auto w = open();
+    for (QToolButton* b : {w->SpeedButton1, w->SpeedButton13, w->SpeedButton14, w->SpeedButton12})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    w->Action1->trigger(); // the first F6 clicks a disabled print button: nothing
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->SpeedButton9->isEnabled());
+}
+
+TEST_F(PreviewWindowTest, FailuresShowOnceAndTheWindowStillOpens)
+{
+    {
+        testsupport::DialogScript script;
+        os::IniFile(path("rpttemp.ini")).writeString("rpttemp", "tempfile", path("missing.cds"));
+        script.expectMessage("missing.cds");
+        script.expectMessage("ClientDataSet1: Missing data provider or data packet.");
+        const auto w = open();
+        EXPECT_EQ(w->report(), nullptr);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(script.pending(), 0);
+    }
+    handOver();
+    {
+        testsupport::DialogScript script;
+        os::IniFile(path("rpttemp.ini")).writeString("rpttemp", "path", "");
+        script.expectMessage("Report File not setting, yet");
+        const auto w = open();
+        EXPECT_EQ(w->report(), nullptr);
+        EXPECT_EQ(script.pending(), 0);
+    }
+    handOver();
+    {
+        testsupport::DialogScript script;
+        writeFile("rtm/1001001.rtm", "{\n\"bands\": [\n  {\"type\": \"detail\" \"height\": 5}\n]}");
+        script.expectMessage(path("rtm/1001001.rtm") + " 第 3 行");
+        const auto w = open();
+        EXPECT_EQ(w->report(), nullptr);
+        EXPECT_EQ(script.pending(), 0);
+    }
+    {
+        testsupport::DialogScript script;
+        QFile::remove(path("rtm/1001001.rtm"));
+        script.expectMessage("無法開啟報表樣板");
+        const auto w = open();
+        EXPECT_EQ(script.pending(), 0);
+    }
+}
+
+TEST_F(PreviewWindowTest, ThirdPacketLeftByAnEarlierReportLoadsAgain)
+{
+    testsupport::DialogScript script;
+    const data::DataPacket rows = salesRows(1);
+    rows.saveToFile(path("temp3.cds"));
+    os::IniFile(path("rpttemp.ini")).writeString("rpttemp", "tempfile3", path("temp3.cds"));
+    auto w = open();
+    EXPECT_EQ(w->report()->data().packets[2].rowCount(), 3);
+    const int pages = w->report()->pageCount();
+    QFile::remove(path("temp3.cds"));
+    w = open();
+    EXPECT_EQ(w->report()->data().packets[2].rowCount(), 0);
+    EXPECT_EQ(w->report()->pageCount(), pages); // the template does not use DBPipeline3
+}
+
+TEST_F(PreviewWindowTest, ShowPreviewThroughTheLoader)
+{
+    // The user's copy wins over the shipped template.
+    writeFile("rtm/modify/1001001.rtm", salesTemplate("修改後的銷貨明細表"));
+    testsupport::DialogScript script;
+    const QString pdf = path("out.pdf");
+    QString caption, lastPage;
+    script.expectDialog("FormPrnPreview", [&](QDialog& d) {
+        // Deep copies: the library's literals leave with the library.
+        caption = QString::fromUtf8(d.windowTitle().toUtf8());
+        d.findChild<QToolButton*>("SpeedButton10")->click();
+        lastPage = QString::fromUtf8(d.findChild<QLineEdit*>("mskPreviewPage")->text().toUtf8());
+        d.findChild<QToolButton*>("SpeedButton13")->click();
+        return d.result();
+    });
+    script.expectDialog("SaveDialog1", [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectNameFilter("Adobe PDF Files (*.pdf)");
+        f.selectFile(pdf);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(os::callLibraryExport("Vellumry.DLL", "ShowPreview"), 0);
+    EXPECT_EQ(os::callLibraryExport("Vellumry.DLL", "NoSuchExport"), std::nullopt);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(caption, "表報預覽");
+    EXPECT_GE(lastPage.toInt(), 3);
+    const auto text = run("pdftotext", {pdf, "-"});
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_TRUE(text->contains("修改後的銷貨明細表"));
+    EXPECT_TRUE(text->contains("高雄五金"));
+}
+
+TEST_F(PreviewWindowTest, RowsToSpreadsheetButtonAndExportByFilterIndex)
+{
+    testsupport::DialogScript script;
+    script.expectFile(path("rows"));
+    script.expectFile(""); // cancelled: nothing written, no message
+    script.expectDialog("SaveDialog1", [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectNameFilter("Lotus 1-2-3 (*.wk2)");
+        f.selectFile(path("sheet.wk2"));
+        return int(QDialog::Accepted);
+    });
+    script.expectDialog("SaveDialog1", [](QDialog&) { return int(QDialog::Rejected); });
+    const auto w = open();
+    w->SpeedButton14->click();
+    EXPECT_TRUE(QFileInfo(path("rows.xlsx")).size() > 0);
+    w->SpeedButton14->click();
+    w->SpeedButton13->click();
+    w->SpeedButton13->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(script.messages().empty());
+    QFile wk(path("sheet.wk2"));
+    ASSERT_TRUE(wk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wk.read(6), QByteArray("\x00\x00\x02\x00\x06\x04", 6)); // a Lotus worksheet's first record
+    EXPECT_EQ(QDir(path("")).entryList({"*.xlsx"}), QStringList{"rows.xlsx"});
+}

@@ -1,0 +1,390 @@
+#include "platform/os/Archive.h"
+#include "platform/os/Files.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
+#include "support/Archives.h"
+#include "support/DialogScript.h"
+#include "support/TestDatabase.h"
+#include "updater/FrmPopup.h"
+#include "updater/FrmTidelark.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sodium.h>
+
+namespace {
+
+using testsupport::ArchiveEntry;
+using updater::TFormTidelark;
+
+/// The maker's update server on a loopback port: answers the version request and the download.
+class UpdateServer : public QTcpServer {
+  public:
+    QByteArray answer;
+    QByteArray archive;
+    int archiveStatus = 200;
+    QStringList requests;
+
+    UpdateServer()
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* s = nextPendingConnection();
+            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                QByteArray& request = pending[s];
+                request += s->readAll();
+                if (!request.contains("\r\n\r\n"))
+                    return;
+                const QByteArray line = request.left(request.indexOf("\r\n"));
+                const QByteArray path = line.mid(4, line.lastIndexOf(' ') - 4);
+                requests << QString::fromLatin1(path);
+                int status = 404;
+                QByteArray body;
+                if (path.startsWith("/tallyvo/index.php?")) {
+                    status = 200;
+                    body = answer;
+                } else if (path.startsWith("/tallyvo/download.php?")) {
+                    status = archiveStatus;
+                    body = status == 200 ? archive : QByteArray("gone");
+                }
+                s->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
+                         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                         body);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QString host() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+  private:
+    QHash<QTcpSocket*, QByteArray> pending;
+};
+
+QByteArray answerXml(const QString& version, const QByteArray& signature, const QByteArray& fileNumber = "4711")
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<updates><update><file_id>" + fileNumber +
+                     "</file_id><name>Tallyvo</name><version>" + version.toLatin1() + "</version>";
+    if (!signature.isEmpty())
+        xml += "<signature>" + signature.toBase64() + "</signature>";
+    return xml + "</update></updates>\n";
+}
+
+void pumpUntil(const std::function<bool()>& done, int limitMs = 15000)
+{
+    QDeadlineTimer deadline(limitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void pumpFor(int ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+/// Shows the updater, which runs its check, and waits until it has ended.
+void runToEnd(TFormTidelark& form)
+{
+    form.show();
+    pumpUntil([&] { return !form.isVisible(); });
+}
+
+/// A program folder with Tallyvo (the tool stub, which records its start) at 3.1.9.0, the maker's
+/// public key and the loopback server as update host.
+class Tidelark : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_GE(sodium_init(), 0);
+        makeKeys(pk, sk);
+        dir = testsupport::tempDir() + "/tidelark-" +
+              QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir + "/rtm");
+        os::setProgramDir(dir);
+        QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + "/tallyvo");
+        QFile::setPermissions(dir + "/tallyvo", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        os::writeText(dir + "/version.info", " Ver 3.1.9.0\n");
+        os::writeText(dir + "/update-key.pub", QString::fromLatin1(pk.toBase64()) + "\n");
+        os::writeText(dir + "/rtm/a.rtm", "old");
+        os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", server.host());
+    }
+    void TearDown() override
+    {
+        os::requestClose("TFormTallyvo", 3000);
+        os::setProgramDir({});
+    }
+
+    static void makeKeys(QByteArray& publicKey, QByteArray& secretKey)
+    {
+        publicKey = QByteArray(crypto_sign_PUBLICKEYBYTES, '\0');
+        secretKey = QByteArray(crypto_sign_SECRETKEYBYTES, '\0');
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+    }
+
+    /// Serves a new version whose archive holds the entries, signed with the key (the maker's by default).
+    void offer(const QList<ArchiveEntry>& entries, const QByteArray& key = {})
+    {
+        const QString tar = testsupport::tempDir() + "/tidelark-offer.tar";
+        testsupport::writeTar(tar, entries);
+        QFile f(tar);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        server.archive = f.readAll();
+        server.answer = answerXml("3.2.0.0", os::signFile(tar, key.isEmpty() ? sk : key));
+    }
+
+    /// Expects the offer and takes it.
+    static void acceptOffer(testsupport::DialogScript& script)
+    {
+        script.expectDialog("TFormPopup", [](QDialog& d) {
+            static_cast<updater::TFormPopup&>(d).Button1->click();
+            return d.result();
+        });
+    }
+
+    QStringList restarts() const { return os::readLines(dir + "/tallyvo.log"); }
+    QStringList restartsAfterWaiting() const
+    {
+        pumpUntil([this] { return !restarts().isEmpty(); }, 10000);
+        return restarts();
+    }
+    QStringList newFolder() const { return QDir(dir + "/new").entryList(QDir::NoDotAndDotDot | QDir::AllEntries); }
+
+    UpdateServer server;
+    QByteArray pk, sk;
+    QString dir;
+};
+
+TEST_F(Tidelark, NothingNewerIsReportedOnlyWhenAsked)
+{
+    server.answer = answerXml("3.1.9.0", {});
+    struct Case {
+        QStringList args;
+        bool told;
+    } cases[] = {{{"h"}, true}, {{}, false}, {{"H"}, false}};
+    for (const Case& c : cases) {
+        testsupport::DialogScript script;
+        if (c.told)
+            script.expectMessage(QStringLiteral("尚無可更新的檔案可供下載.."));
+        TFormTidelark form(c.args);
+        runToEnd(form);
+        EXPECT_FALSE(form.isVisible()) << c.args.value(0).toStdString();
+        EXPECT_EQ(form.LabeledEdit1->text(), "3.1.9.0");
+        EXPECT_EQ(form.LabeledEdit2->text(), "3.1.9.0");
+        EXPECT_EQ(form.LabeledEdit3->text(), "4711");
+    }
+    ASSERT_EQ(server.requests.size(), 3);
+    EXPECT_TRUE(QRegularExpression("^/tallyvo/index\\.php\\?version=3\\.1\\.9\\.0&&drti=\\d{9}$")
+                    .match(server.requests[0])
+                    .hasMatch())
+        << server.requests[0].toStdString();
+    EXPECT_EQ(os::readLines(dir + "/version.xml").value(1), QString::fromLatin1(server.answer).split('\n')[1]);
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    for (const bool asked : {false, true}) {
+        testsupport::DialogScript script;
+        if (asked)
+            script.expectMessage(QStringLiteral("無法連線到更新伺服器"));
+        TFormTidelark form(asked ? QStringList{"h"} : QStringList{});
+        runToEnd(form);
+        EXPECT_FALSE(form.isVisible());
+    }
+    // An answer without the expected entries fails the same way.
+    server.answer = "<html><body>maintenance</body></html>";
+    os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", server.host());
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("更新伺服器的回應無法辨識"));
+    TFormTidelark form({"h"});
+    runToEnd(form);
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+TEST_F(Tidelark, WithoutTheProgramsVersionNothingIsAsked)
+{
+    QFile::remove(dir + "/version.info");
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("無法讀取主系統的版本"));
+    TFormTidelark form({});
+    runToEnd(form);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(server.requests.isEmpty());
+}
+
+TEST_F(Tidelark, DecliningTheOfferDownloadsNothing)
+{
+    offer({{"rtm/a.rtm", "new"}});
+    testsupport::DialogScript script;
+    script.expectDialog("TFormPopup", [](QDialog& d) {
+        static_cast<updater::TFormPopup&>(d).Button2->click();
+        return d.result();
+    });
+    TFormTidelark form({});
+    runToEnd(form);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_TRUE(QFile::exists(dir + "/version.xml"));
+    EXPECT_FALSE(QFile::exists(dir + "/new"));
+}
+
+TEST_F(Tidelark, DownloadsWaitsForTheMainProgramUnpacksAndRestarts)
+{
+    QByteArray big(300000, '\0');
+    randombytes_buf(big.data(), size_t(big.size()));
+    offer({{"rtm/a.rtm", "new"}, {"lib/libpart.so", "x", {}, 0755}, {"data.bin", big}, {"new/tallyvo", "stray"}});
+    QWidget mainWindow;
+    auto mainClass = std::make_unique<os::WindowClassServer>("TFormMainErp", &mainWindow);
+    ASSERT_TRUE(mainClass->isListening());
+
+    testsupport::DialogScript script;
+    acceptOffer(script);
+    script.expectMessage(QStringLiteral("檔案下載完成..."));
+    script.expectMessage(QStringLiteral("請先關閉主系統"));
+    TFormTidelark form({});
+    QList<int> progress;
+    QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { progress << v; });
+    form.show();
+    pumpUntil([&] { return form.Timer2->isActive(); });
+    ASSERT_TRUE(form.Timer2->isActive());
+
+    EXPECT_EQ(form.LabeledEdit2->text(), "3.2.0.0");
+    EXPECT_TRUE(QRegularExpression("^/tallyvo/download\\.php\\?file_id=4711&&downtime=\\d{17}$")
+                    .match(server.requests.value(1))
+                    .hasMatch())
+        << server.requests.value(1).toStdString();
+    EXPECT_EQ(form.ProgressBar1->maximum(), server.archive.size());
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), server.archive.size());
+
+    // While the main program runs, the clock ticks and nothing is touched.
+    pumpFor(2300);
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(form.Label1->text()).hasMatch())
+        << form.Label1->text().toStdString();
+    EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"});
+    EXPECT_TRUE(restarts().isEmpty());
+    EXPECT_EQ(script.messages().size(), 2u); // the warning came once
+
+    mainClass.reset();
+    EXPECT_EQ(restartsAfterWaiting(), QStringList{"[\"u\"]"});
+    pumpUntil([&] { return !form.isVisible(); });
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"new"});
+    EXPECT_TRUE(QFileInfo(dir + "/lib/libpart.so").isExecutable());
+    EXPECT_EQ(QFileInfo(dir + "/data.bin").size(), big.size());
+    EXPECT_EQ(newFolder(), QStringList{"Tallyvo.rar"}); // the stray program copy is gone, no staging left
+}
+
+TEST_F(Tidelark, AnOpenLogInMeansTallyvoRunsAgain)
+{
+    offer({{"rtm/a.rtm", "new"}});
+    QWidget login;
+    os::WindowClassServer loginClass("TLoginForm", &login);
+    testsupport::DialogScript script;
+    acceptOffer(script);
+    script.expectMessage(QStringLiteral("檔案下載完成..."));
+    TFormTidelark form({"h"});
+    form.show();
+    pumpUntil([&] { return os::readLines(dir + "/rtm/a.rtm") == QStringList{"new"}; });
+    pumpFor(500);
+    EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"new"});
+    EXPECT_TRUE(form.isVisible()); // until the user closes it
+    form.SpeedButton7->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+TEST_F(Tidelark, AnArchiveThatIsNotTheMakersIsDeletedUnopened)
+{
+    QByteArray otherPk, otherSk;
+    makeKeys(otherPk, otherSk);
+    struct Case {
+        const char* what;
+        std::function<void(UpdateServer&)> spoil;
+    } cases[] = {
+        {"tampered", [](UpdateServer& s) { s.archive[600] = char(s.archive[600] ^ 1); }},
+        {"unsigned", [](UpdateServer& s) { s.answer = answerXml("3.2.0.0", {}); }},
+        {"signed by another key",
+         [&](UpdateServer&) {
+             offer({{"rtm/a.rtm", "new"}}, otherSk);
+         }},
+    };
+    for (const Case& c : cases) {
+        offer({{"rtm/a.rtm", "new"}});
+        c.spoil(server);
+        testsupport::DialogScript script;
+        acceptOffer(script);
+        script.expectMessage(QStringLiteral("更新檔驗證失敗..!"));
+        TFormTidelark form({});
+        runToEnd(form);
+        EXPECT_FALSE(form.isVisible()) << c.what;
+        EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"}) << c.what;
+        EXPECT_TRUE(newFolder().isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+TEST_F(Tidelark, AnArchiveThatReachesOutOfTheFolderIsRefusedWhole)
+{
+    const ArchiveEntry escapes[] = {
+        {"../escape.txt", "x"},
+        {"/tmp/tidelark-absolute.txt", "x"},
+        {"rtm/up", "", "../../outside"},
+    };
+    for (const ArchiveEntry& bad : escapes) {
+        offer({{"rtm/a.rtm", "new"}, {"b.txt", "b"}, bad});
+        testsupport::DialogScript script;
+        acceptOffer(script);
+        script.expectMessage(QStringLiteral("檔案下載完成..."));
+        script.expectMessage(QStringLiteral("更新檔解壓縮失敗"));
+        TFormTidelark form({"h"});
+        runToEnd(form);
+        EXPECT_FALSE(form.isVisible()) << bad.name.constData();
+        EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"}) << bad.name.constData();
+        EXPECT_FALSE(QFile::exists(dir + "/b.txt")) << bad.name.constData();
+        EXPECT_EQ(newFolder(), QStringList{"Tallyvo.rar"}) << bad.name.constData();
+    }
+    EXPECT_FALSE(QFile::exists(testsupport::tempDir() + "/escape.txt"));
+    EXPECT_FALSE(QFile::exists("/tmp/tidelark-absolute.txt"));
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+TEST_F(Tidelark, AFailedDownloadIsReportedAndChangesNothing)
+{
+    offer({{"rtm/a.rtm", "new"}});
+    server.archiveStatus = 500;
+    QDir(dir + "/new").removeRecursively(); // the folder is created when missing
+    testsupport::DialogScript script;
+    acceptOffer(script);
+    script.expectMessage(QStringLiteral("更新檔下載失敗"));
+    TFormTidelark form({});
+    runToEnd(form);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(QFileInfo(dir + "/new").isDir());
+    EXPECT_TRUE(newFolder().isEmpty());
+    EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"});
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+} // namespace
