@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace Firebird {
+class ITransaction;
+}
+
 namespace db {
 
 class Connection;
@@ -100,13 +104,15 @@ class Query {
 
     /// Called by the connection when it closes: statements and cursors are gone.
     void detach();
+    /// An open cursor of this statement reads in the transaction.
+    bool readsIn(const Firebird::ITransaction* transaction) const;
 
   public:
     struct Impl; // opaque; public so the statement helpers in Query.cpp can reach it
 
   private:
     int checkedIndex(const QString& name) const;
-    void prepare();
+    void prepare(Firebird::ITransaction* transaction);
     void describeOutput();
     void finishImplicit(bool commit);
 
