@@ -387,8 +387,9 @@ TEST_F(MainWindow, ClosingAsksEveryChildAndAChildThatStaysKeepsTheProgram)
                                "VALUES ('ADMIN', 900, 1, 1, 1, 1)"));
     addMenuRow(900, QStringLiteral("測試表單"), 1, QStringLiteral("FormTestData"), {});
     QDir(dir).mkpath(QStringLiteral("lang_src"));
-    dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir); // capture mode starts with the module
-    core::MorvaneDataMod = dm.get();
+    // Capture mode starts with the data module.
+    auto capturing = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
+    core::MorvaneDataMod = capturing.get();
     window = std::make_unique<shell::TFormMainErp>();
     window->show();
     item(QStringLiteral("900<測試表單>"))->trigger();
@@ -409,6 +410,8 @@ TEST_F(MainWindow, ClosingAsksEveryChildAndAChildThatStaysKeepsTheProgram)
         EXPECT_TRUE(window->close());
     }
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/lang_src/lang_zhtw.xml")));
+    window.reset();
+    core::MorvaneDataMod = &session->dataModule();
 }
 
 } // namespace
