@@ -49,7 +49,12 @@ QString custId(int n)
 /// Every box answers Yes (the cancel of each benchmark sale asks).
 class YesToAll : public ui::DialogService {
   public:
-    ui::Button message(const ui::MessageRequest&) override { return ui::Yes; }
+    ui::Button message(const ui::MessageRequest& request) override
+    {
+        if (request.icon != ui::Icon::Question)
+            std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return ui::Yes;
+    }
     std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
     QString fileName(const ui::FileRequest&) override { return {}; }
     int execModal(QDialog&) override { return 0; }
@@ -164,6 +169,7 @@ double bareSale(pricing::PriceLookup& lookup, const QString& customer, const std
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
