@@ -1,5 +1,7 @@
 #include "core/FrmSearchProd.h"
 
+#include "core/Globals.h"
+
 #include "platform/Errors.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
@@ -73,8 +75,10 @@ ProductPicker::ProductPicker(QWidget* parent, const QString& iniName)
     setKeyAction(Qt::Key_F3, [this] { confirm(); });
     setKeyAction(Qt::Key_Escape, [this] { cancel(); });
 
-    m_costCtrl = os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
-                     .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0) != 0;
+    // The user's cost right from the database decides; the local ini can only add masking.
+    m_costCtrl =
+        core::iLoginSeek_cost != 1 || os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
+                                              .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0) != 0;
 }
 
 void ProductPicker::buildBody(QWidget* top, QWidget* left)

@@ -592,17 +592,13 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
                   text(m, "CR_USER"),      text(m, "CR_HOST"),  text(m, "WUID")};
     collectCompanions(rows);
 
-    // The record and its companions are stored together or not at all.
-    try {
+    // The record and its companions are stored together or not at all. A failure leaves the edit as
+    // typed (the post puts it back), so it can be corrected and saved again.
+    {
         db::Transaction transaction(connection());
         writeCompanions(connection(), m_def, rows);
-        m.applyUpdates(0); // last: its change log is merged only once written
+        m.applyUpdates(0);
         transaction.commit();
-    } catch (...) {
-        // What is shown must match what is stored.
-        m.cancelUpdates();
-        loadCompanions();
-        throw;
     }
     CDS_Accounts->mergeChangeLog();
     CDS_ACID->mergeChangeLog();

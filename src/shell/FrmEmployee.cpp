@@ -1,6 +1,7 @@
 #include "shell/FrmEmployee.h"
 
 #include "core/CodeLookup.h"
+#include "core/FrmGetDate.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <memory>
 
 namespace shell {
 
@@ -183,6 +185,7 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     SBtnAgree->setEnabled(false);
     SBtnCopy->setEnabled(false);
     connect(ListBox1, &QListWidget::itemClicked, this, ui::guard([this] { ListBox1Click(); }));
+    connect(DBEdit11, &widgets::DBEdit::dblClicked, this, ui::guard([this] { DBEdit11DblClick(); }));
 }
 
 void TFormEmployee::FormCreate()
@@ -327,6 +330,17 @@ void TFormEmployee::onKeyDown(ui::Key& key)
             CDS_DataMaster->fieldByName(QStringLiteral("BIRTH_DAY"))->clear();
         });
     }
+}
+
+void TFormEmployee::DBEdit11DblClick()
+{
+    std::unique_ptr<core::TFormGetDate> dialog(core::TFormGetDate::init(this));
+    dialog->sDefaultDate = DBEdit11->text();
+    if (!dialog->Show())
+        return;
+    CDS_DataMaster->edit();
+    CDS_DataMaster->fieldByName(QStringLiteral("BIRTH_DAY"))
+        ->setAsString(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
 }
 
 TALLYVO_REGISTER_FORM(TFormEmployee);

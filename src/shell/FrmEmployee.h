@@ -48,6 +48,8 @@ class TFormEmployee : public core::TFormDataClass {
     bool wwDBLookupCombo2BeforeDropDown();
     void Edit1KeyDown();
     void ListBox1Click();
+    /// The birthday's date dialog: a taken date goes into the record, which enters edit for it.
+    void DBEdit11DblClick();
 
   protected:
     void onKeyDown(ui::Key& key) override;

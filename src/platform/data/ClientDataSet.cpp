@@ -3,11 +3,14 @@
 #include "platform/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
 #include "platform/text/Identifiers.h"
 
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace data {
 
@@ -383,6 +386,8 @@ void ClientDataSet::adoptRows(std::vector<Row*>& rows)
 void ClientDataSet::freeRows()
 {
     dropKeyIndex();
+    m_appliedUndo.clear();
+    m_heldDeleted.clear(); // pool rows: the pool frees them
     m_rows.clear();
     m_view.clear();
     m_pool.clear();
@@ -1178,10 +1183,45 @@ void ClientDataSet::post()
             throw Error(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
         }
     }
+    Row* r = m_view[m_cur];
+    const DataSetState was = m_state;
+    std::vector<QVariant> typed = m_edit;
+    const PackedRow data = r->data, original = r->original;
+    const RowStatus status = r->status;
+    const quint64 logSeq = r->logSeq;
+    const int changeCount = m_changeCount;
+    const quint64 nextLogSeq = m_nextLogSeq;
     storeEdit();
+    const quint64 postedSeq = r->logSeq;
     setState(DataSetState::Browse);
     notify(DataEvent::DataSetChange);
-    fire(afterPost);
+    try {
+        fire(afterPost);
+    } catch (...) {
+        // A save that failed after the post leaves the user's values in the edit, not in the grid as
+        // if stored, so they can be corrected and saved again. Once written, the row stays posted.
+        const int at = viewIndexOf(r);
+        if (at >= 0 && r->logSeq == postedSeq && !isEditing()) {
+            r->data = data;
+            r->original = original;
+            r->status = status;
+            r->logSeq = logSeq;
+            r->pending = was == DataSetState::Insert;
+            m_changeCount = changeCount;
+            m_nextLogSeq = nextLogSeq;
+            m_cur = at;
+            m_edit = std::move(typed);
+            m_editCalc.assign(size_t(m_calcCount), QVariant());
+            setState(was);
+            calcEditRow();
+            m_modified = true;
+            notify(DataEvent::RecordChange);
+            notify(DataEvent::DataSetChange);
+        }
+        if (onPostError)
+            onPostError(*this, std::current_exception());
+        throw;
+    }
 }
 
 void ClientDataSet::cancelInternal()
@@ -1276,6 +1316,7 @@ void ClientDataSet::deleteRecord()
 
 void ClientDataSet::mergeChangeLog()
 {
+    dropAppliedUndo();
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         Row* r = *it;
         if (r->status == RowStatus::Deleted) {
@@ -1292,6 +1333,90 @@ void ClientDataSet::mergeChangeLog()
     }
     m_changeCount = 0;
     m_nextLogSeq = 1;
+}
+
+void ClientDataSet::dropAppliedUndo()
+{
+    for (Row* r : m_heldDeleted)
+        m_pool.release(r);
+    m_heldDeleted.clear();
+    m_appliedUndo.clear();
+}
+
+void ClientDataSet::mergeAppliedIn(db::Connection& connection)
+{
+    std::unordered_set<quint64> known;
+    for (const AppliedEntry& e : m_appliedUndo)
+        known.insert(e.id);
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        Row* r = *it;
+        if (r->logSeq == 0 || r->pending) {
+            ++it;
+            continue;
+        }
+        // A row written twice in one transaction goes back to its state before the first write.
+        if (known.insert(r->id).second)
+            m_appliedUndo.push_back({r->id, r->status, r->original, r->logSeq});
+        if (r->status == RowStatus::Deleted) {
+            m_heldDeleted.push_back(r);
+            it = m_rows.erase(it);
+            continue;
+        }
+        r->status = RowStatus::Unchanged;
+        r->original = PackedRow();
+        r->logSeq = 0;
+        ++it;
+    }
+    m_changeCount = 0;
+    if (!m_appliedHooked) {
+        m_appliedHooked = true;
+        connection.onTransactionEnd([self = QPointer<ClientDataSet>(this)](bool committed) {
+            if (self)
+                self->settleApplied(committed);
+        });
+    }
+}
+
+void ClientDataSet::settleApplied(bool committed)
+{
+    m_appliedHooked = false;
+    if (committed) {
+        dropAppliedUndo();
+        return;
+    }
+    std::unordered_map<quint64, Row*> byId;
+    for (Row* r : m_rows)
+        byId[r->id] = r;
+    for (Row* r : m_heldDeleted) {
+        m_rows.push_back(r);
+        byId[r->id] = r;
+    }
+    m_heldDeleted.clear();
+    for (AppliedEntry& e : m_appliedUndo) {
+        auto found = byId.find(e.id);
+        if (found == byId.end())
+            continue; // gone from the set since (a delete that is not logged)
+        Row* r = found->second;
+        if (r->status == RowStatus::Deleted && e.status == RowStatus::Inserted) {
+            // Inserted and deleted again: the database never kept it, so nothing is left to do.
+            removeFromRows(r);
+            m_pool.release(r);
+            continue;
+        }
+        if (r->status == RowStatus::Deleted)
+            r->data = e.original; // the delete must find the row as the database still holds it
+        else
+            r->status = e.status;
+        r->original = std::move(e.original);
+        r->logSeq = e.logSeq;
+    }
+    m_appliedUndo.clear();
+    m_changeCount = 0;
+    for (Row* r : m_rows)
+        if (r->logSeq != 0) {
+            ++m_changeCount;
+            m_nextLogSeq = std::max(m_nextLogSeq, r->logSeq + 1);
+        }
 }
 
 void ClientDataSet::cancelUpdates()

@@ -17,6 +17,10 @@
 
 class QIODevice;
 
+namespace db {
+class Connection;
+}
+
 namespace data {
 
 class DataLink;
@@ -275,6 +279,8 @@ class ClientDataSet : public QObject {
     Event beforePost, afterPost, beforeCancel, afterCancel;
     Event beforeDelete, afterDelete, beforeScroll, afterScroll;
     Event onNewRecord, onCalcFields;
+    /// A post whose AfterPost failed (the edit is back as typed); throwing replaces the error.
+    std::function<void(ClientDataSet&, std::exception_ptr)> onPostError;
 
   private:
     friend class Field;
@@ -307,6 +313,11 @@ class ClientDataSet : public QObject {
     void calcEditRow();
 
     // rows
+    /// After the provider wrote the log inside a transaction it does not own: the log is merged
+    /// now, but comes back as it was should that transaction roll back.
+    void mergeAppliedIn(db::Connection& connection);
+    void settleApplied(bool committed);
+    void dropAppliedUndo();
     void openWith(const std::function<void()>& fill);
     /// Reads up to `rows` more rows (all when negative) to the end of the load order and the view.
     int readPending(int rows);
@@ -368,6 +379,17 @@ class ClientDataSet : public QObject {
     quint64 m_nextLogSeq = 1;
     int m_changeCount = 0;
     mutable quint32 m_calcGeneration = 1;
+
+    /// Log entries written in a transaction that is still open, as they were before the write.
+    struct AppliedEntry {
+        quint64 id;
+        RowStatus status;
+        PackedRow original;
+        quint64 logSeq;
+    };
+    std::vector<AppliedEntry> m_appliedUndo;
+    std::vector<Row*> m_heldDeleted; ///< deleted rows written in that transaction
+    bool m_appliedHooked = false;
 
     std::vector<QVariant> m_edit;     ///< values of the row being edited or inserted
     std::vector<QVariant> m_editCalc; ///< calculated values of that row

@@ -55,6 +55,11 @@ bool isIdentChar(QChar c)
 
 } // namespace
 
+RecordChanged::RecordChanged(const QString& sql)
+    : db::Error(QStringLiteral("此筆資料已被其他使用者修改或刪除..!"), 0, 0, sql)
+{
+}
+
 Provider::Provider(db::Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
 db::Connection& Provider::checkedConnection() const
@@ -227,9 +232,12 @@ void Provider::apply(ClientDataSet& set)
     const bool whereKey = std::any_of(cols.begin(), cols.end(), [](const Col& c) { return c.key; });
     const QString rows1 = m_firstMatchOnly ? QStringLiteral(" ROWS 1") : QString();
 
-    auto whereClause = [&](const PackedRow& original, QStringList& parts, QVariantList& values) {
+    // With key fields a row is found by its key and, for an update, by the columns it changes.
+    auto whereClause = [&](const Row& row, QStringList& parts, QVariantList& values) {
+        const PackedRow& original = row.original;
         for (const Col& c : cols) {
-            if (whereKey ? !c.key : c.blob)
+            const bool changed = row.status == RowStatus::Modified && !rowcodec::sameValue(row.data, original, c.slot);
+            if (c.blob || (whereKey && !c.key && !changed))
                 continue;
             if (rowcodec::isNull(original, c.slot)) {
                 parts << c.name + QStringLiteral(" IS NULL");
@@ -254,7 +262,7 @@ void Provider::apply(ClientDataSet& set)
     };
     auto checkOne = [&](int affected, const QString& sql) {
         if (affected == 0)
-            throw db::Error(QStringLiteral("Record not found or changed by another user"), 0, 0, sql);
+            throw RecordChanged(sql);
         if (affected > 1)
             throw db::Error(QStringLiteral("Update affected more than 1 record."), 0, 0, sql);
     };
@@ -291,7 +299,7 @@ void Provider::apply(ClientDataSet& set)
                 }
                 if (sets.isEmpty())
                     break;
-                whereClause(r->original, where, whereValues);
+                whereClause(*r, where, whereValues);
                 const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
                                         .arg(quotedTable, sets.join(','), where.join(QStringLiteral(" AND ")), rows1);
                 checkOne(run(sql, values + whereValues), sql);
@@ -300,7 +308,7 @@ void Provider::apply(ClientDataSet& set)
             case RowStatus::Deleted: {
                 QStringList where;
                 QVariantList values;
-                whereClause(r->original, where, values);
+                whereClause(*r, where, values);
                 const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2%3")
                                         .arg(quotedTable, where.join(QStringLiteral(" AND ")), rows1);
                 checkOne(run(sql, values), sql);
@@ -317,7 +325,10 @@ void Provider::apply(ClientDataSet& set)
     // Released before the commit, so that nothing keeps the table in use.
     statements.clear();
     transaction.commit();
-    set.mergeChangeLog();
+    if (transaction.owns())
+        set.mergeChangeLog();
+    else
+        set.mergeAppliedIn(conn);
 }
 
 QString Provider::firstTableAfterFrom(const QString& sql)

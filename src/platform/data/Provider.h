@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/Row.h"
+#include "platform/db/Error.h"
 
 #include <QObject>
 #include <QString>
@@ -39,8 +40,18 @@ class PendingRows {
     RowArena m_arena;
 };
 
+/// An update or delete found no row as it was read: another user changed or deleted it since.
+class RecordChanged : public db::Error {
+  public:
+    explicit RecordChanged(const QString& sql);
+};
+
 /// Fills client data sets from a statement on a connection and writes their change logs back to
-/// one table as INSERT, UPDATE and DELETE statements with bound values.
+/// one table as INSERT, UPDATE and DELETE statements with bound values. An update finds its row by
+/// every column as read (or, when key fields are set, by the key and the columns it changes), so a
+/// row another user changed meanwhile is refused with RecordChanged rather than overwritten. Inside a
+/// transaction the caller owns, the change log settles when that transaction ends: merged on commit,
+/// back as it was on rollback.
 class Provider : public QObject {
     Q_OBJECT
   public:
