@@ -190,24 +190,25 @@ int main(int argc, char** argv)
     form->setCaption(QStringLiteral("app=36<銷貨單據維護>"));
     form->show();
     form->Timer1Timer();
-    pricing::PriceLookup lookup(c);
+    // Its statements belong to the data module's connection: it goes before the data module.
+    auto lookup = std::make_unique<pricing::PriceLookup>(c);
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
 
     double formTotal = 0, bareTotal = 0;
     // Warm both up, then alternate so neither meets a colder cache.
     formSale(*form, custId(1), saleLines(99), formTotal);
-    bareSale(lookup, custId(1), saleLines(99), date, bareTotal);
+    bareSale(*lookup, custId(1), saleLines(99), date, bareTotal);
     formTotal = bareTotal = 0;
     double formMs = 0, bareMs = 0;
     for (int round = 0; round < kRounds; ++round) {
         const QString customer = custId(round * 17 % kCustomers);
         const std::vector<Line> lines = saleLines(round);
         if (round % 2) {
-            bareMs += bareSale(lookup, customer, lines, date, bareTotal);
+            bareMs += bareSale(*lookup, customer, lines, date, bareTotal);
             formMs += formSale(*form, customer, lines, formTotal);
         } else {
             formMs += formSale(*form, customer, lines, formTotal);
-            bareMs += bareSale(lookup, customer, lines, date, bareTotal);
+            bareMs += bareSale(*lookup, customer, lines, date, bareTotal);
         }
     }
     const int lines = kRounds * kLines;
@@ -216,6 +217,7 @@ int main(int argc, char** argv)
     std::printf("bare look-ups and arithmetic: %.1f ms, %.3f ms per line (totals %.0f)\n", bareMs, bareMs / lines,
                 bareTotal);
     form.reset();
+    lookup.reset();
     core::MorvaneDataMod = nullptr;
     dm.reset();
     ui::setDialogService(nullptr);

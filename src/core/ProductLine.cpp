@@ -10,74 +10,98 @@ namespace core {
 
 namespace {
 
-QVariantMap firstRow(db::Query& q)
-{
-    QVariantMap row;
-    q.open();
-    if (!q.next())
-        return row;
-    const std::vector<db::Column>& columns = q.columns();
-    for (int i = 0; i < int(columns.size()); ++i)
-        row.insert(columns[size_t(i)].name, q.value(i));
-    q.close();
-    return row;
-}
-
 QString productCondition(ProductCodeKind kind)
 {
     switch (kind) {
     case ProductCodeKind::Code:
-        return QStringLiteral("PROD_ID = :CODE");
+        return QStringLiteral("b.PROD_ID = :CODE");
     case ProductCodeKind::SecondCode:
-        return QStringLiteral("PROD_ID2 = :CODE");
+        return QStringLiteral("b.PROD_ID2 = :CODE");
     case ProductCodeKind::Barcode:
-        return QStringLiteral("PROD_BARCODE = :CODE");
+        return QStringLiteral("b.PROD_BARCODE = :CODE");
     case ProductCodeKind::Any:
         break;
     }
-    return QStringLiteral("PROD_ID = :CODE OR PROD_ID2 = :CODE OR PROD_BARCODE = :CODE");
+    return QStringLiteral("b.PROD_ID = :CODE OR b.PROD_ID2 = :CODE OR b.PROD_BARCODE = :CODE");
+}
+
+QString findStatement(ProductCodeKind kind, bool packs)
+{
+    // The pack (when packs count) and the product are found in one statement: the product is the
+    // pack's, or else the one the code names by its kind.
+    const QString product =
+        QStringLiteral("(SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE ") + productCondition(kind) + QLatin1Char(')');
+    const QString pack = packs ? QStringLiteral(" LEFT JOIN (SELECT FIRST 1 a.PROD_ID, a.PACK_UNITNAME, a.PACK_RATE, "
+                                                "a.PACK_BARCODE, a.PACK_REMARK, a.PACK_INPRICE, a.PACK_SALEPRICE "
+                                                "FROM PROD_PACK a INNER JOIN PRODUCT x ON x.PROD_ID = a.PROD_ID "
+                                                "WHERE a.PACK_BARCODE = :CODE) pk ON 1 = 1")
+                               : QStringLiteral(" LEFT JOIN (SELECT CAST(NULL AS VARCHAR(20)) AS PROD_ID, "
+                                                "CAST(NULL AS VARCHAR(10)) AS PACK_UNITNAME, "
+                                                "CAST(NULL AS DOUBLE PRECISION) AS PACK_RATE, "
+                                                "CAST(NULL AS VARCHAR(20)) AS PACK_BARCODE, "
+                                                "CAST(NULL AS VARCHAR(100)) AS PACK_REMARK, "
+                                                "CAST(NULL AS DOUBLE PRECISION) AS PACK_INPRICE, "
+                                                "CAST(NULL AS DOUBLE PRECISION) AS PACK_SALEPRICE "
+                                                "FROM RDB$DATABASE) pk ON 1 = 1");
+    return QStringLiteral("SELECT pk.PROD_ID AS PACK_PROD_ID, pk.PACK_UNITNAME, pk.PACK_RATE, pk.PACK_BARCODE, "
+                          "pk.PACK_REMARK, pk.PACK_INPRICE, pk.PACK_SALEPRICE, p.PROD_ID, p.UNIT_ID, p.PROD_NAME, "
+                          "p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID, "
+                          "COALESCE(p.SALE_PRICE, 0) AS SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM PRODUCT2 "
+                          "WHERE PRODUCT2.PROD_ID = p.PROD_ID) AS PUT_ID FROM RDB$DATABASE") +
+           pack + QStringLiteral(" LEFT JOIN PRODUCT p ON p.PROD_ID = COALESCE(pk.PROD_ID, ") + product +
+           QLatin1Char(')');
 }
 
 } // namespace
 
-std::optional<LineProduct> findLineProduct(db::Connection& connection, const QString& typed, ProductCodeKind kind,
-                                           bool packs)
+ProductFinder::ProductFinder(db::Connection& connection) : m_connection(connection) {}
+
+ProductFinder::~ProductFinder() = default;
+
+std::optional<LineProduct> ProductFinder::find(const QString& typed, ProductCodeKind kind, bool packs)
 {
     const QString code = typed.trimmed();
     if (code.isEmpty())
         return std::nullopt;
-    LineProduct product;
-    if (packs) {
-        db::Query q(connection,
-                    QStringLiteral("SELECT FIRST 1 A.PROD_ID, A.PACK_UNITNAME AS UNIT_ID, A.PACK_RATE, A.PACK_BARCODE, "
-                                   "A.PACK_REMARK, A.PACK_INPRICE, A.PACK_SALEPRICE, P.PROD_NAME, P.TAX_KIND, "
-                                   "P.PROD_BARCODE, P.PROD_SCALE, P.STK_QTY_YN, P.PD_ITEMID, P.SALE_PRICE "
-                                   "FROM PROD_PACK A INNER JOIN PRODUCT P ON A.PROD_ID = P.PROD_ID "
-                                   "WHERE A.PACK_BARCODE = :CODE"));
-        q.bind(QStringLiteral("CODE"), code);
-        product.columns = firstRow(q);
-        if (!product.columns.isEmpty()) {
-            product.fromPack = true;
-            if (product.columns.value(QStringLiteral("PACK_RATE")).toDouble() == 0)
-                product.columns.insert(QStringLiteral("PACK_RATE"), 1.0);
-            return product;
-        }
-    }
-    db::Query q(connection, QStringLiteral("SELECT FIRST 1 PRODUCT.*, (SELECT FIRST 1 PUT_ID FROM PRODUCT2 "
-                                           "WHERE PRODUCT2.PROD_ID = PRODUCT.PROD_ID) AS PUT_ID FROM PRODUCT WHERE ") +
-                                productCondition(kind));
-    q.bind(QStringLiteral("CODE"), code);
-    product.columns = firstRow(q);
-    if (product.columns.isEmpty())
+    std::unique_ptr<db::Query>& q = m_queries[int(kind) * 2 + (packs ? 1 : 0)];
+    if (!q)
+        q = std::make_unique<db::Query>(m_connection, findStatement(kind, packs));
+    q->bind(QStringLiteral("CODE"), code);
+    q->open();
+    if (!q->next() || q->isNull(QStringLiteral("PROD_ID"))) {
+        q->close();
         return std::nullopt;
-    product.columns.insert(QStringLiteral("PACK_RATE"), 1.0);
+    }
+    LineProduct product;
+    product.fromPack = !q->isNull(QStringLiteral("PACK_PROD_ID"));
+    for (const char* column :
+         {"PROD_ID", "PROD_NAME", "TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID", "SALE_PRICE"})
+        product.columns.insert(QLatin1String(column), q->value(QLatin1String(column)));
+    if (product.fromPack) {
+        product.columns.insert(QStringLiteral("UNIT_ID"), q->value(QStringLiteral("PACK_UNITNAME")));
+        const double rate = q->asFloat(QStringLiteral("PACK_RATE"), 0);
+        product.columns.insert(QStringLiteral("PACK_RATE"), rate == 0 ? 1.0 : rate);
+        for (const char* column : {"PACK_BARCODE", "PACK_REMARK", "PACK_INPRICE", "PACK_SALEPRICE"})
+            product.columns.insert(QLatin1String(column), q->value(QLatin1String(column)));
+    } else {
+        product.columns.insert(QStringLiteral("UNIT_ID"), q->value(QStringLiteral("UNIT_ID")));
+        product.columns.insert(QStringLiteral("PACK_RATE"), 1.0);
+        product.columns.insert(QStringLiteral("PUT_ID"), q->value(QStringLiteral("PUT_ID")));
+    }
+    q->close();
     return product;
+}
+
+std::optional<LineProduct> findLineProduct(db::Connection& connection, const QString& code, ProductCodeKind kind,
+                                           bool packs)
+{
+    return ProductFinder(connection).find(code, kind, packs);
 }
 
 void putProductIntoLine(data::ClientDataSet& line, const LineProduct& product, const LineFieldMap& fields)
 {
     for (const auto& [field, column] : fields)
-        if (data::Field* f = line.findField(field)) {
+        if (data::Field* f = line.findField(field); f && product.columns.contains(column)) {
             const QVariant v = product.value(column);
             if (v.typeId() == QMetaType::QString)
                 f->setAsString(v.toString().trimmed());
@@ -94,20 +118,22 @@ void ProductLineAction::bind(data::ClientDataSet& lines, db::Connection& connect
     code->onValidate = [action = *this, &connection](data::Field& f) { action.fill(*f.dataSet(), connection); };
 }
 
-void ProductLineAction::fill(data::ClientDataSet& lines, db::Connection& connection) const
+bool ProductLineAction::fill(data::ClientDataSet& lines, db::Connection& connection) const
 {
     const QString code = lines.fieldByName(codeField)->asString().trimmed();
     if (code.isEmpty())
-        return;
-    const std::optional<LineProduct> product = findLineProduct(connection, code, kind, packs);
+        return false;
+    const std::optional<LineProduct> product =
+        finder ? finder->find(code, kind, packs) : findLineProduct(connection, code, kind, packs);
     if (!product) {
         if (!refusal.isEmpty())
             ui::refuse(refusal.arg(code));
-        return;
+        return false;
     }
     putProductIntoLine(lines, *product, fields);
     if (afterFill)
         afterFill(lines, *product);
+    return true;
 }
 
 bool ProductLineAction::pick(data::ClientDataSet& lines, db::Connection& connection, QWidget* owner) const

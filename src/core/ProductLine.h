@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -11,7 +12,8 @@ class QWidget;
 
 namespace db {
 class Connection;
-}
+class Query;
+} // namespace db
 namespace data {
 class ClientDataSet;
 }
@@ -33,14 +35,32 @@ struct LineProduct {
 };
 
 /// The product a typed code names: a pack barcode first (when packs count), then the product by the
-/// code kind. Nothing when neither matches or the code is empty.
+/// code kind. Nothing when neither matches or the code is empty. One statement per look-up,
+/// prepared at its first use and kept for the next code: line entry runs it for every line.
+class ProductFinder {
+  public:
+    explicit ProductFinder(db::Connection& connection);
+    ~ProductFinder();
+    ProductFinder(const ProductFinder&) = delete;
+    ProductFinder& operator=(const ProductFinder&) = delete;
+
+    std::optional<LineProduct> find(const QString& code, ProductCodeKind kind = ProductCodeKind::Any,
+                                    bool packs = true);
+
+  private:
+    db::Connection& m_connection;
+    std::unique_ptr<db::Query> m_queries[8];
+};
+
+/// ProductFinder::find once, for callers that look up a single code.
 std::optional<LineProduct> findLineProduct(db::Connection& connection, const QString& code,
                                            ProductCodeKind kind = ProductCodeKind::Any, bool packs = true);
 
 /// Line field and the product column it takes.
 using LineFieldMap = QList<std::pair<QString, QString>>;
 
-/// Copies the product's columns into the current line by the map; a field the line lacks is passed over.
+/// Copies the product's columns into the current line by the map; a field the line lacks, or a
+/// column the product lacks (a pack has no storage location), is passed over.
 void putProductIntoLine(data::ClientDataSet& line, const LineProduct& product, const LineFieldMap& fields);
 
 /// The one "product into this grid line" action of every line grid: a code typed into the line's
@@ -55,11 +75,14 @@ struct ProductLineAction {
     QString refusal;
     /// Runs after the line is filled (prices, costs, totals of the form's own).
     std::function<void(data::ClientDataSet& line, const LineProduct& product)> afterFill;
+    /// Keeps the look-up prepared between lines; without it each code prepares its own.
+    std::shared_ptr<ProductFinder> finder;
 
     /// Hooks the action to the line data set's code field (call after each open of the lines).
     void bind(data::ClientDataSet& lines, db::Connection& connection) const;
-    /// Fills the current line from its typed code as the hook does.
-    void fill(data::ClientDataSet& lines, db::Connection& connection) const;
+    /// Fills the current line from its typed code as the hook does; false when no product has the
+    /// code (after the refusal, when there is one).
+    bool fill(data::ClientDataSet& lines, db::Connection& connection) const;
     /// The grid's picker: the product search dialog; the picked code goes into the current line's
     /// code field (which fills the line). False when nothing was picked.
     bool pick(data::ClientDataSet& lines, db::Connection& connection, QWidget* owner) const;

@@ -1,5 +1,6 @@
 #include "shell/FrmEmployee.h"
 
+#include "core/BrowseTools.h"
 #include "core/CodeLookup.h"
 #include "core/FrmGetDate.h"
 #include "core/MorvaneDataMod.h"
@@ -308,12 +309,12 @@ bool TFormEmployee::wwDBLookupCombo2BeforeDropDown()
 
 void TFormEmployee::Edit1KeyDown()
 {
-    quickSearch(*this, kSelect, kTable);
+    core::quickSearch(*this, kSelect, kTable);
 }
 
 void TFormEmployee::ListBox1Click()
 {
-    sortByList(*this, kSelect, kTable);
+    core::sortByList(*this, kSelect, kTable);
 }
 
 void TFormEmployee::onKeyDown(ui::Key& key)

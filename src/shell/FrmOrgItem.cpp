@@ -1,5 +1,6 @@
 #include "shell/FrmOrgItem.h"
 
+#include "core/BrowseTools.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -186,12 +187,12 @@ void TFormOrgItem::SpeedButton4Click()
 
 void TFormOrgItem::Edit1KeyDown()
 {
-    quickSearch(*this, kSelect, kTable);
+    core::quickSearch(*this, kSelect, kTable);
 }
 
 void TFormOrgItem::ListBox1Click()
 {
-    sortByList(*this, kSelect, kTable);
+    core::sortByList(*this, kSelect, kTable);
 }
 
 void TFormOrgItem::onKeyDown(ui::Key& key)

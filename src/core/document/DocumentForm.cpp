@@ -1,6 +1,11 @@
 #include "core/document/DocumentForm.h"
 
+#include "core/BrowseTools.h"
+#include "core/CodeLookup.h"
+#include "core/FrmSearchData.h"
 #include "core/FrmSearchProd.h"
+#include "core/FrmSearchStoryProd.h"
+#include "core/FrmStkMemo.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
@@ -13,22 +18,29 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QDate>
 #include <QDateTime>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace document {
 
@@ -91,6 +103,12 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
     : core::TFormDataClass(owner), sMainFlag(kind.kindCode), m_kind(kind)
 {
     m_prices = std::make_unique<pricing::PriceLookup>(connection());
+    m_lineAction.finder = std::make_shared<core::ProductFinder>(connection());
+    m_lineAction.fields = {{"PROD_ID", "PROD_ID"},       {"V_NAME", "PROD_NAME"},          {"PROD_NAME", "PROD_NAME"},
+                           {"V_UNIT", "UNIT_ID"},        {"UNIT_ID", "UNIT_ID"},           {"PACK_QTY", "PACK_RATE"},
+                           {"TAX_KIND", "TAX_KIND"},     {"PROD_BARCODE", "PROD_BARCODE"}, {"PROD_SCALE", "PROD_SCALE"},
+                           {"STK_QTY_YN", "STK_QTY_YN"}, {"PD_ITEMID", "PD_ITEMID"},       {"SALE_PRICE", "SALE_PRICE"},
+                           {"PUT_ID", "PUT_ID"}};
     buildData();
     buildHeader();
     buildPages();
@@ -103,17 +121,14 @@ TFormDocument::~TFormDocument()
     // The links listen to data sources that QObject children of this form own.
     m_lineLink.reset();
     m_plusLink.reset();
+    // Prepared statements go before the connection's owner may.
+    m_lineAction.finder.reset();
+    m_prices.reset();
 }
 
 db::Connection& TFormDocument::connection() const
 {
     return *DSP_Master->connection();
-}
-
-void TFormDocument::refuse(const QString& text)
-{
-    ui::showWarning(text);
-    throw platform::SilentAbort();
 }
 
 Field* TFormDocument::M(const char* name) const
@@ -179,6 +194,8 @@ void TFormDocument::buildData()
     CDS_StockItem =
         pickList(this, connection(), QStringLiteral("select STOCK_ID, STOCK_NAME from STOCK_ITEM\norder by STOCK_ID"));
     CDS_PlusItem = pickList(this, connection(), QStringLiteral("select PLUS_ITEMID, PLUS_ITEMNAME from PLUS_ITEM"));
+    CDS_ProdPack =
+        pickList(this, connection(), QStringLiteral("select * from PROD_PACK\n ORDER BY PROD_ID,PACK_BARCODE"));
 }
 
 void TFormDocument::buildHeader()
@@ -468,31 +485,15 @@ void TFormDocument::buildTotals()
     DBRadioGroupTAX_FLAG->setDataField(QStringLiteral("TAX_FLAG"));
     layout->addWidget(DBRadioGroupTAX_FLAG);
 
-    auto total = [this, layout](const char* name, const char* field, const QString& text) {
-        auto* box = new QWidget(PanelTotals);
-        auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        v->addWidget(new QLabel(text, box));
-        auto* e = new widgets::DBEdit(box);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(105);
-        v->addWidget(e);
-        layout->addWidget(box);
-    };
-    total("DBEditNetAmt", "TOTAL_NETAMT", QStringLiteral("未稅合計"));
-    total("DBEditTaxAmt", "TOTAL_TAXAMT", QStringLiteral("稅額"));
-    total("DBEditTotAmt", "TOTAL_TOTAMT", QStringLiteral("含稅總計"));
-    total("DBEditPlus", "TOTAL_PLUS", QStringLiteral("加減項"));
-    total("DBEditMoney", "TOTAL_MONEY", QStringLiteral("單據合計"));
-    total("DBEditTotalSurplus", "TOTAL_SURPLUS",
-          m_kind.party == PartySide::Supplier ? QStringLiteral("應付額") : QStringLiteral("應收額"));
-    auto* profitBox = new QWidget(PanelTotals);
+    const bool supplier = m_kind.party == PartySide::Supplier;
+    PanelTotals1 = totalsPanel("PanelTotals1",
+                               {{"TOTAL_NETAMT", QStringLiteral("未稅合計")},
+                                {"TOTAL_TAXAMT", QStringLiteral("稅額")},
+                                {"TOTAL_TOTAMT", QStringLiteral("含稅總計")},
+                                {"TOTAL_PLUS", QStringLiteral("加減項")},
+                                {"TOTAL_MONEY", QStringLiteral("單據合計")},
+                                {"TOTAL_SURPLUS", supplier ? QStringLiteral("應付額") : QStringLiteral("應收額")}});
+    auto* profitBox = new QWidget(PanelTotals1);
     auto* v = new QVBoxLayout(profitBox);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
@@ -505,8 +506,46 @@ void TFormDocument::buildTotals()
     Ed_Profit->setFixedWidth(95);
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
     v->addWidget(Ed_Profit);
-    layout->addWidget(profitBox);
+    PanelTotals1->layout()->addWidget(profitBox);
+    PanelTotals2 = totalsPanel("PanelTotals2", {{"TOTAL_TOTAMT", QStringLiteral("小計")},
+                                                {"TOTAL_PLUS", QStringLiteral("折讓金額")},
+                                                {"NOW_PAY", QStringLiteral("現收金額")},
+                                                {"TOTAL_GAMT", QStringLiteral("補助金額")},
+                                                {"TOTAL_SURPLUS", QStringLiteral("應收合計")},
+                                                {"SURPLUS", QStringLiteral("未付總額")}});
+    PanelTotals2->hide();
+    layout->addWidget(PanelTotals1);
+    layout->addWidget(PanelTotals2);
     layout->addStretch();
+}
+
+QFrame* TFormDocument::totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes)
+{
+    auto* panel = new QFrame(PanelTotals);
+    panel->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [field, text] : boxes) {
+        auto* box = new QWidget(panel);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(new QLabel(text, box));
+        auto* e = new widgets::DBEdit(box);
+        e->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(field));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        // The cash taken is typed where the cashier reads the totals.
+        const bool typed = qstrcmp(field, "NOW_PAY") == 0;
+        e->setReadOnly(!typed);
+        if (!typed)
+            e->setFocusPolicy(Qt::NoFocus);
+        e->setAlignment(Qt::AlignRight);
+        e->setFixedWidth(105);
+        v->addWidget(e);
+        layout->addWidget(box);
+    }
+    return panel;
 }
 
 void TFormDocument::bindDocumentHandlers()
@@ -568,6 +607,10 @@ void TFormDocument::bindDocumentHandlers()
                     CDS_DataSub->post();
                 });
             }));
+    Edit1->installEventFilter(this);
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
+    connect(SBtnQuery, &QToolButton::clicked, this, ui::guard([this] { SBtnQueryClick(); }));
     DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
     DBGrid2->installEventFilter(this);
     DBGrid2->onEnterPastRowEnd = [this] {
@@ -581,14 +624,28 @@ void TFormDocument::bindDocumentHandlers()
         DBGrid2->editField(QStringLiteral("TEMPPRODID"));
     };
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
-                const Field* f = DBGrid2->dataModel()->fieldAt(column);
-                if (f && f->fieldName() == QLatin1String("TEMPPRODID"))
-                    N1Click();
+                if (const Field* f = DBGrid2->dataModel()->fieldAt(column))
+                    DBGrid2EditButtonClick(f->fieldName());
             }));
+    PopupMenuProd = new QMenu(this);
+    PopupMenuProd->setObjectName(QStringLiteral("PopupMenuProd"));
+    const std::pair<const char*, void (TFormDocument::*)()> items[] = {{"單品查詢", &TFormDocument::N1Click},
+                                                                       {"包裝查詢", &TFormDocument::N2Click},
+                                                                       {"歷史商品", &TFormDocument::N3Click}};
+    for (const auto& [text, handler] : items)
+        connect(PopupMenuProd->addAction(QString::fromUtf8(text)), &QAction::triggered, this,
+                ui::guard([this, handler = handler] { (this->*handler)(); }));
 }
 
 bool TFormDocument::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        ui::Key key{e->key(), e->modifiers(), e->text()};
+        ui::guarded([&] { Edit1KeyDown(key); });
+        if (key.swallowed)
+            return true;
+    }
     if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(
             this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
@@ -617,6 +674,8 @@ void TFormDocument::lineGridKey(ui::Key& key)
 
 void TFormDocument::bindMasterFields()
 {
+    for (data::Field* f : CDS_DataMaster->fields())
+        f->setDisplayLabel(masterCaption(f->fieldName(), m_kind.party));
     const QString party = m_kind.partyIdColumn();
     if (!party.isEmpty())
         CDS_DataMaster->fieldByName(party)->onValidate = [this](Field& f) { PartyValidate(f); };
@@ -642,6 +701,12 @@ void TFormDocument::bindMasterFields()
 void TFormDocument::bindLineFields()
 {
     L("TEMPPRODID")->onValidate = [this](Field& f) { CDS_DataSubTEMPPRODIDValidate(f); };
+    L("TEMPPRODID")->onChange = [this](Field& f) {
+        if (m_chosenProduct.isEmpty())
+            return;
+        m_byProductId = true;
+        f.setAsString(std::exchange(m_chosenProduct, QString()));
+    };
     // The arithmetic reads the value being set, so it runs once the field holds it.
     for (const char* name : {"V_QTY", "B_PRICE", "U_DIS", "V_GIVE_QTY", "G_PRICE"})
         L(name)->onChange = [this](Field&) { CalcDetailRow(); };
@@ -657,6 +722,18 @@ void TFormDocument::bindLineFields()
 void TFormDocument::FormCreate()
 {
     core::TFormDataClass::FormCreate();
+    std::vector<widgets::GridColumn> columns;
+    for (const QString& field : m_kind.browseColumns) {
+        const QString caption = masterCaption(field, m_kind.party);
+        // Wide enough for the caption and the usual values of the column.
+        const int width = field == QLatin1String("NOTE")           ? 200
+                          : field.endsWith(QLatin1String("_NAME")) ? 140
+                          : field == QLatin1String("AGREE_YN")     ? 45
+                          : field == QLatin1String("MASTERBILLID") ? 130
+                                                                   : 95;
+        columns.emplace_back(field, caption, width);
+    }
+    DBGrid1->setColumns(std::move(columns));
     CDS_DataMaster->open();
 }
 
@@ -664,6 +741,75 @@ void TFormDocument::FormShow()
 {
     core::TFormDataClass::FormShow();
     PageControl2->setCurrentWidget(TabSheetLines);
+    const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
+    PanelTotals1->setVisible(!cash);
+    PanelTotals2->setVisible(cash);
+}
+
+QString TFormDocument::masterSelect() const
+{
+    return QStringLiteral("SELECT ") + m_kind.masterSelectList();
+}
+
+void TFormDocument::SBtnSearchClick()
+{
+    core::TFormDataClass::SBtnSearchClick();
+    core::searchAndReopen(*this, masterSelect(), m_kind.masterTable(), QStringLiteral("MASTERBILLID"));
+}
+
+void TFormDocument::SBtnQueryClick()
+{
+    core::TFormDataClass::SBtnSearchClick();
+    // The dialog starts on the current document's lines and searches them all. Its data set lives
+    // with the form: the dialog frees itself only after this handler.
+    if (!m_lineSearch) {
+        m_lineSearch = pickList(this, connection(),
+                                QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = :M")
+                                    .arg(m_kind.lineColumns.join(QLatin1Char(',')), m_kind.detailTable()));
+        m_lineSearchSource = new data::DataSource(this);
+        m_lineSearchSource->setDataSet(m_lineSearch);
+    }
+    m_lineSearch->close();
+    m_lineSearch->setParam(QStringLiteral("M"), CDS_DataMaster->isEmpty() ? QString() : M("MASTERBILLID")->asString());
+    m_lineSearch->open();
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    search->setConnection(&connection());
+    search->DS = m_lineSearchSource;
+    search->TB = m_lineSearch;
+    search->sTableName = m_kind.detailTable();
+    search->sSelectField = m_kind.lineColumns.join(QLatin1Char(',')) + QLatin1Char(' ');
+    search->sSQLString = QStringLiteral(" ORDER BY MASTERBILLID");
+    if (!search->SHOW())
+        return;
+    QStringList picked = search->pickedValues(QStringLiteral("MASTERBILLID"));
+    picked.removeDuplicates();
+    const QString current = search->GetValue(QStringLiteral("MASTERBILLID")).toString();
+    if (picked.size() > 1) {
+        QList<QPair<QString, QVariant>> params;
+        const QString where = core::keyInLists(QStringLiteral("MASTERBILLID"), picked, params);
+        core::reopenList(*this, masterSelect(), m_kind.masterTable(), where, params, QStringLiteral("MASTERBILLID"));
+    }
+    // A document the list does not hold brings the whole list back.
+    if (!current.isEmpty() && !CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), current)) {
+        core::reopenList(*this, masterSelect(), m_kind.masterTable(), {}, {}, QStringLiteral("MASTERBILLID"));
+        CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), current);
+    }
+}
+
+void TFormDocument::Edit1KeyDown(ui::Key& key)
+{
+    if (!key.isEnter() || !browsing())
+        return;
+    key.swallow();
+    core::quickSearch(*this, masterSelect(), m_kind.masterTable());
+}
+
+void TFormDocument::ListBox1Click(int row)
+{
+    if (!browsing())
+        return;
+    ListBox1->setCurrentRow(row);
+    core::sortByList(*this, masterSelect(), m_kind.masterTable());
 }
 
 void TFormDocument::Timer1Timer()
@@ -754,11 +900,11 @@ void TFormDocument::CDS_DataMasterBeforeEdit()
     const QString number = M("MASTERBILLID")->asString();
     const QString approval = approvalRefusal(number, storedApproval(number));
     if (!approval.isEmpty())
-        refuse(approval);
+        ui::refuse(approval);
     DBEditBillId->setReadOnly(true);
     const QString settlement = settlementRefusal(settled(number), false);
     if (!settlement.isEmpty())
-        refuse(settlement);
+        ui::refuse(settlement);
 }
 
 void TFormDocument::CDS_DataMasterBeforeDelete()
@@ -767,12 +913,12 @@ void TFormDocument::CDS_DataMasterBeforeDelete()
     const QString number = M("MASTERBILLID")->asString();
     const QString settlement = settlementRefusal(settled(number), true);
     if (!settlement.isEmpty())
-        refuse(settlement);
+        ui::refuse(settlement);
     if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
         throw platform::SilentAbort();
     const QString approval = approvalRefusal(number, storedApproval(number));
     if (!approval.isEmpty())
-        refuse(approval);
+        ui::refuse(approval);
     const QString voucher = voucherNumber(number);
     // Keeping the voucher keeps the document: a document must never vanish from the list while it
     // is still stored.
@@ -886,7 +1032,7 @@ void TFormDocument::CDS_DataMasterAfterPost()
     } catch (const platform::SilentAbort&) {
         throw;
     } catch (const std::exception&) {
-        refuse(QStringLiteral("資料存檔失敗..!"));
+        ui::refuse(QStringLiteral("資料存檔失敗..!"));
     }
     CDS_DataMaster->mergeChangeLog();
     CDS_DataSub->mergeChangeLog();
@@ -913,18 +1059,6 @@ void TFormDocument::DataSource1DataChange()
 
 // --- master field checks -------------------------------------------------------------------------------
 
-void TFormDocument::lookupName(Field& field, const char* table, const char* key, const char* name,
-                               const char* nameField, const QString& refusal)
-{
-    db::Query q(connection(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                  .arg(QLatin1String(name), QLatin1String(table), QLatin1String(key)));
-    q.bind(0, field.asString());
-    q.open();
-    if (!q.next())
-        refuse(refusal);
-    M(nameField)->setAsString(q.asString(0));
-}
-
 void TFormDocument::PartyValidate(Field& field)
 {
     const QString code = field.asString();
@@ -937,7 +1071,7 @@ void TFormDocument::PartyValidate(Field& field)
     q.bind(0, code);
     q.open();
     if (!q.next())
-        refuse(code + (supplier ? QStringLiteral("廠商代號錯誤..!") : QStringLiteral("客戶代號錯誤..!")));
+        ui::refuse(code + (supplier ? QStringLiteral("廠商代號錯誤..!") : QStringLiteral("客戶代號錯誤..!")));
     if (!supplier) {
         M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
         M("PAYMENT_CLASSID")->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
@@ -952,7 +1086,9 @@ void TFormDocument::PartyValidate(Field& field)
 
 void TFormDocument::EmployeeValidate(Field& field)
 {
-    lookupName(field, "EMPLOYEE", "EMPLOYEE_ID", "EMPLOYEE_NAME", "EMPLOYEE_NAME", QStringLiteral("員工代號錯誤..!"));
+    core::applyCodeLookup(field, connection(),
+                          {QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
+                           QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!")});
 }
 
 void TFormDocument::MoneyValidate(Field& field)
@@ -961,23 +1097,24 @@ void TFormDocument::MoneyValidate(Field& field)
     q.bind(0, field.asString());
     q.open();
     if (!q.next())
-        refuse(QStringLiteral("幣別代號未設定..!"));
+        ui::refuse(QStringLiteral("幣別代號未設定..!"));
     M("MONEY_NAME")->setAsString(q.asString(0));
     M("MONEY_RATE")->setAsFloat(q.isNull(1) ? 1 : q.asFloat(1));
 }
 
 void TFormDocument::StockValidate(Field& field)
 {
-    lookupName(field, "STOCK_ITEM", "STOCK_ID", "STOCK_NAME", "STOCK_NAME", QStringLiteral("分倉代號錯誤!"));
+    core::applyCodeLookup(field, connection(),
+                          {QStringLiteral("STOCK_ITEM"), QStringLiteral("STOCK_ID"), QStringLiteral("STOCK_NAME"),
+                           QStringLiteral("STOCK_NAME"), QStringLiteral("分倉代號錯誤!")});
 }
 
 void TFormDocument::PaymentClassValidate(Field& field)
 {
-    M("PAYMENT_CLASSNAME")->setAsString(QString());
-    if (field.asString().isEmpty())
-        return;
-    lookupName(field, "PAYMENT_CLASS", "PAYMENT_CLASSID", "PAYMENT_CLASSNAME", "PAYMENT_CLASSNAME",
-               QStringLiteral("條件代號錯誤..!"));
+    core::applyCodeLookup(field, connection(),
+                          {QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"),
+                           QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"),
+                           QStringLiteral("條件代號錯誤..!"), core::CodeLookup::Empty::ClearsName});
 }
 
 void TFormDocument::ProjectValidate(Field& field)
@@ -993,7 +1130,7 @@ void TFormDocument::ProjectValidate(Field& field)
         return;
     const QString date = M("BILL_DATE")->asString();
     if (date < from || date > to)
-        refuse(QStringLiteral("單據日期不再專案日期範圍內!"));
+        ui::refuse(QStringLiteral("單據日期不再專案日期範圍內!"));
 }
 
 void TFormDocument::BillDateValidate(Field& field)
@@ -1008,7 +1145,7 @@ void TFormDocument::InvoiceNumValidate(Field& field)
     if (number.isEmpty())
         return;
     if (!core::TMorvaneDataMod::InvoiceNumCheck(number))
-        refuse(QStringLiteral("發票號碼格式異常"));
+        ui::refuse(QStringLiteral("發票號碼格式異常"));
     db::Query q(connection(),
                 QStringLiteral("SELECT MASTERBILLID FROM %1 WHERE INVOICE_NUM = ?").arg(m_kind.masterTable()));
     q.bind(0, number);
@@ -1026,7 +1163,7 @@ void TFormDocument::NowPayValidate(Field& field)
     const QString refusal = nowPayRefusal(field.asFloat(), M("PAYED_AMT")->asFloat(), M("TOTAL_MONEY")->asFloat(),
                                           M("TOTAL_GAMT")->asFloat());
     if (!refusal.isEmpty())
-        refuse(refusal);
+        ui::refuse(refusal);
 }
 
 // --- approval and copy ----------------------------------------------------------------------------------
@@ -1110,7 +1247,7 @@ void TFormDocument::SBtnCopyClick()
 void TFormDocument::CDS_DataSubBeforeChange()
 {
     if (browsing())
-        refuse(QStringLiteral("請先按修改或新增程序.."));
+        ui::refuse(QStringLiteral("請先按修改或新增程序.."));
 }
 
 void TFormDocument::CDS_DataSubBeforeInsert()
@@ -1156,60 +1293,46 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         ~Reset() { flag = false; }
     } reset{m_calculating};
 
-    if (!m_packQuery)
-        m_packQuery = std::make_unique<db::Query>(
-            connection(), QStringLiteral("SELECT a.PROD_ID, a.PACK_UNITNAME, a.PACK_RATE, p.PROD_NAME, p.TAX_KIND, "
-                                         "p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID, p.SALE_PRICE FROM "
-                                         "PROD_PACK a INNER JOIN PRODUCT p ON a.PROD_ID = p.PROD_ID WHERE "
-                                         "a.PACK_BARCODE = ?"));
-    db::Query* found = m_packQuery.get();
-    found->bind(0, code);
-    found->open();
-    const bool isPack = found->next();
-    if (!isPack) {
-        found->close();
-        static const char* const conditions[] = {"PROD_ID = :C", "PROD_ID2 = :C", "PROD_BARCODE = :C",
-                                                 "PROD_ID = :C OR PROD_ID2 = :C OR PROD_BARCODE = :C"};
-        const int m = mode >= 0 && mode <= 3 ? mode : 3;
-        std::unique_ptr<db::Query>& product = m_productQuery[m];
-        if (!product)
-            product = std::make_unique<db::Query>(
-                connection(),
-                QStringLiteral("SELECT FIRST 1 PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE, PROD_SCALE, "
-                               "STK_QTY_YN, PD_ITEMID, SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM PRODUCT2 WHERE "
-                               "PRODUCT2.PROD_ID = PRODUCT.PROD_ID) AS PUT_ID FROM PRODUCT WHERE %1")
-                    .arg(QLatin1String(conditions[m])));
-        found = product.get();
-        found->bind(QStringLiteral("C"), code);
-        found->open();
-        if (!found->next()) {
-            found->close();
-            ui::showWarning(QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!"));
-            DBGrid2->setFocus();
-            throw platform::SilentAbort();
-        }
+    // A product the user chose among those sharing a barcode comes back as its own code.
+    const bool chosen = std::exchange(m_byProductId, false);
+    if (!chosen && sharedBarcodeChoice(code, mode))
+        return;
+    static const core::ProductCodeKind kinds[] = {core::ProductCodeKind::Code, core::ProductCodeKind::SecondCode,
+                                                  core::ProductCodeKind::Barcode, core::ProductCodeKind::Any};
+    m_lineAction.kind = chosen ? core::ProductCodeKind::Code : kinds[mode >= 0 && mode <= 3 ? mode : 3];
+    m_lineAction.packs = !chosen;
+    if (!m_lineAction.fill(*CDS_DataSub, connection())) {
+        ui::showWarning(QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!"));
+        DBGrid2->setFocus();
+        throw platform::SilentAbort();
     }
-    const QString unit = found->asString(isPack ? QStringLiteral("PACK_UNITNAME") : QStringLiteral("UNIT_ID"));
     L("MONEY_ID")->setValue(M("MONEY_ID")->value());
     L("MONEY_RATE")->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
-    L("PROD_ID")->setAsString(found->asString(QStringLiteral("PROD_ID")));
-    L("V_NAME")->setAsString(found->asString(QStringLiteral("PROD_NAME")));
-    L("PROD_NAME")->setAsString(found->asString(QStringLiteral("PROD_NAME")));
-    L("V_UNIT")->setAsString(unit);
-    L("UNIT_ID")->setAsString(unit);
-    const double rate =
-        isPack && !found->isNull(QStringLiteral("PACK_RATE")) ? found->asFloat(QStringLiteral("PACK_RATE")) : 1;
-    L("PACK_QTY")->setAsFloat(rate);
     L("V_QTY")->setAsFloat(1);
-    for (const char* name : {"TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID"})
-        L(name)->setAsString(found->asString(QLatin1String(name)));
-    L("SALE_PRICE")->setAsFloat(found->asFloat(QStringLiteral("SALE_PRICE"), 0));
-    if (!isPack)
-        L("PUT_ID")->setAsString(found->asString(QStringLiteral("PUT_ID")));
-    found->close();
     PriceLine();
     m_calculating = false;
     CalcDetailRow();
+}
+
+bool TFormDocument::sharedBarcodeChoice(const QString& code, int mode)
+{
+    if (!settings().sharedBarcodes || (mode != 2 && mode != 3))
+        return false;
+    if (!m_sharedBarcode)
+        m_sharedBarcode = pickList(this, connection(),
+                                   QStringLiteral("select * from product where prod_barcode = :B order by prod_id"));
+    m_sharedBarcode->close();
+    m_sharedBarcode->setParam(QStringLiteral("B"), code);
+    m_sharedBarcode->open();
+    if (m_sharedBarcode->recordCount() < 2)
+        return false;
+    const QString picked = pickOne(*m_sharedBarcode, QStringLiteral("PRODUCT"), QStringLiteral(" ORDER BY PROD_ID "),
+                                   QStringLiteral("PROD_ID"), true);
+    if (picked.isEmpty())
+        return false;
+    // The typed barcode is stored first; its change then puts the chosen product's code in.
+    m_chosenProduct = picked;
+    return true;
 }
 
 void TFormDocument::PriceLine()
@@ -1499,37 +1622,153 @@ void TFormDocument::N1Click()
     static const char* const orders[] = {" ORDER BY PROD_ID", " ORDER BY PROD_ID2", " ORDER BY PROD_BARCODE"};
     const int mode = ComboBox2->currentIndex();
     picker->sLScripts = QLatin1String(orders[mode >= 0 && mode <= 2 ? mode : 0]);
-    if (!picker->SHOW())
+    takePicks(*picker);
+}
+
+void TFormDocument::N3Click()
+{
+    CDS_DataSubBeforeChange();
+    core::TFormSearchStoryProd* picker = core::TFormSearchStoryProd::init(this);
+    picker->setConnection(&connection());
+    picker->iSearchType = m_kind.party == PartySide::Supplier ? 0 : 1;
+    picker->sSearchText = CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString();
+    takePicks(*picker);
+}
+
+void TFormDocument::takePicks(core::ProductPicker& picker)
+{
+    if (!picker.SHOW())
         return;
-    const data::DataPacket picks = picker->getData();
+    const data::DataPacket picks = picker.getData();
     ClientDataSet list;
     list.setData(picks);
     if (list.isEmpty()) {
-        const QVariant current = picker->getvalue(QStringLiteral("PROD_ID"));
-        if (current.isValid()) {
-            if (CDS_DataSub->isEmpty())
-                CDS_DataSub->append();
-            else
-                CDS_DataSub->edit();
-            L("TEMPPRODID")->setAsString(current.toString());
-        }
+        const QVariant current = picker.getvalue(QStringLiteral("PROD_ID"));
+        if (current.isValid() && !current.toString().isEmpty())
+            setLineCode(current.toString());
         return;
     }
     static const char* const columns[] = {"PROD_ID", "PROD_ID2", "PROD_BARCODE", "PROD_ID"};
-    const bool sale = m_kind.price == PriceSource::Sale;
+    const int mode = ComboBox2->currentIndex();
+    const bool sale = m_kind.party != PartySide::Supplier;
+    // A sale tests the sale stop, a purchase the purchase stop.
     const QString stopColumn = sale ? QStringLiteral("STOP_SALE_YN") : QStringLiteral("STOP_IN_YN");
     const QString stopText = sale ? QStringLiteral("禁止銷貨！") : QStringLiteral("禁止進貨！");
     data::forEachRow(list, [&] {
-        const QString value = list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString();
-        const QVariant stop = connection().scalar(
-            QStringLiteral("SELECT FIRST 1 %1 FROM PRODUCT WHERE PROD_BARCODE = ? OR PROD_ID = ?").arg(stopColumn),
-            {value, value});
-        if (stop.toString() == QLatin1String("Y")) {
+        const data::Field* column = list.findField(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]));
+        if (!column)
+            column = list.findField(QStringLiteral("PROD_ID"));
+        const QString value = column ? column->asString().trimmed() : QString();
+        if (value.isEmpty())
+            return;
+        db::Query product(connection(), QStringLiteral("SELECT FIRST 1 %1 FROM PRODUCT WHERE PROD_BARCODE = ? OR "
+                                                       "PROD_ID = ?")
+                                            .arg(stopColumn));
+        product.bindAll({value, value});
+        product.open();
+        bool found = product.next();
+        QString stop = found ? product.asString(0).trimmed() : QString();
+        product.close();
+        if (!found) {
+            db::Query pack(connection(), QStringLiteral("SELECT FIRST 1 p.%1 FROM PROD_PACK a INNER JOIN PRODUCT p ON "
+                                                        "a.PROD_ID = p.PROD_ID WHERE a.PACK_BARCODE = ?")
+                                             .arg(stopColumn));
+            pack.bind(0, value);
+            pack.open();
+            found = pack.next();
+            stop = found ? pack.asString(0).trimmed() : QString();
+        }
+        if (!found)
+            return;
+        if (stop == QLatin1String("Y")) {
             ui::showWarning(QStringLiteral("商品") + value + stopText);
             return;
         }
         ui::guarded([&] { enterLine(value, 1); });
     });
+}
+
+void TFormDocument::setLineCode(const QString& code)
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_DataSub->isEmpty())
+        CDS_DataSub->append();
+    else if (!CDS_DataSub->isEditing())
+        CDS_DataSub->edit();
+    L("TEMPPRODID")->setAsString(code);
+}
+
+QString TFormDocument::pickOne(ClientDataSet& set, const QString& table, const QString& order, const QString& field,
+                               bool hideSearch)
+{
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    // The dialog frees itself after the caller's handler, its source with it.
+    auto* source = new data::DataSource(search);
+    source->setDataSet(&set);
+    search->setConnection(&connection());
+    search->DS = source;
+    search->TB = &set;
+    search->sTableName = table;
+    QStringList fields;
+    for (const Field* f : set.storedFields())
+        fields << f->fieldName();
+    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
+    search->sSQLString = order;
+    search->iHideSearch = hideSearch;
+    const bool picked = search->SHOW();
+    return picked ? search->GetValue(field).toString().trimmed() : QString();
+}
+
+void TFormDocument::N2Click()
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_ProdPack->active())
+        CDS_ProdPack->refresh();
+    else
+        CDS_ProdPack->open();
+    const QString barcode =
+        pickOne(*CDS_ProdPack, QStringLiteral("PROD_PACK"), QStringLiteral(" ORDER BY PROD_ID,PACK_BARCODE "),
+                QStringLiteral("PACK_BARCODE"), false);
+    if (!barcode.isEmpty())
+        setLineCode(barcode);
+}
+
+void TFormDocument::DBGrid2EditButtonClick(const QString& field)
+{
+    if (field == QLatin1String("TEMPPRODID")) {
+        PopupMenuProd->popup(QCursor::pos());
+        return;
+    }
+    CDS_DataSubBeforeChange();
+    if (CDS_DataSub->isEmpty())
+        return;
+    if (field == QLatin1String("V_UNIT")) {
+        // The packs of the line's product; the picked one turns the line into that pack.
+        if (!m_unitPacks)
+            m_unitPacks = pickList(this, connection(),
+                                   QStringLiteral("SELECT * FROM PROD_PACK WHERE PROD_ID = :P ORDER BY PACK_RATE"));
+        m_unitPacks->close();
+        m_unitPacks->setParam(QStringLiteral("P"), L("PROD_ID")->asString());
+        m_unitPacks->open();
+        if (m_unitPacks->isEmpty())
+            return;
+        const QString barcode =
+            pickOne(*m_unitPacks, QStringLiteral("PROD_PACK"), QStringLiteral(" ORDER BY PROD_ID,PACK_BARCODE "),
+                    QStringLiteral("PACK_BARCODE"), true);
+        if (!barcode.isEmpty())
+            setLineCode(barcode);
+        return;
+    }
+    if (field == QLatin1String("REMARK") || field == QLatin1String("PROD_SCALE")) {
+        core::TFormStkMemo* memo = core::TFormStkMemo::init(connection(), this);
+        if (!memo->Show())
+            return;
+        if (!CDS_DataSub->isEditing())
+            CDS_DataSub->edit();
+        Field* f = L(field == QLatin1String("REMARK") ? "REMARK" : "PROD_SCALE");
+        // A remark is replaced by the phrase; a specification gets it added.
+        f->setAsString(field == QLatin1String("REMARK") ? memo->GetMemo() : f->asString() + memo->GetMemo());
+    }
 }
 
 } // namespace document

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FrmDataClass.h"
+#include "core/ProductLine.h"
 #include "core/document/DocumentKind.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
@@ -11,11 +12,15 @@
 class QLineEdit;
 class QComboBox;
 class QGridLayout;
+class QMenu;
 
 namespace data {
 class Field;
 class MasterDetailLink;
 } // namespace data
+namespace core {
+class ProductPicker;
+}
 namespace pricing {
 class PriceLookup;
 }
@@ -101,6 +106,8 @@ class TFormDocument : public core::TFormDataClass {
 
     // --- totals ---------------------------------------------------------------------------------
     QFrame* PanelTotals;
+    QFrame* PanelTotals1; ///< net, tax, total, add/deduct, receivable and the estimated profit
+    QFrame* PanelTotals2; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
     QLineEdit* Ed_Profit;
 
     // --- line entry (also what tests and the benchmark drive) -----------------------------------
@@ -118,6 +125,13 @@ class TFormDocument : public core::TFormDataClass {
     void CDS_DataMasterBeforePost() override;
     void SBtnAgreeClick() override;
     void SBtnCopyClick() override;
+    void SBtnSearchClick() override;
+    /// Search by line content: documents that hold the picked lines.
+    virtual void SBtnQueryClick();
+    /// Quick search on Enter in the search text, by the column chosen beside it.
+    virtual void Edit1KeyDown(ui::Key& key);
+    /// The list in the order of the clicked column.
+    virtual void ListBox1Click(int row);
     virtual void CDS_DataMasterNewRecord();
     virtual void CDS_DataMasterAfterInsert();
     virtual void CDS_DataMasterAfterScroll();
@@ -168,18 +182,21 @@ class TFormDocument : public core::TFormDataClass {
     virtual void DBRadioGroupTAX_FLAGClick();
     /// The catalogue picker over the current line ("單品查詢").
     virtual void N1Click();
+    /// The pack picker over every pack ("包裝查詢"): the picked pack barcode becomes the line's code.
+    virtual void N2Click();
+    /// What the party traded before ("歷史商品").
+    virtual void N3Click();
+    /// The ellipsis of a line cell: the code's pop-up menu, the packs of the line's product, or a
+    /// remark phrase.
+    virtual void DBGrid2EditButtonClick(const QString& field);
+    QMenu* PopupMenuProd; ///< "單品查詢", "包裝查詢", "歷史商品"
+    data::ClientDataSet* CDS_ProdPack;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// The lines get the focus: the first line starts, or the code cell of the current one opens.
     void linesEntered();
     db::Connection& connection() const;
-    /// A warning and a silent abort.
-    [[noreturn]] static void refuse(const QString& text);
-    /// "SELECT <name> FROM <table> WHERE <key> = ?" for a header code: the name into `nameField`,
-    /// or `refusal` when no row has the code.
-    void lookupName(data::Field& field, const char* table, const char* key, const char* name, const char* nameField,
-                    const QString& refusal);
     /// Whether a receipt or payment line settles the current document.
     bool settled(const QString& number);
     /// The stored approval of a document ("" when not stored).
@@ -193,15 +210,17 @@ class TFormDocument : public core::TFormDataClass {
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
     std::unique_ptr<pricing::PriceLookup> m_prices;
-    /// The code look-ups, prepared at their first use: the pack barcode, then the product by mode.
-    std::unique_ptr<db::Query> m_packQuery;
-    std::unique_ptr<db::Query> m_productQuery[4];
+    /// A typed code into the current line: the product or pack it names, its columns into the line.
+    core::ProductLineAction m_lineAction;
 
   private:
     void buildData();
     void buildHeader();
     void buildPages();
     void buildTotals();
+    QFrame* totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes);
+    /// "SELECT " + the master columns.
+    QString masterSelect() const;
     void bindDocumentHandlers();
     void bindMasterFields();
     void bindLineFields();
@@ -212,8 +231,26 @@ class TFormDocument : public core::TFormDataClass {
     void deleteDocument(const QString& number, const QString& voucher);
     QString voucherNumber(const QString& number);
     void lineGridKey(ui::Key& key);
+    /// Lines for the picked products of a catalogue or history picker, each checked for its stop flag.
+    void takePicks(core::ProductPicker& picker);
+    /// The single pick of a table search over `set`: the value of `field`, or empty.
+    QString pickOne(data::ClientDataSet& set, const QString& table, const QString& order, const QString& field,
+                    bool hideSearch);
+    /// With shared barcodes, several products carrying the typed barcode: the user picks one, which
+    /// becomes the line's code once the barcode is stored. True when a product was picked.
+    bool sharedBarcodeChoice(const QString& code, int mode);
+    /// Puts a code into the current line as the user would type it.
+    void setLineCode(const QString& code);
+    /// A barcode several products share: the product the user chose, taken as the code once the
+    /// typed barcode is stored.
+    QString m_chosenProduct;
+    bool m_byProductId = false;
 
     const DocumentKind& m_kind;
+    data::ClientDataSet* m_lineSearch = nullptr;
+    data::ClientDataSet* m_unitPacks = nullptr;
+    data::ClientDataSet* m_sharedBarcode = nullptr;
+    data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;
 };

@@ -1,5 +1,7 @@
 #include "core/document/DocumentKind.h"
 
+#include <QHash>
+
 namespace document {
 
 namespace {
@@ -46,6 +48,7 @@ DocumentKind makeSale()
     k.hasPlusRows = true;
     k.hasPoints = true;
     k.settleTable = QStringLiteral("REC_SUB");
+    k.cashTotals = true;
     k.masterColumns = tradeMasterColumns(k.party);
     k.lineColumns = tradeLineColumns(k.party);
     k.plusColumns = tradePlusColumns();
@@ -111,6 +114,76 @@ QStringList tradePlusColumns()
 {
     return split("MASTERBILLID KEYINTIME PLUS_ITEMID PLUS_ITEMNAME P_M V_PLUS_AMT PLUS_AMT PLUS_REMARK U_RATE "
                  "ACCOUNT_ID ACCOUNT_NAME WUID");
+}
+
+QString masterCaption(const QString& column, PartySide party)
+{
+    const bool supplier = party == PartySide::Supplier;
+    // Columns whose caption depends on the side, as "customer side|supplier side".
+    static const QHash<QString, QString> captions = {
+        {"MASTERBILLID", "單據號碼"},
+        {"BILL_DATE", "單據日期"},
+        {"FLAG", "單別"},
+        {"FLAG_ID", "單別代號"},
+        {"EMPLOYEE_ID", "業務代號|採購代號"},
+        {"EMPLOYEE_NAME", "業務人員|採購人員"},
+        {"CORP_ID", "客戶代號|廠商代號"},
+        {"CORP_NAME", "客戶名稱|廠商名稱"},
+        {"CORP_IDAC", "帳款客戶|帳款廠商"},
+        {"TAX_FLAG", "稅別"},
+        {"PRICE_NO", "取價條件"},
+        {"SOURCE_TYPE", "來源單別"},
+        {"SOURCE_ID", "來源單號"},
+        {"TOTAL_NETAMT", "未稅合計"},
+        {"TOTAL_TAXAMT", "稅額"},
+        {"TOTAL_TOTAMT", "含稅總計"},
+        {"TOTAL_DISCOUNT", "折讓金額"},
+        {"TOTAL_DISTAX", "折讓稅額"},
+        {"TOTAL_MONEY", "單據合計"},
+        {"NOW_PAY", "現收金額|現付金額"},
+        {"PAYED_AMT", "已收金額|已付金額"},
+        {"TOTAL_SURPLUS", "應收額|應付額"},
+        {"SURPLUS", "未收總額|未付總額"},
+        {"STOCK_ID", "分倉代號"},
+        {"STOCK_NAME", "分倉名稱"},
+        {"NOTE", "備註"},
+        {"FR_FLAG", "送貨類別"},
+        {"FR_NAME", "收貨人"},
+        {"FR_ADDRESS", "送貨地址"},
+        {"FR_PHONE", "收貨電話"},
+        {"INVOICE_CLASS", "發票類別"},
+        {"INVOICE_DATE", "發票日期"},
+        {"INVOICE_NUM", "發票號碼"},
+        {"BILL_KIND", "單據種類"},
+        {"ACC_DATE", "帳款日期"},
+        {"PROJ_ID", "專案代號"},
+        {"DEPART_ID", "部門代號"},
+        {"SECBILLID", "憑證號碼"},
+        {"AGREE_YN", "覆核"},
+        {"AGREE_USER", "覆核人員"},
+        {"MONEY_ID", "幣別"},
+        {"MONEY_NAME", "幣別名稱"},
+        {"MONEY_RATE", "匯率"},
+        {"TOTAL_PLUS", "加減項"},
+        {"PAYMENT_CLASSID", "付款條件"},
+        {"PAYMENT_CLASSNAME", "條件名稱"},
+        {"MANAGER_USER", "經辦人員"},
+        {"CHG_DATETIME", "異動時間"},
+        {"CHG_USER", "異動人員"},
+        {"CHG_HOST", "異動主機"},
+        {"CR_DATETIME", "建檔時間"},
+        {"CR_USER", "建檔人員"},
+        {"CR_HOST", "建檔主機"},
+        {"WUID", "公司識別"},
+        {"TOTAL_GAMT", "補助金額"},
+    };
+    QString key = column;
+    if (key.startsWith(QLatin1String("CUST_CORP_")) || key.startsWith(QLatin1String("SUPP_CORP_")))
+        key.remove(0, 5);
+    const auto it = captions.constFind(key);
+    if (it == captions.constEnd())
+        return column;
+    return it->section(QLatin1Char('|'), supplier && it->contains(QLatin1Char('|')) ? 1 : 0, supplier ? 1 : 0);
 }
 
 QString DocumentKind::partyIdColumn() const

@@ -61,6 +61,7 @@ struct DocumentKind {
     bool hasPlusRows = true;    ///< add/deduct rows (stem + "_PLUS")
     bool hasPoints = false;     ///< a loyalty-point row (stem + "_POINT") while the point system is on
     bool returnsValue = false;  ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
+    bool cashTotals = false;    ///< "fs.txt" beside the program swaps in the cash-register totals panel
     QString settleTable;        ///< lines of receipts or payments that lock a settled document
     QStringList masterColumns;  ///< stored master columns, in the order the save writes them
     QStringList lineColumns;    ///< stored line columns, in the order the save writes them
@@ -92,6 +93,9 @@ QStringList tradeMasterColumns(PartySide party);
 QStringList tradeLineColumns(PartySide party);
 /// The add/deduct columns, in write order.
 QStringList tradePlusColumns();
+/// The caption of a trade-document master column as lists and search dialogs show it, for the
+/// party side ("客戶代號", "廠商代號"); the column name itself when it has none.
+QString masterCaption(const QString& column, PartySide party);
 
 /// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
 const DocumentKind& saleKind();

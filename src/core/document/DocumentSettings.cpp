@@ -17,6 +17,7 @@ DocumentSettings documentSettings(const core::RuleSettings& rules, SettingsSide 
     s.pointOpen = rules.pointsOpen == 1;
     s.rateOfPoint = rules.rateOfPoint;
     s.nameEditable = rules.nameModify == 0;
+    s.sharedBarcodes = rules.barcodeRule == 1;
     s.costVisible = costVisible;
     return s;
 }

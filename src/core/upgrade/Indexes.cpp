@@ -4,9 +4,9 @@ namespace core {
 
 namespace {
 
-IndexDef ix(const char* name, const char* table, std::initializer_list<const char*> columns)
+IndexDef ix(const char* name, const char* table, std::initializer_list<const char*> columns, bool descending = false)
 {
-    IndexDef i{QString::fromLatin1(name), QString::fromLatin1(table), {}};
+    IndexDef i{QString::fromLatin1(name), QString::fromLatin1(table), {}, descending};
     for (const char* c : columns)
         i.columns << QString::fromLatin1(c);
     return i;
@@ -78,12 +78,24 @@ const std::vector<IndexDef>& listIndexes()
 {
     // The per-store quantity row is found by product and store in every stock trigger.
     static const std::vector<IndexDef> indexes = {
-        ix("IX_STORE_QTY1", "STORE_QTY", {"PROD_ID", "STOCK_ID"}), ix("IX_STORE_QTY2", "STORE_QTY", {"STOCK_ID"}),
-        ix("IX_PRODUCT_NAME", "PRODUCT", {"PROD_NAME"}),           ix("IX_PRODUCT_SNAME", "PRODUCT", {"PROD_SNAME"}),
-        ix("IX_PRODUCT_ITEM", "PRODUCT", {"PD_ITEMID"}),           ix("IX_PRODUCT_CLASS", "PRODUCT", {"PD_CLASSID"}),
-        ix("IX_PRODUCT_SUPP", "PRODUCT", {"SUPP_CORP_ID"}),        ix("IX_PRODUCT_BRAND", "PRODUCT", {"BRAND_ID"}),
-        ix("IX_CUSTOMER_NAME", "CUSTOMER", {"CORP_NAME"}),         ix("IX_SUPPLIER_NAME", "SUPPLIER", {"CORP_NAME"}),
-        ix("IX_SUPPLIER_SNAME", "SUPPLIER", {"CORP_SNAME"}),       ix("IX_SUPPLIER_CLASS", "SUPPLIER", {"CLASS_ID"}),
+        ix("IX_STORE_QTY1", "STORE_QTY", {"PROD_ID", "STOCK_ID"}),
+        ix("IX_STORE_QTY2", "STORE_QTY", {"STOCK_ID"}),
+        ix("IX_PRODUCT_NAME", "PRODUCT", {"PROD_NAME"}),
+        ix("IX_PRODUCT_SNAME", "PRODUCT", {"PROD_SNAME"}),
+        ix("IX_PRODUCT_ITEM", "PRODUCT", {"PD_ITEMID"}),
+        ix("IX_PRODUCT_CLASS", "PRODUCT", {"PD_CLASSID"}),
+        ix("IX_PRODUCT_SUPP", "PRODUCT", {"SUPP_CORP_ID"}),
+        ix("IX_PRODUCT_BRAND", "PRODUCT", {"BRAND_ID"}),
+        ix("IX_CUSTOMER_NAME", "CUSTOMER", {"CORP_NAME"}),
+        ix("IX_SUPPLIER_NAME", "SUPPLIER", {"CORP_NAME"}),
+        ix("IX_SUPPLIER_SNAME", "SUPPLIER", {"CORP_SNAME"}),
+        ix("IX_SUPPLIER_CLASS", "SUPPLIER", {"CLASS_ID"}),
+        // The latest ledger row of a product (or of a product in a store) is the first entry of a
+        // descending walk; a document finds its own rows to replace them.
+        ix("IX_PROD_CHGDATA_PREV", "PROD_CHGDATA", {"PROD_ID", "BILL_DATE", "FLAG_ID", "MASTERBILLID", "KEYINTIME"},
+           true),
+        ix("IX_PROD_CHGDATA_STORE", "PROD_CHGDATA", {"PROD_ID", "STOCK_ID", "BILL_DATE", "FLAG_ID"}, true),
+        ix("IX_PROD_CHGDATA_BILL", "PROD_CHGDATA", {"MASTERBILLID", "FLAG_ID"}),
     };
     return indexes;
 }

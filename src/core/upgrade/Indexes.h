@@ -6,17 +6,19 @@
 
 namespace core {
 
-/// An index the program ships: not unique, ascending.
+/// An index the program ships: not unique, ascending unless said.
 struct IndexDef {
     QString name;
     QString table;
     QStringList columns;
+    bool descending = false;
 };
 
 /// The tune-up's indexes in the order it tests them.
 const std::vector<IndexDef>& tuneUpIndexes();
 
-/// Indexes named here besides the tune-up's: sort and search columns of the lists.
+/// Indexes named here besides the tune-up's: sort and search columns of the lists, and the stock
+/// ledger's look-ups, which a database made by an older version lacks.
 const std::vector<IndexDef>& listIndexes();
 
 /// Columns that look-ups, triggers and line queries find rows by, in every table that has them:

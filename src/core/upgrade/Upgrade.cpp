@@ -234,11 +234,12 @@ bool Upgrader::createTable(const TableDef& def)
     return true;
 }
 
-void Upgrader::ensureIndex(const QString& index, const QString& table, const QString& columns)
+void Upgrader::ensureIndex(const QString& index, const QString& table, const QString& columns, bool descending)
 {
     if (m_cat.hasIndex(index))
         return;
-    ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index, table, columns));
+    ddl(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+            .arg(descending ? QStringLiteral("DESCENDING ") : QString(), index, table, columns));
     m_cat.noteIndex(index, table, columns.section(',', 0, 0).trimmed());
 }
 
@@ -255,7 +256,7 @@ void Upgrader::shipIndexes()
     for (const auto* list : {&tuneUpIndexes(), &listIndexes()})
         for (const IndexDef& index : *list)
             if (present(index))
-                ensureIndex(index.name, index.table, index.columns.join(QStringLiteral(", ")));
+                ensureIndex(index.name, index.table, index.columns.join(QStringLiteral(", ")), index.descending);
     // Every table found by one of these columns gets an index that starts with it, named after
     // the table where the name fits and is free.
     for (const QString& column : lookupColumns()) {

@@ -79,7 +79,7 @@ class Upgrader {
 
     /// Creates a missing table with its key, indexes and descriptions; true when it was created.
     bool createTable(const TableDef& def);
-    void ensureIndex(const QString& index, const QString& table, const QString& columns);
+    void ensureIndex(const QString& index, const QString& table, const QString& columns, bool descending = false);
     /// The indexes the look-ups, triggers, lists and the tune-up expect, where the tables have them.
     void shipIndexes();
     void describe(const QString& table, const QString& column, const QString& text);

@@ -126,6 +126,9 @@ Connection::~Connection()
         close();
     } catch (...) {
     }
+    // A statement that outlives its connection must not reach back into it.
+    for (Query* q : std::set<Query*>(m_queries))
+        q->orphan();
 }
 
 int Connection::lockTimeout() const

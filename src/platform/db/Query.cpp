@@ -209,9 +209,9 @@ struct Query::Impl {
     }
 };
 
-Query::Query(Connection& connection, const QString& sql) : m_conn(connection), d(std::make_unique<Impl>())
+Query::Query(Connection& connection, const QString& sql) : m_conn(&connection), d(std::make_unique<Impl>())
 {
-    m_conn.registerQuery(this);
+    m_conn->registerQuery(this);
     setSql(sql);
 }
 
@@ -222,7 +222,21 @@ Query::~Query()
     } catch (...) {
     }
     detach();
-    m_conn.unregisterQuery(this);
+    if (m_conn)
+        m_conn->unregisterQuery(this);
+}
+
+Connection& Query::conn() const
+{
+    if (!m_conn)
+        throw Error(QStringLiteral("The statement's connection no longer exists."), 0, 0, m_sql);
+    return *m_conn;
+}
+
+void Query::orphan()
+{
+    detach();
+    m_conn = nullptr;
 }
 
 void Query::setSql(const QString& sql)
@@ -292,7 +306,7 @@ void Query::prepare(ITransaction* tx)
     d->input.reset();
     d->declaredWidth.clear();
     const QByteArray utf8 = text.toUtf8();
-    IAttachment* att = m_conn.attachment();
+    IAttachment* att = conn().attachment();
     d->stmt = fb::call(
         [&](fb::Status* st) {
             return att->prepare(st, tx, utf8.size(), utf8.constData(), 3, IStatement::PREPARE_PREFETCH_METADATA);
@@ -359,16 +373,16 @@ static Input* fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, cons
 void Query::open()
 {
     close();
-    m_conn.open();
-    ITransaction* tx = m_conn.transaction();
+    conn().open();
+    ITransaction* tx = conn().transaction();
     if (!tx && m_ownReadTransaction)
-        tx = d->ownReadTx = fb::startTransaction(m_conn.attachment(), true);
+        tx = d->ownReadTx = fb::startTransaction(conn().attachment(), true);
     else if (!tx)
-        tx = m_conn.readTransaction();
+        tx = conn().readTransaction();
     try {
         prepare(tx);
         describeOutput();
-        Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
+        Input* in = fillInput(d.get(), conn().attachment(), tx, m_sql);
         m_cursor = fb::call(
             [&](fb::Status* st) {
                 return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr,
@@ -413,19 +427,19 @@ bool Query::next()
 int Query::exec()
 {
     close();
-    m_conn.open();
-    ITransaction* tx = m_conn.transaction();
+    conn().open();
+    ITransaction* tx = conn().transaction();
     if (!tx) {
-        d->implicitTx = fb::startTransaction(m_conn.attachment(), false, m_conn.lockTimeout());
+        d->implicitTx = fb::startTransaction(conn().attachment(), false, conn().lockTimeout());
         tx = d->implicitTx;
     }
     int affected = 0;
     try {
         prepare(tx);
         if (d->stmtType == isc_info_sql_stmt_ddl)
-            m_conn.renewReadTransaction();
+            conn().renewReadTransaction();
         describeOutput();
-        Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
+        Input* in = fillInput(d.get(), conn().attachment(), tx, m_sql);
         void* inBuf = in ? in->buffer.data() : nullptr;
         IMessageMetadata* inMeta = in ? in->meta : nullptr;
         if (d->stmtType == isc_info_sql_stmt_select || d->stmtType == isc_info_sql_stmt_select_for_upd) {
@@ -559,8 +573,8 @@ int Query::columnCount()
 const std::vector<Column>& Query::columns()
 {
     if (!d->described) {
-        m_conn.open();
-        prepare(m_conn.transaction() ? m_conn.transaction() : m_conn.readTransaction());
+        conn().open();
+        prepare(conn().transaction() ? conn().transaction() : conn().readTransaction());
         describeOutput();
     }
     return d->columns;
@@ -685,9 +699,9 @@ QVariant Query::value(int column) const
         if (!tx)
             throw Error(QStringLiteral("Blob read outside an open cursor"), 0, 0, m_sql);
         if (d->columns[column].type == Type::TextBlob)
-            return readBlob(m_conn.m_attachment, tx, id, nullptr);
+            return readBlob(conn().m_attachment, tx, id, nullptr);
         QByteArray bytes;
-        readBlob(m_conn.m_attachment, tx, id, &bytes);
+        readBlob(conn().m_attachment, tx, id, &bytes);
         return bytes;
     }
     case SQL_BOOLEAN:

@@ -58,7 +58,7 @@ class Query {
     void setSql(const QString& sql);
     void setSql(const QStringList& lines) { setSql(lines.join('\n')); }
     const QString& sql() const { return m_sql; }
-    Connection& connection() const { return m_conn; }
+    Connection& connection() const { return conn(); }
 
     /// Binds the n-th parameter marker (0-based) or every marker of a name. QVariant() binds NULL.
     void bind(int index, const QVariant& value);
@@ -108,6 +108,9 @@ class Query {
 
     /// Called by the connection when it closes: statements and cursors are gone.
     void detach();
+    /// Called by the connection when it is destroyed before this statement: any further use fails
+    /// with an error instead of touching freed memory.
+    void orphan();
     /// An open cursor of this statement reads in the transaction.
     bool readsIn(const Firebird::ITransaction* transaction) const;
 
@@ -116,11 +119,12 @@ class Query {
 
   private:
     int checkedIndex(const QString& name) const;
+    Connection& conn() const;
     void prepare(Firebird::ITransaction* transaction);
     void describeOutput();
     void finishImplicit(bool commit);
 
-    Connection& m_conn;
+    Connection* m_conn;
     QString m_sql;
     std::unique_ptr<Impl> d;
     void* m_cursor = nullptr; // Firebird::IResultSet*

@@ -389,6 +389,34 @@ TEST(UpgradeRun, VersionFixesRunOnlyAtTheirVersions)
     }
 }
 
+TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexes)
+{
+    // A database made before the ledger indexes shipped: the upgrade adds them, the walks descending.
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("ledger-indexes"))));
+    for (const char* index : {"IX_PROD_CHGDATA_PREV", "IX_PROD_CHGDATA_STORE", "IX_PROD_CHGDATA_BILL"})
+        c.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+    const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    const char* expected[][2] = {{"IX_PROD_CHGDATA_PREV", "1/PROD_ID,BILL_DATE,FLAG_ID,MASTERBILLID,KEYINTIME"},
+                                 {"IX_PROD_CHGDATA_STORE", "1/PROD_ID,STOCK_ID,BILL_DATE,FLAG_ID"},
+                                 {"IX_PROD_CHGDATA_BILL", "0/MASTERBILLID,FLAG_ID"}};
+    for (const auto& [index, shape] : expected) {
+        db::Query q(c, QStringLiteral("SELECT COALESCE(i.RDB$INDEX_TYPE, 0), s.RDB$FIELD_NAME FROM RDB$INDICES i "
+                                      "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                                      "WHERE i.RDB$INDEX_NAME = ? AND i.RDB$RELATION_NAME = 'PROD_CHGDATA' "
+                                      "ORDER BY s.RDB$FIELD_POSITION"));
+        q.bind(0, QString::fromLatin1(index));
+        q.open();
+        QString type;
+        QStringList columns;
+        while (q.next()) {
+            type = QString::number(q.asInteger(0));
+            columns << q.asString(1).trimmed();
+        }
+        EXPECT_EQ(type + '/' + columns.join(','), QString::fromLatin1(shape)) << index;
+    }
+}
+
 TEST(UpgradeProbes, ColumnHelpersAndProbes)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("helpers"))));

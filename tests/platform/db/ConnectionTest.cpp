@@ -50,6 +50,20 @@ TEST_F(DbTest, HookErrorReachesTheCallerAndTheConnectionStaysOpen)
     EXPECT_TRUE(c.connected());
 }
 
+TEST_F(DbTest, AStatementThatOutlivesItsConnectionFailsCleanly)
+{
+    // An object holding prepared statements may be destroyed after the connection they ran on.
+    auto c = std::make_unique<db::Connection>(embeddedParams(path));
+    auto open = std::make_unique<db::Query>(*c, QStringLiteral("SELECT ID FROM T"));
+    open->open();
+    db::Query prepared(*c, QStringLiteral("INSERT INTO T (ID) VALUES (?)"));
+    prepared.bind(0, 1);
+    prepared.exec();
+    c.reset();
+    EXPECT_THROW(prepared.exec(), db::Error);
+    open.reset();
+}
+
 TEST_F(DbTest, AutoCommitAndExplicitTransaction)
 {
     db::Connection other(embeddedParams(path));

@@ -1,0 +1,188 @@
+// The sale's document list and line pickers: captions, quick search, sort, the search dialogs, the
+// history, pack and shared-barcode pickers, and the totals panel of the cash-register edition.
+#include "SaleFixture.h"
+
+#include "core/FrmSearchData.h"
+#include "core/FrmSearchStoryProd.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataGrid.h"
+#include "support/DialogScript.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace saletest {
+
+using testsupport::DialogScript;
+
+namespace {
+
+QStringList numbers(sales::TFormCustSale& f)
+{
+    QStringList out;
+    for (int i = 0; i < f.CDS_DataMaster->recordCount(); ++i) {
+        data::ClientDataSet::RowScope row(*f.CDS_DataMaster, i);
+        out << f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString();
+    }
+    return out;
+}
+
+int listRow(QListWidget* list, const QString& title)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == title)
+            return i;
+    return -1;
+}
+
+/// Answers the next table search by ticking the rows whose `field` is one of `values`.
+void pickRows(DialogScript& script, const QString& field, const QStringList& values)
+{
+    script.expectDialog("TFormSearchData", [field, values](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        // A search by the field first when the list may not hold the rows.
+        if (values.size() == 1) {
+            d.ComboBox1->setCurrentIndex(d.ComboBox2->findText(field));
+            d.RadioGroup1->setItemIndex(0);
+            d.Edit1->setText(values[0]);
+            d.SpeedButton1->click();
+        }
+        data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
+        for (const QString& v : values)
+            for (int i = 0; i < set->recordCount(); ++i) {
+                data::ClientDataSet::RowScope row(*set, i);
+                if (set->fieldByName(field)->asString() == v)
+                    d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(i, 0));
+            }
+        d.BTCMDOK->click();
+        return d.result();
+    });
+}
+
+} // namespace
+
+class SaleListTest : public SaleTest {
+  protected:
+    /// Three saved sales: C01 with P1, C02 with P2, C01 with P3 and a note.
+    sales::TFormCustSale& threeSales()
+    {
+        DialogScript script;
+        sales::TFormCustSale& f = open();
+        const char* rows[][3] = {{"C01", "P1", ""}, {"C02", "P2", ""}, {"C01", "P3", "急件 週五"}};
+        for (const auto& [customer, code, note] : rows) {
+            f.dbSBtnNew1->click();
+            f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString(customer);
+            f.CDS_DataMaster->fieldByName("NOTE")->setAsString(QString::fromUtf8(note));
+            f.enterLine(code, 1);
+            f.dbSBtnSave->click();
+        }
+        EXPECT_EQ(script.pending(), 0);
+        return f;
+    }
+    QString number(int n) const { return "BC" + today() + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); }
+};
+
+TEST_F(SaleListTest, ListShowsCaptionsAndIsSearchedSortedAndPicked)
+{
+    sales::TFormCustSale& f = threeSales();
+    // The side bar and the list speak the user's words, not column names.
+    EXPECT_EQ(f.ListBox1->item(0)->text(), "單據號碼");
+    EXPECT_GE(listRow(f.ListBox1, "客戶名稱"), 0);
+    EXPECT_EQ(listRow(f.ListBox1, "CUST_CORP_NAME"), -1);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("TOTAL_SURPLUS")->displayLabel(), "應收額");
+
+    // Quick search: a piece of the note, with a quote that stays a value.
+    f.ComboBox1->setCurrentIndex(listRow(f.ListBox1, "備註"));
+    f.Edit1->setText("週五");
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    EXPECT_EQ(numbers(f), QStringList{number(3)});
+    f.Edit1->setText("x' OR '1'='1");
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    EXPECT_TRUE(numbers(f).isEmpty());
+
+    // Sort by customer name: 大同 before 小林 in the collation's order, every sale back.
+    f.ListBox1Click(listRow(f.ListBox1, "客戶名稱"));
+    EXPECT_EQ(f.CDS_DataMaster->recordCount(), 3);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->asString(),
+              scalar("SELECT FIRST 1 CUST_CORP_ID FROM CUSTSALE_MASTER ORDER BY CUST_CORP_NAME").toString());
+
+    // The search dialog: two ticked sales make the list.
+    DialogScript script;
+    pickRows(script, "MASTERBILLID", {number(3), number(1)});
+    f.SBtnSearch->click();
+    EXPECT_EQ(numbers(f), QStringList({number(1), number(3)}));
+
+    // Search by line content: the sale holding P2.
+    pickRows(script, "PROD_ID", {"P2"});
+    f.SBtnQuery->click();
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), number(2));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
+{
+    threeSales();
+    exec("INSERT INTO PROD_PACK (PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_SALEPRICE) "
+         "VALUES ('P1', '箱', 48, 'PK-P1-48', 4000)");
+    product("P4", "4710000000011", "螺絲起子組", 300, 200); // shares P1's barcode
+    exec("UPDATE PRODUCT SET DEL_FLAG_YN = 'N'");
+    exec("UPDATE PRODUCT SET STOP_SALE_YN = 'Y', STOP_IN_YN = 'N' WHERE PROD_ID = 'P3'");
+    DialogScript script;
+    sales::TFormCustSale& f = newSale("C01");
+    data::ClientDataSet* s = f.CDS_DataSub;
+
+    // What C01 bought: P1 comes in, the stopped P3 is refused by the sale stop.
+    script.expectDialog("TFormSearchStoryProd", [&](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchStoryProd&>(dlg);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.pickAll();
+        d.confirm();
+        return d.result();
+    });
+    script.expectMessage("商品P3禁止銷貨！");
+    f.N3Click();
+    ASSERT_EQ(s->recordCount(), 1);
+    EXPECT_EQ(text(s, "PROD_ID"), "P1");
+
+    // The unit button offers the product's packs; the box of 48 turns the line into it.
+    pickRows(script, "PACK_BARCODE", {"PK-P1-48"});
+    f.DBGrid2EditButtonClick("V_UNIT");
+    s->post();
+    EXPECT_EQ(text(s, "V_UNIT"), "箱");
+    EXPECT_EQ(num(s, "PACK_QTY"), 48);
+    EXPECT_EQ(num(s, "B_PRICE"), 4000);
+
+    // With shared barcodes the clerk chooses among the products carrying the barcode.
+    core::iBarcode_rule = 1;
+    pickRows(script, "PROD_ID", {"P4"});
+    f.enterLine("4710000000011", 2);
+    EXPECT_EQ(text(s, "TEMPPRODID"), "P4");
+    EXPECT_EQ(text(s, "PROD_NAME"), "螺絲起子組");
+    EXPECT_EQ(num(s, "AMT"), 600);
+    core::iBarcode_rule = 0;
+    f.enterLine("4710000000011", 1);
+    EXPECT_EQ(text(s, "PROD_ID"), "P1") << "without the setting the first product is taken";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, CashRegisterEditionShowsTheSecondTotalsPanel)
+{
+    for (bool marker : {false, true}) {
+        SCOPED_TRACE(marker);
+        if (marker) {
+            QFile fs(dir + "/fs.txt");
+            ASSERT_TRUE(fs.open(QIODevice::WriteOnly));
+        }
+        sales::TFormCustSale& f = newSale();
+        EXPECT_EQ(f.PanelTotals1->isVisible(), !marker);
+        EXPECT_EQ(f.PanelTotals2->isVisible(), marker);
+        EXPECT_EQ(f.Ed_Profit->isVisible(), !marker);
+    }
+}
+
+} // namespace saletest
