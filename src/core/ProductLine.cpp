@@ -27,14 +27,15 @@ QString productCondition(ProductCodeKind kind)
 
 QString findStatement(ProductCodeKind kind, bool packs)
 {
-    // The pack (when packs count) and the product are found in one statement: the product is the
-    // pack's, or else the one the code names by its kind.
-    const QString product =
-        QStringLiteral("(SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE ") + productCondition(kind) + QLatin1Char(')');
+    // The pack (when packs count) and the product are found in one statement: the pack's product,
+    // or else the product the code names by its kind. Each join is an indexed look-up.
+    QString condition = productCondition(kind);
+    condition.replace(QLatin1String("b."), QLatin1String("q."));
     const QString pack = packs ? QStringLiteral(" LEFT JOIN (SELECT FIRST 1 a.PROD_ID, a.PACK_UNITNAME, a.PACK_RATE, "
                                                 "a.PACK_BARCODE, a.PACK_REMARK, a.PACK_INPRICE, a.PACK_SALEPRICE "
                                                 "FROM PROD_PACK a INNER JOIN PRODUCT x ON x.PROD_ID = a.PROD_ID "
-                                                "WHERE a.PACK_BARCODE = :CODE) pk ON 1 = 1")
+                                                "WHERE a.PACK_BARCODE = :CODE) pk ON 1 = 1"
+                                                " LEFT JOIN PRODUCT p ON p.PROD_ID = pk.PROD_ID")
                                : QStringLiteral(" LEFT JOIN (SELECT CAST(NULL AS VARCHAR(20)) AS PROD_ID, "
                                                 "CAST(NULL AS VARCHAR(10)) AS PACK_UNITNAME, "
                                                 "CAST(NULL AS DOUBLE PRECISION) AS PACK_RATE, "
@@ -42,14 +43,18 @@ QString findStatement(ProductCodeKind kind, bool packs)
                                                 "CAST(NULL AS VARCHAR(100)) AS PACK_REMARK, "
                                                 "CAST(NULL AS DOUBLE PRECISION) AS PACK_INPRICE, "
                                                 "CAST(NULL AS DOUBLE PRECISION) AS PACK_SALEPRICE "
-                                                "FROM RDB$DATABASE) pk ON 1 = 1");
-    return QStringLiteral("SELECT pk.PROD_ID AS PACK_PROD_ID, pk.PACK_UNITNAME, pk.PACK_RATE, pk.PACK_BARCODE, "
-                          "pk.PACK_REMARK, pk.PACK_INPRICE, pk.PACK_SALEPRICE, p.PROD_ID, p.UNIT_ID, p.PROD_NAME, "
-                          "p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID, "
-                          "COALESCE(p.SALE_PRICE, 0) AS SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM PRODUCT2 "
-                          "WHERE PRODUCT2.PROD_ID = p.PROD_ID) AS PUT_ID FROM RDB$DATABASE") +
-           pack + QStringLiteral(" LEFT JOIN PRODUCT p ON p.PROD_ID = COALESCE(pk.PROD_ID, ") + product +
-           QLatin1Char(')');
+                                                "FROM RDB$DATABASE) pk ON 1 = 1"
+                                                " LEFT JOIN PRODUCT p ON 1 = 0");
+    QStringList columns;
+    for (const char* c :
+         {"PROD_ID", "UNIT_ID", "PROD_NAME", "TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID"})
+        columns << QStringLiteral("COALESCE(p.%1, q.%1) AS %1").arg(QLatin1String(c));
+    return QStringLiteral("SELECT FIRST 1 pk.PROD_ID AS PACK_PROD_ID, pk.PACK_UNITNAME, pk.PACK_RATE, "
+                          "pk.PACK_BARCODE, pk.PACK_REMARK, pk.PACK_INPRICE, pk.PACK_SALEPRICE, ") +
+           columns.join(QStringLiteral(", ")) +
+           QStringLiteral(", COALESCE(p.SALE_PRICE, q.SALE_PRICE, 0) AS SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM "
+                          "PRODUCT2 WHERE PRODUCT2.PROD_ID = q.PROD_ID) AS PUT_ID FROM RDB$DATABASE") +
+           pack + QStringLiteral(" LEFT JOIN PRODUCT q ON pk.PROD_ID IS NULL AND (") + condition + QLatin1Char(')');
 }
 
 } // namespace
@@ -63,9 +68,7 @@ std::optional<LineProduct> ProductFinder::find(const QString& typed, ProductCode
     const QString code = typed.trimmed();
     if (code.isEmpty())
         return std::nullopt;
-    std::unique_ptr<db::Query>& q = m_queries[int(kind) * 2 + (packs ? 1 : 0)];
-    if (!q)
-        q = std::make_unique<db::Query>(m_connection, findStatement(kind, packs));
+    db::Query* q = &query(kind, packs);
     q->bind(QStringLiteral("CODE"), code);
     q->open();
     if (!q->next() || q->isNull(QStringLiteral("PROD_ID"))) {
@@ -90,6 +93,21 @@ std::optional<LineProduct> ProductFinder::find(const QString& typed, ProductCode
     }
     q->close();
     return product;
+}
+
+db::Query& ProductFinder::query(ProductCodeKind kind, bool packs)
+{
+    std::unique_ptr<db::Query>& q = m_queries[int(kind) * 2 + (packs ? 1 : 0)];
+    if (!q)
+        q = std::make_unique<db::Query>(m_connection, findStatement(kind, packs));
+    return *q;
+}
+
+QString ProductFinder::plan(ProductCodeKind kind, bool packs)
+{
+    db::Query& q = query(kind, packs);
+    q.bind(QStringLiteral("CODE"), QString());
+    return q.plan();
 }
 
 std::optional<LineProduct> findLineProduct(db::Connection& connection, const QString& code, ProductCodeKind kind,

@@ -46,8 +46,11 @@ class ProductFinder {
 
     std::optional<LineProduct> find(const QString& code, ProductCodeKind kind = ProductCodeKind::Any,
                                     bool packs = true);
+    /// The server's plan of a look-up, to check that indexes serve it.
+    QString plan(ProductCodeKind kind, bool packs);
 
   private:
+    db::Query& query(ProductCodeKind kind, bool packs);
     db::Connection& m_connection;
     std::unique_ptr<db::Query> m_queries[8];
 };

@@ -4,6 +4,7 @@
 
 #include "core/FrmSearchData.h"
 #include "core/FrmSearchStoryProd.h"
+#include "core/ProductLine.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace saletest {
@@ -168,6 +170,36 @@ TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
     f.enterLine("4710000000011", 1);
     EXPECT_EQ(text(s, "PROD_ID"), "P1") << "without the setting the first product is taken";
     EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, ATypedCodeIsFoundByIndexesInOneStatement)
+{
+    // Line entry runs this for every line: a natural walk of the catalogue would grow with it.
+    core::ProductFinder finder(conn());
+    for (auto kind : {core::ProductCodeKind::Code, core::ProductCodeKind::SecondCode, core::ProductCodeKind::Barcode,
+                      core::ProductCodeKind::Any})
+        for (bool packs : {true, false}) {
+            const QString plan = finder.plan(kind, packs);
+            EXPECT_FALSE(plan.contains(QRegularExpression(QStringLiteral("(PRODUCT|PROD_PACK) NATURAL"))))
+                << plan.toStdString();
+        }
+    const struct {
+        const char* code;
+        core::ProductCodeKind kind;
+        const char* found; // product, "+pack" when a pack barcode named it, "" for nothing
+    } cases[] = {
+        {"P1", core::ProductCodeKind::Any, "P1"},
+        {"4710000000028", core::ProductCodeKind::Any, "P2"},
+        {"4710000000028", core::ProductCodeKind::Code, ""}, // a barcode is not a code
+        {"PK-P1-12", core::ProductCodeKind::Barcode, "P1+pack"},
+        {" P3 ", core::ProductCodeKind::Code, "P3"},
+        {"x' OR '1'='1", core::ProductCodeKind::Any, ""},
+    };
+    for (const auto& c : cases) {
+        const auto p = finder.find(QString::fromUtf8(c.code), c.kind);
+        EXPECT_EQ(p ? p->text("PROD_ID") + (p->fromPack ? "+pack" : "") : QString(), QString::fromUtf8(c.found))
+            << c.code;
+    }
 }
 
 TEST_F(SaleTest, CashRegisterEditionShowsTheSecondTotalsPanel)

@@ -60,6 +60,7 @@ Field* ClientDataSet::makeField(const QString& name, FieldKind kind, int size, F
 {
     auto* f = new Field(this, name, kind, size, role, persistent);
     m_fields.append(f);
+    m_fieldByName.clear();
     return f;
 }
 
@@ -84,6 +85,7 @@ void ClientDataSet::clearFields()
     checkInactive();
     qDeleteAll(m_fields);
     m_fields.clear();
+    m_fieldByName.clear();
     layoutSlots();
 }
 
@@ -94,10 +96,18 @@ QList<Field*> ClientDataSet::storedFields() const
 
 Field* ClientDataSet::findField(const QString& name) const
 {
+    // Forms ask for the same names at every keystroke and line: each name is looked up once.
+    const auto cached = m_fieldByName.constFind(name);
+    if (cached != m_fieldByName.constEnd())
+        return *cached;
+    Field* found = nullptr;
     for (Field* f : m_fields)
-        if (platform::sameText(f->fieldName(), name))
-            return f;
-    return nullptr;
+        if (platform::sameText(f->fieldName(), name)) {
+            found = f;
+            break;
+        }
+    m_fieldByName.insert(name, found);
+    return found;
 }
 
 Field* ClientDataSet::fieldByName(const QString& name) const
@@ -132,6 +142,7 @@ void ClientDataSet::dropDefaultFields()
     for (int i = int(m_fields.size()) - 1; i >= 0; --i) {
         if (!m_fields[i]->isPersistent()) {
             delete m_fields.takeAt(i);
+            m_fieldByName.clear();
             changed = true;
         }
     }

@@ -352,10 +352,11 @@ class ClientDataSet : public QObject {
     void removeSource(DataSource* s);
 
     QList<Field*> m_fields;
-    std::vector<Field*> m_stored;    ///< data and internal fields, by slot
-    std::vector<Storage> m_layout;   ///< storage of each slot
-    std::vector<int> m_slotSource;   ///< while binding: source column of each slot, -1 for none
-    std::vector<bool> m_slotConvert; ///< while binding: the source's kind differs from the field's
+    mutable QHash<QString, Field*> m_fieldByName; ///< names asked for, emptied whenever the fields change
+    std::vector<Field*> m_stored;                 ///< data and internal fields, by slot
+    std::vector<Storage> m_layout;                ///< storage of each slot
+    std::vector<int> m_slotSource;                ///< while binding: source column of each slot, -1 for none
+    std::vector<bool> m_slotConvert;              ///< while binding: the source's kind differs from the field's
     int m_calcCount = 0;
     QPointer<Provider> m_provider;
     std::unique_ptr<PendingRows> m_pending;

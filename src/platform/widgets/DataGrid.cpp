@@ -23,7 +23,20 @@ class DataSetModel::Link : public data::DataLink {
 
   protected:
     void activeChanged() override { m_model.reset(); }
-    void dataSetChanged() override { m_model.reset(); }
+    void dataSetChanged() override
+    {
+        // A reset makes the view lay out every row again: an edited or posted row keeps the count
+        // and is only repainted.
+        const int rows = m_model.rowCount();
+        if (rows == m_model.m_rows) {
+            if (rows > 0)
+                emit m_model.dataChanged(m_model.index(0, 0), m_model.index(rows - 1, m_model.columnCount() - 1));
+            emit m_model.currentRowChanged(currentRow());
+            return;
+        }
+        if (!rowAppeared())
+            m_model.reset();
+    }
     void layoutChanged() override { m_model.reset(); }
     void dataSetScrolled(int) override { emit m_model.currentRowChanged(currentRow()); }
     void recordChanged(data::Field*) override
@@ -45,14 +58,28 @@ class DataSetModel::Link : public data::DataLink {
     void editingChanged() override
     {
         // Rows that came or went arrive as DataSetChange; a reset here would close the cell editor.
-        if (m_model.rowCount() != m_model.m_rows)
-            m_model.reset();
-        else
+        if (m_model.rowCount() == m_model.m_rows)
             recordChanged(nullptr);
+        else if (!rowAppeared())
+            m_model.reset();
         emit m_model.stateChanged();
     }
 
   private:
+    /// One row more, at the current position (an append or insert): the view only makes room for it.
+    bool rowAppeared()
+    {
+        const int rows = m_model.rowCount();
+        const int current = currentRow();
+        if (rows != m_model.m_rows + 1 || current < 0 || current >= rows)
+            return false;
+        m_model.beginInsertRows({}, current, current);
+        m_model.endInsertRows();
+        m_model.m_rows = rows;
+        emit m_model.currentRowChanged(current);
+        return true;
+    }
+
     int currentRow() const { return dataSet() && active() ? dataSet()->currentIndex() : -1; }
     DataSetModel& m_model;
 };
