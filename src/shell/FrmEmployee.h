@@ -46,8 +46,7 @@ class TFormEmployee : public core::TFormDataClass {
     void dbSBtnNew1Click() override;
     bool wwDBLookupCombo1BeforeDropDown();
     bool wwDBLookupCombo2BeforeDropDown();
-    void Edit1KeyDown();
-    void ListBox1Click();
+    void SBtnSearchClick() override;
 
   protected:
     void onKeyDown(ui::Key& key) override;
