@@ -404,3 +404,9 @@ CREATE TABLE PROD_CHGDATA (
 
 -- The last price a customer paid for a product (price look-up on every sale line).
 CREATE INDEX IX_CUSTSALE_DET_CODE ON CUSTSALE_DETAIL (TEMPPRODID, CUST_CORP_ID);
+
+-- Stock ledger look-ups: the latest row of a product (or of a product in a store) on or before a
+-- date is the first entry of a descending walk, and a document finds its own rows to replace them.
+CREATE DESCENDING INDEX IX_PROD_CHGDATA_PREV ON PROD_CHGDATA (PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME);
+CREATE DESCENDING INDEX IX_PROD_CHGDATA_STORE ON PROD_CHGDATA (PROD_ID, STOCK_ID, BILL_DATE, FLAG_ID);
+CREATE INDEX IX_PROD_CHGDATA_BILL ON PROD_CHGDATA (MASTERBILLID, FLAG_ID);

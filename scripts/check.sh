@@ -19,7 +19,11 @@ for step in "${steps[@]}"; do
     [ -f build/compile_commands.json ] || cmake -S . -B build -G Ninja >/dev/null
     # Generated sources (moc, resources) must exist before they are analysed with their users.
     ninja -C build -j "$jobs" >/dev/null
-    run-clang-tidy -quiet -p build -j "$jobs" "$(pwd)/(src|tests|bench)/.*\.cpp$" >build/clang-tidy.log 2>&1 || {
+    # clang does not know GCC's -fno-gnu-unique; the analysis reads a copy of the commands without it.
+    mkdir -p build/tidy
+    sed 's/ -fno-gnu-unique//g' build/compile_commands.json >build/tidy/compile_commands.json
+    run-clang-tidy -quiet -p build/tidy -j "$jobs" -header-filter="$(pwd)/(src|tests|bench)/" \
+      "$(pwd)/(src|tests|bench)/.*\.cpp$" >build/clang-tidy.log 2>&1 || {
       grep -E "(warning|error):" build/clang-tidy.log | sort -u | head -100
       echo "clang-tidy found faults (build/clang-tidy.log)" >&2
       exit 1

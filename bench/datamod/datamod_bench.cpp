@@ -39,8 +39,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     db::configureClient(dir.path());
-    const QString path = dir.path() + QStringLiteral("/bench.fdb");
-    {
+    // A database given on the command line is used as it is; else a new one is made as shipped.
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path() + QStringLiteral("/bench.fdb");
+    if (argc <= 1) {
         db::Params p;
         p.setValue(QStringLiteral("Database"), path);
         p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
@@ -53,8 +54,11 @@ int main(int argc, char** argv)
     cfg.close();
 
     core::TMorvaneDataMod dm(nullptr, dir.path());
+    QElapsedTimer first;
+    first.start();
     dm.SQLConnection1.open(); // the first connect brings the schema up to date
     dm.SQLConnection1.close();
+    const double firstMs = first.nsecsElapsed() / 1e6;
 
     db::Connection bare(dm.SQLConnection1.params());
     const double attach = medianMs([&] {
@@ -78,11 +82,13 @@ int main(int argc, char** argv)
     });
     bare.close();
 
+    std::printf("first connect (runs the upgrade):          %8.1f ms\n", firstMs);
     std::printf("median of %d rounds, embedded engine\n", kRounds);
     std::printf("  bare attach + detach:                    %8.2f ms\n", attach);
     std::printf("  data module connect (steps) + detach:    %8.2f ms\n", module);
     std::printf("  connect-time steps alone:                %8.2f ms\n", module - attach);
     std::printf("    of which the upgrade check (up to date): %6.2f ms\n", upgrade);
     std::printf("    of which settings load + clean-up:      %6.2f ms\n", settings);
+    std::printf("ratio data module connect/bare attach (target at most 3): %.2f\n", module / attach);
     return 0;
 }

@@ -1,7 +1,9 @@
-// GetSalePrice against bare single-row selects on the product table, same database, same run.
+// GetSalePrice against a bare single-row select on the product table: same database as shipped
+// (created and upgraded, no index of its own), same run, same transaction pattern on both sides.
 #include "core/DatabaseCreate.h"
-#include "core/pricing/LookupTables.h"
+#include "core/HostInfo.h"
 #include "core/pricing/PriceLookup.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -9,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,19 +47,6 @@ QString date(int day)
         .arg(day / 28 % 12 + 1, 2, 10, QLatin1Char('0'))
         .arg(day % 28 + 1, 2, 10, QLatin1Char('0'));
 }
-
-// Indexes a database has after the About box tune-up; the look-ups' own indexes ship in the schema.
-const char* const kTuneUpIndexes[] = {
-    "CREATE INDEX IX_PURCHASE_DET2 ON PURCHASE_DETAIL (PROD_ID, BILL_DATE)",
-    "CREATE INDEX IDX_PROD_PACK2 ON PROD_PACK (PACK_BARCODE)",
-    "CREATE INDEX IDX_PRODUCT1 ON PRODUCT (PROD_ID)",
-    "CREATE INDEX IDX_PRODUCT2 ON PRODUCT (PROD_BARCODE)",
-    "CREATE INDEX IDX_PRODUCT3 ON PRODUCT (PROD_ID2)",
-    "CREATE INDEX IX_CUSTOMER1 ON CUSTOMER (CORP_ID)",
-    "CREATE INDEX IX_CUSTQUOTE_DETAIL1 ON CUSTQUOTE_DETAIL (MASTERBILLID)",
-    "CREATE INDEX IX_CUSTSALE_DETAIL1 ON CUSTSALE_DETAIL (MASTERBILLID)",
-    "CREATE INDEX IX_CUSTSALE_DET2 ON CUSTSALE_DETAIL (CUST_CORP_ID, BILL_DATE)",
-};
 
 void fill(db::Connection& c)
 {
@@ -184,6 +174,11 @@ double runBare(db::Query& q, const std::vector<Call>& work, qint64& checksum)
 
 } // namespace
 
+struct Pattern {
+    const char* name;
+    bool explicitTransaction;
+};
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -196,43 +191,50 @@ int main(int argc, char** argv)
     QElapsedTimer setup;
     setup.start();
     core::createDatabase(c, QStringLiteral("bench-admin"));
-    pricingtest::ensureLookupTables(c);
+    core::UpgradeOptions options;
+    options.programDir = dir.path();
+    options.programVersion = core::GetExeVersion();
+    options.localDatabase = true;
+    const core::UpgradeResult upgraded = core::upgradeDatabase(c, options);
+    if (upgraded.failed()) {
+        std::printf("upgrade failed: %s\n", qPrintable(upgraded.serverMessage));
+        return 1;
+    }
     fill(c);
-    for (const char* sql : kTuneUpIndexes)
-        c.exec(QString::fromLatin1(sql));
-    // The schema's indexes were made on empty tables; the optimizer needs their real selectivity.
-    QStringList indexes;
-    db::Query list(
-        c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    list.open();
-    while (list.next())
-        indexes << list.asString(0);
-    for (const QString& index : indexes)
-        c.exec(QStringLiteral("SET STATISTICS INDEX ") + index);
     std::printf("catalogue: %d products, %d sale lines, %d purchase lines, %d packs, %d customers (set-up %.1f s)\n",
                 kProducts, kSaleLines, kPurchaseLines, kPacks, kCustomers, setup.elapsed() / 1000.0);
-    std::printf(
-        "indexes: the schema's and the tune-up's on PRODUCT, PROD_PACK, CUSTOMER, PURCHASE_DETAIL, CUSTSALE_DETAIL\n");
+    std::printf("database as shipped: created and upgraded, no index made by this benchmark\n");
 
     pricing::PriceLookup lookup(c);
     db::Query bare(c, QStringLiteral("SELECT PROD_ID, PROD_NAME, SALE_PRICE FROM PRODUCT WHERE PROD_ID = ?"));
     const std::vector<Call> work = calls();
-    qint64 s1 = 0, s2 = 0;
-    // Warm both up, then alternate so neither meets a colder cache.
-    runLookups(lookup, std::vector<Call>(work.begin(), work.begin() + 500), s1);
-    runBare(bare, std::vector<Call>(work.begin(), work.begin() + 500), s2);
-    double lookupMs = 0, bareMs = 0;
     const size_t half = work.size() / 2;
     const std::vector<Call> a(work.begin(), work.begin() + half), b(work.begin() + half, work.end());
-    lookupMs += runLookups(lookup, a, s1);
-    bareMs += runBare(bare, a, s2);
-    bareMs += runBare(bare, b, s2);
-    lookupMs += runLookups(lookup, b, s1);
-
-    std::printf("GetSalePrice: %d calls in %.1f ms, %.0f calls/s (checksum %lld)\n", kCalls, lookupMs,
-                kCalls / (lookupMs / 1000), (long long)s1);
-    std::printf("bare single-row selects on PRODUCT: %d in %.1f ms, %.0f/s (checksum %lld)\n", kCalls, bareMs,
-                kCalls / (bareMs / 1000), (long long)s2);
-    std::printf("ratio GetSalePrice/bare select: %.2f\n", lookupMs / bareMs);
+    double worst = 0;
+    for (const Pattern& pattern :
+         {Pattern{"statements outside a transaction", false}, Pattern{"both sides inside one transaction", true}}) {
+        if (pattern.explicitTransaction)
+            c.startTransaction();
+        qint64 s1 = 0, s2 = 0;
+        // Warm both up, then alternate so neither meets a colder cache.
+        runLookups(lookup, std::vector<Call>(work.begin(), work.begin() + 500), s1);
+        runBare(bare, std::vector<Call>(work.begin(), work.begin() + 500), s2);
+        double lookupMs = 0, bareMs = 0;
+        lookupMs += runLookups(lookup, a, s1);
+        bareMs += runBare(bare, a, s2);
+        bareMs += runBare(bare, b, s2);
+        lookupMs += runLookups(lookup, b, s1);
+        if (pattern.explicitTransaction)
+            c.commit();
+        const double ratio = lookupMs / bareMs;
+        worst = std::max(worst, ratio);
+        std::printf("%s:\n", pattern.name);
+        std::printf("  GetSalePrice: %d calls in %.1f ms, %.1f us/call (checksum %lld)\n", kCalls, lookupMs,
+                    lookupMs * 1000 / kCalls, (long long)s1);
+        std::printf("  bare single-row select on PRODUCT: %d in %.1f ms, %.1f us/call (checksum %lld)\n", kCalls,
+                    bareMs, bareMs * 1000 / kCalls, (long long)s2);
+        std::printf("  ratio: %.2f\n", ratio);
+    }
+    std::printf("ratio GetSalePrice/bare select (worse pattern, target at most 3): %.2f\n", worst);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/Process.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,6 +55,21 @@ db::Params connectionParams(const QString& programDir)
     p.setValue(QStringLiteral("trim char"), QStringLiteral("False"));
     p.setValue(QStringLiteral("servercharset"), QStringLiteral("UTF8"));
     return p;
+}
+
+bool isShippedDefaultPassword(const QString& password)
+{
+    if (password.isEmpty())
+        return false;
+    const QByteArray hash = QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QByteArray(TALLYVO_SHIPPED_PASSWORD_HASHES).split(',').contains(hash);
+}
+
+QString shippedPasswordWarning()
+{
+    return QStringLiteral(
+        "資料庫連線仍在使用出廠預設密碼，任何能讀取程式資料夾的人都能取得全部資料。\r\n"
+        "請在資料庫伺服器上為 Tallyvo 的資料庫使用者更換密碼，並同時更新 dbconfig.txt 或 dbdefaults.ini。");
 }
 
 ServerAddress serverAddress(const QString& database)

@@ -29,6 +29,13 @@ struct ServerAddress {
 };
 ServerAddress serverAddress(const QString& database);
 
+/// True for a password that everyone can know: the one the program's defaults file ships with,
+/// or Firebird's own well-known default.
+bool isShippedDefaultPassword(const QString& password);
+
+/// The warning shown to the administrator at log-in while the connection uses such a password.
+QString shippedPasswordWarning();
+
 /// True when the Firebird embedded engine is installed on this machine.
 bool embeddedEngineInstalled();
 

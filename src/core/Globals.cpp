@@ -55,6 +55,7 @@ void resetGlobals()
                    &iSal_lower_safeqty})
         *i = 0;
     fIn_tax = fSal_tax = fRate_of_Point = 0;
+    iProdCodeKind = 3;
 }
 
 RuleSettings RuleSettings::current()

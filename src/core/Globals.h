@@ -17,7 +17,8 @@ inline int iGBMode = 0;
 inline QString sPrintBillID;
 inline QString sSourceType;
 inline QString sSourceID;
-inline int iProdCodeKind = 0;
+/// How document forms identify a typed code: 0 code, 1 second code, 2 barcode, 3 any of them.
+inline int iProdCodeKind = 3;
 
 // Settings loaded at every connect
 inline int iCost_rule = 0;

@@ -5,6 +5,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -69,6 +70,10 @@ int drawCounter(db::Connection& connection, const QString& counterTable, const Q
     q.bind(0, billDate);
     // Under heavy contention a read-committed update may meet a newer committed version and fail
     // with an update conflict; each retry sees the latest value, so the loop ends quickly.
+    // A holder that does not let go (a program that died in the middle) ends the retries once the
+    // lock time-out has passed: the user is told the counter is in use and may try again.
+    QElapsedTimer waited;
+    waited.start();
     for (int attempt = 0;; ++attempt) {
         try {
             q.exec();
@@ -77,7 +82,7 @@ int drawCounter(db::Connection& connection, const QString& counterTable, const Q
                 throw platform::Error(QStringLiteral("The counter of %1 gave no value").arg(table));
             return n.toInt();
         } catch (const db::Error& e) {
-            if (!isRace(e) || attempt >= 200)
+            if (!isRace(e) || attempt >= 200 || waited.elapsed() >= connection.lockTimeout() * 1000LL)
                 throw;
             if (attempt > 2)
                 QThread::usleep(200 * attempt);

@@ -255,12 +255,13 @@ void TFormFlow::FormShow()
     showReminder();
 
     // The news comes in the background, so the page is usable at once and without a network.
-    const QString address = newsUrl(makerHost(), QDateTime::currentDateTime(), versionText());
-    if (address.isEmpty() || m_newsPending)
+    const QStringList addresses = newsAddresses(makerHost(), QDateTime::currentDateTime(), versionText());
+    if (addresses.isEmpty() || m_newsPending)
         return;
     m_newsPending = true;
-    auto* download = new NewsDownload(address, newsFilePath(), 15000);
-    connect(download, &NewsDownload::finished, this, ui::guard([this](bool ok) { newsArrived(ok); }));
+    auto* download = new NewsDownload(addresses, newsFilePath(), 15000);
+    connect(download, &NewsDownload::finished, this,
+            ui::guard([this](const NewsResult& result) { newsArrived(result); }));
 }
 
 void TFormFlow::showReminder()
@@ -273,25 +274,19 @@ void TFormFlow::showReminder()
     Memo1->appendPlainText(QStringLiteral("謝謝!"));
 }
 
-void TFormFlow::newsArrived(bool ok)
+void TFormFlow::newsArrived(const NewsResult& result)
 {
     m_newsPending = false;
     struct Done {
         TFormFlow* form;
-        ~Done()
-        {
-            os::removeFile(newsFilePath());
-            emit form->newsDone();
-        }
+        ~Done() { emit form->newsDone(); }
     } done{this};
-    if (!ok)
+    if (!result.ok)
         return;
-    const QString file = newsFilePath();
-    if (!os::fileExists(file))
-        throw platform::Error(QStringLiteral("Can't locate the *headlines* file?!"));
-    const QList<NewsItem> items = readNewsFile(file);
+    if (!result.error.isEmpty())
+        throw platform::Error(result.error);
     ListView1->clear();
-    for (const NewsItem& n : items)
+    for (const NewsItem& n : result.items)
         ListView1->addTopLevelItem(new QTreeWidgetItem(ListView1, {n.title, n.link, n.description}));
 }
 
@@ -333,7 +328,8 @@ void TFormFlow::DBGrid_OrderMasterDblClick()
 void TFormFlow::ListView1Click()
 {
     const QTreeWidgetItem* item = ListView1->currentItem();
-    if (!item || item->text(1).isEmpty())
+    // The feed comes from the network: a link to a file or a program is never opened.
+    if (!item || !newsLinkOpens(item->text(1)))
         return;
     os::openUrl(item->text(1));
 }

@@ -91,7 +91,7 @@ class TFormFlow : public ui::Form {
 
   private:
     void showReminder();
-    void newsArrived(bool ok);
+    void newsArrived(const NewsResult& result);
     bool workshop() const;
 
     bool m_newsPending = false;

@@ -1,5 +1,6 @@
 #include "masterdata/NewsFeed.h"
 
+#include "platform/Errors.h"
 #include "platform/os/Http.h"
 #include "platform/os/Xml.h"
 
@@ -12,13 +13,13 @@ namespace masterdata {
 
 namespace {
 
-QString baseOf(QString host)
+QString baseOf(QString host, const QString& defaultScheme = QStringLiteral("https://"))
 {
     host = host.trimmed();
     while (host.endsWith(QLatin1Char('/')))
         host.chop(1);
     if (!host.isEmpty() && !host.contains(QStringLiteral("://")))
-        host.prepend(QStringLiteral("http://"));
+        host.prepend(defaultScheme);
     return host;
 }
 
@@ -28,6 +29,12 @@ QString encoded(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
+QString newsPath(const QDateTime& now, const QString& versionText)
+{
+    return QStringLiteral("/tallyvo/rssnews2.php?d=") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+           QStringLiteral("&&verno=") + encoded(versionText);
+}
+
 } // namespace
 
 QString newsUrl(const QString& host, const QDateTime& now, const QString& versionText)
@@ -35,8 +42,25 @@ QString newsUrl(const QString& host, const QDateTime& now, const QString& versio
     const QString base = baseOf(host);
     if (base.isEmpty())
         return {};
-    return base + QStringLiteral("/tallyvo/rssnews2.php?d=") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
-           QStringLiteral("&&verno=") + encoded(versionText);
+    return base + newsPath(now, versionText);
+}
+
+QStringList newsAddresses(const QString& host, const QDateTime& now, const QString& versionText)
+{
+    const QString first = newsUrl(host, now, versionText);
+    if (first.isEmpty())
+        return {};
+    if (host.contains(QStringLiteral("://")))
+        return {first}; // a scheme written out is the one meant
+    return {first, baseOf(host, QStringLiteral("http://")) + newsPath(now, versionText)};
+}
+
+bool newsLinkOpens(const QString& link)
+{
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString feedbackUrl(const QString& host, const QString& versionText, const QString& email)
@@ -62,29 +86,42 @@ QList<NewsItem> readNewsFile(const QString& path)
     return items;
 }
 
-bool DownloadToFile(const QString& address, const QString& fileName, int timeoutMs)
+bool DownloadToFile(const QString& address, const QString& fileName, int timeoutMs, qint64 maxBytes)
 {
     try {
         os::HttpOptions options;
         options.timeoutMs = timeoutMs;
+        options.maxBytes = maxBytes;
         return os::downloadToFile(address, fileName, options);
     } catch (...) {
         return false;
     }
 }
 
-NewsDownload::NewsDownload(const QString& address, const QString& fileName, int timeoutMs)
+NewsDownload::NewsDownload(const QStringList& addresses, const QString& fileName, int timeoutMs)
 {
-    // The worker shares only copies and the result flag, never this object or the receiver,
-    // so the window may close while the transfer runs.
-    auto ok = std::make_shared<bool>(false);
-    QThread* worker =
-        QThread::create([address, fileName, timeoutMs, ok] { *ok = DownloadToFile(address, fileName, timeoutMs); });
-    // The file never outlives the download: the receiver has read it by the time emit returns,
-    // and a receiver that closed meanwhile never will.
-    connect(worker, &QThread::finished, this, [this, ok, fileName] {
-        emit finished(*ok);
+    // The worker shares only copies and the result, never this object or the receiver, so the
+    // window may close while the transfer runs. It reads the feed too: a large or odd one never
+    // holds up the window.
+    auto result = std::make_shared<NewsResult>();
+    QThread* worker = QThread::create([addresses, fileName, timeoutMs, result] {
+        for (const QString& address : addresses)
+            if ((result->ok = DownloadToFile(address, fileName, timeoutMs, kNewsMaxBytes)))
+                break;
+        if (!result->ok)
+            return;
+        try {
+            if (!QFile::exists(fileName))
+                throw platform::Error(QStringLiteral("Can't locate the *headlines* file?!"));
+            result->items = readNewsFile(fileName);
+        } catch (const std::exception& e) {
+            result->error = QString::fromUtf8(e.what());
+        }
         QFile::remove(fileName);
+    });
+    connect(worker, &QThread::finished, this, [this, result, fileName] {
+        QFile::remove(fileName); // a download that failed half-way
+        emit finished(*result);
         deleteLater();
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);

@@ -201,6 +201,8 @@ TFormDesigner::TFormDesigner(const Template& t, const Pipelines& data, const QSt
     setWindowTitle(QStringLiteral("ReportBuilder"));
     setWindowFlags(Qt::Window | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setGeometry(100, 50, 600, 400);
+    // A page with a property panel beside it needs the screen; the small window is what it restores to.
+    setWindowState(Qt::WindowMaximized);
 
     auto* tools = new QHBoxLayout;
     BtnSave = new QPushButton(QStringLiteral("儲存"), this);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace shell {
 
@@ -60,6 +61,9 @@ BackupOutcome runBackup(const db::Params& params, const QString& target)
 
     QProcess process;
     process.setProcessEnvironment(env);
+    // The backup holds every record and the password hashes: only its owner may read it, from
+    // the moment the tool creates it.
+    process.setChildProcessModifier([] { ::umask(077); });
     process.setWorkingDirectory(os::programDir());
     process.setProcessChannelMode(QProcess::MergedChannels);
     const ui::BusyCursor busy;
@@ -81,6 +85,7 @@ BackupOutcome runBackup(const db::Params& params, const QString& target)
         QFile::remove(partial);
         return outcome;
     }
+    QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner);
     if ((QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
         QFile::remove(partial);
         outcome.output = QStringLiteral("Cannot create ") + target;

@@ -128,10 +128,17 @@ void TLoginForm::onKeyDown(ui::Key& key)
 void TLoginForm::LogInButtonClick()
 {
     db::Connection& connection = m_dataMod->SQLConnection1;
+    const QString userId = Ed_Userid->text();
     std::optional<LoginUser> user;
     try {
         // Opening reconnects, so the connect-time steps run once more.
-        user = checkLogin(connection, Ed_Userid->text(), Ed_Password->text());
+        if (const int wait = loginWaitSeconds(connection, userId); wait > 0) {
+            connection.close();
+            ui::showWarning(QStringLiteral("此帳號登入失敗次數過多，請於 %1 秒後再試。").arg(wait));
+            return;
+        }
+        user = checkLogin(connection, userId, Ed_Password->text());
+        recordLoginAttempt(connection, userId, core::TMorvaneDataMod::LocalIP(), user.has_value());
     } catch (const db::Error& e) {
         connection.close();
         ui::showErrorBox(e.message()); // cannot connect: not a wrong attempt
@@ -146,6 +153,9 @@ void TLoginForm::LogInButtonClick()
         ui::showWarning(QStringLiteral("帳號或密碼錯誤!"));
     }
     connection.close();
+    if (user && userId.compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0 &&
+        core::isShippedDefaultPassword(connection.params().value(QStringLiteral("Password"))))
+        ui::showWarning(core::shippedPasswordWarning());
     if (user)
         done(QDialog::Accepted);
     else if (m_failures >= 3)

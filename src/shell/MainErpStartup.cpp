@@ -342,7 +342,13 @@ void MainErpStartup::FormShow()
         std::rethrow_exception(menuFailure);
 
     if (!workshop) {
-        createProgramFolders();
+        try {
+            createProgramFolders();
+        } catch (const platform::Error& e) {
+            // A program folder the user may not write to: say which, and start without its files.
+            ui::showWarning(e.message() + QStringLiteral("\r\n請讓目前的使用者可以寫入程式資料夾 ") + os::programDir() +
+                            QStringLiteral("；在此之前，記錄檔與修改過的報表樣式無法儲存。"));
+        }
         startUpdater(false);
     }
     // A locked panel stays open from the start; otherwise it opens on request.

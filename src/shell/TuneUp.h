@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/upgrade/Indexes.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,11 +14,7 @@ class Connection;
 namespace shell {
 
 /// One index the tune-up makes sure of: not unique, ascending.
-struct TuneUpIndex {
-    QString name;
-    QString table;
-    QStringList columns;
-};
+using TuneUpIndex = core::IndexDef;
 
 /// A trigger the tune-up re-defines when it exists on its table (it never creates one).
 struct TuneUpTrigger {
@@ -28,7 +26,7 @@ struct TuneUpTrigger {
 };
 
 /// The indexes in the order they are tested; `kIndexesBeforeTriggers` of them come before the triggers.
-const std::vector<TuneUpIndex>& tuneUpIndexes();
+using core::tuneUpIndexes;
 inline constexpr int kIndexesBeforeTriggers = 40;
 const std::vector<TuneUpTrigger>& tuneUpTriggers();
 

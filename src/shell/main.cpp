@@ -1,3 +1,4 @@
+#include "core/ConnectionConfig.h"
 #include "core/DatabaseCreate.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -12,33 +13,53 @@
 
 namespace {
 
-/// "--create-db <path>": builds a new database from the base schema. The administrator's
-/// password comes from TALLYVO_ADMIN_PASSWORD so that it never appears on a command line.
-int createDatabaseCommand(const QString& path)
+/// "--create-db <database>": builds a new database from the base schema, as a path on this
+/// machine or "host:path" on a Firebird server. It is created by Tallyvo's own database user
+/// (TALLYVO_DB_USER, default TALLYVO, password TALLYVO_DB_PASSWORD on a server), which thereby owns
+/// it and every object in it; never by SYSDBA. The administrator SA's password comes from
+/// TALLYVO_ADMIN_PASSWORD. Passwords travel in the environment, never on a command line.
+int createDatabaseCommand(const QString& database)
 {
     const QString password = qEnvironmentVariable("TALLYVO_ADMIN_PASSWORD");
     if (password.isEmpty()) {
         std::fprintf(stderr, "TALLYVO_ADMIN_PASSWORD must hold the administrator's password\n");
         return 2;
     }
-    if (QFile::exists(path)) {
-        std::fprintf(stderr, "%s already exists\n", qPrintable(path));
+    const QString owner = qEnvironmentVariable("TALLYVO_DB_USER", QStringLiteral("TALLYVO")).trimmed();
+    if (owner.isEmpty() || owner.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0) {
+        std::fprintf(stderr, "TALLYVO_DB_USER must name Tallyvo's own database user, not SYSDBA\n");
         return 2;
     }
     db::Params params;
-    params.setValue(QStringLiteral("Database"), path);
-    params.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    params.setValue(QStringLiteral("Database"), database);
+    params.setValue(QStringLiteral("User_Name"), owner);
+    if (const QString ownerPassword = qEnvironmentVariable("TALLYVO_DB_PASSWORD"); !ownerPassword.isEmpty())
+        params.setValue(QStringLiteral("Password"), ownerPassword);
     db::Connection connection(params);
+    const bool onThisMachine = core::serverAddress(database).host.isEmpty();
+    if (onThisMachine && QFile::exists(database)) {
+        std::fprintf(stderr, "%s already exists\n", qPrintable(database));
+        return 2;
+    }
     try {
         core::createDatabase(connection, password);
         connection.close();
     } catch (const db::Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        connection.close();
-        QFile::remove(path); // half a database is worse than none
+        // Half a database is worse than none.
+        if (onThisMachine) {
+            connection.close();
+            QFile::remove(database);
+        } else if (connection.connected()) {
+            try {
+                connection.dropDatabase();
+            } catch (const db::Error&) {
+                connection.close();
+            }
+        }
         return 1;
     }
-    std::printf("Created %s\n", qPrintable(path));
+    std::printf("Created %s, owned by %s\n", qPrintable(database), qPrintable(owner));
     return 0;
 }
 

@@ -1,11 +1,15 @@
 // Services over the fixture database: settings, clean-up, rights, look-ups, connection parameters.
 #include "core/ConnectionConfig.h"
+#include "core/DatabaseCreate.h"
 #include "core/Globals.h"
+#include "core/HostInfo.h"
 #include "core/Lookups.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
@@ -224,6 +228,36 @@ TEST(ConnectionConfig, ServerAddressOfADatabaseName)
     db::Params closed;
     closed.setValue(QStringLiteral("Database"), QStringLiteral("127.0.0.1/1:/x.fdb"));
     EXPECT_FALSE(core::databaseServed(closed, 500));
+}
+
+TEST(DedicatedUser, OwnsWhatItCreatesAndNeedsNoMoreToRunTheUpgrade)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no Firebird server (scripts/test.sh starts one)";
+    const QString path = testsupport::tempDir() + QStringLiteral("/owned.fdb");
+    const QString password = testsupport::createServerUser(QStringLiteral("TALLYVO_OWNER"));
+    db::Connection owner(testsupport::serverParams(path, QStringLiteral("TALLYVO_OWNER"), password));
+    core::createDatabase(owner, QString::fromLatin1(testsupport::kAdminPassword));
+    EXPECT_EQ(owner.scalar(QStringLiteral("SELECT TRIM(MON$OWNER) FROM MON$DATABASE")).toString(),
+              QStringLiteral("TALLYVO_OWNER"));
+    EXPECT_EQ(owner
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                                         "AND TRIM(RDB$OWNER_NAME) <> 'TALLYVO_OWNER'"))
+                  .toInt(),
+              0);
+
+    core::UpgradeOptions options;
+    options.programVersion = core::GetExeVersion();
+    options.localDatabase = true;
+    const core::UpgradeResult r = core::upgradeDatabase(owner, options);
+    EXPECT_FALSE(r.failed()) << r.serverMessage.toStdString();
+
+    // Any other user of the same server reads nothing of it.
+    const QString strangerPassword = testsupport::createServerUser(QStringLiteral("TALLYVO_STRANGER"));
+    db::Connection stranger(testsupport::serverParams(path, QStringLiteral("TALLYVO_STRANGER"), strangerPassword));
+    EXPECT_THROW(stranger.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE")), db::Error);
+    stranger.close();
+    owner.dropDatabase();
 }
 
 } // namespace

@@ -69,6 +69,31 @@ TEST(Numbering, CounterCommitsOnItsOwnInsideADocumentSave)
         QStringLiteral("BC201404210003"));
 }
 
+TEST(Numbering, ACounterHeldByAnotherUserIsReportedInUseAfterTheLockTimeout)
+{
+    const QString path = testsupport::freshDatabase(QStringLiteral("numbering_held"));
+    db::Connection holder(testsupport::embeddedParams(path));
+    const QString day = QStringLiteral("2014/04/21");
+    core::GetMaxBillID(holder, QStringLiteral("CUSTSALE_NUM"), day, QStringLiteral("BC"));
+    // A user whose program stopped half-way through a change of the counter row.
+    holder.startTransaction();
+    holder.exec(QStringLiteral("UPDATE CUSTSALE_NUM SET LAST_ID = LAST_ID WHERE BILL_DATE = ?"), {day});
+
+    db::Params p = testsupport::embeddedParams(path);
+    p.setValue(QStringLiteral("LockTimeout"), QStringLiteral("1"));
+    db::Connection other(p);
+    try {
+        core::GetMaxBillID(other, QStringLiteral("CUSTSALE_NUM"), day, QStringLiteral("BC"));
+        FAIL() << "a number was drawn past a held counter";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.inUse()) << qPrintable(e.message());
+        EXPECT_TRUE(e.message().startsWith(db::Error::inUseMessage()));
+    }
+    holder.rollback();
+    EXPECT_EQ(core::GetMaxBillID(other, QStringLiteral("CUSTSALE_NUM"), day, QStringLiteral("BC")),
+              QStringLiteral("BC201404210002")); // trying again works, and nothing was skipped
+}
+
 void drawConcurrently(const db::Params& params)
 {
     constexpr int kEach = 200;

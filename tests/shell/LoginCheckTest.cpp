@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -57,6 +58,60 @@ TEST_F(LoginCheck, PlainPasswordIsAcceptedOnceAndRewrittenAsAHash)
 
     // A row without any password lets nobody in, not even with an empty one.
     EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("E02"), QString()));
+}
+
+TEST_F(LoginCheck, AnEmptyPasswordNeverPasses)
+{
+    // A legacy row holding an empty text, and one holding the hash of an empty text.
+    conn->exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) "
+                              "VALUES ('E03', '陳一', 'SALES', '')"));
+    conn->exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) "
+                              "VALUES ('E04', '陳二', 'SALES', ?)"),
+               {core::hashPassword(QString())});
+    EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("E03"), QString()));
+    EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("E04"), QString()));
+    EXPECT_EQ(storedPassword(QStringLiteral("E03")), QString()); // nothing rewritten either
+}
+
+TEST(LoginDelay, NoneForTheFirstTwoFailuresThenDoublingToFiveMinutes)
+{
+    const int expected[] = {0, 0, 0, 5, 10, 20, 40, 80, 160, 300, 300, 300};
+    for (int failures = 0; failures < int(std::size(expected)); ++failures)
+        EXPECT_EQ(shell::loginDelayAfter(failures), expected[failures]) << failures;
+    EXPECT_EQ(shell::loginDelayAfter(1000), 300);
+}
+
+TEST(LoginAttempts, FailuresSinceTheLastLogInWithinTheHourSlowThatUserDown)
+{
+    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("login_attempts"))));
+    const QDateTime t0(QDate(2026, 3, 5), QTime(9, 0, 0));
+    auto fail = [&](const char* user, int secondsAfterT0) {
+        shell::recordLoginAttempt(c, QString::fromLatin1(user), QStringLiteral("10.0.0.5"), false,
+                                  t0.addSecs(secondsAfterT0));
+    };
+    fail("SA", -7200); // more than an hour before: forgotten
+    fail("SA", 0);
+    fail("SA", 10);
+    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(11)), 0);
+    fail("SA", 20);
+    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(21)), 4);
+    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(25)), 0);
+    fail("SA", 25);
+    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(25)), 10);
+    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("E01"), t0.addSecs(25)), 0); // per user
+
+    // A successful log-in starts the count afresh.
+    shell::recordLoginAttempt(c, QStringLiteral("SA"), QStringLiteral("10.0.0.5"), true, t0.addSecs(40));
+    fail("SA", 41);
+    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(41)), 0);
+
+    // Every attempt is a row of its own, the typed id cut to the column.
+    fail("ABCDEFGHIJKLMNOP", 50);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM LOGIN_STORY WHERE SYS_NO = ?"), {shell::kLoginFailedSysNo})
+                  .toInt(),
+              7);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT CR_HOST FROM LOGIN_STORY WHERE CR_USER = 'ABCDEFGHIJ'")).toString(),
+              QStringLiteral("10.0.0.5"));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The log-in dialog and the program body on a program folder of their own.
 #include "shell/LoginForm.h"
+#include "core/ConnectionConfig.h"
 #include "core/Globals.h"
 #include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/WindowClass.h"
 #include "shell/FrmMainErp.h"
@@ -124,6 +126,73 @@ TEST_F(LoginForm, ThirdWrongAttemptEndsTheProgram)
     EXPECT_FALSE(loggedIn);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(core::sLoginUser_id, QString());
+}
+
+TEST_F(LoginForm, AttemptsAreRecordedAndRepeatedFailuresMakeThatUserWait)
+{
+    testsupport::DialogScript script;
+    for (int i = 0; i < 3; ++i)
+        script.expectMessage(QStringLiteral("帳號或密碼錯誤!"));
+    {
+        std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+        for (int i = 0; i < 3; ++i)
+            attempt(*form, QStringLiteral("SA"), i == 0 ? QString() : QStringLiteral("guess%1").arg(i));
+        EXPECT_EQ(form->result(), shell::TLoginForm::kAbort);
+    }
+    // The program started again: even the right password waits, and the wait is no failure.
+    script.expectMessage(QStringLiteral("此帳號登入失敗次數過多，請於 ")); // 5 seconds, less what has passed
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(form->failures(), 0);
+    EXPECT_EQ(script.pending(), 0);
+
+    db::Connection c(testsupport::embeddedParams(database));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM LOGIN_STORY WHERE CR_USER = 'SA' AND SYS_NO = -1")).toInt(),
+              3);
+    // Once the wait is over the right password gets in, and that is recorded too.
+    c.exec(QStringLiteral("UPDATE LOGIN_STORY SET CR_DATETIME = '2000/01/01 00:00:00'"));
+    c.close();
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM LOGIN_STORY WHERE CR_USER = 'SA' AND SYS_NO = -2")).toInt(),
+              1);
+}
+
+TEST_F(LoginForm, TheAdministratorIsWarnedWhileAShippedPasswordIsInUse)
+{
+    // The embedded engine does not check the password, so the connection works with any.
+    QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\nPassword=masterkey\n").arg(database).toUtf8());
+    cfg.close();
+    db::Connection(testsupport::embeddedParams(database))
+        .exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) "
+                             "VALUES ('E01', '王小明', 'SALES', 'pw123')"));
+    {
+        testsupport::DialogScript script; // an ordinary user gets no warning
+        std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+        attempt(*form, QStringLiteral("E01"), QStringLiteral("pw123"));
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+    }
+    testsupport::DialogScript script;
+    script.expectMessage(core::shippedPasswordWarning());
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST(ShippedPassword, KnownDefaultsOnly)
+{
+    EXPECT_TRUE(core::isShippedDefaultPassword(QStringLiteral("masterkey")));
+    EXPECT_FALSE(core::isShippedDefaultPassword(QStringLiteral("masterkey2")));
+    EXPECT_FALSE(core::isShippedDefaultPassword(QString()));
+    // Whatever the defaults file beside the source ships is known too.
+    const os::IniFile shipped(QStringLiteral(TALLYVO_SOURCE_DIR "/src/shell/dbdefaults.ini"));
+    const QString password = shipped.readString(QStringLiteral("Connection"), QStringLiteral("Password"));
+    if (!password.isEmpty())
+        EXPECT_TRUE(core::isShippedDefaultPassword(password));
 }
 
 TEST_F(LoginForm, UnreachableDatabaseShowsTheErrorAndDoesNotCountAsAWrongAttempt)

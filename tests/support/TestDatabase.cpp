@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <memory>
 
 namespace testsupport {
@@ -22,6 +23,15 @@ QString tempDir()
         return d;
     }();
     return dir->path();
+}
+
+void configureEngine(const QString& dir)
+{
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        QDir().mkpath(dir + QStringLiteral("/lock"));
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(dir + QStringLiteral("/lock")));
+    }
+    db::configureClient(dir);
 }
 
 db::Params embeddedParams(const QString& path)
@@ -119,11 +129,34 @@ QString serverHost()
 
 db::Params serverParams(const QString& path)
 {
+    return serverParams(path, QStringLiteral("SYSDBA"), qEnvironmentVariable("TALLYVO_TEST_SERVER_PASSWORD"));
+}
+
+db::Params serverParams(const QString& path, const QString& user, const QString& password)
+{
     db::Params p;
     p.setValue(QStringLiteral("Database"), serverHost() + ':' + path);
-    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    p.setValue(QStringLiteral("Password"), qEnvironmentVariable("TALLYVO_TEST_SERVER_PASSWORD"));
+    p.setValue(QStringLiteral("User_Name"), user);
+    p.setValue(QStringLiteral("Password"), password);
     return p;
+}
+
+QString createServerUser(const QString& name)
+{
+    // User management needs an attachment to some database of the server; a small one of our own.
+    // It stays attached until the test program ends.
+    static db::Connection* admin = [] {
+        auto* c = new db::Connection(serverParams(tempDir() + QStringLiteral("/server-users.fdb")));
+        c->createDatabase();
+        return c;
+    }();
+    QString password;
+    for (const char byte : QUuid::createUuid().toRfc4122().toHex().left(20))
+        password += QLatin1Char(byte);
+    // DDL takes no parameters: the name is the test's own identifier, the password plain hex.
+    admin->exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(name, password));
+    admin->exec(QStringLiteral("GRANT CREATE DATABASE TO USER %1").arg(name));
+    return password;
 }
 
 } // namespace testsupport

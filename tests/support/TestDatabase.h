@@ -12,6 +12,11 @@ inline const char* const kAdminPassword = "fixture-admin";
 /// Scratch folder of this test run (removed at exit).
 QString tempDir();
 
+/// Points the embedded engine at its own configuration in `dir` and, unless the caller gave one,
+/// at a lock folder there, away from the lock files of the machine's Firebird server.
+/// scripts/test.sh gives one lock folder to every program of a run and to its private server.
+void configureEngine(const QString& dir = tempDir());
+
 /// Builds a fixture database from schema/ at `path`, with forced writes off.
 void buildFixtureDatabase(const QString& path);
 /// Copies the fixture database at `basePath` to `path` and runs the schema upgrade on it.
@@ -28,9 +33,16 @@ QString upgradedDatabase(const QString& name);
 /// Embedded-engine parameters for a database path.
 db::Params embeddedParams(const QString& path);
 
-/// The Firebird server the test script started, if any (TALLYVO_TEST_SERVER=host, password in
-/// TALLYVO_TEST_SERVER_PASSWORD); empty host when no server is available.
+/// The private Firebird server of this test run, if scripts/test.sh started one:
+/// TALLYVO_TEST_SERVER="127.0.0.1/port", its SYSDBA password in TALLYVO_TEST_SERVER_PASSWORD.
+/// Empty when there is none; the machine's own server is never used.
 QString serverHost();
 db::Params serverParams(const QString& path);
+/// The same as one of the server's own users.
+db::Params serverParams(const QString& path, const QString& user, const QString& password);
+
+/// Creates a user (a name from the test's own code) on the private server with a random
+/// password, which it returns, and lets it create databases. The user goes with the server at the end of the run.
+QString createServerUser(const QString& name);
 
 } // namespace testsupport

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     const QString dir = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     try {
         QDir().mkpath(dir);
-        db::configureClient(dir);
+        testsupport::configureEngine(dir);
         // Built under temporary names and renamed, so a failed step never leaves a template behind.
         const QString base = dir + QStringLiteral("/fixture.fdb");
         const QString upgraded = dir + QStringLiteral("/upgraded.fdb");

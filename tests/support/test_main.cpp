@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     ui::Application app(argc, argv); // exceptions leaving event handlers reach the error box, as in the program
-    // The embedded engine gets its own configuration in the run's scratch folder.
-    db::configureClient(testsupport::tempDir());
+    // The embedded engine gets its own configuration and lock files in the run's scratch folder.
+    testsupport::configureEngine();
     return RUN_ALL_TESTS();
 }

@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
-    // The embedded engine gets its own configuration in the run's scratch folder.
-    db::configureClient(testsupport::tempDir());
+    // The embedded engine gets its own configuration and lock files in the run's scratch folder.
+    testsupport::configureEngine();
     return RUN_ALL_TESTS();
 }

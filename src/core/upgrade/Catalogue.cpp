@@ -40,6 +40,7 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
 {
     m_relations.clear();
     m_indexes.clear();
+    m_leading.clear();
     m_triggers.clear();
 
     db::Query q(connection);
@@ -61,10 +62,15 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
             it->columns.insert(q.asString(1), Column{q.asInteger(2), q.asString(3)});
     }
 
-    q.setSql(QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES"));
+    q.setSql(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME) "
+                            "FROM RDB$INDICES I LEFT JOIN RDB$INDEX_SEGMENTS S "
+                            "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND S.RDB$FIELD_POSITION = 0"));
     q.open();
-    while (q.next())
+    while (q.next()) {
         m_indexes.insert(q.asString(0));
+        if (!q.isNull(2))
+            m_leading.insert(q.asString(1) + '.' + q.asString(2));
+    }
 
     QString sourceFilter = QStringLiteral("NULL");
     QVariantList values;
@@ -159,6 +165,17 @@ void Catalogue::noteDescription(const QString& table, const QString& column, con
 void Catalogue::noteIndex(const QString& index)
 {
     m_indexes.insert(key(index));
+}
+
+void Catalogue::noteIndex(const QString& index, const QString& table, const QString& firstColumn)
+{
+    noteIndex(index);
+    m_leading.insert(key(table) + '.' + key(firstColumn));
+}
+
+bool Catalogue::hasIndexLeadingWith(const QString& table, const QString& column) const
+{
+    return m_leading.contains(key(table) + '.' + key(column));
 }
 
 void Catalogue::noteTrigger(const QString& table, const QString& trigger)

@@ -42,6 +42,8 @@ class Catalogue {
     bool hasColumn(const QString& table, const QString& column) const;
     const Column* column(const QString& table, const QString& column) const;
     bool hasIndex(const QString& index) const;
+    /// Some index of the table has the column as its first segment.
+    bool hasIndexLeadingWith(const QString& table, const QString& column) const;
     bool hasTrigger(const QString& table, const QString& trigger) const;
     const Trigger* trigger(const QString& name) const;
     /// Relations (tables and views) that have a column of this name, in name order.
@@ -51,6 +53,7 @@ class Catalogue {
     void noteColumn(const QString& table, const QString& column, int charLength);
     void noteDescription(const QString& table, const QString& column, const QString& text);
     void noteIndex(const QString& index);
+    void noteIndex(const QString& index, const QString& table, const QString& firstColumn);
     void noteTrigger(const QString& table, const QString& trigger);
     void noteTrigger(const QString& table, const QString& trigger, const Trigger& info);
 
@@ -61,6 +64,7 @@ class Catalogue {
     };
     QHash<QString, Relation> m_relations;
     QSet<QString> m_indexes;
+    QSet<QString> m_leading; ///< "TABLE.COLUMN" of each index's first segment
     QHash<QString, Trigger> m_triggers;
 };
 

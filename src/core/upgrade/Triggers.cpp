@@ -149,12 +149,15 @@ void Upgrader::runTriggers()
                   block(invoiceLink("OLD", true, "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER")));
     createTrigger("OUTV_SUB_TRGINS1", "OUTVOICE_SUB", "ACTIVE AFTER INSERT POSITION 0",
                   block(invoiceLink("NEW", false, "CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER")));
+    const QString reworkOld = '(' + qty("OLD", "QTY") + " + " + qty("OLD", "GIVE_QTY") + ')';
+    const QString reworkNew = '(' + qty("NEW", "QTY") + " + " + qty("NEW", "GIVE_QTY") + ')';
     createTrigger("REWORK_DET_TRGINS1", "REWORKORDER_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
-                  block(whenStocked(
-                      "NEW", moveStock("NEW", '-', '(' + qty("NEW", "QTY") + " + " + qty("NEW", "GIVE_QTY") + ')'))));
+                  block(whenStocked("NEW", moveStock("NEW", '-', reworkNew))));
     createTrigger("REWORK_DET_TRGDEL1", "REWORKORDER_DETAIL", "ACTIVE BEFORE DELETE POSITION 0",
-                  block(whenStocked(
-                      "OLD", moveStock("OLD", '+', '(' + qty("OLD", "QTY") + " + " + qty("OLD", "GIVE_QTY") + ')'))));
+                  block(whenStocked("OLD", moveStock("OLD", '+', reworkOld))));
+    createTrigger("REWORK_DET_TRGUPD1", "REWORKORDER_DETAIL", "ACTIVE AFTER UPDATE POSITION 0",
+                  block(whenStocked("OLD", moveStock("OLD", '+', reworkOld)) +
+                        whenStocked("NEW", moveStock("NEW", '-', reworkNew))));
 }
 
 void Upgrader::rewriteBankTriggers()

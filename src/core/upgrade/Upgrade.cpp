@@ -1,5 +1,6 @@
 #include "core/upgrade/Upgrade.h"
 
+#include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -133,6 +134,7 @@ void Upgrader::run()
     }
     commonTail();
     tailSeeds();
+    shipIndexes();
 }
 
 int Upgrader::exec(const QString& sql, const QVariantList& values, bool isDdl)
@@ -224,7 +226,7 @@ bool Upgrader::createTable(const TableDef& def)
         if (!m.hasMatch())
             throw std::logic_error(std::string("bad index notation: ") + index);
         ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(m.captured(1), table, m.captured(2)));
-        m_cat.noteIndex(m.captured(1));
+        m_cat.noteIndex(m.captured(1), table, m.captured(2).section(',', 0, 0).trimmed());
     }
     for (const Description& d : def.descriptions)
         describe(table, QString::fromLatin1(d.column), QString::fromUtf8(d.text));
@@ -236,7 +238,37 @@ void Upgrader::ensureIndex(const QString& index, const QString& table, const QSt
     if (m_cat.hasIndex(index))
         return;
     ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(index, table, columns));
-    m_cat.noteIndex(index);
+    m_cat.noteIndex(index, table, columns.section(',', 0, 0).trimmed());
+}
+
+void Upgrader::shipIndexes()
+{
+    const auto present = [this](const IndexDef& index) {
+        if (!m_cat.hasTable(index.table) || m_cat.isView(index.table))
+            return false;
+        for (const QString& c : index.columns)
+            if (!m_cat.hasColumn(index.table, c))
+                return false;
+        return true;
+    };
+    for (const auto* list : {&tuneUpIndexes(), &listIndexes()})
+        for (const IndexDef& index : *list)
+            if (present(index))
+                ensureIndex(index.name, index.table, index.columns.join(QStringLiteral(", ")));
+    // Every table found by one of these columns gets an index that starts with it, named after
+    // the table where the name fits and is free.
+    for (const QString& column : lookupColumns()) {
+        for (const QString& table : m_cat.relationsWithColumn(column)) {
+            if (m_cat.isView(table) || m_cat.hasIndexLeadingWith(table, column))
+                continue;
+            const QString suffix =
+                column == QLatin1String("MASTERBILLID") ? QStringLiteral("MB") : column.section('_', 0, 0);
+            QString name = QStringLiteral("IX_%1_%2").arg(table, suffix);
+            for (int n = 1; name.size() > 31 || m_cat.hasIndex(name); ++n)
+                name = QStringLiteral("IX_%1_%2").arg(table.left(20)).arg(n);
+            ensureIndex(name, table, column);
+        }
+    }
 }
 
 void Upgrader::describe(const QString& table, const QString& column, const QString& text)

@@ -80,6 +80,8 @@ class Upgrader {
     /// Creates a missing table with its key, indexes and descriptions; true when it was created.
     bool createTable(const TableDef& def);
     void ensureIndex(const QString& index, const QString& table, const QString& columns);
+    /// The indexes the look-ups, triggers, lists and the tune-up expect, where the tables have them.
+    void shipIndexes();
     void describe(const QString& table, const QString& column, const QString& text);
 
     void firstPass();

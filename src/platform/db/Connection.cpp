@@ -38,21 +38,37 @@ void raise(const IStatus* status, const QString& sql)
     char buf[2048] = {};
     util()->formatStatus(buf, sizeof buf - 1, const_cast<IStatus*>(status));
     const intptr_t* errors = status->getErrors();
-    long gds = 0;
-    if (errors && errors[0] == isc_arg_gds)
-        gds = long(errors[1]);
+    QList<long> gds;
+    // The vector is (kind, value) pairs; strings and numbers between the codes are skipped.
+    for (const intptr_t* p = errors; p && *p != isc_arg_end; p += 2) {
+        if (*p == isc_arg_gds)
+            gds.append(long(p[1]));
+        else if (*p == isc_arg_cstring)
+            ++p; // length, then the text
+    }
     const int sqlCode = errors ? int(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(errors))) : 0;
-    throw Error(QString::fromUtf8(buf).trimmed(), sqlCode, gds, sql);
+    throw Error::fromServer(QString::fromUtf8(buf).trimmed(), sqlCode, gds, sql);
 }
 
-ITransaction* startTransaction(IAttachment* att, bool readOnly)
+ITransaction* startTransaction(IAttachment* att, bool readOnly, int lockTimeoutSeconds)
 {
-    static const unsigned char rw[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                                       isc_tpb_wait};
-    static const unsigned char ro[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                                       isc_tpb_wait};
     return call([&](Status* st) {
-        return readOnly ? att->startTransaction(st, sizeof ro, ro) : att->startTransaction(st, sizeof rw, rw);
+        IXpbBuilder* tpb = util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+        tpb->insertTag(st, readOnly ? isc_tpb_read : isc_tpb_write);
+        tpb->insertTag(st, isc_tpb_read_committed);
+        tpb->insertTag(st, isc_tpb_rec_version);
+        tpb->insertTag(st, isc_tpb_wait);
+        if (lockTimeoutSeconds > 0)
+            tpb->insertInt(st, isc_tpb_lock_timeout, lockTimeoutSeconds);
+        ITransaction* t = nullptr;
+        try {
+            t = att->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+        tpb->dispose();
+        return t;
     });
 }
 
@@ -112,6 +128,13 @@ Connection::~Connection()
     }
 }
 
+int Connection::lockTimeout() const
+{
+    bool ok = false;
+    const int seconds = m_params.value(QStringLiteral("LockTimeout")).trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : kDefaultLockTimeout;
+}
+
 QString Connection::databasePath() const
 {
     return m_params.value(QStringLiteral("Database"));
@@ -124,7 +147,8 @@ bool Connection::isLocal() const
     // "C:..." style drive letters and bare paths have no host part.
     if (colon <= 1)
         return true;
-    const QString host = db.left(colon).toLower();
+    // "host/port:path" names the server's port after the host.
+    const QString host = db.left(colon).section('/', 0, 0).toLower();
     return host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1");
 }
 
@@ -190,18 +214,25 @@ void Connection::createDatabase(int pageSize)
         m_afterConnect(*this);
 }
 
+void Connection::endTransaction(ITransaction*& t, bool commit)
+{
+    if (!t)
+        return;
+    ITransaction* ending = t;
+    t = nullptr;
+    try {
+        fb::call([&](fb::Status* st) { commit ? ending->commit(st) : ending->rollback(st); });
+    } catch (const Error&) {
+        ending->release();
+    }
+}
+
 void Connection::close()
 {
     for (Query* q : std::set<Query*>(m_queries))
         q->detach();
-    if (m_transaction) {
-        try {
-            fb::call([&](fb::Status* st) { m_transaction->rollback(st); });
-        } catch (const Error&) {
-            m_transaction->release();
-        }
-        m_transaction = nullptr;
-    }
+    endTransaction(m_transaction, false);
+    endTransaction(m_readTransaction, true);
     if (m_attachment) {
         try {
             fb::call([&](fb::Status* st) { m_attachment->detach(st); });
@@ -221,6 +252,7 @@ void Connection::dropDatabase()
         q->detach();
     if (m_transaction)
         rollback();
+    endTransaction(m_readTransaction, true);
     fb::call([&](fb::Status* st) { m_attachment->dropDatabase(st); });
     m_attachment = nullptr;
 }
@@ -231,11 +263,28 @@ IAttachment* Connection::attachment()
     return m_attachment;
 }
 
+ITransaction* Connection::readTransaction()
+{
+    if (!m_readTransaction)
+        m_readTransaction = fb::startTransaction(attachment(), true);
+    return m_readTransaction;
+}
+
+void Connection::renewReadTransaction()
+{
+    if (!m_readTransaction)
+        return;
+    for (const Query* q : m_queries)
+        if (q->readsIn(m_readTransaction))
+            return;
+    endTransaction(m_readTransaction, true);
+}
+
 void Connection::startTransaction()
 {
     if (m_transaction)
         throw Error(QStringLiteral("A transaction is already active"));
-    m_transaction = fb::startTransaction(attachment(), false);
+    m_transaction = fb::startTransaction(attachment(), false, lockTimeout());
 }
 
 void Connection::commit()
@@ -253,8 +302,9 @@ void Connection::rollback()
         throw Error(QStringLiteral("No transaction is active"));
     ITransaction* t = m_transaction;
     m_transaction = nullptr;
+    // Cursors of the read transaction outlive the explicit one.
     for (Query* q : std::set<Query*>(m_queries))
-        if (q->active())
+        if (q->readsIn(t))
             q->close();
     fb::call([&](fb::Status* st) { t->rollback(st); });
 }

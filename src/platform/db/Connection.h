@@ -23,7 +23,8 @@ class Query;
 void configureClient(const QString& programDir);
 
 /// One attachment to a Firebird database ("host:path" through a server, a bare path embedded).
-/// Connects lazily; statements outside an explicit transaction commit on their own.
+/// Connects lazily. Outside an explicit transaction, reads share one read-only read-committed
+/// transaction kept for the connection and every other statement commits on its own.
 class Connection {
   public:
     Connection();
@@ -44,7 +45,12 @@ class Connection {
     void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
 
     bool inTransaction() const { return m_transaction != nullptr; }
-    /// Read committed, record version, wait on locks, read-write.
+    /// Seconds a transaction waits for a record another user holds before it fails with an
+    /// "in use" error: the "LockTimeout" parameter, else kDefaultLockTimeout. A process that died
+    /// holding a lock then never stalls the others for long.
+    int lockTimeout() const;
+    static constexpr int kDefaultLockTimeout = 10;
+    /// Read committed, record version, wait on locks (up to lockTimeout()), read-write.
     void startTransaction();
     void commit();
     void rollback();
@@ -72,16 +78,24 @@ class Connection {
     // For Query: the live handles.
     Firebird::IAttachment* attachment();
     Firebird::ITransaction* transaction() const { return m_transaction; }
+    /// The transaction reads outside an explicit one run in. Read-only read committed: the server
+    /// treats it as committed from its start, so keeping it holds back no garbage collection.
+    Firebird::ITransaction* readTransaction();
+    /// Ends the read transaction unless a cursor still reads in it; the next read starts a new one.
+    /// Run before DDL: a transaction keeps the tables its statements used in use until it ends.
+    void renewReadTransaction();
 
   private:
     friend class Query;
     void attach(bool create, int pageSize);
     void registerQuery(Query* q) { m_queries.insert(q); }
     void unregisterQuery(Query* q) { m_queries.erase(q); }
+    void endTransaction(Firebird::ITransaction*& t, bool commit);
 
     Params m_params;
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
+    Firebird::ITransaction* m_readTransaction = nullptr;
     std::function<void(Connection&)> m_afterConnect;
     std::set<Query*> m_queries;
 };

@@ -23,4 +23,31 @@ bool Error::connectionLost() const
     }
 }
 
+QString Error::inUseMessage()
+{
+    return QStringLiteral("資料正由其他使用者使用中，請稍候再試一次。");
+}
+
+Error Error::fromServer(const QString& serverText, int sqlCode, const QList<long>& gdsCodes, const QString& sql)
+{
+    const long first = gdsCodes.isEmpty() ? 0 : gdsCodes.first();
+    for (const long code : gdsCodes) {
+        switch (code) {
+        case 335544345: // lock_conflict
+        case 335544336: // deadlock
+        case 335544451: // update_conflict
+        case 335544510: // lock_timeout
+        {
+            // The server's own words stay below, for whoever looks into it.
+            Error e(inUseMessage() + QStringLiteral("\r\n") + serverText, sqlCode, first, sql);
+            e.m_inUse = true;
+            return e;
+        }
+        default:
+            break;
+        }
+    }
+    return Error(serverText, sqlCode, first, sql);
+}
+
 } // namespace db

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <stdexcept>
 
@@ -17,12 +18,20 @@ class Error : public std::runtime_error {
     const QString& sql() const { return m_sql; }
     /// True when the connection to the server is gone and a reconnect may help.
     bool connectionLost() const;
+    /// True when another user holds the record or counter past the lock time-out; the message
+    /// then tells the user so, and the same action may simply be tried again.
+    bool inUse() const { return m_inUse; }
+    /// The message shown for a record or counter in use.
+    static QString inUseMessage();
+    /// The error for a Firebird failure whose status holds these GDS codes (first code first).
+    static Error fromServer(const QString& serverText, int sqlCode, const QList<long>& gdsCodes, const QString& sql);
 
   private:
     QString m_message;
     int m_sqlCode;
     long m_gdsCode;
     QString m_sql;
+    bool m_inUse = false;
 };
 
 } // namespace db

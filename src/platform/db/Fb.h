@@ -31,6 +31,7 @@ template <typename F> auto call(F&& f, const QString& sql = {})
     }
 }
 
-Firebird::ITransaction* startTransaction(Firebird::IAttachment* att, bool readOnly);
+/// Read committed, record version, waiting at most lockTimeoutSeconds for a lock (0: no limit).
+Firebird::ITransaction* startTransaction(Firebird::IAttachment* att, bool readOnly, int lockTimeoutSeconds = 0);
 
 } // namespace db::fb

@@ -26,29 +26,29 @@ QString Params::toText() const
     return out;
 }
 
+int Params::indexOf(const QString& name) const
+{
+    return m_index.value(name.toCaseFolded(), -1);
+}
+
 QString Params::value(const QString& name, const QString& fallback) const
 {
-    for (const auto& [n, v] : m_items)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            return v;
-    return fallback;
+    const int i = indexOf(name);
+    return i < 0 ? fallback : m_items.at(i).second;
 }
 
 bool Params::contains(const QString& name) const
 {
-    for (const auto& item : m_items)
-        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return indexOf(name) >= 0;
 }
 
 void Params::setValue(const QString& name, const QString& value)
 {
-    for (auto& item : m_items)
-        if (item.first.compare(name, Qt::CaseInsensitive) == 0) {
-            item.second = value;
-            return;
-        }
+    if (const int i = indexOf(name); i >= 0) {
+        m_items[i].second = value;
+        return;
+    }
+    m_index.insert(name.toCaseFolded(), int(m_items.size()));
     m_items.append({name, value});
 }
 

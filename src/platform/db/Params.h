@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,7 +21,11 @@ class Params {
     const QList<QPair<QString, QString>>& items() const { return m_items; }
 
   private:
+    int indexOf(const QString& name) const;
+
     QList<QPair<QString, QString>> m_items;
+    /// Case-folded name to position in m_items, so a long dbconfig.txt reads in linear time.
+    QHash<QString, int> m_index;
 };
 
 } // namespace db

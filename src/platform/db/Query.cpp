@@ -173,7 +173,8 @@ struct Query::Impl {
     IStatement* stmt = nullptr;
     QString preparedText;
     unsigned stmtType = 0;
-    ITransaction* implicitTx = nullptr;
+    ITransaction* implicitTx = nullptr; // exec's own transaction outside an explicit one
+    ITransaction* rowTx = nullptr;      // where the current row came from, for its blobs
     bool bindingsUsed = false;
     std::vector<Marker> markers;
     QString rewritten;
@@ -276,7 +277,7 @@ void Query::clearBindings()
     std::fill(d->values.begin(), d->values.end(), QVariant());
 }
 
-void Query::prepare()
+void Query::prepare(ITransaction* tx)
 {
     // Without bindings the text goes raw, so PSQL bodies keep their ":var" references.
     const QString& text = (d->bindingsUsed || d->markers.empty()) ? d->rewritten : m_sql;
@@ -290,7 +291,6 @@ void Query::prepare()
     d->input.reset();
     d->declaredWidth.clear();
     const QByteArray utf8 = text.toUtf8();
-    ITransaction* tx = m_conn.transaction() ? m_conn.transaction() : d->implicitTx;
     IAttachment* att = m_conn.attachment();
     d->stmt = fb::call(
         [&](fb::Status* st) {
@@ -359,25 +359,22 @@ void Query::open()
 {
     close();
     m_conn.open();
-    ITransaction* tx = m_conn.transaction();
-    if (!tx) {
-        d->implicitTx = fb::startTransaction(m_conn.attachment(), true);
-        tx = d->implicitTx;
-    }
-    try {
-        prepare();
-        describeOutput();
-        Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
-        m_cursor = fb::call(
-            [&](fb::Status* st) {
-                return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr,
-                                           d->outMeta, 0);
-            },
-            m_sql);
-    } catch (...) {
-        finishImplicit(false);
-        throw;
-    }
+    ITransaction* tx = m_conn.transaction() ? m_conn.transaction() : m_conn.readTransaction();
+    prepare(tx);
+    describeOutput();
+    Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
+    m_cursor = fb::call(
+        [&](fb::Status* st) {
+            return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr, d->outMeta,
+                                       0);
+        },
+        m_sql);
+    d->rowTx = tx;
+}
+
+bool Query::readsIn(const ITransaction* transaction) const
+{
+    return m_cursor && transaction && d->rowTx == transaction;
 }
 
 bool Query::next()
@@ -409,12 +406,14 @@ int Query::exec()
     m_conn.open();
     ITransaction* tx = m_conn.transaction();
     if (!tx) {
-        d->implicitTx = fb::startTransaction(m_conn.attachment(), false);
+        d->implicitTx = fb::startTransaction(m_conn.attachment(), false, m_conn.lockTimeout());
         tx = d->implicitTx;
     }
     int affected = 0;
     try {
-        prepare();
+        prepare(tx);
+        if (d->stmtType == isc_info_sql_stmt_ddl)
+            m_conn.renewReadTransaction();
         describeOutput();
         Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
         void* inBuf = in ? in->buffer.data() : nullptr;
@@ -446,6 +445,7 @@ int Query::exec()
         finishImplicit(false);
         throw;
     }
+    d->rowTx = tx;
     finishImplicit(true);
     return affected;
 }
@@ -456,6 +456,7 @@ void Query::finishImplicit(bool commit)
         return;
     ITransaction* t = d->implicitTx;
     d->implicitTx = nullptr;
+    d->rowTx = nullptr;
     if (commit) {
         try {
             fb::call(
@@ -516,6 +517,7 @@ void Query::detach()
         d->implicitTx->release();
         d->implicitTx = nullptr;
     }
+    d->rowTx = nullptr;
     d->releaseOutput();
     d->input.reset();
     d->declaredWidth.clear();
@@ -535,24 +537,22 @@ const std::vector<Column>& Query::columns()
 {
     if (!d->described) {
         m_conn.open();
-        ITransaction* tx = m_conn.transaction();
-        bool own = false;
-        if (!tx && !d->implicitTx) {
-            d->implicitTx = fb::startTransaction(m_conn.attachment(), true);
-            own = true;
-        }
-        try {
-            prepare();
-            describeOutput();
-        } catch (...) {
-            if (own)
-                finishImplicit(false);
-            throw;
-        }
-        if (own)
-            finishImplicit(true);
+        prepare(m_conn.transaction() ? m_conn.transaction() : m_conn.readTransaction());
+        describeOutput();
     }
     return d->columns;
+}
+
+QString Query::plan()
+{
+    columns();
+    return fb::call(
+               [&](fb::Status* st) {
+                   const char* text = d->stmt->getPlan(st, false);
+                   return QString::fromUtf8(text ? text : "");
+               },
+               m_sql)
+        .trimmed();
 }
 
 int Query::indexOf(const QString& name)
@@ -658,7 +658,7 @@ QVariant Query::value(int column) const
     }
     case SQL_BLOB: {
         const ISC_QUAD id = *reinterpret_cast<const ISC_QUAD*>(p);
-        ITransaction* tx = m_conn.transaction() ? m_conn.transaction() : d->implicitTx;
+        ITransaction* tx = d->rowTx;
         if (!tx)
             throw Error(QStringLiteral("Blob read outside an open cursor"), 0, 0, m_sql);
         if (d->columns[column].type == Type::TextBlob)

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace Firebird {
+class ITransaction;
+}
+
 namespace db {
 
 class Connection;
@@ -73,6 +77,9 @@ class Query {
     void close();
     bool active() const { return m_cursor != nullptr; }
 
+    /// The server's plan for the statement (prepared when needed), as the server words it.
+    QString plan();
+
     int columnCount();
     const std::vector<Column>& columns();
     /// Column position by name without regard to case, -1 when absent.
@@ -97,13 +104,15 @@ class Query {
 
     /// Called by the connection when it closes: statements and cursors are gone.
     void detach();
+    /// An open cursor of this statement reads in the transaction.
+    bool readsIn(const Firebird::ITransaction* transaction) const;
 
   public:
     struct Impl; // opaque; public so the statement helpers in Query.cpp can reach it
 
   private:
     int checkedIndex(const QString& name) const;
-    void prepare();
+    void prepare(Firebird::ITransaction* transaction);
     void describeOutput();
     void finishImplicit(bool commit);
 

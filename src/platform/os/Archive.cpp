@@ -75,6 +75,28 @@ bool linkLeaves(const QString& name, archive_entry* e)
     return false;
 }
 
+/// The first symbolic link met walking from the destination down to the entry's path, if any:
+/// writing through it would land outside the destination.
+QString linkOnTheWay(const QString& destination, const QString& name)
+{
+    QString path = destination;
+    for (const QString& part : name.split('/', Qt::SkipEmptyParts)) {
+        path += '/' + part;
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            return path;
+        if (!info.exists())
+            break;
+    }
+    return {};
+}
+
+void refuseLinkOnTheWay(const QString& destination, const QString& name)
+{
+    if (const QString link = linkOnTheWay(destination, name); !link.isEmpty())
+        throw platform::Error(QStringLiteral("Refusing to unpack through the symbolic link ") + link);
+}
+
 void checkGoingOn(const UnpackProceed& proceed, const QString& archivePath)
 {
     if (proceed && !proceed())
@@ -108,6 +130,7 @@ QStringList extractArchive(const QString& archivePath, const QString& destinatio
         while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
             if (unsafe(entryName(e)) || linkLeaves(entryName(e), e))
                 throw platform::Error(QStringLiteral("Unsafe path in archive: ") + entryName(e));
+            refuseLinkOnTheWay(destination, QDir::cleanPath(entryName(e).replace('\\', '/')));
             archive_read_data_skip(a.get());
             checkGoingOn(proceed, archivePath);
         }
@@ -122,6 +145,7 @@ QStringList extractArchive(const QString& archivePath, const QString& destinatio
     while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         const QString name = QDir::cleanPath(entryName(e).replace('\\', '/'));
         const QString target = QDir(destination).filePath(name);
+        refuseLinkOnTheWay(destination, name); // again: one may have been made since the first pass
         if (archive_entry_filetype(e) == AE_IFDIR) {
             QDir().mkpath(target);
             continue;

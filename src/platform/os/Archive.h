@@ -11,8 +11,9 @@ namespace os {
 using UnpackProceed = std::function<bool()>;
 
 /// Unpacks an archive (RAR, zip, tar and what libarchive reads) into a folder. Entries with "..",
-/// an absolute path or a link that points out of the folder refuse the whole archive before anything
-/// is written; other links are skipped. Throws platform::Error on any failure. Returns the relative
+/// an absolute path, a link that points out of the folder, or a path through a symbolic link
+/// already in the folder refuse the whole archive before anything is written; other links in the
+/// archive are skipped. Throws platform::Error on any failure. Returns the relative
 /// paths written.
 QStringList extractArchive(const QString& archivePath, const QString& destination, const UnpackProceed& proceed = {});
 

@@ -19,6 +19,9 @@ struct Transfer {
     QByteArray body;
     QSaveFile* file = nullptr;
     bool writeFailed = false;
+    qint64 maxBytes = 0;
+    qint64 kept = 0;
+    bool tooLarge = false;
     HttpResult result;
 };
 
@@ -26,6 +29,11 @@ size_t onData(char* data, size_t size, size_t n, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t bytes = size * n;
+    if (t->maxBytes > 0 && t->kept + qint64(bytes) > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
+    t->kept += qint64(bytes);
     if (t->file) {
         if (t->file->write(data, qint64(bytes)) != qint64(bytes)) {
             t->writeFailed = true;
@@ -63,6 +71,9 @@ void run(const QString& url, const HttpOptions& options, Transfer& t)
     // An address from a setting or an answer must not reach local files or other protocols.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (options.maxBytes > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+    t.maxBytes = options.maxBytes;
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (options.stallMs > 0) {
@@ -77,7 +88,9 @@ void run(const QString& url, const HttpOptions& options, Transfer& t)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &t.result.status);
-    if (rc != CURLE_OK)
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+        t.result.error = QStringLiteral("larger than %1 bytes").arg(options.maxBytes);
+    else if (rc != CURLE_OK)
         t.result.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     else if (t.result.status >= 200 && t.result.status < 300)
         t.result.ok = true;
@@ -86,9 +99,16 @@ void run(const QString& url, const HttpOptions& options, Transfer& t)
     curl_easy_cleanup(curl);
 }
 
-/// Runs the transfer on a worker thread while this thread keeps its windows painted.
+/// Runs the transfer on a worker thread while this thread keeps its windows painted; a worker
+/// thread itself simply runs it.
 void perform(const QString& url, const HttpOptions& options, Transfer& t)
 {
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        run(url, options, t);
+        if (options.progress)
+            options.progress(t.total, t.received);
+        return;
+    }
     std::thread worker([&] {
         run(url, options, t);
         t.done = true;

@@ -10,7 +10,9 @@ struct HttpOptions {
     int timeoutMs = 30000; ///< limit of the whole transfer, 0 for none
     int stallMs = 0;       ///< gives up when nothing arrives for this long (whole seconds), 0 for never
     QString userAgent = QStringLiteral("Tallyvo");
-    /// Called on the UI thread with the expected total (0 when unknown) and the bytes received.
+    /// The transfer fails once the body would grow past this many bytes (0: no limit).
+    qint64 maxBytes = 0;
+    /// Called on the calling thread with the expected total (0 when unknown) and the bytes received.
     std::function<void(qint64 total, qint64 received)> progress;
 };
 
@@ -23,6 +25,7 @@ struct HttpResult {
 
 /// GET of a URL, synchronous for the caller while the window keeps painting. The URL is sent as
 /// written ("&&" in a query stays as it is); the system proxy settings of the environment apply.
+/// Only http and https are spoken, redirects included. Safe to call from a worker thread.
 HttpResult httpGet(const QString& url, const HttpOptions& options = {});
 
 /// Downloads a URL into a file (replaced only when the transfer succeeds); true on success.

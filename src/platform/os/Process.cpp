@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -14,10 +15,10 @@
 namespace os {
 
 namespace {
-std::vector<qint64>& startedPids()
+std::vector<ProcessIdentity>& startedPrograms()
 {
-    static std::vector<qint64> pids;
-    return pids;
+    static std::vector<ProcessIdentity> started;
+    return started;
 }
 
 QStringList splitWords(const QString& line)
@@ -79,7 +80,7 @@ bool startProgram(const QString& program, const QStringList& arguments)
     qint64 pid = 0;
     if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
         return false;
-    startedPids().push_back(pid);
+    startedPrograms().push_back(processIdentity(pid));
     return true;
 }
 
@@ -91,10 +92,34 @@ bool startCommandLine(const QString& commandLine)
 
 void closeStartedPrograms()
 {
-    for (const qint64 pid : startedPids())
-        if (pid > 0 && ::kill(pid_t(pid), 0) == 0)
-            ::kill(pid_t(pid), SIGTERM);
-    startedPids().clear();
+    for (const ProcessIdentity& p : startedPrograms())
+        terminateProcess(p);
+    startedPrograms().clear();
+}
+
+ProcessIdentity processIdentity(qint64 pid)
+{
+    ProcessIdentity id;
+    id.pid = pid;
+    if (pid <= 0)
+        return id;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return id;
+    // The command name in parentheses may hold spaces; the fields are counted after it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTime = 22 - 3; // field 22 of the line, the first after the name being 3
+    if (fields.size() > kStartTime && fields.at(0) != "Z")
+        id.startTicks = fields.at(kStartTime).toULongLong();
+    return id;
+}
+
+bool terminateProcess(const ProcessIdentity& process)
+{
+    if (process.pid <= 0 || process.startTicks == 0 || processIdentity(process.pid).startTicks != process.startTicks)
+        return false;
+    return ::kill(pid_t(process.pid), SIGTERM) == 0;
 }
 
 bool openUrl(const QString& url)

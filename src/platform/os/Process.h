@@ -33,8 +33,22 @@ bool startProgram(const QString& program, const QStringList& arguments = {});
 /// splitCommandLine() then startProgram().
 bool startCommandLine(const QString& commandLine);
 
-/// Asks every program started here that still runs to end (SIGTERM).
+/// Asks every program started here that still runs to end (SIGTERM); an id the system has since
+/// given to another process is left alone.
 void closeStartedPrograms();
+
+/// A process as seen at one moment: its id and when it started, so that a later process that
+/// reuses the id is not taken for it.
+struct ProcessIdentity {
+    qint64 pid = 0;
+    quint64 startTicks = 0; ///< start time in clock ticks after boot; 0: no such process
+};
+
+/// The identity of a running process; startTicks is 0 when there is none with that id.
+ProcessIdentity processIdentity(qint64 pid);
+
+/// Sends SIGTERM when the process is still the one identified; true when it was sent.
+bool terminateProcess(const ProcessIdentity& process);
 
 /// Opens a web address or a file with the desktop's handler.
 bool openUrl(const QString& url);

@@ -125,6 +125,15 @@ int DataSetModel::columnCount(const QModelIndex& parent) const
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
     data::Field* f = fieldAt(index.column());
+    if (f && role == Qt::ForegroundRole && rowTextColor) {
+        try {
+            data::ClientDataSet::RowScope scope(*dataSet(), index.row());
+            const QColor color = rowTextColor();
+            return color.isValid() ? QVariant(color) : QVariant();
+        } catch (...) {
+            return {};
+        }
+    }
     if (!f || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
                role != Qt::TextAlignmentRole))
         return {};
@@ -487,6 +496,12 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(&replacement);
         return;
     }
+    if (m_enterWalks && key.isEnter() && event->modifiers() == Qt::NoModifier) {
+        // From an open editor the key arrives here too; its close walks on.
+        if (state() != EditingState)
+            walkToNextCell();
+        return;
+    }
     if (m_ctrlDelete && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         ui::guarded([&] {
             data::ClientDataSet* set = m_model->dataSet();
@@ -500,6 +515,56 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Enter in an editor arrives as a submit; the value is written by now.
+    if (m_enterWalks && hint == QAbstractItemDelegate::SubmitModelCache) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        walkToNextCell();
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
+}
+
+void DataGrid::walkToNextCell()
+{
+    const QModelIndex here = currentIndex();
+    if (!here.isValid()) {
+        if (onEnterPastRowEnd)
+            ui::guarded([&] { onEnterPastRowEnd(); });
+        return;
+    }
+    QHeaderView* header = horizontalHeader();
+    for (int visual = header->visualIndex(here.column()) + 1; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (isColumnHidden(column) || !(m_model->flags(m_model->index(here.row(), column)) & Qt::ItemIsEditable))
+            continue;
+        const QModelIndex next = m_model->index(here.row(), column);
+        setCurrentIndex(next);
+        edit(next, EditKeyPressed, nullptr);
+        return;
+    }
+    if (onEnterPastRowEnd)
+        ui::guarded([&] { onEnterPastRowEnd(); });
+}
+
+void DataGrid::editField(const QString& fieldName)
+{
+    data::ClientDataSet* set = m_model->dataSet();
+    if (!set || set->currentIndex() < 0)
+        return;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const data::Field* f = m_model->fieldAt(column);
+        if (f && f->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) {
+            const QModelIndex index = m_model->index(set->currentIndex(), column);
+            setCurrentIndex(index);
+            setFocus();
+            edit(index, EditKeyPressed, nullptr);
+            return;
+        }
+    }
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)

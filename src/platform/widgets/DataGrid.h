@@ -5,6 +5,7 @@
 #include "platform/widgets/GridLayout.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QStringList>
 #include <QTableView>
 #include <functional>
@@ -87,6 +88,10 @@ class DataSetModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    /// The text colour of a row, asked with that row readable through the set's fields; an
+    /// invalid colour keeps the grid's own.
+    std::function<QColor()> rowTextColor;
+
     /// The grid is read-only as a whole.
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
@@ -145,6 +150,15 @@ class DataGrid : public QTableView {
     /// Ctrl+Del asks "Delete record?" and deletes (on by default).
     void setCtrlDeleteEnabled(bool on) { m_ctrlDelete = on; }
 
+    /// Enter, in a cell or its editor, moves to the next editable cell to the right and opens its
+    /// editor; past the row's last one onEnterPastRowEnd runs (a document grid adds a line there).
+    void setEnterWalksCells(bool on) { m_enterWalks = on; }
+    std::function<void()> onEnterPastRowEnd;
+    /// A cell editor is open.
+    bool isEditingCell() const { return state() == EditingState; }
+    /// Makes a column (by field name) of the current row current and opens its editor.
+    void editField(const QString& fieldName);
+
     /// Text in the cell editor before it is written; the current row's field text when no editor.
     QString editorText() const;
     /// The field of the current column, or null.
@@ -165,6 +179,7 @@ class DataGrid : public QTableView {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -177,7 +192,10 @@ class DataGrid : public QTableView {
     DataSetModel* m_model;
     std::vector<GridColumn> m_design;
     QList<int> m_selectionOrder;
+    void walkToNextCell();
+
     bool m_ctrlDelete = true;
+    bool m_enterWalks = false;
     bool m_following = false;
     int m_lastColumn = 0;
 };

@@ -291,10 +291,19 @@ TEST_F(PriceLookupTest, CostPriceByCostRule)
         Number cost;
     };
     const Case cases[] = {
-        {"P001", 0, 60},    {"P001", 1, 60},      {"P001", 2, 70},      {"P001", 3, 60},    {"P001", 5, nothing},
-        {"4710001", 0, 60}, {"X001", 2, 70},      {"茶葉禮盒", 2, 300}, {"PK001-12", 0, 0}, // a pack barcode is not a
-                                                                                            // product code here
-        {"NOPE", 0, 0},     {"NOPE", 5, nothing}, {"P003", 0, 0},
+        {"P001", 0, 60},
+        {"P001", 1, 60},
+        {"P001", 2, 70},
+        {"P001", 3, 60},
+        {"P001", 5, nothing},
+        {"4710001", 0, 60},
+        {"X001", 2, 70},
+        {"茶葉禮盒", 2, 300},
+        // a pack barcode is not a product code here
+        {"PK001-12", 0, 0},
+        {"NOPE", 0, 0},
+        {"NOPE", 5, nothing},
+        {"P003", 0, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.code) + " rule " + std::to_string(k.rule));

@@ -289,7 +289,7 @@ TEST(UpgradeRun, OneConnectCreatesEverythingAndTheNextChangesNothing)
         "OPENPROD_TARSUBTRIGGER3", "OPENPROD_SRCSUBTRIGGER1", "OPENPROD_SRCSUBTRIGGER2", "OPENPROD_SRCSUBTRIGGER3",
         "POS_DET_TRG11",           "POS_DET_TRG12",           "POS_DET_TRG13",           "POS_DET_TRG14",
         "POS_DET_TRG15",           "INV_SUB_TRGDEL1",         "INV_SUB_TRGINS1",         "OUTV_SUB_TRGDEL1",
-        "OUTV_SUB_TRGINS1",        "REWORK_DET_TRGINS1",      "REWORK_DET_TRGDEL1",
+        "OUTV_SUB_TRGINS1",        "REWORK_DET_TRGINS1",      "REWORK_DET_TRGDEL1",      "REWORK_DET_TRGUPD1",
     };
     for (const char* t : triggers)
         EXPECT_EQ(row(c, QStringLiteral("SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = '%1' "

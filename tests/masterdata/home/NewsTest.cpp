@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTreeWidget>
+#include <cstring>
 #include <memory>
 
 using namespace masterdata;
@@ -53,6 +54,11 @@ class PageServer {
             });
             QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
                 buffer->append(s->readAll());
+                if (buffer->startsWith('\x16')) { // a TLS hello: this server speaks plain HTTP only
+                    ++tlsHellos;
+                    s->abort();
+                    return;
+                }
                 if (!buffer->contains("\r\n\r\n"))
                     return;
                 requests << QString::fromLatin1(buffer->left(buffer->indexOf("\r\n")));
@@ -67,6 +73,7 @@ class PageServer {
     QString host() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
 
     QStringList requests;
+    int tlsHellos = 0;
 
   private:
     QTcpServer m_server;
@@ -106,7 +113,13 @@ TEST(NewsAddressTest, KeysJoinedByDoubleAmpersandAndTheVersionEncoded)
 {
     const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9));
     EXPECT_EQ(newsUrl(QStringLiteral("news.example/"), t, QStringLiteral(" Ver 1.0.0.0")),
-              QStringLiteral("http://news.example/tallyvo/rssnews2.php?d=20240305070809&&verno=%20Ver%201.0.0.0"));
+              QStringLiteral("https://news.example/tallyvo/rssnews2.php?d=20240305070809&&verno=%20Ver%201.0.0.0"));
+    // Without a scheme https comes first and plain http after; a scheme written out is kept alone.
+    EXPECT_EQ(newsAddresses(QStringLiteral("news.example"), t, QString()),
+              QStringList({QStringLiteral("https://news.example/tallyvo/rssnews2.php?d=20240305070809&&verno="),
+                           QStringLiteral("http://news.example/tallyvo/rssnews2.php?d=20240305070809&&verno=")}));
+    EXPECT_EQ(newsAddresses(QStringLiteral("http://news.example"), t, QString()),
+              QStringList({QStringLiteral("http://news.example/tallyvo/rssnews2.php?d=20240305070809&&verno=")}));
     EXPECT_EQ(
         feedbackUrl(QStringLiteral("https://news.example"), QStringLiteral(" Ver 1.0.0.0"), QStringLiteral("a&b@x.tw")),
         QStringLiteral("https://news.example/suggest.php?&&verno=%20Ver%201.0.0.0&&email=a%26b%40x.tw"));
@@ -133,6 +146,51 @@ TEST_F(NewsTest, ItemsFromTheNewsPageAppearAndTheFileIsDeleted)
         QStringLiteral("^GET /tallyvo/rssnews2\\.php\\?d=\\d{14}&&verno=%20Ver%201\\.2\\.3\\.4 HTTP"));
     EXPECT_TRUE(request.match(server.requests[0]).hasMatch()) << server.requests[0].toStdString();
     EXPECT_FALSE(QFile::exists(TFormFlow::newsFilePath()));
+}
+
+TEST_F(NewsTest, AHostWithoutSchemeIsAskedOverHttpsFirst)
+{
+    PageServer server(kSampleRss);
+    setHost(server.host().mid(int(strlen("http://"))));
+    testsupport::DialogScript script;
+    auto form = showAndWait();
+    EXPECT_EQ(server.tlsHellos, 1);
+    EXPECT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), 2);
+}
+
+TEST_F(NewsTest, AFeedPastTheSizeLimitIsNotRead)
+{
+    QByteArray huge = kSampleRss;
+    huge.replace("報表中心加快", QByteArray(int(kNewsMaxBytes), 'x'));
+    PageServer server(huge);
+    setHost(server.host());
+    testsupport::DialogScript script; // no box: a feed that is too large is as good as none
+    auto form = showAndWait();
+    EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(QFile::exists(TFormFlow::newsFilePath()));
+}
+
+TEST(NewsLinkTest, OnlyWebAddressesOpen)
+{
+    const struct {
+        const char* link;
+        bool opens;
+    } cases[] = {
+        {"http://news.example/a?x=1&y=2", true},
+        {"HTTPS://news.example/b", true},
+        {"file:///etc/passwd", false},
+        {"file://host/share/x.exe", false},
+        {"javascript:alert(1)", false},
+        {"ftp://news.example/f", false},
+        {"smb://server/share", false},
+        {"news.example/no-scheme", false},
+        {"/usr/bin/xterm", false},
+        {"", false},
+        {"http://", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(newsLinkOpens(QString::fromUtf8(c.link)), c.opens) << c.link;
 }
 
 TEST_F(NewsTest, AFailedDownloadLeavesTheListEmptyWithoutABox)

@@ -19,6 +19,7 @@
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -397,8 +398,11 @@ TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
     EXPECT_TRUE(QFile::exists(dir + "/trans.xlsx"));
     EXPECT_EQ(script.pending(), 0);
 
-    // The sale form is not built yet: opening it names the missing class.
-    EXPECT_ANY_THROW(f.AdvStringGrid1DblClickCell(2, 1));
+    // The number column opens the sale form on its document.
+    EXPECT_NO_THROW(f.AdvStringGrid1DblClickCell(2, 1));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QByteArray(w->metaObject()->className()).endsWith("TFormCustSale"))
+            w->close();
 
     script.expectMessage("客戶編號批換外掛未安裝.!");
     f.SBtnCodeTool->click();

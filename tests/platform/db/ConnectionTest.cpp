@@ -148,12 +148,47 @@ TEST_F(DbTest, DdlTriggerBodyAndRowsAffected)
     EXPECT_EQ(ret.asInteger(0), 40);
 }
 
+TEST_F(DbTest, ReadsOutsideATransactionShareOneReadCommittedTransaction)
+{
+    db::Connection other(embeddedParams(path));
+    const QString current = QStringLiteral("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE");
+    const qint64 first = conn->scalar(current).toLongLong();
+    EXPECT_EQ(conn->scalar(current).toLongLong(), first) << "no transaction per read";
+
+    other.exec("INSERT INTO T (ID) VALUES (1)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 1) << "another client's commit is seen at once";
+
+    conn->exec("INSERT INTO T (ID) VALUES (2)");
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 2) << "a write outside a transaction commits alone";
+
+    // A list's cursor outlives the explicit transactions that run beside it.
+    db::Query list(*conn, "SELECT ID FROM T ORDER BY ID");
+    list.open();
+    ASSERT_TRUE(list.next());
+    conn->startTransaction();
+    conn->exec("INSERT INTO T (ID) VALUES (3)");
+    EXPECT_NE(conn->scalar(current).toLongLong(), first) << "inside the explicit transaction";
+    conn->rollback();
+    EXPECT_TRUE(list.active());
+    conn->startTransaction();
+    conn->exec("INSERT INTO T (ID) VALUES (4)");
+    conn->commit();
+    ASSERT_TRUE(list.next());
+    EXPECT_EQ(list.asInteger(0), 2);
+    list.close();
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 3);
+    EXPECT_THROW(conn->exec("INSERT INTO T (ID) VALUES ('x')"), db::Error);
+    EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM T").toInt(), 3) << "a failed write leaves nothing";
+}
+
 TEST_F(DbTest, DropTableAfterAReadFinds)
 {
     conn->exec("CREATE TABLE WORK_T (ID INTEGER)");
     conn->exec("INSERT INTO WORK_T VALUES (1)");
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM WORK_T").toInt(), 1);
     EXPECT_NO_THROW(conn->exec("DROP TABLE WORK_T"));
+    conn->exec("CREATE TABLE WORK_T (ID INTEGER)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM WORK_T").toInt(), 0) << "the table made again is read at once";
 }
 
 TEST_F(DbTest, ErrorsCarryTheServerTextAndCodes)
@@ -182,6 +217,47 @@ TEST_F(DbTest, ErrorsCarryTheServerTextAndCodes)
     } catch (const db::Error& e) {
         EXPECT_TRUE(e.message().contains("Unable to complete network request")) << qPrintable(e.message());
         EXPECT_TRUE(e.connectionLost());
+    }
+}
+
+TEST_F(DbTest, ARecordHeldByAnotherUserGivesUpAfterTheLockTimeoutWithAnInUseMessage)
+{
+    conn->exec("INSERT INTO T (ID, NAME) VALUES (1, 'a')");
+    conn->startTransaction();
+    conn->exec("UPDATE T SET NAME = 'held' WHERE ID = 1");
+
+    db::Params p = embeddedParams(path);
+    p.setValue("LockTimeout", "1");
+    db::Connection other(p);
+    for (const bool explicitTransaction : {true, false}) {
+        if (explicitTransaction)
+            other.startTransaction();
+        try {
+            other.exec("UPDATE T SET NAME = 'mine' WHERE ID = 1");
+            FAIL() << "the update waited for ever or overwrote a held record";
+        } catch (const db::Error& e) {
+            EXPECT_TRUE(e.inUse()) << qPrintable(e.message());
+            EXPECT_TRUE(e.message().startsWith(db::Error::inUseMessage())) << qPrintable(e.message());
+        }
+        if (explicitTransaction)
+            other.rollback();
+    }
+    conn->commit();
+    // Once the other user is done, the same action goes through.
+    EXPECT_EQ(other.exec("UPDATE T SET NAME = 'mine' WHERE ID = 1"), 1);
+}
+
+TEST(LockTimeout, SettingOrTenSeconds)
+{
+    const struct {
+        const char* value;
+        int seconds;
+    } cases[] = {{nullptr, 10}, {"3", 3}, {" 25 ", 25}, {"0", 10}, {"-4", 10}, {"soon", 10}};
+    for (const auto& c : cases) {
+        db::Params p = embeddedParams("/x.fdb");
+        if (c.value)
+            p.setValue("locktimeout", c.value);
+        EXPECT_EQ(db::Connection(p).lockTimeout(), c.seconds) << (c.value ? c.value : "(none)");
     }
 }
 
@@ -222,7 +298,7 @@ TEST_F(ServerTest, TwoClientsThroughTheServer)
     EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM N").toInt(), 0);
     a.commit();
     EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM N").toInt(), 1);
-    EXPECT_FALSE(a.isLocal() && serverHost() != "127.0.0.1" && serverHost() != "localhost");
+    EXPECT_TRUE(a.isLocal()); // the private server listens on 127.0.0.1 on a port of its own
     b.close();
     a.dropDatabase();
 }

@@ -32,6 +32,11 @@ TEST(Params, NamesMatchWithoutCaseAndKeepOrder)
     EXPECT_EQ(p.value("USER_NAME"), "sysdba");
     EXPECT_EQ(p.value("Password", "fallback"), "fallback");
     EXPECT_EQ(p.items().size(), 3);
+    // A name given again replaces the value in its first place.
+    const db::Params twice = db::Params::fromText("A=1\nB=2\na=3\n");
+    ASSERT_EQ(twice.items().size(), 2);
+    EXPECT_EQ(twice.items().first().second, "3");
+    EXPECT_EQ(twice.value("A"), "3");
 }
 
 TEST(FloatToStr, FifteenSignificantDigitsShortestForm)

@@ -125,6 +125,29 @@ TEST(Archive, InstallReplacesEverythingOrNothing)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+TEST(Archive, RefusesToWriteThroughASymbolicLinkInTheTarget)
+{
+    // A link to a folder on the way and a link standing where a file would go: both lead outside.
+    const QString outside = scratch("outside");
+    QDir(outside).removeRecursively();
+    QDir().mkpath(outside);
+    os::writeText(outside + "/victim", "kept");
+    const QString out = scratch("linked");
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    ASSERT_TRUE(QFile::link(outside, out + "/rtm"));
+    ASSERT_TRUE(QFile::link(outside + "/victim", out + "/Tallyvo"));
+    for (const char* entry : {"rtm/victim", "rtm/new.rtm", "Tallyvo"}) {
+        const QString tar = scratch("linked.tar");
+        QFile::remove(tar);
+        writeTar(tar, {{"first.txt", "1"}, {entry, "overwritten"}});
+        EXPECT_THROW(os::extractArchive(tar, out), platform::Error) << entry;
+        EXPECT_FALSE(QFile::exists(out + "/first.txt")) << entry;
+    }
+    EXPECT_EQ(os::readLines(outside + "/victim"), QStringList({"kept"}));
+    EXPECT_FALSE(QFile::exists(outside + "/new.rtm"));
+}
+
 TEST(Archive, SignatureCheck)
 {
     ASSERT_GE(sodium_init(), 0);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -166,3 +167,21 @@ TEST_F(OutsideProgram, ExitStatusAndEnvironmentOfAWaitedProgram)
 }
 
 } // namespace
+
+TEST(ProcessIdentity, OnlyTheProcessItselfIsTerminatedNotOneThatReusedItsId)
+{
+    QProcess child;
+    child.start("sleep", {"30"});
+    ASSERT_TRUE(child.waitForStarted());
+    const os::ProcessIdentity id = os::processIdentity(child.processId());
+    ASSERT_NE(id.startTicks, 0u);
+    EXPECT_EQ(os::processIdentity(child.processId()).startTicks, id.startTicks);
+
+    // The same id with another start time stands for a process that came later.
+    EXPECT_FALSE(os::terminateProcess({id.pid, id.startTicks + 1}));
+    EXPECT_FALSE(child.waitForFinished(300));
+    EXPECT_TRUE(os::terminateProcess(id));
+    EXPECT_TRUE(child.waitForFinished(5000));
+    EXPECT_EQ(os::processIdentity(id.pid).startTicks, 0u);
+    EXPECT_FALSE(os::terminateProcess(id));
+}

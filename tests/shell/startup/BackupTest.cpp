@@ -14,6 +14,13 @@
 
 namespace {
 
+bool ownerOnly(const QString& path)
+{
+    constexpr QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFileInfo::exists(path) && !(QFileInfo(path).permissions() & others);
+}
+
 TEST(Backup, FileNameGetsTheExtensionOnce)
 {
     const struct {
@@ -50,6 +57,7 @@ TEST(Backup, SucceedsWhileOpenAndTheFileRestores)
     }
     ASSERT_TRUE(QFileInfo(target + ".fbk").size() > 0);
     EXPECT_FALSE(QFileInfo::exists(target + ".fbk.part"));
+    EXPECT_TRUE(ownerOnly(target + ".fbk")); // it holds every record and the password hashes
 
     // gbak restores what it wrote, with the row added before the backup.
     const QString restored = testsupport::tempDir() + QStringLiteral("/backup_restored.fdb");
@@ -113,6 +121,7 @@ TEST(Backup, UserAndPasswordTravelInTheEnvironment)
     EXPECT_FALSE(args.contains("s3cret"));
     EXPECT_FALSE(args.contains("CLERK"));
     EXPECT_EQ(folder.read(QStringLiteral("env.txt")).trimmed(), QByteArray("CLERK/s3cret"));
+    EXPECT_TRUE(ownerOnly(folder.file(QStringLiteral("b.fbk"))));
 }
 
 } // namespace

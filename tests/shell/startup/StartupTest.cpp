@@ -221,6 +221,22 @@ TEST(StartupWindow, FirstShowOfTheOrdinaryEdition)
     EXPECT_TRUE(core::workTables().isEmpty());
 }
 
+TEST(StartupWindow, AFolderThatCannotBeCreatedIsNamedAndTheStartGoesOn)
+{
+    ProgramFolder folder(QStringLiteral("readonly"));
+    folder.write(QStringLiteral("log"), "a file where the folder belongs"); // fails even for root
+    startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("startup_readonly")));
+    MainWindow w;
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("Cannot create ") + folder.file(QStringLiteral("log")) +
+                         QStringLiteral("\r\n請讓目前的使用者可以寫入程式資料夾 ") + folder.path());
+    w.startup->FormShow();
+    EXPECT_EQ(script.pending(), 0);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_EQ(script.messages()[0].icon, ui::Icon::Warning);
+    EXPECT_TRUE(w.window.windowTitle().startsWith(QStringLiteral("Harrowby商用整合管理系統["))); // not stuck
+}
+
 TEST(StartupWindow, WorkshopEditionSkipsFoldersAndUpdater)
 {
     ProgramFolder folder(QStringLiteral("workshop"));

@@ -1,0 +1,1535 @@
+#include "core/document/DocumentForm.h"
+
+#include "core/FrmSearchProd.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/Rounding.h"
+#include "core/document/DocumentSave.h"
+#include "core/pricing/PriceLookup.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace document {
+
+namespace {
+
+using data::ClientDataSet;
+using data::DataSetState;
+using data::Field;
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+QString nowStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql)
+{
+    auto* provider = new data::Provider(&connection, owner);
+    auto* set = new ClientDataSet(owner);
+    set->setProvider(provider);
+    set->setCommandText(sql);
+    return set;
+}
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (QWidget* w : widgets)
+        layout->addWidget(w);
+    return box;
+}
+
+QToolButton* button(const char* name, const QString& text, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+}
+
+} // namespace
+
+TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
+    : core::TFormDataClass(owner), sMainFlag(kind.kindCode), m_kind(kind)
+{
+    m_prices = std::make_unique<pricing::PriceLookup>(connection());
+    buildData();
+    buildHeader();
+    buildPages();
+    buildTotals();
+    bindDocumentHandlers();
+}
+
+TFormDocument::~TFormDocument()
+{
+    // The links listen to data sources that QObject children of this form own.
+    m_lineLink.reset();
+    m_plusLink.reset();
+}
+
+db::Connection& TFormDocument::connection() const
+{
+    return *DSP_Master->connection();
+}
+
+void TFormDocument::refuse(const QString& text)
+{
+    ui::showWarning(text);
+    throw platform::SilentAbort();
+}
+
+Field* TFormDocument::M(const char* name) const
+{
+    return CDS_DataMaster->fieldByName(QLatin1String(name));
+}
+
+Field* TFormDocument::L(const char* name) const
+{
+    return CDS_DataSub->fieldByName(QLatin1String(name));
+}
+
+bool TFormDocument::browsing() const
+{
+    return CDS_DataMaster->state() == DataSetState::Browse || !CDS_DataMaster->active();
+}
+
+// --- creation ----------------------------------------------------------------------------------------
+
+void TFormDocument::buildData()
+{
+    DSP_Master->setSql(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID").arg(m_kind.masterSelectList(), m_kind.masterTable()));
+    // The delete runs its own statements; the list only drops the row.
+    CDS_DataMaster->setLogDeletes(false);
+
+    DSP_Sub = new data::Provider(&connection(), this);
+    CDS_DataSub = new ClientDataSet(this);
+    CDS_DataSub->setObjectName(QStringLiteral("CDS_DataSub"));
+    CDS_DataSub->setProvider(DSP_Sub);
+    CDS_DataSub->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
+                                    .arg(m_kind.detailTable()));
+    CDS_DataSub->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
+    CDS_DataSub->addField(QStringLiteral("DISCOUNT_RATE"), data::FieldKind::Float, 0, data::FieldRole::Calculated);
+    DataSource2 = new data::DataSource(this);
+    DataSource2->setDataSet(CDS_DataSub);
+    m_lineLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub, QStringList{"MASTERBILLID"},
+                                                          QStringList{"MASTERBILLID"});
+
+    CDS_DataPlus = new ClientDataSet(this);
+    CDS_DataPlus->setObjectName(QStringLiteral("CDS_DataPlus"));
+    CDS_DataPlus->setProvider(DSP_Sub);
+    CDS_DataPlus->setCommandText(
+        QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
+            .arg(m_kind.plusTable()));
+    DS_DataPlus = new data::DataSource(this);
+    DS_DataPlus->setDataSet(CDS_DataPlus);
+    if (m_kind.hasPlusRows)
+        m_plusLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataPlus, QStringList{"MASTERBILLID"},
+                                                              QStringList{"MASTERBILLID"});
+
+    const QString partyTable =
+        m_kind.party == PartySide::Supplier ? QStringLiteral("SUPPLIER") : QStringLiteral("CUSTOMER");
+    CDS_Party =
+        pickList(this, connection(),
+                 QStringLiteral("select CORP_ID, CORP_NAME, CORP_SNAME from %1\norder by CORP_ID").arg(partyTable));
+    CDS_Employee = pickList(
+        this, connection(),
+        QStringLiteral("select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE\nwhere ACTIVE_YN='Y'\norder by EMPLOYEE_ID"));
+    CDS_MoneyItem =
+        pickList(this, connection(),
+                 QStringLiteral("select MONEY_ID, MONEY_NAME, MONEY_RATE from MONEY_ITEM\norder by MONEY_ID"));
+    CDS_StockItem =
+        pickList(this, connection(), QStringLiteral("select STOCK_ID, STOCK_NAME from STOCK_ITEM\norder by STOCK_ID"));
+    CDS_PlusItem = pickList(this, connection(), QStringLiteral("select PLUS_ITEMID, PLUS_ITEMNAME from PLUS_ITEM"));
+}
+
+void TFormDocument::buildHeader()
+{
+    auto* layout = new QVBoxLayout(Panel7);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    Panel7->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* header = new QFrame(Panel7);
+    header->setObjectName(QStringLiteral("PanelHeader"));
+    HeaderLayout = new QGridLayout(header);
+    HeaderLayout->setContentsMargins(0, 0, 0, 0);
+    HeaderLayout->setHorizontalSpacing(6);
+    HeaderLayout->setVerticalSpacing(3);
+    layout->addWidget(header);
+
+    auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
+        auto* e = new widgets::DBEdit(header);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(width);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    auto combo = [this, header](const char* name, const char* field, data::ClientDataSet* list, const char* key,
+                                const char* nameColumn) {
+        auto* c = new widgets::LookupCombo(header);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setDataSource(DataSource1);
+        c->setDataField(QString::fromLatin1(field));
+        auto* source = new data::DataSource(this);
+        source->setDataSet(list);
+        c->setLookup(source, QString::fromLatin1(key),
+                     {{QString::fromLatin1(key), {}, 12}, {QString::fromLatin1(nameColumn), {}, 30}});
+        c->setFixedWidth(120);
+        // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
+        c->setAutoDropDown(false);
+        c->beforeDropDown = [list] {
+            bool ok = false;
+            ui::guarded([&] {
+                if (list->active())
+                    list->refresh();
+                else
+                    list->open();
+                ok = true;
+            });
+            return ok;
+        };
+        return c;
+    };
+
+    const bool supplier = m_kind.party == PartySide::Supplier;
+    const QByteArray partyId = m_kind.partyIdColumn().toLatin1();
+    const QByteArray partyName = m_kind.partyNameColumn().toLatin1();
+
+    DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100);
+    DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    DBEditBillId = edit("DBEditBillId", "MASTERBILLID", 150, true);
+    Edit_Agree = new QLineEdit(header);
+    Edit_Agree->setObjectName(QStringLiteral("Edit_Agree"));
+    Edit_Agree->setReadOnly(true);
+    Edit_Agree->setFocusPolicy(Qt::NoFocus);
+    Edit_Agree->setFixedWidth(28);
+    Edit_Agree->setAlignment(Qt::AlignCenter);
+    connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Red while approved, the form's own background otherwise.
+        Edit_Agree->setStyleSheet(text == QLatin1String("Y") ? QStringLiteral("background:#ff0000;color:white")
+                                                             : QStringLiteral("background:#FDDBDD"));
+    });
+    DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
+    DBEditSourceId = edit("DBEditSourceId", "SOURCE_ID", 150);
+
+    wwDBLookupCombo3 = combo("wwDBLookupCombo3", partyId.constData(), CDS_Party, "CORP_ID", "CORP_NAME");
+    wwDBLookupCombo3->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
+    DBEditPartyName = edit("DBEditPartyName", partyName.constData(), 260, true);
+    DBEditPriceNo = edit("DBEditPriceNo", "PRICE_NO", 40);
+    wwDBLookupCombo2 = combo("wwDBLookupCombo2", "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID", "EMPLOYEE_NAME");
+    DBEditEmployeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
+    wwDBLookupCombo1 = combo("wwDBLookupCombo1", "MONEY_ID", CDS_MoneyItem, "MONEY_ID", "MONEY_NAME");
+    wwDBLookupCombo1->setFixedWidth(80);
+    DBEditMoneyRate = edit("DBEditMoneyRate", "MONEY_RATE", 60, true);
+    wwDBLookupStock = combo("wwDBLookupStock", "STOCK_ID", CDS_StockItem, "STOCK_ID", "STOCK_NAME");
+    wwDBLookupStock->setToolTip(QStringLiteral("請務必先選擇分倉代號再輸入商品"));
+    wwDBLookupStock->setFixedWidth(80);
+    DBEditStockName = edit("DBEditStockName", "STOCK_NAME", 100, true);
+    DBEditPaymentClass = edit("DBEditPaymentClass", "PAYMENT_CLASSID", 60);
+    auto* paymentName = edit("DBEditPaymentName", "PAYMENT_CLASSNAME", 120, true);
+    DBEditProject = edit("DBEditProject", "PROJ_ID", 100);
+    Ed_Proj_Name = new QLineEdit(header);
+    Ed_Proj_Name->setObjectName(QStringLiteral("Ed_Proj_Name"));
+    Ed_Proj_Name->setReadOnly(true);
+    Ed_Proj_Name->setFocusPolicy(Qt::NoFocus);
+    Ed_Proj_Name->setFixedWidth(140);
+
+    // The boxes a clerk fills go first in the tab order: date, party, then the rest.
+    int r = 0;
+    HeaderLayout->addWidget(label(QStringLiteral("單據日期"), header), r, 0);
+    HeaderLayout->addWidget(row(header, {DBEditBillDate}), r, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("單據號碼"), header), r, 2);
+    HeaderLayout->addWidget(row(header, {DBEditBillId, Edit_Agree}), r, 3);
+    HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), r, 4);
+    HeaderLayout->addWidget(row(header, {DBEditSourceType, DBEditSourceId}), r, 5);
+    ++r;
+    HeaderLayout->addWidget(label(supplier ? QStringLiteral("廠商代號") : QStringLiteral("客戶代號"), header), r, 0);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo3, DBEditPartyName}), r, 1, 1, 3);
+    HeaderLayout->addWidget(label(supplier ? QStringLiteral("採購人員") : QStringLiteral("業務人員"), header), r, 4);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, DBEditEmployeeName}), r, 5);
+    ++r;
+    HeaderLayout->addWidget(label(QStringLiteral("分倉代號"), header), r, 0);
+    HeaderLayout->addWidget(row(header, {wwDBLookupStock, DBEditStockName}), r, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("幣別/匯率"), header), r, 2);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo1, DBEditMoneyRate}), r, 3);
+    HeaderLayout->addWidget(label(QStringLiteral("取價條件"), header), r, 4);
+    HeaderLayout->addWidget(row(header, {DBEditPriceNo}), r, 5);
+    ++r;
+    HeaderLayout->addWidget(label(QStringLiteral("付款條件"), header), r, 0);
+    HeaderLayout->addWidget(row(header, {DBEditPaymentClass, paymentName}), r, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("專案代號"), header), r, 2);
+    HeaderLayout->addWidget(row(header, {DBEditProject, Ed_Proj_Name}), r, 3);
+    HeaderLayout->setColumnStretch(6, 1);
+    setTabOrder(DBEditBillDate, wwDBLookupCombo3);
+    setTabOrder(wwDBLookupCombo3, wwDBLookupCombo2);
+    setTabOrder(wwDBLookupCombo2, wwDBLookupStock);
+    setTabOrder(wwDBLookupStock, wwDBLookupCombo1);
+    setTabOrder(wwDBLookupCombo1, DBEditPriceNo);
+    setTabOrder(DBEditPriceNo, DBEditPaymentClass);
+    setTabOrder(DBEditPaymentClass, DBEditProject);
+}
+
+void TFormDocument::buildPages()
+{
+    PageControl2 = new widgets::PageControl(Panel7);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PageControl2, 1);
+
+    // Lines.
+    TabSheetLines = PageControl2->addPage(QStringLiteral("TabSheetLines"), QStringLiteral("單據明細"));
+    auto* lines = new QHBoxLayout(TabSheetLines);
+    lines->setContentsMargins(2, 2, 2, 2);
+    DBGrid2 = new widgets::DataGrid(TabSheetLines);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setDataSource(DataSource2);
+    DBGrid2->setRowSelect(false);
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGrid2->setCtrlDeleteEnabled(false);
+    DBGrid2->setEnterWalksCells(true);
+    std::vector<widgets::GridColumn> columns;
+    for (const LineColumn& c : m_kind.lineGrid) {
+        widgets::GridColumn g(c.field, c.caption, c.width);
+        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable);
+        g.button = c.button;
+        columns.push_back(g);
+    }
+    DBGrid2->setColumns(columns);
+    lines->addWidget(DBGrid2, 1);
+    // After the customer the clerk goes straight to the lines.
+    setTabOrder(wwDBLookupCombo3, DBGrid2);
+    setTabOrder(DBGrid2, wwDBLookupCombo2);
+    auto* lineButtons = new QVBoxLayout;
+    SpeedButton3 = button("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
+    SpeedButton4 = button("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
+    SBtnDetailCopy = button("SBtnDetailCopy", QStringLiteral("覆製細項"), TabSheetLines);
+    for (QToolButton* b : {SpeedButton3, SpeedButton4, SBtnDetailCopy}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        lineButtons->addWidget(b);
+    }
+    lineButtons->addStretch();
+    lines->addLayout(lineButtons);
+
+    // Add/deduct rows.
+    TabSheetPlus = PageControl2->addPage(QStringLiteral("TabSheetPlus"), QStringLiteral("加減項目"));
+    auto* plus = new QHBoxLayout(TabSheetPlus);
+    plus->setContentsMargins(2, 2, 2, 2);
+    DBGridDataPlus = new widgets::DataGrid(TabSheetPlus);
+    DBGridDataPlus->setObjectName(QStringLiteral("DBGridDataPlus"));
+    DBGridDataPlus->setDataSource(DS_DataPlus);
+    DBGridDataPlus->setRowSelect(false);
+    DBGridDataPlus->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGridDataPlus->setColumns({
+        widgets::GridColumn(QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號"), 80),
+        widgets::GridColumn(QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 140).asReadOnly(),
+        widgets::GridColumn(QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 90),
+        widgets::GridColumn(QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱"), 140).asReadOnly(),
+        widgets::GridColumn(QStringLiteral("P_M"), QStringLiteral("加減"), 45).withPickList({"+", "-"}),
+        widgets::GridColumn(QStringLiteral("U_RATE"), QStringLiteral("比率%"), 60),
+        widgets::GridColumn(QStringLiteral("V_PLUS_AMT"), QStringLiteral("金額"), 90),
+        widgets::GridColumn(QStringLiteral("PLUS_REMARK"), QStringLiteral("說明"), 200),
+    });
+    DBGridDataPlus->onKeyPress = [](ui::Key& key) {
+        if (key.isEnter())
+            key.replace(Qt::Key_Tab);
+    };
+    plus->addWidget(DBGridDataPlus, 1);
+    auto* plusButtons = new QVBoxLayout;
+    SbtnPlusInsert = button("SbtnPlusInsert", QStringLiteral("插入細項"), TabSheetPlus);
+    SbtnPlusDelete = button("SbtnPlusDelete", QStringLiteral("刪除細項"), TabSheetPlus);
+    plusButtons->addWidget(SbtnPlusInsert);
+    plusButtons->addWidget(SbtnPlusDelete);
+    plusButtons->addStretch();
+    plus->addLayout(plusButtons);
+    PageControl2->setPageVisible(TabSheetPlus, m_kind.hasPlusRows);
+
+    auto pageForm = [](QWidget* page) {
+        auto* grid = new QGridLayout(page);
+        grid->setColumnStretch(2, 1);
+        grid->setRowStretch(10, 1);
+        return grid;
+    };
+    auto pageEdit = [this](QWidget* page, const char* name, const char* field, int width, bool readOnly = false) {
+        auto* e = new widgets::DBEdit(page);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(width);
+        e->setReadOnly(readOnly);
+        return e;
+    };
+
+    TabSheetDoc = PageControl2->addPage(QStringLiteral("TabSheetDoc"), QStringLiteral("單據資料"));
+    QGridLayout* doc = pageForm(TabSheetDoc);
+    doc->addWidget(label(QStringLiteral("備註"), TabSheetDoc), 0, 0);
+    doc->addWidget(pageEdit(TabSheetDoc, "DBEditNote", "NOTE", 500), 0, 1);
+    doc->addWidget(label(QStringLiteral("憑證號碼"), TabSheetDoc), 1, 0);
+    doc->addWidget(pageEdit(TabSheetDoc, "DBEditSecBillId", "SECBILLID", 160), 1, 1);
+    doc->addWidget(label(QStringLiteral("帳款日期"), TabSheetDoc), 2, 0);
+    auto* accDate = pageEdit(TabSheetDoc, "DBEditAccDate", "ACC_DATE", 100);
+    accDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    doc->addWidget(accDate, 2, 1);
+
+    TabSheetInvoice = PageControl2->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
+    QGridLayout* invoice = pageForm(TabSheetInvoice);
+    invoice->addWidget(label(QStringLiteral("發票類別"), TabSheetInvoice), 0, 0);
+    invoice->addWidget(pageEdit(TabSheetInvoice, "DBEditInvoiceClass", "INVOICE_CLASS", 80), 0, 1);
+    invoice->addWidget(label(QStringLiteral("發票日期"), TabSheetInvoice), 1, 0);
+    DBEdit12 = pageEdit(TabSheetInvoice, "DBEdit12", "INVOICE_DATE", 100);
+    DBEdit12->setMaxLength(10);
+    invoice->addWidget(DBEdit12, 1, 1);
+    invoice->addWidget(label(QStringLiteral("發票號碼"), TabSheetInvoice), 2, 0);
+    DBEdit11 = pageEdit(TabSheetInvoice, "DBEdit11", "INVOICE_NUM", 120);
+    DBEdit11->setMaxLength(10);
+    invoice->addWidget(DBEdit11, 2, 1);
+
+    TabSheetAccount = PageControl2->addPage(QStringLiteral("TabSheetAccount"), QStringLiteral("帳款資料"));
+    QGridLayout* account = pageForm(TabSheetAccount);
+    account->addWidget(label(QStringLiteral("已付金額"), TabSheetAccount), 0, 0);
+    account->addWidget(pageEdit(TabSheetAccount, "DBEditPayed", "PAYED_AMT", 120, true), 0, 1);
+    account->addWidget(label(QStringLiteral("未付總額"), TabSheetAccount), 1, 0);
+    account->addWidget(pageEdit(TabSheetAccount, "DBEditSurplus", "SURPLUS", 120, true), 1, 1);
+    account->addWidget(label(QStringLiteral("現收金額"), TabSheetAccount), 2, 0);
+    DBEditNowPay = pageEdit(TabSheetAccount, "DBEditNowPay", "NOW_PAY", 120);
+    account->addWidget(DBEditNowPay, 2, 1);
+    account->addWidget(label(QStringLiteral("銷貨折讓"), TabSheetAccount), 3, 0);
+    account->addWidget(pageEdit(TabSheetAccount, "DBEditDiscount", "TOTAL_DISCOUNT", 120), 3, 1);
+
+    TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
+    QGridLayout* uiPage = pageForm(TabSheetUi);
+    uiPage->addWidget(label(QStringLiteral("品號識別"), TabSheetUi), 0, 0);
+    ComboBox2 = new QComboBox(TabSheetUi);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    // The captions name what each mode searches.
+    ComboBox2->addItems({QStringLiteral("商品編號"), QStringLiteral("第二代碼"), QStringLiteral("國際條碼"),
+                         QStringLiteral("以上皆可")});
+    ComboBox2->setCurrentIndex(core::iProdCodeKind >= 0 && core::iProdCodeKind <= 3 ? core::iProdCodeKind : 3);
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [](int index) { core::iProdCodeKind = index; });
+    uiPage->addWidget(ComboBox2, 0, 1);
+}
+
+void TFormDocument::buildTotals()
+{
+    PanelTotals = new QFrame(Panel7);
+    PanelTotals->setObjectName(QStringLiteral("PanelTotals"));
+    PanelTotals->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(PanelTotals);
+    layout->setContentsMargins(4, 2, 4, 2);
+    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PanelTotals);
+
+    DBRadioGroupTAX_FLAG = new widgets::DBRadioGroup(QStringLiteral("稅別"), PanelTotals);
+    DBRadioGroupTAX_FLAG->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG"));
+    DBRadioGroupTAX_FLAG->setItems(
+        {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
+        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    DBRadioGroupTAX_FLAG->setColumns(4);
+    DBRadioGroupTAX_FLAG->setDataSource(DataSource1);
+    DBRadioGroupTAX_FLAG->setDataField(QStringLiteral("TAX_FLAG"));
+    layout->addWidget(DBRadioGroupTAX_FLAG);
+
+    auto total = [this, layout](const char* name, const char* field, const QString& text) {
+        auto* box = new QWidget(PanelTotals);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        v->addWidget(new QLabel(text, box));
+        auto* e = new widgets::DBEdit(box);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setAlignment(Qt::AlignRight);
+        e->setFixedWidth(105);
+        v->addWidget(e);
+        layout->addWidget(box);
+    };
+    total("DBEditNetAmt", "TOTAL_NETAMT", QStringLiteral("未稅合計"));
+    total("DBEditTaxAmt", "TOTAL_TAXAMT", QStringLiteral("稅額"));
+    total("DBEditTotAmt", "TOTAL_TOTAMT", QStringLiteral("含稅總計"));
+    total("DBEditPlus", "TOTAL_PLUS", QStringLiteral("加減項"));
+    total("DBEditMoney", "TOTAL_MONEY", QStringLiteral("單據合計"));
+    total("DBEditTotalSurplus", "TOTAL_SURPLUS",
+          m_kind.party == PartySide::Supplier ? QStringLiteral("應付額") : QStringLiteral("應收額"));
+    auto* profitBox = new QWidget(PanelTotals);
+    auto* v = new QVBoxLayout(profitBox);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new QLabel(QStringLiteral("預估毛利"), profitBox));
+    Ed_Profit = new QLineEdit(profitBox);
+    Ed_Profit->setObjectName(QStringLiteral("Ed_Profit"));
+    Ed_Profit->setReadOnly(true);
+    Ed_Profit->setFocusPolicy(Qt::NoFocus);
+    Ed_Profit->setAlignment(Qt::AlignRight);
+    Ed_Profit->setFixedWidth(95);
+    Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
+    v->addWidget(Ed_Profit);
+    layout->addWidget(profitBox);
+    layout->addStretch();
+}
+
+void TFormDocument::bindDocumentHandlers()
+{
+    ClientDataSet& m = *CDS_DataMaster;
+    m.onNewRecord = [this](ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
+    m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
+    m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
+    DataSource1->onDataChange = [this](data::DataSource&, Field*) { DataSource1DataChange(); };
+
+    ClientDataSet& s = *CDS_DataSub;
+    s.afterOpen = [this](ClientDataSet&) { bindLineFields(); };
+    s.onNewRecord = [this](ClientDataSet&) { CDS_DataSubNewRecord(); };
+    s.beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeInsert(); };
+    s.beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    s.beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    s.beforePost = [this](ClientDataSet&) { CDS_DataSubBeforePost(); };
+    s.afterPost = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
+    s.afterDelete = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
+    s.onCalcFields = [this](ClientDataSet&) { CDS_DataSubCalcFields(); };
+    DBGrid2->dataModel()->rowTextColor = [this] { return lineColor(); };
+
+    ClientDataSet& p = *CDS_DataPlus;
+    p.afterOpen = [this](ClientDataSet& set) {
+        set.fieldByName(QStringLiteral("PLUS_ITEMID"))->onValidate = [this](Field& f) { PlusItemValidate(f); };
+        set.fieldByName(QStringLiteral("U_RATE"))->onValidate = [this](Field& f) { PlusRateValidate(f); };
+        set.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { PlusAccountValidate(f); };
+    };
+    p.onNewRecord = [this](ClientDataSet&) { CDS_DataPlusNewRecord(); };
+    p.beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    p.beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    p.beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    p.beforePost = [this](ClientDataSet&) { CDS_DataPlusBeforePost(); };
+    p.afterPost = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
+    p.afterDelete = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
+
+    const std::pair<QToolButton*, void (TFormDocument::*)()> buttons[] = {
+        {SpeedButton3, &TFormDocument::SpeedButton3Click},
+        {SpeedButton4, &TFormDocument::SpeedButton4Click},
+        {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick},
+        {SbtnPlusInsert, &TFormDocument::SbtnPlusInsertClick},
+        {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
+    for (const auto& [b, handler] : buttons)
+        connect(b, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
+    connect(DBRadioGroupTAX_FLAG, &widgets::DBRadioGroup::clicked, this,
+            ui::guard([this] { DBRadioGroupTAX_FLAGClick(); }));
+    connect(wwDBLookupCombo1, &widgets::LookupCombo::exited, this, ui::guard([this] {
+                // The document's currency goes onto every line.
+                if (browsing() || !CDS_DataSub->active())
+                    return;
+                const QString money = M("MONEY_ID")->asString();
+                const double rate = M("MONEY_RATE")->isNull() ? 0 : M("MONEY_RATE")->asFloat();
+                data::forEachRow(*CDS_DataSub, [&] {
+                    CDS_DataSub->edit();
+                    L("MONEY_ID")->setAsString(money);
+                    L("MONEY_RATE")->setAsFloat(rate);
+                    CDS_DataSub->post();
+                });
+            }));
+    DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
+    DBGrid2->installEventFilter(this);
+    DBGrid2->onEnterPastRowEnd = [this] {
+        // Enter past the last cell: the next line, on its code.
+        if (CDS_DataSub->isEditing())
+            CDS_DataSub->post();
+        if (CDS_DataSub->recNo() < CDS_DataSub->recordCount())
+            CDS_DataSub->next();
+        else
+            CDS_DataSub->append();
+        DBGrid2->editField(QStringLiteral("TEMPPRODID"));
+    };
+    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
+                const Field* f = DBGrid2->dataModel()->fieldAt(column);
+                if (f && f->fieldName() == QLatin1String("TEMPPRODID"))
+                    N1Click();
+            }));
+}
+
+bool TFormDocument::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(
+            this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
+    return core::TFormDataClass::eventFilter(watched, event);
+}
+
+void TFormDocument::linesEntered()
+{
+    if (browsing() || !CDS_DataSub->active() || CDS_DataSub->isEditing() || DBGrid2->isEditingCell())
+        return;
+    if (CDS_DataSub->isEmpty())
+        CDS_DataSub->append();
+    const Field* f = DBGrid2->selectedField();
+    if (CDS_DataSub->state() == DataSetState::Insert || !f || f->fieldName() == QLatin1String("RECNO"))
+        DBGrid2->editField(QStringLiteral("TEMPPRODID"));
+}
+
+void TFormDocument::lineGridKey(ui::Key& key)
+{
+    // F2 on the lines opens the catalogue picker.
+    if (key.key == Qt::Key_F2) {
+        key.swallow();
+        N1Click();
+    }
+}
+
+void TFormDocument::bindMasterFields()
+{
+    const QString party = m_kind.partyIdColumn();
+    if (!party.isEmpty())
+        CDS_DataMaster->fieldByName(party)->onValidate = [this](Field& f) { PartyValidate(f); };
+    const std::pair<const char*, void (TFormDocument::*)(Field&)> rules[] = {
+        {"EMPLOYEE_ID", &TFormDocument::EmployeeValidate},   {"MONEY_ID", &TFormDocument::MoneyValidate},
+        {"STOCK_ID", &TFormDocument::StockValidate},         {"PAYMENT_CLASSID", &TFormDocument::PaymentClassValidate},
+        {"PROJ_ID", &TFormDocument::ProjectValidate},        {"BILL_DATE", &TFormDocument::BillDateValidate},
+        {"INVOICE_NUM", &TFormDocument::InvoiceNumValidate}, {"NOW_PAY", &TFormDocument::NowPayValidate}};
+    for (const auto& [name, rule] : rules)
+        M(name)->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
+    for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
+                             "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
+        M(name)->setDisplayFormat(core::sSalTotFormat);
+    M("INVOICE_NUM")->onChange = [](Field& f) {
+        if (f.asString() != f.asString().toUpper())
+            f.setAsString(f.asString().toUpper());
+    };
+    // The receivable follows the cash and the allowance at once.
+    for (const char* name : {"NOW_PAY", "TOTAL_DISCOUNT"})
+        M(name)->onChange = [this](Field&) { CalcBillTotal(); };
+}
+
+void TFormDocument::bindLineFields()
+{
+    L("TEMPPRODID")->onValidate = [this](Field& f) { CDS_DataSubTEMPPRODIDValidate(f); };
+    // The arithmetic reads the value being set, so it runs once the field holds it.
+    for (const char* name : {"V_QTY", "B_PRICE", "U_DIS", "V_GIVE_QTY", "G_PRICE"})
+        L(name)->onChange = [this](Field&) { CalcDetailRow(); };
+    for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
+        L(name)->setDisplayFormat(core::sPriceFormat);
+    L("STD_COST")->onGetText = [this](Field& f, bool) {
+        return settings().costVisible ? QString::number(f.asFloat(), 'f', 2) : QStringLiteral("XXX");
+    };
+}
+
+// --- form events -------------------------------------------------------------------------------------
+
+void TFormDocument::FormCreate()
+{
+    core::TFormDataClass::FormCreate();
+    CDS_DataMaster->open();
+}
+
+void TFormDocument::FormShow()
+{
+    core::TFormDataClass::FormShow();
+    PageControl2->setCurrentWidget(TabSheetLines);
+}
+
+void TFormDocument::Timer1Timer()
+{
+    core::TFormDataClass::Timer1Timer();
+    const QString item = itemNumber();
+    if (!item.isEmpty()) {
+        bool ok = false;
+        const int number = item.toInt(&ok);
+        if (ok) {
+            const QVariant flag =
+                connection().scalar(QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"), {number});
+            if (!flag.toString().trimmed().isEmpty())
+                sMainFlag = flag.toString().trimmed();
+        }
+    }
+}
+
+void TFormDocument::dbSBtnNew1Click()
+{
+    core::TFormDataClass::dbSBtnNew1Click();
+    DBEditBillDate->setReadOnly(false);
+    DBEditBillDate->setFocus();
+}
+
+// --- master ------------------------------------------------------------------------------------------
+
+void TFormDocument::CDS_DataMasterAfterOpen()
+{
+    bindMasterFields();
+    core::TFormDataClass::CDS_DataMasterAfterOpen();
+    CDS_DataMasterAfterScroll();
+}
+
+void TFormDocument::CDS_DataMasterAfterScroll()
+{
+    if (CDS_DataMaster->isEmpty()) {
+        Edit_Agree->clear();
+        return;
+    }
+    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+    CalcBillProfit();
+}
+
+QString TFormDocument::placeholderNumber()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-XXXX");
+}
+
+void TFormDocument::CDS_DataMasterNewRecord()
+{
+    M("BILL_DATE")->setAsString(today());
+    M("MASTERBILLID")->setAsString(placeholderNumber());
+    M("FLAG")->setAsString(m_kind.name);
+    M("FLAG_ID")->setAsString(sMainFlag);
+    M("AGREE_YN")->setAsString(QStringLiteral("N"));
+    M("MANAGER_USER")->setAsString(core::sLoginUser_id);
+    M("TAX_FLAG")->setAsString(QStringLiteral("0"));
+    for (const char* name :
+         {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
+          "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
+        M(name)->setAsFloat(0);
+    // Defaults from the settings pass their own checks when they name something that exists.
+    ui::guarded([&] {
+        const QString money = m_kind.settings == SettingsSide::Sale ? core::sSal_money_id : core::sIn_money_id;
+        if (!money.isEmpty())
+            M("MONEY_ID")->setAsString(money);
+    });
+    ui::guarded([&] {
+        if (!core::sMain_stockid.isEmpty())
+            M("STOCK_ID")->setAsString(core::sMain_stockid);
+    });
+}
+
+void TFormDocument::CDS_DataMasterAfterInsert()
+{
+    m_lineLink->reopen();
+    if (m_plusLink)
+        m_plusLink->reopen();
+    Edit_Agree->setText(QStringLiteral("N"));
+    Ed_Profit->clear();
+    PageControl2->setCurrentWidget(TabSheetLines);
+}
+
+void TFormDocument::CDS_DataMasterBeforeEdit()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeEdit();
+    const QString number = M("MASTERBILLID")->asString();
+    const QString approval = approvalRefusal(number, storedApproval(number));
+    if (!approval.isEmpty())
+        refuse(approval);
+    DBEditBillId->setReadOnly(true);
+    const QString settlement = settlementRefusal(settled(number), false);
+    if (!settlement.isEmpty())
+        refuse(settlement);
+}
+
+void TFormDocument::CDS_DataMasterBeforeDelete()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeDelete();
+    const QString number = M("MASTERBILLID")->asString();
+    const QString settlement = settlementRefusal(settled(number), true);
+    if (!settlement.isEmpty())
+        refuse(settlement);
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    const QString approval = approvalRefusal(number, storedApproval(number));
+    if (!approval.isEmpty())
+        refuse(approval);
+    const QString voucher = voucherNumber(number);
+    // Keeping the voucher keeps the document: a document must never vanish from the list while it
+    // is still stored.
+    if (!voucher.isEmpty() && !ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
+        throw platform::SilentAbort();
+    deleteDocument(number, voucher);
+}
+
+QString TFormDocument::voucherNumber(const QString& number)
+{
+    db::Query q(connection(), QStringLiteral("SELECT MASTERBILLID FROM ACCOUNTVOUCHER_MASTER WHERE SOURCE_TYPE = ? "
+                                             "AND SOURCE_ID = ?"));
+    q.bind(0, sMainFlag);
+    q.bind(1, number);
+    q.open();
+    return q.next() ? q.asString(0) : QString();
+}
+
+void TFormDocument::deleteDocument(const QString& number, const QString& voucher)
+{
+    db::Connection& c = connection();
+    QStringList tables = {m_kind.masterTable(), m_kind.detailTable()};
+    if (m_kind.hasPlusRows)
+        tables << m_kind.plusTable();
+    if (m_kind.hasPoints)
+        tables << m_kind.pointTable();
+    c.startTransaction();
+    try {
+        for (const QString& table : tables)
+            c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
+        if (m_kind.ledger != LedgerRows::None)
+            c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
+                   {number, M("FLAG_ID")->asString()});
+        if (!voucher.isEmpty()) {
+            c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
+            c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
+        }
+        c.commit();
+    } catch (...) {
+        if (c.inTransaction())
+            c.rollback();
+        throw;
+    }
+}
+
+void TFormDocument::stampLines()
+{
+    m_stamping = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_stamping};
+    // A line left without a code (the empty line Enter adds at the end) is not part of the document.
+    for (int i = CDS_DataSub->recordCount(); i >= 1; --i) {
+        CDS_DataSub->setRecNo(i);
+        if (L("TEMPPRODID")->asString().trimmed().isEmpty())
+            CDS_DataSub->deleteRecord();
+    }
+    const QString partyAccount = m_kind.partyAccountColumn();
+    const QString party = m_kind.partyIdColumn();
+    const double rate = M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat();
+    data::forEachRow(*CDS_DataSub, [&] {
+        CDS_DataSub->edit();
+        L("FLAG_ID")->setAsString(sMainFlag);
+        for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE",
+                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
+            L(name)->setValue(M(name)->value());
+        if (!party.isEmpty()) {
+            CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
+            if (Field* f = CDS_DataSub->findField(partyAccount))
+                f->setValue(CDS_DataMaster->fieldByName(partyAccount)->value());
+        }
+        L("MONEY_RATE")->setAsFloat(rate);
+        L("CHG_USER")->setAsString(core::sLoginUser_id);
+        L("CHG_HOST")->setAsString(core::MorvaneDataMod->LocalIP());
+        L("CHG_DATETIME")->setAsString(nowStamp());
+        CDS_DataSub->post();
+    });
+    if (m_kind.hasPlusRows)
+        data::forEachRow(*CDS_DataPlus, [&] {
+            CDS_DataPlus->edit();
+            CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
+            CDS_DataPlus->post();
+        });
+}
+
+void TFormDocument::CDS_DataMasterBeforePost()
+{
+    core::TFormDataClass::CDS_DataMasterBeforePost();
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->checkBrowseMode();
+    if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
+        CDS_DataPlus->checkBrowseMode();
+    if (CDS_DataMaster->state() == DataSetState::Insert)
+        // Drawn before the save's transaction: the counter commits on its own.
+        M("MASTERBILLID")
+            ->setAsString(
+                core::MorvaneDataMod->GetMaxBillID(m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag));
+    stampLines();
+    CalcBillTotal();
+    CalcBillProfit();
+}
+
+void TFormDocument::CDS_DataMasterAfterPost()
+{
+    const DocumentRows rows{
+        m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
+        CalcBillProfit()};
+    try {
+        SaveBill(connection(), rows, settings());
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        refuse(QStringLiteral("資料存檔失敗..!"));
+    }
+    CDS_DataMaster->mergeChangeLog();
+    CDS_DataSub->mergeChangeLog();
+    if (CDS_DataPlus->active())
+        CDS_DataPlus->mergeChangeLog();
+    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+}
+
+void TFormDocument::CDS_DataMasterAfterCancel()
+{
+    m_lineLink->reopen();
+    if (m_plusLink)
+        m_plusLink->reopen();
+    CDS_DataMasterAfterScroll();
+}
+
+void TFormDocument::DataSource1DataChange()
+{
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || !core::MorvaneDataMod)
+        return;
+    const QString project = M("PROJ_ID")->asString();
+    Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
+}
+
+// --- master field checks -------------------------------------------------------------------------------
+
+void TFormDocument::lookupName(Field& field, const char* table, const char* key, const char* name,
+                               const char* nameField, const QString& refusal)
+{
+    db::Query q(connection(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                  .arg(QLatin1String(name), QLatin1String(table), QLatin1String(key)));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next())
+        refuse(refusal);
+    M(nameField)->setAsString(q.asString(0));
+}
+
+void TFormDocument::PartyValidate(Field& field)
+{
+    const QString code = field.asString();
+    const bool supplier = m_kind.party == PartySide::Supplier;
+    db::Query q(connection(),
+                supplier ? QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID FROM SUPPLIER "
+                                          "WHERE CORP_ID = ?")
+                         : QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID,PARANT_CORP,"
+                                          "PAYMENT_CLASSID FROM CUSTOMER WHERE CORP_ID = ?"));
+    q.bind(0, code);
+    q.open();
+    if (!q.next())
+        refuse(code + (supplier ? QStringLiteral("廠商代號錯誤..!") : QStringLiteral("客戶代號錯誤..!")));
+    if (!supplier) {
+        M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
+        M("PAYMENT_CLASSID")->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
+    }
+    CDS_DataMaster->fieldByName(m_kind.partyNameColumn())->setAsString(q.asString(QStringLiteral("CORP_NAME")));
+    M("TAX_FLAG")->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
+    M("PRICE_NO")->setAsInteger(q.isNull(QStringLiteral("PRICE_NO")) ? 1 : q.asInteger(QStringLiteral("PRICE_NO"), 1));
+    const QString employee = q.asString(QStringLiteral("EMPLOYEE_ID")).trimmed();
+    M("EMPLOYEE_ID")->setAsString(employee.isEmpty() ? core::sLoginUser_id : employee);
+    CalcBillTotal();
+}
+
+void TFormDocument::EmployeeValidate(Field& field)
+{
+    lookupName(field, "EMPLOYEE", "EMPLOYEE_ID", "EMPLOYEE_NAME", "EMPLOYEE_NAME", QStringLiteral("員工代號錯誤..!"));
+}
+
+void TFormDocument::MoneyValidate(Field& field)
+{
+    db::Query q(connection(), QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next())
+        refuse(QStringLiteral("幣別代號未設定..!"));
+    M("MONEY_NAME")->setAsString(q.asString(0));
+    M("MONEY_RATE")->setAsFloat(q.isNull(1) ? 1 : q.asFloat(1));
+}
+
+void TFormDocument::StockValidate(Field& field)
+{
+    lookupName(field, "STOCK_ITEM", "STOCK_ID", "STOCK_NAME", "STOCK_NAME", QStringLiteral("分倉代號錯誤!"));
+}
+
+void TFormDocument::PaymentClassValidate(Field& field)
+{
+    M("PAYMENT_CLASSNAME")->setAsString(QString());
+    if (field.asString().isEmpty())
+        return;
+    lookupName(field, "PAYMENT_CLASS", "PAYMENT_CLASSID", "PAYMENT_CLASSNAME", "PAYMENT_CLASSNAME",
+               QStringLiteral("條件代號錯誤..!"));
+}
+
+void TFormDocument::ProjectValidate(Field& field)
+{
+    db::Query q(connection(), QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next())
+        return;
+    const QString from = q.asString(0).trimmed();
+    const QString to = q.asString(1).trimmed();
+    if (from.size() != 10 || to.size() != 10)
+        return;
+    const QString date = M("BILL_DATE")->asString();
+    if (date < from || date > to)
+        refuse(QStringLiteral("單據日期不再專案日期範圍內!"));
+}
+
+void TFormDocument::BillDateValidate(Field& field)
+{
+    if (CDS_DataMaster->state() == DataSetState::Insert || M("ACC_DATE")->asString().isEmpty())
+        M("ACC_DATE")->setAsString(field.asString());
+}
+
+void TFormDocument::InvoiceNumValidate(Field& field)
+{
+    const QString number = field.asString().toUpper();
+    if (number.isEmpty())
+        return;
+    if (!core::TMorvaneDataMod::InvoiceNumCheck(number))
+        refuse(QStringLiteral("發票號碼格式異常"));
+    db::Query q(connection(),
+                QStringLiteral("SELECT MASTERBILLID FROM %1 WHERE INVOICE_NUM = ?").arg(m_kind.masterTable()));
+    q.bind(0, number);
+    q.open();
+    const QString self = M("MASTERBILLID")->asString();
+    while (q.next())
+        if (q.asString(0) != self) {
+            ui::showWarning(QStringLiteral("發票號碼已輸入於銷貨單號") + q.asString(0));
+            break;
+        }
+}
+
+void TFormDocument::NowPayValidate(Field& field)
+{
+    const QString refusal = nowPayRefusal(field.asFloat(), M("PAYED_AMT")->asFloat(), M("TOTAL_MONEY")->asFloat(),
+                                          M("TOTAL_GAMT")->asFloat());
+    if (!refusal.isEmpty())
+        refuse(refusal);
+}
+
+// --- approval and copy ----------------------------------------------------------------------------------
+
+QString TFormDocument::storedApproval(const QString& number)
+{
+    return connection()
+        .scalar(QStringLiteral("SELECT AGREE_YN FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()), {number})
+        .toString();
+}
+
+bool TFormDocument::settled(const QString& number)
+{
+    if (m_kind.settleTable.isEmpty())
+        return false;
+    return connection()
+        .scalar(
+            QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0").arg(m_kind.settleTable),
+            {number})
+        .isValid();
+}
+
+void TFormDocument::SBtnAgreeClick()
+{
+    core::TFormDataClass::SBtnAgreeClick();
+    if (CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == DataSetState::Insert)
+        return;
+    const QString number = M("MASTERBILLID")->asString();
+    const bool approve = storedApproval(number) == QLatin1String("N");
+    const QString user = approve ? core::sLoginUser_id : QString();
+    const QString flag = approve ? QStringLiteral("Y") : QStringLiteral("N");
+    connection().exec(
+        QStringLiteral("UPDATE %1 SET AGREE_YN = ?, AGREE_USER = ? WHERE MASTERBILLID = ?").arg(m_kind.masterTable()),
+        {flag, user, number});
+    Edit_Agree->setText(flag);
+    // The record being edited carries the toggle, so the save that follows keeps it.
+    if (CDS_DataMaster->isEditing()) {
+        M("AGREE_YN")->setAsString(flag);
+        M("AGREE_USER")->setAsString(user);
+    }
+}
+
+void TFormDocument::SBtnCopyClick()
+{
+    if (CDS_DataMaster->state() != DataSetState::Browse) {
+        ui::showWarning(QStringLiteral("資料正在編輯中.."));
+        return;
+    }
+    if (CDS_DataMaster->isEmpty())
+        return;
+    const QString party = CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString();
+    const QString note = M("NOTE")->asString();
+    const QVariant priceNo = M("PRICE_NO")->value();
+    struct Line {
+        QString code;
+        QVariant qty, give, price, dis;
+    };
+    std::vector<Line> snapshot;
+    data::forEachRow(*CDS_DataSub, [&] {
+        snapshot.push_back({L("TEMPPRODID")->asString(), L("V_QTY")->value(), L("V_GIVE_QTY")->value(),
+                            L("B_PRICE")->value(), L("U_DIS")->value()});
+    });
+    CDS_DataMaster->append();
+    CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->setAsString(party);
+    M("NOTE")->setAsString(note);
+    M("PRICE_NO")->setValue(priceNo);
+    for (const Line& line : snapshot) {
+        CDS_DataSub->append();
+        L("TEMPPRODID")->setAsString(line.code);
+        L("V_QTY")->setValue(line.qty);
+        L("V_GIVE_QTY")->setValue(line.give);
+        L("B_PRICE")->setValue(line.price);
+        L("U_DIS")->setValue(line.dis);
+        CDS_DataSub->post();
+    }
+    showEditPage();
+}
+
+// --- lines -----------------------------------------------------------------------------------------------
+
+void TFormDocument::CDS_DataSubBeforeChange()
+{
+    if (browsing())
+        refuse(QStringLiteral("請先按修改或新增程序.."));
+}
+
+void TFormDocument::CDS_DataSubBeforeInsert()
+{
+    CDS_DataSubBeforeChange();
+    const QString party = m_kind.partyIdColumn();
+    if (!party.isEmpty() && CDS_DataMaster->fieldByName(party)->asString().trimmed().isEmpty()) {
+        ui::showWarning(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
+                                                            : QStringLiteral("客戶代號不可空白..!"));
+        wwDBLookupCombo3->setFocus();
+        throw platform::SilentAbort();
+    }
+}
+
+void TFormDocument::CDS_DataSubNewRecord()
+{
+    m_calculating = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_calculating};
+    L("U_DIS")->setAsFloat(100);
+    for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "ACC_DATE", "SOURCE_TYPE",
+                             "SOURCE_ID", "MONEY_ID"})
+        L(name)->setValue(M(name)->value());
+    const QString party = m_kind.partyIdColumn();
+    if (!party.isEmpty())
+        CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
+    L("MONEY_RATE")->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
+    L("KEYINTIME")->setAsString(keyInTime(QDateTime::currentDateTime()));
+}
+
+void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
+{
+    const QString code = field.asString().trimmed();
+    if (code.isEmpty())
+        return;
+    const int mode = ComboBox2->currentIndex();
+    core::iProdCodeKind = mode;
+    m_calculating = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_calculating};
+
+    if (!m_packQuery)
+        m_packQuery = std::make_unique<db::Query>(
+            connection(), QStringLiteral("SELECT a.PROD_ID, a.PACK_UNITNAME, a.PACK_RATE, p.PROD_NAME, p.TAX_KIND, "
+                                         "p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID, p.SALE_PRICE FROM "
+                                         "PROD_PACK a INNER JOIN PRODUCT p ON a.PROD_ID = p.PROD_ID WHERE "
+                                         "a.PACK_BARCODE = ?"));
+    db::Query* found = m_packQuery.get();
+    found->bind(0, code);
+    found->open();
+    const bool isPack = found->next();
+    if (!isPack) {
+        found->close();
+        static const char* const conditions[] = {"PROD_ID = :C", "PROD_ID2 = :C", "PROD_BARCODE = :C",
+                                                 "PROD_ID = :C OR PROD_ID2 = :C OR PROD_BARCODE = :C"};
+        const int m = mode >= 0 && mode <= 3 ? mode : 3;
+        std::unique_ptr<db::Query>& product = m_productQuery[m];
+        if (!product)
+            product = std::make_unique<db::Query>(
+                connection(),
+                QStringLiteral("SELECT FIRST 1 PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE, PROD_SCALE, "
+                               "STK_QTY_YN, PD_ITEMID, SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM PRODUCT2 WHERE "
+                               "PRODUCT2.PROD_ID = PRODUCT.PROD_ID) AS PUT_ID FROM PRODUCT WHERE %1")
+                    .arg(QLatin1String(conditions[m])));
+        found = product.get();
+        found->bind(QStringLiteral("C"), code);
+        found->open();
+        if (!found->next()) {
+            found->close();
+            ui::showWarning(QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!"));
+            DBGrid2->setFocus();
+            throw platform::SilentAbort();
+        }
+    }
+    const QString unit = found->asString(isPack ? QStringLiteral("PACK_UNITNAME") : QStringLiteral("UNIT_ID"));
+    L("MONEY_ID")->setValue(M("MONEY_ID")->value());
+    L("MONEY_RATE")->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
+    L("PROD_ID")->setAsString(found->asString(QStringLiteral("PROD_ID")));
+    L("V_NAME")->setAsString(found->asString(QStringLiteral("PROD_NAME")));
+    L("PROD_NAME")->setAsString(found->asString(QStringLiteral("PROD_NAME")));
+    L("V_UNIT")->setAsString(unit);
+    L("UNIT_ID")->setAsString(unit);
+    const double rate =
+        isPack && !found->isNull(QStringLiteral("PACK_RATE")) ? found->asFloat(QStringLiteral("PACK_RATE")) : 1;
+    L("PACK_QTY")->setAsFloat(rate);
+    L("V_QTY")->setAsFloat(1);
+    for (const char* name : {"TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID"})
+        L(name)->setAsString(found->asString(QLatin1String(name)));
+    L("SALE_PRICE")->setAsFloat(found->asFloat(QStringLiteral("SALE_PRICE"), 0));
+    if (!isPack)
+        L("PUT_ID")->setAsString(found->asString(QStringLiteral("PUT_ID")));
+    found->close();
+    PriceLine();
+    m_calculating = false;
+    CalcDetailRow();
+}
+
+void TFormDocument::PriceLine()
+{
+    const QString code = L("TEMPPRODID")->asString().trimmed();
+    if (m_kind.price == PriceSource::Sale) {
+        const pricing::SalePrice p =
+            m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code,
+                                M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
+        L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
+        L("U_DIS")->setAsFloat(p.uDis.value_or(0));
+        L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
+        L("NOW_QTY")->setAsFloat(p.nowQty.value_or(0));
+        L("FR_YN")->setAsString(p.frYn.value_or(QString()));
+        L("MS_YN")->setAsString(p.msYn.value_or(QString()));
+    } else if (m_kind.price == PriceSource::Purchase) {
+        const pricing::InPrice p = m_prices->inPrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
+                                                     code, M("PRICE_NO")->asInteger());
+        L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
+        L("U_DIS")->setAsFloat(p.uDis.value_or(100));
+        L("NOW_QTY")->setAsFloat(p.nowQty.value_or(0));
+    } else if (m_kind.price == PriceSource::Cost) {
+        const pricing::CostPrice p = m_prices->costPrice(code, core::iCost_rule);
+        L("B_PRICE")->setAsFloat(p.costPrice.value_or(0));
+    }
+}
+
+void TFormDocument::CalcDetailRow()
+{
+    if (m_calculating || !CDS_DataSub->isEditing())
+        return;
+    m_calculating = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_calculating};
+    LineInput in;
+    in.packQty = L("PACK_QTY")->isNull() ? 1 : L("PACK_QTY")->asFloat();
+    in.vQty = L("V_QTY")->asFloat();
+    in.vGiveQty = L("V_GIVE_QTY")->asFloat();
+    in.bPrice = L("B_PRICE")->asFloat();
+    in.uDis = L("U_DIS")->asFloat();
+    in.stdCost = L("STD_COST")->asFloat();
+    in.gPrice = L("G_PRICE")->asFloat();
+    const LineAmounts a = calcLine(in, taxModeOf(M("TAX_FLAG")->asString()), settings());
+    const std::pair<const char*, double> values[] = {{"QTY", a.qty},
+                                                     {"GIVE_QTY", a.giveQty},
+                                                     {"V_PRICE", a.vPrice},
+                                                     {"AMT", a.amt},
+                                                     {"TAX_AMT", a.taxAmt},
+                                                     {"NET_PRICE", a.netPrice},
+                                                     {"TOT_PRICE", a.totPrice},
+                                                     {"TOT_AMT", a.totAmt},
+                                                     {"STD_PROFIT", a.stdProfit},
+                                                     {"PRFS", a.prfs},
+                                                     {"GR_PRICE", a.grPrice},
+                                                     {"G_AMT", a.gAmt},
+                                                     {"GR_AMT", a.grAmt}};
+    for (const auto& [name, value] : values)
+        L(name)->setAsFloat(value);
+}
+
+void TFormDocument::CDS_DataSubBeforePost()
+{
+    CalcDetailRow();
+}
+
+void TFormDocument::CDS_DataSubAfterChange()
+{
+    if (!m_stamping)
+        CalcBillTotal();
+}
+
+void TFormDocument::CDS_DataSubCalcFields()
+{
+    L("RECNO")->setAsInteger(CDS_DataSub->recNo());
+    L("DISCOUNT_RATE")
+        ->setAsFloat(discountRate(L("V_PRICE")->asFloat(), L("SALE_PRICE")->isNull(), L("SALE_PRICE")->asFloat()));
+}
+
+QColor TFormDocument::lineColor()
+{
+    if (!L("TEMPPRODID")->asString().isEmpty() && L("STD_COST")->asFloat() >= L("V_PRICE")->asFloat())
+        return QColor(Qt::red);
+    if (L("FR_YN")->asString() == QLatin1String("Y"))
+        return QColor(Qt::blue);
+    return {};
+}
+
+void TFormDocument::CalcBillTotal()
+{
+    if (!CDS_DataMaster->isEditing())
+        return;
+    TotalsInput in;
+    double profit = 0;
+    const Field* amt = L("AMT");
+    const Field* gAmt = L("G_AMT");
+    const Field* stdProfit = L("STD_PROFIT");
+    for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
+        ClientDataSet::RowScope scope(*CDS_DataSub, i);
+        in.sumAmt += amt->asFloat();
+        in.sumGAmt += gAmt->asFloat();
+        profit += stdProfit->asFloat();
+    }
+    in.totalPlus = M("TOTAL_PLUS")->asFloat();
+    in.totalDiscount = M("TOTAL_DISCOUNT")->asFloat();
+    in.totalDisTax = M("TOTAL_DISTAX")->asFloat();
+    in.nowPay = M("NOW_PAY")->asFloat();
+    in.payedAmt = M("PAYED_AMT")->asFloat();
+    const Totals t = calcTotals(in, taxModeOf(M("TAX_FLAG")->asString()), settings(), m_kind.returnsValue);
+    const std::pair<const char*, double> values[] = {
+        {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
+        {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
+    for (const auto& [name, value] : values)
+        if (M(name)->isNull() || M(name)->asFloat() != value)
+            M(name)->setAsFloat(value);
+    Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
+}
+
+double TFormDocument::CalcBillProfit()
+{
+    double profit = 0;
+    if (CDS_DataSub->active()) {
+        const Field* stdProfit = L("STD_PROFIT");
+        for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
+            ClientDataSet::RowScope scope(*CDS_DataSub, i);
+            profit += stdProfit->asFloat();
+        }
+    }
+    Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
+    Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
+    return profit;
+}
+
+void TFormDocument::DBRadioGroupTAX_FLAGClick()
+{
+    // Every line is computed again under the new tax mode.
+    if (browsing() || !CDS_DataSub->active())
+        return;
+    data::forEachRow(*CDS_DataSub, [&] {
+        CDS_DataSub->edit();
+        L("TAX_FLAG")->setValue(M("TAX_FLAG")->value());
+        CalcDetailRow();
+        CDS_DataSub->post();
+    });
+    CalcBillTotal();
+}
+
+void TFormDocument::enterLine(const QString& code, double qty)
+{
+    CDS_DataSub->append();
+    L("TEMPPRODID")->setAsString(code);
+    L("V_QTY")->setAsFloat(qty);
+    CDS_DataSub->post();
+}
+
+// --- line commands ---------------------------------------------------------------------------------------
+
+void TFormDocument::SpeedButton3Click()
+{
+    CDS_DataSubBeforeChange();
+    const QString before = CDS_DataSub->isEmpty() ? QString() : L("KEYINTIME")->asString();
+    CDS_DataSub->insert();
+    L("KEYINTIME")->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+}
+
+void TFormDocument::SpeedButton4Click()
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_DataSub->isEmpty())
+        return;
+    if (ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+        CDS_DataSub->deleteRecord();
+}
+
+void TFormDocument::SBtnDetailCopyClick()
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_DataSub->isEmpty())
+        return;
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->post();
+    QList<QPair<QString, QVariant>> values;
+    for (const Field* f : CDS_DataSub->fields())
+        if (!f->isCalculated() && f->fieldName() != QLatin1String("KEYINTIME") &&
+            f->fieldName() != QLatin1String("PD_SERNO"))
+            values.append({f->fieldName(), f->value()});
+    CDS_DataSub->append();
+    for (const auto& [name, value] : values)
+        CDS_DataSub->fieldByName(name)->setValue(value);
+}
+
+// --- add/deduct rows -------------------------------------------------------------------------------------
+
+void TFormDocument::CDS_DataPlusNewRecord()
+{
+    CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
+    CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))->setAsString(keyInTime(QDateTime::currentDateTime()));
+    CDS_DataPlus->fieldByName(QStringLiteral("V_PLUS_AMT"))->setAsFloat(0);
+}
+
+void TFormDocument::PlusItemValidate(Field& field)
+{
+    db::Query q(connection(),
+                QStringLiteral("SELECT PLUS_ITEMNAME, P_M, U_RATE, ACCOUNT_ID FROM PLUS_ITEM WHERE PLUS_ITEMID = ?"));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next() || q.asString(0).isEmpty())
+        return;
+    ClientDataSet& p = *CDS_DataPlus;
+    const QString sign = q.asString(1).trimmed();
+    p.fieldByName(QStringLiteral("P_M"))->setAsString(sign.isEmpty() ? QStringLiteral("-") : sign);
+    p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->setAsString(q.asString(0));
+    p.fieldByName(QStringLiteral("U_RATE"))->setAsFloat(q.asFloat(2, 0));
+    p.fieldByName(QStringLiteral("ACCOUNT_ID"))->setAsString(q.asString(3));
+}
+
+void TFormDocument::PlusRateValidate(Field& field)
+{
+    Field* amount = CDS_DataPlus->fieldByName(QStringLiteral("V_PLUS_AMT"));
+    if (amount->asFloat() == 0)
+        amount->setAsFloat(rateAmount(field.asFloat(), M("TOTAL_MONEY")->asFloat()));
+}
+
+void TFormDocument::PlusAccountValidate(Field& field)
+{
+    if (field.asString().isEmpty())
+        return;
+    db::Query q(connection(), QStringLiteral("SELECT ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = ?"));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next()) {
+        ui::showWarning(QStringLiteral("科目代號錯誤..!"));
+        DBGridDataPlus->setFocus();
+        throw platform::SilentAbort();
+    }
+    CDS_DataPlus->fieldByName(QStringLiteral("ACCOUNT_NAME"))->setAsString(q.asString(0));
+}
+
+void TFormDocument::CDS_DataPlusBeforePost()
+{
+    ClientDataSet& p = *CDS_DataPlus;
+    p.fieldByName(QStringLiteral("PLUS_AMT"))
+        ->setAsFloat(signedPlus(p.fieldByName(QStringLiteral("P_M"))->asString(),
+                                p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));
+}
+
+void TFormDocument::CDS_DataPlusAfterChange()
+{
+    if (browsing() || m_stamping)
+        return;
+    double sum = 0;
+    for (int i = 0; i < CDS_DataPlus->recordCount(); ++i) {
+        ClientDataSet::RowScope scope(*CDS_DataPlus, i);
+        sum += CDS_DataPlus->fieldByName(QStringLiteral("PLUS_AMT"))->asFloat();
+    }
+    M("TOTAL_PLUS")->setAsFloat(core::RoundNum(sum, settings().totalDecimals));
+    CalcBillTotal();
+}
+
+void TFormDocument::SbtnPlusInsertClick()
+{
+    CDS_DataSubBeforeChange();
+    const QString before =
+        CDS_DataPlus->isEmpty() ? QString() : CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))->asString();
+    CDS_DataPlus->insert();
+    CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))
+        ->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+}
+
+void TFormDocument::SbtnPlusDeleteClick()
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_DataPlus->isEmpty())
+        return;
+    if (ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+        CDS_DataPlus->deleteRecord();
+}
+
+// --- pickers ---------------------------------------------------------------------------------------------
+
+void TFormDocument::N1Click()
+{
+    CDS_DataSubBeforeChange();
+    core::TFormSearchProd* picker = core::TFormSearchProd::init(this);
+    picker->setConnection(&connection());
+    static const char* const orders[] = {" ORDER BY PROD_ID", " ORDER BY PROD_ID2", " ORDER BY PROD_BARCODE"};
+    const int mode = ComboBox2->currentIndex();
+    picker->sLScripts = QLatin1String(orders[mode >= 0 && mode <= 2 ? mode : 0]);
+    if (!picker->SHOW())
+        return;
+    const data::DataPacket picks = picker->getData();
+    ClientDataSet list;
+    list.setData(picks);
+    if (list.isEmpty()) {
+        const QVariant current = picker->getvalue(QStringLiteral("PROD_ID"));
+        if (current.isValid()) {
+            if (CDS_DataSub->isEmpty())
+                CDS_DataSub->append();
+            else
+                CDS_DataSub->edit();
+            L("TEMPPRODID")->setAsString(current.toString());
+        }
+        return;
+    }
+    static const char* const columns[] = {"PROD_ID", "PROD_ID2", "PROD_BARCODE", "PROD_ID"};
+    const bool sale = m_kind.price == PriceSource::Sale;
+    const QString stopColumn = sale ? QStringLiteral("STOP_SALE_YN") : QStringLiteral("STOP_IN_YN");
+    const QString stopText = sale ? QStringLiteral("禁止銷貨！") : QStringLiteral("禁止進貨！");
+    data::forEachRow(list, [&] {
+        const QString value = list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString();
+        const QVariant stop = connection().scalar(
+            QStringLiteral("SELECT FIRST 1 %1 FROM PRODUCT WHERE PROD_BARCODE = ? OR PROD_ID = ?").arg(stopColumn),
+            {value, value});
+        if (stop.toString() == QLatin1String("Y")) {
+            ui::showWarning(QStringLiteral("商品") + value + stopText);
+            return;
+        }
+        ui::guarded([&] { enterLine(value, 1); });
+    });
+}
+
+} // namespace document

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "core/FrmDataClass.h"
+#include "core/document/DocumentKind.h"
+#include "core/document/DocumentRules.h"
+#include "core/document/DocumentSettings.h"
+
+#include <QString>
+#include <memory>
+
+class QLineEdit;
+class QComboBox;
+class QGridLayout;
+
+namespace data {
+class Field;
+class MasterDetailLink;
+} // namespace data
+namespace pricing {
+class PriceLookup;
+}
+namespace widgets {
+class DBEdit;
+class DBRadioGroup;
+class LookupCombo;
+class PageControl;
+} // namespace widgets
+
+namespace document {
+
+/// The base of every trade-document form: the header of the master, the line grid with entry by
+/// code, barcode or pack barcode, the add/deduct rows, the always visible totals, and the
+/// numbering, locks, approval, copy and save of the document. A document form is a TFormDocument
+/// given its DocumentKind, plus what only that document does (it overrides the handlers and calls
+/// the base first).
+class TFormDocument : public core::TFormDataClass {
+    Q_OBJECT
+  public:
+    TFormDocument(QWidget* owner, const DocumentKind& kind);
+    ~TFormDocument() override;
+
+    const DocumentKind& kind() const { return m_kind; }
+    /// The rule settings as loaded at the last connect, for this kind's side.
+    DocumentSettings settings() const { return currentSettings(m_kind.settings); }
+
+    /// The kind code, from the menu row once the form has been shown ("BC").
+    QString sMainFlag;
+
+    // --- data sets ------------------------------------------------------------------------------
+    data::Provider* DSP_Sub;
+    data::ClientDataSet* CDS_DataSub; ///< the lines of the current document
+    data::DataSource* DataSource2;
+    data::ClientDataSet* CDS_DataPlus; ///< its add/deduct rows
+    data::DataSource* DS_DataPlus;
+    data::ClientDataSet* CDS_Party;
+    data::ClientDataSet* CDS_Employee;
+    data::ClientDataSet* CDS_MoneyItem;
+    data::ClientDataSet* CDS_StockItem;
+    data::ClientDataSet* CDS_PlusItem;
+
+    // --- header ---------------------------------------------------------------------------------
+    widgets::DBEdit* DBEditBillDate;
+    widgets::DBEdit* DBEditBillId;
+    QLineEdit* Edit_Agree;
+    widgets::LookupCombo* wwDBLookupCombo3; ///< the party
+    widgets::DBEdit* DBEditPartyName;
+    widgets::DBEdit* DBEditPriceNo;
+    widgets::LookupCombo* wwDBLookupCombo2; ///< the salesperson or buyer
+    widgets::DBEdit* DBEditEmployeeName;
+    widgets::LookupCombo* wwDBLookupCombo1; ///< the currency
+    widgets::DBEdit* DBEditMoneyRate;
+    widgets::LookupCombo* wwDBLookupStock;
+    widgets::DBEdit* DBEditStockName;
+    widgets::DBEdit* DBEditPaymentClass;
+    widgets::DBEdit* DBEditProject;
+    QLineEdit* Ed_Proj_Name;
+    widgets::DBEdit* DBEditSourceType;
+    widgets::DBEdit* DBEditSourceId;
+    QGridLayout* HeaderLayout; ///< where a descendant adds its own header boxes
+
+    // --- pages ----------------------------------------------------------------------------------
+    widgets::PageControl* PageControl2;
+    QWidget* TabSheetLines; ///< "單據明細"
+    QWidget* TabSheetPlus;  ///< "加減項目"
+    QWidget* TabSheetDoc;   ///< "單據資料"
+    QWidget* TabSheetInvoice;
+    QWidget* TabSheetAccount;
+    QWidget* TabSheetUi; ///< "介面設定"
+    widgets::DataGrid* DBGrid2;
+    QToolButton* SpeedButton3; ///< insert a line
+    QToolButton* SpeedButton4; ///< delete a line
+    QToolButton* SBtnDetailCopy;
+    widgets::DataGrid* DBGridDataPlus;
+    QToolButton* SbtnPlusInsert;
+    QToolButton* SbtnPlusDelete;
+    widgets::DBRadioGroup* DBRadioGroupTAX_FLAG;
+    widgets::DBEdit* DBEdit11; ///< invoice number
+    widgets::DBEdit* DBEdit12; ///< invoice date
+    widgets::DBEdit* DBEditNowPay;
+    QComboBox* ComboBox2; ///< how typed codes are identified
+
+    // --- totals ---------------------------------------------------------------------------------
+    QFrame* PanelTotals;
+    QLineEdit* Ed_Profit;
+
+    // --- line entry (also what tests and the benchmark drive) -----------------------------------
+    /// Appends a line for a typed code and quantity and posts it, as the grid does.
+    void enterLine(const QString& code, double qty);
+
+    // --- handlers ---------------------------------------------------------------------------------
+    void FormCreate() override;
+    void FormShow() override;
+    void Timer1Timer() override;
+    void dbSBtnNew1Click() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforeDelete() override;
+    void CDS_DataMasterBeforePost() override;
+    void SBtnAgreeClick() override;
+    void SBtnCopyClick() override;
+    virtual void CDS_DataMasterNewRecord();
+    virtual void CDS_DataMasterAfterInsert();
+    virtual void CDS_DataMasterAfterScroll();
+    virtual void CDS_DataMasterAfterPost();
+    virtual void CDS_DataMasterAfterCancel();
+    virtual void DataSource1DataChange();
+
+    virtual void PartyValidate(data::Field& field);
+    virtual void EmployeeValidate(data::Field& field);
+    virtual void MoneyValidate(data::Field& field);
+    virtual void StockValidate(data::Field& field);
+    virtual void PaymentClassValidate(data::Field& field);
+    virtual void ProjectValidate(data::Field& field);
+    virtual void BillDateValidate(data::Field& field);
+    virtual void InvoiceNumValidate(data::Field& field);
+    virtual void NowPayValidate(data::Field& field);
+
+    virtual void CDS_DataSubNewRecord();
+    virtual void CDS_DataSubBeforeInsert();
+    virtual void CDS_DataSubBeforeChange();
+    virtual void CDS_DataSubBeforePost();
+    virtual void CDS_DataSubAfterChange();
+    virtual void CDS_DataSubCalcFields();
+    virtual void CDS_DataSubTEMPPRODIDValidate(data::Field& field);
+    /// The line's prices from the kind's price source, after its product is known.
+    virtual void PriceLine();
+    /// One line's arithmetic on the current line (CalcDetailRow).
+    virtual void CalcDetailRow();
+    /// The document totals from the lines (CalcBillTotal); only while the master is edited.
+    virtual void CalcBillTotal();
+    /// The estimated profit of the lines, shown in Ed_Profit (CalcBillProfit).
+    virtual double CalcBillProfit();
+    /// The text colour of the current line: red at or below cost, blue on a first purchase.
+    virtual QColor lineColor();
+
+    virtual void CDS_DataPlusNewRecord();
+    virtual void CDS_DataPlusBeforePost();
+    virtual void CDS_DataPlusAfterChange();
+    virtual void PlusItemValidate(data::Field& field);
+    virtual void PlusRateValidate(data::Field& field);
+    virtual void PlusAccountValidate(data::Field& field);
+
+    virtual void SpeedButton3Click();
+    virtual void SpeedButton4Click();
+    virtual void SBtnDetailCopyClick();
+    virtual void SbtnPlusInsertClick();
+    virtual void SbtnPlusDeleteClick();
+    virtual void DBRadioGroupTAX_FLAGClick();
+    /// The catalogue picker over the current line ("單品查詢").
+    virtual void N1Click();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    /// The lines get the focus: the first line starts, or the code cell of the current one opens.
+    void linesEntered();
+    db::Connection& connection() const;
+    /// A warning and a silent abort.
+    [[noreturn]] static void refuse(const QString& text);
+    /// "SELECT <name> FROM <table> WHERE <key> = ?" for a header code: the name into `nameField`,
+    /// or `refusal` when no row has the code.
+    void lookupName(data::Field& field, const char* table, const char* key, const char* name, const char* nameField,
+                    const QString& refusal);
+    /// Whether a receipt or payment line settles the current document.
+    bool settled(const QString& number);
+    /// The stored approval of a document ("" when not stored).
+    QString storedApproval(const QString& number);
+    /// Master field by name.
+    data::Field* M(const char* name) const;
+    /// Line field by name.
+    data::Field* L(const char* name) const;
+    bool browsing() const;
+
+    std::unique_ptr<data::MasterDetailLink> m_lineLink;
+    std::unique_ptr<data::MasterDetailLink> m_plusLink;
+    std::unique_ptr<pricing::PriceLookup> m_prices;
+    /// The code look-ups, prepared at their first use: the pack barcode, then the product by mode.
+    std::unique_ptr<db::Query> m_packQuery;
+    std::unique_ptr<db::Query> m_productQuery[4];
+
+  private:
+    void buildData();
+    void buildHeader();
+    void buildPages();
+    void buildTotals();
+    void bindDocumentHandlers();
+    void bindMasterFields();
+    void bindLineFields();
+    /// The numbered placeholder of a new document: today "YYYYMMDD-XXXX".
+    static QString placeholderNumber();
+    /// Copies the master's shared columns onto every line and drops lines without a code.
+    void stampLines();
+    void deleteDocument(const QString& number, const QString& voucher);
+    QString voucherNumber(const QString& number);
+    void lineGridKey(ui::Key& key);
+
+    const DocumentKind& m_kind;
+    bool m_calculating = false;
+    bool m_stamping = false;
+};
+
+} // namespace document

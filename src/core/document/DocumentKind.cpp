@@ -1,0 +1,156 @@
+#include "core/document/DocumentKind.h"
+
+namespace document {
+
+namespace {
+
+QStringList split(const char* columns)
+{
+    return QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QStringList forParty(QStringList columns, PartySide party)
+{
+    if (party == PartySide::Supplier)
+        for (QString& c : columns)
+            if (c.startsWith(QLatin1String("CUST_CORP_")))
+                c.replace(0, 4, QStringLiteral("SUPP"));
+    return columns;
+}
+
+QString partyColumn(PartySide party, const char* suffix)
+{
+    switch (party) {
+    case PartySide::Customer:
+        return QStringLiteral("CUST_CORP_") + QLatin1String(suffix);
+    case PartySide::Supplier:
+        return QStringLiteral("SUPP_CORP_") + QLatin1String(suffix);
+    case PartySide::None:
+        break;
+    }
+    return {};
+}
+
+DocumentKind makeSale()
+{
+    DocumentKind k;
+    k.kindCode = QStringLiteral("BC");
+    k.name = QStringLiteral("銷貨單");
+    k.stem = QStringLiteral("CUSTSALE");
+    k.menuTitle = QStringLiteral("36<銷貨單據維護>");
+    k.party = PartySide::Customer;
+    k.price = PriceSource::Sale;
+    k.settings = SettingsSide::Sale;
+    k.stock = StockSign::Out;
+    k.ledger = LedgerRows::Outgoing;
+    k.hasPlusRows = true;
+    k.hasPoints = true;
+    k.settleTable = QStringLiteral("REC_SUB");
+    k.masterColumns = tradeMasterColumns(k.party);
+    k.lineColumns = tradeLineColumns(k.party);
+    k.plusColumns = tradePlusColumns();
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 32, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("品名"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 45, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 55},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 120, false, true},
+        {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 120, false, true},
+        {QStringLiteral("PUT_ID"), QStringLiteral("儲位"), 60, true},
+        {QStringLiteral("STD_COST"), QStringLiteral("單位成本"), 75},
+        {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75},
+        {QStringLiteral("DISCOUNT_RATE"), QStringLiteral("售價折數%"), 70, true},
+        {QStringLiteral("PD_SERNO"), QStringLiteral("產品序號"), 100},
+        {QStringLiteral("PH_NO"), QStringLiteral("批號"), 80},
+        {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65},
+        {QStringLiteral("G_PRICE"), QStringLiteral("補助金額"), 70},
+        {QStringLiteral("GR_PRICE"), QStringLiteral("補助後單價"), 80, true},
+        {QStringLiteral("GR_AMT"), QStringLiteral("補助後小計"), 90, true},
+    };
+    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS "
+                            "EMPLOYEE_NAME STOCK_NAME INVOICE_NUM AGREE_YN NOTE");
+    return k;
+}
+
+} // namespace
+
+QStringList tradeMasterColumns(PartySide party)
+{
+    return forParty(
+        split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG "
+              "PRICE_NO SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX "
+              "TOTAL_MONEY NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME "
+              "FR_ADDRESS FR_PHONE INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID "
+              "CUST_CORP_IDAC SECBILLID AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE TOTAL_PLUS "
+              "PAYMENT_CLASSID PAYMENT_CLASSNAME MANAGER_USER CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER "
+              "CR_HOST WUID TOTAL_GAMT"),
+        party);
+}
+
+QStringList tradeLineColumns(PartySide party)
+{
+    return forParty(
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+              "FLAG_ID CUST_CORP_ID EMPLOYEE_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME "
+              "CHG_USER CHG_HOST BK_DATE PRFS CUST_CORP_IDAC PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN "
+              "G_PRICE GR_PRICE G_AMT GR_AMT"),
+        party);
+}
+
+QStringList tradePlusColumns()
+{
+    return split("MASTERBILLID KEYINTIME PLUS_ITEMID PLUS_ITEMNAME P_M V_PLUS_AMT PLUS_AMT PLUS_REMARK U_RATE "
+                 "ACCOUNT_ID ACCOUNT_NAME WUID");
+}
+
+QString DocumentKind::partyIdColumn() const
+{
+    return partyColumn(party, "ID");
+}
+
+QString DocumentKind::partyNameColumn() const
+{
+    return partyColumn(party, "NAME");
+}
+
+QString DocumentKind::partyAccountColumn() const
+{
+    return partyColumn(party, "IDAC");
+}
+
+QString DocumentKind::menuItem() const
+{
+    return menuTitle.section(QLatin1Char('<'), 0, 0);
+}
+
+const DocumentKind& saleKind()
+{
+    static const DocumentKind kind = makeSale();
+    return kind;
+}
+
+const QList<const DocumentKind*>& documentKinds()
+{
+    static const QList<const DocumentKind*> kinds = {&saleKind()};
+    return kinds;
+}
+
+const DocumentKind* kindByCode(const QString& kindCode)
+{
+    for (const DocumentKind* k : documentKinds())
+        if (k->kindCode == kindCode)
+            return k;
+    return nullptr;
+}
+
+} // namespace document

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace document {
+
+/// Whom a document is made out to: the column prefix of the party and where it is checked.
+enum class PartySide { Customer, Supplier, None };
+
+/// Where a line's unit price comes from when its code is entered.
+enum class PriceSource {
+    Sale,     ///< the sale price chain (customer, price level, date)
+    Purchase, ///< the purchase price chain (supplier, price rule)
+    Cost,     ///< the cost of the product (stock moves, work orders)
+    None,
+};
+
+/// What a stored line does to the stock on hand of its store.
+enum class StockSign { Out = -1, None = 0, In = 1 };
+
+/// The stock-ledger rows a stored document writes, one per line.
+enum class LedgerRows {
+    None,            ///< no row (orders, quotations, allowances of the sale side)
+    Outgoing,        ///< sale: out at the cost before the movement
+    Incoming,        ///< goods receipt: in, with the moving-average cost
+    NegatedOutgoing, ///< sales return: the sale's column group, negated
+    NegatedIncoming, ///< purchase return: the receipt's column group, negated
+    ValueOnly,       ///< purchase allowance: value without quantity
+    Consumed,        ///< work order components
+    Change,          ///< stock adjustment
+};
+
+/// Which tax rate, decimals and on-hand rules a document reads.
+enum class SettingsSide { Sale, Purchase };
+
+/// One column of the line grid: its field, caption, width and how the user meets it.
+struct LineColumn {
+    QString field;
+    QString caption;
+    int width = 0;
+    bool readOnly = false;
+    /// An ellipsis button opens a picker in the cell.
+    bool button = false;
+};
+
+/// What makes one kind of trade document: its tables, numbering, party, prices, tax side, stock and
+/// ledger behaviour, and its columns. A document form is a DocumentKind plus what only it does;
+/// the save and the rules of core/document read the same value.
+struct DocumentKind {
+    QString kindCode;  ///< "BC": FLAG_ID of every row, prefix of every number
+    QString name;      ///< "銷貨單": FLAG of master and lines
+    QString stem;      ///< "CUSTSALE": tables are stem + "_MASTER", "_DETAIL", "_PLUS", "_NUM"
+    QString menuTitle; ///< the item caption other forms open it with, "36<銷貨單據維護>"
+    PartySide party = PartySide::Customer;
+    PriceSource price = PriceSource::Sale;
+    SettingsSide settings = SettingsSide::Sale;
+    StockSign stock = StockSign::None;
+    LedgerRows ledger = LedgerRows::None;
+    bool hasPlusRows = true;    ///< add/deduct rows (stem + "_PLUS")
+    bool hasPoints = false;     ///< a loyalty-point row (stem + "_POINT") while the point system is on
+    bool returnsValue = false;  ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
+    QString settleTable;        ///< lines of receipts or payments that lock a settled document
+    QStringList masterColumns;  ///< stored master columns, in the order the save writes them
+    QStringList lineColumns;    ///< stored line columns, in the order the save writes them
+    QStringList plusColumns;    ///< stored add/deduct columns
+    QList<LineColumn> lineGrid; ///< the line grid's design columns, in order
+    QStringList browseColumns;  ///< the document list's columns, in order
+
+    QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
+    QString detailTable() const { return stem + QStringLiteral("_DETAIL"); }
+    QString plusTable() const { return stem + QStringLiteral("_PLUS"); }
+    QString pointTable() const { return stem + QStringLiteral("_POINT"); }
+    QString counterTable() const { return stem + QStringLiteral("_NUM"); }
+    /// "CUST_CORP_ID" or "SUPP_CORP_ID"; empty without a party.
+    QString partyIdColumn() const;
+    /// "CUST_CORP_NAME" or "SUPP_CORP_NAME"; empty without a party.
+    QString partyNameColumn() const;
+    /// "CUST_CORP_IDAC" or "SUPP_CORP_IDAC"; empty without a party.
+    QString partyAccountColumn() const;
+    /// The item number of menuTitle ("36").
+    QString menuItem() const;
+    /// The master columns joined by "," for select lists.
+    QString masterSelectList() const { return masterColumns.join(QLatin1Char(',')); }
+};
+
+/// The trade-document master columns of a party side, in write order ("CUST_" columns become
+/// "SUPP_" on the purchase side).
+QStringList tradeMasterColumns(PartySide party);
+/// The trade-document line columns of a party side, in write order.
+QStringList tradeLineColumns(PartySide party);
+/// The add/deduct columns, in write order.
+QStringList tradePlusColumns();
+
+/// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
+const DocumentKind& saleKind();
+
+/// Every document kind built so far, for the save and the import to find a kind or a table by
+/// its code: table names of statements come from this list only.
+const QList<const DocumentKind*>& documentKinds();
+/// The kind of a code, or null.
+const DocumentKind* kindByCode(const QString& kindCode);
+
+} // namespace document

@@ -1,0 +1,159 @@
+#include "core/document/DocumentRules.h"
+
+#include "core/Rounding.h"
+
+#include <cmath>
+
+namespace document {
+
+TaxMode taxModeOf(const QString& flag)
+{
+    const QString f = flag.trimmed();
+    if (f == QLatin1String("1"))
+        return TaxMode::Included;
+    if (f == QLatin1String("2"))
+        return TaxMode::Exempt;
+    if (f == QLatin1String("3"))
+        return TaxMode::ZeroRated;
+    return TaxMode::Added;
+}
+
+LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings& settings)
+{
+    LineAmounts a;
+    const double r = settings.taxRate;
+    a.qty = line.packQty * line.vQty;
+    a.giveQty = line.packQty * line.vGiveQty;
+    a.vPrice = core::RoundNum(line.bPrice * line.uDis / 100, settings.priceDecimals);
+    a.amt = a.vPrice * line.vQty;
+    if (settings.sumKind == 1)
+        a.amt = std::nearbyint(a.amt); // the default rounding mode is half-to-even
+    switch (mode) {
+    case TaxMode::Added:
+        a.taxAmt = a.vPrice * r;
+        a.netPrice = a.vPrice;
+        a.totPrice = a.vPrice * (1 + r);
+        a.totAmt = line.vQty * a.vPrice * (1 + r);
+        break;
+    case TaxMode::Included:
+        a.netPrice = a.vPrice / (1 + r);
+        a.taxAmt = a.vPrice - a.netPrice;
+        a.totPrice = a.vPrice;
+        a.totAmt = line.vQty * a.vPrice;
+        break;
+    case TaxMode::Exempt:
+    case TaxMode::ZeroRated:
+        a.netPrice = a.vPrice;
+        a.totPrice = a.vPrice;
+        a.totAmt = line.vQty * a.vPrice;
+        break;
+    }
+    a.stdProfit = (a.vPrice - line.packQty * line.stdCost) * line.vQty;
+    a.prfs = a.vPrice > 0 ? core::RoundNum((a.vPrice - line.stdCost) * 100 / a.vPrice, 2) : 0;
+    a.grPrice = a.vPrice - line.gPrice;
+    a.gAmt = line.gPrice * line.vQty;
+    a.grAmt = a.grPrice * line.vQty;
+    return a;
+}
+
+double discountRate(double vPrice, bool salePriceEmpty, double salePrice)
+{
+    const double base = salePriceEmpty ? 1 : salePrice;
+    return base != 0 ? core::RoundNum(vPrice / base * 100, 2) : 0;
+}
+
+Totals calcTotals(const TotalsInput& in, TaxMode mode, const DocumentSettings& settings, bool returnsValue)
+{
+    const auto R = [&](double x) { return core::RoundNum(x, settings.totalDecimals); };
+    const double r = settings.taxRate;
+    Totals t;
+    switch (mode) {
+    case TaxMode::Added:
+        t.net = R(in.sumAmt);
+        t.tax = R(t.net * r);
+        t.total = t.net + t.tax;
+        break;
+    case TaxMode::Included:
+        t.total = R(in.sumAmt);
+        t.net = R(t.total / (1 + r));
+        t.tax = R(t.total - t.net);
+        break;
+    case TaxMode::Exempt:
+    case TaxMode::ZeroRated:
+        t.net = R(in.sumAmt);
+        t.total = t.net;
+        break;
+    }
+    t.gAmt = in.sumGAmt;
+    t.money = t.total + in.totalPlus - in.totalDiscount - in.totalDisTax;
+    t.totalSurplus = t.money - in.nowPay - t.gAmt;
+    t.surplus = returnsValue ? in.payedAmt - t.totalSurplus : t.totalSurplus - in.payedAmt;
+    return t;
+}
+
+double signedPlus(const QString& pm, double vPlusAmt)
+{
+    return pm == QLatin1String("+") ? vPlusAmt : -vPlusAmt;
+}
+
+double rateAmount(double uRate, double totalMoney)
+{
+    return std::nearbyint(uRate * totalMoney / 100);
+}
+
+QString approvalRefusal(const QString& number, const QString& storedAgree)
+{
+    if (storedAgree == QLatin1String("N"))
+        return {};
+    return QStringLiteral("◤") + number + QStringLiteral("單號已覆核") + QStringLiteral("◢..!");
+}
+
+QString settlementRefusal(bool settled, bool forDelete)
+{
+    if (!settled)
+        return {};
+    return forDelete ? QStringLiteral("單據已沖帳不可刪除..!") : QStringLiteral("單據已沖帳不可修改..!");
+}
+
+QString nowPayRefusal(double nowPay, double payedAmt, double totalMoney, double totalGAmt)
+{
+    if (nowPay <= 0)
+        return {};
+    if (payedAmt != 0)
+        return QStringLiteral("該單據已於收款單沖帳,不可輸入現收金額");
+    if (nowPay > totalMoney - totalGAmt - payedAmt)
+        return QStringLiteral("現收金額不可大於應收總額..!");
+    return {};
+}
+
+Check quantityCheck(double qty, double limit, int rule)
+{
+    if (rule != 1 && rule != 2)
+        return Check::Pass;
+    if (qty <= limit)
+        return Check::Pass;
+    return rule == 1 ? Check::Warn : Check::Refuse;
+}
+
+QString keyInTime(const QDateTime& at)
+{
+    return at.toString(QStringLiteral("yyMMdd-hhmmss zzz"));
+}
+
+QString keyBefore(const QString& existing, const QDateTime& now)
+{
+    const QString key = existing.trimmed();
+    const int blank = key.lastIndexOf(QLatin1Char(' '));
+    if (key.isEmpty() || blank < 0)
+        return keyInTime(now);
+    bool ok = false;
+    const int ms = key.mid(blank + 1).toInt(&ok);
+    if (!ok)
+        return keyInTime(now);
+    const int lowered = ms - 1;
+    // "%.3d": at least three digits after the sign, so "000" becomes "-001" and still sorts first.
+    const QString digits = QStringLiteral("%1").arg(std::abs(lowered), 3, 10, QLatin1Char('0'));
+    return key.left(blank + 1) + (lowered < 0 ? QStringLiteral("-") + digits : digits);
+}
+
+} // namespace document

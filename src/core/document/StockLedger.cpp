@@ -1,0 +1,174 @@
+#include "core/document/StockLedger.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QVariant>
+
+namespace document {
+
+LedgerState movingAverage(const LedgerState& before, double qtyIn, double valueIn)
+{
+    LedgerState end;
+    end.qty = before.qty + qtyIn;
+    end.cost = end.qty != 0 ? (before.amount + valueIn) / end.qty : before.cost;
+    end.amount = end.cost * end.qty;
+    return end;
+}
+
+LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& before)
+{
+    LedgerRow r;
+    r.line = line;
+    r.before = before;
+    const double q = line.qty, g = line.giveQty, c = line.price;
+    const double moved = q + g;
+    switch (move) {
+    case LedgerMove::Out:
+        // Free goods leave at the running cost like sold ones, but are not part of the line's value.
+        r.qty = -q;
+        r.giveQty = -g;
+        r.netPrice = c;
+        r.netAmt = r.costAmt = c * -q;
+        r.outQty = moved;
+        r.outCost = before.cost;
+        r.outAmt = moved * before.cost;
+        r.end = {before.qty - moved, before.cost, before.cost * (before.qty - moved)};
+        break;
+    case LedgerMove::OutReturned:
+        // The recalculation later prices the returned goods; until then they enter at the running cost.
+        r.qty = q;
+        r.giveQty = g;
+        r.netPrice = c;
+        r.netAmt = r.costAmt = c * q;
+        r.outQty = -moved;
+        r.outCost = 0;
+        r.outAmt = 0;
+        r.end = {before.qty + moved, before.cost, before.cost * (before.qty + moved)};
+        break;
+    case LedgerMove::In:
+    case LedgerMove::InReversed: {
+        const double sign = move == LedgerMove::In ? 1 : -1;
+        r.qty = sign * q;
+        r.giveQty = sign * g;
+        r.netPrice = c;
+        r.netAmt = r.costAmt = sign * c * q;
+        r.inQty = sign * moved;
+        // Free goods come in at no cost: they lower the unit cost of what comes in.
+        r.inCost = moved != 0 ? c * q / moved : 0;
+        r.inAmt = r.netAmt;
+        r.end = movingAverage(before, sign * moved, sign * c * q);
+        break;
+    }
+    case LedgerMove::ValueOnly:
+        r.netPrice = c;
+        r.netAmt = r.costAmt = -c;
+        r.inQty = 0;
+        r.inCost = 0;
+        r.inAmt = -c;
+        r.end = movingAverage(before, 0, -c);
+        break;
+    case LedgerMove::Counted: {
+        // A count states the store's quantities; only the cost comes from the ledger.
+        const double diff = line.countedQty - line.bookQty;
+        r.qty = diff;
+        r.netPrice = c;
+        r.netAmt = r.costAmt = diff * c;
+        r.chgQty = diff;
+        r.chgCost = c;
+        r.chgAmt = diff * c;
+        r.before = {line.bookQty, before.cost, line.bookQty * before.cost};
+        r.end = {line.countedQty, before.cost, line.countedQty * before.cost};
+        break;
+    }
+    }
+    return r;
+}
+
+StockLedger::StockLedger(db::Connection& connection) : m_conn(connection) {}
+
+StockLedger::~StockLedger() = default;
+
+db::Query& StockLedger::query(std::unique_ptr<db::Query>& slot, const QString& sql)
+{
+    // Prepared once per ledger and reused for every line of every save.
+    if (!slot)
+        slot = std::make_unique<db::Query>(m_conn, sql);
+    return *slot;
+}
+
+void StockLedger::removeDocument(const QString& masterBillId, const QString& flagId)
+{
+    db::Query& q = query(m_delete, QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"));
+    q.bind(0, masterBillId);
+    q.bind(1, flagId);
+    q.exec();
+    m_running.clear();
+}
+
+LedgerState StockLedger::stateBefore(const QString& prodId, const QString& billDate, const QString& stockId)
+{
+    // The order follows the descending look-up indexes of the schema, so the server walks them
+    // from the date down and stops at the first row, whatever the ledger's size.
+    db::Query& q = stockId.isEmpty()
+                       ? query(m_previous, QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
+                                                          "WHERE PROD_ID = ? AND BILL_DATE <= ? "
+                                                          "ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, "
+                                                          "MASTERBILLID DESC, KEYINTIME DESC"))
+                       : query(m_previousInStore,
+                               QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
+                                              "WHERE PROD_ID = ? AND STOCK_ID = ? AND BILL_DATE <= ? "
+                                              "ORDER BY PROD_ID DESC, STOCK_ID DESC, BILL_DATE DESC, FLAG_ID DESC"));
+    int n = 0;
+    q.bind(n++, prodId);
+    if (!stockId.isEmpty())
+        q.bind(n++, stockId);
+    q.bind(n, billDate);
+    q.open();
+    if (q.next()) {
+        LedgerState s{q.asFloat(0), q.asFloat(1), q.asFloat(2)};
+        q.close();
+        return s;
+    }
+    db::Query& o = query(m_opening, QStringLiteral("SELECT FIRST 1 BEFORE_QTY, FIRST_COST FROM PRODUCT2 "
+                                                   "WHERE PROD_ID = ?"));
+    o.bind(0, prodId);
+    o.open();
+    LedgerState s;
+    if (o.next()) {
+        s.qty = o.asFloat(0);
+        s.cost = o.asFloat(1);
+        s.amount = s.qty * s.cost;
+    }
+    o.close();
+    return s;
+}
+
+LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
+{
+    const QString key = line.prodId + QChar(0) + line.billDate;
+    auto it = m_running.find(key);
+    const LedgerState before = it != m_running.end() ? *it : stateBefore(line.prodId, line.billDate);
+    const LedgerRow r = ledgerRow(move, line, before);
+
+    db::Query& q =
+        query(m_insert,
+              QStringLiteral(
+                  "INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, CORP_ID, STOCK_ID, "
+                  "KEYINTIME, PROD_ID, QTY, GIVE_QTY, NET_PRICE, NET_AMT, COST_AMT, BEFORE_QTY, BEFORE_COST, "
+                  "BEFORE_AMT, IN_QTY, IN_COST, IN_AMT, OUT_QTY, OUT_COST, OUT_AMT, END_QTY, END_COST, END_AMT, "
+                  "WUID, CHG_QTY, CHG_COST, CHG_AMT) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    auto opt = [](const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); };
+    q.bindAll({line.flagId,     line.flag,      line.masterBillId, line.billDate, line.corpId,
+               line.stockId,    line.keyInTime, line.prodId,       r.qty,         r.giveQty,
+               r.netPrice,      r.netAmt,       r.costAmt,         r.before.qty,  r.before.cost,
+               r.before.amount, opt(r.inQty),   opt(r.inCost),     opt(r.inAmt),  opt(r.outQty),
+               opt(r.outCost),  opt(r.outAmt),  r.end.qty,         r.end.cost,    r.end.amount,
+               line.wuid,       opt(r.chgQty),  opt(r.chgCost),    opt(r.chgAmt)});
+    q.exec();
+    m_running.insert(key, r.end);
+    return r;
+}
+
+} // namespace document

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace db {
+class Connection;
+class Query;
+} // namespace db
+
+namespace document {
+
+/// Quantity over all stores, unit cost and stock value of one product at one point of the ledger.
+struct LedgerState {
+    double qty = 0;
+    double cost = 0;
+    double amount = 0;
+    bool operator==(const LedgerState&) const = default;
+};
+
+/// How a document line moves its product; decides the column group its ledger row fills.
+enum class LedgerMove {
+    Out,         ///< sale: goods leave at the running cost (OUT_ columns)
+    OutReturned, ///< sales return: goods come back at the running cost as a negative outgoing quantity
+    In,          ///< goods receipt, produced work-order line: moving average over what comes in (IN_ columns)
+    InReversed,  ///< purchase return, consumed work-order line: negative incoming, moving average
+    ValueOnly,   ///< purchase allowance: lowers the stock value, moves no quantity
+    Counted,     ///< stock adjustment: book and counted quantities at the running cost (CHG_ columns)
+};
+
+/// The document line a ledger row describes. Quantities count single units and are positive as
+/// the line holds them; the move gives the sign.
+struct LedgerLine {
+    QString flagId, flag, masterBillId, billDate, corpId, stockId, keyInTime, prodId, wuid;
+    double qty = 0;     ///< QTY
+    double giveQty = 0; ///< GIVE_QTY, free goods
+    /// Value of one single unit: the sale's or return's STD_COST, the receipt's untaxed price of
+    /// one single unit, a work-order line's cost, the adjustment's V_PRICE; for an allowance the
+    /// whole amount taken off the stock.
+    double price = 0;
+    double bookQty = 0;    ///< adjustment: OLD_QTY
+    double countedQty = 0; ///< adjustment: NEW_QTY
+};
+
+/// One PROD_CHGDATA row. The groups a move does not fill stay empty (NULL in the table).
+struct LedgerRow {
+    LedgerLine line;
+    double qty = 0, giveQty = 0, netPrice = 0, netAmt = 0, costAmt = 0;
+    LedgerState before, end;
+    std::optional<double> inQty, inCost, inAmt;
+    std::optional<double> outQty, outCost, outAmt;
+    std::optional<double> chgQty, chgCost, chgAmt;
+};
+
+/// The state after a quantity and a value come in (negative for going out): the moving average.
+/// With nothing left the unit cost stays the one before.
+LedgerState movingAverage(const LedgerState& before, double qtyIn, double valueIn);
+
+/// The ledger row of one line moving from the state before it. Nothing is rounded.
+LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& before);
+
+/// Writes the ledger rows of one document save inside the caller's transaction. A product's first
+/// line starts from the latest row on or before its date (or the product's opening quantity and
+/// cost); a later line of the same product in the same save continues from the previous line's
+/// end, so two lines of one product both count. Rows dated after the document are left as they are.
+class StockLedger {
+  public:
+    explicit StockLedger(db::Connection& connection);
+    ~StockLedger();
+    StockLedger(const StockLedger&) = delete;
+    StockLedger& operator=(const StockLedger&) = delete;
+
+    /// Deletes the rows a document wrote before (its number and kind code) and starts a new save.
+    void removeDocument(const QString& masterBillId, const QString& flagId);
+    /// Forgets the running states of the save, as a retried save must.
+    void restart() { m_running.clear(); }
+
+    /// The state after the product's latest ledger row dated on or before the date (the latest
+    /// date, then kind code, number and line key); without a row, the product's opening quantity
+    /// and cost; without a product, zero. With a store, only rows of that store count.
+    LedgerState stateBefore(const QString& prodId, const QString& billDate, const QString& stockId = {});
+
+    /// Computes the line's row from the running state, inserts it and returns it.
+    LedgerRow write(LedgerMove move, const LedgerLine& line);
+
+  private:
+    db::Query& query(std::unique_ptr<db::Query>& slot, const QString& sql);
+
+    db::Connection& m_conn;
+    std::unique_ptr<db::Query> m_delete, m_previous, m_previousInStore, m_opening, m_insert;
+    QHash<QString, LedgerState> m_running; // product + date -> state after this save's last row
+};
+
+} // namespace document

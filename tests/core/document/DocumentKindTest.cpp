@@ -1,0 +1,31 @@
+// The sale's descriptor and the trade column sets every other kind shares.
+#include "core/document/DocumentKind.h"
+
+#include <gtest/gtest.h>
+
+using namespace document;
+
+TEST(DocumentKind, SaleTablesAndColumns)
+{
+    const DocumentKind& k = saleKind();
+    EXPECT_EQ(k.masterTable(), "CUSTSALE_MASTER");
+    EXPECT_EQ(k.counterTable(), "CUSTSALE_NUM");
+    EXPECT_EQ(k.menuItem(), "36");
+    EXPECT_EQ(k.masterColumns.size(), 55);
+    EXPECT_EQ(k.lineColumns.size(), 67);
+    EXPECT_EQ(k.masterColumns.first(), "MASTERBILLID");
+    EXPECT_EQ(k.masterColumns.last(), "TOTAL_GAMT");
+    EXPECT_EQ(k.lineColumns.last(), "GR_AMT");
+    EXPECT_EQ(kindByCode("BC"), &k);
+    EXPECT_EQ(kindByCode("ZZ"), nullptr);
+}
+
+TEST(DocumentKind, SupplierSideRenamesThePartyColumns)
+{
+    const QStringList m = tradeMasterColumns(PartySide::Supplier);
+    EXPECT_TRUE(m.contains("SUPP_CORP_ID"));
+    EXPECT_TRUE(m.contains("SUPP_CORP_NAME"));
+    EXPECT_TRUE(m.contains("SUPP_CORP_IDAC"));
+    EXPECT_FALSE(m.join(',').contains("CUST_"));
+    EXPECT_EQ(m.size(), 55);
+}

@@ -1,0 +1,207 @@
+// The window-free arithmetic and locks of every trade document, each as a table of cases.
+#include "core/document/DocumentRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace document;
+
+namespace {
+
+DocumentSettings settings(int priceDot = 0, int totDot = 0, int sumKind = 0, double rate = 0.05)
+{
+    DocumentSettings s;
+    s.priceDecimals = priceDot;
+    s.totalDecimals = totDot;
+    s.sumKind = sumKind;
+    s.taxRate = rate;
+    return s;
+}
+
+TEST(LineArithmetic, PriceAmountAndRounding)
+{
+    struct Case {
+        const char* why;
+        LineInput in;
+        DocumentSettings s;
+        double vPrice, amt, qty;
+    };
+    const Case cases[] = {
+        {"plain line", {1, 3, 0, 100, 100, 0, 0}, settings(), 100, 300, 3},
+        {"discount 85% rounds the unit price to whole", {1, 1, 0, 99, 85, 0, 0}, settings(), 84, 84, 1},
+        {"one price decimal keeps 84.2", {1, 1, 0, 99, 85, 0, 0}, settings(1), 84.2, 84.2, 1},
+        {"2.675 rounds up: the rounding adds 0.00001", {1, 1, 0, 2.675, 100, 0, 0}, settings(2), 2.68, 2.68, 1},
+        {"whole-number sum: 3 x 2.5 = 7.5 rounds to 8", {1, 3, 0, 2.5, 100, 0, 0}, settings(1, 0, 1), 2.5, 8, 3},
+        {"whole-number sum: 5 x 2.5 = 12.5 rounds to even 12",
+         {1, 5, 0, 2.5, 100, 0, 0},
+         settings(1, 0, 1),
+         2.5,
+         12,
+         5},
+        {"pack of 12: quantity in single units", {12, 2, 1, 500, 100, 0, 0}, settings(), 500, 1000, 24},
+    };
+    for (const Case& c : cases) {
+        const LineAmounts a = calcLine(c.in, TaxMode::Added, c.s);
+        EXPECT_DOUBLE_EQ(a.vPrice, c.vPrice) << c.why;
+        EXPECT_DOUBLE_EQ(a.amt, c.amt) << c.why;
+        EXPECT_DOUBLE_EQ(a.qty, c.qty) << c.why;
+    }
+    EXPECT_DOUBLE_EQ(calcLine({12, 2, 1, 500, 100, 0, 0}, TaxMode::Added, settings()).giveQty, 12);
+}
+
+TEST(LineArithmetic, TaxModesPerUnit)
+{
+    struct Case {
+        const char* why;
+        TaxMode mode;
+        double taxAmt, netPrice, totPrice, totAmt;
+    };
+    // 2 units at 100, r = 5 %; per-unit values are not rounded.
+    const Case cases[] = {
+        {"added: tax on top", TaxMode::Added, 5, 100, 105, 210},
+        {"included: the price holds the tax", TaxMode::Included, 100 - 100 / 1.05, 100 / 1.05, 100, 200},
+        {"exempt: no tax", TaxMode::Exempt, 0, 100, 100, 200},
+        {"zero-rated: no tax", TaxMode::ZeroRated, 0, 100, 100, 200},
+    };
+    for (const Case& c : cases) {
+        const LineAmounts a = calcLine({1, 2, 0, 100, 100, 0, 0}, c.mode, settings());
+        EXPECT_DOUBLE_EQ(a.taxAmt, c.taxAmt) << c.why;
+        EXPECT_DOUBLE_EQ(a.netPrice, c.netPrice) << c.why;
+        EXPECT_DOUBLE_EQ(a.totPrice, c.totPrice) << c.why;
+        EXPECT_DOUBLE_EQ(a.totAmt, c.totAmt) << c.why;
+    }
+}
+
+TEST(LineArithmetic, ProfitMarginAndSubsidy)
+{
+    struct Case {
+        const char* why;
+        LineInput in;
+        double stdProfit, prfs, grAmt, gAmt;
+    };
+    const Case cases[] = {
+        {"margin of a single unit", {1, 2, 0, 100, 100, 60, 0}, 80, 40, 200, 0},
+        {"free line: margin 0, not a division by zero", {1, 2, 0, 0, 100, 60, 0}, -120, 0, 0, 0},
+        {"pack line: profit costs the whole pack, margin compares one unit", {10, 1, 0, 100, 100, 6}, 40, 94, 100, 0},
+        {"subsidy lowers the amount after subsidy", {1, 3, 0, 100, 100, 0, 20}, 300, 100, 240, 60},
+    };
+    for (const Case& c : cases) {
+        const LineAmounts a = calcLine(c.in, TaxMode::Added, settings());
+        EXPECT_DOUBLE_EQ(a.stdProfit, c.stdProfit) << c.why;
+        EXPECT_DOUBLE_EQ(a.prfs, c.prfs) << c.why;
+        EXPECT_DOUBLE_EQ(a.grAmt, c.grAmt) << c.why;
+        EXPECT_DOUBLE_EQ(a.gAmt, c.gAmt) << c.why;
+    }
+}
+
+TEST(LineArithmetic, DiscountRateAgainstSuggestedPrice)
+{
+    EXPECT_DOUBLE_EQ(discountRate(80, false, 100), 80);
+    EXPECT_DOUBLE_EQ(discountRate(80, true, 0), 8000) << "no suggested price counts as 1";
+    EXPECT_DOUBLE_EQ(discountRate(80, false, 0), 0) << "a suggested price of 0 gives 0";
+}
+
+TEST(DocumentTotals, FourTaxModesAndRounding)
+{
+    struct Case {
+        const char* why;
+        TaxMode mode;
+        double sumAmt;
+        int totDot;
+        double net, tax, total;
+    };
+    const Case cases[] = {
+        {"added: tax on the rounded net", TaxMode::Added, 1000, 0, 1000, 50, 1050},
+        {"added: 0.5 tax rounds half up", TaxMode::Added, 10, 0, 10, 1, 11},
+        {"added with two decimals", TaxMode::Added, 10.01, 2, 10.01, 0.5, 10.51},
+        {"included: 1000 splits into 952 and 48", TaxMode::Included, 1000, 0, 952, 48, 1000},
+        {"included: 105 splits into 100 and 5", TaxMode::Included, 105, 0, 100, 5, 105},
+        {"included: lines of 10 stay 10, not 11", TaxMode::Included, 10, 0, 10, 0, 10},
+        {"included: tax is what remains, at two decimals", TaxMode::Included, 10.3, 2, 9.81, 0.49, 10.3},
+        {"exempt", TaxMode::Exempt, 999.6, 0, 1000, 0, 1000},
+        {"zero-rated", TaxMode::ZeroRated, 12.345, 2, 12.35, 0, 12.35},
+    };
+    for (const Case& c : cases) {
+        TotalsInput in;
+        in.sumAmt = c.sumAmt;
+        const Totals t = calcTotals(in, c.mode, settings(0, c.totDot));
+        EXPECT_DOUBLE_EQ(t.net, c.net) << c.why;
+        EXPECT_DOUBLE_EQ(t.tax, c.tax) << c.why;
+        EXPECT_DOUBLE_EQ(t.total, c.total) << c.why;
+        EXPECT_DOUBLE_EQ(t.money, c.total) << c.why;
+    }
+}
+
+TEST(DocumentTotals, MoneyReceivableAndOutstanding)
+{
+    TotalsInput in;
+    in.sumAmt = 1000;
+    in.sumGAmt = 30;
+    in.totalPlus = -100; // a deduction row
+    in.totalDiscount = 20;
+    in.totalDisTax = 1;
+    in.nowPay = 300;
+    in.payedAmt = 50;
+    const Totals sale = calcTotals(in, TaxMode::Added, settings());
+    EXPECT_DOUBLE_EQ(sale.money, 1050 - 100 - 20 - 1);
+    EXPECT_DOUBLE_EQ(sale.totalSurplus, 929 - 300 - 30);
+    EXPECT_DOUBLE_EQ(sale.surplus, 599 - 50);
+    EXPECT_DOUBLE_EQ(sale.gAmt, 30);
+    const Totals back = calcTotals(in, TaxMode::Added, settings(), true);
+    EXPECT_DOUBLE_EQ(back.surplus, 50 - 599) << "returns count their outstanding amount from below";
+}
+
+TEST(AddDeductRows, SignAndRate)
+{
+    EXPECT_DOUBLE_EQ(signedPlus("+", 30), 30);
+    EXPECT_DOUBLE_EQ(signedPlus("-", 30), -30);
+    EXPECT_DOUBLE_EQ(signedPlus("", 30), -30) << "any sign but + deducts";
+    EXPECT_DOUBLE_EQ(rateAmount(10, 1005), 100) << "100.5 rounds to even";
+    EXPECT_DOUBLE_EQ(rateAmount(10, 1015), 102) << "101.5 rounds to even";
+    EXPECT_DOUBLE_EQ(rateAmount(3, 1000), 30);
+}
+
+TEST(Locks, ApprovalSettlementAndCash)
+{
+    EXPECT_EQ(approvalRefusal("BC201404210001", "N"), "");
+    EXPECT_EQ(approvalRefusal("BC201404210001", "Y"), "◤BC201404210001單號已覆核◢..!");
+    EXPECT_EQ(approvalRefusal("BC201404210001", ""), "◤BC201404210001單號已覆核◢..!") << "empty is not N";
+    EXPECT_EQ(settlementRefusal(false, false), "");
+    EXPECT_EQ(settlementRefusal(true, false), "單據已沖帳不可修改..!");
+    EXPECT_EQ(settlementRefusal(true, true), "單據已沖帳不可刪除..!");
+
+    struct Case {
+        const char* why;
+        double nowPay, payed, money, gAmt;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"no cash", 0, 100, 1000, 0, ""},
+        {"settled documents take no cash", 10, 100, 1000, 0, "該單據已於收款單沖帳,不可輸入現收金額"},
+        {"the whole amount is allowed", 1000, 0, 1000, 0, ""},
+        {"above the total", 1001, 0, 1000, 0, "現收金額不可大於應收總額..!"},
+        {"the subsidy is not the customer's to pay", 980, 0, 1000, 30, "現收金額不可大於應收總額..!"},
+        {"up to total less subsidy", 970, 0, 1000, 30, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(nowPayRefusal(c.nowPay, c.payed, c.money, c.gAmt), QString::fromUtf8(c.refusal)) << c.why;
+}
+
+TEST(Locks, QuantityChecks)
+{
+    EXPECT_EQ(quantityCheck(5, 3, 0), Check::Pass) << "rule 0 never tests";
+    EXPECT_EQ(quantityCheck(5, 3, 1), Check::Warn);
+    EXPECT_EQ(quantityCheck(5, 3, 2), Check::Refuse);
+    EXPECT_EQ(quantityCheck(3, 3, 2), Check::Pass) << "equal is enough";
+}
+
+TEST(RowKeys, CreationTimeAndInsertBefore)
+{
+    const QDateTime at(QDate(2014, 4, 21), QTime(15, 30, 12, 87));
+    EXPECT_EQ(keyInTime(at), "140421-153012 087");
+    EXPECT_EQ(keyBefore("140421-153012 087", at.addSecs(60)), "140421-153012 086");
+    EXPECT_EQ(keyBefore("", at), "140421-153012 087") << "a row without key: now";
+    EXPECT_EQ(keyBefore("140421-153012 000", at), "140421-153012 -001");
+    EXPECT_LT(keyBefore("140421-153012 000", at), QString("140421-153012 000"));
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// A detail set following its master's current row.
+#include "platform/data/MasterDetail.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+using namespace data;
+
+namespace {
+
+class MasterDetailTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        path = testsupport::freshDatabase("MasterDetail");
+        conn = std::make_unique<db::Connection>(testsupport::embeddedParams(path));
+        conn->exec("CREATE TABLE M (ID VARCHAR(10))");
+        conn->exec("CREATE TABLE D (MID VARCHAR(10), LINE VARCHAR(10))");
+        for (const char* id : {"A", "B", "C"})
+            conn->exec("INSERT INTO M (ID) VALUES (?)", {id});
+        for (const auto& [mid, line] : {std::pair{"A", "a1"}, {"A", "a2"}, {"B", "b1"}})
+            conn->exec("INSERT INTO D (MID, LINE) VALUES (?, ?)", {mid, line});
+        provider.setConnection(conn.get());
+        master.setProvider(&provider);
+        master.setCommandText("SELECT * FROM M ORDER BY ID");
+        detail.setProvider(&provider);
+        detail.setCommandText("SELECT * FROM D WHERE MID = :MID ORDER BY LINE");
+        source.setDataSet(&master);
+    }
+
+    QStringList lines()
+    {
+        QStringList out;
+        forEachRow(detail, [&] { out << detail.fieldByName("LINE")->asString(); });
+        return out;
+    }
+
+    QString path;
+    std::unique_ptr<db::Connection> conn;
+    Provider provider;
+    ClientDataSet master, detail;
+    DataSource source;
+};
+
+TEST_F(MasterDetailTest, FollowsOpenAndScrollButNotEdits)
+{
+    MasterDetailLink link(&source, &detail, {"ID"}, {"MID"});
+    master.open();
+    EXPECT_EQ(lines(), QStringList({"a1", "a2"}));
+    master.next();
+    EXPECT_EQ(lines(), QStringList({"b1"}));
+    master.next();
+    EXPECT_TRUE(detail.isEmpty());
+
+    master.first();
+    master.edit();
+    detail.append();
+    detail.fieldByName("LINE")->setAsString("a3");
+    detail.post();
+    master.fieldByName("ID")->setAsString("A");
+    EXPECT_EQ(lines(), QStringList({"a1", "a2", "a3"})) << "rows being entered stay while the master is edited";
+    master.cancel();
+    link.reopen();
+    EXPECT_EQ(lines(), QStringList({"a1", "a2"}));
+}
+
+TEST_F(MasterDetailTest, ForEachRowReturnsToTheCurrentRow)
+{
+    MasterDetailLink link(&source, &detail, {"ID"}, {"MID"});
+    master.open();
+    detail.last();
+    int seen = 0;
+    forEachRow(detail, [&] { ++seen; });
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(detail.fieldByName("LINE")->asString(), "a2");
+}
+
+} // namespace

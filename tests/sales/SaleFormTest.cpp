@@ -1,0 +1,380 @@
+// The sale form on a real database: numbering, header checks, line entry and pricing, totals,
+// add/deduct rows, the bulk discount, locks, approval and delete.
+#include "SaleFixture.h"
+
+#include "core/document/DocumentKind.h"
+#include "platform/Errors.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
+#include "support/DialogScript.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+
+namespace saletest {
+
+using testsupport::DialogScript;
+
+TEST_F(SaleTest, MenuItem36OpensTheSale)
+{
+    const QString form = scalar("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 36").toString();
+    std::unique_ptr<ui::Form> f(ui::createFormByClassName(QStringLiteral("T") + form));
+    ASSERT_NE(dynamic_cast<sales::TFormCustSale*>(f.get()), nullptr) << form.toStdString();
+}
+
+TEST_F(SaleTest, NewSaleGetsItsDefaultsAndItsNumberOnSave)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = open();
+    f.dbSBtnNew1->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    EXPECT_EQ(text(m, "MASTERBILLID"), today() + "-XXXX");
+    EXPECT_EQ(text(m, "FLAG"), "銷貨單");
+    EXPECT_EQ(text(m, "FLAG_ID"), "BC");
+    EXPECT_EQ(text(m, "STOCK_ID"), "A1");
+    EXPECT_EQ(text(m, "STOCK_NAME"), "總倉");
+    EXPECT_EQ(text(m, "MONEY_ID"), "NTD");
+    EXPECT_EQ(text(m, "AGREE_YN"), "N");
+    EXPECT_EQ(text(m, "MANAGER_USER"), "A01");
+    EXPECT_EQ(text(m, "ACC_DATE"), text(m, "BILL_DATE"));
+
+    m->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    EXPECT_EQ(text(m, "CUST_CORP_NAME"), "大同商行");
+    EXPECT_EQ(text(m, "EMPLOYEE_ID"), "B02") << "the customer's salesperson";
+    EXPECT_EQ(text(m, "EMPLOYEE_NAME"), "李業務");
+    EXPECT_EQ(text(m, "CUST_CORP_IDAC"), "C01");
+    EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 1);
+    f.enterLine("P1", 2);
+    f.enterLine("P2", 1);
+    f.dbSBtnSave->click();
+
+    const QString number = "BC" + today() + "0001";
+    EXPECT_EQ(text(m, "MASTERBILLID"), number);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 2);
+    EXPECT_EQ(scalar("SELECT TOTAL_MONEY FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 473)
+        << "450 net, 23 tax (22.5 rounds up)";
+    EXPECT_EQ(scalar("SELECT MAX(CUST_CORP_ID) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toString(),
+              "C01")
+        << "lines carry the master's columns";
+
+    // A customer without salesperson or price level: the clerk and level 1.
+    f.dbSBtnNew1->click();
+    m->fieldByName("CUST_CORP_ID")->setAsString("C02");
+    EXPECT_EQ(text(m, "EMPLOYEE_ID"), "A01");
+    EXPECT_EQ(text(m, "TAX_FLAG"), "1");
+    EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 1);
+    f.enterLine("P3", 1);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(text(m, "MASTERBILLID"), "BC" + today() + "0002");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, HeaderChecksRefuseWithTheirMessages)
+{
+    exec("INSERT INTO PAYMENT_CLASS (PAYMENT_CLASSID, PAYMENT_CLASSNAME) VALUES ('M30', '月結30天')");
+    exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME, INI_DATE, END_DATE) VALUES ('J1', '舊案', '2001/01/01', "
+         "'2001/12/31')");
+    exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME, INI_DATE, END_DATE) VALUES ('J2', '無期限', '', NULL)");
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"CUST_CORP_ID", "NOBODY", "NOBODY客戶代號錯誤..!"},
+        {"EMPLOYEE_ID", "Z99", "員工代號錯誤..!"},
+        {"MONEY_ID", "USD", "幣別代號未設定..!"},
+        {"STOCK_ID", "Z9", "分倉代號錯誤!"},
+        {"PAYMENT_CLASSID", "M99", "條件代號錯誤..!"},
+        {"PROJ_ID", "J1", "單據日期不再專案日期範圍內!"},
+        {"INVOICE_NUM", "AB123", "發票號碼格式異常"},
+    };
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    for (const Case& c : refused) {
+        script.expectMessage(QString::fromUtf8(c.message));
+        const QString before = text(m, c.field);
+        EXPECT_FALSE(ui::guarded([&] { m->fieldByName(c.field)->setAsString(c.value); })) << c.field;
+        EXPECT_EQ(text(m, c.field), before) << c.field << ": the refused value is abandoned";
+    }
+    m->fieldByName("PAYMENT_CLASSID")->setAsString("M30");
+    EXPECT_EQ(text(m, "PAYMENT_CLASSNAME"), "月結30天");
+    m->fieldByName("PROJ_ID")->setAsString("J2");
+    EXPECT_EQ(text(m, "PROJ_ID"), "J2") << "a project without both dates never refuses";
+    m->fieldByName("INVOICE_NUM")->setAsString("ab12345678");
+    EXPECT_EQ(text(m, "INVOICE_NUM"), "AB12345678");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, LinesByCodeBarcodeAndPackArePricedThroughTheLookUp)
+{
+    exec("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE) VALUES ('P2', 1, 240)");
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* s = f.CDS_DataSub;
+
+    f.enterLine("P1", 3);
+    EXPECT_EQ(text(s, "PROD_NAME"), "螺絲起子");
+    EXPECT_EQ(num(s, "B_PRICE"), 100);
+    EXPECT_EQ(num(s, "AMT"), 300);
+    EXPECT_EQ(num(s, "STD_COST"), 60);
+    EXPECT_EQ(num(s, "NOW_QTY"), 100);
+    EXPECT_EQ(text(s, "FR_YN"), "Y") << "the customer never bought it";
+
+    f.enterLine("4710000000028", 1);
+    EXPECT_EQ(text(s, "PROD_ID"), "P2") << "by barcode";
+    EXPECT_EQ(num(s, "B_PRICE"), 240) << "the customer's price level";
+
+    f.enterLine("PK-P1-12", 2);
+    EXPECT_EQ(text(s, "PROD_ID"), "P1");
+    EXPECT_EQ(text(s, "V_UNIT"), "打");
+    EXPECT_EQ(num(s, "PACK_QTY"), 12);
+    EXPECT_EQ(num(s, "QTY"), 24) << "stock counts single units";
+    EXPECT_EQ(num(s, "B_PRICE"), 1100) << "the pack's own price";
+    EXPECT_EQ(num(s, "AMT"), 2200);
+    EXPECT_EQ(num(s, "STD_PROFIT"), (1100 - 12 * 60) * 2.0);
+
+    script.expectMessage("商品條碼或編號[NOPE]錯誤...!");
+    EXPECT_FALSE(ui::guarded([&] { f.enterLine("NOPE", 1); }));
+    s->cancel();
+    EXPECT_EQ(s->recordCount(), 3);
+
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 300 + 240 + 2200);
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TAXAMT"), 137) << "5 % of 2740";
+    EXPECT_EQ(f.Ed_Profit->text(), "970.00");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, LineLocksAskForEditModeAndACustomer)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = open();
+    script.expectMessage("請先按修改或新增程序..");
+    EXPECT_FALSE(ui::guarded([&] { f.CDS_DataSub->append(); }));
+    f.dbSBtnNew1->click();
+    script.expectMessage("客戶代號不可空白..!");
+    EXPECT_FALSE(ui::guarded([&] { f.CDS_DataSub->append(); }));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, TaxIncludedTotalIsTheSumOfTheLines)
+{
+    struct Case {
+        const char* why;
+        double price;
+        double net, tax, total;
+    };
+    const Case cases[] = {
+        {"lines of 10 ask 10, not 11", 10, 10, 0, 10},
+        {"1000 splits into 952 and 48", 1000, 952, 48, 1000},
+        {"105 splits into 100 and 5", 105, 100, 5, 105},
+    };
+    DialogScript script;
+    sales::TFormCustSale& f = newSale("C02");
+    for (const Case& c : cases) {
+        if (f.CDS_DataSub->isEmpty())
+            f.enterLine("P3", 1);
+        f.CDS_DataSub->first();
+        f.CDS_DataSub->edit();
+        f.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(c.price);
+        f.CDS_DataSub->post();
+        EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), c.net) << c.why;
+        EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TAXAMT"), c.tax) << c.why;
+        EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TOTAMT"), c.total) << c.why;
+        EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_SURPLUS"), c.total) << c.why;
+    }
+    // Switching to tax added recomputes lines and totals.
+    f.CDS_DataMaster->fieldByName("TAX_FLAG")->setAsString("0");
+    f.DBRadioGroupTAX_FLAGClick();
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TOTAMT"), 110) << "105 and 5 tax (5.25 rounded)";
+    EXPECT_EQ(num(f.CDS_DataSub, "TOT_AMT"), 110.25);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, AddDeductRowsAndCashChangeTheReceivable)
+{
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M, U_RATE) VALUES ('D1', '現金折扣', '-', 10)");
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M, U_RATE) VALUES ('F1', '運費', '+', 0)");
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 10); // 1000 + 50 tax
+    data::ClientDataSet* p = f.CDS_DataPlus;
+    p->append();
+    p->fieldByName("PLUS_ITEMID")->setAsString("D1");
+    EXPECT_EQ(text(p, "P_M"), "-");
+    EXPECT_EQ(num(p, "V_PLUS_AMT"), 105) << "10 % of the document total";
+    p->post();
+    EXPECT_EQ(num(p, "PLUS_AMT"), -105);
+    p->append();
+    p->fieldByName("PLUS_ITEMID")->setAsString("F1");
+    p->fieldByName("V_PLUS_AMT")->setAsFloat(60);
+    p->post();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    EXPECT_EQ(num(m, "TOTAL_PLUS"), -45);
+    EXPECT_EQ(num(m, "TOTAL_MONEY"), 1005);
+
+    script.expectMessage("現收金額不可大於應收總額..!");
+    EXPECT_FALSE(ui::guarded([&] { m->fieldByName("NOW_PAY")->setAsFloat(1006); }));
+    m->fieldByName("NOW_PAY")->setAsFloat(1005);
+    EXPECT_EQ(num(m, "TOTAL_SURPLUS"), 0);
+
+    script.expectMessage("科目代號錯誤..!");
+    p->edit();
+    EXPECT_FALSE(ui::guarded([&] { p->fieldByName("ACCOUNT_ID")->setAsString("9999"); }));
+    p->cancel();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(
+        scalar("SELECT SUM(PLUS_AMT) FROM CUSTSALE_PLUS WHERE MASTERBILLID = ?", {text(m, "MASTERBILLID")}).toDouble(),
+        -45);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, BulkDiscountTouchesOnlyLinesPricedInCny)
+{
+    exec("UPDATE PRODUCT SET MONEY_ID = 'CNY' WHERE PROD_ID = 'P2'");
+    DialogScript script;
+    sales::TFormCustSale& f = open();
+    script.expectMessage("單據請按修改或新增..!");
+    f.SBtnBUDIS->click();
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    f.enterLine("P1", 1);
+    f.enterLine("P2", 2);
+    f.Edit_U_DIS->setText("80");
+    f.SBtnBUDIS->click();
+    EXPECT_EQ(f.Ed_BeforeDis->text(), "500.00");
+    EXPECT_EQ(f.Ed_AfterDis->text(), "400.00");
+    EXPECT_EQ(f.Ed_Dis->text(), "100.00");
+    f.CDS_DataSub->first();
+    EXPECT_EQ(num(f.CDS_DataSub, "U_DIS"), 100) << "other currencies keep their discount";
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 500);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, ApprovedAndSettledSalesAreLocked)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+
+    f.SBtnAgree->click();
+    EXPECT_EQ(f.Edit_Agree->text(), "Y");
+    EXPECT_EQ(scalar("SELECT AGREE_USER FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toString(), "A01");
+    script.expectMessage("◤" + number + "單號已覆核◢..!");
+    f.dbSBtnEdit->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    f.SBtnAgree->click();
+    EXPECT_EQ(f.Edit_Agree->text(), "N");
+
+    exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PATCH_AMT, FLAG_MARK) VALUES ('R1', ?, 10, 'P')", {number});
+    script.expectMessage("單據已沖帳不可修改..!");
+    f.dbSBtnEdit->click();
+    script.expectMessage("單據已沖帳不可刪除..!");
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toInt(), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, ApprovingWhileEditingSurvivesTheSave)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    f.dbSBtnEdit->click();
+    f.SBtnAgree->click();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT AGREE_YN FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toString(), "Y");
+    EXPECT_EQ(f.Edit_Agree->text(), "Y");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, DeleteRemovesEverythingOrNothing)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'BC', ?)", {number});
+    exec("INSERT INTO ACCOUNTVOUCHER_DETAIL (MASTERBILLID, KEYINTIME, ITEM_NO) VALUES ('V1', '140101-000000 000', 1)");
+
+    // Keeping the voucher keeps the sale, on the list and in the database.
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("該單已轉傳票是否一並刪除傳票", ui::No);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(f.CDS_DataMaster->recordCount(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 1);
+
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("該單已轉傳票是否一並刪除傳票", ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(f.CDS_DataMaster->recordCount(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = 'V1'").toInt(), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, CopyRepricesTheLinesThenKeepsTheirPrices)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 2);
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("U_DIS")->setAsFloat(90);
+    f.CDS_DataSub->post();
+    f.dbSBtnSave->click();
+    f.SBtnCopy->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_ID"), "C01");
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+    EXPECT_EQ(num(f.CDS_DataSub, "U_DIS"), 90);
+    EXPECT_EQ(num(f.CDS_DataSub, "AMT"), 180);
+    EXPECT_EQ(num(f.CDS_DataSub, "STD_COST"), 60) << "the look-up ran";
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, StockChecksWarnOrRefuseByTheSetting)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    core::iSal_lower_nowqty = 1;
+    script.expectMessage("出貨量大於現有數量..!");
+    f.enterLine("P1", 101);
+    EXPECT_EQ(f.CDS_DataSub->state(), data::DataSetState::Browse) << "a warning only";
+    core::iSal_lower_nowqty = 2;
+    script.expectMessage("出貨量大於現有數量..!");
+    EXPECT_FALSE(ui::guarded([&] { f.enterLine("P2", 101); }));
+    EXPECT_EQ(f.CDS_DataSub->state(), data::DataSetState::Insert) << "refused";
+    f.CDS_DataSub->cancel();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A picture of a sale with lines for a person to look at:
+// TALLYVO_SCREENSHOT_DIR=/some/folder test_sales --gtest_filter='*Screenshot*'
+TEST_F(SaleTest, Screenshot)
+{
+    const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "TALLYVO_SCREENSHOT_DIR not set";
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 3);
+    f.enterLine("4710000000028", 1);
+    f.enterLine("PK-P1-12", 2);
+    f.CDS_DataMaster->fieldByName("NOTE")->setAsString("週五前送達");
+    f.resize(1366 - 161, 768 - 120);
+    f.showEditPage();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.grab().save(shots + "/sale.png"));
+}
+
+} // namespace saletest

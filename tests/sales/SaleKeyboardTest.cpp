@@ -1,0 +1,94 @@
+// A clerk enters a whole sale with the keyboard only: header, three lines, save.
+#include "SaleFixture.h"
+
+#include "platform/widgets/DataGrid.h"
+#include "support/DialogScript.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace saletest {
+
+namespace {
+
+void press(int key)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key(key));
+    // An editor commits Enter through the event queue.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void type(const QString& text)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClicks(target, text);
+}
+
+} // namespace
+
+TEST_F(SaleTest, KeyboardOnlyThreeLineSale)
+{
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = open();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.DBEditBillDate));
+    press(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.wwDBLookupCombo3));
+    type("C01");
+    press(Qt::Key_Return);
+    EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_NAME"), "大同商行");
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << f.CDS_DataSub->recordCount();
+    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2)
+        << QApplication::focusWidget()->objectName().toStdString() << " "
+        << QApplication::focusWidget()->metaObject()->className();
+
+    const struct {
+        const char* code;
+        const char* qty;
+    } lines[] = {{"P1", "3"}, {"4710000000028", "2"}, {"PK-P1-12", "1"}};
+    for (const auto& line : lines) {
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        type(QString::fromLatin1(line.code));
+        press(Qt::Key_Return); // the code: product, price
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_NAME")
+            << QApplication::focusWidget()->objectName().toStdString() << " " << f.CDS_DataSub->recordCount();
+        press(Qt::Key_Return); // the name as given
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
+        type(QString::fromLatin1(line.qty));
+        // The rest of the line as given; past its last cell the next line starts.
+        int cells = 0;
+        while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+               f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code)) {
+            ASSERT_LT(++cells, 30) << f.DBGrid2->selectedField()->fieldName().toStdString() << " "
+                                   << QApplication::focusWidget()->objectName().toStdString();
+            press(Qt::Key_Return);
+        }
+    }
+    press(Qt::Key_F8);
+
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_EQ(number, "BC" + today() + "0001");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 3)
+        << "the empty line Enter started is not stored";
+    // 3 x 100 + 2 x 250 + 1 pack at 1100 = 1900, 5 % tax.
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 1900);
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TAXAMT"), 95);
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_MONEY"), 1995);
+    EXPECT_EQ(scalar("SELECT SUM(QTY) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toDouble(), 3 + 2 + 12);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest
