@@ -191,8 +191,7 @@ TEST(ShippedPassword, KnownDefaultsOnly)
     // Whatever the defaults file beside the source ships is known too.
     const os::IniFile shipped(QStringLiteral(TALLYVO_SOURCE_DIR "/src/shell/dbdefaults.ini"));
     const QString password = shipped.readString(QStringLiteral("Connection"), QStringLiteral("Password"));
-    if (!password.isEmpty())
-        EXPECT_TRUE(core::isShippedDefaultPassword(password));
+    EXPECT_TRUE(password.isEmpty() || core::isShippedDefaultPassword(password));
 }
 
 TEST_F(LoginForm, UnreachableDatabaseShowsTheErrorAndDoesNotCountAsAWrongAttempt)

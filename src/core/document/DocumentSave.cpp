@@ -1,13 +1,28 @@
 #include "core/document/DocumentSave.h"
 
+#include "core/Rounding.h"
+#include "core/document/StockLedger.h"
+#include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QThread>
 
 namespace document {
 
 namespace {
+
+// Points of sales and of their returns live in one table, so a customer's balance is one sum.
+const char* const kPointTable = "CUSTSALE_POINT";
+
+// Two clerks selling the same product at once both move its store row; the later one is told to
+// start again, which re-reads the committed state and succeeds.
+constexpr int kAttempts = 8;
 
 QString insertStatement(const QString& table, const QStringList& columns)
 {
@@ -18,46 +33,132 @@ QString insertStatement(const QString& table, const QStringList& columns)
         .arg(table, columns.join(QLatin1Char(',')), params.join(QLatin1Char(',')));
 }
 
-void insertRows(db::Connection& connection, const QString& table, const QStringList& columns, data::ClientDataSet& set)
+QString text(const data::ClientDataSet& set, const char* field)
 {
-    if (!set.active())
-        return;
-    db::Query insert(connection, insertStatement(table, columns));
-    for (int i = 0; i < set.recordCount(); ++i) {
-        data::ClientDataSet::RowScope row(set, i);
-        data::bindFromFields(insert, set, true);
-        insert.exec();
+    const data::Field* f = set.findField(QLatin1String(field));
+    return f ? f->asString().trimmed() : QString();
+}
+
+double number(const data::ClientDataSet& set, const char* field)
+{
+    const data::Field* f = set.findField(QLatin1String(field));
+    return f ? f->asFloat() : 0;
+}
+
+/// The ledger row of the current line, when the kind writes one.
+std::optional<LedgerMove> ledgerMove(const DocumentKind& kind)
+{
+    switch (kind.ledger) {
+    case LedgerRows::None:
+        return std::nullopt;
+    case LedgerRows::Outgoing:
+        return LedgerMove::Out;
+    case LedgerRows::NegatedOutgoing:
+        return LedgerMove::OutReturned;
+    default:
+        // Receipts, work orders and adjustments value their lines their own way.
+        throw platform::Error(QStringLiteral("The save of kind %1 writes no ledger rows yet").arg(kind.kindCode));
     }
+}
+
+LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line, const QString& wuid)
+{
+    LedgerLine l;
+    l.flagId = text(line, "FLAG_ID");
+    l.flag = text(line, "FLAG");
+    l.masterBillId = text(line, "MASTERBILLID");
+    l.billDate = text(line, "BILL_DATE");
+    l.corpId = text(line, kind.partyIdColumn().toLatin1().constData());
+    l.stockId = text(line, "STOCK_ID");
+    l.keyInTime = text(line, "KEYINTIME");
+    l.prodId = text(line, "PROD_ID");
+    l.wuid = wuid;
+    l.qty = number(line, "QTY");
+    l.giveQty = number(line, "GIVE_QTY");
+    l.price = number(line, "STD_COST");
+    return l;
+}
+
+void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
+{
+    const DocumentKind& kind = rows.kind;
+    const QString number = rows.master.fieldByName(QStringLiteral("MASTERBILLID"))->asString();
+    const std::optional<LedgerMove> move = ledgerMove(kind);
+    db::Transaction transaction(connection);
+
+    // The stored version goes first; a failure below rolls its deletion back with the rest.
+    QStringList tables = {kind.masterTable()};
+    if (kind.hasPoints)
+        tables << QLatin1String(kPointTable);
+    tables << kind.detailTable();
+    if (kind.hasPlusRows)
+        tables << kind.plusTable();
+    for (const QString& table : tables)
+        connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
+    StockLedger ledger(connection);
+    if (move)
+        ledger.removeDocument(number, text(rows.master, "FLAG_ID"));
+
+    db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
+    data::bindFromFields(master, rows.master);
+    if (rows.shownApproval == QLatin1String("N"))
+        master.bind(QStringLiteral("AGREE_YN"), QStringLiteral("N"));
+    master.exec();
+
+    const QString wuid = rows.master.findField(QStringLiteral("WUID"))
+                             ? rows.master.fieldByName(QStringLiteral("WUID"))->asString()
+                             : QString();
+    if (rows.lines.active()) {
+        db::Query insert(connection, insertStatement(kind.detailTable(), kind.lineColumns));
+        for (int i = 0; i < rows.lines.recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(rows.lines, i);
+            data::bindFromFields(insert, rows.lines, true);
+            insert.exec();
+            if (move)
+                ledger.write(*move, ledgerLine(kind, rows.lines, wuid));
+        }
+    }
+
+    double spent = 0;
+    if (kind.hasPlusRows && rows.plus && rows.plus->active()) {
+        db::Query insert(connection, insertStatement(kind.plusTable(), kind.plusColumns));
+        for (int i = 0; i < rows.plus->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*rows.plus, i);
+            // The redemption row says how many points the document spends; the last one counts.
+            if (text(*rows.plus, "PLUS_ITEMID") == QLatin1String("ZZ"))
+                spent = document::number(*rows.plus, "V_PLUS_AMT");
+            data::bindFromFields(insert, *rows.plus, true);
+            insert.exec();
+        }
+    }
+
+    if (kind.hasPoints && settings.pointOpen) {
+        // A return takes back the points its goods earned.
+        const double earned = core::RoundNum(rows.estimatedProfit * settings.rateOfPoint - spent, 0);
+        connection.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, CUST_CORP_ID, I_POINT, U_POINT) "
+                                       "VALUES (?, ?, ?, ?)")
+                            .arg(QLatin1String(kPointTable)),
+                        {number, rows.master.fieldByName(QStringLiteral("CUST_CORP_ID"))->asString(),
+                         kind.returnsValue ? -earned : earned, spent});
+    }
+    transaction.commit();
 }
 
 } // namespace
 
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
 {
-    Q_UNUSED(settings);
-    const DocumentKind& kind = rows.kind;
-    const QString number = rows.master.fieldByName(QStringLiteral("MASTERBILLID"))->asString();
-    connection.startTransaction();
-    try {
-        QStringList tables = {kind.masterTable(), kind.detailTable()};
-        if (kind.hasPlusRows)
-            tables.append(kind.plusTable());
-        for (const QString& table : tables)
-            connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-
-        db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
-        data::bindFromFields(master, rows.master);
-        if (rows.shownApproval == QLatin1String("N"))
-            master.bind(QStringLiteral("AGREE_YN"), QStringLiteral("N"));
-        master.exec();
-        insertRows(connection, kind.detailTable(), kind.lineColumns, rows.lines);
-        if (kind.hasPlusRows && rows.plus)
-            insertRows(connection, kind.plusTable(), kind.plusColumns, *rows.plus);
-        connection.commit();
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.rollback();
-        throw;
+    // Inside a caller's transaction the caller decides what happens on a conflict.
+    const bool own = !connection.inTransaction();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            saveOnce(connection, rows, settings);
+            return;
+        } catch (const db::Error& e) {
+            if (!own || !e.inUse() || attempt >= kAttempts)
+                throw;
+            QThread::msleep(20 * attempt);
+        }
     }
 }
 

@@ -27,9 +27,11 @@ struct DocumentRows {
     double estimatedProfit = 0;
 };
 
-/// Stores the whole document (SaveBill): every row it stored before is deleted and its master,
-/// lines and add/deduct rows are inserted again, all in one transaction. Any error rolls back the
-/// whole and reaches the caller; the previously stored version then stays as it was.
+/// Stores the whole document (SaveBill) in one transaction: every row it stored before is deleted,
+/// then its master, its lines each with its stock-ledger row, its add/deduct rows and, while the
+/// point system is on, its point row are inserted again. The database moves the stores' on-hand
+/// quantities with the lines. Any error rolls the whole back and reaches the caller, so the stored
+/// version stays as it was; a clash with another user's save of the same products is retried.
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings);
 
 } // namespace document

@@ -1,0 +1,153 @@
+// Saving a 20-line sale (master, lines, ledger rows through the triggers, add/deduct and point
+// rows) 200 times, against inserting the same rows with bare prepared statements, one
+// transaction per sale, on the same database.
+#include "LedgerBench.h"
+
+#include "core/document/DocumentKind.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSaves = 200;
+
+QString insertStatement(const QString& table, const QStringList& columns)
+{
+    return QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
+        .arg(table, columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(','));
+}
+
+QVariantList values(const data::ClientDataSet& set, const QStringList& columns)
+{
+    QVariantList out;
+    for (const QString& c : columns) {
+        const data::Field* f = set.findField(c);
+        out << (f ? f->value() : QVariant());
+    }
+    return out;
+}
+
+/// The rows of one sale as values ready to bind, ledger rows included.
+struct BareSale {
+    QVariantList master;
+    std::vector<QVariantList> lines, ledger;
+    QVariantList plus, point;
+};
+
+BareSale bare(ledgerbench::Sale& s)
+{
+    const document::DocumentKind& k = document::saleKind();
+    BareSale b;
+    b.master = values(s.master, k.masterColumns);
+    for (int i = 0; i < s.lines.recordCount(); ++i) {
+        data::ClientDataSet::RowScope row(s.lines, i);
+        b.lines.push_back(values(s.lines, k.lineColumns));
+        b.ledger.push_back({QStringLiteral("BC"),
+                            QStringLiteral("銷貨單"),
+                            s.master.fieldByName("MASTERBILLID")->value(),
+                            QStringLiteral("2025/01/02"),
+                            QStringLiteral("C01"),
+                            QStringLiteral("A1"),
+                            s.lines.fieldByName("KEYINTIME")->value(),
+                            s.lines.fieldByName("PROD_ID")->value(),
+                            -2.0,
+                            0.0,
+                            30.0,
+                            -60.0,
+                            -60.0,
+                            2.0,
+                            10.0,
+                            20.0,
+                            97.0,
+                            10.0,
+                            970.0,
+                            99.0,
+                            10.0,
+                            990.0,
+                            QStringLiteral("bench")});
+    }
+    {
+        data::ClientDataSet::RowScope row(s.plus, 0);
+        b.plus = values(s.plus, k.plusColumns);
+    }
+    b.point = {s.master.fieldByName("MASTERBILLID")->value(), QStringLiteral("C01"), 100.0, 0.0};
+    return b;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    db::configureClient(dir.path());
+    db::Connection c;
+    if (!ledgerbench::createFilled(c, dir.path() + QStringLiteral("/sale.fdb"), 100000))
+        return 1;
+    const document::DocumentKind& k = document::saleKind();
+    document::DocumentSettings settings;
+    settings.pointOpen = true;
+
+    // Two sets of new sales per side, interleaved; the bare side gets the rows the save would write.
+    auto saved = ledgerbench::sales(c, kSaves, 1);
+    auto plain = ledgerbench::sales(c, kSaves, 5001);
+    std::vector<BareSale> rows;
+    for (auto& s : plain)
+        rows.push_back(bare(*s));
+
+    db::Query master(c, insertStatement(k.masterTable(), k.masterColumns));
+    db::Query line(c, insertStatement(k.detailTable(), k.lineColumns));
+    db::Query ledger(c, QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, CORP_ID, "
+                                       "STOCK_ID, KEYINTIME, PROD_ID, QTY, GIVE_QTY, NET_PRICE, NET_AMT, COST_AMT, "
+                                       "OUT_QTY, OUT_COST, OUT_AMT, END_QTY, END_COST, END_AMT, BEFORE_QTY, "
+                                       "BEFORE_COST, BEFORE_AMT, WUID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    db::Query plus(c, insertStatement(k.plusTable(), k.plusColumns));
+    db::Query point(c, QStringLiteral("INSERT INTO CUSTSALE_POINT (MASTERBILLID, CUST_CORP_ID, I_POINT, U_POINT) "
+                                      "VALUES (?, ?, ?, ?)"));
+    auto runSave = [&](int from, int to) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = from; i < to; ++i)
+            document::SaveBill(c, saved[size_t(i)]->rows(), settings);
+        return t.nsecsElapsed() / 1e6;
+    };
+    auto runBare = [&](int from, int to) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = from; i < to; ++i) {
+            const BareSale& b = rows[size_t(i)];
+            c.startTransaction();
+            master.bindAll(b.master);
+            master.exec();
+            for (size_t n = 0; n < b.lines.size(); ++n) {
+                line.bindAll(b.lines[n]);
+                line.exec();
+                ledger.bindAll(b.ledger[n]);
+                ledger.exec();
+            }
+            plus.bindAll(b.plus);
+            plus.exec();
+            point.bindAll(b.point);
+            point.exec();
+            c.commit();
+        }
+        return t.nsecsElapsed() / 1e6;
+    };
+    const int half = kSaves / 2;
+    double saveMs = runSave(0, half);
+    double bareMs = runBare(0, half);
+    bareMs += runBare(half, kSaves);
+    saveMs += runSave(half, kSaves);
+    std::printf("SaveBill: %d sales of %d lines in %.0f ms, %.2f ms per save\n", kSaves, ledgerbench::kLines, saveMs,
+                saveMs / kSaves);
+    std::printf("bare prepared inserts of the same rows: %.0f ms, %.2f ms per sale\n", bareMs, bareMs / kSaves);
+    std::printf("ratio SaveBill / bare inserts: %.2f (target at most 2)\n", saveMs / bareMs);
+    return 0;
+}
