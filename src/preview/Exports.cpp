@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -355,12 +356,35 @@ QByteArray lotus(const Grid& g)
     return out;
 }
 
+/// A page text as a cell: amounts and dates as the report shows them become numbers and dates in
+/// the same display, so the sheet can calculate; everything else (codes, "40 筆") stays text.
+os::SheetCell typedCell(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9]\\d{0,2}(,\\d{3})+|[1-9]\\d*)(\\.(\\d+))?$"));
+    static const QRegularExpression date(QStringLiteral("^\\d{4}/\\d{2}/\\d{2}$"));
+    if (const auto m = number.match(text); m.hasMatch()) {
+        const int decimals = int(m.capturedLength(4));
+        // Grouped unless a number of four or more digits is shown without separators.
+        const bool grouped = m.capturedLength(2) > 0 || m.capturedLength(1) <= 3;
+        QString format = grouped ? QStringLiteral("#,##0") : QStringLiteral("0");
+        if (decimals > 0)
+            format += '.' + QString(decimals, '0');
+        return {QString(text).remove(',').toDouble(), format};
+    }
+    if (date.match(text).hasMatch())
+        if (const QDate d = QDate::fromString(text, QStringLiteral("yyyy/MM/dd")); d.isValid())
+            return {d, QStringLiteral("yyyy/mm/dd")};
+    return {text, {}};
+}
+
 void xlsx(const Grid& g, const QString& path)
 {
     const QStringList header = g.rows.empty() ? QStringList() : QStringList(g.rows[0].begin(), g.rows[0].end());
-    os::writeSpreadsheet(path, header, int(g.rows.size()) - (g.rows.empty() ? 0 : 1), [&](int i) {
-        const auto& row = g.rows[size_t(i + 1)];
-        return QStringList(row.begin(), row.end());
+    os::writeTypedSpreadsheet(path, header, int(g.rows.size()) - (g.rows.empty() ? 0 : 1), [&](int i) {
+        std::vector<os::SheetCell> cells;
+        for (const QString& text : g.rows[size_t(i + 1)])
+            cells.push_back(typedCell(text));
+        return cells;
     });
 }
 
@@ -490,10 +514,27 @@ void rowsToSpreadsheet(const data::DataPacket& rows, const QString& path)
         marked.push_back(f.kind == data::FieldKind::WideString || audit.contains(f.name.toLower()));
     }
     const DisplayFormat plain;
-    os::writeSpreadsheet(path, header, rows.rowCount(), [&](int r) {
-        QStringList cells;
-        for (int f = 0; f < rows.fieldCount(); ++f)
-            cells << (marked[size_t(f)] ? QStringLiteral("\x7f") : QString()) + plain.apply(rows.value(r, f));
+    os::writeTypedSpreadsheet(path, header, rows.rowCount(), [&](int r) {
+        std::vector<os::SheetCell> cells;
+        for (int f = 0; f < rows.fieldCount(); ++f) {
+            const QVariant v = rows.value(r, f);
+            if (marked[size_t(f)]) {
+                cells.push_back({QStringLiteral("\x7f") + plain.apply(v), {}});
+                continue;
+            }
+            switch (rows.fields()[size_t(f)].kind) {
+            case data::FieldKind::Integer:
+            case data::FieldKind::LargeInt:
+            case data::FieldKind::Float:
+                cells.push_back({v.isNull() ? QVariant() : QVariant(v.toDouble()), {}});
+                break;
+            case data::FieldKind::DateTime:
+                cells.push_back({v.isNull() ? QVariant() : QVariant(v.toDateTime()), {}});
+                break;
+            default:
+                cells.push_back({plain.apply(v), {}});
+            }
+        }
         return cells;
     });
 }

@@ -44,6 +44,9 @@ QFont resolveFont(const FontSpec& spec, double pixelsPerMm)
     f.setPixelSize(qMax(1, qRound(spec.size * 25.4 / 72.0 * pixelsPerMm)));
     f.setBold(spec.bold);
     f.setItalic(spec.italic);
+    // Shaping a run that mixes CJK with Latin substitutes variant glyphs that no character maps to,
+    // so a PDF's text layer would drop them; these scripts read the same without it.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -62,6 +62,8 @@ TEST_F(ExportsTest, DocumentFormatsCarryTheReportText)
         EXPECT_TRUE(text->contains("晨光實業有限公司"));
         EXPECT_TRUE(text->contains("7,260.00"));
         EXPECT_TRUE(text->contains(QStringLiteral("第 %1 頁，共 %1 頁").arg(report->pageCount())));
+        // Text items mixing CJK with digits, letters and brackets keep every character.
+        EXPECT_TRUE(text->contains("客戶：C1 台北商行")) << text->toStdString();
     }
     // RTF with the characters as Unicode escapes; the extension comes from the format.
     EXPECT_EQ(exportReport(*report, 2, path("r")), QStringList{path("r.rtf")});
@@ -105,6 +107,24 @@ print(d.documentElement.namespaceURI, len(d.getElementsByTagName('div')))
     }
 }
 
+TEST_F(ExportsTest, PdfTextOfMixedItemsEqualsTheDrawnText)
+{
+    // Text items where CJK runs carry digits, Latin letters and brackets.
+    const QStringList titles = {"H [1/4]", "客戶：C1 台北商行", "第 2 季（Q2）報表 No.7 [A-Z]", "合計 12,345.60 元"};
+    for (const QString& title : titles) {
+        vellumry::Pipelines data;
+        data.packets[0] = salesRows(1);
+        data.packets[1] = headerRow();
+        Report report(parseTemplate(salesTemplate(title), "sales"), data);
+        report.layout();
+        exportReport(report, 1, path("m.pdf"));
+        const auto text = run("pdftotext", {path("m.pdf"), "-"});
+        if (!text)
+            GTEST_SKIP() << "pdftotext is not installed";
+        EXPECT_TRUE(text->split('\n').contains(title)) << title.toStdString() << "\n" << text->toStdString();
+    }
+}
+
 TEST_F(ExportsTest, CellFormats)
 {
     const auto report = salesReport();
@@ -113,13 +133,19 @@ TEST_F(ExportsTest, CellFormats)
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 print(ws.title)
-for row in ws.iter_rows(values_only=True):
-    print('|'.join('' if v is None else str(v) for v in row))
+for row in ws.iter_rows():
+    print('|'.join('' if c.value is None else f'{type(c.value).__name__}:{c.value}:{c.number_format}' for c in row))
 )";
     if (const auto text = python("openpyxl", readXlsx, path("r.xlsx"))) {
         EXPECT_TRUE(text->startsWith("Sheet1\n"));
-        EXPECT_TRUE(text->contains("晨光實業有限公司"));
-        EXPECT_TRUE(text->contains(QRegularExpression("總計\\|[^\\n]*7,260.00")));
+        EXPECT_TRUE(text->contains("str:晨光實業有限公司:General"));
+        // Amounts and dates as numbers and dates in the report's display; codes and counts stay text.
+        EXPECT_TRUE(text->contains(QRegularExpression("str:總計:General\\|[^\\n]*(int|float):7260(\\.0)?:#,##0.00")))
+            << text->toStdString();
+        EXPECT_TRUE(text->contains("datetime:2026-01-01 00:00:00:yyyy/mm/dd|"));
+        EXPECT_TRUE(text->contains(QRegularExpression("\\|(int|float):1(\\.0)?:#,##0.00")));
+        EXPECT_TRUE(text->contains("str:客戶：C1 台北商行:General"));
+        EXPECT_TRUE(text->contains(QRegularExpression("str:\\d+ 筆:General")));
     }
 
     exportReport(*report, 7, path("r.dif"));
@@ -235,8 +261,11 @@ TEST_F(ExportsTest, RowsToSpreadsheet)
     rows.addField(fieldDef("CHG_USER", data::FieldKind::String, 10));
     rows.addField(fieldDef("NOTE", data::FieldKind::String, 40));
     rows.addField(fieldDef("AMOUNT", data::FieldKind::Float));
-    rows.addRow({QStringLiteral("台北商行"), "SA", QStringLiteral("第一行\r\n第二行"), 1234.5});
-    rows.addRow({QStringLiteral("新竹貿易"), QVariant(), QVariant(), 0.0});
+    rows.addField(fieldDef("QTY", data::FieldKind::Integer));
+    rows.addField(fieldDef("BILL_DATE", data::FieldKind::DateTime));
+    rows.addRow({QStringLiteral("台北商行"), "SA", QStringLiteral("第一行\r\n第二行"), 1234.5, 3,
+                 QDateTime(QDate(2026, 1, 1), QTime())});
+    rows.addRow({QStringLiteral("新竹貿易"), QVariant(), QVariant(), 0.0, QVariant(), QVariant()});
     rowsToSpreadsheet(rows, path("rows.xlsx"));
     const QString read = R"(
 import sys, openpyxl
@@ -244,16 +273,20 @@ ws = openpyxl.load_workbook(sys.argv[1])['Sheet1']
 for row in ws.iter_rows(values_only=True):
     # a carriage return is stored as the escape _x000D_, which spreadsheet programs read back
     print(repr(tuple(v.replace('_x000D_', '\r') if isinstance(v, str) else v for v in row)))
+print(ws['F2'].number_format)
 )";
     const auto text = python("openpyxl", read, path("rows.xlsx"));
     if (!text)
         GTEST_SKIP() << "openpyxl is not installed";
     const QStringList lines = text->split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << text->toStdString();
-    EXPECT_EQ(lines[0].toStdString(), "('CUST_NAME', 'CHG_USER', 'NOTE', 'AMOUNT')");
-    // Wide text and audit columns carry U+007F; the line break stays inside its cell.
-    EXPECT_EQ(lines[1].toStdString(), "('\\x7f台北商行', '\\x7fSA', '第一行\\r\\n第二行', '1234.5')");
-    EXPECT_EQ(lines[2].toStdString(), "('\\x7f新竹貿易', '\\x7f', None, '0')");
+    ASSERT_EQ(lines.size(), 4) << text->toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "('CUST_NAME', 'CHG_USER', 'NOTE', 'AMOUNT', 'QTY', 'BILL_DATE')");
+    // Wide text and audit columns carry U+007F; the line break stays inside its cell; numbers
+    // are numbers and dates are dates shown as dates.
+    EXPECT_EQ(lines[1].toStdString(), "('\\x7f台北商行', '\\x7fSA', '第一行\\r\\n第二行', 1234.5, 3, "
+                                      "datetime.datetime(2026, 1, 1, 0, 0))");
+    EXPECT_EQ(lines[2].toStdString(), "('\\x7f新竹貿易', '\\x7f', None, 0, None, None)");
+    EXPECT_EQ(lines[3].toStdString(), "yyyy/mm/dd");
 }
 
 TEST_F(ExportsTest, PicturesInsideVectorAndHtmlFormats)

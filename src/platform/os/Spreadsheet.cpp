@@ -2,6 +2,8 @@
 
 #include "platform/Errors.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <xlsxwriter.h>
 
 namespace os {
@@ -21,6 +23,17 @@ QString spreadsheetFileName(const QString& chosen)
 void writeSpreadsheet(const QString& path, const QStringList& header, int rowCount,
                       const std::function<QStringList(int)>& row)
 {
+    writeTypedSpreadsheet(path, header, rowCount, [&row](int i) {
+        std::vector<SheetCell> cells;
+        for (const QString& text : row(i))
+            cells.push_back({text, {}});
+        return cells;
+    });
+}
+
+void writeTypedSpreadsheet(const QString& path, const QStringList& header, int rowCount,
+                           const std::function<std::vector<SheetCell>(int)>& row)
+{
     const QByteArray file = path.toUtf8();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go out in order, so memory stays flat for large exports
@@ -28,16 +41,58 @@ void writeSpreadsheet(const QString& path, const QStringList& header, int rowCou
     if (!book)
         throw platform::Error(QStringLiteral("Cannot create file ") + path);
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Sheet1");
-    auto writeRow = [sheet](lxw_row_t r, const QStringList& cells) {
-        for (int c = 0; c < cells.size(); ++c) {
-            if (cells[c].isEmpty())
-                continue;
-            worksheet_write_string(sheet, r, lxw_col_t(c), cells[c].toUtf8().constData(), nullptr);
+    QHash<QString, lxw_format*> formats;
+    auto format = [&](const QString& pattern) -> lxw_format* {
+        if (pattern.isEmpty())
+            return nullptr;
+        lxw_format*& f = formats[pattern];
+        if (!f) {
+            f = workbook_add_format(book);
+            format_set_num_format(f, pattern.toUtf8().constData());
+        }
+        return f;
+    };
+    auto writeCell = [&](lxw_row_t r, lxw_col_t c, const SheetCell& cell) {
+        const QVariant& v = cell.value;
+        if (v.isNull())
+            return;
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            if (!v.toString().isEmpty())
+                worksheet_write_string(sheet, r, c, v.toString().toUtf8().constData(), format(cell.format));
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            worksheet_write_number(sheet, r, c, v.toDouble(), format(cell.format));
+            return;
+        case QMetaType::QDate:
+        case QMetaType::QDateTime: {
+            const QDateTime at = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+            lxw_datetime dt{at.date().year(), at.date().month(),  at.date().day(),
+                            at.time().hour(), at.time().minute(), at.time().second() + at.time().msec() / 1000.0};
+            // A date needs a date format, or the spreadsheet shows the day number.
+            const QString pattern = !cell.format.isEmpty()     ? cell.format
+                                    : at.time() == QTime(0, 0) ? QStringLiteral("yyyy/mm/dd")
+                                                               : QStringLiteral("yyyy/mm/dd hh:mm:ss");
+            worksheet_write_datetime(sheet, r, c, &dt, format(pattern));
+            return;
+        }
+        default:
+            if (!v.toString().isEmpty())
+                worksheet_write_string(sheet, r, c, v.toString().toUtf8().constData(), format(cell.format));
         }
     };
-    writeRow(0, header);
-    for (int i = 0; i < rowCount; ++i)
-        writeRow(lxw_row_t(i + 1), row(i));
+    for (int c = 0; c < header.size(); ++c)
+        writeCell(0, lxw_col_t(c), {header[c], {}});
+    for (int i = 0; i < rowCount; ++i) {
+        const std::vector<SheetCell> cells = row(i);
+        for (size_t c = 0; c < cells.size(); ++c)
+            writeCell(lxw_row_t(i + 1), lxw_col_t(c), cells[c]);
+    }
     if (workbook_close(book) != LXW_NO_ERROR)
         throw platform::Error(QStringLiteral("Cannot create file ") + path);
 }

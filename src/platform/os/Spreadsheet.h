@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 namespace os {
@@ -14,5 +15,16 @@ QString spreadsheetFileName(const QString& chosen);
 /// every cell is text. Throws platform::Error when the file cannot be written.
 void writeSpreadsheet(const QString& path, const QStringList& header, int rowCount,
                       const std::function<QStringList(int row)>& row);
+
+/// A typed cell: a string is text, a number a number, a QDate or QDateTime a date; null or an
+/// empty string leaves the cell empty. format is the cell's number format ("" for the default).
+struct SheetCell {
+    QVariant value;
+    QString format;
+};
+
+/// As writeSpreadsheet, with typed cells so a spreadsheet can calculate with the numbers and dates.
+void writeTypedSpreadsheet(const QString& path, const QStringList& header, int rowCount,
+                           const std::function<std::vector<SheetCell>(int row)>& row);
 
 } // namespace os
