@@ -117,7 +117,7 @@ class Parser {
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(m_text, &error);
         if (error.error != QJsonParseError::NoError)
-            failAt(error.offset, error.errorString());
+            failAt(error.offset, QStringLiteral("樣板格式錯誤")); // the parser's own text is English
         if (!doc.isObject())
             fail(QStringLiteral("不是報表樣板"));
         const QJsonObject root = doc.object();

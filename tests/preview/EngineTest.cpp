@@ -44,7 +44,7 @@ TEST(Template, FaultsNameTheFileAndLine)
         const char* text;
         const char* expected;
     } cases[] = {
-        {"{\n  \"bands\": [\n    {\"type\": \"detail\",, }\n  ]\n}", "rpt.rtm 第 3 行"},
+        {"{\n  \"bands\": [\n    {\"type\": \"detail\",, }\n  ]\n}", "rpt.rtm 第 3 行：樣板格式錯誤"},
         {"{\n  \"bands\": [\n    {\"type\": \"detial\"}\n  ]\n}", "rpt.rtm 第 3 行：不明的區段種類 \"detial\""},
         {"{\"bands\": [\n{\"type\": \"detail\", \"items\": [\n{\"type\": \"feild\"}]}]}", "第 3 行：不明的項目種類"},
         {"{\"bands\": [{\"type\": \"groupHeader\"}]}", "群組區段缺少群組欄位"},
