@@ -28,6 +28,7 @@ firebird_root() {
 use_dir() {
   dir="$(realpath -m "$1")"
   root="$dir/root"
+  users="$dir/private-users.fdb"
   # Every Firebird program started here reads our configuration and keeps its locks with us;
   # a FIREBIRD_LOCK given by the caller is kept, so that the caller's own programs that open the
   # same database files through the embedded engine share the server's lock table.
@@ -47,7 +48,8 @@ alive() {
 }
 
 answers() {
-  fbsvcmgr "127.0.0.1/$1:service_mgr" -user SYSDBA -password "$password" info_server_version >/dev/null 2>&1
+  # Only our own port, and the password through the environment, never the command line.
+  ISC_USER=SYSDBA ISC_PASSWORD="$password" fbsvcmgr "127.0.0.1/$1:service_mgr" info_server_version >/dev/null 2>&1
 }
 
 server_bin=/usr/sbin/firebird
@@ -74,7 +76,7 @@ start() {
 RemoteServicePort = $1
 RemoteBindAddress = 127.0.0.1
 RemoteAuxPort = 0
-SecurityDatabase = $dir/security3.fdb
+SecurityDatabase = $users
 DatabaseAccess = Restrict $databases
 ServerMode = SuperClassic
 AuthServer = Srp
@@ -83,11 +85,13 @@ WireCrypt = Enabled
 GuardianOption = 0
 EOF
   }
-  # The security database is built through the embedded engine, which trusts the local user.
+  # The server's user list is a new file of this folder, built through the embedded engine of
+  # our own configuration (FIREBIRD=$root), which trusts the local user: nothing of the system's
+  # installation is opened.
   write_conf 0
   printf "CREATE DATABASE '%s';\nCREATE USER SYSDBA PASSWORD '%s' USING PLUGIN Srp;\nCOMMIT;\n" \
-    "$dir/security3.fdb" "$password" | isql-fb -q -user SYSDBA >"$dir/setup.log" 2>&1 ||
-    { cat "$dir/setup.log" >&2; die "cannot build the security database"; }
+    "$users" "$password" | FIREBIRD="$root" ISC_USER=SYSDBA isql-fb -q >"$dir/setup.log" 2>&1 ||
+    { cat "$dir/setup.log" >&2; die "cannot build the server's user list"; }
 
   # A port below the kernel's range for outgoing connections, free now; another program may
   # take it before the server binds, so a server that dies at start is tried again elsewhere.

@@ -1,5 +1,6 @@
 // A 200-line sale entered and totalled through the sale form's line entry, against the bare work
 // it needs: the same price look-ups, line arithmetic and document totals without a form.
+#include "BenchData.h"
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
@@ -29,22 +30,10 @@ constexpr int kHistoryLines = 20000;
 constexpr int kLines = 200;
 constexpr int kRounds = 5;
 
-QString prodId(int n)
-{
-    return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0'));
-}
-QString barcode(int n)
-{
-    return QStringLiteral("471%1").arg(n, 7, 10, QLatin1Char('0'));
-}
-QString packBarcode(int n)
-{
-    return QStringLiteral("PK%1").arg(n, 5, 10, QLatin1Char('0'));
-}
-QString custId(int n)
-{
-    return QStringLiteral("C%1").arg(n, 4, 10, QLatin1Char('0'));
-}
+using benchdata::barcode;
+using benchdata::custId;
+using benchdata::packBarcode;
+using benchdata::prodId;
 
 /// Every box answers Yes (the cancel of each benchmark sale asks).
 class YesToAll : public ui::DialogService {
@@ -102,14 +91,7 @@ void fill(db::Connection& c)
         line.exec();
     }
     c.commit();
-    QStringList indexes;
-    db::Query list(
-        c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    list.open();
-    while (list.next())
-        indexes << list.asString(0);
-    for (const QString& index : indexes)
-        c.exec(QStringLiteral("SET STATISTICS INDEX ") + index);
+    benchdata::refreshIndexStatistics(c);
 }
 
 struct Line {

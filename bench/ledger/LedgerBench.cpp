@@ -1,4 +1,5 @@
 #include "LedgerBench.h"
+#include "BenchData.h"
 
 #include "core/DatabaseCreate.h"
 #include "core/HostInfo.h"
@@ -15,7 +16,7 @@ namespace ledgerbench {
 
 QString prodId(int n)
 {
-    return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0'));
+    return benchdata::prodId(n);
 }
 
 QString day(int n, int days)
@@ -75,15 +76,7 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows)
                "END")
                .arg(ledgerRows)
                .arg(kProducts));
-    // The schema's indexes were made on empty tables; the optimizer needs their real selectivity.
-    QStringList indexes;
-    db::Query list(
-        c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    list.open();
-    while (list.next())
-        indexes << list.asString(0);
-    for (const QString& index : indexes)
-        c.exec(QStringLiteral("SET STATISTICS INDEX ") + index);
+    benchdata::refreshIndexStatistics(c);
     return true;
 }
 

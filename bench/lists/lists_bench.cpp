@@ -68,7 +68,8 @@ void makeDatabase(db::Connection& c, const QString& dir, int products)
     fill(c, products);
 }
 
-// What the list costs a user: the statement opened and the first screen of rows in the set.
+// What the list costs a user: the statement opened and the first screen of rows in the set, as
+// the form opens it (reading by packets).
 double openList(data::ClientDataSet& set, const QString& sql, const QString& text = {})
 {
     QElapsedTimer t;
@@ -127,6 +128,7 @@ Figures measure(db::Connection& c)
     data::Provider provider(&c);
     data::ClientDataSet set;
     set.setProvider(&provider);
+    set.setPacketRecords(data::kListPacketRecords); // as the product form reads its list
     Figures f{};
     openList(set, openSql); // warm the caches
     bareScreen(c, screen + QStringLiteral("ORDER BY PROD_ID"));

@@ -1,5 +1,6 @@
 // GetSalePrice against a bare single-row select on the product table: same database as shipped
 // (created and upgraded, no index of its own), same run, same transaction pattern on both sides.
+#include "BenchData.h"
 #include "core/DatabaseCreate.h"
 #include "core/HostInfo.h"
 #include "core/pricing/PriceLookup.h"
@@ -25,22 +26,10 @@ constexpr int kQuoteLines = 5000;
 constexpr int kPromoLines = 1000;
 constexpr int kCalls = 10000;
 
-QString prodId(int n)
-{
-    return QStringLiteral("P%1").arg(n, 5, 10, QLatin1Char('0'));
-}
-QString barcode(int n)
-{
-    return QStringLiteral("471%1").arg(n, 7, 10, QLatin1Char('0'));
-}
-QString packBarcode(int n)
-{
-    return QStringLiteral("PK%1").arg(n, 5, 10, QLatin1Char('0'));
-}
-QString custId(int n)
-{
-    return QStringLiteral("C%1").arg(n, 4, 10, QLatin1Char('0'));
-}
+using benchdata::barcode;
+using benchdata::custId;
+using benchdata::packBarcode;
+using benchdata::prodId;
 QString date(int day)
 {
     return QStringLiteral("2024/%1/%2")

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace core {
 
@@ -17,6 +18,24 @@ QStringList schemaScripts()
     for (QString& n : names)
         n.prepend(QStringLiteral(":/schema/"));
     return names;
+}
+
+QString shippedTriggerBody(const QString& name)
+{
+    static const QRegularExpression header(
+        QStringLiteral("^(?:\\s*--[^\\n]*\\n)*\\s*CREATE\\s+TRIGGER\\s+(\\w+)\\s.*?\\bPOSITION\\s+\\d+\\s+(AS\\b.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    for (const QString& script : schemaScripts()) {
+        QFile f(script);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString& statement : db::splitScript(QString::fromUtf8(f.readAll()))) {
+            const QRegularExpressionMatch m = header.match(statement);
+            if (m.hasMatch() && m.captured(1).compare(name, Qt::CaseInsensitive) == 0)
+                return m.captured(2).trimmed();
+        }
+    }
+    return {};
 }
 
 void createDatabase(db::Connection& connection, const QString& adminPassword)

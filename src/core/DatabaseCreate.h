@@ -16,4 +16,8 @@ QStringList schemaScripts();
 /// administrator "SA" the password (stored hashed). The connection is left attached to it.
 void createDatabase(db::Connection& connection, const QString& adminPassword);
 
+/// The definition ("AS" to the final "END") of a trigger the shipped schema creates; empty when the
+/// schema has no such trigger. Rewrites of shipped triggers use it, so they never drift apart.
+QString shippedTriggerBody(const QString& name);
+
 } // namespace core

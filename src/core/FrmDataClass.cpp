@@ -271,6 +271,7 @@ void TFormDataClass::bindHandlers()
     CDS_DataMaster->beforeDelete = [this](data::ClientDataSet&) { CDS_DataMasterBeforeDelete(); };
     CDS_DataMaster->beforePost = [this](data::ClientDataSet&) { CDS_DataMasterBeforePost(); };
     CDS_DataMaster->beforeCancel = [this](data::ClientDataSet&) { CDS_DataMasterBeforeCancel(); };
+    CDS_DataMaster->onPostError = [this](data::ClientDataSet&, std::exception_ptr e) { CDS_DataMasterPostError(e); };
 
     dbSBtnNew1->onClick = [this] { dbSBtnNew1Click(); };
     dbSBtnDelete1->onClick = [this] { dbSBtnDelete1Click(); };
@@ -422,8 +423,51 @@ void TFormDataClass::CDS_DataMasterBeforePost()
 
 void TFormDataClass::CDS_DataMasterBeforeCancel()
 {
+    if (m_quietCancel)
+        return;
     if (!ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
         throw platform::SilentAbort();
+}
+
+void TFormDataClass::CDS_DataMasterPostError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::RecordChanged&) {
+        ui::showWarning(QStringLiteral("此筆資料已被其他使用者修改..!\n已重新讀取最新資料, 請重新編輯後再存檔."));
+        reloadAfterConflict();
+        throw platform::SilentAbort();
+    } catch (...) {
+        // any other failure is reported as it is, with the edit kept
+    }
+}
+
+void TFormDataClass::reloadAfterConflict()
+{
+    data::ClientDataSet& m = *CDS_DataMaster;
+    data::Field* key = nullptr;
+    for (data::Field* f : m.fields())
+        if (f->isKey() && !key)
+            key = f;
+    if (!key && m.fieldCount() > 0)
+        key = m.field(0);
+    const QString keyName = key ? key->fieldName() : QString();
+    const QVariant code = key ? key->oldValue() : QVariant();
+    {
+        const bool was = std::exchange(m_quietCancel, true);
+        try {
+            m.cancel();
+        } catch (...) {
+            m_quietCancel = was;
+            throw;
+        }
+        m_quietCancel = was;
+    }
+    m.cancelUpdates();
+    m.close();
+    m.open();
+    if (!keyName.isEmpty() && !code.isNull())
+        m.locate(keyName, code);
 }
 
 // --- toolbar ---------------------------------------------------------------------------------------

@@ -115,6 +115,8 @@ class TFormDataClass : public ui::Form {
     virtual void CDS_DataMasterBeforeDelete();
     virtual void CDS_DataMasterBeforePost();
     virtual void CDS_DataMasterBeforeCancel();
+    /// A save that failed after the post: a row another user changed meanwhile is read again.
+    virtual void CDS_DataMasterPostError(std::exception_ptr error);
     virtual void dbSBtnNew1Click();
     virtual void dbSBtnDelete1Click();
     virtual void dbSBtnEditClick();
@@ -199,6 +201,8 @@ class TFormDataClass : public ui::Form {
     /// Reopens the master on one row of a table found by its key column.
     void reloadMaster(const QString& table, const QString& keyColumn, const QString& key);
     void fillColumnLists();
+    /// Drops the edit and reads the master again, on the same record where it still exists.
+    void reloadAfterConflict();
     /// The data-set check of a right that the toolbar handler may already have checked in this click.
     void requireRight(const QString& rightColumn);
 
@@ -210,6 +214,7 @@ class TFormDataClass : public ui::Form {
     QString m_itemCaption;
     QString m_rightChecked; ///< the right a toolbar handler has just checked, used by the step it starts
     enum class ActionState { BeforeTimer, Pending, Done } m_actionState = ActionState::BeforeTimer;
+    bool m_quietCancel = false; ///< a cancel the program makes, not the user: no question
 };
 
 } // namespace core

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace core {
 
@@ -503,12 +504,22 @@ void TFormSearchData::search()
     SearchEdit1->setDataField(QString());
     if (CDS_SQL->recordCount() == 0)
         SpeedButton3Click();
+    // A search that finds nothing leaves the list as it was, also when it shows an earlier result.
+    std::optional<data::DataPacket> shown;
+    if (source()->dataSet() == CDS_Query && CDS_Query->active())
+        shown = CDS_Query->data();
+    const SearchStatement previous = m_lastSearch;
     m_lastSearch = composeSearch(m_request.columns.join(QLatin1Char(',')) + QLatin1Char(' '), m_request.table,
                                  conditions(), m_request.tail());
     CDS_Query->close();
     m_lastSearch.applyTo(*CDS_Query);
     CDS_Query->open();
     if (CDS_Query->isEmpty()) {
+        if (shown) {
+            CDS_Query->setData(*shown);
+            m_lastSearch = previous;
+            SearchEdit1->setDataField(ComboBox2->count() > 0 ? ComboBox2->itemText(0) : QString());
+        }
         ui::showMessage(QStringLiteral("找不到該條件資料!"));
         return;
     }

@@ -1,5 +1,7 @@
 #include "core/FrmSearchProd.h"
 
+#include "core/Globals.h"
+
 #include "platform/Errors.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -72,8 +75,10 @@ ProductPicker::ProductPicker(QWidget* parent, const QString& iniName)
     setKeyAction(Qt::Key_F3, [this] { confirm(); });
     setKeyAction(Qt::Key_Escape, [this] { cancel(); });
 
-    m_costCtrl = os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
-                     .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0) != 0;
+    // The user's cost right from the database decides; the local ini can only add masking.
+    m_costCtrl =
+        core::iLoginSeek_cost != 1 || os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
+                                              .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0) != 0;
 }
 
 void ProductPicker::buildBody(QWidget* top, QWidget* left)
@@ -262,6 +267,13 @@ void ProductPicker::pickAll()
     data::ClientDataSet* set = DS ? DS->dataSet() : nullptr;
     if (!set || !set->active())
         return;
+    // The grids redraw once at the end, not once per picked row.
+    set->disableControls();
+    CDS_GET->disableControls();
+    const auto redraw = qScopeGuard([&] {
+        CDS_GET->enableControls();
+        set->enableControls();
+    });
     set->first();
     while (!set->eof()) {
         if (!pickCurrent())
@@ -276,7 +288,7 @@ void ProductPicker::removePick()
         return;
     const QString id = CDS_GET->fieldByName(QStringLiteral("PROD_ID"))->asString();
     CDS_GET->deleteRecord();
-    markShown(id, QStringLiteral("N"));
+    markShown({id}, QStringLiteral("N"));
     updateCount();
 }
 
@@ -284,11 +296,12 @@ void ProductPicker::clearPicks()
 {
     CDS_GET->disableControls();
     CDS_GET->first();
+    QSet<QString> ids;
     while (!CDS_GET->isEmpty()) {
-        const QString id = CDS_GET->fieldByName(QStringLiteral("PROD_ID"))->asString();
+        ids.insert(CDS_GET->fieldByName(QStringLiteral("PROD_ID"))->asString());
         CDS_GET->deleteRecord();
-        markShown(id, QStringLiteral("N"));
     }
+    markShown(ids, QStringLiteral("N"));
     CDS_GET->enableControls();
     updateCount();
 }
@@ -298,20 +311,22 @@ int ProductPicker::pickCount() const
     return CDS_GET->recordCount();
 }
 
-void ProductPicker::markShown(const QString& prodId, const QString& mark)
+void ProductPicker::markShown(const QSet<QString>& prodIds, const QString& mark)
 {
     data::ClientDataSet* set = DS ? DS->dataSet() : nullptr;
-    if (!set || !set->active() || set->isEmpty())
+    if (!set || !set->active() || set->isEmpty() || prodIds.isEmpty())
         return;
     data::Field* id = set->findField(QStringLiteral("PROD_ID"));
     data::Field* selected = set->findField(QStringLiteral("SELECT_YN"));
     if (!id || !selected)
         return;
-    // A history list may hold several lines of one product; each of them loses its mark.
+    // A history list may hold several lines of one product; each of them loses its mark. Rows
+    // the list has not read yet come unmarked from the database.
     const data::Bookmark here = set->bookmark();
     set->disableControls();
-    for (set->first(); !set->eof(); set->next()) {
-        if (id->asString() == prodId && selected->asString() != mark) {
+    for (int row = 1; row <= set->recordCount(); ++row) {
+        set->setRecNo(row);
+        if (prodIds.contains(id->asString()) && selected->asString() != mark) {
             set->edit();
             selected->setAsString(mark);
             set->post();
@@ -414,9 +429,11 @@ TFormSearchProd::TFormSearchProd(QWidget* parent)
     setCaption(QStringLiteral("資料查詢擷取(覆選)"));
 
     CDS_PRODUCT->setProvider(SQL_PRODUCT);
+    CDS_PRODUCT->setPacketRecords(data::kListPacketRecords);
     CDS_PRODUCT->afterOpen = [this](data::ClientDataSet& set) { maskCosts(set); };
     CDS_Query->setObjectName(QStringLiteral("CDS_Query"));
     CDS_Query->setProvider(SQLDataSet1);
+    CDS_Query->setPacketRecords(data::kListPacketRecords);
     CDS_Query->afterOpen = [this](data::ClientDataSet& set) { maskCosts(set); };
     CDS_Catalog->setObjectName(QStringLiteral("CDS_Catalog"));
     CDS_Catalog->setProvider(SQL_Catalog);

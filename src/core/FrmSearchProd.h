@@ -7,6 +7,7 @@
 #include "platform/ui/Form.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -89,7 +90,7 @@ class ProductPicker : public ui::Form {
 
   private:
     void runOpening();
-    void markShown(const QString& prodId, const QString& mark);
+    void markShown(const QSet<QString>& prodIds, const QString& mark);
     void updateCount();
 
     QString m_iniName;

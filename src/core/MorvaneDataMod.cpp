@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 
@@ -172,6 +173,13 @@ void TMorvaneDataMod::runSchemaUpgrade()
     options.programVersion = GetExeVersion();
     options.argumentU = g_upgradeRequested;
     options.localDatabase = SQLConnection1.isLocal();
+    // A new database's first upgrade takes seconds; the user sees it working.
+    ui::WorkNotice notice(QStringLiteral("資料庫結構更新中，請稍候..."));
+    int sent = 0;
+    options.onStatement = [&](const QString&) {
+        if (++sent % 20 == 0)
+            notice.step(QStringLiteral("已執行 %1 個指令").arg(sent));
+    };
     const UpgradeResult result = upgradeDatabase(SQLConnection1, options);
     m_lastConnect.upgradeRan = result.ran;
     if (result.failed()) {

@@ -58,4 +58,17 @@ bool GetOrgPowerReportState(db::Connection& connection, const QString& role, con
     return powerState(connection, QStringLiteral("ORG_POWER_REPORT"), rights, role, itemNo, right, warn);
 }
 
+bool isAdministrator(const QString& userId, const QString& roleId)
+{
+    return userId.trimmed().compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0 ||
+           roleId.trimmed().compare(QLatin1String("ADMIN"), Qt::CaseInsensitive) == 0;
+}
+
+QString windowItemNumber(db::Connection& connection, const QString& winFormName)
+{
+    const QVariant item = connection.scalar(
+        QStringLiteral("SELECT FIRST 1 ITEM_NO FROM SYS_MENU WHERE WINFORMNAME = ? ORDER BY ITEM_NO"), {winFormName});
+    return item.isValid() ? item.toString() : QString();
+}
+
 } // namespace core

@@ -22,6 +22,12 @@ bool PowerFlagToBool(int flag, const RightsWarning& warn);
 bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo, const QString& right,
                       const RightsWarning& warn = {});
 
+/// The administrator: the employee "SA" (any case) or a member of the administrators' role "ADMIN".
+bool isAdministrator(const QString& userId, const QString& roleId);
+
+/// The menu item that opens a window class ("FormParam"), from SYS_MENU; empty when none does.
+QString windowItemNumber(db::Connection& connection, const QString& winFormName);
+
 /// The same for a report item (S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT).
 bool GetOrgPowerReportState(db::Connection& connection, const QString& role, const QString& itemNo,
                             const QString& right, const RightsWarning& warn = {});

@@ -57,7 +57,7 @@ void setText(data::ClientDataSet& set, const char* field, const QString& value)
 
 bool hasOstrovane()
 {
-    return QFileInfo(QDir(os::programDir()).filePath(QStringLiteral("Ostrovane"))).isDir();
+    return os::markerExists(QStringLiteral("ostrovane"));
 }
 
 } // namespace

@@ -198,7 +198,7 @@ QString TFormFlow::makerHost()
 
 bool TFormFlow::workshop() const
 {
-    return os::markerExists(QStringLiteral("Ostrovane"));
+    return os::markerExists(QStringLiteral("ostrovane"));
 }
 
 void TFormFlow::onCreate()

@@ -78,6 +78,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     // a delete is done by the form's own statements.
     DSP_Master->setFirstMatchOnly(true);
     CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->setPacketRecords(data::kListPacketRecords);
     CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { CDS_DataMasterAfterScroll(); };
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
@@ -587,17 +588,13 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
                   text(m, "CR_USER"),      text(m, "CR_HOST"),  text(m, "WUID")};
     collectCompanions(rows);
 
-    // The record and its companions are stored together or not at all.
-    try {
+    // The record and its companions are stored together or not at all. A failure leaves the edit as
+    // typed (the post puts it back), so it can be corrected and saved again.
+    {
         db::Transaction transaction(connection());
         writeCompanions(connection(), m_def, rows);
-        m.applyUpdates(0); // last: its change log is merged only once written
+        m.applyUpdates(0);
         transaction.commit();
-    } catch (...) {
-        // What is shown must match what is stored.
-        m.cancelUpdates();
-        loadCompanions();
-        throw;
     }
     CDS_Accounts->mergeChangeLog();
     CDS_ACID->mergeChangeLog();

@@ -141,6 +141,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     DSP_Master->setFirstMatchOnly(true);
     // The before-delete step removes the product's rows itself.
     CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->setPacketRecords(data::kListPacketRecords);
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     CDS_DataMaster->afterInsert = [this](data::ClientDataSet&) {
         // A new product starts with empty companions, never the previous product's.
@@ -168,6 +169,15 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     CDS_StockData = makeDetail(QString());
     CDS_ProdPack = makeDetail(QString());
     CDS_BOM = makeDetail(QStringLiteral("PROD_BOM"));
+    CDS_BOM->addField(QStringLiteral("RECID"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
+    CDS_BOM->addField(QStringLiteral("SUB_AMT_V"), data::FieldKind::Float, 0, data::FieldRole::Calculated);
+    CDS_BOM->onCalcFields = [](data::ClientDataSet& s) {
+        setField(&s, "RECID", s.recNo());
+        // A ratio of 0 leaves the subtotal empty rather than dividing by it.
+        if (!fieldValue(&s, "DIV_C").isValid() || asNumber(&s, "DIV_C") != 0)
+            setField(&s, "SUB_AMT_V",
+                     bomLineAmount(asNumber(&s, "DE_QTY"), asNumber(&s, "DE_COST"), fieldValue(&s, "DIV_C")));
+    };
     CDS_PDWork = makeDetail(QStringLiteral("PROD_WORK"));
     auto sourceOf = [this](data::ClientDataSet* set) {
         auto* s = new data::DataSource(this);
@@ -428,12 +438,14 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         DBGrid6->setObjectName(QStringLiteral("DBGrid6"));
         DBGrid6->setDataSource(sourceOf(CDS_BOM));
         using widgets::GridColumn;
-        DBGrid6->setColumns({GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
+        DBGrid6->setColumns({GridColumn(QStringLiteral("RECID"), QStringLiteral("序"), 30),
+                             GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
                              GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("商品名稱"), 160),
                              GridColumn(QStringLiteral("DE_QTY"), QStringLiteral("數量"), 60),
                              GridColumn(QStringLiteral("DE_UNIT_ID"), QStringLiteral("單位"), 50),
                              GridColumn(QStringLiteral("DE_COST"), QStringLiteral("單位成本"), 80),
                              GridColumn(QStringLiteral("SUB_AMT"), QStringLiteral("金額"), 80).asReadOnly(),
+                             GridColumn(QStringLiteral("SUB_AMT_V"), QStringLiteral("小計"), 80),
                              GridColumn(QStringLiteral("DIV_C"), QStringLiteral("採購比"), 60),
                              GridColumn(QStringLiteral("REMARK"), QStringLiteral("備註"), 160)});
         l->addWidget(DBGrid6, 1);
@@ -802,10 +814,10 @@ void TFormProduct::hookDetailFields()
     };
     bomLineAction().bind(*CDS_BOM, conn());
     if (data::Field* f = CDS_BOM->findField(QStringLiteral("DIV_C")))
-        f->onValidate = [](data::Field& field) {
+        f->onChange = [](data::Field& field) {
             if (!field.isNull() && field.asFloat() == 0) {
                 ui::showWarning(QStringLiteral("採購比例不可為零..!"));
-                throw platform::SilentAbort(); // the ratio stays as it was (1 for a new line)
+                field.setAsFloat(1);
             }
         };
     CDS_BOM->beforePost = [](data::ClientDataSet& s) {
@@ -913,6 +925,17 @@ void TFormProduct::CDS_DataMasterBeforePost()
     core::TFormDataClass::CDS_DataMasterBeforePost();
     if (fieldText(CDS_DataMaster, "PROD_ID").trimmed().isEmpty())
         ui::refuse(QStringLiteral("商品編號不可空白"));
+    if (CDS_ProdPack->active()) {
+        CDS_ProdPack->checkBrowseMode();
+        QStringList units;
+        for (int i = 0; i < CDS_ProdPack->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*CDS_ProdPack, i);
+            units << fieldText(CDS_ProdPack, "PACK_UNITNAME");
+        }
+        const QString packs = packUnitRefusal(units);
+        if (!packs.isEmpty())
+            ui::refuse(packs);
+    }
 }
 
 void TFormProduct::applyLines(data::ClientDataSet* set)
@@ -933,6 +956,8 @@ void TFormProduct::applyLines(data::ClientDataSet* set)
 void TFormProduct::CDS_DataMasterAfterPost()
 {
     const QString prodId = currentId();
+    // A renamed product takes its stored rows along; a new one has no old code.
+    const QString oldId = CDS_DataMaster->fieldByName(QStringLiteral("PROD_ID"))->oldValue().toString().trimmed();
     for (data::ClientDataSet* set : {CDSProduct2, CDS_ProdPrice, CDS_StockData, CDS_ProdPack})
         if (set->active())
             set->checkBrowseMode();
@@ -987,12 +1012,13 @@ void TFormProduct::CDS_DataMasterAfterPost()
     for (CDS_StockData->first(); !CDS_StockData->eof(); CDS_StockData->next())
         d.stores << StoreSafety{fieldText(CDS_StockData, "STOCK_ID"), fieldValue(CDS_StockData, "SAFE_QTY")};
 
-    // The product and everything beside it are stored together or not at all. The product row goes
-    // last: a successful apply clears its change log, which a later failure could not restore.
+    // The product and everything beside it are stored together or not at all.
     db::Transaction transaction(conn());
-    writeProductCompanions(conn(), prodId, d);
     applyLines(CDS_BOM);
     applyLines(CDS_PDWork);
+    if (!oldId.isEmpty() && oldId != prodId)
+        moveProductRows(conn(), oldId, prodId);
+    writeProductCompanions(conn(), prodId, d);
     CDS_DataMaster->applyUpdates(0);
     transaction.commit();
     loadCurrentProduct();

@@ -94,15 +94,31 @@ void dropOrphanOrderLines(db::Connection& connection, const QString& prodId)
                     {prodId});
 }
 
+// Rows that belong to one product beside its PRODUCT row.
+const char* const kOwnTables[] = {"PRODUCT2", "PRODUCT_DESCRIPTION", "PROD_CHGDATA", "PROD_PRICE",
+                                  "PROD_BOM", "PROD_WORK",           "PROD_PACK",    "STORE_QTY"};
+
 void deleteProductRows(db::Connection& connection, const QString& prodId)
 {
     db::Transaction tx(connection);
-    for (const char* table : {"PRODUCT", "PRODUCT2", "PRODUCT_DESCRIPTION", "PROD_CHGDATA", "PROD_PRICE", "PROD_BOM",
-                              "PROD_WORK", "PROD_PACK", "STORE_QTY"}) {
+    connection.exec(QStringLiteral("DELETE FROM PRODUCT WHERE PROD_ID = ?"), {prodId});
+    for (const char* table : kOwnTables) {
         if (connection.tableExists(QLatin1String(table)))
             connection.exec(QStringLiteral("DELETE FROM %1 WHERE PROD_ID = ?").arg(QLatin1String(table)), {prodId});
     }
     tx.commit();
+}
+
+void moveProductRows(db::Connection& connection, const QString& from, const QString& to)
+{
+    for (const char* table : kOwnTables)
+        if (connection.tableExists(QLatin1String(table)))
+            connection.exec(QStringLiteral("UPDATE %1 SET PROD_ID = ? WHERE PROD_ID = ?").arg(QLatin1String(table)),
+                            {to, from});
+    // Kits and splits of other products name it as their part.
+    for (const char* table : {"PROD_BOM", "PROD_WORK"})
+        connection.exec(QStringLiteral("UPDATE %1 SET DE_PROD_ID = ? WHERE DE_PROD_ID = ?").arg(QLatin1String(table)),
+                        {to, from});
 }
 
 void writeProductCompanions(db::Connection& c, const QString& prodId, const ProductCompanions& d)
@@ -230,9 +246,24 @@ void recountProduct(db::Connection& c, const QString& prodId)
     }
     c.exec(QStringLiteral("UPDATE PRODUCT2 SET "
                           "NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0), "
-                          "BEFORE_QTY = COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0) "
+                          "BEFORE_QTY = COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0), "
+                          "SAFE_QTY = COALESCE((SELECT SUM(SAFE_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0) "
                           "WHERE PROD_ID = ?"),
-           {prodId, prodId, prodId});
+           {prodId, prodId, prodId, prodId});
+}
+
+QString packUnitRefusal(const QStringList& unitNames)
+{
+    QStringList seen;
+    for (int i = 0; i < unitNames.size(); ++i) {
+        const QString unit = unitNames[i].trimmed();
+        if (unit.isEmpty())
+            return QStringLiteral("包裝資料第%1列的包裝單位空白, 請輸入或刪除該列..!").arg(i + 1);
+        if (seen.contains(unit))
+            return QStringLiteral("包裝單位◤%1◢重複, 每個單位只能有一列..!").arg(unit);
+        seen << unit;
+    }
+    return {};
 }
 
 void resetProductStores(db::Connection& c, const QString& prodId)
@@ -240,7 +271,9 @@ void resetProductStores(db::Connection& c, const QString& prodId)
     db::Transaction tx(c);
     QList<QPair<QString, QVariant>> opening;
     {
-        db::Query q(c, QStringLiteral("SELECT STOCK_ID, BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = ?"));
+        // Repeated rows of one store all count towards its opening quantity.
+        db::Query q(c, QStringLiteral("SELECT STOCK_ID, SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = ? "
+                                      "GROUP BY STOCK_ID"));
         q.bind(0, prodId);
         q.open();
         while (q.next())

@@ -37,6 +37,11 @@ QString productUseRefusal(db::Connection& connection, const QString& prodId);
 void dropOrphanOrderLines(db::Connection& connection, const QString& prodId);
 
 /// Deletes the product and every row hanging off it, store rows included, in one transaction.
+/// Moves the rows a product owns (costs, remark, prices, packs, store rows, kit and split lines)
+/// from its old code to its new one, and the kit and split lines that name it as their part; in the
+/// caller's transaction.
+void moveProductRows(db::Connection& connection, const QString& from, const QString& to);
+
 void deleteProductRows(db::Connection& connection, const QString& prodId);
 
 /// The cost record as the form holds it; empty numbers are written as 0.
@@ -75,6 +80,10 @@ void writeProductCompanions(db::Connection& connection, const QString& prodId, c
 
 /// Rebuilds the product's store rows (one per store, opening quantities kept, the rest 0) and
 /// recounts them from the document lines, in one transaction; a failure changes nothing.
+/// Why the pack rows cannot be stored as typed: a row without a unit or a unit given twice (the
+/// table keeps one row per unit); empty when they can.
+QString packUnitRefusal(const QStringList& unitNames);
+
 void resetProductStores(db::Connection& connection, const QString& prodId);
 
 /// Recounts the store rows and the cost record's sums from the document lines (caller's transaction).

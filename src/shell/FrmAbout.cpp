@@ -1,6 +1,8 @@
 #include "shell/FrmAbout.h"
 
+#include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rights.h"
 #include "platform/Errors.h"
 #include "platform/os/Host.h"
 #include "platform/os/Process.h"
@@ -128,6 +130,10 @@ void TFormAbout::SpeedButton1Click()
 
 void TFormAbout::SpeedButton2Click()
 {
+    if (!core::isAdministrator(core::sLoginUser_id, core::sLoginOrg_id)) {
+        ui::showWarning(QStringLiteral("索引更新限系統管理者執行..!"));
+        return;
+    }
     db::Connection* connection = m_connection;
     if (!connection) {
         if (!core::MorvaneDataMod)

@@ -1,6 +1,7 @@
 #include "shell/FrmEmployee.h"
 
 #include "core/CodeLookup.h"
+#include "core/FrmGetDate.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <memory>
 
 namespace shell {
 
@@ -182,6 +184,7 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     });
     SBtnAgree->setEnabled(false);
     SBtnCopy->setEnabled(false);
+    connect(DBEdit11, &widgets::DBEdit::dblClicked, this, ui::guard([this] { DBEdit11DblClick(); }));
 }
 
 void TFormEmployee::FormCreate()
@@ -317,6 +320,17 @@ void TFormEmployee::onKeyDown(ui::Key& key)
             CDS_DataMaster->fieldByName(QStringLiteral("BIRTH_DAY"))->clear();
         });
     }
+}
+
+void TFormEmployee::DBEdit11DblClick()
+{
+    std::unique_ptr<core::TFormGetDate> dialog(core::TFormGetDate::init(this));
+    dialog->sDefaultDate = DBEdit11->text();
+    if (!dialog->Show())
+        return;
+    CDS_DataMaster->edit();
+    CDS_DataMaster->fieldByName(QStringLiteral("BIRTH_DAY"))
+        ->setAsString(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
 }
 
 TALLYVO_REGISTER_FORM(TFormEmployee);

@@ -47,6 +47,8 @@ class TFormEmployee : public core::TFormDataClass {
     bool wwDBLookupCombo1BeforeDropDown();
     bool wwDBLookupCombo2BeforeDropDown();
     void SBtnSearchClick() override;
+    /// The birthday's date dialog: a taken date goes into the record, which enters edit for it.
+    void DBEdit11DblClick();
 
   protected:
     void onKeyDown(ui::Key& key) override;

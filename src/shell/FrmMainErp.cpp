@@ -175,6 +175,11 @@ void TFormMainErp::FormShow()
 
 void TFormMainErp::closeEvent(QCloseEvent* event)
 {
+    // Each child asks as its own close does; one that stays keeps the program open.
+    if (!ui::closeMdiChildren(MDIClient)) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         FormClose();

@@ -1,6 +1,8 @@
 #include "shell/FrmParam.h"
 
+#include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rights.h"
 #include "platform/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
@@ -269,6 +271,11 @@ void TFormParam::SBtnLoadClick()
 
 void TFormParam::SBtnSaveClick()
 {
+    const QString item = core::windowItemNumber(connection(), QStringLiteral("FormParam"));
+    if (!core::GetOrgPowerState(connection(), core::sLoginOrg_id, item, QStringLiteral("S_EDIT"))) {
+        ui::showWarning(item + QStringLiteral("功能權限不足..!"));
+        return;
+    }
     std::vector<std::pair<QString, QString>> values;
     values.reserve(m_controls.size());
     for (const auto& [setting, widget] : m_controls)

@@ -22,6 +22,16 @@
 
 namespace shell {
 
+namespace {
+
+/// The server's reason with the database that was tried, so a wrong path or host shows at once.
+QString connectFailure(const db::Connection& connection, const db::Error& e)
+{
+    return e.message() + QStringLiteral("\r\n資料庫: ") + connection.databasePath();
+}
+
+} // namespace
+
 TLoginForm::TLoginForm(QWidget* parent) : ui::Form(parent, ui::FormKind::Modal)
 {
     setObjectName(QStringLiteral("LoginForm"));
@@ -89,7 +99,8 @@ void TLoginForm::onCreate()
         m_dataMod->SQLConnection1.open(); // runs the connect-time steps, loads the company title
         setCaption(QStringLiteral("Harrowby商用整合管理系統[") + core::sCorp_title + QStringLiteral("]"));
     } catch (const db::Error& e) {
-        ui::showErrorBox(e.message()); // the dialog still shows; each attempt tries again
+        ui::showErrorBox(
+            connectFailure(m_dataMod->SQLConnection1, e)); // the dialog still shows; each attempt tries again
     }
     m_dataMod->SQLConnection1.close();
 }
@@ -141,7 +152,7 @@ void TLoginForm::LogInButtonClick()
         recordLoginAttempt(connection, userId, core::TMorvaneDataMod::LocalIP(), user.has_value());
     } catch (const db::Error& e) {
         connection.close();
-        ui::showErrorBox(e.message()); // cannot connect: not a wrong attempt
+        ui::showErrorBox(connectFailure(connection, e)); // cannot connect: not a wrong attempt
         return;
     }
     if (user) {

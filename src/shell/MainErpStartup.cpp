@@ -1,7 +1,9 @@
 #include "shell/MainErpStartup.h"
 
+#include "core/FormLanguage.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rights.h"
 #include "core/WorkTables.h"
 #include "platform/Errors.h"
 #include "platform/os/Files.h"
@@ -468,6 +470,11 @@ void MainErpStartup::SBtnQImportClick()
 
 void MainErpStartup::MenuEditor1Click()
 {
+    // The code in the local ini is not enough: anyone can edit that file.
+    if (!core::isAdministrator(core::sLoginUser_id, core::sLoginOrg_id)) {
+        ui::showWarning(QStringLiteral("選單編輯限系統管理者使用..!"));
+        return;
+    }
     // The box starts with a placeholder that is not the code, shown masked.
     QString typed;
     const QString placeholder = QStringLiteral("00000000");
@@ -496,6 +503,13 @@ void MainErpStartup::StatusBar1DblClick()
 
 void MainErpStartup::FormClose()
 {
+    if (core::MorvaneDataMod && core::MorvaneDataMod->CDS_LANG_SRC.active() &&
+        os::markerExists(QStringLiteral("lang_src")))
+        ui::guarded([this] {
+            data::ClientDataSet& capture = core::MorvaneDataMod->CDS_LANG_SRC;
+            core::captureCaptions(m_parts.window, &capture);
+            capture.saveToFile(os::resolveCaseInsensitive(os::programDir(), QStringLiteral("lang_src/lang_zhtw.xml")));
+        });
     if (m_parts.launchedPrograms)
         closeLaunchedPrograms(m_parts.launchedPrograms());
     ui::guarded([this] { writeDockFlag(m_lock); });

@@ -1,5 +1,6 @@
 #include "shell/TuneUp.h"
 
+#include "core/DatabaseCreate.h"
 #include "core/upgrade/Catalogue.h"
 #include "platform/db/Connection.h"
 
@@ -32,51 +33,21 @@ QString normalised(const QString& source)
 
 const std::vector<TuneUpTrigger>& tuneUpTriggers()
 {
-    // A null quantity on either side counts as 0, so a store row never turns null.
-    static const std::vector<TuneUpTrigger> triggers = {
-        {QStringLiteral("CHGQTY_DET_EDIT1"), QStringLiteral("CHGQTY_DETAIL"), QStringLiteral("AFTER UPDATE"), 4,
-         QStringLiteral("AS\n"
-                        "BEGIN\n"
-                        "  IF (OLD.STK_QTY_YN = 'Y') THEN\n"
-                        "    UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) - COALESCE(OLD.E_QTY, 0)\n"
-                        "     WHERE STOCK_ID = OLD.STOCK_ID AND PROD_ID = OLD.PROD_ID;\n"
-                        "  IF (NEW.STK_QTY_YN = 'Y') THEN\n"
-                        "    UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + COALESCE(NEW.E_QTY, 0)\n"
-                        "     WHERE STOCK_ID = NEW.STOCK_ID AND PROD_ID = NEW.PROD_ID;\n"
-                        "END")},
-        {QStringLiteral("REC_SUB_TRGDEL1"), QStringLiteral("REC_SUB"), QStringLiteral("BEFORE DELETE"), 5,
-         QStringLiteral("AS\n"
-                        "BEGIN\n"
-                        "  IF (OLD.FLAG_MARK = 'P') THEN\n"
-                        "    UPDATE CUSTSALE_MASTER SET SURPLUS = SURPLUS + OLD.PATCH_AMT,\n"
-                        "           PAYED_AMT = PAYED_AMT - OLD.PATCH_AMT\n"
-                        "     WHERE MASTERBILLID = OLD.TRAN_BILLID;\n"
-                        "  ELSE IF (OLD.FLAG_MARK = 'N') THEN\n"
-                        "    UPDATE CUSTSALEBK_MASTER SET SURPLUS = SURPLUS + OLD.PATCH_AMT,\n"
-                        "           PAYED_AMT = PAYED_AMT + OLD.PATCH_AMT\n"
-                        "     WHERE MASTERBILLID = OLD.TRAN_BILLID;\n"
-                        "  ELSE IF (OLD.FLAG_MARK = 'D') THEN\n"
-                        "    UPDATE CUSTSALEDIS_MASTER SET SURPLUS = SURPLUS + OLD.PATCH_AMT,\n"
-                        "           PAYED_AMT = PAYED_AMT + OLD.PATCH_AMT\n"
-                        "     WHERE MASTERBILLID = OLD.TRAN_BILLID;\n"
-                        "END")},
-        {QStringLiteral("REC_SUB_TRGINS1"), QStringLiteral("REC_SUB"), QStringLiteral("AFTER INSERT"), 2,
-         QStringLiteral("AS\n"
-                        "BEGIN\n"
-                        "  IF (NEW.FLAG_MARK = 'P') THEN\n"
-                        "    UPDATE CUSTSALE_MASTER SET SURPLUS = SURPLUS - NEW.PATCH_AMT,\n"
-                        "           PAYED_AMT = PAYED_AMT + NEW.PATCH_AMT\n"
-                        "     WHERE MASTERBILLID = NEW.TRAN_BILLID;\n"
-                        "  ELSE IF (NEW.FLAG_MARK = 'N') THEN\n"
-                        "    UPDATE CUSTSALEBK_MASTER SET SURPLUS = SURPLUS - NEW.PATCH_AMT,\n"
-                        "           PAYED_AMT = PAYED_AMT - NEW.PATCH_AMT\n"
-                        "     WHERE MASTERBILLID = NEW.TRAN_BILLID;\n"
-                        "  ELSE IF (NEW.FLAG_MARK = 'D') THEN\n"
-                        "    UPDATE CUSTSALEDIS_MASTER SET SURPLUS = SURPLUS - NEW.PATCH_AMT,\n"
-                        "           PAYED_AMT = PAYED_AMT - NEW.PATCH_AMT\n"
-                        "     WHERE MASTERBILLID = NEW.TRAN_BILLID;\n"
-                        "END")},
-    };
+    // The definitions the schema ships, so a tune-up puts back exactly what a new database has.
+    static const std::vector<TuneUpTrigger> triggers = [] {
+        std::vector<TuneUpTrigger> out = {
+            {QStringLiteral("CHGQTY_DET_EDIT1"),
+             QStringLiteral("CHGQTY_DETAIL"),
+             QStringLiteral("AFTER UPDATE"),
+             4,
+             {}},
+            {QStringLiteral("REC_SUB_TRGDEL1"), QStringLiteral("REC_SUB"), QStringLiteral("BEFORE DELETE"), 5, {}},
+            {QStringLiteral("REC_SUB_TRGINS1"), QStringLiteral("REC_SUB"), QStringLiteral("AFTER INSERT"), 2, {}},
+        };
+        for (TuneUpTrigger& t : out)
+            t.body = core::shippedTriggerBody(t.name);
+        return out;
+    }();
     return triggers;
 }
 

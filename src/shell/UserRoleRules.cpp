@@ -74,7 +74,7 @@ std::optional<SaleReference> lastSaleOf(db::Connection& connection, const QStrin
 
 bool isProtectedAccount(const QString& employeeId)
 {
-    return employeeId == QLatin1String("admin");
+    return employeeId.trimmed().compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0;
 }
 
 void deleteEmployee(db::Connection& connection, const QString& employeeId)

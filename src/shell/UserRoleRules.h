@@ -37,7 +37,7 @@ struct SaleReference {
 };
 std::optional<SaleReference> lastSaleOf(db::Connection& connection, const QString& employeeId);
 
-/// The default account that may be neither deleted nor renamed; only this exact text.
+/// The administrator account "SA" (any case), which may be neither deleted nor renamed.
 bool isProtectedAccount(const QString& employeeId);
 
 void deleteEmployee(db::Connection& connection, const QString& employeeId);

@@ -44,6 +44,11 @@ const QString kPublicKey = QStringLiteral("update-key.pub");
 const QString kDefaultHost = QStringLiteral("https://www.tallyvo.com.tw");
 constexpr int kVersionRequestMs = 15000;
 constexpr int kDownloadStallMs = 30000;
+// A transfer slower than this for the stall time, or an archive or answer larger than these, is
+// given up rather than left to run for ever or fill the disk.
+constexpr int kDownloadMinRate = 1024;
+constexpr qint64 kArchiveMaxBytes = 512LL * 1024 * 1024;
+constexpr qint64 kAnswerMaxBytes = 1024 * 1024;
 constexpr int kUnpackLimitMs = 10 * 60 * 1000;
 
 QLineEdit* labeledEdit(QWidget* parent, QGridLayout* grid, int row, const QString& name, const QString& label)
@@ -198,6 +203,7 @@ bool TFormTidelark::SpeedButton5Click()
 {
     os::HttpOptions options;
     options.timeoutMs = kVersionRequestMs;
+    options.maxBytes = kAnswerMaxBytes;
     options.userAgent = QCoreApplication::applicationName();
     const os::HttpResult reply = os::httpGet(versionRequestUrl(host(), m_current, QTime::currentTime()), options);
     if (!reply.ok) {
@@ -247,6 +253,8 @@ void TFormTidelark::SpeedButton2Click()
     os::HttpOptions options;
     options.timeoutMs = 0;
     options.stallMs = kDownloadStallMs;
+    options.stallBytesPerSecond = kDownloadMinRate;
+    options.maxBytes = kArchiveMaxBytes;
     options.userAgent = QCoreApplication::applicationName();
     options.progress = [this](qint64 total, qint64 received) { showProgress(total, received); };
     if (!os::downloadToFile(downloadUrl(host(), m_answer.fileNumber, QDateTime::currentDateTime()), archive, options)) {

@@ -9,6 +9,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/RecordButtons.h"
 #include "sales/FrmCustSale.h"
+#include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
 
 #include <QDate>
@@ -27,21 +28,12 @@ class SaleTest : public ::testing::Test {
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        dir = testsupport::tempDir() + QStringLiteral("/sale_") + name;
-        QDir(dir).removeRecursively();
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("sale_") + name, QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        dir = session->dir();
         QDir().mkpath(dir + QStringLiteral("/component"));
-        const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("sale_") + name);
-        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
-        cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
-        cfg.close();
-        os::setProgramDir(dir);
-        core::resetGlobals();
-        dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
-        core::MorvaneDataMod = dm.get();
         exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
-        exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, S_AGREE) "
-             "VALUES ('CLERK', 36, 1, 1, 1, 1, 1, 1)");
+        session->grantAll(QStringLiteral("CLERK"), 36);
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王小明', 'Y')");
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('B02', '李業務', 'Y')");
         exec("DELETE FROM STOCK_ITEM");
@@ -56,8 +48,6 @@ class SaleTest : public ::testing::Test {
         product("P3", "4710000000035", "捲尺", 10, 4);
         exec("INSERT INTO PROD_PACK (PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_SALEPRICE) "
              "VALUES ('P1', '打', 12, 'PK-P1-12', 1100)");
-        core::sLoginUser_id = QStringLiteral("A01");
-        core::sLoginOrg_id = QStringLiteral("CLERK");
         core::iLoginSeek_cost = 1;
         core::sMain_stockid = QStringLiteral("A1");
         core::sSal_money_id = QStringLiteral("NTD");
@@ -72,12 +62,10 @@ class SaleTest : public ::testing::Test {
     void TearDown() override
     {
         forms.clear();
-        core::MorvaneDataMod = nullptr;
-        dm.reset();
-        os::setProgramDir({});
+        session.reset();
     }
 
-    db::Connection& conn() { return dm->SQLConnection1; }
+    db::Connection& conn() { return session->connection(); }
     void exec(const char* sql, const QVariantList& values = {}) { conn().exec(QString::fromUtf8(sql), values); }
     QVariant scalar(const char* sql, const QVariantList& values = {})
     {
@@ -117,7 +105,7 @@ class SaleTest : public ::testing::Test {
     static double num(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asFloat(); }
 
     QString dir;
-    std::unique_ptr<core::TMorvaneDataMod> dm;
+    std::unique_ptr<testsupport::ProgramSession> session;
     std::vector<std::unique_ptr<sales::TFormCustSale>> forms;
 };
 

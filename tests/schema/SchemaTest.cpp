@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -45,6 +46,27 @@ TEST_F(SchemaTest, EveryShippedTableHasItsColumnsInOrder)
     EXPECT_GT(tables, 100);
 }
 
+// Every table and column that a window, report or rule of the system reads or writes, in a database
+// the program made itself and brought up to date: a missing one fails only when a user gets there.
+TEST(UpgradedSchema, EveryNamedTableAndColumnExists)
+{
+    db::Connection c(embeddedParams(upgradedDatabase("schema_named")));
+    QSet<QString> present;
+    db::Query q(c, "SELECT TRIM(RDB$RELATION_NAME) || ' ' || TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS");
+    q.open();
+    while (q.next())
+        present.insert(q.asString(0));
+    QFile f(QStringLiteral(NAMED_COLUMNS_FILE));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList missing;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).simplified();
+        if (!line.isEmpty() && !present.contains(line))
+            missing << line;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(SchemaTest, SeedRowsTheProgramReadsAtStart)
 {
     EXPECT_GE(conn->scalar("SELECT COUNT(*) FROM SYS_MENU WHERE PARENT_NO = 0").toInt(), 7) << "menu groups";
@@ -61,6 +83,9 @@ TEST_F(SchemaTest, SeedRowsTheProgramReadsAtStart)
         EXPECT_TRUE(conn->scalar("SELECT 1 FROM PARAM_DEFINE WHERE PARAM_ID = ?", {QString::fromLatin1(key)}).isValid())
             << key;
     EXPECT_EQ(conn->scalar("SELECT PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'in_tax'").toString(), "0.05");
+    // The set-up reminder shows while the company title is the placeholder.
+    EXPECT_EQ(conn->scalar("SELECT PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'corp_title'").toString(),
+              "請輸入公司名稱");
 }
 
 TEST_F(SchemaTest, ReportFunctionsBehaveAsTheOldLibrary)

@@ -205,6 +205,10 @@ TEST_F(LoginForm, UnreachableDatabaseShowsTheErrorAndDoesNotCountAsAWrongAttempt
     EXPECT_EQ(form->failures(), 0);
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(script.pending(), 0);
+    // Whatever the server says, the message names the database that was tried.
+    for (const ui::MessageRequest& m : script.messages())
+        EXPECT_TRUE(m.text.contains(QStringLiteral("資料庫: ") + dir + QStringLiteral("/missing.fdb")))
+            << m.text.toStdString();
 }
 
 TEST_F(LoginForm, ProgramBodyOpensTheMainWindowAfterALogIn)

@@ -46,10 +46,11 @@ class UpdateServer : public QTcpServer {
             QTcpSocket* s = nextPendingConnection();
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                QByteArray& request = pending[s];
-                request += s->readAll();
-                if (!request.contains("\r\n\r\n"))
+                pending[s] += s->readAll();
+                if (!pending[s].contains("\r\n\r\n"))
                     return;
+                // A later socket may reuse this one's address: its request must start empty.
+                const QByteArray request = pending.take(s);
                 const QByteArray line = request.left(request.indexOf("\r\n"));
                 const QByteArray path = line.mid(4, line.lastIndexOf(' ') - 4);
                 requests << QString::fromLatin1(path);

@@ -4,21 +4,26 @@
 
 namespace document {
 
-DocumentSettings currentSettings(SettingsSide side)
+DocumentSettings documentSettings(const core::RuleSettings& rules, SettingsSide side, bool costVisible)
 {
     DocumentSettings s;
     const bool sale = side == SettingsSide::Sale;
-    s.taxRate = sale ? core::fSal_tax : core::fIn_tax;
-    s.totalDecimals = sale ? core::iSal_totdot : core::iIn_totdot;
-    s.priceDecimals = core::iPrice_dot;
-    s.sumKind = core::iIn_sumkind;
-    s.lowerNowQty = sale ? core::iSal_lower_nowqty : 0;
-    s.lowerSafeQty = sale ? core::iSal_lower_safeqty : 0;
-    s.pointOpen = core::iPoint_Open == 1;
-    s.rateOfPoint = core::fRate_of_Point;
-    s.nameEditable = core::iV_name_modify == 0;
-    s.costVisible = core::iLoginSeek_cost != 0;
+    s.taxRate = sale ? rules.saleTax : rules.purchaseTax;
+    s.totalDecimals = sale ? rules.saleTotalDecimals : rules.purchaseTotalDecimals;
+    s.priceDecimals = rules.priceDecimals;
+    s.sumKind = rules.purchaseSumKind;
+    s.lowerNowQty = sale ? rules.saleBelowStock : 0;
+    s.lowerSafeQty = sale ? rules.saleBelowSafeStock : 0;
+    s.pointOpen = rules.pointsOpen == 1;
+    s.rateOfPoint = rules.rateOfPoint;
+    s.nameEditable = rules.nameModify == 0;
+    s.costVisible = costVisible;
     return s;
+}
+
+DocumentSettings currentSettings(SettingsSide side)
+{
+    return documentSettings(core::RuleSettings::current(), side, core::iLoginSeek_cost != 0);
 }
 
 } // namespace document

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RuleSettings.h"
 #include "core/document/DocumentKind.h"
 
 namespace document {
@@ -18,6 +19,10 @@ struct DocumentSettings {
     bool nameEditable = true; ///< the line name may be changed in the grid (v_name_modify 0)
     bool costVisible = true;  ///< the user may see costs and profits
 };
+
+/// The document rules' view of the rule settings for the side a kind reads; costVisible is the
+/// user's cost right, which is not a setting.
+DocumentSettings documentSettings(const core::RuleSettings& rules, SettingsSide side, bool costVisible);
 
 /// The settings as loaded at the last connect, for the side the kind reads.
 DocumentSettings currentSettings(SettingsSide side);

@@ -238,6 +238,8 @@ void Upgrader::firstPass()
                  "REPAIR_DATE V10, REPAIRED_DATE V10, REPAIR_REMARK V200, TAX_FLAG2 V1, TOTAL_NETAMT2 D, "
                  "TOTAL_TAXAMT2 D, TOTAL_TOTAMT2 D, AGREE_YN V1, AGREE_USER V10, FLAG V10, FLAG_ID V2, AUDIT",
                  {"IX_FIXBILL_MASTER1(MASTERBILLID)", "IX_FIXBILL_MASTER2(BILL_DATE)"}});
+    // A sale that imports a repair order reads its project, so every database gets the column.
+    addColumns("FIXBILL_MASTER", "PROJ_ID V20");
     createTable({"FIXBILL_DETAIL",
                  "MASTERBILLID V20, KEYINTIME V20, TEMPPRODID V20, V_NAME V100, V_QTY D, V_UNIT V10, B_PRICE D, "
                  "U_DIS D, V_PRICE D, AMT D, MONEY_ID V10, MONEY_RATE D, TAX_FLAG V1, TAX_KIND V1, TAX_AMT D, "

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/os/ProgramFolder.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -29,7 +30,7 @@ Editions editionsFor(const QString& programDir, bool workshopFolderPresent)
 
 Editions editionsFor(const QString& programDir)
 {
-    return editionsFor(programDir, !programDir.isEmpty() && QDir(programDir).exists(QStringLiteral("ostrovane")));
+    return editionsFor(programDir, os::markerExistsIn(programDir, QStringLiteral("ostrovane")));
 }
 
 UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& options)

@@ -36,7 +36,7 @@ struct UpgradeResult {
 struct Editions {
     bool cobrisk = false;  ///< the folder path holds "cobrisk": the Cobrisk branch replaces the standard one
     bool rimlode = false;  ///< the folder path holds "rimlode"
-    bool workshop = false; ///< the folder holds a subfolder "ostrovane"
+    bool workshop = false; ///< the folder holds a subfolder "ostrovane" (any case)
 };
 
 /// True for the start argument that asks for an upgrade on a remote database.

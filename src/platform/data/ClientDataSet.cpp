@@ -3,11 +3,14 @@
 #include "platform/Errors.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
 #include "platform/text/Identifiers.h"
 
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace data {
 
@@ -236,6 +239,7 @@ void ClientDataSet::openWith(const std::function<void()>& fill)
         m_nextLogSeq = 1;
         applyIndex();
     } catch (...) {
+        m_pending.reset();
         freeRows();
         dropDefaultFields();
         throw;
@@ -261,7 +265,57 @@ void ClientDataSet::open()
         throw Error(QStringLiteral("Missing data provider or data packet"));
     Provider* provider = m_provider;
     const QString sql = commandText();
-    openWith([&] { provider->fetchInto(*this, sql, m_params); });
+    openWith(
+        [&] { m_pending = provider->fetchInto(*this, sql, m_params, m_packetRecords > 0 ? m_packetRecords : -1); });
+}
+
+int ClientDataSet::readPending(int rows)
+{
+    if (!m_pending)
+        return 0;
+    bool more = false;
+    std::vector<Row*> fetched;
+    try {
+        fetched = m_pending->read(*this, rows, more);
+    } catch (...) {
+        m_pending.reset();
+        throw;
+    }
+    if (!more)
+        m_pending.reset();
+    const int count = int(fetched.size());
+    // Without an in-memory order the view is the load order, so the new rows go to its end.
+    const int firstNew = int(m_view.size());
+    m_view.reserve(m_view.size() + fetched.size());
+    for (Row* r : fetched)
+        m_view.push_back(r);
+    adoptRows(fetched);
+    if (m_keyIndex.valid)
+        keyIndexAdd(firstNew);
+    if (count > 0) {
+        ++m_calcGeneration;
+        notify(DataEvent::RowsFetched, nullptr, count);
+    }
+    return count;
+}
+
+void ClientDataSet::readAllPending() const
+{
+    if (m_pending)
+        const_cast<ClientDataSet*>(this)->readPending(-1);
+}
+
+int ClientDataSet::fetchMore(int rows)
+{
+    if (!active())
+        return 0;
+    return readPending(rows > 0 ? rows : (m_packetRecords > 0 ? m_packetRecords : -1));
+}
+
+void ClientDataSet::fetchAll()
+{
+    if (active())
+        readPending(-1);
 }
 
 void ClientDataSet::createDataSet()
@@ -281,6 +335,7 @@ void ClientDataSet::close()
     m_edit.clear();
     m_editCalc.clear();
     m_modified = false;
+    m_pending.reset();
     freeRows();
     m_changeCount = 0;
     m_cur = -1;
@@ -296,6 +351,7 @@ void ClientDataSet::emptyDataSet()
 {
     checkActive();
     leaveRow();
+    m_pending.reset();
     freeRows();
     m_changeCount = 0;
     m_cur = -1;
@@ -329,6 +385,9 @@ void ClientDataSet::adoptRows(std::vector<Row*>& rows)
 
 void ClientDataSet::freeRows()
 {
+    dropKeyIndex();
+    m_appliedUndo.clear();
+    m_heldDeleted.clear(); // pool rows: the pool frees them
     m_rows.clear();
     m_view.clear();
     m_pool.clear();
@@ -338,6 +397,7 @@ void ClientDataSet::freeRows()
 
 void ClientDataSet::rebuildView()
 {
+    dropKeyIndex();
     m_view.clear();
     m_view.reserve(m_rows.size());
     for (Row* r : m_rows)
@@ -360,6 +420,10 @@ void ClientDataSet::applyIndex()
         options = it->options;
     }
     const QStringList list = splitNames(names);
+    if (!list.isEmpty() && m_pending) {
+        readAllPending();
+        rebuildView();
+    }
     if (!list.isEmpty()) {
         struct Key {
             int slot;
@@ -697,6 +761,8 @@ int ClientDataSet::recNo() const
 void ClientDataSet::setRecNo(int recNo)
 {
     checkActive();
+    if (recNo > int(m_view.size()) && m_pending)
+        readPending(recNo - int(m_view.size()));
     if (recNo < 1 || recNo > int(m_view.size()))
         return;
     moveBy(recNo - 1 - m_cur);
@@ -719,6 +785,7 @@ void ClientDataSet::last()
 {
     checkActive();
     leaveRow();
+    readPending(-1);
     fire(beforeScroll);
     const int old = m_cur;
     m_cur = int(m_view.size()) - 1;
@@ -733,6 +800,8 @@ int ClientDataSet::moveBy(int distance)
     checkActive();
     leaveRow();
     fire(beforeScroll);
+    if (distance > 0 && m_cur + distance >= int(m_view.size()) && m_pending)
+        readPending(std::max(m_cur + distance + 1 - int(m_view.size()), m_packetRecords));
     const int n = int(m_view.size());
     const int old = m_cur;
     if (n == 0) {
@@ -794,6 +863,39 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         }
         keys.push_back(k);
     }
+    int found = -1;
+    // Exact text keys are found through a hash of the keys, so repeated look-ups stay cheap.
+    const bool byKey =
+        !options.caseInsensitive && !options.partialKey && std::all_of(keys.begin(), keys.end(), [](const Key& k) {
+            return k.asText && !k.field->isCalculated() && k.field->m_slot >= 0;
+        });
+    if (byKey) {
+        const QString fields = names.join(';').toUpper();
+        if (!m_keyIndex.valid || m_keyIndex.fields != fields) {
+            m_keyIndex.fields = fields;
+            m_keyIndex.keySlots.clear();
+            for (const Key& k : keys)
+                m_keyIndex.keySlots.push_back(k.field->m_slot);
+            m_keyIndex.first.clear();
+            m_keyIndex.valid = true;
+            keyIndexAdd(0);
+        }
+        QByteArray wantedKey;
+        for (const Key& k : keys) {
+            wantedKey += k.wantNull ? '\1' : '\2';
+            wantedKey += k.text;
+            wantedKey += '\0';
+        }
+        for (;;) {
+            const auto it = m_keyIndex.first.constFind(wantedKey);
+            if (it != m_keyIndex.first.cend()) {
+                found = it.value();
+                break;
+            }
+            if (!m_pending || readPending(m_packetRecords) == 0)
+                break;
+        }
+    }
     const Qt::CaseSensitivity cs = options.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     auto matches = [&](const Key& k) {
         if (k.field->isNull())
@@ -814,8 +916,10 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
         return options.partialKey ? rowcodec::startsWithText(have, k.text, cs)
                                   : rowcodec::compareText(have, k.text, cs) == 0;
     };
-    int found = -1;
-    for (int i = 0; i < int(m_view.size()) && found < 0; ++i) {
+    for (int i = 0; !byKey && found < 0; ++i) {
+        // The rows not read yet are searched too.
+        if (i == int(m_view.size()) && !(m_pending && readPending(m_packetRecords) > 0))
+            break;
         RowScope scope(*this, i);
         if (std::all_of(keys.begin(), keys.end(), matches))
             found = i;
@@ -828,6 +932,32 @@ bool ClientDataSet::locate(const QString& fieldNames, const QVariant& values, Lo
     notify(DataEvent::DataSetScroll, nullptr, m_cur - old);
     fire(afterScroll);
     return true;
+}
+
+QByteArray ClientDataSet::rowKey(const Row* row) const
+{
+    QByteArray key;
+    for (int slot : m_keyIndex.keySlots) {
+        if (rowcodec::isNull(row->data, slot)) {
+            key += '\1';
+            key += '\0';
+            continue;
+        }
+        key += '\2';
+        key += rowcodec::text(row->data, slot);
+        key += '\0';
+    }
+    return key;
+}
+
+void ClientDataSet::keyIndexAdd(int from)
+{
+    for (int i = from; i < int(m_view.size()); ++i)
+        if (!m_view[i]->pending) {
+            const QByteArray key = rowKey(m_view[i]);
+            if (!m_keyIndex.first.contains(key))
+                m_keyIndex.first.insert(key, i);
+        }
 }
 
 Bookmark ClientDataSet::bookmark() const
@@ -908,6 +1038,9 @@ void ClientDataSet::insert()
 
 void ClientDataSet::append()
 {
+    // The new row goes after the last row, so the rows not read yet come first.
+    if (m_pending && active())
+        readPending(-1);
     doInsert(true);
 }
 
@@ -931,6 +1064,8 @@ void ClientDataSet::doInsert(bool append)
     } else {
         m_rows.push_back(row);
     }
+    if (pos < int(m_view.size()))
+        dropKeyIndex();
     m_view.insert(m_view.begin() + pos, row);
     m_cur = pos;
     m_bof = m_eof = false;
@@ -1001,11 +1136,21 @@ void ClientDataSet::storeEdit()
         r->pending = false;
         r->status = RowStatus::Inserted;
         logRow(r);
+        if (m_keyIndex.valid)
+            keyIndexAdd(m_cur); // a row inserted before others already dropped the index
     } else {
         PackedRow after = rowcodec::pack(m_layout, m_edit.data());
         bool changed = false;
         for (int i = 0; i < int(m_layout.size()) && !changed; ++i)
             changed = !rowcodec::sameValue(after, r->data, i);
+        if (changed && m_keyIndex.valid) {
+            const QByteArray before = rowKey(r);
+            std::swap(r->data, after);
+            const bool sameKey = rowKey(r) == before;
+            std::swap(r->data, after);
+            if (!sameKey)
+                dropKeyIndex();
+        }
         if (changed) {
             if (r->status == RowStatus::Unchanged) {
                 r->original = r->data;
@@ -1038,10 +1183,45 @@ void ClientDataSet::post()
             throw Error(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
         }
     }
+    Row* r = m_view[m_cur];
+    const DataSetState was = m_state;
+    std::vector<QVariant> typed = m_edit;
+    const PackedRow data = r->data, original = r->original;
+    const RowStatus status = r->status;
+    const quint64 logSeq = r->logSeq;
+    const int changeCount = m_changeCount;
+    const quint64 nextLogSeq = m_nextLogSeq;
     storeEdit();
+    const quint64 postedSeq = r->logSeq;
     setState(DataSetState::Browse);
     notify(DataEvent::DataSetChange);
-    fire(afterPost);
+    try {
+        fire(afterPost);
+    } catch (...) {
+        // A save that failed after the post leaves the user's values in the edit, not in the grid as
+        // if stored, so they can be corrected and saved again. Once written, the row stays posted.
+        const int at = viewIndexOf(r);
+        if (at >= 0 && r->logSeq == postedSeq && !isEditing()) {
+            r->data = data;
+            r->original = original;
+            r->status = status;
+            r->logSeq = logSeq;
+            r->pending = was == DataSetState::Insert;
+            m_changeCount = changeCount;
+            m_nextLogSeq = nextLogSeq;
+            m_cur = at;
+            m_edit = std::move(typed);
+            m_editCalc.assign(size_t(m_calcCount), QVariant());
+            setState(was);
+            calcEditRow();
+            m_modified = true;
+            notify(DataEvent::RecordChange);
+            notify(DataEvent::DataSetChange);
+        }
+        if (onPostError)
+            onPostError(*this, std::current_exception());
+        throw;
+    }
 }
 
 void ClientDataSet::cancelInternal()
@@ -1107,6 +1287,7 @@ void ClientDataSet::deleteRecord()
     m_modified = false;
     Row* r = m_view[m_cur];
     const int at = m_cur;
+    dropKeyIndex();
     m_view.erase(m_view.begin() + at);
     if (r->status == RowStatus::Inserted || !m_logDeletes) {
         unlogRow(r);
@@ -1135,6 +1316,7 @@ void ClientDataSet::deleteRecord()
 
 void ClientDataSet::mergeChangeLog()
 {
+    dropAppliedUndo();
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         Row* r = *it;
         if (r->status == RowStatus::Deleted) {
@@ -1151,6 +1333,90 @@ void ClientDataSet::mergeChangeLog()
     }
     m_changeCount = 0;
     m_nextLogSeq = 1;
+}
+
+void ClientDataSet::dropAppliedUndo()
+{
+    for (Row* r : m_heldDeleted)
+        m_pool.release(r);
+    m_heldDeleted.clear();
+    m_appliedUndo.clear();
+}
+
+void ClientDataSet::mergeAppliedIn(db::Connection& connection)
+{
+    std::unordered_set<quint64> known;
+    for (const AppliedEntry& e : m_appliedUndo)
+        known.insert(e.id);
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        Row* r = *it;
+        if (r->logSeq == 0 || r->pending) {
+            ++it;
+            continue;
+        }
+        // A row written twice in one transaction goes back to its state before the first write.
+        if (known.insert(r->id).second)
+            m_appliedUndo.push_back({r->id, r->status, r->original, r->logSeq});
+        if (r->status == RowStatus::Deleted) {
+            m_heldDeleted.push_back(r);
+            it = m_rows.erase(it);
+            continue;
+        }
+        r->status = RowStatus::Unchanged;
+        r->original = PackedRow();
+        r->logSeq = 0;
+        ++it;
+    }
+    m_changeCount = 0;
+    if (!m_appliedHooked) {
+        m_appliedHooked = true;
+        connection.onTransactionEnd([self = QPointer<ClientDataSet>(this)](bool committed) {
+            if (self)
+                self->settleApplied(committed);
+        });
+    }
+}
+
+void ClientDataSet::settleApplied(bool committed)
+{
+    m_appliedHooked = false;
+    if (committed) {
+        dropAppliedUndo();
+        return;
+    }
+    std::unordered_map<quint64, Row*> byId;
+    for (Row* r : m_rows)
+        byId[r->id] = r;
+    for (Row* r : m_heldDeleted) {
+        m_rows.push_back(r);
+        byId[r->id] = r;
+    }
+    m_heldDeleted.clear();
+    for (AppliedEntry& e : m_appliedUndo) {
+        auto found = byId.find(e.id);
+        if (found == byId.end())
+            continue; // gone from the set since (a delete that is not logged)
+        Row* r = found->second;
+        if (r->status == RowStatus::Deleted && e.status == RowStatus::Inserted) {
+            // Inserted and deleted again: the database never kept it, so nothing is left to do.
+            removeFromRows(r);
+            m_pool.release(r);
+            continue;
+        }
+        if (r->status == RowStatus::Deleted)
+            r->data = e.original; // the delete must find the row as the database still holds it
+        else
+            r->status = e.status;
+        r->original = std::move(e.original);
+        r->logSeq = e.logSeq;
+    }
+    m_appliedUndo.clear();
+    m_changeCount = 0;
+    for (Row* r : m_rows)
+        if (r->logSeq != 0) {
+            ++m_changeCount;
+            m_nextLogSeq = std::max(m_nextLogSeq, r->logSeq + 1);
+        }
 }
 
 void ClientDataSet::cancelUpdates()
@@ -1252,6 +1518,7 @@ void ClientDataSet::clearIndexDefs()
 
 DataPacket ClientDataSet::data() const
 {
+    readAllPending();
     DataPacket p;
     for (Field* f : m_stored) {
         FieldDef d;

@@ -6,6 +6,7 @@
 #include "platform/data/Row.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,10 @@
 #include <vector>
 
 class QIODevice;
+
+namespace db {
+class Connection;
+}
 
 namespace data {
 
@@ -36,6 +41,7 @@ enum class DataEvent : quint8 {
     RowInserted,   ///< a row appeared at view position `info` (also sent as DataSetChange)
     RowRemoved,    ///< the row at view position `info` went away (also sent as DataSetChange)
     CancelEdit,    ///< pending control text must be dropped
+    RowsFetched,   ///< `info` more rows came at the end from the provider's open statement
 };
 
 /// Options of locate.
@@ -49,6 +55,9 @@ struct IndexOptions {
     bool descending = false;
     bool caseInsensitive = false;
 };
+
+/// Rows a list reads per packet: a few screens, so a list opens at the same cost whatever the table's size.
+inline constexpr int kListPacketRecords = 100;
 
 /// A position that survives other rows' inserts and deletes; 0 is none.
 using Bookmark = quint64;
@@ -113,6 +122,18 @@ class ClientDataSet : public QObject {
     void emptyDataSet();
     /// Close, fetch again from the provider, and return to the same row number where possible.
     void refresh();
+    /// Rows read per packet from the provider: the first packet at open, the next when a grid or a
+    /// move needs rows beyond those read (last(), locate(), an in-memory order and the packets read
+    /// the rest). 0, the default, reads every row at open. Inside an explicit transaction every
+    /// row is read at open, since the statement's cursor ends with the transaction.
+    void setPacketRecords(int rows) { m_packetRecords = rows; }
+    int packetRecords() const { return m_packetRecords; }
+    /// The provider's statement has rows not read yet.
+    bool hasMoreRows() const { return m_pending != nullptr; }
+    /// Reads the next packet (or `rows` rows); returns how many came.
+    int fetchMore(int rows = 0);
+    /// Reads every row not read yet.
+    void fetchAll();
 
     // --- state --------------------------------------------------------------------------------
     /// Inactive, browse, edit or insert (also while OnCalcFields runs).
@@ -129,7 +150,7 @@ class ClientDataSet : public QObject {
     bool canModify() const { return !m_readOnly; }
 
     // --- navigation ---------------------------------------------------------------------------
-    /// Rows in the set, the row being inserted included.
+    /// Rows in the set, the row being inserted included; of a set read by packets, the rows read so far.
     int recordCount() const;
     /// No row.
     bool isEmpty() const { return recordCount() == 0; }
@@ -258,11 +279,14 @@ class ClientDataSet : public QObject {
     Event beforePost, afterPost, beforeCancel, afterCancel;
     Event beforeDelete, afterDelete, beforeScroll, afterScroll;
     Event onNewRecord, onCalcFields;
+    /// A post whose AfterPost failed (the edit is back as typed); throwing replaces the error.
+    std::function<void(ClientDataSet&, std::exception_ptr)> onPostError;
 
   private:
     friend class Field;
     friend class DataSource;
     friend class Provider;
+    friend class PendingRows;
     friend class DataPacket;
 
     enum class BindMode { Database, Packet, Create };
@@ -289,7 +313,16 @@ class ClientDataSet : public QObject {
     void calcEditRow();
 
     // rows
+    /// After the provider wrote the log inside a transaction it does not own: the log is merged
+    /// now, but comes back as it was should that transaction roll back.
+    void mergeAppliedIn(db::Connection& connection);
+    void settleApplied(bool committed);
+    void dropAppliedUndo();
     void openWith(const std::function<void()>& fill);
+    /// Reads up to `rows` more rows (all when negative) to the end of the load order and the view.
+    int readPending(int rows);
+    /// Reads every pending row before something that needs them all (an order, a packet).
+    void readAllPending() const;
     void adoptRows(std::vector<Row*>& rows);
     void freeRows();
     void rebuildView();
@@ -325,6 +358,8 @@ class ClientDataSet : public QObject {
     std::vector<bool> m_slotConvert; ///< while binding: the source's kind differs from the field's
     int m_calcCount = 0;
     QPointer<Provider> m_provider;
+    std::unique_ptr<PendingRows> m_pending;
+    int m_packetRecords = 0;
     QString m_commandText;
     QList<QPair<QString, QVariant>> m_params;
 
@@ -345,11 +380,35 @@ class ClientDataSet : public QObject {
     int m_changeCount = 0;
     mutable quint32 m_calcGeneration = 1;
 
+    /// Log entries written in a transaction that is still open, as they were before the write.
+    struct AppliedEntry {
+        quint64 id;
+        RowStatus status;
+        PackedRow original;
+        quint64 logSeq;
+    };
+    std::vector<AppliedEntry> m_appliedUndo;
+    std::vector<Row*> m_heldDeleted; ///< deleted rows written in that transaction
+    bool m_appliedHooked = false;
+
     std::vector<QVariant> m_edit;     ///< values of the row being edited or inserted
     std::vector<QVariant> m_editCalc; ///< calculated values of that row
     Row* m_scopeRow = nullptr;        ///< row read by RowScope or OnCalcFields
     int m_scopeIndex = -1;            ///< its position when known, else -1
     mutable Row* m_calcRow = nullptr; ///< row whose OnCalcFields is running
+
+    /// Exact look-ups by text key: the key of the located fields to the first view position holding
+    /// it, kept while rows only come at the end and rebuilt after any other change of the view.
+    struct KeyIndex {
+        QString fields;
+        std::vector<int> keySlots;
+        QHash<QByteArray, int> first;
+        bool valid = false;
+    };
+    KeyIndex m_keyIndex;
+    QByteArray rowKey(const Row* row) const;
+    void keyIndexAdd(int from);
+    void dropKeyIndex() { m_keyIndex.valid = false; }
 
     QString m_indexFields;
     QString m_indexName;

@@ -166,6 +166,9 @@ void DataLink::dataEvent(DataEvent event, Field* field, int info)
     case DataEvent::RowInserted:
     case DataEvent::RowRemoved:
         break; // followed by DataSetChange
+    case DataEvent::RowsFetched:
+        rowsFetched(info);
+        break;
     }
 }
 

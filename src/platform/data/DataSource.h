@@ -80,6 +80,8 @@ class DataLink {
     virtual void layoutChanged() {}
     virtual void focusControl(Field* /*field*/) {}
     virtual void cancelEdit() {}
+    /// `count` rows came at the end of the set from its provider; nothing else changed.
+    virtual void rowsFetched(int /*count*/) {}
 
   private:
     friend class DataSource;

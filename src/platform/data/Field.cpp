@@ -270,6 +270,13 @@ void Field::setValue(const QVariant& value)
     m_set->writeValue(*this, value);
 }
 
+void Field::setEditText(const QString& text, const QString& controlMask)
+{
+    if (platform::isDateMask(controlMask.isEmpty() ? m_editMask : controlMask))
+        platform::checkDateText(text);
+    setAsString(text);
+}
+
 void Field::setAsString(const QString& text)
 {
     setValue(QVariant(text));

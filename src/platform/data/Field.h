@@ -103,7 +103,8 @@ class Field : public QObject {
     void setAsBoolean(bool value) { setValue(QVariant(value)); }
     void setAsDateTime(const QDateTime& value) { setValue(QVariant(value)); }
     /// What a control writes: the same as setAsString.
-    void setEditText(const QString& text) { setAsString(text); }
+    /// Typed text: a date edit mask (field's own, or the control's given here) refuses impossible dates.
+    void setEditText(const QString& text, const QString& controlMask = {});
     void clear() { setValue(QVariant()); }
 
     /// Asks the controls showing this field to take the focus.
@@ -116,6 +117,7 @@ class Field : public QObject {
   private:
     friend class ClientDataSet;
     friend class Provider;
+    friend class PendingRows;
     Field(ClientDataSet* set, const QString& name, FieldKind kind, int size, FieldRole role, bool persistent);
     QVariant convert(const QVariant& value) const;
 

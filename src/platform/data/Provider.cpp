@@ -55,6 +55,11 @@ bool isIdentChar(QChar c)
 
 } // namespace
 
+RecordChanged::RecordChanged(const QString& sql)
+    : db::Error(QStringLiteral("此筆資料已被其他使用者修改或刪除..!"), 0, 0, sql)
+{
+}
+
 Provider::Provider(db::Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
 
 db::Connection& Provider::checkedConnection() const
@@ -64,15 +69,22 @@ db::Connection& Provider::checkedConnection() const
     return *m_connection;
 }
 
-void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPair<QString, QVariant>>& params)
+std::unique_ptr<PendingRows> Provider::fetchInto(ClientDataSet& set, const QString& sql,
+                                                 const QList<QPair<QString, QVariant>>& params, int limit)
 {
-    db::Query q(checkedConnection(), sql);
+    std::unique_ptr<PendingRows> pending(new PendingRows);
+    pending->m_query = std::make_unique<db::Query>(checkedConnection(), sql);
+    db::Query& q = *pending->m_query;
     if (!params.isEmpty()) {
         const QStringList names = q.parameterNames();
         for (const auto& p : params)
             if (names.contains(platform::upperAscii(p.first)))
                 q.bind(p.first, p.second);
     }
+    // A cursor of an explicit transaction ends with it: such a set reads every row now.
+    if (q.connection().inTransaction())
+        limit = -1;
+    q.setOwnReadTransaction(limit >= 0);
     q.open();
     const std::vector<db::Column>& columns = q.columns();
     QList<FieldDef> defs;
@@ -91,38 +103,55 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
 
     // How each slot reads its column: straight from the fetch buffer where the types allow,
     // else as a value (dates and times widened, other kinds converted by the field).
-    enum Read : quint8 { Missing, Utf8, Integer, Real, AsIs, FromDate, FromTime, Convert };
+    using Read = PendingRows::Read;
     const size_t n = set.m_stored.size();
-    const std::vector<int> source = set.m_slotSource;
-    std::vector<Read> how(n, AsIs);
+    pending->m_source = set.m_slotSource;
+    pending->m_how.assign(n, Read::AsIs);
     for (size_t s = 0; s < n; ++s) {
-        const int c = source[s];
+        const int c = pending->m_source[s];
+        Read& how = pending->m_how[s];
         if (c < 0) {
-            how[s] = Missing;
+            how = Read::Missing;
             continue;
         }
         const db::Type t = columns[size_t(c)].type;
         if (set.m_slotConvert[s])
-            how[s] = Convert;
+            how = Read::Convert;
         else if (t == db::Type::Text)
-            how[s] = Utf8;
+            how = Read::Utf8;
         else if (t == db::Type::SmallInt || t == db::Type::Integer || t == db::Type::BigInt)
-            how[s] = Integer;
+            how = Read::Integer;
         else if (t == db::Type::Double)
-            how[s] = Real;
+            how = Read::Real;
         else if (t == db::Type::Date)
-            how[s] = FromDate;
+            how = Read::FromDate;
         else if (t == db::Type::Time)
-            how[s] = FromTime;
+            how = Read::FromTime;
     }
+    bool more = false;
+    std::vector<Row*> rows = pending->read(set, limit, more);
+    set.adoptRows(rows);
+    if (!more)
+        pending.reset();
+    return pending;
+}
+
+PendingRows::~PendingRows() = default;
+
+std::vector<Row*> PendingRows::read(ClientDataSet& set, int limit, bool& more)
+{
+    db::Query& q = *m_query;
+    const size_t n = m_how.size();
     RowBuilder b{int(n)};
-    RowArena arena;
     std::vector<Row*> rows;
+    more = false;
     try {
-        while (q.next()) {
+        while (limit < 0 || int(rows.size()) < limit) {
+            if (!q.next())
+                return rows;
             for (size_t s = 0; s < n; ++s) {
-                const int c = source[s];
-                switch (how[s]) {
+                const int c = m_source[s];
+                switch (m_how[s]) {
                 case Missing:
                     b.null();
                     break;
@@ -149,11 +178,11 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
                 default: {
                     QVariant v = q.value(c);
                     if (!v.isNull()) {
-                        if (how[s] == FromDate)
+                        if (m_how[s] == FromDate)
                             v = QDateTime(v.toDate(), QTime(0, 0));
-                        else if (how[s] == FromTime)
+                        else if (m_how[s] == FromTime)
                             v = QDateTime(QDate(1899, 12, 30), v.toTime());
-                        else if (how[s] == Convert)
+                        else if (m_how[s] == Convert)
                             v = set.m_stored[s]->convert(v);
                     }
                     b.value(v, set.m_layout[s]);
@@ -162,7 +191,7 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
                 }
             }
             Row* r = set.m_pool.make();
-            r->data = b.take(&arena);
+            r->data = b.take(&m_arena);
             rows.push_back(r);
         }
     } catch (...) {
@@ -170,7 +199,9 @@ void Provider::fetchInto(ClientDataSet& set, const QString& sql, const QList<QPa
             set.m_pool.release(r);
         throw;
     }
-    set.adoptRows(rows);
+    // The cursor may be gone with its connection; then nothing is left to read.
+    more = q.active();
+    return rows;
 }
 
 void Provider::apply(ClientDataSet& set)
@@ -201,9 +232,12 @@ void Provider::apply(ClientDataSet& set)
     const bool whereKey = std::any_of(cols.begin(), cols.end(), [](const Col& c) { return c.key; });
     const QString rows1 = m_firstMatchOnly ? QStringLiteral(" ROWS 1") : QString();
 
-    auto whereClause = [&](const PackedRow& original, QStringList& parts, QVariantList& values) {
+    // With key fields a row is found by its key and, for an update, by the columns it changes.
+    auto whereClause = [&](const Row& row, QStringList& parts, QVariantList& values) {
+        const PackedRow& original = row.original;
         for (const Col& c : cols) {
-            if (whereKey ? !c.key : c.blob)
+            const bool changed = row.status == RowStatus::Modified && !rowcodec::sameValue(row.data, original, c.slot);
+            if (c.blob || (whereKey && !c.key && !changed))
                 continue;
             if (rowcodec::isNull(original, c.slot)) {
                 parts << c.name + QStringLiteral(" IS NULL");
@@ -228,7 +262,7 @@ void Provider::apply(ClientDataSet& set)
     };
     auto checkOne = [&](int affected, const QString& sql) {
         if (affected == 0)
-            throw db::Error(QStringLiteral("Record not found or changed by another user"), 0, 0, sql);
+            throw RecordChanged(sql);
         if (affected > 1)
             throw db::Error(QStringLiteral("Update affected more than 1 record."), 0, 0, sql);
     };
@@ -265,7 +299,7 @@ void Provider::apply(ClientDataSet& set)
                 }
                 if (sets.isEmpty())
                     break;
-                whereClause(r->original, where, whereValues);
+                whereClause(*r, where, whereValues);
                 const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3%4")
                                         .arg(quotedTable, sets.join(','), where.join(QStringLiteral(" AND ")), rows1);
                 checkOne(run(sql, values + whereValues), sql);
@@ -274,7 +308,7 @@ void Provider::apply(ClientDataSet& set)
             case RowStatus::Deleted: {
                 QStringList where;
                 QVariantList values;
-                whereClause(r->original, where, values);
+                whereClause(*r, where, values);
                 const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2%3")
                                         .arg(quotedTable, where.join(QStringLiteral(" AND ")), rows1);
                 checkOne(run(sql, values), sql);
@@ -291,7 +325,10 @@ void Provider::apply(ClientDataSet& set)
     // Released before the commit, so that nothing keeps the table in use.
     statements.clear();
     transaction.commit();
-    set.mergeChangeLog();
+    if (transaction.owns())
+        set.mergeChangeLog();
+    else
+        set.mergeAppliedIn(conn);
 }
 
 QString Provider::firstTableAfterFrom(const QString& sql)

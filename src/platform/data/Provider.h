@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/data/Row.h"
+#include "platform/db/Error.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -14,8 +19,39 @@ namespace data {
 
 class ClientDataSet;
 
+/// Rows of an open statement that a set has not read yet; the statement's cursor stays open in
+/// the connection's read transaction until the last row is read or the set closes.
+class PendingRows {
+  public:
+    ~PendingRows();
+    PendingRows(const PendingRows&) = delete;
+    PendingRows& operator=(const PendingRows&) = delete;
+    /// Reads up to `limit` more rows (every row when negative) into the set's load order and
+    /// returns them; `more` tells whether rows are left.
+    std::vector<Row*> read(ClientDataSet& set, int limit, bool& more);
+
+  private:
+    friend class Provider;
+    PendingRows() = default;
+    enum Read : quint8 { Missing, Utf8, Integer, Real, AsIs, FromDate, FromTime, Convert };
+    std::unique_ptr<db::Query> m_query;
+    std::vector<int> m_source;
+    std::vector<Read> m_how;
+    RowArena m_arena;
+};
+
+/// An update or delete found no row as it was read: another user changed or deleted it since.
+class RecordChanged : public db::Error {
+  public:
+    explicit RecordChanged(const QString& sql);
+};
+
 /// Fills client data sets from a statement on a connection and writes their change logs back to
-/// one table as INSERT, UPDATE and DELETE statements with bound values.
+/// one table as INSERT, UPDATE and DELETE statements with bound values. An update finds its row by
+/// every column as read (or, when key fields are set, by the key and the columns it changes), so a
+/// row another user changed meanwhile is refused with RecordChanged rather than overwritten. Inside a
+/// transaction the caller owns, the change log settles when that transaction ends: merged on commit,
+/// back as it was on rollback.
 class Provider : public QObject {
     Q_OBJECT
   public:
@@ -42,9 +78,11 @@ class Provider : public QObject {
 
   private:
     friend class ClientDataSet;
-    /// Runs the statement with the named parameter values and reads every row into the set; the
-    /// statement is released afterwards so that the table can be dropped at once.
-    void fetchInto(ClientDataSet& set, const QString& sql, const QList<QPair<QString, QVariant>>& params);
+    /// Runs the statement with the named parameter values and reads its first `limit` rows into
+    /// the set (every row when negative). Returns the rest when some are left; else the statement
+    /// is released at once, so that the table can be dropped.
+    std::unique_ptr<PendingRows> fetchInto(ClientDataSet& set, const QString& sql,
+                                           const QList<QPair<QString, QVariant>>& params, int limit = -1);
     /// Writes the set's change log in log order (see ClientDataSet::applyUpdates).
     void apply(ClientDataSet& set);
     db::Connection& checkedConnection() const;

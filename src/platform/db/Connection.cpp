@@ -231,8 +231,11 @@ void Connection::close()
 {
     for (Query* q : std::set<Query*>(m_queries))
         q->detach();
+    const bool hadTransaction = m_transaction != nullptr;
     endTransaction(m_transaction, false);
     endTransaction(m_readTransaction, true);
+    if (hadTransaction)
+        transactionEnded(false);
     if (m_attachment) {
         try {
             fb::call([&](fb::Status* st) { m_attachment->detach(st); });
@@ -294,6 +297,7 @@ void Connection::commit()
     ITransaction* t = m_transaction;
     fb::call([&](fb::Status* st) { t->commit(st); });
     m_transaction = nullptr;
+    transactionEnded(true);
 }
 
 void Connection::rollback()
@@ -306,7 +310,28 @@ void Connection::rollback()
     for (Query* q : std::set<Query*>(m_queries))
         if (q->readsIn(t))
             q->close();
-    fb::call([&](fb::Status* st) { t->rollback(st); });
+    try {
+        fb::call([&](fb::Status* st) { t->rollback(st); });
+    } catch (...) {
+        transactionEnded(false);
+        throw;
+    }
+    transactionEnded(false);
+}
+
+void Connection::onTransactionEnd(std::function<void(bool committed)> hook)
+{
+    if (!m_transaction)
+        throw Error(QStringLiteral("No transaction is active"));
+    m_endHooks.push_back(std::move(hook));
+}
+
+void Connection::transactionEnded(bool committed)
+{
+    std::vector<std::function<void(bool)>> hooks;
+    hooks.swap(m_endHooks);
+    for (auto& h : hooks)
+        h(committed);
 }
 
 int Connection::exec(const QString& sql, const QVariantList& values)

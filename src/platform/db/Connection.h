@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace Firebird {
 class IAttachment;
@@ -54,6 +55,9 @@ class Connection {
     void startTransaction();
     void commit();
     void rollback();
+    /// Runs once when the explicit transaction now open ends: true after its commit, false after a
+    /// rollback (or a close that drops it). Lets work done inside it settle only when it is kept.
+    void onTransactionEnd(std::function<void(bool committed)> hook);
 
     /// Runs one statement with optional positional values; returns rows affected.
     int exec(const QString& sql, const QVariantList& values = {});
@@ -90,6 +94,7 @@ class Connection {
     void attach(bool create, int pageSize);
     void registerQuery(Query* q) { m_queries.insert(q); }
     void unregisterQuery(Query* q) { m_queries.erase(q); }
+    void transactionEnded(bool committed);
     void endTransaction(Firebird::ITransaction*& t, bool commit);
 
     Params m_params;
@@ -97,6 +102,7 @@ class Connection {
     Firebird::ITransaction* m_transaction = nullptr;
     Firebird::ITransaction* m_readTransaction = nullptr;
     std::function<void(Connection&)> m_afterConnect;
+    std::vector<std::function<void(bool)>> m_endHooks;
     std::set<Query*> m_queries;
 };
 

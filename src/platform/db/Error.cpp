@@ -23,6 +23,25 @@ bool Error::connectionLost() const
     }
 }
 
+QString Error::userMessage() const
+{
+    switch (m_gdsCode) {
+    case 335544665: // unique_key_violation
+    case 335544349: // no_dup
+        return QStringLiteral("資料重複, 相同代號的資料已存在, 無法存檔..!");
+    case 335544466: // foreign_key
+        return QStringLiteral("資料與其他資料關聯 (引用的資料不存在或已被使用), 無法存檔..!");
+    case 335544347: // not_valid (NOT NULL)
+        return QStringLiteral("必要欄位未輸入, 無法存檔..!");
+    case 335544558: // check_constraint
+        return QStringLiteral("輸入的資料不符合規則, 無法存檔..!");
+    case 335544321: // arith_except, string truncation among them
+        return QStringLiteral("輸入的資料太長或數值超出範圍, 無法存檔..!");
+    default:
+        return m_message;
+    }
+}
+
 QString Error::inUseMessage()
 {
     return QStringLiteral("資料正由其他使用者使用中，請稍候再試一次。");

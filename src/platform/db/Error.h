@@ -25,6 +25,9 @@ class Error : public std::runtime_error {
     static QString inUseMessage();
     /// The error for a Firebird failure whose status holds these GDS codes (first code first).
     static Error fromServer(const QString& serverText, int sqlCode, const QList<long>& gdsCodes, const QString& sql);
+    /// What the user is told: a plain Chinese sentence for the refusals a save meets every day
+    /// (duplicate key, missing reference, too long, a row locked by another user), else the server's text.
+    QString userMessage() const;
 
   private:
     QString m_message;

@@ -174,6 +174,7 @@ struct Query::Impl {
     QString preparedText;
     unsigned stmtType = 0;
     ITransaction* implicitTx = nullptr; // exec's own transaction outside an explicit one
+    ITransaction* ownReadTx = nullptr;  // a long-kept cursor's own read transaction
     ITransaction* rowTx = nullptr;      // where the current row came from, for its blobs
     bool bindingsUsed = false;
     std::vector<Marker> markers;
@@ -359,16 +360,25 @@ void Query::open()
 {
     close();
     m_conn.open();
-    ITransaction* tx = m_conn.transaction() ? m_conn.transaction() : m_conn.readTransaction();
-    prepare(tx);
-    describeOutput();
-    Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
-    m_cursor = fb::call(
-        [&](fb::Status* st) {
-            return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr, d->outMeta,
-                                       0);
-        },
-        m_sql);
+    ITransaction* tx = m_conn.transaction();
+    if (!tx && m_ownReadTransaction)
+        tx = d->ownReadTx = fb::startTransaction(m_conn.attachment(), true);
+    else if (!tx)
+        tx = m_conn.readTransaction();
+    try {
+        prepare(tx);
+        describeOutput();
+        Input* in = fillInput(d.get(), m_conn.attachment(), tx, m_sql);
+        m_cursor = fb::call(
+            [&](fb::Status* st) {
+                return d->stmt->openCursor(st, tx, in ? in->meta : nullptr, in ? in->buffer.data() : nullptr,
+                                           d->outMeta, 0);
+            },
+            m_sql);
+    } catch (...) {
+        close();
+        throw;
+    }
     d->rowTx = tx;
 }
 
@@ -504,6 +514,18 @@ void Query::close()
             rs->release();
         }
     }
+    if (d->ownReadTx) {
+        ITransaction* t = d->ownReadTx;
+        d->ownReadTx = nullptr;
+        try {
+            fb::call([&](fb::Status* st) {
+                t->commit(st);
+                return 0;
+            });
+        } catch (const Error&) {
+            t->release();
+        }
+    }
     finishImplicit(true);
 }
 
@@ -513,10 +535,11 @@ void Query::detach()
         static_cast<IResultSet*>(m_cursor)->release();
         m_cursor = nullptr;
     }
-    if (d->implicitTx) {
-        d->implicitTx->release();
-        d->implicitTx = nullptr;
-    }
+    for (ITransaction** t : {&d->implicitTx, &d->ownReadTx})
+        if (*t) {
+            (*t)->release();
+            *t = nullptr;
+        }
     d->rowTx = nullptr;
     d->releaseOutput();
     d->input.reset();

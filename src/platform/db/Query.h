@@ -70,6 +70,10 @@ class Query {
 
     /// Runs a SELECT (or a procedure with rows) and positions before the first row.
     void open();
+    /// Outside an explicit transaction, the cursor reads in a read-only transaction of its own that
+    /// ends with the cursor, rather than in the connection's shared one: for cursors kept open
+    /// long, which would otherwise keep every table the connection reads in use.
+    void setOwnReadTransaction(bool on) { m_ownReadTransaction = on; }
     /// Moves to the next row; false at the end (the cursor then closes).
     bool next();
     /// Runs a statement without a cursor; returns rows affected. RETURNING fills the current row.
@@ -120,6 +124,7 @@ class Query {
     QString m_sql;
     std::unique_ptr<Impl> d;
     void* m_cursor = nullptr; // Firebird::IResultSet*
+    bool m_ownReadTransaction = false;
 };
 
 } // namespace db

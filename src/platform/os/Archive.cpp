@@ -285,42 +285,35 @@ QStringList installArchive(const QString& archivePath, const QString& destinatio
     return files;
 }
 
-namespace {
-bool hashFile(const QString& path, crypto_sign_state& state)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    crypto_sign_init(&state);
-    while (!f.atEnd()) {
-        const QByteArray chunk = f.read(64 * 1024);
-        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(chunk.constData()), quint64(chunk.size()));
-    }
-    return true;
-}
-} // namespace
-
+// Plain Ed25519 over the whole file, so that any standard tool can make the signature.
 bool verifyFileSignature(const QString& path, const QByteArray& signature, const QByteArray& publicKey)
 {
     if (sodium_init() < 0 || signature.size() != crypto_sign_BYTES || publicKey.size() != crypto_sign_PUBLICKEYBYTES)
         return false;
-    crypto_sign_state state;
-    if (!hashFile(path, state))
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
         return false;
-    return crypto_sign_final_verify(&state, reinterpret_cast<const unsigned char*>(signature.constData()),
-                                    reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
+    const qint64 size = f.size();
+    const uchar* data = size > 0 ? f.map(0, size) : reinterpret_cast<const uchar*>("");
+    if (!data)
+        return false;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()), data,
+                                       quint64(size),
+                                       reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
 }
 
 QByteArray signFile(const QString& path, const QByteArray& secretKey)
 {
     if (sodium_init() < 0 || secretKey.size() != crypto_sign_SECRETKEYBYTES)
         return {};
-    crypto_sign_state state;
-    if (!hashFile(path, state))
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
         return {};
+    const QByteArray content = f.readAll();
     QByteArray sig(crypto_sign_BYTES, '\0');
-    crypto_sign_final_create(&state, reinterpret_cast<unsigned char*>(sig.data()), nullptr,
-                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+    crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()), nullptr,
+                         reinterpret_cast<const unsigned char*>(content.constData()), quint64(content.size()),
+                         reinterpret_cast<const unsigned char*>(secretKey.constData()));
     return sig;
 }
 

@@ -77,7 +77,7 @@ void run(const QString& url, const HttpOptions& options, Transfer& t)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(options.timeoutMs));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (options.stallMs > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(qMax(1, options.stallBytesPerSecond)));
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(qMax(1, options.stallMs / 1000)));
     }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onData);

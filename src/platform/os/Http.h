@@ -7,8 +7,9 @@
 namespace os {
 
 struct HttpOptions {
-    int timeoutMs = 30000; ///< limit of the whole transfer, 0 for none
-    int stallMs = 0;       ///< gives up when nothing arrives for this long (whole seconds), 0 for never
+    int timeoutMs = 30000;       ///< limit of the whole transfer, 0 for none
+    int stallMs = 0;             ///< gives up when nothing arrives for this long (whole seconds), 0 for never
+    int stallBytesPerSecond = 1; ///< with stallMs: the rate below which the transfer counts as stalled
     QString userAgent = QStringLiteral("Tallyvo");
     /// The transfer fails once the body would grow past this many bytes (0: no limit).
     qint64 maxBytes = 0;

@@ -72,7 +72,13 @@ QString programPath(const QString& name)
 
 bool markerExists(const QString& name)
 {
-    return QFileInfo::exists(programPath(name));
+    return markerExistsIn(programDir(), name);
+}
+
+bool markerExistsIn(const QString& dir, const QString& name)
+{
+    // Marker files and folders are made by hand, so their case is whatever was typed.
+    return !dir.isEmpty() && !name.isEmpty() && QFileInfo::exists(resolveCaseInsensitive(dir, name));
 }
 
 bool programDirContains(const QString& word)

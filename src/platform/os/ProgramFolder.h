@@ -18,6 +18,8 @@ QString programPath(const QString& name);
 
 /// True when a file or folder of that name exists beside the program (case-insensitive).
 bool markerExists(const QString& name);
+/// The same in another folder.
+bool markerExistsIn(const QString& dir, const QString& name);
 
 /// True when the program folder's path contains the word, in any case.
 bool programDirContains(const QString& word);

@@ -1,5 +1,7 @@
 #include "platform/text/DateText.h"
 
+#include <QRegularExpression>
+
 #include "platform/Errors.h"
 
 namespace platform {
@@ -132,6 +134,26 @@ QDate strToDate(const QString& text)
     if (!parseDate(s, i, d) || i != s.size())
         throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
     return d;
+}
+
+bool isDateMask(const QString& mask)
+{
+    QString body = mask.section(QLatin1Char(';'), 0, 0);
+    body.remove(QLatin1Char('!'));
+    static const QRegularExpression date(QStringLiteral("^[09]{4}/[09]{2}/[09]{2}$"));
+    return date.match(body).hasMatch();
+}
+
+void checkDateText(const QString& text)
+{
+    QString digits = text;
+    digits.remove(QRegularExpression(QStringLiteral("[/_\\s]")));
+    if (digits.isEmpty())
+        return;
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}/\\d{1,2}/\\d{1,2}$"));
+    const QString s = text.trimmed();
+    if (!shape.match(s).hasMatch() || !QDate::fromString(s, QStringLiteral("yyyy/M/d")).isValid())
+        throw Error(QStringLiteral("%1 不是正確的日期..!").arg(s));
 }
 
 QDateTime strToDateTime(const QString& text)

@@ -30,6 +30,11 @@ QString dateToStr(const QDate& date);
 QDate strToDate(const QString& text);
 /// Reads "yyyy/mm/dd" with an optional " hh:nn[:ss[.zzz]]"; raises "'<text>' is not a valid date and time".
 QDateTime strToDateTime(const QString& text);
+/// True for an edit mask that takes a "yyyy/mm/dd" date ("!0000/99/99;1;_" and the like).
+bool isDateMask(const QString& mask);
+/// Raises "<text> 不是正確的日期..!" unless the text is blank (only separators and blanks) or a
+/// real "yyyy/mm/dd" date.
+void checkDateText(const QString& text);
 /// The "yyyy/mm/dd" text `days` days after (or before) the given one; raises like strToDate.
 QString addDays(const QString& dateText, int days);
 

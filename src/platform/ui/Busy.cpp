@@ -1,6 +1,8 @@
 #include "platform/ui/Busy.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QThread>
 
 namespace ui {
@@ -21,6 +23,51 @@ BusyCursor::BusyCursor()
 BusyCursor::~BusyCursor()
 {
     QApplication::restoreOverrideCursor();
+}
+
+struct WorkNotice::Impl {
+    QString text;
+    int delayMs = 0;
+    QElapsedTimer started;
+    QElapsedTimer painted;
+    std::unique_ptr<QProgressDialog> window;
+};
+
+WorkNotice::WorkNotice(const QString& text, int delayMs) : d(std::make_unique<Impl>())
+{
+    d->text = text;
+    d->delayMs = delayMs;
+    d->started.start();
+}
+
+WorkNotice::~WorkNotice() = default;
+
+bool WorkNotice::shown() const
+{
+    return d->window != nullptr;
+}
+
+void WorkNotice::step(const QString& detail)
+{
+    // Only a program with windows shows one; repainting is kept to a few times a second.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || d->started.elapsed() < d->delayMs)
+        return;
+    if (!d->window) {
+        d->window = std::make_unique<QProgressDialog>();
+        d->window->setWindowTitle(QStringLiteral("請稍候"));
+        d->window->setCancelButton(nullptr);
+        d->window->setRange(0, 0);
+        d->window->setMinimumDuration(0);
+        d->window->setWindowModality(Qt::ApplicationModal);
+        d->window->setLabelText(d->text);
+        d->window->show();
+    } else if (d->painted.isValid() && d->painted.elapsed() < 100) {
+        return;
+    }
+    if (!detail.isEmpty())
+        d->window->setLabelText(d->text + '\n' + detail);
+    d->painted.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void processPendingEvents()

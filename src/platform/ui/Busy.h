@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <functional>
+#include <memory>
 
 namespace ui {
 
@@ -11,6 +13,24 @@ class BusyCursor {
     ~BusyCursor();
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+/// Tells the user that a long task runs: a small window with the text and a moving bar appears
+/// once the task has taken `delayMs`, so quick runs show nothing. step() keeps it painted.
+class WorkNotice {
+  public:
+    explicit WorkNotice(const QString& text, int delayMs = 400);
+    ~WorkNotice();
+    WorkNotice(const WorkNotice&) = delete;
+    WorkNotice& operator=(const WorkNotice&) = delete;
+    /// Called as the task goes on; `detail` replaces the second line of the text.
+    void step(const QString& detail = {});
+    /// The window is on screen.
+    bool shown() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 /// Processes the pending events once (lets a progress bar or label repaint).

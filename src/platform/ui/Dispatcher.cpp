@@ -14,7 +14,7 @@ QString exceptionMessage(std::exception_ptr e)
     try {
         std::rethrow_exception(e);
     } catch (const db::Error& x) {
-        return x.message();
+        return x.userMessage();
     } catch (const platform::Error& x) {
         return x.message();
     } catch (const std::exception& x) {

@@ -61,6 +61,16 @@ void bringToFront(QMdiSubWindow* child)
     child->raise();
 }
 
+bool closeMdiChildren(QMdiArea* area)
+{
+    if (!area)
+        return true;
+    for (QMdiSubWindow* child : area->subWindowList(QMdiArea::StackingOrder))
+        if (!child->close())
+            return false;
+    return true;
+}
+
 int mdiChildCount(QMdiArea* area)
 {
     return int(area->subWindowList().size());

@@ -25,6 +25,9 @@ void bringToFront(QMdiSubWindow* child);
 
 int mdiChildCount(QMdiArea* area);
 
+/// Closes every child as its own close would (each may ask and refuse); false as soon as one stays.
+bool closeMdiChildren(QMdiArea* area);
+
 /// The children shown maximised.
 QList<QMdiSubWindow*> maximizedChildren(QMdiArea* area);
 

@@ -118,10 +118,20 @@ DBEdit::DBEdit(QWidget* parent) : MaskEdit(parent)
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
     m_link.onUpdateData = writePendingHook(
-        this, m_modified, [this] { field()->setEditText(text()); }, [this] { load(); });
+        this, m_modified, [this] { field()->setEditText(text(), editMask()); }, [this] { load(); });
     m_link.onCancel = [this] { m_modified = false; };
     m_link.onFocus = [this] { setFocus(); };
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
+}
+
+bool boundControlLocked(const QWidget* window, const data::Field& field)
+{
+    if (!window)
+        return false;
+    for (const DBEdit* e : window->findChildren<DBEdit*>())
+        if (e->field() == &field && e->isReadOnly())
+            return true;
+    return false;
 }
 
 void DBEdit::setMaxLength(int length)
@@ -154,7 +164,8 @@ void DBEdit::load()
 bool DBEdit::writeToField()
 {
     return writePending(
-        this, m_link, m_modified, [this](data::Field& f) { f.setEditText(text()); }, [this] { load(); }, true);
+        this, m_link, m_modified, [this](data::Field& f) { f.setEditText(text(), editMask()); }, [this] { load(); },
+        true);
 }
 
 void DBEdit::keyPressEvent(QKeyEvent* event)

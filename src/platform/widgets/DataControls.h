@@ -55,6 +55,10 @@ class DBEdit : public MaskEdit {
     bool m_loading = false;
 };
 
+/// True when an edit box in `window` bound to the same field is read-only: what the
+/// edit page refuses, other views of the row (a grid) refuse too.
+bool boundControlLocked(const QWidget* window, const data::Field& field);
+
 /// Bound memo: the text goes to the field on exit and before the set posts.
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DataControls.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
@@ -30,6 +31,16 @@ class DataSetModel::Link : public data::DataLink {
         const int row = currentRow();
         if (row >= 0 && row < m_model.rowCount())
             emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, m_model.columnCount() - 1));
+    }
+    void rowsFetched(int count) override
+    {
+        if (count <= 0 || m_model.m_rows + count != m_model.rowCount()) {
+            m_model.reset();
+            return;
+        }
+        m_model.beginInsertRows({}, m_model.m_rows, m_model.m_rows + count - 1);
+        m_model.endInsertRows();
+        m_model.m_rows += count;
     }
     void editingChanged() override
     {
@@ -117,6 +128,18 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() || !set ? 0 : set->recordCount();
 }
 
+bool DataSetModel::canFetchMore(const QModelIndex& parent) const
+{
+    data::ClientDataSet* set = dataSet();
+    return !parent.isValid() && set && set->hasMoreRows();
+}
+
+void DataSetModel::fetchMore(const QModelIndex& parent)
+{
+    if (data::ClientDataSet* set = dataSet(); set && !parent.isValid())
+        set->fetchMore();
+}
+
 int DataSetModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_shown.size());
@@ -161,14 +184,20 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     data::ClientDataSet* set = dataSet();
     if (!f || !set || index.row() != set->currentIndex())
         return false;
-    return ui::guarded([&] {
+    bool written = false;
+    ui::guarded([&] {
         if (!m_link->edit())
+            return;
+        const auto* view = qobject_cast<const QWidget*>(QObject::parent());
+        if (f->readOnly() || (view && boundControlLocked(view->window(), *f)))
             return;
         if (m_shown[size_t(index.column())].checkBox && role == Qt::CheckStateRole)
             f->setAsString(value.toInt() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N"));
         else if (role == Qt::EditRole)
-            f->setEditText(value.toString());
+            f->setEditText(value.toString(), m_shown[size_t(index.column())].editMask);
+        written = true;
     });
+    return written;
 }
 
 Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
@@ -469,7 +498,8 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
 
 bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    if (trigger == AnyKeyPressed || trigger == EditKeyPressed || trigger == DoubleClicked) {
+    if (trigger == AnyKeyPressed || trigger == EditKeyPressed || trigger == DoubleClicked ||
+        trigger == AllEditTriggers) {
         if (!(m_model->flags(index) & Qt::ItemIsEditable))
             return false;
         data::ClientDataSet* set = m_model->dataSet();
@@ -477,6 +507,10 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
         if (set && !set->isEditing() && !ui::guarded([&] { m_model->dataSource()->edit(); }))
             return false;
         if (set && !set->isEditing())
+            return false;
+        // The edit's own rules (a locked code, a read-only box on the edit page) hold in the grid too.
+        const data::Field* f = m_model->fieldAt(index.column());
+        if (!(m_model->flags(index) & Qt::ItemIsEditable) || (f && boundControlLocked(window(), *f)))
             return false;
     }
     return QTableView::edit(index, trigger, event);

@@ -87,6 +87,9 @@ class DataSetModel : public QAbstractTableModel {
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    /// A set read by packets gives its next packet when the view scrolls to its end.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     /// The text colour of a row, asked with that row readable through the set's fields; an
     /// invalid colour keeps the grid's own.

@@ -15,6 +15,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "support/DialogScript.h"
+#include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -39,20 +40,10 @@ class BaseForm : public ::testing::Test {
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        dir = testsupport::tempDir() + QStringLiteral("/baseform_") + name;
-        QDir(dir).removeRecursively();
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("baseform_") + name, QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        dir = session->dir();
         QDir().mkpath(dir + QStringLiteral("/component"));
-        const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("baseform_") + name);
-        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
-        cfg.open(QIODevice::WriteOnly);
-        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
-        cfg.close();
-        os::setProgramDir(dir);
-        core::resetGlobals();
-        core::sLoginUser_id = QStringLiteral("A01");
-        core::sLoginOrg_id = QStringLiteral("CLERK");
-        dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
-        core::MorvaneDataMod = dm.get();
         TFormTestData::createTable(conn());                     // connects, which loads the settings
         core::sCorp_email = QStringLiteral("owner@example.tw"); // the row-owner stamp
         for (const char* id : {"B001", "B002", "B003"})
@@ -64,12 +55,10 @@ class BaseForm : public ::testing::Test {
     void TearDown() override
     {
         forms.clear();
-        core::MorvaneDataMod = nullptr;
-        dm.reset();
-        os::setProgramDir({});
+        session.reset();
     }
 
-    db::Connection& conn() { return dm->SQLConnection1; }
+    db::Connection& conn() { return session->connection(); }
 
     /// Rights of role CLERK on item 900: insert, edit, delete, browse, print, approve.
     void grant(const QString& flags)
@@ -105,7 +94,7 @@ class BaseForm : public ::testing::Test {
     }
 
     QString dir;
-    std::unique_ptr<core::TMorvaneDataMod> dm;
+    std::unique_ptr<testsupport::ProgramSession> session;
     std::vector<std::unique_ptr<TFormTestData>> forms;
 };
 

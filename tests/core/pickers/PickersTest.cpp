@@ -1,5 +1,6 @@
 #include "core/FrmSearchProd.h"
 #include "core/FrmSearchStoryProd.h"
+#include "core/Globals.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
@@ -69,6 +70,7 @@ class PickerTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        core::iLoginSeek_cost = 1; // a user who may see costs
         const QString name =
             QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_');
         m_folder = testsupport::tempDir() + QStringLiteral("/pickers-") + name;
@@ -379,17 +381,21 @@ TEST_F(PickerTest, SearchChoicesAndGridLayoutAreRemembered)
     });
 }
 
-TEST_F(PickerTest, CostColumnsAreMaskedWhenTheSettingsSaySo)
+// The user's cost right from the database decides; the local settings may only add masking.
+TEST_F(PickerTest, CostColumnsFollowTheCostRightAndTheSettings)
 {
     conn->exec("ALTER TABLE PRODUCT ADD STD_COST DOUBLE PRECISION");
     conn->exec("UPDATE PRODUCT SET STD_COST = 12.5");
     struct Case {
         const char* setting; // nullptr: no settings file
+        int seekCost;        // the user's cost right
         bool masked;
     };
-    const Case cases[] = {{nullptr, false}, {"0", false}, {"abc", false}, {"1", true}, {"2", true}};
+    const Case cases[] = {{nullptr, 1, false}, {"0", 1, false},    {"abc", 1, false}, {"1", 1, true},
+                          {"2", 1, true},      {nullptr, 0, true}, {"0", 0, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.setting ? c.setting : "none");
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "none") + " right " + std::to_string(c.seekCost));
+        core::iLoginSeek_cost = c.seekCost;
         QFile::remove(os::programPath("Pyrvale.ini"));
         if (c.setting)
             os::IniFile(os::programPath("Pyrvale.ini")).writeString("privite", "COST_CTRL", c.setting);

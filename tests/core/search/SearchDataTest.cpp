@@ -286,10 +286,18 @@ TEST_F(SearchDialog, EmptyKeywordsAndNoRows)
         condition(*d, 1, 0, "");
         d->SpeedButton1->click();
         EXPECT_EQ(d->DBGrid1->dataModel()->dataSet(), &tb); // the shown rows stay
+        // The same after an earlier search: its result stays on screen.
+        d->SpeedButton2->click();
+        condition(*d, 1, 2, "");
+        d->SpeedButton1->click();
+        EXPECT_EQ(shown(*d).size(), 5);
+        condition(*d, 1, 0, "");
+        d->SpeedButton1->click();
+        EXPECT_EQ(shown(*d).size(), 5);
         d->BDCMDNOT->click();
         return d->result();
     });
-    script.expectMessage("找不到該條件資料!");
+    script.expectMessage("找不到該條件資料!").expectMessage("找不到該條件資料!");
     EXPECT_FALSE(d->SHOW(request));
 }
 

@@ -19,16 +19,11 @@ void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-// Triggers that ship with the bank and settlement tables, and views over upgraded columns, which
-// the base schema does not hold yet: planted so the rewrites and the view rules are exercised.
+// Views over upgraded columns, which the base schema does not hold: planted so the view rules are
+// exercised. The shipped triggers come from the schema itself.
 void plantShippedObjects(db::Connection& c)
 {
     for (const char* sql : {
-             "CREATE TRIGGER TRG_BANK_IO_INS1 FOR BANK_IO ACTIVE AFTER INSERT POSITION 0 AS BEGIN END",
-             "CREATE TRIGGER TRG_BANK_IO_DEL1 FOR BANK_IO ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END",
-             "CREATE TRIGGER TRG_BANK_IO_UPD1 FOR BANK_IO ACTIVE AFTER UPDATE POSITION 0 AS BEGIN END",
-             "CREATE TRIGGER PAY_SUB_TRGDEL1 FOR PAY_SUB ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END",
-             "CREATE TRIGGER PAY_SUB_TRGINS1 FOR PAY_SUB ACTIVE AFTER INSERT POSITION 0 AS BEGIN END",
              "CREATE VIEW V_DOC_FLAGS AS SELECT MASTERBILLID, AGREE_YN, INVOICE_CLASS FROM PURCHASE_MASTER",
              "CREATE VIEW V_PROD_SCALE (PROD_ID, PROD_SCALE) AS SELECT PROD_ID, CAST(PROD_SCALE AS VARCHAR(30)) FROM "
              "PRODUCT",
@@ -145,6 +140,10 @@ TEST(UpgradeEditions, FolderPathAndWorkshopFolder)
         EXPECT_EQ(e.rimlode, c.rimlode) << c.folder;
         EXPECT_EQ(e.workshop, c.hasWorkshop) << c.folder;
     }
+    // The workshop folder is found whatever its case, as everywhere else in the program.
+    const QString shop = programFolder(QStringLiteral("shop-upper"), false);
+    QDir().mkpath(shop + QStringLiteral("Ostrovane"));
+    EXPECT_TRUE(core::editionsFor(shop).workshop);
 }
 
 TEST(UpgradeEditions, EachEditionGetsItsOwnStepsOnAFreshDatabase)

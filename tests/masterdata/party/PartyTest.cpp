@@ -154,7 +154,8 @@ TEST_F(Party, NewCustomerIsStoredWithItsCompanionRows)
     EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'N01'"), "月結三十天");
 }
 
-TEST_F(Party, AFailedCompanionWriteStoresNothing)
+// A save that fails stores nothing, says why in words, and keeps everything typed for the retry.
+TEST_F(Party, AFailedSaveStoresNothingAndKeepsTheEdit)
 {
     testsupport::DialogScript script;
     TFormCustomer& f = customers();
@@ -163,13 +164,22 @@ TEST_F(Party, AFailedCompanionWriteStoresNothing)
     f.CDS_Cont->fieldByName("CONT_PEOPLE")->setAsString("甲");
     f.CDS_Cont->post();
     f.Memo1->setPlainText(QString(300, QChar('x'))); // longer than the remark column
-    script.expectMessage("");
+    script.expectMessage("輸入的資料太長或數值超出範圍, 無法存檔..!");
     f.dbSBtnSave->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_CONT WHERE CORP_ID = 'F01'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_ACID WHERE CORP_ID = 'F01'"), 0);
-    EXPECT_FALSE(f.CDS_DataMaster->locate("CORP_ID", "F01"));
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_NAME")->asString(), "失敗公司");
+    ASSERT_EQ(f.CDS_Cont->recordCount(), 1);
+    EXPECT_EQ(f.CDS_Cont->fieldByName("CONT_PEOPLE")->asString(), "甲");
+
+    f.Memo1->setPlainText("短備註");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 1);
+    EXPECT_EQ(str("SELECT CONT_PEOPLE FROM CUSTOMER_CONT WHERE CORP_ID = 'F01'"), "甲");
+    EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'F01'"), "短備註");
 }
 
 TEST_F(Party, SavingKeepsTheRemarkRowsLongTextAndStamp)

@@ -78,16 +78,21 @@ TEST_F(ProductTest, ResetKeepsOpeningQuantitiesAndRecountsInOneStep)
     product(QStringLiteral("P1"), QStringLiteral("螺絲"));
     exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, SAFE_QTY, BEFORE_QTY, NOW_QTY, UPPER_QTY) VALUES ('P1', 'A1', 4, "
          "2.5, 99, 7)");
+    // A repeated row of the same store: its opening quantity counts too.
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, SAFE_QTY, BEFORE_QTY) VALUES ('P1', 'A1', 1, 1)");
+    exec("UPDATE PRODUCT2 SET SAFE_QTY = 5 WHERE PROD_ID = 'P1'");
     exec("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, FLAG, PROD_ID, STOCK_ID, QTY, GIVE_QTY) "
          "VALUES ('R1', '進貨單', 'P1', 'B2', 3, 1)");
     resetProductStores(conn(), QStringLiteral("P1"));
     EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 2) << "one row per store";
     EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(),
-                     2.5);
-    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 2.5);
+                     3.5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(scalar("SELECT SAFE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 0);
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'B2'").toDouble(), 4);
-    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 6.5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 7.5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT SAFE_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 0)
+        << "the total safety quantity follows the reset stores";
 
     // A recount that cannot run leaves the old rows as they were.
     exec("UPDATE STORE_QTY SET NOW_QTY = 42 WHERE PROD_ID = 'P1'");

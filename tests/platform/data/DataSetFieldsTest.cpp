@@ -94,6 +94,38 @@ TEST(Fields, DisplayAndEditText)
     EXPECT_EQ(price->displayText(), "");
 }
 
+// Text dates typed through a date mask, on the field or on the control, must be real dates.
+TEST(Fields, DateMasksRefuseImpossibleDates)
+{
+    ClientDataSet ds;
+    Field* birth = ds.addField("BIRTH_DAY", FieldKind::WideString, 10);
+    Field* note = ds.addField("NOTE", FieldKind::WideString, 10);
+    birth->setEditMask("!0000/99/99;1;_");
+    ds.createDataSet();
+    ds.append();
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"2024/02/29", true},  {"2024/2/9", true},    {"    /  /  ", true},  {"", true},
+        {"2026/13/45", false}, {"2026/02/29", false}, {"2026/1 /  ", false}, {"abcd/ef/gh", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.accepted) {
+            EXPECT_NO_THROW(birth->setEditText(c.text));
+            EXPECT_NO_THROW(note->setEditText(c.text, "!9999/99/99;1;_"));
+        } else {
+            EXPECT_THROW(birth->setEditText(c.text), platform::Error);
+            EXPECT_THROW(note->setEditText(c.text, "!9999/99/99;1;_"), platform::Error);
+        }
+    }
+    birth->setEditText("2026/01/31");
+    EXPECT_THROW(birth->setEditText("2026/13/45"), platform::Error);
+    EXPECT_EQ(birth->asString(), "2026/01/31") << "a refused date leaves the field as it was";
+    EXPECT_NO_THROW(note->setEditText("2026/13/45")) << "no date mask, no date rule";
+}
+
 TEST(Fields, CalculatedFieldsFollowTheirRow)
 {
     ClientDataSet ds;

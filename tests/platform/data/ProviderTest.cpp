@@ -55,7 +55,7 @@ class ProviderTest : public ::testing::Test {
     QVariantList boundValues;
 };
 
-TEST_F(ProviderTest, WhereKeyUpdatesOnlyChangedFieldsAndIgnoresOthersWork)
+TEST_F(ProviderTest, WhereKeyUpdatesOnlyChangedFieldsAndIgnoresOthersWorkOnOtherFields)
 {
     seed("A", "x", 5);
     ds.open();
@@ -66,8 +66,8 @@ TEST_F(ProviderTest, WhereKeyUpdatesOnlyChangedFieldsAndIgnoresOthersWork)
     ds.post();
     other->exec("UPDATE T SET NOW_AMT = 9");
     EXPECT_EQ(ds.applyUpdates(0), 0);
-    ASSERT_EQ(statements, QStringList{R"(UPDATE "T" SET "CODE"=?,"NAME"=? WHERE "CODE"=?)"});
-    EXPECT_EQ(boundValues[0].toList(), (QVariantList{"B", "y", "A"}));
+    ASSERT_EQ(statements, QStringList{R"(UPDATE "T" SET "CODE"=?,"NAME"=? WHERE "CODE"=? AND "NAME"=?)"});
+    EXPECT_EQ(boundValues[0].toList(), (QVariantList{"B", "y", "A", "x"}));
     EXPECT_EQ(tableRows(*other), QStringList{"B,y,9"});
     EXPECT_EQ(ds.changeCount(), 0);
 }
@@ -88,8 +88,8 @@ TEST_F(ProviderTest, WhereAllConflictRollsBackTheWholeApply)
     try {
         ds.applyUpdates(0);
         ADD_FAILURE() << "applied over another user's change";
-    } catch (const db::Error& e) {
-        EXPECT_EQ(e.message(), "Record not found or changed by another user");
+    } catch (const RecordChanged& e) {
+        EXPECT_EQ(e.message(), "此筆資料已被其他使用者修改或刪除..!");
     }
     EXPECT_EQ(statements.size(), 2);
     EXPECT_EQ(statements[0], R"(INSERT INTO "T" ("CODE") VALUES (?))") << "NULLs are left out";
@@ -109,14 +109,102 @@ TEST_F(ProviderTest, ApplyJoinsTheCallersTransaction)
     ds.applyUpdates(0);
     EXPECT_TRUE(conn->inTransaction());
     EXPECT_THROW(conn->startTransaction(), db::Error);
-    conn->rollback();
-    EXPECT_TRUE(tableRows(*other).isEmpty());
-    EXPECT_EQ(ds.changeCount(), 0) << "applied entries are merged; the caller owns the outcome";
+    EXPECT_EQ(ds.changeCount(), 0) << "written entries are not sent twice";
+    conn->commit();
+    EXPECT_EQ(tableRows(*other), QStringList{"T1,,"});
+    EXPECT_EQ(ds.changeCount(), 0);
 
     ds.append();
     ds.fieldByName("CODE")->setAsString("T2");
     ds.applyUpdates(0); // posts the open row first
-    EXPECT_EQ(tableRows(*other), QStringList{"T2,,"}) << "an apply of its own commits at once";
+    EXPECT_EQ(tableRows(*other), (QStringList{"T1,,", "T2,,"})) << "an apply of its own commits at once";
+}
+
+// A save that fails after the lines were written rolls back; the lines must still be sent by the
+// next save, as they were before, including rows changed again between the two applies.
+TEST_F(ProviderTest, RollbackOfTheCallersTransactionKeepsTheChangeLog)
+{
+    seed("A", "x", 1);
+    seed("B", "y", 2);
+    ds.open();
+    ds.fieldByName("CODE")->setKey(true);
+    ds.edit();
+    ds.fieldByName("NAME")->setAsString("x2");
+    ds.post();
+    ds.next();
+    ds.deleteRecord();
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("C");
+    ds.post();
+
+    conn->startTransaction();
+    ds.applyUpdates(0);
+    ds.locate("CODE", "C");
+    ds.edit();
+    ds.fieldByName("NAME")->setAsString("c");
+    ds.post();
+    ds.applyUpdates(0); // a second write in the same transaction
+    ds.first();
+    ds.edit();
+    ds.fieldByName("NOW_AMT")->setAsFloat(7);
+    ds.post(); // changed after the write, not written
+    conn->rollback();
+    EXPECT_EQ(tableRows(*other), (QStringList{"A,x,1", "B,y,2"}));
+    EXPECT_EQ(ds.changeCount(), 3);
+
+    statements.clear();
+    conn->startTransaction();
+    ds.applyUpdates(0);
+    conn->commit();
+    EXPECT_EQ(tableRows(*other), (QStringList{"A,x2,7", "C,c,"}));
+    EXPECT_EQ(ds.changeCount(), 0);
+    ASSERT_EQ(statements.size(), 3);
+    EXPECT_TRUE(statements[0].startsWith("UPDATE")) << "log order is kept";
+    EXPECT_TRUE(statements[1].startsWith("DELETE"));
+    EXPECT_TRUE(statements[2].startsWith("INSERT")) << "the row inserted and changed goes in once";
+
+    // A row inserted, written, then deleted before the rollback never reaches the database.
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("D");
+    ds.post();
+    conn->startTransaction();
+    ds.applyUpdates(0);
+    ds.locate("CODE", "D");
+    ds.deleteRecord();
+    conn->rollback();
+    EXPECT_EQ(ds.changeCount(), 0);
+    EXPECT_FALSE(ds.locate("CODE", "D"));
+}
+
+// What the user typed survives a save that fails after the post, in edit and insert alike.
+TEST_F(ProviderTest, FailedSaveAfterPostKeepsTheEdit)
+{
+    conn->exec("ALTER TABLE T ADD CONSTRAINT T_AMT CHECK (NOW_AMT >= 0)");
+    seed("A", "x", 1);
+    ds.open();
+    int errors = 0;
+    ds.afterPost = [](ClientDataSet& s) { s.applyUpdates(0); };
+    ds.onPostError = [&errors](ClientDataSet&, std::exception_ptr) { ++errors; };
+    for (bool inserting : {false, true}) {
+        SCOPED_TRACE(inserting ? "insert" : "edit");
+        if (inserting) {
+            ds.append();
+            ds.fieldByName("CODE")->setAsString("N");
+        } else {
+            ds.edit();
+        }
+        ds.fieldByName("NOW_AMT")->setAsFloat(-1);
+        EXPECT_THROW(ds.post(), db::Error);
+        EXPECT_EQ(ds.state(), inserting ? DataSetState::Insert : DataSetState::Edit);
+        EXPECT_EQ(ds.fieldByName("NOW_AMT")->asFloat(), -1);
+        EXPECT_EQ(ds.changeCount(), 0);
+        ds.fieldByName("NOW_AMT")->setAsFloat(3);
+        ds.post();
+        EXPECT_EQ(ds.state(), DataSetState::Browse);
+    }
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(tableRows(*other), (QStringList{"A,x,3", "N,,3"}));
+    EXPECT_EQ(ds.recordCount(), 2);
 }
 
 TEST_F(ProviderTest, LocalDeletesAreNeverSent)
@@ -340,6 +428,100 @@ TEST_F(ProviderTest, OpenAnEmptyResultAndKeepNullsApartFromEmptyText)
     ds.open();
     EXPECT_FALSE(ds.fieldByName("NAME")->isNull());
     EXPECT_TRUE(ds.fieldByName("NOW_AMT")->isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProviderTest, PacketsReadWhatTheMovesNeedAndTheRestOnDemand)
+{
+    conn->exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 250) DO BEGIN "
+               "INSERT INTO T (CODE, NAME, NOW_AMT) VALUES (LPAD(:I, 4, '0'), 'n' || :I, :I); I = I + 1; END END");
+    ds.setCommandText("SELECT * FROM T ORDER BY CODE");
+    ds.setPacketRecords(100);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 100);
+    EXPECT_TRUE(ds.hasMoreRows());
+
+    // Moving past the rows read reads the next packet; eof comes only at the real end.
+    ds.setRecNo(100);
+    ds.next();
+    EXPECT_FALSE(ds.eof());
+    EXPECT_EQ(ds.fieldByName("CODE")->asString(), "0100");
+    EXPECT_EQ(ds.recordCount(), 200);
+
+    // A key beyond the rows read is found; so is one read already, again and again.
+    EXPECT_TRUE(ds.locate("CODE", "0230"));
+    EXPECT_EQ(ds.recNo(), 231);
+    EXPECT_FALSE(ds.hasMoreRows());
+    EXPECT_TRUE(ds.locate("CODE", "0007"));
+    EXPECT_EQ(ds.recNo(), 8);
+    EXPECT_FALSE(ds.locate("CODE", "9999"));
+
+    // The cursor keeps a transaction of its own: saves beside it do not end it, and a work table
+    // read beside it can still be dropped.
+    ds.close();
+    ds.open();
+    conn->exec("CREATE TABLE W (ID INTEGER)");
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM W").toInt(), 0);
+    EXPECT_NO_THROW(conn->exec("DROP TABLE W"));
+    conn->startTransaction();
+    conn->exec("UPDATE T SET NAME = 'changed' WHERE CODE = '0000'");
+    conn->commit();
+    ds.last();
+    EXPECT_EQ(ds.recordCount(), 250);
+    EXPECT_EQ(ds.fieldByName("CODE")->asString(), "0249");
+
+    // Inside an explicit transaction every row is read at open.
+    ds.close();
+    conn->startTransaction();
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 250);
+    EXPECT_FALSE(ds.hasMoreRows());
+    conn->rollback();
+
+    // An in-memory order and an appended row need every row first.
+    ds.close();
+    ds.open();
+    ds.setIndexFieldNames("NOW_AMT");
+    EXPECT_EQ(ds.recordCount(), 250);
+    ds.setIndexFieldNames("");
+    ds.close();
+    ds.open();
+    ds.append();
+    EXPECT_EQ(ds.recNo(), 251);
+    ds.cancel();
+}
+
+TEST_F(ProviderTest, KeyLookUpsFollowPostsInsertsAndDeletes)
+{
+    for (int i = 0; i < 5; ++i)
+        seed(QString::number(i), "n", i);
+    ds.open();
+    EXPECT_TRUE(ds.locate("CODE", "3"));
+    ds.append();
+    ds.fieldByName("CODE")->setAsString("9");
+    ds.post();
+    EXPECT_TRUE(ds.locate("CODE", "9"));
+    EXPECT_EQ(ds.recNo(), 6);
+    ds.first();
+    ds.insert();
+    ds.fieldByName("CODE")->setAsString("8");
+    ds.post();
+    EXPECT_TRUE(ds.locate("CODE", "3"));
+    EXPECT_EQ(ds.recNo(), 5) << "a row inserted before moved the others";
+    ds.edit();
+    ds.fieldByName("CODE")->setAsString("7");
+    ds.post();
+    EXPECT_FALSE(ds.locate("CODE", "3")) << "a changed key is not found under the old one";
+    EXPECT_TRUE(ds.locate("CODE", "7"));
+    ds.deleteRecord();
+    EXPECT_FALSE(ds.locate("CODE", "7"));
+    EXPECT_TRUE(ds.locate("CODE", "9"));
+    EXPECT_EQ(ds.recNo(), 6);
+    EXPECT_TRUE(ds.locate("CODE;NAME", QVariantList{"4", "n"}));
+    EXPECT_FALSE(ds.locate("CODE;NAME", QVariantList{"4", QVariant()}));
 }
 
 } // namespace

@@ -48,8 +48,22 @@ TEST(DBEdit, MaskedTextReachesTheFieldExactly)
     QTest::keyClicks(page.birthday, "2024");
     EXPECT_EQ(page.birthday->text(), "2024/  /  ");
     EXPECT_EQ(page.customers.set.state(), data::DataSetState::Edit); // the first key started the edit
+    QTest::keyClicks(page.birthday, "0229");
     page.name->setFocus();
-    EXPECT_EQ(page.customers.set.fieldByName("BIRTHDAY")->asString(), "2024/  /  ");
+    EXPECT_EQ(page.customers.set.fieldByName("BIRTHDAY")->asString(), "2024/02/29");
+}
+
+// Leaving a date box with an impossible date keeps the focus there and tells why; the field keeps its value.
+TEST(DBEdit, AnImpossibleDateIsRefusedOnLeaving)
+{
+    EditPage page;
+    page.birthday->setFocus();
+    QTest::keyClicks(page.birthday, "20261345");
+    testsupport::DialogScript script;
+    script.expectMessage("2026/13/45 不是正確的日期..!");
+    page.name->setFocus();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(page.customers.set.fieldByName("BIRTHDAY")->asString().isEmpty());
 }
 
 TEST(DBEdit, DisplayTextUnfocusedEditTextFocused)

@@ -3,6 +3,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/MaskEdit.h"
 #include "platform/widgets/RecordButtons.h"
@@ -188,6 +189,33 @@ TEST(DataGrid, TypingInBrowseStartsTheEditAndTheCellWritesTheField)
     QTest::keyClicks(p.grid, "Q");
     EXPECT_EQ(p.c.set.state(), data::DataSetState::Browse);
     EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶3"));
+}
+
+// A box of the edit page that the edit made read-only (a code in use) refuses the same field in the
+// grid: typed keys, the editor and a written value alike. The rule is read when the edit starts.
+TEST(DataGrid, CellsFollowTheEditPagesReadOnlyBoxes)
+{
+    GridPage p;
+    auto* code = new widgets::DBEdit(&p.form);
+    code->setDataSource(&p.c.source);
+    code->setDataField("CORP_ID");
+    p.c.set.beforeEdit = [&](data::ClientDataSet& s) {
+        code->setReadOnly(s.fieldByName("CORP_ID")->asString() == "C002");
+    };
+    const QModelIndex locked = p.grid->model()->index(1, 0);
+    p.grid->setCurrentIndex(locked);
+    QTest::keyClicks(p.grid, "Z");
+    EXPECT_EQ(p.grid->findChild<widgets::MaskEdit*>("InplaceEditor"), nullptr);
+    EXPECT_FALSE(p.grid->model()->setData(locked, "Z", Qt::EditRole));
+    EXPECT_EQ(p.c.set.fieldByName("CORP_ID")->asString(), "C002");
+    EXPECT_TRUE(p.grid->model()->setData(p.grid->model()->index(1, 1), "新名", Qt::EditRole))
+        << "other columns of the row stay open";
+    p.c.set.post();
+
+    const QModelIndex free = p.grid->model()->index(2, 0);
+    p.grid->setCurrentIndex(free);
+    EXPECT_TRUE(p.grid->model()->setData(free, "C009", Qt::EditRole));
+    EXPECT_EQ(p.c.set.fieldByName("CORP_ID")->asString(), "C009");
 }
 
 TEST(DataGrid, CtrlDelAsksThenDeletesAndMultiSelectionKeepsItsOrder)

@@ -378,4 +378,40 @@ TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
     }
 }
 
+// Closing the program asks each child as the child's own close does; a child that stays keeps the
+// program open, and the lang_src capture is written on the way out.
+TEST_F(MainWindow, ClosingAsksEveryChildAndAChildThatStaysKeepsTheProgram)
+{
+    TFormTestData::createTable(conn());
+    conn().exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) "
+                               "VALUES ('ADMIN', 900, 1, 1, 1, 1)"));
+    addMenuRow(900, QStringLiteral("測試表單"), 1, QStringLiteral("FormTestData"), {});
+    QDir(dir).mkpath(QStringLiteral("lang_src"));
+    // Capture mode starts with the data module.
+    auto capturing = std::make_unique<core::TMorvaneDataMod>(nullptr, dir);
+    core::MorvaneDataMod = capturing.get();
+    window = std::make_unique<shell::TFormMainErp>();
+    window->show();
+    item(QStringLiteral("900<測試表單>"))->trigger();
+    auto* form = qobject_cast<TFormTestData*>(window->MDIClient->subWindowList().front()->widget());
+    ASSERT_TRUE(form);
+    form->CDS_DataMaster->append(); // an unsaved new record
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(QStringLiteral("確定關閉app=900<測試表單>?"), ui::No);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(script.pending(), 0);
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(childCaptions().size(), 1);
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(QStringLiteral("確定關閉app=900<測試表單>?"), ui::Yes);
+        EXPECT_TRUE(window->close());
+    }
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/lang_src/lang_zhtw.xml")));
+    window.reset();
+    core::MorvaneDataMod = &session->dataModule();
+}
+
 } // namespace

@@ -214,6 +214,34 @@ TEST_F(RightsWindows, SettingsFormLoadsSavesAndSwitchesMenus)
     EXPECT_EQ(rowText(c(), menu, {11}), QStringLiteral("N"));
 }
 
+// The settings are saved only with the edit right of the settings menu item; browsing is not enough.
+TEST_F(RightsWindows, SettingsAreSavedOnlyWithTheEditRight)
+{
+    open(QStringLiteral("param-right"), QStringLiteral("E100"), QStringLiteral("CLERK"));
+    c().exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) "
+                            "VALUES ('CLERK', 82, 0, 0, 0, 1)"));
+    const QString value = QStringLiteral("SELECT PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'corp_title'");
+    const QString before = rowText(c(), value);
+    TFormParam form;
+    form.show();
+    form.findChild<QLineEdit*>(QStringLiteral("corp_title"))->setText(QStringLiteral("改過的抬頭"));
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(QStringLiteral("82功能權限不足..!"));
+        form.SBtnSave->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    EXPECT_EQ(rowText(c(), value), before);
+
+    c().exec(QStringLiteral("UPDATE ORG_POWER SET S_EDIT = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 82"));
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(QStringLiteral("資料異動完成..!,請登出系統重新進入.."));
+        form.SBtnSave->click();
+    }
+    EXPECT_EQ(rowText(c(), value), QStringLiteral("改過的抬頭"));
+}
+
 TEST_F(RightsWindows, PointsPageShowsWithItsMarker)
 {
     open(QStringLiteral("param-points"));

@@ -1,6 +1,7 @@
 // The role and user windows on the base form, driven through their toolbar and fields.
 #include "RightsFixture.h"
 
+#include "core/FrmGetDate.h"
 #include "core/PasswordHash.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -209,7 +211,7 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
 TEST_F(RoleUserWindows, DefaultAccountAndSalespeopleAreProtected)
 {
     open(QStringLiteral("user-protect"));
-    for (const char* id : {"admin", "Admin", "E5"})
+    for (const char* id : {"admin", "E5"})
         c().exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID) VALUES (?, 'x', 'CLERK')"),
                  {QString::fromLatin1(id)});
     for (const char* bill : {"BC202401010002", "BC202401010009"})
@@ -220,7 +222,7 @@ TEST_F(RoleUserWindows, DefaultAccountAndSalespeopleAreProtected)
     ASSERT_TRUE(form);
     testsupport::DialogScript script;
 
-    ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "admin"));
+    ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "SA"));
     script.expectMessage(QStringLiteral("預設帳號請勿刪除.!")); // before any question
     form->dbSBtnDelete1->click();
     form->dbSBtnEdit->click();
@@ -237,10 +239,35 @@ TEST_F(RoleUserWindows, DefaultAccountAndSalespeopleAreProtected)
     script.expectMessage(QStringLiteral("E5代號已關聯於銷貨檔◤BC202401010009◢..!"));
     form->dbSBtnDelete1->click();
 
-    ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "Admin")); // only the exact "admin" is protected
+    ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "admin")); // an ordinary account of that name
     script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
     form->dbSBtnDelete1->click();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE WHERE EMPLOYEE_ID IN ('admin', 'Admin', 'E5')")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE WHERE EMPLOYEE_ID IN ('SA', 'admin', 'E5')")), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// The birthday takes a date from the date dialog, and a typed impossible date is refused.
+TEST_F(RoleUserWindows, BirthdayFromTheDateDialogAndNoImpossibleDates)
+{
+    open(QStringLiteral("user-birthday"));
+    auto form = openWindow<TFormEmployee>("TFormEmployee", QStringLiteral("app=80<員工資料維護>"));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "SA"));
+    testsupport::DialogScript script;
+    script.expectDialog("TFormGetDate", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        d.MonthCalendar1->setSelectedDate(QDate(1990, 5, 6));
+        d.BitBtn1->click();
+        return d.result();
+    });
+    emit form->DBEdit11->dblClicked();
+    EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Edit);
+    EXPECT_EQ(field(*form, "BIRTH_DAY")->asString(), QStringLiteral("1990/05/06"));
+    EXPECT_THROW(field(*form, "BIRTH_DAY")->setEditText(QStringLiteral("2026/13/45")), platform::Error);
+    form->dbSBtnSave->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA' AND BIRTH_DAY = "
+                                   "'1990/05/06'")),
+              1);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -83,10 +83,11 @@ TEST_F(UserRoleRules, RoleAndUserReferences)
     EXPECT_EQ(sale->flag, QStringLiteral("銷貨"));
 }
 
-TEST_F(UserRoleRules, OnlyTheExactDefaultAccountIsProtected)
+TEST_F(UserRoleRules, TheAdministratorAccountIsProtected)
 {
-    EXPECT_TRUE(isProtectedAccount(QStringLiteral("admin")));
-    for (const char* id : {"Admin", "ADMIN", "admin ", "SA", ""})
+    for (const char* id : {"SA", "sa", "SA "})
+        EXPECT_TRUE(isProtectedAccount(QString::fromLatin1(id))) << id;
+    for (const char* id : {"admin", "SA1", "E5", ""})
         EXPECT_FALSE(isProtectedAccount(QString::fromLatin1(id))) << id;
 }
 

@@ -47,6 +47,16 @@ TEST(AboutBox, ShowsTheVersionAndTunesTheDatabase)
     EXPECT_EQ(about->LabelVersion->text().count('.'), 3);
     screenshot(*about, "about");
 
+    // Only an administrator tunes the database.
+    core::sLoginUser_id = QStringLiteral("E100");
+    core::sLoginOrg_id = QStringLiteral("CLERK");
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(QStringLiteral("索引更新限系統管理者執行..!"));
+        about->SpeedButton2->click();
+    }
+    EXPECT_FALSE(c.indexExists(QStringLiteral("IX_CUSTSALE_DET1")));
+    core::sLoginUser_id = QStringLiteral("SA");
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("索引更新完成..!"));

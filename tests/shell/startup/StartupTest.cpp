@@ -278,7 +278,16 @@ TEST(StartupWindow, MenuEditorOpensOnlyForTheCode)
     MainWindow w;
 
     testsupport::DialogScript script; // any box or dialog not listed fails the test
-    w.typedCode = QString();          // cancel
+    // The code alone is not enough: anyone can edit the ini file.
+    core::sLoginUser_id = QStringLiteral("E100");
+    core::sLoginOrg_id = QStringLiteral("CLERK");
+    w.typedCode = QStringLiteral("3980752");
+    script.expectMessage(QStringLiteral("選單編輯限系統管理者使用..!"));
+    w.startup->MenuEditor1Click();
+    EXPECT_TRUE(w.log.isEmpty()) << "no code is asked";
+    core::sLoginUser_id = QStringLiteral("SA");
+
+    w.typedCode = QString(); // cancel
     w.startup->MenuEditor1Click();
     w.typedCode = QStringLiteral("1234567");
     w.startup->MenuEditor1Click();

@@ -9,13 +9,11 @@
 
 namespace {
 
-/// The three triggers as an older database ships them: present, with bodies that do nothing.
+/// The three triggers as an older database holds them: present, with bodies that do nothing.
 void addOldTriggers(db::Connection& c)
 {
-    c.exec(QStringLiteral(
-        "CREATE TRIGGER CHGQTY_DET_EDIT1 FOR CHGQTY_DETAIL ACTIVE AFTER UPDATE POSITION 0 AS BEGIN END"));
-    c.exec(QStringLiteral("CREATE TRIGGER REC_SUB_TRGDEL1 FOR REC_SUB ACTIVE BEFORE DELETE POSITION 0 AS BEGIN END"));
-    c.exec(QStringLiteral("CREATE TRIGGER REC_SUB_TRGINS1 FOR REC_SUB ACTIVE AFTER INSERT POSITION 0 AS BEGIN END"));
+    for (const char* name : {"CHGQTY_DET_EDIT1", "REC_SUB_TRGDEL1", "REC_SUB_TRGINS1"})
+        c.exec(QStringLiteral("ALTER TRIGGER %1 AS BEGIN END").arg(QLatin1String(name)));
 }
 
 TEST(TuneUp, CreatesWhatIsMissingAndASecondRunSendsNothing)
@@ -59,6 +57,8 @@ TEST(TuneUp, TriggersThatAreMissingStayMissing)
 {
     const QString dbPath = testsupport::freshDatabase(QStringLiteral("tuneup_notriggers"));
     db::Connection c(testsupport::embeddedParams(dbPath));
+    for (const char* name : {"CHGQTY_DET_EDIT1", "REC_SUB_TRGDEL1", "REC_SUB_TRGINS1"})
+        c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
     const shell::TuneUpResult result = shell::tuneUpDatabase(c);
     EXPECT_TRUE(result.alteredTriggers.isEmpty());
     EXPECT_FALSE(c.triggerExists(QStringLiteral("REC_SUB_TRGINS1")));
@@ -107,6 +107,17 @@ TEST(TuneUp, ReceiptLinesMoveOutstandingIntoPaidAndBack)
             c.scalar(QStringLiteral("SELECT PAYED_AMT FROM %1 WHERE MASTERBILLID = ?").arg(table), {bill}).toDouble(),
             0)
             << k.flag;
+    }
+
+    // A line without an amount settles nothing and leaves the figures as numbers.
+    c.exec(QStringLiteral("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('B-0', 500, 0)"));
+    c.exec(QStringLiteral("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK) VALUES ('R-0', 'B-0', 'P')"));
+    c.exec(QStringLiteral("DELETE FROM REC_SUB WHERE MASTERBILLID = 'R-0'"));
+    for (const char* column : {"SURPLUS", "PAYED_AMT"}) {
+        const QVariant v = c.scalar(
+            QStringLiteral("SELECT %1 FROM CUSTSALE_MASTER WHERE MASTERBILLID = 'B-0'").arg(QLatin1String(column)));
+        EXPECT_FALSE(v.isNull()) << column;
+        EXPECT_DOUBLE_EQ(v.toDouble(), QLatin1String(column) == QLatin1String("SURPLUS") ? 500 : 0) << column;
     }
 }
 
