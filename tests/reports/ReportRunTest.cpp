@@ -1,5 +1,6 @@
 #include "TestReport.h"
 
+#include "core/FrmSearchData.h"
 #include "core/WorkTables.h"
 #include "core/report/PreviewHandover.h"
 #include "platform/data/ClientDataSet.h"
@@ -8,6 +9,7 @@
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/MaskEdit.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
@@ -17,9 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -211,4 +215,34 @@ TEST(ReportHandoverFolder, ASharedProgramFolderSendsTheFilesToTheUsersOwnFolder)
     QFile::setPermissions(program.path(), QFile::permissions(program.path()) & ~QFileDevice::WriteGroup);
     EXPECT_EQ(os::handoverDir(), program.path());
     qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(ReportRun, ListPickerFillsTheMemoAndChoosesTheList)
+{
+    testsupport::DialogScript script;
+    script.expectDialog("TFormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        for (int row : {2, 0})
+            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(row, 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    script.expectDialog("TFormSearchData", [](QDialog& dlg) {
+        static_cast<core::TFormSearchData&>(dlg).BDCMDNOT->click();
+        return dlg.result();
+    });
+    auto doubleClick = [this] {
+        QWidget* area = customers().memo->viewport();
+        QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(5, 5), area->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &event);
+    };
+    doubleClick();
+    EXPECT_EQ(customers().memo->toPlainText(), "C03\nC01");
+    EXPECT_EQ(customers().radio->itemIndex(), core::RangeList);
+    customers().radio->setItemIndex(core::RangeAll);
+    doubleClick(); // cancelled: nothing changes
+    EXPECT_EQ(customers().memo->toPlainText(), "C03\nC01");
+    EXPECT_EQ(customers().radio->itemIndex(), core::RangeAll);
+    EXPECT_EQ(script.pending(), 0);
 }

@@ -577,16 +577,9 @@ void TFormReportBase::pickList(ReportPanel which)
     source->setDataSet(list);
     TFormSearchData* search = TFormSearchData::init(this);
     search->setConnection(&connection());
-    search->DS = source;
-    search->TB = list;
-    search->sTableName = QString::fromLatin1(s.pickTable);
-    QStringList fields;
-    for (const data::Field* f : list->fields())
-        fields << f->fieldName();
-    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
-    search->sSQLString = QStringLiteral(" ORDER BY ") + QString::fromLatin1(s.key);
-    const bool picked = search->SHOW();
-    const QString codes = picked ? search->GetMutiValue(QString::fromLatin1(s.key)) : QString();
+    const QString key = QString::fromLatin1(s.key);
+    const bool picked = search->SHOW(SearchRequest::ofList(QString::fromLatin1(s.pickTable), *list, {key}, source));
+    const QString codes = picked ? search->GetMutiValue(key) : QString();
     source->deleteLater();
     if (!picked)
         return;
