@@ -317,14 +317,7 @@ void TFormCustOrder::SBtnLoadFreiClick()
     list->open();
     core::TFormSearchData* dialog = core::TFormSearchData::init(this);
     dialog->setConnection(&connection());
-    dialog->TB = list;
-    dialog->sTableName = QStringLiteral("CUSTOMER_FREI");
-    QStringList names;
-    for (const data::Field* f : list->fields())
-        names << f->fieldName();
-    dialog->sSelectField = names.join(QLatin1Char(','));
-    dialog->sSQLString = QStringLiteral(" ORDER BY CORP_ID");
-    if (!dialog->SHOW())
+    if (!dialog->SHOW(core::SearchRequest::ofList(QStringLiteral("CUSTOMER_FREI"), *list, {QStringLiteral("CORP_ID")})))
         return;
     for (const char* name : {"FR_NAME", "FR_PHONE", "FR_ADDRESS"}) {
         const QVariant v = dialog->GetValue(QLatin1String(name));

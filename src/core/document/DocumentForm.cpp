@@ -87,8 +87,7 @@ QToolButton* button(const char* name, const QString& text, QWidget* parent)
 
 } // namespace
 
-TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
-    : core::TFormDataClass(owner), sMainFlag(kind.kindCode), m_kind(kind)
+TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBill(owner, kind), m_kind(kind)
 {
     m_prices = std::make_unique<pricing::PriceLookup>(connection());
     buildData();
@@ -106,38 +105,17 @@ TFormDocument::~TFormDocument()
     m_plusLink.reset();
 }
 
-db::Connection& TFormDocument::connection() const
-{
-    return *DSP_Master->connection();
-}
-
-void TFormDocument::refuse(const QString& text)
-{
-    ui::showWarning(text);
-    throw platform::SilentAbort();
-}
-
-Field* TFormDocument::M(const char* name) const
-{
-    return CDS_DataMaster->fieldByName(QLatin1String(name));
-}
-
 Field* TFormDocument::L(const char* name) const
 {
     return CDS_DataSub->fieldByName(QLatin1String(name));
-}
-
-bool TFormDocument::browsing() const
-{
-    return CDS_DataMaster->state() == DataSetState::Browse || !CDS_DataMaster->active();
 }
 
 // --- creation ----------------------------------------------------------------------------------------
 
 void TFormDocument::buildData()
 {
-    DSP_Master->setSql(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID").arg(m_kind.masterSelectList(), m_kind.masterTable()));
+    // The search, sort and quick search of the base form browse the kind's master table.
+    setBrowseTable({m_kind.masterTable(), m_kind.masterColumns, QStringLiteral("MASTERBILLID")});
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
 
@@ -241,17 +219,6 @@ void TFormDocument::buildHeader()
     DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100);
     DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     DBEditBillId = edit("DBEditBillId", "MASTERBILLID", 150, true);
-    Edit_Agree = new QLineEdit(header);
-    Edit_Agree->setObjectName(QStringLiteral("Edit_Agree"));
-    Edit_Agree->setReadOnly(true);
-    Edit_Agree->setFocusPolicy(Qt::NoFocus);
-    Edit_Agree->setFixedWidth(28);
-    Edit_Agree->setAlignment(Qt::AlignCenter);
-    connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Red while approved, the form's own background otherwise.
-        Edit_Agree->setStyleSheet(text == QLatin1String("Y") ? QStringLiteral("background:#ff0000;color:white")
-                                                             : QStringLiteral("background:#FDDBDD"));
-    });
     DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
     DBEditSourceId = edit("DBEditSourceId", "SOURCE_ID", 150);
 
@@ -593,7 +560,7 @@ bool TFormDocument::eventFilter(QObject* watched, QEvent* event)
     if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(
             this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
-    return core::TFormDataClass::eventFilter(watched, event);
+    return TFormBill::eventFilter(watched, event);
 }
 
 void TFormDocument::linesEntered()
@@ -657,35 +624,19 @@ void TFormDocument::bindLineFields()
 
 void TFormDocument::FormCreate()
 {
-    core::TFormDataClass::FormCreate();
+    TFormBill::FormCreate();
     CDS_DataMaster->open();
 }
 
 void TFormDocument::FormShow()
 {
-    core::TFormDataClass::FormShow();
+    TFormBill::FormShow();
     PageControl2->setCurrentWidget(TabSheetLines);
-}
-
-void TFormDocument::Timer1Timer()
-{
-    core::TFormDataClass::Timer1Timer();
-    const QString item = itemNumber();
-    if (!item.isEmpty()) {
-        bool ok = false;
-        const int number = item.toInt(&ok);
-        if (ok) {
-            const QVariant flag =
-                connection().scalar(QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"), {number});
-            if (!flag.toString().trimmed().isEmpty())
-                sMainFlag = flag.toString().trimmed();
-        }
-    }
 }
 
 void TFormDocument::dbSBtnNew1Click()
 {
-    core::TFormDataClass::dbSBtnNew1Click();
+    TFormBill::dbSBtnNew1Click();
     DBEditBillDate->setReadOnly(false);
     DBEditBillDate->setFocus();
 }
@@ -695,7 +646,7 @@ void TFormDocument::dbSBtnNew1Click()
 void TFormDocument::CDS_DataMasterAfterOpen()
 {
     bindMasterFields();
-    core::TFormDataClass::CDS_DataMasterAfterOpen();
+    TFormBill::CDS_DataMasterAfterOpen();
     CDS_DataMasterAfterScroll();
 }
 
@@ -707,11 +658,6 @@ void TFormDocument::CDS_DataMasterAfterScroll()
     }
     Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
     CalcBillProfit();
-}
-
-QString TFormDocument::placeholderNumber()
-{
-    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-XXXX");
 }
 
 void TFormDocument::CDS_DataMasterNewRecord()
@@ -757,72 +703,8 @@ void TFormDocument::CDS_DataMasterAfterInsert()
 
 void TFormDocument::CDS_DataMasterBeforeEdit()
 {
-    core::TFormDataClass::CDS_DataMasterBeforeEdit();
-    const QString number = M("MASTERBILLID")->asString();
-    const QString approval = approvalRefusal(number, storedApproval(number));
-    if (!approval.isEmpty())
-        refuse(approval);
+    TFormBill::CDS_DataMasterBeforeEdit();
     DBEditBillId->setReadOnly(true);
-    const QString settlement = settlementRefusal(settled(number), false);
-    if (!settlement.isEmpty())
-        refuse(settlement);
-}
-
-void TFormDocument::CDS_DataMasterBeforeDelete()
-{
-    core::TFormDataClass::CDS_DataMasterBeforeDelete();
-    const QString number = M("MASTERBILLID")->asString();
-    const QString settlement = settlementRefusal(settled(number), true);
-    if (!settlement.isEmpty())
-        refuse(settlement);
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
-        throw platform::SilentAbort();
-    const QString approval = approvalRefusal(number, storedApproval(number));
-    if (!approval.isEmpty())
-        refuse(approval);
-    const QString voucher = voucherNumber(number);
-    // Keeping the voucher keeps the document: a document must never vanish from the list while it
-    // is still stored.
-    if (!voucher.isEmpty() && !ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
-        throw platform::SilentAbort();
-    deleteDocument(number, voucher);
-}
-
-QString TFormDocument::voucherNumber(const QString& number)
-{
-    db::Query q(connection(), QStringLiteral("SELECT MASTERBILLID FROM ACCOUNTVOUCHER_MASTER WHERE SOURCE_TYPE = ? "
-                                             "AND SOURCE_ID = ?"));
-    q.bind(0, sMainFlag);
-    q.bind(1, number);
-    q.open();
-    return q.next() ? q.asString(0) : QString();
-}
-
-void TFormDocument::deleteDocument(const QString& number, const QString& voucher)
-{
-    db::Connection& c = connection();
-    QStringList tables = {m_kind.masterTable(), m_kind.detailTable()};
-    if (m_kind.hasPlusRows)
-        tables << m_kind.plusTable();
-    if (m_kind.hasPoints)
-        tables << m_kind.pointTable();
-    c.startTransaction();
-    try {
-        for (const QString& table : tables)
-            c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-        if (m_kind.ledger != LedgerRows::None)
-            c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
-                   {number, M("FLAG_ID")->asString()});
-        if (!voucher.isEmpty()) {
-            c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
-            c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
-        }
-        c.commit();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollback();
-        throw;
-    }
 }
 
 void TFormDocument::stampLines()
@@ -887,7 +769,7 @@ void TFormDocument::stampLines()
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
-    core::TFormDataClass::CDS_DataMasterBeforePost();
+    TFormBill::CDS_DataMasterBeforePost();
     // The save must be all of the document in its own transaction; inside another one it would
     // store nothing or half. The header stays in edit so the clerk can simply save again.
     if (connection().inTransaction())
@@ -898,9 +780,7 @@ void TFormDocument::CDS_DataMasterBeforePost()
         CDS_DataPlus->checkBrowseMode();
     if (CDS_DataMaster->state() == DataSetState::Insert)
         // Drawn before the save's transaction: the counter commits on its own.
-        M("MASTERBILLID")
-            ->setAsString(
-                core::MorvaneDataMod->GetMaxBillID(m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag));
+        M("MASTERBILLID")->setAsString(nextNumber());
     stampLines();
     CalcBillTotal();
     CalcBillProfit();
@@ -1061,44 +941,6 @@ void TFormDocument::NowPayValidate(Field& field)
 }
 
 // --- approval and copy ----------------------------------------------------------------------------------
-
-QString TFormDocument::storedApproval(const QString& number)
-{
-    return connection()
-        .scalar(QStringLiteral("SELECT AGREE_YN FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()), {number})
-        .toString();
-}
-
-bool TFormDocument::settled(const QString& number)
-{
-    if (m_kind.settleTable.isEmpty())
-        return false;
-    return connection()
-        .scalar(
-            QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0").arg(m_kind.settleTable),
-            {number})
-        .isValid();
-}
-
-void TFormDocument::SBtnAgreeClick()
-{
-    core::TFormDataClass::SBtnAgreeClick();
-    if (CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == DataSetState::Insert)
-        return;
-    const QString number = M("MASTERBILLID")->asString();
-    const bool approve = storedApproval(number) == QLatin1String("N");
-    const QString user = approve ? core::sLoginUser_id : QString();
-    const QString flag = approve ? QStringLiteral("Y") : QStringLiteral("N");
-    connection().exec(
-        QStringLiteral("UPDATE %1 SET AGREE_YN = ?, AGREE_USER = ? WHERE MASTERBILLID = ?").arg(m_kind.masterTable()),
-        {flag, user, number});
-    Edit_Agree->setText(flag);
-    // The record being edited carries the toggle, so the save that follows keeps it.
-    if (CDS_DataMaster->isEditing()) {
-        M("AGREE_YN")->setAsString(flag);
-        M("AGREE_USER")->setAsString(user);
-    }
-}
 
 void TFormDocument::SBtnCopyClick()
 {

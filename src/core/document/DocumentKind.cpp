@@ -135,7 +135,57 @@ DocumentKind makeOrder()
     return k;
 }
 
+const char* const kAudit = " CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID";
+
+DocumentKind makeWorkOrder(const char* code, const QString& name, const char* stem, const QString& menuTitle,
+                           const char* masterTail)
+{
+    DocumentKind k;
+    k.kindCode = QLatin1String(code);
+    k.name = name;
+    k.stem = QLatin1String(stem);
+    k.menuTitle = menuTitle;
+    k.party = PartySide::None;
+    k.price = PriceSource::Cost;
+    k.settings = SettingsSide::Purchase;
+    k.ledger = LedgerRows::Consumed;
+    k.hasPlusRows = false;
+    k.masterColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_ID EMPLOYEE_NAME NOTE S_QTY S_COST S_AMT T_QTY T_COST "
+                            "T_AMT DEPART_ID FLAG FLAG_ID AGREE_YN AGREE_USER MONEY_ID MONEY_RATE") +
+                      split(masterTail);
+    // Both line tables are stored without SUPP_CORP_ID, in the tables' own column order.
+    const QStringList consumed =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT PROD_ID PROD_SCALE UNIT_ID "
+              "STK_QTY_YN QTY PD_ITEMID REMARK STOCK_ID BILL_DATE MS_YN PACK_QTY PROD_BARCODE "
+              "PSALE_PRICE STD_PRICE PUT_ID STD_COST AVG_COST NEAR_COST COST COST_AMT DIV_C NEED_QTY "
+              "RU_QTY MITEM MAIN_PROD PR_VALUE PH_NO P_PACK P_PACKQTY MONEY_ID MONEY_RATE FLAG FLAG_ID") +
+        split(kAudit);
+    const QStringList produced =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT PROD_ID PROD_SCALE QTY UNIT_ID "
+              "STK_QTY_YN PD_ITEMID REMARK STOCK_ID BILL_DATE MS_YN PACK_QTY PROD_BARCODE PSALE_PRICE "
+              "STD_PRICE PUT_ID FLAG FLAG_ID CACU_COST U_COST BOX_PACKQTY BOX_QTY STD_COST AVG_COST "
+              "NEAR_COST T_STD_AMT T_AVG_AMT T_NEAR_AMT MITEM MAIN_PROD PR_VALUE PH_NO P_PACK P_PACKQTY "
+              "MONEY_ID MONEY_RATE") +
+        split(kAudit);
+    k.lineSets = {
+        {QStringLiteral("_SRCSUB"), consumed, LedgerRows::Consumed, QStringLiteral("拆解耗用"), QStringLiteral("COST")},
+        {QStringLiteral("_TARSUB"), produced, LedgerRows::Produced, QStringLiteral("拆解產出"),
+         QStringLiteral("U_COST")}};
+    k.browseColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID AGREE_YN NOTE");
+    return k;
+}
+
 } // namespace
+
+QStringList DocumentKind::lineTables() const
+{
+    if (lineSets.isEmpty())
+        return {detailTable()};
+    QStringList tables;
+    for (const LineTable& t : lineSets)
+        tables.append(stem + t.suffix);
+    return tables;
+}
 
 QStringList tradeMasterColumns(PartySide party)
 {
@@ -201,9 +251,25 @@ const DocumentKind& orderKind()
     return kind;
 }
 
+const DocumentKind& asmWorkKind()
+{
+    static const DocumentKind kind =
+        makeWorkOrder("AJ", QStringLiteral("組合加工"), "ASMPROD", QStringLiteral("131<組合加工>"),
+                      "CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID SOURCE_TYPE SOURCE_ID");
+    return kind;
+}
+
+const DocumentKind& openWorkKind()
+{
+    static const DocumentKind kind =
+        makeWorkOrder("AI", QStringLiteral("拆解加工"), "OPENPROD", QStringLiteral("130<拆解加工>"),
+                      "SOURCE_TYPE SOURCE_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+    return kind;
+}
+
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind(), &orderKind()};
+    static const QList<const DocumentKind*> kinds = {&saleKind(), &orderKind(), &asmWorkKind(), &openWorkKind()};
     return kinds;
 }
 

@@ -28,7 +28,8 @@ enum class LedgerRows {
     NegatedOutgoing, ///< sales return: the sale's column group, negated
     NegatedIncoming, ///< purchase return: the receipt's column group, negated
     ValueOnly,       ///< purchase allowance: value without quantity
-    Consumed,        ///< work order components
+    Consumed,        ///< work order: what it uses leaves as negative incoming rows
+    Produced,        ///< work order: what it makes comes in as incoming rows
     Change,          ///< stock adjustment
 };
 
@@ -43,6 +44,16 @@ struct LineColumn {
     bool readOnly = false;
     /// An ellipsis button opens a picker in the cell.
     bool button = false;
+};
+
+/// A table of stored lines beside the trade documents' single one, and the ledger rows its lines
+/// write: a work order keeps what it consumes and what it produces apart.
+struct LineTable {
+    QString suffix;      ///< the table is stem + suffix ("_SRCSUB")
+    QStringList columns; ///< stored columns, in write order
+    LedgerRows ledger = LedgerRows::None;
+    QString ledgerWord; ///< CORP_ID of its ledger rows ("拆解耗用")
+    QString valueField; ///< the line field with the value of one single unit in its ledger row
 };
 
 /// What makes one kind of trade document: its tables, numbering, party, prices, tax side, stock and
@@ -69,12 +80,15 @@ struct DocumentKind {
     QStringList plusColumns;    ///< stored add/deduct columns
     QList<LineColumn> lineGrid; ///< the line grid's design columns, in order
     QStringList browseColumns;  ///< the document list's columns, in order
+    QList<LineTable> lineSets;  ///< work orders: consumed lines, then produced lines; empty: one detail table
 
     QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
     QString detailTable() const { return stem + QStringLiteral("_DETAIL"); }
     QString plusTable() const { return stem + QStringLiteral("_PLUS"); }
     QString pointTable() const { return stem + QStringLiteral("_POINT"); }
     QString counterTable() const { return stem + QStringLiteral("_NUM"); }
+    /// Every table of the document's lines: the detail table, or the tables of lineSets.
+    QStringList lineTables() const;
     /// "CUST_CORP_ID" or "SUPP_CORP_ID"; empty without a party.
     QString partyIdColumn() const;
     /// "CUST_CORP_NAME" or "SUPP_CORP_NAME"; empty without a party.
@@ -99,6 +113,11 @@ QStringList tradePlusColumns();
 const DocumentKind& saleKind();
 /// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
 const DocumentKind& orderKind();
+
+/// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
+const DocumentKind& asmWorkKind();
+/// The disassembly work order ("AI", OPENPROD): products taken apart, their parts produced.
+const DocumentKind& openWorkKind();
 
 /// Every document kind built so far, for the save and the import to find a kind or a table by
 /// its code: table names of statements come from this list only.

@@ -176,37 +176,7 @@ void TFormDocument::SBtnSearchClick()
     // A search reloads the list; an edit in progress is given up only when the clerk agrees.
     if (CDS_DataMaster->isEditing())
         CDS_DataMaster->cancel();
-    DS_Search->setDataSet(CDS_DataMaster);
-    core::TFormSearchData* dialog = core::TFormSearchData::init(this);
-    dialog->setConnection(&connection());
-    dialog->DS = DS_Search;
-    dialog->TB = CDS_DataMaster;
-    dialog->sTableName = m_kind.masterTable();
-    dialog->sSelectField = m_kind.masterSelectList();
-    dialog->sSQLString = QStringLiteral(" ORDER BY MASTERBILLID");
-    if (!dialog->SHOW())
-        return;
-    const QStringList marked = dialog->pickedValues(QStringLiteral("MASTERBILLID"));
-    const QVariant current = dialog->GetValue(QStringLiteral("MASTERBILLID"));
-    CDS_DataMaster->close();
-    CDS_DataMaster->clearParams();
-    if (!marked.isEmpty()) {
-        QStringList markers;
-        for (int i = 0; i < marked.size(); ++i) {
-            markers << QStringLiteral(":N%1").arg(i);
-            CDS_DataMaster->setParam(QStringLiteral("N%1").arg(i), marked.at(i));
-        }
-        CDS_DataMaster->setCommandText(
-            QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID IN (%3) ORDER BY MASTERBILLID")
-                .arg(m_kind.masterSelectList(), m_kind.masterTable(), markers.join(QLatin1Char(','))));
-        CDS_DataMaster->open();
-        return;
-    }
-    CDS_DataMaster->setCommandText(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID").arg(m_kind.masterSelectList(), m_kind.masterTable()));
-    CDS_DataMaster->open();
-    if (current.isValid() && !current.toString().isEmpty())
-        CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), current);
+    searchBrowseTable();
 }
 
 // --- handheld terminal and labels ----------------------------------------------------------------
