@@ -347,7 +347,10 @@ void TFormWorkOrder::bindLineFields(ClientDataSet& lines, bool produced)
             a.refusal.clear();
         a.fill(*f.dataSet(), connection());
     };
+    linesOpened(lines, produced);
 }
+
+void TFormWorkOrder::linesOpened(ClientDataSet&, bool) {}
 
 // --- form events -------------------------------------------------------------------------------------
 
@@ -439,9 +442,14 @@ void TFormWorkOrder::CDS_DataMasterAfterInsert()
 void TFormWorkOrder::CDS_DataMasterBeforePost()
 {
     TFormBill::CDS_DataMasterBeforePost();
-    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2})
+    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2}) {
+        // The empty line Enter adds at the end is not part of the order.
+        if (lines->state() == data::DataSetState::Insert &&
+            lines->fieldByName(QStringLiteral("TEMPPRODID"))->asString().trimmed().isEmpty())
+            lines->cancel();
         if (lines->isEditing())
             lines->checkBrowseMode();
+    }
     if (CDS_DataMaster->state() == data::DataSetState::Insert)
         M("MASTERBILLID")->setAsString(nextNumber());
     stampLines();

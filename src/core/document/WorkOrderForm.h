@@ -81,6 +81,8 @@ class TFormWorkOrder : public TFormBill {
     /// After a typed code filled a produced or a consumed line.
     virtual void producedFilled(const core::LineProduct& product);
     virtual void consumedFilled(const core::LineProduct& product);
+    /// After a line set opened and its code field is hooked: the descendant hooks its own fields.
+    virtual void linesOpened(data::ClientDataSet& lines, bool produced);
     /// Lines are changed only while the order is new or edited.
     void CDS_DataSubBeforeChange();
     void SpeedButton5Click();
