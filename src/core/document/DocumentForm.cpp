@@ -71,6 +71,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
     buildPages();
     buildTotals();
     bindDocumentHandlers();
+    bindToolHandlers();
 }
 
 TFormDocument::~TFormDocument()
@@ -89,8 +90,8 @@ Field* TFormDocument::L(const char* name) const
 
 void TFormDocument::buildData()
 {
-    DSP_Master->setSql(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID").arg(m_kind.masterSelectList(), m_kind.masterTable()));
+    // The search, sort and quick search of the base form browse the kind's master table.
+    setBrowseTable({m_kind.masterTable(), m_kind.masterColumns, QStringLiteral("MASTERBILLID")});
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
 
@@ -626,14 +627,20 @@ void TFormDocument::CDS_DataMasterNewRecord()
     M("BILL_DATE")->setAsString(today());
     M("MASTERBILLID")->setAsString(placeholderNumber());
     M("FLAG")->setAsString(m_kind.name);
-    M("FLAG_ID")->setAsString(sMainFlag);
+    // Kinds differ in a few master columns; each default goes where the kind has the column.
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("FLAG_ID")))
+        f->setAsString(sMainFlag);
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("MANAGER_USER")))
+        f->setAsString(core::sLoginUser_id);
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("CLOSED_YN")))
+        f->setAsString(QStringLiteral("N"));
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
-    M("MANAGER_USER")->setAsString(core::sLoginUser_id);
     M("TAX_FLAG")->setAsString(QStringLiteral("0"));
     for (const char* name :
          {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
           "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
-        M(name)->setAsFloat(0);
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
+            f->setAsFloat(0);
     // Defaults from the settings pass their own checks when they name something that exists.
     ui::guarded([&] {
         const QString money = m_kind.settings == SettingsSide::Sale ? core::sSal_money_id : core::sIn_money_id;
@@ -678,12 +685,22 @@ void TFormDocument::stampLines()
     const QString partyAccount = m_kind.partyAccountColumn();
     const QString party = m_kind.partyIdColumn();
     const double rate = M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat();
+    // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
+    QStringList keys;
+    data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
+    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
+    int line = 0;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        L("FLAG_ID")->setAsString(sMainFlag);
+        if (L("KEYINTIME")->asString() != renumbered.at(line))
+            L("KEYINTIME")->setAsString(renumbered.at(line));
+        ++line;
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
+            f->setAsString(sMainFlag);
         for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE",
                                  "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
-            L(name)->setValue(M(name)->value());
+            if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
+                f->setValue(M(name)->value());
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
             if (Field* f = CDS_DataSub->findField(partyAccount))
@@ -695,17 +712,30 @@ void TFormDocument::stampLines()
         L("CHG_DATETIME")->setAsString(nowStamp());
         CDS_DataSub->post();
     });
-    if (m_kind.hasPlusRows)
+    if (m_kind.hasPlusRows && CDS_DataPlus->active()) {
+        QStringList plusKeys;
+        Field* plusKey = CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"));
+        data::forEachRow(*CDS_DataPlus, [&] { plusKeys << plusKey->asString(); });
+        const QStringList plusRenumbered = renumberKeys(plusKeys, QDateTime::currentDateTime());
+        int row = 0;
         data::forEachRow(*CDS_DataPlus, [&] {
             CDS_DataPlus->edit();
+            if (plusKey->asString() != plusRenumbered.at(row))
+                plusKey->setAsString(plusRenumbered.at(row));
+            ++row;
             CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
             CDS_DataPlus->post();
         });
+    }
 }
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
     TFormBill::CDS_DataMasterBeforePost();
+    // The save must be all of the document in its own transaction; inside another one it would
+    // store nothing or half. The header stays in edit so the clerk can simply save again.
+    if (connection().inTransaction())
+        refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
     if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
@@ -865,8 +895,9 @@ void TFormDocument::InvoiceNumValidate(Field& field)
 
 void TFormDocument::NowPayValidate(Field& field)
 {
+    const Field* gAmt = CDS_DataMaster->findField(QStringLiteral("TOTAL_GAMT"));
     const QString refusal = nowPayRefusal(field.asFloat(), M("PAYED_AMT")->asFloat(), M("TOTAL_MONEY")->asFloat(),
-                                          M("TOTAL_GAMT")->asFloat());
+                                          gAmt ? gAmt->asFloat() : 0);
     if (!refusal.isEmpty())
         refuse(refusal);
 }
@@ -1127,9 +1158,11 @@ void TFormDocument::CalcBillTotal()
     const std::pair<const char*, double> values[] = {
         {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
         {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
-    for (const auto& [name, value] : values)
-        if (M(name)->isNull() || M(name)->asFloat() != value)
-            M(name)->setAsFloat(value);
+    for (const auto& [name, value] : values) {
+        Field* f = CDS_DataMaster->findField(QLatin1String(name));
+        if (f && (f->isNull() || f->asFloat() != value))
+            f->setAsFloat(value);
+    }
     Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
 }
 

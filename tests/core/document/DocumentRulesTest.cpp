@@ -204,4 +204,33 @@ TEST(RowKeys, CreationTimeAndInsertBefore)
     EXPECT_LT(keyBefore("140421-153012 000", at), QString("140421-153012 000"));
 }
 
+TEST(RowKeys, RenumberedKeysFollowTheLinesAndNeverRepeat)
+{
+    const QDateTime now(QDate(2014, 4, 21), QTime(16, 0, 0, 0));
+    struct Case {
+        const char* why;
+        QStringList keys;
+        QStringList expected;
+    } cases[] = {
+        {"increasing keys stay as they are",
+         {"140421-153012 087", "140421-153012 088", "140421-153100 000"},
+         {"140421-153012 087", "140421-153012 088", "140421-153100 000"}},
+        {"two inserts before the same line repeated its key",
+         {"140421-153012 086", "140421-153012 086", "140421-153012 087"},
+         {"140421-153012 086", "140421-153012 087", "140421-153012 088"}},
+        {"an insert before a line at millisecond 000 starts the lines again from now",
+         {"140421-153012 -001", "140421-153012 000"},
+         {"140421-160000 000", "140421-160000 001"}},
+        {"a key left empty takes the one before plus a millisecond",
+         {"140421-153012 999", "", "140421-153013 000"},
+         {"140421-153012 999", "140421-153013 000", "140421-153013 001"}},
+        {"a line moved up sorts after the one now before it",
+         {"140421-153012 090", "140421-153012 080"},
+         {"140421-153012 090", "140421-153012 091"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(renumberKeys(c.keys, now), c.expected) << c.why;
+    }
+}
+
 } // namespace
