@@ -1358,9 +1358,13 @@ void TFormDocument::N1Click()
     const QString stopText = sale ? QStringLiteral("禁止銷貨！") : QStringLiteral("禁止進貨！");
     data::forEachRow(list, [&] {
         const QString value = list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString();
+        // The key is whatever the picker's code kind shows: a second code or a pack barcode too.
         const QVariant stop = connection().scalar(
-            QStringLiteral("SELECT FIRST 1 %1 FROM PRODUCT WHERE PROD_BARCODE = ? OR PROD_ID = ?").arg(stopColumn),
-            {value, value});
+            QStringLiteral("SELECT FIRST 1 p.%1 FROM PRODUCT p WHERE p.PROD_ID = ? OR p.PROD_ID2 = ? OR "
+                           "p.PROD_BARCODE = ? OR EXISTS (SELECT 1 FROM PROD_PACK k WHERE k.PROD_ID = p.PROD_ID AND "
+                           "k.PACK_BARCODE = ?)")
+                .arg(stopColumn),
+            {value, value, value, value});
         if (stop.toString() == QLatin1String("Y")) {
             ui::showWarning(QStringLiteral("商品") + value + stopText);
             return;
