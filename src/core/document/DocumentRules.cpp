@@ -51,7 +51,9 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
         break;
     }
     a.stdProfit = (a.vPrice - line.packQty * line.stdCost) * line.vQty;
-    a.prfs = a.vPrice > 0 ? core::RoundNum((a.vPrice - line.stdCost) * 100 / a.vPrice, 2) : 0;
+    // The margin compares like with like: the price of one single unit against its cost.
+    const double unitPrice = line.packQty != 0 ? a.vPrice / line.packQty : a.vPrice;
+    a.prfs = unitPrice > 0 ? core::RoundNum((unitPrice - line.stdCost) * 100 / unitPrice, 2) : 0;
     a.grPrice = a.vPrice - line.gPrice;
     a.gAmt = line.gPrice * line.vQty;
     a.grAmt = a.grPrice * line.vQty;

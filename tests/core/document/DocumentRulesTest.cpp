@@ -81,7 +81,18 @@ TEST(LineArithmetic, ProfitMarginAndSubsidy)
     const Case cases[] = {
         {"margin of a single unit", {1, 2, 0, 100, 100, 60, 0}, 80, 40, 200, 0},
         {"free line: margin 0, not a division by zero", {1, 2, 0, 0, 100, 60, 0}, -120, 0, 0, 0},
-        {"pack line: profit costs the whole pack, margin compares one unit", {10, 1, 0, 100, 100, 6}, 40, 94, 100, 0},
+        {"pack line: profit and margin per single unit, the pack price of 100 being 10 a unit against a cost of 6",
+         {10, 1, 0, 100, 100, 6},
+         40,
+         40,
+         100,
+         0},
+        {"the quotation's pack example: 12 units at 120 a pack, unit cost 8, earn 24 at 20 %",
+         {12, 1, 0, 120, 100, 8},
+         24,
+         20,
+         120,
+         0},
         {"subsidy lowers the amount after subsidy", {1, 3, 0, 100, 100, 0, 20}, 300, 100, 240, 60},
     };
     for (const Case& c : cases) {
