@@ -5,6 +5,7 @@
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
 #include "core/document/DocumentSave.h"
+#include "core/document/FormParts.h"
 #include "core/pricing/PriceLookup.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -32,6 +33,8 @@
 
 namespace document {
 
+using namespace formparts;
+
 namespace {
 
 using data::ClientDataSet;
@@ -46,33 +49,6 @@ QString today()
 QString nowStamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-}
-
-ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql)
-{
-    auto* provider = new data::Provider(&connection, owner);
-    auto* set = new ClientDataSet(owner);
-    set->setProvider(provider);
-    set->setCommandText(sql);
-    return set;
-}
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    for (QWidget* w : widgets)
-        layout->addWidget(w);
-    return box;
 }
 
 QToolButton* button(const char* name, const QString& text, QWidget* parent)
@@ -95,6 +71,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
     buildPages();
     buildTotals();
     bindDocumentHandlers();
+    bindToolHandlers();
 }
 
 TFormDocument::~TFormDocument()
@@ -113,8 +90,8 @@ Field* TFormDocument::L(const char* name) const
 
 void TFormDocument::buildData()
 {
-    DSP_Master->setSql(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID").arg(m_kind.masterSelectList(), m_kind.masterTable()));
+    // The search, sort and quick search of the base form browse the kind's master table.
+    setBrowseTable({m_kind.masterTable(), m_kind.masterColumns, QStringLiteral("MASTERBILLID")});
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
 
@@ -406,12 +383,7 @@ void TFormDocument::buildPages()
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     QGridLayout* uiPage = pageForm(TabSheetUi);
     uiPage->addWidget(label(QStringLiteral("品號識別"), TabSheetUi), 0, 0);
-    ComboBox2 = new QComboBox(TabSheetUi);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    // The captions name what each mode searches.
-    ComboBox2->addItems({QStringLiteral("商品編號"), QStringLiteral("第二代碼"), QStringLiteral("國際條碼"),
-                         QStringLiteral("以上皆可")});
-    ComboBox2->setCurrentIndex(core::iProdCodeKind >= 0 && core::iProdCodeKind <= 3 ? core::iProdCodeKind : 3);
+    ComboBox2 = codeModeCombo(TabSheetUi, core::iProdCodeKind);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [](int index) { core::iProdCodeKind = index; });
     uiPage->addWidget(ComboBox2, 0, 1);
 }
@@ -537,16 +509,7 @@ void TFormDocument::bindDocumentHandlers()
             }));
     DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
     DBGrid2->installEventFilter(this);
-    DBGrid2->onEnterPastRowEnd = [this] {
-        // Enter past the last cell: the next line, on its code.
-        if (CDS_DataSub->isEditing())
-            CDS_DataSub->post();
-        if (CDS_DataSub->recNo() < CDS_DataSub->recordCount())
-            CDS_DataSub->next();
-        else
-            CDS_DataSub->append();
-        DBGrid2->editField(QStringLiteral("TEMPPRODID"));
-    };
+    enterWalksToNextLine(*DBGrid2, *CDS_DataSub);
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
                 const Field* f = DBGrid2->dataModel()->fieldAt(column);
                 if (f && f->fieldName() == QLatin1String("TEMPPRODID"))
@@ -664,14 +627,20 @@ void TFormDocument::CDS_DataMasterNewRecord()
     M("BILL_DATE")->setAsString(today());
     M("MASTERBILLID")->setAsString(placeholderNumber());
     M("FLAG")->setAsString(m_kind.name);
-    M("FLAG_ID")->setAsString(sMainFlag);
+    // Kinds differ in a few master columns; each default goes where the kind has the column.
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("FLAG_ID")))
+        f->setAsString(sMainFlag);
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("MANAGER_USER")))
+        f->setAsString(core::sLoginUser_id);
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("CLOSED_YN")))
+        f->setAsString(QStringLiteral("N"));
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
-    M("MANAGER_USER")->setAsString(core::sLoginUser_id);
     M("TAX_FLAG")->setAsString(QStringLiteral("0"));
     for (const char* name :
          {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
           "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
-        M(name)->setAsFloat(0);
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
+            f->setAsFloat(0);
     // Defaults from the settings pass their own checks when they name something that exists.
     ui::guarded([&] {
         const QString money = m_kind.settings == SettingsSide::Sale ? core::sSal_money_id : core::sIn_money_id;
@@ -716,12 +685,22 @@ void TFormDocument::stampLines()
     const QString partyAccount = m_kind.partyAccountColumn();
     const QString party = m_kind.partyIdColumn();
     const double rate = M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat();
+    // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
+    QStringList keys;
+    data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
+    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
+    int line = 0;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        L("FLAG_ID")->setAsString(sMainFlag);
+        if (L("KEYINTIME")->asString() != renumbered.at(line))
+            L("KEYINTIME")->setAsString(renumbered.at(line));
+        ++line;
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
+            f->setAsString(sMainFlag);
         for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE",
                                  "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
-            L(name)->setValue(M(name)->value());
+            if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
+                f->setValue(M(name)->value());
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
             if (Field* f = CDS_DataSub->findField(partyAccount))
@@ -733,17 +712,30 @@ void TFormDocument::stampLines()
         L("CHG_DATETIME")->setAsString(nowStamp());
         CDS_DataSub->post();
     });
-    if (m_kind.hasPlusRows)
+    if (m_kind.hasPlusRows && CDS_DataPlus->active()) {
+        QStringList plusKeys;
+        Field* plusKey = CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"));
+        data::forEachRow(*CDS_DataPlus, [&] { plusKeys << plusKey->asString(); });
+        const QStringList plusRenumbered = renumberKeys(plusKeys, QDateTime::currentDateTime());
+        int row = 0;
         data::forEachRow(*CDS_DataPlus, [&] {
             CDS_DataPlus->edit();
+            if (plusKey->asString() != plusRenumbered.at(row))
+                plusKey->setAsString(plusRenumbered.at(row));
+            ++row;
             CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
             CDS_DataPlus->post();
         });
+    }
 }
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
     TFormBill::CDS_DataMasterBeforePost();
+    // The save must be all of the document in its own transaction; inside another one it would
+    // store nothing or half. The header stays in edit so the clerk can simply save again.
+    if (connection().inTransaction())
+        refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
     if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
@@ -903,8 +895,9 @@ void TFormDocument::InvoiceNumValidate(Field& field)
 
 void TFormDocument::NowPayValidate(Field& field)
 {
+    const Field* gAmt = CDS_DataMaster->findField(QStringLiteral("TOTAL_GAMT"));
     const QString refusal = nowPayRefusal(field.asFloat(), M("PAYED_AMT")->asFloat(), M("TOTAL_MONEY")->asFloat(),
-                                          M("TOTAL_GAMT")->asFloat());
+                                          gAmt ? gAmt->asFloat() : 0);
     if (!refusal.isEmpty())
         refuse(refusal);
 }
@@ -1165,9 +1158,11 @@ void TFormDocument::CalcBillTotal()
     const std::pair<const char*, double> values[] = {
         {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
         {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
-    for (const auto& [name, value] : values)
-        if (M(name)->isNull() || M(name)->asFloat() != value)
-            M(name)->setAsFloat(value);
+    for (const auto& [name, value] : values) {
+        Field* f = CDS_DataMaster->findField(QLatin1String(name));
+        if (f && (f->isNull() || f->asFloat() != value))
+            f->setAsFloat(value);
+    }
     Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
 }
 
@@ -1363,9 +1358,13 @@ void TFormDocument::N1Click()
     const QString stopText = sale ? QStringLiteral("禁止銷貨！") : QStringLiteral("禁止進貨！");
     data::forEachRow(list, [&] {
         const QString value = list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString();
+        // The key is whatever the picker's code kind shows: a second code or a pack barcode too.
         const QVariant stop = connection().scalar(
-            QStringLiteral("SELECT FIRST 1 %1 FROM PRODUCT WHERE PROD_BARCODE = ? OR PROD_ID = ?").arg(stopColumn),
-            {value, value});
+            QStringLiteral("SELECT FIRST 1 p.%1 FROM PRODUCT p WHERE p.PROD_ID = ? OR p.PROD_ID2 = ? OR "
+                           "p.PROD_BARCODE = ? OR EXISTS (SELECT 1 FROM PROD_PACK k WHERE k.PROD_ID = p.PROD_ID AND "
+                           "k.PACK_BARCODE = ?)")
+                .arg(stopColumn),
+            {value, value, value, value});
         if (stop.toString() == QLatin1String("Y")) {
             ui::showWarning(QStringLiteral("商品") + value + stopText);
             return;

@@ -160,6 +160,22 @@ class TFormDocument : public TFormBill {
     /// The catalogue picker over the current line ("單品查詢").
     virtual void N1Click();
 
+    // --- imports, search and tools ----------------------------------------------------------------
+    QToolButton* SpeedButton6; ///< "資料匯入": the lines of the source document
+    /// The numbers offered for the source kind on the header (wwDBLookupCombo4Exit): the newest 500
+    /// documents of that kind, of the chosen party, that no document of this kind names as source.
+    QStringList SourceNumbers();
+    /// Imports the source document's party and the lines whose codes the document lacks.
+    virtual void SpeedButton6Click();
+    /// The document search; a document being edited is cancelled first (the base form asks).
+    void SBtnSearchClick() override;
+    /// The handheld terminal: starts the tool, waits for its end and merges "temppdt.dat".
+    virtual void SBtnPDTClick();
+    /// Adds the scanned quantities of a handheld packet to the lines (a known code adds to its line).
+    void mergeHandheld(data::ClientDataSet& scanned);
+    /// Barcode labels of the document by the label tool, or closes a running one.
+    virtual void SBtnBarcodeClick();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// The lines get the focus: the first line starts, or the code cell of the current one opens.
@@ -179,6 +195,7 @@ class TFormDocument : public TFormBill {
     std::unique_ptr<db::Query> m_productQuery[4];
 
   private:
+    void bindToolHandlers();
     void buildData();
     void buildHeader();
     void buildPages();

@@ -73,6 +73,8 @@ struct DocumentKind {
     bool hasPoints = false;     ///< a loyalty-point row (stem + "_POINT") while the point system is on
     bool returnsValue = false;  ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
     QString settleTable;        ///< lines of receipts or payments that lock a settled document
+    int labelMode = -1;         ///< the label tool's mode for this kind's documents; -1: no label button
+    int handheldClass = -1;     ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
     QStringList masterColumns;  ///< stored master columns, in the order the save writes them
     QStringList lineColumns;    ///< stored line columns, in the order the save writes them
     QStringList plusColumns;    ///< stored add/deduct columns
@@ -109,6 +111,8 @@ QStringList tradePlusColumns();
 
 /// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
 const DocumentKind& saleKind();
+/// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
+const DocumentKind& orderKind();
 
 /// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
 const DocumentKind& asmWorkKind();
@@ -120,5 +124,8 @@ const DocumentKind& openWorkKind();
 const QList<const DocumentKind*>& documentKinds();
 /// The kind of a code, or null.
 const DocumentKind* kindByCode(const QString& kindCode);
+/// Whether a table name read from the database (an import's source tables) is one of the
+/// document tables the schema ships, so that it may stand in a statement.
+bool knownDocumentTable(const QString& table);
 
 } // namespace document
