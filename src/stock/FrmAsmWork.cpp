@@ -57,7 +57,7 @@ TFormAsmWork::TFormAsmWork(QWidget* owner) : document::TFormWorkOrder(owner, doc
                     GridColumn(QStringLiteral("V_UNIT"), QStringLiteral("單位"), 45).asReadOnly(),
                     GridColumn(QStringLiteral("STOCK_ID"), QStringLiteral("分倉"), 55),
                     GridColumn(QStringLiteral("STD_COST"), QStringLiteral("標準成本"), 75).asReadOnly(),
-                    GridColumn(QStringLiteral("T_STD_AMT"), QStringLiteral("標準成本小計"), 85).asReadOnly(),
+                    GridColumn(QStringLiteral("T_STD_AMT"), QStringLiteral("標準成本小計"), 100).asReadOnly(),
                     GridColumn(QStringLiteral("CACU_COST"), QStringLiteral("成本小計"), 80).asReadOnly(),
                     GridColumn(QStringLiteral("U_COST"), QStringLiteral("單位成本"), 75).asReadOnly(),
                     GridColumn(QStringLiteral("PH_NO"), QStringLiteral("批號"), 150)},

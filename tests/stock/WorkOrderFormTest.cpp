@@ -124,6 +124,8 @@ TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
     EXPECT_DOUBLE_EQ(num(consumed, "RU_QTY"), 8);
     EXPECT_DOUBLE_EQ(num(consumed, "COST"), 2);
     EXPECT_EQ(text(consumed, "MAIN_PROD"), "KIT");
+    f.resize(1366, 768);
+    testsupport::screenshot(&f, QStringLiteral("asmwork"));
     f.dbSBtnSave->click();
 
     const QString number = "AJ" + today() + "0001";
@@ -245,6 +247,8 @@ TEST_F(WorkOrderTest, DisassemblyByRatioSplitsTheCost)
     f.CDS_DataSub1->fieldByName("V_QTY")->setAsFloat(2);
     f.CDS_DataSub1->post();
     f.dbSBtnSave->click();
+    f.resize(1366, 768);
+    testsupport::screenshot(&f, QStringLiteral("openwork"));
 
     const QString number = "AI" + today() + "0001";
     ASSERT_EQ(text(f.CDS_DataMaster, "MASTERBILLID"), number);

@@ -5,6 +5,7 @@
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
 #include "core/document/DocumentSave.h"
+#include "core/document/FormParts.h"
 #include "core/pricing/PriceLookup.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -32,6 +33,8 @@
 
 namespace document {
 
+using namespace formparts;
+
 namespace {
 
 using data::ClientDataSet;
@@ -46,33 +49,6 @@ QString today()
 QString nowStamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-}
-
-ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql)
-{
-    auto* provider = new data::Provider(&connection, owner);
-    auto* set = new ClientDataSet(owner);
-    set->setProvider(provider);
-    set->setCommandText(sql);
-    return set;
-}
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    for (QWidget* w : widgets)
-        layout->addWidget(w);
-    return box;
 }
 
 QToolButton* button(const char* name, const QString& text, QWidget* parent)
@@ -407,12 +383,7 @@ void TFormDocument::buildPages()
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     QGridLayout* uiPage = pageForm(TabSheetUi);
     uiPage->addWidget(label(QStringLiteral("品號識別"), TabSheetUi), 0, 0);
-    ComboBox2 = new QComboBox(TabSheetUi);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    // The captions name what each mode searches.
-    ComboBox2->addItems({QStringLiteral("商品編號"), QStringLiteral("第二代碼"), QStringLiteral("國際條碼"),
-                         QStringLiteral("以上皆可")});
-    ComboBox2->setCurrentIndex(core::iProdCodeKind >= 0 && core::iProdCodeKind <= 3 ? core::iProdCodeKind : 3);
+    ComboBox2 = codeModeCombo(TabSheetUi, core::iProdCodeKind);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [](int index) { core::iProdCodeKind = index; });
     uiPage->addWidget(ComboBox2, 0, 1);
 }
@@ -538,16 +509,7 @@ void TFormDocument::bindDocumentHandlers()
             }));
     DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
     DBGrid2->installEventFilter(this);
-    DBGrid2->onEnterPastRowEnd = [this] {
-        // Enter past the last cell: the next line, on its code.
-        if (CDS_DataSub->isEditing())
-            CDS_DataSub->post();
-        if (CDS_DataSub->recNo() < CDS_DataSub->recordCount())
-            CDS_DataSub->next();
-        else
-            CDS_DataSub->append();
-        DBGrid2->editField(QStringLiteral("TEMPPRODID"));
-    };
+    enterWalksToNextLine(*DBGrid2, *CDS_DataSub);
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
                 const Field* f = DBGrid2->dataModel()->fieldAt(column);
                 if (f && f->fieldName() == QLatin1String("TEMPPRODID"))

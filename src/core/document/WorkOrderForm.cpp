@@ -5,6 +5,7 @@
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/DocumentSettings.h"
+#include "core/document/FormParts.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -31,17 +32,12 @@
 
 namespace document {
 
+using namespace formparts;
+
 namespace {
 
 using data::ClientDataSet;
 using data::Field;
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
 
 QString keyNow()
 {
@@ -104,6 +100,13 @@ void TFormWorkOrder::buildData()
                            .arg(kind().masterSelectList(), kind().masterTable()));
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
+    DBGrid1->setColumns({{QStringLiteral("MASTERBILLID"), QStringLiteral("單據號碼"), 130},
+                         {QStringLiteral("BILL_DATE"), QStringLiteral("單據日期"), 90},
+                         {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("負責人員"), 90},
+                         {QStringLiteral("SOURCE_TYPE"), QStringLiteral("來源類別"), 70},
+                         {QStringLiteral("SOURCE_ID"), QStringLiteral("來源單號"), 130},
+                         {QStringLiteral("AGREE_YN"), QStringLiteral("覆核"), 40},
+                         {QStringLiteral("NOTE"), QStringLiteral("備註"), 300}});
 
     auto lineSet = [this](const char* name, const QString& table, data::Provider*& provider,
                           data::DataSource*& source) {
@@ -125,11 +128,8 @@ void TFormWorkOrder::buildData()
     m_consumedLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub2, QStringList{"MASTERBILLID"},
                                                               QStringList{"MASTERBILLID"});
 
-    auto* provider = new data::Provider(&connection(), this);
-    CDS_Employee = new ClientDataSet(this);
-    CDS_Employee->setProvider(provider);
-    CDS_Employee->setCommandText(
-        QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    CDS_Employee = pickList(this, connection(),
+                            QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
 }
 
 void TFormWorkOrder::buildPages(bool consumedFirst)
@@ -185,25 +185,16 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
     DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
     DBComboBox1 = edit("DBComboBox1", "SOURCE_ID", 150);
 
-    auto row = [header](std::initializer_list<QWidget*> widgets) {
-        auto* box = new QWidget(header);
-        auto* h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(2);
-        for (QWidget* w : widgets)
-            h->addWidget(w);
-        return box;
-    };
     HeaderLayout->addWidget(label(QStringLiteral("單據日期"), header), 0, 0);
-    HeaderLayout->addWidget(row({DBEdit1, SpeedButton5}), 0, 1);
+    HeaderLayout->addWidget(row(header, {DBEdit1, SpeedButton5}), 0, 1);
     HeaderLayout->addWidget(label(QStringLiteral("單據號碼"), header), 0, 2);
-    HeaderLayout->addWidget(row({DBEdit2, Edit_Agree}), 0, 3);
+    HeaderLayout->addWidget(row(header, {DBEdit2, Edit_Agree}), 0, 3);
     HeaderLayout->addWidget(label(QStringLiteral("單據類別"), header), 0, 4);
-    HeaderLayout->addWidget(row({DBText1}), 0, 5);
+    HeaderLayout->addWidget(row(header, {DBText1}), 0, 5);
     HeaderLayout->addWidget(label(QStringLiteral("負責人員"), header), 1, 0);
-    HeaderLayout->addWidget(row({wwDBLookupCombo2, employeeName}), 1, 1);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, employeeName}), 1, 1);
     HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), 1, 2);
-    HeaderLayout->addWidget(row({DBEditSourceType, DBComboBox1}), 1, 3);
+    HeaderLayout->addWidget(row(header, {DBEditSourceType, DBComboBox1}), 1, 3);
     HeaderLayout->setColumnStretch(7, 1);
 
     auto group = [this](const char* name, const QString& title, widgets::DataGrid*& grid, const char* gridName,
@@ -246,12 +237,7 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     auto* uiLayout = new QGridLayout(TabSheetUi);
     uiLayout->addWidget(label(QStringLiteral("編號識別"), TabSheetUi), 0, 0);
-    ComboBox2 = new QComboBox(TabSheetUi);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    // The captions name what each mode searches.
-    ComboBox2->addItems({QStringLiteral("商品編號"), QStringLiteral("第二代碼"), QStringLiteral("國際條碼"),
-                         QStringLiteral("以上皆可")});
-    ComboBox2->setCurrentIndex(3);
+    ComboBox2 = codeModeCombo(TabSheetUi, 3);
     uiLayout->addWidget(ComboBox2, 0, 1);
     uiLayout->setColumnStretch(4, 1);
 
@@ -300,16 +286,7 @@ void TFormWorkOrder::bindHandlers()
 
     connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
     for (auto [grid, lines] : {std::pair{DBGrid2, CDS_DataSub1}, std::pair{DBGrid3, CDS_DataSub2}}) {
-        grid->onEnterPastRowEnd = [lines = lines, grid = grid] {
-            // Enter past the last cell: the next line, on its code.
-            if (lines->isEditing())
-                lines->post();
-            if (lines->recNo() < lines->recordCount())
-                lines->next();
-            else
-                lines->append();
-            grid->editField(QStringLiteral("TEMPPRODID"));
-        };
+        enterWalksToNextLine(*grid, *lines);
         connect(grid, &widgets::DataGrid::editButtonClick, this,
                 ui::guard([this, grid = grid, lines = lines](int column) {
                     const Field* f = grid->dataModel()->fieldAt(column);
