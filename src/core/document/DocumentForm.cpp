@@ -559,7 +559,8 @@ void TFormDocument::bindMasterFields()
         M(name)->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
     for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
-        M(name)->setDisplayFormat(core::sSalTotFormat);
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
+            f->setDisplayFormat(core::sSalTotFormat);
     M("INVOICE_NUM")->onChange = [](Field& f) {
         if (f.asString() != f.asString().toUpper())
             f.setAsString(f.asString().toUpper());
@@ -698,9 +699,13 @@ void TFormDocument::stampLines()
         if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
             f->setAsString(sMainFlag);
         for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE",
-                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
-            if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
-                f->setValue(M(name)->value());
+                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID", "INI_DATE", "END_DATE"}) {
+            // A line carries what its kind's header has of these (a quotation's validity period too).
+            Field* f = CDS_DataSub->findField(QLatin1String(name));
+            const Field* from = CDS_DataMaster->findField(QLatin1String(name));
+            if (f && from)
+                f->setValue(from->value());
+        }
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
             if (Field* f = CDS_DataSub->findField(partyAccount))
@@ -1040,7 +1045,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         L(name)->setAsString(found->asString(QLatin1String(name)));
     L("SALE_PRICE")->setAsFloat(found->asFloat(QStringLiteral("SALE_PRICE"), 0));
     if (!isPack)
-        L("PUT_ID")->setAsString(found->asString(QStringLiteral("PUT_ID")));
+        if (Field* put = CDS_DataSub->findField(QStringLiteral("PUT_ID")))
+            put->setAsString(found->asString(QStringLiteral("PUT_ID")));
     found->close();
     PriceLine();
     m_calculating = false;
@@ -1149,7 +1155,9 @@ void TFormDocument::CalcBillTotal()
         in.sumGAmt += gAmt->asFloat();
         profit += stdProfit->asFloat();
     }
-    in.totalPlus = M("TOTAL_PLUS")->asFloat();
+    // Kinds without add/deduct rows have no TOTAL_PLUS.
+    if (const Field* plus = CDS_DataMaster->findField(QStringLiteral("TOTAL_PLUS")))
+        in.totalPlus = plus->asFloat();
     in.totalDiscount = M("TOTAL_DISCOUNT")->asFloat();
     in.totalDisTax = M("TOTAL_DISTAX")->asFloat();
     in.nowPay = M("NOW_PAY")->asFloat();
