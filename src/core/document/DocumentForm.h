@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/FrmDataClass.h"
 #include "core/ProductLine.h"
-#include "core/document/DocumentKind.h"
+#include "core/document/BillForm.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
 
@@ -38,18 +37,14 @@ namespace document {
 /// numbering, locks, approval, copy and save of the document. A document form is a TFormDocument
 /// given its DocumentKind, plus what only that document does (it overrides the handlers and calls
 /// the base first).
-class TFormDocument : public core::TFormDataClass {
+class TFormDocument : public TFormBill {
     Q_OBJECT
   public:
     TFormDocument(QWidget* owner, const DocumentKind& kind);
     ~TFormDocument() override;
 
-    const DocumentKind& kind() const { return m_kind; }
     /// The rule settings as loaded at the last connect, for this kind's side.
     DocumentSettings settings() const { return currentSettings(m_kind.settings); }
-
-    /// The kind code, from the menu row once the form has been shown ("BC").
-    QString sMainFlag;
 
     // --- data sets ------------------------------------------------------------------------------
     data::Provider* DSP_Sub;
@@ -66,7 +61,6 @@ class TFormDocument : public core::TFormDataClass {
     // --- header ---------------------------------------------------------------------------------
     widgets::DBEdit* DBEditBillDate;
     widgets::DBEdit* DBEditBillId;
-    QLineEdit* Edit_Agree;
     widgets::LookupCombo* wwDBLookupCombo3; ///< the party
     widgets::DBEdit* DBEditPartyName;
     widgets::DBEdit* DBEditPriceNo;
@@ -117,21 +111,13 @@ class TFormDocument : public core::TFormDataClass {
     // --- handlers ---------------------------------------------------------------------------------
     void FormCreate() override;
     void FormShow() override;
-    void Timer1Timer() override;
     void dbSBtnNew1Click() override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;
-    void CDS_DataMasterBeforeDelete() override;
     void CDS_DataMasterBeforePost() override;
-    void SBtnAgreeClick() override;
     void SBtnCopyClick() override;
-    void SBtnSearchClick() override;
     /// Search by line content: documents that hold the picked lines.
     virtual void SBtnQueryClick();
-    /// Quick search on Enter in the search text, by the column chosen beside it.
-    virtual void Edit1KeyDown(ui::Key& key);
-    /// The list in the order of the clicked column.
-    virtual void ListBox1Click(int row);
     virtual void CDS_DataMasterNewRecord();
     virtual void CDS_DataMasterAfterInsert();
     virtual void CDS_DataMasterAfterScroll();
@@ -192,20 +178,31 @@ class TFormDocument : public core::TFormDataClass {
     QMenu* PopupMenuProd; ///< "單品查詢", "包裝查詢", "歷史商品"
     data::ClientDataSet* CDS_ProdPack;
 
+    // --- imports, search and tools ----------------------------------------------------------------
+    QToolButton* SpeedButton6; ///< "資料匯入": the lines of the source document
+    /// The numbers offered for the source kind on the header (wwDBLookupCombo4Exit): the newest 500
+    /// documents of that kind, of the chosen party, that no document of this kind names as source.
+    QStringList SourceNumbers();
+    /// Imports the source document's party and the lines whose codes the document lacks.
+    virtual void SpeedButton6Click();
+    /// The document search; a document being edited is cancelled first (the base form asks).
+    void SBtnSearchClick() override;
+    /// The handheld terminal: starts the tool, waits for its end and merges "temppdt.dat".
+    virtual void SBtnPDTClick();
+    /// Adds the scanned quantities of a handheld packet to the lines (a known code adds to its line).
+    void mergeHandheld(data::ClientDataSet& scanned);
+    /// Barcode labels of the document by the label tool, or closes a running one.
+    virtual void SBtnBarcodeClick();
+    /// Moves the current line one place up (-1) or down (1); the keys keep their places, so the
+    /// line sorts where it now stands once saved. Nothing at either end.
+    void moveLine(int step);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// The lines get the focus: the first line starts, or the code cell of the current one opens.
     void linesEntered();
-    db::Connection& connection() const;
-    /// Whether a receipt or payment line settles the current document.
-    bool settled(const QString& number);
-    /// The stored approval of a document ("" when not stored).
-    QString storedApproval(const QString& number);
-    /// Master field by name.
-    data::Field* M(const char* name) const;
     /// Line field by name.
     data::Field* L(const char* name) const;
-    bool browsing() const;
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
@@ -214,27 +211,22 @@ class TFormDocument : public core::TFormDataClass {
     core::ProductLineAction m_lineAction;
 
   private:
+    void bindToolHandlers();
     void buildData();
     void buildHeader();
     void buildPages();
     void buildTotals();
     QFrame* totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes);
-    /// "SELECT " + the master columns.
-    QString masterSelect() const;
     void bindDocumentHandlers();
     void bindMasterFields();
     void bindLineFields();
-    /// The numbered placeholder of a new document: today "YYYYMMDD-XXXX".
-    static QString placeholderNumber();
     /// Copies the master's shared columns onto every line and drops lines without a code.
     void stampLines();
-    void deleteDocument(const QString& number, const QString& voucher);
-    QString voucherNumber(const QString& number);
     void lineGridKey(ui::Key& key);
     /// Lines for the picked products of a catalogue or history picker, each checked for its stop flag.
     void takePicks(core::ProductPicker& picker);
     /// The single pick of a table search over `set`: the value of `field`, or empty.
-    QString pickOne(data::ClientDataSet& set, const QString& table, const QString& order, const QString& field,
+    QString pickOne(data::ClientDataSet& set, const QString& table, const QStringList& order, const QString& field,
                     bool hideSearch);
     /// With shared barcodes, several products carrying the typed barcode: the user picks one, which
     /// becomes the line's code once the barcode is stored. True when a product was picked.

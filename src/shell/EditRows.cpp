@@ -1,4 +1,4 @@
-#include "shell/BrowseTools.h"
+#include "shell/EditRows.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -5,7 +5,6 @@
 class QGridLayout;
 class QWidget;
 
-// The edit-page helper the role and user windows share.
 namespace shell {
 
 /// Puts a caption and its control into a two-column edit page.
