@@ -95,6 +95,8 @@ QStringList tradePlusColumns();
 
 /// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
 const DocumentKind& saleKind();
+/// The goods receipt ("AC", PURCHASE): goods in from a supplier at the moving-average cost.
+const DocumentKind& purchaseKind();
 
 /// Every document kind built so far, for the save and the import to find a kind or a table by
 /// its code: table names of statements come from this list only.

@@ -55,6 +55,8 @@ std::optional<LedgerMove> ledgerMove(const DocumentKind& kind)
         return LedgerMove::Out;
     case LedgerRows::NegatedOutgoing:
         return LedgerMove::OutReturned;
+    case LedgerRows::Incoming:
+        return LedgerMove::In;
     default:
         // Receipts, work orders and adjustments value their lines their own way.
         throw platform::Error(QStringLiteral("The save of kind %1 writes no ledger rows yet").arg(kind.kindCode));
@@ -75,9 +77,37 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
     l.wuid = wuid;
     l.qty = number(line, "QTY");
     l.giveQty = number(line, "GIVE_QTY");
-    l.price = number(line, "STD_COST");
+    if (kind.ledger == LedgerRows::Incoming) {
+        // NET_PRICE is the price of the entered unit; the ledger and the costs count single units.
+        const double pack = number(line, "PACK_QTY");
+        l.price = number(line, "NET_PRICE") / (pack > 0 ? pack : 1);
+    } else {
+        l.price = number(line, "STD_COST");
+    }
     return l;
 }
+
+/// Goods coming in set the product's last purchase cost (unless free of charge) and its average.
+class CostUpdate {
+  public:
+    explicit CostUpdate(db::Connection& c)
+        : m_last(c, QStringLiteral("UPDATE PRODUCT2 SET LAST_COST = ? WHERE PROD_ID = ?")),
+          m_average(c, QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = ? WHERE PROD_ID = ?"))
+    {
+    }
+    void apply(const LedgerRow& row)
+    {
+        if (row.line.price != 0) {
+            m_last.bindAll({row.line.price, row.line.prodId});
+            m_last.exec();
+        }
+        m_average.bindAll({row.end.cost, row.line.prodId});
+        m_average.exec();
+    }
+
+  private:
+    db::Query m_last, m_average;
+};
 
 void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
 {
@@ -110,12 +140,18 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                              : QString();
     if (rows.lines.active()) {
         db::Query insert(connection, insertStatement(kind.detailTable(), kind.lineColumns));
+        std::optional<CostUpdate> costs;
+        if (kind.ledger == LedgerRows::Incoming)
+            costs.emplace(connection);
         for (int i = 0; i < rows.lines.recordCount(); ++i) {
             data::ClientDataSet::RowScope row(rows.lines, i);
             data::bindFromFields(insert, rows.lines, true);
             insert.exec();
-            if (move)
-                ledger.write(*move, ledgerLine(kind, rows.lines, wuid));
+            if (!move)
+                continue;
+            const LedgerRow written = ledger.write(*move, ledgerLine(kind, rows.lines, wuid));
+            if (costs)
+                costs->apply(written);
         }
     }
 
