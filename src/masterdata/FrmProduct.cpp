@@ -120,20 +120,23 @@ widgets::DBEdit* edit(QWidget* parent, const char* name, data::DataSource* sourc
     return e;
 }
 
+/// The first opening shows this many products; the browse tools reach the rest.
+constexpr int kFirstOpenRows = 5000;
+
 } // namespace
 
-QString TFormProduct::masterColumns()
+QStringList TFormProduct::masterColumns()
 {
     QStringList names;
     for (const char* c : kColumns)
         names << QLatin1String(c);
-    return names.join(QLatin1Char(','));
+    return names;
 }
 
 TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
 {
     setObjectName(QStringLiteral("FormProduct"));
-    DSP_Master->setSql(QStringLiteral("SELECT FIRST 5000 %1 FROM PRODUCT ORDER BY PROD_ID").arg(masterColumns()));
+    setBrowseTable({QStringLiteral("PRODUCT"), masterColumns(), QStringLiteral("PROD_ID")});
     DSP_Master->setUpdateTable(QStringLiteral("PRODUCT"));
     DSP_Master->setFirstMatchOnly(true);
     // The before-delete step removes the product's rows itself.
@@ -518,9 +521,6 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                 QApplication::sendEvent(g, &tab);
             }
         };
-    Edit1->installEventFilter(this);
-    connect(ListBox1, &QListWidget::itemClicked, this,
-            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
     hookDetailFields();
 }
 
@@ -566,7 +566,7 @@ void TFormProduct::FormCreate()
 void TFormProduct::FormShow()
 {
     core::TFormDataClass::FormShow();
-    openMaster({}, {}, QStringLiteral("PROD_ID"), true);
+    openBrowseList({}, {}, QStringLiteral("PROD_ID"), kFirstOpenRows);
     const bool seesCost = core::iLoginSeek_cost == 1;
     for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
         if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
@@ -585,20 +585,6 @@ void TFormProduct::Timer1Timer()
     q.open();
     if (q.next())
         sMainFlag = q.asString(0).trimmed();
-}
-
-void TFormProduct::openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& order,
-                              bool limited)
-{
-    CDS_DataMaster->close();
-    CDS_DataMaster->clearIndexDefs();
-    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1%2 FROM PRODUCT%3 ORDER BY %4")
-                                       .arg(limited ? QStringLiteral("FIRST 5000 ") : QString(), masterColumns(),
-                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, order));
-    CDS_DataMaster->clearParams();
-    for (const auto& p : params)
-        CDS_DataMaster->setParam(p.first, p.second);
-    CDS_DataMaster->open();
 }
 
 void TFormProduct::CDS_DataMasterAfterOpen()
@@ -1092,81 +1078,15 @@ void TFormProduct::SBtnCopyClick()
 
 // --- finding ---------------------------------------------------------------------------------------
 
-QString TFormProduct::gridField(int position) const
+void TFormProduct::browseListShown()
 {
-    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
-    return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
-}
-
-bool TFormProduct::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const auto* e = static_cast<QKeyEvent*>(event);
-        ui::Key key{e->key(), e->modifiers(), e->text()};
-        ui::guarded([&] { Edit1KeyDown(key); });
-        if (key.swallowed)
-            return true;
-    }
-    return core::TFormDataClass::eventFilter(watched, event);
-}
-
-void TFormProduct::Edit1KeyDown(ui::Key& key)
-{
-    if (!key.isEnter())
-        return;
-    key.swallow();
-    const int chosen = ComboBox1->currentIndex();
-    const QString field = gridField(chosen);
-    const data::Field* f = CDS_DataMaster->findField(field);
-    if (!f)
-        return;
-    // The column comes from the grid's own fields, the typed text is a parameter.
-    const QString column = f->isText() ? field : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(field);
-    openMaster(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
-    ComboBox1->setCurrentIndex(chosen);
-    PageControl1->setCurrentWidget(TabSheet1);
-    PageControl2->setCurrentWidget(TabSheet3);
-}
-
-void TFormProduct::ListBox1Click(int row)
-{
-    const QString field = gridField(row);
-    if (field.isEmpty())
-        return;
-    openMaster({}, {}, field);
-    ListBox1->setCurrentRow(row);
-    PageControl1->setCurrentWidget(TabSheet1);
     PageControl2->setCurrentWidget(TabSheet3);
 }
 
 void TFormProduct::SBtnSearchClick()
 {
     core::TFormDataClass::SBtnSearchClick();
-    auto* dlg = core::TFormSearchData::init(this);
-    dlg->setConnection(&conn());
-    DS_Search->setDataSet(CDS_DataMaster);
-    dlg->DS = DS_Search;
-    dlg->TB = CDS_DataMaster;
-    dlg->sTableName = QStringLiteral("PRODUCT");
-    dlg->sSelectField = masterColumns();
-    dlg->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
-    if (!dlg->SHOW())
-        return;
-    const QStringList picked = dlg->pickedValues(QStringLiteral("PROD_ID"));
-    const QString current = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
-    if (!picked.isEmpty()) {
-        QStringList marks;
-        QList<QPair<QString, QVariant>> params;
-        for (int i = 0; i < picked.size(); ++i) {
-            marks << QStringLiteral(":P%1").arg(i);
-            params.append({QStringLiteral("P%1").arg(i), picked[i]});
-        }
-        openMaster(QStringLiteral("PROD_ID IN (%1)").arg(marks.join(',')), params, QStringLiteral("PROD_ID"));
-    } else {
-        openMaster({}, {}, QStringLiteral("PROD_ID"));
-        if (!current.isEmpty())
-            CDS_DataMaster->locate(QStringLiteral("PROD_ID"), current);
-    }
+    searchBrowseTable();
 }
 
 void TFormProduct::SBtnQueryQtyClick()

@@ -35,7 +35,7 @@ class TFormProduct : public core::TFormDataClass {
     ~TFormProduct() override;
 
     /// The select list of the product list, in table order.
-    static QString masterColumns();
+    static QStringList masterColumns();
 
     // --- pages and controls ---
     widgets::PageControl* PageControl2; ///< the inner pages of the edit page
@@ -101,8 +101,6 @@ class TFormProduct : public core::TFormDataClass {
     void CDS_DataMasterAfterScroll();
     void CDS_DataMasterAfterPost();
     void CDS_DataMasterAfterCancel();
-    void Edit1KeyDown(ui::Key& key);
-    void ListBox1Click(int row);
     void SpeedButton3Click();
     void SpeedButton4Click();
     void SpeedButton5Click();
@@ -125,7 +123,7 @@ class TFormProduct : public core::TFormDataClass {
     void DBGrid8EditButtonClick();
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void browseListShown() override;
 
   private:
     db::Connection& conn() const;
@@ -136,10 +134,7 @@ class TFormProduct : public core::TFormDataClass {
     void hookDetailFields();
     void fillPlaces();
     void showPicture();
-    void openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& order,
-                    bool limited = false);
     QString currentId() const;
-    QString gridField(int position) const;
     /// The bill-of-materials and split-ratio grids take products the same way.
     core::ProductLineAction bomLineAction();
     core::ProductLineAction splitLineAction();

@@ -147,15 +147,8 @@ void TFormProject::wwDBLookupCombo3DblClick()
     m_custSearchSource->setDataSet(list);
     core::TFormSearchData* search = core::TFormSearchData::init(this);
     search->setConnection(DSP_Master->connection());
-    search->DS = m_custSearchSource;
-    search->TB = list;
-    search->sTableName = QStringLiteral("CUSTOMER");
-    QStringList fields;
-    for (const data::Field* f : list->fields())
-        fields << f->fieldName();
-    search->sSelectField = fields.join(QLatin1Char(','));
-    search->sSQLString = QStringLiteral(" ORDER BY CORP_ID");
-    if (!search->SHOW())
+    if (!search->SHOW(core::SearchRequest::ofList(QStringLiteral("CUSTOMER"), *list, {QStringLiteral("CORP_ID")},
+                                                  m_custSearchSource)))
         return;
     CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setValue(search->GetValue(QStringLiteral("CORP_ID")));
 }

@@ -34,13 +34,7 @@ class TFormOrgItem : public core::TFormDataClass {
     void SBtnCopyClick() override;
     void SpeedButton3Click();
     void SpeedButton4Click();
-    /// Quick search: reopens the list on the rows whose chosen column contains the typed text.
-    void Edit1KeyDown();
-    /// Sort list: reopens the list ordered by the clicked column.
-    void ListBox1Click();
-
-  protected:
-    void onKeyDown(ui::Key& key) override;
+    void SBtnSearchClick() override;
 
   private:
     template <class Matrix> void openMatrix();

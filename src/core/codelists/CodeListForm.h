@@ -59,8 +59,6 @@ class TFormCodeList : public TFormDataClass {
 
     const CodeListDef& definition() const { return m_def; }
     const QString& codeField() const { return m_def.columns.at(0).field; }
-    /// The list's select columns, joined by "," (table columns, then the audit columns).
-    QString columnList() const;
 
     widgets::DBEdit* DBEdit1; ///< the code
     widgets::DBEdit* DBEdit2; ///< the name
@@ -74,20 +72,11 @@ class TFormCodeList : public TFormDataClass {
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforeDelete() override;
     virtual void CDS_DataMasterAfterPost();
-    virtual void Edit1KeyDown(ui::Key& key);
-    virtual void ListBox1Click(int row);
     virtual void CodeValidate(data::Field& field);
-
-    /// Reopens the list: rows matching `where` (":NAME" markers, values in `params`) ordered by a field.
-    void openList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderField);
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     /// The first row of a usage statement for the code, or nothing.
     QVariantList firstUse(const QString& sql, const QString& code);
-    QString gridField(int position) const;
 
     CodeListDef m_def;
 };
