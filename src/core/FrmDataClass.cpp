@@ -188,15 +188,15 @@ void TFormDataClass::buildSideBar()
         CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel3"), QStringLiteral("介面參數"));
     auto* settingsLayout = new QVBoxLayout(settings->content());
     settingsLayout->setContentsMargins(2, 2, 2, 2);
-    SpeedButton1 = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"),
-                              QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
-    SpeedButton2 = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"),
-                              QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
+    saveLayoutButton = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"),
+                                  QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
+    loadLayoutButton = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"),
+                                  QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
     ProgressBar1 = new QProgressBar(settings->content());
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
-    settingsLayout->addWidget(SpeedButton1);
-    settingsLayout->addWidget(SpeedButton2);
+    settingsLayout->addWidget(saveLayoutButton);
+    settingsLayout->addWidget(loadLayoutButton);
     settingsLayout->addWidget(ProgressBar1);
 
     widgets::CategoryPanel* other =
@@ -281,10 +281,10 @@ void TFormDataClass::bindHandlers()
     dbSBtnNext->onClick = [this] { dbSBtnNextClick(); };
     dbSBtnLast->onClick = [this] { dbSBtnLastClick(); };
     const std::pair<QToolButton*, void (TFormDataClass::*)()> plain[] = {
-        {SBtnSearch, &TFormDataClass::SBtnSearchClick},    {SBtnPrint, &TFormDataClass::SBtnPrintClick},
-        {SBtnAgree, &TFormDataClass::SBtnAgreeClick},      {SBtnCopy, &TFormDataClass::SBtnCopyClick},
-        {SBtnExit, &TFormDataClass::SBtnExitClick},        {SpeedButton1, &TFormDataClass::SpeedButton1Click},
-        {SpeedButton2, &TFormDataClass::SpeedButton2Click}};
+        {SBtnSearch, &TFormDataClass::SBtnSearchClick},      {SBtnPrint, &TFormDataClass::SBtnPrintClick},
+        {SBtnAgree, &TFormDataClass::SBtnAgreeClick},        {SBtnCopy, &TFormDataClass::SBtnCopyClick},
+        {SBtnExit, &TFormDataClass::SBtnExitClick},          {saveLayoutButton, &TFormDataClass::saveLayoutClick},
+        {loadLayoutButton, &TFormDataClass::loadLayoutClick}};
     for (const auto& [button, handler] : plain)
         connect(button, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
     connect(ListBox1, &QListWidget::itemClicked, this,
@@ -331,7 +331,7 @@ void TFormDataClass::FormShow()
         sub->resize(1000, 600);
     else
         resize(1000, 600);
-    SpeedButton2Click();
+    loadLayoutClick();
     showEditPage();
     ui::setHint(Edit1, QStringLiteral("快速查詢區\r請選擇查詢欄及輸入關鍵字元\r空白表示全部資料重開啟"));
 }
@@ -388,7 +388,7 @@ bool TFormDataClass::eventFilter(QObject* watched, QEvent* event)
 
 void TFormDataClass::CDS_DataMasterAfterOpen()
 {
-    SpeedButton2Click();
+    loadLayoutClick();
     fillColumnLists();
 }
 
@@ -561,7 +561,7 @@ void TFormDataClass::Edit1Click()
     if (!Edit1->text().startsWith(QLatin1String("..")))
         return;
     Edit1->clear();
-    SpeedButton2Click();
+    loadLayoutClick();
 }
 
 void TFormDataClass::Edit1KeyDown(ui::Key& key)
@@ -593,12 +593,12 @@ void TFormDataClass::ListBox1Click(int row)
     showBrowseList();
 }
 
-void TFormDataClass::SpeedButton1Click()
+void TFormDataClass::saveLayoutClick()
 {
     DBGrid1->saveLayout({gridLayoutPath(), {}});
 }
 
-void TFormDataClass::SpeedButton2Click()
+void TFormDataClass::loadLayoutClick()
 {
     if (QFileInfo::exists(gridLayoutPath()))
         DBGrid1->loadLayout({gridLayoutPath(), {}});

@@ -63,11 +63,11 @@ class TFormDataClass : public ui::Form {
     // --- layout -------------------------------------------------------------------------------
     QFrame* Panel1; ///< top strip
     widgets::CategoryPanelGroup* CategoryPanelGroup1;
-    QListWidget* ListBox1;     ///< sort choice: the grid's column titles
-    QComboBox* ComboBox1;      ///< search column: the grid's column titles
-    QLineEdit* Edit1;          ///< search text
-    QToolButton* SpeedButton1; ///< save the grid layout
-    QToolButton* SpeedButton2; ///< load the grid layout
+    QListWidget* ListBox1;         ///< sort choice: the grid's column titles
+    QComboBox* ComboBox1;          ///< search column: the grid's column titles
+    QLineEdit* Edit1;              ///< search text
+    QToolButton* saveLayoutButton; ///< save the grid layout
+    QToolButton* loadLayoutButton; ///< load the grid layout
     QProgressBar* ProgressBar1;
     QToolButton* SBtnQuery;
     QToolButton* SBtnBarcode;
@@ -137,8 +137,8 @@ class TFormDataClass : public ui::Form {
     virtual void Edit1KeyDown(ui::Key& key);
     /// Sort list: every row, ordered by the clicked column.
     virtual void ListBox1Click(int row);
-    virtual void SpeedButton1Click();
-    virtual void SpeedButton2Click();
+    virtual void saveLayoutClick();
+    virtual void loadLayoutClick();
 
     // --- services for descendants ---------------------------------------------------------------
     /// Reads the caption's parameters (item, source, action) and applies the language. The action

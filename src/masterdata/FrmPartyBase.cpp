@@ -291,12 +291,12 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     kl->addWidget(RadioSale);
     kl->addWidget(RadioReturn);
     bar->addWidget(kinds);
-    SpeedButton11 =
+    queryTradesButton =
         button(TabTrans, QStringLiteral("SpeedButton11"), QStringLiteral("查詢"), QStringLiteral("查詢交易記錄"));
-    SpeedButton12 =
+    lastTradesButton =
         button(TabTrans, QStringLiteral("SpeedButton12"), QStringLiteral("末次"), QStringLiteral("商品末次交易"));
-    bar->addWidget(SpeedButton11);
-    bar->addWidget(SpeedButton12);
+    bar->addWidget(queryTradesButton);
+    bar->addWidget(lastTradesButton);
     bar->addStretch();
     AdvStringGrid1 = new widgets::StringGrid(TabTrans);
     AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
@@ -306,8 +306,8 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     excel->setObjectName(QStringLiteral("Excel1"));
     AdvStringGrid1->setPopupMenu(PopupMenu1);
     connect(excel, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
-    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
-    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
+    connect(queryTradesButton, &QToolButton::clicked, this, ui::guard([this] { queryTradesClick(); }));
+    connect(lastTradesButton, &QToolButton::clicked, this, ui::guard([this] { lastTradesClick(); }));
     connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
             ui::guard([this](int c, int r) { AdvStringGrid1DblClickCell(c, r); }));
 
@@ -719,7 +719,7 @@ void TFormPartyBase::fillGrid(db::Connection& conn, widgets::StringGrid& grid, c
     }
 }
 
-void TFormPartyBase::SpeedButton11Click()
+void TFormPartyBase::queryTradesClick()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
     fillGrid(
@@ -736,7 +736,7 @@ void TFormPartyBase::SpeedButton11Click()
         AdvStringGrid1->setColWidth(c, widths[c]);
 }
 
-void TFormPartyBase::SpeedButton12Click()
+void TFormPartyBase::lastTradesClick()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
     fillGrid(

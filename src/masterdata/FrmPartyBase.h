@@ -59,10 +59,10 @@ class TFormPartyBase : public core::TFormDataClass {
     QList<widgets::DBEdit*> acidEdits;
     QList<QLabel*> acidNames;
     QList<QToolButton*> subAccountButtons;
-    QRadioButton* RadioSale;    ///< first kind of the transaction page
-    QRadioButton* RadioReturn;  ///< second kind
-    QToolButton* SpeedButton11; ///< transactions
-    QToolButton* SpeedButton12; ///< last transaction per product
+    QRadioButton* RadioSale;        ///< first kind of the transaction page
+    QRadioButton* RadioReturn;      ///< second kind
+    QToolButton* queryTradesButton; ///< transactions
+    QToolButton* lastTradesButton;  ///< last transaction per product
     widgets::StringGrid* AdvStringGrid1;
     QMenu* PopupMenu1;
 
@@ -92,8 +92,8 @@ class TFormPartyBase : public core::TFormDataClass {
     void AddressCopy(const QString& from, const QString& to);
     void PaymentTermsClick();
     void SubAccountClick(int index);
-    void SpeedButton11Click();
-    void SpeedButton12Click();
+    void queryTradesClick();
+    void lastTradesClick();
     void AdvStringGrid1DblClickCell(int col, int row);
     void Excel1Click();
     void runTool(const PartyTool& tool, const QStringList& arguments = {});

@@ -35,7 +35,7 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
 } // namespace
 
 TFormProject::TFormProject(QWidget* owner)
-    : TFormCodeTable(
+    : TFormRuledCodeList(
           owner,
           {
               .table = QStringLiteral("PROJ_ITEM"),
@@ -54,7 +54,7 @@ TFormProject::TFormProject(QWidget* owner)
                        QStringLiteral("CHG_HOST"), QStringLiteral("CR_DATETIME"), QStringLiteral("CR_USER"),
                        QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
           },
-          projectTable())
+          projectCodeList())
 {
     auto* customers = new data::Provider(DSP_Master->connection(), this);
     CDS_Customer = new data::ClientDataSet(this);
@@ -176,7 +176,7 @@ void TFormProject::pickDate(widgets::DBEdit* box)
 
 void TFormProject::CDS_DataMasterBeforePost()
 {
-    TFormCodeTable::CDS_DataMasterBeforePost();
+    TFormRuledCodeList::CDS_DataMasterBeforePost();
     data::Field* amount = CDS_DataMaster->fieldByName(QStringLiteral("PROJ_AMT"));
     if (amount->isNull())
         amount->setAsFloat(0);

@@ -10,10 +10,13 @@
 #include "platform/widgets/Controls.h"
 
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -53,7 +56,6 @@ const QSet<int>& TFormReportCenter::reportsWithoutForm()
 TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormKind::MdiChild)
 {
     setObjectName(QStringLiteral("FormReportCenter"));
-    setWindowState(Qt::WindowMaximized);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -82,6 +84,7 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     AdvStringGrid1->setColumnWidth(1, 250);
     AdvStringGrid1->setColumnHidden(kNumberColumn, true);
     AdvStringGrid1->setExpandsOnDoubleClick(true);
+    AdvStringGrid1->setAutoScroll(false); // a click must not scroll the group labels out of sight
     left->addWidget(AdvStringGrid1);
     connect(AdvStringGrid1, &QTreeWidget::itemClicked, this,
             ui::guard([this](QTreeWidgetItem* item) { AdvStringGrid1ClickCell(item); }));
@@ -103,7 +106,7 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     LinkLabel1 = new QLabel(Panel6);
     LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
     QFont big = LinkLabel1->font();
-    big.setPointSize(big.pointSize() + 6);
+    big.setPointSizeF(QFontInfo(big).pointSizeF() + 6);
     big.setBold(true);
     LinkLabel1->setFont(big);
     title->addWidget(LinkLabel1);
@@ -139,6 +142,9 @@ void TFormReportCenter::onCreate()
 
 void TFormReportCenter::onShow()
 {
+    // Opens filling the frame, without the maximized state that would maximize every other child too.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+        sub->setGeometry(QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size()));
     SpeedButton3->click();
 }
 

@@ -64,14 +64,14 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
         b->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         return b;
     };
-    SpeedButton3 = button("SpeedButton3", QStringLiteral("功能權限"));
-    SpeedButton4 = button("SpeedButton4", QStringLiteral("報表權限"));
-    grid->addWidget(SpeedButton3, 2, 1, Qt::AlignLeft);
-    grid->addWidget(SpeedButton4, 3, 1, Qt::AlignLeft);
+    functionRightsButton = button("SpeedButton3", QStringLiteral("功能權限"));
+    reportRightsButton = button("SpeedButton4", QStringLiteral("報表權限"));
+    grid->addWidget(functionRightsButton, 2, 1, Qt::AlignLeft);
+    grid->addWidget(reportRightsButton, 3, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedButton4, &QToolButton::clicked, this, ui::guard([this] { SpeedButton4Click(); }));
+    connect(functionRightsButton, &QToolButton::clicked, this, ui::guard([this] { functionRightsClick(); }));
+    connect(reportRightsButton, &QToolButton::clicked, this, ui::guard([this] { reportRightsClick(); }));
 
     DBGrid1->setColumns({
         {QStringLiteral("ORG_ID"), QStringLiteral("層級代號"), 90},
@@ -171,12 +171,12 @@ template <class Matrix> void TFormOrgItem::openMatrix()
     ui::execModal(matrix);
 }
 
-void TFormOrgItem::SpeedButton3Click()
+void TFormOrgItem::functionRightsClick()
 {
     openMatrix<TFormOrgPower>();
 }
 
-void TFormOrgItem::SpeedButton4Click()
+void TFormOrgItem::reportRightsClick()
 {
     openMatrix<TFormOrgPowerReport>();
 }

@@ -173,17 +173,21 @@ void TFormCodeList::CDS_DataMasterBeforeDelete()
     TFormDataClass::CDS_DataMasterBeforeDelete();
     if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
         throw platform::SilentAbort();
-    const data::Field* code = CDS_DataMaster->fieldByName(codeField());
-    const QVariantList use = firstUse(m_def.deleteQuery, code->asString());
+    deleteUnusedCode(*CDS_DataMaster->fieldByName(codeField()));
+}
+
+void TFormCodeList::deleteUnusedCode(const data::Field& code)
+{
+    const QVariantList use = firstUse(m_def.deleteQuery, code.asString());
     if (!use.isEmpty()) {
-        ui::showWarning(code->asString() + m_def.deleteRefusal + use.at(0).toString() + QStringLiteral("◢..!"));
+        ui::showWarning(code.asString() + m_def.deleteRefusal + use.at(0).toString() + QStringLiteral("◢..!"));
         throw platform::SilentAbort();
     }
-    if (code->isNull())
+    if (code.isNull())
         DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 IS NULL").arg(m_def.table, codeField()));
     else
         DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_def.table, codeField()),
-                                       {code->asString()});
+                                       {code.asString()});
 }
 
 } // namespace core

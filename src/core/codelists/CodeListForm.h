@@ -48,7 +48,7 @@ struct CodeListDef {
     bool duplicateNamesCode = false;
 };
 
-/// The base of the small master-data windows over one code table: the list in code order, the
+/// The base of the small master-data windows over one code list: the list in code order, the
 /// quick filter and sort of the side bar, the search dialog, the uniqueness check of the code,
 /// the lock of a code in use and the check before a delete. A code list is a TFormCodeList given
 /// its CodeListDef, registered by class name.
@@ -73,6 +73,11 @@ class TFormCodeList : public TFormDataClass {
     void CDS_DataMasterBeforeDelete() override;
     virtual void CDS_DataMasterAfterPost();
     virtual void CodeValidate(data::Field& field);
+
+  protected:
+    /// After the confirmed delete question: refuses a code still in use, else deletes its row at
+    /// once (the data set keeps no record of the delete).
+    virtual void deleteUnusedCode(const data::Field& code);
 
   private:
     /// The first row of a usage statement for the code, or nothing.

@@ -59,12 +59,6 @@ void setIf(Field* f, double value)
         f->setAsFloat(value);
 }
 
-void setIf(Field* f, const QString& value)
-{
-    if (f)
-        f->setAsString(value);
-}
-
 double valueOf(const Field* f)
 {
     return f ? f->asFloat() : 0;
@@ -601,7 +595,7 @@ void TFormDocument::bindMasterFields()
             f->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
     for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
-        if (Field* f = masterField(name))
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
             f->setDisplayFormat(core::sSalTotFormat);
     M("INVOICE_NUM")->onChange = [](Field& f) {
         if (f.asString() != f.asString().toUpper())
@@ -747,9 +741,13 @@ void TFormDocument::stampLines()
         if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
             f->setAsString(sMainFlag);
         for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE",
-                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
-            if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
-                f->setValue(M(name)->value());
+                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID", "INI_DATE", "END_DATE"}) {
+            // A line carries what its kind's header has of these (a quotation's validity period too).
+            Field* f = CDS_DataSub->findField(QLatin1String(name));
+            const Field* from = CDS_DataMaster->findField(QLatin1String(name));
+            if (f && from)
+                f->setValue(from->value());
+        }
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
             if (Field* f = CDS_DataSub->findField(partyAccount))
@@ -1089,7 +1087,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         L(name)->setAsString(found->asString(QLatin1String(name)));
     L("SALE_PRICE")->setAsFloat(found->asFloat(QStringLiteral("SALE_PRICE"), 0));
     if (!isPack)
-        setIf(lineField("PUT_ID"), found->asString(QStringLiteral("PUT_ID")));
+        if (Field* put = CDS_DataSub->findField(QStringLiteral("PUT_ID")))
+            put->setAsString(found->asString(QStringLiteral("PUT_ID")));
     found->close();
     PriceLine();
     m_calculating = false;
@@ -1215,7 +1214,9 @@ void TFormDocument::CalcBillTotal()
         in.sumGAmt += valueOf(gAmt);
         profit += valueOf(stdProfit);
     }
-    in.totalPlus = valueOf(masterField("TOTAL_PLUS"));
+    // Kinds without add/deduct rows have no TOTAL_PLUS.
+    if (const Field* plus = CDS_DataMaster->findField(QStringLiteral("TOTAL_PLUS")))
+        in.totalPlus = plus->asFloat();
     in.totalDiscount = M("TOTAL_DISCOUNT")->asFloat();
     in.totalDisTax = M("TOTAL_DISTAX")->asFloat();
     in.nowPay = M("NOW_PAY")->asFloat();

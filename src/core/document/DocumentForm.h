@@ -176,6 +176,9 @@ class TFormDocument : public TFormBill {
     void mergeHandheld(data::ClientDataSet& scanned);
     /// Barcode labels of the document by the label tool, or closes a running one.
     virtual void SBtnBarcodeClick();
+    /// Moves the current line one place up (-1) or down (1); the keys keep their places, so the
+    /// line sorts where it now stands once saved. Nothing at either end.
+    void moveLine(int step);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

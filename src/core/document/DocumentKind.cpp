@@ -188,6 +188,42 @@ DocumentKind makeOrder()
     return k;
 }
 
+DocumentKind makeQuote()
+{
+    DocumentKind k = makeOrder();
+    k.kindCode = QStringLiteral("BA");
+    k.name = QStringLiteral("報價單");
+    k.stem = QStringLiteral("CUSTQUOTE");
+    k.menuTitle = QStringLiteral("40<報價單據維護>");
+    k.hasPlusRows = false;
+    k.labelMode = -1;
+    k.masterColumns =
+        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE INI_DATE END_DATE ACNT_ID PAYMENT_CLASSID "
+              "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+              "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
+              "BK_DATE PRFS INI_DATE END_DATE NOW_QTY FR_YN STD_PROFIT STD_COST");
+    k.plusColumns.clear();
+    k.lineGrid.clear();
+    for (const LineColumn& c : makeOrder().lineGrid)
+        if (c.field != QLatin1String("PUT_ID") && c.field != QLatin1String("PD_SERNO") &&
+            c.field != QLatin1String("PH_NO") && c.field != QLatin1String("PRFS"))
+            k.lineGrid.append(c);
+    // The margin sits before the suggested price on a quotation.
+    k.lineGrid.insert(13, {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65});
+    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME INI_DATE "
+                            "END_DATE AGREE_YN NOTE");
+    return k;
+}
+
 const char* const kAudit = " CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID";
 
 DocumentKind makeWorkOrder(const char* code, const QString& name, const char* stem, const QString& menuTitle,
@@ -310,6 +346,12 @@ const DocumentKind& orderKind()
     return kind;
 }
 
+const DocumentKind& quoteKind()
+{
+    static const DocumentKind kind = makeQuote();
+    return kind;
+}
+
 const DocumentKind& asmWorkKind()
 {
     static const DocumentKind kind =
@@ -328,8 +370,8 @@ const DocumentKind& openWorkKind()
 
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind(), &purchaseKind(), &orderKind(), &asmWorkKind(),
-                                                     &openWorkKind()};
+    static const QList<const DocumentKind*> kinds = {&saleKind(),  &purchaseKind(), &orderKind(),
+                                                     &quoteKind(), &asmWorkKind(),  &openWorkKind()};
     return kinds;
 }
 

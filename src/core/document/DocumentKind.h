@@ -115,6 +115,9 @@ const DocumentKind& saleKind();
 const DocumentKind& purchaseKind();
 /// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
 const DocumentKind& orderKind();
+/// The customer quotation ("BA", CUSTQUOTE): a source document and a price source with a validity
+/// period; no add/deduct rows.
+const DocumentKind& quoteKind();
 
 /// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
 const DocumentKind& asmWorkKind();

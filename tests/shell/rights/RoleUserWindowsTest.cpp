@@ -136,7 +136,7 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
         shownItem = matrix.sRoleItemNo;
         return 0;
     });
-    form->SpeedButton3->click();
+    form->functionRightsButton->click();
     EXPECT_EQ(shownRole, QStringLiteral("CLERK2"));
     EXPECT_EQ(shownItem, QStringLiteral("81"));
     rightstest::screenshot(form.get(), QStringLiteral("role-window"));
