@@ -12,7 +12,7 @@ class Field;
 
 namespace core {
 
-/// A code field that must name a row of a code table, whose name is then copied beside the code.
+/// A code field that must name a row of a code list, whose name is then copied beside the code.
 /// The same rule serves header fields and line fields.
 struct CodeLookup {
     QString table; ///< table and columns come from the form's code, never from typed text

@@ -2,6 +2,7 @@
 
 #include "core/CaptionParams.h"
 #include "core/FormLanguage.h"
+#include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,9 +84,7 @@ void setIfPresent(data::ClientDataSet& set, const char* field, const QString& va
 
 } // namespace
 
-TFormDataClass::TFormDataClass(QWidget* owner)
-    : ui::Form(owner), SQLQuery1(sharedConnection()), SQLQuery2(sharedConnection()), SQLQCacu(sharedConnection()),
-      SQLQAccountVoucher(sharedConnection())
+TFormDataClass::TFormDataClass(QWidget* owner) : ui::Form(owner)
 {
     QFont f(QStringLiteral("新細明體"));
     f.setPixelSize(15);
@@ -188,15 +188,15 @@ void TFormDataClass::buildSideBar()
         CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel3"), QStringLiteral("介面參數"));
     auto* settingsLayout = new QVBoxLayout(settings->content());
     settingsLayout->setContentsMargins(2, 2, 2, 2);
-    SpeedButton1 = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"),
-                              QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
-    SpeedButton2 = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"),
-                              QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
+    saveLayoutButton = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"),
+                                  QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
+    loadLayoutButton = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"),
+                                  QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
     ProgressBar1 = new QProgressBar(settings->content());
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setValue(0);
-    settingsLayout->addWidget(SpeedButton1);
-    settingsLayout->addWidget(SpeedButton2);
+    settingsLayout->addWidget(saveLayoutButton);
+    settingsLayout->addWidget(loadLayoutButton);
     settingsLayout->addWidget(ProgressBar1);
 
     widgets::CategoryPanel* other =
@@ -283,12 +283,14 @@ void TFormDataClass::bindHandlers()
     dbSBtnNext->onClick = [this] { dbSBtnNextClick(); };
     dbSBtnLast->onClick = [this] { dbSBtnLastClick(); };
     const std::pair<QToolButton*, void (TFormDataClass::*)()> plain[] = {
-        {SBtnSearch, &TFormDataClass::SBtnSearchClick},    {SBtnPrint, &TFormDataClass::SBtnPrintClick},
-        {SBtnAgree, &TFormDataClass::SBtnAgreeClick},      {SBtnCopy, &TFormDataClass::SBtnCopyClick},
-        {SBtnExit, &TFormDataClass::SBtnExitClick},        {SpeedButton1, &TFormDataClass::SpeedButton1Click},
-        {SpeedButton2, &TFormDataClass::SpeedButton2Click}};
+        {SBtnSearch, &TFormDataClass::SBtnSearchClick},      {SBtnPrint, &TFormDataClass::SBtnPrintClick},
+        {SBtnAgree, &TFormDataClass::SBtnAgreeClick},        {SBtnCopy, &TFormDataClass::SBtnCopyClick},
+        {SBtnExit, &TFormDataClass::SBtnExitClick},          {saveLayoutButton, &TFormDataClass::saveLayoutClick},
+        {loadLayoutButton, &TFormDataClass::loadLayoutClick}};
     for (const auto& [button, handler] : plain)
         connect(button, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
+    connect(ListBox1, &QListWidget::itemClicked, this,
+            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
     connect(DBGrid1, &widgets::DataGrid::dblClicked, this, ui::guard([this] { DBGrid1DblClick(); }));
     connect(DBGrid1, &widgets::DataGrid::columnMoved, this, ui::guard([this] { DBGrid1ColumnMoved(); }));
     // Enter in the grid moves to the next cell.
@@ -331,7 +333,7 @@ void TFormDataClass::FormShow()
         sub->resize(1000, 600);
     else
         resize(1000, 600);
-    SpeedButton2Click();
+    loadLayoutClick();
     showEditPage();
     ui::setHint(Edit1, QStringLiteral("快速查詢區\r請選擇查詢欄及輸入關鍵字元\r空白表示全部資料重開啟"));
 }
@@ -374,6 +376,13 @@ bool TFormDataClass::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Edit1 && event->type() == QEvent::MouseButtonPress)
         ui::guarded([this] { Edit1Click(); });
+    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+        const auto* e = static_cast<QKeyEvent*>(event);
+        ui::Key key{e->key(), e->modifiers(), e->text()};
+        ui::guarded([&] { Edit1KeyDown(key); });
+        if (key.swallowed)
+            return true;
+    }
     return ui::Form::eventFilter(watched, event);
 }
 
@@ -381,7 +390,7 @@ bool TFormDataClass::eventFilter(QObject* watched, QEvent* event)
 
 void TFormDataClass::CDS_DataMasterAfterOpen()
 {
-    SpeedButton2Click();
+    loadLayoutClick();
     fillColumnLists();
 }
 
@@ -554,18 +563,133 @@ void TFormDataClass::Edit1Click()
     if (!Edit1->text().startsWith(QLatin1String("..")))
         return;
     Edit1->clear();
-    SpeedButton2Click();
+    loadLayoutClick();
 }
 
-void TFormDataClass::SpeedButton1Click()
+void TFormDataClass::Edit1KeyDown(ui::Key& key)
+{
+    if (!key.isEnter() || m_browse.table.isEmpty())
+        return;
+    key.swallow();
+    const QString field = gridField(ComboBox1->currentIndex());
+    const data::Field* f = field.isEmpty() ? nullptr : CDS_DataMaster->findField(field);
+    if (!f)
+        return;
+    // The column comes from the grid's own fields, the typed text is a bound value.
+    const QString column =
+        f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
+    openBrowseList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}},
+                   field);
+    showBrowseList();
+}
+
+void TFormDataClass::ListBox1Click(int row)
+{
+    if (m_browse.table.isEmpty())
+        return;
+    const QString field = gridField(row);
+    if (field.isEmpty())
+        return;
+    openBrowseList({}, {}, field);
+    ListBox1->setCurrentRow(row);
+    showBrowseList();
+}
+
+void TFormDataClass::saveLayoutClick()
 {
     DBGrid1->saveLayout({gridLayoutPath(), {}});
 }
 
-void TFormDataClass::SpeedButton2Click()
+void TFormDataClass::loadLayoutClick()
 {
     if (QFileInfo::exists(gridLayoutPath()))
         DBGrid1->loadLayout({gridLayoutPath(), {}});
+}
+
+QString TFormDataClass::gridField(int position) const
+{
+    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
+    return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
+}
+
+void TFormDataClass::showBrowseList()
+{
+    PageControl1->setCurrentWidget(TabSheet1);
+    browseListShown();
+}
+
+// --- browse tools ----------------------------------------------------------------------------------
+
+void TFormDataClass::setBrowseTable(BrowseTable table)
+{
+    m_browse = std::move(table);
+    DSP_Master->setSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                           .arg(m_browse.columns.join(QLatin1Char(',')), m_browse.table, m_browse.key));
+}
+
+void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QString, QVariant>>& params,
+                                    const QString& orderColumn, int limit)
+{
+    // Reopening refills both column lists; each keeps the position the user chose.
+    const int search = ComboBox1->currentIndex();
+    const int sort = ListBox1->currentRow();
+    CDS_DataMaster->close();
+    CDS_DataMaster->clearIndexDefs(); // a sort left by the search dialog would hide the statement's order
+    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1%2 FROM %3%4 ORDER BY %5")
+                                       .arg(limit > 0 ? QStringLiteral("FIRST %1 ").arg(limit) : QString(),
+                                            m_browse.columns.join(QLatin1Char(',')), m_browse.table,
+                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                                            sqlIdentifier(orderColumn)));
+    CDS_DataMaster->clearParams();
+    for (const auto& p : params)
+        CDS_DataMaster->setParam(p.first, p.second);
+    CDS_DataMaster->open();
+    ComboBox1->setCurrentIndex(search);
+    ListBox1->setCurrentRow(sort);
+}
+
+void TFormDataClass::openBrowseKeys(const QStringList& keys)
+{
+    // The server takes at most 1500 values in one IN list, so longer picks are split.
+    constexpr int kPerList = 1000;
+    QStringList lists, markers;
+    QList<QPair<QString, QVariant>> params;
+    for (int i = 0; i < keys.size(); ++i) {
+        markers << QStringLiteral(":K%1").arg(i + 1);
+        params.append({QStringLiteral("K%1").arg(i + 1), keys[i]});
+        if (markers.size() == kPerList || i == keys.size() - 1) {
+            lists << m_browse.key + QStringLiteral(" IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+            markers.clear();
+        }
+    }
+    openBrowseList(lists.isEmpty() ? QStringLiteral("1 = 0")
+                                   : QLatin1Char('(') + lists.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
+                   params, m_browse.key);
+}
+
+void TFormDataClass::searchBrowseTable()
+{
+    DS_Search->setDataSet(CDS_DataMaster);
+    TFormSearchData* search = TFormSearchData::init(this);
+    search->setConnection(DSP_Master->connection());
+    SearchRequest request;
+    request.table = m_browse.table;
+    request.columns = m_browse.columns;
+    request.order = {m_browse.key};
+    request.list = CDS_DataMaster;
+    request.source = DS_Search;
+    if (!search->SHOW(request))
+        return;
+    const QStringList picked = search->pickedValues(m_browse.key);
+    const QVariant current = search->GetValue(m_browse.key);
+    DS_Search->setDataSet(CDS_DataMaster);
+    if (!picked.isEmpty()) {
+        openBrowseKeys(picked);
+        return;
+    }
+    openBrowseList({}, {}, m_browse.key);
+    if (!current.toString().isEmpty())
+        CDS_DataMaster->locate(m_browse.key, current);
 }
 
 void TFormDataClass::fillColumnLists()

@@ -3,7 +3,11 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Form.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 class QComboBox;
 class QFrame;
@@ -33,6 +37,14 @@ inline QString sCurApp; ///< the item caption of the form that handled its capti
 inline QString sOpenAction;  ///< the action a form puts after "&action=" when it opens another
 inline QString sCurSourceID; ///< the "sourceid=" value of the caption handled last
 
+/// The table a form browses, for the base form's quick search, sort list and search dialog. Every
+/// name comes from the form's code.
+struct BrowseTable {
+    QString table;
+    QStringList columns; ///< the list's select list
+    QString key;         ///< the column that names a row: the search dialog's picks are found by it
+};
+
 /// The base of every master-data and document form: side bar, record toolbar, browse grid and edit
 /// page over the master chain DSP_Master -> CDS_DataMaster -> DataSource1, rights checks before
 /// each step, audit columns, confirmations, the caption protocol, grid layouts and languages.
@@ -51,11 +63,11 @@ class TFormDataClass : public ui::Form {
     // --- layout -------------------------------------------------------------------------------
     QFrame* Panel1; ///< top strip
     widgets::CategoryPanelGroup* CategoryPanelGroup1;
-    QListWidget* ListBox1;     ///< sort choice: the grid's column titles
-    QComboBox* ComboBox1;      ///< search column: the grid's column titles
-    QLineEdit* Edit1;          ///< search text
-    QToolButton* SpeedButton1; ///< save the grid layout
-    QToolButton* SpeedButton2; ///< load the grid layout
+    QListWidget* ListBox1;         ///< sort choice: the grid's column titles
+    QComboBox* ComboBox1;          ///< search column: the grid's column titles
+    QLineEdit* Edit1;              ///< search text
+    QToolButton* saveLayoutButton; ///< save the grid layout
+    QToolButton* loadLayoutButton; ///< load the grid layout
     QProgressBar* ProgressBar1;
     QToolButton* SBtnQuery;
     QToolButton* SBtnBarcode;
@@ -84,15 +96,11 @@ class TFormDataClass : public ui::Form {
     QFrame* Panel7;     ///< where descendants put their edit controls
     widgets::DataGrid* DBGrid1;
 
-    // --- master chain and work statements -------------------------------------------------------
+    // --- master chain -------------------------------------------------------
     data::Provider* DSP_Master; ///< the master statement on the shared connection
     data::ClientDataSet* CDS_DataMaster;
     data::DataSource* DataSource1;
     data::DataSource* DS_Search; ///< what descendants hand to the search dialog
-    db::Query SQLQuery1;
-    db::Query SQLQuery2;
-    db::Query SQLQCacu;
-    db::Query SQLQAccountVoucher;
 
     // --- handlers: descendants override and call the base first -------------------------------------
     virtual void FormCreate();
@@ -124,8 +132,13 @@ class TFormDataClass : public ui::Form {
     virtual void DBGrid1DblClick();
     virtual void DBGrid1ColumnMoved();
     virtual void Edit1Click();
-    virtual void SpeedButton1Click();
-    virtual void SpeedButton2Click();
+    /// Quick search: Enter in Edit1 reopens the list with the rows whose column chosen in ComboBox1
+    /// contains the typed text, ordered by that column.
+    virtual void Edit1KeyDown(ui::Key& key);
+    /// Sort list: every row, ordered by the clicked column.
+    virtual void ListBox1Click(int row);
+    virtual void saveLayoutClick();
+    virtual void loadLayoutClick();
 
     // --- services for descendants ---------------------------------------------------------------
     /// Reads the caption's parameters (item, source, action) and applies the language. The action
@@ -152,6 +165,20 @@ class TFormDataClass : public ui::Form {
     /// Shows the edit page.
     void showEditPage();
 
+    // --- browse tools ---------------------------------------------------------------------------------
+    /// Sets the browsed table; the list statement is made from it.
+    void setBrowseTable(BrowseTable table);
+    const BrowseTable& browseTable() const { return m_browse; }
+    /// Reopens the list: rows matching `where` (":NAME" markers, values in `params`) ordered by a
+    /// column; at most `limit` rows when it is above 0.
+    void openBrowseList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderColumn,
+                        int limit = 0);
+    /// Reopens the list with the rows whose key is one of `keys`, ordered by the key; any number of keys.
+    void openBrowseKeys(const QStringList& keys);
+    /// The search dialog over the list, for descendants' "查詢" after the base step: the picked rows,
+    /// or, when none is ticked, the whole list positioned on the dialog's current row.
+    void searchBrowseTable();
+
   protected:
     void onCreate() override { FormCreate(); }
     void onShow() override { FormShow(); }
@@ -160,6 +187,8 @@ class TFormDataClass : public ui::Form {
     void onClose(ui::CloseAction& action) override { FormClose(action); }
     void onKeyPress(ui::Key& key) override { FormKeyPress(key); }
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Runs after a browse tool reopened the list and showed it; descendants reset their own pages.
+    virtual void browseListShown() {}
 
   private:
     void buildMasterChain();
@@ -177,6 +206,11 @@ class TFormDataClass : public ui::Form {
     /// The data-set check of a right that the toolbar handler may already have checked in this click.
     void requireRight(const QString& rightColumn);
 
+    /// The grid column's field at a position of the column lists; empty when there is none.
+    QString gridField(int position) const;
+    void showBrowseList();
+
+    BrowseTable m_browse;
     QString m_itemCaption;
     QString m_rightChecked; ///< the right a toolbar handler has just checked, used by the step it starts
     enum class ActionState { BeforeTimer, Pending, Done } m_actionState = ActionState::BeforeTimer;

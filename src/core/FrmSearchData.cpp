@@ -95,6 +95,27 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
     return s;
 }
 
+SearchRequest SearchRequest::ofList(const QString& table, data::ClientDataSet& list, const QStringList& order,
+                                    data::DataSource* source)
+{
+    SearchRequest r;
+    r.table = table;
+    for (const data::Field* f : list.storedFields())
+        r.columns << f->fieldName();
+    r.order = order;
+    r.list = &list;
+    r.source = source;
+    return r;
+}
+
+QString SearchRequest::tail() const
+{
+    QStringList names;
+    for (const QString& c : order)
+        names << sqlIdentifier(c);
+    return names.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + names.join(QLatin1Char(','));
+}
+
 // --- the dialog -------------------------------------------------------------------------------------
 
 namespace {
@@ -295,11 +316,12 @@ void TFormSearchData::setConnection(db::Connection* connection)
 
 data::DataSource* TFormSearchData::source() const
 {
-    return DS ? DS : m_ownSource;
+    return m_request.source ? m_request.source : m_ownSource;
 }
 
-bool TFormSearchData::SHOW()
+bool TFormSearchData::SHOW(const SearchRequest& request)
 {
+    m_request = request;
     setResult(QDialog::Rejected);
     m_closed = false;
     m_lastSearch = {};
@@ -332,13 +354,13 @@ void TFormSearchData::prepare()
     if (os::markerExists(QStringLiteral("zh_cn.txt")))
         toSimplifiedCaptions();
 
-    Panel1->setVisible(!iHideSearch);
-    Memo1->setVisible(platform::sameText(sTableName, u"PRODUCT"));
+    Panel1->setVisible(!m_request.hideConditions);
+    Memo1->setVisible(platform::sameText(m_request.table, u"PRODUCT"));
     readSettings();
-    Edit1->setText(sSearchWord);
+    Edit1->setText(m_request.keyword);
 
     data::DataSource* ds = source();
-    ds->setDataSet(TB);
+    ds->setDataSet(m_request.list);
     DBGrid1->setDataSource(ds);
     for (widgets::RecordButton* b : {dbSBtnFirst, dbSBtnPrior, dbSBtnNext, dbSBtnLast})
         b->setDataSource(ds);
@@ -367,7 +389,7 @@ QString TFormSearchData::settingsPath() const
 
 QString TFormSearchData::gridLayoutPath() const
 {
-    return os::programPath(sTableName + QStringLiteral("_DBGrid.ini"));
+    return os::programPath(m_request.table + QStringLiteral("_DBGrid.ini"));
 }
 
 void TFormSearchData::readSettings()
@@ -375,25 +397,26 @@ void TFormSearchData::readSettings()
     const os::IniFile ini(settingsPath());
     const QRect screen =
         QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect(0, 0, 1280, 800);
-    resize(ini.readInt(sTableName, QStringLiteral("Width"), qRound(screen.width() * 0.9)),
-           ini.readInt(sTableName, QStringLiteral("Height"), qRound(screen.height() * 0.9)));
-    move(ini.readInt(sTableName, QStringLiteral("left"), 0), ini.readInt(sTableName, QStringLiteral("top"), 0));
-    m_rememberedField = ini.readInt(sTableName, QStringLiteral("Combo"), 0);
-    const int radio = ini.readInt(sTableName, QStringLiteral("Radio"), 0);
+    resize(ini.readInt(m_request.table, QStringLiteral("Width"), qRound(screen.width() * 0.9)),
+           ini.readInt(m_request.table, QStringLiteral("Height"), qRound(screen.height() * 0.9)));
+    move(ini.readInt(m_request.table, QStringLiteral("left"), 0),
+         ini.readInt(m_request.table, QStringLiteral("top"), 0));
+    m_rememberedField = ini.readInt(m_request.table, QStringLiteral("Combo"), 0);
+    const int radio = ini.readInt(m_request.table, QStringLiteral("Radio"), 0);
     RadioGroup1->setItemIndex(radio >= 0 && radio < kMatchCaptions.size() ? radio : 0);
-    Edit1->setText(ini.readString(sTableName, QStringLiteral("Edit")));
+    Edit1->setText(ini.readString(m_request.table, QStringLiteral("Edit")));
 }
 
 void TFormSearchData::writeSettings()
 {
     os::IniFile ini(settingsPath());
-    ini.writeInt(sTableName, QStringLiteral("Width"), width());
-    ini.writeInt(sTableName, QStringLiteral("Height"), height());
-    ini.writeInt(sTableName, QStringLiteral("top"), y());
-    ini.writeInt(sTableName, QStringLiteral("left"), x());
-    ini.writeInt(sTableName, QStringLiteral("Combo"), ComboBox1->currentIndex());
-    ini.writeInt(sTableName, QStringLiteral("Radio"), RadioGroup1->itemIndex());
-    ini.writeString(sTableName, QStringLiteral("Edit"), Edit1->text());
+    ini.writeInt(m_request.table, QStringLiteral("Width"), width());
+    ini.writeInt(m_request.table, QStringLiteral("Height"), height());
+    ini.writeInt(m_request.table, QStringLiteral("top"), y());
+    ini.writeInt(m_request.table, QStringLiteral("left"), x());
+    ini.writeInt(m_request.table, QStringLiteral("Combo"), ComboBox1->currentIndex());
+    ini.writeInt(m_request.table, QStringLiteral("Radio"), RadioGroup1->itemIndex());
+    ini.writeString(m_request.table, QStringLiteral("Edit"), Edit1->text());
 }
 
 void TFormSearchData::fillFieldLists(int wanted)
@@ -401,8 +424,8 @@ void TFormSearchData::fillFieldLists(int wanted)
     ComboBox1->clear();
     ComboBox2->clear();
     std::vector<widgets::GridColumn> columns;
-    if (TB) {
-        for (const data::Field* f : TB->storedFields()) {
+    if (m_request.list) {
+        for (const data::Field* f : m_request.list->storedFields()) {
             ComboBox1->addItem(f->displayLabel());
             ComboBox2->addItem(f->fieldName());
             // Wide enough for the title and up to 24 characters of the value.
@@ -464,7 +487,7 @@ QList<SearchCondition> TFormSearchData::conditions() const
         c.label = shown.displayName;
         c.match = SearchMatch(CDS_SQL->fieldByName(QStringLiteral("SCH_MODE"))->asInteger());
         c.keyword = CDS_SQL->fieldByName(QStringLiteral("SCH_KEY"))->asString();
-        const data::Field* f = TB ? TB->findField(c.field) : nullptr;
+        const data::Field* f = m_request.list ? m_request.list->findField(c.field) : nullptr;
         c.textColumn = !f || f->isText();
         out << c;
     }
@@ -486,7 +509,8 @@ void TFormSearchData::search()
     if (source()->dataSet() == CDS_Query && CDS_Query->active())
         shown = CDS_Query->data();
     const SearchStatement previous = m_lastSearch;
-    m_lastSearch = composeSearch(sSelectField, sTableName, conditions(), sSQLString);
+    m_lastSearch = composeSearch(m_request.columns.join(QLatin1Char(',')) + QLatin1Char(' '), m_request.table,
+                                 conditions(), m_request.tail());
     CDS_Query->close();
     m_lastSearch.applyTo(*CDS_Query);
     CDS_Query->open();
@@ -521,7 +545,7 @@ void TFormSearchData::Edit1Enter()
 void TFormSearchData::SpeedButton2Click()
 {
     Edit1->clear();
-    source()->setDataSet(TB);
+    source()->setDataSet(m_request.list);
     fillFieldLists(ComboBox1->currentIndex());
     DBGrid1->loadLayout({gridLayoutPath(), {}});
     CDS_SQL->emptyDataSet();

@@ -74,9 +74,26 @@ QString sqlIdentifier(const QString& name);
 SearchStatement composeSearch(const QString& selectFields, const QString& table,
                               const QList<SearchCondition>& conditions, const QString& tail);
 
-/// The generic search-and-pick dialog. The caller creates it with init(), sets TB (its open data
-/// set), DS (a data source over it), sTableName, sSelectField, sSQLString and the connection, calls
-/// SHOW() and reads the results at once: the dialog frees itself after the caller's handler.
+/// What the search dialog is asked to search. Table, columns and order come from the calling form's
+/// code; the user's conditions come between the table and the order, each keyword bound as a value.
+struct SearchRequest {
+    QString table;                       ///< also names the dialog's remembered settings and grid layout
+    QStringList columns;                 ///< the select list; empty: every column
+    QStringList order;                   ///< ORDER BY columns; empty: no order
+    data::ClientDataSet* list = nullptr; ///< the caller's open data set, shown first; null: none
+    data::DataSource* source = nullptr;  ///< a source over it that the dialog points at what it shows
+    QString keyword;                     ///< searched by the first field at once when not empty
+    bool hideConditions = false;         ///< hides the condition panel
+
+    /// A request over a data set of a table: its stored fields are the select list.
+    static SearchRequest ofList(const QString& table, data::ClientDataSet& list, const QStringList& order,
+                                data::DataSource* source = nullptr);
+    /// The statement tail after the conditions: " ORDER BY a,b" or "".
+    QString tail() const;
+};
+
+/// The generic search-and-pick dialog. The caller creates it with init() and the connection, calls
+/// SHOW(request) and reads the results at once: the dialog frees itself after the caller's handler.
 class TFormSearchData : public ui::Form {
     Q_OBJECT
   public:
@@ -86,20 +103,13 @@ class TFormSearchData : public ui::Form {
     /// Creates the program-wide instance FormSearchData.
     static TFormSearchData* init(QWidget* owner = nullptr);
 
-    // --- set by the caller before SHOW ------------------------------------------------------------
-    data::DataSource* DS = nullptr; ///< null: the dialog uses a source of its own
-    data::ClientDataSet* TB = nullptr;
-    QString sTableName;
-    QString sSelectField;
-    QString sSQLString;
-    QString sSearchWord;
-    bool iHideSearch = false;
     /// The connection the dialog's own query runs on.
     void setConnection(db::Connection* connection);
 
     // --- showing and results ------------------------------------------------------------------------
-    /// Shows the dialog modally; true only when the user confirmed in this showing.
-    bool SHOW();
+    /// Shows the dialog modally for the request; true only when the user confirmed in this showing.
+    bool SHOW(const SearchRequest& request);
+    const SearchRequest& request() const { return m_request; }
     /// The field's value in the current row of what the grid shows; invalid when there is no such field.
     QVariant GetValue(const QString& fieldName) const;
     /// The field's text in every selected row, in selection order, each ended by a line break.
@@ -116,7 +126,7 @@ class TFormSearchData : public ui::Form {
     // --- components ------------------------------------------------------------------------------------
     QFrame* Panel1; ///< the condition panel
     QLabel* Label1;
-    QComboBox* ComboBox1;               ///< display labels of TB's fields
+    QComboBox* ComboBox1;               ///< display labels of the list's fields
     QComboBox* ComboBox2;               ///< hidden: the field names, index for index
     widgets::DBRadioGroup* RadioGroup1; ///< match mode
     widgets::DBRadioGroup* RadioGroup2; ///< joiner of the next condition
@@ -168,6 +178,7 @@ class TFormSearchData : public ui::Form {
     data::DataSource* source() const;
 
     data::DataSource* m_ownSource;
+    SearchRequest m_request;
     SearchStatement m_lastSearch;
     bool m_closed = false;
     int m_rememberedField = 0;

@@ -8,7 +8,7 @@ class Connection;
 
 namespace core {
 
-// Name of a code in its code table; empty when the code is unknown.
+// Name of a code in its code list; empty when the code is unknown.
 QString GetEmployeeName(db::Connection& connection, const QString& code);
 QString GetProjName(db::Connection& connection, const QString& code);
 QString GetFrName(db::Connection& connection, const QString& code);

@@ -12,7 +12,7 @@
 namespace core {
 
 /// The one data module: the shared connection with its connect-time steps (schema upgrade when
-/// due, settings load, orphan clean-up), the shared statements, and the small services every
+/// due, settings load, orphan clean-up), and the small services every
 /// form calls. The log-in dialog owns one for its own connect; the program body then creates the
 /// global one that lives until the end.
 class TMorvaneDataMod : public QObject {
@@ -24,16 +24,6 @@ class TMorvaneDataMod : public QObject {
     ~TMorvaneDataMod() override;
 
     db::Connection SQLConnection1;
-    // Shared statements of the forms' save and delete steps.
-    db::Query SQLQuery1{SQLConnection1};
-    db::Query SQLQuery2{SQLConnection1};
-    db::Query SQLQuery3{SQLConnection1};
-    db::Query SQL_ID{SQLConnection1};
-    db::Query SQL_Master{SQLConnection1};
-    db::Query SQL_Sub{SQLConnection1};
-    db::Query SQLQueryD{SQLConnection1};
-    db::Query SQL_Point{SQLConnection1};
-
     // The generic chain behind CDS_Query.
     data::Provider DataSetProvider1{&SQLConnection1};
     data::ClientDataSet ClientDataSet1;

@@ -114,9 +114,10 @@ bool ProductLineAction::pick(data::ClientDataSet& lines, db::Connection& connect
 {
     TFormSearchData* dialog = TFormSearchData::init(owner);
     dialog->setConnection(&connection);
-    dialog->sTableName = QStringLiteral("PRODUCT");
-    dialog->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
-    if (!dialog->SHOW())
+    SearchRequest request;
+    request.table = QStringLiteral("PRODUCT");
+    request.order = {QStringLiteral("PROD_ID")};
+    if (!dialog->SHOW(request))
         return false;
     const QString picked = dialog->GetValue(QStringLiteral("PROD_ID")).toString().trimmed();
     if (picked.isEmpty())

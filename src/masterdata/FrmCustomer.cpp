@@ -519,8 +519,8 @@ void TFormCustomer::SBTNCustPdclassDisClick()
     CDS_CustPdclassDis->mergeChangeLog();
 }
 
-bool TFormCustomer::pickFrom(data::ClientDataSet& list, const QString& table, const QString& sql, const QString& order,
-                             core::TFormSearchData** dialog)
+bool TFormCustomer::pickFrom(data::ClientDataSet& list, const QString& table, const QString& sql,
+                             const QString& orderColumn, core::TFormSearchData** dialog)
 {
     list.close();
     list.setCommandText(sql);
@@ -528,16 +528,8 @@ bool TFormCustomer::pickFrom(data::ClientDataSet& list, const QString& table, co
     DS_Search->setDataSet(&list);
     core::TFormSearchData* search = core::TFormSearchData::init(this);
     search->setConnection(DSP_Master->connection());
-    search->DS = DS_Search;
-    search->TB = &list;
-    search->sTableName = table;
-    QStringList fields;
-    for (const data::Field* f : list.fields())
-        fields << f->fieldName();
-    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
-    search->sSQLString = order;
     *dialog = search;
-    return search->SHOW();
+    return search->SHOW(core::SearchRequest::ofList(table, list, {orderColumn}, DS_Search));
 }
 
 void TFormCustomer::SpeedButton14Click()
@@ -546,8 +538,8 @@ void TFormCustomer::SpeedButton14Click()
         return;
     core::TFormSearchData* search = nullptr;
     if (!pickFrom(*CDS_Customer, QStringLiteral("CUSTOMER"),
-                  QStringLiteral("SELECT CORP_ID, CORP_NAME FROM CUSTOMER ORDER BY CORP_ID"),
-                  QStringLiteral(" ORDER BY CORP_ID "), &search))
+                  QStringLiteral("SELECT CORP_ID, CORP_NAME FROM CUSTOMER ORDER BY CORP_ID"), QStringLiteral("CORP_ID"),
+                  &search))
         return;
     CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"))
         ->setAsString(search->GetValue(QStringLiteral("CORP_ID")).toString());
@@ -573,7 +565,7 @@ void TFormCustomer::DBGrid7EditButtonClick()
     core::TFormSearchData* search = nullptr;
     if (!pickFrom(*CDS_ProdClass, QStringLiteral("PROD_CLASS"),
                   QStringLiteral("SELECT PD_CLASSID, PD_CLASSNAME FROM PROD_CLASS ORDER BY PD_CLASSID"),
-                  QStringLiteral(" ORDER BY PD_CLASSID"), &search))
+                  QStringLiteral("PD_CLASSID"), &search))
         return;
     data::ClientDataSet& s = *CDS_CustPdclassDis;
     const QStringList ticked = search->pickedValues(QStringLiteral("PD_CLASSID"));

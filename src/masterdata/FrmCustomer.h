@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/FrmCustomerBase.h"
+#include "masterdata/FrmPartyBase.h"
 
 class QLineEdit;
 
@@ -85,7 +85,7 @@ class TFormCustomer : public TFormPartyBase {
 
   private:
     /// Shows the search dialog over a pick list of a table; true when a row was picked.
-    bool pickFrom(data::ClientDataSet& list, const QString& table, const QString& sql, const QString& order,
+    bool pickFrom(data::ClientDataSet& list, const QString& table, const QString& sql, const QString& orderColumn,
                   core::TFormSearchData** dialog);
     void switchWebAccount(bool active);
     bool webAccountShown() const;

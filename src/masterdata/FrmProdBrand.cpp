@@ -1,14 +1,14 @@
-#include "masterdata/CodeTableForm.h"
+#include "masterdata/RuledCodeListForm.h"
 #include "platform/ui/FormRegistry.h"
 
 namespace masterdata {
 
 /// Brands, named by the products' and the document lines' BRAND_ID. The picture column is left alone.
-class TFormProdBrand : public TFormCodeTable {
+class TFormProdBrand : public TFormRuledCodeList {
     Q_OBJECT
   public:
     explicit TFormProdBrand(QWidget* owner = nullptr)
-        : TFormCodeTable(
+        : TFormRuledCodeList(
               owner,
               {
                   .table = QStringLiteral("PROD_BRAND"),
@@ -17,7 +17,7 @@ class TFormProdBrand : public TFormCodeTable {
                   .grid = QStringList{QStringLiteral("BRAND_ID"), QStringLiteral("BRAND_NAME")} + auditGridColumns(),
                   .widths = {{QStringLiteral("BRAND_ID"), 126}, {QStringLiteral("BRAND_NAME"), 200}},
               },
-              prodBrandTable())
+              prodBrandCodeList())
     {
     }
 };

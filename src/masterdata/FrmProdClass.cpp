@@ -1,23 +1,23 @@
-#include "masterdata/CodeTableForm.h"
+#include "masterdata/RuledCodeListForm.h"
 #include "platform/ui/FormRegistry.h"
 
 namespace masterdata {
 
 /// Product attribute classes, named by the products' PD_CLASSID.
-class TFormProdClass : public TFormCodeTable {
+class TFormProdClass : public TFormRuledCodeList {
     Q_OBJECT
   public:
     explicit TFormProdClass(QWidget* owner = nullptr)
-        : TFormCodeTable(owner,
-                         {
-                             .table = QStringLiteral("PROD_CLASS"),
-                             .columns = {{QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號")},
-                                         {QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱")}},
-                             .grid = QStringList{QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME")} +
-                                     auditGridColumns(),
-                             .widths = {{QStringLiteral("PD_CLASSID"), 200}, {QStringLiteral("PD_CLASSNAME"), 200}},
-                         },
-                         prodClassTable())
+        : TFormRuledCodeList(owner,
+                             {
+                                 .table = QStringLiteral("PROD_CLASS"),
+                                 .columns = {{QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號")},
+                                             {QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱")}},
+                                 .grid = QStringList{QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME")} +
+                                         auditGridColumns(),
+                                 .widths = {{QStringLiteral("PD_CLASSID"), 200}, {QStringLiteral("PD_CLASSNAME"), 200}},
+                             },
+                             prodClassCodeList())
     {
     }
 };

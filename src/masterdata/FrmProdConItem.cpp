@@ -9,7 +9,7 @@
 namespace masterdata {
 
 TFormProdConItem::TFormProdConItem(QWidget* owner)
-    : TFormCodeTable(
+    : TFormRuledCodeList(
           owner,
           {
               .table = QStringLiteral("PROD_CONITEM"),
@@ -22,7 +22,7 @@ TFormProdConItem::TFormProdConItem(QWidget* owner)
                                   QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST"), QStringLiteral("CR_DATETIME"),
                                   QStringLiteral("CR_USER"), QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
           },
-          conItemTable())
+          conItemCodeList())
 {
     DBCheckBox1 = new widgets::DBCheckBox(QStringLiteral("網頁項目"), Panel7);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));

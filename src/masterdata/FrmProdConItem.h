@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/CodeTableForm.h"
+#include "masterdata/RuledCodeListForm.h"
 
 namespace widgets {
 class DBCheckBox;
@@ -9,7 +9,7 @@ class DBCheckBox;
 namespace masterdata {
 
 /// Related-item codes, linked to products in PROD_CON; a web item is marked by WEBSHOW_YN.
-class TFormProdConItem : public TFormCodeTable {
+class TFormProdConItem : public TFormRuledCodeList {
     Q_OBJECT
   public:
     explicit TFormProdConItem(QWidget* owner = nullptr);

@@ -120,20 +120,23 @@ widgets::DBEdit* edit(QWidget* parent, const char* name, data::DataSource* sourc
     return e;
 }
 
+/// The first opening shows this many products; the browse tools reach the rest.
+constexpr int kFirstOpenRows = 5000;
+
 } // namespace
 
-QString TFormProduct::masterColumns()
+QStringList TFormProduct::masterColumns()
 {
     QStringList names;
     for (const char* c : kColumns)
         names << QLatin1String(c);
-    return names.join(QLatin1Char(','));
+    return names;
 }
 
 TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
 {
     setObjectName(QStringLiteral("FormProduct"));
-    DSP_Master->setSql(QStringLiteral("SELECT FIRST 5000 %1 FROM PRODUCT ORDER BY PROD_ID").arg(masterColumns()));
+    setBrowseTable({QStringLiteral("PRODUCT"), masterColumns(), QStringLiteral("PROD_ID")});
     DSP_Master->setUpdateTable(QStringLiteral("PRODUCT"));
     DSP_Master->setFirstMatchOnly(true);
     // The before-delete step removes the product's rows itself.
@@ -270,8 +273,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         auto* pl = new QHBoxLayout(place);
         pl->setContentsMargins(0, 0, 0, 0);
         pl->addWidget(DBComboPlace, 1);
-        SpeedButton4 = toolButton(place, "SpeedButton4", QStringLiteral("+"), QStringLiteral("加入產地資料"));
-        pl->addWidget(SpeedButton4);
+        addPlaceButton = toolButton(place, "SpeedButton4", QStringLiteral("+"), QStringLiteral("加入產地資料"));
+        pl->addWidget(addPlaceButton);
         row(QStringLiteral("產地"), place);
         row(QStringLiteral("產地售價"), edit(TabSheet3, "DBEdit17", DataSource1, "ORIGINAL_PRICE"), 2);
         ++r;
@@ -313,8 +316,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         Ed_PhotoPath = new QLineEdit(TabSheet4);
         Ed_PhotoPath->setObjectName(QStringLiteral("Ed_PhotoPath"));
         pathRow->addWidget(Ed_PhotoPath, 1);
-        SpeedButton3 = toolButton(TabSheet4, "SpeedButton3", QStringLiteral("..."), QStringLiteral("瀏覽"));
-        pathRow->addWidget(SpeedButton3);
+        browsePhotoButton = toolButton(TabSheet4, "SpeedButton3", QStringLiteral("..."), QStringLiteral("瀏覽"));
+        pathRow->addWidget(browsePhotoButton);
         l->addLayout(pathRow);
         Image1 = new widgets::PictureBox(TabSheet4);
         Image1->setObjectName(QStringLiteral("Image1"));
@@ -335,9 +338,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
             bar->addWidget(e);
         }
         SBtnQtyReSet = toolButton(TabSheet5, "SBtnQtyReSet", QStringLiteral("庫存重置"), QStringLiteral("庫存重置"));
-        SpeedButton11 = toolButton(TabSheet5, "SpeedButton11", QStringLiteral("分倉重置"), QStringLiteral("分倉重置"));
+        resetStoresButton =
+            toolButton(TabSheet5, "SpeedButton11", QStringLiteral("分倉重置"), QStringLiteral("分倉重置"));
         bar->addWidget(SBtnQtyReSet);
-        bar->addWidget(SpeedButton11);
+        bar->addWidget(resetStoresButton);
         bar->addStretch(1);
         l->addLayout(bar);
         DBGrid3 = new widgets::DataGrid(TabSheet5);
@@ -399,10 +403,11 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         }
         RadioGroup1.first()->setChecked(true);
         bar->addWidget(box);
-        SpeedButton5 = toolButton(TabSheet7, "SpeedButton5", QStringLiteral("查詢"), QStringLiteral("查詢"));
-        SpeedButton6 = toolButton(TabSheet7, "SpeedButton6", QStringLiteral("交易對象"), QStringLiteral("交易對象"));
-        bar->addWidget(SpeedButton5);
-        bar->addWidget(SpeedButton6);
+        queryHistoryButton = toolButton(TabSheet7, "SpeedButton5", QStringLiteral("查詢"), QStringLiteral("查詢"));
+        historyPartiesButton =
+            toolButton(TabSheet7, "SpeedButton6", QStringLiteral("交易對象"), QStringLiteral("交易對象"));
+        bar->addWidget(queryHistoryButton);
+        bar->addWidget(historyPartiesButton);
         bar->addStretch(1);
         l->addLayout(bar);
         AdvStringGrid1 = new widgets::StringGrid(TabSheet7);
@@ -425,10 +430,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         kit->setDataSource(DataSource1);
         kit->setDataField(QStringLiteral("MS_YN"));
         bar->addWidget(kit);
-        SpeedButton7 = toolButton(TabSheet8, "SpeedButton7", QStringLiteral("+"), QStringLiteral("插入細項"));
-        SpeedButton8 = toolButton(TabSheet8, "SpeedButton8", QStringLiteral("-"), QStringLiteral("刪除細項"));
-        bar->addWidget(SpeedButton7);
-        bar->addWidget(SpeedButton8);
+        insertBomLineButton = toolButton(TabSheet8, "SpeedButton7", QStringLiteral("+"), QStringLiteral("插入細項"));
+        deleteBomLineButton = toolButton(TabSheet8, "SpeedButton8", QStringLiteral("-"), QStringLiteral("刪除細項"));
+        bar->addWidget(insertBomLineButton);
+        bar->addWidget(deleteBomLineButton);
         bar->addStretch(1);
         l->addLayout(bar);
         DBGrid6 = new widgets::DataGrid(TabSheet8);
@@ -454,10 +459,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         auto* bar = new QHBoxLayout;
         bar->addWidget(new QLabel(QStringLiteral("拆解比例"), TabSheet9));
         bar->addWidget(edit(TabSheet9, "DBEdit43", DataSource1, "PR_VALUE"));
-        SpeedButton9 = toolButton(TabSheet9, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
-        SpeedButton10 = toolButton(TabSheet9, "SpeedButton10", QStringLiteral("-"), QStringLiteral("刪除細項"));
-        bar->addWidget(SpeedButton9);
-        bar->addWidget(SpeedButton10);
+        insertSplitLineButton = toolButton(TabSheet9, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
+        deleteSplitLineButton = toolButton(TabSheet9, "SpeedButton10", QStringLiteral("-"), QStringLiteral("刪除細項"));
+        bar->addWidget(insertSplitLineButton);
+        bar->addWidget(deleteSplitLineButton);
         bar->addStretch(1);
         l->addLayout(bar);
         DBGrid8 = new widgets::DataGrid(TabSheet9);
@@ -483,22 +488,22 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     };
     click(SBtnSupplier, &TFormProduct::SBtnSupplierClick);
     click(SBtnQtyReSet, &TFormProduct::SBtnQtyReSetClick);
-    click(SpeedButton11, &TFormProduct::SpeedButton11Click);
+    click(resetStoresButton, &TFormProduct::resetStoresClick);
     click(SBtnQueryQty, &TFormProduct::SBtnQueryQtyClick);
-    click(SpeedButton3, &TFormProduct::SpeedButton3Click);
-    click(SpeedButton4, &TFormProduct::SpeedButton4Click);
-    click(SpeedButton5, &TFormProduct::SpeedButton5Click);
-    click(SpeedButton6, &TFormProduct::SpeedButton6Click);
-    click(SpeedButton7, &TFormProduct::SpeedButton7Click);
-    click(SpeedButton8, &TFormProduct::SpeedButton8Click);
-    click(SpeedButton9, &TFormProduct::SpeedButton9Click);
-    click(SpeedButton10, &TFormProduct::SpeedButton10Click);
+    click(browsePhotoButton, &TFormProduct::browsePhotoClick);
+    click(addPlaceButton, &TFormProduct::addPlaceClick);
+    click(queryHistoryButton, &TFormProduct::queryHistoryClick);
+    click(historyPartiesButton, &TFormProduct::historyPartiesClick);
+    click(insertBomLineButton, &TFormProduct::insertBomLineClick);
+    click(deleteBomLineButton, &TFormProduct::deleteBomLineClick);
+    click(insertSplitLineButton, &TFormProduct::insertSplitLineClick);
+    click(deleteSplitLineButton, &TFormProduct::deleteSplitLineClick);
     click(SBtnExport, &TFormProduct::SBtnExportClick);
     click(SBtnBarcode, &TFormProduct::SBtnBarcodeClick);
     click(SBtnPDT, &TFormProduct::SBtnPDTClick);
     connect(Excel1, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
     connect(N1, &QAction::triggered, this, ui::guard([this] { N1Click(); }));
-    connect(Reset1, &QAction::triggered, this, ui::guard([this] { SpeedButton11Click(); }));
+    connect(Reset1, &QAction::triggered, this, ui::guard([this] { resetStoresClick(); }));
     connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
             ui::guard([this](int col, int row) { AdvStringGrid1DblClickCell(col, row); }));
     connect(DBGrid6, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid6EditButtonClick(); }));
@@ -518,9 +523,6 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                 QApplication::sendEvent(g, &tab);
             }
         };
-    Edit1->installEventFilter(this);
-    connect(ListBox1, &QListWidget::itemClicked, this,
-            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
     hookDetailFields();
 }
 
@@ -566,7 +568,7 @@ void TFormProduct::FormCreate()
 void TFormProduct::FormShow()
 {
     core::TFormDataClass::FormShow();
-    openMaster({}, {}, QStringLiteral("PROD_ID"), true);
+    openBrowseList({}, {}, QStringLiteral("PROD_ID"), kFirstOpenRows);
     const bool seesCost = core::iLoginSeek_cost == 1;
     for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
         if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
@@ -585,20 +587,6 @@ void TFormProduct::Timer1Timer()
     q.open();
     if (q.next())
         sMainFlag = q.asString(0).trimmed();
-}
-
-void TFormProduct::openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& order,
-                              bool limited)
-{
-    CDS_DataMaster->close();
-    CDS_DataMaster->clearIndexDefs();
-    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1%2 FROM PRODUCT%3 ORDER BY %4")
-                                       .arg(limited ? QStringLiteral("FIRST 5000 ") : QString(), masterColumns(),
-                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where, order));
-    CDS_DataMaster->clearParams();
-    for (const auto& p : params)
-        CDS_DataMaster->setParam(p.first, p.second);
-    CDS_DataMaster->open();
 }
 
 void TFormProduct::CDS_DataMasterAfterOpen()
@@ -1092,81 +1080,15 @@ void TFormProduct::SBtnCopyClick()
 
 // --- finding ---------------------------------------------------------------------------------------
 
-QString TFormProduct::gridField(int position) const
+void TFormProduct::browseListShown()
 {
-    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
-    return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
-}
-
-bool TFormProduct::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const auto* e = static_cast<QKeyEvent*>(event);
-        ui::Key key{e->key(), e->modifiers(), e->text()};
-        ui::guarded([&] { Edit1KeyDown(key); });
-        if (key.swallowed)
-            return true;
-    }
-    return core::TFormDataClass::eventFilter(watched, event);
-}
-
-void TFormProduct::Edit1KeyDown(ui::Key& key)
-{
-    if (!key.isEnter())
-        return;
-    key.swallow();
-    const int chosen = ComboBox1->currentIndex();
-    const QString field = gridField(chosen);
-    const data::Field* f = CDS_DataMaster->findField(field);
-    if (!f)
-        return;
-    // The column comes from the grid's own fields, the typed text is a parameter.
-    const QString column = f->isText() ? field : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(field);
-    openMaster(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
-    ComboBox1->setCurrentIndex(chosen);
-    PageControl1->setCurrentWidget(TabSheet1);
-    PageControl2->setCurrentWidget(TabSheet3);
-}
-
-void TFormProduct::ListBox1Click(int row)
-{
-    const QString field = gridField(row);
-    if (field.isEmpty())
-        return;
-    openMaster({}, {}, field);
-    ListBox1->setCurrentRow(row);
-    PageControl1->setCurrentWidget(TabSheet1);
     PageControl2->setCurrentWidget(TabSheet3);
 }
 
 void TFormProduct::SBtnSearchClick()
 {
     core::TFormDataClass::SBtnSearchClick();
-    auto* dlg = core::TFormSearchData::init(this);
-    dlg->setConnection(&conn());
-    DS_Search->setDataSet(CDS_DataMaster);
-    dlg->DS = DS_Search;
-    dlg->TB = CDS_DataMaster;
-    dlg->sTableName = QStringLiteral("PRODUCT");
-    dlg->sSelectField = masterColumns();
-    dlg->sSQLString = QStringLiteral(" ORDER BY PROD_ID");
-    if (!dlg->SHOW())
-        return;
-    const QStringList picked = dlg->pickedValues(QStringLiteral("PROD_ID"));
-    const QString current = dlg->GetValue(QStringLiteral("PROD_ID")).toString();
-    if (!picked.isEmpty()) {
-        QStringList marks;
-        QList<QPair<QString, QVariant>> params;
-        for (int i = 0; i < picked.size(); ++i) {
-            marks << QStringLiteral(":P%1").arg(i);
-            params.append({QStringLiteral("P%1").arg(i), picked[i]});
-        }
-        openMaster(QStringLiteral("PROD_ID IN (%1)").arg(marks.join(',')), params, QStringLiteral("PROD_ID"));
-    } else {
-        openMaster({}, {}, QStringLiteral("PROD_ID"));
-        if (!current.isEmpty())
-            CDS_DataMaster->locate(QStringLiteral("PROD_ID"), current);
-    }
+    searchBrowseTable();
 }
 
 void TFormProduct::SBtnQueryQtyClick()
@@ -1185,7 +1107,7 @@ void TFormProduct::SBtnQueryQtyClick()
 
 // --- pages -----------------------------------------------------------------------------------------
 
-void TFormProduct::SpeedButton3Click()
+void TFormProduct::browsePhotoClick()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         ui::refuse(QStringLiteral("請先進入修改程序..!"));
@@ -1197,7 +1119,7 @@ void TFormProduct::SpeedButton3Click()
     showPicture();
 }
 
-void TFormProduct::SpeedButton4Click()
+void TFormProduct::addPlaceClick()
 {
     const QString text = DBComboPlace->currentText();
     if (!text.isEmpty() && ui::confirm(QStringLiteral("確定將") + text + QStringLiteral("加入常用產地  ?"), ui::No,
@@ -1242,7 +1164,7 @@ int chosenKind(const QList<QRadioButton*>& buttons)
 }
 } // namespace
 
-void TFormProduct::SpeedButton5Click()
+void TFormProduct::queryHistoryClick()
 {
     const QString table = QLatin1String(kHistoryTables[chosenKind(RadioGroup1)]);
     db::Query q(conn(), QStringLiteral("SELECT FLAG, BILL_DATE, MASTERBILLID, V_QTY, V_UNIT, B_PRICE, U_DIS, V_PRICE, "
@@ -1263,7 +1185,7 @@ void TFormProduct::SpeedButton5Click()
              rows, {100, 100, 150});
 }
 
-void TFormProduct::SpeedButton6Click()
+void TFormProduct::historyPartiesClick()
 {
     const int kind = chosenKind(RadioGroup1);
     const QString table = QLatin1String(kHistoryTables[kind]);
@@ -1357,7 +1279,7 @@ void TFormProduct::SBtnQtyReSetClick()
     OpenLinkedForm(QStringLiteral("TFormQtyReset"), QStringLiteral("49<庫存量較正分析>"), sMainFlag, prodId, 5);
 }
 
-void TFormProduct::SpeedButton11Click()
+void TFormProduct::resetStoresClick()
 {
     if (fieldText(CDS_DataMaster, "STK_QTY_YN") != QLatin1String("Y"))
         return;
@@ -1438,7 +1360,7 @@ void TFormProduct::N1Click()
     CDS_ProdPack->deleteRecord();
 }
 
-void TFormProduct::SpeedButton7Click()
+void TFormProduct::insertBomLineClick()
 {
     if (!CDS_BOM->isEditing())
         return;
@@ -1449,7 +1371,7 @@ void TFormProduct::SpeedButton7Click()
     setField(CDS_BOM, "KEYINTIME", before);
 }
 
-void TFormProduct::SpeedButton8Click()
+void TFormProduct::deleteBomLineClick()
 {
     if (!CDS_DataMaster->isEditing() || CDS_BOM->isEmpty())
         return;
@@ -1458,7 +1380,7 @@ void TFormProduct::SpeedButton8Click()
     CDS_BOM->deleteRecord();
 }
 
-void TFormProduct::SpeedButton9Click()
+void TFormProduct::insertSplitLineClick()
 {
     if (!CDS_PDWork->isEditing())
         return;
@@ -1466,7 +1388,7 @@ void TFormProduct::SpeedButton9Click()
     CDS_PDWork->append();
 }
 
-void TFormProduct::SpeedButton10Click()
+void TFormProduct::deleteSplitLineClick()
 {
     if (!CDS_DataMaster->isEditing() || CDS_PDWork->isEmpty())
         return;

@@ -35,7 +35,7 @@ class TFormProduct : public core::TFormDataClass {
     ~TFormProduct() override;
 
     /// The select list of the product list, in table order.
-    static QString masterColumns();
+    static QStringList masterColumns();
 
     // --- pages and controls ---
     widgets::PageControl* PageControl2; ///< the inner pages of the edit page
@@ -61,16 +61,16 @@ class TFormProduct : public core::TFormDataClass {
     widgets::StringGrid* AdvStringGrid1;
     QToolButton* SBtnSupplier;
     QToolButton* SBtnQtyReSet;
-    QToolButton* SpeedButton11;
+    QToolButton* resetStoresButton;
     QToolButton* SBtnQueryQty;
-    QToolButton* SpeedButton3;
-    QToolButton* SpeedButton4;
-    QToolButton* SpeedButton5;
-    QToolButton* SpeedButton6;
-    QToolButton* SpeedButton7;
-    QToolButton* SpeedButton8;
-    QToolButton* SpeedButton9;
-    QToolButton* SpeedButton10;
+    QToolButton* browsePhotoButton;
+    QToolButton* addPlaceButton;
+    QToolButton* queryHistoryButton;
+    QToolButton* historyPartiesButton;
+    QToolButton* insertBomLineButton;
+    QToolButton* deleteBomLineButton;
+    QToolButton* insertSplitLineButton;
+    QToolButton* deleteSplitLineButton;
     QAction* Excel1;
     QAction* N1;
     QAction* Reset1;
@@ -101,31 +101,29 @@ class TFormProduct : public core::TFormDataClass {
     void CDS_DataMasterAfterScroll();
     void CDS_DataMasterAfterPost();
     void CDS_DataMasterAfterCancel();
-    void Edit1KeyDown(ui::Key& key);
-    void ListBox1Click(int row);
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    void SpeedButton5Click();
-    void SpeedButton6Click();
+    void browsePhotoClick();
+    void addPlaceClick();
+    void queryHistoryClick();
+    void historyPartiesClick();
     void AdvStringGrid1DblClickCell(int col, int row);
     void Excel1Click();
     void SBtnSupplierClick();
     void SBtnQtyReSetClick();
-    void SpeedButton11Click();
+    void resetStoresClick();
     void SBtnQueryQtyClick();
     void SBtnExportClick();
     void SBtnBarcodeClick();
     void SBtnPDTClick();
     void N1Click();
-    void SpeedButton7Click();
-    void SpeedButton8Click();
-    void SpeedButton9Click();
-    void SpeedButton10Click();
+    void insertBomLineClick();
+    void deleteBomLineClick();
+    void insertSplitLineClick();
+    void deleteSplitLineClick();
     void DBGrid6EditButtonClick();
     void DBGrid8EditButtonClick();
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void browseListShown() override;
 
   private:
     db::Connection& conn() const;
@@ -136,10 +134,7 @@ class TFormProduct : public core::TFormDataClass {
     void hookDetailFields();
     void fillPlaces();
     void showPicture();
-    void openMaster(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& order,
-                    bool limited = false);
     QString currentId() const;
-    QString gridField(int position) const;
     /// The bill-of-materials and split-ratio grids take products the same way.
     core::ProductLineAction bomLineAction();
     core::ProductLineAction splitLineAction();

@@ -35,7 +35,7 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
 } // namespace
 
 TFormProject::TFormProject(QWidget* owner)
-    : TFormCodeTable(
+    : TFormRuledCodeList(
           owner,
           {
               .table = QStringLiteral("PROJ_ITEM"),
@@ -54,7 +54,7 @@ TFormProject::TFormProject(QWidget* owner)
                        QStringLiteral("CHG_HOST"), QStringLiteral("CR_DATETIME"), QStringLiteral("CR_USER"),
                        QStringLiteral("CR_HOST"), QStringLiteral("WUID")},
           },
-          projectTable())
+          projectCodeList())
 {
     auto* customers = new data::Provider(DSP_Master->connection(), this);
     CDS_Customer = new data::ClientDataSet(this);
@@ -147,15 +147,8 @@ void TFormProject::wwDBLookupCombo3DblClick()
     m_custSearchSource->setDataSet(list);
     core::TFormSearchData* search = core::TFormSearchData::init(this);
     search->setConnection(DSP_Master->connection());
-    search->DS = m_custSearchSource;
-    search->TB = list;
-    search->sTableName = QStringLiteral("CUSTOMER");
-    QStringList fields;
-    for (const data::Field* f : list->fields())
-        fields << f->fieldName();
-    search->sSelectField = fields.join(QLatin1Char(','));
-    search->sSQLString = QStringLiteral(" ORDER BY CORP_ID");
-    if (!search->SHOW())
+    if (!search->SHOW(core::SearchRequest::ofList(QStringLiteral("CUSTOMER"), *list, {QStringLiteral("CORP_ID")},
+                                                  m_custSearchSource)))
         return;
     CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setValue(search->GetValue(QStringLiteral("CORP_ID")));
 }
@@ -183,7 +176,7 @@ void TFormProject::pickDate(widgets::DBEdit* box)
 
 void TFormProject::CDS_DataMasterBeforePost()
 {
-    TFormCodeTable::CDS_DataMasterBeforePost();
+    TFormRuledCodeList::CDS_DataMasterBeforePost();
     data::Field* amount = CDS_DataMaster->fieldByName(QStringLiteral("PROJ_AMT"));
     if (amount->isNull())
         amount->setAsFloat(0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/CodeTableForm.h"
+#include "masterdata/RuledCodeListForm.h"
 
 class QLineEdit;
 class QToolButton;
@@ -20,7 +20,7 @@ namespace masterdata {
 
 /// Projects: code, name, the customer the project is for, start and end dates and an estimated
 /// amount. Documents name a project by its PROJ_ID.
-class TFormProject : public TFormCodeTable {
+class TFormProject : public TFormRuledCodeList {
     Q_OBJECT
   public:
     explicit TFormProject(QWidget* owner = nullptr);

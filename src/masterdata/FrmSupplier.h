@@ -1,6 +1,6 @@
 #pragma once
 
-#include "masterdata/FrmCustomerBase.h"
+#include "masterdata/FrmPartyBase.h"
 
 namespace masterdata {
 

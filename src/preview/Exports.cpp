@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/data/Packet.h"
+#include "platform/data/Workbook.h"
 #include "platform/os/Spreadsheet.h"
 #include "preview/Metafile.h"
 #include "preview/Output.h"
@@ -497,46 +498,15 @@ QStringList exportReport(const Report& report, int index, const QString& fileNam
 
 QString spreadsheetName(const QString& chosen)
 {
-    QString name = chosen;
-    if (!name.contains(QLatin1String(".xlsx")))
-        name += QLatin1String(".xlsx");
-    return name == QLatin1String(".xlsx") ? QString() : name;
+    return os::xlsxFileName(chosen);
 }
 
 void rowsToSpreadsheet(const data::DataPacket& rows, const QString& path)
 {
-    static const QStringList audit = {"chg_datetime", "chg_user", "chg_host", "cr_datetime",
-                                      "cr_user",      "cr_host",  "wuid"};
-    QStringList header;
-    std::vector<bool> marked;
-    for (const data::FieldDef& f : rows.fields()) {
-        header << f.name;
-        marked.push_back(f.kind == data::FieldKind::WideString || audit.contains(f.name.toLower()));
-    }
-    const DisplayFormat plain;
-    os::writeTypedSpreadsheet(path, header, rows.rowCount(), [&](int r) {
-        std::vector<os::SheetCell> cells;
-        for (int f = 0; f < rows.fieldCount(); ++f) {
-            const QVariant v = rows.value(r, f);
-            if (marked[size_t(f)]) {
-                cells.push_back({QStringLiteral("\x7f") + plain.apply(v), {}});
-                continue;
-            }
-            switch (rows.fields()[size_t(f)].kind) {
-            case data::FieldKind::Integer:
-            case data::FieldKind::LargeInt:
-            case data::FieldKind::Float:
-                cells.push_back({v.isNull() ? QVariant() : QVariant(v.toDouble()), {}});
-                break;
-            case data::FieldKind::DateTime:
-                cells.push_back({v.isNull() ? QVariant() : QVariant(v.toDateTime()), {}});
-                break;
-            default:
-                cells.push_back({plain.apply(v), {}});
-            }
-        }
-        return cells;
-    });
+    QList<data::WorkbookColumn> columns;
+    for (int f = 0; f < rows.fieldCount(); ++f)
+        columns.append({f, rows.fields()[f].name});
+    data::writeWorkbook(path, rows, columns);
 }
 
 } // namespace vellumry

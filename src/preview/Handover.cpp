@@ -9,7 +9,7 @@ namespace vellumry {
 
 Handover readHandover()
 {
-    const os::IniFile ini(os::programDir() + QStringLiteral("/rpttemp.ini"));
+    const os::IniFile ini(os::handoverDir() + QStringLiteral("/rpttemp.ini"));
     const QString s = QStringLiteral("rpttemp");
     Handover h;
     h.path = ini.readString(s, QStringLiteral("path"));

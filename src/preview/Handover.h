@@ -18,7 +18,7 @@ struct Handover {
     bool canEdit = false;
 };
 
-/// Reads rpttemp.ini in the program folder.
+/// Reads rpttemp.ini in the hand-over folder (the program folder unless that is shared or read-only).
 Handover readHandover();
 /// The user's copy in the program folder's rtm/modify for a template path: only its file name counts.
 QString modifiedTemplatePath(const QString& path);

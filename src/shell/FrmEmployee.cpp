@@ -13,7 +13,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
-#include "shell/BrowseTools.h"
+#include "shell/EditRows.h"
 #include "shell/UserRoleRules.h"
 
 #include <QFrame>
@@ -28,11 +28,11 @@ namespace shell {
 namespace {
 
 // PASS_WD is left out on purpose: the stored hash never reaches the window, its grid or its search.
-const QString kSelect = QStringLiteral(
-    "SELECT EMPLOYEE_ID,EMPLOYEE_NAME,DEPART_ID,DEPART_NAME,EMAIL,MOBILE_PHONE, TEL, MSN, SKYPHONE, ADDRESS, "
-    "JOB_TITLE, ORG_ID, ORG_NAME, BIRTH_DAY, IDENTITY_ID, SEEK_COST, REMARK, RFD_DATE, LEFT_DATE, GENDER, "
-    "ACTIVE_YN, CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID");
-const QString kTable = QStringLiteral("EMPLOYEE");
+const QStringList kColumns =
+    QString::fromLatin1("EMPLOYEE_ID,EMPLOYEE_NAME,DEPART_ID,DEPART_NAME,EMAIL,MOBILE_PHONE,TEL,MSN,SKYPHONE,ADDRESS,"
+                        "JOB_TITLE,ORG_ID,ORG_NAME,BIRTH_DAY,IDENTITY_ID,SEEK_COST,REMARK,RFD_DATE,LEFT_DATE,GENDER,"
+                        "ACTIVE_YN,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,WUID")
+        .split(QLatin1Char(','));
 const QString kDateMask = QStringLiteral("!0000/99/99;1;_");
 
 db::Connection& connection()
@@ -45,7 +45,7 @@ db::Connection& connection()
 TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
 {
     setObjectName(QStringLiteral("FormEmployee"));
-    DSP_Master->setSql(kSelect + QStringLiteral(" FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    setBrowseTable({QStringLiteral("EMPLOYEE"), kColumns, QStringLiteral("EMPLOYEE_ID")});
     CDS_DataMaster->setLogDeletes(false);
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
@@ -184,16 +184,13 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     });
     SBtnAgree->setEnabled(false);
     SBtnCopy->setEnabled(false);
-    connect(ListBox1, &QListWidget::itemClicked, this, ui::guard([this] { ListBox1Click(); }));
     connect(DBEdit11, &widgets::DBEdit::dblClicked, this, ui::guard([this] { DBEdit11DblClick(); }));
 }
 
 void TFormEmployee::FormCreate()
 {
     core::TFormDataClass::FormCreate();
-    CDS_DataMaster->close();
-    CDS_DataMaster->setCommandText(kSelect + QStringLiteral(" FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
-    CDS_DataMaster->open();
+    openBrowseList({}, {}, QStringLiteral("EMPLOYEE_ID"));
 }
 
 void TFormEmployee::CDS_DataMasterAfterOpen()
@@ -306,22 +303,15 @@ bool TFormEmployee::wwDBLookupCombo2BeforeDropDown()
     return true;
 }
 
-void TFormEmployee::Edit1KeyDown()
+void TFormEmployee::SBtnSearchClick()
 {
-    quickSearch(*this, kSelect, kTable);
-}
-
-void TFormEmployee::ListBox1Click()
-{
-    sortByList(*this, kSelect, kTable);
+    core::TFormDataClass::SBtnSearchClick();
+    searchBrowseTable();
 }
 
 void TFormEmployee::onKeyDown(ui::Key& key)
 {
-    if (key.isEnter() && focusWidget() == Edit1) {
-        key.swallow();
-        ui::guarded([this] { Edit1KeyDown(); });
-    } else if (key.key == Qt::Key_Backspace && focusWidget() == DBEdit11) {
+    if (key.key == Qt::Key_Backspace && focusWidget() == DBEdit11) {
         // Backspace empties the birthday at once.
         key.swallow();
         ui::guarded([this] {

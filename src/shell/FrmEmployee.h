@@ -46,8 +46,7 @@ class TFormEmployee : public core::TFormDataClass {
     void dbSBtnNew1Click() override;
     bool wwDBLookupCombo1BeforeDropDown();
     bool wwDBLookupCombo2BeforeDropDown();
-    void Edit1KeyDown();
-    void ListBox1Click();
+    void SBtnSearchClick() override;
     /// The birthday's date dialog: a taken date goes into the record, which enters edit for it.
     void DBEdit11DblClick();
 

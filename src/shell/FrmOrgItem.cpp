@@ -9,7 +9,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
-#include "shell/BrowseTools.h"
+#include "shell/EditRows.h"
 #include "shell/FrmOrgPower.h"
 #include "shell/FrmOrgPowerReport.h"
 #include "shell/UserRoleRules.h"
@@ -24,9 +24,9 @@ namespace shell {
 
 namespace {
 
-const QString kSelect = QStringLiteral("SELECT ORG_ID,ORG_NAME,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,"
-                                       "CR_HOST,WUID");
-const QString kTable = QStringLiteral("ORG_ITEM");
+const QStringList kColumns =
+    QString::fromLatin1("ORG_ID,ORG_NAME,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,WUID")
+        .split(QLatin1Char(','));
 
 db::Connection& connection()
 {
@@ -38,7 +38,7 @@ db::Connection& connection()
 TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
 {
     setObjectName(QStringLiteral("FormOrgItem"));
-    DSP_Master->setSql(kSelect + QStringLiteral(" FROM ORG_ITEM ORDER BY ORG_ID"));
+    setBrowseTable({QStringLiteral("ORG_ITEM"), kColumns, QStringLiteral("ORG_ID")});
     // Deletes go out as their own statements; the set only drops the row.
     CDS_DataMaster->setLogDeletes(false);
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
@@ -64,15 +64,14 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
         b->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         return b;
     };
-    SpeedButton3 = button("SpeedButton3", QStringLiteral("功能權限"));
-    SpeedButton4 = button("SpeedButton4", QStringLiteral("報表權限"));
-    grid->addWidget(SpeedButton3, 2, 1, Qt::AlignLeft);
-    grid->addWidget(SpeedButton4, 3, 1, Qt::AlignLeft);
+    functionRightsButton = button("SpeedButton3", QStringLiteral("功能權限"));
+    reportRightsButton = button("SpeedButton4", QStringLiteral("報表權限"));
+    grid->addWidget(functionRightsButton, 2, 1, Qt::AlignLeft);
+    grid->addWidget(reportRightsButton, 3, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedButton4, &QToolButton::clicked, this, ui::guard([this] { SpeedButton4Click(); }));
-    connect(ListBox1, &QListWidget::itemClicked, this, ui::guard([this] { ListBox1Click(); }));
+    connect(functionRightsButton, &QToolButton::clicked, this, ui::guard([this] { functionRightsClick(); }));
+    connect(reportRightsButton, &QToolButton::clicked, this, ui::guard([this] { reportRightsClick(); }));
 
     DBGrid1->setColumns({
         {QStringLiteral("ORG_ID"), QStringLiteral("層級代號"), 90},
@@ -89,9 +88,7 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
 void TFormOrgItem::FormCreate()
 {
     core::TFormDataClass::FormCreate();
-    CDS_DataMaster->close();
-    CDS_DataMaster->setCommandText(kSelect + QStringLiteral(" FROM ORG_ITEM ORDER BY ORG_ID"));
-    CDS_DataMaster->open();
+    openBrowseList({}, {}, QStringLiteral("ORG_ID"));
 }
 
 void TFormOrgItem::CDS_DataMasterAfterOpen()
@@ -174,32 +171,20 @@ template <class Matrix> void TFormOrgItem::openMatrix()
     ui::execModal(matrix);
 }
 
-void TFormOrgItem::SpeedButton3Click()
+void TFormOrgItem::functionRightsClick()
 {
     openMatrix<TFormOrgPower>();
 }
 
-void TFormOrgItem::SpeedButton4Click()
+void TFormOrgItem::reportRightsClick()
 {
     openMatrix<TFormOrgPowerReport>();
 }
 
-void TFormOrgItem::Edit1KeyDown()
+void TFormOrgItem::SBtnSearchClick()
 {
-    quickSearch(*this, kSelect, kTable);
-}
-
-void TFormOrgItem::ListBox1Click()
-{
-    sortByList(*this, kSelect, kTable);
-}
-
-void TFormOrgItem::onKeyDown(ui::Key& key)
-{
-    if (key.isEnter() && focusWidget() == Edit1) {
-        key.swallow();
-        ui::guarded([this] { Edit1KeyDown(); });
-    }
+    core::TFormDataClass::SBtnSearchClick();
+    searchBrowseTable();
 }
 
 TALLYVO_REGISTER_FORM(TFormOrgItem);

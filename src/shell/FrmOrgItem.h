@@ -18,10 +18,10 @@ class TFormOrgItem : public core::TFormDataClass {
   public:
     explicit TFormOrgItem(QWidget* owner = nullptr);
 
-    widgets::DBEdit* DBEdit1;  // ORG_ID
-    widgets::DBEdit* DBEdit2;  // ORG_NAME
-    QToolButton* SpeedButton3; // 功能權限
-    QToolButton* SpeedButton4; // 報表權限
+    widgets::DBEdit* DBEdit1;          // ORG_ID
+    widgets::DBEdit* DBEdit2;          // ORG_NAME
+    QToolButton* functionRightsButton; // 功能權限
+    QToolButton* reportRightsButton;   // 報表權限
 
     void FormCreate() override;
     void CDS_DataMasterAfterOpen() override;
@@ -32,15 +32,9 @@ class TFormOrgItem : public core::TFormDataClass {
     void CDS_DataMasterORG_IDValidate();
     void dbSBtnNew1Click() override;
     void SBtnCopyClick() override;
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    /// Quick search: reopens the list on the rows whose chosen column contains the typed text.
-    void Edit1KeyDown();
-    /// Sort list: reopens the list ordered by the clicked column.
-    void ListBox1Click();
-
-  protected:
-    void onKeyDown(ui::Key& key) override;
+    void functionRightsClick();
+    void reportRightsClick();
+    void SBtnSearchClick() override;
 
   private:
     template <class Matrix> void openMatrix();

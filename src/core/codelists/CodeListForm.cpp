@@ -58,7 +58,10 @@ TFormCodeList::TFormCodeList(QWidget* owner, CodeListDef def) : TFormDataClass(o
     if (m_def.grid.isEmpty())
         m_def.grid = m_def.edits + kAuditInGrid;
 
-    DSP_Master->setSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(columnList(), m_def.table, codeField()));
+    QStringList names;
+    for (const CodeListColumn& c : allColumns(m_def))
+        names << c.field;
+    setBrowseTable({m_def.table, names, codeField()});
     // No key in these tables: a change touches one row, and a delete is done by the form's own statement.
     DSP_Master->setFirstMatchOnly(true);
     CDS_DataMaster->setLogDeletes(false);
@@ -86,18 +89,6 @@ TFormCodeList::TFormCodeList(QWidget* owner, CodeListDef def) : TFormDataClass(o
     DBEdit1 = edits.value(0);
     DBEdit2 = edits.value(1);
     DBEdit3 = edits.value(2);
-
-    Edit1->installEventFilter(this);
-    connect(ListBox1, &QListWidget::itemClicked, this,
-            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
-}
-
-QString TFormCodeList::columnList() const
-{
-    QStringList names;
-    for (const CodeListColumn& c : allColumns(m_def))
-        names << c.field;
-    return names.join(QLatin1Char(','));
 }
 
 void TFormCodeList::FormCreate()
@@ -117,21 +108,6 @@ void TFormCodeList::CDS_DataMasterAfterOpen()
     if (data::Field* code = CDS_DataMaster->findField(codeField()))
         code->onValidate = [this](data::Field& f) { CodeValidate(f); };
     TFormDataClass::CDS_DataMasterAfterOpen();
-}
-
-void TFormCodeList::openList(const QString& where, const QList<QPair<QString, QVariant>>& params,
-                             const QString& orderField)
-{
-    CDS_DataMaster->close();
-    CDS_DataMaster->clearIndexDefs(); // a sort left by the search dialog would hide the statement's order
-    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                                       .arg(columnList(), m_def.table,
-                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                            sqlIdentifier(orderField)));
-    CDS_DataMaster->clearParams();
-    for (const auto& p : params)
-        CDS_DataMaster->setParam(p.first, p.second);
-    CDS_DataMaster->open();
 }
 
 QVariantList TFormCodeList::firstUse(const QString& sql, const QString& code)
@@ -170,7 +146,8 @@ void TFormCodeList::CodeValidate(data::Field& field)
     if (CDS_DataMaster->state() == data::DataSetState::Edit && code == field.oldValue().toString())
         return; // the row keeps its own code
     db::Query q(*DSP_Master->connection(),
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(columnList(), m_def.table, codeField()));
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                    .arg(browseTable().columns.join(QLatin1Char(',')), m_def.table, codeField()));
     q.bind(0, code);
     q.open();
     if (!q.next())
@@ -178,6 +155,12 @@ void TFormCodeList::CodeValidate(data::Field& field)
     const QString existing = q.asString(m_def.duplicateNamesCode ? 0 : 1);
     ui::showWarning(code + QStringLiteral("代號已被◤") + existing + QStringLiteral("◢使用..!"));
     throw platform::SilentAbort();
+}
+
+void TFormCodeList::SBtnSearchClick()
+{
+    TFormDataClass::SBtnSearchClick();
+    searchBrowseTable();
 }
 
 void TFormCodeList::CDS_DataMasterAfterPost()
@@ -190,103 +173,21 @@ void TFormCodeList::CDS_DataMasterBeforeDelete()
     TFormDataClass::CDS_DataMasterBeforeDelete();
     if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
         throw platform::SilentAbort();
-    const data::Field* code = CDS_DataMaster->fieldByName(codeField());
-    const QVariantList use = firstUse(m_def.deleteQuery, code->asString());
+    deleteUnusedCode(*CDS_DataMaster->fieldByName(codeField()));
+}
+
+void TFormCodeList::deleteUnusedCode(const data::Field& code)
+{
+    const QVariantList use = firstUse(m_def.deleteQuery, code.asString());
     if (!use.isEmpty()) {
-        ui::showWarning(code->asString() + m_def.deleteRefusal + use.at(0).toString() + QStringLiteral("◢..!"));
+        ui::showWarning(code.asString() + m_def.deleteRefusal + use.at(0).toString() + QStringLiteral("◢..!"));
         throw platform::SilentAbort();
     }
-    if (code->isNull())
+    if (code.isNull())
         DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 IS NULL").arg(m_def.table, codeField()));
     else
         DSP_Master->connection()->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_def.table, codeField()),
-                                       {code->asString()});
-}
-
-// --- finding -------------------------------------------------------------------------------------
-
-QString TFormCodeList::gridField(int position) const
-{
-    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
-    return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
-}
-
-bool TFormCodeList::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const auto* e = static_cast<QKeyEvent*>(event);
-        ui::Key key{e->key(), e->modifiers(), e->text()};
-        ui::guarded([&] { Edit1KeyDown(key); });
-        if (key.swallowed)
-            return true;
-    }
-    return TFormDataClass::eventFilter(watched, event);
-}
-
-void TFormCodeList::Edit1KeyDown(ui::Key& key)
-{
-    if (!key.isEnter())
-        return;
-    key.swallow();
-    const int chosen = ComboBox1->currentIndex();
-    const QString field = gridField(chosen);
-    const data::Field* f = CDS_DataMaster->findField(field);
-    if (!f)
-        return;
-    const QString column =
-        f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
-    openList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
-    ComboBox1->setCurrentIndex(chosen);
-    PageControl1->setCurrentWidget(TabSheet1);
-}
-
-void TFormCodeList::ListBox1Click(int row)
-{
-    const QString field = gridField(row);
-    if (field.isEmpty())
-        return;
-    openList({}, {}, field);
-    ListBox1->setCurrentRow(row);
-    PageControl1->setCurrentWidget(TabSheet1);
-}
-
-void TFormCodeList::SBtnSearchClick()
-{
-    TFormDataClass::SBtnSearchClick();
-    DS_Search->setDataSet(CDS_DataMaster);
-    TFormSearchData* search = TFormSearchData::init(this);
-    search->setConnection(DSP_Master->connection());
-    search->DS = DS_Search;
-    search->TB = CDS_DataMaster;
-    search->sTableName = m_def.table;
-    QStringList fields;
-    for (const data::Field* f : CDS_DataMaster->fields())
-        fields << f->fieldName();
-    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
-    search->sSQLString = QStringLiteral(" ORDER BY ") + codeField();
-    if (!search->SHOW())
-        return;
-    const QStringList picked = search->pickedValues(codeField());
-    const QVariant current = search->GetValue(codeField());
-    DS_Search->setDataSet(CDS_DataMaster);
-    if (!picked.isEmpty()) {
-        // The server takes at most 1500 values in one IN list.
-        QStringList lists, markers;
-        QList<QPair<QString, QVariant>> params;
-        for (int i = 0; i < picked.size(); ++i) {
-            markers << QStringLiteral(":C%1").arg(i + 1);
-            params.append({QStringLiteral("C%1").arg(i + 1), picked[i]});
-            if (markers.size() == 1000 || i == picked.size() - 1) {
-                lists << codeField() + QStringLiteral(" IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')');
-                markers.clear();
-            }
-        }
-        openList(QLatin1Char('(') + lists.join(QStringLiteral(" OR ")) + QLatin1Char(')'), params, codeField());
-        return;
-    }
-    openList({}, {}, codeField());
-    if (!current.toString().isEmpty())
-        CDS_DataMaster->locate(codeField(), current);
+                                       {code.asString()});
 }
 
 } // namespace core

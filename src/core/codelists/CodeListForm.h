@@ -48,7 +48,7 @@ struct CodeListDef {
     bool duplicateNamesCode = false;
 };
 
-/// The base of the small master-data windows over one code table: the list in code order, the
+/// The base of the small master-data windows over one code list: the list in code order, the
 /// quick filter and sort of the side bar, the search dialog, the uniqueness check of the code,
 /// the lock of a code in use and the check before a delete. A code list is a TFormCodeList given
 /// its CodeListDef, registered by class name.
@@ -59,8 +59,6 @@ class TFormCodeList : public TFormDataClass {
 
     const CodeListDef& definition() const { return m_def; }
     const QString& codeField() const { return m_def.columns.at(0).field; }
-    /// The list's select columns, joined by "," (table columns, then the audit columns).
-    QString columnList() const;
 
     widgets::DBEdit* DBEdit1; ///< the code
     widgets::DBEdit* DBEdit2; ///< the name
@@ -74,20 +72,16 @@ class TFormCodeList : public TFormDataClass {
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforeDelete() override;
     virtual void CDS_DataMasterAfterPost();
-    virtual void Edit1KeyDown(ui::Key& key);
-    virtual void ListBox1Click(int row);
     virtual void CodeValidate(data::Field& field);
 
-    /// Reopens the list: rows matching `where` (":NAME" markers, values in `params`) ordered by a field.
-    void openList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderField);
-
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    /// After the confirmed delete question: refuses a code still in use, else deletes its row at
+    /// once (the data set keeps no record of the delete).
+    virtual void deleteUnusedCode(const data::Field& code);
 
   private:
     /// The first row of a usage statement for the code, or nothing.
     QVariantList firstUse(const QString& sql, const QString& code);
-    QString gridField(int position) const;
 
     CodeListDef m_def;
 };

@@ -5,6 +5,7 @@
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
 #include "core/document/DocumentSave.h"
+#include "core/document/FormParts.h"
 #include "core/pricing/PriceLookup.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -32,6 +33,8 @@
 
 namespace document {
 
+using namespace formparts;
+
 namespace {
 
 using data::ClientDataSet;
@@ -48,33 +51,6 @@ QString nowStamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
-ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql)
-{
-    auto* provider = new data::Provider(&connection, owner);
-    auto* set = new ClientDataSet(owner);
-    set->setProvider(provider);
-    set->setCommandText(sql);
-    return set;
-}
-
-QLabel* label(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
-QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    for (QWidget* w : widgets)
-        layout->addWidget(w);
-    return box;
-}
-
 QToolButton* button(const char* name, const QString& text, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -87,8 +63,7 @@ QToolButton* button(const char* name, const QString& text, QWidget* parent)
 
 } // namespace
 
-TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
-    : core::TFormDataClass(owner), sMainFlag(kind.kindCode), m_kind(kind)
+TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBill(owner, kind), m_kind(kind)
 {
     m_prices = std::make_unique<pricing::PriceLookup>(connection());
     buildData();
@@ -96,6 +71,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
     buildPages();
     buildTotals();
     bindDocumentHandlers();
+    bindToolHandlers();
 }
 
 TFormDocument::~TFormDocument()
@@ -105,38 +81,17 @@ TFormDocument::~TFormDocument()
     m_plusLink.reset();
 }
 
-db::Connection& TFormDocument::connection() const
-{
-    return *DSP_Master->connection();
-}
-
-void TFormDocument::refuse(const QString& text)
-{
-    ui::showWarning(text);
-    throw platform::SilentAbort();
-}
-
-Field* TFormDocument::M(const char* name) const
-{
-    return CDS_DataMaster->fieldByName(QLatin1String(name));
-}
-
 Field* TFormDocument::L(const char* name) const
 {
     return CDS_DataSub->fieldByName(QLatin1String(name));
-}
-
-bool TFormDocument::browsing() const
-{
-    return CDS_DataMaster->state() == DataSetState::Browse || !CDS_DataMaster->active();
 }
 
 // --- creation ----------------------------------------------------------------------------------------
 
 void TFormDocument::buildData()
 {
-    DSP_Master->setSql(
-        QStringLiteral("SELECT %1 FROM %2 ORDER BY MASTERBILLID").arg(m_kind.masterSelectList(), m_kind.masterTable()));
+    // The search, sort and quick search of the base form browse the kind's master table.
+    setBrowseTable({m_kind.masterTable(), m_kind.masterColumns, QStringLiteral("MASTERBILLID")});
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
 
@@ -240,17 +195,6 @@ void TFormDocument::buildHeader()
     DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100);
     DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     DBEditBillId = edit("DBEditBillId", "MASTERBILLID", 150, true);
-    Edit_Agree = new QLineEdit(header);
-    Edit_Agree->setObjectName(QStringLiteral("Edit_Agree"));
-    Edit_Agree->setReadOnly(true);
-    Edit_Agree->setFocusPolicy(Qt::NoFocus);
-    Edit_Agree->setFixedWidth(28);
-    Edit_Agree->setAlignment(Qt::AlignCenter);
-    connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Red while approved, the form's own background otherwise.
-        Edit_Agree->setStyleSheet(text == QLatin1String("Y") ? QStringLiteral("background:#ff0000;color:white")
-                                                             : QStringLiteral("background:#FDDBDD"));
-    });
     DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
     DBEditSourceId = edit("DBEditSourceId", "SOURCE_ID", 150);
 
@@ -439,12 +383,7 @@ void TFormDocument::buildPages()
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     QGridLayout* uiPage = pageForm(TabSheetUi);
     uiPage->addWidget(label(QStringLiteral("品號識別"), TabSheetUi), 0, 0);
-    ComboBox2 = new QComboBox(TabSheetUi);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    // The captions name what each mode searches.
-    ComboBox2->addItems({QStringLiteral("商品編號"), QStringLiteral("第二代碼"), QStringLiteral("國際條碼"),
-                         QStringLiteral("以上皆可")});
-    ComboBox2->setCurrentIndex(core::iProdCodeKind >= 0 && core::iProdCodeKind <= 3 ? core::iProdCodeKind : 3);
+    ComboBox2 = codeModeCombo(TabSheetUi, core::iProdCodeKind);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [](int index) { core::iProdCodeKind = index; });
     uiPage->addWidget(ComboBox2, 0, 1);
 }
@@ -570,16 +509,7 @@ void TFormDocument::bindDocumentHandlers()
             }));
     DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
     DBGrid2->installEventFilter(this);
-    DBGrid2->onEnterPastRowEnd = [this] {
-        // Enter past the last cell: the next line, on its code.
-        if (CDS_DataSub->isEditing())
-            CDS_DataSub->post();
-        if (CDS_DataSub->recNo() < CDS_DataSub->recordCount())
-            CDS_DataSub->next();
-        else
-            CDS_DataSub->append();
-        DBGrid2->editField(QStringLiteral("TEMPPRODID"));
-    };
+    enterWalksToNextLine(*DBGrid2, *CDS_DataSub);
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
                 const Field* f = DBGrid2->dataModel()->fieldAt(column);
                 if (f && f->fieldName() == QLatin1String("TEMPPRODID"))
@@ -592,7 +522,7 @@ bool TFormDocument::eventFilter(QObject* watched, QEvent* event)
     if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(
             this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
-    return core::TFormDataClass::eventFilter(watched, event);
+    return TFormBill::eventFilter(watched, event);
 }
 
 void TFormDocument::linesEntered()
@@ -629,7 +559,8 @@ void TFormDocument::bindMasterFields()
         M(name)->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
     for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
-        M(name)->setDisplayFormat(core::sSalTotFormat);
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
+            f->setDisplayFormat(core::sSalTotFormat);
     M("INVOICE_NUM")->onChange = [](Field& f) {
         if (f.asString() != f.asString().toUpper())
             f.setAsString(f.asString().toUpper());
@@ -656,35 +587,19 @@ void TFormDocument::bindLineFields()
 
 void TFormDocument::FormCreate()
 {
-    core::TFormDataClass::FormCreate();
+    TFormBill::FormCreate();
     CDS_DataMaster->open();
 }
 
 void TFormDocument::FormShow()
 {
-    core::TFormDataClass::FormShow();
+    TFormBill::FormShow();
     PageControl2->setCurrentWidget(TabSheetLines);
-}
-
-void TFormDocument::Timer1Timer()
-{
-    core::TFormDataClass::Timer1Timer();
-    const QString item = itemNumber();
-    if (!item.isEmpty()) {
-        bool ok = false;
-        const int number = item.toInt(&ok);
-        if (ok) {
-            const QVariant flag =
-                connection().scalar(QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"), {number});
-            if (!flag.toString().trimmed().isEmpty())
-                sMainFlag = flag.toString().trimmed();
-        }
-    }
 }
 
 void TFormDocument::dbSBtnNew1Click()
 {
-    core::TFormDataClass::dbSBtnNew1Click();
+    TFormBill::dbSBtnNew1Click();
     DBEditBillDate->setReadOnly(false);
     DBEditBillDate->setFocus();
 }
@@ -694,7 +609,7 @@ void TFormDocument::dbSBtnNew1Click()
 void TFormDocument::CDS_DataMasterAfterOpen()
 {
     bindMasterFields();
-    core::TFormDataClass::CDS_DataMasterAfterOpen();
+    TFormBill::CDS_DataMasterAfterOpen();
     CDS_DataMasterAfterScroll();
 }
 
@@ -708,24 +623,25 @@ void TFormDocument::CDS_DataMasterAfterScroll()
     CalcBillProfit();
 }
 
-QString TFormDocument::placeholderNumber()
-{
-    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-XXXX");
-}
-
 void TFormDocument::CDS_DataMasterNewRecord()
 {
     M("BILL_DATE")->setAsString(today());
     M("MASTERBILLID")->setAsString(placeholderNumber());
     M("FLAG")->setAsString(m_kind.name);
-    M("FLAG_ID")->setAsString(sMainFlag);
+    // Kinds differ in a few master columns; each default goes where the kind has the column.
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("FLAG_ID")))
+        f->setAsString(sMainFlag);
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("MANAGER_USER")))
+        f->setAsString(core::sLoginUser_id);
+    if (Field* f = CDS_DataMaster->findField(QStringLiteral("CLOSED_YN")))
+        f->setAsString(QStringLiteral("N"));
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
-    M("MANAGER_USER")->setAsString(core::sLoginUser_id);
     M("TAX_FLAG")->setAsString(QStringLiteral("0"));
     for (const char* name :
          {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
           "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
-        M(name)->setAsFloat(0);
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
+            f->setAsFloat(0);
     // Defaults from the settings pass their own checks when they name something that exists.
     ui::guarded([&] {
         const QString money = m_kind.settings == SettingsSide::Sale ? core::sSal_money_id : core::sIn_money_id;
@@ -750,72 +666,8 @@ void TFormDocument::CDS_DataMasterAfterInsert()
 
 void TFormDocument::CDS_DataMasterBeforeEdit()
 {
-    core::TFormDataClass::CDS_DataMasterBeforeEdit();
-    const QString number = M("MASTERBILLID")->asString();
-    const QString approval = approvalRefusal(number, storedApproval(number));
-    if (!approval.isEmpty())
-        refuse(approval);
+    TFormBill::CDS_DataMasterBeforeEdit();
     DBEditBillId->setReadOnly(true);
-    const QString settlement = settlementRefusal(settled(number), false);
-    if (!settlement.isEmpty())
-        refuse(settlement);
-}
-
-void TFormDocument::CDS_DataMasterBeforeDelete()
-{
-    core::TFormDataClass::CDS_DataMasterBeforeDelete();
-    const QString number = M("MASTERBILLID")->asString();
-    const QString settlement = settlementRefusal(settled(number), true);
-    if (!settlement.isEmpty())
-        refuse(settlement);
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
-        throw platform::SilentAbort();
-    const QString approval = approvalRefusal(number, storedApproval(number));
-    if (!approval.isEmpty())
-        refuse(approval);
-    const QString voucher = voucherNumber(number);
-    // Keeping the voucher keeps the document: a document must never vanish from the list while it
-    // is still stored.
-    if (!voucher.isEmpty() && !ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
-        throw platform::SilentAbort();
-    deleteDocument(number, voucher);
-}
-
-QString TFormDocument::voucherNumber(const QString& number)
-{
-    db::Query q(connection(), QStringLiteral("SELECT MASTERBILLID FROM ACCOUNTVOUCHER_MASTER WHERE SOURCE_TYPE = ? "
-                                             "AND SOURCE_ID = ?"));
-    q.bind(0, sMainFlag);
-    q.bind(1, number);
-    q.open();
-    return q.next() ? q.asString(0) : QString();
-}
-
-void TFormDocument::deleteDocument(const QString& number, const QString& voucher)
-{
-    db::Connection& c = connection();
-    QStringList tables = {m_kind.masterTable(), m_kind.detailTable()};
-    if (m_kind.hasPlusRows)
-        tables << m_kind.plusTable();
-    if (m_kind.hasPoints)
-        tables << m_kind.pointTable();
-    c.startTransaction();
-    try {
-        for (const QString& table : tables)
-            c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-        if (m_kind.ledger != LedgerRows::None)
-            c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
-                   {number, M("FLAG_ID")->asString()});
-        if (!voucher.isEmpty()) {
-            c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
-            c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
-        }
-        c.commit();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollback();
-        throw;
-    }
 }
 
 void TFormDocument::stampLines()
@@ -834,12 +686,26 @@ void TFormDocument::stampLines()
     const QString partyAccount = m_kind.partyAccountColumn();
     const QString party = m_kind.partyIdColumn();
     const double rate = M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat();
+    // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
+    QStringList keys;
+    data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
+    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
+    int line = 0;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        L("FLAG_ID")->setAsString(sMainFlag);
+        if (L("KEYINTIME")->asString() != renumbered.at(line))
+            L("KEYINTIME")->setAsString(renumbered.at(line));
+        ++line;
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
+            f->setAsString(sMainFlag);
         for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE",
-                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
-            L(name)->setValue(M(name)->value());
+                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID", "INI_DATE", "END_DATE"}) {
+            // A line carries what its kind's header has of these (a quotation's validity period too).
+            Field* f = CDS_DataSub->findField(QLatin1String(name));
+            const Field* from = CDS_DataMaster->findField(QLatin1String(name));
+            if (f && from)
+                f->setValue(from->value());
+        }
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
             if (Field* f = CDS_DataSub->findField(partyAccount))
@@ -851,26 +717,37 @@ void TFormDocument::stampLines()
         L("CHG_DATETIME")->setAsString(nowStamp());
         CDS_DataSub->post();
     });
-    if (m_kind.hasPlusRows)
+    if (m_kind.hasPlusRows && CDS_DataPlus->active()) {
+        QStringList plusKeys;
+        Field* plusKey = CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"));
+        data::forEachRow(*CDS_DataPlus, [&] { plusKeys << plusKey->asString(); });
+        const QStringList plusRenumbered = renumberKeys(plusKeys, QDateTime::currentDateTime());
+        int row = 0;
         data::forEachRow(*CDS_DataPlus, [&] {
             CDS_DataPlus->edit();
+            if (plusKey->asString() != plusRenumbered.at(row))
+                plusKey->setAsString(plusRenumbered.at(row));
+            ++row;
             CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
             CDS_DataPlus->post();
         });
+    }
 }
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
-    core::TFormDataClass::CDS_DataMasterBeforePost();
+    TFormBill::CDS_DataMasterBeforePost();
+    // The save must be all of the document in its own transaction; inside another one it would
+    // store nothing or half. The header stays in edit so the clerk can simply save again.
+    if (connection().inTransaction())
+        refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
     if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
         CDS_DataPlus->checkBrowseMode();
     if (CDS_DataMaster->state() == DataSetState::Insert)
         // Drawn before the save's transaction: the counter commits on its own.
-        M("MASTERBILLID")
-            ->setAsString(
-                core::MorvaneDataMod->GetMaxBillID(m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag));
+        M("MASTERBILLID")->setAsString(nextNumber());
     stampLines();
     CalcBillTotal();
     CalcBillProfit();
@@ -1023,51 +900,14 @@ void TFormDocument::InvoiceNumValidate(Field& field)
 
 void TFormDocument::NowPayValidate(Field& field)
 {
+    const Field* gAmt = CDS_DataMaster->findField(QStringLiteral("TOTAL_GAMT"));
     const QString refusal = nowPayRefusal(field.asFloat(), M("PAYED_AMT")->asFloat(), M("TOTAL_MONEY")->asFloat(),
-                                          M("TOTAL_GAMT")->asFloat());
+                                          gAmt ? gAmt->asFloat() : 0);
     if (!refusal.isEmpty())
         refuse(refusal);
 }
 
 // --- approval and copy ----------------------------------------------------------------------------------
-
-QString TFormDocument::storedApproval(const QString& number)
-{
-    return connection()
-        .scalar(QStringLiteral("SELECT AGREE_YN FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()), {number})
-        .toString();
-}
-
-bool TFormDocument::settled(const QString& number)
-{
-    if (m_kind.settleTable.isEmpty())
-        return false;
-    return connection()
-        .scalar(
-            QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0").arg(m_kind.settleTable),
-            {number})
-        .isValid();
-}
-
-void TFormDocument::SBtnAgreeClick()
-{
-    core::TFormDataClass::SBtnAgreeClick();
-    if (CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == DataSetState::Insert)
-        return;
-    const QString number = M("MASTERBILLID")->asString();
-    const bool approve = storedApproval(number) == QLatin1String("N");
-    const QString user = approve ? core::sLoginUser_id : QString();
-    const QString flag = approve ? QStringLiteral("Y") : QStringLiteral("N");
-    connection().exec(
-        QStringLiteral("UPDATE %1 SET AGREE_YN = ?, AGREE_USER = ? WHERE MASTERBILLID = ?").arg(m_kind.masterTable()),
-        {flag, user, number});
-    Edit_Agree->setText(flag);
-    // The record being edited carries the toggle, so the save that follows keeps it.
-    if (CDS_DataMaster->isEditing()) {
-        M("AGREE_YN")->setAsString(flag);
-        M("AGREE_USER")->setAsString(user);
-    }
-}
 
 void TFormDocument::SBtnCopyClick()
 {
@@ -1205,7 +1045,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         L(name)->setAsString(found->asString(QLatin1String(name)));
     L("SALE_PRICE")->setAsFloat(found->asFloat(QStringLiteral("SALE_PRICE"), 0));
     if (!isPack)
-        L("PUT_ID")->setAsString(found->asString(QStringLiteral("PUT_ID")));
+        if (Field* put = CDS_DataSub->findField(QStringLiteral("PUT_ID")))
+            put->setAsString(found->asString(QStringLiteral("PUT_ID")));
     found->close();
     PriceLine();
     m_calculating = false;
@@ -1314,7 +1155,9 @@ void TFormDocument::CalcBillTotal()
         in.sumGAmt += gAmt->asFloat();
         profit += stdProfit->asFloat();
     }
-    in.totalPlus = M("TOTAL_PLUS")->asFloat();
+    // Kinds without add/deduct rows have no TOTAL_PLUS.
+    if (const Field* plus = CDS_DataMaster->findField(QStringLiteral("TOTAL_PLUS")))
+        in.totalPlus = plus->asFloat();
     in.totalDiscount = M("TOTAL_DISCOUNT")->asFloat();
     in.totalDisTax = M("TOTAL_DISTAX")->asFloat();
     in.nowPay = M("NOW_PAY")->asFloat();
@@ -1323,9 +1166,11 @@ void TFormDocument::CalcBillTotal()
     const std::pair<const char*, double> values[] = {
         {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
         {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
-    for (const auto& [name, value] : values)
-        if (M(name)->isNull() || M(name)->asFloat() != value)
-            M(name)->setAsFloat(value);
+    for (const auto& [name, value] : values) {
+        Field* f = CDS_DataMaster->findField(QLatin1String(name));
+        if (f && (f->isNull() || f->asFloat() != value))
+            f->setAsFloat(value);
+    }
     Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
 }
 
@@ -1521,9 +1366,13 @@ void TFormDocument::N1Click()
     const QString stopText = sale ? QStringLiteral("禁止銷貨！") : QStringLiteral("禁止進貨！");
     data::forEachRow(list, [&] {
         const QString value = list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString();
+        // The key is whatever the picker's code kind shows: a second code or a pack barcode too.
         const QVariant stop = connection().scalar(
-            QStringLiteral("SELECT FIRST 1 %1 FROM PRODUCT WHERE PROD_BARCODE = ? OR PROD_ID = ?").arg(stopColumn),
-            {value, value});
+            QStringLiteral("SELECT FIRST 1 p.%1 FROM PRODUCT p WHERE p.PROD_ID = ? OR p.PROD_ID2 = ? OR "
+                           "p.PROD_BARCODE = ? OR EXISTS (SELECT 1 FROM PROD_PACK k WHERE k.PROD_ID = p.PROD_ID AND "
+                           "k.PACK_BARCODE = ?)")
+                .arg(stopColumn),
+            {value, value, value, value});
         if (stop.toString() == QLatin1String("Y")) {
             ui::showWarning(QStringLiteral("商品") + value + stopText);
             return;

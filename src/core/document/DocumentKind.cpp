@@ -79,7 +79,149 @@ DocumentKind makeSale()
     return k;
 }
 
+DocumentKind makeOrder()
+{
+    DocumentKind k;
+    k.kindCode = QStringLiteral("BB");
+    k.name = QStringLiteral("訂購單");
+    k.stem = QStringLiteral("CUSTORDER");
+    k.menuTitle = QStringLiteral("41<訂購單據維護>");
+    k.party = PartySide::Customer;
+    k.price = PriceSource::Sale;
+    k.settings = SettingsSide::Sale;
+    k.stock = StockSign::None;
+    k.ledger = LedgerRows::None;
+    k.hasPlusRows = true;
+    k.labelMode = 5;
+    k.handheldClass = 1;
+    k.masterColumns =
+        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE TOTAL_PLUS CUSTPAY_ID PAYMENT_CLASSID "
+              "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST CLOSED_YN WUID");
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+              "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
+              "BK_DATE PRFS PUT_ID NOW_QTY FR_YN");
+    k.plusColumns = tradePlusColumns();
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200, false, true},
+        {QStringLiteral("PROD_SCALE"), QStringLiteral("單品規格"), 150, false, true},
+        {QStringLiteral("PUT_ID"), QStringLiteral("儲位"), 80, true},
+        {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75},
+        {QStringLiteral("DISCOUNT_RATE"), QStringLiteral("售價折數%"), 60, true},
+        {QStringLiteral("PD_SERNO"), QStringLiteral("產品序號"), 250},
+        {QStringLiteral("PH_NO"), QStringLiteral("批號"), 200},
+        {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65},
+    };
+    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
+                            "STOCK_NAME SOURCE_TYPE SOURCE_ID AGREE_YN CLOSED_YN NOTE");
+    return k;
+}
+
+DocumentKind makeQuote()
+{
+    DocumentKind k = makeOrder();
+    k.kindCode = QStringLiteral("BA");
+    k.name = QStringLiteral("報價單");
+    k.stem = QStringLiteral("CUSTQUOTE");
+    k.menuTitle = QStringLiteral("40<報價單據維護>");
+    k.hasPlusRows = false;
+    k.labelMode = -1;
+    k.masterColumns =
+        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE INI_DATE END_DATE ACNT_ID PAYMENT_CLASSID "
+              "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+              "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
+              "BK_DATE PRFS INI_DATE END_DATE NOW_QTY FR_YN STD_PROFIT STD_COST");
+    k.plusColumns.clear();
+    k.lineGrid.clear();
+    for (const LineColumn& c : makeOrder().lineGrid)
+        if (c.field != QLatin1String("PUT_ID") && c.field != QLatin1String("PD_SERNO") &&
+            c.field != QLatin1String("PH_NO") && c.field != QLatin1String("PRFS"))
+            k.lineGrid.append(c);
+    // The margin sits before the suggested price on a quotation.
+    k.lineGrid.insert(13, {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65});
+    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME INI_DATE "
+                            "END_DATE AGREE_YN NOTE");
+    return k;
+}
+
+const char* const kAudit = " CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID";
+
+DocumentKind makeWorkOrder(const char* code, const QString& name, const char* stem, const QString& menuTitle,
+                           const char* masterTail)
+{
+    DocumentKind k;
+    k.kindCode = QLatin1String(code);
+    k.name = name;
+    k.stem = QLatin1String(stem);
+    k.menuTitle = menuTitle;
+    k.party = PartySide::None;
+    k.price = PriceSource::Cost;
+    k.settings = SettingsSide::Purchase;
+    k.ledger = LedgerRows::Consumed;
+    k.hasPlusRows = false;
+    k.masterColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_ID EMPLOYEE_NAME NOTE S_QTY S_COST S_AMT T_QTY T_COST "
+                            "T_AMT DEPART_ID FLAG FLAG_ID AGREE_YN AGREE_USER MONEY_ID MONEY_RATE") +
+                      split(masterTail);
+    // Both line tables are stored without SUPP_CORP_ID, in the tables' own column order.
+    const QStringList consumed =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT PROD_ID PROD_SCALE UNIT_ID "
+              "STK_QTY_YN QTY PD_ITEMID REMARK STOCK_ID BILL_DATE MS_YN PACK_QTY PROD_BARCODE "
+              "PSALE_PRICE STD_PRICE PUT_ID STD_COST AVG_COST NEAR_COST COST COST_AMT DIV_C NEED_QTY "
+              "RU_QTY MITEM MAIN_PROD PR_VALUE PH_NO P_PACK P_PACKQTY MONEY_ID MONEY_RATE FLAG FLAG_ID") +
+        split(kAudit);
+    const QStringList produced =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT PROD_ID PROD_SCALE QTY UNIT_ID "
+              "STK_QTY_YN PD_ITEMID REMARK STOCK_ID BILL_DATE MS_YN PACK_QTY PROD_BARCODE PSALE_PRICE "
+              "STD_PRICE PUT_ID FLAG FLAG_ID CACU_COST U_COST BOX_PACKQTY BOX_QTY STD_COST AVG_COST "
+              "NEAR_COST T_STD_AMT T_AVG_AMT T_NEAR_AMT MITEM MAIN_PROD PR_VALUE PH_NO P_PACK P_PACKQTY "
+              "MONEY_ID MONEY_RATE") +
+        split(kAudit);
+    k.lineSets = {
+        {QStringLiteral("_SRCSUB"), consumed, LedgerRows::Consumed, QStringLiteral("拆解耗用"), QStringLiteral("COST")},
+        {QStringLiteral("_TARSUB"), produced, LedgerRows::Produced, QStringLiteral("拆解產出"),
+         QStringLiteral("U_COST")}};
+    k.browseColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID AGREE_YN NOTE");
+    return k;
+}
+
 } // namespace
+
+QStringList DocumentKind::lineTables() const
+{
+    if (lineSets.isEmpty())
+        return {detailTable()};
+    QStringList tables;
+    for (const LineTable& t : lineSets)
+        tables.append(stem + t.suffix);
+    return tables;
+}
 
 QStringList tradeMasterColumns(PartySide party)
 {
@@ -139,9 +281,38 @@ const DocumentKind& saleKind()
     return kind;
 }
 
+const DocumentKind& orderKind()
+{
+    static const DocumentKind kind = makeOrder();
+    return kind;
+}
+
+const DocumentKind& quoteKind()
+{
+    static const DocumentKind kind = makeQuote();
+    return kind;
+}
+
+const DocumentKind& asmWorkKind()
+{
+    static const DocumentKind kind =
+        makeWorkOrder("AJ", QStringLiteral("組合加工"), "ASMPROD", QStringLiteral("131<組合加工>"),
+                      "CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID SOURCE_TYPE SOURCE_ID");
+    return kind;
+}
+
+const DocumentKind& openWorkKind()
+{
+    static const DocumentKind kind =
+        makeWorkOrder("AI", QStringLiteral("拆解加工"), "OPENPROD", QStringLiteral("130<拆解加工>"),
+                      "SOURCE_TYPE SOURCE_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+    return kind;
+}
+
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind()};
+    static const QList<const DocumentKind*> kinds = {&saleKind(), &orderKind(), &quoteKind(), &asmWorkKind(),
+                                                     &openWorkKind()};
     return kinds;
 }
 
@@ -151,6 +322,20 @@ const DocumentKind* kindByCode(const QString& kindCode)
         if (k->kindCode == kindCode)
             return k;
     return nullptr;
+}
+
+bool knownDocumentTable(const QString& table)
+{
+    // Every document kind of the shipped schema, built or not: imports may read any of them.
+    static const QStringList stems = split(
+        "CUSTQUOTE CUSTORDER CUSTSALE CUSTSALEBK CUSTSALEDIS CUSTLEND CUSTLENDBK INQUIRY PURCHASEORDER PURCHASE "
+        "PURCHASEBK PURCHASEDIS PURCHASEBKREADY PURCHASECOST SUPPBROW SUPPBROWBK STOCKMOVE STOCKVOID CHGQTY FIXBILL "
+        "ASMPROD PAY REC");
+    const QString t = table.trimmed().toUpper();
+    for (const QString& stem : stems)
+        if (t == stem + QLatin1String("_MASTER") || t == stem + QLatin1String("_DETAIL"))
+            return true;
+    return false;
 }
 
 } // namespace document

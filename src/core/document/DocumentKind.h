@@ -28,7 +28,8 @@ enum class LedgerRows {
     NegatedOutgoing, ///< sales return: the sale's column group, negated
     NegatedIncoming, ///< purchase return: the receipt's column group, negated
     ValueOnly,       ///< purchase allowance: value without quantity
-    Consumed,        ///< work order components
+    Consumed,        ///< work order: what it uses leaves as negative incoming rows
+    Produced,        ///< work order: what it makes comes in as incoming rows
     Change,          ///< stock adjustment
 };
 
@@ -43,6 +44,16 @@ struct LineColumn {
     bool readOnly = false;
     /// An ellipsis button opens a picker in the cell.
     bool button = false;
+};
+
+/// A table of stored lines beside the trade documents' single one, and the ledger rows its lines
+/// write: a work order keeps what it consumes and what it produces apart.
+struct LineTable {
+    QString suffix;      ///< the table is stem + suffix ("_SRCSUB")
+    QStringList columns; ///< stored columns, in write order
+    LedgerRows ledger = LedgerRows::None;
+    QString ledgerWord; ///< CORP_ID of its ledger rows ("拆解耗用")
+    QString valueField; ///< the line field with the value of one single unit in its ledger row
 };
 
 /// What makes one kind of trade document: its tables, numbering, party, prices, tax side, stock and
@@ -62,17 +73,22 @@ struct DocumentKind {
     bool hasPoints = false;     ///< a loyalty-point row (stem + "_POINT") while the point system is on
     bool returnsValue = false;  ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
     QString settleTable;        ///< lines of receipts or payments that lock a settled document
+    int labelMode = -1;         ///< the label tool's mode for this kind's documents; -1: no label button
+    int handheldClass = -1;     ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
     QStringList masterColumns;  ///< stored master columns, in the order the save writes them
     QStringList lineColumns;    ///< stored line columns, in the order the save writes them
     QStringList plusColumns;    ///< stored add/deduct columns
     QList<LineColumn> lineGrid; ///< the line grid's design columns, in order
     QStringList browseColumns;  ///< the document list's columns, in order
+    QList<LineTable> lineSets;  ///< work orders: consumed lines, then produced lines; empty: one detail table
 
     QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
     QString detailTable() const { return stem + QStringLiteral("_DETAIL"); }
     QString plusTable() const { return stem + QStringLiteral("_PLUS"); }
     QString pointTable() const { return stem + QStringLiteral("_POINT"); }
     QString counterTable() const { return stem + QStringLiteral("_NUM"); }
+    /// Every table of the document's lines: the detail table, or the tables of lineSets.
+    QStringList lineTables() const;
     /// "CUST_CORP_ID" or "SUPP_CORP_ID"; empty without a party.
     QString partyIdColumn() const;
     /// "CUST_CORP_NAME" or "SUPP_CORP_NAME"; empty without a party.
@@ -95,11 +111,24 @@ QStringList tradePlusColumns();
 
 /// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
 const DocumentKind& saleKind();
+/// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
+const DocumentKind& orderKind();
+/// The customer quotation ("BA", CUSTQUOTE): a source document and a price source with a validity
+/// period; no add/deduct rows.
+const DocumentKind& quoteKind();
+
+/// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
+const DocumentKind& asmWorkKind();
+/// The disassembly work order ("AI", OPENPROD): products taken apart, their parts produced.
+const DocumentKind& openWorkKind();
 
 /// Every document kind built so far, for the save and the import to find a kind or a table by
 /// its code: table names of statements come from this list only.
 const QList<const DocumentKind*>& documentKinds();
 /// The kind of a code, or null.
 const DocumentKind* kindByCode(const QString& kindCode);
+/// Whether a table name read from the database (an import's source tables) is one of the
+/// document tables the schema ships, so that it may stand in a statement.
+bool knownDocumentTable(const QString& table);
 
 } // namespace document

@@ -2,6 +2,8 @@
 
 #include "core/Rounding.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <cmath>
 
 namespace document {
@@ -49,7 +51,9 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
         break;
     }
     a.stdProfit = (a.vPrice - line.packQty * line.stdCost) * line.vQty;
-    a.prfs = a.vPrice > 0 ? core::RoundNum((a.vPrice - line.stdCost) * 100 / a.vPrice, 2) : 0;
+    // The margin compares like with like: the price of one single unit against its cost.
+    const double unitPrice = line.packQty != 0 ? a.vPrice / line.packQty : a.vPrice;
+    a.prfs = unitPrice > 0 ? core::RoundNum((unitPrice - line.stdCost) * 100 / unitPrice, 2) : 0;
     a.grPrice = a.vPrice - line.gPrice;
     a.gAmt = line.gPrice * line.vQty;
     a.grAmt = a.grPrice * line.vQty;
@@ -154,6 +158,39 @@ QString keyBefore(const QString& existing, const QDateTime& now)
     // "%.3d": at least three digits after the sign, so "000" becomes "-001" and still sorts first.
     const QString digits = QStringLiteral("%1").arg(std::abs(lowered), 3, 10, QLatin1Char('0'));
     return key.left(blank + 1) + (lowered < 0 ? QStringLiteral("-") + digits : digits);
+}
+
+QDateTime keyTime(const QString& key)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{6}-\\d{6} \\d{3}$"));
+    const QString k = key.trimmed();
+    if (!shape.match(k).hasMatch())
+        return {};
+    QDateTime at = QDateTime::fromString(k.left(13), QStringLiteral("yyMMdd-hhmmss"));
+    if (!at.isValid())
+        return {};
+    // Two-digit years belong to this century.
+    if (at.date().year() < 2000)
+        at = at.addYears(100);
+    return at.addMSecs(k.mid(14).toInt());
+}
+
+QStringList renumberKeys(const QStringList& keys, const QDateTime& now)
+{
+    QStringList out;
+    out.reserve(keys.size());
+    QDateTime previous;
+    for (const QString& key : keys) {
+        const QDateTime at = keyTime(key);
+        QDateTime chosen;
+        if (at.isValid() && (!previous.isValid() || at > previous))
+            chosen = at;
+        else
+            chosen = previous.isValid() ? previous.addMSecs(1) : now;
+        out.append(chosen == at ? key.trimmed() : keyInTime(chosen));
+        previous = chosen;
+    }
+    return out;
 }
 
 } // namespace document

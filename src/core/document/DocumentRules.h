@@ -98,5 +98,11 @@ QString keyInTime(const QDateTime& at);
 /// The key of a row inserted before a row with `existing`: its millisecond part lowered by one,
 /// so it sorts directly before; the time `now` when the existing row has no key.
 QString keyBefore(const QString& existing, const QDateTime& now);
+/// The time a row key stands for; invalid when the key is not "yymmdd-hhnnss zzz".
+QDateTime keyTime(const QString& key);
+/// Row keys that sort in the given order and never repeat: a key greater than the one before is
+/// kept, any other (empty, repeated, out of order, unreadable) becomes the one before plus a
+/// millisecond, or `now` for the first row.
+QStringList renumberKeys(const QStringList& keys, const QDateTime& now);
 
 } // namespace document

@@ -45,37 +45,44 @@ double number(const data::ClientDataSet& set, const char* field)
     return f ? f->asFloat() : 0;
 }
 
-/// The ledger row of the current line, when the kind writes one.
-std::optional<LedgerMove> ledgerMove(const DocumentKind& kind)
+/// The ledger row a line of the kind or of one of its line tables writes, when it writes one.
+std::optional<LedgerMove> ledgerMove(const DocumentKind& kind, LedgerRows rows)
 {
-    switch (kind.ledger) {
+    switch (rows) {
     case LedgerRows::None:
         return std::nullopt;
     case LedgerRows::Outgoing:
         return LedgerMove::Out;
     case LedgerRows::NegatedOutgoing:
         return LedgerMove::OutReturned;
+    case LedgerRows::Consumed:
+        return LedgerMove::InReversed;
+    case LedgerRows::Produced:
+        return LedgerMove::In;
     default:
-        // Receipts, work orders and adjustments value their lines their own way.
+        // Receipts and adjustments value their lines their own way.
         throw platform::Error(QStringLiteral("The save of kind %1 writes no ledger rows yet").arg(kind.kindCode));
     }
 }
 
-LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line, const QString& wuid)
+/// The ledger line of the current line. A line table without a party names its rows with its word
+/// and values them by its own field.
+LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line, const QString& wuid,
+                      const LineTable* table = nullptr)
 {
     LedgerLine l;
     l.flagId = text(line, "FLAG_ID");
     l.flag = text(line, "FLAG");
     l.masterBillId = text(line, "MASTERBILLID");
     l.billDate = text(line, "BILL_DATE");
-    l.corpId = text(line, kind.partyIdColumn().toLatin1().constData());
+    l.corpId = table ? table->ledgerWord : text(line, kind.partyIdColumn().toLatin1().constData());
     l.stockId = text(line, "STOCK_ID");
     l.keyInTime = text(line, "KEYINTIME");
     l.prodId = text(line, "PROD_ID");
     l.wuid = wuid;
     l.qty = number(line, "QTY");
     l.giveQty = number(line, "GIVE_QTY");
-    l.price = number(line, "STD_COST");
+    l.price = number(line, table ? table->valueField.toLatin1().constData() : "STD_COST");
     return l;
 }
 
@@ -83,14 +90,14 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
 {
     const DocumentKind& kind = rows.kind;
     const QString number = rows.master.fieldByName(QStringLiteral("MASTERBILLID"))->asString();
-    const std::optional<LedgerMove> move = ledgerMove(kind);
+    const std::optional<LedgerMove> move = ledgerMove(kind, kind.ledger);
     db::Transaction transaction(connection);
 
     // The stored version goes first; a failure below rolls its deletion back with the rest.
     QStringList tables = {kind.masterTable()};
     if (kind.hasPoints)
         tables << QLatin1String(kPointTable);
-    tables << kind.detailTable();
+    tables << kind.lineTables();
     if (kind.hasPlusRows)
         tables << kind.plusTable();
     for (const QString& table : tables)
@@ -108,15 +115,25 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     const QString wuid = rows.master.findField(QStringLiteral("WUID"))
                              ? rows.master.fieldByName(QStringLiteral("WUID"))->asString()
                              : QString();
-    if (rows.lines.active()) {
-        db::Query insert(connection, insertStatement(kind.detailTable(), kind.lineColumns));
-        for (int i = 0; i < rows.lines.recordCount(); ++i) {
-            data::ClientDataSet::RowScope row(rows.lines, i);
-            data::bindFromFields(insert, rows.lines, true);
+    auto storeLines = [&](data::ClientDataSet& lines, const QString& table, const QStringList& columns,
+                          const std::optional<LedgerMove>& lineMove, const LineTable* lineTable) {
+        if (!lines.active())
+            return;
+        db::Query insert(connection, insertStatement(table, columns));
+        for (int i = 0; i < lines.recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(lines, i);
+            data::bindFromFields(insert, lines, true);
             insert.exec();
-            if (move)
-                ledger.write(*move, ledgerLine(kind, rows.lines, wuid));
+            if (lineMove)
+                ledger.write(*lineMove, ledgerLine(kind, lines, wuid, lineTable));
         }
+    };
+    if (kind.lineSets.isEmpty())
+        storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
+    // A product both consumed and produced meets its consumed row first, as the tables are in order.
+    for (int t = 0; t < kind.lineSets.size() && t < rows.lineSets.size(); ++t) {
+        const LineTable& table = kind.lineSets[t];
+        storeLines(*rows.lineSets[t], kind.stem + table.suffix, table.columns, ledgerMove(kind, table.ledger), &table);
     }
 
     double spent = 0;

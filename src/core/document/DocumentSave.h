@@ -25,13 +25,16 @@ struct DocumentRows {
     QString shownApproval;
     /// The estimated profit of the lines (points are earned on it).
     double estimatedProfit = 0;
+    /// One data set per table of kind.lineSets (work orders: consumed, then produced lines); `lines`
+    /// is not read when the kind has them.
+    QList<data::ClientDataSet*> lineSets = {};
 };
 
 /// Stores the whole document (SaveBill) in one transaction: every row it stored before is deleted,
-/// then its master, its lines each with its stock-ledger row, its add/deduct rows and, while the
-/// point system is on, its point row are inserted again. The database moves the stores' on-hand
-/// quantities with the lines. Any error rolls the whole back and reaches the caller, so the stored
-/// version stays as it was; a clash with another user's save of the same products is retried.
+/// then its master, its lines (of each line table in turn) each with its stock-ledger row, its add/deduct rows and,
+/// while the point system is on, its point row are inserted again. The database moves the stores' on-hand quantities
+/// with the lines. Any error rolls the whole back and reaches the caller, so the stored version stays as it was; a
+/// clash with another user's save of the same products is retried.
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings);
 
 } // namespace document

@@ -28,11 +28,11 @@ void writePreviewHandover(const PreviewPackets& packets, const ReportRights& rig
         throw platform::Error(QStringLiteral("報表樣板名稱不正確：%1").arg(packets.templateName));
     if (!packets.rows || !packets.header)
         throw platform::Error(QStringLiteral("沒有報表資料"));
-    const QString dir = os::programDir();
+    const QString dir = os::handoverDir();
     const QString section = QStringLiteral("rpttemp");
     os::IniFile ini(dir + QStringLiteral("/rpttemp.ini"));
     ini.writeString(section, QStringLiteral("path"),
-                    dir + QStringLiteral("/rtm/") + packets.templateName + QStringLiteral(".rtm"));
+                    os::programDir() + QStringLiteral("/rtm/") + packets.templateName + QStringLiteral(".rtm"));
     ini.writeString(section, QStringLiteral("tempfile"), dir + QStringLiteral("/temp.cds"));
     ini.writeString(section, QStringLiteral("tempfile2"), dir + QStringLiteral("/temp2.cds"));
     if (packets.rows3)

@@ -111,12 +111,25 @@ void Upgrader::runTriggers()
                       block(moveStock("OLD", '-', qty("OLD", "QTY"))));
         createTrigger(target + "TRIGGER3", target, "ACTIVE AFTER UPDATE POSITION 1",
                       block(moveStock("OLD", '-', qty("OLD", "QTY")) + moveStock("NEW", '+', qty("NEW", "QTY"))));
-        createTrigger(source + "TRIGGER1", source, "ACTIVE AFTER INSERT POSITION 1",
-                      block(moveStock("NEW", '-', qty("NEW", "RU_QTY"))));
-        createTrigger(source + "TRIGGER2", source, "ACTIVE BEFORE DELETE POSITION 1",
-                      block(moveStock("OLD", '+', qty("OLD", "RU_QTY"))));
-        createTrigger(source + "TRIGGER3", source, "ACTIVE AFTER UPDATE POSITION 1",
-                      block(moveStock("OLD", '+', qty("OLD", "RU_QTY")) + moveStock("NEW", '-', qty("NEW", "RU_QTY"))));
+        // Consumed lines move QTY, the single units their ledger rows count; RU_QTY is in the typed
+        // unit, which differs for a line entered by pack barcode. Older databases moved RU_QTY.
+        const std::pair<QString, QString> consumed[] = {
+            {"ACTIVE AFTER INSERT POSITION 1", block(moveStock("NEW", '-', qty("NEW", "QTY")))},
+            {"ACTIVE BEFORE DELETE POSITION 1", block(moveStock("OLD", '+', qty("OLD", "QTY")))},
+            {"ACTIVE AFTER UPDATE POSITION 1",
+             block(moveStock("OLD", '+', qty("OLD", "QTY")) + moveStock("NEW", '-', qty("NEW", "QTY")))}};
+        for (int i = 0; i < 3; ++i) {
+            const QString name = source + "TRIGGER" + QString::number(i + 1);
+            const auto& [header, body] = consumed[i];
+            if (m_cat.hasTrigger(source, name) &&
+                m_conn
+                    .scalar(QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"),
+                            {name})
+                    .toString()
+                    .contains(QLatin1String("RU_QTY")))
+                ddl(QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 %3\nAS\n%4").arg(name, source, header, body));
+            createTrigger(name, source, header, body);
+        }
     }
     createTrigger("POS_DET_TRG11", "POS_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
                   block(whenStocked("NEW", moveStock("NEW", '-', qty("NEW", "QTY")))));

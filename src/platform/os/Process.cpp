@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QUrl>
 #include <csignal>
 #include <vector>
@@ -183,6 +184,31 @@ int runAndWait(const QString& program, const QStringList& arguments, int limitMs
         }
     }
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
+                  const std::function<bool()>& keepWaiting)
+{
+    if (program.isEmpty() || !programExists(program))
+        return false;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
+        return false;
+    const ProcessIdentity started = processIdentity(pid);
+    startedPrograms().push_back(started);
+    QDeadlineTimer deadline(intervalMs);
+    for (;;) {
+        const ProcessIdentity now = processIdentity(pid);
+        if (now.startTicks == 0 || now.startTicks != started.startTicks)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        QThread::msleep(20);
+        if (deadline.hasExpired()) {
+            if (!keepWaiting || !keepWaiting())
+                return false;
+            deadline.setRemainingTime(intervalMs);
+        }
+    }
 }
 
 } // namespace os

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <unistd.h>
 
 namespace os {
 
@@ -30,6 +32,21 @@ QString programDir()
             return shared;
     }
     return QCoreApplication::applicationDirPath();
+}
+
+QString handoverDir()
+{
+    const QString dir = programDir();
+    const QFileInfo info(dir);
+    const bool othersMayWrite = info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    if (info.isDir() && info.isWritable() && info.ownerId() == ::geteuid() && !othersMayWrite)
+        return dir;
+    // Another user could swap the files between the writer and the reader in a shared folder.
+    const QString own =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tallyvo");
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return own;
 }
 
 void setProgramDir(const QString& path)

@@ -11,6 +11,11 @@ QString programDir();
 /// an empty path restores the default.
 void setProgramDir(const QString& path);
 
+/// The folder for files one program hands another (rpttemp.ini and the report packets): the
+/// program folder when this user may write it and no one else may, else a folder of this user's
+/// own ($XDG_DATA_HOME/Tallyvo), made readable by this user only.
+QString handoverDir();
+
 /// Resolves a name as the system writes it ("rtm\modify", "data\Dunmorel.fdb") to a path in the
 /// program folder. Each component is matched case-insensitively against what exists, so a file
 /// written as "Venmarch.txt" is found as "venmarch.txt"; missing components keep their spelling.

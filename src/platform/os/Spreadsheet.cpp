@@ -20,6 +20,14 @@ QString spreadsheetFileName(const QString& chosen)
     return name;
 }
 
+QString xlsxFileName(const QString& chosen)
+{
+    QString name = chosen;
+    if (!name.contains(QLatin1String(".xlsx")))
+        name += QLatin1String(".xlsx");
+    return name == QLatin1String(".xlsx") ? QString() : name;
+}
+
 void writeSpreadsheet(const QString& path, const QStringList& header, int rowCount,
                       const std::function<QStringList(int)>& row)
 {

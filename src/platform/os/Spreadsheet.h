@@ -11,6 +11,10 @@ namespace os {
 /// appended unless the name contains it; a final ".xls" becomes ".xlsx" so the name matches the content.
 QString spreadsheetFileName(const QString& chosen);
 
+/// The report exports' file-name rule: ".xlsx" is appended unless the name contains it (exact case);
+/// "" when nothing else is left (a cancelled dialog), and the caller then writes nothing.
+QString xlsxFileName(const QString& chosen);
+
 /// Writes a workbook with one sheet "Sheet1": the header row, then rowCount rows read through row(i);
 /// every cell is text. Throws platform::Error when the file cannot be written.
 void writeSpreadsheet(const QString& path, const QStringList& header, int rowCount,

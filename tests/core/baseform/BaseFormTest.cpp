@@ -314,7 +314,7 @@ TEST_F(BaseForm, GridLayoutIsSavedAndRestoredPerFormAndGrid)
     QHeaderView* header = first.DBGrid1->horizontalHeader();
     header->moveSection(1, 0); // NOTE first
     header->resizeSection(header->logicalIndex(0), 177);
-    first.SpeedButton1->click();
+    first.saveLayoutButton->click();
     const QString path = dir + QStringLiteral("/component/FormTestData_DBGrid1");
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(first.gridLayoutPath(), path);

@@ -81,7 +81,18 @@ TEST(LineArithmetic, ProfitMarginAndSubsidy)
     const Case cases[] = {
         {"margin of a single unit", {1, 2, 0, 100, 100, 60, 0}, 80, 40, 200, 0},
         {"free line: margin 0, not a division by zero", {1, 2, 0, 0, 100, 60, 0}, -120, 0, 0, 0},
-        {"pack line: profit costs the whole pack, margin compares one unit", {10, 1, 0, 100, 100, 6}, 40, 94, 100, 0},
+        {"pack line: profit and margin per single unit, the pack price of 100 being 10 a unit against a cost of 6",
+         {10, 1, 0, 100, 100, 6},
+         40,
+         40,
+         100,
+         0},
+        {"the quotation's pack example: 12 units at 120 a pack, unit cost 8, earn 24 at 20 %",
+         {12, 1, 0, 120, 100, 8},
+         24,
+         20,
+         120,
+         0},
         {"subsidy lowers the amount after subsidy", {1, 3, 0, 100, 100, 0, 20}, 300, 100, 240, 60},
     };
     for (const Case& c : cases) {
@@ -202,6 +213,35 @@ TEST(RowKeys, CreationTimeAndInsertBefore)
     EXPECT_EQ(keyBefore("", at), "140421-153012 087") << "a row without key: now";
     EXPECT_EQ(keyBefore("140421-153012 000", at), "140421-153012 -001");
     EXPECT_LT(keyBefore("140421-153012 000", at), QString("140421-153012 000"));
+}
+
+TEST(RowKeys, RenumberedKeysFollowTheLinesAndNeverRepeat)
+{
+    const QDateTime now(QDate(2014, 4, 21), QTime(16, 0, 0, 0));
+    struct Case {
+        const char* why;
+        QStringList keys;
+        QStringList expected;
+    } cases[] = {
+        {"increasing keys stay as they are",
+         {"140421-153012 087", "140421-153012 088", "140421-153100 000"},
+         {"140421-153012 087", "140421-153012 088", "140421-153100 000"}},
+        {"two inserts before the same line repeated its key",
+         {"140421-153012 086", "140421-153012 086", "140421-153012 087"},
+         {"140421-153012 086", "140421-153012 087", "140421-153012 088"}},
+        {"an insert before a line at millisecond 000 starts the lines again from now",
+         {"140421-153012 -001", "140421-153012 000"},
+         {"140421-160000 000", "140421-160000 001"}},
+        {"a key left empty takes the one before plus a millisecond",
+         {"140421-153012 999", "", "140421-153013 000"},
+         {"140421-153012 999", "140421-153013 000", "140421-153013 001"}},
+        {"a line moved up sorts after the one now before it",
+         {"140421-153012 090", "140421-153012 080"},
+         {"140421-153012 090", "140421-153012 091"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(renumberKeys(c.keys, now), c.expected) << c.why;
+    }
 }
 
 } // namespace

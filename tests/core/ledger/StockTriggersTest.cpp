@@ -21,8 +21,8 @@ const LineTable kTables[] = {
     {"CUSTSALE_DETAIL", "QTY", "GIVE_QTY", -1, false}, {"CUSTSALEBK_DETAIL", "QTY", "GIVE_QTY", +1, false},
     {"STOCKVOID_DETAIL", "QTY", nullptr, -1, false},   {"CHGQTY_DETAIL", "E_QTY", nullptr, +1, true},
     {"POS_DETAIL", "QTY", nullptr, -1, true},          {"ASMPROD_TARSUB", "QTY", nullptr, +1, false},
-    {"OPENPROD_TARSUB", "QTY", nullptr, +1, false},    {"ASMPROD_SRCSUB", "RU_QTY", nullptr, -1, false},
-    {"OPENPROD_SRCSUB", "RU_QTY", nullptr, -1, false}, {"REWORKORDER_DETAIL", "QTY", "GIVE_QTY", -1, true},
+    {"OPENPROD_TARSUB", "QTY", nullptr, +1, false},    {"ASMPROD_SRCSUB", "QTY", nullptr, -1, false},
+    {"OPENPROD_SRCSUB", "QTY", nullptr, -1, false},    {"REWORKORDER_DETAIL", "QTY", "GIVE_QTY", -1, true},
 };
 
 class StockTriggers : public ::testing::TestWithParam<LineTable> {

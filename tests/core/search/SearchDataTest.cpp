@@ -26,6 +26,7 @@
 
 using core::SearchCondition;
 using core::SearchMatch;
+using core::SearchRequest;
 using core::TFormSearchData;
 
 namespace {
@@ -130,19 +131,12 @@ class SearchDialog : public ::testing::Test {
         source.setDataSet(&tb);
     }
 
-    /// The dialog as the code-list forms set it up.
-    TFormSearchData* dialog(const QString& table = "CUST_CLASS", const QString& order = " ORDER BY CLASS_ID")
+    /// The dialog as the code-list forms set it up; `request` is what it is shown with.
+    TFormSearchData* dialog(const QString& table = "CUST_CLASS", const QString& order = "CLASS_ID")
     {
         TFormSearchData* d = TFormSearchData::init();
         d->setConnection(conn);
-        d->DS = &source;
-        d->TB = &tb;
-        d->sTableName = table;
-        QStringList names;
-        for (const data::Field* f : tb.fields())
-            names << f->fieldName();
-        d->sSelectField = names.join(',') + ' ';
-        d->sSQLString = order;
+        request = SearchRequest::ofList(table, tb, {order}, &source);
         return d;
     }
 
@@ -175,6 +169,7 @@ class SearchDialog : public ::testing::Test {
     data::Provider provider;
     data::ClientDataSet tb;
     data::DataSource source;
+    SearchRequest request;
 };
 
 TEST_F(SearchDialog, FirstOpeningShowsTheCallersListWithDefaults)
@@ -194,7 +189,7 @@ TEST_F(SearchDialog, FirstOpeningShowsTheCallersListWithDefaults)
         EXPECT_EQ(d.SearchEdit1->text(), "A'1"); // follows the first field, on the first row
         return dlg.result();
     });
-    EXPECT_FALSE(dialog()->SHOW());
+    EXPECT_FALSE(dialog()->SHOW(request));
 }
 
 TEST_F(SearchDialog, CombinedConditionsAndMultiplePick)
@@ -212,7 +207,7 @@ TEST_F(SearchDialog, CombinedConditionsAndMultiplePick)
         d->BTCMDOK->click();
         return d->result();
     });
-    ASSERT_TRUE(d->SHOW());
+    ASSERT_TRUE(d->SHOW(request));
     EXPECT_EQ(d->GetMutiValue("class_id"), "B01\nA01\n");
     EXPECT_EQ(d->GetValue("CLASS_NAME").toString(), "批發客戶"); // the row last picked is current
     EXPECT_FALSE(d->GetValue("NO_SUCH_FIELD").isValid());
@@ -268,7 +263,7 @@ TEST_F(SearchDialog, EnterInTheKeywordBoxReplacesOneConditionAndRerunsTwo)
         QTest::keyClick(d->DBGrid1, Qt::Key_Return);
         return d->result();
     });
-    EXPECT_TRUE(d->SHOW());
+    EXPECT_TRUE(d->SHOW(request));
     EXPECT_EQ(d->GetValue("CLASS_ID").toString(), "A02");
     EXPECT_EQ(d->GetMutiValue("CLASS_ID"), ""); // nothing selected
 }
@@ -303,7 +298,7 @@ TEST_F(SearchDialog, EmptyKeywordsAndNoRows)
         return d->result();
     });
     script.expectMessage("找不到該條件資料!").expectMessage("找不到該條件資料!");
-    EXPECT_FALSE(d->SHOW());
+    EXPECT_FALSE(d->SHOW(request));
 }
 
 TEST_F(SearchDialog, NumberColumnsAndTheSearchWordOfTheCaller)
@@ -311,8 +306,8 @@ TEST_F(SearchDialog, NumberColumnsAndTheSearchWordOfTheCaller)
     openList("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID",
              {"幣別代號", "幣別名稱", "幣別匯率"});
     testsupport::DialogScript script;
-    TFormSearchData* d = dialog("MONEY_ITEM", " ORDER BY MONEY_ID");
-    d->sSearchWord = "USD"; // searches at once by the first field
+    TFormSearchData* d = dialog("MONEY_ITEM", "MONEY_ID");
+    request.keyword = "USD"; // searches at once by the first field
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         EXPECT_EQ(shown(*d, "MONEY_ID"), QStringList({"USD"}));
         d->SpeedButton2->click();
@@ -326,7 +321,7 @@ TEST_F(SearchDialog, NumberColumnsAndTheSearchWordOfTheCaller)
         d->BTCMDOK->click();
         return d->result();
     });
-    EXPECT_TRUE(d->SHOW());
+    EXPECT_TRUE(d->SHOW(request));
     EXPECT_DOUBLE_EQ(d->GetValue("MONEY_RATE").toDouble(), 1.0);
 }
 
@@ -346,8 +341,8 @@ TEST_F(SearchDialog, EachShowingStartsUnconfirmedWithoutSearch)
         d->close();
         return d->result();
     });
-    EXPECT_TRUE(d->SHOW());
-    EXPECT_FALSE(d->SHOW());
+    EXPECT_TRUE(d->SHOW(request));
+    EXPECT_FALSE(d->SHOW(request));
     EXPECT_EQ(d->GetSQLText(), "");
 }
 
@@ -366,7 +361,7 @@ TEST_F(SearchDialog, RemembersSizeChoicesAndGridLayoutPerTable)
         d->reject();
         return d->result();
     });
-    EXPECT_FALSE(d->SHOW());
+    EXPECT_FALSE(d->SHOW(request));
     EXPECT_FALSE(os::fileExists(os::programPath("Search.ini")));
     const os::IniFile ini(os::programPath("SearchData.ini"));
     EXPECT_EQ(ini.readInt("cust_class", "width"), 500);
@@ -383,17 +378,17 @@ TEST_F(SearchDialog, RemembersSizeChoicesAndGridLayoutPerTable)
         EXPECT_EQ(again->DBGrid1->columnWidth(1), 222);
         return again->result();
     });
-    EXPECT_FALSE(again->SHOW());
+    EXPECT_FALSE(again->SHOW(request));
 
     // Another table searched through a list with fewer fields falls back to the first field.
     os::IniFile(os::programPath("SearchData.ini")).writeInt("PROD_UNIT", "Combo", 7);
     openList("SELECT UNIT_ID FROM PROD_UNIT", {"單位"});
-    TFormSearchData* unit = dialog("PROD_UNIT", " ORDER BY UNIT_ID");
+    TFormSearchData* unit = dialog("PROD_UNIT", "UNIT_ID");
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         EXPECT_EQ(unit->ComboBox1->currentIndex(), 0);
         return unit->result();
     });
-    EXPECT_FALSE(unit->SHOW());
+    EXPECT_FALSE(unit->SHOW(request));
 }
 
 TEST_F(SearchDialog, TitleClickSortsAndTheBottomEditFindsByPrefixInAnyCase)
@@ -415,7 +410,7 @@ TEST_F(SearchDialog, TitleClickSortsAndTheBottomEditFindsByPrefixInAnyCase)
         EXPECT_EQ(tb.fieldByName("CLASS_ID")->asString(), "A01");
         return d->result();
     });
-    EXPECT_FALSE(d->SHOW());
+    EXPECT_FALSE(d->SHOW(request));
     EXPECT_EQ(tb.indexName(), "idIndex"); // the caller's list keeps the sort
 }
 
@@ -430,7 +425,7 @@ TEST_F(SearchDialog, SimplifiedCaptionsWithTheMarkerFile)
         EXPECT_EQ(d->dbSBtnFirst->toolTip(), "首笔记录");
         return d->result();
     });
-    d->SHOW();
+    d->SHOW(request);
 }
 
 } // namespace

@@ -31,7 +31,7 @@
 
 namespace {
 
-using masterdata::TFormCodeTable;
+using masterdata::TFormRuledCodeList;
 
 const QString kDeleteQuestion = QStringLiteral("確定刪除該筆資料  ?");
 const QString kCancelQuestion = QStringLiteral("確定放棄編輯該筆資料  ?");
@@ -56,7 +56,7 @@ class CodeForms : public ::testing::Test {
     static int count(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values).toInt(); }
 
     /// Opens the form of a menu row as the main window does: "T" + WINFORMNAME, captioned with the item.
-    template <typename Form = TFormCodeTable> Form& open(int item)
+    template <typename Form = TFormRuledCodeList> Form& open(int item)
     {
         db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
         q.bind(0, item);
@@ -71,7 +71,7 @@ class CodeForms : public ::testing::Test {
         return *form;
     }
 
-    static QStringList codes(TFormCodeTable& form)
+    static QStringList codes(TFormRuledCodeList& form)
     {
         QStringList out;
         data::ClientDataSet& set = *form.CDS_DataMaster;
@@ -81,14 +81,14 @@ class CodeForms : public ::testing::Test {
         }
         return out;
     }
-    static data::Field* field(TFormCodeTable& form, const char* name)
+    static data::Field* field(TFormRuledCodeList& form, const char* name)
     {
         return form.CDS_DataMaster->fieldByName(QString::fromLatin1(name));
     }
 
     static inline QString dir;
     static inline std::unique_ptr<testsupport::ProgramSession> session;
-    std::vector<std::unique_ptr<TFormCodeTable>> forms;
+    std::vector<std::unique_ptr<TFormRuledCodeList>> forms;
 };
 
 TEST_F(CodeForms, EachMenuRowOpensItsListInCodeOrder)
@@ -125,7 +125,7 @@ TEST_F(CodeForms, EachMenuRowOpensItsListInCodeOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className);
-        TFormCodeTable& form = open(c.item);
+        TFormRuledCodeList& form = open(c.item);
         EXPECT_EQ(QString::fromLatin1(form.metaObject()->className()).section("::", -1), c.className);
         EXPECT_EQ(form.rules().table, QLatin1String(c.table));
         EXPECT_EQ(form.itemNumber(), QString::number(c.item));
@@ -191,7 +191,7 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        TFormCodeTable& form = open(c.item);
+        TFormRuledCodeList& form = open(c.item);
         const QString code = QString::fromLatin1(c.code);
         const QString table = form.rules().table, key = form.rules().keyColumn;
         const QString countSql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key);
@@ -253,7 +253,7 @@ TEST_F(CodeForms, DuplicateCodesAreRefusedNamingTheExistingRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        TFormCodeTable& form = open(c.item);
+        TFormRuledCodeList& form = open(c.item);
         testsupport::DialogScript script;
         script.expectMessage(QString::fromUtf8(c.warning));
         form.dbSBtnNew1->click();
@@ -354,12 +354,12 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
     form.wwDBLookupCombo3->hidePopup();
 }
 
-TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeTable)
+TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeList)
 {
     for (const auto& [id, name] : {std::pair{"TB3", "台灣牌"}, {"TB1", "日本牌"}, {"TB2", "台北牌"}})
         conn().exec("INSERT INTO PROD_BRAND (BRAND_ID, BRAND_NAME) VALUES (?, ?)",
                     {QString::fromLatin1(id), QString::fromUtf8(name)});
-    TFormCodeTable& form = open(149);
+    TFormRuledCodeList& form = open(149);
     form.ComboBox1->setCurrentIndex(1); // 廠牌名稱
     form.Edit1->setText("台");
     QTest::keyClick(form.Edit1, Qt::Key_Return);

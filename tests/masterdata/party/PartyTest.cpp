@@ -395,7 +395,7 @@ TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
     testsupport::DialogScript script;
     TFormCustomer& f = customers();
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "T01"));
-    f.SpeedButton11->click();
+    f.queryTradesButton->click();
     EXPECT_EQ(f.AdvStringGrid1->cells(0, 0), "單別");
     EXPECT_EQ(f.AdvStringGrid1->cells(2, 1), "BC100");
     EXPECT_EQ(f.AdvStringGrid1->rowCount(), 3);

@@ -156,7 +156,7 @@ TEST_F(ProductTest, SplitLinesNumberAfterTheHighestAndDeleteAtOnce)
     script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes)
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.CDS_PDWork->first();
-    form.SpeedButton10Click();
+    form.deleteSplitLineClick();
     EXPECT_EQ(count("PROD_WORK", QStringLiteral("P1")), 1) << "deleted at once";
     form.CDS_PDWork->append();
     EXPECT_EQ(text(form.CDS_PDWork, "SER_NO"), QStringLiteral("003"));
@@ -203,10 +203,10 @@ TEST_F(ProductTest, HistoryQueriesRunAndScreenshotShowsThePages)
          "'2026/01/02', 3)");
     TFormProduct& form = open();
     form.resize(1000, 640);
-    form.SpeedButton5Click();
+    form.queryHistoryClick();
     EXPECT_EQ(form.AdvStringGrid1->cells(2, 1), QStringLiteral("R1"));
     EXPECT_EQ(form.AdvStringGrid1->rowCount(), 3);
-    form.SpeedButton6Click();
+    form.historyPartiesClick();
     // Kept outside the test's folder so that it can be looked at after the run.
     const QString shots = QDir::tempPath() + QStringLiteral("/tallyvo_product_");
     form.showEditPage();
@@ -235,7 +235,7 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/Brackwell.ini")));
 
     // The grid's export: titles, every row including the empty last one, no text marker.
-    form.SpeedButton5Click();
+    form.queryHistoryClick();
     form.AdvStringGrid1->setRowCount(4);
     form.AdvStringGrid1->setCells(0, 1, QStringLiteral("進貨單"));
     form.AdvStringGrid1->setCells(2, 1, QStringLiteral("R1"));
@@ -268,15 +268,15 @@ TEST_F(ProductTest, ResetCopyAndOpeningOnOneProduct)
     // A product whose stock is not counted is left alone, without a question.
     exec("UPDATE PRODUCT SET STK_QTY_YN = 'N' WHERE PROD_ID = 'P1'");
     m->refresh();
-    form.SpeedButton11->click();
+    form.resetStoresButton->click();
     EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 1);
     exec("UPDATE PRODUCT SET STK_QTY_YN = 'Y' WHERE PROD_ID = 'P1'");
     m->refresh();
     script.expectMessage(QStringLiteral("各倉庫存資料"), ui::No);
-    form.SpeedButton11->click();
+    form.resetStoresButton->click();
     EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 1) << "No changes nothing";
     script.expectMessage(QStringLiteral("各倉庫存資料"), ui::Yes).expectMessage(QStringLiteral("資料重置完成..!"));
-    form.SpeedButton11->click();
+    form.resetStoresButton->click();
     EXPECT_EQ(form.CDS_StockData->recordCount(), 2);
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 2.5);
 

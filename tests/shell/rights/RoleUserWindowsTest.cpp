@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
         shownItem = matrix.sRoleItemNo;
         return 0;
     });
-    form->SpeedButton3->click();
+    form->functionRightsButton->click();
     EXPECT_EQ(shownRole, QStringLiteral("CLERK2"));
     EXPECT_EQ(shownItem, QStringLiteral("81"));
     rightstest::screenshot(form.get(), QStringLiteral("role-window"));
@@ -143,15 +144,15 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     // Quick search on the chosen column, with a quote typed as plain text; the chooser keeps its place.
     form->ComboBox1->setCurrentIndex(1); // 層級名稱
     form->Edit1->setText(QStringLiteral("店員"));
-    form->Edit1KeyDown();
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 2);
     EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
     form->Edit1->setText(QStringLiteral("x' OR 'a'='a"));
-    form->Edit1KeyDown();
+    QTest::keyClick(form->Edit1, Qt::Key_Return);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 0);
     form->ListBox1->setCurrentRow(1);
-    form->ListBox1Click();
+    form->ListBox1Click(1);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM ORG_ITEM")));
     EXPECT_EQ(script.pending(), 0);
 }

@@ -1,4 +1,4 @@
-#include "masterdata/CodeTableForm.h"
+#include "masterdata/RuledCodeListForm.h"
 
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -8,7 +8,7 @@
 
 namespace masterdata {
 
-TFormCodeTable::TFormCodeTable(QWidget* owner, core::CodeListDef def, const CodeTable& rules)
+TFormRuledCodeList::TFormRuledCodeList(QWidget* owner, core::CodeListDef def, const CodeListRules& rules)
     : core::TFormCodeList(owner, std::move(def)), m_rules(rules)
 {
 }
@@ -19,7 +19,7 @@ QStringList auditGridColumns()
             QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST")};
 }
 
-void TFormCodeTable::CDS_DataMasterBeforeEdit()
+void TFormRuledCodeList::CDS_DataMasterBeforeEdit()
 {
     core::TFormCodeList::CDS_DataMasterBeforeEdit();
     const QString code = CDS_DataMaster->fieldByName(codeField())->asString();
@@ -27,19 +27,14 @@ void TFormCodeTable::CDS_DataMasterBeforeEdit()
     DBEdit1->setReadOnly(findUse(*DSP_Master->connection(), m_rules.editLocks, code).has_value());
 }
 
-void TFormCodeTable::CDS_DataMasterBeforeDelete()
+void TFormRuledCodeList::deleteUnusedCode(const data::Field& code)
 {
-    // The code list's own step would check its own statements; these tables have their rules.
-    core::TFormDataClass::CDS_DataMasterBeforeDelete();
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
-        throw platform::SilentAbort();
-    const QString code = CDS_DataMaster->fieldByName(codeField())->asString();
-    if (const std::optional<CodeUse> use = findUse(*DSP_Master->connection(), m_rules.deleteBlocks, code)) {
-        ui::showWarning(deleteRefusal(code, *use));
+    if (const std::optional<CodeUse> use = findUse(*DSP_Master->connection(), m_rules.deleteBlocks, code.asString())) {
+        ui::showWarning(deleteRefusal(code.asString(), *use));
         throw platform::SilentAbort();
     }
     // The data set keeps no record of this delete, so the next apply after a post does not send it again.
-    deleteCode(*DSP_Master->connection(), m_rules, code);
+    deleteCode(*DSP_Master->connection(), m_rules, code.asString());
 }
 
 } // namespace masterdata

@@ -19,8 +19,8 @@ struct CodeReference {
     QString idColumn;   ///< the document number or product code shown in a refusal
 };
 
-/// A code table kept by one of the small master-data windows and the rules that keep it sound.
-struct CodeTable {
+/// A code list kept by one of the small master-data windows and the rules that keep it sound.
+struct CodeListRules {
     QString table;
     QString keyColumn;
     QString nameColumn;
@@ -34,10 +34,10 @@ struct CodeTable {
     QString selectPart() const;
 };
 
-const CodeTable& projectTable();
-const CodeTable& prodClassTable();
-const CodeTable& prodBrandTable();
-const CodeTable& conItemTable();
+const CodeListRules& projectCodeList();
+const CodeListRules& prodClassCodeList();
+const CodeListRules& prodBrandCodeList();
+const CodeListRules& conItemCodeList();
 
 /// What refers to a code: the document's kind and number, or the product's code.
 struct CodeUse {
@@ -47,7 +47,7 @@ struct CodeUse {
 };
 
 /// The name of the row that already has this code, if one has.
-std::optional<QString> codeTakenBy(db::Connection& connection, const CodeTable& table, const QString& code);
+std::optional<QString> codeTakenBy(db::Connection& connection, const CodeListRules& table, const QString& code);
 /// The warning for a code already taken: code + "代號已被◤" + name + "◢使用..!".
 QString codeTakenMessage(const QString& code, const QString& name);
 
@@ -58,6 +58,6 @@ std::optional<CodeUse> findUse(db::Connection& connection, const std::vector<Cod
 QString deleteRefusal(const QString& code, const CodeUse& use);
 
 /// Deletes the code's row(s) at once, on its own statement.
-void deleteCode(db::Connection& connection, const CodeTable& table, const QString& code);
+void deleteCode(db::Connection& connection, const CodeListRules& table, const QString& code);
 
 } // namespace masterdata

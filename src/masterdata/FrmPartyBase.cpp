@@ -1,4 +1,4 @@
-#include "masterdata/FrmCustomerBase.h"
+#include "masterdata/FrmPartyBase.h"
 
 #include "core/CodeLookup.h"
 #include "core/FrmPaymentClass.h"
@@ -73,7 +73,7 @@ QVariant value(const data::ClientDataSet& set, const char* field)
 
 TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(owner), m_def(std::move(def))
 {
-    DSP_Master->setSql(QStringLiteral("SELECT %1 FROM %2 ORDER BY CORP_ID").arg(m_def.selectList(), m_def.table));
+    setBrowseTable({m_def.table, m_def.columns, QStringLiteral("CORP_ID")});
     // Party tables have no key: a change touches one row, found by the values it was read with, and
     // a delete is done by the form's own statements.
     DSP_Master->setFirstMatchOnly(true);
@@ -291,12 +291,12 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     kl->addWidget(RadioSale);
     kl->addWidget(RadioReturn);
     bar->addWidget(kinds);
-    SpeedButton11 =
+    queryTradesButton =
         button(TabTrans, QStringLiteral("SpeedButton11"), QStringLiteral("查詢"), QStringLiteral("查詢交易記錄"));
-    SpeedButton12 =
+    lastTradesButton =
         button(TabTrans, QStringLiteral("SpeedButton12"), QStringLiteral("末次"), QStringLiteral("商品末次交易"));
-    bar->addWidget(SpeedButton11);
-    bar->addWidget(SpeedButton12);
+    bar->addWidget(queryTradesButton);
+    bar->addWidget(lastTradesButton);
     bar->addStretch();
     AdvStringGrid1 = new widgets::StringGrid(TabTrans);
     AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
@@ -306,8 +306,8 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     excel->setObjectName(QStringLiteral("Excel1"));
     AdvStringGrid1->setPopupMenu(PopupMenu1);
     connect(excel, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
-    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
-    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
+    connect(queryTradesButton, &QToolButton::clicked, this, ui::guard([this] { queryTradesClick(); }));
+    connect(lastTradesButton, &QToolButton::clicked, this, ui::guard([this] { lastTradesClick(); }));
     connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
             ui::guard([this](int c, int r) { AdvStringGrid1DblClickCell(c, r); }));
 
@@ -315,10 +315,6 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     SBtnExport->setText(QStringLiteral("資料輸出"));
     SBtnAgree->setEnabled(false);
     SBtnCopy->setEnabled(false);
-
-    Edit1->installEventFilter(this);
-    connect(ListBox1, &QListWidget::itemClicked, this,
-            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
 
     std::vector<widgets::GridColumn> cols;
     for (const QString& f : m_def.columns)
@@ -670,21 +666,6 @@ void TFormPartyBase::SubAccountClick(int index)
 
 // --- finding -----------------------------------------------------------------------------------------
 
-void TFormPartyBase::openList(const QString& where, const QList<QPair<QString, QVariant>>& params,
-                              const QString& orderField)
-{
-    CDS_DataMaster->close();
-    CDS_DataMaster->clearIndexDefs();
-    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
-                                       .arg(m_def.selectList(), m_def.table,
-                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                            core::sqlIdentifier(orderField)));
-    CDS_DataMaster->clearParams();
-    for (const auto& p : params)
-        CDS_DataMaster->setParam(p.first, p.second);
-    CDS_DataMaster->open();
-}
-
 void TFormPartyBase::enterMovesToNextCell(QWidget* grid)
 {
     m_enterGrids << grid;
@@ -701,80 +682,18 @@ bool TFormPartyBase::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        const auto* e = static_cast<QKeyEvent*>(event);
-        ui::Key key{e->key(), e->modifiers(), e->text()};
-        ui::guarded([&] { Edit1KeyDown(key); });
-        if (key.swallowed)
-            return true;
-    }
     return TFormDataClass::eventFilter(watched, event);
 }
 
-void TFormPartyBase::Edit1KeyDown(ui::Key& key)
+void TFormPartyBase::browseListShown()
 {
-    if (!key.isEnter())
-        return;
-    key.swallow();
-    const int chosen = ComboBox1->currentIndex();
-    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
-    if (chosen < 0 || chosen >= int(columns.size()))
-        return;
-    const QString field = columns[size_t(chosen)].field;
-    const data::Field* f = CDS_DataMaster->findField(field);
-    if (!f)
-        return;
-    const QString column = f->isText() ? core::sqlIdentifier(field)
-                                       : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(core::sqlIdentifier(field));
-    openList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
-    ComboBox1->setCurrentIndex(chosen);
-    PageControl1->setCurrentWidget(TabSheet1);
-    PageControl2->setCurrentIndex(0);
-}
-
-void TFormPartyBase::ListBox1Click(int row)
-{
-    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
-    if (row < 0 || row >= int(columns.size()))
-        return;
-    openList({}, {}, columns[size_t(row)].field);
-    ListBox1->setCurrentRow(row);
-    PageControl1->setCurrentWidget(TabSheet1);
     PageControl2->setCurrentIndex(0);
 }
 
 void TFormPartyBase::SBtnSearchClick()
 {
     TFormDataClass::SBtnSearchClick();
-    DS_Search->setDataSet(CDS_DataMaster);
-    core::TFormSearchData* search = core::TFormSearchData::init(this);
-    search->setConnection(DSP_Master->connection());
-    search->DS = DS_Search;
-    search->TB = CDS_DataMaster;
-    search->sTableName = m_def.table;
-    QStringList fields;
-    for (const data::Field* f : CDS_DataMaster->fields())
-        fields << f->fieldName();
-    search->sSelectField = fields.join(QLatin1Char(',')) + QLatin1Char(' ');
-    search->sSQLString = QStringLiteral(" ORDER BY CORP_ID");
-    if (!search->SHOW())
-        return;
-    const QStringList picked = search->pickedValues(QStringLiteral("CORP_ID"));
-    const QVariant current = search->GetValue(QStringLiteral("CORP_ID"));
-    if (!picked.isEmpty()) {
-        QStringList markers;
-        QList<QPair<QString, QVariant>> params;
-        for (int i = 0; i < picked.size(); ++i) {
-            markers << QStringLiteral(":C%1").arg(i + 1);
-            params.append({QStringLiteral("C%1").arg(i + 1), picked[i]});
-        }
-        openList(QStringLiteral("CORP_ID IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')'), params,
-                 QStringLiteral("CORP_ID"));
-        return;
-    }
-    openList({}, {}, QStringLiteral("CORP_ID"));
-    if (!current.toString().isEmpty())
-        CDS_DataMaster->locate(QStringLiteral("CORP_ID"), current);
+    searchBrowseTable();
 }
 
 // --- transaction page --------------------------------------------------------------------------------
@@ -800,7 +719,7 @@ void TFormPartyBase::fillGrid(db::Connection& conn, widgets::StringGrid& grid, c
     }
 }
 
-void TFormPartyBase::SpeedButton11Click()
+void TFormPartyBase::queryTradesClick()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
     fillGrid(
@@ -817,7 +736,7 @@ void TFormPartyBase::SpeedButton11Click()
         AdvStringGrid1->setColWidth(c, widths[c]);
 }
 
-void TFormPartyBase::SpeedButton12Click()
+void TFormPartyBase::lastTradesClick()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
     fillGrid(

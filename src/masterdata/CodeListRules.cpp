@@ -1,4 +1,4 @@
-#include "masterdata/CodeRules.h"
+#include "masterdata/CodeListRules.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -22,10 +22,10 @@ CodeReference product(const char* table, const char* column)
     return {QString::fromLatin1(table), QString::fromLatin1(column), QString(), QStringLiteral("PROD_ID")};
 }
 
-CodeTable make(const char* table, const char* key, const char* name, const QStringList& columns,
-               std::vector<CodeReference> locks, std::vector<CodeReference> blocks)
+CodeListRules make(const char* table, const char* key, const char* name, const QStringList& columns,
+                   std::vector<CodeReference> locks, std::vector<CodeReference> blocks)
 {
-    CodeTable t;
+    CodeListRules t;
     t.table = QString::fromLatin1(table);
     t.keyColumn = QString::fromLatin1(key);
     t.nameColumn = QString::fromLatin1(name);
@@ -37,14 +37,14 @@ CodeTable make(const char* table, const char* key, const char* name, const QStri
 
 } // namespace
 
-QString CodeTable::selectPart() const
+QString CodeListRules::selectPart() const
 {
     return QStringLiteral("SELECT ") + columns.join(',') + QStringLiteral(" FROM ") + table;
 }
 
-const CodeTable& projectTable()
+const CodeListRules& projectCodeList()
 {
-    static const CodeTable t =
+    static const CodeListRules t =
         make("PROJ_ITEM", "PROJ_ID", "PROJ_NAME",
              {"PROJ_ID", "PROJ_NAME", "REMARK", "CUST_CORP_ID", "INI_DATE", "END_DATE", "PROJ_AMT"},
              {document("CUSTORDER_MASTER"), document("CUSTSALE_MASTER"), document("CUSTSALEBK_MASTER")},
@@ -52,29 +52,29 @@ const CodeTable& projectTable()
     return t;
 }
 
-const CodeTable& prodClassTable()
+const CodeListRules& prodClassCodeList()
 {
-    static const CodeTable t = make("PROD_CLASS", "PD_CLASSID", "PD_CLASSNAME", {"PD_CLASSID", "PD_CLASSNAME"},
-                                    {product("PRODUCT", "PD_CLASSID")}, {product("PRODUCT", "PD_CLASSID")});
+    static const CodeListRules t = make("PROD_CLASS", "PD_CLASSID", "PD_CLASSNAME", {"PD_CLASSID", "PD_CLASSNAME"},
+                                        {product("PRODUCT", "PD_CLASSID")}, {product("PRODUCT", "PD_CLASSID")});
     return t;
 }
 
-const CodeTable& prodBrandTable()
+const CodeListRules& prodBrandCodeList()
 {
-    static const CodeTable t = make("PROD_BRAND", "BRAND_ID", "BRAND_NAME", {"BRAND_ID", "BRAND_NAME"},
-                                    {product("PRODUCT", "BRAND_ID")}, {product("PRODUCT", "BRAND_ID")});
+    static const CodeListRules t = make("PROD_BRAND", "BRAND_ID", "BRAND_NAME", {"BRAND_ID", "BRAND_NAME"},
+                                        {product("PRODUCT", "BRAND_ID")}, {product("PRODUCT", "BRAND_ID")});
     return t;
 }
 
-const CodeTable& conItemTable()
+const CodeListRules& conItemCodeList()
 {
-    static const CodeTable t =
+    static const CodeListRules t =
         make("PROD_CONITEM", "CON_ITEMID", "CON_ITEMNAME", {"CON_ITEMID", "CON_ITEMNAME", "WEBSHOW_YN"},
              {product("PROD_CON", "CON_ITEMID")}, {product("PROD_CON", "CON_ITEMID")});
     return t;
 }
 
-std::optional<QString> codeTakenBy(db::Connection& connection, const CodeTable& table, const QString& code)
+std::optional<QString> codeTakenBy(db::Connection& connection, const CodeListRules& table, const QString& code)
 {
     db::Query q(connection, QStringLiteral("SELECT FIRST 1 ") + table.nameColumn + QStringLiteral(" FROM ") +
                                 table.table + QStringLiteral(" WHERE ") + table.keyColumn + QStringLiteral(" = ?"));
@@ -118,7 +118,7 @@ QString deleteRefusal(const QString& code, const CodeUse& use)
     return code + QStringLiteral("代號已關聯於") + use.flag + QStringLiteral("檔◤") + use.id + QStringLiteral("◢..!");
 }
 
-void deleteCode(db::Connection& connection, const CodeTable& table, const QString& code)
+void deleteCode(db::Connection& connection, const CodeListRules& table, const QString& code)
 {
     connection.exec(QStringLiteral("DELETE FROM ") + table.table + QStringLiteral(" WHERE ") + table.keyColumn +
                         QStringLiteral(" = ?"),

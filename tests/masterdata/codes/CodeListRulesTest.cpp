@@ -1,4 +1,4 @@
-#include "masterdata/CodeRules.h"
+#include "masterdata/CodeListRules.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
 
@@ -11,7 +11,7 @@ namespace {
 
 using namespace masterdata;
 
-class CodeRulesTest : public ::testing::Test {
+class CodeListRulesTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
@@ -33,33 +33,33 @@ class CodeRulesTest : public ::testing::Test {
     std::unique_ptr<db::Connection> conn;
 };
 
-TEST_F(CodeRulesTest, TakenCodesNameTheirRow)
+TEST_F(CodeListRulesTest, TakenCodesNameTheirRow)
 {
-    EXPECT_EQ(codeTakenBy(*conn, projectTable(), "J1"), QStringLiteral("捷運案"));
-    EXPECT_EQ(codeTakenBy(*conn, prodClassTable(), "C2"), QStringLiteral("屬性二"));
-    EXPECT_EQ(codeTakenBy(*conn, prodBrandTable(), "B2"), std::nullopt);
-    EXPECT_EQ(codeTakenBy(*conn, conItemTable(), "R1' OR '1'='1"), std::nullopt);
+    EXPECT_EQ(codeTakenBy(*conn, projectCodeList(), "J1"), QStringLiteral("捷運案"));
+    EXPECT_EQ(codeTakenBy(*conn, prodClassCodeList(), "C2"), QStringLiteral("屬性二"));
+    EXPECT_EQ(codeTakenBy(*conn, prodBrandCodeList(), "B2"), std::nullopt);
+    EXPECT_EQ(codeTakenBy(*conn, conItemCodeList(), "R1' OR '1'='1"), std::nullopt);
     EXPECT_EQ(codeTakenMessage("J1", QStringLiteral("捷運案")), QStringLiteral("J1代號已被◤捷運案◢使用..!"));
 }
 
-TEST_F(CodeRulesTest, ReferencesLockEditsAndStopDeletes)
+TEST_F(CodeListRulesTest, ReferencesLockEditsAndStopDeletes)
 {
     struct Case {
-        const CodeTable& table;
+        const CodeListRules& table;
         const char* code;
         const char* editLock;   // refusal text of the first reference, "" for none
         const char* deleteStop; // "" when the delete may go on
     };
     // Projects lock on orders, sales and returns, but only a sale stops their delete.
     const Case cases[] = {
-        {projectTable(), "J1", "J1代號已關聯於AO檔◤AO20240101001◢..!", ""},
-        {projectTable(), "J2", "J2代號已關聯於AB檔◤AB20240101001◢..!", ""},
-        {projectTable(), "J3", "J3代號已關聯於AA檔◤AA20240102001◢..!", "J3代號已關聯於AA檔◤AA20240102001◢..!"},
-        {projectTable(), "J4", "", ""},
-        {prodClassTable(), "C1", "C1代號已關聯於商品檔◤P9◢..!", "C1代號已關聯於商品檔◤P9◢..!"},
-        {prodClassTable(), "C2", "", ""},
-        {prodBrandTable(), "B1", "B1代號已關聯於商品檔◤P9◢..!", "B1代號已關聯於商品檔◤P9◢..!"},
-        {conItemTable(), "R1", "R1代號已關聯於商品檔◤P7◢..!", "R1代號已關聯於商品檔◤P7◢..!"},
+        {projectCodeList(), "J1", "J1代號已關聯於AO檔◤AO20240101001◢..!", ""},
+        {projectCodeList(), "J2", "J2代號已關聯於AB檔◤AB20240101001◢..!", ""},
+        {projectCodeList(), "J3", "J3代號已關聯於AA檔◤AA20240102001◢..!", "J3代號已關聯於AA檔◤AA20240102001◢..!"},
+        {projectCodeList(), "J4", "", ""},
+        {prodClassCodeList(), "C1", "C1代號已關聯於商品檔◤P9◢..!", "C1代號已關聯於商品檔◤P9◢..!"},
+        {prodClassCodeList(), "C2", "", ""},
+        {prodBrandCodeList(), "B1", "B1代號已關聯於商品檔◤P9◢..!", "B1代號已關聯於商品檔◤P9◢..!"},
+        {conItemCodeList(), "R1", "R1代號已關聯於商品檔◤P7◢..!", "R1代號已關聯於商品檔◤P7◢..!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -72,11 +72,11 @@ TEST_F(CodeRulesTest, ReferencesLockEditsAndStopDeletes)
     }
 }
 
-TEST_F(CodeRulesTest, DeleteRemovesTheCodesRowAtOnce)
+TEST_F(CodeListRulesTest, DeleteRemovesTheCodesRowAtOnce)
 {
-    deleteCode(*conn, prodClassTable(), "C2");
+    deleteCode(*conn, prodClassCodeList(), "C2");
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM PROD_CLASS").toInt(), 1);
-    deleteCode(*conn, projectTable(), "J2");
+    deleteCode(*conn, projectCodeList(), "J2");
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM PROJ_ITEM WHERE PROJ_ID = 'J2'").toInt(), 0);
 }
 

@@ -59,10 +59,10 @@ class TFormPartyBase : public core::TFormDataClass {
     QList<widgets::DBEdit*> acidEdits;
     QList<QLabel*> acidNames;
     QList<QToolButton*> subAccountButtons;
-    QRadioButton* RadioSale;    ///< first kind of the transaction page
-    QRadioButton* RadioReturn;  ///< second kind
-    QToolButton* SpeedButton11; ///< transactions
-    QToolButton* SpeedButton12; ///< last transaction per product
+    QRadioButton* RadioSale;        ///< first kind of the transaction page
+    QRadioButton* RadioReturn;      ///< second kind
+    QToolButton* queryTradesButton; ///< transactions
+    QToolButton* lastTradesButton;  ///< last transaction per product
     widgets::StringGrid* AdvStringGrid1;
     QMenu* PopupMenu1;
 
@@ -86,24 +86,20 @@ class TFormPartyBase : public core::TFormDataClass {
     void CDS_DataMasterBeforeDelete() override;
     void dbSBtnNew1Click() override;
     void SBtnSearchClick() override;
-    virtual void Edit1KeyDown(ui::Key& key);
-    virtual void ListBox1Click(int row);
     virtual void CodeValidate(data::Field& field);
     virtual void NameValidate(data::Field& field);
     void SBtnContShowHideClick();
     void AddressCopy(const QString& from, const QString& to);
     void PaymentTermsClick();
     void SubAccountClick(int index);
-    void SpeedButton11Click();
-    void SpeedButton12Click();
+    void queryTradesClick();
+    void lastTradesClick();
     void AdvStringGrid1DblClickCell(int col, int row);
     void Excel1Click();
     void runTool(const PartyTool& tool, const QStringList& arguments = {});
 
     /// Reloads the companion rows for the current code.
     virtual void loadCompanions();
-    /// Reopens the list with a condition (":NAME" markers) ordered by a field.
-    void openList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderField);
     /// Fills a string grid from a statement: headers, one row per result row, one empty row after.
     static void fillGrid(db::Connection& conn, widgets::StringGrid& grid, const QString& sql,
                          const QVariantList& values, const QStringList& headers);
@@ -125,6 +121,7 @@ class TFormPartyBase : public core::TFormDataClass {
     /// Field rules of the subclass (employee, class...) attached after each open.
     virtual void bindFieldRules();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void browseListShown() override;
     void addEditor(QWidget* parent, QGridLayout* grid, int row, int col, const QString& field, const QString& caption,
                    int span = 1);
 

@@ -1,0 +1,183 @@
+#include "core/document/BillForm.h"
+
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/document/DocumentRules.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDate>
+#include <QLineEdit>
+
+namespace document {
+
+TFormBill::TFormBill(QWidget* owner, const DocumentKind& kind)
+    : core::TFormDataClass(owner), sMainFlag(kind.kindCode), m_kind(kind)
+{
+    Edit_Agree = new QLineEdit(this);
+    Edit_Agree->setObjectName(QStringLiteral("Edit_Agree"));
+    Edit_Agree->setReadOnly(true);
+    Edit_Agree->setFocusPolicy(Qt::NoFocus);
+    Edit_Agree->setFixedWidth(28);
+    Edit_Agree->setAlignment(Qt::AlignCenter);
+    connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Red while approved, the form's own background otherwise.
+        Edit_Agree->setStyleSheet(text == QLatin1String("Y") ? QStringLiteral("background:#ff0000;color:white")
+                                                             : QStringLiteral("background:#FDDBDD"));
+    });
+}
+
+db::Connection& TFormBill::connection() const
+{
+    return *DSP_Master->connection();
+}
+
+void TFormBill::refuse(const QString& text)
+{
+    ui::showWarning(text);
+    throw platform::SilentAbort();
+}
+
+data::Field* TFormBill::M(const char* name) const
+{
+    return CDS_DataMaster->fieldByName(QLatin1String(name));
+}
+
+bool TFormBill::browsing() const
+{
+    return CDS_DataMaster->state() == data::DataSetState::Browse || !CDS_DataMaster->active();
+}
+
+QString TFormBill::placeholderNumber()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-XXXX");
+}
+
+QString TFormBill::nextNumber()
+{
+    return core::MorvaneDataMod->GetMaxBillID(m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag);
+}
+
+void TFormBill::Timer1Timer()
+{
+    core::TFormDataClass::Timer1Timer();
+    const QString item = itemNumber();
+    if (item.isEmpty())
+        return;
+    bool ok = false;
+    const int number = item.toInt(&ok);
+    if (!ok)
+        return;
+    const QVariant flag =
+        connection().scalar(QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"), {number});
+    if (!flag.toString().trimmed().isEmpty())
+        sMainFlag = flag.toString().trimmed();
+}
+
+void TFormBill::CDS_DataMasterBeforeEdit()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeEdit();
+    const QString number = M("MASTERBILLID")->asString();
+    const QString approval = approvalRefusal(number, storedApproval(number));
+    if (!approval.isEmpty())
+        refuse(approval);
+    const QString settlement = settlementRefusal(settled(number), false);
+    if (!settlement.isEmpty())
+        refuse(settlement);
+}
+
+void TFormBill::CDS_DataMasterBeforeDelete()
+{
+    core::TFormDataClass::CDS_DataMasterBeforeDelete();
+    const QString number = M("MASTERBILLID")->asString();
+    const QString settlement = settlementRefusal(settled(number), true);
+    if (!settlement.isEmpty())
+        refuse(settlement);
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    const QString approval = approvalRefusal(number, storedApproval(number));
+    if (!approval.isEmpty())
+        refuse(approval);
+    const QString voucher = voucherNumber(number);
+    // Keeping the voucher keeps the document: a document must never vanish from the list while it
+    // is still stored.
+    if (!voucher.isEmpty() && !ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
+        throw platform::SilentAbort();
+    deleteDocument(number, voucher);
+}
+
+QString TFormBill::voucherNumber(const QString& number)
+{
+    db::Query q(connection(), QStringLiteral("SELECT MASTERBILLID FROM ACCOUNTVOUCHER_MASTER WHERE SOURCE_TYPE = ? "
+                                             "AND SOURCE_ID = ?"));
+    q.bind(0, sMainFlag);
+    q.bind(1, number);
+    q.open();
+    return q.next() ? q.asString(0) : QString();
+}
+
+void TFormBill::deleteDocument(const QString& number, const QString& voucher)
+{
+    db::Connection& c = connection();
+    QStringList tables = QStringList{m_kind.masterTable()} + m_kind.lineTables();
+    if (m_kind.hasPlusRows)
+        tables << m_kind.plusTable();
+    if (m_kind.hasPoints)
+        tables << m_kind.pointTable();
+    db::Transaction transaction(c);
+    for (const QString& table : tables)
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
+    if (m_kind.ledger != LedgerRows::None)
+        c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
+               {number, M("FLAG_ID")->asString()});
+    if (!voucher.isEmpty()) {
+        c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
+        c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
+    }
+    transaction.commit();
+}
+
+QString TFormBill::storedApproval(const QString& number)
+{
+    return connection()
+        .scalar(QStringLiteral("SELECT AGREE_YN FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()), {number})
+        .toString();
+}
+
+bool TFormBill::settled(const QString& number)
+{
+    if (m_kind.settleTable.isEmpty())
+        return false;
+    return connection()
+        .scalar(
+            QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0").arg(m_kind.settleTable),
+            {number})
+        .isValid();
+}
+
+void TFormBill::SBtnAgreeClick()
+{
+    core::TFormDataClass::SBtnAgreeClick();
+    if (CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
+        return;
+    const QString number = M("MASTERBILLID")->asString();
+    const bool approve = storedApproval(number) == QLatin1String("N");
+    const QString user = approve ? core::sLoginUser_id : QString();
+    const QString flag = approve ? QStringLiteral("Y") : QStringLiteral("N");
+    connection().exec(
+        QStringLiteral("UPDATE %1 SET AGREE_YN = ?, AGREE_USER = ? WHERE MASTERBILLID = ?").arg(m_kind.masterTable()),
+        {flag, user, number});
+    Edit_Agree->setText(flag);
+    // The record being edited carries the toggle, so the save that follows keeps it.
+    if (CDS_DataMaster->isEditing()) {
+        M("AGREE_YN")->setAsString(flag);
+        M("AGREE_USER")->setAsString(user);
+    }
+}
+
+} // namespace document

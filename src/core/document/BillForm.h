@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/FrmDataClass.h"
+#include "core/document/DocumentKind.h"
+
+#include <QString>
+
+class QLineEdit;
+
+namespace data {
+class Field;
+}
+
+namespace document {
+
+/// What every stored document form does whatever its lines: the kind code from the menu row, the
+/// numbered placeholder of a new document, the approval and settlement locks, the approval toggle
+/// and the delete of the whole document with its voucher in one transaction. The trade documents
+/// (TFormDocument) and the work orders (TFormWorkOrder) build their pages on it.
+class TFormBill : public core::TFormDataClass {
+    Q_OBJECT
+  public:
+    TFormBill(QWidget* owner, const DocumentKind& kind);
+
+    const DocumentKind& kind() const { return m_kind; }
+
+    /// The kind code, from the menu row once the form has been shown ("BC"); known from creation
+    /// on, so a document inserted by a caption action carries it too.
+    QString sMainFlag;
+
+    /// The stored approval "Y"/"N" of the document on screen; red while approved.
+    QLineEdit* Edit_Agree;
+
+    void Timer1Timer() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforeDelete() override;
+    void SBtnAgreeClick() override;
+
+  protected:
+    db::Connection& connection() const;
+    /// A warning and a silent abort.
+    [[noreturn]] static void refuse(const QString& text);
+    /// Master field by name.
+    data::Field* M(const char* name) const;
+    bool browsing() const;
+    /// The numbered placeholder of a new document: today "YYYYMMDD-XXXX".
+    static QString placeholderNumber();
+    /// The next number from the kind's counter for the master's date; drawn before the save's
+    /// transaction, the counter commits on its own.
+    QString nextNumber();
+    /// The stored approval of a document ("" when not stored).
+    QString storedApproval(const QString& number);
+    /// Whether a receipt or payment line settles the document.
+    bool settled(const QString& number);
+    /// The voucher made from the document ("" when none).
+    QString voucherNumber(const QString& number);
+
+  private:
+    void deleteDocument(const QString& number, const QString& voucher);
+
+    const DocumentKind& m_kind;
+};
+
+} // namespace document

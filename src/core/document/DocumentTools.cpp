@@ -1,0 +1,276 @@
+// The functions every document form offers around its header and lines: import from a source
+// document, the document search, the handheld terminal and the label tool.
+#include "core/FrmSearchData.h"
+#include "core/document/DocumentForm.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QCompleter>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QStringListModel>
+#include <QToolButton>
+#include <utility>
+
+namespace document {
+
+namespace {
+
+// How long the handheld tool runs before the clerk is asked whether to wait on.
+constexpr int kHandheldWaitMs = 60000;
+
+struct SourceTables {
+    QString master;
+    QString detail;
+};
+
+} // namespace
+
+void TFormDocument::bindToolHandlers()
+{
+    SpeedButton6 = new QToolButton(DBEditSourceId->parentWidget());
+    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
+    SpeedButton6->setText(QStringLiteral("資料匯入"));
+    SpeedButton6->setFocusPolicy(Qt::NoFocus);
+    if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
+        layout->addWidget(SpeedButton6);
+    auto* completer = new QCompleter(new QStringListModel(this), this);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    DBEditSourceId->setCompleter(completer);
+    DBEditSourceType->setToolTip(QStringLiteral("來源單別"));
+    connect(DBEditSourceType, &QLineEdit::editingFinished, this, ui::guard([this, completer] {
+                // The list of source numbers follows the kind chosen.
+                if (browsing())
+                    return;
+                static_cast<QStringListModel*>(completer->model())->setStringList(SourceNumbers());
+            }));
+    connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
+    connect(SBtnPDT, &QToolButton::clicked, this, ui::guard([this] { SBtnPDTClick(); }));
+    connect(SBtnBarcode, &QToolButton::clicked, this, ui::guard([this] { SBtnBarcodeClick(); }));
+    SBtnPDT->setVisible(m_kind.handheldClass >= 0);
+    SBtnBarcode->setVisible(m_kind.labelMode >= 0);
+}
+
+// --- source documents ---------------------------------------------------------------------------
+
+namespace {
+
+/// The tables of a source kind this form may import from; empty when the kind is not offered or
+/// its tables are not document tables of the schema.
+SourceTables sourceTables(db::Connection& c, const QString& mainFlag, const QString& kind)
+{
+    db::Query q(c, QStringLiteral("SELECT MAINTABLE, DETAILTABLE FROM BILL_FLAGITEM WHERE FLAG = ? AND MAINFLAG = ?"));
+    q.bind(0, kind);
+    q.bind(1, mainFlag);
+    q.open();
+    if (!q.next())
+        return {};
+    SourceTables t{q.asString(0).trimmed().toUpper(), q.asString(1).trimmed().toUpper()};
+    if (!knownDocumentTable(t.master))
+        t.master.clear();
+    if (!knownDocumentTable(t.detail))
+        t.detail.clear();
+    return t;
+}
+
+bool hasColumn(db::Connection& c, const QString& table, const QString& column)
+{
+    return c
+        .scalar(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND "
+                               "RDB$FIELD_NAME = ?"),
+                {table, column})
+        .isValid();
+}
+
+} // namespace
+
+QStringList TFormDocument::SourceNumbers()
+{
+    const QString kind = M("SOURCE_TYPE")->asString().trimmed();
+    if (kind.isEmpty())
+        return {};
+    const SourceTables t = sourceTables(connection(), sMainFlag, kind);
+    if (t.master.isEmpty())
+        return {};
+    const QString partyColumn = m_kind.partyIdColumn();
+    const QString party = partyColumn.isEmpty() ? QString() : M(partyColumn.toLatin1().constData())->asString();
+    const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, partyColumn);
+    // A null source number would make NOT IN match nothing at all.
+    QString sql = QStringLiteral("SELECT FIRST 500 MASTERBILLID FROM %1 WHERE MASTERBILLID NOT IN (SELECT SOURCE_ID "
+                                 "FROM %2 WHERE SOURCE_TYPE = ? AND SOURCE_ID IS NOT NULL)")
+                      .arg(t.master, m_kind.masterTable());
+    QVariantList values{kind};
+    if (byParty) {
+        sql += QStringLiteral(" AND %1 = ?").arg(partyColumn);
+        values << party;
+    }
+    sql += QStringLiteral(" ORDER BY MASTERBILLID DESC");
+    db::Query q(connection(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i, values.at(i));
+    q.open();
+    QStringList numbers;
+    while (q.next())
+        numbers << q.asString(0);
+    return numbers;
+}
+
+void TFormDocument::SpeedButton6Click()
+{
+    if (CDS_DataMaster->state() != data::DataSetState::Insert)
+        return;
+    const QString kind = M("SOURCE_TYPE")->asString().trimmed();
+    const QString number = M("SOURCE_ID")->asString().trimmed();
+    const SourceTables t = sourceTables(connection(), sMainFlag, kind);
+    if (t.detail.isEmpty())
+        return;
+    const QString partyColumn = m_kind.partyIdColumn();
+    if (!t.master.isEmpty() && !partyColumn.isEmpty() && hasColumn(connection(), t.master, partyColumn)) {
+        const QVariant party = connection().scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ?").arg(partyColumn, t.master), {number});
+        if (!party.isValid())
+            refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
+        if (party.toString() != M(partyColumn.toLatin1().constData())->asString())
+            M(partyColumn.toLatin1().constData())->setAsString(party.toString());
+    }
+    QStringList have;
+    data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
+    db::Query q(
+        connection(),
+        QStringLiteral("SELECT TEMPPRODID, V_QTY FROM %1 WHERE MASTERBILLID = ? ORDER BY KEYINTIME").arg(t.detail));
+    q.bind(0, number);
+    q.open();
+    struct Line {
+        QString code;
+        double qty;
+    };
+    std::vector<Line> lines;
+    while (q.next())
+        lines.push_back({q.asString(0), q.asFloat(1, 0)});
+    q.close();
+    for (const Line& line : lines) {
+        // A code the document already has is not taken again; quantities are not added up.
+        if (line.code.isEmpty() || have.contains(line.code))
+            continue;
+        have << line.code;
+        enterLine(line.code, line.qty);
+    }
+}
+
+// --- search --------------------------------------------------------------------------------------
+
+void TFormDocument::SBtnSearchClick()
+{
+    core::TFormDataClass::SBtnSearchClick();
+    // A search reloads the list; an edit in progress is given up only when the clerk agrees.
+    if (CDS_DataMaster->isEditing())
+        CDS_DataMaster->cancel();
+    searchBrowseTable();
+}
+
+// --- handheld terminal and labels ----------------------------------------------------------------
+
+void TFormDocument::SBtnPDTClick()
+{
+    if (!os::programExists(QStringLiteral("Brackwell")))
+        refuse(QStringLiteral("手持裝置外掛檔未安裝.!"));
+    if (browsing())
+        throw platform::SilentAbort();
+    const QString file = os::programDir() + QStringLiteral("/temppdt.dat");
+    QFile::remove(file);
+    if (os::windowExists(QStringLiteral("TFormBrackwell")))
+        return;
+    os::IniFile ini(os::programDir() + QStringLiteral("/Brackwell.ini"));
+    ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("MODE"), 0);
+    ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("CLASS"), m_kind.handheldClass);
+    // The scans are read once the tool has ended; a clerk who stops waiting merges nothing.
+    const bool ended = os::startAndWait(QStringLiteral("Brackwell"), {}, kHandheldWaitMs, [] {
+        return ui::confirm(QStringLiteral("手持裝置程式尚未結束，是否繼續等候?"), ui::Yes);
+    });
+    if (!ended || !QFile::exists(file))
+        return;
+    data::ClientDataSet scanned;
+    scanned.loadFromFile(file);
+    mergeHandheld(scanned);
+}
+
+void TFormDocument::mergeHandheld(data::ClientDataSet& scanned)
+{
+    const data::Field* code = scanned.fieldByName(QStringLiteral("TEMPPRODID"));
+    const data::Field* qty = scanned.fieldByName(QStringLiteral("P_QTY"));
+    data::forEachRow(scanned, [&] {
+        const QString c = code->asString().trimmed();
+        if (c.isEmpty())
+            return;
+        if (CDS_DataSub->locate(QStringLiteral("TEMPPRODID"), c)) {
+            CDS_DataSub->edit();
+            L("V_QTY")->setAsFloat(L("V_QTY")->asFloat() + qty->asFloat());
+            CDS_DataSub->post();
+        } else {
+            enterLine(c, qty->asFloat());
+        }
+    });
+}
+
+void TFormDocument::SBtnBarcodeClick()
+{
+    if (os::windowExists(QStringLiteral("TFormLabelmoor"))) {
+        os::raiseWindow(QStringLiteral("TFormLabelmoor"));
+        os::requestClose(QStringLiteral("TFormLabelmoor"));
+        return;
+    }
+    os::startProgram(QStringLiteral("Labelmoor"), {QString::number(m_kind.labelMode), M("MASTERBILLID")->asString()});
+}
+
+// --- line order ----------------------------------------------------------------------------------
+
+void TFormDocument::moveLine(int step)
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->post();
+    const int from = CDS_DataSub->recNo();
+    const int to = from + step;
+    if (CDS_DataSub->recordCount() < 2 || to < 1 || to > CDS_DataSub->recordCount())
+        return;
+    auto values = [this] {
+        QList<QPair<data::Field*, QVariant>> row;
+        for (data::Field* f : CDS_DataSub->fields())
+            if (!f->isCalculated() && f->fieldName() != QLatin1String("KEYINTIME"))
+                row.append({f, f->value()});
+        return row;
+    };
+    auto write = [this](const QList<QPair<data::Field*, QVariant>>& row) {
+        // The values are the line's own, already checked and priced: no field handler runs again.
+        CDS_DataSub->edit();
+        for (const auto& [field, value] : row) {
+            const data::Field::Event validate = std::exchange(field->onValidate, nullptr);
+            const data::Field::Event change = std::exchange(field->onChange, nullptr);
+            field->setValue(value);
+            field->onValidate = validate;
+            field->onChange = change;
+        }
+        CDS_DataSub->post();
+    };
+    const auto moving = values();
+    CDS_DataSub->setRecNo(to);
+    const auto other = values();
+    write(moving);
+    CDS_DataSub->setRecNo(from);
+    write(other);
+    CDS_DataSub->setRecNo(to);
+}
+
+} // namespace document

@@ -1,0 +1,64 @@
+#include "core/document/FormParts.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace document::formparts {
+
+QLabel* label(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (QWidget* w : widgets)
+        layout->addWidget(w);
+    return box;
+}
+
+data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql)
+{
+    auto* provider = new data::Provider(&connection, owner);
+    auto* set = new data::ClientDataSet(owner);
+    set->setProvider(provider);
+    set->setCommandText(sql);
+    return set;
+}
+
+QComboBox* codeModeCombo(QWidget* parent, int mode)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("ComboBox2"));
+    // The captions name what each mode searches.
+    combo->addItems({QStringLiteral("商品編號"), QStringLiteral("第二代碼"), QStringLiteral("國際條碼"),
+                     QStringLiteral("以上皆可")});
+    combo->setCurrentIndex(mode >= 0 && mode <= 3 ? mode : 3);
+    return combo;
+}
+
+void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines)
+{
+    grid.onEnterPastRowEnd = [&grid, &lines] {
+        if (lines.isEditing())
+            lines.post();
+        if (lines.recNo() < lines.recordCount())
+            lines.next();
+        else
+            lines.append();
+        grid.editField(QStringLiteral("TEMPPRODID"));
+    };
+}
+
+} // namespace document::formparts

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <initializer_list>
+
+class QComboBox;
+class QLabel;
+class QObject;
+class QWidget;
+
+namespace db {
+class Connection;
+}
+namespace data {
+class ClientDataSet;
+}
+namespace widgets {
+class DataGrid;
+}
+
+/// Pieces every document form builds its pages from, so the documents look and walk alike.
+namespace document::formparts {
+
+/// A caption right-aligned beside its box.
+QLabel* label(const QString& text, QWidget* parent);
+/// Boxes side by side in one cell of a page's grid.
+QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets);
+/// A list for a look-up combo, on the form's connection; opened when it first drops down.
+data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql);
+/// "品號識別" (ComboBox2): which product columns a typed code is matched with; any mode outside 0
+/// to 3 starts on all of them.
+QComboBox* codeModeCombo(QWidget* parent, int mode);
+/// Enter past a line grid's last cell posts the line and opens the next one (a new one at the end)
+/// on its code.
+void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines);
+
+} // namespace document::formparts

@@ -1,0 +1,515 @@
+#include "core/document/WorkOrderForm.h"
+
+#include "core/FrmGetDate.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/document/DocumentSave.h"
+#include "core/document/DocumentSettings.h"
+#include "core/document/FormParts.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace document {
+
+using namespace formparts;
+
+namespace {
+
+using data::ClientDataSet;
+using data::Field;
+
+QString keyNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+}
+
+} // namespace
+
+TFormWorkOrder::TFormWorkOrder(QWidget* owner, const DocumentKind& kind, bool consumedFirst) : TFormBill(owner, kind)
+{
+    buildData();
+    buildPages(consumedFirst);
+    bindHandlers();
+}
+
+TFormWorkOrder::~TFormWorkOrder()
+{
+    // The links listen to data sources that QObject children of this form own.
+    m_producedLink.reset();
+    m_consumedLink.reset();
+}
+
+Field* TFormWorkOrder::P(const char* name) const
+{
+    return CDS_DataSub1->fieldByName(QLatin1String(name));
+}
+
+Field* TFormWorkOrder::C(const char* name) const
+{
+    return CDS_DataSub2->fieldByName(QLatin1String(name));
+}
+
+core::ProductCodeKind TFormWorkOrder::codeKind() const
+{
+    const int mode = ComboBox2->currentIndex();
+    return mode >= 0 && mode <= 3 ? static_cast<core::ProductCodeKind>(mode) : core::ProductCodeKind::Any;
+}
+
+void TFormWorkOrder::editEachRow(ClientDataSet& lines, const std::function<void()>& change)
+{
+    data::forEachRow(lines, [&] {
+        lines.edit();
+        change();
+        lines.post();
+    });
+}
+
+double TFormWorkOrder::standardCost(const QString& prodId)
+{
+    return connection()
+        .scalar(QStringLiteral("SELECT FIRST 1 STD_COST FROM PRODUCT2 WHERE PROD_ID = ?"), {prodId})
+        .toDouble();
+}
+
+// --- creation ----------------------------------------------------------------------------------------
+
+void TFormWorkOrder::buildData()
+{
+    DSP_Master->setSql(QStringLiteral("SELECT %1, T_STD_COST, T_AVG_COST, T_NEAR_COST FROM %2 ORDER BY MASTERBILLID")
+                           .arg(kind().masterSelectList(), kind().masterTable()));
+    // The delete runs its own statements; the list only drops the row.
+    CDS_DataMaster->setLogDeletes(false);
+    DBGrid1->setColumns({{QStringLiteral("MASTERBILLID"), QStringLiteral("單據號碼"), 130},
+                         {QStringLiteral("BILL_DATE"), QStringLiteral("單據日期"), 90},
+                         {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("負責人員"), 90},
+                         {QStringLiteral("SOURCE_TYPE"), QStringLiteral("來源類別"), 70},
+                         {QStringLiteral("SOURCE_ID"), QStringLiteral("來源單號"), 130},
+                         {QStringLiteral("AGREE_YN"), QStringLiteral("覆核"), 40},
+                         {QStringLiteral("NOTE"), QStringLiteral("備註"), 300}});
+
+    auto lineSet = [this](const char* name, const QString& table, data::Provider*& provider,
+                          data::DataSource*& source) {
+        provider = new data::Provider(&connection(), this);
+        auto* set = new ClientDataSet(this);
+        set->setObjectName(QLatin1String(name));
+        set->setProvider(provider);
+        set->setCommandText(
+            QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME").arg(table));
+        source = new data::DataSource(this);
+        source->setDataSet(set);
+        return set;
+    };
+    CDS_DataSub1 = lineSet("CDS_DataSub1", kind().stem + QStringLiteral("_TARSUB"), DSP_DataSub1, DataSource2);
+    CDS_DataSub2 = lineSet("CDS_DataSub2", kind().stem + QStringLiteral("_SRCSUB"), DSP_DataSub2, DataSource3);
+    CDS_DataSub2->addField(QStringLiteral("RECID"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
+    m_producedLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub1, QStringList{"MASTERBILLID"},
+                                                              QStringList{"MASTERBILLID"});
+    m_consumedLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub2, QStringList{"MASTERBILLID"},
+                                                              QStringList{"MASTERBILLID"});
+
+    CDS_Employee = pickList(this, connection(),
+                            QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+}
+
+void TFormWorkOrder::buildPages(bool consumedFirst)
+{
+    auto* layout = new QVBoxLayout(Panel7);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto* header = new QFrame(Panel7);
+    HeaderLayout = new QGridLayout(header);
+    HeaderLayout->setContentsMargins(0, 0, 0, 0);
+    HeaderLayout->setHorizontalSpacing(6);
+    layout->addWidget(header);
+
+    auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
+        auto* e = new widgets::DBEdit(header);
+        e->setObjectName(QLatin1String(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QLatin1String(field));
+        e->setFixedWidth(width);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    DBEdit1 = edit("DBEdit1", "BILL_DATE", 100);
+    DBEdit1->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    SpeedButton5 = new QToolButton(header);
+    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
+    SpeedButton5->setText(QStringLiteral("..."));
+    SpeedButton5->setToolTip(QStringLiteral("日期選擇"));
+    DBEdit2 = edit("DBEdit2", "MASTERBILLID", 150, true);
+    wwDBLookupCombo2 = new widgets::LookupCombo(header);
+    wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
+    wwDBLookupCombo2->setDataSource(DataSource1);
+    wwDBLookupCombo2->setDataField(QStringLiteral("EMPLOYEE_ID"));
+    auto* employees = new data::DataSource(this);
+    employees->setDataSet(CDS_Employee);
+    wwDBLookupCombo2->setLookup(employees, QStringLiteral("EMPLOYEE_ID"),
+                                {{QStringLiteral("EMPLOYEE_ID"), {}, 12}, {QStringLiteral("EMPLOYEE_NAME"), {}, 30}});
+    wwDBLookupCombo2->setFixedWidth(120);
+    wwDBLookupCombo2->setAutoDropDown(false);
+    wwDBLookupCombo2->beforeDropDown = [this] {
+        bool ok = false;
+        ui::guarded([&] {
+            if (!CDS_Employee->active())
+                CDS_Employee->open();
+            ok = true;
+        });
+        return ok;
+    };
+    auto* employeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
+    DBText1 = edit("DBText1", "FLAG", 80, true);
+    DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
+    DBComboBox1 = edit("DBComboBox1", "SOURCE_ID", 150);
+
+    HeaderLayout->addWidget(label(QStringLiteral("單據日期"), header), 0, 0);
+    HeaderLayout->addWidget(row(header, {DBEdit1, SpeedButton5}), 0, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("單據號碼"), header), 0, 2);
+    HeaderLayout->addWidget(row(header, {DBEdit2, Edit_Agree}), 0, 3);
+    HeaderLayout->addWidget(label(QStringLiteral("單據類別"), header), 0, 4);
+    HeaderLayout->addWidget(row(header, {DBText1}), 0, 5);
+    HeaderLayout->addWidget(label(QStringLiteral("負責人員"), header), 1, 0);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, employeeName}), 1, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), 1, 2);
+    HeaderLayout->addWidget(row(header, {DBEditSourceType, DBComboBox1}), 1, 3);
+    HeaderLayout->setColumnStretch(7, 1);
+
+    auto group = [this](const char* name, const QString& title, widgets::DataGrid*& grid, const char* gridName,
+                        data::DataSource* source) {
+        auto* box = new QGroupBox(title, Panel7);
+        box->setObjectName(QLatin1String(name));
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(2, 2, 2, 2);
+        grid = new widgets::DataGrid(box);
+        grid->setObjectName(QLatin1String(gridName));
+        grid->setDataSource(source);
+        grid->setRowSelect(false);
+        grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+        grid->setEnterWalksCells(true);
+        v->addWidget(grid);
+        return box;
+    };
+    const bool assembly = !consumedFirst;
+    GroupProduced = group("GroupProduced", assembly ? QStringLiteral("成品需求") : QStringLiteral("產出項目"), DBGrid2,
+                          "DBGrid2", DataSource2);
+    GroupConsumed = group("GroupConsumed", assembly ? QStringLiteral("物料需求") : QStringLiteral("領料項目"), DBGrid3,
+                          "DBGrid3", DataSource3);
+    layout->addWidget(consumedFirst ? GroupConsumed : GroupProduced, 1);
+    layout->addWidget(consumedFirst ? GroupProduced : GroupConsumed, 1);
+
+    PageControl2 = new widgets::PageControl(Panel7);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl2->setMaximumHeight(110);
+    layout->addWidget(PageControl2);
+    QWidget* doc = PageControl2->addPage(QStringLiteral("TabSheetDoc"), QStringLiteral("單據資料"));
+    auto* docLayout = new QGridLayout(doc);
+    docLayout->addWidget(label(QStringLiteral("備註"), doc), 0, 0);
+    auto* note = new widgets::DBEdit(doc);
+    note->setObjectName(QStringLiteral("DBEditNote"));
+    note->setDataSource(DataSource1);
+    note->setDataField(QStringLiteral("NOTE"));
+    docLayout->addWidget(note, 0, 1);
+    docLayout->setColumnStretch(1, 1);
+
+    TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
+    auto* uiLayout = new QGridLayout(TabSheetUi);
+    uiLayout->addWidget(label(QStringLiteral("編號識別"), TabSheetUi), 0, 0);
+    ComboBox2 = codeModeCombo(TabSheetUi, 3);
+    uiLayout->addWidget(ComboBox2, 0, 1);
+    uiLayout->setColumnStretch(4, 1);
+
+    QWidget* voucher = PageControl2->addPage(QStringLiteral("TabSheetVoucher"), QStringLiteral("傳票資料"));
+    auto* voucherLayout = new QGridLayout(voucher);
+    Ed_AccBillID = new QLineEdit(voucher);
+    Ed_AccBillID->setObjectName(QStringLiteral("Ed_AccBillID"));
+    ED_AccBillRemark = new QLineEdit(voucher);
+    ED_AccBillRemark->setObjectName(QStringLiteral("ED_AccBillRemark"));
+    for (QLineEdit* e : {Ed_AccBillID, ED_AccBillRemark})
+        e->setReadOnly(true);
+    voucherLayout->addWidget(label(QStringLiteral("傳票號碼"), voucher), 0, 0);
+    voucherLayout->addWidget(Ed_AccBillID, 0, 1);
+    voucherLayout->addWidget(label(QStringLiteral("傳票摘要"), voucher), 1, 0);
+    voucherLayout->addWidget(ED_AccBillRemark, 1, 1);
+}
+
+void TFormWorkOrder::setGridColumns(const std::vector<widgets::GridColumn>& produced,
+                                    const std::vector<widgets::GridColumn>& consumed)
+{
+    DBGrid2->setColumns(produced);
+    DBGrid3->setColumns(consumed);
+}
+
+void TFormWorkOrder::bindHandlers()
+{
+    ClientDataSet& m = *CDS_DataMaster;
+    m.onNewRecord = [this](ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
+    m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
+    m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
+
+    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2}) {
+        const bool produced = lines == CDS_DataSub1;
+        lines->afterOpen = [this, produced](ClientDataSet& set) { bindLineFields(set, produced); };
+        lines->beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+        lines->beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+        lines->beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    }
+    CDS_DataSub1->onNewRecord = [this](ClientDataSet&) { CDS_DataSub1NewRecord(); };
+    CDS_DataSub2->onNewRecord = [this](ClientDataSet&) { CDS_DataSub2NewRecord(); };
+    CDS_DataSub1->beforePost = [this](ClientDataSet&) { CDS_DataSub1BeforePost(); };
+    CDS_DataSub2->beforePost = [this](ClientDataSet&) { CDS_DataSub2BeforePost(); };
+    CDS_DataSub2->onCalcFields = [this](ClientDataSet&) { C("RECID")->setAsInteger(CDS_DataSub2->recNo()); };
+
+    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+    for (auto [grid, lines] : {std::pair{DBGrid2, CDS_DataSub1}, std::pair{DBGrid3, CDS_DataSub2}}) {
+        enterWalksToNextLine(*grid, *lines);
+        connect(grid, &widgets::DataGrid::editButtonClick, this,
+                ui::guard([this, grid = grid, lines = lines](int column) {
+                    const Field* f = grid->dataModel()->fieldAt(column);
+                    if (!f || f->fieldName() != QLatin1String("TEMPPRODID"))
+                        return;
+                    CDS_DataSubBeforeChange();
+                    core::ProductLineAction().pick(*lines, connection(), this);
+                }));
+    }
+}
+
+void TFormWorkOrder::bindLineFields(ClientDataSet& lines, bool produced)
+{
+    core::ProductLineAction action;
+    action.kind = codeKind();
+    action.refusal = QStringLiteral("商品條碼或編號[%1]錯誤...!");
+    action.fields = {{"V_NAME", "PROD_NAME"},      {"V_UNIT", "UNIT_ID"},        {"UNIT_ID", "UNIT_ID"},
+                     {"PROD_ID", "PROD_ID"},       {"PACK_QTY", "PACK_RATE"},    {"PROD_BARCODE", "PROD_BARCODE"},
+                     {"PROD_SCALE", "PROD_SCALE"}, {"STK_QTY_YN", "STK_QTY_YN"}, {"PD_ITEMID", "PD_ITEMID"}};
+    action.afterFill = [this, produced](ClientDataSet& set, const core::LineProduct& product) {
+        set.fieldByName(QStringLiteral("MONEY_ID"))->setValue(M("MONEY_ID")->value());
+        set.fieldByName(QStringLiteral("MONEY_RATE"))
+            ->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
+        set.fieldByName(QStringLiteral("V_QTY"))->setAsFloat(1);
+        set.fieldByName(QStringLiteral("PSALE_PRICE"))
+            ->setAsFloat(product.value(QStringLiteral("SALE_PRICE")).toDouble());
+        produced ? producedFilled(product) : consumedFilled(product);
+    };
+    Field* code = lines.fieldByName(QStringLiteral("TEMPPRODID"));
+    code->onValidate = [this, action](Field& f) {
+        core::ProductLineAction a = action;
+        // The code mode may change between two entries.
+        a.kind = codeKind();
+        if (m_quietCodes)
+            a.refusal.clear();
+        a.fill(*f.dataSet(), connection());
+    };
+    linesOpened(lines, produced);
+}
+
+void TFormWorkOrder::linesOpened(ClientDataSet&, bool) {}
+
+// --- form events -------------------------------------------------------------------------------------
+
+void TFormWorkOrder::FormCreate()
+{
+    TFormBill::FormCreate();
+    CDS_DataMaster->open();
+}
+
+void TFormWorkOrder::FormShow()
+{
+    TFormBill::FormShow();
+}
+
+void TFormWorkOrder::dbSBtnNew1Click()
+{
+    TFormBill::dbSBtnNew1Click();
+    DBEdit1->setReadOnly(false);
+    DBEdit1->setFocus();
+}
+
+void TFormWorkOrder::SpeedButton5Click()
+{
+    if (browsing())
+        return;
+    core::TFormGetDate* picker = core::TFormGetDate::init(this);
+    picker->sDefaultDate = M("BILL_DATE")->asString();
+    if (picker->Show())
+        M("BILL_DATE")->setAsString(picker->GetDate(QStringLiteral("yyyy/MM/dd")).toString());
+}
+
+void TFormWorkOrder::refreshVoucher()
+{
+    Ed_AccBillID->setText(CDS_DataMaster->isEmpty() ? QString() : voucherNumber(M("MASTERBILLID")->asString()));
+}
+
+// --- master ------------------------------------------------------------------------------------------
+
+void TFormWorkOrder::CDS_DataMasterAfterOpen()
+{
+    M("EMPLOYEE_ID")->onValidate = [this](Field& f) {
+        db::Query q(connection(), QStringLiteral("SELECT EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"));
+        q.bind(0, f.asString());
+        q.open();
+        if (!q.next())
+            refuse(QStringLiteral("員工代號錯誤..!"));
+        M("EMPLOYEE_NAME")->setAsString(q.asString(0));
+    };
+    M("MONEY_ID")->onValidate = [this](Field& f) {
+        db::Query q(connection(), QStringLiteral("SELECT MONEY_NAME, MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+        q.bind(0, f.asString());
+        q.open();
+        if (!q.next())
+            refuse(QStringLiteral("幣別代號未設定..!"));
+        M("MONEY_RATE")->setAsFloat(q.isNull(1) ? 1 : q.asFloat(1));
+    };
+    TFormBill::CDS_DataMasterAfterOpen();
+    CDS_DataMasterAfterScroll();
+}
+
+void TFormWorkOrder::CDS_DataMasterAfterScroll()
+{
+    Edit_Agree->setText(CDS_DataMaster->isEmpty() ? QString() : storedApproval(M("MASTERBILLID")->asString()));
+    refreshVoucher();
+}
+
+void TFormWorkOrder::CDS_DataMasterNewRecord()
+{
+    M("FLAG")->setAsString(kind().name);
+    M("BILL_DATE")->setAsString(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    M("MASTERBILLID")->setAsString(placeholderNumber());
+    M("AGREE_YN")->setAsString(QStringLiteral("N"));
+    M("FLAG_ID")->setAsString(sMainFlag);
+    // A default currency passes its own check when it names one that exists.
+    ui::guarded([&] {
+        if (!core::sIn_money_id.isEmpty())
+            M("MONEY_ID")->setAsString(core::sIn_money_id);
+    });
+}
+
+void TFormWorkOrder::CDS_DataMasterAfterInsert()
+{
+    m_producedLink->reopen();
+    m_consumedLink->reopen();
+    Edit_Agree->setText(QStringLiteral("N"));
+    Ed_AccBillID->clear();
+}
+
+void TFormWorkOrder::CDS_DataMasterBeforePost()
+{
+    TFormBill::CDS_DataMasterBeforePost();
+    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2}) {
+        // The empty line Enter adds at the end is not part of the order.
+        if (lines->state() == data::DataSetState::Insert &&
+            lines->fieldByName(QStringLiteral("TEMPPRODID"))->asString().trimmed().isEmpty())
+            lines->cancel();
+        if (lines->isEditing())
+            lines->checkBrowseMode();
+    }
+    if (CDS_DataMaster->state() == data::DataSetState::Insert)
+        M("MASTERBILLID")->setAsString(nextNumber());
+    stampLines();
+}
+
+void TFormWorkOrder::CDS_DataMasterAfterPost()
+{
+    DocumentRows rows{
+        kind(), *CDS_DataMaster, *CDS_DataSub2, nullptr, Edit_Agree->text(), 0, {CDS_DataSub2, CDS_DataSub1}};
+    try {
+        SaveBill(connection(), rows, currentSettings(kind().settings));
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        refuse(QStringLiteral("資料存檔失敗..!"));
+    }
+    for (ClientDataSet* set : {CDS_DataMaster, CDS_DataSub1, CDS_DataSub2})
+        set->mergeChangeLog();
+    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+}
+
+void TFormWorkOrder::CDS_DataMasterAfterCancel()
+{
+    m_producedLink->reopen();
+    m_consumedLink->reopen();
+    CDS_DataMasterAfterScroll();
+}
+
+// --- lines -----------------------------------------------------------------------------------------------
+
+void TFormWorkOrder::CDS_DataSubBeforeChange()
+{
+    if (browsing())
+        refuse(QStringLiteral("請先按修改或新增程序.."));
+}
+
+void TFormWorkOrder::CDS_DataSub1NewRecord()
+{
+    P("MASTERBILLID")->setValue(M("MASTERBILLID")->value());
+    P("BILL_DATE")->setValue(M("BILL_DATE")->value());
+    P("KEYINTIME")->setAsString(keyNow());
+    P("FLAG")->setAsString(kind().name);
+    P("STOCK_ID")->setAsString(core::sMain_stockid);
+}
+
+void TFormWorkOrder::CDS_DataSub2NewRecord()
+{
+    C("MASTERBILLID")->setValue(M("MASTERBILLID")->value());
+    C("KEYINTIME")->setAsString(keyNow());
+    C("STOCK_ID")->setAsString(core::sMain_stockid);
+    C("FLAG")->setAsString(kind().name);
+}
+
+void TFormWorkOrder::producedFilled(const core::LineProduct& product)
+{
+    P("STD_COST")->setAsFloat(standardCost(product.text(QStringLiteral("PROD_ID"))));
+}
+
+void TFormWorkOrder::consumedFilled(const core::LineProduct& product)
+{
+    const QString prodId = product.text(QStringLiteral("PROD_ID"));
+    // A pack line counts single units, so it is valued at the product's cost of one single unit.
+    const double cost = standardCost(prodId);
+    C("COST")->setAsFloat(cost);
+    C("STD_COST")->setAsFloat(cost);
+    C("PR_VALUE")
+        ->setAsFloat(connection()
+                         .scalar(QStringLiteral("SELECT FIRST 1 PR_VALUE FROM PRODUCT WHERE PROD_ID = ?"), {prodId})
+                         .toDouble());
+}
+
+void TFormWorkOrder::enterProduced(const QString& code, double qty)
+{
+    CDS_DataSub1->append();
+    P("TEMPPRODID")->setAsString(code);
+    P("V_QTY")->setAsFloat(qty);
+    CDS_DataSub1->post();
+}
+
+void TFormWorkOrder::enterConsumed(const QString& code)
+{
+    CDS_DataSub2->append();
+    C("TEMPPRODID")->setAsString(code);
+}
+
+} // namespace document

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/ProductLine.h"
+#include "core/document/BillForm.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QToolButton;
+
+namespace data {
+class MasterDetailLink;
+}
+namespace widgets {
+class DBEdit;
+class DataGrid;
+struct GridColumn;
+class LookupCombo;
+class PageControl;
+} // namespace widgets
+
+namespace document {
+
+/// The base of the work orders: a document without party or totals whose lines are two sets, the
+/// produced lines (CDS_DataSub1, stem + "_TARSUB") and the consumed lines (CDS_DataSub2,
+/// stem + "_SRCSUB"), stored together with a ledger row per line. Entry by code, barcode or pack
+/// barcode in both grids; a descendant gives the grids' columns and what its lines compute.
+class TFormWorkOrder : public TFormBill {
+    Q_OBJECT
+  public:
+    /// `consumedFirst`: the consumed grid stands above the produced one (what is taken apart first).
+    TFormWorkOrder(QWidget* owner, const DocumentKind& kind, bool consumedFirst);
+    ~TFormWorkOrder() override;
+
+    data::Provider* DSP_DataSub1;
+    data::ClientDataSet* CDS_DataSub1; ///< produced lines
+    data::DataSource* DataSource2;
+    data::Provider* DSP_DataSub2;
+    data::ClientDataSet* CDS_DataSub2; ///< consumed lines
+    data::DataSource* DataSource3;
+    data::ClientDataSet* CDS_Employee;
+
+    widgets::DBEdit* DBEdit1;  ///< date
+    QToolButton* SpeedButton5; ///< date picker
+    widgets::DBEdit* DBEdit2;  ///< number
+    widgets::LookupCombo* wwDBLookupCombo2;
+    widgets::DBEdit* DBText1; ///< kind name
+    widgets::DBEdit* DBEditSourceType;
+    widgets::DBEdit* DBComboBox1; ///< source number
+    QGridLayout* HeaderLayout;    ///< where a descendant adds its own header controls
+    QGroupBox* GroupProduced;
+    QGroupBox* GroupConsumed;
+    widgets::DataGrid* DBGrid2; ///< produced lines
+    widgets::DataGrid* DBGrid3; ///< consumed lines
+    widgets::PageControl* PageControl2;
+    QWidget* TabSheetUi;  ///< "介面設定"
+    QComboBox* ComboBox2; ///< how typed codes are identified
+    QLineEdit* Ed_AccBillID;
+    QLineEdit* ED_AccBillRemark;
+
+    void FormCreate() override;
+    void FormShow() override;
+    void dbSBtnNew1Click() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforePost() override;
+    virtual void CDS_DataMasterNewRecord();
+    virtual void CDS_DataMasterAfterInsert();
+    virtual void CDS_DataMasterAfterScroll();
+    virtual void CDS_DataMasterAfterPost();
+    virtual void CDS_DataMasterAfterCancel();
+
+    virtual void CDS_DataSub1NewRecord();
+    virtual void CDS_DataSub2NewRecord();
+    virtual void CDS_DataSub1BeforePost() {}
+    virtual void CDS_DataSub2BeforePost() {}
+    /// After a typed code filled a produced or a consumed line.
+    virtual void producedFilled(const core::LineProduct& product);
+    virtual void consumedFilled(const core::LineProduct& product);
+    /// After a line set opened and its code field is hooked: the descendant hooks its own fields.
+    virtual void linesOpened(data::ClientDataSet& lines, bool produced);
+    /// Lines are changed only while the order is new or edited.
+    void CDS_DataSubBeforeChange();
+    void SpeedButton5Click();
+
+    /// Appends a produced line for a code and quantity and posts it, as the grid does.
+    void enterProduced(const QString& code, double qty);
+    /// Appends a consumed line for a code and posts it; the descendant's handlers fill the rest.
+    void enterConsumed(const QString& code);
+
+  protected:
+    /// The grids' columns, set by the descendant.
+    void setGridColumns(const std::vector<widgets::GridColumn>& produced,
+                        const std::vector<widgets::GridColumn>& consumed);
+    /// Stamps the lines with the master's number, date and kind and computes the costs: called by
+    /// the master's post once the number is drawn.
+    virtual void stampLines() = 0;
+    /// The standard cost of one single unit of a product (0 when it has none).
+    double standardCost(const QString& prodId);
+    /// Line field of the produced or consumed lines by name.
+    data::Field* P(const char* name) const;
+    data::Field* C(const char* name) const;
+    /// The ordering of the code look-up chosen in ComboBox2.
+    core::ProductCodeKind codeKind() const;
+    /// Edits every row of a line set in turn.
+    static void editEachRow(data::ClientDataSet& lines, const std::function<void()>& change);
+
+    /// A typed code that names no product is refused unless the program fills the line itself.
+    bool m_quietCodes = false;
+
+  private:
+    void buildData();
+    void buildPages(bool consumedFirst);
+    void bindHandlers();
+    void bindLineFields(data::ClientDataSet& lines, bool produced);
+    void refreshVoucher();
+
+    std::unique_ptr<data::MasterDetailLink> m_producedLink;
+    std::unique_ptr<data::MasterDetailLink> m_consumedLink;
+};
+
+} // namespace document

@@ -1,0 +1,718 @@
+#include "core/report/FrmReportBase.h"
+
+#include "core/FrmGetDate.h"
+#include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/report/PreviewHandover.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Workbook.h"
+#include "platform/db/Query.h"
+#include "platform/os/Spreadsheet.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/MaskEdit.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace core {
+
+namespace {
+
+/// What a change of a combo does to its panel.
+enum class LowerRule { CopyToUpper, RangeWhenFilled };
+
+struct Column {
+    const char* field;
+    int width;
+    const char* title; ///< null: the column name
+};
+
+/// A range panel as designed: names, look-up list, drop-down columns, list picker and combo rules.
+struct RangeSpec {
+    ReportPanel which;
+    const char* panel;
+    const char* radio;
+    const char* caption;
+    const char* lower;
+    const char* upper;
+    const char* list;
+    const char* sql;
+    const char* key;
+    std::vector<Column> columns;
+    const char* memo;      ///< null: no list picker
+    const char* pickTable; ///< the table the search dialog names
+    LowerRule lowerRule;
+    bool upperSetsRange;   ///< a change of the upper combo chooses 區間 (store: only with a lower bound)
+    bool keySetsRangeBoth; ///< a key press in either combo chooses 區間; otherwise see keySetsRangeLower
+    bool keySetsRangeLower;
+    bool autoDropDown;
+};
+
+const std::vector<RangeSpec>& rangeSpecs()
+{
+    static const std::vector<RangeSpec> specs{
+        {ReportPanel::ProdItem,
+         "PanelProdItem",
+         "RadioGroup_ProdItem",
+         "商品分類區間",
+         "DBLook_PD_ITEMID1",
+         "DBLook_PD_ITEMID2",
+         "CDS_ProdItem",
+         "select PD_ITEMID, PD_ITEMNAME from PROD_ITEM\norder by PD_ITEMID",
+         "PD_ITEMID",
+         {{"PD_ITEMID", 10, "分類代號"}, {"PD_ITEMNAME", 50, "分類名稱"}},
+         nullptr,
+         nullptr,
+         LowerRule::CopyToUpper,
+         true,
+         false,
+         true,
+         true},
+        {ReportPanel::Stock,
+         "PanelStockItem",
+         "RadioGroup_Stock",
+         "分倉區間",
+         "DBLook_Stock_ID1",
+         "DBLook_Stock_ID2",
+         "CDS_StockItem",
+         "select STOCK_ID, STOCK_NAME from STOCK_ITEM\nORDER BY STOCK_ID",
+         "STOCK_ID",
+         {{"STOCK_ID", 10, "分倉代號"}, {"STOCK_NAME", 50, "分倉名稱"}},
+         nullptr,
+         nullptr,
+         LowerRule::RangeWhenFilled,
+         true,
+         false,
+         false,
+         true},
+        {ReportPanel::Employee,
+         "PanelEmployee",
+         "RadioGroup_Employee",
+         "員工區間",
+         "DBLook_Employee_id1",
+         "DBLook_Employee_id2",
+         "CDS_Employee",
+         "select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE\norder by EMPLOYEE_ID",
+         "EMPLOYEE_ID",
+         {{"EMPLOYEE_ID", 10, nullptr}, {"EMPLOYEE_NAME", 30, nullptr}},
+         nullptr,
+         nullptr,
+         LowerRule::CopyToUpper,
+         false,
+         true,
+         true,
+         true},
+        {ReportPanel::BankAccount,
+         "PanelBankAccount",
+         "RadioGroup_BankAccount",
+         "帳戶區間",
+         "DBLook_ACNTID1",
+         "DBLook_ACNTID2",
+         "CDS_BankAccount",
+         "select ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME from BANK_ACCOUNT\norder by ACNT_ID",
+         "ACNT_ID",
+         {{"ACNT_ID", 10, "帳戶代號"},
+          {"ACNT_NAME", 50, "帳戶名稱"},
+          {"ACNT_NO", 20, "帳號"},
+          {"BANK_ID", 20, "銀行代號"},
+          {"BANK_NAME", 100, "銀行名稱"}},
+         nullptr,
+         nullptr,
+         LowerRule::RangeWhenFilled,
+         false,
+         false,
+         true,
+         false},
+        {ReportPanel::Depart,
+         "PanelDepart",
+         "RadioGroup_Depart",
+         "部門區間",
+         "DBLook_DepartID1",
+         "DBLook_DepartID2",
+         "CDS_Depart",
+         "select DEPART_ID, DEPART_NAME from CORP_DEPART\norder by DEPART_ID",
+         "DEPART_ID",
+         {{"DEPART_ID", 10, nullptr}, {"DEPART_NAME", 50, nullptr}},
+         nullptr,
+         nullptr,
+         LowerRule::RangeWhenFilled,
+         false,
+         false,
+         false,
+         true},
+        {ReportPanel::Account,
+         "PanelAccount",
+         "RadioGroup_Account",
+         "科目區間",
+         "DBLook_AccountID1",
+         "DBLook_AccountID2",
+         "CDS_Accounts",
+         "select ACCOUNT_ID, ACCOUNT_NAME, ACCOUNT_ENAME, ACCOUNT_REMARK from ACCOUNTS\norder by  ACCOUNT_ID",
+         "ACCOUNT_ID",
+         {{"ACCOUNT_ID", 20, "科目代號"},
+          {"ACCOUNT_NAME", 50, "科目名稱"},
+          {"ACCOUNT_ENAME", 100, "英文名稱"},
+          {"ACCOUNT_REMARK", 100, "預設摘要"}},
+         nullptr,
+         nullptr,
+         LowerRule::RangeWhenFilled,
+         false,
+         false,
+         false,
+         true},
+        {ReportPanel::Product,
+         "PanelProduct",
+         "RadioGroup_Product",
+         "商品區間",
+         "DBLook_PROD_ID1",
+         "DBLook_PROD_ID2",
+         "CDS_Product",
+         "select PROD_ID, PROD_BARCODE, PROD_NAME, PROD_SNAME from PRODUCT\norder by PROD_ID",
+         "PROD_ID",
+         {{"PROD_ID", 20, "商品編號"},
+          {"PROD_BARCODE", 20, "商品條碼"},
+          {"PROD_NAME", 100, "商品名稱"},
+          {"PROD_SNAME", 20, "商品簡稱"}},
+         "Memo_Prod_id",
+         "PRODUCT",
+         LowerRule::CopyToUpper,
+         false,
+         true,
+         true,
+         true},
+        {ReportPanel::Supplier,
+         "PanelSupplier",
+         "RadioGroup_Supplier",
+         "廠商區間",
+         "DBLook_Supp_Corp_id1",
+         "DBLook_Supp_Corp_id2",
+         "CDS_Supplier",
+         "select CORP_ID, CORP_NAME, CORP_SNAME from SUPPLIER\norder by CORP_ID",
+         "CORP_ID",
+         {{"CORP_ID", 20, nullptr}, {"CORP_NAME", 100, nullptr}, {"CORP_SNAME", 50, nullptr}},
+         "Memo_Supp_Corp_id",
+         "SUPPLIER",
+         LowerRule::CopyToUpper,
+         false,
+         true,
+         true,
+         true},
+        {ReportPanel::Customer,
+         "PanelCustomer",
+         "RadioGroup_Customer",
+         "客戶區間",
+         "DBLook_Cust_Corp_id1",
+         "DBLook_Cust_Corp_id2",
+         "CDS_Customer",
+         "select CORP_ID, CORP_NAME, CORP_SNAME from CUSTOMER\norder by CORP_ID",
+         "CORP_ID",
+         {{"CORP_ID", 20, nullptr}, {"CORP_NAME", 100, nullptr}, {"CORP_SNAME", 50, nullptr}},
+         "Memo_Cust_Corp_id",
+         "CUSTOMER",
+         LowerRule::CopyToUpper,
+         false,
+         true,
+         true,
+         true},
+        {ReportPanel::Project,
+         "PanelProject",
+         "RadioGroup_ProjItem",
+         "專案區間",
+         "DBLook_Proj_id1",
+         "DBLook_Proj_id2",
+         "CDS_ProjItem",
+         "select PROJ_ID, PROJ_NAME from PROJ_ITEM\norder by PROJ_ID",
+         "PROJ_ID",
+         {{"PROJ_ID", 20, "專案代號"}, {"PROJ_NAME", 50, "專案名稱"}},
+         "Memo_Proj_id",
+         "PROJ_ITEM",
+         LowerRule::CopyToUpper,
+         false,
+         true,
+         true,
+         true},
+    };
+    return specs;
+}
+
+const RangeSpec& spec(ReportPanel which)
+{
+    return rangeSpecs()[size_t(which)];
+}
+
+QFrame* makePanel(QWidget* parent, const char* name, int height = 0)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setFrameShape(QFrame::StyledPanel);
+    if (height > 0)
+        p->setFixedHeight(height);
+    return p;
+}
+
+QToolButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {})
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+/// The cached pick list of the data module behind a list picker.
+data::ClientDataSet* pickList(ReportPanel which)
+{
+    if (!MorvaneDataMod)
+        throw platform::Error(QStringLiteral("資料模組尚未建立"));
+    switch (which) {
+    case ReportPanel::Product:
+        return MorvaneDataMod->CDS_Prod;
+    case ReportPanel::Supplier:
+        return MorvaneDataMod->CDS_Supp;
+    case ReportPanel::Customer:
+        return MorvaneDataMod->CDS_Cust;
+    default:
+        return MorvaneDataMod->CDS_Proj;
+    }
+}
+
+} // namespace
+
+TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind::TopLevel)
+{
+    setObjectName(QStringLiteral("FormReportBase"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = makePanel(this, "Panel1", 9);
+    Panel5 = makePanel(this, "Panel5", 45);
+    Panel5->setLayout(new QHBoxLayout);
+    layout->addWidget(Panel1);
+    layout->addWidget(Panel5);
+
+    PanelDate = makePanel(this, "PanelDate");
+    {
+        auto* row = new QHBoxLayout(PanelDate);
+        row->addWidget(new QLabel(QStringLiteral("日期區間"), PanelDate));
+        auto dateBox = [this](const char* name) {
+            auto* e = new widgets::MaskEdit(PanelDate);
+            e->setObjectName(QString::fromLatin1(name));
+            e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+            e->setMaximumWidth(110);
+            return e;
+        };
+        ED_IniDate = dateBox("ED_IniDate");
+        SpeedButton5 = makeButton(PanelDate, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
+        ED_EndDate = dateBox("ED_EndDate");
+        SpeedButton1 = makeButton(PanelDate, "SpeedButton1", QStringLiteral("..."), QStringLiteral("日期選擇"));
+        row->addWidget(ED_IniDate);
+        row->addWidget(SpeedButton5);
+        row->addWidget(new QLabel(QStringLiteral("~"), PanelDate));
+        row->addWidget(ED_EndDate);
+        row->addWidget(SpeedButton1);
+        row->addStretch();
+        connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+        connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+    }
+    layout->addWidget(PanelDate);
+
+    QFrame** panels[] = {&PanelProdItem, &PanelStockItem, &PanelEmployee, &PanelBankAccount, &PanelDepart,
+                         &PanelAccount,  &PanelProduct,   &PanelSupplier, &PanelCustomer,    &PanelProject};
+    for (int i = 0; i < kReportPanelCount; ++i) {
+        const auto which = ReportPanel(i);
+        *panels[i] = makePanel(this, spec(which).panel);
+        buildRangePanel(which, *panels[i]);
+        layout->addWidget(*panels[i]);
+    }
+
+    Panelzp = makePanel(this, "Panelzp");
+    {
+        auto* col = new QVBoxLayout(Panelzp);
+        col->setContentsMargins(0, 0, 0, 0);
+        PanelPrivate = makePanel(Panelzp, "PanelPrivate", 43);
+        auto* row = new QHBoxLayout(PanelPrivate);
+        ChkExcel = new QCheckBox(QStringLiteral("Export To Excel"), PanelPrivate);
+        ChkExcel->setObjectName(QStringLiteral("ChkExcel"));
+        ChkExcel->hide();
+        row->addWidget(ChkExcel);
+        row->addStretch();
+        Memo1 = new QPlainTextEdit(Panelzp);
+        Memo1->setObjectName(QStringLiteral("Memo1"));
+        Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        col->addWidget(PanelPrivate);
+        col->addWidget(Memo1, 1);
+    }
+    layout->addWidget(Panelzp, 1);
+
+    Panel3 = makePanel(this, "Panel3", 41);
+    {
+        auto* row = new QHBoxLayout(Panel3);
+        SpeedButton2 = makeButton(Panel3, "SpeedButton2", QStringLiteral("確定"));
+        SpeedButton3 = makeButton(Panel3, "SpeedButton3", QStringLiteral("取消"));
+        SpeedButton2->setMinimumWidth(90);
+        SpeedButton3->setMinimumWidth(90);
+        row->addStretch();
+        row->addWidget(SpeedButton2);
+        row->addWidget(SpeedButton3);
+        connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+        connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    }
+    layout->addWidget(Panel3);
+
+    DataSetProvider1 = new data::Provider(&connection(), this);
+    DataSetProvider1->setObjectName(QStringLiteral("DataSetProvider1"));
+    CDS_DataFill = new data::ClientDataSet(this);
+    CDS_DataFill->setObjectName(QStringLiteral("CDS_DataFill"));
+    CDS_DataFill->setProvider(DataSetProvider1);
+    DataSource1 = new data::DataSource(this);
+    DataSource1->setDataSet(CDS_DataFill);
+    CDS = new data::ClientDataSet(this);
+    CDS->setObjectName(QStringLiteral("CDS"));
+    CDS_MainData = new data::ClientDataSet(this);
+    CDS_MainData->setObjectName(QStringLiteral("CDS_MainData"));
+}
+
+TFormReportBase::~TFormReportBase() = default;
+
+db::Connection& TFormReportBase::connection() const
+{
+    if (!MorvaneDataMod)
+        throw platform::Error(QStringLiteral("資料模組尚未建立"));
+    return MorvaneDataMod->SQLConnection1;
+}
+
+QString TFormReportBase::reportNumber() const
+{
+    static const QRegularExpression digits(QStringLiteral("TForm(\\d+)$"));
+    return digits.match(QString::fromLatin1(metaObject()->className())).captured(1);
+}
+
+void TFormReportBase::buildRangePanel(ReportPanel which, QFrame* panel)
+{
+    const RangeSpec& s = spec(which);
+    ReportRange& r = range(which);
+    r.panel = panel;
+    panel->hide();
+    auto* row = new QHBoxLayout(panel);
+    r.radio = new widgets::DBRadioGroup(QString::fromUtf8(s.caption), panel);
+    r.radio->setObjectName(QString::fromLatin1(s.radio));
+    r.radio->setItems({QStringLiteral("全部"), QStringLiteral("區間"), QStringLiteral("指定")});
+    r.radio->setColumns(3);
+    r.radio->setItemIndex(RangeAll);
+    row->addWidget(r.radio);
+
+    r.provider = new data::Provider(&connection(), this);
+    r.list = new data::ClientDataSet(this);
+    r.list->setObjectName(QString::fromLatin1(s.list));
+    r.list->setProvider(r.provider);
+    r.list->setCommandText(QString::fromUtf8(s.sql));
+    r.list->setReadOnly(true);
+    r.list->setPacketRecords(data::kListPacketRecords);
+    r.source = new data::DataSource(this);
+    r.source->setDataSet(r.list);
+    std::vector<widgets::GridColumn> columns;
+    for (const Column& c : s.columns)
+        columns.emplace_back(QString::fromLatin1(c.field),
+                             c.title ? QString::fromUtf8(c.title) : QString::fromLatin1(c.field), c.width);
+    auto combo = [&](const char* name) {
+        auto* box = new widgets::LookupCombo(panel);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setLookup(r.source, QString::fromLatin1(s.key), columns);
+        box->setAutoDropDown(s.autoDropDown);
+        box->setMinimumWidth(150);
+        box->beforeDropDown = [list = r.list] {
+            return ui::guarded([list] {
+                if (!list->active())
+                    list->open();
+            });
+        };
+        box->installEventFilter(this);
+        row->addWidget(box);
+        return box;
+    };
+    r.lower = combo(s.lower);
+    row->addWidget(new QLabel(QStringLiteral("~"), panel));
+    r.upper = combo(s.upper);
+    connect(r.lower, &widgets::LookupCombo::changed, this, ui::guard([this, which] { lowerChanged(which); }));
+    connect(r.upper, &widgets::LookupCombo::changed, this, ui::guard([this, which] { upperChanged(which); }));
+    if (s.memo) {
+        r.memo = new QPlainTextEdit(panel);
+        r.memo->setObjectName(QString::fromLatin1(s.memo));
+        r.memo->setReadOnly(true);
+        r.memo->setToolTip(QStringLiteral("雙擊滑鼠進行查詢"));
+        r.memo->setMaximumHeight(48);
+        r.memo->viewport()->installEventFilter(this);
+        row->addWidget(r.memo, 1);
+    } else {
+        row->addStretch();
+    }
+}
+
+// --- creation and showing -------------------------------------------------------------------------
+
+void TFormReportBase::onCreate()
+{
+    resize(width() > 0 ? qMax(width(), 640) : 640, 500);
+    CDS->close();
+    if (CDS->fieldCount() > 0)
+        return;
+    for (const char* name : {"CORP_TITLE", "CORP_ADDR", "CORP_TEL", "CORP_FAX", "CORP_EMAIL", "CORP_IDNO"})
+        CDS->addField(QString::fromLatin1(name), data::FieldKind::String, 50);
+    for (int i = 1; i <= 12; ++i)
+        CDS->addField(QStringLiteral("SField_%1").arg(i), data::FieldKind::String, 50);
+    for (int i = 1; i <= 12; ++i)
+        CDS->addField(QStringLiteral("DField_%1").arg(i), data::FieldKind::Float);
+    CDS->createDataSet();
+    CDS->append();
+    for (const char* key : {"corp_title", "corp_addr", "corp_tel", "corp_fax", "corp_email", "corp_idno"}) {
+        const QString name = QString::fromLatin1(key);
+        CDS->fieldByName(name)->setAsString(MorvaneDataMod ? MorvaneDataMod->LoadParam(name) : QString());
+    }
+    CDS->post();
+}
+
+void TFormReportBase::onShow()
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    ED_IniDate->setText(today);
+    ED_EndDate->setText(today);
+}
+
+void TFormReportBase::onClose(ui::CloseAction& action)
+{
+    // A closed report window is never shown again: free it rather than keep it for the program's life.
+    action = ui::CloseAction::Free;
+}
+
+void TFormReportBase::SpeedButton3Click()
+{
+    close();
+}
+
+void TFormReportBase::SpeedButton5Click()
+{
+    pickDate(ED_IniDate);
+}
+
+void TFormReportBase::SpeedButton1Click()
+{
+    pickDate(ED_EndDate);
+}
+
+void TFormReportBase::pickDate(widgets::MaskEdit* box)
+{
+    TFormGetDate* dialog = TFormGetDate::init(this);
+    dialog->sDefaultDate = box->text();
+    if (dialog->Show())
+        box->setText(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
+}
+
+// --- filter handlers ----------------------------------------------------------------------------------
+
+void TFormReportBase::lowerChanged(ReportPanel which)
+{
+    ReportRange& r = range(which);
+    if (spec(which).lowerRule == LowerRule::CopyToUpper) {
+        r.radio->setItemIndex(RangeBetween);
+        if (r.upper->text().isEmpty())
+            r.upper->setText(r.lower->text());
+    } else if (!r.lower->text().isEmpty()) {
+        r.radio->setItemIndex(RangeBetween);
+    }
+}
+
+void TFormReportBase::upperChanged(ReportPanel which)
+{
+    const RangeSpec& s = spec(which);
+    ReportRange& r = range(which);
+    if (!s.upperSetsRange)
+        return;
+    if (which == ReportPanel::Stock && r.lower->text().isEmpty())
+        return;
+    r.radio->setItemIndex(RangeBetween);
+}
+
+bool TFormReportBase::eventFilter(QObject* watched, QEvent* event)
+{
+    for (int i = 0; i < kReportPanelCount; ++i) {
+        const RangeSpec& s = rangeSpecs()[size_t(i)];
+        ReportRange& r = m_ranges[size_t(i)];
+        if (event->type() == QEvent::KeyPress && ((watched == r.lower && (s.keySetsRangeBoth || s.keySetsRangeLower)) ||
+                                                  (watched == r.upper && s.keySetsRangeBoth)))
+            r.radio->setItemIndex(RangeBetween);
+        if (event->type() == QEvent::MouseButtonDblClick && r.memo && watched == r.memo->viewport()) {
+            ui::guarded([this, i] { pickList(ReportPanel(i)); });
+            return true;
+        }
+    }
+    return ui::Form::eventFilter(watched, event);
+}
+
+void TFormReportBase::pickList(ReportPanel which)
+{
+    const RangeSpec& s = spec(which);
+    ReportRange& r = range(which);
+    data::ClientDataSet* list = core::pickList(which);
+    if (!list->active())
+        list->open();
+    auto* source = new data::DataSource(this);
+    source->setDataSet(list);
+    TFormSearchData* search = TFormSearchData::init(this);
+    search->setConnection(&connection());
+    const QString key = QString::fromLatin1(s.key);
+    const bool picked = search->SHOW(SearchRequest::ofList(QString::fromLatin1(s.pickTable), *list, {key}, source));
+    const QString codes = picked ? search->GetMutiValue(key) : QString();
+    source->deleteLater();
+    if (!picked)
+        return;
+    r.memo->setPlainText(codes.trimmed());
+    r.radio->setItemIndex(RangeList);
+}
+
+// --- conditions -----------------------------------------------------------------------------------------
+
+void TFormReportBase::addRange(ReportConditions& conditions, ReportPanel panel, const QString& column) const
+{
+    const ReportRange& r = range(panel);
+    const QStringList list = r.memo ? r.memo->toPlainText().split(QLatin1Char('\n')) : QStringList();
+    conditions.range(column, r.radio->itemIndex(), r.lower->text().trimmed(), r.upper->text().trimmed(), list);
+}
+
+QString TFormReportBase::rangeHeader(ReportPanel panel, const QString& label) const
+{
+    const ReportRange& r = range(panel);
+    return rangeText(label, r.radio->itemIndex(), r.lower->text().trimmed(), r.upper->text().trimmed());
+}
+
+void TFormReportBase::addPeriod(ReportConditions& conditions, const QString& column) const
+{
+    conditions.period(column, ED_IniDate->text(), ED_EndDate->text());
+}
+
+QString TFormReportBase::periodText() const
+{
+    return ED_IniDate->text() + QLatin1Char('~') + ED_EndDate->text();
+}
+
+// --- the run ----------------------------------------------------------------------------------------------
+
+void TFormReportBase::openRows(const ReportStatement& statement)
+{
+    CDS_DataFill->close();
+    statement.applyTo(*CDS_DataFill);
+    CDS_DataFill->open();
+}
+
+void TFormReportBase::copyRows(const ReportStatement& statement)
+{
+    db::Query query(connection(), statement.sql);
+    for (const auto& p : statement.params)
+        query.bind(p.first, p.second);
+    query.open();
+    if (!CDS_MainData->active())
+        CDS_MainData->createDataSet();
+    CDS_MainData->emptyDataSet();
+    std::vector<std::pair<data::Field*, int>> copied;
+    for (data::Field* f : CDS_MainData->fields()) {
+        const int column = query.indexOf(f->fieldName());
+        if (column >= 0)
+            copied.emplace_back(f, column);
+    }
+    CDS_MainData->disableControls();
+    try {
+        while (query.next()) {
+            CDS_MainData->append();
+            for (const auto& [field, column] : copied) {
+                if (field->isNumeric()) {
+                    bool ok = false;
+                    const double value = query.asString(column).trimmed().toDouble(&ok);
+                    field->setValue(ok ? value : 0.0);
+                } else {
+                    field->setValue(query.value(column));
+                }
+            }
+            CDS_MainData->post();
+        }
+    } catch (...) {
+        CDS_MainData->enableControls();
+        throw;
+    }
+    CDS_MainData->enableControls();
+    CDS_DataFill->close();
+    CDS_DataFill->setData(CDS_MainData->data());
+}
+
+void TFormReportBase::setHeaderText(int slot, const QString& text)
+{
+    CDS->edit();
+    CDS->fieldByName(QStringLiteral("SField_%1").arg(slot))->setAsString(text);
+    CDS->post();
+}
+
+void TFormReportBase::setHeaderNumber(int slot, double value)
+{
+    CDS->edit();
+    CDS->fieldByName(QStringLiteral("DField_%1").arg(slot))->setAsFloat(value);
+    CDS->post();
+}
+
+void TFormReportBase::handOver(const QString& templateName, const data::ClientDataSet* third, bool clearThird)
+{
+    const data::DataPacket rows = CDS_DataFill->data();
+    const data::DataPacket header = CDS->data();
+    data::DataPacket rows3;
+    if (third)
+        rows3 = third->data();
+    const ReportRights rights = reportRights(connection(), sLoginUser_id, sLoginOrg_id, reportNumber());
+    runPreview({templateName, &rows, &header, third ? &rows3 : nullptr, clearThird}, rights);
+}
+
+bool TFormReportBase::exportWhenChecked(const QString& sType)
+{
+    if (!ChkExcel->isChecked())
+        return false;
+    const QString name =
+        ui::saveFileName(QStringLiteral("Export To Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)"));
+    DataToExcel(CDS_DataFill, name, sType);
+    return true;
+}
+
+void TFormReportBase::DataToExcel(data::ClientDataSet* aCDS, const QString& aFileName, const QString& sType)
+{
+    const QString file = os::xlsxFileName(aFileName);
+    if (file.isEmpty())
+        throw platform::SilentAbort();
+    if (!reportRights(connection(), sLoginUser_id, sLoginOrg_id, reportNumber()).exportFile)
+        ui::refuse(QStringLiteral("匯出功能權限不足..!"));
+    ui::BusyCursor busy;
+    const bool all = sType == QLatin1String("all");
+    const data::DataPacket rows = aCDS->data();
+    QList<data::WorkbookColumn> columns;
+    for (int i = 0; i < aCDS->fieldCount(); ++i) {
+        const data::Field* f = aCDS->field(i);
+        if (f->role() == data::FieldRole::Calculated)
+            continue;
+        if (all || f->displayLabel() != f->fieldName())
+            columns.append({rows.indexOf(f->fieldName()), f->displayLabel()});
+    }
+    data::writeWorkbook(file, rows, columns, true);
+}
+
+} // namespace core

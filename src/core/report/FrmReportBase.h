@@ -1,0 +1,162 @@
+#pragma once
+
+#include "core/report/ReportConditions.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+class QFrame;
+class QPlainTextEdit;
+class QToolButton;
+class QCheckBox;
+
+namespace data {
+class ClientDataSet;
+class DataSource;
+class Provider;
+} // namespace data
+namespace db {
+class Connection;
+class Query;
+} // namespace db
+namespace widgets {
+class DBRadioGroup;
+class LookupCombo;
+class MaskEdit;
+} // namespace widgets
+
+namespace core {
+
+/// The range panels of the report base form, top to bottom.
+enum class ReportPanel {
+    ProdItem,
+    Stock,
+    Employee,
+    BankAccount,
+    Depart,
+    Account,
+    Product,
+    Supplier,
+    Customer,
+    Project
+};
+inline constexpr int kReportPanelCount = 10;
+
+/// One range panel: its radio group (全部, 區間, 指定), the two bound combos over the panel's look-up
+/// list, and the list memo of the panels that have one.
+struct ReportRange {
+    QFrame* panel = nullptr;
+    widgets::DBRadioGroup* radio = nullptr;
+    widgets::LookupCombo* lower = nullptr;
+    widgets::LookupCombo* upper = nullptr;
+    QPlainTextEdit* memo = nullptr;
+    data::ClientDataSet* list = nullptr;
+    data::Provider* provider = nullptr;
+    data::DataSource* source = nullptr;
+};
+
+/// The base of every report form (TForm + seven-digit report number): the filter panels, the header
+/// row CDS, the rows CDS_DataFill, and the run's steps: bound conditions, rows, header, the
+/// hand-over to the preview library, the spreadsheet export. A descendant shows its panels in
+/// onCreate (after the base's) and runs its report in SpeedButton2Click.
+class TFormReportBase : public ui::Form {
+    Q_OBJECT
+  public:
+    explicit TFormReportBase(QWidget* owner = nullptr);
+    ~TFormReportBase() override;
+
+    /// The report number: the digits of the class name after "TForm".
+    QString reportNumber() const;
+    db::Connection& connection() const;
+
+    // --- filters -----------------------------------------------------------------------------------
+    ReportRange& range(ReportPanel panel) { return m_ranges[size_t(panel)]; }
+    const ReportRange& range(ReportPanel panel) const { return m_ranges[size_t(panel)]; }
+    /// Adds the panel's condition on `column` (全部, 區間 or 指定 as chosen; every code bound).
+    void addRange(ReportConditions& conditions, ReportPanel panel, const QString& column) const;
+    /// The panel's header text: label + from~to, or label + 全部.
+    QString rangeHeader(ReportPanel panel, const QString& label = {}) const;
+    /// Adds the period ED_IniDate..ED_EndDate on a text date column.
+    void addPeriod(ReportConditions& conditions, const QString& column) const;
+    /// ED_IniDate + "~" + ED_EndDate.
+    QString periodText() const;
+
+    // --- the run -------------------------------------------------------------------------------------
+    /// Direct fill: CDS_DataFill closed, given the statement and its values, opened.
+    void openRows(const ReportStatement& statement);
+    /// Copied fill: the statement's rows copied by field name into CDS_MainData (whose fields the
+    /// descendant defined; numbers through their text, a text that is no number giving 0), then
+    /// CDS_DataFill given its content.
+    void copyRows(const ReportStatement& statement);
+    /// Sets "SField_n" (text) of the header row; the other slots keep what the last run set.
+    void setHeaderText(int slot, const QString& text);
+    /// Sets "DField_n" (number) of the header row.
+    void setHeaderNumber(int slot, double value);
+    /// Writes the hand-over (rows, header, an optional third set) for the template, with this
+    /// user's rights on the report, and shows the preview; returns when the preview closes.
+    void handOver(const QString& templateName, const data::ClientDataSet* third = nullptr, bool clearThird = false);
+    /// The spreadsheet step: asks for a file and writes CDS_DataFill with DataToExcel. False when
+    /// ChkExcel is not ticked, so the run goes on to the preview.
+    bool exportWhenChecked(const QString& sType);
+    /// Writes the data set's rows into a workbook: "all" every field under its display label, any
+    /// other kind only the fields whose label differs from their name. An empty name (a cancelled
+    /// dialog) writes nothing. Needs the user's export right on the report.
+    void DataToExcel(data::ClientDataSet* aCDS, const QString& aFileName, const QString& sType);
+
+    /// The run of the descendant (確定); the base has none.
+    virtual void SpeedButton2Click() {}
+    void SpeedButton3Click();
+    void SpeedButton5Click();
+    void SpeedButton1Click();
+
+    // --- components ----------------------------------------------------------------------------------
+    QFrame* Panel1;
+    QFrame* Panel5; ///< the report's own options
+    QFrame* PanelDate;
+    widgets::MaskEdit* ED_IniDate;
+    widgets::MaskEdit* ED_EndDate;
+    QToolButton* SpeedButton5;
+    QToolButton* SpeedButton1;
+    QFrame* PanelProdItem;
+    QFrame* PanelStockItem;
+    QFrame* PanelEmployee;
+    QFrame* PanelBankAccount;
+    QFrame* PanelDepart;
+    QFrame* PanelAccount;
+    QFrame* PanelProduct;
+    QFrame* PanelSupplier;
+    QFrame* PanelCustomer;
+    QFrame* PanelProject;
+    QFrame* Panelzp;
+    QFrame* PanelPrivate; ///< the report's own fields
+    QPlainTextEdit* Memo1;
+    QCheckBox* ChkExcel; ///< hidden unless the report offers the spreadsheet step
+    QFrame* Panel3;
+    QToolButton* SpeedButton2; ///< 確定
+    QToolButton* SpeedButton3; ///< 取消
+
+    data::ClientDataSet* CDS;          ///< the one-row header
+    data::ClientDataSet* CDS_DataFill; ///< the rows
+    data::ClientDataSet* CDS_MainData; ///< rows of the copied fill, fields defined by the descendant
+    data::Provider* DataSetProvider1;
+    data::DataSource* DataSource1;
+
+  protected:
+    void onCreate() override;
+    void onShow() override;
+    void onClose(ui::CloseAction& action) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildRangePanel(ReportPanel which, QFrame* panel);
+    void pickDate(widgets::MaskEdit* box);
+    void pickList(ReportPanel which);
+    void lowerChanged(ReportPanel which);
+    void upperChanged(ReportPanel which);
+
+    std::array<ReportRange, kReportPanelCount> m_ranges;
+};
+
+} // namespace core

@@ -1,0 +1,123 @@
+#include "core/report/ReportConditions.h"
+
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Query.h"
+
+#include <QRegularExpression>
+
+namespace core {
+
+namespace {
+
+const QString& checkedColumn(const QString& column)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*(\\.[A-Za-z][A-Za-z0-9_$]*)?$"));
+    if (!identifier.match(column).hasMatch())
+        throw platform::Error(QStringLiteral("報表欄位名稱不正確：%1").arg(column));
+    return column;
+}
+
+// Firebird refuses an IN list of more than 1,500 values; longer lists are split and joined by OR.
+constexpr int kInListChunk = 1000;
+
+} // namespace
+
+void ReportStatement::applyTo(data::ClientDataSet& set) const
+{
+    set.setCommandText(sql);
+    set.clearParams();
+    for (const auto& p : params)
+        set.setParam(p.first, p.second);
+}
+
+int ReportStatement::exec(db::Connection& connection) const
+{
+    db::Query query(connection, sql);
+    for (const auto& p : params)
+        query.bind(p.first, p.second);
+    return query.exec();
+}
+
+QString ReportConditions::bind(const QVariant& value)
+{
+    const QString name = QStringLiteral("F%1").arg(m_params.size() + 1);
+    m_params.append({name, value});
+    return QLatin1Char(':') + name;
+}
+
+ReportConditions& ReportConditions::add(const QString& piece)
+{
+    m_text += QStringLiteral(" AND ") + piece;
+    return *this;
+}
+
+ReportConditions& ReportConditions::compare(const QString& column, const QString& op, const QVariant& value)
+{
+    static const QStringList ops{"=", "<>", "<", "<=", ">", ">="};
+    if (!ops.contains(op))
+        throw platform::Error(QStringLiteral("報表條件不正確：%1").arg(op));
+    return add(checkedColumn(column) + QLatin1Char(' ') + op + QLatin1Char(' ') + bind(value));
+}
+
+ReportConditions& ReportConditions::range(const QString& column, int choice, const QString& from, const QString& to,
+                                          const QStringList& list)
+{
+    checkedColumn(column);
+    if (choice == RangeBetween) {
+        const bool hasFrom = !from.isEmpty(), hasTo = !to.isEmpty();
+        if (hasFrom && hasTo)
+            return add(column + QStringLiteral(" BETWEEN ") + bind(from) + QStringLiteral(" AND ") + bind(to));
+        if (hasFrom)
+            return compare(column, QStringLiteral(">="), from);
+        if (hasTo)
+            return compare(column, QStringLiteral("<="), to);
+        return *this;
+    }
+    if (choice != RangeList)
+        return *this;
+    QStringList codes;
+    for (const QString& line : list) {
+        const QString code = line.trimmed();
+        if (!code.isEmpty() && !codes.contains(code))
+            codes << code;
+    }
+    if (codes.isEmpty())
+        return *this;
+    QStringList groups;
+    for (qsizetype at = 0; at < codes.size(); at += kInListChunk) {
+        QStringList markers;
+        for (const QString& code : codes.mid(at, kInListChunk))
+            markers << bind(code);
+        groups << column + QStringLiteral(" IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    return add(groups.size() == 1 ? groups.first() : QLatin1Char('(') + groups.join(QStringLiteral(" OR ")) + ')');
+}
+
+ReportConditions& ReportConditions::period(const QString& column, const QString& from, const QString& to)
+{
+    return range(column, RangeBetween, isBlankDate(from) ? QString() : from, isBlankDate(to) ? QString() : to);
+}
+
+ReportStatement ReportConditions::statement(const QString& head, const QString& tail) const
+{
+    QString sql = head + m_text;
+    if (!tail.isEmpty())
+        sql += QLatin1Char('\n') + tail;
+    return {sql, m_params};
+}
+
+bool isBlankDate(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.isDigit())
+            return false;
+    return true;
+}
+
+QString rangeText(const QString& label, int choice, const QString& from, const QString& to)
+{
+    return label + (choice == RangeAll ? QStringLiteral("全部") : from + QLatin1Char('~') + to);
+}
+
+} // namespace core

@@ -1,0 +1,241 @@
+#include "reports/FrmReportCenter.h"
+
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "core/MorvaneDataMod.h"
+#include "platform/db/Query.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace reports {
+
+namespace {
+
+QFrame* makePanel(QWidget* parent, const char* name)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setAutoFillBackground(true);
+    QPalette palette = p->palette();
+    palette.setColor(QPalette::Window, QColor(221, 219, 253));
+    p->setPalette(palette);
+    return p;
+}
+
+QString pictureFolder()
+{
+    return os::programPath(QStringLiteral("smaplereport"));
+}
+
+constexpr int kNumberColumn = 2;
+
+} // namespace
+
+const QSet<int>& TFormReportCenter::reportsWithoutForm()
+{
+    // Seeded by the upgrade without a report behind them (the last three belong to another edition).
+    static const QSet<int> numbers{1002012, 1009016, 1007007, 1007008};
+    return numbers;
+}
+
+TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormKind::MdiChild)
+{
+    setObjectName(QStringLiteral("FormReportCenter"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = makePanel(this, "Panel1");
+    Panel1->setFixedHeight(22);
+    SpeedButton3 = new QToolButton(Panel1);
+    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
+    SpeedButton3->hide();
+    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    layout->addWidget(Panel1);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Panel4 = makePanel(Splitter1, "Panel4");
+    auto* left = new QVBoxLayout(Panel4);
+    left->setContentsMargins(0, 0, 0, 0);
+    AdvStringGrid1 = new QTreeWidget(Panel4);
+    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
+    AdvStringGrid1->setToolTip(QStringLiteral("雙擊滑鼠進入報表條件設定"));
+    AdvStringGrid1->setColumnCount(3);
+    AdvStringGrid1->setHeaderLabels({QStringLiteral("功能"), QStringLiteral("功能項目"), QString()});
+    AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AdvStringGrid1->setColumnWidth(0, 100);
+    AdvStringGrid1->setColumnWidth(1, 250);
+    AdvStringGrid1->setColumnHidden(kNumberColumn, true);
+    AdvStringGrid1->setExpandsOnDoubleClick(true);
+    AdvStringGrid1->setAutoScroll(false); // a click must not scroll the group labels out of sight
+    left->addWidget(AdvStringGrid1);
+    connect(AdvStringGrid1, &QTreeWidget::itemClicked, this,
+            ui::guard([this](QTreeWidgetItem* item) { AdvStringGrid1ClickCell(item); }));
+    connect(AdvStringGrid1, &QTreeWidget::itemDoubleClicked, this,
+            ui::guard([this](QTreeWidgetItem* item) { AdvStringGrid1DblClickCell(item); }));
+    connect(AdvStringGrid1, &QTreeWidget::itemExpanded, this,
+            ui::guard([this](QTreeWidgetItem* item) { AdvStringGrid1ExpandNode(item); }));
+
+    Panel5 = makePanel(Splitter1, "Panel5");
+    QPalette white = Panel5->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel5->setPalette(white);
+    auto* right = new QVBoxLayout(Panel5);
+    right->setContentsMargins(0, 0, 0, 0);
+    Panel6 = new QFrame(Panel5);
+    Panel6->setObjectName(QStringLiteral("Panel6"));
+    Panel6->setFixedHeight(41);
+    auto* title = new QHBoxLayout(Panel6);
+    LinkLabel1 = new QLabel(Panel6);
+    LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
+    QFont big = LinkLabel1->font();
+    big.setPointSizeF(QFontInfo(big).pointSizeF() + 6);
+    big.setBold(true);
+    LinkLabel1->setFont(big);
+    title->addWidget(LinkLabel1);
+    Panel7 = new QFrame(Panel5);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
+    auto* picture = new QVBoxLayout(Panel7);
+    Image1 = new widgets::PictureBox(Panel7);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setStretch(false);
+    picture->addWidget(Image1);
+    right->addWidget(Panel6);
+    right->addWidget(Panel7, 1);
+    Splitter1->addWidget(Panel4);
+    Splitter1->addWidget(Panel5);
+    Splitter1->setSizes({256, 700});
+    layout->addWidget(Splitter1, 1);
+
+    Panel2 = makePanel(this, "Panel2");
+    Panel2->setFixedHeight(17);
+    auto* bottom = new QHBoxLayout(Panel2);
+    bottom->setContentsMargins(4, 0, 4, 0);
+    Label1 = new QLabel(Panel2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    bottom->addWidget(Label1);
+    layout->addWidget(Panel2);
+}
+
+void TFormReportCenter::onCreate()
+{
+    Label1->clear();
+    showPicture({});
+}
+
+void TFormReportCenter::onShow()
+{
+    // Opens filling the frame, without the maximized state that would maximize every other child too.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
+        sub->setGeometry(QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size()));
+    SpeedButton3->click();
+}
+
+void TFormReportCenter::SpeedButton3Click()
+{
+    AdvStringGrid1->clear();
+    LinkLabel1->clear();
+    if (!core::MorvaneDataMod)
+        return;
+    core::TMorvaneDataMod& module = *core::MorvaneDataMod;
+    db::Connection& connection = module.SQLConnection1;
+    struct Group {
+        QString number, name;
+    };
+    QList<Group> groups;
+    {
+        db::Query q(connection, QStringLiteral("SELECT ITEM_NO,ITEM_NAME,PARENT_NO FROM REPORT_MENU "
+                                               " WHERE PARENT_NO = 0 AND U_YN='Y'  order by ITEM_NO "));
+        q.open();
+        while (q.next())
+            groups.append({q.asString(0).trimmed(), q.asString(1)});
+    }
+    db::Query reports(connection, QStringLiteral("SELECT ITEM_NO,ITEM_NAME,PARENT_NO FROM REPORT_MENU "
+                                                 " WHERE PARENT_NO = :PARENT_NO AND U_YN='Y'  order by ITEM_NO "));
+    for (const Group& g : groups) {
+        reports.bind(QStringLiteral("PARENT_NO"), g.number);
+        reports.open();
+        QTreeWidgetItem* groupRow = nullptr;
+        while (reports.next()) {
+            const QString number = reports.asString(0).trimmed();
+            if (reportsWithoutForm().contains(number.toInt()))
+                continue;
+            if (!module.GetOrgPowerReportState(core::sLoginOrg_id, number, QStringLiteral("S_PREVIEW")))
+                continue;
+            if (!groupRow) {
+                groupRow = new QTreeWidgetItem(AdvStringGrid1);
+                groupRow->setText(0, QStringLiteral("[%1]").arg(g.number.toInt(), 2, 10, QLatin1Char('0')) + g.name);
+                groupRow->setFirstColumnSpanned(true);
+            }
+            auto* row = new QTreeWidgetItem(groupRow);
+            row->setText(1, QLatin1Char('[') + number + QLatin1Char(']') + reports.asString(1));
+            row->setText(kNumberColumn, number);
+        }
+        reports.close();
+    }
+    AdvStringGrid1->collapseAll();
+    if (AdvStringGrid1->topLevelItemCount() > 0)
+        AdvStringGrid1->topLevelItem(0)->setExpanded(true);
+}
+
+void TFormReportCenter::AdvStringGrid1ClickCell(QTreeWidgetItem* item)
+{
+    if (!item || !item->parent())
+        return;
+    LinkLabel1->setText(item->text(1));
+    showPicture(item->text(kNumberColumn));
+}
+
+void TFormReportCenter::AdvStringGrid1DblClickCell(QTreeWidgetItem* item)
+{
+    if (!item || !item->parent())
+        return;
+    const QString number = item->text(kNumberColumn);
+    core::OpenForm({}, {}, QStringLiteral("TForm") + number, item->text(1));
+}
+
+void TFormReportCenter::AdvStringGrid1ExpandNode(QTreeWidgetItem* item)
+{
+    if (item->parent())
+        return;
+    const QSignalBlocker quiet(AdvStringGrid1);
+    for (int i = 0; i < AdvStringGrid1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* other = AdvStringGrid1->topLevelItem(i);
+        if (other != item)
+            other->setExpanded(false);
+    }
+}
+
+void TFormReportCenter::showPicture(const QString& reportNo)
+{
+    const QString folder = pictureFolder();
+    QString file = folder + QLatin1Char('/') + reportNo + QStringLiteral(".jpg");
+    if (reportNo.isEmpty() || !QFileInfo(file).isFile())
+        file = folder + QStringLiteral("/noimage.jpg");
+    // The pictures do not ship with the program: without even the "no picture" one the pane stays empty.
+    if (QFileInfo(file).isFile())
+        Image1->loadFromFile(file);
+    else
+        Image1->clear();
+}
+
+TALLYVO_REGISTER_FORM(TFormReportCenter);
+
+} // namespace reports

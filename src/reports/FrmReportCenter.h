@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/ui/Form.h"
+
+#include <QSet>
+
+class QFrame;
+class QLabel;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace widgets {
+class PictureBox;
+}
+
+namespace reports {
+
+/// The report center: the groups of REPORT_MENU with the reports the user's role may preview, a
+/// sample picture of the report last clicked, and a double click that opens the report's window.
+class TFormReportCenter : public ui::Form {
+    Q_OBJECT
+  public:
+    explicit TFormReportCenter(QWidget* owner = nullptr);
+
+    /// Reports of REPORT_MENU that no form of this program shows: never listed.
+    static const QSet<int>& reportsWithoutForm();
+
+    void SpeedButton3Click(); ///< builds the tree
+    void AdvStringGrid1ClickCell(QTreeWidgetItem* item);
+    void AdvStringGrid1DblClickCell(QTreeWidgetItem* item);
+    void AdvStringGrid1ExpandNode(QTreeWidgetItem* item);
+
+    QFrame* Panel1;
+    QToolButton* SpeedButton3;
+    QFrame* Panel4;
+    QTreeWidget* AdvStringGrid1; ///< groups, each with its reports; column 2 (hidden) holds the report number
+    QSplitter* Splitter1;
+    QFrame* Panel5;
+    QFrame* Panel6;
+    QLabel* LinkLabel1;
+    QFrame* Panel7;
+    widgets::PictureBox* Image1;
+    QFrame* Panel2;
+    QLabel* Label1;
+
+  protected:
+    void onCreate() override;
+    void onShow() override;
+
+  private:
+    void showPicture(const QString& reportNo);
+};
+
+} // namespace reports

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/document/DocumentForm.h"
+
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+
+namespace sales {
+
+/// The customer order ("訂購單", kind BB): the document form without stock or ledger rows, with its
+/// delivery data and saved addresses, the customer's sales history of a line's product, the
+/// assembly order made from it and, in the "Venmarch.txt" edition, the web-order page.
+class TFormCustOrder : public document::TFormDocument {
+    Q_OBJECT
+  public:
+    explicit TFormCustOrder(QWidget* owner = nullptr);
+
+    // --- pages beyond the frame ---------------------------------------------------------------------
+    QWidget* TabSheet5;  ///< "歷史資料"
+    QWidget* TabSheet6;  ///< "送貨資料"
+    QWidget* TabSheet9;  ///< "生產關聯"
+    QWidget* TabSheet10; ///< "網訂資訊"
+    data::ClientDataSet* CDS_Story;
+    data::DataSource* DS_Story;
+    widgets::DataGrid* DBGridStory;
+    QToolButton* SBtnStory;
+    QToolButton* SBtnSaveFrei;
+    QToolButton* SBtnLoadFrei;
+    QLineEdit* Ed_AsmBillID;
+    QToolButton* SpeedButton11; ///< "組合加工拋轉"
+    QToolButton* SpeedButton13; ///< "組合加工開啟"
+    widgets::LookupCombo* wwDBLookupFr_Flag;
+    QLineEdit* Ed_Fr_Name;
+    widgets::LookupCombo* wwDBLookupCustPay;
+    QLineEdit* Ed_CustPay_Name;
+    QListWidget* ListBoxPayed;
+    QToolButton* SBtnPutReSort; ///< "依儲位排序"
+
+    // --- handlers -----------------------------------------------------------------------------------
+    void FormShow() override;
+    void CDS_DataMasterAfterScroll() override;
+    void DataSource1DataChange() override;
+    /// The customer's ten latest sales lines of the current line's product.
+    void SBtnStoryClick();
+    /// Keeps the delivery address for the customer unless it is kept already.
+    void SBtnSaveFreiClick();
+    /// Takes a kept delivery address of the customer.
+    void SBtnLoadFreiClick();
+    /// Starts an assembly order from this order.
+    void SpeedButton11Click();
+    /// Shows the assembly order made from this order.
+    void SpeedButton13Click();
+    /// The lines in storage-place order, keyed so that they stay in it once saved.
+    void SBtnPutReSortClick();
+
+    /// The number of the assembly order made from an order ("" when none).
+    QString assemblyNumber(const QString& order);
+
+  private:
+    void buildHistoryPage();
+    void buildDeliveryPage();
+    void buildAssemblyPage();
+    void buildWebPage();
+    void fillWebPayment(const QString& order);
+};
+
+} // namespace sales

@@ -1,0 +1,96 @@
+// The search dialog's pick of more rows than the server takes in one IN list, on every form that
+// browses a table through the base form.
+#include "core/FrmDataClass.h"
+#include "core/FrmSearchData.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "support/DialogScript.h"
+#include "support/ProgramSession.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct BrowseCase {
+    int item;          ///< the menu row the form opens from
+    const char* table; ///< the table it browses
+    const char* key;   ///< the column naming a row
+    const char* name;  ///< a required name column filled for each row
+};
+
+void PrintTo(const BrowseCase& c, std::ostream* os)
+{
+    *os << c.table;
+}
+
+// The server refuses an IN list above 1,500 values; 1,600 rows cross that in every form.
+constexpr int kRows = 1600;
+
+class BrowsePick : public ::testing::TestWithParam<BrowseCase> {};
+
+TEST_P(BrowsePick, PickingMoreRowsThanOneInListTakesShowsThemAll)
+{
+    const BrowseCase& c = GetParam();
+    testsupport::ProgramSession session(QStringLiteral("pick_%1").arg(c.item));
+    QDir().mkpath(session.dir() + QStringLiteral("/component"));
+    db::Connection& conn = session.connection();
+    conn.startTransaction();
+    {
+        db::Query insert(conn, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                                   .arg(QLatin1String(c.table), QLatin1String(c.key), QLatin1String(c.name)));
+        for (int i = 0; i < kRows; ++i) {
+            insert.bind(0, QStringLiteral("K%1").arg(i, 4, 10, QLatin1Char('0')));
+            insert.bind(1, QStringLiteral("名%1").arg(i));
+            insert.exec();
+        }
+    }
+    conn.commit();
+    db::Query menu(conn, QStringLiteral("SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?"));
+    menu.bind(0, c.item);
+    menu.open();
+    ASSERT_TRUE(menu.next());
+    std::unique_ptr<core::TFormDataClass> form(
+        dynamic_cast<core::TFormDataClass*>(ui::createFormByClassName('T' + menu.asString(1))));
+    ASSERT_NE(form, nullptr);
+    form->setCaption(QStringLiteral("app=%1<%2>").arg(c.item).arg(menu.asString(0)));
+    form->show();
+    form->Timer1Timer();
+
+    testsupport::DialogScript script;
+    script.expectDialog(QStringLiteral("TFormSearchData"), [&](QDialog& dialog) {
+        auto& d = static_cast<core::TFormSearchData&>(dialog);
+        // Some forms list only their first rows: the search finds every row made here.
+        d.ComboBox1->setCurrentIndex(d.ComboBox2->findText(QLatin1String(c.name)));
+        d.RadioGroup1->setItemIndex(2);
+        d.Edit1->setText(QStringLiteral("名"));
+        d.SpeedButton1->click();
+        EXPECT_EQ(d.DBGrid1->model()->rowCount(), kRows);
+        d.BTCMDOKALL->click();
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    form->SBtnSearch->click();
+    form->CDS_DataMaster->fetchAll(); // lists of many rows read the rest as the grid scrolls
+    EXPECT_EQ(form->CDS_DataMaster->recordCount(), kRows);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryBrowsingForm, BrowsePick,
+                         ::testing::Values(BrowseCase{17, "CUST_CLASS", "CLASS_ID", "CLASS_NAME"},
+                                           BrowseCase{28, "PRODUCT", "PROD_ID", "PROD_NAME"},
+                                           BrowseCase{27, "CUSTOMER", "CORP_ID", "CORP_NAME"},
+                                           BrowseCase{26, "SUPPLIER", "CORP_ID", "CORP_NAME"},
+                                           BrowseCase{80, "EMPLOYEE", "EMPLOYEE_ID", "EMPLOYEE_NAME"},
+                                           BrowseCase{81, "ORG_ITEM", "ORG_ID", "ORG_NAME"}),
+                         [](const auto& info) { return std::string(info.param.table); });
+
+} // namespace

@@ -1,0 +1,319 @@
+#include "TestReport.h"
+
+#include "core/FrmGetDate.h"
+#include "core/FrmSearchData.h"
+#include "core/WorkTables.h"
+#include "core/report/PreviewHandover.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Packet.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/MaskEdit.h"
+#include "support/DialogScript.h"
+#include "support/ProgramSession.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportRun : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        session = std::make_unique<testsupport::ProgramSession>("report_run");
+        QDir().mkpath(session->folder().file("rtm"));
+        QFile::link(QStringLiteral(VELLUMRY_PATH), session->folder().file("libvellumry.so"));
+        session->folder().write("rtm/1099001.rtm", testReportTemplate());
+        session->exec("DELETE FROM CUSTOMER");
+        for (const char* code : {"C01", "C02", "C03", "O'NEIL"})
+            session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES (?, ?)",
+                          {code, QStringLiteral("客戶") + QString::fromLatin1(code)});
+        session->exec("UPDATE OR INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, PARAM_VALUE) VALUES ('0', "
+                      "'corp_title', '晨光實業有限公司') MATCHING (PARAM_ID)");
+        form = static_cast<TForm1099001*>(ui::createFormByClassName("TForm1099001"));
+        form->show();
+    }
+    void TearDown() override
+    {
+        delete form.data();
+        session.reset();
+    }
+    core::ReportRange& customers() { return form->range(core::ReportPanel::Customer); }
+    /// Runs the report; the preview's action sees the open window.
+    void run(testsupport::DialogScript& script, std::function<void(QDialog&)> inPreview)
+    {
+        script.expectDialog("FormPrnPreview", [inPreview](QDialog& d) {
+            inPreview(d);
+            return int(QDialog::Rejected);
+        });
+        form->SpeedButton2->click();
+    }
+    data::DataPacket handedOver(const char* file) const
+    {
+        return data::DataPacket::loadFromFile(session->folder().file(file));
+    }
+
+    std::unique_ptr<testsupport::ProgramSession> session;
+    QPointer<TForm1099001> form;
+};
+
+} // namespace
+
+TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableOnlyDuringTheRun)
+{
+    testsupport::DialogScript script;
+    // Only a lower bound: from C02 up, the quoted code included.
+    customers().lower->setText("C02");
+    customers().upper->setText("");
+    EXPECT_EQ(customers().radio->itemIndex(), core::RangeBetween);
+    bool tableDuringPreview = false;
+    const QString pdf = session->folder().file("run.pdf");
+    script.expectDialog("FormPrnPreview", [&](QDialog& d) {
+        tableDuringPreview = session->connection().tableExists(form->workTable);
+        testsupport::screenshot(&d, "report_preview");
+        testsupport::screenshot(form, "report_form");
+        d.findChild<QToolButton*>("SpeedButton13")->click(); // save as PDF
+        return int(QDialog::Rejected);
+    });
+    script.expectDialog("SaveDialog1", [&](QDialog& d) {
+        auto& f = static_cast<QFileDialog&>(d);
+        f.selectNameFilter("Adobe PDF Files (*.pdf)");
+        f.selectFile(pdf);
+        return int(QDialog::Accepted);
+    });
+    form->SpeedButton2->click();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(form->workTable.startsWith("TMP_TEST_"));
+    EXPECT_TRUE(tableDuringPreview);
+    EXPECT_FALSE(session->connection().tableExists(form->workTable));
+    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_FALSE(form->lastStatement.contains("C02"));
+
+    const data::DataPacket rows = handedOver("temp.cds");
+    ASSERT_EQ(rows.rowCount(), 3);
+    EXPECT_EQ(rows.value(0, 0).toString(), "C02");
+    EXPECT_EQ(rows.value(2, 0).toString(), "O'NEIL");
+    const data::DataPacket header = handedOver("temp2.cds");
+    ASSERT_EQ(header.fieldCount(), 30);
+    EXPECT_EQ(header.fields()[0].name, "CORP_TITLE");
+    EXPECT_EQ(header.fields()[6].name, "SField_1");
+    EXPECT_EQ(header.fields()[29].name, "DField_12");
+    EXPECT_EQ(header.value(0, 0).toString(), "晨光實業有限公司");
+    EXPECT_EQ(header.value(0, header.indexOf("SField_3")).toString(), "客戶區間:C02~");
+    const QString today = QDate::currentDate().toString("yyyy/MM/dd");
+    EXPECT_EQ(header.value(0, header.indexOf("SField_2")).toString(), today + "~" + today);
+    const os::IniFile ini(session->folder().file("rpttemp.ini"));
+    EXPECT_EQ(ini.readString("rpttemp", "path"), session->folder().file("rtm/1099001.rtm"));
+    EXPECT_EQ(ini.readString("rpttemp", "S_EXPORT"), "1"); // SA
+
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        GTEST_SKIP() << "pdftotext is not available";
+    const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(extracted.contains("測試客戶表"));
+    EXPECT_TRUE(extracted.contains("客戶C03"));
+    EXPECT_FALSE(extracted.contains("客戶C01"));
+}
+
+TEST_F(ReportRun, RunningAgainReplacesRowsAndHeaderAndAnEmptyResultStillPreviews)
+{
+    testsupport::DialogScript script;
+    run(script, [](QDialog&) {});
+    EXPECT_EQ(handedOver("temp.cds").rowCount(), 4);
+
+    customers().radio->setItemIndex(core::RangeList);
+    customers().memo->setPlainText("NOPE");
+    bool previewed = false;
+    run(script, [&](QDialog&) { previewed = true; });
+    EXPECT_TRUE(previewed);
+    const data::DataPacket rows = handedOver("temp.cds");
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(rows.fieldCount(), 3);
+    EXPECT_EQ(handedOver("temp2.cds").value(0, 8).toString(), "客戶區間:~"); // SField_3 of this run
+}
+
+TEST_F(ReportRun, AFailingPreviewStillDropsTheWorkTable)
+{
+    testsupport::DialogScript script;
+    QFile::remove(session->folder().file("libvellumry.so"));
+    script.expectMessage("Unable to Load DLL");
+    form->SpeedButton2->click();
+    EXPECT_EQ(script.pending(), 0);
+    ASSERT_FALSE(form->workTable.isEmpty());
+    EXPECT_FALSE(session->connection().tableExists(form->workTable));
+    EXPECT_TRUE(core::workTables().isEmpty());
+}
+
+TEST_F(ReportRun, RangeCombosFollowThePanelsRules)
+{
+    // Customer: a lower code chooses 區間 and fills an empty upper one; a set upper one stays.
+    customers().lower->setText("C01");
+    EXPECT_EQ(customers().upper->text(), "C01");
+    customers().upper->setText("C09");
+    customers().lower->setText("C02");
+    EXPECT_EQ(customers().upper->text(), "C09");
+    // Store: the range is chosen only with a lower code, and nothing is copied.
+    core::ReportRange& stores = form->range(core::ReportPanel::Stock);
+    stores.upper->setText("S9");
+    EXPECT_EQ(stores.radio->itemIndex(), core::RangeAll);
+    stores.lower->setText("S1");
+    EXPECT_EQ(stores.radio->itemIndex(), core::RangeBetween);
+    EXPECT_EQ(stores.upper->text(), "S9");
+    EXPECT_EQ(form->range(core::ReportPanel::Stock).memo, nullptr);
+    // A key typed into a combo chooses 區間 where the panel says so.
+    struct Key {
+        core::ReportPanel panel;
+        bool upper;
+        bool chooses;
+    } keys[] = {
+        {core::ReportPanel::Employee, true, true},  {core::ReportPanel::ProdItem, false, true},
+        {core::ReportPanel::ProdItem, true, false}, {core::ReportPanel::BankAccount, false, true},
+        {core::ReportPanel::Depart, false, false},  {core::ReportPanel::Account, true, false},
+    };
+    for (const Key& k : keys) {
+        core::ReportRange& r = form->range(k.panel);
+        r.radio->setItemIndex(core::RangeAll);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier); // a key that changes no text
+        QApplication::sendEvent(k.upper ? r.upper : r.lower, &press);
+        EXPECT_EQ(r.radio->itemIndex() == core::RangeBetween, k.chooses) << int(k.panel) << ' ' << k.upper;
+    }
+    // The look-up lists are read at the first drop-down, not when the window opens.
+    core::ReportRange& products = form->range(core::ReportPanel::Product);
+    EXPECT_FALSE(products.list->active());
+    products.lower->showPopup();
+    EXPECT_TRUE(products.list->active());
+    products.lower->hidePopup();
+    // The dates start at today, the panels the report did not show stay hidden.
+    EXPECT_EQ(form->ED_IniDate->text(), QDate::currentDate().toString("yyyy/MM/dd"));
+    EXPECT_TRUE(form->PanelCustomer->isVisible());
+    EXPECT_FALSE(form->PanelSupplier->isVisible());
+}
+
+TEST_F(ReportRun, ClosingFreesTheWindowAndEachOpeningIsANewOne)
+{
+    QPointer<ui::Form> second = ui::createFormByClassName("TForm1099001");
+    second->show();
+    EXPECT_NE(second.data(), form.data());
+    form->SpeedButton3->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_FALSE(second.isNull());
+    delete second.data();
+}
+
+TEST(ReportHandoverFolder, ASharedProgramFolderSendsTheFilesToTheUsersOwnFolder)
+{
+    testsupport::ProgramFolder program("report_shared");
+    const QString own = program.file("home");
+    qputenv("XDG_DATA_HOME", own.toUtf8());
+    QFile::setPermissions(program.path(), QFile::permissions(program.path()) | QFileDevice::WriteGroup);
+    const QString dir = os::handoverDir();
+    EXPECT_EQ(dir, own + "/Tallyvo");
+    EXPECT_EQ(QFile::permissions(dir) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    data::DataPacket rows, header;
+    data::FieldDef field;
+    field.name = "A";
+    rows.addField(field);
+    header.addField(field);
+    core::writePreviewHandover({"1099001", &rows, &header}, {});
+    const os::IniFile ini(dir + "/rpttemp.ini");
+    EXPECT_EQ(ini.readString("rpttemp", "tempfile"), dir + "/temp.cds");
+    EXPECT_EQ(ini.readString("rpttemp", "path"), program.file("rtm/1099001.rtm")); // templates stay beside the program
+    EXPECT_FALSE(QFile::exists(program.file("rpttemp.ini")));
+    QFile::setPermissions(program.path(), QFile::permissions(program.path()) & ~QFileDevice::WriteGroup);
+    EXPECT_EQ(os::handoverDir(), program.path());
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(ReportRun, ListPickerFillsTheMemoAndChoosesTheList)
+{
+    testsupport::DialogScript script;
+    script.expectDialog("TFormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        for (int row : {2, 0})
+            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(row, 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    script.expectDialog("TFormSearchData", [](QDialog& dlg) {
+        static_cast<core::TFormSearchData&>(dlg).BDCMDNOT->click();
+        return dlg.result();
+    });
+    auto doubleClick = [this] {
+        QWidget* area = customers().memo->viewport();
+        QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(5, 5), area->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &event);
+    };
+    doubleClick();
+    EXPECT_EQ(customers().memo->toPlainText(), "C03\nC01");
+    EXPECT_EQ(customers().radio->itemIndex(), core::RangeList);
+    customers().radio->setItemIndex(core::RangeAll);
+    doubleClick(); // cancelled: nothing changes
+    EXPECT_EQ(customers().memo->toPlainText(), "C03\nC01");
+    EXPECT_EQ(customers().radio->itemIndex(), core::RangeAll);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ReportRun, CopiedFillKeepsTheReportsFieldLayout)
+{
+    form->CDS_MainData->addField("CORP_ID", data::FieldKind::String, 20);
+    form->CDS_MainData->addField("AMOUNT", data::FieldKind::Float);
+    form->CDS_MainData->addField("NOT_SELECTED", data::FieldKind::String, 5);
+    session->exec("UPDATE CUSTOMER SET CORP_TEL = '12.5' WHERE CORP_ID = 'C01'");
+    session->exec("UPDATE CUSTOMER SET CORP_TEL = 'n/a' WHERE CORP_ID = 'C02'");
+    core::ReportConditions where;
+    where.range("CORP_ID", core::RangeBetween, "C01", "C02");
+    form->copyRows(
+        where.statement("SELECT CORP_ID, CORP_TEL AS AMOUNT, CORP_NAME FROM CUSTOMER WHERE 1=1", "ORDER BY 1"));
+    const data::DataPacket rows = form->CDS_DataFill->data();
+    ASSERT_EQ(rows.fieldCount(), 3); // CORP_NAME is not in the layout
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(0, 1).toDouble(), 12.5);
+    EXPECT_EQ(rows.value(1, 1).toDouble(), 0.0); // a text that is no number
+    EXPECT_TRUE(rows.isNull(0, 2));
+}
+
+TEST_F(ReportRun, DateButtonsPickIntoTheirEditsAndACancelChangesNothing)
+{
+    testsupport::DialogScript script;
+    QString preselected;
+    script.expectDialog("FormGetDate", [&](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        preselected = d.MonthCalendar1->selectedDate().toString("yyyy/MM/dd");
+        d.MonthCalendar1->setSelectedDate(QDate(2024, 2, 29));
+        d.BitBtn1->click();
+        return d.result();
+    });
+    script.expectDialog("FormGetDate", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        d.MonthCalendar1->setSelectedDate(QDate(2020, 1, 1));
+        d.BitBtn2->click();
+        return d.result();
+    });
+    form->ED_IniDate->setText("2023/12/01");
+    form->SpeedButton5->click();
+    EXPECT_EQ(preselected, "2023/12/01");
+    EXPECT_EQ(form->ED_IniDate->text(), "2024/02/29");
+    const QString end = form->ED_EndDate->text();
+    form->SpeedButton1->click();
+    EXPECT_EQ(form->ED_EndDate->text(), end);
+    EXPECT_EQ(script.pending(), 0);
+}

@@ -1,0 +1,416 @@
+// The customer order on a real database: the whole-document save and its cancel, locks and
+// approval, delete, line keys, import, search, the handheld merge, delivery addresses and the
+// web-order page.
+#include "SaleFixture.h"
+
+#include "platform/data/MasterDetail.h"
+#include "platform/os/IniFile.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/RecordButtons.h"
+#include "sales/FrmCustOrder.h"
+#include "support/DialogScript.h"
+
+#include <QListWidget>
+#include <QThread>
+
+namespace saletest {
+
+using testsupport::DialogScript;
+
+/// The sale's customers, products and clerk, with every right on the order's menu item too.
+class OrderTest : public SaleTest {
+  protected:
+    void SetUp() override
+    {
+        SaleTest::SetUp();
+        session->grantAll(QStringLiteral("CLERK"), 41);
+    }
+    sales::TFormCustOrder& openOrder()
+    {
+        return openDocument<sales::TFormCustOrder>("TFormCustOrder", "app=41<訂購單據維護>");
+    }
+
+    /// A saved order of C01 with two lines (P1 × 2, P2 × 1); the form shows it, browsing.
+    sales::TFormCustOrder& savedOrder()
+    {
+        sales::TFormCustOrder& f = openOrder();
+        f.dbSBtnNew1->click();
+        f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+        f.enterLine("P1", 2);
+        f.enterLine("P2", 1);
+        f.dbSBtnSave->click();
+        return f;
+    }
+
+    static QString number(sales::TFormCustOrder& f) { return text(f.CDS_DataMaster, "MASTERBILLID"); }
+};
+
+TEST_F(OrderTest, MenuItem41OpensTheOrder)
+{
+    const QString form = scalar("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 41").toString();
+    std::unique_ptr<ui::Form> f(ui::createFormByClassName(QStringLiteral("T") + form));
+    ASSERT_NE(dynamic_cast<sales::TFormCustOrder*>(f.get()), nullptr) << form.toStdString();
+}
+
+TEST_F(OrderTest, SaveStoresTheWholeOrderOnceAndKeepsItsNumber)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = openOrder();
+    f.dbSBtnNew1->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    EXPECT_EQ(number(f), today() + "-XXXX");
+    EXPECT_EQ(text(m, "FLAG"), "訂購單");
+    EXPECT_EQ(text(m, "CLOSED_YN"), "N");
+    m->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    f.enterLine("P1", 2);
+    f.enterLine("P2", 1);
+    f.enterLine("P3", 5);
+    f.CDS_DataPlus->append();
+    f.CDS_DataPlus->fieldByName("PLUS_ITEMNAME")->setAsString("運費");
+    f.CDS_DataPlus->fieldByName("P_M")->setAsString("+");
+    f.CDS_DataPlus->fieldByName("V_PLUS_AMT")->setAsFloat(100);
+    f.CDS_DataPlus->post();
+    f.dbSBtnSave->click();
+
+    const QString bb = "BB" + today() + "0001";
+    ASSERT_EQ(number(f), bb);
+    EXPECT_EQ(stored("CUSTORDER_MASTER", bb), 1);
+    EXPECT_EQ(stored("CUSTORDER_DETAIL", bb), 3);
+    EXPECT_EQ(stored("CUSTORDER_PLUS", bb), 1);
+    EXPECT_EQ(scalar("SELECT TOTAL_MONEY FROM CUSTORDER_MASTER WHERE MASTERBILLID = ?", {bb}).toDouble(), 625)
+        << "500 net, 25 tax and 100 freight";
+    // Empty fields are stored as empty text or 0, never as null.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTORDER_MASTER WHERE MASTERBILLID = ? AND NOTE = '' AND "
+                     "TOTAL_DISCOUNT = 0 AND CLOSED_YN = 'N'",
+                     {bb})
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTORDER_DETAIL WHERE MASTERBILLID = ? AND PH_NO = '' AND "
+                     "SOURCE_QTY = 0 AND FLAG = '訂購單' AND CUST_CORP_ID = 'C01'",
+                     {bb})
+                  .toInt(),
+              3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {bb}).toInt(), 0)
+        << "an order moves no stock";
+
+    // Editing rewrites it: one header, the current lines; a removed line is gone from the table.
+    f.dbSBtnEdit->click();
+    f.CDS_DataSub->first();
+    f.CDS_DataSub->deleteRecord();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(number(f), bb) << "a document keeps its number for life";
+    EXPECT_EQ(stored("CUSTORDER_MASTER", bb), 1);
+    EXPECT_EQ(stored("CUSTORDER_DETAIL", bb), 2);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM CUSTORDER_DETAIL WHERE MASTERBILLID = ? AND TEMPPRODID = 'P1'", {bb}).toInt(), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, CancelBringsBackTheLinesAsLastSaved)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    // Saved without a line: a later cancel must not bring the saved-away line back.
+    f.dbSBtnEdit->click();
+    f.CDS_DataSub->first();
+    f.CDS_DataSub->deleteRecord();
+    f.dbSBtnSave->click();
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+
+    f.dbSBtnEdit->click();
+    f.enterLine("P3", 4);
+    f.CDS_DataSub->first();
+    f.CDS_DataSub->deleteRecord();
+    script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
+    EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P2");
+    EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, SaveInsideAnOpenTransactionIsRefusedAndCanBeRepeated)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = openOrder();
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    f.enterLine("P1", 1);
+    conn().startTransaction();
+    script.expectMessage("本單據尚未存檔");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert) << "nothing lost: still being entered";
+    EXPECT_EQ(number(f), today() + "-XXXX") << "no number drawn";
+    conn().rollback();
+
+    f.dbSBtnSave->click();
+    EXPECT_EQ(number(f), "BB" + today() + "0001");
+    EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, ApprovalLocksAndIsKeptByTheSaveThatFollows)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    const QString bb = number(f);
+    auto agree = [&] {
+        return scalar("SELECT AGREE_YN FROM CUSTORDER_MASTER WHERE MASTERBILLID = ?", {bb}).toString();
+    };
+
+    // Approved while being edited: the save that follows keeps the approval.
+    f.dbSBtnEdit->click();
+    f.SBtnAgree->click();
+    f.CDS_DataMaster->fieldByName("NOTE")->setAsString("急件");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(agree(), "Y");
+    EXPECT_EQ(f.Edit_Agree->text(), "Y");
+
+    const QString lock = "◤" + bb + "單號已覆核◢..!";
+    script.expectMessage(lock);
+    f.dbSBtnEdit->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    script.expectMessage("確定刪除該筆資料", ui::Yes).expectMessage(lock);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(stored("CUSTORDER_MASTER", bb), 1);
+
+    // Pressed again: the approval is withdrawn and the order can be changed.
+    f.SBtnAgree->click();
+    EXPECT_EQ(agree(), "N");
+    f.dbSBtnEdit->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, DeleteTakesTheLinesAndTheAddDeductRows)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    const QString bb = number(f);
+    f.dbSBtnEdit->click();
+    f.CDS_DataPlus->append();
+    f.CDS_DataPlus->fieldByName("PLUS_ITEMNAME")->setAsString("折讓");
+    f.CDS_DataPlus->fieldByName("V_PLUS_AMT")->setAsFloat(30);
+    f.CDS_DataPlus->post();
+    f.dbSBtnSave->click();
+    ASSERT_EQ(stored("CUSTORDER_PLUS", bb), 1);
+    EXPECT_EQ(scalar("SELECT PLUS_AMT FROM CUSTORDER_PLUS WHERE MASTERBILLID = ?", {bb}).toDouble(), -30)
+        << "an empty sign deducts";
+
+    script.expectMessage("確定刪除該筆資料", ui::No);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(stored("CUSTORDER_MASTER", bb), 1) << "No keeps it";
+    script.expectMessage("確定刪除該筆資料", ui::Yes);
+    f.dbSBtnDelete1->click();
+    for (const char* table : {"CUSTORDER_MASTER", "CUSTORDER_DETAIL", "CUSTORDER_PLUS"})
+        EXPECT_EQ(stored(table, bb), 0) << table;
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, InsertedLinesKeepTheirPlaceWithUniqueKeys)
+{
+    DialogScript script;
+    const QString bb = number(savedOrder());
+    // Two lines inserted before the first one, whose key ends in 000.
+    conn().exec("UPDATE CUSTORDER_DETAIL SET KEYINTIME = '140421-153012 000' WHERE TEMPPRODID = 'P1'");
+    sales::TFormCustOrder& f = openOrder();
+    f.dbSBtnEdit->click();
+    f.CDS_DataSub->first();
+    ASSERT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P1");
+    for (const char* code : {"P3", "P2"}) {
+        f.SpeedButton3->click();
+        f.CDS_DataSub->fieldByName("TEMPPRODID")->setAsString(code);
+        f.CDS_DataSub->post();
+    }
+    f.dbSBtnSave->click();
+
+    QStringList shown;
+    data::forEachRow(*f.CDS_DataSub, [&] { shown << text(f.CDS_DataSub, "TEMPPRODID"); });
+    EXPECT_EQ(shown, QStringList({"P2", "P3", "P1", "P2"}));
+    db::Query q(conn(), "SELECT TEMPPRODID, KEYINTIME FROM CUSTORDER_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME");
+    q.bind(0, bb);
+    q.open();
+    QStringList storedOrder;
+    QStringList keys;
+    while (q.next()) {
+        storedOrder << q.asString(0);
+        keys << q.asString(1);
+    }
+    EXPECT_EQ(storedOrder, shown) << "stored in the order shown";
+    keys.removeDuplicates();
+    EXPECT_EQ(keys.size(), 4) << "no key twice";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, ImportTakesTheQuotationsPartyAndEachCodeOnce)
+{
+    DialogScript script;
+    for (const char* q : {"BA202601010001", "BA202601010002", "BA202601010003"})
+        exec("INSERT INTO CUSTQUOTE_MASTER (MASTERBILLID, CUST_CORP_ID) VALUES (?, 'C02')", {QString(q)});
+    exec("INSERT INTO CUSTQUOTE_MASTER (MASTERBILLID, CUST_CORP_ID) VALUES ('BA202601010004', 'C01')");
+    const char* lines[][3] = {{"k1", "P2", "3"}, {"k2", "P1", "4"}, {"k3", "P2", "9"}};
+    for (const auto& l : lines)
+        exec("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BA202601010002', "
+             "?, ?, ?)",
+             {QString(l[0]), QString(l[1]), QString(l[2]).toDouble()});
+    // An order already made from the first quotation.
+    exec("INSERT INTO CUSTORDER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('BB1', 'BA', "
+         "'BA202601010001')");
+    exec("INSERT INTO CUSTORDER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('BB2', 'BA', NULL)");
+
+    sales::TFormCustOrder& f = openOrder();
+    f.dbSBtnNew1->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    m->fieldByName("SOURCE_TYPE")->setAsString("BA");
+    EXPECT_EQ(f.SourceNumbers(), QStringList({"BA202601010004", "BA202601010003", "BA202601010002"}))
+        << "newest first, without the one already used";
+    m->fieldByName("CUST_CORP_ID")->setAsString("C02");
+    EXPECT_EQ(f.SourceNumbers(), QStringList({"BA202601010003", "BA202601010002"})) << "the customer's only";
+
+    m->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    m->fieldByName("SOURCE_ID")->setAsString("BA202601010002");
+    f.SpeedButton6->click();
+    EXPECT_EQ(text(m, "CUST_CORP_ID"), "C02") << "the source's customer";
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 2) << "the repeated code once";
+    f.CDS_DataSub->first();
+    EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P2");
+    EXPECT_EQ(num(f.CDS_DataSub, "V_QTY"), 3);
+    EXPECT_EQ(text(f.CDS_DataSub, "SOURCE_TYPE"), "BA");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTORDER_DETAIL WHERE SOURCE_ID = 'BA202601010002'").toInt(), 2);
+
+    // A source kind this form does not import from offers nothing.
+    f.dbSBtnNew1->click();
+    m->fieldByName("SOURCE_TYPE")->setAsString("BC");
+    EXPECT_TRUE(f.SourceNumbers().isEmpty());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, CopyMakesAnUnsavedOrderWithTheSameLines)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    f.dbSBtnEdit->click();
+    f.CDS_DataMaster->fieldByName("NOTE")->setAsString("每月固定");
+    f.CDS_DataMaster->fieldByName("PRICE_NO")->setAsInteger(3);
+    f.CDS_DataSub->first();
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(88);
+    f.CDS_DataSub->post();
+    f.dbSBtnSave->click();
+
+    script.expectMessage("資料正在編輯中..");
+    f.dbSBtnEdit->click();
+    f.SBtnCopy->click();
+    script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
+    f.dbSBtnCancel->click();
+
+    f.SBtnCopy->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    EXPECT_EQ(m->state(), data::DataSetState::Insert);
+    EXPECT_EQ(number(f), today() + "-XXXX");
+    EXPECT_EQ(text(m, "CUST_CORP_ID"), "C01");
+    EXPECT_EQ(text(m, "NOTE"), "每月固定");
+    EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 3) << "the source's level wins over the customer's";
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
+    f.CDS_DataSub->first();
+    EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), 88);
+    EXPECT_EQ(num(f.CDS_DataSub, "V_QTY"), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, SearchAsksBeforeDroppingAnEdit)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    f.dbSBtnEdit->click();
+    f.CDS_DataMaster->fieldByName("NOTE")->setAsString("未存的備註");
+    script.expectMessage("確定放棄編輯該筆資料", ui::No);
+    f.SBtnSearch->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit) << "the edit stays";
+    EXPECT_EQ(text(f.CDS_DataMaster, "NOTE"), "未存的備註");
+
+    script.expectMessage("確定放棄編輯該筆資料", ui::Yes).expectDialog("FormSearchData", [](QDialog&) {
+        return int(QDialog::Rejected);
+    });
+    f.SBtnSearch->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, HandheldScansAddToTheLines)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    script.expectMessage("手持裝置外掛檔未安裝.!");
+    f.SBtnPDT->click();
+
+    // The tool writes what was scanned and ends; a code scanned twice adds up.
+    data::ClientDataSet scans;
+    scans.addField("TEMPPRODID", data::FieldKind::String, 20);
+    scans.addField("P_QTY", data::FieldKind::Float);
+    scans.createDataSet();
+    for (const auto& [code, qty] : {std::pair{"P2", 3.0}, std::pair{"P3", 2.0}, std::pair{"P3", 1.0}}) {
+        scans.append();
+        scans.fieldByName("TEMPPRODID")->setAsString(code);
+        scans.fieldByName("P_QTY")->setAsFloat(qty);
+        scans.post();
+    }
+    scans.saveToFile(dir + "/scans.xml");
+    session->folder().write("brackwell", "#!/bin/sh\nsleep 0.3\ncp scans.xml temppdt.dat\n");
+    QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    f.dbSBtnEdit->click();
+    f.SBtnPDT->click();
+    QStringList lines;
+    data::forEachRow(*f.CDS_DataSub, [&] {
+        lines << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "V_QTY"));
+    });
+    EXPECT_EQ(lines, QStringList({"P1×2", "P2×4", "P3×3"}));
+    os::IniFile ini(dir + "/Brackwell.ini");
+    EXPECT_EQ(ini.readInt("PDTData", "MODE", -1), 0);
+    EXPECT_EQ(ini.readInt("PDTData", "CLASS", -1), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, DeliveryAddressIsKeptOncePerCustomer)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    f.dbSBtnEdit->click();
+    f.CDS_DataMaster->fieldByName("FR_ADDRESS")->setAsString("台北市中山路1號");
+    f.CDS_DataMaster->fieldByName("FR_NAME")->setAsString("陳先生");
+    for (int i = 0; i < 2; ++i) {
+        script.expectMessage("確定該筆資料加入常用送貨資料", ui::Yes);
+        f.SBtnSaveFrei->click();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTOMER_FREI WHERE CORP_ID = 'C01'").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT FR_NAME FROM CUSTOMER_FREI WHERE CORP_ID = 'C01'").toString(), "陳先生");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, WebOrderPageNeedsItsMarkerAndListsThePayment)
+{
+    DialogScript script;
+    {
+        sales::TFormCustOrder& f = openOrder();
+        EXPECT_FALSE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.TabSheet10)));
+    }
+    session->folder().write("Venmarch.txt", "");
+    sales::TFormCustOrder& f = savedOrder();
+    EXPECT_TRUE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.TabSheet10)));
+    ASSERT_EQ(f.ListBoxPayed->count(), 6);
+    EXPECT_EQ(f.ListBoxPayed->item(0)->text(), "帳號末碼:");
+    EXPECT_EQ(f.ListBoxPayed->item(5)->text(), "聯絡電話:");
+
+    exec("INSERT INTO CUSTORDER_MASTER2 (MASTERBILLID, LAST5, PAY_AMT) VALUES (?, '12345', '625')", {number(f)});
+    exec("INSERT INTO ASMPROD_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('AS1', 'BB', ?)", {number(f)});
+    f.CDS_DataMaster->refresh();
+    f.CDS_DataMaster->last();
+    EXPECT_EQ(f.ListBoxPayed->item(0)->text(), "帳號末碼:12345");
+    EXPECT_EQ(f.ListBoxPayed->item(2)->text(), "匯款金額:625");
+    EXPECT_EQ(f.Ed_AsmBillID->text(), "AS1") << "the assembly order made from it";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest
