@@ -22,7 +22,8 @@ class ProductPicker;
 }
 namespace pricing {
 class PriceLookup;
-}
+class PurchasePriceChain;
+} // namespace pricing
 namespace widgets {
 class DBEdit;
 class DBRadioGroup;
@@ -203,10 +204,15 @@ class TFormDocument : public TFormBill {
     void linesEntered();
     /// Line field by name.
     data::Field* L(const char* name) const;
+    /// Master field by name, or null where this kind's table has no such column.
+    data::Field* masterField(const char* name) const;
+    /// Line field by name, or null where this kind's table has no such column.
+    data::Field* lineField(const char* name) const;
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
     std::unique_ptr<pricing::PriceLookup> m_prices;
+    std::unique_ptr<pricing::PurchasePriceChain> m_purchasePrices;
     /// A typed code into the current line: the product or pack it names, its columns into the line.
     core::ProductLineAction m_lineAction;
 
