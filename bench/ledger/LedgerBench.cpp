@@ -24,7 +24,7 @@ QString day(int n, int days)
     return QDate(2020, 1, 1).addDays(qint64(n) * 1826 / days).toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-bool createFilled(db::Connection& c, const QString& path, int ledgerRows)
+bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int products)
 {
     db::Params p;
     p.setValue(QStringLiteral("Database"), path);
@@ -46,12 +46,13 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows)
     db::Query product2(c, QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, BEFORE_QTY, FIRST_COST, NOW_QTY) "
                                          "VALUES (?, 100, 10, 100)"));
     db::Query store(c, QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (?, 'A1', 100)"));
-    for (int n = 0; n < kProducts; ++n) {
+    for (int n = 0; n < products; ++n) {
         product2.bind(0, prodId(n));
         product2.exec();
         store.bind(0, prodId(n));
         store.exec();
     }
+    c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) SELECT PROD_ID, PROD_ID FROM PRODUCT2"));
     c.commit();
     // The server writes the ledger itself: the rows of receipts and sales over five years, in date
     // order, as the documents would have left them. The figures are constants of this program.
@@ -75,7 +76,7 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows)
                "  END\n"
                "END")
                .arg(ledgerRows)
-               .arg(kProducts));
+               .arg(products));
     benchdata::refreshIndexStatistics(c);
     return true;
 }
@@ -129,6 +130,7 @@ Sale::Sale(db::Connection& c, const QString& number, int seed) : provider(&c)
 std::vector<std::unique_ptr<Sale>> sales(db::Connection& c, int count, int firstNumber)
 {
     std::vector<std::unique_ptr<Sale>> out;
+    out.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         out.push_back(std::make_unique<Sale>(
             c, QStringLiteral("BC20250102%1").arg(firstNumber + i, 4, 10, QLatin1Char('0')), firstNumber + i));

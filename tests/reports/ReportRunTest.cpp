@@ -1,5 +1,6 @@
 #include "TestReport.h"
 
+#include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/WorkTables.h"
 #include "core/report/PreviewHandover.h"
@@ -8,6 +9,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/MaskEdit.h"
@@ -174,6 +176,29 @@ TEST_F(ReportRun, RangeCombosFollowThePanelsRules)
     EXPECT_EQ(stores.radio->itemIndex(), core::RangeBetween);
     EXPECT_EQ(stores.upper->text(), "S9");
     EXPECT_EQ(form->range(core::ReportPanel::Stock).memo, nullptr);
+    // A key typed into a combo chooses 區間 where the panel says so.
+    struct Key {
+        core::ReportPanel panel;
+        bool upper;
+        bool chooses;
+    } keys[] = {
+        {core::ReportPanel::Employee, true, true},  {core::ReportPanel::ProdItem, false, true},
+        {core::ReportPanel::ProdItem, true, false}, {core::ReportPanel::BankAccount, false, true},
+        {core::ReportPanel::Depart, false, false},  {core::ReportPanel::Account, true, false},
+    };
+    for (const Key& k : keys) {
+        core::ReportRange& r = form->range(k.panel);
+        r.radio->setItemIndex(core::RangeAll);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier); // a key that changes no text
+        QApplication::sendEvent(k.upper ? r.upper : r.lower, &press);
+        EXPECT_EQ(r.radio->itemIndex() == core::RangeBetween, k.chooses) << int(k.panel) << ' ' << k.upper;
+    }
+    // The look-up lists are read at the first drop-down, not when the window opens.
+    core::ReportRange& products = form->range(core::ReportPanel::Product);
+    EXPECT_FALSE(products.list->active());
+    products.lower->showPopup();
+    EXPECT_TRUE(products.list->active());
+    products.lower->hidePopup();
     // The dates start at today, the panels the report did not show stay hidden.
     EXPECT_EQ(form->ED_IniDate->text(), QDate::currentDate().toString("yyyy/MM/dd"));
     EXPECT_TRUE(form->PanelCustomer->isVisible());
@@ -244,5 +269,51 @@ TEST_F(ReportRun, ListPickerFillsTheMemoAndChoosesTheList)
     doubleClick(); // cancelled: nothing changes
     EXPECT_EQ(customers().memo->toPlainText(), "C03\nC01");
     EXPECT_EQ(customers().radio->itemIndex(), core::RangeAll);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ReportRun, CopiedFillKeepsTheReportsFieldLayout)
+{
+    form->CDS_MainData->addField("CORP_ID", data::FieldKind::String, 20);
+    form->CDS_MainData->addField("AMOUNT", data::FieldKind::Float);
+    form->CDS_MainData->addField("NOT_SELECTED", data::FieldKind::String, 5);
+    session->exec("UPDATE CUSTOMER SET CORP_TEL = '12.5' WHERE CORP_ID = 'C01'");
+    session->exec("UPDATE CUSTOMER SET CORP_TEL = 'n/a' WHERE CORP_ID = 'C02'");
+    core::ReportConditions where;
+    where.range("CORP_ID", core::RangeBetween, "C01", "C02");
+    form->copyRows(
+        where.statement("SELECT CORP_ID, CORP_TEL AS AMOUNT, CORP_NAME FROM CUSTOMER WHERE 1=1", "ORDER BY 1"));
+    const data::DataPacket rows = form->CDS_DataFill->data();
+    ASSERT_EQ(rows.fieldCount(), 3); // CORP_NAME is not in the layout
+    ASSERT_EQ(rows.rowCount(), 2);
+    EXPECT_EQ(rows.value(0, 1).toDouble(), 12.5);
+    EXPECT_EQ(rows.value(1, 1).toDouble(), 0.0); // a text that is no number
+    EXPECT_TRUE(rows.isNull(0, 2));
+}
+
+TEST_F(ReportRun, DateButtonsPickIntoTheirEditsAndACancelChangesNothing)
+{
+    testsupport::DialogScript script;
+    QString preselected;
+    script.expectDialog("FormGetDate", [&](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        preselected = d.MonthCalendar1->selectedDate().toString("yyyy/MM/dd");
+        d.MonthCalendar1->setSelectedDate(QDate(2024, 2, 29));
+        d.BitBtn1->click();
+        return d.result();
+    });
+    script.expectDialog("FormGetDate", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        d.MonthCalendar1->setSelectedDate(QDate(2020, 1, 1));
+        d.BitBtn2->click();
+        return d.result();
+    });
+    form->ED_IniDate->setText("2023/12/01");
+    form->SpeedButton5->click();
+    EXPECT_EQ(preselected, "2023/12/01");
+    EXPECT_EQ(form->ED_IniDate->text(), "2024/02/29");
+    const QString end = form->ED_EndDate->text();
+    form->SpeedButton1->click();
+    EXPECT_EQ(form->ED_EndDate->text(), end);
     EXPECT_EQ(script.pending(), 0);
 }

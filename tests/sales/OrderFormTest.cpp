@@ -25,20 +25,9 @@ class OrderTest : public SaleTest {
         SaleTest::SetUp();
         session->grantAll(QStringLiteral("CLERK"), 41);
     }
-    void TearDown() override
-    {
-        orders.clear();
-        SaleTest::TearDown();
-    }
-
     sales::TFormCustOrder& openOrder()
     {
-        auto* form = static_cast<sales::TFormCustOrder*>(ui::createFormByClassName(QStringLiteral("TFormCustOrder")));
-        form->setCaption(QStringLiteral("app=41<訂購單據維護>"));
-        form->show();
-        form->Timer1Timer();
-        orders.emplace_back(form);
-        return *form;
+        return openDocument<sales::TFormCustOrder>("TFormCustOrder", "app=41<訂購單據維護>");
     }
 
     /// A saved order of C01 with two lines (P1 × 2, P2 × 1); the form shows it, browsing.
@@ -53,17 +42,7 @@ class OrderTest : public SaleTest {
         return f;
     }
 
-    int stored(const char* table, const QString& number)
-    {
-        return conn()
-            .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(table)),
-                    {number})
-            .toInt();
-    }
-
     static QString number(sales::TFormCustOrder& f) { return text(f.CDS_DataMaster, "MASTERBILLID"); }
-
-    std::vector<std::unique_ptr<sales::TFormCustOrder>> orders;
 };
 
 TEST_F(OrderTest, MenuItem41OpensTheOrder)

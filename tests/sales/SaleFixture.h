@@ -62,7 +62,19 @@ class SaleTest : public ::testing::Test {
     void TearDown() override
     {
         forms.clear();
+        documents.clear();
         session.reset();
+    }
+
+    /// Another document form of the sales folder, opened from its menu caption as the main window does.
+    template <class Form> Form& openDocument(const char* className, const char* caption)
+    {
+        auto* form = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
+        form->setCaption(QString::fromUtf8(caption));
+        form->show();
+        form->Timer1Timer();
+        documents.emplace_back(form);
+        return *form;
     }
 
     db::Connection& conn() { return session->connection(); }
@@ -100,6 +112,15 @@ class SaleTest : public ::testing::Test {
         return f;
     }
 
+    /// How many rows of a table belong to a document.
+    int stored(const char* table, const QString& number)
+    {
+        return conn()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(table)),
+                    {number})
+            .toInt();
+    }
+
     static QString today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
     static QString text(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asString(); }
     static double num(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asFloat(); }
@@ -107,6 +128,7 @@ class SaleTest : public ::testing::Test {
     QString dir;
     std::unique_ptr<testsupport::ProgramSession> session;
     std::vector<std::unique_ptr<sales::TFormCustSale>> forms;
+    std::vector<std::unique_ptr<ui::Form>> documents;
 };
 
 } // namespace saletest

@@ -79,6 +79,61 @@ DocumentKind makeSale()
     return k;
 }
 
+QStringList without(QStringList columns, const char* dropped)
+{
+    for (const QString& c : split(dropped))
+        columns.removeAll(c);
+    return columns;
+}
+
+// The purchase side has no add/deduct rows, payment classes, subsidies, salesperson or cost columns.
+const char* const kSaleOnlyMaster = "TOTAL_PLUS PAYMENT_CLASSID PAYMENT_CLASSNAME MANAGER_USER TOTAL_GAMT";
+const char* const kSaleOnlyLines = "EMPLOYEE_ID SUPP_CORP_IDAC PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE "
+                                   "GR_PRICE G_AMT GR_AMT";
+
+DocumentKind makePurchase()
+{
+    DocumentKind k;
+    k.kindCode = QStringLiteral("AC");
+    k.name = QStringLiteral("進貨單");
+    k.stem = QStringLiteral("PURCHASE");
+    k.menuTitle = QStringLiteral("31<進貨單據維護>");
+    k.party = PartySide::Supplier;
+    k.price = PriceSource::Purchase;
+    k.settings = SettingsSide::Purchase;
+    k.stock = StockSign::In;
+    k.ledger = LedgerRows::Incoming;
+    k.hasPlusRows = false;
+    k.hasPoints = false;
+    k.settleTable = QStringLiteral("PAY_SUB");
+    k.labelMode = 1;
+    k.handheldClass = 1;
+    k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
+    k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 32, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("品名"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 45, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 55},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 120, false, true},
+        {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 120, false, true},
+        {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75, true},
+        {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65, true},
+        {QStringLiteral("PD_SERNO"), QStringLiteral("產品序號"), 100},
+        {QStringLiteral("PH_NO"), QStringLiteral("批號"), 80},
+    };
+    k.browseColumns = split("MASTERBILLID BILL_DATE SUPP_CORP_ID SUPP_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS "
+                            "EMPLOYEE_NAME STOCK_NAME INVOICE_NUM AGREE_YN NOTE");
+    return k;
+}
+
 DocumentKind makeOrder()
 {
     DocumentKind k;
@@ -132,6 +187,42 @@ DocumentKind makeOrder()
     };
     k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
                             "STOCK_NAME SOURCE_TYPE SOURCE_ID AGREE_YN CLOSED_YN NOTE");
+    return k;
+}
+
+DocumentKind makeQuote()
+{
+    DocumentKind k = makeOrder();
+    k.kindCode = QStringLiteral("BA");
+    k.name = QStringLiteral("報價單");
+    k.stem = QStringLiteral("CUSTQUOTE");
+    k.menuTitle = QStringLiteral("40<報價單據維護>");
+    k.hasPlusRows = false;
+    k.labelMode = -1;
+    k.masterColumns =
+        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE INI_DATE END_DATE ACNT_ID PAYMENT_CLASSID "
+              "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+              "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
+              "BK_DATE PRFS INI_DATE END_DATE NOW_QTY FR_YN STD_PROFIT STD_COST");
+    k.plusColumns.clear();
+    k.lineGrid.clear();
+    for (const LineColumn& c : makeOrder().lineGrid)
+        if (c.field != QLatin1String("PUT_ID") && c.field != QLatin1String("PD_SERNO") &&
+            c.field != QLatin1String("PH_NO") && c.field != QLatin1String("PRFS"))
+            k.lineGrid.append(c);
+    // The margin sits before the suggested price on a quotation.
+    k.lineGrid.insert(13, {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65});
+    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME INI_DATE "
+                            "END_DATE AGREE_YN NOTE");
     return k;
 }
 
@@ -245,9 +336,21 @@ const DocumentKind& saleKind()
     return kind;
 }
 
+const DocumentKind& purchaseKind()
+{
+    static const DocumentKind kind = makePurchase();
+    return kind;
+}
+
 const DocumentKind& orderKind()
 {
     static const DocumentKind kind = makeOrder();
+    return kind;
+}
+
+const DocumentKind& quoteKind()
+{
+    static const DocumentKind kind = makeQuote();
     return kind;
 }
 
@@ -269,7 +372,8 @@ const DocumentKind& openWorkKind()
 
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind(), &orderKind(), &asmWorkKind(), &openWorkKind()};
+    static const QList<const DocumentKind*> kinds = {&saleKind(),  &purchaseKind(), &orderKind(),
+                                                     &quoteKind(), &asmWorkKind(),  &openWorkKind()};
     return kinds;
 }
 

@@ -111,8 +111,13 @@ QStringList tradePlusColumns();
 
 /// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
 const DocumentKind& saleKind();
+/// The goods receipt ("AC", PURCHASE): goods in from a supplier at the moving-average cost.
+const DocumentKind& purchaseKind();
 /// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
 const DocumentKind& orderKind();
+/// The customer quotation ("BA", CUSTQUOTE): a source document and a price source with a validity
+/// period; no add/deduct rows.
+const DocumentKind& quoteKind();
 
 /// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
 const DocumentKind& asmWorkKind();

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QStringListModel>
 #include <QToolButton>
+#include <utility>
 
 namespace document {
 
@@ -231,6 +232,45 @@ void TFormDocument::SBtnBarcodeClick()
         return;
     }
     os::startProgram(QStringLiteral("Labelmoor"), {QString::number(m_kind.labelMode), M("MASTERBILLID")->asString()});
+}
+
+// --- line order ----------------------------------------------------------------------------------
+
+void TFormDocument::moveLine(int step)
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->post();
+    const int from = CDS_DataSub->recNo();
+    const int to = from + step;
+    if (CDS_DataSub->recordCount() < 2 || to < 1 || to > CDS_DataSub->recordCount())
+        return;
+    auto values = [this] {
+        QList<QPair<data::Field*, QVariant>> row;
+        for (data::Field* f : CDS_DataSub->fields())
+            if (!f->isCalculated() && f->fieldName() != QLatin1String("KEYINTIME"))
+                row.append({f, f->value()});
+        return row;
+    };
+    auto write = [this](const QList<QPair<data::Field*, QVariant>>& row) {
+        // The values are the line's own, already checked and priced: no field handler runs again.
+        CDS_DataSub->edit();
+        for (const auto& [field, value] : row) {
+            const data::Field::Event validate = std::exchange(field->onValidate, nullptr);
+            const data::Field::Event change = std::exchange(field->onChange, nullptr);
+            field->setValue(value);
+            field->onValidate = validate;
+            field->onChange = change;
+        }
+        CDS_DataSub->post();
+    };
+    const auto moving = values();
+    CDS_DataSub->setRecNo(to);
+    const auto other = values();
+    write(moving);
+    CDS_DataSub->setRecNo(from);
+    write(other);
+    CDS_DataSub->setRecNo(to);
 }
 
 } // namespace document

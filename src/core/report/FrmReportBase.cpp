@@ -381,7 +381,6 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
     CDS_DataFill = new data::ClientDataSet(this);
     CDS_DataFill->setObjectName(QStringLiteral("CDS_DataFill"));
     CDS_DataFill->setProvider(DataSetProvider1);
-    CDS_DataFill->setReadOnly(true);
     DataSource1 = new data::DataSource(this);
     DataSource1->setDataSet(CDS_DataFill);
     CDS = new data::ClientDataSet(this);

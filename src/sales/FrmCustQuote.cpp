@@ -1,0 +1,190 @@
+#include "sales/FrmCustQuote.h"
+
+#include "core/MorvaneDataMod.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Field.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QAction>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace sales {
+
+namespace {
+
+void hideHeaderCell(QGridLayout* layout, int row, int column)
+{
+    if (QLayoutItem* item = layout->itemAtPosition(row, column))
+        if (QWidget* w = item->widget())
+            w->hide();
+}
+
+} // namespace
+
+TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, document::quoteKind())
+{
+    setObjectName(QStringLiteral("FormCustQuote"));
+    // A quotation imports nothing, keeps no store, invoice or payment.
+    for (const auto& [row, column] : {std::pair{0, 4}, std::pair{0, 5}, std::pair{2, 0}, std::pair{2, 1}})
+        hideHeaderCell(HeaderLayout, row, column);
+    PageControl2->setPageVisible(TabSheetInvoice, false);
+    PageControl2->setPageVisible(TabSheetAccount, false);
+    QWidget* header = DBEditBillDate->parentWidget()->parentWidget();
+
+    auto date = [this, header](const char* name, const char* field) {
+        auto* e = new widgets::DBEdit(header);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+        e->setFixedWidth(100);
+        return e;
+    };
+    auto readOnly = [header](const char* name, int width) {
+        auto* e = new QLineEdit(header);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+        e->setFixedWidth(width);
+        e->setStyleSheet(QStringLiteral("background:#FDDBDD"));
+        return e;
+    };
+    auto label = [header](const QString& text) {
+        auto* l = new QLabel(text, header);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return l;
+    };
+    auto row = [header](std::initializer_list<QWidget*> widgets) {
+        auto* box = new QWidget(header);
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        for (QWidget* w : widgets)
+            layout->addWidget(w);
+        return box;
+    };
+
+    DBEditIniDate = date("DBEditIniDate", "INI_DATE");
+    DBEditEndDate = date("DBEditEndDate", "END_DATE");
+    wwDBLookupCombo5 = new widgets::LookupCombo(header);
+    wwDBLookupCombo5->setObjectName(QStringLiteral("wwDBLookupCombo5"));
+    wwDBLookupCombo5->setDataSource(DataSource1);
+    wwDBLookupCombo5->setDataField(QStringLiteral("ACNT_ID"));
+    auto* accounts = new data::DataSource(this);
+    accounts->setDataSet(core::MorvaneDataMod->CDS_BankAccount);
+    wwDBLookupCombo5->setLookup(accounts, QStringLiteral("ACNT_ID"),
+                                {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
+                                 {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 20},
+                                 {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 16},
+                                 {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 8},
+                                 {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 20}});
+    wwDBLookupCombo5->setAutoDropDown(false);
+    wwDBLookupCombo5->setFixedWidth(100);
+    wwDBLookupCombo5->beforeDropDown = [] {
+        bool ok = false;
+        ui::guarded([&] {
+            data::ClientDataSet* list = core::MorvaneDataMod->CDS_BankAccount;
+            if (list->active())
+                list->refresh();
+            else
+                list->open();
+            ok = true;
+        });
+        return ok;
+    };
+    Ed_ACNT_NO = readOnly("Ed_ACNT_NO", 130);
+    Ed_BANK_NAME = readOnly("Ed_BANK_NAME", 130);
+    Label17 = label(QStringLiteral("工程名稱"));
+    Label17->setObjectName(QStringLiteral("Label17"));
+    DBEdit21 = new widgets::DBEdit(header);
+    DBEdit21->setObjectName(QStringLiteral("DBEdit21"));
+    DBEdit21->setDataSource(DataSource1);
+    DBEdit21->setDataField(QStringLiteral("FR_NAME"));
+    DBEdit21->setFixedWidth(260);
+
+    HeaderLayout->addWidget(label(QStringLiteral("生效日期")), 2, 0);
+    HeaderLayout->addWidget(row({DBEditIniDate, label(QStringLiteral("有效日期")), DBEditEndDate}), 2, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("付款帳戶")), 4, 0);
+    HeaderLayout->addWidget(row({wwDBLookupCombo5, Ed_ACNT_NO, Ed_BANK_NAME}), 4, 1, 1, 3);
+    HeaderLayout->addWidget(Label17, 3, 4);
+    HeaderLayout->addWidget(DBEdit21, 3, 5);
+
+    MenuItem5 = new QAction(QStringLiteral("上移"), DBGrid2);
+    MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
+    MenuItem6 = new QAction(QStringLiteral("下移"), DBGrid2);
+    MenuItem6->setObjectName(QStringLiteral("MenuItem6"));
+    DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
+    DBGrid2->addAction(MenuItem5);
+    DBGrid2->addAction(MenuItem6);
+    connect(MenuItem5, &QAction::triggered, this, ui::guard([this] { moveLine(-1); }));
+    connect(MenuItem6, &QAction::triggered, this, ui::guard([this] { moveLine(1); }));
+}
+
+void TFormCustQuote::FormCreate()
+{
+    document::TFormDocument::FormCreate();
+    const bool works = os::markerExists(QStringLiteral("engine.txt"));
+    Label17->setVisible(works);
+    DBEdit21->setVisible(works);
+}
+
+void TFormCustQuote::CDS_DataMasterAfterOpen()
+{
+    document::TFormDocument::CDS_DataMasterAfterOpen();
+    // A period never ends before it starts: a later start carries the end along.
+    M("INI_DATE")->onChange = [this](data::Field& start) {
+        if (M("END_DATE")->asString() < start.asString())
+            M("END_DATE")->setAsString(start.asString());
+    };
+}
+
+void TFormCustQuote::CDS_DataMasterNewRecord()
+{
+    document::TFormDocument::CDS_DataMasterNewRecord();
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    M("INI_DATE")->setAsString(today);
+    M("END_DATE")->setAsString(today);
+}
+
+void TFormCustQuote::DataSource1DataChange()
+{
+    document::TFormDocument::DataSource1DataChange();
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty())
+        return;
+    const QString account = M("ACNT_ID")->asString();
+    // Asked again only when the account changes, not at every keystroke of the header.
+    if (Ed_ACNT_NO->property("account").toString() == account && Ed_ACNT_NO->property("known").toBool())
+        return;
+    Ed_ACNT_NO->setProperty("account", account);
+    Ed_ACNT_NO->setProperty("known", true);
+    db::Query q(connection(), QStringLiteral("SELECT ACNT_NO, BANK_NAME FROM BANK_ACCOUNT WHERE ACNT_ID = ?"));
+    q.bind(0, account);
+    q.open();
+    const bool found = q.next();
+    Ed_ACNT_NO->setText(found ? q.asString(0) : QString());
+    Ed_BANK_NAME->setText(found ? q.asString(1) : QString());
+}
+
+void TFormCustQuote::CDS_DataSubBeforeChange()
+{
+    if (browsing())
+        refuse(QStringLiteral("請先按修改或新增..!"));
+}
+
+TALLYVO_REGISTER_FORM(TFormCustQuote);
+
+} // namespace sales

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/document/DocumentForm.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+
+namespace sales {
+
+/// The customer quotation ("報價單", kind BA): the document form with a validity period that makes
+/// its lines a price source of later documents, the bank account the customer pays into, the
+/// margins of its lines, line moves and, with "engine.txt", the works name.
+class TFormCustQuote : public document::TFormDocument {
+    Q_OBJECT
+  public:
+    explicit TFormCustQuote(QWidget* owner = nullptr);
+
+    widgets::DBEdit* DBEditIniDate;         ///< "生效日期"
+    widgets::DBEdit* DBEditEndDate;         ///< "有效日期"
+    widgets::LookupCombo* wwDBLookupCombo5; ///< the bank account
+    QLineEdit* Ed_ACNT_NO;
+    QLineEdit* Ed_BANK_NAME;
+    QLabel* Label17;
+    widgets::DBEdit* DBEdit21; ///< "工程名稱"
+    QAction* MenuItem5;        ///< "上移"
+    QAction* MenuItem6;        ///< "下移"
+
+    void FormCreate() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterNewRecord() override;
+    void DataSource1DataChange() override;
+    void CDS_DataSubBeforeChange() override;
+};
+
+} // namespace sales
