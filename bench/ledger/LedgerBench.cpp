@@ -52,6 +52,7 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int pr
         store.bind(0, prodId(n));
         store.exec();
     }
+    c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) SELECT PROD_ID, PROD_ID FROM PRODUCT2"));
     c.commit();
     // The server writes the ledger itself: the rows of receipts and sales over five years, in date
     // order, as the documents would have left them. The figures are constants of this program.
@@ -129,6 +130,7 @@ Sale::Sale(db::Connection& c, const QString& number, int seed) : provider(&c)
 std::vector<std::unique_ptr<Sale>> sales(db::Connection& c, int count, int firstNumber)
 {
     std::vector<std::unique_ptr<Sale>> out;
+    out.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         out.push_back(std::make_unique<Sale>(
             c, QStringLiteral("BC20250102%1").arg(firstNumber + i, 4, 10, QLatin1Char('0')), firstNumber + i));

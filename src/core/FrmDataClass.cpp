@@ -271,7 +271,9 @@ void TFormDataClass::bindHandlers()
     CDS_DataMaster->beforeDelete = [this](data::ClientDataSet&) { CDS_DataMasterBeforeDelete(); };
     CDS_DataMaster->beforePost = [this](data::ClientDataSet&) { CDS_DataMasterBeforePost(); };
     CDS_DataMaster->beforeCancel = [this](data::ClientDataSet&) { CDS_DataMasterBeforeCancel(); };
-    CDS_DataMaster->onPostError = [this](data::ClientDataSet&, std::exception_ptr e) { CDS_DataMasterPostError(e); };
+    CDS_DataMaster->onPostError = [this](data::ClientDataSet&, const std::exception_ptr& e) {
+        CDS_DataMasterPostError(e);
+    };
 
     dbSBtnNew1->onClick = [this] { dbSBtnNew1Click(); };
     dbSBtnDelete1->onClick = [this] { dbSBtnDelete1Click(); };
@@ -354,8 +356,7 @@ void TFormDataClass::FormClose(ui::CloseAction& action)
     if (os::markerExists(QStringLiteral("lang_src")))
         captureCaptions(this, &MorvaneDataMod->CDS_LANG_SRC);
     if (CDS_DataMaster->state() != data::DataSetState::Browse) {
-        if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No,
-                         QStringLiteral("Confirm"))) {
+        if (!ui::confirm(QStringLiteral("確定關閉") + windowTitle() + QLatin1Char('?'), ui::No)) {
             action = ui::CloseAction::None;
             return;
         }
@@ -425,11 +426,11 @@ void TFormDataClass::CDS_DataMasterBeforeCancel()
 {
     if (m_quietCancel)
         return;
-    if (!ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
 }
 
-void TFormDataClass::CDS_DataMasterPostError(std::exception_ptr error)
+void TFormDataClass::CDS_DataMasterPostError(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -576,8 +577,8 @@ void TFormDataClass::Edit1KeyDown(ui::Key& key)
     // The column comes from the grid's own fields, the typed text is a bound value.
     const QString column =
         f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
-    openBrowseList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}},
-                   field);
+    openBrowseList(column + QStringLiteral(" LIKE ") + db::wideText(QStringLiteral(":TEXT")),
+                   {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
     showBrowseList();
 }
 

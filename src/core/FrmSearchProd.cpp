@@ -1,4 +1,5 @@
 #include "core/FrmSearchProd.h"
+#include "platform/db/Query.h"
 
 #include "core/Globals.h"
 
@@ -595,7 +596,7 @@ void TFormSearchProd::reloadProducts()
 QString TFormSearchProd::checkedTable() const
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    const QString table = sTableName.trimmed();
+    QString table = sTableName.trimmed();
     if (!identifier.match(table).hasMatch())
         throw platform::Error(QStringLiteral("Invalid table name: %1").arg(sTableName));
     return table;
@@ -626,7 +627,8 @@ void TFormSearchProd::search()
     // The column comes from the grid's own list; the keyword and the group are bound values.
     QStringList lines{QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn) +
                           QStringLiteral(" FROM ") + table + ' ',
-                      QStringLiteral("WHERE ") + column + QStringLiteral(" LIKE :K")};
+                      QStringLiteral("WHERE ") + column + QStringLiteral(" LIKE ") +
+                          db::wideText(QStringLiteral(":K"))};
     const auto [groupColumn, groupValue] = groupCondition();
     if (!groupColumn.isEmpty())
         lines << QStringLiteral("AND  ") + groupColumn + QStringLiteral(" = :GRP");

@@ -5,14 +5,17 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 namespace ui {
 
 QString exceptionMessage(std::exception_ptr e)
 {
     try {
-        std::rethrow_exception(e);
+        std::rethrow_exception(std::move(e));
     } catch (const db::Error& x) {
         return x.userMessage();
     } catch (const platform::Error& x) {
@@ -20,11 +23,11 @@ QString exceptionMessage(std::exception_ptr e)
     } catch (const std::exception& x) {
         return QString::fromLocal8Bit(x.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return QStringLiteral("發生未預期的錯誤。");
     }
 }
 
-void handleException(std::exception_ptr e)
+void handleException(const std::exception_ptr& e)
 {
     if (!e)
         return;
@@ -70,6 +73,12 @@ int guardExport(const std::function<int()>& fn, int failValue)
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     applyCjkFont();
+    // Qt's own texts (file dialogs, edit menus) in Traditional Chinese like the rest of the program.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                      QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

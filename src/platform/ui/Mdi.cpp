@@ -44,7 +44,7 @@ QMdiSubWindow* findMdiChild(QMdiArea* area, const QString& caption)
 {
     const auto subs = area->subWindowList();
     for (QMdiSubWindow* sub : subs) {
-        const QString title = sub->widget() ? sub->widget()->windowTitle() : sub->windowTitle();
+        const QString title = sub->widget() ? captionOf(sub->widget()) : sub->windowTitle();
         if (title == caption)
             return sub;
     }

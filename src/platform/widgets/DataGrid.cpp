@@ -370,6 +370,7 @@ void DataGrid::applyLayout(const std::vector<ColumnLayout>& layout)
         for (const ColumnLayout& c : this->layout())
             design.emplace_back(c.field, QString(), c.width);
     std::vector<ColumnLayout> base;
+    base.reserve(design.size());
     for (const GridColumn& g : design)
         base.push_back({g.field, g.title, g.width, g.visible});
     const std::vector<ColumnLayout> merged = mergeGridLayout(base, layout);
@@ -541,8 +542,8 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             data::ClientDataSet* set = m_model->dataSet();
             if (!set || set->isEmpty())
                 return;
-            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("Confirm"),
-                                         QStringLiteral("Delete record?"), ui::Ok | ui::Cancel, ui::Cancel};
+            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"), QStringLiteral("Delete record?"),
+                                         ui::Ok | ui::Cancel, ui::Cancel};
             if (ui::ask(ask) == ui::Ok)
                 set->deleteRecord();
         });

@@ -153,7 +153,7 @@ TEST_F(ProductTest, SplitLinesNumberAfterTheHighestAndDeleteAtOnce)
     ASSERT_TRUE(m->locate(QStringLiteral("PROD_ID"), QStringLiteral("P1")));
     m->edit();
     testsupport::DialogScript script;
-    script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes)
+    script.expectMessage(QStringLiteral("確定刪除該筆資料?"), ui::Yes)
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.CDS_PDWork->first();
     form.deleteSplitLineClick();
@@ -245,9 +245,12 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     script.expectFile(QString()); // cancelled: nothing
     form.Excel1Click();
 
-    // Column 2 of a purchase row opens the receipt by class name; it is not built yet.
+    // Column 2 of a purchase row opens the receipt by class name; a sales return is not built yet.
     form.AdvStringGrid1DblClickCell(1, 1); // any other column does nothing
-    EXPECT_THROW(form.AdvStringGrid1DblClickCell(2, 1), platform::Error);
+    EXPECT_NO_THROW(form.AdvStringGrid1DblClickCell(2, 1));
+    form.AdvStringGrid1->setCells(0, 2, QStringLiteral("銷貨退回單"));
+    form.AdvStringGrid1->setCells(2, 2, QStringLiteral("R2"));
+    EXPECT_THROW(form.AdvStringGrid1DblClickCell(2, 2), platform::Error);
     EXPECT_EQ(script.pending(), 0);
 }
 
