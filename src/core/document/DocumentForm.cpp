@@ -556,7 +556,8 @@ void TFormDocument::bindMasterFields()
         {"PROJ_ID", &TFormDocument::ProjectValidate},        {"BILL_DATE", &TFormDocument::BillDateValidate},
         {"INVOICE_NUM", &TFormDocument::InvoiceNumValidate}, {"NOW_PAY", &TFormDocument::NowPayValidate}};
     for (const auto& [name, rule] : rules)
-        M(name)->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
+            f->onValidate = [this, rule = rule](Field& field) { (this->*rule)(field); };
     for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
         if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
@@ -575,7 +576,8 @@ void TFormDocument::bindLineFields()
     L("TEMPPRODID")->onValidate = [this](Field& f) { CDS_DataSubTEMPPRODIDValidate(f); };
     // The arithmetic reads the value being set, so it runs once the field holds it.
     for (const char* name : {"V_QTY", "B_PRICE", "U_DIS", "V_GIVE_QTY", "G_PRICE"})
-        L(name)->onChange = [this](Field&) { CalcDetailRow(); };
+        if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
+            f->onChange = [this](Field&) { CalcDetailRow(); };
     for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
         L(name)->setDisplayFormat(core::sPriceFormat);
     L("STD_COST")->onGetText = [this](Field& f, bool) {
@@ -817,7 +819,8 @@ void TFormDocument::PartyValidate(Field& field)
         refuse(code + (supplier ? QStringLiteral("廠商代號錯誤..!") : QStringLiteral("客戶代號錯誤..!")));
     if (!supplier) {
         M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
-        M("PAYMENT_CLASSID")->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
+        if (Field* f = CDS_DataMaster->findField(QStringLiteral("PAYMENT_CLASSID")))
+            f->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
     }
     CDS_DataMaster->fieldByName(m_kind.partyNameColumn())->setAsString(q.asString(QStringLiteral("CORP_NAME")));
     M("TAX_FLAG")->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
@@ -1063,9 +1066,13 @@ void TFormDocument::PriceLine()
         L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
         L("U_DIS")->setAsFloat(p.uDis.value_or(0));
         L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
-        L("NOW_QTY")->setAsFloat(p.nowQty.value_or(0));
-        L("FR_YN")->setAsString(p.frYn.value_or(QString()));
-        L("MS_YN")->setAsString(p.msYn.value_or(QString()));
+        // Loan lines keep none of the look-up's informational columns.
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("NOW_QTY")))
+            f->setAsFloat(p.nowQty.value_or(0));
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("FR_YN")))
+            f->setAsString(p.frYn.value_or(QString()));
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("MS_YN")))
+            f->setAsString(p.msYn.value_or(QString()));
     } else if (m_kind.price == PriceSource::Purchase) {
         const pricing::InPrice p = m_prices->inPrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
                                                      code, M("PRICE_NO")->asInteger());
@@ -1094,7 +1101,8 @@ void TFormDocument::CalcDetailRow()
     in.bPrice = L("B_PRICE")->asFloat();
     in.uDis = L("U_DIS")->asFloat();
     in.stdCost = L("STD_COST")->asFloat();
-    in.gPrice = L("G_PRICE")->asFloat();
+    if (const Field* g = CDS_DataSub->findField(QStringLiteral("G_PRICE")))
+        in.gPrice = g->asFloat();
     const LineAmounts a = calcLine(in, taxModeOf(M("TAX_FLAG")->asString()), settings());
     const std::pair<const char*, double> values[] = {{"QTY", a.qty},
                                                      {"GIVE_QTY", a.giveQty},
@@ -1110,7 +1118,8 @@ void TFormDocument::CalcDetailRow()
                                                      {"G_AMT", a.gAmt},
                                                      {"GR_AMT", a.grAmt}};
     for (const auto& [name, value] : values)
-        L(name)->setAsFloat(value);
+        if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
+            f->setAsFloat(value);
 }
 
 void TFormDocument::CDS_DataSubBeforePost()
@@ -1135,7 +1144,8 @@ QColor TFormDocument::lineColor()
 {
     if (!L("TEMPPRODID")->asString().isEmpty() && L("STD_COST")->asFloat() >= L("V_PRICE")->asFloat())
         return QColor(Qt::red);
-    if (L("FR_YN")->asString() == QLatin1String("Y"))
+    const Field* firstBuy = CDS_DataSub->findField(QStringLiteral("FR_YN"));
+    if (firstBuy && firstBuy->asString() == QLatin1String("Y"))
         return QColor(Qt::blue);
     return {};
 }
@@ -1147,12 +1157,12 @@ void TFormDocument::CalcBillTotal()
     TotalsInput in;
     double profit = 0;
     const Field* amt = L("AMT");
-    const Field* gAmt = L("G_AMT");
+    const Field* gAmt = CDS_DataSub->findField(QStringLiteral("G_AMT"));
     const Field* stdProfit = L("STD_PROFIT");
     for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
         ClientDataSet::RowScope scope(*CDS_DataSub, i);
         in.sumAmt += amt->asFloat();
-        in.sumGAmt += gAmt->asFloat();
+        in.sumGAmt += gAmt ? gAmt->asFloat() : 0;
         profit += stdProfit->asFloat();
     }
     // Kinds without add/deduct rows have no TOTAL_PLUS.
