@@ -24,7 +24,7 @@ QString day(int n, int days)
     return QDate(2020, 1, 1).addDays(qint64(n) * 1826 / days).toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-bool createFilled(db::Connection& c, const QString& path, int ledgerRows)
+bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int products)
 {
     db::Params p;
     p.setValue(QStringLiteral("Database"), path);
@@ -46,7 +46,7 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows)
     db::Query product2(c, QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, BEFORE_QTY, FIRST_COST, NOW_QTY) "
                                          "VALUES (?, 100, 10, 100)"));
     db::Query store(c, QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (?, 'A1', 100)"));
-    for (int n = 0; n < kProducts; ++n) {
+    for (int n = 0; n < products; ++n) {
         product2.bind(0, prodId(n));
         product2.exec();
         store.bind(0, prodId(n));
@@ -75,7 +75,7 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows)
                "  END\n"
                "END")
                .arg(ledgerRows)
-               .arg(kProducts));
+               .arg(products));
     benchdata::refreshIndexStatistics(c);
     return true;
 }

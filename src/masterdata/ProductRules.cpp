@@ -1,5 +1,7 @@
 #include "masterdata/ProductRules.h"
 
+#include "core/document/QuantityRecount.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -203,53 +205,10 @@ void writeProductCompanions(db::Connection& c, const QString& prodId, const Prod
 
 void recountProduct(db::Connection& c, const QString& prodId)
 {
-    struct Term {
-        const char* table;
-        const char* quantity;
-        int sign;
-    };
-    static const Term terms[] = {
-        {"PURCHASE_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", 1},
-        {"PURCHASEBK_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", -1},
-        {"OPENPROD_TARSUB", "COALESCE(QTY,0)", 1},
-        {"OPENPROD_SRCSUB", "COALESCE(QTY,0)", -1},
-        {"ASMPROD_TARSUB", "COALESCE(QTY,0)", 1},
-        {"ASMPROD_SRCSUB", "COALESCE(QTY,0)", -1},
-        {"POS_DETAIL", "COALESCE(QTY,0)", -1},
-        {"CUSTSALE_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", -1},
-        {"CUSTSALEBK_DETAIL", "COALESCE(QTY,0)+COALESCE(GIVE_QTY,0)", 1},
-        {"STOCKVOID_DETAIL", "COALESCE(QTY,0)", -1},
-        {"CHGQTY_DETAIL", "COALESCE(E_QTY,0)", 1},
-    };
-    QList<QPair<QString, double>> stores;
-    {
-        db::Query q(c, QStringLiteral("SELECT STOCK_ID, COALESCE(BEFORE_QTY, 0) FROM STORE_QTY WHERE PROD_ID = ?"));
-        q.bind(0, prodId);
-        q.open();
-        while (q.next())
-            stores.append({q.asString(0), q.asFloat(1)});
-    }
-    for (const auto& [stock, before] : stores) {
-        double qty = before;
-        for (const Term& t : terms) {
-            const QString table = QLatin1String(t.table);
-            if (!c.tableExists(table) || !c.columnExists(table, QStringLiteral("STOCK_ID")))
-                continue; // a document kind this database does not hold moves nothing
-            qty += t.sign *
-                   c.scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE PROD_ID = ? AND STOCK_ID = ?")
-                                .arg(QLatin1String(t.quantity), table),
-                            {prodId, stock})
-                       .toDouble();
-        }
-        c.exec(QStringLiteral("UPDATE STORE_QTY SET NOW_QTY = ? WHERE PROD_ID = ? AND STOCK_ID = ?"),
-               {qty, prodId, stock});
-    }
-    c.exec(QStringLiteral("UPDATE PRODUCT2 SET "
-                          "NOW_QTY = COALESCE((SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0), "
-                          "BEFORE_QTY = COALESCE((SELECT SUM(BEFORE_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0), "
-                          "SAFE_QTY = COALESCE((SELECT SUM(SAFE_QTY) FROM STORE_QTY WHERE PROD_ID = ?), 0) "
-                          "WHERE PROD_ID = ?"),
-           {prodId, prodId, prodId, prodId});
+    document::recountQuantities(c, prodId);
+    c.exec(QStringLiteral("UPDATE PRODUCT2 SET SAFE_QTY = COALESCE((SELECT SUM(SAFE_QTY) FROM STORE_QTY WHERE "
+                          "PROD_ID = ?), 0) WHERE PROD_ID = ?"),
+           {prodId, prodId});
 }
 
 QString packUnitRefusal(const QStringList& unitNames)

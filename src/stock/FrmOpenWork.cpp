@@ -20,6 +20,12 @@ namespace {
 using data::ClientDataSet;
 using widgets::GridColumn;
 
+/// Single units per typed unit of a line: 1 for a product code, and when empty or 0.
+double packRate(const data::Field* packQty)
+{
+    return packQty->isNull() || packQty->asFloat() == 0 ? 1 : packQty->asFloat();
+}
+
 } // namespace
 
 TFormOpenWork::TFormOpenWork(QWidget* owner) : document::TFormWorkOrder(owner, document::openWorkKind(), true)
@@ -141,7 +147,8 @@ void TFormOpenWork::partsFromBom()
     while (bill.next())
         rows.append({bill.asString(0).trimmed(), bill.asFloat(1, 0)});
     bill.close();
-    const double qty = C("V_QTY")->asFloat();
+    // A bill counts parts per single unit; a line entered by pack barcode takes apart whole packs.
+    const double qty = C("V_QTY")->asFloat() * packRate(C("PACK_QTY"));
     for (const auto& [part, deQty] : rows) {
         if (CDS_DataSub1->locate(QStringLiteral("TEMPPRODID"), part))
             CDS_DataSub1->edit();
@@ -163,16 +170,14 @@ void TFormOpenWork::CDS_DataSub1BeforePost()
         refuse(QStringLiteral("分倉代號不可白..!"));
     if (!P("PACK_QTY")->isNull() && P("PACK_QTY")->asFloat() == 0)
         P("PACK_QTY")->setAsFloat(1);
-    P("QTY")->setAsFloat(
-        core::RoundNum(P("V_QTY")->asFloat() * (P("PACK_QTY")->isNull() ? 1 : P("PACK_QTY")->asFloat()), 3));
+    P("QTY")->setAsFloat(core::RoundNum(P("V_QTY")->asFloat() * packRate(P("PACK_QTY")), 3));
     if (CheckBox2->isChecked() && !isPart(P("PROD_ID")->asString()))
         refuse(QStringLiteral("非拆解加工子項商品..!"));
 }
 
 void TFormOpenWork::CDS_DataSub2BeforePost()
 {
-    C("QTY")->setAsFloat(
-        core::RoundNum(C("V_QTY")->asFloat() * (C("PACK_QTY")->isNull() ? 1 : C("PACK_QTY")->asFloat()), 3));
+    C("QTY")->setAsFloat(core::RoundNum(C("V_QTY")->asFloat() * packRate(C("PACK_QTY")), 3));
     C("COST_AMT")->setAsFloat(C("COST")->asFloat() * C("QTY")->asFloat());
     C("BILL_DATE")->setValue(M("BILL_DATE")->value());
     if (C("STOCK_ID")->asString().trimmed().isEmpty())
@@ -190,7 +195,8 @@ void TFormOpenWork::stampLines()
     QStringList kits;
     data::forEachRow(*CDS_DataSub2, [&] {
         source.cost += C("COST_AMT")->asFloat();
-        source.weight += C("PR_VALUE")->asFloat() * C("V_QTY")->asFloat();
+        // Weighed in single units, as the parts' quantities are.
+        source.weight += C("PR_VALUE")->asFloat() * C("QTY")->asFloat();
         kits.append(C("PROD_ID")->asString());
     });
     QList<document::PartCost> parts;

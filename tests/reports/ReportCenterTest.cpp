@@ -96,6 +96,16 @@ TEST_F(ReportCenter, ListsWhatTheRoleMayPreviewByGroupFirstGroupOpen)
     EXPECT_EQ(expanded(), (QList<bool>{false, false, true}));
     testsupport::screenshot(center, "report_center");
 
+    // A stored right that is neither 0 nor 1 is reported once and hides the report.
+    session->exec("UPDATE ORG_POWER_REPORT SET S_PREVIEW = 2 WHERE ITEM_NO = 1099001");
+    {
+        testsupport::DialogScript script;
+        script.expectMessage("輸入異常..!");
+        center->SpeedButton3->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    EXPECT_EQ(groupLabels(), (QStringList{"[1001]應付帳款報表", "[1002]應收帳款報表"}));
+
     // Also the administrator sees only what the role grants.
     session->logIn("SA", "NOBODY");
     center->SpeedButton3->click();

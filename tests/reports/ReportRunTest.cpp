@@ -1,5 +1,6 @@
 #include "TestReport.h"
 
+#include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/WorkTables.h"
 #include "core/report/PreviewHandover.h"
@@ -8,6 +9,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/MaskEdit.h"
@@ -287,4 +289,31 @@ TEST_F(ReportRun, CopiedFillKeepsTheReportsFieldLayout)
     EXPECT_EQ(rows.value(0, 1).toDouble(), 12.5);
     EXPECT_EQ(rows.value(1, 1).toDouble(), 0.0); // a text that is no number
     EXPECT_TRUE(rows.isNull(0, 2));
+}
+
+TEST_F(ReportRun, DateButtonsPickIntoTheirEditsAndACancelChangesNothing)
+{
+    testsupport::DialogScript script;
+    QString preselected;
+    script.expectDialog("FormGetDate", [&](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        preselected = d.MonthCalendar1->selectedDate().toString("yyyy/MM/dd");
+        d.MonthCalendar1->setSelectedDate(QDate(2024, 2, 29));
+        d.BitBtn1->click();
+        return d.result();
+    });
+    script.expectDialog("FormGetDate", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        d.MonthCalendar1->setSelectedDate(QDate(2020, 1, 1));
+        d.BitBtn2->click();
+        return d.result();
+    });
+    form->ED_IniDate->setText("2023/12/01");
+    form->SpeedButton5->click();
+    EXPECT_EQ(preselected, "2023/12/01");
+    EXPECT_EQ(form->ED_IniDate->text(), "2024/02/29");
+    const QString end = form->ED_EndDate->text();
+    form->SpeedButton1->click();
+    EXPECT_EQ(form->ED_EndDate->text(), end);
+    EXPECT_EQ(script.pending(), 0);
 }

@@ -297,4 +297,45 @@ TEST_F(WorkOrderTest, DisassemblyByBillSpreadsTheKitsCost)
     EXPECT_DOUBLE_EQ(onHand("KIT"), 98);
 }
 
+// A box of 6 kits taken apart yields the parts of 6 kits and weighs as 6 kits, in either mode.
+TEST_F(WorkOrderTest, DisassemblyOfABoxCountsItsKits)
+{
+    exec("INSERT INTO PROD_PACK (PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE) VALUES ('KIT', '箱', 6, 'PK-KIT')");
+    DialogScript script;
+    auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
+
+    f.RadioGroup1->setItemIndex(1);
+    f.dbSBtnNew1->click();
+    f.enterConsumed("PK-KIT");
+    f.CDS_DataSub2->post();
+    f.dbSBtnSave->click();
+    QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_DOUBLE_EQ(onHand("KIT"), 94);
+    EXPECT_DOUBLE_EQ(onHand("SCREW"), 124) << "4 screws in each of 6 kits";
+    EXPECT_DOUBLE_EQ(onHand("BOARD"), 106);
+    EXPECT_NEAR(scalar("SELECT SUM(IN_AMT) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toDouble(), 0, 1e-9);
+
+    f.RadioGroup1->setItemIndex(0);
+    f.dbSBtnNew1->click();
+    f.enterConsumed("PK-KIT");
+    f.CDS_DataSub2->post();
+    f.CDS_DataSub1->first();
+    while (!f.CDS_DataSub1->eof()) {
+        f.CDS_DataSub1->edit();
+        f.CDS_DataSub1->fieldByName("V_QTY")->setAsFloat(6);
+        f.CDS_DataSub1->post();
+        f.CDS_DataSub1->next();
+    }
+    f.dbSBtnSave->click();
+    number = text(f.CDS_DataMaster, "MASTERBILLID");
+    // Six kits at 100 weigh 6 x 10: PART_A 6 x 6 / 60 x 600, PART_B 6 x 4 / 60 x 600.
+    for (auto [part, cacu] : {std::pair{"PART_A", 360.0}, std::pair{"PART_B", 240.0}})
+        EXPECT_DOUBLE_EQ(scalar("SELECT CACU_COST FROM OPENPROD_TARSUB WHERE MASTERBILLID = ? AND PROD_ID = ?",
+                                {number, QString::fromLatin1(part)})
+                             .toDouble(),
+                         cacu)
+            << part;
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace db {
+class Connection;
+}
+
+namespace document {
+
+/// Progress of a long stock run: products done of all. Returning false stops the run after the
+/// products done so far; each of them is then complete.
+using RunProgress = std::function<bool(int done, int total)>;
+
+/// Walks the stock ledger again in ledger order (date, kind code, number) from each product's
+/// opening quantity (the sum of its stores') and opening cost, and rewrites every row's before,
+/// end and outgoing or change cost, then the product's AVG_COST. Rows of the kinds that bring
+/// goods in ("EA", "AC", "AE", "AF", "AI", "AJ") average what comes in; a row that brings the
+/// quantity to exactly 0 keeps the cost before it, as the saves do. The walk runs in the server,
+/// one pass over each product's rows, and writes only rows whose figures change; products are
+/// done in batches that commit on their own, so a stop never leaves a product half rewritten.
+/// `prodId` empty: every product. Returns false when `progress` stopped the run.
+bool recalculateCosts(db::Connection& connection, const QString& prodId = {}, const RunProgress& progress = {});
+
+} // namespace document

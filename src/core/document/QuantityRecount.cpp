@@ -1,0 +1,89 @@
+#include "core/document/QuantityRecount.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+#include <QStringList>
+
+namespace document {
+
+namespace {
+
+constexpr int kBatch = 500;
+
+struct Term {
+    const char* table;
+    const char* quantity;
+    char sign;
+};
+
+// The tables and quantities the line triggers move; the recount is their reference.
+const Term kTerms[] = {
+    {"PURCHASE_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '+'},
+    {"PURCHASEBK_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-'},
+    {"OPENPROD_TARSUB", "COALESCE(D.QTY, 0)", '+'},
+    {"OPENPROD_SRCSUB", "COALESCE(D.QTY, 0)", '-'},
+    {"ASMPROD_TARSUB", "COALESCE(D.QTY, 0)", '+'},
+    {"ASMPROD_SRCSUB", "COALESCE(D.QTY, 0)", '-'},
+    {"POS_DETAIL", "COALESCE(D.QTY, 0)", '-'},
+    {"CUSTSALE_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-'},
+    {"CUSTSALEBK_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '+'},
+    {"STOCKVOID_DETAIL", "COALESCE(D.QTY, 0)", '-'},
+    {"CHGQTY_DETAIL", "COALESCE(D.E_QTY, 0)", '+'},
+};
+
+QString storeStatement(db::Connection& c)
+{
+    QString sum = QStringLiteral("COALESCE(A.BEFORE_QTY, 0)");
+    for (const Term& t : kTerms) {
+        const QString table = QLatin1String(t.table);
+        // A document kind this database does not hold moves nothing.
+        if (!c.tableExists(table) || !c.columnExists(table, QStringLiteral("STOCK_ID")))
+            continue;
+        sum += QStringLiteral("\n  %1 COALESCE((SELECT SUM(%2) FROM %3 D WHERE D.PROD_ID = A.PROD_ID AND "
+                              "D.STOCK_ID = A.STOCK_ID), 0)")
+                   .arg(QChar(t.sign), QLatin1String(t.quantity), table);
+    }
+    return QStringLiteral("UPDATE STORE_QTY A SET NOW_QTY = ") + sum +
+           QStringLiteral("\nWHERE A.PROD_ID BETWEEN ? AND ?");
+}
+
+} // namespace
+
+bool recountQuantities(db::Connection& connection, const QString& prodId, const RunProgress& progress)
+{
+    QStringList products;
+    {
+        db::Query list(connection, prodId.isEmpty() ? QStringLiteral("SELECT DISTINCT PROD_ID FROM PRODUCT ORDER BY 1")
+                                                    : QStringLiteral("SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?"));
+        if (!prodId.isEmpty())
+            list.bind(0, prodId);
+        list.open();
+        while (list.next())
+            products.append(list.asString(0));
+    }
+    db::Query stores(connection, storeStatement(connection));
+    db::Query totals(
+        connection, QStringLiteral("UPDATE PRODUCT2 P SET "
+                                   "NOW_QTY = COALESCE((SELECT SUM(S.NOW_QTY) FROM STORE_QTY S WHERE S.PROD_ID = "
+                                   "P.PROD_ID), 0), "
+                                   "BEFORE_QTY = COALESCE((SELECT SUM(S.BEFORE_QTY) FROM STORE_QTY S WHERE S.PROD_ID = "
+                                   "P.PROD_ID), 0) "
+                                   "WHERE P.PROD_ID BETWEEN ? AND ?"));
+    for (qsizetype first = 0; first < products.size(); first += kBatch) {
+        const qsizetype last = std::min<qsizetype>(first + kBatch, products.size()) - 1;
+        db::Transaction batch(connection);
+        for (db::Query* q : {&stores, &totals}) {
+            q->bind(0, products[first]);
+            q->bind(1, products[last]);
+            q->exec();
+        }
+        batch.commit();
+        if (progress && !progress(int(last + 1), int(products.size())))
+            return last + 1 == products.size();
+    }
+    return true;
+}
+
+} // namespace document

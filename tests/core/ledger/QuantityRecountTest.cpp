@@ -1,0 +1,85 @@
+// The quantity recount: what each kind of line adds or takes, how empty quantities count, and what
+// it leaves alone.
+#include "core/document/QuantityRecount.h"
+#include "platform/db/Connection.h"
+#include "support/TestDatabase.h"
+
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class QuantityRecount : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        c = std::make_unique<db::Connection>(
+            testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("recount_") + name)));
+        for (const QString& p : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+            exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES (?, ?)", {p, p});
+            exec("INSERT INTO PRODUCT2 (PROD_ID, NOW_QTY, BEFORE_QTY) VALUES (?, 999, 999)", {p});
+        }
+        exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES ('P1', 'S1', 100)");
+        exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES ('P1', 'S2', NULL)");
+    }
+    void exec(const char* sql, const QVariantList& values = {}) { c->exec(QString::fromUtf8(sql), values); }
+    double scalar(const char* sql) { return c->scalar(QString::fromUtf8(sql)).toDouble(); }
+    std::unique_ptr<db::Connection> c;
+};
+
+TEST_F(QuantityRecount, CountsEveryLineTheTriggersMove)
+{
+    struct Line {
+        const char* table;
+        const char* columns;
+        QVariantList values;
+        double effect; // on S1, from its opening of 100
+    };
+    // clang-format off
+    const Line lines[] = {
+        {"PURCHASE_DETAIL", "QTY, GIVE_QTY", {10, 2}, +12},
+        {"PURCHASEBK_DETAIL", "QTY, GIVE_QTY", {1, 0}, -1},
+        {"CUSTSALE_DETAIL", "QTY, GIVE_QTY", {3, 1}, -4},
+        {"CUSTSALEBK_DETAIL", "QTY, GIVE_QTY", {2, 0}, +2},
+        // An empty quantity counts as 0, so the free goods of the line still count.
+        {"CUSTSALE_DETAIL", "QTY, GIVE_QTY", {QVariant(), 5}, -5},
+        {"ASMPROD_TARSUB", "QTY", {7}, +7},
+        {"ASMPROD_SRCSUB", "QTY", {6}, -6},
+        {"OPENPROD_TARSUB", "QTY", {4}, +4},
+        {"OPENPROD_SRCSUB", "QTY", {1}, -1},
+        {"POS_DETAIL", "QTY", {2}, -2},
+        {"STOCKVOID_DETAIL", "QTY", {3}, -3},
+        {"CHGQTY_DETAIL", "E_QTY", {-8}, -8},
+    };
+    // clang-format on
+    double expected = 100;
+    for (const Line& l : lines) {
+        const int n = int(l.values.size());
+        c->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, PROD_ID, STOCK_ID, %2) VALUES ('X', 'P1', 'S1', ?%3)")
+                    .arg(QLatin1String(l.table), QLatin1String(l.columns), n == 2 ? QStringLiteral(", ?") : QString()),
+                l.values);
+        expected += l.effect;
+    }
+    // Lines of a store the product has no row for, and of a transfer, count nowhere.
+    exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY) VALUES ('X', 'P1', 'S9', 50)");
+    exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY) VALUES ('X', 'P1', 'S2', 4)");
+    exec("UPDATE STORE_QTY SET NOW_QTY = 12345");
+
+    ASSERT_TRUE(document::recountQuantities(*c));
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S1'"), expected);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S2'"), -4)
+        << "an empty opening quantity counts as 0, not as an empty result";
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'"), expected - 4);
+    EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'"), 100);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P2'"), 0) << "no store row";
+    EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM PRODUCT2 WHERE PROD_ID = 'P2'"), 0);
+
+    // One product alone gives the same, and a second run changes nothing.
+    exec("UPDATE STORE_QTY SET NOW_QTY = 0");
+    ASSERT_TRUE(document::recountQuantities(*c, QStringLiteral("P1")));
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S1'"), expected);
+}
+
+} // namespace
