@@ -1,0 +1,169 @@
+#include "stock/FrmStockRun.h"
+
+#include "core/CaptionParams.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/document/QuantityRecount.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace stock {
+
+TFormStockRun::TFormStockRun(QWidget* owner, const QString& title, Run run) : ui::Form(owner), m_run(std::move(run))
+{
+    setCaption(title);
+    auto* provider = new data::Provider(&core::MorvaneDataMod->SQLConnection1, this);
+    CDS_DataProd = new data::ClientDataSet(this);
+    CDS_DataProd->setObjectName(QStringLiteral("CDS_DataProd"));
+    CDS_DataProd->setProvider(provider);
+    CDS_DataProd->setCommandText(QStringLiteral("SELECT PROD_ID, PROD_NAME FROM PRODUCT ORDER BY PROD_ID"));
+    CDS_DataProd->afterScroll = [this](data::ClientDataSet& set) {
+        Ed_Prodid->setText(set.isEmpty() ? QString() : set.fieldByName(QStringLiteral("PROD_ID"))->asString());
+    };
+    CDS_DataProd->afterOpen = CDS_DataProd->afterScroll;
+    DataSource1 = new data::DataSource(this);
+    DataSource1->setDataSet(CDS_DataProd);
+
+    auto* layout = new QVBoxLayout(this);
+    DBGrid1 = new widgets::DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(DataSource1);
+    DBGrid1->setColumns({{QStringLiteral("PROD_ID"), QStringLiteral("商品編號"), 140},
+                         {QStringLiteral("PROD_NAME"), QStringLiteral("商品名稱"), 320}});
+    layout->addWidget(DBGrid1, 1);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("商品編號"), this));
+    Ed_Prodid = new QLineEdit(this);
+    Ed_Prodid->setObjectName(QStringLiteral("Ed_Prodid"));
+    Ed_Prodid->setReadOnly(true);
+    bar->addWidget(Ed_Prodid);
+    auto button = [this, bar](const char* name, const QString& text) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        bar->addWidget(b);
+        return b;
+    };
+    SpeedButton1 = button("SpeedButton1", QStringLiteral("單筆重置"));
+    SpeedButton2 = button("SpeedButton2", QStringLiteral("全部重置"));
+    SBtnStop = button("SBtnStop", QStringLiteral("停止"));
+    SBtnStop->setEnabled(false);
+    SpeedButton3 = button("SpeedButton3", QStringLiteral("離開"));
+    layout->addLayout(bar);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    layout->addWidget(ProgressBar1);
+
+    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+    connect(SBtnStop, &QToolButton::clicked, this, [this] { m_stop = true; });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { close(); });
+}
+
+db::Connection& TFormStockRun::connection() const
+{
+    return core::MorvaneDataMod->SQLConnection1;
+}
+
+bool TFormStockRun::allowed()
+{
+    const QString item = core::parseCaption(caption()).app.section(QLatin1Char('<'), 0, 0);
+    if (core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, item, QStringLiteral("S_EDIT")))
+        return true;
+    ui::showWarning(item + QStringLiteral("功能權限不足..!"));
+    return false;
+}
+
+void TFormStockRun::onShow()
+{
+    if (m_shown)
+        return;
+    m_shown = true;
+    const core::CaptionParams p = core::parseCaption(caption());
+    if (p.actionNumber() != 5) {
+        CDS_DataProd->open();
+        return;
+    }
+    CDS_DataProd->setCommandText(QStringLiteral("SELECT PROD_ID, PROD_NAME FROM PRODUCT WHERE PROD_ID = :ID"));
+    CDS_DataProd->setParam(QStringLiteral("ID"), p.sourceId);
+    CDS_DataProd->open();
+    if (CDS_DataProd->recordCount() != 1 || !allowed())
+        return;
+    runFor(Ed_Prodid->text());
+    ui::showInformation(QStringLiteral("資料重置完成..!"));
+    close();
+}
+
+void TFormStockRun::runFor(const QString& prodId)
+{
+    m_run(connection(), prodId, {});
+}
+
+void TFormStockRun::SpeedButton1Click()
+{
+    if (Ed_Prodid->text().isEmpty() || !allowed())
+        return;
+    runFor(Ed_Prodid->text());
+    ui::showInformation(QStringLiteral("資料重置完成..!"));
+}
+
+void TFormStockRun::SpeedButton2Click()
+{
+    if (!allowed())
+        return;
+    m_stop = false;
+    SpeedButton1->setEnabled(false);
+    SpeedButton2->setEnabled(false);
+    SpeedButton3->setEnabled(false);
+    SBtnStop->setEnabled(true);
+    struct Restore {
+        TFormStockRun* form;
+        ~Restore()
+        {
+            for (QToolButton* b : {form->SpeedButton1, form->SpeedButton2, form->SpeedButton3})
+                b->setEnabled(true);
+            form->SBtnStop->setEnabled(false);
+        }
+    } restore{this};
+    // Between batches the window answers, so "停止" can end the run; finished products stay done.
+    const bool done = m_run(connection(), {}, [this](int count, int total) {
+        ProgressBar1->setMaximum(total);
+        ProgressBar1->setValue(count);
+        QCoreApplication::processEvents();
+        return !m_stop;
+    });
+    if (!CDS_DataProd->active())
+        CDS_DataProd->open();
+    ui::showInformation(done ? QStringLiteral("資料重置完成..!")
+                             : QStringLiteral("已停止, 已完成的商品保留新的數值..!"));
+}
+
+TFormQtyReset::TFormQtyReset(QWidget* owner)
+    : TFormStockRun(owner, QStringLiteral("商品數量重置"), &document::recountQuantities)
+{
+    setObjectName(QStringLiteral("FormQtyReset"));
+}
+
+TFormAvgReset::TFormAvgReset(QWidget* owner)
+    : TFormStockRun(owner, QStringLiteral("商品成本重置"), &document::recalculateCosts)
+{
+    setObjectName(QStringLiteral("FormAvgReset"));
+}
+
+TALLYVO_REGISTER_FORM(TFormQtyReset);
+TALLYVO_REGISTER_FORM(TFormAvgReset);
+
+} // namespace stock

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/document/CostRecalculation.h"
+#include "platform/ui/Form.h"
+
+#include <functional>
+
+class QLineEdit;
+class QProgressBar;
+class QToolButton;
+
+namespace data {
+class ClientDataSet;
+class DataSource;
+} // namespace data
+namespace widgets {
+class DataGrid;
+}
+
+namespace stock {
+
+/// A stock tool that runs over one product or all of them: the product list, "單筆重置" for the
+/// product at the list's row, "全部重置" for all with a progress bar and "停止", and "離開". A run
+/// needs the edit right of the tool's menu item. Opened with action 5 and a product code, it runs
+/// for that product at once, says so and closes.
+class TFormStockRun : public ui::Form {
+    Q_OBJECT
+  public:
+    using Run = std::function<bool(db::Connection&, const QString&, const document::RunProgress&)>;
+    TFormStockRun(QWidget* owner, const QString& title, Run run);
+
+    data::ClientDataSet* CDS_DataProd;
+    data::DataSource* DataSource1;
+    widgets::DataGrid* DBGrid1;
+    QLineEdit* Ed_Prodid;
+    QProgressBar* ProgressBar1;
+    QToolButton* SpeedButton1; ///< "單筆重置"
+    QToolButton* SpeedButton2; ///< "全部重置"
+    QToolButton* SBtnStop;     ///< "停止"
+    QToolButton* SpeedButton3; ///< "離開"
+
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+
+  protected:
+    void onShow() override;
+
+  private:
+    db::Connection& connection() const;
+    /// The edit right of the tool's menu item; warns and answers false without it.
+    bool allowed();
+    void runFor(const QString& prodId);
+
+    Run m_run;
+    bool m_stop = false;
+    bool m_shown = false;
+};
+
+/// "庫存量較正分析": the on-hand quantities recounted from the document lines.
+class TFormQtyReset : public TFormStockRun {
+    Q_OBJECT
+  public:
+    explicit TFormQtyReset(QWidget* owner = nullptr);
+};
+
+/// "平均成本重算": the ledger walked again and the average costs rebuilt.
+class TFormAvgReset : public TFormStockRun {
+    Q_OBJECT
+  public:
+    explicit TFormAvgReset(QWidget* owner = nullptr);
+};
+
+} // namespace stock

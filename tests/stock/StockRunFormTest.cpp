@@ -1,0 +1,92 @@
+// The recount and recalculation windows: the right of their menu items, a run over every product,
+// and the product form's opening for one product.
+#include "core/Globals.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/FormRegistry.h"
+#include "stock/FrmStockRun.h"
+#include "support/DialogScript.h"
+#include "support/ProgramSession.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using testsupport::DialogScript;
+
+class StockRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("run_") + name, QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        session->exec(QStringLiteral("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'"));
+        for (const char* p : {"P1", "P2"}) {
+            session->exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES (?, ?)"),
+                          {QString::fromLatin1(p), QString::fromLatin1(p)});
+            session->exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, NOW_QTY) VALUES (?, 4, 0)"),
+                          {QString::fromLatin1(p)});
+            session->exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES "
+                                         "(?, 'A1', 10, 0)"),
+                          {QString::fromLatin1(p)});
+        }
+    }
+    void TearDown() override
+    {
+        forms.clear();
+        session.reset();
+    }
+    template <class Form> Form& open(const char* className, const QString& caption)
+    {
+        auto* form = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
+        form->setCaption(caption);
+        forms.emplace_back(form);
+        form->show();
+        return *form;
+    }
+    double nowQty(const char* p)
+    {
+        return session
+            ->scalar(QStringLiteral("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = ?"), {QString::fromLatin1(p)})
+            .toDouble();
+    }
+    std::unique_ptr<testsupport::ProgramSession> session;
+    std::vector<std::unique_ptr<ui::Form>> forms;
+};
+
+TEST_F(StockRunTest, RunsNeedTheEditRightOfTheirItem)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormQtyReset>("TFormQtyReset", QStringLiteral("app=49<庫存量較正分析>"));
+    script.expectMessage("49功能權限不足..!");
+    f.SpeedButton2->click();
+    EXPECT_DOUBLE_EQ(nowQty("P1"), 0) << "nothing ran";
+
+    session->grantAll(QStringLiteral("CLERK"), 49);
+    script.expectMessage("資料重置完成..!");
+    f.SpeedButton2->click();
+    EXPECT_DOUBLE_EQ(nowQty("P1"), 10);
+    EXPECT_DOUBLE_EQ(nowQty("P2"), 10);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockRunTest, ProductFormOpensItForOneProduct)
+{
+    DialogScript script;
+    session->grantAll(QStringLiteral("CLERK"), 50);
+    session->exec(QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = 0"));
+    script.expectMessage("資料重置完成..!");
+    auto& f = open<stock::TFormAvgReset>("TFormAvgReset",
+                                         QStringLiteral("app=50<平均成本重算>&sourcetype=Z1&sourceid=P2&action=5"));
+    EXPECT_EQ(f.Ed_Prodid->text(), "P2");
+    EXPECT_DOUBLE_EQ(session->scalar(QStringLiteral("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P2'")).toDouble(),
+                     4);
+    EXPECT_DOUBLE_EQ(session->scalar(QStringLiteral("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'")).toDouble(),
+                     0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
