@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=(format tidy sanitize)
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
 
 for step in "${steps[@]}"; do
   case "$step" in

@@ -129,6 +129,7 @@ Sale::Sale(db::Connection& c, const QString& number, int seed) : provider(&c)
 std::vector<std::unique_ptr<Sale>> sales(db::Connection& c, int count, int firstNumber)
 {
     std::vector<std::unique_ptr<Sale>> out;
+    out.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         out.push_back(std::make_unique<Sale>(
             c, QStringLiteral("BC20250102%1").arg(firstNumber + i, 4, 10, QLatin1Char('0')), firstNumber + i));

@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     auto saved = ledgerbench::sales(c, kSaves, 1);
     auto plain = ledgerbench::sales(c, kSaves, 5001);
     std::vector<BareSale> rows;
+    rows.reserve(plain.size());
     for (auto& s : plain)
         rows.push_back(bare(*s));
 

@@ -103,6 +103,7 @@ double bareScreen(db::Connection& c, const QString& sql, const QString& text = {
 template <typename F> double median(F&& run)
 {
     std::vector<double> ms;
+    ms.reserve(kRounds);
     for (int i = 0; i < kRounds; ++i)
         ms.push_back(run());
     std::sort(ms.begin(), ms.end());

@@ -4,6 +4,7 @@
 #include "platform/os/Process.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,11 +20,19 @@ QString defaultsFile(const QString& programDir)
     return programDir + QLatin1Char('/') + QLatin1String(kConnectionDefaultsFile);
 }
 
+QString configFile(const QString& programDir)
+{
+    return programDir + QStringLiteral("/dbconfig.txt");
+}
+
+constexpr QFile::Permissions kReadableByOthers =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+
 } // namespace
 
 db::Params connectionParams(const QString& programDir)
 {
-    QFile config(programDir + QStringLiteral("/dbconfig.txt"));
+    QFile config(configFile(programDir));
     if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
         QString text = QString::fromUtf8(config.readAll());
         if (text.startsWith(QChar(0xFEFF)))
@@ -70,6 +79,25 @@ QString shippedPasswordWarning()
     return QStringLiteral(
         "資料庫連線仍在使用出廠預設密碼，任何能讀取程式資料夾的人都能取得全部資料。\r\n"
         "請在資料庫伺服器上為 Tallyvo 的資料庫使用者更換密碼，並同時更新 dbconfig.txt 或 dbdefaults.ini。");
+}
+
+void restrictDefaultsFile(const QString& programDir)
+{
+    const QString path = defaultsFile(programDir);
+    const QFile::Permissions now = QFile::permissions(path);
+    if (now & kReadableByOthers)
+        QFile::setPermissions(path, now & ~kReadableByOthers);
+}
+
+QString readablePasswordFileWarning(const QString& programDir)
+{
+    const QString path = configFile(programDir);
+    if (!(QFile::permissions(path) & kReadableByOthers) ||
+        connectionParams(programDir).value(QStringLiteral("Password")).isEmpty())
+        return {};
+    return QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
+                          "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 ServerAddress serverAddress(const QString& database)

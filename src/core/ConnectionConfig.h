@@ -36,6 +36,15 @@ bool isShippedDefaultPassword(const QString& password);
 /// The warning shown to the administrator at log-in while the connection uses such a password.
 QString shippedPasswordWarning();
 
+/// Makes the defaults file readable by its owner only: it holds a password, and an older build left
+/// its copy readable by everyone.
+void restrictDefaultsFile(const QString& programDir);
+
+/// The warning shown to the administrator at log-in while "dbconfig.txt" holds a password that
+/// other users of the machine can read; empty when it does not. The file is left as it is: the
+/// administrator may share the program folder on purpose.
+QString readablePasswordFileWarning(const QString& programDir);
+
 /// True when the Firebird embedded engine is installed on this machine.
 bool embeddedEngineInstalled();
 

@@ -271,7 +271,9 @@ void TFormDataClass::bindHandlers()
     CDS_DataMaster->beforeDelete = [this](data::ClientDataSet&) { CDS_DataMasterBeforeDelete(); };
     CDS_DataMaster->beforePost = [this](data::ClientDataSet&) { CDS_DataMasterBeforePost(); };
     CDS_DataMaster->beforeCancel = [this](data::ClientDataSet&) { CDS_DataMasterBeforeCancel(); };
-    CDS_DataMaster->onPostError = [this](data::ClientDataSet&, std::exception_ptr e) { CDS_DataMasterPostError(e); };
+    CDS_DataMaster->onPostError = [this](data::ClientDataSet&, const std::exception_ptr& e) {
+        CDS_DataMasterPostError(e);
+    };
 
     dbSBtnNew1->onClick = [this] { dbSBtnNew1Click(); };
     dbSBtnDelete1->onClick = [this] { dbSBtnDelete1Click(); };
@@ -429,7 +431,7 @@ void TFormDataClass::CDS_DataMasterBeforeCancel()
         throw platform::SilentAbort();
 }
 
-void TFormDataClass::CDS_DataMasterPostError(std::exception_ptr error)
+void TFormDataClass::CDS_DataMasterPostError(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);

@@ -116,7 +116,7 @@ class TFormDataClass : public ui::Form {
     virtual void CDS_DataMasterBeforePost();
     virtual void CDS_DataMasterBeforeCancel();
     /// A save that failed after the post: a row another user changed meanwhile is read again.
-    virtual void CDS_DataMasterPostError(std::exception_ptr error);
+    virtual void CDS_DataMasterPostError(const std::exception_ptr& error);
     virtual void dbSBtnNew1Click();
     virtual void dbSBtnDelete1Click();
     virtual void dbSBtnEditClick();

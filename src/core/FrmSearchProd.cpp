@@ -595,7 +595,7 @@ void TFormSearchProd::reloadProducts()
 QString TFormSearchProd::checkedTable() const
 {
     static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    const QString table = sTableName.trimmed();
+    QString table = sTableName.trimmed();
     if (!identifier.match(table).hasMatch())
         throw platform::Error(QStringLiteral("Invalid table name: %1").arg(sTableName));
     return table;

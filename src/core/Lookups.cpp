@@ -19,7 +19,7 @@ QString nameOf(db::Connection& connection, const char* table, const char* key, c
     q.open();
     if (!q.next())
         return {};
-    const QString value = q.asString(0);
+    QString value = q.asString(0);
     q.close();
     return value;
 }

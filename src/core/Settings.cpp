@@ -16,7 +16,7 @@ QString LoadParam(db::Connection& connection, const QString& key)
     q.open();
     if (!q.next())
         return {};
-    const QString value = q.asString(0);
+    QString value = q.asString(0);
     q.close();
     return value;
 }

@@ -22,7 +22,7 @@ CodeReference product(const char* table, const char* column)
     return {QString::fromLatin1(table), QString::fromLatin1(column), QString(), QStringLiteral("PROD_ID")};
 }
 
-CodeListRules make(const char* table, const char* key, const char* name, QStringList columns,
+CodeListRules make(const char* table, const char* key, const char* name, const QStringList& columns,
                    std::vector<CodeReference> locks, std::vector<CodeReference> blocks)
 {
     CodeListRules t;

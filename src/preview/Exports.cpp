@@ -317,7 +317,7 @@ QByteArray sylk(const Grid& g)
             if (v.isEmpty())
                 continue;
             v.replace(';', QLatin1String(";;")).replace('"', '\'').replace('\n', ' ');
-            out += "C;Y" + QByteArray::number(qsizetype(r + 1)) + ";X" + QByteArray::number(qsizetype(c + 1)) + ";K\"" +
+            out += "C;Y" + QByteArray::number(qsizetype(r) + 1) + ";X" + QByteArray::number(qsizetype(c) + 1) + ";K\"" +
                    v.toUtf8() + "\"\r\n";
         }
     out += "E\r\n";
@@ -383,7 +383,7 @@ void xlsx(const Grid& g, const QString& path)
     const QStringList header = g.rows.empty() ? QStringList() : QStringList(g.rows[0].begin(), g.rows[0].end());
     os::writeTypedSpreadsheet(path, header, int(g.rows.size()) - (g.rows.empty() ? 0 : 1), [&](int i) {
         std::vector<os::SheetCell> cells;
-        for (const QString& text : g.rows[size_t(i + 1)])
+        for (const QString& text : g.rows[size_t(i) + 1])
             cells.push_back(typedCell(text));
         return cells;
     });

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <array>
 
 namespace vellumry {
 
@@ -29,7 +30,7 @@ class DisplayFormat {
 
     QString m_pattern;
     bool m_numeric = false;
-    Section m_sections[3];
+    std::array<Section, 3> m_sections; // a plain array trips clang-tidy over its implicit copy
     int m_count = 0;
 };
 

@@ -37,7 +37,7 @@ QString resolveTemplatePath(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    const QString modified = modifiedTemplatePath(path);
+    QString modified = modifiedTemplatePath(path);
     if (QFileInfo(modified).isFile())
         return modified;
     QString p = path;

@@ -151,7 +151,7 @@ class Parser {
             fail(QStringLiteral("頁面設定不正確"), QStringLiteral("\"page\""));
         t.font = font(root.value("font"), t.font);
 
-        for (const QJsonValue& bv : root.value("bands").toArray()) {
+        for (const auto& bv : root.value("bands").toArray()) {
             const QJsonObject bo = bv.toObject();
             Band b;
             const QString type = bo.value("type").toString();
@@ -166,7 +166,7 @@ class Parser {
                 fail(QStringLiteral("不明的資料管道 \"%1\"").arg(b.pipeline), '"' + b.pipeline + '"');
             if (b.height < 0 || b.height > p.pageHeight() - p.top - p.bottom)
                 fail(QStringLiteral("區段高度不正確"), '"' + type + '"');
-            for (const QJsonValue& iv : bo.value("items").toArray())
+            for (const auto& iv : bo.value("items").toArray())
                 b.items.push_back(item(iv.toObject(), t.font));
             t.bands.push_back(std::move(b));
         }

@@ -16,7 +16,7 @@ namespace shell {
 
 QString backupFileName(const QString& chosen)
 {
-    const QString name = chosen.trimmed();
+    QString name = chosen.trimmed();
     if (name.isEmpty())
         return {};
     if (name.toLower().contains(QLatin1String(".fbk")))

@@ -92,6 +92,7 @@ void TLoginForm::onCreate()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    core::restrictDefaultsFile(os::programDir());
     ensureServer();
     m_dataMod = new core::TMorvaneDataMod(this);
     core::MorvaneDataMod = m_dataMod;
@@ -164,9 +165,12 @@ void TLoginForm::LogInButtonClick()
         ui::showWarning(QStringLiteral("帳號或密碼錯誤!"));
     }
     connection.close();
-    if (user && userId.compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0 &&
-        core::isShippedDefaultPassword(connection.params().value(QStringLiteral("Password"))))
-        ui::showWarning(core::shippedPasswordWarning());
+    if (user && userId.compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0) {
+        if (core::isShippedDefaultPassword(connection.params().value(QStringLiteral("Password"))))
+            ui::showWarning(core::shippedPasswordWarning());
+        if (const QString warning = core::readablePasswordFileWarning(os::programDir()); !warning.isEmpty())
+            ui::showWarning(warning);
+    }
     if (user)
         done(QDialog::Accepted);
     else if (m_failures >= 3)

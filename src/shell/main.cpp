@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/os/Signals.h"
 #include "platform/ui/Dispatcher.h"
 #include "shell/FrmMainErp.h" // complete type for the window the body returns
 #include "shell/Program.h"
@@ -77,6 +78,8 @@ int main(int argc, char* argv[])
     ui::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tallyvo"));
     db::configureClient(os::programDir());
+    // The engine's own handler only detaches and leaves the program running, the database held.
+    os::endOnTerminationSignals();
     const auto window = shell::startProgram(QApplication::arguments());
     if (!window)
         return 0;

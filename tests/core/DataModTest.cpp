@@ -14,7 +14,7 @@ namespace {
 
 QString programFolder(const QString& name, const QString& database)
 {
-    const QString dir = testsupport::tempDir() + '/' + name;
+    QString dir = testsupport::tempDir() + '/' + name;
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
     QFile cfg(dir + QStringLiteral("/dbconfig.txt"));

@@ -19,7 +19,7 @@ using vellumry::TFormPrnPreview;
 
 namespace {
 /// Answers the print dialog by printing to a PDF file.
-std::function<int(QDialog&)> printTo(const QString& file, std::function<void()> whilePrinting = {})
+std::function<int(QDialog&)> printTo(const QString& file, const std::function<void()>& whilePrinting = {})
 {
     return [file, whilePrinting](QDialog& d) {
         QPrinter* printer = static_cast<QPrintDialog&>(d).printer();

@@ -26,6 +26,12 @@ namespace {
 
 const QString kPassword = QString::fromLatin1(testsupport::kAdminPassword);
 
+/// Owner, group and other bits of a file, without Qt's bits for the calling user.
+QFile::Permissions fileMode(const QString& path)
+{
+    return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
 class LoginForm : public ::testing::Test {
   protected:
     void SetUp() override
@@ -159,28 +165,60 @@ TEST_F(LoginForm, AttemptsAreRecordedAndRepeatedFailuresMakeThatUserWait)
               1);
 }
 
-TEST_F(LoginForm, TheAdministratorIsWarnedWhileAShippedPasswordIsInUse)
+TEST_F(LoginForm, TheAdministratorIsWarnedWhileTheDatabasePasswordIsKnownOrReadable)
 {
-    // The embedded engine does not check the password, so the connection works with any.
-    QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
-    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\nPassword=masterkey\n").arg(database).toUtf8());
-    cfg.close();
+    const QString config = dir + QStringLiteral("/dbconfig.txt");
+    const QString readable = QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。").arg(config);
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    constexpr QFile::Permissions everyone = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    struct Case {
+        const char* password; // in dbconfig.txt
+        QFile::Permissions mode;
+        QStringList warnings; // the administrator's, in order
+    } cases[] = {
+        {"masterkey", ownerOnly, {core::shippedPasswordWarning()}},
+        {"masterkey", everyone, {core::shippedPasswordWarning(), readable}},
+        {"s3cret-Of-This-Office", everyone, {readable}},
+        {"s3cret-Of-This-Office", ownerOnly, {}},
+        {"", everyone, {}}, // no password in the file: nothing to hide
+    };
     db::Connection(testsupport::embeddedParams(database))
         .exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) "
                              "VALUES ('E01', '王小明', 'SALES', 'pw123')"));
-    {
-        testsupport::DialogScript script; // an ordinary user gets no warning
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.password) + " " + std::to_string(int(c.mode)));
+        // The embedded engine does not check the password, so the connection works with any.
+        QFile cfg(config);
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(database).toUtf8());
+        if (*c.password)
+            cfg.write(QByteArray("Password=") + c.password + '\n');
+        cfg.close();
+        QFile::setPermissions(config, c.mode);
+        {
+            testsupport::DialogScript script; // an ordinary user gets no warning
+            std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+            attempt(*form, QStringLiteral("E01"), QStringLiteral("pw123"));
+            EXPECT_EQ(form->result(), QDialog::Accepted);
+        }
+        testsupport::DialogScript script;
+        for (const QString& warning : c.warnings)
+            script.expectMessage(warning);
         std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
-        attempt(*form, QStringLiteral("E01"), QStringLiteral("pw123"));
+        attempt(*form, QStringLiteral("SA"), kPassword);
         EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(fileMode(config), c.mode); // the administrator's to change
     }
-    testsupport::DialogScript script;
-    script.expectMessage(core::shippedPasswordWarning());
+}
+
+TEST_F(LoginForm, AnOldDefaultsFileReadableByEveryoneIsMadeTheOwnersOnly)
+{
+    const QString defaults = dir + QStringLiteral("/dbdefaults.ini");
+    os::IniFile(defaults).writeString(QStringLiteral("Connection"), QStringLiteral("Password"), QStringLiteral("x"));
+    QFile::setPermissions(defaults, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
-    attempt(*form, QStringLiteral("SA"), kPassword);
-    EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(fileMode(defaults), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST(ShippedPassword, KnownDefaultsOnly)

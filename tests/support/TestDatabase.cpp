@@ -47,7 +47,7 @@ namespace {
 /// A copy of `templatePath` under the run's scratch folder, writable by the embedded engine.
 QString copyOf(const QString& templatePath, const QString& name)
 {
-    const QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
+    QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
     QFile::remove(path);
     if (!QFile::copy(templatePath, path))
         throw std::runtime_error(("cannot copy the fixture database " + templatePath).toStdString());
@@ -103,7 +103,7 @@ QString freshDatabase(const QString& name)
     static const QString templatePath = [] {
         if (QString path = runTemplate(QStringLiteral("fixture.fdb")); !path.isEmpty())
             return path;
-        const QString path = tempDir() + QStringLiteral("/fixture-template.fdb");
+        QString path = tempDir() + QStringLiteral("/fixture-template.fdb");
         buildFixtureDatabase(path);
         return path;
     }();
@@ -115,7 +115,7 @@ QString upgradedDatabase(const QString& name)
     static const QString templatePath = [] {
         if (QString path = runTemplate(QStringLiteral("upgraded.fdb")); !path.isEmpty())
             return path;
-        const QString path = tempDir() + QStringLiteral("/upgraded-template.fdb");
+        QString path = tempDir() + QStringLiteral("/upgraded-template.fdb");
         buildUpgradedFixtureDatabase(freshDatabase(QStringLiteral("upgraded-base")), path);
         return path;
     }();

@@ -4,9 +4,11 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
+#include "core/RuleSettings.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
 #include "core/pricing/PriceLookup.h"
+#include "core/pricing/PurchasePrice.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -51,6 +53,17 @@ QString nowStamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
+void setIf(Field* f, double value)
+{
+    if (f)
+        f->setAsFloat(value);
+}
+
+double valueOf(const Field* f)
+{
+    return f ? f->asFloat() : 0;
+}
+
 QToolButton* button(const char* name, const QString& text, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -84,6 +97,16 @@ TFormDocument::~TFormDocument()
 Field* TFormDocument::L(const char* name) const
 {
     return CDS_DataSub->fieldByName(QLatin1String(name));
+}
+
+Field* TFormDocument::masterField(const char* name) const
+{
+    return CDS_DataMaster->findField(QLatin1String(name));
+}
+
+Field* TFormDocument::lineField(const char* name) const
+{
+    return CDS_DataSub->findField(QLatin1String(name));
 }
 
 // --- creation ----------------------------------------------------------------------------------------
@@ -241,8 +264,13 @@ void TFormDocument::buildHeader()
     HeaderLayout->addWidget(label(QStringLiteral("取價條件"), header), r, 4);
     HeaderLayout->addWidget(row(header, {DBEditPriceNo}), r, 5);
     ++r;
-    HeaderLayout->addWidget(label(QStringLiteral("付款條件"), header), r, 0);
-    HeaderLayout->addWidget(row(header, {DBEditPaymentClass, paymentName}), r, 1);
+    if (m_kind.masterColumns.contains(QStringLiteral("PAYMENT_CLASSID"))) {
+        HeaderLayout->addWidget(label(QStringLiteral("付款條件"), header), r, 0);
+        HeaderLayout->addWidget(row(header, {DBEditPaymentClass, paymentName}), r, 1);
+    } else {
+        DBEditPaymentClass->hide();
+        paymentName->hide();
+    }
     HeaderLayout->addWidget(label(QStringLiteral("專案代號"), header), r, 2);
     HeaderLayout->addWidget(row(header, {DBEditProject, Ed_Proj_Name}), r, 3);
     HeaderLayout->setColumnStretch(6, 1);
@@ -368,16 +396,19 @@ void TFormDocument::buildPages()
     DBEdit11->setMaxLength(10);
     invoice->addWidget(DBEdit11, 2, 1);
 
+    const bool supplier = m_kind.party == PartySide::Supplier;
     TabSheetAccount = PageControl2->addPage(QStringLiteral("TabSheetAccount"), QStringLiteral("帳款資料"));
     QGridLayout* account = pageForm(TabSheetAccount);
     account->addWidget(label(QStringLiteral("已付金額"), TabSheetAccount), 0, 0);
     account->addWidget(pageEdit(TabSheetAccount, "DBEditPayed", "PAYED_AMT", 120, true), 0, 1);
     account->addWidget(label(QStringLiteral("未付總額"), TabSheetAccount), 1, 0);
     account->addWidget(pageEdit(TabSheetAccount, "DBEditSurplus", "SURPLUS", 120, true), 1, 1);
-    account->addWidget(label(QStringLiteral("現收金額"), TabSheetAccount), 2, 0);
+    account->addWidget(label(supplier ? QStringLiteral("現付金額") : QStringLiteral("現收金額"), TabSheetAccount), 2,
+                       0);
     DBEditNowPay = pageEdit(TabSheetAccount, "DBEditNowPay", "NOW_PAY", 120);
     account->addWidget(DBEditNowPay, 2, 1);
-    account->addWidget(label(QStringLiteral("銷貨折讓"), TabSheetAccount), 3, 0);
+    account->addWidget(label(supplier ? QStringLiteral("進貨折讓") : QStringLiteral("銷貨折讓"), TabSheetAccount), 3,
+                       0);
     account->addWidget(pageEdit(TabSheetAccount, "DBEditDiscount", "TOTAL_DISCOUNT", 120), 3, 1);
 
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
@@ -408,6 +439,8 @@ void TFormDocument::buildTotals()
     layout->addWidget(DBRadioGroupTAX_FLAG);
 
     auto total = [this, layout](const char* name, const char* field, const QString& text) {
+        if (!m_kind.masterColumns.contains(QLatin1String(field)))
+            return;
         auto* box = new QWidget(PanelTotals);
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
@@ -445,6 +478,8 @@ void TFormDocument::buildTotals()
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
     v->addWidget(Ed_Profit);
     layout->addWidget(profitBox);
+    // The estimated profit is the sale's: costs against selling prices.
+    profitBox->setVisible(m_kind.price == PriceSource::Sale);
     layout->addStretch();
 }
 
@@ -556,8 +591,8 @@ void TFormDocument::bindMasterFields()
         {"PROJ_ID", &TFormDocument::ProjectValidate},        {"BILL_DATE", &TFormDocument::BillDateValidate},
         {"INVOICE_NUM", &TFormDocument::InvoiceNumValidate}, {"NOW_PAY", &TFormDocument::NowPayValidate}};
     for (const auto& [name, rule] : rules)
-        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
-            f->onValidate = [this, rule = rule](Field& field) { (this->*rule)(field); };
+        if (Field* f = masterField(name))
+            f->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
     for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
         if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
@@ -576,13 +611,18 @@ void TFormDocument::bindLineFields()
     L("TEMPPRODID")->onValidate = [this](Field& f) { CDS_DataSubTEMPPRODIDValidate(f); };
     // The arithmetic reads the value being set, so it runs once the field holds it.
     for (const char* name : {"V_QTY", "B_PRICE", "U_DIS", "V_GIVE_QTY", "G_PRICE"})
-        if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
+        if (Field* f = lineField(name))
             f->onChange = [this](Field&) { CalcDetailRow(); };
+    // Purchase prices are costs and show the cost decimals.
+    const QString priceFormat = m_kind.price == PriceSource::Purchase ? core::sCostFormat : core::sPriceFormat;
     for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
-        L(name)->setDisplayFormat(core::sPriceFormat);
-    L("STD_COST")->onGetText = [this](Field& f, bool) {
-        return settings().costVisible ? QString::number(f.asFloat(), 'f', 2) : QStringLiteral("XXX");
-    };
+        L(name)->setDisplayFormat(priceFormat);
+    if (Field* prfs = lineField("PRFS"))
+        prfs->setDisplayFormat(QStringLiteral("#,##0.00"));
+    if (Field* cost = lineField("STD_COST"))
+        cost->onGetText = [this](Field& f, bool) {
+            return settings().costVisible ? QString::number(f.asFloat(), 'f', 2) : QStringLiteral("XXX");
+        };
 }
 
 // --- form events -------------------------------------------------------------------------------------
@@ -816,7 +856,7 @@ void TFormDocument::PartyValidate(Field& field)
     q.bind(0, code);
     q.open();
     if (!q.next())
-        refuse(code + (supplier ? QStringLiteral("廠商代號錯誤..!") : QStringLiteral("客戶代號錯誤..!")));
+        refuse(supplier ? QStringLiteral("廠商代號錯誤..!") : code + QStringLiteral("客戶代號錯誤..!"));
     if (!supplier) {
         M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
         if (Field* f = CDS_DataMaster->findField(QStringLiteral("PAYMENT_CLASSID")))
@@ -896,7 +936,7 @@ void TFormDocument::InvoiceNumValidate(Field& field)
     const QString self = M("MASTERBILLID")->asString();
     while (q.next())
         if (q.asString(0) != self) {
-            ui::showWarning(QStringLiteral("發票號碼已輸入於銷貨單號") + q.asString(0));
+            ui::showWarning(QStringLiteral("發票號碼已輸入於") + m_kind.name + QStringLiteral("號") + q.asString(0));
             break;
         }
 }
@@ -1074,11 +1114,22 @@ void TFormDocument::PriceLine()
         if (Field* f = CDS_DataSub->findField(QStringLiteral("MS_YN")))
             f->setAsString(p.msYn.value_or(QString()));
     } else if (m_kind.price == PriceSource::Purchase) {
-        const pricing::InPrice p = m_prices->inPrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
-                                                     code, M("PRICE_NO")->asInteger());
-        L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
-        L("U_DIS")->setAsFloat(p.uDis.value_or(100));
-        L("NOW_QTY")->setAsFloat(p.nowQty.value_or(0));
+        if (!m_purchasePrices)
+            m_purchasePrices = std::make_unique<pricing::PurchasePriceChain>(connection(), *m_prices);
+        pricing::PurchaseLine line;
+        line.suppId = CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString();
+        line.code = code;
+        line.prodId = L("PROD_ID")->asString();
+        line.packQty = L("PACK_QTY")->isNull() ? 1 : L("PACK_QTY")->asFloat();
+        line.priceRule = M("PRICE_NO")->asInteger();
+        line.date = M("BILL_DATE")->asString();
+        const int inquiry = core::RuleSettings::current().inquiryPrice;
+        const pricing::PurchaseQuote q =
+            m_purchasePrices->quote(line, inquiry == 1   ? pricing::InquiryLookup::AnySupplier
+                                          : inquiry == 2 ? pricing::InquiryLookup::Off
+                                                         : pricing::InquiryLookup::BySupplier);
+        L("B_PRICE")->setAsFloat(q.bPrice);
+        L("U_DIS")->setAsFloat(q.uDis);
     } else if (m_kind.price == PriceSource::Cost) {
         const pricing::CostPrice p = m_prices->costPrice(code, core::iCost_rule);
         L("B_PRICE")->setAsFloat(p.costPrice.value_or(0));
@@ -1100,9 +1151,8 @@ void TFormDocument::CalcDetailRow()
     in.vGiveQty = L("V_GIVE_QTY")->asFloat();
     in.bPrice = L("B_PRICE")->asFloat();
     in.uDis = L("U_DIS")->asFloat();
-    in.stdCost = L("STD_COST")->asFloat();
-    if (const Field* g = CDS_DataSub->findField(QStringLiteral("G_PRICE")))
-        in.gPrice = g->asFloat();
+    in.stdCost = valueOf(lineField("STD_COST"));
+    in.gPrice = valueOf(lineField("G_PRICE"));
     const LineAmounts a = calcLine(in, taxModeOf(M("TAX_FLAG")->asString()), settings());
     const std::pair<const char*, double> values[] = {{"QTY", a.qty},
                                                      {"GIVE_QTY", a.giveQty},
@@ -1118,8 +1168,12 @@ void TFormDocument::CalcDetailRow()
                                                      {"G_AMT", a.gAmt},
                                                      {"GR_AMT", a.grAmt}};
     for (const auto& [name, value] : values)
-        if (Field* f = CDS_DataSub->findField(QLatin1String(name)))
-            f->setAsFloat(value);
+        if (name != std::string_view("PRFS") || m_kind.price != PriceSource::Purchase)
+            setIf(lineField(name), value);
+    // A purchase line's margin is against the suggested selling price.
+    if (m_kind.price == PriceSource::Purchase)
+        if (const std::optional<double> margin = saleMargin(L("SALE_PRICE")->asFloat(), a.vPrice))
+            L("PRFS")->setAsFloat(*margin);
 }
 
 void TFormDocument::CDS_DataSubBeforePost()
@@ -1142,10 +1196,10 @@ void TFormDocument::CDS_DataSubCalcFields()
 
 QColor TFormDocument::lineColor()
 {
-    if (!L("TEMPPRODID")->asString().isEmpty() && L("STD_COST")->asFloat() >= L("V_PRICE")->asFloat())
+    const Field* cost = lineField("STD_COST");
+    if (cost && !L("TEMPPRODID")->asString().isEmpty() && cost->asFloat() >= L("V_PRICE")->asFloat())
         return QColor(Qt::red);
-    const Field* firstBuy = CDS_DataSub->findField(QStringLiteral("FR_YN"));
-    if (firstBuy && firstBuy->asString() == QLatin1String("Y"))
+    if (const Field* first = lineField("FR_YN"); first && first->asString() == QLatin1String("Y"))
         return QColor(Qt::blue);
     return {};
 }
@@ -1157,13 +1211,13 @@ void TFormDocument::CalcBillTotal()
     TotalsInput in;
     double profit = 0;
     const Field* amt = L("AMT");
-    const Field* gAmt = CDS_DataSub->findField(QStringLiteral("G_AMT"));
-    const Field* stdProfit = L("STD_PROFIT");
+    const Field* gAmt = lineField("G_AMT");
+    const Field* stdProfit = lineField("STD_PROFIT");
     for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
         ClientDataSet::RowScope scope(*CDS_DataSub, i);
         in.sumAmt += amt->asFloat();
-        in.sumGAmt += gAmt ? gAmt->asFloat() : 0;
-        profit += stdProfit->asFloat();
+        in.sumGAmt += valueOf(gAmt);
+        profit += valueOf(stdProfit);
     }
     // Kinds without add/deduct rows have no TOTAL_PLUS.
     if (const Field* plus = CDS_DataMaster->findField(QStringLiteral("TOTAL_PLUS")))
@@ -1187,13 +1241,12 @@ void TFormDocument::CalcBillTotal()
 double TFormDocument::CalcBillProfit()
 {
     double profit = 0;
-    if (CDS_DataSub->active()) {
-        const Field* stdProfit = L("STD_PROFIT");
-        for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
-            ClientDataSet::RowScope scope(*CDS_DataSub, i);
-            profit += stdProfit->asFloat();
-        }
-    }
+    if (CDS_DataSub->active())
+        if (const Field* stdProfit = lineField("STD_PROFIT"))
+            for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
+                ClientDataSet::RowScope scope(*CDS_DataSub, i);
+                profit += stdProfit->asFloat();
+            }
     Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
     Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
     return profit;

@@ -17,7 +17,8 @@ class MasterDetailLink;
 } // namespace data
 namespace pricing {
 class PriceLookup;
-}
+class PurchasePriceChain;
+} // namespace pricing
 namespace widgets {
 class DBEdit;
 class DBRadioGroup;
@@ -189,10 +190,15 @@ class TFormDocument : public TFormBill {
                     const QString& refusal);
     /// Line field by name.
     data::Field* L(const char* name) const;
+    /// Master field by name, or null where this kind's table has no such column.
+    data::Field* masterField(const char* name) const;
+    /// Line field by name, or null where this kind's table has no such column.
+    data::Field* lineField(const char* name) const;
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
     std::unique_ptr<pricing::PriceLookup> m_prices;
+    std::unique_ptr<pricing::PurchasePriceChain> m_purchasePrices;
     /// The code look-ups, prepared at their first use: the pack barcode, then the product by mode.
     std::unique_ptr<db::Query> m_packQuery;
     std::unique_ptr<db::Query> m_productQuery[4];

@@ -79,6 +79,59 @@ DocumentKind makeSale()
     return k;
 }
 
+QStringList without(QStringList columns, const char* dropped)
+{
+    for (const QString& c : split(dropped))
+        columns.removeAll(c);
+    return columns;
+}
+
+// The purchase side has no add/deduct rows, payment classes, subsidies, salesperson or cost columns.
+const char* const kSaleOnlyMaster = "TOTAL_PLUS PAYMENT_CLASSID PAYMENT_CLASSNAME MANAGER_USER TOTAL_GAMT";
+const char* const kSaleOnlyLines = "EMPLOYEE_ID SUPP_CORP_IDAC PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE "
+                                   "GR_PRICE G_AMT GR_AMT";
+
+DocumentKind makePurchase()
+{
+    DocumentKind k;
+    k.kindCode = QStringLiteral("AC");
+    k.name = QStringLiteral("進貨單");
+    k.stem = QStringLiteral("PURCHASE");
+    k.menuTitle = QStringLiteral("31<進貨單據維護>");
+    k.party = PartySide::Supplier;
+    k.price = PriceSource::Purchase;
+    k.settings = SettingsSide::Purchase;
+    k.stock = StockSign::In;
+    k.ledger = LedgerRows::Incoming;
+    k.hasPlusRows = false;
+    k.hasPoints = false;
+    k.settleTable = QStringLiteral("PAY_SUB");
+    k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
+    k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 32, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("品名"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 45, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 55},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 120, false, true},
+        {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 120, false, true},
+        {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75, true},
+        {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65, true},
+        {QStringLiteral("PD_SERNO"), QStringLiteral("產品序號"), 100},
+        {QStringLiteral("PH_NO"), QStringLiteral("批號"), 80},
+    };
+    k.browseColumns = split("MASTERBILLID BILL_DATE SUPP_CORP_ID SUPP_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS "
+                            "EMPLOYEE_NAME STOCK_NAME INVOICE_NUM AGREE_YN NOTE");
+    return k;
+}
+
 DocumentKind makeOrder()
 {
     DocumentKind k;
@@ -317,6 +370,12 @@ const DocumentKind& saleKind()
     return kind;
 }
 
+const DocumentKind& purchaseKind()
+{
+    static const DocumentKind kind = makePurchase();
+    return kind;
+}
+
 const DocumentKind& orderKind()
 {
     static const DocumentKind kind = makeOrder();
@@ -361,8 +420,8 @@ const DocumentKind& openWorkKind()
 
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind(),       &orderKind(),   &quoteKind(),   &lendKind(),
-                                                     &lendReturnKind(), &asmWorkKind(), &openWorkKind()};
+    static const QList<const DocumentKind*> kinds = {&saleKind(), &purchaseKind(),   &orderKind(),   &quoteKind(),
+                                                     &lendKind(), &lendReturnKind(), &asmWorkKind(), &openWorkKind()};
     return kinds;
 }
 

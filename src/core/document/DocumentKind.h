@@ -111,6 +111,8 @@ QStringList tradePlusColumns();
 
 /// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
 const DocumentKind& saleKind();
+/// The goods receipt ("AC", PURCHASE): goods in from a supplier at the moving-average cost.
+const DocumentKind& purchaseKind();
 /// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
 const DocumentKind& orderKind();
 /// The customer quotation ("BA", CUSTQUOTE): a source document and a price source with a validity

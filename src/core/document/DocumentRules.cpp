@@ -60,6 +60,13 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
     return a;
 }
 
+std::optional<double> saleMargin(double salePrice, double vPrice)
+{
+    if (salePrice <= 0)
+        return std::nullopt;
+    return core::RoundNum((salePrice - vPrice) * 100 / salePrice, 2);
+}
+
 double discountRate(double vPrice, bool salePriceEmpty, double salePrice)
 {
     const double base = salePriceEmpty ? 1 : salePrice;

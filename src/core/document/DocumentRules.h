@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace document {
 
@@ -43,6 +44,10 @@ struct LineAmounts {
 
 /// One line's arithmetic for a tax mode (CalcDetailRow).
 LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings& settings);
+
+/// The margin percent a purchase price leaves against the suggested selling price; nothing
+/// without a suggested price (the line keeps its margin).
+std::optional<double> saleMargin(double salePrice, double vPrice);
 
 /// The unit price as a percent of the suggested price; a missing suggested price counts as 1.
 double discountRate(double vPrice, bool salePriceEmpty, double salePrice);

@@ -57,6 +57,7 @@ std::optional<LedgerMove> ledgerMove(const DocumentKind& kind, LedgerRows rows)
         return LedgerMove::OutReturned;
     case LedgerRows::Consumed:
         return LedgerMove::InReversed;
+    case LedgerRows::Incoming:
     case LedgerRows::Produced:
         return LedgerMove::In;
     default:
@@ -82,9 +83,37 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
     l.wuid = wuid;
     l.qty = number(line, "QTY");
     l.giveQty = number(line, "GIVE_QTY");
-    l.price = number(line, table ? table->valueField.toLatin1().constData() : "STD_COST");
+    if (kind.ledger == LedgerRows::Incoming) {
+        // NET_PRICE is the price of the entered unit; the ledger and the costs count single units.
+        const double pack = number(line, "PACK_QTY");
+        l.price = number(line, "NET_PRICE") / (pack > 0 ? pack : 1);
+    } else {
+        l.price = number(line, table ? table->valueField.toLatin1().constData() : "STD_COST");
+    }
     return l;
 }
+
+/// Goods coming in set the product's last purchase cost (unless free of charge) and its average.
+class CostUpdate {
+  public:
+    explicit CostUpdate(db::Connection& c)
+        : m_last(c, QStringLiteral("UPDATE PRODUCT2 SET LAST_COST = ? WHERE PROD_ID = ?")),
+          m_average(c, QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = ? WHERE PROD_ID = ?"))
+    {
+    }
+    void apply(const LedgerRow& row)
+    {
+        if (row.line.price != 0) {
+            m_last.bindAll({row.line.price, row.line.prodId});
+            m_last.exec();
+        }
+        m_average.bindAll({row.end.cost, row.line.prodId});
+        m_average.exec();
+    }
+
+  private:
+    db::Query m_last, m_average;
+};
 
 void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
 {
@@ -115,6 +144,9 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     const QString wuid = rows.master.findField(QStringLiteral("WUID"))
                              ? rows.master.fieldByName(QStringLiteral("WUID"))->asString()
                              : QString();
+    std::optional<CostUpdate> costs;
+    if (kind.ledger == LedgerRows::Incoming)
+        costs.emplace(connection);
     auto storeLines = [&](data::ClientDataSet& lines, const QString& table, const QStringList& columns,
                           const std::optional<LedgerMove>& lineMove, const LineTable* lineTable) {
         if (!lines.active())
@@ -124,8 +156,11 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             data::ClientDataSet::RowScope row(lines, i);
             data::bindFromFields(insert, lines, true);
             insert.exec();
-            if (lineMove)
-                ledger.write(*lineMove, ledgerLine(kind, lines, wuid, lineTable));
+            if (!lineMove)
+                continue;
+            const LedgerRow written = ledger.write(*lineMove, ledgerLine(kind, lines, wuid, lineTable));
+            if (costs)
+                costs->apply(written);
         }
     };
     if (kind.lineSets.isEmpty())

@@ -149,7 +149,7 @@ LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
     const QString key = line.prodId + QChar(0) + line.billDate;
     auto it = m_running.find(key);
     const LedgerState before = it != m_running.end() ? *it : stateBefore(line.prodId, line.billDate);
-    const LedgerRow r = ledgerRow(move, line, before);
+    LedgerRow r = ledgerRow(move, line, before);
 
     db::Query& q =
         query(m_insert,

@@ -3,6 +3,7 @@
 #include "platform/db/Params.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <set>

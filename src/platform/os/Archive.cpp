@@ -221,7 +221,7 @@ QStringList installArchive(const QString& archivePath, const QString& destinatio
         throw platform::Error(QStringLiteral("Cannot create a folder in ") + stagingParent);
     const QString unpacked = staging.filePath(QStringLiteral("files"));
     const QString previous = staging.filePath(QStringLiteral("previous"));
-    const QStringList files = extractArchive(archivePath, unpacked, proceed);
+    QStringList files = extractArchive(archivePath, unpacked, proceed);
 
     // Every file must find a plain folder in the destination before the first one moves: a folder
     // link there would carry it somewhere else.

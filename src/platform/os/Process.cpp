@@ -129,7 +129,7 @@ bool openUrl(const QString& url)
 }
 
 void runWithCallback(const QString& program, const QStringList& arguments, const QProcessEnvironment& extraEnv,
-                     std::function<void(int)> done, QObject* context)
+                     const std::function<void(int)>& done, QObject* context)
 {
     auto* p = new QProcess(context ? context : QCoreApplication::instance());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

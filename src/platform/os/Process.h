@@ -57,7 +57,7 @@ bool openUrl(const QString& url);
 /// thread; exitCode is -1 when it could not start or crashed. Extra environment entries are added
 /// to the inherited environment (passwords go there, never on the command line).
 void runWithCallback(const QString& program, const QStringList& arguments, const QProcessEnvironment& extraEnv,
-                     std::function<void(int exitCode)> done, QObject* context = nullptr);
+                     const std::function<void(int exitCode)>& done, QObject* context = nullptr);
 
 /// Runs a program of the program folder and waits while the window keeps painting; returns its
 /// exit code, or -1 when it cannot start, crashes, runs past limitMs (0: no limit) or is cancelled.

@@ -27,7 +27,7 @@ QString programDir()
     if (!overrideDir().isEmpty())
         return overrideDir();
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        const QString shared = app->property(kProgramDirProperty).toString();
+        QString shared = app->property(kProgramDirProperty).toString();
         if (!shared.isEmpty())
             return shared;
     }

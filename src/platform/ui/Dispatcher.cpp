@@ -12,7 +12,7 @@ namespace ui {
 QString exceptionMessage(std::exception_ptr e)
 {
     try {
-        std::rethrow_exception(e);
+        std::rethrow_exception(std::move(e));
     } catch (const db::Error& x) {
         return x.userMessage();
     } catch (const platform::Error& x) {
@@ -24,7 +24,7 @@ QString exceptionMessage(std::exception_ptr e)
     }
 }
 
-void handleException(std::exception_ptr e)
+void handleException(const std::exception_ptr& e)
 {
     if (!e)
         return;

@@ -16,7 +16,7 @@ QString exceptionMessage(std::exception_ptr e);
 
 /// The one place an exception that left a handler ends: SilentAbort shows nothing, anything else
 /// the standard error box. Call it inside a catch block (or pass the exception).
-void handleException(std::exception_ptr e = std::current_exception());
+void handleException(const std::exception_ptr& e = std::current_exception());
 
 /// Runs fn; an exception goes to handleException. True when fn finished normally.
 bool guarded(const std::function<void()>& fn);

@@ -370,6 +370,7 @@ void DataGrid::applyLayout(const std::vector<ColumnLayout>& layout)
         for (const ColumnLayout& c : this->layout())
             design.emplace_back(c.field, QString(), c.width);
     std::vector<ColumnLayout> base;
+    base.reserve(design.size());
     for (const GridColumn& g : design)
         base.push_back({g.field, g.title, g.width, g.visible});
     const std::vector<ColumnLayout> merged = mergeGridLayout(base, layout);

@@ -29,3 +29,19 @@ TEST(DocumentKind, SupplierSideRenamesThePartyColumns)
     EXPECT_FALSE(m.join(',').contains("CUST_"));
     EXPECT_EQ(m.size(), 55);
 }
+
+TEST(DocumentKind, ReceiptLeavesOutTheSaleOnlyColumns)
+{
+    const DocumentKind& k = purchaseKind();
+    EXPECT_EQ(k.masterTable(), "PURCHASE_MASTER");
+    EXPECT_EQ(k.counterTable(), "PURCHASE_NUM");
+    EXPECT_EQ(k.menuItem(), "31");
+    EXPECT_EQ(k.masterColumns.size(), 50);
+    EXPECT_EQ(k.lineColumns.size(), 55);
+    EXPECT_EQ(k.masterColumns.mid(39, 4), (QStringList{"AGREE_USER", "MONEY_ID", "MONEY_NAME", "MONEY_RATE"}));
+    EXPECT_EQ(k.lineColumns.mid(43, 3), (QStringList{"FLAG_ID", "SUPP_CORP_ID", "ACC_DATE"}));
+    EXPECT_EQ(k.lineColumns.last(), "PRFS");
+    for (const char* sale : {"TOTAL_PLUS", "PAYMENT_CLASSID", "MANAGER_USER", "TOTAL_GAMT"})
+        EXPECT_FALSE(k.masterColumns.contains(sale)) << sale;
+    EXPECT_EQ(kindByCode("AC"), &k);
+}

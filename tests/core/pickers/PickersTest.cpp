@@ -29,7 +29,7 @@ using testsupport::DialogScript;
 QString upgradedDatabase(const QString& name)
 {
     static const QString templatePath = [] {
-        const QString path = testsupport::freshDatabase(QStringLiteral("pickers-template"));
+        QString path = testsupport::freshDatabase(QStringLiteral("pickers-template"));
         db::Connection c(testsupport::embeddedParams(path));
         core::UpgradeOptions o;
         o.programDir = testsupport::tempDir();
@@ -41,7 +41,7 @@ QString upgradedDatabase(const QString& name)
         c.close();
         return path;
     }();
-    const QString path = testsupport::tempDir() + '/' + name + QStringLiteral(".fdb");
+    QString path = testsupport::tempDir() + '/' + name + QStringLiteral(".fdb");
     QFile::remove(path);
     QFile::copy(templatePath, path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);

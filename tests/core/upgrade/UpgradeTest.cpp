@@ -60,7 +60,7 @@ const Upgraded& upgradedTemplate()
 
 QString upgradedCopy(const QString& name)
 {
-    const QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
+    QString path = tempDir() + '/' + name + QStringLiteral(".fdb");
     QFile::remove(path);
     EXPECT_TRUE(QFile::copy(upgradedTemplate().path, path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
@@ -450,8 +450,8 @@ TEST(UpgradeTriggers, QuantitiesAndBalancesMoveAsTheLinesSay)
             "INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_PROD_NAME, DE_QTY, DE_COST) VALUES ('P1', 'C2', 'c2', 1, 3)",
             "INSERT INTO BANK_ACCOUNT (ACNT_ID, NOW_AMT) VALUES ('A1', 5000)",
             "INSERT INTO PURCHASE_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PU1', 1000, 0)",
-            "INSERT INTO PURCHASEBK_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT, INVOICE_NUM) VALUES ('PB1', -1000, 0, "
-            "'AB1')",
+            "INSERT INTO PURCHASEBK_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT, INVOICE_NUM) VALUES "
+            "('PB1',-1000,0,'AB1')",
             "INSERT INTO PURCHASEDIS_MASTER (MASTERBILLID, INVOICE_NUM) VALUES ('PB1', 'AB2')",
             "INSERT INTO PURCHASECOST_MASTER (MASTERBILLID, SURPLUS, PAYED_AMT) VALUES ('PC1', 300, 0)",
         })

@@ -38,7 +38,7 @@ struct EventLog {
     }
 
     /// Keeps logging and then runs `extra` (which may raise, as a form's handler does).
-    void chain(data::ClientDataSet::Event& slot, std::function<void(data::ClientDataSet&)> extra)
+    void chain(data::ClientDataSet::Event& slot, const std::function<void(data::ClientDataSet&)>& extra)
     {
         auto logging = slot;
         slot = [logging, extra](data::ClientDataSet& ds) {

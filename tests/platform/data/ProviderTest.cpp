@@ -184,7 +184,7 @@ TEST_F(ProviderTest, FailedSaveAfterPostKeepsTheEdit)
     ds.open();
     int errors = 0;
     ds.afterPost = [](ClientDataSet& s) { s.applyUpdates(0); };
-    ds.onPostError = [&errors](ClientDataSet&, std::exception_ptr) { ++errors; };
+    ds.onPostError = [&errors](ClientDataSet&, const std::exception_ptr&) { ++errors; };
     for (bool inserting : {false, true}) {
         SCOPED_TRACE(inserting ? "insert" : "edit");
         if (inserting) {

@@ -11,7 +11,7 @@ QString scratch(const QString& name, const QByteArray& content = {})
 {
     const QString dir = testsupport::tempDir() + QStringLiteral("/ini");
     QDir().mkpath(dir);
-    const QString path = dir + '/' + name;
+    QString path = dir + '/' + name;
     QFile::remove(path);
     if (!content.isNull()) {
         QFile f(path);

@@ -43,7 +43,7 @@ class OutsideProgram : public ::testing::Test {
   protected:
     QString makeFolder(const QString& name)
     {
-        const QString dir = testsupport::tempDir() + '/' + name;
+        QString dir = testsupport::tempDir() + '/' + name;
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + "/tembrook");
@@ -65,7 +65,7 @@ QStringList waitForLog(const QString& path, int lines)
 {
     QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        const QStringList l = os::readLines(path);
+        QStringList l = os::readLines(path);
         if (l.size() >= lines)
             return l;
         QThread::msleep(50);

@@ -1,0 +1,147 @@
+// The goods receipt on a real database: the supplier's defaults, the purchase price chain, line
+// entry by code and pack barcode, and the save with its costs and stock.
+#include "PurchaseFixture.h"
+
+#include "platform/Errors.h"
+#include "platform/ui/Dispatcher.h"
+#include "support/DialogScript.h"
+
+namespace purchasetest {
+
+using testsupport::DialogScript;
+
+TEST_F(PurchaseTest, MenuItem31OpensTheReceipt)
+{
+    const QString form = scalar("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 31").toString();
+    std::unique_ptr<ui::Form> f(ui::createFormByClassName(QStringLiteral("T") + form));
+    ASSERT_NE(dynamic_cast<purchase::TFormPurchase*>(f.get()), nullptr) << form.toStdString();
+}
+
+TEST_F(PurchaseTest, SupplierFillsTheHeaderAndTheSaveSetsCostsAndStock)
+{
+    DialogScript script;
+    purchase::TFormPurchase& f = open();
+    f.dbSBtnNew1->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    EXPECT_EQ(text(m, "MASTERBILLID"), today() + "-XXXX");
+    EXPECT_EQ(text(m, "FLAG"), "進貨單");
+    EXPECT_EQ(text(m, "FLAG_ID"), "AC");
+    EXPECT_EQ(text(m, "STOCK_ID"), "A1");
+    EXPECT_EQ(text(m, "MONEY_ID"), "NTD");
+
+    // An unknown supplier is refused and the field keeps its value.
+    script.expectMessage(QStringLiteral("廠商代號錯誤..!"));
+    EXPECT_THROW(m->fieldByName("SUPP_CORP_ID")->setAsString("S99"), platform::SilentAbort);
+    EXPECT_EQ(text(m, "SUPP_CORP_ID"), "");
+    m->fieldByName("SUPP_CORP_ID")->setAsString("S01");
+    EXPECT_EQ(text(m, "SUPP_CORP_NAME"), "永豐五金");
+    EXPECT_EQ(text(m, "TAX_FLAG"), "1");
+    EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 2);
+    EXPECT_EQ(text(m, "EMPLOYEE_ID"), "B02") << "the supplier's buyer";
+
+    // Price condition 2 is the last cost: 60 a piece, 12 x 60 a pack.
+    f.enterLine("P1", 10);
+    data::ClientDataSet* l = f.CDS_DataSub;
+    EXPECT_EQ(num(l, "B_PRICE"), 60);
+    EXPECT_EQ(num(l, "PRFS"), 40) << "(100 - 60) / 100 against the suggested price";
+    f.enterLine("PK-P1-12", 1);
+    EXPECT_EQ(num(l, "PACK_QTY"), 12);
+    EXPECT_EQ(num(l, "QTY"), 12);
+    EXPECT_EQ(text(l, "V_UNIT"), "打");
+    EXPECT_EQ(num(l, "B_PRICE"), 720);
+    f.dbSBtnSave->click();
+
+    const QString number = "AC" + today() + "0001";
+    EXPECT_EQ(text(m, "MASTERBILLID"), number);
+    // Tax included: the total is what the lines say (600 + 720); the tax is what remains.
+    EXPECT_EQ(scalar("SELECT TOTAL_MONEY FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 1320);
+    EXPECT_EQ(scalar("SELECT TOTAL_NETAMT FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 1257);
+    EXPECT_EQ(scalar("SELECT TOTAL_TAXAMT FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 63);
+    EXPECT_EQ(scalar("SELECT SURPLUS FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 1320);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 2);
+    // Both lines cost 60 / 1.05 a piece untaxed, the pack line too.
+    EXPECT_NEAR(scalar("SELECT LAST_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 60 / 1.05, 1e-9);
+    EXPECT_NEAR(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 60 / 1.05, 1e-9);
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 22);
+
+    // A supplier without tax mode, price condition or buyer: tax added, condition 1, the clerk.
+    f.dbSBtnNew1->click();
+    m->fieldByName("SUPP_CORP_ID")->setAsString("S02");
+    EXPECT_EQ(text(m, "TAX_FLAG"), "0");
+    EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 1);
+    EXPECT_EQ(text(m, "EMPLOYEE_ID"), "A01");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(PurchaseTest, UnknownCodeIsRefusedAndTheLineKeepsItsProduct)
+{
+    DialogScript script;
+    purchase::TFormPurchase& f = newReceipt();
+    f.enterLine("P2", 1);
+    data::ClientDataSet* l = f.CDS_DataSub;
+    f.CDS_DataSub->edit();
+    script.expectMessage(QStringLiteral("商品條碼或編號[NOPE]錯誤...!"));
+    EXPECT_THROW(l->fieldByName("TEMPPRODID")->setAsString("NOPE"), platform::SilentAbort);
+    EXPECT_EQ(text(l, "PROD_ID"), "P2");
+    EXPECT_EQ(num(l, "B_PRICE"), 150);
+    f.CDS_DataSub->cancel();
+
+    script.expectMessage(QStringLiteral("商品條碼或編號[NOPE]錯誤...!"));
+    ui::guarded([&] { f.enterLine("NOPE", 1); });
+    f.CDS_DataSub->cancel();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL WHERE PROD_ID IS NULL OR PROD_ID = ''").toInt(), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+struct ChainCase {
+    const char* name;
+    int inquiryMode;
+    const char* code;
+    QList<const char*> setup; // statements; :T is today, :Y yesterday
+    double bPrice, uDis;
+};
+
+TEST_F(PurchaseTest, PurchasePriceChain)
+{
+    // Supplier S01 buys at the last cost (150 for P2, 12 x 60 for the pack of P1).
+    const char* inquiry = "INSERT INTO INQUIRY_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, SUPP_CORP_ID, INI_DATE, "
+                          "END_DATE, B_PRICE, U_DIS) VALUES ('AA1', '1', 'P2', '%1', ':Y', '%2', 140, 95)";
+    const QByteArray mine = QString::fromLatin1(inquiry).arg("S01", ":T").toLatin1();
+    const QByteArray other = QString::fromLatin1(inquiry).arg("S02", ":T").toLatin1();
+    const QByteArray expired = QString::fromLatin1(inquiry).arg("S01", ":Y").toLatin1();
+    const char* promotion = "INSERT INTO PSALE_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, TEMPPRODID, INI_DATE, "
+                            "PINI_DATE, PEND_DATE, VNEW_COST, U_DIS, PACK_QTY) VALUES ('PS1', '1', 'P2', 'P2', ':Y', "
+                            "':Y', ':T', 120, 90, 1)";
+    const char* packPromotion = "INSERT INTO PSALE_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, TEMPPRODID, INI_DATE, "
+                                "PINI_DATE, PEND_DATE, VNEW_COST, U_DIS, PACK_QTY) VALUES ('PS2', '1', 'P1', "
+                                "'PK-P1-12', ':Y', ':Y', ':T', 600, NULL, 12)";
+    // clang-format off
+    const ChainCase cases[] = {
+        {"the supplier's price rule", 0, "P2", {}, 150, 100},
+        {"an inquiry of the supplier, valid through today", 0, "P2", {mine.constData()}, 140, 95},
+        {"another supplier's inquiry is ignored by supplier", 0, "P2", {other.constData()}, 150, 100},
+        {"another supplier's inquiry counts by product", 1, "P2", {other.constData()}, 140, 95},
+        {"an expired inquiry", 0, "P2", {expired.constData()}, 150, 100},
+        {"inquiries off", 2, "P2", {mine.constData()}, 150, 100},
+        {"a promotion wins over the inquiry", 0, "P2", {mine.constData(), promotion}, 120, 90},
+        // Found by the pack barcode, its cost divided by its pack quantity.
+        {"a pack's promotion", 0, "PK-P1-12", {packPromotion}, 50, 100},
+    };
+    // clang-format on
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));
+    purchase::TFormPurchase& f = newReceipt();
+    for (const ChainCase& k : cases) {
+        exec("DELETE FROM INQUIRY_DETAIL");
+        exec("DELETE FROM PSALE_DETAIL");
+        for (const char* sql : k.setup)
+            conn().exec(QString::fromUtf8(sql).replace(":T", todayText()).replace(":Y", yesterday));
+        core::iIn_inquiry_price = k.inquiryMode;
+        f.enterLine(QString::fromLatin1(k.code), 1);
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "B_PRICE"), k.bPrice) << k.name;
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "U_DIS"), k.uDis) << k.name;
+    }
+}
+
+} // namespace purchasetest
