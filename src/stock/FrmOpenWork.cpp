@@ -129,6 +129,7 @@ void TFormOpenWork::consumedFilled(const core::LineProduct& product)
     for (const auto& [part, ratio] : rows) {
         CDS_DataSub1->append();
         P("TEMPPRODID")->setAsString(part);
+        P("MAIN_PROD")->setAsString(product.text(QStringLiteral("PROD_ID")));
         P("PR_VALUE")->setAsFloat(ratio);
         CDS_DataSub1->post();
     }
@@ -150,7 +151,9 @@ void TFormOpenWork::partsFromBom()
     // A bill counts parts per single unit; a line entered by pack barcode takes apart whole packs.
     const double qty = C("V_QTY")->asFloat() * packRate(C("PACK_QTY"));
     for (const auto& [part, deQty] : rows) {
-        if (CDS_DataSub1->locate(QStringLiteral("TEMPPRODID"), part))
+        // Each part line belongs to the product it came from, so two products sharing a part keep
+        // their own quantities of it.
+        if (CDS_DataSub1->locate(QStringLiteral("TEMPPRODID;MAIN_PROD"), QVariantList{part, kit}))
             CDS_DataSub1->edit();
         else if (ratioMode())
             // The split ratios name the parts; a bill row only sets the quantity of one of them.
@@ -158,6 +161,7 @@ void TFormOpenWork::partsFromBom()
         else {
             CDS_DataSub1->append();
             P("TEMPPRODID")->setAsString(part);
+            P("MAIN_PROD")->setAsString(kit);
         }
         P("V_QTY")->setAsFloat(qty * deQty);
         CDS_DataSub1->post();

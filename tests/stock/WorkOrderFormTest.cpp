@@ -338,4 +338,33 @@ TEST_F(WorkOrderTest, DisassemblyOfABoxCountsItsKits)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Two kits of one order that share a part each yield their own share of it.
+TEST_F(WorkOrderTest, DisassemblyOfTwoKitsSharingAPartYieldsBothShares)
+{
+    product("KIT2", 50, 0);
+    exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('KIT2', 'SCREW', 2, 1)");
+    DialogScript script;
+    auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
+    f.RadioGroup1->setItemIndex(1);
+    f.dbSBtnNew1->click();
+    f.enterConsumed("KIT");
+    f.CDS_DataSub2->fieldByName("V_QTY")->setAsFloat(2);
+    f.CDS_DataSub2->post();
+    f.enterConsumed("KIT2");
+    f.CDS_DataSub2->post();
+    // Setting the first kit's quantity again leaves the second kit's screws alone.
+    f.CDS_DataSub2->first();
+    f.CDS_DataSub2->edit();
+    f.CDS_DataSub2->fieldByName("V_QTY")->setAsFloat(3);
+    f.CDS_DataSub2->post();
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_DOUBLE_EQ(onHand("SCREW"), 114) << "3 x 4 from KIT, 1 x 2 from KIT2";
+    EXPECT_DOUBLE_EQ(onHand("BOARD"), 103);
+    EXPECT_DOUBLE_EQ(onHand("KIT"), 97);
+    EXPECT_DOUBLE_EQ(onHand("KIT2"), 99);
+    EXPECT_NEAR(scalar("SELECT SUM(IN_AMT) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toDouble(), 0, 1e-9);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace
