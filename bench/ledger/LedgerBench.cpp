@@ -52,6 +52,7 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int pr
         store.bind(0, prodId(n));
         store.exec();
     }
+    c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) SELECT PROD_ID, PROD_ID FROM PRODUCT2"));
     c.commit();
     // The server writes the ledger itself: the rows of receipts and sales over five years, in date
     // order, as the documents would have left them. The figures are constants of this program.

@@ -24,9 +24,9 @@ QString prodId(int n);
 /// A day of 2020 to 2024 as "YYYY/MM/DD", the n-th of `days`.
 QString day(int n, int days);
 
-/// Creates the database as shipped, runs the upgrade, adds `products` with their store rows and
-/// `ledgerRows` ledger rows spread over the products and five years, and refreshes the index
-/// statistics. Forced writes are off. Returns false with a message printed when the upgrade fails.
+/// Creates the database as shipped, runs the upgrade, adds `products` with their product, cost
+/// and store rows and `ledgerRows` ledger rows spread over the products and five years, and
+/// refreshes the index statistics. Forced writes are off. Returns false with a message printed when the upgrade fails.
 bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int products = kProducts);
 
 /// A 20-line sale of the given number dated 2025/01/02, in data sets shaped like the tables.

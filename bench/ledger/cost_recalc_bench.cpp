@@ -56,8 +56,6 @@ int main(int argc, char** argv)
     setup.start();
     if (!ledgerbench::createFilled(c, dir.path() + QStringLiteral("/ledger.fdb"), kRows, kProducts))
         return 1;
-    // The product list the walk goes by.
-    c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) SELECT PROD_ID, PROD_ID FROM PRODUCT2"));
     std::printf("set-up %.1f s; %d ledger rows of %d products\n", setup.elapsed() / 1000.0, kRows, kProducts);
     const double read = std::min(bareRead(c), bareRead(c));
     // The filled ledger's figures are stale, so the first run rewrites nearly every row.

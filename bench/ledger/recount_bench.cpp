@@ -61,7 +61,6 @@ int main(int argc, char** argv)
     setup.start();
     if (!ledgerbench::createFilled(c, dir.path() + QStringLiteral("/recount.fdb"), 0, kProducts))
         return 1;
-    c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) SELECT PROD_ID, PROD_ID FROM PRODUCT2"));
     // Half sales, half receipts, spread over the products; the figures are constants of this program.
     c.exec(QStringLiteral("EXECUTE BLOCK AS\n"
                           "DECLARE I INTEGER = 0;\n"

@@ -2,9 +2,6 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
-
-#include <QStringList>
 
 namespace document {
 
@@ -96,28 +93,12 @@ END)";
 
 bool recalculateCosts(db::Connection& connection, const QString& prodId, const RunProgress& progress)
 {
-    QStringList products;
-    {
-        db::Query list(connection, prodId.isEmpty() ? QStringLiteral("SELECT PROD_ID FROM PRODUCT ORDER BY PROD_ID")
-                                                    : QStringLiteral("SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?"));
-        if (!prodId.isEmpty())
-            list.bind(0, prodId);
-        list.open();
-        while (list.next())
-            products.append(list.asString(0));
-    }
     db::Query walk(connection, QString::fromLatin1(kWalk));
-    for (qsizetype first = 0; first < products.size(); first += kBatch) {
-        const qsizetype last = std::min(first + kBatch, products.size()) - 1;
-        db::Transaction batch(connection);
-        walk.bind(0, products[first]);
-        walk.bind(1, products[last]);
+    return runByProductBatches(connection, prodId, kBatch, progress, [&](const QString& first, const QString& last) {
+        walk.bind(0, first);
+        walk.bind(1, last);
         walk.exec();
-        batch.commit();
-        if (progress && !progress(int(last + 1), int(products.size())))
-            return last + 1 == products.size();
-    }
-    return true;
+    });
 }
 
 } // namespace document

@@ -1,17 +1,14 @@
 #pragma once
 
+#include "core/document/StockRun.h"
+
 #include <QString>
-#include <functional>
 
 namespace db {
 class Connection;
 }
 
 namespace document {
-
-/// Progress of a long stock run: products done of all. Returning false stops the run after the
-/// products done so far; each of them is then complete.
-using RunProgress = std::function<bool(int done, int total)>;
 
 /// Walks the stock ledger again in ledger order (date, kind code, number) from each product's
 /// opening quantity (the sum of its stores') and opening cost, and rewrites every row's before,

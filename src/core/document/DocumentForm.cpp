@@ -1289,7 +1289,7 @@ void TFormDocument::SpeedButton4Click()
     CDS_DataSubBeforeChange();
     if (CDS_DataSub->isEmpty())
         return;
-    if (ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+    if (ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
         CDS_DataSub->deleteRecord();
 }
 
@@ -1393,7 +1393,7 @@ void TFormDocument::SbtnPlusDeleteClick()
     CDS_DataSubBeforeChange();
     if (CDS_DataPlus->isEmpty())
         return;
-    if (ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+    if (ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
         CDS_DataPlus->deleteRecord();
 }
 

@@ -106,6 +106,8 @@ DocumentKind makePurchase()
     k.hasPlusRows = false;
     k.hasPoints = false;
     k.settleTable = QStringLiteral("PAY_SUB");
+    k.labelMode = 1;
+    k.handheldClass = 1;
     k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
     k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
     k.lineGrid = {

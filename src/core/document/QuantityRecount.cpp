@@ -2,9 +2,6 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
-#include "platform/db/Transaction.h"
-
-#include <QStringList>
 
 namespace document {
 
@@ -53,16 +50,6 @@ QString storeStatement(db::Connection& c)
 
 bool recountQuantities(db::Connection& connection, const QString& prodId, const RunProgress& progress)
 {
-    QStringList products;
-    {
-        db::Query list(connection, prodId.isEmpty() ? QStringLiteral("SELECT DISTINCT PROD_ID FROM PRODUCT ORDER BY 1")
-                                                    : QStringLiteral("SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = ?"));
-        if (!prodId.isEmpty())
-            list.bind(0, prodId);
-        list.open();
-        while (list.next())
-            products.append(list.asString(0));
-    }
     db::Query stores(connection, storeStatement(connection));
     db::Query totals(
         connection, QStringLiteral("UPDATE PRODUCT2 P SET "
@@ -71,19 +58,13 @@ bool recountQuantities(db::Connection& connection, const QString& prodId, const 
                                    "BEFORE_QTY = COALESCE((SELECT SUM(S.BEFORE_QTY) FROM STORE_QTY S WHERE S.PROD_ID = "
                                    "P.PROD_ID), 0) "
                                    "WHERE P.PROD_ID BETWEEN ? AND ?"));
-    for (qsizetype first = 0; first < products.size(); first += kBatch) {
-        const qsizetype last = std::min<qsizetype>(first + kBatch, products.size()) - 1;
-        db::Transaction batch(connection);
+    return runByProductBatches(connection, prodId, kBatch, progress, [&](const QString& first, const QString& last) {
         for (db::Query* q : {&stores, &totals}) {
-            q->bind(0, products[first]);
-            q->bind(1, products[last]);
+            q->bind(0, first);
+            q->bind(1, last);
             q->exec();
         }
-        batch.commit();
-        if (progress && !progress(int(last + 1), int(products.size())))
-            return last + 1 == products.size();
-    }
-    return true;
+    });
 }
 
 } // namespace document

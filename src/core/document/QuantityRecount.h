@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/document/CostRecalculation.h"
+#include "core/document/StockRun.h"
 
 #include <QString>
 
