@@ -356,8 +356,7 @@ void TFormDataClass::FormClose(ui::CloseAction& action)
     if (os::markerExists(QStringLiteral("lang_src")))
         captureCaptions(this, &MorvaneDataMod->CDS_LANG_SRC);
     if (CDS_DataMaster->state() != data::DataSetState::Browse) {
-        if (!ui::confirm(QStringLiteral("確定關閉") + caption() + QLatin1Char('?'), ui::No,
-                         QStringLiteral("Confirm"))) {
+        if (!ui::confirm(QStringLiteral("確定關閉") + windowTitle() + QLatin1Char('?'), ui::No)) {
             action = ui::CloseAction::None;
             return;
         }
@@ -427,7 +426,7 @@ void TFormDataClass::CDS_DataMasterBeforeCancel()
 {
     if (m_quietCancel)
         return;
-    if (!ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
 }
 
@@ -578,8 +577,8 @@ void TFormDataClass::Edit1KeyDown(ui::Key& key)
     // The column comes from the grid's own fields, the typed text is a bound value.
     const QString column =
         f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
-    openBrowseList(column + QStringLiteral(" LIKE :TEXT"), {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}},
-                   field);
+    openBrowseList(column + QStringLiteral(" LIKE ") + db::wideText(QStringLiteral(":TEXT")),
+                   {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
     showBrowseList();
 }
 

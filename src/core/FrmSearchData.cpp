@@ -87,7 +87,7 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
         if (c.match != SearchMatch::Exact && !c.textColumn)
             column = QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(column);
         const QString marker = QStringLiteral("K%1").arg(i + 1);
-        lines << ' ' + joiner + ' ' + column + ' ' + c.operatorText() + QStringLiteral(" :") + marker + ' ';
+        lines << ' ' + joiner + ' ' + column + ' ' + c.operatorText() + ' ' + db::wideText(':' + marker) + ' ';
         s.params.append({marker, c.pattern()});
     }
     lines << ' ' + tail;

@@ -1,4 +1,5 @@
 #include "core/FrmSearchProd.h"
+#include "platform/db/Query.h"
 
 #include "core/Globals.h"
 
@@ -626,7 +627,8 @@ void TFormSearchProd::search()
     // The column comes from the grid's own list; the keyword and the group are bound values.
     QStringList lines{QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn) +
                           QStringLiteral(" FROM ") + table + ' ',
-                      QStringLiteral("WHERE ") + column + QStringLiteral(" LIKE :K")};
+                      QStringLiteral("WHERE ") + column + QStringLiteral(" LIKE ") +
+                          db::wideText(QStringLiteral(":K"))};
     const auto [groupColumn, groupValue] = groupCondition();
     if (!groupColumn.isEmpty())
         lines << QStringLiteral("AND  ") + groupColumn + QStringLiteral(" = :GRP");

@@ -213,8 +213,7 @@ void TMorvaneDataMod::CDS_Query(data::ClientDataSet& target, const QString& sql)
         target.setData(ClientDataSet1.data());
     } catch (const std::exception&) {
         // The target keeps what it had; the copy's failure is told, not raised.
-        ui::showMessage(QStringLiteral("Exception error raised, with message : ") +
-                        ui::exceptionMessage(std::current_exception()));
+        ui::showMessage(QStringLiteral("資料複製失敗: ") + ui::exceptionMessage(std::current_exception()));
     }
 }
 

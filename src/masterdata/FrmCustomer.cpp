@@ -410,7 +410,7 @@ void TFormCustomer::SpeedButton13Click()
 {
     if (CDS_CustFrei->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定移除該筆常用送貨資料.  Exit now?"), ui::Yes))
+    if (!ui::confirm(QStringLiteral("確定移除該筆常用送貨資料?"), ui::Yes))
         return;
     CDS_CustFrei->deleteRecord();
 }
@@ -419,7 +419,7 @@ void TFormCustomer::SpeedButton17Click()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_CustDo->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::Yes))
         return;
     CDS_CustDo->deleteRecord();
 }
@@ -445,8 +445,8 @@ void TFormCustomer::SpeedButton16Click()
 void TFormCustomer::switchWebAccount(bool active)
 {
     CheckRight(QStringLiteral("S_EDIT"));
-    if (!ui::confirm(active ? QStringLiteral("確定啟用該帳號資料  ?") : QStringLiteral("確定停用該帳號資料  ?"), ui::No,
-                     QStringLiteral("Confirm")))
+    if (!ui::confirm(active ? QStringLiteral("確定啟用該帳號資料  ?") : QStringLiteral("確定停用該帳號資料  ?"),
+                     ui::No))
         return;
     const QString code = CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->asString();
     if (!setWebAccountActive(connection(), code, active)) {
@@ -469,7 +469,7 @@ void TFormCustomer::SbtnUNActiveClick()
 void TFormCustomer::SpeedButton18Click()
 {
     CheckRight(QStringLiteral("S_EDIT"));
-    if (!ui::confirm(QStringLiteral("確定異動信箱資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定異動信箱資料  ?"), ui::No))
         return;
     const QString code = CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->asString();
     if (!setWebAccountEmail(connection(), code, Ed_UEMail->text()))
@@ -510,7 +510,7 @@ void TFormCustomer::SBTNCustPdclassDisClick()
     if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_CustPdclassDis->isEmpty())
         return;
     CheckRight(QStringLiteral("S_DELETE"));
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::Yes))
         return;
     connection().exec(QStringLiteral("DELETE FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = ? AND PD_CLASSID = ?"),
                       {CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->asString(),

@@ -607,7 +607,7 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
 void TFormPartyBase::CDS_DataMasterBeforeDelete()
 {
     TFormDataClass::CDS_DataMasterBeforeDelete();
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     const QString code = text(*CDS_DataMaster, "CORP_ID");
     const QStringList doc = firstDocument(connection(), m_def, m_def.deleteTables, code);
@@ -649,7 +649,7 @@ void TFormPartyBase::SubAccountClick(int index)
 {
     if (core::iAcc_subject_auto != 1)
         return;
-    if (!ui::confirm(QStringLiteral("確定產生子科目?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定產生子科目?"), ui::No))
         return;
     const SubAccount sub = makeSubAccount(connection(), m_def.acidDefaults.value(index),
                                           text(*CDS_DataMaster, "CORP_ID"), text(*CDS_DataMaster, "CORP_SNAME"));

@@ -1046,7 +1046,7 @@ void TFormProduct::CDS_DataMasterBeforeDelete()
     const QString quantity = productQuantityRefusal(conn(), prodId);
     if (!quantity.isEmpty())
         ui::refuse(quantity);
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     const QString use = productUseRefusal(conn(), prodId);
     if (!use.isEmpty())
@@ -1122,8 +1122,7 @@ void TFormProduct::browsePhotoClick()
 void TFormProduct::addPlaceClick()
 {
     const QString text = DBComboPlace->currentText();
-    if (!text.isEmpty() && ui::confirm(QStringLiteral("確定將") + text + QStringLiteral("加入常用產地  ?"), ui::No,
-                                       QStringLiteral("Confirm"))) {
+    if (!text.isEmpty() && ui::confirm(QStringLiteral("確定將") + text + QStringLiteral("加入常用產地  ?"), ui::No)) {
         if (conn()
                 .scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT_PLACE WHERE PRODUCTION_PLACE = ?"),
                         {text.trimmed()})
@@ -1283,8 +1282,7 @@ void TFormProduct::resetStoresClick()
 {
     if (fieldText(CDS_DataMaster, "STK_QTY_YN") != QLatin1String("Y"))
         return;
-    if (!ui::confirm(QStringLiteral("確定重置") + currentId() + QStringLiteral("各倉庫存資料  ?"), ui::No,
-                     QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定重置") + currentId() + QStringLiteral("各倉庫存資料  ?"), ui::No))
         return;
     // The rebuild and the recount are one step here, so the recount window is not needed.
     resetProductStores(conn(), currentId());
@@ -1353,7 +1351,7 @@ void TFormProduct::N1Click()
 {
     if (CDS_ProdPack->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆包裝資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆包裝資料  ?"), ui::No))
         return;
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         CDS_DataMaster->edit();
@@ -1375,7 +1373,7 @@ void TFormProduct::deleteBomLineClick()
 {
     if (!CDS_DataMaster->isEditing() || CDS_BOM->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
         return;
     CDS_BOM->deleteRecord();
 }
@@ -1392,7 +1390,7 @@ void TFormProduct::deleteSplitLineClick()
 {
     if (!CDS_DataMaster->isEditing() || CDS_PDWork->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
         return;
     CDS_PDWork->deleteRecord();
 }

@@ -21,4 +21,23 @@ class Error : public std::runtime_error {
     QString m_message;
 };
 
+/// The messages a user meets when typed input does not fit a field, each naming the field's label.
+inline QString requiredMessage(const QString& label)
+{
+    return QStringLiteral("「%1」必須輸入資料..!").arg(label);
+}
+inline QString tooLongMessage(const QString& label, int limit)
+{
+    return QStringLiteral("「%1」的內容太長, 最多 %2 個字..!").arg(label).arg(limit);
+}
+/// `kind` is what the text should have been: "整數", "數值", "日期", ...
+inline QString notValidMessage(const QString& label, const QString& text, const QString& kind)
+{
+    return QStringLiteral("「%1」輸入的「%2」不是有效的%3..!").arg(label, text, kind);
+}
+inline QString readOnlyMessage(const QString& label)
+{
+    return QStringLiteral("「%1」不可修改..!").arg(label);
+}
+
 } // namespace platform

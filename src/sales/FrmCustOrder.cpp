@@ -288,7 +288,7 @@ void TFormCustOrder::SBtnStoryClick()
 
 void TFormCustOrder::SBtnSaveFreiClick()
 {
-    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料.  Exit now?"), ui::No))
+    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料?"), ui::No))
         return;
     const QString customer = M("CUST_CORP_ID")->asString();
     const QString address = M("FR_ADDRESS")->asString();

@@ -36,7 +36,7 @@ TFormAbout::TFormAbout(QWidget* owner, db::Connection* connection)
     : ui::Form(owner, ui::FormKind::TopLevel), m_connection(connection)
 {
     setObjectName(QStringLiteral("FormAbout"));
-    setWindowTitle(QStringLiteral("About Tallyvo"));
+    setWindowTitle(QStringLiteral("關於 Tallyvo"));
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
     QPalette p = palette();

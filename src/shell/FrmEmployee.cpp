@@ -271,7 +271,7 @@ void TFormEmployee::CDS_DataMasterBeforeDelete()
         ui::showWarning(QStringLiteral("預設帳號請勿刪除.!"));
         throw platform::SilentAbort();
     }
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     if (const auto sale = lastSaleOf(connection(), id)) {
         ui::showWarning(id + QStringLiteral("代號已關聯於") + sale->flag + QStringLiteral("檔◤") + sale->billId +

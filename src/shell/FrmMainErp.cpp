@@ -175,8 +175,8 @@ void TFormMainErp::FormShow()
 
 void TFormMainErp::closeEvent(QCloseEvent* event)
 {
-    // Each child asks as its own close does; one that stays keeps the program open.
-    if (!ui::closeMdiChildren(MDIClient)) {
+    // Each child and each window of its own asks as its own close does; one that stays keeps the program open.
+    if (!ui::closeMdiChildren(MDIClient) || !ui::closeTopLevelForms()) {
         event->ignore();
         return;
     }
@@ -207,7 +207,7 @@ void TFormMainErp::BuildMenu()
     }
     QMenu* about = menuBar()->addMenu(QStringLiteral("關於"));
     about->setObjectName(QStringLiteral("AboutMenu"));
-    addItem(about, QStringLiteral("About Tallyvo"), &TFormMainErp::AboutItemClick);
+    addItem(about, QStringLiteral("關於 Tallyvo"), &TFormMainErp::AboutItemClick);
     addItem(about, QStringLiteral("資料庫還原"), &TFormMainErp::RestoreItemClick);
     addItem(about, QStringLiteral("遠端幫助"), &TFormMainErp::RemoteHelpItemClick);
 }
@@ -322,7 +322,7 @@ void TFormMainErp::OpenForm(const QString& sPackageID, const QString& sDll, cons
     const QString caption = QStringLiteral("app=") + sTitle;
     bool found = false;
     for (QMdiSubWindow* sub : MDIClient->subWindowList()) {
-        if (sub->widget() && sub->widget()->windowTitle() == caption) {
+        if (sub->widget() && ui::captionOf(sub->widget()) == caption) {
             ui::bringToFront(sub);
             found = true;
         }

@@ -64,7 +64,7 @@ class TFormMainErp : public QMainWindow {
     /// The same, starting from a default text.
     bool InputPasswordBox(const QString& caption, const QString& prompt, const QString& defaultText, QString& value);
 
-    /// "About Tallyvo", "資料庫還原", "遠端幫助".
+    /// "關於 Tallyvo", "資料庫還原", "遠端幫助".
     void AboutItemClick(QAction* item);
     void RestoreItemClick(QAction* item);
     void RemoteHelpItemClick(QAction* item);

@@ -132,7 +132,7 @@ void TFormOrgItem::CDS_DataMasterBeforeEdit()
 void TFormOrgItem::CDS_DataMasterBeforeDelete()
 {
     core::TFormDataClass::CDS_DataMasterBeforeDelete();
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     const QString code = CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString();
     if (const auto holder = roleHolder(connection(), code)) {

@@ -454,7 +454,7 @@ void MainErpStartup::SBtnQSearchClick()
     bool found = false;
     if (m_parts.mdi)
         for (QMdiSubWindow* sub : m_parts.mdi->subWindowList())
-            if (sub->widget() && sub->widget()->windowTitle() == QLatin1String("app=QuotBillShow")) {
+            if (sub->widget() && ui::captionOf(sub->widget()) == QLatin1String("app=QuotBillShow")) {
                 ui::bringToFront(sub);
                 found = true;
             }
@@ -480,9 +480,9 @@ void MainErpStartup::MenuEditor1Click()
     const QString placeholder = QStringLiteral("00000000");
     bool ok = false;
     if (m_parts.inputPassword) {
-        ok = m_parts.inputPassword(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), placeholder, typed);
+        ok = m_parts.inputPassword(QStringLiteral("密碼確認"), QStringLiteral("輸入密碼"), placeholder, typed);
     } else if (const auto answer =
-                   ui::inputQuery(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), placeholder)) {
+                   ui::inputQuery(QStringLiteral("密碼確認"), QStringLiteral("輸入密碼"), placeholder)) {
         typed = *answer;
         ok = true;
     }

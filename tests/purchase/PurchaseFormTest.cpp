@@ -145,3 +145,46 @@ TEST_F(PurchaseTest, PurchasePriceChain)
 }
 
 } // namespace purchasetest
+
+namespace purchasetest {
+
+TEST_F(PurchaseTest, ImportsAPurchaseOrderOnceAndPricesItsLinesAnew)
+{
+    DialogScript script;
+    exec(
+        "INSERT INTO PURCHASEORDER_MASTER (MASTERBILLID, BILL_DATE, SUPP_CORP_ID) VALUES ('AB1', '2014/04/01', 'S01')");
+    exec(
+        "INSERT INTO PURCHASEORDER_MASTER (MASTERBILLID, BILL_DATE, SUPP_CORP_ID) VALUES ('AB2', '2014/04/02', 'S02')");
+    // The order repeats P1; its prices are not taken over.
+    const char* line = "INSERT INTO PURCHASEORDER_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY, B_PRICE) "
+                       "VALUES ('AB1', ?, ?, ?, 1)";
+    exec(line, {"1", "P1", 5});
+    exec(line, {"2", "P2", 3});
+    exec(line, {"3", "P1", 7});
+
+    purchase::TFormPurchase& f = newReceipt();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    m->fieldByName("SOURCE_TYPE")->setAsString("AB");
+    EXPECT_EQ(f.SourceNumbers(), QStringList{"AB1"}) << "the supplier's unused orders";
+    f.enterLine("P2", 1); // already on the receipt: the order's P2 adds nothing
+    m->fieldByName("SOURCE_ID")->setAsString("AB1");
+    f.SpeedButton6Click();
+    data::ClientDataSet* l = f.CDS_DataSub;
+    ASSERT_EQ(l->recordCount(), 2);
+    ASSERT_TRUE(l->locate("TEMPPRODID", "P1"));
+    EXPECT_EQ(num(l, "V_QTY"), 5) << "only the first line of a product";
+    EXPECT_EQ(num(l, "B_PRICE"), 60) << "priced through the receipt's own chain";
+    ASSERT_TRUE(l->locate("TEMPPRODID", "P2"));
+    EXPECT_EQ(num(l, "V_QTY"), 1);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL WHERE SOURCE_TYPE = 'AB' AND SOURCE_ID = 'AB1'").toInt(), 2);
+
+    // Once used, the order is no longer offered.
+    f.dbSBtnNew1->click();
+    m->fieldByName("SUPP_CORP_ID")->setAsString("S01");
+    m->fieldByName("SOURCE_TYPE")->setAsString("AB");
+    EXPECT_TRUE(f.SourceNumbers().isEmpty());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace purchasetest

@@ -1,5 +1,6 @@
 #include "reports/FrmReportCenter.h"
 
+#include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "support/DialogScript.h"
@@ -134,7 +135,7 @@ TEST_F(ReportCenter, ClickShowsTheSamplePictureDoubleClickOpensTheReport)
     center->AdvStringGrid1DblClickCell(testReport);
     QList<QWidget*> opened;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == "app=[1099001]測試報表")
+        if (ui::captionOf(w) == "app=[1099001]測試報表")
             opened << w;
     EXPECT_EQ(opened.size(), 2);
     qDeleteAll(opened);

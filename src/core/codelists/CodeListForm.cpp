@@ -171,7 +171,7 @@ void TFormCodeList::CDS_DataMasterAfterPost()
 void TFormCodeList::CDS_DataMasterBeforeDelete()
 {
     TFormDataClass::CDS_DataMasterBeforeDelete();
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     deleteUnusedCode(*CDS_DataMaster->fieldByName(codeField()));
 }

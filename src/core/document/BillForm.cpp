@@ -111,7 +111,7 @@ void TFormBill::CDS_DataMasterBeforeDelete()
     const QString settlement = settlementRefusal(settled(number), true);
     if (!settlement.isEmpty())
         refuse(settlement);
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No, QStringLiteral("Confirm")))
+    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     const QString approval = approvalRefusal(number, storedApproval(number));
     if (!approval.isEmpty())

@@ -652,7 +652,7 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
     if (!isEditing())
         throw Error(QStringLiteral("Dataset not in edit or insert mode"));
     if (f.readOnly() || f.isCalculated())
-        throw Error(QStringLiteral("Field '%1' cannot be modified").arg(f.displayLabel()));
+        throw Error(platform::readOnlyMessage(f.displayLabel()));
     const QVariant value = f.convert(raw);
     const int slot = f.m_slot;
     if (f.onValidate) {
@@ -1180,7 +1180,7 @@ void ClientDataSet::post()
             continue;
         if (isEmptyValue(m_edit[f->m_slot])) {
             f->focusControl();
-            throw Error(QStringLiteral("Field '%1' must have a value").arg(f->displayLabel()));
+            throw Error(platform::requiredMessage(f->displayLabel()));
         }
     }
     Row* r = m_view[m_cur];

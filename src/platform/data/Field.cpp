@@ -44,9 +44,9 @@ QString dateTimeText(const QDateTime& dt)
     return platform::formatDateTime(QStringLiteral("yyyy/mm/dd hh:nn:ss"), dt);
 }
 
-[[noreturn]] void notValid(const QString& text, const char* what)
+[[noreturn]] void notValid(const Field& field, const QString& text, const char* kind)
 {
-    throw platform::Error(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+    throw platform::Error(platform::notValidMessage(field.displayLabel(), text, QString::fromUtf8(kind)));
 }
 
 } // namespace
@@ -90,7 +90,7 @@ qint64 Field::asLargeInt() const
         qint64 r = 0;
         const QString s = asString();
         if (!platform::tryStrToInt64(s, r))
-            notValid(s, "integer value");
+            notValid(*this, s, "整數");
         return r;
     }
     }
@@ -118,7 +118,7 @@ double Field::asFloat() const
         double r = 0;
         const QString s = asString();
         if (!platform::tryStrToFloat(s, r))
-            notValid(s, "floating point value");
+            notValid(*this, s, "數值");
         return r;
     }
     }
@@ -206,7 +206,7 @@ QVariant Field::convert(const QVariant& v) const
                 return {};
             qint64 r = 0;
             if (!platform::tryStrToInt64(s, r))
-                notValid(s, "integer value");
+                notValid(*this, s, "整數");
             return r;
         }
         if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
@@ -214,7 +214,7 @@ QVariant Field::convert(const QVariant& v) const
         bool ok = false;
         const qint64 r = v.toLongLong(&ok);
         if (!ok)
-            notValid(v.toString(), "integer value");
+            notValid(*this, v.toString(), "整數");
         return r;
     }
     case FieldKind::Float: {
@@ -224,13 +224,13 @@ QVariant Field::convert(const QVariant& v) const
                 return {};
             double r = 0;
             if (!platform::tryStrToFloat(s, r))
-                notValid(s, "floating point value");
+                notValid(*this, s, "數值");
             return r;
         }
         bool ok = false;
         const double r = v.toDouble(&ok);
         if (!ok)
-            notValid(v.toString(), "floating point value");
+            notValid(*this, v.toString(), "數值");
         return r;
     }
     case FieldKind::Boolean: {
@@ -244,7 +244,7 @@ QVariant Field::convert(const QVariant& v) const
             if (s == QLatin1String("FALSE") || s == QLatin1String("F") || s == QLatin1String("N") ||
                 s == QLatin1String("0"))
                 return false;
-            notValid(v.toString(), "boolean value");
+            notValid(*this, v.toString(), "是/否值");
         }
         return v.toBool();
     }
@@ -253,7 +253,11 @@ QVariant Field::convert(const QVariant& v) const
             const QString s = v.toString();
             if (s.trimmed().isEmpty())
                 return {};
-            return platform::strToDateTime(s);
+            try {
+                return platform::strToDateTime(s);
+            } catch (const platform::Error&) {
+                notValid(*this, s, "日期");
+            }
         }
         if (v.typeId() == QMetaType::QDate)
             return QDateTime(v.toDate(), QTime(0, 0));
@@ -272,6 +276,9 @@ void Field::setValue(const QVariant& value)
 
 void Field::setEditText(const QString& text, const QString& controlMask)
 {
+    // Typed text is never cut behind the user's back; a program's own value still is.
+    if (isText() && m_size > 0 && text.size() > m_size)
+        throw platform::Error(platform::tooLongMessage(displayLabel(), m_size));
     if (platform::isDateMask(controlMask.isEmpty() ? m_editMask : controlMask))
         platform::checkDateText(text);
     setAsString(text);

@@ -25,6 +25,8 @@ bool Error::connectionLost() const
 
 QString Error::userMessage() const
 {
+    if (m_inUse)
+        return m_message;
     switch (m_gdsCode) {
     case 335544665: // unique_key_violation
     case 335544349: // no_dup
@@ -38,7 +40,7 @@ QString Error::userMessage() const
     case 335544321: // arith_except, string truncation among them
         return QStringLiteral("輸入的資料太長或數值超出範圍, 無法存檔..!");
     default:
-        return m_message;
+        return QStringLiteral("資料庫回報錯誤, 動作未完成:\n") + m_message;
     }
 }
 

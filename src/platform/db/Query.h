@@ -15,6 +15,13 @@ class ITransaction;
 
 namespace db {
 
+/// A text parameter as wide as any keyword: "CAST(<marker> AS VARCHAR(1000))". The server types a
+/// bare parameter like the column it meets and refuses a longer value, even a LIKE pattern.
+inline QString wideText(const QString& marker)
+{
+    return QStringLiteral("CAST(%1 AS VARCHAR(1000))").arg(marker);
+}
+
 class Connection;
 
 enum class Type {

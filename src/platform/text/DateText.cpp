@@ -132,7 +132,7 @@ QDate strToDate(const QString& text)
     int i = 0;
     QDate d;
     if (!parseDate(s, i, d) || i != s.size())
-        throw Error(QStringLiteral("'%1' is not a valid date").arg(text));
+        throw Error(QStringLiteral("「%1」不是有效的日期..!").arg(text));
     return d;
 }
 
@@ -161,7 +161,7 @@ QDateTime strToDateTime(const QString& text)
     const QString s = text.trimmed();
     int i = 0;
     QDate d;
-    auto fail = [&]() -> QDateTime { throw Error(QStringLiteral("'%1' is not a valid date and time").arg(text)); };
+    auto fail = [&]() -> QDateTime { throw Error(QStringLiteral("「%1」不是有效的日期時間..!").arg(text)); };
     if (!parseDate(s, i, d))
         return fail();
     int h = 0, m = 0, sec = 0, ms = 0;

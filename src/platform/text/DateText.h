@@ -26,9 +26,9 @@ inline QString formatDateTime(const QString& format, const QDate& value)
 
 /// "yyyy/mm/dd".
 QString dateToStr(const QDate& date);
-/// Reads "yyyy/mm/dd" (month and day may have one digit); raises "'<text>' is not a valid date".
+/// Reads "yyyy/mm/dd" (month and day may have one digit); raises "「<text>」不是有效的日期..!".
 QDate strToDate(const QString& text);
-/// Reads "yyyy/mm/dd" with an optional " hh:nn[:ss[.zzz]]"; raises "'<text>' is not a valid date and time".
+/// Reads "yyyy/mm/dd" with an optional " hh:nn[:ss[.zzz]]"; raises "「<text>」不是有效的日期時間..!".
 QDateTime strToDateTime(const QString& text);
 /// True for an edit mask that takes a "yyyy/mm/dd" date ("!0000/99/99;1;_" and the like).
 bool isDateMask(const QString& mask);

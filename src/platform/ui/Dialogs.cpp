@@ -37,6 +37,8 @@ QMessageBox::Icon qtIcon(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+QString buttonText(Button button);
+
 class QtDialogService final : public DialogService {
   public:
     Button message(const MessageRequest& r) override
@@ -46,7 +48,7 @@ class QtDialogService final : public DialogService {
             {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}};
         for (const auto& [ours, theirs] : map)
             if (r.buttons & ours)
-                box.addButton(theirs);
+                box.addButton(theirs)->setText(buttonText(ours));
         for (const auto& [ours, theirs] : map)
             if (r.defaultButton == ours)
                 box.setDefaultButton(theirs);
@@ -103,6 +105,23 @@ class QtDialogService final : public DialogService {
     int execModal(QDialog& dialog) override { return dialog.exec(); }
 };
 
+QString buttonText(Button button)
+{
+    switch (button) {
+    case Ok:
+        return QStringLiteral("確定");
+    case Cancel:
+        return QStringLiteral("取消");
+    case Yes:
+        return QStringLiteral("是");
+    case No:
+        return QStringLiteral("否");
+    case NoButton:
+        break;
+    }
+    return {};
+}
+
 DialogService*& localService()
 {
     static DialogService* service = nullptr;
@@ -146,12 +165,12 @@ void box(Icon icon, const QString& title, const QString& text)
 
 void showInformation(const QString& text, const QString& title)
 {
-    box(Icon::Information, title.isEmpty() ? QStringLiteral("Information") : title, text);
+    box(Icon::Information, title.isEmpty() ? QStringLiteral("訊息") : title, text);
 }
 
 void showWarning(const QString& text, const QString& title)
 {
-    box(Icon::Warning, title.isEmpty() ? QStringLiteral("Warning") : title, text);
+    box(Icon::Warning, title.isEmpty() ? QStringLiteral("警告") : title, text);
 }
 
 void refuse(const QString& text)
@@ -162,7 +181,7 @@ void refuse(const QString& text)
 
 void showError(const QString& text, const QString& title)
 {
-    box(Icon::Error, title.isEmpty() ? QStringLiteral("Error") : title, text);
+    box(Icon::Error, title.isEmpty() ? QStringLiteral("錯誤") : title, text);
 }
 
 void showMessage(const QString& text)
@@ -177,7 +196,7 @@ void showErrorBox(const QString& text)
 
 bool confirm(const QString& text, Button defaultButton, const QString& title, Icon icon)
 {
-    const MessageRequest r{icon, title.isEmpty() ? QStringLiteral("Confirm") : title, text, Yes | No, defaultButton};
+    const MessageRequest r{icon, title.isEmpty() ? QStringLiteral("確認") : title, text, Yes | No, defaultButton};
     return dialogs().message(r) == Yes;
 }
 

@@ -62,20 +62,20 @@ void setDialogService(DialogService* service);
 /// The title of plain and error boxes: the application's display name.
 QString applicationTitle();
 
-/// OK box with the information icon; title "Information" unless given.
+/// OK box with the information icon; title "訊息" unless given.
 void showInformation(const QString& text, const QString& title = {});
-/// OK box with the warning icon; title "Warning" unless given.
+/// OK box with the warning icon; title "警告" unless given.
 void showWarning(const QString& text, const QString& title = {});
 /// A refusal: the warning box with the text, then platform::SilentAbort.
 [[noreturn]] void refuse(const QString& text);
-/// OK box with the error icon; title "Error" unless given.
+/// OK box with the error icon; title "錯誤" unless given.
 void showError(const QString& text, const QString& title = {});
 /// OK box without icon, titled with the application title.
 void showMessage(const QString& text);
 /// The standard error box of the dispatcher: error icon, OK, application title.
 void showErrorBox(const QString& text);
 
-/// Yes/No question; true only for Yes. Title "Confirm" unless given; the caller picks the default.
+/// Yes/No question; true only for Yes. Title "確認" unless given; the caller picks the default.
 bool confirm(const QString& text, Button defaultButton = No, const QString& title = {}, Icon icon = Icon::Question);
 
 /// Any box with the caller's buttons; returns the button chosen.

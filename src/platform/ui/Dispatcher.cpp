@@ -5,7 +5,10 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 
 namespace ui {
 
@@ -20,7 +23,7 @@ QString exceptionMessage(std::exception_ptr e)
     } catch (const std::exception& x) {
         return QString::fromLocal8Bit(x.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return QStringLiteral("發生未預期的錯誤。");
     }
 }
 
@@ -70,6 +73,12 @@ int guardExport(const std::function<int()>& fn, int failValue)
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     applyCjkFont();
+    // Qt's own texts (file dialogs, edit menus) in Traditional Chinese like the rest of the program.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                      QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,5 +1,7 @@
 #include "platform/ui/Form.h"
 
+#include <QRegularExpression>
+
 #include "platform/ui/Dispatcher.h"
 
 #include <QApplication>
@@ -12,6 +14,29 @@
 #include <QTimer>
 
 namespace ui {
+
+QString captionTitle(const QString& caption)
+{
+    if (!caption.startsWith(QLatin1String("app=")))
+        return caption;
+    QString title = caption.mid(4).section(QLatin1Char('&'), 0, 0);
+    static const QRegularExpression item(QStringLiteral("^\\d+<(.*)>$"));
+    const QRegularExpressionMatch m = item.match(title);
+    return m.hasMatch() ? m.captured(1) : title;
+}
+
+QString captionOf(const QWidget* window)
+{
+    if (const auto* form = qobject_cast<const Form*>(window))
+        return form->caption();
+    return window ? window->windowTitle() : QString();
+}
+
+void Form::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    setWindowTitle(captionTitle(caption));
+}
 
 namespace {
 

@@ -38,6 +38,11 @@ struct Key {
 /// The base of every form: object name = instance name, caption, OnCreate/OnShow/OnActivate/
 /// OnClose/OnKeyDown/OnKeyPress with key preview, close actions, one one-shot timer that fires
 /// 300 ms after creation, and the Enter/Esc focus rules. Freeing is deferred (deleteLater).
+/// What a caption shows the user: the internal "app=" key, item number and parameters left out.
+QString captionTitle(const QString& caption);
+/// A form's caption, or any other window's title.
+QString captionOf(const QWidget* window);
+
 class Form : public QDialog {
     Q_OBJECT
   public:
@@ -47,8 +52,10 @@ class Form : public QDialog {
     FormKind kind() const { return m_kind; }
     void setKind(FormKind kind) { m_kind = kind; }
 
-    QString caption() const { return windowTitle(); }
-    void setCaption(const QString& caption) { setWindowTitle(caption); }
+    /// The caption the forms' protocol reads ("app=28<商品基本資料維護>&action=5"); the window
+    /// title shows only its readable part ("商品基本資料維護").
+    QString caption() const { return m_caption.isNull() ? windowTitle() : m_caption; }
+    void setCaption(const QString& caption);
 
     /// The form sees keys before the focused control (on by default).
     bool keyPreview() const { return m_keyPreview; }
@@ -107,6 +114,7 @@ class Form : public QDialog {
 
   private:
     FormKind m_kind;
+    QString m_caption;
     bool m_keyPreview = true;
     bool m_navigation = true;
     bool m_created = false;

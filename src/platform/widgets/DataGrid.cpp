@@ -542,8 +542,8 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             data::ClientDataSet* set = m_model->dataSet();
             if (!set || set->isEmpty())
                 return;
-            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("Confirm"),
-                                         QStringLiteral("Delete record?"), ui::Ok | ui::Cancel, ui::Cancel};
+            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"), QStringLiteral("Delete record?"),
+                                         ui::Ok | ui::Cancel, ui::Cancel};
             if (ui::ask(ask) == ui::Ok)
                 set->deleteRecord();
         });

@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/WindowClass.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
@@ -200,12 +201,12 @@ TEST_F(BaseForm, CancelAndCloseAskWithNoPreselected)
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
 
     press(form, Qt::Key_F5);
-    script.expectMessage(QStringLiteral("確定關閉app=900<測試表單>?"), ui::No);
+    script.expectMessage(QStringLiteral("確定關閉測試表單?"), ui::No);
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     for (const ui::MessageRequest& m : script.messages()) {
-        EXPECT_EQ(m.title, QStringLiteral("Confirm"));
+        EXPECT_EQ(m.title, QStringLiteral("確認"));
         EXPECT_EQ(m.buttons, ui::Yes | ui::No);
         EXPECT_EQ(m.defaultButton, ui::No);
     }
@@ -277,7 +278,7 @@ TEST_F(BaseForm, CaptionActionsSelectTheOneRecord)
     EXPECT_EQ(core::sOpenAction, QStringLiteral("2"));
     TFormTestData* opened = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QStringLiteral("app=900<測試表單>&sourcetype=ZZ&sourceid=B002&action=2"))
+        if (ui::captionOf(w) == QStringLiteral("app=900<測試表單>&sourcetype=ZZ&sourceid=B002&action=2"))
             opened = qobject_cast<TFormTestData*>(w);
     ASSERT_TRUE(opened);
     forms.emplace_back(opened);

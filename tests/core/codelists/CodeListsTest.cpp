@@ -168,7 +168,7 @@ TEST_F(CodeLists, ProductClassInUseKeepsItsCodeAndCannotBeDeleted)
     EXPECT_EQ(count("SELECT COUNT(*) FROM PROD_ITEM WHERE PD_ITEMID = 'P1'"), 1);
     EXPECT_TRUE(codes(form).contains("P1"));
     EXPECT_EQ(script.messages().at(0).defaultButton, ui::No);
-    EXPECT_EQ(script.messages().at(0).title, "Confirm");
+    EXPECT_EQ(script.messages().at(0).title, "確認");
 
     // A class nobody uses: its code is editable; a No keeps it, a Yes deletes it.
     form.CDS_DataMaster->locate("PD_ITEMID", "P2");

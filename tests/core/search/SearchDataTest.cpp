@@ -45,27 +45,27 @@ TEST(SearchStatement, ColumnsComeFromFieldsAndKeywordsAreBound)
         {"no condition: the table alone", {}, "", {}},
         {"exact keeps the keyword as typed, quote included",
          {{"WHERE", "CLASS_ID", "", SearchMatch::Exact, "A'1"}},
-         " WHERE CLASS_ID  =  :K1 ",
+         " WHERE CLASS_ID  =  CAST(:K1 AS VARCHAR(1000)) ",
          {"A'1"}},
         {"prefix and contains become LIKE patterns; an OR has no parentheses",
          {{"WHERE", "CLASS_ID", "", SearchMatch::Prefix, "A"}, {"OR", "CLASS_NAME", "", SearchMatch::Contains, "批發"}},
-         " WHERE CLASS_ID  like  :K1 | OR CLASS_NAME  like  :K2 ",
+         " WHERE CLASS_ID  like  CAST(:K1 AS VARCHAR(1000)) | OR CLASS_NAME  like  CAST(:K2 AS VARCHAR(1000)) ",
          {"A%", "%批發%"}},
         {"the first condition always joins with WHERE, an unknown joiner with AND",
          {{"AND", "A", "", SearchMatch::Exact, "1"}, {"XOR 1=1 --", "B", "", SearchMatch::Exact, "2"}},
-         " WHERE A  =  :K1 | AND B  =  :K2 ",
+         " WHERE A  =  CAST(:K1 AS VARCHAR(1000)) | AND B  =  CAST(:K2 AS VARCHAR(1000)) ",
          {"1", "2"}},
         {"a number column is cast to text before LIKE",
          {{"WHERE", "MONEY_RATE", "", SearchMatch::Contains, "5", false}},
-         " WHERE CAST(MONEY_RATE AS VARCHAR(64))  like  :K1 ",
+         " WHERE CAST(MONEY_RATE AS VARCHAR(64))  like  CAST(:K1 AS VARCHAR(1000)) ",
          {"%5%"}},
         {"a field name that is no plain identifier is quoted",
          {{"WHERE", "X\" OR 1=1", "", SearchMatch::Exact, ""}},
-         " WHERE \"X\"\" OR 1=1\"  =  :K1 ",
+         " WHERE \"X\"\" OR 1=1\"  =  CAST(:K1 AS VARCHAR(1000)) ",
          {""}},
         {"a long keyword stays whole",
          {{"WHERE", "CLASS_NAME", "", SearchMatch::Contains, QString(40, 'x')}},
-         " WHERE CLASS_NAME  like  :K1 ",
+         " WHERE CLASS_NAME  like  CAST(:K1 AS VARCHAR(1000)) ",
          {"%" + QString(40, 'x') + "%"}},
     };
     for (const Case& c : cases) {
@@ -213,8 +213,8 @@ TEST_F(SearchDialog, CombinedConditionsAndMultiplePick)
     EXPECT_FALSE(d->GetValue("NO_SUCH_FIELD").isValid());
     const QString sql = d->GetSQLText();
     EXPECT_TRUE(sql.startsWith("SELECT CLASS_ID,CLASS_NAME"));
-    EXPECT_TRUE(sql.contains("WHERE CLASS_ID  like  :K1"));
-    EXPECT_TRUE(sql.contains("OR CLASS_NAME  like  :K2"));
+    EXPECT_TRUE(sql.contains("WHERE CLASS_ID  like  CAST(:K1 AS VARCHAR(1000))"));
+    EXPECT_TRUE(sql.contains("OR CLASS_NAME  like  CAST(:K2 AS VARCHAR(1000))"));
     EXPECT_TRUE(sql.endsWith("ORDER BY CLASS_ID"));
 
     // The caller reopens its own list with the statement and its values.
@@ -266,6 +266,24 @@ TEST_F(SearchDialog, EnterInTheKeywordBoxReplacesOneConditionAndRerunsTwo)
     EXPECT_TRUE(d->SHOW(request));
     EXPECT_EQ(d->GetValue("CLASS_ID").toString(), "A02");
     EXPECT_EQ(d->GetMutiValue("CLASS_ID"), ""); // nothing selected
+}
+
+TEST_F(SearchDialog, KeywordsAsLongAsTheColumnFindNothingInsteadOfFailing)
+{
+    testsupport::DialogScript script;
+    TFormSearchData* d = dialog();
+    script.expectDialog("TFormSearchData", [&](QDialog&) {
+        // CLASS_ID holds 10 characters: "%<9 characters>%" holds 11, and so does an exact 11.
+        for (const auto& [mode, keyword] : {std::pair{2, QString(9, 'A')}, {0, QString(11, 'A')}}) {
+            d->SpeedButton2->click();
+            condition(*d, 0, mode, keyword);
+            d->SpeedButton1->click();
+        }
+        d->BDCMDNOT->click();
+        return d->result();
+    });
+    script.expectMessage("找不到該條件資料!").expectMessage("找不到該條件資料!");
+    EXPECT_FALSE(d->SHOW(request));
 }
 
 TEST_F(SearchDialog, EmptyKeywordsAndNoRows)

@@ -221,7 +221,7 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
         EXPECT_EQ(count(countSql, {code}), *c.refusal ? 1 : 0);
         EXPECT_EQ(codes(form).contains(code), bool(*c.refusal));
         EXPECT_EQ(script.messages().at(0).defaultButton, ui::No);
-        EXPECT_EQ(script.messages().at(0).title, "Confirm");
+        EXPECT_EQ(script.messages().at(0).title, "確認");
 
         if (c.newCode) {
             form.dbSBtnNew1->click();

@@ -525,7 +525,7 @@ TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
     f.dbSBtnEdit->click();
     f.SBTNCustPdclassDisClick();
     cancel(f, script);
-    script.expectMessage("確定刪除該筆資料.  Exit now?", ui::Yes);
+    script.expectMessage("確定刪除該筆資料?", ui::Yes);
     f.SBTNCustPdclassDisClick();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1'"), 1);
     EXPECT_EQ(script.pending(), 0);

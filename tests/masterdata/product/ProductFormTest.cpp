@@ -153,7 +153,7 @@ TEST_F(ProductTest, SplitLinesNumberAfterTheHighestAndDeleteAtOnce)
     ASSERT_TRUE(m->locate(QStringLiteral("PROD_ID"), QStringLiteral("P1")));
     m->edit();
     testsupport::DialogScript script;
-    script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes)
+    script.expectMessage(QStringLiteral("確定刪除該筆資料?"), ui::Yes)
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.CDS_PDWork->first();
     form.deleteSplitLineClick();

@@ -149,7 +149,7 @@ TEST_F(MemorySet, RequiredFieldRefusesThePostAndAsksForFocus)
             ds.post();
             ADD_FAILURE() << "posted without the required value";
         } catch (const platform::Error& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("Field '客戶編號' must have a value"));
+            EXPECT_EQ(e.message(), QStringLiteral("「客戶編號」必須輸入資料..!"));
         }
         EXPECT_EQ(events.take(), Log{"BeforePost"}) << "no AfterPost";
         EXPECT_EQ(ds.state(), DataSetState::Insert);
@@ -245,7 +245,7 @@ TEST_F(MemorySet, StateErrors)
         name->setAsString("Z");
         ADD_FAILURE();
     } catch (const platform::Error& e) {
-        EXPECT_EQ(e.message(), "Field 'NAME' cannot be modified");
+        EXPECT_EQ(e.message(), QStringLiteral("「NAME」不可修改..!"));
     }
     ds.cancel();
 

@@ -225,3 +225,58 @@ TEST(Fields, CopiesAndInMemorySets)
 }
 
 } // namespace
+
+namespace {
+
+// What the user reads when typed input does not fit: Chinese, naming the field by its label.
+TEST(Fields, RefusalsOfTypedInputNameTheFieldInChinese)
+{
+    ClientDataSet ds;
+    Field* name = ds.addField("CORP_NAME", FieldKind::WideString, 5);
+    Field* qty = ds.addField("QTY", FieldKind::Integer);
+    Field* price = ds.addField("PRICE", FieldKind::Float);
+    Field* when = ds.addField("WHEN", FieldKind::DateTime);
+    Field* flag = ds.addField("FLAG", FieldKind::Boolean);
+    Field* code = ds.addField("CODE", FieldKind::WideString, 10);
+    for (auto [f, label] :
+         {std::pair{name, "客戶名稱"}, {qty, "數量"}, {price, "單價"}, {when, "日期"}, {flag, "停用"}, {code, "代號"}})
+        f->setDisplayLabel(QString::fromUtf8(label));
+    code->setRequired(true);
+    ds.createDataSet();
+    ds.append();
+
+    const struct {
+        Field* field;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {qty, "2x5", "「數量」輸入的「2x5」不是有效的整數..!"},
+        {qty, "1.5", "「數量」輸入的「1.5」不是有效的整數..!"},
+        {price, "2x5", "「單價」輸入的「2x5」不是有效的數值..!"},
+        {when, "2026/13/45", "「日期」輸入的「2026/13/45」不是有效的日期..!"},
+        {flag, "maybe", "「停用」輸入的「maybe」不是有效的是/否值..!"},
+        // typed text is refused whole rather than cut behind the user's back
+        {name, "北辰貿易公司", "「客戶名稱」的內容太長, 最多 5 個字..!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        try {
+            c.field->setEditText(QString::fromUtf8(c.typed));
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+    }
+    EXPECT_TRUE(name->isNull()) << "the refused text left nothing behind";
+    name->setEditText(QStringLiteral("北辰貿易"));
+    EXPECT_EQ(name->asString(), "北辰貿易");
+
+    try {
+        ds.post();
+        ADD_FAILURE() << "posted without the required code";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("「代號」必須輸入資料..!"));
+    }
+}
+
+} // namespace

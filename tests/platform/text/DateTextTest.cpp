@@ -62,7 +62,7 @@ TEST_F(DateText, ParsesFixedFormatAndRefusesTheRest)
             strToDate(QString::fromLatin1(bad));
             ADD_FAILURE() << bad << " was accepted";
         } catch (const platform::Error& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid date").arg(QString::fromLatin1(bad)));
+            EXPECT_EQ(e.message(), QStringLiteral("「%1」不是有效的日期..!").arg(QString::fromLatin1(bad)));
         }
     }
     EXPECT_THROW(strToDateTime("2024/03/05 25:00"), platform::Error);

@@ -26,13 +26,13 @@ TEST(Dialogs, BoxesCarryTheirTitlesIconsButtonsAndDefaults)
         .expectMessage("broken")
         .expectMessage("Unable to run x")
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No)
-        .expectMessage("Exit now?", ui::Yes);
+        .expectMessage("確定結束?", ui::Yes);
     ui::showInformation("saved");
     ui::showWarning("careful");
     ui::showError("broken");
     ui::showMessage("Unable to run x");
     EXPECT_FALSE(ui::confirm(QStringLiteral("確定放棄編輯該筆資料  ?")));
-    EXPECT_TRUE(ui::confirm("Exit now?", ui::Yes, QStringLiteral("結束")));
+    EXPECT_TRUE(ui::confirm(QStringLiteral("確定結束?"), ui::Yes, QStringLiteral("結束")));
 
     struct Expected {
         ui::Icon icon;
@@ -40,11 +40,11 @@ TEST(Dialogs, BoxesCarryTheirTitlesIconsButtonsAndDefaults)
         int buttons;
         ui::Button def;
     } expected[] = {
-        {ui::Icon::Information, "Information", ui::Ok, ui::Ok},
-        {ui::Icon::Warning, "Warning", ui::Ok, ui::Ok},
-        {ui::Icon::Error, "Error", ui::Ok, ui::Ok},
+        {ui::Icon::Information, "訊息", ui::Ok, ui::Ok},
+        {ui::Icon::Warning, "警告", ui::Ok, ui::Ok},
+        {ui::Icon::Error, "錯誤", ui::Ok, ui::Ok},
         {ui::Icon::None, "Tallyvo", ui::Ok, ui::Ok}, // the plain box has the application's title
-        {ui::Icon::Question, "Confirm", ui::Yes | ui::No, ui::No},
+        {ui::Icon::Question, "確認", ui::Yes | ui::No, ui::No},
         {ui::Icon::Question, "結束", ui::Yes | ui::No, ui::Yes},
     };
     ASSERT_EQ(script.messages().size(), std::size(expected));

@@ -265,3 +265,24 @@ TEST(Components, FocusHighlightComesAndGoes)
 }
 
 } // namespace
+
+// The window title shows what the user knows the form by; the caption keeps the protocol's key.
+TEST(FormCaption, TheTitleLeavesOutTheInternalKey)
+{
+    const struct {
+        const char* caption;
+        const char* title;
+    } cases[] = {
+        {"app=28<商品基本資料維護>", "商品基本資料維護"},
+        {"app=900<測試表單>&sourcetype=ZZ&sourceid=B002&action=2", "測試表單"},
+        {"app=關於 Tallyvo", "關於 Tallyvo"},
+        {"表報預覽", "表報預覽"},
+    };
+    for (const auto& c : cases) {
+        ui::Form form;
+        form.setCaption(QString::fromUtf8(c.caption));
+        EXPECT_EQ(form.windowTitle(), QString::fromUtf8(c.title)) << c.caption;
+        EXPECT_EQ(form.caption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(ui::captionOf(&form), QString::fromUtf8(c.caption));
+    }
+}

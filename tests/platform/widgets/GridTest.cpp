@@ -116,7 +116,7 @@ TEST(RecordToolbar, F9AsksBeforeCancelAndNoKeepsTheEdit)
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No);
     QTest::keyClick(&form, Qt::Key_F9);
     ASSERT_EQ(script.messages().size(), 1u);
-    EXPECT_EQ(script.messages()[0].title, "Confirm");
+    EXPECT_EQ(script.messages()[0].title, "確認");
     EXPECT_EQ(script.messages()[0].buttons, ui::Yes | ui::No);
     EXPECT_EQ(script.messages()[0].defaultButton, ui::No);
     EXPECT_EQ(c.set.state(), data::DataSetState::Edit);

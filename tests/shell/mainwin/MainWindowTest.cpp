@@ -99,7 +99,7 @@ class MainWindow : public ::testing::Test {
     {
         QStringList out;
         for (QMdiSubWindow* sub : window->MDIClient->subWindowList())
-            out << sub->widget()->windowTitle();
+            out << ui::captionOf(sub->widget());
         return out;
     }
 
@@ -138,7 +138,7 @@ TEST_F(MainWindow, AdministratorSeesEveryEnabledItemInNumberOrder)
     ASSERT_GE(bar.size(), 3u);
     EXPECT_EQ(bar.front().first, QStringLiteral("檔案"));
     EXPECT_EQ(bar.back().first, QStringLiteral("關於"));
-    EXPECT_EQ(bar.back().second, (QStringList{"About Tallyvo", "資料庫還原", "遠端幫助"}));
+    EXPECT_EQ(bar.back().second, (QStringList{"關於 Tallyvo", "資料庫還原", "遠端幫助"}));
 
     const int groups = conn().scalar("SELECT COUNT(*) FROM SYS_MENU WHERE PARENT_NO = 0 AND U_YN = 'Y'").toInt();
     const int items = conn()
@@ -180,7 +180,7 @@ TEST_F(MainWindow, RoleSeesItsBrowsableItemsInSeqOrderAndEveryEnabledGroup)
         all += captions;
         emptyGroups += captions.isEmpty() && title != QStringLiteral("檔案");
     }
-    all.removeAll(QStringLiteral("About Tallyvo"));
+    all.removeAll(QStringLiteral("關於 Tallyvo"));
     all.removeAll(QStringLiteral("資料庫還原"));
     all.removeAll(QStringLiteral("遠端幫助"));
     EXPECT_EQ(all, (QStringList{"29<商品庫存總覽>", "26<廠商基本資料維護>"}));
@@ -228,7 +228,7 @@ TEST_F(MainWindow, FormsOfTheirOwnWindowAreCreatedAtEveryOpening)
     core::OpenForm({}, {}, QStringLiteral("TFormReportStub"), QStringLiteral("1003001<報表>"));
     int reports = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowTitle() == QStringLiteral("app=1003001<報表>")) {
+        if (ui::captionOf(w) == QStringLiteral("app=1003001<報表>")) {
             ++reports;
             w->deleteLater();
         }
@@ -257,14 +257,15 @@ TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
     EXPECT_EQ(script.messages().back().icon, ui::Icon::Error);
 
     // The fixed items write no log row; the About box is a window of its own.
-    item(QStringLiteral("About Tallyvo"))->trigger();
-    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("About Tallyvo"));
+    item(QStringLiteral("關於 Tallyvo"))->trigger();
+    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("關於 Tallyvo"));
     QWidget* about = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("FormAbout") && w->isVisible())
             about = w;
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(about->windowTitle(), QStringLiteral("app=About Tallyvo"));
+    EXPECT_EQ(ui::captionOf(about), QStringLiteral("app=關於 Tallyvo"));
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("關於 Tallyvo"));
     about->close();
     EXPECT_EQ(script.pending(), 0);
 }
@@ -338,12 +339,12 @@ TEST_F(MainWindow, PasswordBoxGivesTheTypedValueOnlyOnOk)
         auto* edit = d.findChild<QLineEdit*>(QStringLiteral("Edit"));
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         EXPECT_EQ(edit->selectedText(), QStringLiteral("12345678"));
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Input Box"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("密碼確認"));
         edit->setText(QStringLiteral("3980752"));
         return int(QDialog::Accepted);
     });
     QString value;
-    EXPECT_TRUE(window->InputPasswordBox(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"),
+    EXPECT_TRUE(window->InputPasswordBox(QStringLiteral("密碼確認"), QStringLiteral("輸入密碼"),
                                          QStringLiteral("12345678"), value));
     EXPECT_EQ(value, QStringLiteral("3980752"));
 
@@ -351,7 +352,7 @@ TEST_F(MainWindow, PasswordBoxGivesTheTypedValueOnlyOnOk)
         d.findChild<QLineEdit*>(QStringLiteral("Edit"))->setText(QStringLiteral("typed"));
         return int(QDialog::Rejected);
     });
-    EXPECT_FALSE(window->InputPasswordBox(QStringLiteral("Input Box"), QStringLiteral("輸入密碼"), value));
+    EXPECT_FALSE(window->InputPasswordBox(QStringLiteral("密碼確認"), QStringLiteral("輸入密碼"), value));
     EXPECT_EQ(value, QStringLiteral("3980752"));
 }
 
@@ -396,19 +397,24 @@ TEST_F(MainWindow, ClosingAsksEveryChildAndAChildThatStaysKeepsTheProgram)
     auto* form = qobject_cast<TFormTestData*>(window->MDIClient->subWindowList().front()->widget());
     ASSERT_TRUE(form);
     form->CDS_DataMaster->append(); // an unsaved new record
+    // A window beside the frame, as a report window is, goes with the program.
+    auto beside = std::make_unique<ui::Form>(nullptr, ui::FormKind::TopLevel);
+    beside->show();
     {
         testsupport::DialogScript script;
-        script.expectMessage(QStringLiteral("確定關閉app=900<測試表單>?"), ui::No);
+        script.expectMessage(QStringLiteral("確定關閉測試表單?"), ui::No);
         EXPECT_FALSE(window->close());
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(beside->isVisible());
     EXPECT_EQ(childCaptions().size(), 1);
     {
         testsupport::DialogScript script;
-        script.expectMessage(QStringLiteral("確定關閉app=900<測試表單>?"), ui::Yes);
+        script.expectMessage(QStringLiteral("確定關閉測試表單?"), ui::Yes);
         EXPECT_TRUE(window->close());
     }
+    EXPECT_FALSE(beside->isVisible());
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/lang_src/lang_zhtw.xml")));
     window.reset();
     core::MorvaneDataMod = &session->dataModule();

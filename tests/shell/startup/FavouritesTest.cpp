@@ -36,7 +36,7 @@ TEST(Favourites, AddedOncePerUserListedInNumberOrderAndRemoved)
     EXPECT_TRUE(favourites.add(QStringLiteral("U1"), QStringLiteral("15<x>")));
     EXPECT_TRUE(favourites.add(QStringLiteral("U2"), QStringLiteral("16<商品單位維護>")));
     EXPECT_FALSE(favourites.add(QStringLiteral("U1"), QStringLiteral("  ")));
-    EXPECT_FALSE(favourites.add(QStringLiteral("U1"), QStringLiteral("About Tallyvo")));
+    EXPECT_FALSE(favourites.add(QStringLiteral("U1"), QStringLiteral("關於 Tallyvo")));
     // A quote in a user id is a value, not SQL.
     EXPECT_TRUE(favourites.add(QStringLiteral("O'Neil"), QStringLiteral("15<x>")));
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = 'U1' AND ITEM_NO = 16"))

@@ -291,7 +291,7 @@ TEST(StartupWindow, MenuEditorOpensOnlyForTheCode)
     w.startup->MenuEditor1Click();
     w.typedCode = QStringLiteral("1234567");
     w.startup->MenuEditor1Click();
-    EXPECT_EQ(w.log.first(), QStringLiteral("Input Box/輸入密碼/00000000"));
+    EXPECT_EQ(w.log.first(), QStringLiteral("密碼確認/輸入密碼/00000000"));
 
     w.typedCode = QStringLiteral("3980752");
     bool opened = false;
