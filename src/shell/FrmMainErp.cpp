@@ -175,8 +175,8 @@ void TFormMainErp::FormShow()
 
 void TFormMainErp::closeEvent(QCloseEvent* event)
 {
-    // Each child asks as its own close does; one that stays keeps the program open.
-    if (!ui::closeMdiChildren(MDIClient)) {
+    // Each child and each window of its own asks as its own close does; one that stays keeps the program open.
+    if (!ui::closeMdiChildren(MDIClient) || !ui::closeTopLevelForms()) {
         event->ignore();
         return;
     }

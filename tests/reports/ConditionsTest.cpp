@@ -69,6 +69,17 @@ TEST(ReportConditions, RangesListsAndPeriodsSelectWhatTheUserChose)
     core::ReportConditions longList;
     longList.range("CORP_ID", core::RangeList, {}, {}, many);
     EXPECT_EQ(matching(c, longList), QStringList{"A02"});
+
+    // Beyond what one statement can carry the user is told so, before the database is asked.
+    for (int i = many.size(); i < 30001; ++i)
+        many << QStringLiteral("Y%1").arg(i);
+    core::ReportConditions tooMany;
+    try {
+        tooMany.range("CORP_ID", core::RangeList, {}, {}, many);
+        ADD_FAILURE() << "a list of 30,001 codes was accepted";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("請改用區間")) << e.what();
+    }
 }
 
 TEST(ReportConditions, PeriodsOnTextDatesAndFixedIdentifiers)

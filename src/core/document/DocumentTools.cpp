@@ -59,6 +59,9 @@ void TFormDocument::bindToolHandlers()
     connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
     connect(SBtnPDT, &QToolButton::clicked, this, ui::guard([this] { SBtnPDTClick(); }));
     connect(SBtnBarcode, &QToolButton::clicked, this, ui::guard([this] { SBtnBarcodeClick(); }));
+    // A kind without add/deduct rows shows no add/deduct total.
+    if (auto* plus = PanelTotals->findChild<QWidget*>(QStringLiteral("DBEditPlus")))
+        plus->parentWidget()->setVisible(m_kind.hasPlusRows);
     SBtnPDT->setVisible(m_kind.handheldClass >= 0);
     SBtnBarcode->setVisible(m_kind.labelMode >= 0);
 }

@@ -20,6 +20,8 @@ const QString& checkedColumn(const QString& column)
 
 // Firebird refuses an IN list of more than 1,500 values; longer lists are split and joined by OR.
 constexpr int kInListChunk = 1000;
+// Firebird takes at most 32,767 values in one statement; leave room for the report's own.
+constexpr int kMaxListCodes = 30000;
 
 } // namespace
 
@@ -84,6 +86,10 @@ ReportConditions& ReportConditions::range(const QString& column, int choice, con
     }
     if (codes.isEmpty())
         return *this;
+    if (codes.size() > kMaxListCodes)
+        throw platform::Error(QStringLiteral("指定了 %1 個代號，一次最多只能指定 %2 個；請改用區間，或分次查詢。")
+                                  .arg(codes.size())
+                                  .arg(kMaxListCodes));
     QStringList groups;
     for (qsizetype at = 0; at < codes.size(); at += kInListChunk) {
         QStringList markers;

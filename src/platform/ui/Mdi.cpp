@@ -4,11 +4,13 @@
 #include "platform/ui/Form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 
 namespace ui {
 
@@ -67,6 +69,18 @@ bool closeMdiChildren(QMdiArea* area)
         return true;
     for (QMdiSubWindow* child : area->subWindowList(QMdiArea::StackingOrder))
         if (!child->close())
+            return false;
+    return true;
+}
+
+bool closeTopLevelForms()
+{
+    QList<QPointer<Form>> forms;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<Form*>(window); form && form->kind() == FormKind::TopLevel && form->isVisible())
+            forms << form;
+    for (const QPointer<Form>& form : forms)
+        if (form && form->isVisible() && !form->close())
             return false;
     return true;
 }

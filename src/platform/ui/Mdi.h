@@ -28,6 +28,11 @@ int mdiChildCount(QMdiArea* area);
 /// Closes every child as its own close would (each may ask and refuse); false as soon as one stays.
 bool closeMdiChildren(QMdiArea* area);
 
+/// Closes every shown top-level form (the windows opened beside the main frame, such as the report
+/// windows) as its own close would; false as soon as one stays. Without this they would outlive the
+/// main window and keep the program running.
+bool closeTopLevelForms();
+
 /// The children shown maximised.
 QList<QMdiSubWindow*> maximizedChildren(QMdiArea* area);
 

@@ -61,6 +61,35 @@ TEST(Spreadsheet, WritesTextCellsThatAnArchiveReaderCanOpen)
     EXPECT_TRUE(text.contains("line1\r\nline2") || text.contains("line1_x000D_\nline2")) << text.toStdString();
 }
 
+TEST(Spreadsheet, AValueTooLongForACellStopsTheExportAndLeavesNoFile)
+{
+    struct Case {
+        int length;
+        bool written;
+    } cases[] = {{32767, true}, {32768, false}};
+    for (const Case& k : cases) {
+        const QString path = scratch(QStringLiteral("long%1.xlsx").arg(k.length));
+        QFile::remove(path);
+        const QString text(k.length, QChar(0x5BA2)); // one CJK character, three bytes in the file
+        auto write = [&] {
+            os::writeTypedSpreadsheet(path, {"NOTE"}, 2, [&](int i) {
+                return std::vector<os::SheetCell>{{i == 0 ? QVariant("short") : QVariant(text), {}}};
+            });
+        };
+        if (k.written) {
+            EXPECT_NO_THROW(write());
+        } else {
+            try {
+                write();
+                ADD_FAILURE() << "a value of " << k.length << " characters was accepted";
+            } catch (const platform::Error& e) {
+                EXPECT_TRUE(e.message().contains("第 3 列第 1 欄")) << e.what();
+            }
+        }
+        EXPECT_EQ(QFile::exists(path), k.written) << k.length;
+    }
+}
+
 using testsupport::writeTar;
 
 TEST(Archive, RefusesEntriesThatLeaveTheTargetBeforeWritingAnything)

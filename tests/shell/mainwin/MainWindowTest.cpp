@@ -397,6 +397,9 @@ TEST_F(MainWindow, ClosingAsksEveryChildAndAChildThatStaysKeepsTheProgram)
     auto* form = qobject_cast<TFormTestData*>(window->MDIClient->subWindowList().front()->widget());
     ASSERT_TRUE(form);
     form->CDS_DataMaster->append(); // an unsaved new record
+    // A window beside the frame, as a report window is, goes with the program.
+    auto beside = std::make_unique<ui::Form>(nullptr, ui::FormKind::TopLevel);
+    beside->show();
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("確定關閉測試表單?"), ui::No);
@@ -404,12 +407,14 @@ TEST_F(MainWindow, ClosingAsksEveryChildAndAChildThatStaysKeepsTheProgram)
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(beside->isVisible());
     EXPECT_EQ(childCaptions().size(), 1);
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("確定關閉測試表單?"), ui::Yes);
         EXPECT_TRUE(window->close());
     }
+    EXPECT_FALSE(beside->isVisible());
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/lang_src/lang_zhtw.xml")));
     window.reset();
     core::MorvaneDataMod = &session->dataModule();
