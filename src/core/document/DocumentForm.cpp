@@ -779,10 +779,6 @@ void TFormDocument::stampLines()
 void TFormDocument::CDS_DataMasterBeforePost()
 {
     TFormBill::CDS_DataMasterBeforePost();
-    // The save must be all of the document in its own transaction; inside another one it would
-    // store nothing or half. The header stays in edit so the clerk can simply save again.
-    if (connection().inTransaction())
-        refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
     if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
