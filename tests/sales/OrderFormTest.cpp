@@ -288,6 +288,32 @@ TEST_F(OrderTest, ImportTakesTheQuotationsPartyAndEachCodeOnce)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(OrderTest, ImportSkipsACodeTheLookUpRefusesAndTakesTheRest)
+{
+    DialogScript script;
+    exec("INSERT INTO CUSTQUOTE_MASTER (MASTERBILLID, CUST_CORP_ID) VALUES ('BA202601010002', 'C02')");
+    const char* lines[][3] = {{"k1", "P2", "3"}, {"k2", "GONE", "4"}, {"k3", "P1", "9"}};
+    for (const auto& l : lines)
+        exec("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BA202601010002', "
+             "?, ?, ?)",
+             {QString(l[0]), QString(l[1]), QString(l[2]).toDouble()});
+    sales::TFormCustOrder& f = openOrder();
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("BA");
+    f.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("BA202601010002");
+    script.expectMessage("商品條碼或編號[GONE]錯誤...!");
+    f.SpeedButton6->click();
+    EXPECT_EQ(f.CDS_DataSub->state(), data::DataSetState::Browse) << "no half-entered line left";
+    QStringList taken;
+    data::forEachRow(*f.CDS_DataSub, [&] {
+        taken << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "V_QTY"));
+    });
+    EXPECT_EQ(taken, QStringList({"P2×3", "P1×9"}));
+    f.dbSBtnSave->click();
+    EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(OrderTest, CopyMakesAnUnsavedOrderWithTheSameLines)
 {
     DialogScript script;

@@ -1270,6 +1270,14 @@ void TFormDocument::enterLine(const QString& code, double qty)
     CDS_DataSub->post();
 }
 
+bool TFormDocument::takeLine(const QString& code, double qty)
+{
+    const bool taken = ui::guarded([&] { enterLine(code, qty); });
+    if (!taken && CDS_DataSub->state() == DataSetState::Insert)
+        CDS_DataSub->cancel();
+    return taken;
+}
+
 // --- line commands ---------------------------------------------------------------------------------------
 
 void TFormDocument::SpeedButton3Click()
@@ -1436,7 +1444,7 @@ void TFormDocument::N1Click()
             ui::showWarning(QStringLiteral("商品") + value + stopText);
             return;
         }
-        ui::guarded([&] { enterLine(value, 1); });
+        takeLine(value, 1);
     });
 }
 

@@ -168,7 +168,7 @@ void TFormDocument::SpeedButton6Click()
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        enterLine(line.code, line.qty);
+        takeLine(line.code, line.qty);
     }
 }
 
@@ -222,7 +222,7 @@ void TFormDocument::mergeHandheld(data::ClientDataSet& scanned)
             L("V_QTY")->setAsFloat(L("V_QTY")->asFloat() + qty->asFloat());
             CDS_DataSub->post();
         } else {
-            enterLine(c, qty->asFloat());
+            takeLine(c, qty->asFloat());
         }
     });
 }
