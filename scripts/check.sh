@@ -2,6 +2,7 @@
 # The code checks that run beside the test suite: the format, clang-tidy (bugprone, performance)
 # and the whole suite again under the address and undefined-behaviour sanitizers.
 #   check.sh [format|tidy|sanitize]...   (all three without arguments)
+#   JOBS=3 limits the parallel jobs; TIDY_CHECKS adds to the checks of .clang-tidy ("-name" leaves one out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 steps=("$@")
@@ -23,6 +24,7 @@ for step in "${steps[@]}"; do
     mkdir -p build/tidy
     sed 's/ -fno-gnu-unique//g' build/compile_commands.json >build/tidy/compile_commands.json
     run-clang-tidy -quiet -p build/tidy -j "$jobs" -header-filter="$(pwd)/(src|tests|bench)/" \
+      ${TIDY_CHECKS:+-checks="$TIDY_CHECKS"} \
       "$(pwd)/(src|tests|bench)/.*\.cpp$" >build/clang-tidy.log 2>&1 || {
       grep -E "(warning|error):" build/clang-tidy.log | sort -u | head -100
       echo "clang-tidy found faults (build/clang-tidy.log)" >&2

@@ -37,7 +37,11 @@ db::Params connectionParams(const QString& programDir)
         QString text = QString::fromUtf8(config.readAll());
         if (text.startsWith(QChar(0xFEFF)))
             text.remove(0, 1);
-        return db::Params::fromText(text);
+        db::Params p = db::Params::fromText(text);
+        // Without a user the engine would attach as SYSDBA, whose objects Tallyvo's user cannot use.
+        if (p.value(QStringLiteral("User_Name")).trimmed().isEmpty())
+            p.setValue(QStringLiteral("User_Name"), QLatin1String(kOwnDatabaseUser));
+        return p;
     }
 
     // The built-in user and password live in a file beside the program, never in the code.
@@ -58,8 +62,7 @@ db::Params connectionParams(const QString& programDir)
     p.setValue(QStringLiteral("rolename"), QStringLiteral("RoleName"));
     p.setValue(QStringLiteral("sqldialect"), QStringLiteral("3"));
     p.setValue(QStringLiteral("isolationlevel"), QStringLiteral("ReadCommitted"));
-    if (!user.isEmpty())
-        p.setValue(QStringLiteral("user_name"), user);
+    p.setValue(QStringLiteral("user_name"), user.trimmed().isEmpty() ? QString::fromLatin1(kOwnDatabaseUser) : user);
     p.setValue(QStringLiteral("waitonlocks"), QStringLiteral("True"));
     p.setValue(QStringLiteral("trim char"), QStringLiteral("False"));
     p.setValue(QStringLiteral("servercharset"), QStringLiteral("UTF8"));

@@ -11,9 +11,12 @@ namespace core {
 /// [Server] InstallHelpUrl).
 inline constexpr const char* kConnectionDefaultsFile = "dbdefaults.ini";
 
+/// The database user that owns Tallyvo's objects unless the set-up names another.
+inline constexpr const char* kOwnDatabaseUser = "TALLYVO";
+
 /// The connection parameters: the lines of "dbconfig.txt" beside the program when it exists
-/// (nothing else is added), otherwise the built-in list on "localhost:<program>/data/Dunmorel.fdb"
-/// with the user and password of the defaults file.
+/// (nothing else is added but Tallyvo's own user where they name none), otherwise the built-in list
+/// on "localhost:<program>/data/Dunmorel.fdb" with the user and password of the defaults file.
 db::Params connectionParams(const QString& programDir);
 
 /// Whether something serves the database named by the parameters: for "host:path" a listener

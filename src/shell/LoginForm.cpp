@@ -114,6 +114,9 @@ void TLoginForm::onShow()
         info.write((version + QLatin1Char('\n')).toUtf8());
     Label4->setText(version);
     core::sVersionText = version;
+    // Without a window manager (or behind the start-up notice) the dialog would not get the keys typed.
+    activateWindow();
+    Ed_Userid->setFocus();
     if (core::iGBMode == 1) {
         setCaption(core::Big2GB(caption()));
         for (QLabel* label : findChildren<QLabel*>()) {

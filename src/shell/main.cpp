@@ -26,7 +26,7 @@ int createDatabaseCommand(const QString& database)
         std::fprintf(stderr, "TALLYVO_ADMIN_PASSWORD must hold the administrator's password\n");
         return 2;
     }
-    const QString owner = qEnvironmentVariable("TALLYVO_DB_USER", QStringLiteral("TALLYVO")).trimmed();
+    const QString owner = qEnvironmentVariable("TALLYVO_DB_USER", QLatin1String(core::kOwnDatabaseUser)).trimmed();
     if (owner.isEmpty() || owner.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0) {
         std::fprintf(stderr, "TALLYVO_DB_USER must name Tallyvo's own database user, not SYSDBA\n");
         return 2;

@@ -186,10 +186,12 @@ TEST(ConnectionConfig, DbconfigReplacesTheDefaults)
     EXPECT_EQ(p.items().size(), 13);
     EXPECT_EQ(p.items().first().first, QStringLiteral("drivername"));
 
-    // Without the defaults file there is no built-in password at all.
+    // Without the defaults file there is no built-in password at all, and the user is Tallyvo's own,
+    // never the engine's fallback SYSDBA.
     QFile::remove(ini.fileName());
     p = core::connectionParams(dir);
     EXPECT_FALSE(p.contains(QStringLiteral("password")));
+    EXPECT_EQ(p.value(QStringLiteral("User_Name")), QStringLiteral("TALLYVO"));
 
     // With dbconfig.txt: exactly its lines, not even the character set added.
     QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
@@ -201,6 +203,14 @@ TEST(ConnectionConfig, DbconfigReplacesTheDefaults)
     ASSERT_EQ(p.items().size(), 3);
     EXPECT_EQ(p.value(QStringLiteral("Database")), QStringLiteral("srv/3051:/data/店.fdb"));
     EXPECT_FALSE(p.contains(QStringLiteral("servercharset")));
+
+    // A configuration that names no user (or an empty one) still connects as Tallyvo's own user.
+    for (const char* text : {"Database=/data/a.fdb\n", "Database=/data/a.fdb\nUser_Name= \n"}) {
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(text);
+        cfg.close();
+        EXPECT_EQ(core::connectionParams(dir).value(QStringLiteral("User_Name")), QStringLiteral("TALLYVO")) << text;
+    }
 }
 
 TEST(ConnectionConfig, ServerAddressOfADatabaseName)

@@ -70,6 +70,8 @@ TEST_F(OrderTest, SaveStoresTheWholeOrderOnceAndKeepsItsNumber)
     f.CDS_DataPlus->fieldByName("P_M")->setAsString("+");
     f.CDS_DataPlus->fieldByName("V_PLUS_AMT")->setAsFloat(100);
     f.CDS_DataPlus->post();
+    f.resize(1366, 768);
+    testsupport::screenshot(&f, "customer_order");
     f.dbSBtnSave->click();
 
     const QString bb = "BB" + today() + "0001";
@@ -286,6 +288,32 @@ TEST_F(OrderTest, ImportTakesTheQuotationsPartyAndEachCodeOnce)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(OrderTest, ImportSkipsACodeTheLookUpRefusesAndTakesTheRest)
+{
+    DialogScript script;
+    exec("INSERT INTO CUSTQUOTE_MASTER (MASTERBILLID, CUST_CORP_ID) VALUES ('BA202601010002', 'C02')");
+    const char* lines[][3] = {{"k1", "P2", "3"}, {"k2", "GONE", "4"}, {"k3", "P1", "9"}};
+    for (const auto& l : lines)
+        exec("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BA202601010002', "
+             "?, ?, ?)",
+             {QString(l[0]), QString(l[1]), QString(l[2]).toDouble()});
+    sales::TFormCustOrder& f = openOrder();
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("BA");
+    f.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("BA202601010002");
+    script.expectMessage("商品條碼或編號[GONE]錯誤...!");
+    f.SpeedButton6->click();
+    EXPECT_EQ(f.CDS_DataSub->state(), data::DataSetState::Browse) << "no half-entered line left";
+    QStringList taken;
+    data::forEachRow(*f.CDS_DataSub, [&] {
+        taken << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "V_QTY"));
+    });
+    EXPECT_EQ(taken, QStringList({"P2×3", "P1×9"}));
+    f.dbSBtnSave->click();
+    EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(OrderTest, CopyMakesAnUnsavedOrderWithTheSameLines)
 {
     DialogScript script;
@@ -410,6 +438,52 @@ TEST_F(OrderTest, WebOrderPageNeedsItsMarkerAndListsThePayment)
     EXPECT_EQ(f.ListBoxPayed->item(0)->text(), "帳號末碼:12345");
     EXPECT_EQ(f.ListBoxPayed->item(2)->text(), "匯款金額:625");
     EXPECT_EQ(f.Ed_AsmBillID->text(), "AS1") << "the assembly order made from it";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, HistoryShowsTheTenLatestSalesOfTheLinesProduct)
+{
+    DialogScript script;
+    for (int day = 1; day <= 12; ++day)
+        exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, BILL_DATE, CUST_CORP_ID, PROD_ID, TEMPPRODID, V_QTY) "
+             "VALUES (?, ?, 'C01', 'P2', 'P2', ?)",
+             {QString("BC%1").arg(day), QString("2026/01/%1").arg(day, 2, 10, QChar('0')), day});
+    exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, BILL_DATE, CUST_CORP_ID, PROD_ID) VALUES ('BCX', '2026/02/01', "
+         "'C02', 'P2')");
+    sales::TFormCustOrder& f = savedOrder();
+    f.CDS_DataSub->last();
+    f.PageControl2->setCurrentWidget(f.TabSheet5);
+    ASSERT_EQ(f.CDS_Story->recordCount(), 10) << "another customer's sale is not shown";
+    f.CDS_Story->first();
+    EXPECT_EQ(text(f.CDS_Story, "BILL_DATE"), "2026/01/12") << "newest first";
+    exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, BILL_DATE, CUST_CORP_ID, PROD_ID) VALUES ('BCY', '2026/03/01', "
+         "'C01', 'P2')");
+    f.PageControl2->setCurrentWidget(f.TabSheetLines);
+    f.PageControl2->setCurrentWidget(f.TabSheet5);
+    f.CDS_Story->first();
+    EXPECT_EQ(text(f.CDS_Story, "BILL_DATE"), "2026/03/01") << "read again each time the page shows";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, StoragePlaceOrderIsTheStoredOrder)
+{
+    DialogScript script;
+    exec("UPDATE PRODUCT2 SET PUT_ID = 'C-01' WHERE PROD_ID = 'P1'");
+    exec("UPDATE PRODUCT2 SET PUT_ID = 'A-07' WHERE PROD_ID = 'P2'");
+    exec("UPDATE PRODUCT2 SET PUT_ID = 'B-03' WHERE PROD_ID = 'P3'");
+    sales::TFormCustOrder& f = openOrder();
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    for (const char* code : {"P1", "P2", "P3"})
+        f.enterLine(code, 1);
+    f.SBtnPutReSort->click();
+    f.dbSBtnSave->click();
+    db::Query q(conn(), "SELECT PUT_ID FROM CUSTORDER_DETAIL ORDER BY KEYINTIME");
+    q.open();
+    QStringList places;
+    while (q.next())
+        places << q.asString(0);
+    EXPECT_EQ(places, QStringList({"A-07", "B-03", "C-01"}));
     EXPECT_EQ(script.pending(), 0);
 }
 

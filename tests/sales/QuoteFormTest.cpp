@@ -156,6 +156,8 @@ TEST_F(QuoteTest, MovedLinesAreStoredWhereTheyStand)
     f.CDS_DataSub->last();
     f.MenuItem6->trigger();
     EXPECT_EQ(shown(), QStringList({"P3", "P1", "P2"})) << "nothing below the last line";
+    f.resize(1366, 768);
+    testsupport::screenshot(&f, "customer_quotation");
     f.dbSBtnSave->click();
 
     const QString ba = text(f.CDS_DataMaster, "MASTERBILLID");

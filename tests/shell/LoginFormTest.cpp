@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +134,33 @@ TEST_F(LoginForm, ThirdWrongAttemptEndsTheProgram)
     EXPECT_FALSE(loggedIn);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(core::sLoginUser_id, QString());
+}
+
+TEST_F(LoginForm, TypedThroughTheWindowSystemTheRightPasswordLogsInOnEnter)
+{
+    // Keys travel as a keyboard sends them: to the window that has the focus, then to its control.
+    bool loggedIn = false;
+    testsupport::DialogScript script;
+    script.expectDialog(QStringLiteral("TLoginForm"), [&](QDialog& dialog) {
+        auto& form = static_cast<shell::TLoginForm&>(dialog);
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form)); // the log-in takes the keyboard when it shows
+        QWindow* window = form.windowHandle();
+        const auto type = [window](const char* text) {
+            for (; *text; ++text)
+                QTest::keyClick(window, *text);
+        };
+        type("SA");
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), form.Ed_Password);
+        type(testsupport::kAdminPassword);
+        QTest::keyClick(window, Qt::Key_Enter); // the keypad's Enter too
+        return form.result();
+    });
+    loggedIn = shell::TLoginForm::Execute();
+    EXPECT_TRUE(loggedIn);
+    EXPECT_EQ(core::sLoginUser_id, QStringLiteral("SA"));
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(LoginForm, AttemptsAreRecordedAndRepeatedFailuresMakeThatUserWait)

@@ -5,6 +5,7 @@
 #include "core/MorvaneDataMod.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/RecordButtons.h"
@@ -364,6 +365,35 @@ TEST_F(WorkOrderTest, DisassemblyOfTwoKitsSharingAPartYieldsBothShares)
     EXPECT_DOUBLE_EQ(onHand("KIT"), 97);
     EXPECT_DOUBLE_EQ(onHand("KIT2"), 99);
     EXPECT_NEAR(scalar("SELECT SUM(IN_AMT) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toDouble(), 0, 1e-9);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A date that is no day, or a save while another is under way, is told and stores nothing; the
+// order stays open for the clerk to put right.
+TEST_F(WorkOrderTest, OrderIsRefusedWithABadDateOrInsideAnotherSave)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+    f.dbSBtnNew1->click();
+    f.enterProduced("KIT", 1);
+    for (const char* date : {"", "2026/02/30", "2026/1/5", "26/01/05"}) {
+        f.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString(QString::fromLatin1(date));
+        script.expectMessage("單據日期錯誤");
+        f.dbSBtnSave->click();
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert) << date;
+    }
+    f.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString(QStringLiteral("2026/01/05"));
+    {
+        db::Transaction other(core::MorvaneDataMod->SQLConnection1);
+        script.expectMessage("資料庫正在處理另一筆存檔");
+        f.dbSBtnSave->click();
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_MASTER").toInt(), 0);
+    EXPECT_DOUBLE_EQ(onHand("KIT"), 100);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(text(f.CDS_DataMaster, "MASTERBILLID"), "AJ202601050001");
+    EXPECT_DOUBLE_EQ(onHand("KIT"), 101);
     EXPECT_EQ(script.pending(), 0);
 }
 

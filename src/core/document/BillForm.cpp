@@ -79,6 +79,19 @@ void TFormBill::Timer1Timer()
         sMainFlag = flag.toString().trimmed();
 }
 
+void TFormBill::CDS_DataMasterBeforePost()
+{
+    core::TFormDataClass::CDS_DataMasterBeforePost();
+    // The number, the counter row and every ledger look-up are made of the date's digits.
+    const QString date = M("BILL_DATE")->asString().trimmed();
+    if (date.size() != 10 || !QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid())
+        refuse(QStringLiteral("單據日期錯誤，請輸入 YYYY/MM/DD..!"));
+    // The save must be all of the document in its own transaction; inside another one it would
+    // store nothing or half. The header stays in edit so the clerk can simply save again.
+    if (connection().inTransaction())
+        refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
+}
+
 void TFormBill::CDS_DataMasterBeforeEdit()
 {
     core::TFormDataClass::CDS_DataMasterBeforeEdit();

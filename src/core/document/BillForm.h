@@ -32,6 +32,9 @@ class TFormBill : public core::TFormDataClass {
     QLineEdit* Edit_Agree;
 
     void Timer1Timer() override;
+    /// The audit step, then the checks every document passes before it is numbered and saved: a
+    /// real date "YYYY/MM/DD", and no other save under way on the connection.
+    void CDS_DataMasterBeforePost() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforeDelete() override;
     void SBtnAgreeClick() override;

@@ -887,10 +887,6 @@ void TFormDocument::stampLines()
 void TFormDocument::CDS_DataMasterBeforePost()
 {
     TFormBill::CDS_DataMasterBeforePost();
-    // The save must be all of the document in its own transaction; inside another one it would
-    // store nothing or half. The header stays in edit so the clerk can simply save again.
-    if (connection().inTransaction())
-        refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
     if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
@@ -955,7 +951,8 @@ void TFormDocument::PartyValidate(Field& field)
         refuse(supplier ? QStringLiteral("廠商代號錯誤..!") : code + QStringLiteral("客戶代號錯誤..!"));
     if (!supplier) {
         M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
-        M("PAYMENT_CLASSID")->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
+        if (Field* f = CDS_DataMaster->findField(QStringLiteral("PAYMENT_CLASSID")))
+            f->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
     }
     CDS_DataMaster->fieldByName(m_kind.partyNameColumn())->setAsString(q.asString(QStringLiteral("CORP_NAME")));
     M("TAX_FLAG")->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
@@ -1189,9 +1186,13 @@ void TFormDocument::PriceLine()
         L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
         L("U_DIS")->setAsFloat(p.uDis.value_or(0));
         L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
-        L("NOW_QTY")->setAsFloat(p.nowQty.value_or(0));
-        L("FR_YN")->setAsString(p.frYn.value_or(QString()));
-        L("MS_YN")->setAsString(p.msYn.value_or(QString()));
+        // Loan lines keep none of the look-up's informational columns.
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("NOW_QTY")))
+            f->setAsFloat(p.nowQty.value_or(0));
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("FR_YN")))
+            f->setAsString(p.frYn.value_or(QString()));
+        if (Field* f = CDS_DataSub->findField(QStringLiteral("MS_YN")))
+            f->setAsString(p.msYn.value_or(QString()));
     } else if (m_kind.price == PriceSource::Purchase) {
         if (!m_purchasePrices)
             m_purchasePrices = std::make_unique<pricing::PurchasePriceChain>(connection(), *m_prices);
@@ -1351,6 +1352,14 @@ void TFormDocument::enterLine(const QString& code, double qty)
     L("TEMPPRODID")->setAsString(code);
     L("V_QTY")->setAsFloat(qty);
     CDS_DataSub->post();
+}
+
+bool TFormDocument::takeLine(const QString& code, double qty)
+{
+    const bool taken = ui::guarded([&] { enterLine(code, qty); });
+    if (!taken && CDS_DataSub->state() == DataSetState::Insert)
+        CDS_DataSub->cancel();
+    return taken;
 }
 
 // --- line commands ---------------------------------------------------------------------------------------
@@ -1531,7 +1540,7 @@ void TFormDocument::takePicks(core::ProductPicker& picker)
             ui::showWarning(QStringLiteral("商品") + value + stopText);
             return;
         }
-        ui::guarded([&] { enterLine(value, 1); });
+        takeLine(value, 1);
     });
 }
 

@@ -108,6 +108,9 @@ class TFormDocument : public TFormBill {
     // --- line entry (also what tests and the benchmark drive) -----------------------------------
     /// Appends a line for a typed code and quantity and posts it, as the grid does.
     void enterLine(const QString& code, double qty);
+    /// The same for a line a tool brings in: a refused code is told and leaves no line behind, so
+    /// the tool goes on with its next code.
+    bool takeLine(const QString& code, double qty);
 
     // --- handlers ---------------------------------------------------------------------------------
     void FormCreate() override;

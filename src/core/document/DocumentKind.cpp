@@ -229,6 +229,42 @@ DocumentKind makeQuote()
     return k;
 }
 
+DocumentKind makeLend(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
+{
+    DocumentKind k = makeOrder();
+    k.kindCode = QLatin1String(code);
+    k.name = name;
+    k.stem = QLatin1String(stem);
+    k.menuTitle = menuTitle;
+    k.hasPlusRows = false;
+    k.returnsValue = returns;
+    k.labelMode = -1;
+    k.handheldClass = -1;
+    k.masterColumns =
+        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER "
+              "CR_HOST WUID");
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+              "CUST_CORP_ID EMPLOYEE_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER "
+              "CHG_HOST BK_DATE PRFS");
+    k.plusColumns.clear();
+    k.lineGrid.clear();
+    for (const LineColumn& c : makeOrder().lineGrid)
+        if (c.field != QLatin1String("PUT_ID") && c.field != QLatin1String("SALE_PRICE") &&
+            c.field != QLatin1String("DISCOUNT_RATE") && c.field != QLatin1String("PRFS"))
+            k.lineGrid.append(c);
+    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
+                            "SOURCE_TYPE SOURCE_ID AGREE_YN SECBILLID NOTE");
+    return k;
+}
+
 const char* const kAudit = " CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID";
 
 DocumentKind makeWorkOrder(const char* code, const QString& name, const char* stem, const QString& menuTitle,
@@ -427,6 +463,20 @@ const DocumentKind& quoteKind()
     return kind;
 }
 
+const DocumentKind& lendKind()
+{
+    static const DocumentKind kind =
+        makeLend("BH", QStringLiteral("借出單"), "CUSTLEND", QStringLiteral("43<借出單據維護>"), false);
+    return kind;
+}
+
+const DocumentKind& lendReturnKind()
+{
+    static const DocumentKind kind =
+        makeLend("BI", QStringLiteral("借出還入單"), "CUSTLENDBK", QStringLiteral("44<借出還入維護>"), true);
+    return kind;
+}
+
 const DocumentKind& asmWorkKind()
 {
     static const DocumentKind kind =
@@ -445,8 +495,8 @@ const DocumentKind& openWorkKind()
 
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind(),  &purchaseKind(), &orderKind(),
-                                                     &quoteKind(), &asmWorkKind(),  &openWorkKind()};
+    static const QList<const DocumentKind*> kinds = {&saleKind(), &purchaseKind(),   &orderKind(),   &quoteKind(),
+                                                     &lendKind(), &lendReturnKind(), &asmWorkKind(), &openWorkKind()};
     return kinds;
 }
 

@@ -122,6 +122,10 @@ const DocumentKind& orderKind();
 /// The customer quotation ("BA", CUSTQUOTE): a source document and a price source with a validity
 /// period; no add/deduct rows.
 const DocumentKind& quoteKind();
+/// Goods lent to a customer ("BH", CUSTLEND) and their return ("BI", CUSTLENDBK): documents of
+/// their own tables only; a return's outstanding amount counts toward 0 from below.
+const DocumentKind& lendKind();
+const DocumentKind& lendReturnKind();
 
 /// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
 const DocumentKind& asmWorkKind();

@@ -59,6 +59,9 @@ void TFormDocument::bindToolHandlers()
     connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
     connect(SBtnPDT, &QToolButton::clicked, this, ui::guard([this] { SBtnPDTClick(); }));
     connect(SBtnBarcode, &QToolButton::clicked, this, ui::guard([this] { SBtnBarcodeClick(); }));
+    // A kind without add/deduct rows shows no add/deduct total.
+    if (auto* plus = PanelTotals->findChild<QWidget*>(QStringLiteral("DBEditPlus")))
+        plus->parentWidget()->setVisible(m_kind.hasPlusRows);
     SBtnPDT->setVisible(m_kind.handheldClass >= 0);
     SBtnBarcode->setVisible(m_kind.labelMode >= 0);
 }
@@ -165,7 +168,7 @@ void TFormDocument::SpeedButton6Click()
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        enterLine(line.code, line.qty);
+        takeLine(line.code, line.qty);
     }
 }
 
@@ -219,7 +222,7 @@ void TFormDocument::mergeHandheld(data::ClientDataSet& scanned)
             L("V_QTY")->setAsFloat(L("V_QTY")->asFloat() + qty->asFloat());
             CDS_DataSub->post();
         } else {
-            enterLine(c, qty->asFloat());
+            takeLine(c, qty->asFloat());
         }
     });
 }

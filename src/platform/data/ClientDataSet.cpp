@@ -1265,10 +1265,11 @@ void ClientDataSet::cancel()
 {
     if (!isEditing())
         return;
-    notify(DataEvent::CancelEdit);
+    // The controls drop their typing only once the cancel is sure: a refusal keeps it.
     fire(beforeCancel);
     if (!isEditing())
         return;
+    notify(DataEvent::CancelEdit);
     const bool inserting = m_state == DataSetState::Insert;
     if (inserting)
         fire(beforeScroll);

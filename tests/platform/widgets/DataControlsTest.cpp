@@ -113,6 +113,23 @@ TEST(DBEdit, PendingTextIsWrittenBeforeThePost)
     EXPECT_EQ(page.customers.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶1A"));
 }
 
+TEST(DBEdit, ACancelRefusedBeforeItStartsKeepsTheTypedText)
+{
+    EditPage page;
+    page.customers.set.beforeCancel = [](data::ClientDataSet&) { throw platform::SilentAbort(); }; // "No"
+    page.name->setFocus();
+    QTest::keyClicks(page.name, "A");
+    EXPECT_THROW(page.customers.set.cancel(), platform::SilentAbort);
+    EXPECT_EQ(page.name->text(), QStringLiteral("客戶1A"));
+    page.customers.set.post();
+    EXPECT_EQ(page.customers.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶1A"));
+
+    page.customers.set.beforeCancel = {};
+    QTest::keyClicks(page.name, "B");
+    page.customers.set.cancel();
+    EXPECT_EQ(page.name->text(), QStringLiteral("客戶1A")) << "an accepted cancel drops the typing";
+}
+
 TEST(BoundChoices, CheckBoxRadioGroupAndComboWriteTheirValues)
 {
     CustomerSet c;
