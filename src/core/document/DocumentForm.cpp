@@ -1614,7 +1614,7 @@ void TFormDocument::DBGrid2EditButtonClick(const QString& field)
         if (!CDS_DataSub->isEditing())
             CDS_DataSub->edit();
         Field* f = L(field == QLatin1String("REMARK") ? "REMARK" : "PROD_SCALE");
-        // A remark is replaced by the phrase; a specification gets it added.
+        // A phrase replaces the remark but is appended to the size text, which usually holds several.
         f->setAsString(field == QLatin1String("REMARK") ? memo->GetMemo() : f->asString() + memo->GetMemo());
     }
 }
