@@ -1,4 +1,5 @@
 #include "sales/FrmCustOrder.h"
+#include "core/document/FormParts.h"
 
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
@@ -44,24 +45,6 @@ QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
     b->setText(text);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-QLineEdit* readOnlyBox(const char* name, int width, QWidget* parent)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    e->setFixedWidth(width);
-    e->setStyleSheet(QStringLiteral("background:#FDDBDD"));
-    return e;
-}
-
-QLabel* rightLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
 }
 
 } // namespace
@@ -136,11 +119,11 @@ void TFormCustOrder::buildDeliveryPage()
         e->setFixedWidth(width);
         return e;
     };
-    grid->addWidget(rightLabel(QStringLiteral("送貨地址"), TabSheet6), 0, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("送貨地址"), TabSheet6), 0, 0);
     grid->addWidget(edit("DBEditFrAddress", "FR_ADDRESS", 400), 0, 1, 1, 2);
-    grid->addWidget(rightLabel(QStringLiteral("收貨人"), TabSheet6), 1, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("收貨人"), TabSheet6), 1, 0);
     grid->addWidget(edit("DBEditFrName", "FR_NAME", 200), 1, 1);
-    grid->addWidget(rightLabel(QStringLiteral("收貨電話"), TabSheet6), 2, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("收貨電話"), TabSheet6), 2, 0);
     grid->addWidget(edit("DBEditFrPhone", "FR_PHONE", 160), 2, 1);
     SBtnSaveFrei = toolButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), TabSheet6);
     SBtnLoadFrei = toolButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), TabSheet6);
@@ -156,11 +139,11 @@ void TFormCustOrder::buildAssemblyPage()
     auto* grid = new QGridLayout(TabSheet9);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(1, 1);
-    Ed_AsmBillID = readOnlyBox("Ed_AsmBillID", 150, TabSheet9);
+    Ed_AsmBillID = document::formparts::readOnlyBox("Ed_AsmBillID", 150, TabSheet9);
     Ed_AsmBillID->setCursor(Qt::PointingHandCursor);
     SpeedButton11 = toolButton("SpeedButton11", QStringLiteral("組合加工拋轉"), TabSheet9);
     SpeedButton13 = toolButton("SpeedButton13", QStringLiteral("組合加工開啟"), TabSheet9);
-    grid->addWidget(rightLabel(QStringLiteral("組合單號"), TabSheet9), 0, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("組合單號"), TabSheet9), 0, 0);
     grid->addWidget(Ed_AsmBillID, 0, 1);
     grid->addWidget(SpeedButton11, 0, 2);
     grid->addWidget(SpeedButton13, 0, 3);
@@ -196,16 +179,16 @@ void TFormCustOrder::buildWebPage()
         return c;
     };
     wwDBLookupFr_Flag = combo("wwDBLookupFr_Flag", "FR_FLAG", core::MorvaneDataMod->CDS_FRITEM, "FR_ID", "FR_NAME");
-    Ed_Fr_Name = readOnlyBox("Ed_Fr_Name", 160, TabSheet10);
+    Ed_Fr_Name = document::formparts::readOnlyBox("Ed_Fr_Name", 160, TabSheet10);
     wwDBLookupCustPay =
         combo("wwDBLookupCustPay", "CUSTPAY_ID", core::MorvaneDataMod->CDS_CustPayItem, "CUSTPAY_ID", "CUSTPAY_NAME");
-    Ed_CustPay_Name = readOnlyBox("Ed_CustPay_Name", 160, TabSheet10);
+    Ed_CustPay_Name = document::formparts::readOnlyBox("Ed_CustPay_Name", 160, TabSheet10);
     ListBoxPayed = new QListWidget(TabSheet10);
     ListBoxPayed->setObjectName(QStringLiteral("ListBoxPayed"));
-    grid->addWidget(rightLabel(QStringLiteral("送貨方式"), TabSheet10), 0, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("送貨方式"), TabSheet10), 0, 0);
     grid->addWidget(wwDBLookupFr_Flag, 0, 1);
     grid->addWidget(Ed_Fr_Name, 0, 2);
-    grid->addWidget(rightLabel(QStringLiteral("付款方式"), TabSheet10), 1, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("付款方式"), TabSheet10), 1, 0);
     grid->addWidget(wwDBLookupCustPay, 1, 1);
     grid->addWidget(Ed_CustPay_Name, 1, 2);
     grid->addWidget(ListBoxPayed, 0, 4, 3, 1);

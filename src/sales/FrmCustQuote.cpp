@@ -1,4 +1,5 @@
 #include "sales/FrmCustQuote.h"
+#include "core/document/FormParts.h"
 
 #include "core/MorvaneDataMod.h"
 #include "platform/data/ClientDataSet.h"
@@ -55,28 +56,10 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
         return e;
     };
     auto readOnly = [header](const char* name, int width) {
-        auto* e = new QLineEdit(header);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-        e->setFixedWidth(width);
-        e->setStyleSheet(QStringLiteral("background:#FDDBDD"));
-        return e;
+        return document::formparts::readOnlyBox(name, width, header);
     };
-    auto label = [header](const QString& text) {
-        auto* l = new QLabel(text, header);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return l;
-    };
-    auto row = [header](std::initializer_list<QWidget*> widgets) {
-        auto* box = new QWidget(header);
-        auto* layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(2);
-        for (QWidget* w : widgets)
-            layout->addWidget(w);
-        return box;
-    };
+    auto label = [header](const QString& text) { return document::formparts::label(text, header); };
+    auto row = [header](std::initializer_list<QWidget*> widgets) { return document::formparts::row(header, widgets); };
 
     DBEditIniDate = date("DBEditIniDate", "INI_DATE");
     DBEditEndDate = date("DBEditEndDate", "END_DATE");

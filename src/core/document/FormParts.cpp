@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 namespace document::formparts {
 
@@ -15,6 +16,17 @@ QLabel* label(const QString& text, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
+}
+
+QLineEdit* readOnlyBox(const char* name, int width, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setFixedWidth(width);
+    e->setStyleSheet(QStringLiteral("background:#FDDBDD"));
+    return e;
 }
 
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
