@@ -314,8 +314,25 @@ class GridDelegate : public QStyledItemDelegate {
 
 // --- grid ------------------------------------------------------------------------------------
 
+namespace {
+
+/// The row indicator: a fixed strip. Qt's own header measures the labels of up to 200 rows for
+/// its size hint, and the table asks for it at every layout after a row comes or goes.
+class IndicatorHeader : public QHeaderView {
+  public:
+    explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override { return {maximumWidth(), length()}; }
+};
+
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
 {
+    setVerticalHeader(new IndicatorHeader(this));
     setModel(m_model);
     setItemDelegate(new GridDelegate(this));
     setAlternatingRowColors(true);
