@@ -380,10 +380,11 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
                                                   "STORE_QTY S JOIN PRODUCT2 P ON P.PROD_ID = S.PROD_ID WHERE "
                                                   "S.STOCK_ID = 'A1' ORDER BY S.PROD_ID")),
               "12,10,4.5,4.5");
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
-                                                  "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
-              "0,0");
+    EXPECT_EQ(
+        testsupport::rowText(session->connection(),
+                             QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
+                                            "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
+        "0,0");
     // The new PRODUCT2 row names the clerk who made it, not a fixed batch user.
     EXPECT_EQ(testsupport::rowText(session->connection(),
                                    QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
