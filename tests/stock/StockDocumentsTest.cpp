@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/MasterDetail.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/RecordButtons.h"
 #include "stock/FrmBeforeQty.h"
@@ -291,6 +292,40 @@ TEST_F(StockDocuments, ACopiedTransferKeepsStoresAndLines)
     EXPECT_EQ(text(l, "TEMPPRODID") + "/" + QString::number(num(l, "V_QTY")), "P1/3");
     f.dbSBtnSave->click();
     EXPECT_DOUBLE_EQ(storeQty("P1", "A2"), 26);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockDocuments, ATransferImportsTheLinesOfASourceFromItsStore)
+{
+    DialogScript script;
+    exec("INSERT INTO BILL_FLAGITEM (FLAG_NO, MAINFLAG, FLAG, NAME, MAINTABLE, DETAILTABLE) VALUES (90, 'EC', 'BC', "
+         "'銷貨單', 'CUSTSALE_MASTER', 'CUSTSALE_DETAIL')");
+    // Two sales, one of each store; the first repeats a product.
+    for (const char* sql :
+         {"INSERT INTO CUSTSALE_MASTER (MASTERBILLID, STOCK_ID, CUST_CORP_ID) VALUES ('BC1', 'A1', 'A2')",
+          "INSERT INTO CUSTSALE_MASTER (MASTERBILLID, STOCK_ID, CUST_CORP_ID) VALUES ('BC2', 'A2', 'A1')",
+          "INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BC1', '1', "
+          "'P1', 2)",
+          "INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BC1', '2', "
+          "'P2', 1)",
+          "INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BC1', '3', "
+          "'P1', 5)"})
+        exec(sql);
+    auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* l = f.CDS_DataSub;
+    f.dbSBtnNew1->click();
+    m->fieldByName("TAR_STOCK_ID")->setAsString("A3");
+    m->fieldByName("SOURCE_TYPE")->setAsString("BC");
+    // Offered by the store the goods leave from, not by a party code that happens to match it.
+    EXPECT_EQ(f.SourceNumbers(), QStringList{"BC1"});
+    m->fieldByName("SOURCE_ID")->setAsString("BC1");
+    f.SpeedButton6->click();
+    QStringList lines;
+    data::forEachRow(*l, [&] { lines << text(l, "TEMPPRODID") + "x" + QString::number(num(l, "V_QTY")); });
+    EXPECT_EQ(lines, (QStringList{"P1x2", "P2x1"})) << "a code already taken is not taken again";
+    f.dbSBtnSave->click();
+    EXPECT_TRUE(f.SourceNumbers().isEmpty()) << "a source a transfer names is not offered again";
     EXPECT_EQ(script.pending(), 0);
 }
 
