@@ -101,13 +101,17 @@ class StockDocuments : public ::testing::Test {
     static QString today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
     static QString text(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asString(); }
     static double num(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asFloat(); }
-    /// "before qty/cost > end qty/cost" of a document's ledger row of a product.
+    /// A stored row as "v1,v2,...".
+    QString row(const QString& sql, const QVariantList& values = {})
+    {
+        return testsupport::rowText(session->connection(), sql, values);
+    }
+    /// "before qty,cost,end qty,cost" of a document's ledger row of a product.
     QString chain(const QString& number, const char* prod)
     {
-        return testsupport::rowText(session->connection(),
-                                    QStringLiteral("SELECT BEFORE_QTY, BEFORE_COST, END_QTY, END_COST FROM "
-                                                   "PROD_CHGDATA WHERE MASTERBILLID = ? AND PROD_ID = ?"),
-                                    {number, QString::fromLatin1(prod)});
+        return row(QStringLiteral("SELECT BEFORE_QTY, BEFORE_COST, END_QTY, END_COST FROM "
+                                  "PROD_CHGDATA WHERE MASTERBILLID = ? AND PROD_ID = ?"),
+                   {number, QString::fromLatin1(prod)});
     }
 
     std::unique_ptr<testsupport::ProgramSession> session;
@@ -151,10 +155,9 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
     // The ledger goes on from the 30 of both stores, at the running cost; the entered cost values
     // only the difference.
     EXPECT_EQ(chain(number, "P1"), "30,5,27,5");
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT CORP_ID, CHG_QTY, CHG_COST, CHG_AMT FROM PROD_CHGDATA WHERE "
-                                                  "MASTERBILLID = ? AND PROD_ID = 'P1'"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT CORP_ID, CHG_QTY, CHG_COST, CHG_AMT FROM PROD_CHGDATA WHERE "
+                                 "MASTERBILLID = ? AND PROD_ID = 'P1'"),
+                  {number}),
               "存貨調整,-3,6,-18");
     EXPECT_EQ(chain(number, "P2"), "0,0,4,0");
     EXPECT_EQ(script.pending(), 0);
@@ -237,10 +240,9 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
     f.dbSBtnSave->click();
     const QString number = "EC" + today() + "0001";
     EXPECT_EQ(text(m, "MASTERBILLID"), number);
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
-                                                  "MASTERBILLID = ?"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
+                                 "MASTERBILLID = ?"),
+                  {number}),
               "5,23.6");
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 6);
     EXPECT_DOUBLE_EQ(storeQty("P1", "A3"), 4);
@@ -262,10 +264,9 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
         f.SpeedButton4->click();
     }
     f.dbSBtnSave->click();
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
-                                                  "MASTERBILLID = ?"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
+                                 "MASTERBILLID = ?"),
+                  {number}),
               "0,0");
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 10);
     EXPECT_DOUBLE_EQ(storeQty("P1", "A3"), 0);
@@ -351,17 +352,14 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     EXPECT_EQ(num(l, "NET_PRICE"), 100);
     f.dbSBtnSave->click();
     const QString number = "ED" + today() + "0001";
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, SURPLUS FROM "
-                                                  "STOCKVOID_MASTER WHERE MASTERBILLID = ?"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, SURPLUS FROM "
+                                 "STOCKVOID_MASTER WHERE MASTERBILLID = ?"),
+                  {number}),
               "1000,50,1050,1050");
-    EXPECT_EQ(
-        testsupport::rowText(session->connection(),
-                             QStringLiteral("SELECT CORP_ID, QTY, IN_QTY, IN_COST, IN_AMT FROM PROD_CHGDATA WHERE "
-                                            "MASTERBILLID = ?"),
-                             {number}),
-        "報廢,-10,-10,100,-1000");
+    EXPECT_EQ(row(QStringLiteral("SELECT CORP_ID, QTY, IN_QTY, IN_COST, IN_AMT FROM PROD_CHGDATA WHERE "
+                                 "MASTERBILLID = ?"),
+                  {number}),
+              "報廢,-10,-10,100,-1000");
     // Written off at the running cost: later documents start from 20 at 5, not from 0.
     EXPECT_EQ(chain(number, "P1"), "30,5,20,5");
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 0);
@@ -410,20 +408,16 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     f.ChkBoxStd->setChecked(true);
     script.expectMessage(QStringLiteral("資料回存完成..!"));
     f.SpeedButton2Click();
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT S.BEFORE_QTY, S.NOW_QTY, P.FIRST_COST, P.STD_COST FROM "
-                                                  "STORE_QTY S JOIN PRODUCT2 P ON P.PROD_ID = S.PROD_ID WHERE "
-                                                  "S.STOCK_ID = 'A1' ORDER BY S.PROD_ID")),
+    EXPECT_EQ(row(QStringLiteral("SELECT S.BEFORE_QTY, S.NOW_QTY, P.FIRST_COST, P.STD_COST FROM "
+                                 "STORE_QTY S JOIN PRODUCT2 P ON P.PROD_ID = S.PROD_ID WHERE "
+                                 "S.STOCK_ID = 'A1' ORDER BY S.PROD_ID")),
               "12,10,4.5,4.5");
-    EXPECT_EQ(
-        testsupport::rowText(session->connection(),
-                             QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
-                                            "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
-        "0,0");
+    EXPECT_EQ(row(QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
+                                 "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
+              "0,0");
     // The new PRODUCT2 row names the clerk who made it, not a fixed batch user.
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
-                                                  "'P4'")),
+    EXPECT_EQ(row(QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
+                                 "'P4'")),
               "7,A01,1");
     script.expectMessage(QStringLiteral("離開後請別忘記做庫存重置或平均成本重置作業..!"));
     f.SpeedButton3Click();
