@@ -27,8 +27,9 @@ TFormBill::TFormBill(QWidget* owner, const DocumentKind& kind)
     Edit_Agree->setAlignment(Qt::AlignCenter);
     connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Red while approved, the form's own background otherwise.
-        Edit_Agree->setStyleSheet(text == QLatin1String("Y") ? QStringLiteral("background:#ff0000;color:white")
-                                                             : QStringLiteral("background:#FDDBDD"));
+        const bool red = m_kind.redApproval && text == QLatin1String("Y");
+        Edit_Agree->setStyleSheet(red ? QStringLiteral("background:#ff0000;color:white")
+                                      : QStringLiteral("background:#FDDBDD"));
     });
 }
 
@@ -92,10 +93,21 @@ void TFormBill::CDS_DataMasterBeforePost()
         refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
 }
 
+bool TFormBill::newest(const QString& number)
+{
+    if (!m_kind.newestOnly)
+        return true;
+    return connection()
+               .scalar(QStringLiteral("SELECT MAX(MASTERBILLID) FROM %1").arg(m_kind.masterTable()))
+               .toString() == number;
+}
+
 void TFormBill::CDS_DataMasterBeforeEdit()
 {
     core::TFormDataClass::CDS_DataMasterBeforeEdit();
     const QString number = M("MASTERBILLID")->asString();
+    if (!newest(number))
+        refuse(QStringLiteral("單據不是最近一張,不可刪修"));
     const QString approval = approvalRefusal(number, storedApproval(number));
     if (!approval.isEmpty())
         refuse(approval);
@@ -108,6 +120,8 @@ void TFormBill::CDS_DataMasterBeforeDelete()
 {
     core::TFormDataClass::CDS_DataMasterBeforeDelete();
     const QString number = M("MASTERBILLID")->asString();
+    if (!newest(number))
+        refuse(QStringLiteral("單據不是最近一張,不可刪除"));
     const QString settlement = settlementRefusal(settled(number), true);
     if (!settlement.isEmpty())
         refuse(settlement);
@@ -189,7 +203,8 @@ void TFormBill::SBtnAgreeClick()
     // The record being edited carries the toggle, so the save that follows keeps it.
     if (CDS_DataMaster->isEditing()) {
         M("AGREE_YN")->setAsString(flag);
-        M("AGREE_USER")->setAsString(user);
+        if (data::Field* f = CDS_DataMaster->findField(QStringLiteral("AGREE_USER")))
+            f->setAsString(user);
     }
 }
 

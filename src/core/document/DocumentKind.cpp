@@ -111,6 +111,8 @@ DocumentKind makePurchase()
     k.settleTable = QStringLiteral("PAY_SUB");
     k.labelMode = 1;
     k.handheldClass = 1;
+    k.importsProject = true;
+    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
     k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
     k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
     k.lineGrid = {
@@ -152,6 +154,7 @@ DocumentKind makeOrder()
     k.hasPlusRows = true;
     k.labelMode = 5;
     k.handheldClass = 1;
+    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
@@ -202,6 +205,7 @@ DocumentKind makeQuote()
     k.menuTitle = QStringLiteral("40<報價單據維護>");
     k.hasPlusRows = false;
     k.labelMode = -1;
+    k.historyTable.clear();
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
@@ -240,6 +244,7 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.returnsValue = returns;
     k.labelMode = -1;
     k.handheldClass = -1;
+    k.historyTable.clear();
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
@@ -262,6 +267,108 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
             k.lineGrid.append(c);
     k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
                             "SOURCE_TYPE SOURCE_ID AGREE_YN SECBILLID NOTE");
+    return k;
+}
+
+/// A customer-side twin turned to the supplier: its columns name the supplier, lose the sales
+/// columns, and its prices are purchase prices on the purchase side's settings.
+DocumentKind toSupplier(DocumentKind k, const char* code, const QString& name, const char* stem,
+                        const QString& menuTitle)
+{
+    k.kindCode = QLatin1String(code);
+    k.name = name;
+    k.stem = QLatin1String(stem);
+    k.menuTitle = menuTitle;
+    k.party = PartySide::Supplier;
+    k.price = PriceSource::Purchase;
+    k.settings = SettingsSide::Purchase;
+    k.hasPlusRows = false;
+    k.plusColumns.clear();
+    k.masterColumns =
+        without(forParty(k.masterColumns, k.party), "TOTAL_PLUS CUSTPAY_ID PAYMENT_CLASSID PAYMENT_CLASSNAME ACNT_ID");
+    k.lineColumns = without(forParty(k.lineColumns, k.party),
+                            "EMPLOYEE_ID STD_COST STD_PROFIT T_COST T_PROFIT PUT_ID NOW_QTY FR_YN DISCOUNT_RATE");
+    for (QString& c : k.browseColumns)
+        if (c.startsWith(QLatin1String("CUST_CORP_")))
+            c.replace(0, 4, QStringLiteral("SUPP"));
+    return k;
+}
+
+/// The supplier side's line grid: cost-side columns, the margin where the kind shows one.
+QList<LineColumn> supplierGrid(bool scaleButton, const char* tail)
+{
+    QList<LineColumn> grid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200, false, true},
+    };
+    const LineColumn scale{QStringLiteral("PROD_SCALE"), QStringLiteral("單品規格"), 150, false, scaleButton};
+    const QHash<QString, LineColumn> more = {
+        {QStringLiteral("PROD_SCALE"), scale},
+        {QStringLiteral("SALE_PRICE"), {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75, true}},
+        {QStringLiteral("PRFS"), {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65, true}},
+        {QStringLiteral("PD_SERNO"), {QStringLiteral("PD_SERNO"), QStringLiteral("產品序號"), 250}},
+        {QStringLiteral("PH_NO"), {QStringLiteral("PH_NO"), QStringLiteral("批號"), 200}},
+    };
+    for (const QString& field : split(tail))
+        grid.append(more.value(field));
+    return grid;
+}
+
+DocumentKind makePurchaseOrder()
+{
+    DocumentKind k =
+        toSupplier(makeOrder(), "AB", QStringLiteral("採購單"), "PURCHASEORDER", QStringLiteral("32<採購單據維護>"));
+    k.labelMode = 0;
+    k.handheldClass = 1;
+    k.importsProject = true;
+    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
+    k.lineGrid = supplierGrid(true, "PROD_SCALE SALE_PRICE PRFS PD_SERNO PH_NO");
+    return k;
+}
+
+DocumentKind makeReturnReady()
+{
+    DocumentKind k = toSupplier(makeOrder(), "AD", QStringLiteral("進退準備單"), "PURCHASEBKREADY",
+                                QStringLiteral("35<進退準備單維護>"));
+    k.labelMode = -1;
+    k.handheldClass = 5;
+    k.redApproval = false;
+    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
+    k.lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS");
+    return k;
+}
+
+DocumentKind makeInquiry()
+{
+    DocumentKind k =
+        toSupplier(makeQuote(), "AA", QStringLiteral("詢價單"), "INQUIRY", QStringLiteral("30<詢價單據維護>"));
+    k.labelMode = -1;
+    k.handheldClass = 1;
+    k.offerPrices = false;
+    k.redApproval = false;
+    k.lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS");
+    k.browseColumns = split("MASTERBILLID BILL_DATE SUPP_CORP_ID SUPP_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME INI_DATE "
+                            "END_DATE AGREE_YN NOTE");
+    return k;
+}
+
+DocumentKind makeBorrow(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
+{
+    DocumentKind k = toSupplier(makeLend(code, name, stem, menuTitle, returns), code, name, stem, menuTitle);
+    k.offerPrices = false;
+    k.margins = false;
+    k.redApproval = false;
+    k.lineGrid = supplierGrid(true, returns ? "PD_SERNO PH_NO PROD_SCALE" : "PROD_SCALE PD_SERNO PH_NO");
     return k;
 }
 
@@ -302,6 +409,121 @@ DocumentKind makeWorkOrder(const char* code, const QString& name, const char* st
         {QStringLiteral("_TARSUB"), produced, LedgerRows::Produced, QStringLiteral("拆解產出"),
          QStringLiteral("U_COST")}};
     k.browseColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID AGREE_YN NOTE");
+    return k;
+}
+
+// The stock documents have no party: the clerk, the store(s) and the currency make the header.
+DocumentKind makeStockDocument(const char* code, const QString& name, const char* stem, const QString& menuTitle)
+{
+    DocumentKind k;
+    k.kindCode = QLatin1String(code);
+    k.name = name;
+    k.stem = QLatin1String(stem);
+    k.menuTitle = menuTitle;
+    k.party = PartySide::None;
+    k.price = PriceSource::Cost;
+    k.settings = SettingsSide::Purchase;
+    k.hasPlusRows = false;
+    k.packBarcodes = false;
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
+    };
+    return k;
+}
+
+DocumentKind makeAdjust()
+{
+    DocumentKind k =
+        makeStockDocument("EB", QStringLiteral("庫存調整單"), "CHGQTY", QStringLiteral("45<庫存調整維護>"));
+    k.stock = StockSign::In;
+    k.ledger = LedgerRows::Change;
+    k.makesStoreRows = true;
+    k.newestOnly = true;
+    k.copies = false;
+    k.ledgerWord = QStringLiteral("存貨調整");
+    k.ledgerPrice = QStringLiteral("V_PRICE");
+    k.amountFields = split("V_QTY V_PRICE");
+    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID "
+                            "STOCK_ID STOCK_NAME PRICE_NO TOTAL_NETAMT TOTAL_QTY NOTE PROJ_ID DEPART_ID AGREE_YN "
+                            "MONEY_ID MONEY_NAME MONEY_RATE") +
+                      split(kAudit);
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT V_PRICE AMT PACK_QTY NEW_QTY OLD_QTY "
+              "E_QTY REMARK PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID AVG_COST "
+              "STD_COST LAST_COST STOCK_ID BILL_DATE FLAG FLAG_ID CHG_DATETIME CHG_USER CHG_HOST WUID "
+              "MONEY_ID MONEY_RATE TAX_KIND NET_PRICE PD_SERNO PH_NO PACK_REMARK SALE_PRICE SOURCE_TYPE "
+              "SOURCE_ID");
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 100},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
+        {QStringLiteral("OLD_QTY"), QStringLiteral("帳面數量"), 70, true},
+        {QStringLiteral("V_QTY"), QStringLiteral("現有數量"), 70},
+        {QStringLiteral("E_QTY"), QStringLiteral("差異數量"), 70, true},
+        {QStringLiteral("V_PRICE"), QStringLiteral("成本"), 80},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
+    };
+    k.browseColumns =
+        split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_QTY TOTAL_NETAMT EMPLOYEE_NAME AGREE_YN NOTE");
+    return k;
+}
+
+DocumentKind makeTransfer()
+{
+    DocumentKind k =
+        makeStockDocument("EC", QStringLiteral("分倉調撥單"), "STOCKMOVE", QStringLiteral("46<分倉調撥維護>"));
+    k.storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
+    k.makesStoreRows = true;
+    k.copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
+    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
+                            "TAR_STOCK_NAME EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID TOTAL_QTY TOTAL_AMT NOTE "
+                            "PROJ_ID DEPART_ID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE PRICE_NO") +
+                      split(kAudit);
+    k.lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT TAX_KIND "
+                          "TAX_AMT NET_PRICE TOT_PRICE TOT_AMT REMARK PD_SERNO PH_NO PACK_REMARK PROD_ID PROD_BARCODE "
+                          "PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY BILL_DATE "
+                          "SRC_STOCK_ID TAR_STOCK_ID FLAG FLAG_ID SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT "
+                          "CHG_DATETIME CHG_USER CHG_HOST WUID MONEY_ID MONEY_RATE");
+    k.browseColumns = split("MASTERBILLID BILL_DATE SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID TAR_STOCK_NAME TOTAL_QTY "
+                            "TOTAL_AMT EMPLOYEE_NAME AGREE_YN NOTE");
+    return k;
+}
+
+DocumentKind makeScrap()
+{
+    DocumentKind k =
+        makeStockDocument("ED", QStringLiteral("貨品報廢單"), "STOCKVOID", QStringLiteral("47<貨品報廢維護>"));
+    k.stock = StockSign::Out;
+    k.ledger = LedgerRows::Scrapped;
+    k.copies = false;
+    k.ledgerWord = QStringLiteral("報廢");
+    k.ledgerPrice = QStringLiteral("NET_PRICE");
+    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME TAX_FLAG PRICE_NO "
+                            "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX "
+                            "TOTAL_MONEY NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE BILL_KIND "
+                            "PROJ_ID DEPART_ID SECBILLID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE") +
+                      split(kAudit);
+    k.lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID "
+                          "MONEY_RATE TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO "
+                          "PH_NO PACK_REMARK PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID "
+                          "SALE_PRICE PACK_QTY QTY GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE "
+                          "U_TOT_PRICE BILL_DATE STOCK_ID FLAG FLAG_ID SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT "
+                          "CHG_DATETIME CHG_USER CHG_HOST PRFS");
+    k.browseColumns = split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT "
+                            "EMPLOYEE_NAME AGREE_YN NOTE");
     return k;
 }
 
@@ -477,6 +699,38 @@ const DocumentKind& lendReturnKind()
     return kind;
 }
 
+const DocumentKind& inquiryKind()
+{
+    static const DocumentKind kind = makeInquiry();
+    return kind;
+}
+
+const DocumentKind& purchaseOrderKind()
+{
+    static const DocumentKind kind = makePurchaseOrder();
+    return kind;
+}
+
+const DocumentKind& returnReadyKind()
+{
+    static const DocumentKind kind = makeReturnReady();
+    return kind;
+}
+
+const DocumentKind& borrowKind()
+{
+    static const DocumentKind kind =
+        makeBorrow("AL", QStringLiteral("借入單"), "SUPPBROW", QStringLiteral("38<借入單據維護>"), false);
+    return kind;
+}
+
+const DocumentKind& borrowReturnKind()
+{
+    static const DocumentKind kind =
+        makeBorrow("AM", QStringLiteral("借入還出單"), "SUPPBROWBK", QStringLiteral("39<借入還出維護>"), true);
+    return kind;
+}
+
 const DocumentKind& asmWorkKind()
 {
     static const DocumentKind kind =
@@ -493,10 +747,31 @@ const DocumentKind& openWorkKind()
     return kind;
 }
 
+const DocumentKind& adjustKind()
+{
+    static const DocumentKind kind = makeAdjust();
+    return kind;
+}
+
+const DocumentKind& transferKind()
+{
+    static const DocumentKind kind = makeTransfer();
+    return kind;
+}
+
+const DocumentKind& scrapKind()
+{
+    static const DocumentKind kind = makeScrap();
+    return kind;
+}
+
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind(), &purchaseKind(),   &orderKind(),   &quoteKind(),
-                                                     &lendKind(), &lendReturnKind(), &asmWorkKind(), &openWorkKind()};
+    static const QList<const DocumentKind*> kinds = {
+        &saleKind(),        &purchaseKind(),   &orderKind(),        &quoteKind(),
+        &lendKind(),        &lendReturnKind(), &inquiryKind(),      &purchaseOrderKind(),
+        &returnReadyKind(), &borrowKind(),     &borrowReturnKind(), &asmWorkKind(),
+        &openWorkKind(),    &adjustKind(),     &transferKind(),     &scrapKind()};
     return kinds;
 }
 

@@ -63,6 +63,7 @@ void TFormDocument::bindToolHandlers()
     if (auto* plus = PanelTotals->findChild<QWidget*>(QStringLiteral("DBEditPlus")))
         plus->parentWidget()->setVisible(m_kind.hasPlusRows);
     SBtnPDT->setVisible(m_kind.handheldClass >= 0);
+    SBtnCopy->setVisible(m_kind.copies);
     SBtnBarcode->setVisible(m_kind.labelMode >= 0);
 }
 
@@ -107,16 +108,20 @@ QStringList TFormDocument::SourceNumbers()
     const SourceTables t = sourceTables(connection(), sMainFlag, kind);
     if (t.master.isEmpty())
         return {};
+    // Documents of the same party are offered; a kind without a party is offered the documents of
+    // the store its goods leave from.
     const QString partyColumn = m_kind.partyIdColumn();
-    const QString party = partyColumn.isEmpty() ? QString() : M(partyColumn.toLatin1().constData())->asString();
-    const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, partyColumn);
+    const QString ownColumn = partyColumn.isEmpty() ? m_kind.storeColumns.value(0) : partyColumn;
+    const QString sourceColumn = partyColumn.isEmpty() ? QStringLiteral("STOCK_ID") : partyColumn;
+    const QString party = M(ownColumn.toLatin1().constData())->asString();
+    const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, sourceColumn);
     // A null source number would make NOT IN match nothing at all.
     QString sql = QStringLiteral("SELECT FIRST 500 MASTERBILLID FROM %1 WHERE MASTERBILLID NOT IN (SELECT SOURCE_ID "
                                  "FROM %2 WHERE SOURCE_TYPE = ? AND SOURCE_ID IS NOT NULL)")
                       .arg(t.master, m_kind.masterTable());
     QVariantList values{kind};
     if (byParty) {
-        sql += QStringLiteral(" AND %1 = ?").arg(partyColumn);
+        sql += QStringLiteral(" AND %1 = ?").arg(sourceColumn);
         values << party;
     }
     sql += QStringLiteral(" ORDER BY MASTERBILLID DESC");
@@ -130,6 +135,28 @@ QStringList TFormDocument::SourceNumbers()
     return numbers;
 }
 
+void TFormDocument::importSourceHeader(const QString& master, const QString& number)
+{
+    const QString partyColumn = m_kind.partyIdColumn();
+    if (master.isEmpty() || partyColumn.isEmpty() || !hasColumn(connection(), master, partyColumn))
+        return;
+    const bool project = m_kind.importsProject && hasColumn(connection(), master, QStringLiteral("PROJ_ID"));
+    db::Query q(connection(),
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE MASTERBILLID = ?")
+                    .arg(partyColumn, project ? QStringLiteral("PROJ_ID") : QStringLiteral("''"), master));
+    q.bind(0, number);
+    q.open();
+    if (!q.next())
+        refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
+    const QString party = q.asString(0);
+    const QString projectId = q.asString(1);
+    q.close();
+    if (party != M(partyColumn.toLatin1().constData())->asString())
+        M(partyColumn.toLatin1().constData())->setAsString(party);
+    if (project && projectId != M("PROJ_ID")->asString())
+        M("PROJ_ID")->setAsString(projectId);
+}
+
 void TFormDocument::SpeedButton6Click()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
@@ -139,15 +166,12 @@ void TFormDocument::SpeedButton6Click()
     const SourceTables t = sourceTables(connection(), sMainFlag, kind);
     if (t.detail.isEmpty())
         return;
+    // The lines come in even when the header cannot be taken (a supplier since removed, say), as
+    // long as the document has a party of its own; the clerk has been told.
+    ui::guarded([&] { importSourceHeader(t.master, number); });
     const QString partyColumn = m_kind.partyIdColumn();
-    if (!t.master.isEmpty() && !partyColumn.isEmpty() && hasColumn(connection(), t.master, partyColumn)) {
-        const QVariant party = connection().scalar(
-            QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ?").arg(partyColumn, t.master), {number});
-        if (!party.isValid())
-            refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
-        if (party.toString() != M(partyColumn.toLatin1().constData())->asString())
-            M(partyColumn.toLatin1().constData())->setAsString(party.toString());
-    }
+    if (!partyColumn.isEmpty() && M(partyColumn.toLatin1().constData())->asString().trimmed().isEmpty())
+        return;
     QStringList have;
     data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
     db::Query q(
