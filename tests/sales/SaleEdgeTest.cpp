@@ -104,10 +104,10 @@ TEST_F(SaleTest, TypedQuotesAreDataAndACancelledSaleLeavesNothing)
     f.dbSBtnCancel->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL").toInt(), 0);
-    f.Edit1->setText("x'y");
+    f.searchText->setText("x'y");
     ui::Key enter;
     enter.key = Qt::Key_Return;
-    EXPECT_TRUE(ui::guarded([&] { f.Edit1KeyDown(enter); }));
+    EXPECT_TRUE(ui::guarded([&] { f.searchTextKeyDown(enter); }));
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -156,10 +156,8 @@ TEST_F(SaleTest, CashIsLimitedByTheReceivableAfterTheSubsidy)
 TEST_F(SaleTest, AnEmptyStoredApprovalLocksTheSale)
 {
     DialogScript script;
-    sales::TFormCustSale& f = newSale();
-    f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
-    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    QString number;
+    sales::TFormCustSale& f = savedSale(number);
     exec("UPDATE CUSTSALE_MASTER SET AGREE_YN = '' WHERE MASTERBILLID = ?", {number});
     script.expectMessage("◤" + number + "單號已覆核◢..!");
     f.dbSBtnEdit->click();
