@@ -5,7 +5,10 @@
 
 #include "core/FrmSearchStoryProd.h"
 #include "platform/Errors.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataControls.h"
 #include "purchase/FrmInQuiry.h"
 #include "purchase/FrmPurchaseOrder.h"
 #include "purchase/FrmSuppBrow.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -271,9 +275,12 @@ TEST_F(SupplierDocs, AnInquiryPricesPurchaseLinesWithinItsWindow)
 TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
 {
     DialogScript script;
+    EXPECT_FALSE(open<document::TFormDocument>("TFormPurchaseOrder", "app=32<採購單據維護>").DBEditProject->isVisible())
+        << "no project row before the firm keeps projects";
     exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J1', '新廠房')");
     // An order for project J1; the receipt made from it takes its supplier and its project.
     document::TFormDocument& po = newDocument("TFormPurchaseOrder", "app=32<採購單據維護>");
+    EXPECT_TRUE(po.DBEditProject->isVisible());
     po.CDS_DataMaster->fieldByName("PROJ_ID")->setAsString("J1");
     po.enterLine("P1", 4);
     po.dbSBtnSave->click();
@@ -322,6 +329,37 @@ TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
     EXPECT_TRUE(back.SourceNumbers().isEmpty()) << "a borrowing given back is no longer offered";
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
     back.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SupplierDocs, TheReturnPreparationMergesScansInTheLinesOwnUnit)
+{
+    DialogScript script;
+    document::TFormDocument& f = newDocument("TFormPurchasebkReady", "app=35<進退準備單維護>");
+    f.enterLine("PK-P1-12", 1);
+    // The tool writes what was scanned and ends: a code twice, and a code already on a line.
+    data::ClientDataSet scans;
+    scans.addField("TEMPPRODID", data::FieldKind::String, 20);
+    scans.addField("P_QTY", data::FieldKind::Float);
+    scans.createDataSet();
+    for (const auto& [code, qty] : {std::pair{"P2", 1.0}, std::pair{"PK-P1-12", 2.0}, std::pair{"P2", 2.0}}) {
+        scans.append();
+        scans.fieldByName("TEMPPRODID")->setAsString(code);
+        scans.fieldByName("P_QTY")->setAsFloat(qty);
+        scans.post();
+    }
+    scans.saveToFile(dir + "/scans.xml");
+    session->folder().write("brackwell", "#!/bin/sh\ncp scans.xml temppdt.dat\n");
+    QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    f.SBtnPDT->click();
+    QStringList lines;
+    data::forEachRow(*f.CDS_DataSub, [&] {
+        lines << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "QTY"));
+    });
+    EXPECT_EQ(lines, QStringList({"PK-P1-12×36", "P2×3"}));
+    EXPECT_EQ(os::IniFile(dir + "/Brackwell.ini").readInt("PDTData", "CLASS", -1), 5);
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    f.dbSBtnCancel->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
