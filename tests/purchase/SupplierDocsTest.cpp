@@ -13,8 +13,8 @@
 #include "purchase/FrmPurchaseOrder.h"
 #include "purchase/FrmSuppBrow.h"
 #include "support/DialogScript.h"
+#include "support/DocumentDrivers.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -137,14 +137,7 @@ TEST_F(SupplierDocs, UnknownAndEmptyCodesBringNoLine)
         EXPECT_EQ(f.CDS_DataSub->recordCount(), 0);
 
         // Picking what S01 bought by second code: P1 has none and is not matched to anything.
-        script.expectDialog("TFormSearchStoryProd", [&](QDialog& dlg) {
-            auto& d = static_cast<core::TFormSearchStoryProd&>(dlg);
-            d.show();
-            QApplication::setActiveWindow(&d);
-            d.pickAll();
-            d.confirm();
-            return d.result();
-        });
+        script.expectDialog("TFormSearchStoryProd", testsupport::pickEveryHistoryRow);
         f.ComboBox2->setCurrentIndex(1);
         f.N3Click();
         ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
@@ -338,17 +331,7 @@ TEST_F(SupplierDocs, TheReturnPreparationMergesScansInTheLinesOwnUnit)
     document::TFormDocument& f = newDocument("TFormPurchasebkReady", "app=35<進退準備單維護>");
     f.enterLine("PK-P1-12", 1);
     // The tool writes what was scanned and ends: a code twice, and a code already on a line.
-    data::ClientDataSet scans;
-    scans.addField("TEMPPRODID", data::FieldKind::String, 20);
-    scans.addField("P_QTY", data::FieldKind::Float);
-    scans.createDataSet();
-    for (const auto& [code, qty] : {std::pair{"P2", 1.0}, std::pair{"PK-P1-12", 2.0}, std::pair{"P2", 2.0}}) {
-        scans.append();
-        scans.fieldByName("TEMPPRODID")->setAsString(code);
-        scans.fieldByName("P_QTY")->setAsFloat(qty);
-        scans.post();
-    }
-    scans.saveToFile(dir + "/scans.xml");
+    testsupport::writeScans(dir + "/scans.xml", {{"P2", 1.0}, {"PK-P1-12", 2.0}, {"P2", 2.0}});
     session->folder().write("brackwell", "#!/bin/sh\ncp scans.xml temppdt.dat\n");
     QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     f.SBtnPDT->click();
