@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
 
 #include <algorithm>
 
@@ -38,6 +39,7 @@ std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& u
         u.orgId = q.asString(2);
         u.seekCost = q.isNull(3) ? 1 : q.asInteger(3, 1);
         storedId = q.asString(0);
+        u.employeeId = storedId;
         user = u;
         break;
     }
@@ -47,7 +49,30 @@ std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& u
         connection.exec(QStringLiteral("UPDATE EMPLOYEE SET PASS_WD = ? WHERE EMPLOYEE_ID = ? AND PASS_WD = ?"),
                         {core::hashPassword(password), storedId, plainToRehash});
     }
+    if (user)
+        user->mustChangePassword = password == core::initialEmployeePassword(connection);
     return user;
+}
+
+bool chooseNewPassword(db::Connection& connection, const QString& employeeId)
+{
+    const QString caption = QStringLiteral("變更密碼");
+    const std::optional<QString> typed = ui::inputSecret(caption, QStringLiteral("首次登入請設定新密碼"));
+    if (!typed)
+        return false;
+    if (typed->isEmpty() || *typed == core::initialEmployeePassword(connection)) {
+        ui::showWarning(QStringLiteral("新密碼不可空白，也不可與預設密碼相同..!"));
+        return false;
+    }
+    const std::optional<QString> again = ui::inputSecret(caption, QStringLiteral("請再輸入一次新密碼"));
+    if (!again)
+        return false;
+    if (*again != *typed) {
+        ui::showWarning(QStringLiteral("兩次輸入的密碼不同..!"));
+        return false;
+    }
+    core::setEmployeePassword(connection, employeeId, *typed);
+    return true;
 }
 
 namespace {
