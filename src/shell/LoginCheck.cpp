@@ -56,21 +56,12 @@ std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& u
 
 bool chooseNewPassword(db::Connection& connection, const QString& employeeId)
 {
-    const QString caption = QStringLiteral("變更密碼");
-    const std::optional<QString> typed = ui::inputSecret(caption, QStringLiteral("首次登入請設定新密碼"));
+    const auto typed = ui::inputNewSecret(QStringLiteral("變更密碼"), QStringLiteral("首次登入請設定新密碼:"),
+                                          QStringLiteral("請再輸入一次新密碼:"));
     if (!typed)
         return false;
-    if (typed->isEmpty() || *typed == core::initialEmployeePassword(connection)) {
-        ui::showWarning(QStringLiteral("新密碼不可空白，也不可與預設密碼相同..!"));
-        return false;
-    }
-    const std::optional<QString> again = ui::inputSecret(caption, QStringLiteral("請再輸入一次新密碼"));
-    if (!again)
-        return false;
-    if (*again != *typed) {
-        ui::showWarning(QStringLiteral("兩次輸入的密碼不同..!"));
-        return false;
-    }
+    if (*typed == core::initialEmployeePassword(connection))
+        ui::refuse(QStringLiteral("新密碼不可與預設密碼相同..!"));
     core::setEmployeePassword(connection, employeeId, *typed);
     return true;
 }

@@ -24,8 +24,8 @@ struct LoginUser {
 /// the row holds. Empty result: wrong id or password.
 std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& userId, const QString& password);
 
-/// Asks the user for a new password twice and stores its hash. False, after telling why, when it was
-/// cancelled, empty, the initial password again, or typed differently the second time.
+/// Asks the user for a new password twice and stores its hash. False when cancelled; an empty text,
+/// two different texts or the initial password again are refused (platform::SilentAbort).
 bool chooseNewPassword(db::Connection& connection, const QString& employeeId);
 
 /// Log-in attempts are kept in LOGIN_STORY beside the menu clicks, told apart by SYS_NO.

@@ -121,11 +121,12 @@ TEST_F(LoginForm, TheInitialPasswordMustBeReplacedBeforeTheLogInCompletes)
     script.expectInput(QStringLiteral("首次登入請設定新密碼"), std::nullopt);
     attempt(*form, QStringLiteral("E01"), QStringLiteral("8065"));
     script.expectInput(QStringLiteral("首次登入請設定新密碼"), QStringLiteral("8065"))
+        .expectInput(QStringLiteral("請再輸入一次新密碼"), QStringLiteral("8065"))
         .expectMessage(QStringLiteral("不可與預設密碼相同"));
     attempt(*form, QStringLiteral("E01"), QStringLiteral("8065"));
     script.expectInput(QStringLiteral("首次登入請設定新密碼"), QStringLiteral("n3w-pass"))
         .expectInput(QStringLiteral("請再輸入一次新密碼"), QStringLiteral("other"))
-        .expectMessage(QStringLiteral("兩次輸入的密碼不同..!"));
+        .expectMessage(QStringLiteral("兩次輸入的密碼不相同"));
     attempt(*form, QStringLiteral("E01"), QStringLiteral("8065"));
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(form->failures(), 0) << "the right password is no failed attempt";

@@ -27,7 +27,7 @@ struct InputRequest {
     QString text;
     QString mask; ///< the platform's edit-mask syntax ("!0000/99/99;1;_"), empty for none
     int maxLength = 255;
-    bool secret = false; ///< typed characters are not shown (passwords)
+    bool secret = false; ///< the typed text is shown masked, as a password is
 };
 
 /// An open or save file dialog; a cancel gives "".
@@ -86,8 +86,11 @@ Button ask(const MessageRequest& request);
 std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& text = {},
                                   const QString& mask = {});
 
-/// Input box whose typing is not shown (a password); nothing when cancelled.
-std::optional<QString> inputSecret(const QString& caption, const QString& prompt);
+/// Input box whose typed text is masked; nothing when cancelled.
+std::optional<QString> inputSecret(const QString& caption, const QString& prompt, int maxLength = 64);
+/// A new password, typed twice; nothing when either box is cancelled. An empty text or two
+/// different texts are refused (a warning, then platform::SilentAbort).
+std::optional<QString> inputNewSecret(const QString& caption, const QString& prompt, const QString& againPrompt);
 
 /// Save dialog; "" when cancelled.
 QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt = {},
