@@ -192,8 +192,6 @@ class TFormDataClass : public ui::Form {
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// Runs after a browse tool reopened the list and showed it; descendants reset their own pages.
     virtual void browseListShown() {}
-    /// Cancels the master's edit without the question: a cancel the program makes, not the user.
-    void cancelQuietly();
 
   private:
     void buildMasterChain();
