@@ -40,9 +40,7 @@ QString nowStamp()
 
 QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }

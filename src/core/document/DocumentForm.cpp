@@ -85,10 +85,7 @@ void setIfText(Field* f, const QString& value)
 
 QToolButton* button(const char* name, const QString& text, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return b;
 }
