@@ -11,8 +11,9 @@ namespace {
 // a stop answers within a moment.
 constexpr int kBatch = 200;
 
-// One pass per product over its ledger rows in ledger order; a row is written only when one of
-// its figures changes. IS DISTINCT FROM compares NULLs as values.
+// One pass per product over its ledger rows in ledger order, a document's rows in the order its
+// lines were saved; a row is written only when one of its figures changes. IS DISTINCT FROM
+// compares NULLs as values.
 const char* const kWalk = R"(EXECUTE BLOCK (FROM_ID VARCHAR(20) = ?, TO_ID VARCHAR(20) = ?)
 AS
   DECLARE P VARCHAR(20);
