@@ -1,7 +1,6 @@
 #include "sales/FrmCustOrder.h"
 #include "core/document/FormParts.h"
 
-#include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentRules.h"
@@ -33,11 +32,6 @@ namespace sales {
 
 namespace {
 
-QString nowStamp()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-}
-
 QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -55,8 +49,9 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
     // An order holds no invoice and takes no payment.
     PageControl2->setPageVisible(TabSheetInvoice, false);
     PageControl2->setPageVisible(TabSheetAccount, false);
-    buildHistoryPage();
-    buildDeliveryPage();
+    buildHistoryPage(QStringLiteral("BILL_DATE"));
+    buildDeliveryPage(
+        {QStringLiteral("送貨資料"), QStringLiteral("收貨人"), QStringLiteral("送貨地址"), QStringLiteral("收貨電話")});
     buildAssemblyPage();
     buildWebPage();
     SBtnPutReSort = toolButton("SBtnPutReSort", QStringLiteral("儲位排序"), TabSheetLines);
@@ -65,72 +60,6 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
     if (auto* buttons = qobject_cast<QBoxLayout*>(SpeedButton4->parentWidget()->layout()->itemAt(1)->layout()))
         buttons->insertWidget(buttons->count() - 1, SBtnPutReSort);
     connect(SBtnPutReSort, &QToolButton::clicked, this, ui::guard([this] { SBtnPutReSortClick(); }));
-}
-
-void TFormCustOrder::buildHistoryPage()
-{
-    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("歷史資料"));
-    auto* layout = new QVBoxLayout(TabSheet5);
-    layout->setContentsMargins(2, 2, 2, 2);
-    SBtnStory = toolButton("SBtnStory", QStringLiteral("查詢"), TabSheet5);
-    layout->addWidget(SBtnStory, 0, Qt::AlignLeft);
-    auto* provider = new data::Provider(&connection(), this);
-    CDS_Story = new data::ClientDataSet(this);
-    CDS_Story->setObjectName(QStringLiteral("CDS_Story"));
-    CDS_Story->setProvider(provider);
-    DS_Story = new data::DataSource(this);
-    DS_Story->setDataSet(CDS_Story);
-    DBGridStory = new widgets::DataGrid(TabSheet5);
-    DBGridStory->setObjectName(QStringLiteral("DBGridStory"));
-    DBGridStory->setDataSource(DS_Story);
-    DBGridStory->setColumns({{QStringLiteral("BILL_DATE"), QStringLiteral("日期"), 70},
-                             {QStringLiteral("MASTERBILLID"), QStringLiteral("單號"), 108},
-                             {QStringLiteral("FLAG"), QStringLiteral("單別"), 50},
-                             {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 100},
-                             {QStringLiteral("V_NAME"), QStringLiteral("品名"), 190},
-                             {QStringLiteral("V_QTY"), QStringLiteral("數量"), 40},
-                             {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 40},
-                             {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 40},
-                             {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 50},
-                             {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 50},
-                             {QStringLiteral("AMT"), QStringLiteral("小計"), 80},
-                             {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈"), 40},
-                             {QStringLiteral("REMARK"), QStringLiteral("備註"), 120}});
-    layout->addWidget(DBGridStory, 1);
-    connect(SBtnStory, &QToolButton::clicked, this, ui::guard([this] { SBtnStoryClick(); }));
-    // Shown afresh every time the page comes up.
-    connect(PageControl2, &QTabWidget::currentChanged, this, ui::guard([this](int) {
-                if (PageControl2->currentWidget() == TabSheet5)
-                    SBtnStoryClick();
-            }));
-}
-
-void TFormCustOrder::buildDeliveryPage()
-{
-    TabSheet6 = PageControl2->addPage(QStringLiteral("TabSheet6"), QStringLiteral("送貨資料"));
-    auto* grid = new QGridLayout(TabSheet6);
-    grid->setColumnStretch(3, 1);
-    grid->setRowStretch(4, 1);
-    auto edit = [this](const char* name, const char* field, int width) {
-        auto* e = new widgets::DBEdit(TabSheet6);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        return e;
-    };
-    grid->addWidget(document::formparts::label(QStringLiteral("送貨地址"), TabSheet6), 0, 0);
-    grid->addWidget(edit("DBEditFrAddress", "FR_ADDRESS", 400), 0, 1, 1, 2);
-    grid->addWidget(document::formparts::label(QStringLiteral("收貨人"), TabSheet6), 1, 0);
-    grid->addWidget(edit("DBEditFrName", "FR_NAME", 200), 1, 1);
-    grid->addWidget(document::formparts::label(QStringLiteral("收貨電話"), TabSheet6), 2, 0);
-    grid->addWidget(edit("DBEditFrPhone", "FR_PHONE", 160), 2, 1);
-    SBtnSaveFrei = toolButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), TabSheet6);
-    SBtnLoadFrei = toolButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), TabSheet6);
-    grid->addWidget(SBtnSaveFrei, 3, 1, Qt::AlignLeft);
-    grid->addWidget(SBtnLoadFrei, 3, 2, Qt::AlignLeft);
-    connect(SBtnSaveFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnSaveFreiClick(); }));
-    connect(SBtnLoadFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadFreiClick(); }));
 }
 
 void TFormCustOrder::buildAssemblyPage()
@@ -249,64 +178,6 @@ void TFormCustOrder::DataSource1DataChange()
     const QString pay = M("CUSTPAY_ID")->asString();
     follow(Ed_Fr_Name, fr, [&] { return core::MorvaneDataMod->GetFrName(fr); });
     follow(Ed_CustPay_Name, pay, [&] { return core::MorvaneDataMod->GetCustPayName(pay); });
-}
-
-// --- history ---------------------------------------------------------------------------------------
-
-void TFormCustOrder::SBtnStoryClick()
-{
-    CDS_Story->close();
-    CDS_Story->clearParams();
-    CDS_Story->setCommandText(QStringLiteral(
-        "SELECT FIRST 10 BILL_DATE,MASTERBILLID,FLAG,TEMPPRODID,V_NAME,V_QTY,V_UNIT,B_PRICE,U_DIS,V_PRICE,AMT,"
-        "V_GIVE_QTY,REMARK FROM CUSTSALE_DETAIL WHERE CUST_CORP_ID = :CUST AND PROD_ID = :PROD ORDER BY BILL_DATE "
-        "DESC"));
-    const bool hasLine = CDS_DataSub->active() && !CDS_DataSub->isEmpty();
-    CDS_Story->setParam(QStringLiteral("CUST"), M("CUST_CORP_ID")->asString());
-    CDS_Story->setParam(QStringLiteral("PROD"), hasLine ? L("PROD_ID")->asString() : QString());
-    CDS_Story->open();
-}
-
-// --- delivery addresses ----------------------------------------------------------------------------
-
-void TFormCustOrder::SBtnSaveFreiClick()
-{
-    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料?"), ui::No))
-        return;
-    const QString customer = M("CUST_CORP_ID")->asString();
-    const QString address = M("FR_ADDRESS")->asString();
-    db::Connection& c = connection();
-    if (c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM CUSTOMER_FREI WHERE CORP_ID = ? AND FR_ADDRESS = ?"),
-                 {customer, address})
-            .isValid())
-        return;
-    const QString now = nowStamp();
-    const QString host = core::MorvaneDataMod->LocalIP();
-    c.exec(QStringLiteral("INSERT INTO CUSTOMER_FREI (CORP_ID,FR_FLAG,FR_NAME,FR_ADDRESS,FR_PHONE,CHG_DATETIME,"
-                          "CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,WUID) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
-           {customer, M("FR_FLAG")->asString(), M("FR_NAME")->asString(), address, M("FR_PHONE")->asString(), now,
-            core::sLoginUser_id, host, now, core::sLoginUser_id, host, M("WUID")->asString()});
-}
-
-void TFormCustOrder::SBtnLoadFreiClick()
-{
-    if (browsing())
-        return;
-    data::ClientDataSet* list = core::MorvaneDataMod->CDS_CustFrei;
-    list->close();
-    list->clearParams();
-    list->setCommandText(QStringLiteral("select * from CUSTOMER_FREI WHERE CORP_ID = :CORP_ID"));
-    list->setParam(QStringLiteral("CORP_ID"), M("CUST_CORP_ID")->asString());
-    list->open();
-    core::TFormSearchData* dialog = core::TFormSearchData::init(this);
-    dialog->setConnection(&connection());
-    if (!dialog->SHOW(core::SearchRequest::ofList(QStringLiteral("CUSTOMER_FREI"), *list, {QStringLiteral("CORP_ID")})))
-        return;
-    for (const char* name : {"FR_NAME", "FR_PHONE", "FR_ADDRESS"}) {
-        const QVariant v = dialog->GetValue(QLatin1String(name));
-        if (v.isValid())
-            M(name)->setAsString(v.toString());
-    }
 }
 
 // --- assembly order ----------------------------------------------------------------------------------

@@ -17,16 +17,8 @@ class TFormCustOrder : public document::TFormDocument {
     explicit TFormCustOrder(QWidget* owner = nullptr);
 
     // --- pages beyond the frame ---------------------------------------------------------------------
-    QWidget* TabSheet5;  ///< "歷史資料"
-    QWidget* TabSheet6;  ///< "送貨資料"
     QWidget* TabSheet9;  ///< "生產關聯"
     QWidget* TabSheet10; ///< "網訂資訊"
-    data::ClientDataSet* CDS_Story;
-    data::DataSource* DS_Story;
-    widgets::DataGrid* DBGridStory;
-    QToolButton* SBtnStory;
-    QToolButton* SBtnSaveFrei;
-    QToolButton* SBtnLoadFrei;
     QLineEdit* Ed_AsmBillID;
     QToolButton* SpeedButton11; ///< "組合加工拋轉"
     QToolButton* SpeedButton13; ///< "組合加工開啟"
@@ -41,12 +33,6 @@ class TFormCustOrder : public document::TFormDocument {
     void FormShow() override;
     void CDS_DataMasterAfterScroll() override;
     void DataSource1DataChange() override;
-    /// The customer's ten latest sales lines of the current line's product.
-    void SBtnStoryClick();
-    /// Keeps the delivery address for the customer unless it is kept already.
-    void SBtnSaveFreiClick();
-    /// Takes a kept delivery address of the customer.
-    void SBtnLoadFreiClick();
     /// Starts an assembly order from this order.
     void SpeedButton11Click();
     /// Shows the assembly order made from this order.
@@ -58,8 +44,6 @@ class TFormCustOrder : public document::TFormDocument {
     QString assemblyNumber(const QString& order);
 
   private:
-    void buildHistoryPage();
-    void buildDeliveryPage();
     void buildAssemblyPage();
     void buildWebPage();
     void fillWebPayment(const QString& order);

@@ -1,19 +1,26 @@
 #include "sales/FrmCustSale.h"
 
 #include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/document/KitOrders.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -32,6 +39,7 @@ TFormCustSale::TFormCustSale(QWidget* owner) : document::TFormDocument(owner, do
     Ed_Point->setFixedWidth(80);
     Ed_Point->setAlignment(Qt::AlignRight);
     auto* pointLabel = new QLabel(QStringLiteral("客戶累計積點"), this);
+    Ed_Point->setProperty("label", QVariant::fromValue(pointLabel));
     pointLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     HeaderLayout->addWidget(pointLabel, 3, 4);
     HeaderLayout->addWidget(Ed_Point, 3, 5, Qt::AlignLeft);
@@ -65,12 +73,33 @@ TFormCustSale::TFormCustSale(QWidget* owner) : document::TFormDocument(owner, do
     grid->addWidget(Ed_Dis, 3, 1);
     static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(PanelBulkDiscount, 1, 0, 1, 2);
     connect(SBtnBUDIS, &QToolButton::clicked, this, ui::guard([this] { SBtnBUDISClick(); }));
+
+    SBtnLoomcrest = new QToolButton(DBEditSourceId->parentWidget());
+    SBtnLoomcrest->setObjectName(QStringLiteral("SBtnLoomcrest"));
+    SBtnLoomcrest->setText(QStringLiteral("寄倉待取"));
+    SBtnLoomcrest->setFocusPolicy(Qt::NoFocus);
+    if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
+        layout->addWidget(SBtnLoomcrest);
+    connect(SBtnLoomcrest, &QToolButton::clicked, this, ui::guard([this] { SBtnLoomcrestClick(); }));
+    buildHistoryPage(QStringLiteral("MASTERBILLID"));
+    buildDeliveryPage(
+        {QStringLiteral("送貨資料"), QStringLiteral("收貨人"), QStringLiteral("送貨地址"), QStringLiteral("收貨電話")});
 }
 
 void TFormCustSale::FormCreate()
 {
     document::TFormDocument::FormCreate();
     PanelBulkDiscount->setVisible(os::markerExists(QStringLiteral("Venmarch.txt")));
+}
+
+void TFormCustSale::FormShow()
+{
+    document::TFormDocument::FormShow();
+    SBtnLoomcrest->setVisible(os::programExists(QStringLiteral("Loomcrest")));
+    Ed_Point->setVisible(settings().pointOpen);
+    if (auto* label = Ed_Point->property("label").value<QLabel*>())
+        label->setVisible(settings().pointOpen);
+    showConsignment();
 }
 
 double TFormCustSale::pointBalance(const QString& customer)
@@ -85,14 +114,135 @@ double TFormCustSale::pointBalance(const QString& customer)
 void TFormCustSale::DataSource1DataChange()
 {
     document::TFormDocument::DataSource1DataChange();
-    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty())
+    showPoints(false);
+}
+
+void TFormCustSale::CDS_DataMasterAfterScroll()
+{
+    document::TFormDocument::CDS_DataMasterAfterScroll();
+    showPoints(true);
+    showConsignment();
+}
+
+void TFormCustSale::CDS_DataMasterAfterPost()
+{
+    document::TFormDocument::CDS_DataMasterAfterPost();
+    // The save wrote the sale's own point row.
+    showPoints(true);
+    showConsignment();
+}
+
+void TFormCustSale::showPoints(bool again)
+{
+    if (!settings().pointOpen || !CDS_DataMaster->active() || CDS_DataMaster->isEmpty()) {
+        Ed_Point->clear();
         return;
+    }
     const QString customer = M("CUST_CORP_ID")->asString();
-    // Asked again only when the customer changes, not at every keystroke of the header.
-    if (customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
+    // Asked again when the document or its customer changes, not at every keystroke of the header.
+    if (!again && customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
         return;
     Ed_Point->setProperty("customer", customer);
     Ed_Point->setText(customer.isEmpty() ? QString() : QString::number(pointBalance(customer), 'f', 0));
+}
+
+void TFormCustSale::showConsignment()
+{
+    if (!SBtnLoomcrest->isVisibleTo(this))
+        return;
+    const bool stored =
+        CDS_DataMaster->active() && !CDS_DataMaster->isEmpty() && CDS_DataMaster->state() != data::DataSetState::Insert;
+    const QVariant agreed =
+        stored ? connection().scalar(QStringLiteral("SELECT FIRST 1 COALESCE(AGREE_YN, '') FROM LOOMCREST WHERE "
+                                                    "MASTERBILLID = ?"),
+                                     {M("MASTERBILLID")->asString()})
+               : QVariant();
+    if (!agreed.isValid()) {
+        SBtnLoomcrest->setText(QStringLiteral("寄倉待取"));
+        SBtnLoomcrest->setEnabled(stored);
+        return;
+    }
+    SBtnLoomcrest->setText(agreed.toString() == QLatin1String("N") ? QStringLiteral("待取中..")
+                                                                   : QStringLiteral("已取貨.."));
+    SBtnLoomcrest->setEnabled(false);
+}
+
+void TFormCustSale::SBtnLoomcrestClick()
+{
+    if (!ui::confirm(QStringLiteral("確定轉入待取單資料  ?"), ui::No))
+        return;
+    const QString tool = QStringLiteral("TFormLoomcrest");
+    if (os::windowExists(tool)) {
+        os::raiseWindow(tool);
+        os::requestClose(tool);
+        return;
+    }
+    os::startProgram(QStringLiteral("Loomcrest"), {M("MASTERBILLID")->asString()});
+}
+
+// --- kit products ---------------------------------------------------------------------------------
+
+void TFormCustSale::requireAssemblyRight(const QString& right)
+{
+    const QString item = document::asmWorkKind().menuItem();
+    if (!core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, item, right))
+        refuse(item + QStringLiteral("功能權限不足..!"));
+}
+
+void TFormCustSale::CDS_DataMasterBeforePost()
+{
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->checkBrowseMode();
+    QList<document::KitLine> kits;
+    data::forEachRow(*CDS_DataSub, [&] {
+        const QString product = L("PROD_ID")->asString().trimmed();
+        if (product.isEmpty() ||
+            !connection()
+                 .scalar(QStringLiteral("SELECT FIRST 1 1 FROM PRODUCT WHERE PROD_ID = ? AND MS_YN = 'Y'"), {product})
+                 .isValid())
+            return;
+        kits.append({product, M("STOCK_ID")->asString(), M("BILL_DATE")->asString(),
+                     L("QTY")->asFloat() + L("GIVE_QTY")->asFloat()});
+    });
+    // Checked before the sale is numbered: the orders are made inside its save, all or nothing.
+    const bool stored = CDS_DataMaster->state() != data::DataSetState::Insert;
+    if (stored &&
+        !document::ordersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, M("MASTERBILLID")->asString())
+             .isEmpty())
+        requireAssemblyRight(QStringLiteral("S_DELETE"));
+    if (!kits.isEmpty()) {
+        requireAssemblyRight(QStringLiteral("S_INSERT"));
+        const QString refusal = document::kitRefusal(connection(), kits);
+        if (!refusal.isEmpty())
+            refuse(refusal);
+    }
+    document::TFormDocument::CDS_DataMasterBeforePost();
+}
+
+void TFormCustSale::saveCompanions(const QString& number)
+{
+    db::Connection& c = connection();
+    document::deleteOrdersMadeFrom(c, document::asmWorkKind(), sMainFlag, number);
+    const QList<document::KitLine> kits = document::storedKitLines(c, kind(), number);
+    if (kits.isEmpty())
+        return;
+    const document::KitStamp stamp{core::sLoginUser_id, core::MorvaneDataMod->LocalIP(), core::MorvaneDataMod->wuid(),
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                   M("MONEY_ID")->asString()};
+    document::makeAssemblyOrders(c, sMainFlag, number, kits, stamp);
+}
+
+void TFormCustSale::CDS_DataMasterBeforeDelete()
+{
+    if (!document::ordersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, M("MASTERBILLID")->asString())
+             .isEmpty())
+        requireAssemblyRight(QStringLiteral("S_DELETE"));
+    document::TFormDocument::CDS_DataMasterBeforeDelete();
+}
+
+void TFormCustSale::deleteCompanions(const QString& number)
+{
+    document::deleteOrdersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, number);
 }
 
 void TFormCustSale::CDS_DataSubBeforePost()

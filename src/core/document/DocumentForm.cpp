@@ -274,7 +274,13 @@ void TFormDocument::buildHeader()
     HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), r, 4);
     HeaderLayout->addWidget(row(header, {DBEditSourceType, DBEditSourceId}), r, 5);
     ++r;
-    HeaderLayout->addWidget(label(supplier ? QStringLiteral("廠商代號") : QStringLiteral("客戶代號"), header), r, 0);
+    QLabel* partyLabel = label(supplier ? QStringLiteral("廠商代號") : QStringLiteral("客戶代號"), header);
+    HeaderLayout->addWidget(partyLabel, r, 0);
+    if (m_kind.party == PartySide::Customer) {
+        partyLabel->setObjectName(QStringLiteral("Label3"));
+        partyLabel->setToolTip(QStringLiteral("雙擊滑鼠開啟客戶"));
+        widgets::onDoubleClick(partyLabel, [this] { Label3DblClick(); });
+    }
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo3, DBEditPartyName}), r, 1, 1, 3);
     HeaderLayout->addWidget(label(supplier ? QStringLiteral("採購人員") : QStringLiteral("業務人員"), header), r, 4);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, DBEditEmployeeName}), r, 5);
@@ -338,7 +344,8 @@ void TFormDocument::buildPages()
     SpeedButton3 = button("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
     SpeedButton4 = button("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
     SBtnDetailCopy = button("SBtnDetailCopy", QStringLiteral("覆製細項"), TabSheetLines);
-    for (QToolButton* b : {SpeedButton3, SpeedButton4, SBtnDetailCopy}) {
+    SBtnProdQOpen = button("SBtnProdQOpen", QStringLiteral("商品關聯"), TabSheetLines);
+    for (QToolButton* b : {SpeedButton3, SpeedButton4, SBtnDetailCopy, SBtnProdQOpen}) {
         b->setFocusPolicy(Qt::NoFocus);
         lineButtons->addWidget(b);
     }
@@ -432,6 +439,9 @@ void TFormDocument::buildPages()
     account->addWidget(label(supplier ? QStringLiteral("進貨折讓") : QStringLiteral("銷貨折讓"), TabSheetAccount), 3,
                        0);
     account->addWidget(pageEdit(TabSheetAccount, "DBEditDiscount", "TOTAL_DISCOUNT", 120), 3, 1);
+
+    if (m_kind.makesVoucher)
+        buildVoucherPage(PageControl2, true);
 
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     QGridLayout* uiPage = pageForm(TabSheetUi);
@@ -565,11 +575,9 @@ void TFormDocument::bindDocumentHandlers()
     p.afterDelete = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
 
     const std::pair<QToolButton*, void (TFormDocument::*)()> buttons[] = {
-        {SpeedButton3, &TFormDocument::SpeedButton3Click},
-        {SpeedButton4, &TFormDocument::SpeedButton4Click},
-        {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick},
-        {SbtnPlusInsert, &TFormDocument::SbtnPlusInsertClick},
-        {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
+        {SpeedButton3, &TFormDocument::SpeedButton3Click},     {SpeedButton4, &TFormDocument::SpeedButton4Click},
+        {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick}, {SBtnProdQOpen, &TFormDocument::SBtnProdQOpenClick},
+        {SbtnPlusInsert, &TFormDocument::SbtnPlusInsertClick}, {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
     for (const auto& [b, handler] : buttons)
         connect(b, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
     connect(DBRadioGroupTAX_FLAG, &widgets::DBRadioGroup::clicked, this,
@@ -765,6 +773,7 @@ void TFormDocument::CDS_DataMasterAfterOpen()
 
 void TFormDocument::CDS_DataMasterAfterScroll()
 {
+    refreshVoucher();
     if (CDS_DataMaster->isEmpty()) {
         Edit_Agree->clear();
         return;
@@ -811,6 +820,7 @@ void TFormDocument::CDS_DataMasterAfterInsert()
         m_plusLink->reopen();
     Edit_Agree->setText(QStringLiteral("N"));
     Ed_Profit->clear();
+    refreshVoucher();
     PageControl2->setCurrentWidget(TabSheetLines);
 }
 
@@ -901,9 +911,10 @@ void TFormDocument::CDS_DataMasterBeforePost()
 
 void TFormDocument::CDS_DataMasterAfterPost()
 {
-    const DocumentRows rows{
+    DocumentRows rows{
         m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
         CalcBillProfit()};
+    rows.companions = [this](db::Connection&) { saveCompanions(M("MASTERBILLID")->asString()); };
     try {
         SaveBill(connection(), rows, settings());
     } catch (const platform::SilentAbort&) {
@@ -916,7 +927,10 @@ void TFormDocument::CDS_DataMasterAfterPost()
     if (CDS_DataPlus->active())
         CDS_DataPlus->mergeChangeLog();
     Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+    refreshVoucher();
 }
+
+void TFormDocument::saveCompanions(const QString&) {}
 
 void TFormDocument::CDS_DataMasterAfterCancel()
 {
@@ -1346,17 +1360,19 @@ void TFormDocument::DBRadioGroupTAX_FLAGClick()
     CalcBillTotal();
 }
 
-void TFormDocument::enterLine(const QString& code, double qty)
+void TFormDocument::enterLine(const QString& code, double qty, const LineValues& values)
 {
     CDS_DataSub->append();
     L("TEMPPRODID")->setAsString(code);
     L("V_QTY")->setAsFloat(qty);
+    for (const auto& [field, value] : values)
+        CDS_DataSub->fieldByName(field)->setValue(value);
     CDS_DataSub->post();
 }
 
-bool TFormDocument::takeLine(const QString& code, double qty)
+bool TFormDocument::takeLine(const QString& code, double qty, const LineValues& values)
 {
-    const bool taken = ui::guarded([&] { enterLine(code, qty); });
+    const bool taken = ui::guarded([&] { enterLine(code, qty, values); });
     if (!taken && CDS_DataSub->state() == DataSetState::Insert)
         CDS_DataSub->cancel();
     return taken;
@@ -1396,6 +1412,30 @@ void TFormDocument::SBtnDetailCopyClick()
     CDS_DataSub->append();
     for (const auto& [name, value] : values)
         CDS_DataSub->fieldByName(name)->setValue(value);
+}
+
+void TFormDocument::SBtnProdQOpenClick()
+{
+    const QString product = CDS_DataSub->active() && !CDS_DataSub->isEmpty() ? L("PROD_ID")->asString() : QString();
+    if (product.trimmed().isEmpty())
+        return;
+    const bool pos = connection()
+                         .scalar(QStringLiteral("SELECT FIRST 1 1 FROM SYS_MENU WHERE WINFORMNAME = 'FormProductPos'"))
+                         .isValid();
+    OpenLinkedForm(pos ? QStringLiteral("TFormProductPos") : QStringLiteral("TFormProduct"),
+                   QStringLiteral("28<商品基本資料維護>"), sMainFlag, product, 5);
+}
+
+void TFormDocument::Label3DblClick()
+{
+    const QString customer = M("CUST_CORP_ID")->asString();
+    if (customer.trimmed().isEmpty())
+        return;
+    if (!connection()
+             .scalar(QStringLiteral("SELECT FIRST 1 1 FROM SYS_MENU WHERE WINFORMNAME = 'FormCustomer'"))
+             .isValid())
+        return;
+    OpenLinkedForm(QStringLiteral("TFormCustomer"), QStringLiteral("27<客戶基本資料維護>"), sMainFlag, customer, 7);
 }
 
 // --- add/deduct rows -------------------------------------------------------------------------------------

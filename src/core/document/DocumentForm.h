@@ -90,6 +90,7 @@ class TFormDocument : public TFormBill {
     QToolButton* SpeedButton3; ///< insert a line
     QToolButton* SpeedButton4; ///< delete a line
     QToolButton* SBtnDetailCopy;
+    QToolButton* SBtnProdQOpen; ///< "商品關聯"
     widgets::DataGrid* DBGridDataPlus;
     QToolButton* SbtnPlusInsert;
     QToolButton* SbtnPlusDelete;
@@ -106,11 +107,13 @@ class TFormDocument : public TFormBill {
     QLineEdit* Ed_Profit;
 
     // --- line entry (also what tests and the benchmark drive) -----------------------------------
+    /// Values a source gives a line beyond its code and quantity, set in order after them.
+    using LineValues = QList<std::pair<QString, QVariant>>;
     /// Appends a line for a typed code and quantity and posts it, as the grid does.
-    void enterLine(const QString& code, double qty);
+    void enterLine(const QString& code, double qty, const LineValues& values = {});
     /// The same for a line a tool brings in: a refused code is told and leaves no line behind, so
     /// the tool goes on with its next code.
-    bool takeLine(const QString& code, double qty);
+    bool takeLine(const QString& code, double qty, const LineValues& values = {});
 
     // --- handlers ---------------------------------------------------------------------------------
     void FormCreate() override;
@@ -126,6 +129,9 @@ class TFormDocument : public TFormBill {
     virtual void CDS_DataMasterAfterInsert();
     virtual void CDS_DataMasterAfterScroll();
     virtual void CDS_DataMasterAfterPost();
+    /// Rows other tables keep for the document, written inside its save's transaction after its own
+    /// rows (the save may run it again when it is retried).
+    virtual void saveCompanions(const QString& number);
     virtual void CDS_DataMasterAfterCancel();
     virtual void DataSource1DataChange();
 
@@ -167,6 +173,10 @@ class TFormDocument : public TFormBill {
     virtual void SpeedButton3Click();
     virtual void SpeedButton4Click();
     virtual void SBtnDetailCopyClick();
+    /// The product form on the current line's product.
+    virtual void SBtnProdQOpenClick();
+    /// The party's own form, from a double click on the party's caption.
+    virtual void Label3DblClick();
     virtual void SbtnPlusInsertClick();
     virtual void SbtnPlusDeleteClick();
     virtual void DBRadioGroupTAX_FLAGClick();
@@ -181,6 +191,22 @@ class TFormDocument : public TFormBill {
     virtual void DBGrid2EditButtonClick(const QString& field);
     QMenu* PopupMenuProd; ///< "單品查詢", "包裝查詢", "歷史商品"
     data::ClientDataSet* CDS_ProdPack;
+
+    // --- pages a descendant adds: history and delivery addresses ---------------------------------
+    QWidget* TabSheet5 = nullptr; ///< "歷史資料"
+    QWidget* TabSheet6 = nullptr; ///< "送貨資料"
+    data::ClientDataSet* CDS_Story = nullptr;
+    data::DataSource* DS_Story = nullptr;
+    widgets::DataGrid* DBGridStory = nullptr;
+    QToolButton* SBtnStory = nullptr;
+    QToolButton* SBtnSaveFrei = nullptr;
+    QToolButton* SBtnLoadFrei = nullptr;
+    /// The party's ten latest sales lines of the current line's product.
+    virtual void SBtnStoryClick();
+    /// Keeps the delivery address for the customer unless it is kept already.
+    virtual void SBtnSaveFreiClick();
+    /// Takes a kept delivery address of the customer.
+    virtual void SBtnLoadFreiClick();
 
     // --- imports, search and tools ----------------------------------------------------------------
     QToolButton* SpeedButton6; ///< "資料匯入": the lines of the source document
@@ -202,6 +228,16 @@ class TFormDocument : public TFormBill {
     void moveLine(int step);
 
   protected:
+    /// Adds the page "歷史資料" over the sales lines, newest first by `orderColumn`; shown afresh
+    /// each time the page comes up.
+    void buildHistoryPage(const QString& orderColumn);
+    /// The captions of a delivery page: the page, then the name, address and phone boxes.
+    struct DeliveryCaptions {
+        QString page, name, address, phone;
+    };
+    /// Adds the delivery page with the address boxes and the kept-address buttons.
+    void buildDeliveryPage(const DeliveryCaptions& captions);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// The lines get the focus: the first line starts, or the code cell of the current one opens.
     void linesEntered();

@@ -49,6 +49,9 @@ DocumentKind makeSale()
     k.hasPoints = true;
     k.settleTable = QStringLiteral("REC_SUB");
     k.cashTotals = true;
+    k.labelMode = 6;
+    k.handheldClass = 1;
+    k.makesVoucher = true;
     k.masterColumns = tradeMasterColumns(k.party);
     k.lineColumns = tradeLineColumns(k.party);
     k.plusColumns = tradePlusColumns();
@@ -111,6 +114,7 @@ DocumentKind makePurchase()
     k.settleTable = QStringLiteral("PAY_SUB");
     k.labelMode = 1;
     k.handheldClass = 1;
+    k.makesVoucher = true;
     k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
     k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
     k.lineGrid = {

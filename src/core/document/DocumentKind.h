@@ -76,6 +76,7 @@ struct DocumentKind {
     QString settleTable;        ///< lines of receipts or payments that lock a settled document
     int labelMode = -1;         ///< the label tool's mode for this kind's documents; -1: no label button
     int handheldClass = -1;     ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
+    bool makesVoucher = false;  ///< the voucher form makes and shows this kind's journal voucher
     QStringList masterColumns;  ///< stored master columns, in the order the save writes them
     QStringList lineColumns;    ///< stored line columns, in the order the save writes them
     QStringList plusColumns;    ///< stored add/deduct columns

@@ -1,12 +1,16 @@
 // The functions every document form offers around its header and lines: import from a source
 // document, the document search, the handheld terminal and the label tool.
 #include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
 #include "core/document/DocumentForm.h"
+#include "core/document/FormParts.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/MasterDetail.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/IniFile.h"
@@ -15,13 +19,18 @@
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 
 #include <QCompleter>
+#include <QDateTime>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStringListModel>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace document {
@@ -110,16 +119,16 @@ QStringList TFormDocument::SourceNumbers()
     const QString partyColumn = m_kind.partyIdColumn();
     const QString party = partyColumn.isEmpty() ? QString() : M(partyColumn.toLatin1().constData())->asString();
     const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, partyColumn);
-    // A null source number would make NOT IN match nothing at all.
-    QString sql = QStringLiteral("SELECT FIRST 500 MASTERBILLID FROM %1 WHERE MASTERBILLID NOT IN (SELECT SOURCE_ID "
-                                 "FROM %2 WHERE SOURCE_TYPE = ? AND SOURCE_ID IS NOT NULL)")
+    // NOT EXISTS: one document of this kind with a null source number must not hide every number.
+    QString sql = QStringLiteral("SELECT FIRST 500 A.MASTERBILLID FROM %1 A WHERE NOT EXISTS (SELECT 1 FROM %2 S "
+                                 "WHERE S.SOURCE_TYPE = ? AND S.SOURCE_ID = A.MASTERBILLID)")
                       .arg(t.master, m_kind.masterTable());
     QVariantList values{kind};
     if (byParty) {
-        sql += QStringLiteral(" AND %1 = ?").arg(partyColumn);
+        sql += QStringLiteral(" AND A.%1 = ?").arg(partyColumn);
         values << party;
     }
-    sql += QStringLiteral(" ORDER BY MASTERBILLID DESC");
+    sql += QStringLiteral(" ORDER BY A.MASTERBILLID DESC");
     db::Query q(connection(), sql);
     for (int i = 0; i < values.size(); ++i)
         q.bind(i, values.at(i));
@@ -140,35 +149,209 @@ void TFormDocument::SpeedButton6Click()
     if (t.detail.isEmpty())
         return;
     const QString partyColumn = m_kind.partyIdColumn();
+    // A refused party or project has told its warning; the lines still come, then the import ends quietly.
+    bool refused = false;
+    auto take = [&](const QString& column, const QVariant& value) {
+        data::Field* f = masterField(column.toLatin1().constData());
+        if (f && value.isValid() && value.toString() != f->asString())
+            refused |= !ui::guarded([&] { f->setAsString(value.toString()); });
+    };
     if (!t.master.isEmpty() && !partyColumn.isEmpty() && hasColumn(connection(), t.master, partyColumn)) {
-        const QVariant party = connection().scalar(
-            QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ?").arg(partyColumn, t.master), {number});
-        if (!party.isValid())
+        QStringList columns{partyColumn};
+        if (hasColumn(connection(), t.master, QStringLiteral("PROJ_ID")))
+            columns << QStringLiteral("PROJ_ID");
+        // An order brings its delivery address along.
+        const bool order = t.master == QLatin1String("CUSTORDER_MASTER") && masterField("FR_ADDRESS");
+        if (order)
+            columns << QStringLiteral("FR_NAME") << QStringLiteral("FR_ADDRESS") << QStringLiteral("FR_PHONE");
+        db::Query source(
+            connection(),
+            QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ?").arg(columns.join(QLatin1Char(',')), t.master));
+        source.bind(0, number);
+        source.open();
+        if (!source.next())
             refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
-        if (party.toString() != M(partyColumn.toLatin1().constData())->asString())
-            M(partyColumn.toLatin1().constData())->setAsString(party.toString());
+        QVariantList values;
+        for (int i = 0; i < columns.size(); ++i)
+            values << (source.isNull(i) ? QVariant(QString()) : QVariant(source.asString(i)));
+        source.close();
+        for (int i = 0; i < columns.size(); ++i)
+            take(columns.at(i), values.at(i));
     }
     QStringList have;
     data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
-    db::Query q(
-        connection(),
-        QStringLiteral("SELECT TEMPPRODID, V_QTY FROM %1 WHERE MASTERBILLID = ? ORDER BY KEYINTIME").arg(t.detail));
+    // A repair order's lines keep the prices agreed on it (sales side).
+    const bool prices = t.detail == QLatin1String("FIXBILL_DETAIL") && m_kind.party == PartySide::Customer;
+    db::Query q(connection(), QStringLiteral("SELECT TEMPPRODID, V_QTY%1 FROM %2 WHERE MASTERBILLID = ? ORDER BY "
+                                             "KEYINTIME")
+                                  .arg(prices ? QStringLiteral(", B_PRICE, U_DIS") : QString(), t.detail));
     q.bind(0, number);
     q.open();
     struct Line {
         QString code;
         double qty;
+        LineValues values;
     };
     std::vector<Line> lines;
-    while (q.next())
-        lines.push_back({q.asString(0), q.asFloat(1, 0)});
+    while (q.next()) {
+        Line line{q.asString(0), q.asFloat(1, 0), {}};
+        if (prices)
+            line.values = {{QStringLiteral("B_PRICE"), q.asFloat(2, 0)}, {QStringLiteral("U_DIS"), q.asFloat(3, 100)}};
+        lines.push_back(line);
+    }
     q.close();
     for (const Line& line : lines) {
         // A code the document already has is not taken again; quantities are not added up.
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        takeLine(line.code, line.qty);
+        takeLine(line.code, line.qty, line.values);
+    }
+    if (refused)
+        throw platform::SilentAbort();
+}
+
+// --- history and delivery addresses ----------------------------------------------------------------
+
+namespace {
+
+QToolButton* pageButton(const char* name, const QString& text, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+void TFormDocument::buildHistoryPage(const QString& orderColumn)
+{
+    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("歷史資料"));
+    TabSheet5->setProperty("orderColumn", orderColumn);
+    auto* layout = new QVBoxLayout(TabSheet5);
+    layout->setContentsMargins(2, 2, 2, 2);
+    SBtnStory = pageButton("SBtnStory", QStringLiteral("查詢"), TabSheet5);
+    layout->addWidget(SBtnStory, 0, Qt::AlignLeft);
+    auto* provider = new data::Provider(&connection(), this);
+    CDS_Story = new data::ClientDataSet(this);
+    CDS_Story->setObjectName(QStringLiteral("CDS_Story"));
+    CDS_Story->setProvider(provider);
+    CDS_Story->setReadOnly(true);
+    DS_Story = new data::DataSource(this);
+    DS_Story->setDataSet(CDS_Story);
+    DBGridStory = new widgets::DataGrid(TabSheet5);
+    DBGridStory->setObjectName(QStringLiteral("DBGridStory"));
+    DBGridStory->setDataSource(DS_Story);
+    DBGridStory->setColumns({{QStringLiteral("BILL_DATE"), QStringLiteral("日期"), 70},
+                             {QStringLiteral("MASTERBILLID"), QStringLiteral("單號"), 108},
+                             {QStringLiteral("FLAG"), QStringLiteral("單別"), 50},
+                             {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 100},
+                             {QStringLiteral("V_NAME"), QStringLiteral("品名"), 190},
+                             {QStringLiteral("V_QTY"), QStringLiteral("數量"), 40},
+                             {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 40},
+                             {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 40},
+                             {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 50},
+                             {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 50},
+                             {QStringLiteral("AMT"), QStringLiteral("小計"), 80},
+                             {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈"), 40},
+                             {QStringLiteral("REMARK"), QStringLiteral("備註"), 120}});
+    layout->addWidget(DBGridStory, 1);
+    connect(SBtnStory, &QToolButton::clicked, this, ui::guard([this] { SBtnStoryClick(); }));
+    // Shown afresh every time the page comes up.
+    connect(PageControl2, &QTabWidget::currentChanged, this, ui::guard([this](int) {
+                if (PageControl2->currentWidget() == TabSheet5)
+                    SBtnStoryClick();
+            }));
+}
+
+void TFormDocument::SBtnStoryClick()
+{
+    if (!CDS_Story)
+        return;
+    // The column comes from the form's own fixed choice, never from typed text.
+    const QString order = TabSheet5->property("orderColumn").toString() == QLatin1String("MASTERBILLID")
+                              ? QStringLiteral("MASTERBILLID")
+                              : QStringLiteral("BILL_DATE");
+    CDS_Story->close();
+    CDS_Story->clearParams();
+    CDS_Story->setCommandText(
+        QStringLiteral(
+            "SELECT FIRST 10 BILL_DATE,MASTERBILLID,FLAG,TEMPPRODID,V_NAME,V_QTY,V_UNIT,B_PRICE,U_DIS,V_PRICE,AMT,"
+            "V_GIVE_QTY,REMARK FROM CUSTSALE_DETAIL WHERE CUST_CORP_ID = :CUST AND PROD_ID = :PROD ORDER BY %1 DESC")
+            .arg(order));
+    const bool hasLine = CDS_DataSub->active() && !CDS_DataSub->isEmpty();
+    CDS_Story->setParam(QStringLiteral("CUST"), M("CUST_CORP_ID")->asString());
+    CDS_Story->setParam(QStringLiteral("PROD"), hasLine ? L("PROD_ID")->asString() : QString());
+    CDS_Story->open();
+}
+
+void TFormDocument::buildDeliveryPage(const DeliveryCaptions& captions)
+{
+    TabSheet6 = PageControl2->addPage(QStringLiteral("TabSheet6"), captions.page);
+    auto* grid = new QGridLayout(TabSheet6);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(4, 1);
+    auto edit = [this](const char* name, const char* field, int width) {
+        auto* e = new widgets::DBEdit(TabSheet6);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(width);
+        return e;
+    };
+    grid->addWidget(formparts::label(captions.address, TabSheet6), 0, 0);
+    grid->addWidget(edit("DBEditFrAddress", "FR_ADDRESS", 400), 0, 1, 1, 2);
+    grid->addWidget(formparts::label(captions.name, TabSheet6), 1, 0);
+    grid->addWidget(edit("DBEditFrName", "FR_NAME", 200), 1, 1);
+    grid->addWidget(formparts::label(captions.phone, TabSheet6), 2, 0);
+    grid->addWidget(edit("DBEditFrPhone", "FR_PHONE", 160), 2, 1);
+    SBtnSaveFrei = pageButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), TabSheet6);
+    SBtnLoadFrei = pageButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), TabSheet6);
+    grid->addWidget(SBtnSaveFrei, 3, 1, Qt::AlignLeft);
+    grid->addWidget(SBtnLoadFrei, 3, 2, Qt::AlignLeft);
+    connect(SBtnSaveFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnSaveFreiClick(); }));
+    connect(SBtnLoadFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadFreiClick(); }));
+}
+
+void TFormDocument::SBtnSaveFreiClick()
+{
+    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料.  Exit now?"), ui::No))
+        return;
+    const QString customer = M("CUST_CORP_ID")->asString();
+    const QString address = M("FR_ADDRESS")->asString();
+    db::Connection& c = connection();
+    if (c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM CUSTOMER_FREI WHERE CORP_ID = ? AND FR_ADDRESS = ?"),
+                 {customer, address})
+            .isValid())
+        return;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    const QString host = core::MorvaneDataMod->LocalIP();
+    c.exec(QStringLiteral("INSERT INTO CUSTOMER_FREI (CORP_ID,FR_FLAG,FR_NAME,FR_ADDRESS,FR_PHONE,CHG_DATETIME,"
+                          "CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,WUID) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+           {customer, M("FR_FLAG")->asString(), M("FR_NAME")->asString(), address, M("FR_PHONE")->asString(), now,
+            core::sLoginUser_id, host, now, core::sLoginUser_id, host, core::MorvaneDataMod->wuid()});
+}
+
+void TFormDocument::SBtnLoadFreiClick()
+{
+    if (browsing())
+        return;
+    data::ClientDataSet* list = core::MorvaneDataMod->CDS_CustFrei;
+    list->close();
+    list->clearParams();
+    list->setCommandText(QStringLiteral("select * from CUSTOMER_FREI WHERE CORP_ID = :CORP_ID"));
+    list->setParam(QStringLiteral("CORP_ID"), M("CUST_CORP_ID")->asString());
+    list->open();
+    core::TFormSearchData* dialog = core::TFormSearchData::init(this);
+    dialog->setConnection(&connection());
+    if (!dialog->SHOW(core::SearchRequest::ofList(QStringLiteral("CUSTOMER_FREI"), *list, {QStringLiteral("CORP_ID")})))
+        return;
+    for (const char* name : {"FR_NAME", "FR_PHONE", "FR_ADDRESS"}) {
+        const QVariant v = dialog->GetValue(QLatin1String(name));
+        if (v.isValid())
+            M(name)->setAsString(v.toString());
     }
 }
 

@@ -60,8 +60,6 @@ class TFormWorkOrder : public TFormBill {
     widgets::PageControl* PageControl2;
     QWidget* TabSheetUi;  ///< "介面設定"
     QComboBox* ComboBox2; ///< how typed codes are identified
-    QLineEdit* Ed_AccBillID;
-    QLineEdit* ED_AccBillRemark;
 
     void FormCreate() override;
     void FormShow() override;
@@ -117,7 +115,6 @@ class TFormWorkOrder : public TFormBill {
     void buildPages(bool consumedFirst);
     void bindHandlers();
     void bindLineFields(data::ClientDataSet& lines, bool produced);
-    void refreshVoucher();
 
     std::unique_ptr<data::MasterDetailLink> m_producedLink;
     std::unique_ptr<data::MasterDetailLink> m_consumedLink;
