@@ -239,6 +239,10 @@ class TFormDocument : public TFormBill {
     void buildDeliveryPage(const DeliveryCaptions& captions);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// A code combo on a master field over a pick list, showing the code and its name; the list
+    /// is read again whenever it drops down.
+    widgets::LookupCombo* lookupCombo(QWidget* parent, const char* name, const char* field, data::ClientDataSet* list,
+                                      const char* key, const char* nameColumn);
     /// The lines get the focus: the first line starts, or the code cell of the current one opens.
     void linesEntered();
     /// Line field by name.

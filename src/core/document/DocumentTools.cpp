@@ -72,6 +72,7 @@ void TFormDocument::bindToolHandlers()
     if (auto* plus = PanelTotals->findChild<QWidget*>(QStringLiteral("DBEditPlus")))
         plus->parentWidget()->setVisible(m_kind.hasPlusRows);
     SBtnPDT->setVisible(m_kind.handheldClass >= 0);
+    SBtnCopy->setVisible(m_kind.copies);
     SBtnBarcode->setVisible(m_kind.labelMode >= 0);
 }
 
@@ -116,16 +117,20 @@ QStringList TFormDocument::SourceNumbers()
     const SourceTables t = sourceTables(connection(), sMainFlag, kind);
     if (t.master.isEmpty())
         return {};
+    // Documents of the same party are offered; a kind without a party is offered the documents of
+    // the store its goods leave from.
     const QString partyColumn = m_kind.partyIdColumn();
-    const QString party = partyColumn.isEmpty() ? QString() : M(partyColumn.toLatin1().constData())->asString();
-    const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, partyColumn);
+    const QString ownColumn = partyColumn.isEmpty() ? m_kind.storeColumns.value(0) : partyColumn;
+    const QString sourceColumn = partyColumn.isEmpty() ? QStringLiteral("STOCK_ID") : partyColumn;
+    const QString party = M(ownColumn.toLatin1().constData())->asString();
+    const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, sourceColumn);
     // NOT EXISTS: one document of this kind with a null source number must not hide every number.
     QString sql = QStringLiteral("SELECT FIRST 500 A.MASTERBILLID FROM %1 A WHERE NOT EXISTS (SELECT 1 FROM %2 S "
                                  "WHERE S.SOURCE_TYPE = ? AND S.SOURCE_ID = A.MASTERBILLID)")
                       .arg(t.master, m_kind.masterTable());
     QVariantList values{kind};
     if (byParty) {
-        sql += QStringLiteral(" AND A.%1 = ?").arg(partyColumn);
+        sql += QStringLiteral(" AND A.%1 = ?").arg(sourceColumn);
         values << party;
     }
     sql += QStringLiteral(" ORDER BY A.MASTERBILLID DESC");
