@@ -30,31 +30,17 @@
 
 namespace sales {
 
-namespace {
-
-QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-} // namespace
-
 TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, document::orderKind())
 {
     setObjectName(QStringLiteral("FormCustOrder"));
     // An order holds no invoice and takes no payment.
     PageControl2->setPageVisible(TabSheetInvoice, false);
     PageControl2->setPageVisible(TabSheetAccount, false);
-    buildHistoryPage(QStringLiteral("BILL_DATE"));
     buildDeliveryPage(
         {QStringLiteral("送貨資料"), QStringLiteral("收貨人"), QStringLiteral("送貨地址"), QStringLiteral("收貨電話")});
     buildAssemblyPage();
     buildWebPage();
-    SBtnPutReSort = toolButton("SBtnPutReSort", QStringLiteral("儲位排序"), TabSheetLines);
+    SBtnPutReSort = document::formparts::toolButton("SBtnPutReSort", QStringLiteral("儲位排序"), TabSheetLines);
     SBtnPutReSort->setToolTip(QStringLiteral("依儲位排序"));
     SBtnPutReSort->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (auto* buttons = qobject_cast<QBoxLayout*>(SpeedButton4->parentWidget()->layout()->itemAt(1)->layout()))
@@ -70,8 +56,8 @@ void TFormCustOrder::buildAssemblyPage()
     grid->setRowStretch(1, 1);
     Ed_AsmBillID = document::formparts::readOnlyBox("Ed_AsmBillID", 150, TabSheet9);
     Ed_AsmBillID->setCursor(Qt::PointingHandCursor);
-    SpeedButton11 = toolButton("SpeedButton11", QStringLiteral("組合加工拋轉"), TabSheet9);
-    SpeedButton13 = toolButton("SpeedButton13", QStringLiteral("組合加工開啟"), TabSheet9);
+    SpeedButton11 = document::formparts::toolButton("SpeedButton11", QStringLiteral("組合加工拋轉"), TabSheet9);
+    SpeedButton13 = document::formparts::toolButton("SpeedButton13", QStringLiteral("組合加工開啟"), TabSheet9);
     grid->addWidget(document::formparts::label(QStringLiteral("組合單號"), TabSheet9), 0, 0);
     grid->addWidget(Ed_AsmBillID, 0, 1);
     grid->addWidget(SpeedButton11, 0, 2);

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/document/FormParts.h"
 #include "core/document/KitOrders.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -74,14 +75,11 @@ TFormCustSale::TFormCustSale(QWidget* owner) : document::TFormDocument(owner, do
     static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(PanelBulkDiscount, 1, 0, 1, 2);
     connect(SBtnBUDIS, &QToolButton::clicked, this, ui::guard([this] { SBtnBUDISClick(); }));
 
-    SBtnLoomcrest = new QToolButton(DBEditSourceId->parentWidget());
-    SBtnLoomcrest->setObjectName(QStringLiteral("SBtnLoomcrest"));
-    SBtnLoomcrest->setText(QStringLiteral("寄倉待取"));
-    SBtnLoomcrest->setFocusPolicy(Qt::NoFocus);
+    SBtnLoomcrest =
+        document::formparts::toolButton("SBtnLoomcrest", QStringLiteral("寄倉待取"), DBEditSourceId->parentWidget());
     if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
         layout->addWidget(SBtnLoomcrest);
     connect(SBtnLoomcrest, &QToolButton::clicked, this, ui::guard([this] { SBtnLoomcrestClick(); }));
-    buildHistoryPage(QStringLiteral("MASTERBILLID"));
     buildDeliveryPage(
         {QStringLiteral("送貨資料"), QStringLiteral("收貨人"), QStringLiteral("送貨地址"), QStringLiteral("收貨電話")});
 }
@@ -109,6 +107,70 @@ double TFormCustSale::pointBalance(const QString& customer)
                                "CUSTSALE_POINT WHERE CUST_CORP_ID = ?"),
                 {customer})
         .toDouble();
+}
+
+// --- workshop edition -------------------------------------------------------------------------------
+
+namespace {
+
+bool workshop()
+{
+    return os::markerExists(QStringLiteral("Ostrovane"));
+}
+
+} // namespace
+
+void TFormCustSale::Timer1Timer()
+{
+    document::TFormDocument::Timer1Timer();
+    if (!workshop() || sMainFlag.isEmpty())
+        return;
+    db::Connection& c = connection();
+    c.exec(QStringLiteral("DELETE FROM BILL_FLAGITEM WHERE MAINFLAG = ? AND FLAG = 'IB'"), {sMainFlag});
+    if (c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM BILL_FLAGITEM WHERE MAINFLAG = ? AND FLAG = 'IA'"), {sMainFlag})
+            .isValid())
+        return;
+    c.exec(QStringLiteral("INSERT INTO BILL_FLAGITEM (FLAG_NO, MAINFLAG, FLAG, NAME, MAINTABLE, DETAILTABLE) SELECT "
+                          "COALESCE(MAX(FLAG_NO), 0) + 1, ?, 'IA', ?, 'CUSTWORKQUOTE_MASTER', 'CUSTWORKQUOTE_DETAIL' "
+                          "FROM BILL_FLAGITEM"),
+           {sMainFlag, QStringLiteral("工程報價單")});
+}
+
+void TFormCustSale::SpeedButton6Click()
+{
+    if (!workshop()) {
+        document::TFormDocument::SpeedButton6Click();
+        return;
+    }
+    const QString number = M("SOURCE_ID")->asString().trimmed();
+    if (number.isEmpty())
+        return;
+    if (browsing())
+        refuse(QStringLiteral("請先按修改或新增程序.."));
+    db::Query q(connection(), QStringLiteral("SELECT CUST_CORP_ID, V_OBJECT_NAME, PD_SERNO, B_PRICE, V_CBM FROM "
+                                             "CUSTWORKQUOTE_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME"));
+    q.bind(0, number);
+    q.open();
+    struct Row {
+        QString customer;
+        LineValues values;
+        double qty;
+    };
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back({q.asString(0).trimmed(),
+                        {{QStringLiteral("V_NAME"), q.asString(1)},
+                         {QStringLiteral("PD_SERNO"), q.asString(2)},
+                         {QStringLiteral("B_PRICE"), q.asFloat(3, 0)}},
+                        q.asFloat(4, 0)});
+    q.close();
+    if (rows.empty())
+        return;
+    if (M("CUST_CORP_ID")->asString().trimmed().isEmpty() && !rows.front().customer.isEmpty())
+        M("CUST_CORP_ID")->setAsString(rows.front().customer);
+    // Every quoted piece of work is a line of the workshop's service product.
+    for (const Row& row : rows)
+        takeLine(QStringLiteral("99013"), row.qty, row.values);
 }
 
 void TFormCustSale::DataSource1DataChange()

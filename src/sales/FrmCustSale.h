@@ -28,6 +28,10 @@ class TFormCustSale : public document::TFormDocument {
 
     void FormCreate() override;
     void FormShow() override;
+    /// The workshop edition offers work quotations as the sale's source.
+    void Timer1Timer() override;
+    /// The workshop edition takes the lines of a work quotation; otherwise the source import.
+    void SpeedButton6Click() override;
     void DataSource1DataChange() override;
     void CDS_DataMasterAfterScroll() override;
     void CDS_DataMasterAfterPost() override;

@@ -321,6 +321,62 @@ TEST_F(SaleCompanions, OutsideToolsGetTheSaleNumber)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleCompanions, HandheldScansAreCheckedLikeTypedCodesAndAddToTheFirstLine)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P2", 1);
+    f.enterLine("P3", 1);
+    f.enterLine("P2", 2);
+    data::ClientDataSet scans;
+    scans.addField("TEMPPRODID", data::FieldKind::String, 20);
+    scans.addField("P_QTY", data::FieldKind::Float);
+    scans.createDataSet();
+    for (const auto& [code, qty] : {std::pair{"P2", 3.0}, std::pair{"NOSUCH", 1.0}, std::pair{"P1", 2.0}}) {
+        scans.append();
+        scans.fieldByName("TEMPPRODID")->setAsString(code);
+        scans.fieldByName("P_QTY")->setAsFloat(qty);
+        scans.post();
+    }
+    scans.saveToFile(dir + "/scans.xml");
+    // The tool writes its file late and ends; the file is read only after that.
+    session->folder().write("brackwell", "#!/bin/sh\nsleep 0.5\ncp scans.xml temppdt.dat\n");
+    QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    script.expectMessage("NOSUCH");
+    f.SBtnPDT->click();
+    QStringList lines;
+    data::forEachRow(*f.CDS_DataSub, [&] {
+        lines << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "V_QTY"));
+    });
+    EXPECT_EQ(lines, QStringList({"P2×4", "P3×1", "P2×2", "P1×2"}));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleCompanions, WorkshopEditionImportsAWorkQuotation)
+{
+    DialogScript script;
+    QDir().mkpath(dir + "/Ostrovane");
+    product("99013", "", "施工服務", 0, 0);
+    exec("INSERT INTO CUSTWORKQUOTE_DETAIL (MASTERBILLID, KEYINTIME, CUST_CORP_ID, V_OBJECT_NAME, PD_SERNO, B_PRICE, "
+         "V_CBM) VALUES ('IA1', '1', 'C02', '客廳窗簾', 'S-1', 800, 2.5)");
+    sales::TFormCustSale& f = open();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BILL_FLAGITEM WHERE MAINFLAG = 'BC' AND FLAG = 'IA' AND MAINTABLE = "
+                     "'CUSTWORKQUOTE_MASTER'")
+                  .toInt(),
+              1);
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("IA1");
+    f.SpeedButton6->click();
+    EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_ID"), "C02");
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+    EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "99013");
+    EXPECT_EQ(text(f.CDS_DataSub, "V_NAME"), "客廳窗簾");
+    EXPECT_EQ(text(f.CDS_DataSub, "PD_SERNO"), "S-1");
+    EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "B_PRICE"), 800);
+    EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "V_QTY"), 2.5);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleCompanions, PointBalanceFollowsTheCustomerAndTheSave)
 {
     DialogScript script;

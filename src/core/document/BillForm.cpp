@@ -33,8 +33,9 @@ TFormBill::TFormBill(QWidget* owner, const DocumentKind& kind)
     Edit_Agree->setAlignment(Qt::AlignCenter);
     connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Red while approved, the form's own background otherwise.
-        Edit_Agree->setStyleSheet(text == QLatin1String("Y") ? QStringLiteral("background:#ff0000;color:white")
-                                                             : QStringLiteral("background:#FDDBDD"));
+        const bool red = m_kind.redApproval && text == QLatin1String("Y");
+        Edit_Agree->setStyleSheet(red ? QStringLiteral("background:#ff0000;color:white")
+                                      : QStringLiteral("background:#FDDBDD"));
     });
 }
 
@@ -241,15 +242,8 @@ QWidget* TFormBill::buildVoucherPage(widgets::PageControl* pages, bool withButto
     widgets::onClick(Ed_AccBillID, [this] { refreshVoucher(); });
     if (!withButtons)
         return page;
-    auto button = [page](const char* name, const QString& text) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
-    SpeedButton11 = button("SpeedButton11", QStringLiteral("會計傳票拋轉"));
-    SpeedButton13 = button("SpeedButton13", QStringLiteral("會計傳票開啟"));
+    SpeedButton11 = formparts::toolButton("SpeedButton11", QStringLiteral("會計傳票拋轉"), page);
+    SpeedButton13 = formparts::toolButton("SpeedButton13", QStringLiteral("會計傳票開啟"), page);
     grid->addWidget(SpeedButton11, 0, 2);
     grid->addWidget(SpeedButton13, 0, 3);
     connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));

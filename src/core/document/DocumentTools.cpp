@@ -49,10 +49,7 @@ struct SourceTables {
 
 void TFormDocument::bindToolHandlers()
 {
-    SpeedButton6 = new QToolButton(DBEditSourceId->parentWidget());
-    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
-    SpeedButton6->setText(QStringLiteral("資料匯入"));
-    SpeedButton6->setFocusPolicy(Qt::NoFocus);
+    SpeedButton6 = formparts::toolButton("SpeedButton6", QStringLiteral("資料匯入"), DBEditSourceId->parentWidget());
     if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
         layout->addWidget(SpeedButton6);
     auto* completer = new QCompleter(new QStringListModel(this), this);
@@ -144,6 +141,28 @@ QStringList TFormDocument::SourceNumbers()
     return numbers;
 }
 
+void TFormDocument::importSourceHeader(const QString& master, const QString& number)
+{
+    const QString partyColumn = m_kind.partyIdColumn();
+    if (master.isEmpty() || partyColumn.isEmpty() || !hasColumn(connection(), master, partyColumn))
+        return;
+    const bool project = m_kind.importsProject && hasColumn(connection(), master, QStringLiteral("PROJ_ID"));
+    db::Query q(connection(),
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE MASTERBILLID = ?")
+                    .arg(partyColumn, project ? QStringLiteral("PROJ_ID") : QStringLiteral("''"), master));
+    q.bind(0, number);
+    q.open();
+    if (!q.next())
+        refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
+    const QString party = q.asString(0);
+    const QString projectId = q.asString(1);
+    q.close();
+    if (party != M(partyColumn.toLatin1().constData())->asString())
+        M(partyColumn.toLatin1().constData())->setAsString(party);
+    if (project && projectId != M("PROJ_ID")->asString())
+        M("PROJ_ID")->setAsString(projectId);
+}
+
 void TFormDocument::SpeedButton6Click()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
@@ -153,35 +172,27 @@ void TFormDocument::SpeedButton6Click()
     const SourceTables t = sourceTables(connection(), sMainFlag, kind);
     if (t.detail.isEmpty())
         return;
+    // The lines come in even when the header cannot be taken (a supplier since removed, say), as
+    // long as the document has a party of its own; the clerk has been told, and the import then
+    // ends quietly.
+    const bool headerTaken = ui::guarded([&] { importSourceHeader(t.master, number); });
     const QString partyColumn = m_kind.partyIdColumn();
-    // A refused party or project has told its warning; the lines still come, then the import ends quietly.
-    bool refused = false;
-    auto take = [&](const QString& column, const QVariant& value) {
-        data::Field* f = masterField(column.toLatin1().constData());
-        if (f && value.isValid() && value.toString() != f->asString())
-            refused |= !ui::guarded([&] { f->setAsString(value.toString()); });
-    };
-    if (!t.master.isEmpty() && !partyColumn.isEmpty() && hasColumn(connection(), t.master, partyColumn)) {
-        QStringList columns{partyColumn};
-        if (hasColumn(connection(), t.master, QStringLiteral("PROJ_ID")))
-            columns << QStringLiteral("PROJ_ID");
-        // An order brings its delivery address along.
-        const bool order = t.master == QLatin1String("CUSTORDER_MASTER") && masterField("FR_ADDRESS");
-        if (order)
-            columns << QStringLiteral("FR_NAME") << QStringLiteral("FR_ADDRESS") << QStringLiteral("FR_PHONE");
-        db::Query source(
+    if (!partyColumn.isEmpty() && M(partyColumn.toLatin1().constData())->asString().trimmed().isEmpty())
+        return;
+    // An order brings its delivery address along.
+    if (t.master == QLatin1String("CUSTORDER_MASTER") && masterField("FR_ADDRESS")) {
+        db::Query address(
             connection(),
-            QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ?").arg(columns.join(QLatin1Char(',')), t.master));
-        source.bind(0, number);
-        source.open();
-        if (!source.next())
-            refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
-        QVariantList values;
-        for (int i = 0; i < columns.size(); ++i)
-            values << (source.isNull(i) ? QVariant(QString()) : QVariant(source.asString(i)));
-        source.close();
-        for (int i = 0; i < columns.size(); ++i)
-            take(columns.at(i), values.at(i));
+            QStringLiteral("SELECT FR_NAME, FR_ADDRESS, FR_PHONE FROM CUSTORDER_MASTER WHERE MASTERBILLID = ?"));
+        address.bind(0, number);
+        address.open();
+        if (address.next()) {
+            const QStringList values{address.asString(0), address.asString(1), address.asString(2)};
+            address.close();
+            M("FR_NAME")->setAsString(values.at(0));
+            M("FR_ADDRESS")->setAsString(values.at(1));
+            M("FR_PHONE")->setAsString(values.at(2));
+        }
     }
     QStringList have;
     data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
@@ -212,85 +223,11 @@ void TFormDocument::SpeedButton6Click()
         have << line.code;
         takeLine(line.code, line.qty, line.values);
     }
-    if (refused)
+    if (!headerTaken)
         throw platform::SilentAbort();
 }
 
 // --- history and delivery addresses ----------------------------------------------------------------
-
-namespace {
-
-QToolButton* pageButton(const char* name, const QString& text, QWidget* parent)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
-} // namespace
-
-void TFormDocument::buildHistoryPage(const QString& orderColumn)
-{
-    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("歷史資料"));
-    TabSheet5->setProperty("orderColumn", orderColumn);
-    auto* layout = new QVBoxLayout(TabSheet5);
-    layout->setContentsMargins(2, 2, 2, 2);
-    SBtnStory = pageButton("SBtnStory", QStringLiteral("查詢"), TabSheet5);
-    layout->addWidget(SBtnStory, 0, Qt::AlignLeft);
-    auto* provider = new data::Provider(&connection(), this);
-    CDS_Story = new data::ClientDataSet(this);
-    CDS_Story->setObjectName(QStringLiteral("CDS_Story"));
-    CDS_Story->setProvider(provider);
-    CDS_Story->setReadOnly(true);
-    DS_Story = new data::DataSource(this);
-    DS_Story->setDataSet(CDS_Story);
-    DBGridStory = new widgets::DataGrid(TabSheet5);
-    DBGridStory->setObjectName(QStringLiteral("DBGridStory"));
-    DBGridStory->setDataSource(DS_Story);
-    DBGridStory->setColumns({{QStringLiteral("BILL_DATE"), QStringLiteral("日期"), 70},
-                             {QStringLiteral("MASTERBILLID"), QStringLiteral("單號"), 108},
-                             {QStringLiteral("FLAG"), QStringLiteral("單別"), 50},
-                             {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 100},
-                             {QStringLiteral("V_NAME"), QStringLiteral("品名"), 190},
-                             {QStringLiteral("V_QTY"), QStringLiteral("數量"), 40},
-                             {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 40},
-                             {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 40},
-                             {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 50},
-                             {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 50},
-                             {QStringLiteral("AMT"), QStringLiteral("小計"), 80},
-                             {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈"), 40},
-                             {QStringLiteral("REMARK"), QStringLiteral("備註"), 120}});
-    layout->addWidget(DBGridStory, 1);
-    connect(SBtnStory, &QToolButton::clicked, this, ui::guard([this] { SBtnStoryClick(); }));
-    // Shown afresh every time the page comes up.
-    connect(PageControl2, &QTabWidget::currentChanged, this, ui::guard([this](int) {
-                if (PageControl2->currentWidget() == TabSheet5)
-                    SBtnStoryClick();
-            }));
-}
-
-void TFormDocument::SBtnStoryClick()
-{
-    if (!CDS_Story)
-        return;
-    // The column comes from the form's own fixed choice, never from typed text.
-    const QString order = TabSheet5->property("orderColumn").toString() == QLatin1String("MASTERBILLID")
-                              ? QStringLiteral("MASTERBILLID")
-                              : QStringLiteral("BILL_DATE");
-    CDS_Story->close();
-    CDS_Story->clearParams();
-    CDS_Story->setCommandText(
-        QStringLiteral(
-            "SELECT FIRST 10 BILL_DATE,MASTERBILLID,FLAG,TEMPPRODID,V_NAME,V_QTY,V_UNIT,B_PRICE,U_DIS,V_PRICE,AMT,"
-            "V_GIVE_QTY,REMARK FROM CUSTSALE_DETAIL WHERE CUST_CORP_ID = :CUST AND PROD_ID = :PROD ORDER BY %1 DESC")
-            .arg(order));
-    const bool hasLine = CDS_DataSub->active() && !CDS_DataSub->isEmpty();
-    CDS_Story->setParam(QStringLiteral("CUST"), M("CUST_CORP_ID")->asString());
-    CDS_Story->setParam(QStringLiteral("PROD"), hasLine ? L("PROD_ID")->asString() : QString());
-    CDS_Story->open();
-}
 
 void TFormDocument::buildDeliveryPage(const DeliveryCaptions& captions)
 {
@@ -312,8 +249,8 @@ void TFormDocument::buildDeliveryPage(const DeliveryCaptions& captions)
     grid->addWidget(edit("DBEditFrName", "FR_NAME", 200), 1, 1);
     grid->addWidget(formparts::label(captions.phone, TabSheet6), 2, 0);
     grid->addWidget(edit("DBEditFrPhone", "FR_PHONE", 160), 2, 1);
-    SBtnSaveFrei = pageButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), TabSheet6);
-    SBtnLoadFrei = pageButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), TabSheet6);
+    SBtnSaveFrei = formparts::toolButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), TabSheet6);
+    SBtnLoadFrei = formparts::toolButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), TabSheet6);
     grid->addWidget(SBtnSaveFrei, 3, 1, Qt::AlignLeft);
     grid->addWidget(SBtnLoadFrei, 3, 2, Qt::AlignLeft);
     connect(SBtnSaveFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnSaveFreiClick(); }));
