@@ -34,9 +34,9 @@ class TFormCustOrder : public document::TFormDocument {
     void CDS_DataMasterAfterScroll() override;
     void DataSource1DataChange() override;
     /// Starts an assembly order from this order.
-    void SpeedButton11Click();
+    void startAssemblyClick();
     /// Shows the assembly order made from this order.
-    void SpeedButton13Click();
+    void showAssemblyClick();
     /// The lines in storage-place order, keyed so that they stay in it once saved.
     void SBtnPutReSortClick();
 

@@ -272,8 +272,10 @@ void TFormDocument::buildHeader()
         wwDBLookupCombo3->hide();
         DBEditPartyName->hide();
     }
-    HeaderLayout->addWidget(
-        label(hasParty && !supplier ? QStringLiteral("業務人員") : QStringLiteral("採購人員"), header), r, 4);
+    const QString employee = !m_kind.employeeLabel.isEmpty() ? m_kind.employeeLabel
+                             : hasParty && !supplier         ? QStringLiteral("業務人員")
+                                                             : QStringLiteral("採購人員");
+    HeaderLayout->addWidget(label(employee, header), r, 4);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, DBEditEmployeeName}), r, 5);
     ++r;
     // A kind with stores of its own (a transfer's two) puts them where its form wants them.

@@ -493,6 +493,7 @@ DocumentKind makeTransfer()
     k.storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
     k.makesStoreRows = true;
     k.copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
+    k.employeeLabel = QStringLiteral("登錄人員");
     k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
                             "TAR_STOCK_NAME EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID TOTAL_QTY TOTAL_AMT NOTE "
                             "PROJ_ID DEPART_ID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE PRICE_NO") +
@@ -515,6 +516,7 @@ DocumentKind makeScrap()
     k.ledger = LedgerRows::Scrapped;
     k.copies = false;
     k.ledgerWord = QStringLiteral("報廢");
+    k.employeeLabel = QStringLiteral("報廢人員");
     k.ledgerPrice = QStringLiteral("NET_PRICE");
     k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME TAX_FLAG PRICE_NO "
                             "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX "
@@ -606,6 +608,12 @@ QString masterCaption(const QString& column, PartySide party)
         {"SURPLUS", "未收總額|未付總額"},
         {"STOCK_ID", "分倉代號"},
         {"STOCK_NAME", "分倉名稱"},
+        {"SRC_STOCK_ID", "撥出倉號"},
+        {"SRC_STOCK_NAME", "撥出倉名"},
+        {"TAR_STOCK_ID", "撥入倉號"},
+        {"TAR_STOCK_NAME", "撥入倉名"},
+        {"TOTAL_QTY", "數量合計"},
+        {"TOTAL_AMT", "金額合計"},
         {"NOTE", "備註"},
         {"FR_FLAG", "送貨類別"},
         {"FR_NAME", "收貨人"},

@@ -102,6 +102,7 @@ struct DocumentKind {
     bool newestOnly = false;
     QString ledgerWord;        ///< CORP_ID of the ledger rows of a kind without a party ("報廢")
     QString ledgerPrice;       ///< the line field with the value of one unit in its ledger row; empty: STD_COST
+    QString employeeLabel;     ///< the clerk's label on the header; empty: the party side's own
     bool copies = true;        ///< the copy button makes a new document of the current one
     QStringList copiedColumns; ///< master columns the copy takes besides the party, note and price rule
     /// A typed code may name a pack by its barcode; the stock documents take products only.
