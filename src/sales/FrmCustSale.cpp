@@ -33,18 +33,6 @@ using document::Check;
 TFormCustSale::TFormCustSale(QWidget* owner) : document::TFormDocument(owner, document::saleKind())
 {
     setObjectName(QStringLiteral("FormCustSale"));
-    Ed_Point = new QLineEdit(this);
-    Ed_Point->setObjectName(QStringLiteral("Ed_Point"));
-    Ed_Point->setReadOnly(true);
-    Ed_Point->setFocusPolicy(Qt::NoFocus);
-    Ed_Point->setFixedWidth(80);
-    Ed_Point->setAlignment(Qt::AlignRight);
-    auto* pointLabel = new QLabel(QStringLiteral("客戶累計積點"), this);
-    Ed_Point->setProperty("label", QVariant::fromValue(pointLabel));
-    pointLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    HeaderLayout->addWidget(pointLabel, 3, 4);
-    HeaderLayout->addWidget(Ed_Point, 3, 5, Qt::AlignLeft);
-
     PanelBulkDiscount = new QGroupBox(QStringLiteral("整批折扣"), TabSheetUi);
     PanelBulkDiscount->setObjectName(QStringLiteral("PanelBulkDiscount"));
     auto* grid = new QGridLayout(PanelBulkDiscount);
@@ -94,19 +82,7 @@ void TFormCustSale::FormShow()
 {
     document::TFormDocument::FormShow();
     SBtnLoomcrest->setVisible(os::programExists(QStringLiteral("Loomcrest")));
-    Ed_Point->setVisible(settings().pointOpen);
-    if (auto* label = Ed_Point->property("label").value<QLabel*>())
-        label->setVisible(settings().pointOpen);
     showConsignment();
-}
-
-double TFormCustSale::pointBalance(const QString& customer)
-{
-    return connection()
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(I_POINT, 0) - COALESCE(U_POINT, 0)), 0) FROM "
-                               "CUSTSALE_POINT WHERE CUST_CORP_ID = ?"),
-                {customer})
-        .toDouble();
 }
 
 // --- workshop edition -------------------------------------------------------------------------------
@@ -173,39 +149,16 @@ void TFormCustSale::SpeedButton6Click()
         takeLine(QStringLiteral("99013"), row.qty, row.values);
 }
 
-void TFormCustSale::DataSource1DataChange()
-{
-    document::TFormDocument::DataSource1DataChange();
-    showPoints(false);
-}
-
 void TFormCustSale::CDS_DataMasterAfterScroll()
 {
     document::TFormDocument::CDS_DataMasterAfterScroll();
-    showPoints(true);
     showConsignment();
 }
 
 void TFormCustSale::CDS_DataMasterAfterPost()
 {
     document::TFormDocument::CDS_DataMasterAfterPost();
-    // The save wrote the sale's own point row.
-    showPoints(true);
     showConsignment();
-}
-
-void TFormCustSale::showPoints(bool again)
-{
-    if (!settings().pointOpen || !CDS_DataMaster->active() || CDS_DataMaster->isEmpty()) {
-        Ed_Point->clear();
-        return;
-    }
-    const QString customer = M("CUST_CORP_ID")->asString();
-    // Asked again when the document or its customer changes, not at every keystroke of the header.
-    if (!again && customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
-        return;
-    Ed_Point->setProperty("customer", customer);
-    Ed_Point->setText(customer.isEmpty() ? QString() : QString::number(pointBalance(customer), 'f', 0));
 }
 
 void TFormCustSale::showConsignment()

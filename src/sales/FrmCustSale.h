@@ -17,7 +17,6 @@ class TFormCustSale : public document::TFormDocument {
   public:
     explicit TFormCustSale(QWidget* owner = nullptr);
 
-    QLineEdit* Ed_Point; ///< "客戶累計積點"
     QGroupBox* PanelBulkDiscount;
     QLineEdit* Edit_U_DIS;
     QToolButton* SBtnBUDIS;
@@ -32,7 +31,6 @@ class TFormCustSale : public document::TFormDocument {
     void Timer1Timer() override;
     /// The workshop edition takes the lines of a work quotation; otherwise the source import.
     void SpeedButton6Click() override;
-    void DataSource1DataChange() override;
     void CDS_DataMasterAfterScroll() override;
     void CDS_DataMasterAfterPost() override;
     /// The kit lines' assembly orders must be allowed and explodable before the sale is numbered.
@@ -44,16 +42,12 @@ class TFormCustSale : public document::TFormDocument {
     /// "整批折扣": lines of products priced in CNY get the typed discount percent.
     void SBtnBUDISClick();
 
-    /// The customer's point balance: earned less spent over all its documents.
-    double pointBalance(const QString& customer);
-
   protected:
     /// The assembly orders made from the sale give way to one per kit line of what was saved.
     void saveCompanions(const QString& number) override;
     void deleteCompanions(const QString& number) override;
 
   private:
-    void showPoints(bool again);
     void showConsignment();
     /// Refuses when the clerk lacks the right on the assembly order's menu item.
     void requireAssemblyRight(const QString& right);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+class QLabel;
 class QLineEdit;
 class QComboBox;
 class QGridLayout;
@@ -115,6 +116,10 @@ class TFormDocument : public TFormBill {
     QFrame* PanelTotals1; ///< net, tax, total, add/deduct, receivable and the estimated profit
     QFrame* PanelTotals2; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
     QLineEdit* Ed_Profit;
+    QLineEdit* Ed_Point = nullptr; ///< "客戶累計積點", on kinds that earn or take back points
+
+    /// The customer's point balance: earned less spent over all its sales and returns.
+    double pointBalance(const QString& customer);
 
     // --- line entry (also what tests and the benchmark drive) -----------------------------------
     /// Values a source gives a line beyond its code and quantity, set in order after them.
@@ -146,6 +151,9 @@ class TFormDocument : public TFormBill {
     virtual void saveCompanions(const QString& number);
     virtual void CDS_DataMasterAfterCancel();
     virtual void DataSource1DataChange();
+    /// After a save of a kind with kit orders: each stored kit line (QTY + GIVE_QTY) becomes one
+    /// new order of the kind's order form; the save already removed the orders made before.
+    void KitOrdersHandOff();
 
     virtual void PartyValidate(data::Field& field);
     virtual void EmployeeValidate(data::Field& field);
@@ -305,6 +313,12 @@ class TFormDocument : public TFormBill {
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;
+    bool m_projectRow = true; ///< the form keeps the header's project boxes
+    QLabel* m_pointLabel = nullptr;
+
+    /// The customer's balance in Ed_Point, shown while the point system is on; `again` asks anew
+    /// for the same customer (another document, or after the save).
+    void showPoints(bool again);
 };
 
 } // namespace document

@@ -12,7 +12,8 @@ namespace document {
 
 struct DocumentKind;
 
-/// A stored document line of a kit product: one assembly order makes what it takes out of stock.
+/// A stored document line of a kit product: a work order assembles what a sale takes out of stock,
+/// or takes apart what a return brings back.
 struct KitLine {
     QString prodId;
     QString stockId;
