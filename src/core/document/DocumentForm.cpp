@@ -6,6 +6,7 @@
 #include "core/FrmSearchStoryProd.h"
 #include "core/FrmStkMemo.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
 #include "core/RuleSettings.h"
@@ -563,10 +564,13 @@ void TFormDocument::addValidityPeriod(const QString& endCaption)
 
 void TFormDocument::hideHeaderCells(std::initializer_list<std::pair<int, int>> cells)
 {
-    for (const auto& [row, column] : cells)
+    for (const auto& [row, column] : cells) {
+        if (row == 3 && (column == 2 || column == 3))
+            m_projectRow = false;
         if (QLayoutItem* item = HeaderLayout->itemAtPosition(row, column))
             if (QWidget* w = item->widget())
                 w->hide();
+    }
 }
 
 void TFormDocument::buildTotals()
@@ -847,6 +851,13 @@ void TFormDocument::FormShow()
     const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
     PanelTotals1->setVisible(!cash);
     PanelTotals2->setVisible(cash);
+    if (m_kind.party == PartySide::Supplier && m_projectRow) {
+        // The project boxes stay out of the buyer's way until the firm keeps projects.
+        const bool projects = !core::TableIsEmpty(connection(), QStringLiteral("PROJ_ITEM"));
+        for (int column : {2, 3})
+            if (QLayoutItem* item = HeaderLayout->itemAtPosition(3, column))
+                item->widget()->setVisible(projects);
+    }
 }
 
 void TFormDocument::SBtnQueryClick()

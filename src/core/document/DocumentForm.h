@@ -279,6 +279,7 @@ class TFormDocument : public TFormBill {
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;
+    bool m_projectRow = true; ///< the form keeps the header's project boxes
 };
 
 } // namespace document
