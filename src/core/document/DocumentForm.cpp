@@ -12,6 +12,7 @@
 #include "core/RuleSettings.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
+#include "core/document/WorkOrderForm.h"
 #include "core/pricing/PriceLookup.h"
 #include "core/pricing/PurchasePrice.h"
 #include "platform/Errors.h"
@@ -24,6 +25,7 @@
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -107,6 +109,14 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
     buildTotals();
     bindDocumentHandlers();
     bindToolHandlers();
+    if (m_kind.hasPoints) {
+        Ed_Point = readOnlyBox("Ed_Point", 80, this);
+        Ed_Point->setAlignment(Qt::AlignRight);
+        auto* pointLabel = label(QStringLiteral("客戶累計積點"), this);
+        pointLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        HeaderLayout->addWidget(pointLabel, 3, 4);
+        HeaderLayout->addWidget(Ed_Point, 3, 5, Qt::AlignLeft);
+    }
 }
 
 TFormDocument::~TFormDocument()
@@ -617,8 +627,9 @@ void TFormDocument::buildTotals()
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
     v->addWidget(Ed_Profit);
     PanelTotals1->layout()->addWidget(profitBox);
-    // The estimated profit is the sale's: costs against selling prices.
-    profitBox->setVisible(m_kind.price == PriceSource::Sale);
+    // The estimated profit is the sale side's: costs against selling prices, where lines keep them.
+    profitBox->setVisible(m_kind.price == PriceSource::Sale &&
+                          m_kind.lineColumns.contains(QLatin1String("STD_PROFIT")));
     PanelTotals2 = totalsPanel("PanelTotals2", {{"TOTAL_TOTAMT", QStringLiteral("小計")},
                                                 {"TOTAL_PLUS", QStringLiteral("折讓金額")},
                                                 {"NOW_PAY", QStringLiteral("現收金額")},
@@ -1075,6 +1086,37 @@ void TFormDocument::CDS_DataMasterAfterPost()
     if (CDS_DataPlus->active())
         CDS_DataPlus->mergeChangeLog();
     Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+    // The document is stored whatever becomes of its orders; a failed order is told on its own.
+    if (m_kind.kitOrders)
+        ui::guarded([this] { KitOrdersHandOff(); });
+}
+
+void TFormDocument::KitOrdersHandOff()
+{
+    const QString number = M("MASTERBILLID")->asString();
+    db::Query q(connection(), QStringLiteral("SELECT PROD_ID, QTY, GIVE_QTY, BILL_DATE, STOCK_ID FROM %1 WHERE "
+                                             "MASTERBILLID = ? AND PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE "
+                                             "MS_YN = 'Y') ORDER BY KEYINTIME")
+                                  .arg(m_kind.detailTable()));
+    q.bind(0, number);
+    q.open();
+    QList<KitLine> kits;
+    while (q.next())
+        // Free kits come back too and are taken apart with the others.
+        kits.append({q.asString(0), q.asString(4), q.asString(3), q.asFloat(1, 0) + q.asFloat(2, 0)});
+    q.close();
+    if (kits.isEmpty())
+        return;
+    std::unique_ptr<ui::Form> form(ui::createFormByClassName(m_kind.kitOrderForm, this));
+    auto* orders = qobject_cast<TFormWorkOrder*>(form.get());
+    if (!orders)
+        throw platform::Error(m_kind.kitOrderForm + QStringLiteral(" is no work order"));
+    // Opened as its menu item would open it, so its rights and kind code are the order's own.
+    orders->setCaption(QStringLiteral("app=") + m_kind.kitOrders->menuTitle);
+    orders->Timer1Timer();
+    orders->sMainFlag = m_kind.kitOrders->kindCode;
+    for (const KitLine& kit : kits)
+        orders->orderFromKitLine(m_kind.kindCode, number, kit);
 }
 
 void TFormDocument::CDS_DataMasterAfterCancel()
@@ -1104,6 +1146,24 @@ void TFormDocument::DataSource1DataChange()
                                       .toString());
         }
     }
+    if (!Ed_Point)
+        return;
+    const QString customer = M("CUST_CORP_ID")->asString();
+    // Asked again only when the customer changes, not at every keystroke of the header.
+    if (customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
+        return;
+    Ed_Point->setProperty("customer", customer);
+    Ed_Point->setText(customer.isEmpty() ? QString() : QString::number(pointBalance(customer), 'f', 0));
+}
+
+double TFormDocument::pointBalance(const QString& customer)
+{
+    return connection()
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(I_POINT, 0) - COALESCE(U_POINT, 0)), 0) FROM %1 "
+                               "WHERE CUST_CORP_ID = ?")
+                    .arg(m_kind.pointTable()),
+                {customer})
+        .toDouble();
 }
 
 // --- master field checks -------------------------------------------------------------------------------
@@ -1120,7 +1180,9 @@ void TFormDocument::PartyValidate(Field& field)
     q.bind(0, code);
     q.open();
     if (!q.next())
-        refuse(supplier ? QStringLiteral("廠商代號錯誤..!") : code + QStringLiteral("客戶代號錯誤..!"));
+        refuse(supplier                ? QStringLiteral("廠商代號錯誤..!")
+               : m_kind.codeInMessages ? code + QStringLiteral("客戶代號錯誤..!")
+                                       : QStringLiteral("客戶代號錯誤..!"));
     if (!supplier) {
         M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
         if (Field* f = CDS_DataMaster->findField(QStringLiteral("PAYMENT_CLASSID")))
@@ -1213,7 +1275,7 @@ void TFormDocument::NowPayValidate(Field& field)
 {
     const Field* gAmt = CDS_DataMaster->findField(QStringLiteral("TOTAL_GAMT"));
     const QString refusal = nowPayRefusal(field.asFloat(), M("PAYED_AMT")->asFloat(), M("TOTAL_MONEY")->asFloat(),
-                                          gAmt ? gAmt->asFloat() : 0);
+                                          gAmt ? gAmt->asFloat() : 0, m_kind.returnsValue);
     if (!refusal.isEmpty())
         ui::refuse(refusal);
 }
@@ -1330,7 +1392,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     m_lineAction.kind = chosen ? core::ProductCodeKind::Code : kinds[mode >= 0 && mode <= 3 ? mode : 3];
     m_lineAction.packs = !chosen && m_kind.packBarcodes;
     if (!m_lineAction.fill(*CDS_DataSub, connection())) {
-        ui::showWarning(QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!"));
+        ui::showWarning(m_kind.codeInMessages ? QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!")
+                                              : QStringLiteral("商品條碼或編號錯誤...!"));
         DBGrid2->setFocus();
         throw platform::SilentAbort();
     }
@@ -1425,6 +1488,7 @@ void TFormDocument::CalcDetailRow()
     in.uDis = valueOf(lineField("U_DIS"));
     in.stdCost = valueOf(lineField("STD_COST"));
     in.gPrice = valueOf(lineField("G_PRICE"));
+    in.valueOnly = m_kind.valueLines;
     const Field* taxFlag = masterField("TAX_FLAG");
     const LineAmounts a = calcLine(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings());
     const std::pair<const char*, double> values[] = {{"QTY", a.qty},

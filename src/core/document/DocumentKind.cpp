@@ -139,6 +139,100 @@ DocumentKind makePurchase()
     return k;
 }
 
+// The grid of an allowance: the product and the amount credited on it.
+QList<LineColumn> allowanceGrid()
+{
+    return {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 32, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("品名"), 200},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 45, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("折讓金額"), 90},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 160, false, true},
+    };
+}
+
+DocumentKind makeSaleReturn()
+{
+    DocumentKind k = makeSale();
+    k.kindCode = QStringLiteral("BD");
+    k.name = QStringLiteral("銷貨退回單");
+    k.stem = QStringLiteral("CUSTSALEBK");
+    k.menuTitle = QStringLiteral("37<銷退單據維護>");
+    k.stock = StockSign::In;
+    k.ledger = LedgerRows::NegatedOutgoing;
+    k.returnsValue = true;
+    k.handheldClass = 5;
+    k.codeInMessages = false;
+    k.kitOrders = &openWorkKind();
+    k.kitOrderForm = QStringLiteral("TFormOpenWork");
+    k.importsProject = true;
+    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
+    k.masterColumns = without(k.masterColumns, "MANAGER_USER");
+    k.lineColumns = without(k.lineColumns, "PUT_ID");
+    k.lineGrid.removeIf([](const LineColumn& c) { return c.field == QLatin1String("PUT_ID"); });
+    return k;
+}
+
+DocumentKind makeSaleAllowance()
+{
+    DocumentKind k = makeSale();
+    k.kindCode = QStringLiteral("BE");
+    k.name = QStringLiteral("銷貨折讓單");
+    k.stem = QStringLiteral("CUSTSALEDIS");
+    k.menuTitle = QStringLiteral("42<銷貨折讓維護>");
+    k.stock = StockSign::None;
+    k.ledger = LedgerRows::None;
+    k.hasPlusRows = false;
+    k.hasPoints = false;
+    k.returnsValue = true;
+    k.cashTotals = false;
+    k.codeInMessages = false;
+    k.importsProject = true;
+    k.historyTable.clear();
+    k.masterColumns = without(k.masterColumns, "TOTAL_GAMT TOTAL_PLUS MANAGER_USER");
+    k.lineColumns =
+        without(k.lineColumns, "PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE GR_PRICE G_AMT GR_AMT");
+    k.plusColumns.clear();
+    k.lineGrid = allowanceGrid();
+    return k;
+}
+
+DocumentKind makePurchaseReturn()
+{
+    DocumentKind k = makePurchase();
+    k.kindCode = QStringLiteral("AE");
+    k.name = QStringLiteral("進貨退出單");
+    k.stem = QStringLiteral("PURCHASEBK");
+    k.menuTitle = QStringLiteral("33<進退單據維護>");
+    k.stock = StockSign::Out;
+    k.ledger = LedgerRows::NegatedIncoming;
+    k.returnsValue = true;
+    k.labelMode = -1;
+    k.handheldClass = 5;
+    return k;
+}
+
+DocumentKind makePurchaseAllowance()
+{
+    DocumentKind k = makePurchase();
+    k.kindCode = QStringLiteral("AF");
+    k.name = QStringLiteral("進貨折讓單");
+    k.stem = QStringLiteral("PURCHASEDIS");
+    k.menuTitle = QStringLiteral("34<進貨折讓維護>");
+    k.price = PriceSource::None;
+    k.stock = StockSign::None;
+    k.ledger = LedgerRows::ValueOnly;
+    k.returnsValue = true;
+    k.valueLines = true;
+    k.importsProject = false;
+    k.historyTable.clear();
+    k.labelMode = -1;
+    k.handheldClass = -1;
+    k.lineGrid = allowanceGrid();
+    return k;
+}
+
 DocumentKind makeOrder()
 {
     DocumentKind k;
@@ -425,6 +519,8 @@ DocumentKind makeStockDocument(const char* code, const QString& name, const char
     k.settings = SettingsSide::Purchase;
     k.hasPlusRows = false;
     k.packBarcodes = false;
+    // Counting, moving or writing off goods in a store the product has no row in yet must not lose them.
+    k.makesStoreRows = true;
     k.lineGrid = {
         {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
         {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
@@ -447,7 +543,6 @@ DocumentKind makeAdjust()
         makeStockDocument("EB", QStringLiteral("庫存調整單"), "CHGQTY", QStringLiteral("45<庫存調整維護>"));
     k.stock = StockSign::In;
     k.ledger = LedgerRows::Change;
-    k.makesStoreRows = true;
     k.newestOnly = true;
     k.copies = false;
     k.ledgerWord = QStringLiteral("存貨調整");
@@ -486,7 +581,6 @@ DocumentKind makeTransfer()
     DocumentKind k =
         makeStockDocument("EC", QStringLiteral("分倉調撥單"), "STOCKMOVE", QStringLiteral("46<分倉調撥維護>"));
     k.storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
-    k.makesStoreRows = true;
     k.copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
     k.employeeLabel = QStringLiteral("登錄人員");
     k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
@@ -681,6 +775,30 @@ const DocumentKind& purchaseKind()
     return kind;
 }
 
+const DocumentKind& saleReturnKind()
+{
+    static const DocumentKind kind = makeSaleReturn();
+    return kind;
+}
+
+const DocumentKind& saleAllowanceKind()
+{
+    static const DocumentKind kind = makeSaleAllowance();
+    return kind;
+}
+
+const DocumentKind& purchaseReturnKind()
+{
+    static const DocumentKind kind = makePurchaseReturn();
+    return kind;
+}
+
+const DocumentKind& purchaseAllowanceKind()
+{
+    static const DocumentKind kind = makePurchaseAllowance();
+    return kind;
+}
+
 const DocumentKind& orderKind()
 {
     static const DocumentKind kind = makeOrder();
@@ -776,10 +894,13 @@ const DocumentKind& scrapKind()
 const QList<const DocumentKind*>& documentKinds()
 {
     static const QList<const DocumentKind*> kinds = {
-        &saleKind(),        &purchaseKind(),   &orderKind(),        &quoteKind(),
-        &lendKind(),        &lendReturnKind(), &inquiryKind(),      &purchaseOrderKind(),
-        &returnReadyKind(), &borrowKind(),     &borrowReturnKind(), &asmWorkKind(),
-        &openWorkKind(),    &adjustKind(),     &transferKind(),     &scrapKind()};
+        &saleKind(),        &saleReturnKind(),     &saleAllowanceKind(),
+        &purchaseKind(),    &purchaseReturnKind(), &purchaseAllowanceKind(),
+        &orderKind(),       &quoteKind(),          &lendKind(),
+        &lendReturnKind(),  &inquiryKind(),        &purchaseOrderKind(),
+        &returnReadyKind(), &borrowKind(),         &borrowReturnKind(),
+        &asmWorkKind(),     &openWorkKind(),       &adjustKind(),
+        &transferKind(),    &scrapKind()};
     return kinds;
 }
 
