@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+class QLabel;
 class QLineEdit;
 class QComboBox;
 class QGridLayout;
@@ -92,6 +93,7 @@ class TFormDocument : public TFormBill {
     QToolButton* SpeedButton3; ///< insert a line
     QToolButton* SpeedButton4; ///< delete a line
     QToolButton* SBtnDetailCopy;
+    QToolButton* SBtnProdQOpen; ///< "商品關聯"
     widgets::DataGrid* DBGridDataPlus;
     QToolButton* SbtnPlusInsert;
     QToolButton* SbtnPlusDelete;
@@ -120,11 +122,13 @@ class TFormDocument : public TFormBill {
     double pointBalance(const QString& customer);
 
     // --- line entry (also what tests and the benchmark drive) -----------------------------------
+    /// Values a source gives a line beyond its code and quantity, set in order after them.
+    using LineValues = QList<std::pair<QString, QVariant>>;
     /// Appends a line for a typed code and quantity and posts it, as the grid does.
-    void enterLine(const QString& code, double qty);
+    void enterLine(const QString& code, double qty, const LineValues& values = {});
     /// The same for a line a tool brings in: a refused code is told and leaves no line behind, so
     /// the tool goes on with its next code.
-    bool takeLine(const QString& code, double qty);
+    bool takeLine(const QString& code, double qty, const LineValues& values = {});
 
     // --- handlers ---------------------------------------------------------------------------------
     void FormCreate() override;
@@ -142,6 +146,9 @@ class TFormDocument : public TFormBill {
     virtual void CDS_DataMasterAfterInsert();
     virtual void CDS_DataMasterAfterScroll();
     virtual void CDS_DataMasterAfterPost();
+    /// Rows other tables keep for the document, written inside its save's transaction after its own
+    /// rows (the save may run it again when it is retried).
+    virtual void saveCompanions(const QString& number);
     virtual void CDS_DataMasterAfterCancel();
     virtual void DataSource1DataChange();
     /// After a save of a kind with kit orders: each stored kit line (QTY + GIVE_QTY) becomes one
@@ -186,6 +193,10 @@ class TFormDocument : public TFormBill {
     virtual void SpeedButton3Click();
     virtual void SpeedButton4Click();
     virtual void SBtnDetailCopyClick();
+    /// The product form on the current line's product.
+    virtual void SBtnProdQOpenClick();
+    /// The party's own form, from a double click on the party's caption.
+    virtual void Label3DblClick();
     virtual void SbtnPlusInsertClick();
     virtual void SbtnPlusDeleteClick();
     virtual void DBRadioGroupTAX_FLAGClick();
@@ -200,6 +211,15 @@ class TFormDocument : public TFormBill {
     virtual void DBGrid2EditButtonClick(const QString& field);
     QMenu* PopupMenuProd; ///< "單品查詢", "包裝查詢", "歷史商品"
     data::ClientDataSet* CDS_ProdPack;
+
+    // --- the delivery page a descendant adds ---------------------------------
+    QWidget* TabSheet6 = nullptr; ///< "送貨資料"
+    QToolButton* SBtnSaveFrei = nullptr;
+    QToolButton* SBtnLoadFrei = nullptr;
+    /// Keeps the delivery address for the customer unless it is kept already.
+    virtual void SBtnSaveFreiClick();
+    /// Takes a kept delivery address of the customer.
+    virtual void SBtnLoadFreiClick();
 
     // --- imports, search and tools ----------------------------------------------------------------
     QToolButton* SpeedButton6; ///< "資料匯入": the lines of the source document
@@ -223,6 +243,13 @@ class TFormDocument : public TFormBill {
     void moveLine(int step);
 
   protected:
+    /// The captions of a delivery page: the page, then the name, address and phone boxes.
+    struct DeliveryCaptions {
+        QString page, name, address, phone;
+    };
+    /// Adds the delivery page with the address boxes and the kept-address buttons.
+    void buildDeliveryPage(const DeliveryCaptions& captions);
+
     /// Boxes for a validity period (INI_DATE to END_DATE) on the header's third row, today to today
     /// on a new document; a first day after the last carries the last along.
     void addValidityPeriod(const QString& endCaption);
@@ -287,6 +314,11 @@ class TFormDocument : public TFormBill {
     bool m_calculating = false;
     bool m_stamping = false;
     bool m_projectRow = true; ///< the form keeps the header's project boxes
+    QLabel* m_pointLabel = nullptr;
+
+    /// The customer's balance in Ed_Point, shown while the point system is on; `again` asks anew
+    /// for the same customer (another document, or after the save).
+    void showPoints(bool again);
 };
 
 } // namespace document

@@ -234,6 +234,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                         {number, rows.master.fieldByName(QStringLiteral("CUST_CORP_ID"))->asString(),
                          kind.returnsValue ? -earned : earned, spent});
     }
+    if (rows.companions)
+        rows.companions(connection);
     transaction.commit();
 }
 

@@ -241,18 +241,8 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
     uiLayout->addWidget(ComboBox2, 0, 1);
     uiLayout->setColumnStretch(4, 1);
 
-    QWidget* voucher = PageControl2->addPage(QStringLiteral("TabSheetVoucher"), QStringLiteral("傳票資料"));
-    auto* voucherLayout = new QGridLayout(voucher);
-    Ed_AccBillID = new QLineEdit(voucher);
-    Ed_AccBillID->setObjectName(QStringLiteral("Ed_AccBillID"));
-    ED_AccBillRemark = new QLineEdit(voucher);
-    ED_AccBillRemark->setObjectName(QStringLiteral("ED_AccBillRemark"));
-    for (QLineEdit* e : {Ed_AccBillID, ED_AccBillRemark})
-        e->setReadOnly(true);
-    voucherLayout->addWidget(label(QStringLiteral("傳票號碼"), voucher), 0, 0);
-    voucherLayout->addWidget(Ed_AccBillID, 0, 1);
-    voucherLayout->addWidget(label(QStringLiteral("傳票摘要"), voucher), 1, 0);
-    voucherLayout->addWidget(ED_AccBillRemark, 1, 1);
+    // Work orders only take their voucher with them when deleted.
+    buildVoucherPage(PageControl2, false);
 }
 
 void TFormWorkOrder::setGridColumns(const std::vector<widgets::GridColumn>& produced,
@@ -357,11 +347,6 @@ void TFormWorkOrder::SpeedButton5Click()
     picker->sDefaultDate = M("BILL_DATE")->asString();
     if (picker->Show())
         M("BILL_DATE")->setAsString(picker->GetDate(QStringLiteral("yyyy/MM/dd")).toString());
-}
-
-void TFormWorkOrder::refreshVoucher()
-{
-    Ed_AccBillID->setText(CDS_DataMaster->isEmpty() ? QString() : voucherNumber(M("MASTERBILLID")->asString()));
 }
 
 // --- master ------------------------------------------------------------------------------------------
