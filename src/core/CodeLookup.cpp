@@ -64,13 +64,7 @@ widgets::LookupCombo* codeLookupCombo(QWidget* parent, const QString& objectName
     combo->setLookup(listSource, lookup.keyColumn, {{lookup.keyColumn, {}, 12}, {lookup.nameColumn, {}, 30}});
     // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
     combo->setAutoDropDown(false);
-    combo->beforeDropDown = [list] {
-        if (list->active())
-            list->refresh();
-        else
-            list->open();
-        return true;
-    };
+    combo->readListBeforeDropDown(list, widgets::LookupCombo::ListRead::EachDropDown);
     return combo;
 }
 

@@ -73,24 +73,11 @@ void TFormCustOrder::buildWebPage()
     grid->setColumnStretch(3, 1);
     auto combo = [this](const char* name, const char* field, data::ClientDataSet* list, const char* key,
                         const char* nameColumn) {
-        auto* c = new widgets::LookupCombo(TabSheet10);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setDataSource(DataSource1);
-        c->setDataField(QString::fromLatin1(field));
-        auto* source = new data::DataSource(this);
-        source->setDataSet(list);
-        c->setLookup(source, QString::fromLatin1(key),
-                     {{QString::fromLatin1(key), {}, 10}, {QString::fromLatin1(nameColumn), {}, 30}});
+        // These lists drop down as the clerk types and are read once.
+        auto* c = lookupCombo(TabSheet10, name, field, list, key, nameColumn);
         c->setFixedWidth(100);
-        c->beforeDropDown = [list] {
-            bool ok = false;
-            ui::guarded([&] {
-                if (!list->active())
-                    list->open();
-                ok = true;
-            });
-            return ok;
-        };
+        c->setAutoDropDown(true);
+        c->readListBeforeDropDown(list, widgets::LookupCombo::ListRead::Once);
         return c;
     };
     wwDBLookupFr_Flag = combo("wwDBLookupFr_Flag", "FR_FLAG", core::MorvaneDataMod->CDS_FRITEM, "FR_ID", "FR_NAME");

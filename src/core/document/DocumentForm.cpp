@@ -341,17 +341,7 @@ widgets::LookupCombo* TFormDocument::lookupCombo(QWidget* parent, const char* na
     c->setFixedWidth(120);
     // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
     c->setAutoDropDown(false);
-    c->beforeDropDown = [list] {
-        bool ok = false;
-        ui::guarded([&] {
-            if (list->active())
-                list->refresh();
-            else
-                list->open();
-            ok = true;
-        });
-        return ok;
-    };
+    c->readListBeforeDropDown(list, widgets::LookupCombo::ListRead::EachDropDown);
     return c;
 }
 

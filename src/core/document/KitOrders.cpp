@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QVariantMap>
+#include <utility>
 
 namespace document {
 
@@ -88,11 +89,22 @@ QStringList ordersMadeFrom(db::Connection& connection, const DocumentKind& order
 void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
                           const QString& sourceId)
 {
-    for (const QString& number : ordersMadeFrom(connection, orderKind, sourceType, sourceId)) {
+    db::Query made(connection, QStringLiteral("SELECT MASTERBILLID, FLAG_ID FROM %1 WHERE SOURCE_TYPE = ? AND "
+                                              "SOURCE_ID = ?")
+                                   .arg(orderKind.masterTable()));
+    made.bind(0, sourceType);
+    made.bind(1, sourceId);
+    made.open();
+    QList<std::pair<QString, QString>> found;
+    while (made.next())
+        found.append({made.asString(0), made.asString(1)});
+    made.close();
+    for (const auto& [number, flag] : found) {
         for (const QString& table : QStringList{orderKind.masterTable()} + orderKind.lineTables())
             connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
+        // An order's ledger rows carry the kind code it was stored under.
         connection.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
-                        {number, orderKind.kindCode});
+                        {number, flag.trimmed().isEmpty() ? orderKind.kindCode : flag});
     }
 }
 

@@ -171,15 +171,7 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
                                 {{QStringLiteral("EMPLOYEE_ID"), {}, 12}, {QStringLiteral("EMPLOYEE_NAME"), {}, 30}});
     wwDBLookupCombo2->setFixedWidth(120);
     wwDBLookupCombo2->setAutoDropDown(false);
-    wwDBLookupCombo2->beforeDropDown = [this] {
-        bool ok = false;
-        ui::guarded([&] {
-            if (!CDS_Employee->active())
-                CDS_Employee->open();
-            ok = true;
-        });
-        return ok;
-    };
+    wwDBLookupCombo2->readListBeforeDropDown(CDS_Employee, widgets::LookupCombo::ListRead::Once);
     auto* employeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
     DBText1 = edit("DBText1", "FLAG", 80, true);
     DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
