@@ -1,5 +1,6 @@
 #include "core/document/BillForm.h"
 
+#include "core/FrmGetDate.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentRules.h"
@@ -10,9 +11,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
 
 #include <QDate>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace document {
 
@@ -111,6 +114,7 @@ void TFormBill::CDS_DataMasterBeforeDelete()
     const QString settlement = settlementRefusal(settled(number), true);
     if (!settlement.isEmpty())
         refuse(settlement);
+    CheckDeletable(number);
     if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     const QString approval = approvalRefusal(number, storedApproval(number));
@@ -123,6 +127,8 @@ void TFormBill::CDS_DataMasterBeforeDelete()
         throw platform::SilentAbort();
     deleteDocument(number, voucher);
 }
+
+void TFormBill::CheckDeletable(const QString&) {}
 
 QString TFormBill::voucherNumber(const QString& number)
 {
@@ -153,6 +159,28 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
     }
     transaction.commit();
+}
+
+void TFormBill::pickDate(const QString& field)
+{
+    if (browsing())
+        return;
+    data::Field* f = CDS_DataMaster->fieldByName(field);
+    core::TFormGetDate* picker = core::TFormGetDate::init(this);
+    picker->sDefaultDate = f->asString();
+    if (picker->Show())
+        f->setAsString(picker->GetDate(QStringLiteral("yyyy/MM/dd")).toString());
+}
+
+QToolButton* TFormBill::dateButton(const char* name, const QString& field, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(QStringLiteral("日期選擇"));
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, ui::guard([this, field] { pickDate(field); }));
+    return b;
 }
 
 QString TFormBill::storedApproval(const QString& number)

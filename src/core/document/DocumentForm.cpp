@@ -129,6 +129,29 @@ Field* TFormDocument::lineField(const char* name) const
     return CDS_DataSub->findField(QLatin1String(name));
 }
 
+void TFormDocument::copyHeaderColumns(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        Field* f = CDS_DataSub->findField(QLatin1String(name));
+        const Field* from = CDS_DataMaster->findField(QLatin1String(name));
+        if (f && from)
+            f->setValue(from->value());
+    }
+}
+
+double TFormDocument::moneyRate() const
+{
+    const Field* rate = masterField("MONEY_RATE");
+    return !rate || rate->isNull() ? 1 : rate->asFloat();
+}
+
+int TFormDocument::priceLevel() const
+{
+    // A kind without a price condition prices every line at level 0.
+    const Field* level = masterField("PRICE_NO");
+    return level ? level->asInteger() : 0;
+}
+
 // --- creation ----------------------------------------------------------------------------------------
 
 void TFormDocument::buildData()
@@ -313,8 +336,11 @@ void TFormDocument::buildPages()
 
     // Lines.
     TabSheetLines = PageControl2->addPage(QStringLiteral("TabSheetLines"), QStringLiteral("單據明細"));
-    auto* lines = new QHBoxLayout(TabSheetLines);
-    lines->setContentsMargins(2, 2, 2, 2);
+    // The grid and its buttons on top; a form may add its own parts below them.
+    LinesLayout = new QVBoxLayout(TabSheetLines);
+    LinesLayout->setContentsMargins(2, 2, 2, 2);
+    auto* lines = new QHBoxLayout;
+    LinesLayout->addLayout(lines, 1);
     DBGrid2 = new widgets::DataGrid(TabSheetLines);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
@@ -325,7 +351,9 @@ void TFormDocument::buildPages()
     std::vector<widgets::GridColumn> columns;
     for (const LineColumn& c : m_kind.lineGrid) {
         widgets::GridColumn g(c.field, c.caption, c.width);
-        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable);
+        // Costs are typed only by those who may see them.
+        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable) ||
+                     (c.field == QLatin1String("STD_COST") && !settings().costVisible);
         g.button = c.button;
         columns.push_back(g);
     }
@@ -334,7 +362,7 @@ void TFormDocument::buildPages()
     // After the customer the clerk goes straight to the lines.
     setTabOrder(wwDBLookupCombo3, DBGrid2);
     setTabOrder(DBGrid2, wwDBLookupCombo2);
-    auto* lineButtons = new QVBoxLayout;
+    auto* lineButtons = LineButtons = new QVBoxLayout;
     SpeedButton3 = button("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
     SpeedButton4 = button("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
     SBtnDetailCopy = button("SBtnDetailCopy", QStringLiteral("覆製細項"), TabSheetLines);
@@ -354,8 +382,10 @@ void TFormDocument::buildPages()
     DBGridDataPlus->setDataSource(DS_DataPlus);
     DBGridDataPlus->setRowSelect(false);
     DBGridDataPlus->setSelectionBehavior(QAbstractItemView::SelectItems);
+    widgets::GridColumn plusItem(QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號"), 80);
+    plusItem.button = true;
     DBGridDataPlus->setColumns({
-        widgets::GridColumn(QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號"), 80),
+        plusItem,
         widgets::GridColumn(QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 140).asReadOnly(),
         widgets::GridColumn(QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 90),
         widgets::GridColumn(QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱"), 140).asReadOnly(),
@@ -457,7 +487,7 @@ void TFormDocument::buildTotals()
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     DBRadioGroupTAX_FLAG->setColumns(4);
     DBRadioGroupTAX_FLAG->setDataSource(DataSource1);
-    DBRadioGroupTAX_FLAG->setDataField(QStringLiteral("TAX_FLAG"));
+    DBRadioGroupTAX_FLAG->setDataField(m_kind.taxColumn);
     layout->addWidget(DBRadioGroupTAX_FLAG);
 
     const bool supplier = m_kind.party == PartySide::Supplier;
@@ -588,6 +618,11 @@ void TFormDocument::bindDocumentHandlers()
                 });
             }));
     connect(SBtnQuery, &QToolButton::clicked, this, ui::guard([this] { SBtnQueryClick(); }));
+    connect(DBGridDataPlus, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
+                if (const Field* f = DBGridDataPlus->dataModel()->fieldAt(column);
+                    f && f->fieldName() == QLatin1String("PLUS_ITEMID"))
+                    DBGridDataPlusEditButtonClick();
+            }));
     DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
     DBGrid2->installEventFilter(this);
     enterWalksToNextLine(*DBGrid2, *CDS_DataSub);
@@ -652,13 +687,15 @@ void TFormDocument::bindMasterFields()
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
         if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
             f->setDisplayFormat(core::sSalTotFormat);
-    M("INVOICE_NUM")->onChange = [](Field& f) {
-        if (f.asString() != f.asString().toUpper())
-            f.setAsString(f.asString().toUpper());
-    };
+    if (Field* invoice = masterField("INVOICE_NUM"))
+        invoice->onChange = [](Field& f) {
+            if (f.asString() != f.asString().toUpper())
+                f.setAsString(f.asString().toUpper());
+        };
     // The receivable follows the cash and the allowance at once.
     for (const char* name : {"NOW_PAY", "TOTAL_DISCOUNT"})
-        M(name)->onChange = [this](Field&) { CalcBillTotal(); };
+        if (Field* f = masterField(name))
+            f->onChange = [this](Field&) { CalcBillTotal(); };
 }
 
 void TFormDocument::bindLineFields()
@@ -710,6 +747,7 @@ void TFormDocument::FormShow()
 {
     TFormBill::FormShow();
     PageControl2->setCurrentWidget(TabSheetLines);
+    SBtnGridLoadClick();
     const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
     PanelTotals1->setVisible(!cash);
     PanelTotals2->setVisible(cash);
@@ -786,7 +824,7 @@ void TFormDocument::CDS_DataMasterNewRecord()
     if (Field* f = CDS_DataMaster->findField(QStringLiteral("CLOSED_YN")))
         f->setAsString(QStringLiteral("N"));
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
-    M("TAX_FLAG")->setAsString(QStringLiteral("0"));
+    M(m_kind.taxColumn.toLatin1().constData())->setAsString(QStringLiteral("0"));
     for (const char* name :
          {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
           "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
@@ -795,12 +833,12 @@ void TFormDocument::CDS_DataMasterNewRecord()
     // Defaults from the settings pass their own checks when they name something that exists.
     ui::guarded([&] {
         const QString money = m_kind.settings == SettingsSide::Sale ? core::sSal_money_id : core::sIn_money_id;
-        if (!money.isEmpty())
-            M("MONEY_ID")->setAsString(money);
+        if (Field* f = masterField("MONEY_ID"); f && !money.isEmpty())
+            f->setAsString(money);
     });
     ui::guarded([&] {
-        if (!core::sMain_stockid.isEmpty())
-            M("STOCK_ID")->setAsString(core::sMain_stockid);
+        if (Field* f = masterField("STOCK_ID"); f && !core::sMain_stockid.isEmpty())
+            f->setAsString(core::sMain_stockid);
     });
 }
 
@@ -835,7 +873,7 @@ void TFormDocument::stampLines()
     }
     const QString partyAccount = m_kind.partyAccountColumn();
     const QString party = m_kind.partyIdColumn();
-    const double rate = M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat();
+    const double rate = moneyRate();
     // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
     QStringList keys;
     data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
@@ -848,18 +886,15 @@ void TFormDocument::stampLines()
         ++line;
         if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
             f->setAsString(sMainFlag);
-        for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE",
-                                 "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID", "INI_DATE", "END_DATE"}) {
-            // A line carries what its kind's header has of these (a quotation's validity period too).
-            Field* f = CDS_DataSub->findField(QLatin1String(name));
-            const Field* from = CDS_DataMaster->findField(QLatin1String(name));
-            if (f && from)
-                f->setValue(from->value());
-        }
+        // A line carries what its kind's header has of these (a quotation's validity period too).
+        copyHeaderColumns({"MASTERBILLID", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE", "SOURCE_TYPE",
+                           "SOURCE_ID", "MONEY_ID", "INI_DATE", "END_DATE"});
+        L("TAX_FLAG")->setValue(M(m_kind.taxColumn.toLatin1().constData())->value());
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
-            if (Field* f = CDS_DataSub->findField(partyAccount))
-                f->setValue(CDS_DataMaster->fieldByName(partyAccount)->value());
+            const Field* account = CDS_DataMaster->findField(partyAccount);
+            if (Field* f = CDS_DataSub->findField(partyAccount); f && account)
+                f->setValue(account->value());
         }
         L("MONEY_RATE")->setAsFloat(rate);
         L("CHG_USER")->setAsString(core::sLoginUser_id);
@@ -930,7 +965,10 @@ void TFormDocument::DataSource1DataChange()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || !core::MorvaneDataMod)
         return;
-    const QString project = M("PROJ_ID")->asString();
+    const Field* projectField = masterField("PROJ_ID");
+    if (!projectField)
+        return;
+    const QString project = projectField->asString();
     Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
 }
 
@@ -950,13 +988,16 @@ void TFormDocument::PartyValidate(Field& field)
     if (!q.next())
         refuse(supplier ? QStringLiteral("廠商代號錯誤..!") : code + QStringLiteral("客戶代號錯誤..!"));
     if (!supplier) {
-        M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
-        if (Field* f = CDS_DataMaster->findField(QStringLiteral("PAYMENT_CLASSID")))
+        if (Field* f = masterField("CUST_CORP_IDAC"))
+            f->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
+        if (Field* f = masterField("PAYMENT_CLASSID"))
             f->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
     }
     CDS_DataMaster->fieldByName(m_kind.partyNameColumn())->setAsString(q.asString(QStringLiteral("CORP_NAME")));
-    M("TAX_FLAG")->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
-    M("PRICE_NO")->setAsInteger(q.isNull(QStringLiteral("PRICE_NO")) ? 1 : q.asInteger(QStringLiteral("PRICE_NO"), 1));
+    M(m_kind.taxColumn.toLatin1().constData())
+        ->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
+    if (Field* f = masterField("PRICE_NO"))
+        f->setAsInteger(q.isNull(QStringLiteral("PRICE_NO")) ? 1 : q.asInteger(QStringLiteral("PRICE_NO"), 1));
     const QString employee = q.asString(QStringLiteral("EMPLOYEE_ID")).trimmed();
     M("EMPLOYEE_ID")->setAsString(employee.isEmpty() ? core::sLoginUser_id : employee);
     CalcBillTotal();
@@ -1013,8 +1054,9 @@ void TFormDocument::ProjectValidate(Field& field)
 
 void TFormDocument::BillDateValidate(Field& field)
 {
-    if (CDS_DataMaster->state() == DataSetState::Insert || M("ACC_DATE")->asString().isEmpty())
-        M("ACC_DATE")->setAsString(field.asString());
+    Field* accDate = masterField("ACC_DATE");
+    if (accDate && (CDS_DataMaster->state() == DataSetState::Insert || accDate->asString().isEmpty()))
+        accDate->setAsString(field.asString());
 }
 
 void TFormDocument::InvoiceNumValidate(Field& field)
@@ -1056,8 +1098,9 @@ void TFormDocument::SBtnCopyClick()
     if (CDS_DataMaster->isEmpty())
         return;
     const QString party = CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString();
-    const QString note = M("NOTE")->asString();
-    const QVariant priceNo = M("PRICE_NO")->value();
+    QList<QPair<QString, QVariant>> copied;
+    for (const QString& column : m_kind.copyColumns)
+        copied.append({column, CDS_DataMaster->fieldByName(column)->value()});
     struct Line {
         QString code;
         QVariant qty, give, price, dis;
@@ -1069,8 +1112,8 @@ void TFormDocument::SBtnCopyClick()
     });
     CDS_DataMaster->append();
     CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->setAsString(party);
-    M("NOTE")->setAsString(note);
-    M("PRICE_NO")->setValue(priceNo);
+    for (const auto& [column, value] : copied)
+        CDS_DataMaster->fieldByName(column)->setValue(value);
     for (const Line& line : snapshot) {
         CDS_DataSub->append();
         L("TEMPPRODID")->setAsString(line.code);
@@ -1111,13 +1154,13 @@ void TFormDocument::CDS_DataSubNewRecord()
         ~Reset() { flag = false; }
     } reset{m_calculating};
     L("U_DIS")->setAsFloat(100);
-    for (const char* name : {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "STOCK_ID", "FLAG", "ACC_DATE", "SOURCE_TYPE",
-                             "SOURCE_ID", "MONEY_ID"})
-        L(name)->setValue(M(name)->value());
+    copyHeaderColumns(
+        {"MASTERBILLID", "BILL_DATE", "STOCK_ID", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"});
+    L("TAX_FLAG")->setValue(M(m_kind.taxColumn.toLatin1().constData())->value());
     const QString party = m_kind.partyIdColumn();
     if (!party.isEmpty())
         CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
-    L("MONEY_RATE")->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
+    L("MONEY_RATE")->setAsFloat(moneyRate());
     L("KEYINTIME")->setAsString(keyInTime(QDateTime::currentDateTime()));
 }
 
@@ -1147,8 +1190,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         DBGrid2->setFocus();
         throw platform::SilentAbort();
     }
-    L("MONEY_ID")->setValue(M("MONEY_ID")->value());
-    L("MONEY_RATE")->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
+    copyHeaderColumns({"MONEY_ID"});
+    L("MONEY_RATE")->setAsFloat(moneyRate());
     L("V_QTY")->setAsFloat(1);
     PriceLine();
     m_calculating = false;
@@ -1181,8 +1224,8 @@ void TFormDocument::PriceLine()
     const QString code = L("TEMPPRODID")->asString().trimmed();
     if (m_kind.price == PriceSource::Sale) {
         const pricing::SalePrice p =
-            m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code,
-                                M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
+            m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code, priceLevel(),
+                                M("BILL_DATE")->asString());
         L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
         L("U_DIS")->setAsFloat(p.uDis.value_or(0));
         L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
@@ -1201,7 +1244,7 @@ void TFormDocument::PriceLine()
         line.code = code;
         line.prodId = L("PROD_ID")->asString();
         line.packQty = L("PACK_QTY")->isNull() ? 1 : L("PACK_QTY")->asFloat();
-        line.priceRule = M("PRICE_NO")->asInteger();
+        line.priceRule = priceLevel();
         line.date = M("BILL_DATE")->asString();
         const int inquiry = core::RuleSettings::current().inquiryPrice;
         const pricing::PurchaseQuote q =
@@ -1233,7 +1276,7 @@ void TFormDocument::CalcDetailRow()
     in.uDis = L("U_DIS")->asFloat();
     in.stdCost = valueOf(lineField("STD_COST"));
     in.gPrice = valueOf(lineField("G_PRICE"));
-    const LineAmounts a = calcLine(in, taxModeOf(M("TAX_FLAG")->asString()), settings());
+    const LineAmounts a = calcLine(in, taxModeOf(M(m_kind.taxColumn.toLatin1().constData())->asString()), settings());
     const std::pair<const char*, double> values[] = {{"QTY", a.qty},
                                                      {"GIVE_QTY", a.giveQty},
                                                      {"V_PRICE", a.vPrice},
@@ -1339,7 +1382,7 @@ void TFormDocument::DBRadioGroupTAX_FLAGClick()
         return;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        L("TAX_FLAG")->setValue(M("TAX_FLAG")->value());
+        L("TAX_FLAG")->setValue(M(m_kind.taxColumn.toLatin1().constData())->value());
         CalcDetailRow();
         CDS_DataSub->post();
     });
@@ -1474,6 +1517,40 @@ void TFormDocument::SbtnPlusInsertClick()
     CDS_DataPlus->insert();
     CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))
         ->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+}
+
+void TFormDocument::DBGridDataPlusEditButtonClick()
+{
+    CDS_DataSubBeforeChange();
+    if (!CDS_PlusItem->active())
+        CDS_PlusItem->open();
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    // The dialog frees itself after this handler, its source with it.
+    auto* source = new data::DataSource(search);
+    source->setDataSet(CDS_PlusItem);
+    search->setConnection(&connection());
+    if (!search->SHOW(core::SearchRequest::ofList(QStringLiteral("PLUS_ITEM"), *CDS_PlusItem,
+                                                  {QStringLiteral("PLUS_ITEMID")}, source)))
+        return;
+    Field* item = CDS_DataPlus->fieldByName(QStringLiteral("PLUS_ITEMID"));
+    const QStringList marked = search->pickedValues(QStringLiteral("PLUS_ITEMID"));
+    if (marked.isEmpty()) {
+        const QString current = search->GetValue(QStringLiteral("PLUS_ITEMID")).toString().trimmed();
+        if (current.isEmpty())
+            return;
+        if (CDS_DataPlus->isEmpty())
+            CDS_DataPlus->append();
+        else if (!CDS_DataPlus->isEditing())
+            CDS_DataPlus->edit();
+        item->setAsString(current);
+        return;
+    }
+    // Every marked item becomes a row of its own.
+    for (const QString& id : marked) {
+        CDS_DataPlus->append();
+        item->setAsString(id);
+        CDS_DataPlus->post();
+    }
 }
 
 void TFormDocument::SbtnPlusDeleteClick()
