@@ -15,6 +15,7 @@
 #include "support/DialogScript.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QThread>
 #include <QToolButton>
 
@@ -568,6 +569,7 @@ TEST_F(OrderTest, HeaderPickersAndTheProductLink)
 
 TEST_F(OrderTest, AddDeductPickerAddsARowPerMarkedItem)
 {
+    exec("DELETE FROM PLUS_ITEM");
     exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('01', '運費', '+')");
     exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('02', '安裝費', '+')");
     exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('03', '折讓', NULL)");
@@ -593,9 +595,11 @@ TEST_F(OrderTest, AHandheldToolThatCannotStartIsReported)
 {
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
-    // Present but not runnable.
-    session->folder().write("brackwell", "not a program\n");
-    QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner);
+    // Present and executable, but no program the system can start.
+    session->folder().write("brackwell", QByteArray("\x7f"
+                                                    "ELF broken",
+                                                    11));
+    QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     f.dbSBtnEdit->click();
     script.expectMessage("Unable to run ");
     f.SBtnPDT->click();

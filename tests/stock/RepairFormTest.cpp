@@ -297,13 +297,21 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
     EXPECT_EQ(opened[0], "TFormCustSale 36<銷貨單據維護>&sourcetype=YA&sourceid=" + ya + "&action=1");
     EXPECT_EQ(opened[1], "TFormPurchase 31<進貨單據維護>&sourcetype=YA&sourceid=" + ya + "&action=1");
 
-    // The sale started from the repair order names it as its source.
+    // The sale started from the repair order names it as its source and charges the agreed price.
+    f.dbSBtnEdit->click();
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(80);
+    f.CDS_DataSub->fieldByName("U_DIS")->setAsFloat(90);
+    f.dbSBtnSave->click();
     core::setMainWindowLink({});
     auto& sale = openDocument<sales::TFormCustSale>(
         "TFormCustSale", QString("app=36<銷貨單據維護>&sourcetype=YA&sourceid=%1&action=1").arg(ya).toUtf8());
     ASSERT_EQ(sale.CDS_DataMaster->state(), data::DataSetState::Insert);
-    sale.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
-    sale.enterLine("P1", 2);
+    sale.SpeedButton6->click();
+    EXPECT_EQ(text(sale.CDS_DataMaster, "CUST_CORP_ID"), "C01");
+    ASSERT_EQ(sale.CDS_DataSub->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(num(sale.CDS_DataSub, "V_QTY"), 2);
+    EXPECT_DOUBLE_EQ(num(sale.CDS_DataSub, "V_PRICE"), 72);
     sale.dbSBtnSave->click();
     const QString bc = text(sale.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT SOURCE_TYPE || SOURCE_ID FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {bc}).toString(),

@@ -277,6 +277,8 @@ DocumentKind makeRepair()
     k.settings = SettingsSide::Sale;
     k.hasPlusRows = false;
     k.taxColumn = QStringLiteral("TAX_FLAG1");
+    // The sale made for a repair charges what was agreed on the repair order.
+    k.importKeepsPrices = true;
     k.copyColumns = {QStringLiteral("PROD_ID"), QStringLiteral("ERR_REMARK")};
     k.masterColumns =
         split("MASTERBILLID BILL_DATE REFIXBILLID EMPLOYEE_ID EMPLOYEE_NAME PROD_ID PROD_NAME PROD_SCALE PD_SERNO "

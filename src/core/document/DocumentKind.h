@@ -69,13 +69,14 @@ struct DocumentKind {
     SettingsSide settings = SettingsSide::Sale;
     StockSign stock = StockSign::None;
     LedgerRows ledger = LedgerRows::None;
-    bool hasPlusRows = true;   ///< add/deduct rows (stem + "_PLUS")
-    bool hasPoints = false;    ///< a loyalty-point row (stem + "_POINT") while the point system is on
-    bool returnsValue = false; ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
-    bool cashTotals = false;   ///< "fs.txt" beside the program swaps in the cash-register totals panel
-    QString settleTable;       ///< lines of receipts or payments that lock a settled document
-    int labelMode = -1;        ///< the label tool's mode for this kind's documents; -1: no label button
-    int handheldClass = -1;    ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
+    bool hasPlusRows = true;        ///< add/deduct rows (stem + "_PLUS")
+    bool hasPoints = false;         ///< a loyalty-point row (stem + "_POINT") while the point system is on
+    bool returnsValue = false;      ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
+    bool cashTotals = false;        ///< "fs.txt" beside the program swaps in the cash-register totals panel
+    bool importKeepsPrices = false; ///< a document importing this kind takes its lines' prices and discounts
+    QString settleTable;            ///< lines of receipts or payments that lock a settled document
+    int labelMode = -1;             ///< the label tool's mode for this kind's documents; -1: no label button
+    int handheldClass = -1;         ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
     QString taxColumn = QStringLiteral("TAX_FLAG"); ///< the master column with the tax mode of the lines
     /// Master columns a copy takes over after the party, in order (the party's own defaults first).
     QStringList copyColumns = {QStringLiteral("NOTE"), QStringLiteral("PRICE_NO")};

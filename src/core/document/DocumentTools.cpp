@@ -284,25 +284,33 @@ void TFormDocument::SpeedButton6Click()
     }
     QStringList have;
     data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
-    db::Query q(
-        connection(),
-        QStringLiteral("SELECT TEMPPRODID, V_QTY FROM %1 WHERE MASTERBILLID = ? ORDER BY KEYINTIME").arg(t.detail));
+    const DocumentKind* source = kindByCode(kind);
+    const bool keepPrices = source && source->importKeepsPrices;
+    db::Query q(connection(),
+                QStringLiteral("SELECT TEMPPRODID, V_QTY, B_PRICE, U_DIS FROM %1 WHERE MASTERBILLID = ? ORDER BY "
+                               "KEYINTIME")
+                    .arg(t.detail));
     q.bind(0, number);
     q.open();
     struct Line {
         QString code;
-        double qty;
+        double qty, price, dis;
     };
     std::vector<Line> lines;
     while (q.next())
-        lines.push_back({q.asString(0), q.asFloat(1, 0)});
+        lines.push_back({q.asString(0), q.asFloat(1, 0), q.asFloat(2, 0), q.asFloat(3, 100)});
     q.close();
     for (const Line& line : lines) {
         // A code the document already has is not taken again; quantities are not added up.
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        takeLine(line.code, line.qty);
+        if (!takeLine(line.code, line.qty) || !keepPrices)
+            continue;
+        CDS_DataSub->edit();
+        L("B_PRICE")->setAsFloat(line.price);
+        L("U_DIS")->setAsFloat(line.dis);
+        CDS_DataSub->post();
     }
 }
 
