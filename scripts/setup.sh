@@ -10,6 +10,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
   poppler-utils python3-openpyxl
+  unixodbc-dev tdsodbc libsqliteodbc
 )
 missing=()
 for p in "${PKGS[@]}"; do

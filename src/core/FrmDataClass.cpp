@@ -443,6 +443,18 @@ void TFormDataClass::CDS_DataMasterPostError(const std::exception_ptr& error)
     }
 }
 
+void TFormDataClass::cancelQuietly()
+{
+    const bool was = std::exchange(m_quietCancel, true);
+    try {
+        CDS_DataMaster->cancel();
+    } catch (...) {
+        m_quietCancel = was;
+        throw;
+    }
+    m_quietCancel = was;
+}
+
 void TFormDataClass::reloadAfterConflict()
 {
     data::ClientDataSet& m = *CDS_DataMaster;
@@ -454,16 +466,7 @@ void TFormDataClass::reloadAfterConflict()
         key = m.field(0);
     const QString keyName = key ? key->fieldName() : QString();
     const QVariant code = key ? key->oldValue() : QVariant();
-    {
-        const bool was = std::exchange(m_quietCancel, true);
-        try {
-            m.cancel();
-        } catch (...) {
-            m_quietCancel = was;
-            throw;
-        }
-        m_quietCancel = was;
-    }
+    cancelQuietly();
     m.cancelUpdates();
     m.close();
     m.open();

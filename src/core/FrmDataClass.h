@@ -165,6 +165,9 @@ class TFormDataClass : public ui::Form {
     /// Shows the edit page.
     void showEditPage();
 
+    /// Drops the record being edited or inserted without asking: a cancel the program makes.
+    void cancelQuietly();
+
     // --- browse tools ---------------------------------------------------------------------------------
     /// Sets the browsed table; the list statement is made from it.
     void setBrowseTable(BrowseTable table);

@@ -13,7 +13,7 @@ double RoundNum(double value, int decimals)
     if (decimals < 0 || decimals > 15 || !std::isfinite(value))
         return value;
     // The rounding decision is taken on the decimal form of the sum, not on the binary value.
-    return platform::strToFloatDef(platform::formatFixed(value + 0.00001, decimals), 0);
+    return platform::roundFixed(value + 0.00001, decimals);
 }
 
 double RoundPrice(double value, const RuleSettings& settings)

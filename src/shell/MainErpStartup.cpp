@@ -23,6 +23,7 @@
 #include "shell/FrmMenuEditor.h"
 #include "shell/MainErpFavourites.h"
 
+#include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QFileInfo>
@@ -464,6 +465,14 @@ void MainErpStartup::SBtnQSearchClick()
 
 void MainErpStartup::SBtnQImportClick()
 {
+    // One import window runs at a time: two would import the same bills twice.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("FormZentroSQLToTallyvo")) {
+            w->show();
+            w->raise();
+            w->activateWindow();
+            return;
+        }
     ui::Form* form = ui::createFormByClassName(QStringLiteral("TFormZentroSQLToTallyvo"), nullptr);
     form->show();
 }

@@ -78,13 +78,18 @@ db::Connection& TFormStockRun::connection() const
     return core::MorvaneDataMod->SQLConnection1;
 }
 
-bool TFormStockRun::allowed()
+bool editAllowed(const ui::Form& form)
 {
-    const QString item = core::parseCaption(caption()).app.section(QLatin1Char('<'), 0, 0);
+    const QString item = core::parseCaption(form.caption()).app.section(QLatin1Char('<'), 0, 0);
     if (core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, item, QStringLiteral("S_EDIT")))
         return true;
     ui::showWarning(item + QStringLiteral("功能權限不足..!"));
     return false;
+}
+
+bool TFormStockRun::allowed()
+{
+    return editAllowed(*this);
 }
 
 void TFormStockRun::onShow()

@@ -19,6 +19,9 @@ class DataGrid;
 
 namespace stock {
 
+/// The edit right of the menu item a stock tool was opened as; warns and answers false without it.
+bool editAllowed(const ui::Form& form);
+
 /// A stock tool that runs over one product or all of them: the product list, "單筆重置" for the
 /// product at the list's row, "全部重置" for all with a progress bar and "停止", and "離開". A run
 /// needs the edit right of the tool's menu item. Opened with action 5 and a product code, it runs

@@ -95,10 +95,21 @@ void TFormBill::CDS_DataMasterBeforePost()
         refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未存檔，請稍候再存檔一次..!"));
 }
 
+bool TFormBill::newest(const QString& number)
+{
+    if (!m_kind.newestOnly)
+        return true;
+    return connection()
+               .scalar(QStringLiteral("SELECT MAX(MASTERBILLID) FROM %1").arg(m_kind.masterTable()))
+               .toString() == number;
+}
+
 void TFormBill::CDS_DataMasterBeforeEdit()
 {
     core::TFormDataClass::CDS_DataMasterBeforeEdit();
     const QString number = M("MASTERBILLID")->asString();
+    if (!newest(number))
+        refuse(QStringLiteral("單據不是最近一張,不可刪修"));
     const QString approval = approvalRefusal(number, storedApproval(number));
     if (!approval.isEmpty())
         refuse(approval);
@@ -111,6 +122,8 @@ void TFormBill::CDS_DataMasterBeforeDelete()
 {
     core::TFormDataClass::CDS_DataMasterBeforeDelete();
     const QString number = M("MASTERBILLID")->asString();
+    if (!newest(number))
+        refuse(QStringLiteral("單據不是最近一張,不可刪除"));
     const QString settlement = settlementRefusal(settled(number), true);
     if (!settlement.isEmpty())
         refuse(settlement);
@@ -217,7 +230,8 @@ void TFormBill::SBtnAgreeClick()
     // The record being edited carries the toggle, so the save that follows keeps it.
     if (CDS_DataMaster->isEditing()) {
         M("AGREE_YN")->setAsString(flag);
-        M("AGREE_USER")->setAsString(user);
+        if (data::Field* f = CDS_DataMaster->findField(QStringLiteral("AGREE_USER")))
+            f->setAsString(user);
     }
 }
 

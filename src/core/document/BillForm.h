@@ -64,6 +64,9 @@ class TFormBill : public core::TFormDataClass {
     QString storedApproval(const QString& number);
     /// Whether a receipt or payment line settles the document.
     bool settled(const QString& number);
+    /// Whether the document may change under the kind's newest-only rule: the highest number of
+    /// all, in text order (the latest date, then the day's highest counter).
+    bool newest(const QString& number);
     /// The voucher made from the document ("" when none).
     QString voucherNumber(const QString& number);
 

@@ -75,6 +75,12 @@ double valueOf(const Field* f)
     return f ? f->asFloat() : 0;
 }
 
+void setIfText(Field* f, const QString& value)
+{
+    if (f)
+        f->setAsString(value);
+}
+
 QToolButton* button(const char* name, const QString& text, QWidget* parent)
 {
     auto* b = new QToolButton(parent);
@@ -143,6 +149,11 @@ double TFormDocument::moneyRate() const
 {
     const Field* rate = masterField("MONEY_RATE");
     return !rate || rate->isNull() ? 1 : rate->asFloat();
+}
+
+Field* TFormDocument::taxField() const
+{
+    return CDS_DataMaster->findField(m_kind.taxColumn);
 }
 
 int TFormDocument::priceLevel() const
@@ -231,29 +242,7 @@ void TFormDocument::buildHeader()
     };
     auto combo = [this, header](const char* name, const char* field, data::ClientDataSet* list, const char* key,
                                 const char* nameColumn) {
-        auto* c = new widgets::LookupCombo(header);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setDataSource(DataSource1);
-        c->setDataField(QString::fromLatin1(field));
-        auto* source = new data::DataSource(this);
-        source->setDataSet(list);
-        c->setLookup(source, QString::fromLatin1(key),
-                     {{QString::fromLatin1(key), {}, 12}, {QString::fromLatin1(nameColumn), {}, 30}});
-        c->setFixedWidth(120);
-        // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
-        c->setAutoDropDown(false);
-        c->beforeDropDown = [list] {
-            bool ok = false;
-            ui::guarded([&] {
-                if (list->active())
-                    list->refresh();
-                else
-                    list->open();
-                ok = true;
-            });
-            return ok;
-        };
-        return c;
+        return lookupCombo(header, name, field, list, key, nameColumn);
     };
 
     const bool supplier = m_kind.party == PartySide::Supplier;
@@ -297,13 +286,27 @@ void TFormDocument::buildHeader()
     HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), r, 4);
     HeaderLayout->addWidget(row(header, {DBEditSourceType, DBEditSourceId}), r, 5);
     ++r;
-    HeaderLayout->addWidget(label(supplier ? QStringLiteral("廠商代號") : QStringLiteral("客戶代號"), header), r, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo3, DBEditPartyName}), r, 1, 1, 3);
-    HeaderLayout->addWidget(label(supplier ? QStringLiteral("採購人員") : QStringLiteral("業務人員"), header), r, 4);
+    const bool hasParty = m_kind.party != PartySide::None;
+    if (hasParty) {
+        HeaderLayout->addWidget(label(supplier ? QStringLiteral("廠商代號") : QStringLiteral("客戶代號"), header), r,
+                                0);
+        HeaderLayout->addWidget(row(header, {wwDBLookupCombo3, DBEditPartyName}), r, 1, 1, 3);
+    } else {
+        wwDBLookupCombo3->hide();
+        DBEditPartyName->hide();
+    }
+    HeaderLayout->addWidget(
+        label(hasParty && !supplier ? QStringLiteral("業務人員") : QStringLiteral("採購人員"), header), r, 4);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, DBEditEmployeeName}), r, 5);
     ++r;
-    HeaderLayout->addWidget(label(QStringLiteral("分倉代號"), header), r, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupStock, DBEditStockName}), r, 1);
+    // A kind with stores of its own (a transfer's two) puts them where its form wants them.
+    if (m_kind.masterColumns.contains(QStringLiteral("STOCK_ID"))) {
+        HeaderLayout->addWidget(label(QStringLiteral("分倉代號"), header), r, 0);
+        HeaderLayout->addWidget(row(header, {wwDBLookupStock, DBEditStockName}), r, 1);
+    } else {
+        wwDBLookupStock->hide();
+        DBEditStockName->hide();
+    }
     HeaderLayout->addWidget(label(QStringLiteral("幣別/匯率"), header), r, 2);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo1, DBEditMoneyRate}), r, 3);
     HeaderLayout->addWidget(label(QStringLiteral("取價條件"), header), r, 4);
@@ -326,6 +329,34 @@ void TFormDocument::buildHeader()
     setTabOrder(wwDBLookupCombo1, DBEditPriceNo);
     setTabOrder(DBEditPriceNo, DBEditPaymentClass);
     setTabOrder(DBEditPaymentClass, DBEditProject);
+}
+
+widgets::LookupCombo* TFormDocument::lookupCombo(QWidget* parent, const char* name, const char* field,
+                                                 data::ClientDataSet* list, const char* key, const char* nameColumn)
+{
+    auto* c = new widgets::LookupCombo(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setDataSource(DataSource1);
+    c->setDataField(QString::fromLatin1(field));
+    auto* source = new data::DataSource(this);
+    source->setDataSet(list);
+    c->setLookup(source, QString::fromLatin1(key),
+                 {{QString::fromLatin1(key), {}, 12}, {QString::fromLatin1(nameColumn), {}, 30}});
+    c->setFixedWidth(120);
+    // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
+    c->setAutoDropDown(false);
+    c->beforeDropDown = [list] {
+        bool ok = false;
+        ui::guarded([&] {
+            if (list->active())
+                list->refresh();
+            else
+                list->open();
+            ok = true;
+        });
+        return ok;
+    };
+    return c;
 }
 
 void TFormDocument::buildPages()
@@ -463,6 +494,10 @@ void TFormDocument::buildPages()
                        0);
     account->addWidget(pageEdit(TabSheetAccount, "DBEditDiscount", "TOTAL_DISCOUNT", 120), 3, 1);
 
+    PageControl2->setPageVisible(TabSheetInvoice, m_kind.masterColumns.contains(QStringLiteral("INVOICE_NUM")));
+    PageControl2->setPageVisible(TabSheetAccount, m_kind.masterColumns.contains(QStringLiteral("NOW_PAY")) &&
+                                                      m_kind.party != PartySide::None);
+
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     QGridLayout* uiPage = pageForm(TabSheetUi);
     uiPage->addWidget(label(QStringLiteral("品號識別"), TabSheetUi), 0, 0);
@@ -488,16 +523,19 @@ void TFormDocument::buildTotals()
     DBRadioGroupTAX_FLAG->setColumns(4);
     DBRadioGroupTAX_FLAG->setDataSource(DataSource1);
     DBRadioGroupTAX_FLAG->setDataField(m_kind.taxColumn);
+    DBRadioGroupTAX_FLAG->setVisible(m_kind.masterColumns.contains(m_kind.taxColumn));
     layout->addWidget(DBRadioGroupTAX_FLAG);
 
     const bool supplier = m_kind.party == PartySide::Supplier;
-    PanelTotals1 = totalsPanel("PanelTotals1",
-                               {{"TOTAL_NETAMT", QStringLiteral("未稅合計")},
-                                {"TOTAL_TAXAMT", QStringLiteral("稅額")},
-                                {"TOTAL_TOTAMT", QStringLiteral("含稅總計")},
-                                {"TOTAL_PLUS", QStringLiteral("加減項")},
-                                {"TOTAL_MONEY", QStringLiteral("單據合計")},
-                                {"TOTAL_SURPLUS", supplier ? QStringLiteral("應付額") : QStringLiteral("應收額")}});
+    PanelTotals1 =
+        totalsPanel("PanelTotals1", {{"TOTAL_NETAMT", QStringLiteral("未稅合計")},
+                                     {"TOTAL_TAXAMT", QStringLiteral("稅額")},
+                                     {"TOTAL_TOTAMT", QStringLiteral("含稅總計")},
+                                     {"TOTAL_PLUS", QStringLiteral("加減項")},
+                                     {"TOTAL_MONEY", QStringLiteral("單據合計")},
+                                     {"TOTAL_SURPLUS", supplier ? QStringLiteral("應付額") : QStringLiteral("應收額")},
+                                     {"TOTAL_QTY", QStringLiteral("數量合計")},
+                                     {"TOTAL_AMT", QStringLiteral("金額合計")}});
     auto* profitBox = new QWidget(PanelTotals1);
     auto* v = new QVBoxLayout(profitBox);
     v->setContentsMargins(0, 0, 0, 0);
@@ -687,8 +725,8 @@ void TFormDocument::bindMasterFields()
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
         if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
             f->setDisplayFormat(core::sSalTotFormat);
-    if (Field* invoice = masterField("INVOICE_NUM"))
-        invoice->onChange = [](Field& f) {
+    if (Field* f = masterField("INVOICE_NUM"))
+        f->onChange = [](Field& f) {
             if (f.asString() != f.asString().toUpper())
                 f.setAsString(f.asString().toUpper());
         };
@@ -708,13 +746,14 @@ void TFormDocument::bindLineFields()
         f.setAsString(std::exchange(m_chosenProduct, QString()));
     };
     // The arithmetic reads the value being set, so it runs once the field holds it.
-    for (const char* name : {"V_QTY", "B_PRICE", "U_DIS", "V_GIVE_QTY", "G_PRICE"})
-        if (Field* f = lineField(name))
+    for (const QString& name : m_kind.amountFields)
+        if (Field* f = CDS_DataSub->findField(name))
             f->onChange = [this](Field&) { CalcDetailRow(); };
     // Purchase prices are costs and show the cost decimals.
-    const QString priceFormat = m_kind.price == PriceSource::Purchase ? core::sCostFormat : core::sPriceFormat;
+    const QString priceFormat = m_kind.price == PriceSource::Sale ? core::sPriceFormat : core::sCostFormat;
     for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
-        L(name)->setDisplayFormat(priceFormat);
+        if (Field* f = lineField(name))
+            f->setDisplayFormat(priceFormat);
     if (Field* prfs = lineField("PRFS"))
         prfs->setDisplayFormat(QStringLiteral("#,##0.00"));
     if (Field* cost = lineField("STD_COST"))
@@ -824,7 +863,8 @@ void TFormDocument::CDS_DataMasterNewRecord()
     if (Field* f = CDS_DataMaster->findField(QStringLiteral("CLOSED_YN")))
         f->setAsString(QStringLiteral("N"));
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
-    M(m_kind.taxColumn.toLatin1().constData())->setAsString(QStringLiteral("0"));
+    if (Field* f = taxField())
+        f->setAsString(QStringLiteral("0"));
     for (const char* name :
          {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
           "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
@@ -836,9 +876,10 @@ void TFormDocument::CDS_DataMasterNewRecord()
         if (Field* f = masterField("MONEY_ID"); f && !money.isEmpty())
             f->setAsString(money);
     });
+    // The default store is the one goods leave from.
     ui::guarded([&] {
-        if (Field* f = masterField("STOCK_ID"); f && !core::sMain_stockid.isEmpty())
-            f->setAsString(core::sMain_stockid);
+        if (!core::sMain_stockid.isEmpty() && !m_kind.storeColumns.isEmpty())
+            M(m_kind.storeColumns.value(0).toLatin1().constData())->setAsString(core::sMain_stockid);
     });
 }
 
@@ -886,10 +927,18 @@ void TFormDocument::stampLines()
         ++line;
         if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
             f->setAsString(sMainFlag);
-        // A line carries what its kind's header has of these (a quotation's validity period too).
-        copyHeaderColumns({"MASTERBILLID", "BILL_DATE", "STOCK_ID", "FLAG", "EMPLOYEE_ID", "ACC_DATE", "SOURCE_TYPE",
-                           "SOURCE_ID", "MONEY_ID", "INI_DATE", "END_DATE"});
-        L("TAX_FLAG")->setValue(M(m_kind.taxColumn.toLatin1().constData())->value());
+        QStringList shared = {"MASTERBILLID", "BILL_DATE", "FLAG",     "EMPLOYEE_ID", "ACC_DATE",
+                              "SOURCE_TYPE",  "SOURCE_ID", "MONEY_ID", "INI_DATE",    "END_DATE"};
+        shared << m_kind.storeColumns;
+        for (const QString& name : shared) {
+            // A line carries what its kind's header has of these (a quotation's validity period too).
+            Field* f = CDS_DataSub->findField(name);
+            const Field* from = CDS_DataMaster->findField(name);
+            if (f && from)
+                f->setValue(from->value());
+        }
+        if (const Field* tax = taxField())
+            setIfText(lineField("TAX_FLAG"), tax->asString());
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
             const Field* account = CDS_DataMaster->findField(partyAccount);
@@ -966,9 +1015,7 @@ void TFormDocument::DataSource1DataChange()
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || !core::MorvaneDataMod)
         return;
     const Field* projectField = masterField("PROJ_ID");
-    if (!projectField)
-        return;
-    const QString project = projectField->asString();
+    const QString project = projectField ? projectField->asString() : QString();
     Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
 }
 
@@ -994,8 +1041,8 @@ void TFormDocument::PartyValidate(Field& field)
             f->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
     }
     CDS_DataMaster->fieldByName(m_kind.partyNameColumn())->setAsString(q.asString(QStringLiteral("CORP_NAME")));
-    M(m_kind.taxColumn.toLatin1().constData())
-        ->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
+    if (Field* tax = taxField())
+        tax->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
     if (Field* f = masterField("PRICE_NO"))
         f->setAsInteger(q.isNull(QStringLiteral("PRICE_NO")) ? 1 : q.asInteger(QStringLiteral("PRICE_NO"), 1));
     const QString employee = q.asString(QStringLiteral("EMPLOYEE_ID")).trimmed();
@@ -1091,34 +1138,44 @@ void TFormDocument::NowPayValidate(Field& field)
 
 void TFormDocument::SBtnCopyClick()
 {
+    if (!m_kind.copies)
+        return;
     if (CDS_DataMaster->state() != DataSetState::Browse) {
         ui::showWarning(QStringLiteral("資料正在編輯中.."));
         return;
     }
     if (CDS_DataMaster->isEmpty())
         return;
-    const QString party = CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString();
-    QList<QPair<QString, QVariant>> copied;
-    for (const QString& column : m_kind.copyColumns)
-        copied.append({column, CDS_DataMaster->fieldByName(column)->value()});
+    const QString partyColumn = m_kind.partyIdColumn();
+    QStringList copied = m_kind.copiedColumns;
+    // The party first: its own defaults come before what the copy takes over.
+    if (!partyColumn.isEmpty())
+        copied.prepend(partyColumn);
+    for (const char* column : {"NOTE", "PRICE_NO"})
+        if (masterField(column))
+            copied << QLatin1String(column);
+    QVariantList copiedValues;
+    for (const QString& column : copied)
+        copiedValues << CDS_DataMaster->fieldByName(column)->value();
     struct Line {
         QString code;
         QVariant qty, give, price, dis;
     };
     std::vector<Line> snapshot;
     data::forEachRow(*CDS_DataSub, [&] {
-        snapshot.push_back({L("TEMPPRODID")->asString(), L("V_QTY")->value(), L("V_GIVE_QTY")->value(),
-                            L("B_PRICE")->value(), L("U_DIS")->value()});
+        snapshot.push_back({L("TEMPPRODID")->asString(), L("V_QTY")->value(),
+                            lineField("V_GIVE_QTY") ? L("V_GIVE_QTY")->value() : QVariant(), L("B_PRICE")->value(),
+                            L("U_DIS")->value()});
     });
     CDS_DataMaster->append();
-    CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->setAsString(party);
-    for (const auto& [column, value] : copied)
-        CDS_DataMaster->fieldByName(column)->setValue(value);
+    for (qsizetype i = 0; i < copied.size(); ++i)
+        CDS_DataMaster->fieldByName(copied[i])->setValue(copiedValues[i]);
     for (const Line& line : snapshot) {
         CDS_DataSub->append();
         L("TEMPPRODID")->setAsString(line.code);
         L("V_QTY")->setValue(line.qty);
-        L("V_GIVE_QTY")->setValue(line.give);
+        if (Field* f = lineField("V_GIVE_QTY"))
+            f->setValue(line.give);
         L("B_PRICE")->setValue(line.price);
         L("U_DIS")->setValue(line.dis);
         CDS_DataSub->post();
@@ -1153,10 +1210,12 @@ void TFormDocument::CDS_DataSubNewRecord()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_calculating};
-    L("U_DIS")->setAsFloat(100);
-    copyHeaderColumns(
-        {"MASTERBILLID", "BILL_DATE", "STOCK_ID", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"});
-    L("TAX_FLAG")->setValue(M(m_kind.taxColumn.toLatin1().constData())->value());
+    setIf(lineField("U_DIS"), 100);
+    copyHeaderColumns({"MASTERBILLID", "BILL_DATE", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"});
+    if (const Field* tax = taxField())
+        setIfText(lineField("TAX_FLAG"), tax->asString());
+    for (const QString& store : m_kind.storeColumns)
+        CDS_DataSub->fieldByName(store)->setValue(CDS_DataMaster->fieldByName(store)->value());
     const QString party = m_kind.partyIdColumn();
     if (!party.isEmpty())
         CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
@@ -1184,7 +1243,7 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     static const core::ProductCodeKind kinds[] = {core::ProductCodeKind::Code, core::ProductCodeKind::SecondCode,
                                                   core::ProductCodeKind::Barcode, core::ProductCodeKind::Any};
     m_lineAction.kind = chosen ? core::ProductCodeKind::Code : kinds[mode >= 0 && mode <= 3 ? mode : 3];
-    m_lineAction.packs = !chosen;
+    m_lineAction.packs = !chosen && m_kind.packBarcodes;
     if (!m_lineAction.fill(*CDS_DataSub, connection())) {
         ui::showWarning(QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!"));
         DBGrid2->setFocus();
@@ -1254,7 +1313,8 @@ void TFormDocument::PriceLine()
         L("B_PRICE")->setAsFloat(q.bPrice);
         L("U_DIS")->setAsFloat(q.uDis);
     } else if (m_kind.price == PriceSource::Cost) {
-        const pricing::CostPrice p = m_prices->costPrice(code, core::iCost_rule);
+        // The document's own cost rule decides which cost prices it.
+        const pricing::CostPrice p = m_prices->costPrice(code, M("PRICE_NO")->asInteger());
         L("B_PRICE")->setAsFloat(p.costPrice.value_or(0));
     }
 }
@@ -1271,12 +1331,13 @@ void TFormDocument::CalcDetailRow()
     LineInput in;
     in.packQty = L("PACK_QTY")->isNull() ? 1 : L("PACK_QTY")->asFloat();
     in.vQty = L("V_QTY")->asFloat();
-    in.vGiveQty = L("V_GIVE_QTY")->asFloat();
-    in.bPrice = L("B_PRICE")->asFloat();
-    in.uDis = L("U_DIS")->asFloat();
+    in.vGiveQty = valueOf(lineField("V_GIVE_QTY"));
+    in.bPrice = valueOf(lineField("B_PRICE"));
+    in.uDis = valueOf(lineField("U_DIS"));
     in.stdCost = valueOf(lineField("STD_COST"));
     in.gPrice = valueOf(lineField("G_PRICE"));
-    const LineAmounts a = calcLine(in, taxModeOf(M(m_kind.taxColumn.toLatin1().constData())->asString()), settings());
+    const Field* taxFlag = taxField();
+    const LineAmounts a = calcLine(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings());
     const std::pair<const char*, double> values[] = {{"QTY", a.qty},
                                                      {"GIVE_QTY", a.giveQty},
                                                      {"V_PRICE", a.vPrice},
@@ -1290,9 +1351,16 @@ void TFormDocument::CalcDetailRow()
                                                      {"GR_PRICE", a.grPrice},
                                                      {"G_AMT", a.gAmt},
                                                      {"GR_AMT", a.grAmt}};
-    for (const auto& [name, value] : values)
-        if (name != std::string_view("PRFS") || m_kind.price != PriceSource::Purchase)
-            setIf(lineField(name), value);
+    // A kind without a tax mode keeps its lines' tax columns as they are.
+    const bool taxed = taxFlag != nullptr;
+    for (const auto& [name, value] : values) {
+        const std::string_view n(name);
+        if (n == "PRFS" && m_kind.price != PriceSource::Sale)
+            continue;
+        if (!taxed && (n == "TAX_AMT" || n == "NET_PRICE" || n == "TOT_PRICE" || n == "TOT_AMT"))
+            continue;
+        setIf(lineField(name), value);
+    }
     // A purchase line's margin is against the suggested selling price.
     if (m_kind.price == PriceSource::Purchase)
         if (const std::optional<double> margin = saleMargin(L("SALE_PRICE")->asFloat(), a.vPrice))
@@ -1336,20 +1404,29 @@ void TFormDocument::CalcBillTotal()
     const Field* amt = L("AMT");
     const Field* gAmt = lineField("G_AMT");
     const Field* stdProfit = lineField("STD_PROFIT");
+    // Kinds that total quantities count single units where their lines have them.
+    const Field* qty = lineField("QTY") ? lineField("QTY") : lineField("V_QTY");
+    double sumQty = 0;
     for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
         ClientDataSet::RowScope scope(*CDS_DataSub, i);
         in.sumAmt += amt->asFloat();
         in.sumGAmt += valueOf(gAmt);
         profit += valueOf(stdProfit);
+        sumQty += valueOf(qty);
     }
+    // Unrounded sums, as the stock documents keep them.
+    setIf(masterField("TOTAL_QTY"), sumQty);
+    setIf(masterField("TOTAL_AMT"), in.sumAmt);
     // Kinds without add/deduct rows have no TOTAL_PLUS.
     if (const Field* plus = CDS_DataMaster->findField(QStringLiteral("TOTAL_PLUS")))
         in.totalPlus = plus->asFloat();
-    in.totalDiscount = M("TOTAL_DISCOUNT")->asFloat();
-    in.totalDisTax = M("TOTAL_DISTAX")->asFloat();
-    in.nowPay = M("NOW_PAY")->asFloat();
-    in.payedAmt = M("PAYED_AMT")->asFloat();
-    const Totals t = calcTotals(in, taxModeOf(M("TAX_FLAG")->asString()), settings(), m_kind.returnsValue);
+    in.totalDiscount = valueOf(masterField("TOTAL_DISCOUNT"));
+    in.totalDisTax = valueOf(masterField("TOTAL_DISTAX"));
+    in.nowPay = valueOf(masterField("NOW_PAY"));
+    in.payedAmt = valueOf(masterField("PAYED_AMT"));
+    const Field* taxFlag = taxField();
+    const Totals t =
+        calcTotals(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings(), m_kind.returnsValue);
     const std::pair<const char*, double> values[] = {
         {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
         {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
@@ -1378,11 +1455,11 @@ double TFormDocument::CalcBillProfit()
 void TFormDocument::DBRadioGroupTAX_FLAGClick()
 {
     // Every line is computed again under the new tax mode.
-    if (browsing() || !CDS_DataSub->active())
+    if (browsing() || !CDS_DataSub->active() || !taxField())
         return;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        L("TAX_FLAG")->setValue(M(m_kind.taxColumn.toLatin1().constData())->value());
+        setIfText(lineField("TAX_FLAG"), taxField()->asString());
         CalcDetailRow();
         CDS_DataSub->post();
     });

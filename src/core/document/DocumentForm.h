@@ -231,6 +231,10 @@ class TFormDocument : public TFormBill {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// A code combo on a master field over a pick list, showing the code and its name; the list
+    /// is read again whenever it drops down.
+    widgets::LookupCombo* lookupCombo(QWidget* parent, const char* name, const char* field, data::ClientDataSet* list,
+                                      const char* key, const char* nameColumn);
     /// The lines get the focus: the first line starts, or the code cell of the current one opens.
     void linesEntered();
     /// Line field by name.
@@ -243,6 +247,8 @@ class TFormDocument : public TFormBill {
     void copyHeaderColumns(std::initializer_list<const char*> names);
     /// The header's exchange rate; 1 when it has none.
     double moneyRate() const;
+    /// The master field of the lines' tax mode; null for a kind without one.
+    data::Field* taxField() const;
     /// The header's price level for the price look-up; 0 for a kind without one.
     int priceLevel() const;
 

@@ -279,7 +279,8 @@ DocumentKind makeRepair()
     k.taxColumn = QStringLiteral("TAX_FLAG1");
     // The sale made for a repair charges what was agreed on the repair order.
     k.importKeepsPrices = true;
-    k.copyColumns = {QStringLiteral("PROD_ID"), QStringLiteral("ERR_REMARK")};
+    k.copiedColumns = {QStringLiteral("PROD_ID"), QStringLiteral("ERR_REMARK")};
+    k.storeColumns.clear();
     k.masterColumns =
         split("MASTERBILLID BILL_DATE REFIXBILLID EMPLOYEE_ID EMPLOYEE_NAME PROD_ID PROD_NAME PROD_SCALE PD_SERNO "
               "CUST_CORP_ID CUST_CORP_NAME CONT_PEOPLE CONT_PHONE CONT_MOBILE CALL_DATE AGREED_DATE AGREED_TIME "
@@ -355,6 +356,121 @@ DocumentKind makeWorkOrder(const char* code, const QString& name, const char* st
         {QStringLiteral("_TARSUB"), produced, LedgerRows::Produced, QStringLiteral("拆解產出"),
          QStringLiteral("U_COST")}};
     k.browseColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID AGREE_YN NOTE");
+    return k;
+}
+
+// The stock documents have no party: the clerk, the store(s) and the currency make the header.
+DocumentKind makeStockDocument(const char* code, const QString& name, const char* stem, const QString& menuTitle)
+{
+    DocumentKind k;
+    k.kindCode = QLatin1String(code);
+    k.name = name;
+    k.stem = QLatin1String(stem);
+    k.menuTitle = menuTitle;
+    k.party = PartySide::None;
+    k.price = PriceSource::Cost;
+    k.settings = SettingsSide::Purchase;
+    k.hasPlusRows = false;
+    k.packBarcodes = false;
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
+    };
+    return k;
+}
+
+DocumentKind makeAdjust()
+{
+    DocumentKind k =
+        makeStockDocument("EB", QStringLiteral("庫存調整單"), "CHGQTY", QStringLiteral("45<庫存調整維護>"));
+    k.stock = StockSign::In;
+    k.ledger = LedgerRows::Change;
+    k.makesStoreRows = true;
+    k.newestOnly = true;
+    k.copies = false;
+    k.ledgerWord = QStringLiteral("存貨調整");
+    k.ledgerPrice = QStringLiteral("V_PRICE");
+    k.amountFields = split("V_QTY V_PRICE");
+    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID "
+                            "STOCK_ID STOCK_NAME PRICE_NO TOTAL_NETAMT TOTAL_QTY NOTE PROJ_ID DEPART_ID AGREE_YN "
+                            "MONEY_ID MONEY_NAME MONEY_RATE") +
+                      split(kAudit);
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT V_PRICE AMT PACK_QTY NEW_QTY OLD_QTY "
+              "E_QTY REMARK PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID AVG_COST "
+              "STD_COST LAST_COST STOCK_ID BILL_DATE FLAG FLAG_ID CHG_DATETIME CHG_USER CHG_HOST WUID "
+              "MONEY_ID MONEY_RATE TAX_KIND NET_PRICE PD_SERNO PH_NO PACK_REMARK SALE_PRICE SOURCE_TYPE "
+              "SOURCE_ID");
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 100},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
+        {QStringLiteral("OLD_QTY"), QStringLiteral("帳面數量"), 70, true},
+        {QStringLiteral("V_QTY"), QStringLiteral("現有數量"), 70},
+        {QStringLiteral("E_QTY"), QStringLiteral("差異數量"), 70, true},
+        {QStringLiteral("V_PRICE"), QStringLiteral("成本"), 80},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
+    };
+    k.browseColumns =
+        split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_QTY TOTAL_NETAMT EMPLOYEE_NAME AGREE_YN NOTE");
+    return k;
+}
+
+DocumentKind makeTransfer()
+{
+    DocumentKind k =
+        makeStockDocument("EC", QStringLiteral("分倉調撥單"), "STOCKMOVE", QStringLiteral("46<分倉調撥維護>"));
+    k.storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
+    k.makesStoreRows = true;
+    k.copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
+    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
+                            "TAR_STOCK_NAME EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID TOTAL_QTY TOTAL_AMT NOTE "
+                            "PROJ_ID DEPART_ID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE PRICE_NO") +
+                      split(kAudit);
+    k.lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT TAX_KIND "
+                          "TAX_AMT NET_PRICE TOT_PRICE TOT_AMT REMARK PD_SERNO PH_NO PACK_REMARK PROD_ID PROD_BARCODE "
+                          "PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY BILL_DATE "
+                          "SRC_STOCK_ID TAR_STOCK_ID FLAG FLAG_ID SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT "
+                          "CHG_DATETIME CHG_USER CHG_HOST WUID MONEY_ID MONEY_RATE");
+    k.browseColumns = split("MASTERBILLID BILL_DATE SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID TAR_STOCK_NAME TOTAL_QTY "
+                            "TOTAL_AMT EMPLOYEE_NAME AGREE_YN NOTE");
+    return k;
+}
+
+DocumentKind makeScrap()
+{
+    DocumentKind k =
+        makeStockDocument("ED", QStringLiteral("貨品報廢單"), "STOCKVOID", QStringLiteral("47<貨品報廢維護>"));
+    k.stock = StockSign::Out;
+    k.ledger = LedgerRows::Scrapped;
+    k.copies = false;
+    k.ledgerWord = QStringLiteral("報廢");
+    k.ledgerPrice = QStringLiteral("NET_PRICE");
+    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME TAX_FLAG PRICE_NO "
+                            "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX "
+                            "TOTAL_MONEY NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE BILL_KIND "
+                            "PROJ_ID DEPART_ID SECBILLID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE") +
+                      split(kAudit);
+    k.lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID "
+                          "MONEY_RATE TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO "
+                          "PH_NO PACK_REMARK PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID "
+                          "SALE_PRICE PACK_QTY QTY GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE "
+                          "U_TOT_PRICE BILL_DATE STOCK_ID FLAG FLAG_ID SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT "
+                          "CHG_DATETIME CHG_USER CHG_HOST PRFS");
+    k.browseColumns = split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT "
+                            "EMPLOYEE_NAME AGREE_YN NOTE");
     return k;
 }
 
@@ -585,11 +701,29 @@ const DocumentKind& openWorkKind()
     return kind;
 }
 
+const DocumentKind& adjustKind()
+{
+    static const DocumentKind kind = makeAdjust();
+    return kind;
+}
+
+const DocumentKind& transferKind()
+{
+    static const DocumentKind kind = makeTransfer();
+    return kind;
+}
+
+const DocumentKind& scrapKind()
+{
+    static const DocumentKind kind = makeScrap();
+    return kind;
+}
+
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {&saleKind(),   &purchaseKind(), &orderKind(),
-                                                     &quoteKind(),  &lendKind(),     &lendReturnKind(),
-                                                     &repairKind(), &asmWorkKind(),  &openWorkKind()};
+    static const QList<const DocumentKind*> kinds = {
+        &saleKind(),   &purchaseKind(), &orderKind(),    &quoteKind(),  &lendKind(),     &lendReturnKind(),
+        &repairKind(), &asmWorkKind(),  &openWorkKind(), &adjustKind(), &transferKind(), &scrapKind()};
     return kinds;
 }
 

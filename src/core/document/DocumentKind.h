@@ -31,6 +31,7 @@ enum class LedgerRows {
     Consumed,        ///< work order: what it uses leaves as negative incoming rows
     Produced,        ///< work order: what it makes comes in as incoming rows
     Change,          ///< stock adjustment
+    Scrapped,        ///< scrapping: negative incoming rows that leave at the running cost
 };
 
 /// Which tax rate, decimals and on-hand rules a document reads.
@@ -78,14 +79,28 @@ struct DocumentKind {
     int labelMode = -1;             ///< the label tool's mode for this kind's documents; -1: no label button
     int handheldClass = -1;         ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
     QString taxColumn = QStringLiteral("TAX_FLAG"); ///< the master column with the tax mode of the lines
-    /// Master columns a copy takes over after the party, in order (the party's own defaults first).
-    QStringList copyColumns = {QStringLiteral("NOTE"), QStringLiteral("PRICE_NO")};
-    QStringList masterColumns;  ///< stored master columns, in the order the save writes them
-    QStringList lineColumns;    ///< stored line columns, in the order the save writes them
-    QStringList plusColumns;    ///< stored add/deduct columns
-    QList<LineColumn> lineGrid; ///< the line grid's design columns, in order
-    QStringList browseColumns;  ///< the document list's columns, in order
-    QList<LineTable> lineSets;  ///< work orders: consumed lines, then produced lines; empty: one detail table
+    QStringList masterColumns;                      ///< stored master columns, in the order the save writes them
+    QStringList lineColumns;                        ///< stored line columns, in the order the save writes them
+    QStringList plusColumns;                        ///< stored add/deduct columns
+    QList<LineColumn> lineGrid;                     ///< the line grid's design columns, in order
+    QStringList browseColumns;                      ///< the document list's columns, in order
+    QList<LineTable> lineSets; ///< work orders: consumed lines, then produced lines; empty: one detail table
+    /// The master's store columns, copied onto every line; a transfer has a source and a target.
+    QStringList storeColumns = {QStringLiteral("STOCK_ID")};
+    /// The save first gives each line's product a STORE_QTY row in every store of the line that
+    /// lacks one, so that the quantity the line moves is not lost.
+    bool makesStoreRows = false;
+    /// Only the document with the highest number may be changed or deleted (stock counts).
+    bool newestOnly = false;
+    QString ledgerWord;        ///< CORP_ID of the ledger rows of a kind without a party ("報廢")
+    QString ledgerPrice;       ///< the line field with the value of one unit in its ledger row; empty: STD_COST
+    bool copies = true;        ///< the copy button makes a new document of the current one
+    QStringList copiedColumns; ///< master columns the copy takes besides the party, note and price rule
+    /// A typed code may name a pack by its barcode; the stock documents take products only.
+    bool packBarcodes = true;
+    /// Line fields whose change computes the line again.
+    QStringList amountFields = {QStringLiteral("V_QTY"), QStringLiteral("B_PRICE"), QStringLiteral("U_DIS"),
+                                QStringLiteral("V_GIVE_QTY"), QStringLiteral("G_PRICE")};
 
     QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
     QString detailTable() const { return stem + QStringLiteral("_DETAIL"); }
@@ -139,6 +154,13 @@ const DocumentKind& repairKind();
 const DocumentKind& asmWorkKind();
 /// The disassembly work order ("AI", OPENPROD): products taken apart, their parts produced.
 const DocumentKind& openWorkKind();
+
+/// The stock adjustment ("EB", CHGQTY): counted quantities of one store and their differences.
+const DocumentKind& adjustKind();
+/// The transfer between stores ("EC", STOCKMOVE): goods out of one store into another, at cost.
+const DocumentKind& transferKind();
+/// The scrapping document ("ED", STOCKVOID): goods written off one store, with tax totals.
+const DocumentKind& scrapKind();
 
 /// Every document kind built so far, for the save and the import to find a kind or a table by
 /// its code: table names of statements come from this list only.

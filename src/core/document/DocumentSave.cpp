@@ -60,6 +60,10 @@ std::optional<LedgerMove> ledgerMove(const DocumentKind& kind, LedgerRows rows)
     case LedgerRows::Incoming:
     case LedgerRows::Produced:
         return LedgerMove::In;
+    case LedgerRows::Change:
+        return LedgerMove::Counted;
+    case LedgerRows::Scrapped:
+        return LedgerMove::Scrapped;
     default:
         // Receipts and adjustments value their lines their own way.
         throw platform::Error(QStringLiteral("The save of kind %1 writes no ledger rows yet").arg(kind.kindCode));
@@ -76,7 +80,9 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
     l.flag = text(line, "FLAG");
     l.masterBillId = text(line, "MASTERBILLID");
     l.billDate = text(line, "BILL_DATE");
-    l.corpId = table ? table->ledgerWord : text(line, kind.partyIdColumn().toLatin1().constData());
+    l.corpId = table                           ? table->ledgerWord
+               : kind.party == PartySide::None ? kind.ledgerWord
+                                               : text(line, kind.partyIdColumn().toLatin1().constData());
     l.stockId = text(line, "STOCK_ID");
     l.keyInTime = text(line, "KEYINTIME");
     l.prodId = text(line, "PROD_ID");
@@ -88,8 +94,11 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
         const double pack = number(line, "PACK_QTY");
         l.price = number(line, "NET_PRICE") / (pack > 0 ? pack : 1);
     } else {
-        l.price = number(line, table ? table->valueField.toLatin1().constData() : "STD_COST");
+        const QString field = table ? table->valueField : kind.ledgerPrice;
+        l.price = number(line, field.isEmpty() ? "STD_COST" : field.toLatin1().constData());
     }
+    l.bookQty = number(line, "OLD_QTY");
+    l.countedQty = number(line, "NEW_QTY");
     return l;
 }
 
@@ -114,6 +123,29 @@ class CostUpdate {
   private:
     db::Query m_last, m_average;
 };
+
+/// Gives every product of the lines a STORE_QTY row in each store the lines name, where it has none.
+void makeStoreRows(db::Connection& connection, const DocumentKind& kind, data::ClientDataSet& lines)
+{
+    if (!lines.active())
+        return;
+    db::Query insert(connection, QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) "
+                                                "SELECT ?, ?, 0, 0 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
+                                                "STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?)"));
+    for (int i = 0; i < lines.recordCount(); ++i) {
+        data::ClientDataSet::RowScope row(lines, i);
+        const QString prodId = text(lines, "PROD_ID");
+        if (prodId.isEmpty())
+            continue;
+        for (const QString& column : kind.storeColumns) {
+            const QString store = text(lines, column.toLatin1().constData());
+            if (store.isEmpty())
+                continue;
+            insert.bindAll({prodId, store, prodId, store});
+            insert.exec();
+        }
+    }
+}
 
 void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
 {
@@ -163,6 +195,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                 costs->apply(written);
         }
     };
+    if (kind.makesStoreRows)
+        makeStoreRows(connection, kind, rows.lines);
     if (kind.lineSets.isEmpty())
         storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
     // A product both consumed and produced meets its consumed row first, as the tables are in order.

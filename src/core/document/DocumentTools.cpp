@@ -74,6 +74,7 @@ void TFormDocument::bindToolHandlers()
     if (auto* plus = PanelTotals->findChild<QWidget*>(QStringLiteral("DBEditPlus")))
         plus->parentWidget()->setVisible(m_kind.hasPlusRows);
     SBtnPDT->setVisible(m_kind.handheldClass >= 0);
+    SBtnCopy->setVisible(m_kind.copies);
     SBtnBarcode->setVisible(m_kind.labelMode >= 0);
     buildLineTools();
 }
@@ -241,16 +242,20 @@ QStringList TFormDocument::SourceNumbers()
     const SourceTables t = sourceTables(connection(), sMainFlag, kind);
     if (t.master.isEmpty())
         return {};
+    // Documents of the same party are offered; a kind without a party is offered the documents of
+    // the store its goods leave from.
     const QString partyColumn = m_kind.partyIdColumn();
-    const QString party = partyColumn.isEmpty() ? QString() : M(partyColumn.toLatin1().constData())->asString();
-    const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, partyColumn);
+    const QString ownColumn = partyColumn.isEmpty() ? m_kind.storeColumns.value(0) : partyColumn;
+    const QString sourceColumn = partyColumn.isEmpty() ? QStringLiteral("STOCK_ID") : partyColumn;
+    const QString party = M(ownColumn.toLatin1().constData())->asString();
+    const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, sourceColumn);
     // A null source number would make NOT IN match nothing at all.
     QString sql = QStringLiteral("SELECT FIRST 500 MASTERBILLID FROM %1 WHERE MASTERBILLID NOT IN (SELECT SOURCE_ID "
                                  "FROM %2 WHERE SOURCE_TYPE = ? AND SOURCE_ID IS NOT NULL)")
                       .arg(t.master, m_kind.masterTable());
     QVariantList values{kind};
     if (byParty) {
-        sql += QStringLiteral(" AND %1 = ?").arg(partyColumn);
+        sql += QStringLiteral(" AND %1 = ?").arg(sourceColumn);
         values << party;
     }
     sql += QStringLiteral(" ORDER BY MASTERBILLID DESC");

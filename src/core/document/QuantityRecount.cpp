@@ -13,6 +13,7 @@ struct Term {
     const char* table;
     const char* quantity;
     char sign;
+    const char* store = "STOCK_ID";
 };
 
 // The tables and quantities the line triggers move; the recount is their reference.
@@ -28,6 +29,10 @@ const Term kTerms[] = {
     {"CUSTSALEBK_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '+'},
     {"STOCKVOID_DETAIL", "COALESCE(D.QTY, 0)", '-'},
     {"CHGQTY_DETAIL", "COALESCE(D.E_QTY, 0)", '+'},
+    // A transfer's triggers move its quantity from one store to the other; a recount that left
+    // them out would send the goods back.
+    {"STOCKMOVE_DETAIL", "COALESCE(D.QTY, 0)", '-', "SRC_STOCK_ID"},
+    {"STOCKMOVE_DETAIL", "COALESCE(D.QTY, 0)", '+', "TAR_STOCK_ID"},
 };
 
 QString storeStatement(db::Connection& c)
@@ -35,12 +40,13 @@ QString storeStatement(db::Connection& c)
     QString sum = QStringLiteral("COALESCE(A.BEFORE_QTY, 0)");
     for (const Term& t : kTerms) {
         const QString table = QLatin1String(t.table);
+        const QString store = QLatin1String(t.store);
         // A document kind this database does not hold moves nothing.
-        if (!c.tableExists(table) || !c.columnExists(table, QStringLiteral("STOCK_ID")))
+        if (!c.tableExists(table) || !c.columnExists(table, store))
             continue;
         sum += QStringLiteral("\n  %1 COALESCE((SELECT SUM(%2) FROM %3 D WHERE D.PROD_ID = A.PROD_ID AND "
-                              "D.STOCK_ID = A.STOCK_ID), 0)")
-                   .arg(QChar(t.sign), QLatin1String(t.quantity), table);
+                              "D.%4 = A.STOCK_ID), 0)")
+                   .arg(QChar(t.sign), QLatin1String(t.quantity), table, store);
     }
     return QStringLiteral("UPDATE STORE_QTY A SET NOW_QTY = ") + sum +
            QStringLiteral("\nWHERE A.PROD_ID BETWEEN ? AND ?");

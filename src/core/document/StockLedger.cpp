@@ -69,7 +69,8 @@ LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& 
         r.end = movingAverage(before, 0, -c);
         break;
     case LedgerMove::Counted: {
-        // A count states the store's quantities; only the cost comes from the ledger.
+        // The count is of one store; the row carries its difference on the chain of all stores, so
+        // later rows go on from the real total instead of one store's count.
         const double diff = line.countedQty - line.bookQty;
         r.qty = diff;
         r.netPrice = c;
@@ -77,8 +78,20 @@ LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& 
         r.chgQty = diff;
         r.chgCost = c;
         r.chgAmt = diff * c;
-        r.before = {line.bookQty, before.cost, line.bookQty * before.cost};
-        r.end = {line.countedQty, before.cost, line.countedQty * before.cost};
+        r.end = {before.qty + diff, before.cost, (before.qty + diff) * before.cost};
+        break;
+    }
+    case LedgerMove::Scrapped: {
+        // Recorded in the incoming columns at the line's price, but written off at the running
+        // cost like any outgoing row, as the recalculation values it.
+        r.qty = -q;
+        r.giveQty = -g;
+        r.netPrice = c;
+        r.netAmt = r.costAmt = c * -q;
+        r.inQty = -moved;
+        r.inCost = moved != 0 ? q * c / moved : 0;
+        r.inAmt = c * -q;
+        r.end = {before.qty - moved, before.cost, before.cost * (before.qty - moved)};
         break;
     }
     }

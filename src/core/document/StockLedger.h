@@ -27,7 +27,8 @@ enum class LedgerMove {
     In,          ///< goods receipt, produced work-order line: moving average over what comes in (IN_ columns)
     InReversed,  ///< purchase return, consumed work-order line: negative incoming, moving average
     ValueOnly,   ///< purchase allowance: lowers the stock value, moves no quantity
-    Counted,     ///< stock adjustment: book and counted quantities at the running cost (CHG_ columns)
+    Counted,     ///< stock adjustment: the counted difference at the entered cost (CHG_ columns)
+    Scrapped,    ///< scrapping: a negative incoming quantity at the line's price, leaving at the running cost
 };
 
 /// The document line a ledger row describes. Quantities count single units and are positive as
@@ -40,8 +41,8 @@ struct LedgerLine {
     /// one single unit, a work-order line's cost, the adjustment's V_PRICE; for an allowance the
     /// whole amount taken off the stock.
     double price = 0;
-    double bookQty = 0;    ///< adjustment: OLD_QTY
-    double countedQty = 0; ///< adjustment: NEW_QTY
+    double bookQty = 0;    ///< adjustment: OLD_QTY of the store
+    double countedQty = 0; ///< adjustment: NEW_QTY of the store
 };
 
 /// One PROD_CHGDATA row. The groups a move does not fill stay empty (NULL in the table).

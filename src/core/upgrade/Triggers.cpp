@@ -11,18 +11,26 @@ constexpr int kAfterInsert = 2;
 constexpr int kAfterUpdate = 4;
 constexpr int kBeforeDelete = 5;
 
-/// One half of a stock movement: the product/store row of the NEW or OLD line moves by the quantity.
-/// Nulls count as 0 on both sides, so a missing quantity never blanks the on-hand figure.
-QString moveStock(const char* row, char sign, const QString& quantity)
-{
-    return QStringLiteral("  UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) %2 %3\n"
-                          "   WHERE PROD_ID = %1.PROD_ID AND STOCK_ID = %1.STOCK_ID;\n")
-        .arg(QLatin1String(row), QChar(sign), quantity);
-}
-
 QString qty(const char* row, const char* column)
 {
     return QStringLiteral("COALESCE(%1.%2, 0)").arg(QLatin1String(row), QLatin1String(column));
+}
+
+/// One half of a stock movement: the product/store row of the NEW or OLD line moves by the quantity.
+/// Nulls count as 0 on both sides, so a missing quantity never blanks the on-hand figure.
+QString moveStock(const char* row, char sign, const QString& quantity, const char* store = "STOCK_ID")
+{
+    return QStringLiteral("  UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) %2 %3\n"
+                          "   WHERE PROD_ID = %1.PROD_ID AND STOCK_ID = %1.%4;\n")
+        .arg(QLatin1String(row), QChar(sign), quantity, QLatin1String(store));
+}
+
+/// A transfer line's quantity leaves its source store and reaches its target store; `sign` -1
+/// takes the move back.
+QString transfer(const char* row, int sign)
+{
+    return moveStock(row, sign > 0 ? '-' : '+', qty(row, "QTY"), "SRC_STOCK_ID") +
+           moveStock(row, sign > 0 ? '+' : '-', qty(row, "QTY"), "TAR_STOCK_ID");
 }
 
 QString block(const QString& statements)
@@ -171,6 +179,13 @@ void Upgrader::runTriggers()
     createTrigger("REWORK_DET_TRGUPD1", "REWORKORDER_DETAIL", "ACTIVE AFTER UPDATE POSITION 0",
                   block(whenStocked("OLD", moveStock("OLD", '+', reworkOld)) +
                         whenStocked("NEW", moveStock("NEW", '-', reworkNew))));
+    // Transfers keep each store's quantity between recounts; the product's total does not change.
+    createTrigger("STOCKMOVE_DET_INS1", "STOCKMOVE_DETAIL", "ACTIVE AFTER INSERT POSITION 0",
+                  block(transfer("NEW", 1)));
+    createTrigger("STOCKMOVE_DET_DEL1", "STOCKMOVE_DETAIL", "ACTIVE AFTER DELETE POSITION 0",
+                  block(transfer("OLD", -1)));
+    createTrigger("STOCKMOVE_DET_EDIT1", "STOCKMOVE_DETAIL", "ACTIVE AFTER UPDATE POSITION 0",
+                  block(transfer("OLD", -1) + transfer("NEW", 1)));
 }
 
 void Upgrader::rewriteBankTriggers()

@@ -3,9 +3,11 @@
 #include "platform/Errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace platform {
@@ -44,46 +46,102 @@ QString nonFinite(double value)
     return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
 }
 
-/// Adds one unit in the last place of a digit string; returns true when a digit was prepended.
-bool incrementDigits(QByteArray& digits)
+/// |value| in fixed notation as a digit string without the point: its 18 correctly rounded
+/// significant digits, then half away from zero at `decimals` places. digits[0, point) is the
+/// integer part without leading zeros (at least one digit), digits[point, size) the decimals.
+struct FixedDigits {
+    // The widest: 309 integer digits of the largest double, or 324 leading zeros of the smallest.
+    std::array<char, 400> digits;
+    int point = 0;
+    int size = 0;
+    bool negative = false;
+};
+
+FixedDigits fixedDigits(double value, int decimals)
 {
-    for (int i = int(digits.size()) - 1; i >= 0; --i) {
-        if (digits[i] != '9') {
-            ++digits[i];
-            return false;
-        }
-        digits[i] = '0';
+    FixedDigits f;
+    char sci[40];
+    // to_chars never looks at the locale, unlike printf.
+    const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 17).ptr;
+    const char* p = sci;
+    if (*p == '-') {
+        f.negative = true;
+        ++p;
     }
-    digits.prepend('1');
-    return true;
+    const char* e = std::find(p, end, 'e');
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    char* s = f.digits.data();
+    int n = 0;
+    int point = exponent + 1; // digits before the decimal point
+    if (point <= 0) {
+        std::fill_n(s, 1 - point, '0');
+        n = 1 - point;
+        point = 1;
+    }
+    for (const char* d = p; d < e; ++d)
+        if (*d != '.')
+            s[n++] = *d;
+    const int cut = point + decimals;
+    if (cut < n) {
+        const bool up = s[cut] >= '5';
+        n = cut;
+        if (up) {
+            int i = n - 1;
+            while (i >= 0 && s[i] == '9')
+                s[i--] = '0';
+            if (i >= 0) {
+                ++s[i];
+            } else {
+                std::memmove(s + 1, s, size_t(n));
+                s[0] = '1';
+                ++n;
+                ++point;
+            }
+        }
+    } else {
+        std::fill(s + n, s + cut, '0');
+        n = cut;
+    }
+    int lead = 0;
+    while (lead < point - 1 && s[lead] == '0')
+        ++lead;
+    if (lead > 0) {
+        std::memmove(s, s + lead, size_t(n - lead));
+        n -= lead;
+        point -= lead;
+    }
+    f.point = point;
+    f.size = n;
+    return f;
+}
+
+/// formatFixed's text into `out` (at least 402 chars); returns its length.
+int fixedText(double value, int decimals, char* out)
+{
+    const FixedDigits f = fixedDigits(value, decimals);
+    const char* s = f.digits.data();
+    int n = 0;
+    // A negative value that rounds to zero has no sign.
+    if (f.negative && std::any_of(s, s + f.size, [](char c) { return c != '0'; }))
+        out[n++] = '-';
+    std::memcpy(out + n, s, size_t(f.point));
+    n += f.point;
+    if (decimals > 0) {
+        out[n++] = '.';
+        std::memcpy(out + n, s + f.point, size_t(f.size - f.point));
+        n += f.size - f.point;
+    }
+    return n;
 }
 
 /// Integer and fraction digits of |value| rounded half away from zero to `decimals` places.
 void fixedParts(double value, int decimals, QByteArray& intPart, QByteArray& fracPart, bool& negative)
 {
-    Decimal d = toDecimal(value, 18);
-    negative = d.negative;
-    QByteArray s = d.digits;
-    int point = d.exponent + 1; // digits before the decimal point
-    if (point <= 0) {
-        s.prepend(QByteArray(1 - point, '0'));
-        point = 1;
-    }
-    const int cut = point + decimals;
-    if (cut < s.size()) {
-        const bool up = s[cut] >= '5';
-        s.truncate(cut);
-        if (up && incrementDigits(s))
-            ++point;
-    } else {
-        s.append(QByteArray(cut - int(s.size()), '0'));
-    }
-    intPart = s.left(point);
-    fracPart = s.mid(point);
-    int lead = 0;
-    while (lead < intPart.size() - 1 && intPart[lead] == '0')
-        ++lead;
-    intPart.remove(0, lead);
+    const FixedDigits f = fixedDigits(value, decimals);
+    negative = f.negative;
+    intPart = QByteArray(f.digits.data(), f.point);
+    fracPart = QByteArray(f.digits.data() + f.point, f.size - f.point);
 }
 
 bool allZero(const QByteArray& a, const QByteArray& b)
@@ -167,16 +225,19 @@ QString formatFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
-    decimals = std::clamp(decimals, 0, 30);
-    QByteArray intPart, fracPart;
-    bool negative = false;
-    fixedParts(value, decimals, intPart, fracPart, negative);
-    QByteArray out = intPart;
-    if (decimals > 0)
-        out += '.' + fracPart;
-    if (negative && !allZero(intPart, fracPart))
-        out.prepend('-');
-    return QString::fromLatin1(out);
+    char out[410];
+    return QString::fromLatin1(out, fixedText(value, std::clamp(decimals, 0, 30), out));
+}
+
+double roundFixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    char out[410];
+    const int n = fixedText(value, std::clamp(decimals, 0, 30), out);
+    double v = 0;
+    std::from_chars(out, out + n, v);
+    return v;
 }
 
 QString formatFloat(const QString& format, double value)

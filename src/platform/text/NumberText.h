@@ -15,6 +15,8 @@ QString floatToStr(double value);
 /// Fixed notation with `decimals` places: 18 correctly rounded significant digits, then half away
 /// from zero on that digit string. A negative value that rounds to zero has no sign.
 QString formatFixed(double value, int decimals);
+/// formatFixed's text read back as a number, without building the text.
+double roundFixed(double value, int decimals);
 
 /// Display format: '0' forced digit, '#' optional digit, ',' groups thousands, the first '.' is
 /// the decimal point, anything else literal; empty gives floatToStr, no placeholder gives the text.

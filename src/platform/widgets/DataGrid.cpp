@@ -314,9 +314,54 @@ class GridDelegate : public QStyledItemDelegate {
 
 // --- grid ------------------------------------------------------------------------------------
 
+namespace {
+
+/// A header whose size hint does not measure the labels at every layout: the table asks for it
+/// whenever a row comes or goes, and Qt's own header then measures up to 200 labels.
+class GridHeader : public QHeaderView {
+  public:
+    GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent)
+    {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+    QSize sizeHint() const override
+    {
+        // The row indicator is a fixed strip.
+        if (orientation() == Qt::Vertical)
+            return {maximumWidth(), length()};
+        if (m_height < 0)
+            m_height = QHeaderView::sizeHint().height();
+        return {length(), m_height};
+    }
+    /// The titles, their font or style changed.
+    void forgetHint() { m_height = -1; }
+
+  protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            forgetHint();
+        return QHeaderView::event(e);
+    }
+
+  private:
+    mutable int m_height = -1;
+};
+
+} // namespace
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
 {
+    auto* titles = new GridHeader(Qt::Horizontal, this);
+    setHorizontalHeader(titles);
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
     setModel(m_model);
+    const auto forget = [titles] { titles->forgetHint(); };
+    connect(m_model, &QAbstractItemModel::modelReset, titles, forget);
+    connect(m_model, &QAbstractItemModel::columnsInserted, titles, forget);
+    connect(m_model, &QAbstractItemModel::columnsRemoved, titles, forget);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, titles, forget);
     setItemDelegate(new GridDelegate(this));
     setAlternatingRowColors(true);
     setSelectionBehavior(SelectRows);

@@ -62,16 +62,22 @@ TEST_F(QuantityRecount, CountsEveryLineTheTriggersMove)
                 l.values);
         expected += l.effect;
     }
-    // Lines of a store the product has no row for, and of a transfer, count nowhere.
+    // Lines of a store the product has no row for count nowhere.
     exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY) VALUES ('X', 'P1', 'S9', 50)");
     exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, PROD_ID, STOCK_ID, QTY) VALUES ('X', 'P1', 'S2', 4)");
+    // Transfers leave their source store and reach their target store, as their triggers move them.
+    exec("INSERT INTO STOCKMOVE_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, SRC_STOCK_ID, TAR_STOCK_ID, QTY) "
+         "VALUES ('T', '1', 'P1', 'S1', 'S2', 5)");
+    exec("INSERT INTO STOCKMOVE_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, SRC_STOCK_ID, TAR_STOCK_ID, QTY) "
+         "VALUES ('T', '2', 'P1', 'S2', 'S1', NULL)");
+    expected -= 5;
     exec("UPDATE STORE_QTY SET NOW_QTY = 12345");
 
     ASSERT_TRUE(document::recountQuantities(*c));
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S1'"), expected);
-    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S2'"), -4)
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'S2'"), -4 + 5)
         << "an empty opening quantity counts as 0, not as an empty result";
-    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'"), expected - 4);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'"), expected + 1);
     EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'"), 100);
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P2'"), 0) << "no store row";
     EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM PRODUCT2 WHERE PROD_ID = 'P2'"), 0);

@@ -55,8 +55,13 @@ const Case kCases[] = {
     {"produced", LedgerMove::In, {0, 0, 0}, 2, 0, 12.5, 2, 0, 25, 2, 12.5, 25, None, None, None, None, {2, 12.5, 25}},
     {"allowance", LedgerMove::ValueOnly, {10, 50, 500}, 0, 0, 100, 0, 0, -100, 0, 0, -100, None, None, None, None, {10, 40, 400}},
     {"allowance without stock", LedgerMove::ValueOnly, {0, 7, 0}, 0, 0, 100, 0, 0, -100, 0, 0, -100, None, None, None, None, {0, 7, 0}},
-    // A count states the store's quantities (8 booked, 10 counted); the cost is the ledger's.
-    {"adjustment", LedgerMove::Counted, {30, 5, 150}, 0, 0, 6, 2, 0, 12, None, None, None, None, None, None, 2, {10, 5, 50}, 8, 10},
+    // A store counted 10 where 8 were booked: the chain of all stores goes on from 30 by the difference,
+    // at its running cost; the entered cost 6 values only the difference.
+    {"adjustment", LedgerMove::Counted, {30, 5, 150}, 0, 0, 6, 2, 0, 12, None, None, None, None, None, None, 2, {32, 5, 160}, 8, 10},
+    {"adjustment of a store without stock", LedgerMove::Counted, {30, 5, 150}, 0, 0, 6, 4, 0, 24, None, None, None, None, None, None, 4, {34, 5, 170}, 0, 4},
+    // 12 scrapped at 10 are recorded as negative incoming goods but leave at the running cost 5.
+    {"scrapped", LedgerMove::Scrapped, {30, 5, 150}, 12, 0, 10, -12, 0, -120, -12, 10, -120, None, None, None, None, {18, 5, 90}},
+    {"scrapped nothing", LedgerMove::Scrapped, {30, 5, 150}, 0, 0, 10, 0, 0, 0, 0, 0, 0, None, None, None, None, {30, 5, 150}},
 };
 // clang-format on
 
@@ -95,9 +100,7 @@ TEST_P(LedgerRows, MatchTheWorkedExamples)
     EXPECT_NEAR(r.end.amount, k.end.amount, 1e-9);
     // Every row balances: end = before + in - out + change.
     EXPECT_NEAR(r.end.qty, r.before.qty + r.inQty.value_or(0) - r.outQty.value_or(0) + r.chgQty.value_or(0), 1e-12);
-    if (k.move != LedgerMove::Counted) {
-        EXPECT_EQ(r.before, k.before);
-    }
+    EXPECT_EQ(r.before, k.before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, LedgerRows, ::testing::ValuesIn(kCases), [](const auto& info) {

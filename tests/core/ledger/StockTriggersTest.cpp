@@ -1,4 +1,5 @@
 // On-hand quantities per store kept by the database from the lines of every stock-moving table.
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
 
@@ -109,7 +110,7 @@ TEST_P(StockTriggers, LinesMoveTheirStoreAndTheProductTotal)
 INSTANTIATE_TEST_SUITE_P(LineTables, StockTriggers, ::testing::ValuesIn(kTables),
                          [](const auto& info) { return std::string(info.param.table); });
 
-TEST(StockTriggersElsewhere, AllowancesTransfersAndLoansLeaveStockAlone)
+TEST(StockTriggersElsewhere, AllowancesAndLoansLeaveStockAlone)
 {
     db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("no_triggers"))));
     c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'S1', 100)"));
@@ -117,9 +118,51 @@ TEST(StockTriggersElsewhere, AllowancesTransfersAndLoansLeaveStockAlone)
                               "SUPPBROW_DETAIL", "SUPPBROWBK_DETAIL"})
         c.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, PROD_ID, STOCK_ID, QTY) VALUES ('X1', 'P1', 'S1', 3)")
                    .arg(QLatin1String(table)));
-    c.exec(QStringLiteral("INSERT INTO STOCKMOVE_DETAIL (MASTERBILLID, PROD_ID, SRC_STOCK_ID, TAR_STOCK_ID, QTY, "
-                          "STK_QTY_YN) VALUES ('X1', 'P1', 'S1', 'S2', 3, 'Y')"));
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1'")).toDouble(), 100);
+}
+
+TEST(StockTriggersElsewhere, TransfersMoveBetweenTheirStoresAlsoInAnOlderDatabase)
+{
+    // A database made before transfers moved stock gets their triggers from the upgrade.
+    db::Connection c(testsupport::embeddedParams(testsupport::freshDatabase(QStringLiteral("transfer_triggers"))));
+    for (const char* name : {"STOCKMOVE_DET_INS1", "STOCKMOVE_DET_DEL1", "STOCKMOVE_DET_EDIT1"})
+        c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+    core::UpgradeOptions o;
+    o.programVersion = QStringLiteral("1.0.0.0");
+    o.localDatabase = true;
+    const core::UpgradeResult r = core::upgradeDatabase(c, o);
+    ASSERT_TRUE(r.failedStatement.isEmpty()) << r.serverMessage.toStdString();
+
+    c.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, NOW_QTY) VALUES ('P1', 110)"));
+    for (const char* store : {"S1", "S2", "S3"})
+        c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', ?, ?)"),
+               {QString::fromLatin1(store), store[1] == '1'   ? 100
+                                            : store[1] == '2' ? QVariant(10)
+                                                              : QVariant()});
+    auto stores = [&] {
+        QStringList v;
+        for (const char* store : {"S1", "S2", "S3"}) {
+            const QVariant q = c.scalar(QStringLiteral("SELECT NOW_QTY FROM STORE_QTY WHERE STOCK_ID = ?"),
+                                        {QString::fromLatin1(store)});
+            v << (q.isNull() ? QStringLiteral("-") : QString::number(q.toDouble()));
+        }
+        return v.join(QLatin1Char('/'));
+    };
+    auto total = [&] {
+        return c.scalar(QStringLiteral("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'")).toDouble();
+    };
+    c.exec(QStringLiteral("INSERT INTO STOCKMOVE_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, SRC_STOCK_ID, TAR_STOCK_ID, "
+                          "QTY) VALUES ('T1', 'K1', 'P1', 'S1', 'S2', 30)"));
+    EXPECT_EQ(stores(), "70/40/-");
+    // Another target and quantity: the old move is taken back first; an empty quantity moves nothing.
+    c.exec(QStringLiteral("UPDATE STOCKMOVE_DETAIL SET TAR_STOCK_ID = 'S3', QTY = 5 WHERE KEYINTIME = 'K1'"));
+    EXPECT_EQ(stores(), "95/10/5");
+    c.exec(QStringLiteral("UPDATE STOCKMOVE_DETAIL SET QTY = NULL WHERE KEYINTIME = 'K1'"));
+    EXPECT_EQ(stores(), "100/10/0");
+    c.exec(QStringLiteral("UPDATE STOCKMOVE_DETAIL SET QTY = 8 WHERE KEYINTIME = 'K1'"));
+    EXPECT_DOUBLE_EQ(total(), 110) << "a transfer leaves the product's total as it is";
+    c.exec(QStringLiteral("DELETE FROM STOCKMOVE_DETAIL WHERE KEYINTIME = 'K1'"));
+    EXPECT_EQ(stores(), "100/10/0");
 }
 
 } // namespace

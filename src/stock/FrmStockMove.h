@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/document/DocumentForm.h"
+
+namespace stock {
+
+/// The transfer between stores ("分倉調撥單"): goods out of a source store into a target store at
+/// a cost price. Its lines move the two stores' quantities; the ledger of all stores is untouched.
+class TFormStockMove : public document::TFormDocument {
+    Q_OBJECT
+  public:
+    explicit TFormStockMove(QWidget* owner = nullptr);
+
+    widgets::LookupCombo* wwDBLookupCombo3Src; ///< "撥出倉號"
+    widgets::LookupCombo* wwDBLookupCombo5;    ///< "撥入倉號"
+
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforePost() override;
+    void CDS_DataSubBeforeInsert() override;
+    void SourceStoreValidate(data::Field& field);
+    void TargetStoreValidate(data::Field& field);
+
+  private:
+    /// The store's name, or a refusal with `refusal`.
+    QString storeName(const QString& code, const QString& refusal);
+};
+
+} // namespace stock

@@ -1,0 +1,406 @@
+// The stock documents on the document engine: adjustments, transfers and scrapping documents as
+// a clerk enters them, what they store, what they do to the stores' quantities and the ledger;
+// and the batch entry of opening quantities.
+#include "core/Globals.h"
+#include "core/document/CostRecalculation.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/RecordButtons.h"
+#include "stock/FrmBeforeQty.h"
+#include "stock/FrmStockChg.h"
+#include "stock/FrmStockMove.h"
+#include "stock/FrmStockVoid.h"
+#include "stock/OpeningQuantities.h"
+#include "support/DialogScript.h"
+#include "support/ProgramSession.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using testsupport::DialogScript;
+
+// Stores A1, A2 and A3; P1 (10 in A1, 20 in A2, standard cost 6) with a ledger of 30 at 5 over
+// both stores, P2 without a store row, P3 not counted in stock.
+class StockDocuments : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("stockdoc_") + name, QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
+        for (int item : {45, 46, 47, 48})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王小明', 'Y')");
+        exec("DELETE FROM STOCK_ITEM");
+        for (const char* s : {"A1", "A2", "A3"})
+            exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES (?, ?)",
+                 {QString::fromLatin1(s), QStringLiteral("倉") + QString::fromLatin1(s)});
+        exec("DELETE FROM MONEY_ITEM");
+        exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('NTD', '新台幣', 1)");
+        product("P1", "Y", 6);
+        product("P2", "Y", 2);
+        product("P3", "N", 1);
+        exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('P1', 'A1', 0, 10)");
+        exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('P1', 'A2', 0, 20)");
+        exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('P3', 'A1', 0, 0)");
+        exec("UPDATE PRODUCT2 SET NOW_QTY = 30 WHERE PROD_ID = 'P1'");
+        exec("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID, BILL_DATE, PROD_ID, STOCK_ID, IN_QTY, IN_AMT, "
+             "BEFORE_QTY, BEFORE_COST, BEFORE_AMT, END_QTY, END_COST, END_AMT) VALUES ('AC', 'AC202001010001', "
+             "'2020/01/01', 'P1', 'A2', 30, 150, 0, 0, 0, 30, 5, 150)");
+        core::sMain_stockid = QStringLiteral("A1");
+        core::sIn_money_id = QStringLiteral("NTD");
+        core::fIn_tax = 0.05;
+        core::iIn_totdot = 0;
+        core::iIn_sumkind = 0;
+        core::iPrice_dot = 2;
+        core::iProdCodeKind = 3;
+    }
+    void TearDown() override
+    {
+        forms.clear();
+        session.reset();
+    }
+    void exec(const char* sql, const QVariantList& values = {}) { session->exec(QString::fromUtf8(sql), values); }
+    QVariant scalar(const char* sql, const QVariantList& values = {})
+    {
+        return session->scalar(QString::fromUtf8(sql), values);
+    }
+    double storeQty(const char* prod, const char* store)
+    {
+        return scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?",
+                      {QString::fromLatin1(prod), QString::fromLatin1(store)})
+            .toDouble();
+    }
+    void product(const char* id, const char* stocked, double stdCost)
+    {
+        const QString p = QString::fromLatin1(id);
+        exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE) VALUES (?, ?, ?, '個', 100)",
+             {p, QStringLiteral("商品") + p, QString::fromLatin1(stocked)});
+        exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, FIRST_COST) VALUES (?, ?, ?, 0)",
+             {p, stdCost, stdCost});
+    }
+    template <class Form> Form& open(const char* className, const char* caption)
+    {
+        auto* form = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
+        form->setCaption(QString::fromUtf8(caption));
+        form->show();
+        if constexpr (std::is_base_of_v<document::TFormDocument, Form>)
+            form->Timer1Timer();
+        forms.emplace_back(form);
+        return *form;
+    }
+    static QString today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
+    static QString text(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asString(); }
+    static double num(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asFloat(); }
+    /// "before qty/cost > end qty/cost" of a document's ledger row of a product.
+    QString chain(const QString& number, const char* prod)
+    {
+        return testsupport::rowText(session->connection(),
+                                    QStringLiteral("SELECT BEFORE_QTY, BEFORE_COST, END_QTY, END_COST FROM "
+                                                   "PROD_CHGDATA WHERE MASTERBILLID = ? AND PROD_ID = ?"),
+                                    {number, QString::fromLatin1(prod)});
+    }
+
+    std::unique_ptr<testsupport::ProgramSession> session;
+    std::vector<std::unique_ptr<ui::Form>> forms;
+};
+
+TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStores)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormStockChg>("TFormStockChg", "app=45<庫存調整維護>");
+    f.dbSBtnNew1->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* l = f.CDS_DataSub;
+    EXPECT_EQ(text(m, "FLAG"), "庫存調整單");
+    EXPECT_EQ(text(m, "STOCK_ID"), "A1");
+
+    // The book quantity and the standard cost come with the product; the count overwrites the first.
+    f.enterLine("P1", 7);
+    EXPECT_EQ(num(l, "OLD_QTY"), 10);
+    EXPECT_EQ(num(l, "V_PRICE"), 6);
+    EXPECT_EQ(num(l, "E_QTY"), -3);
+    EXPECT_EQ(num(l, "AMT"), 42);
+    // A product the store has no row for: no book quantity, and the whole count is the difference.
+    f.enterLine("P2", 4);
+    EXPECT_TRUE(l->fieldByName("OLD_QTY")->isNull());
+    EXPECT_EQ(num(l, "E_QTY"), 4);
+    script.expectMessage(QStringLiteral("商品標記為不計庫存,不需調整"));
+    f.enterLine("P3", 0);
+    // The store cannot change under the lines' book quantities.
+    script.expectMessage(QStringLiteral("請務必先選擇分倉代號再輸入商品"));
+    EXPECT_THROW(m->fieldByName("STOCK_ID")->setAsString("A2"), platform::SilentAbort);
+    f.dbSBtnSave->click();
+
+    const QString number = "EB" + today() + "0001";
+    EXPECT_EQ(text(m, "MASTERBILLID"), number);
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL_QTY FROM CHGQTY_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 11);
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL_NETAMT FROM CHGQTY_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 7);
+    EXPECT_DOUBLE_EQ(storeQty("P2", "A1"), 4) << "the count of a product without a store row is not lost";
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 27);
+    // The ledger goes on from the 30 of both stores, at the running cost; the entered cost values
+    // only the difference.
+    EXPECT_EQ(chain(number, "P1"), "30,5,27,5");
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT CORP_ID, CHG_QTY, CHG_COST, CHG_AMT FROM PROD_CHGDATA WHERE "
+                                                  "MASTERBILLID = ? AND PROD_ID = 'P1'"),
+                                   {number}),
+              "存貨調整,-3,6,-18");
+    EXPECT_EQ(chain(number, "P2"), "0,0,4,0");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockDocuments, OnlyTheNewestAdjustmentCanChange)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormStockChg>("TFormStockChg", "app=45<庫存調整維護>");
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    f.dbSBtnNew1->click();
+    f.enterLine("P1", 8);
+    f.dbSBtnSave->click();
+    const QString first = text(m, "MASTERBILLID");
+    // Entered second but dated earlier: the first stays the newest.
+    f.dbSBtnNew1->click();
+    m->fieldByName("BILL_DATE")->setAsString("2021/05/01");
+    f.enterLine("P1", 9);
+    f.dbSBtnSave->click();
+    const QString earlier = text(m, "MASTERBILLID");
+    EXPECT_EQ(earlier, "EB202105010001");
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 9) << "8 booked after the first count, 9 counted";
+
+    ASSERT_TRUE(m->locate(QStringLiteral("MASTERBILLID"), earlier));
+    script.expectMessage(QStringLiteral("單據不是最近一張,不可刪修"));
+    f.dbSBtnEdit->click();
+    script.expectMessage(QStringLiteral("單據不是最近一張,不可刪除"));
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CHGQTY_MASTER").toInt(), 2);
+
+    // Deleting the newest takes its difference and ledger rows back and frees the one before.
+    ASSERT_TRUE(m->locate(QStringLiteral("MASTERBILLID"), first));
+    script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 9 + 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {first}).toInt(), 0);
+    ASSERT_TRUE(m->locate(QStringLiteral("MASTERBILLID"), earlier));
+    f.dbSBtnEdit->click();
+    EXPECT_TRUE(m->isEditing());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
+    f.dbSBtnNew1->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* l = f.CDS_DataSub;
+    EXPECT_EQ(text(m, "FLAG"), "分倉調撥單");
+    EXPECT_EQ(text(m, "SRC_STOCK_ID"), "A1");
+    EXPECT_EQ(text(m, "SRC_STOCK_NAME"), "倉A1");
+
+    struct Refusal {
+        const char* field;
+        const char* value;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"TAR_STOCK_ID", "A1", "撥入與撥出倉不可相同..!"},
+        {"TAR_STOCK_ID", "A9", "撥入分倉代號錯誤..!"},
+        {"SRC_STOCK_ID", "A9", "撥出分倉代號錯誤..!"},
+    };
+    for (const Refusal& r : refusals) {
+        script.expectMessage(QString::fromUtf8(r.message));
+        EXPECT_THROW(m->fieldByName(r.field)->setAsString(r.value), platform::SilentAbort) << r.message;
+    }
+    script.expectMessage(QStringLiteral("撥入倉代號不可空白..!"));
+    EXPECT_THROW(f.enterLine("P1", 1), platform::SilentAbort);
+
+    // Into a store where the product has no row yet: the row is made and nothing is lost.
+    m->fieldByName("TAR_STOCK_ID")->setAsString("A3");
+    f.enterLine("P1", 4);
+    EXPECT_EQ(num(l, "B_PRICE"), 6) << "cost rule 0: the standard cost";
+    l->edit();
+    l->fieldByName("U_DIS")->setAsFloat(90);
+    l->post();
+    EXPECT_EQ(num(l, "V_PRICE"), 5.4);
+    f.enterLine("P2", 1);
+    f.dbSBtnSave->click();
+    const QString number = "EC" + today() + "0001";
+    EXPECT_EQ(text(m, "MASTERBILLID"), number);
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
+                                                  "MASTERBILLID = ?"),
+                                   {number}),
+              "5,23.6");
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 6);
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A3"), 4);
+    EXPECT_DOUBLE_EQ(storeQty("P2", "A1"), -1);
+    EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 30);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 0)
+        << "a move between stores leaves the chain of all stores alone";
+
+    // Source and target made equal: accepted on the field, refused when posted.
+    f.dbSBtnEdit->click();
+    m->fieldByName("SRC_STOCK_ID")->setAsString("A3");
+    script.expectMessage(QStringLiteral("撥入與撥出倉不可相同..!"));
+    f.dbSBtnSave->click();
+    EXPECT_TRUE(m->isEditing());
+    m->fieldByName("SRC_STOCK_ID")->setAsString("A1");
+    // Every line deleted: the totals follow at once.
+    while (!l->isEmpty()) {
+        script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
+        f.SpeedButton4->click();
+    }
+    f.dbSBtnSave->click();
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
+                                                  "MASTERBILLID = ?"),
+                                   {number}),
+              "0,0");
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 10);
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A3"), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockDocuments, ACopiedTransferKeepsStoresAndLines)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* l = f.CDS_DataSub;
+    f.dbSBtnNew1->click();
+    m->fieldByName("TAR_STOCK_ID")->setAsString("A2");
+    m->fieldByName("NOTE")->setAsString("月底調撥");
+    f.enterLine("P1", 3);
+    f.enterLine("P2", 2);
+    f.dbSBtnSave->click();
+    f.SBtnCopy->click();
+    EXPECT_EQ(m->state(), data::DataSetState::Insert);
+    EXPECT_EQ(text(m, "SRC_STOCK_ID") + text(m, "TAR_STOCK_ID") + text(m, "NOTE"), "A1A2月底調撥");
+    ASSERT_EQ(l->recordCount(), 2);
+    l->first();
+    EXPECT_EQ(text(l, "TEMPPRODID") + "/" + QString::number(num(l, "V_QTY")), "P1/3");
+    f.dbSBtnSave->click();
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A2"), 26);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRunningState)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormStockVoid>("TFormStockVoid", "app=47<貨品報廢維護>");
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* l = f.CDS_DataSub;
+    f.dbSBtnNew1->click();
+    EXPECT_EQ(text(m, "FLAG"), "貨品報廢單");
+    EXPECT_EQ(text(m, "TAX_FLAG"), "3");
+    m->fieldByName("TAX_FLAG")->setAsString("1");
+    f.DBRadioGroupTAX_FLAGClick();
+    script.expectMessage(QStringLiteral("錯誤"));
+    EXPECT_THROW(f.enterLine("ZZZ", 1), platform::SilentAbort) << "an unknown code is refused";
+    l->cancel();
+    f.enterLine("P1", 10);
+    l->edit();
+    l->fieldByName("B_PRICE")->setAsFloat(105);
+    l->post();
+    // Tax included at 5%: 1050 is 1000 and 50 of tax; the ledger values a unit at 100.
+    EXPECT_EQ(num(l, "NET_PRICE"), 100);
+    f.dbSBtnSave->click();
+    const QString number = "ED" + today() + "0001";
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, SURPLUS FROM "
+                                                  "STOCKVOID_MASTER WHERE MASTERBILLID = ?"),
+                                   {number}),
+              "1000,50,1050,1050");
+    EXPECT_EQ(
+        testsupport::rowText(session->connection(),
+                             QStringLiteral("SELECT CORP_ID, QTY, IN_QTY, IN_COST, IN_AMT FROM PROD_CHGDATA WHERE "
+                                            "MASTERBILLID = ?"),
+                             {number}),
+        "報廢,-10,-10,100,-1000");
+    // Written off at the running cost: later documents start from 20 at 5, not from 0.
+    EXPECT_EQ(chain(number, "P1"), "30,5,20,5");
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 0);
+    // The recalculation values the row the same way.
+    ASSERT_TRUE(document::recalculateCosts(session->connection(), QStringLiteral("P1")));
+    EXPECT_EQ(chain(number, "P1"), "30,5,20,5");
+
+    // Saved again: still one row per line; deleted: none, and the stock is back.
+    f.dbSBtnEdit->click();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 1);
+    script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 10);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
+{
+    DialogScript script;
+    exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK' AND ITEM_NO = 48");
+    // A product listed for the store but without PRODUCT2 row.
+    exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('P4', 'P4')");
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('P4', 'A1', 0, 3)");
+    auto& f = open<stock::TFormBeforeQty>("TFormBeforeQty", "app=48<期初數量輸入>");
+    f.SpeedButton1Click();
+    data::ClientDataSet* d = f.CDS_DataMain;
+    ASSERT_EQ(d->recordCount(), 3) << "P1, P3 and P4 have rows in A1";
+    EXPECT_THROW(d->append(), platform::SilentAbort);
+    auto set = [&](const char* prod, QVariant qty, QVariant cost) {
+        ASSERT_TRUE(d->locate(QStringLiteral("PROD_ID"), QString::fromLatin1(prod)));
+        d->edit();
+        d->fieldByName("BEFORE_QTY")->setValue(qty);
+        d->fieldByName("FIRST_COST")->setValue(cost);
+        d->post();
+    };
+    set("P1", 12, 4.5);
+    set("P3", QVariant(), QVariant()); // emptied cells write 0
+    set("P4", 2, 7);
+    script.expectMessage(QStringLiteral("48功能權限不足..!"));
+    f.SpeedButton2Click();
+    EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 0);
+
+    session->grantAll(QStringLiteral("CLERK"), 48);
+    f.ChkBoxStd->setChecked(true);
+    script.expectMessage(QStringLiteral("資料回存完成..!"));
+    f.SpeedButton2Click();
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT S.BEFORE_QTY, S.NOW_QTY, P.FIRST_COST, P.STD_COST FROM "
+                                                  "STORE_QTY S JOIN PRODUCT2 P ON P.PROD_ID = S.PROD_ID WHERE "
+                                                  "S.STOCK_ID = 'A1' ORDER BY S.PROD_ID")),
+              "12,10,4.5,4.5");
+    EXPECT_EQ(
+        testsupport::rowText(session->connection(),
+                             QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
+                                            "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
+        "0,0");
+    // The new PRODUCT2 row names the clerk who made it, not a fixed batch user.
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
+                                                  "'P4'")),
+              "7,A01,1");
+    script.expectMessage(QStringLiteral("離開後請別忘記做庫存重置或平均成本重置作業..!"));
+    f.SpeedButton3Click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockDocuments, AFailingOpeningRowLeavesNothingWritten)
+{
+    const QList<stock::OpeningRow> rows = {{"A1", "P1", 12, 3}, {"A1", QStringLiteral("P").repeated(30), 1, 1}};
+    EXPECT_ANY_THROW(stock::saveOpeningQuantities(session->connection(), rows, false, {"A01", "127.0.0.1"}));
+    EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(scalar("SELECT FIRST_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 0);
+}
+
+} // namespace
