@@ -60,13 +60,9 @@ QFrame* panel(const QString& name, QWidget* parent)
 
 QToolButton* sideButton(const QString& name, const QString& caption, const QString& hint, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
+    QToolButton* b = widgets::toolButton(parent, name, caption, hint);
     ui::setKind(b, ui::Kind::SpeedButton);
-    b->setText(caption);
-    ui::setHint(b, hint);
     b->setAutoRaise(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return b;
 }
@@ -161,9 +157,9 @@ void TFormDataClass::buildSideBar()
         CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel1"), QStringLiteral("排序選擇"));
     auto* sortLayout = new QVBoxLayout(sort->content());
     sortLayout->setContentsMargins(2, 2, 2, 2);
-    ListBox1 = new QListWidget(sort->content());
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    sortLayout->addWidget(ListBox1);
+    sortList = new QListWidget(sort->content());
+    sortList->setObjectName(QStringLiteral("ListBox1"));
+    sortLayout->addWidget(sortList);
 
     widgets::CategoryPanel* search =
         CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel2"), QStringLiteral("搜尋選擇"));
@@ -175,13 +171,13 @@ void TFormDataClass::buildSideBar()
     pal.setColor(QPalette::Window, QColor(0x40, 0x80, 0x80)); // 8421440 = $808040
     panel2->setPalette(pal);
     auto* panel2Layout = new QVBoxLayout(panel2);
-    ComboBox1 = new QComboBox(panel2);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    Edit1 = new QLineEdit(QStringLiteral("..value"), panel2);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->installEventFilter(this);
-    panel2Layout->addWidget(ComboBox1);
-    panel2Layout->addWidget(Edit1);
+    searchColumn = new QComboBox(panel2);
+    searchColumn->setObjectName(QStringLiteral("ComboBox1"));
+    searchText = new QLineEdit(QStringLiteral("..關鍵字"), panel2);
+    searchText->setObjectName(QStringLiteral("Edit1"));
+    searchText->installEventFilter(this);
+    panel2Layout->addWidget(searchColumn);
+    panel2Layout->addWidget(searchText);
     searchLayout->addWidget(panel2);
 
     widgets::CategoryPanel* settings =
@@ -289,8 +285,8 @@ void TFormDataClass::bindHandlers()
         {loadLayoutButton, &TFormDataClass::loadLayoutClick}};
     for (const auto& [button, handler] : plain)
         connect(button, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
-    connect(ListBox1, &QListWidget::itemClicked, this,
-            ui::guard([this](QListWidgetItem* item) { ListBox1Click(ListBox1->row(item)); }));
+    connect(sortList, &QListWidget::itemClicked, this,
+            ui::guard([this](QListWidgetItem* item) { sortListClick(sortList->row(item)); }));
     connect(DBGrid1, &widgets::DataGrid::dblClicked, this, ui::guard([this] { DBGrid1DblClick(); }));
     connect(DBGrid1, &widgets::DataGrid::columnMoved, this, ui::guard([this] { DBGrid1ColumnMoved(); }));
     // Enter in the grid moves to the next cell.
@@ -335,7 +331,7 @@ void TFormDataClass::FormShow()
         resize(1000, 600);
     loadLayoutClick();
     showEditPage();
-    ui::setHint(Edit1, QStringLiteral("快速查詢區\r請選擇查詢欄及輸入關鍵字元\r空白表示全部資料重開啟"));
+    ui::setHint(searchText, QStringLiteral("快速查詢區\r請選擇查詢欄及輸入關鍵字元\r空白表示全部資料重開啟"));
 }
 
 void TFormDataClass::FormActivate()
@@ -373,12 +369,12 @@ void TFormDataClass::FormKeyPress(ui::Key& key)
 
 bool TFormDataClass::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1 && event->type() == QEvent::MouseButtonPress)
-        ui::guarded([this] { Edit1Click(); });
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
+    if (watched == searchText && event->type() == QEvent::MouseButtonPress)
+        ui::guarded([this] { searchTextClick(); });
+    if (watched == searchText && event->type() == QEvent::KeyPress) {
         const auto* e = static_cast<QKeyEvent*>(event);
         ui::Key key{e->key(), e->modifiers(), e->text()};
-        ui::guarded([&] { Edit1KeyDown(key); });
+        ui::guarded([&] { searchTextKeyDown(key); });
         if (key.swallowed)
             return true;
     }
@@ -560,20 +556,20 @@ void TFormDataClass::DBGrid1ColumnMoved()
     fillColumnLists();
 }
 
-void TFormDataClass::Edit1Click()
+void TFormDataClass::searchTextClick()
 {
-    if (!Edit1->text().startsWith(QLatin1String("..")))
+    if (!searchText->text().startsWith(QLatin1String("..")))
         return;
-    Edit1->clear();
+    searchText->clear();
     loadLayoutClick();
 }
 
-void TFormDataClass::Edit1KeyDown(ui::Key& key)
+void TFormDataClass::searchTextKeyDown(ui::Key& key)
 {
     if (!key.isEnter() || m_browse.table.isEmpty())
         return;
     key.swallow();
-    const QString field = gridField(ComboBox1->currentIndex());
+    const QString field = gridField(searchColumn->currentIndex());
     const data::Field* f = field.isEmpty() ? nullptr : CDS_DataMaster->findField(field);
     if (!f)
         return;
@@ -581,11 +577,11 @@ void TFormDataClass::Edit1KeyDown(ui::Key& key)
     const QString column =
         f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
     openBrowseList(column + QStringLiteral(" LIKE ") + db::wideText(QStringLiteral(":TEXT")),
-                   {{QStringLiteral("TEXT"), '%' + Edit1->text() + '%'}}, field);
+                   {{QStringLiteral("TEXT"), '%' + searchText->text() + '%'}}, field);
     showBrowseList();
 }
 
-void TFormDataClass::ListBox1Click(int row)
+void TFormDataClass::sortListClick(int row)
 {
     if (m_browse.table.isEmpty())
         return;
@@ -593,7 +589,7 @@ void TFormDataClass::ListBox1Click(int row)
     if (field.isEmpty())
         return;
     openBrowseList({}, {}, field);
-    ListBox1->setCurrentRow(row);
+    sortList->setCurrentRow(row);
     showBrowseList();
 }
 
@@ -633,8 +629,8 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
                                     const QString& orderColumn, int limit)
 {
     // Reopening refills both column lists; each keeps the position the user chose.
-    const int search = ComboBox1->currentIndex();
-    const int sort = ListBox1->currentRow();
+    const int search = searchColumn->currentIndex();
+    const int sort = sortList->currentRow();
     CDS_DataMaster->close();
     CDS_DataMaster->clearIndexDefs(); // a sort left by the search dialog would hide the statement's order
     CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1%2 FROM %3%4 ORDER BY %5")
@@ -646,8 +642,8 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
     for (const auto& p : params)
         CDS_DataMaster->setParam(p.first, p.second);
     CDS_DataMaster->open();
-    ComboBox1->setCurrentIndex(search);
-    ListBox1->setCurrentRow(sort);
+    searchColumn->setCurrentIndex(search);
+    sortList->setCurrentRow(sort);
 }
 
 void TFormDataClass::openBrowseKeys(const QStringList& keys)
@@ -696,13 +692,13 @@ void TFormDataClass::searchBrowseTable()
 
 void TFormDataClass::fillColumnLists()
 {
-    ListBox1->clear();
-    ComboBox1->clear();
+    sortList->clear();
+    searchColumn->clear();
     for (const widgets::ColumnLayout& column : DBGrid1->layout()) {
-        ListBox1->addItem(column.title);
-        ComboBox1->addItem(column.title);
+        sortList->addItem(column.title);
+        searchColumn->addItem(column.title);
     }
-    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    searchColumn->setCurrentIndex(searchColumn->count() > 0 ? 0 : -1);
 }
 
 // --- caption protocol and rights -------------------------------------------------------------------------
@@ -720,7 +716,7 @@ void TFormDataClass::ApplyCaptionParams(bool skipAction)
             applyAction(p.actionNumber(), p.sourceType, p.sourceId);
         }
     }
-    applyLanguage(this, &MorvaneDataMod->CDS_LANG, iGBMode == 1, ListBox1);
+    applyLanguage(this, &MorvaneDataMod->CDS_LANG, iGBMode == 1, sortList);
 }
 
 void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)

@@ -63,9 +63,9 @@ class TFormDataClass : public ui::Form {
     // --- layout -------------------------------------------------------------------------------
     QFrame* Panel1; ///< top strip
     widgets::CategoryPanelGroup* CategoryPanelGroup1;
-    QListWidget* ListBox1;         ///< sort choice: the grid's column titles
-    QComboBox* ComboBox1;          ///< search column: the grid's column titles
-    QLineEdit* Edit1;              ///< search text
+    QListWidget* sortList;         ///< sort choice: the grid's column titles
+    QComboBox* searchColumn;       ///< search column: the grid's column titles
+    QLineEdit* searchText;         ///< search text
     QToolButton* saveLayoutButton; ///< save the grid layout
     QToolButton* loadLayoutButton; ///< load the grid layout
     QProgressBar* ProgressBar1;
@@ -131,12 +131,12 @@ class TFormDataClass : public ui::Form {
     virtual void SBtnExitClick();
     virtual void DBGrid1DblClick();
     virtual void DBGrid1ColumnMoved();
-    virtual void Edit1Click();
-    /// Quick search: Enter in Edit1 reopens the list with the rows whose column chosen in ComboBox1
+    virtual void searchTextClick();
+    /// Quick search: Enter in the search text reopens the list with the rows whose column chosen in the search column
     /// contains the typed text, ordered by that column.
-    virtual void Edit1KeyDown(ui::Key& key);
+    virtual void searchTextKeyDown(ui::Key& key);
     /// Sort list: every row, ordered by the clicked column.
-    virtual void ListBox1Click(int row);
+    virtual void sortListClick(int row);
     virtual void saveLayoutClick();
     virtual void loadLayoutClick();
 

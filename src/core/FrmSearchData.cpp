@@ -14,6 +14,7 @@
 #include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
@@ -122,13 +123,9 @@ namespace {
 
 const QStringList kMatchCaptions{QStringLiteral("完全"), QStringLiteral("字首"), QStringLiteral("其中有")};
 
-QToolButton* toolButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {})
+QToolButton* speedButton(QWidget* parent, const QString& name, const QString& caption, const QString& hint = {})
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolButton* b = widgets::toolButton(parent, name, caption, hint);
     ui::setKind(b, ui::Kind::SpeedButton);
     return b;
 }
@@ -190,10 +187,10 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
     RadioGroup2->setColumns(2);
     resetJoiners();
-    SpeedButton3 = toolButton(Panel1, QStringLiteral("SpeedButton3"), QStringLiteral("加入條件"));
-    SpeedButton1 = toolButton(Panel1, QStringLiteral("SpeedButton1"), QStringLiteral("開始尋找"));
+    SpeedButton3 = speedButton(Panel1, QStringLiteral("SpeedButton3"), QStringLiteral("加入條件"));
+    SpeedButton1 = speedButton(Panel1, QStringLiteral("SpeedButton1"), QStringLiteral("開始尋找"));
     SpeedButton2 =
-        toolButton(Panel1, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"), QStringLiteral("重設條件"));
+        speedButton(Panel1, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"), QStringLiteral("重設條件"));
     auto recordButton = [this](widgets::RecordAction action, const QString& name, const QString& caption,
                                const QString& hint) {
         auto* b = new widgets::RecordButton(action, Panel1);

@@ -9,6 +9,7 @@
 #include "platform/text/Identifiers.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
@@ -35,11 +36,7 @@ const QString kMasked = QStringLiteral("###.##");
 
 QToolButton* button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), caption, hint);
     b->setMinimumHeight(26);
     return b;
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataGrid.h"
 
 #include <QApplication>
@@ -25,15 +26,6 @@ namespace {
 
 const QString kListHint = QStringLiteral("直接輸入內容後按Enter 或 Tab 直接存檔");
 const QString kDeleteQuestion = QStringLiteral("確定刪除該筆摘要備註資料  ?");
-
-QToolButton* button(QWidget* parent, const QString& name, const QString& caption, const QString& hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(caption);
-    b->setToolTip(hint);
-    return b;
-}
 
 } // namespace
 
@@ -69,8 +61,10 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::For
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setMaximumHeight(72);
-    SBtnClear = button(this, QStringLiteral("SBtnClear"), QStringLiteral("清除"), QStringLiteral("清除備註欄"));
-    SBtnTake = button(this, QStringLiteral("SBtnTake"), QStringLiteral("取回"), QStringLiteral("取回備註欄"));
+    SBtnClear =
+        widgets::toolButton(this, QStringLiteral("SBtnClear"), QStringLiteral("清除"), QStringLiteral("清除備註欄"));
+    SBtnTake =
+        widgets::toolButton(this, QStringLiteral("SBtnTake"), QStringLiteral("取回"), QStringLiteral("取回備註欄"));
     DBGrid1 = new widgets::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setToolTip(kListHint);
@@ -83,12 +77,14 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::For
     DBGrid2->setDataSource(DS_Item);
     DBGrid2->setColumns({{QStringLiteral("ITEM_NAME"), QStringLiteral("摘要"), 300}});
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
-    SBtnNewGroup = button(this, QStringLiteral("SBtnNewGroup"), QStringLiteral("新增組別"), QStringLiteral("新增組別"));
-    SBtnDeleteGroup =
-        button(this, QStringLiteral("SBtnDeleteGroup"), QStringLiteral("移除組別"), QStringLiteral("移除組別"));
-    SBtnNewItem = button(this, QStringLiteral("SBtnNewItem"), QStringLiteral("新增摘要"), QStringLiteral("新增摘要"));
-    SBtnDeleteItem =
-        button(this, QStringLiteral("SBtnDeleteItem"), QStringLiteral("刪除摘要"), QStringLiteral("刪除摘要"));
+    SBtnNewGroup = widgets::toolButton(this, QStringLiteral("SBtnNewGroup"), QStringLiteral("新增組別"),
+                                       QStringLiteral("新增組別"));
+    SBtnDeleteGroup = widgets::toolButton(this, QStringLiteral("SBtnDeleteGroup"), QStringLiteral("移除組別"),
+                                          QStringLiteral("移除組別"));
+    SBtnNewItem = widgets::toolButton(this, QStringLiteral("SBtnNewItem"), QStringLiteral("新增摘要"),
+                                      QStringLiteral("新增摘要"));
+    SBtnDeleteItem = widgets::toolButton(this, QStringLiteral("SBtnDeleteItem"), QStringLiteral("刪除摘要"),
+                                         QStringLiteral("刪除摘要"));
     Label1 = new QLabel(QStringLiteral("雙擊滑鼠帶出內容到上方文字編輯區"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
 

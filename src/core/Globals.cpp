@@ -83,4 +83,10 @@ RuleSettings RuleSettings::current()
     return s;
 }
 
+QString programTitle()
+{
+    const QString company = sCorp_title.trimmed();
+    return QStringLiteral("Harrowby商用整合管理系統") + (company.isEmpty() ? QString() : u'[' + company + u']');
+}
+
 } // namespace core

@@ -83,4 +83,8 @@ inline QString sRateFormat;
 /// Clears every text variable and zeroes the numbers (program end, and between tests).
 void resetGlobals();
 
+/// The program's title for the log-in and main window: the company title in brackets after it,
+/// nothing after it while the title is empty.
+QString programTitle();
+
 } // namespace core

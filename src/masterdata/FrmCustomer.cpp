@@ -35,15 +35,6 @@ namespace masterdata {
 
 namespace {
 
-QToolButton* button(QWidget* parent, const QString& name, const QString& text, const QString& hint = {})
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint.isEmpty() ? text : hint);
-    return b;
-}
-
 QString nowText()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
@@ -157,8 +148,8 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     data::DataSource* unused = nullptr;
     CDS_ProdClass = makeSet("CDS_ProdClass", m_companionProvider, &unused);
     CDS_Customer = makeSet("CDS_Customer", m_companionProvider, &unused);
-    SpeedButton14 = button(TabBasic, QStringLiteral("SpeedButton14"), QStringLiteral("查詢"),
-                           QStringLiteral("應收帳款歸屬於哪家母公司的代號"));
+    SpeedButton14 = widgets::toolButton(TabBasic, QStringLiteral("SpeedButton14"), QStringLiteral("查詢"),
+                                        QStringLiteral("應收帳款歸屬於哪家母公司的代號"));
     basicGrid->addWidget(SpeedButton14, 0, 7);
     connect(SpeedButton14, &QToolButton::clicked, this, ui::guard([this] { SpeedButton14Click(); }));
 
@@ -171,7 +162,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         DBGrid2->setColumns({{QStringLiteral("FR_NAME"), QStringLiteral("收件人"), 150},
                              {QStringLiteral("FR_ADDRESS"), QStringLiteral("送件地址"), 300},
                              {QStringLiteral("FR_PHONE"), QStringLiteral("聯絡電話"), 150}});
-        SpeedButton13 = button(TabFrei, QStringLiteral("SpeedButton13"), QStringLiteral("資料移除"));
+        SpeedButton13 = widgets::toolButton(TabFrei, QStringLiteral("SpeedButton13"), QStringLiteral("資料移除"));
         l->addWidget(SpeedButton13, 0, Qt::AlignLeft);
         l->addWidget(DBGrid2);
         connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
@@ -187,8 +178,8 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
                                  .withButton(),
                              {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
                              {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});
-        SpeedButton17 =
-            button(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"), QStringLiteral("刪除待辦事項"));
+        SpeedButton17 = widgets::toolButton(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"),
+                                            QStringLiteral("刪除待辦事項"));
         l->addWidget(SpeedButton17, 0, Qt::AlignLeft);
         l->addWidget(DBGrid3);
         enterMovesToNextCell(DBGrid3);
@@ -200,8 +191,8 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     {
         auto* l = new QVBoxLayout(TabPoint);
         auto* bar = new QHBoxLayout;
-        SpeedButton16 =
-            button(TabPoint, QStringLiteral("SpeedButton16"), QStringLiteral("查詢"), QStringLiteral("查詢記錄"));
+        SpeedButton16 = widgets::toolButton(TabPoint, QStringLiteral("SpeedButton16"), QStringLiteral("查詢"),
+                                            QStringLiteral("查詢記錄"));
         bar->addWidget(SpeedButton16);
         bar->addWidget(new QLabel(QStringLiteral("客戶累計積點"), TabPoint));
         Ed_Point = new QLineEdit(QStringLiteral("0"), TabPoint);
@@ -236,9 +227,9 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         f->addRow(QStringLiteral("個人密碼:"), Ed_UPassWord);
         f->addRow(QStringLiteral("帳號啟用:"), Ed_ActiveYN);
         auto* bar = new QHBoxLayout;
-        sbtn_active = button(TabWeb, QStringLiteral("sbtn_active"), QStringLiteral("啟用"));
-        SbtnUNActive = button(TabWeb, QStringLiteral("SbtnUNActive"), QStringLiteral("停用"));
-        SpeedButton18 = button(TabWeb, QStringLiteral("SpeedButton18"), QStringLiteral("信箱異動"));
+        sbtn_active = widgets::toolButton(TabWeb, QStringLiteral("sbtn_active"), QStringLiteral("啟用"));
+        SbtnUNActive = widgets::toolButton(TabWeb, QStringLiteral("SbtnUNActive"), QStringLiteral("停用"));
+        SpeedButton18 = widgets::toolButton(TabWeb, QStringLiteral("SpeedButton18"), QStringLiteral("信箱異動"));
         bar->addWidget(sbtn_active);
         bar->addWidget(SbtnUNActive);
         bar->addWidget(SpeedButton18);
@@ -274,8 +265,10 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     {
         auto* l = new QVBoxLayout(TabPdClass);
         auto* bar = new QHBoxLayout;
-        SBtnImpPdClass = button(TabPdClass, QStringLiteral("SBtnImpPdClass"), QStringLiteral("匯入所有屬性"));
-        SBTNCustPdclassDis = button(TabPdClass, QStringLiteral("SBTNCustPdclassDis"), QStringLiteral("刪除細項"));
+        SBtnImpPdClass =
+            widgets::toolButton(TabPdClass, QStringLiteral("SBtnImpPdClass"), QStringLiteral("匯入所有屬性"));
+        SBTNCustPdclassDis =
+            widgets::toolButton(TabPdClass, QStringLiteral("SBTNCustPdclassDis"), QStringLiteral("刪除細項"));
         bar->addWidget(SBtnImpPdClass);
         bar->addWidget(SBTNCustPdclassDis);
         bar->addStretch();

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
@@ -41,10 +42,7 @@ const char* const kTitlePlaceholder = "請輸入公司名稱";
 
 QToolButton* flatButton(QWidget* parent, const char* name, const QString& caption, QStyle::StandardPixmap icon)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(caption);
+    QToolButton* b = widgets::toolButton(parent, QLatin1String(name), caption, caption);
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
@@ -223,7 +221,11 @@ void TFormFlow::onShow()
 void TFormFlow::FormShow()
 {
     PageControl1->setCurrentIndex(0);
-    resize(1000, height());
+    // The home page is the frame's own page: it fills the work area.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMaximized();
+    else
+        resize(1000, height());
 
     DSP_Flow->setConnection(sharedConnection());
     if (DSP_Flow->connection()) {

@@ -43,15 +43,6 @@ namespace masterdata {
 
 namespace {
 
-QToolButton* button(QWidget* parent, const QString& name, const QString& text, const QString& hint = {})
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-}
-
 QString text(const data::ClientDataSet& set, const QString& field)
 {
     const data::Field* f = set.findField(field);
@@ -153,7 +144,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     addEditor(TabBasic, g, 6, 4, QStringLiteral("CLOSEACC_DAY"), QStringLiteral("結帳日"));
     addEditor(TabBasic, g, 7, 0, QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("付款條件代碼"));
     addEditor(TabBasic, g, 7, 2, QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("付款條件"));
-    auto* terms = button(TabBasic, QStringLiteral("SpeedButton10"), QStringLiteral("條件編輯"));
+    auto* terms = widgets::toolButton(TabBasic, QStringLiteral("SpeedButton10"), QStringLiteral("條件編輯"));
     g->addWidget(terms, 7, 4);
     connect(terms, &QToolButton::clicked, this, ui::guard([this] { PaymentTermsClick(); }));
     edits[QStringLiteral("CLASS_NAME")]->setReadOnly(true);
@@ -172,7 +163,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
         addEditor(TabBasic, g, 8 + i, 0, QString::fromLatin1(addresses[i].field), addresses[i].caption, 3);
         if (i == 0)
             continue;
-        auto* same = button(TabBasic, QStringLiteral("SpeedButton%1").arg(6 + i), QStringLiteral("同上"));
+        auto* same = widgets::toolButton(TabBasic, QStringLiteral("SpeedButton%1").arg(6 + i), QStringLiteral("同上"));
         g->addWidget(same, 8 + i, 4);
         const QString from = QString::fromLatin1(addresses[i - 1].field);
         const QString to = QString::fromLatin1(addresses[i].field);
@@ -187,12 +178,12 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     DBRadioGroup1->setDataSource(DataSource1);
     DBRadioGroup1->setDataField(QStringLiteral("TAX_FLAG"));
     g->addWidget(DBRadioGroup1, 12, 0, 1, 4);
-    SBtnCodeTool = button(TabBasic, QStringLiteral("SBtnCodeTool"), QStringLiteral("編號批次更換"));
+    SBtnCodeTool = widgets::toolButton(TabBasic, QStringLiteral("SBtnCodeTool"), QStringLiteral("編號批次更換"));
     g->addWidget(SBtnCodeTool, 0, 6);
     connect(SBtnCodeTool, &QToolButton::clicked, this,
             ui::guard([this] { runTool(codeTool(), {text(*CDS_DataMaster, "CORP_ID")}); }));
 
-    SBtnContShowHide = button(TabBasic, QStringLiteral("SBtnContShowHide"), QStringLiteral("更多聯絡人"));
+    SBtnContShowHide = widgets::toolButton(TabBasic, QStringLiteral("SBtnContShowHide"), QStringLiteral("更多聯絡人"));
     g->addWidget(SBtnContShowHide, 6, 6);
     connect(SBtnContShowHide, &QToolButton::clicked, this, ui::guard([this] { SBtnContShowHideClick(); }));
     GroupCont = new QGroupBox(QStringLiteral("More"), TabBasic);
@@ -240,9 +231,10 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
         e->setReadOnly(i == 2);
         acc->addWidget(e, i, 1);
     }
-    SBtnBeforeStart = button(TabAccounts, QStringLiteral("SBtnBeforeStart"),
-                             customer ? QStringLiteral("客戶期初帳款開帳") : QStringLiteral("廠商期初帳款開帳"),
-                             customer ? QStringLiteral("客戶期初帳款開帳") : QStringLiteral("廠商期初帳款開帳"));
+    SBtnBeforeStart =
+        widgets::toolButton(TabAccounts, QStringLiteral("SBtnBeforeStart"),
+                            customer ? QStringLiteral("客戶期初帳款開帳") : QStringLiteral("廠商期初帳款開帳"),
+                            customer ? QStringLiteral("客戶期初帳款開帳") : QStringLiteral("廠商期初帳款開帳"));
     acc->addWidget(SBtnBeforeStart, 3, 1);
     acc->setRowStretch(4, 1);
     connect(SBtnBeforeStart, &QToolButton::clicked, this, ui::guard([this] { runTool(openingTool()); }));
@@ -263,7 +255,8 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
         name->setObjectName(QStringLiteral("Ed_") + m_def.acidColumns[i]);
         name->setMinimumWidth(200);
         ac->addWidget(name, i, 2);
-        auto* sub = button(TabAcid, QStringLiteral("SpeedButton%1").arg(4 + i), QStringLiteral("產生子科目"));
+        auto* sub =
+            widgets::toolButton(TabAcid, QStringLiteral("SpeedButton%1").arg(4 + i), QStringLiteral("產生子科目"));
         ac->addWidget(sub, i, 3);
         connect(sub, &QToolButton::clicked, this, ui::guard([this, i] { SubAccountClick(i); }));
         acidEdits << e;
@@ -291,10 +284,10 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     kl->addWidget(RadioSale);
     kl->addWidget(RadioReturn);
     bar->addWidget(kinds);
-    queryTradesButton =
-        button(TabTrans, QStringLiteral("SpeedButton11"), QStringLiteral("查詢"), QStringLiteral("查詢交易記錄"));
-    lastTradesButton =
-        button(TabTrans, QStringLiteral("SpeedButton12"), QStringLiteral("末次"), QStringLiteral("商品末次交易"));
+    queryTradesButton = widgets::toolButton(TabTrans, QStringLiteral("SpeedButton11"), QStringLiteral("查詢"),
+                                            QStringLiteral("查詢交易記錄"));
+    lastTradesButton = widgets::toolButton(TabTrans, QStringLiteral("SpeedButton12"), QStringLiteral("末次"),
+                                           QStringLiteral("商品末次交易"));
     bar->addWidget(queryTradesButton);
     bar->addWidget(lastTradesButton);
     bar->addStretch();
@@ -734,6 +727,9 @@ void TFormPartyBase::queryTradesClick()
     const int widths[] = {100, 100, 150};
     for (int c = 0; c < 3; ++c)
         AdvStringGrid1->setColWidth(c, widths[c]);
+    using Kind = widgets::StringGrid::ColumnKind;
+    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Text, Kind::Text, Kind::Number,
+                                    Kind::Text, Kind::Number, Kind::Number, Kind::Number, Kind::Text, Kind::Number});
 }
 
 void TFormPartyBase::lastTradesClick()
@@ -752,6 +748,9 @@ void TFormPartyBase::lastTradesClick()
     const int widths[] = {100, 100, 150, 100, 150};
     for (int c = 0; c < 5; ++c)
         AdvStringGrid1->setColWidth(c, widths[c]);
+    using Kind = widgets::StringGrid::ColumnKind;
+    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Text, Kind::Text, Kind::Number,
+                                    Kind::Number, Kind::Number, Kind::Number});
 }
 
 void TFormPartyBase::AdvStringGrid1DblClickCell(int col, int row)
@@ -776,18 +775,8 @@ void TFormPartyBase::Excel1Click()
 {
     const QString path = os::spreadsheetFileName(
         ui::saveFileName(QStringLiteral("匯出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)")));
-    if (path.isEmpty())
-        return;
-    QStringList header;
-    for (int c = 0; c < AdvStringGrid1->colCount(); ++c)
-        header << AdvStringGrid1->cells(c, 0);
-    widgets::StringGrid* grid = AdvStringGrid1;
-    os::writeSpreadsheet(path, header, grid->rowCount() - 1, [grid](int r) {
-        QStringList cells;
-        for (int c = 0; c < grid->colCount(); ++c)
-            cells << grid->cells(c, r + 1);
-        return cells;
-    });
+    if (!path.isEmpty())
+        AdvStringGrid1->exportSpreadsheet(path);
 }
 
 void TFormPartyBase::runTool(const PartyTool& tool, const QStringList& arguments)

@@ -102,15 +102,6 @@ double asNumber(data::ClientDataSet* set, const char* name)
     return f && !f->isNull() ? f->asFloat() : 0.0;
 }
 
-QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-}
-
 widgets::DBEdit* edit(QWidget* parent, const char* name, data::DataSource* source, const char* field)
 {
     auto* e = new widgets::DBEdit(parent);
@@ -238,7 +229,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         auto* sl = new QHBoxLayout(supp);
         sl->setContentsMargins(0, 0, 0, 0);
         sl->addWidget(edit(supp, "DBEdit13", DataSource1, "SUPP_CORP_ID"));
-        SBtnSupplier = toolButton(supp, "SBtnSupplier", QStringLiteral("..."), QStringLiteral("關聯廠商檔"));
+        SBtnSupplier = widgets::toolButton(supp, "SBtnSupplier", QStringLiteral("..."), QStringLiteral("關聯廠商檔"));
         sl->addWidget(SBtnSupplier);
         row(QStringLiteral("廠商代號"), supp);
         row(QStringLiteral("傭金代號"), edit(TabSheet3, "DBEdit14", DataSource1, "COMMI_ID"), 2);
@@ -273,7 +264,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         auto* pl = new QHBoxLayout(place);
         pl->setContentsMargins(0, 0, 0, 0);
         pl->addWidget(DBComboPlace, 1);
-        addPlaceButton = toolButton(place, "SpeedButton4", QStringLiteral("+"), QStringLiteral("加入產地資料"));
+        addPlaceButton =
+            widgets::toolButton(place, "SpeedButton4", QStringLiteral("+"), QStringLiteral("加入產地資料"));
         pl->addWidget(addPlaceButton);
         row(QStringLiteral("產地"), place);
         row(QStringLiteral("產地售價"), edit(TabSheet3, "DBEdit17", DataSource1, "ORIGINAL_PRICE"), 2);
@@ -316,7 +308,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         Ed_PhotoPath = new QLineEdit(TabSheet4);
         Ed_PhotoPath->setObjectName(QStringLiteral("Ed_PhotoPath"));
         pathRow->addWidget(Ed_PhotoPath, 1);
-        browsePhotoButton = toolButton(TabSheet4, "SpeedButton3", QStringLiteral("..."), QStringLiteral("瀏覽"));
+        browsePhotoButton =
+            widgets::toolButton(TabSheet4, "SpeedButton3", QStringLiteral("..."), QStringLiteral("瀏覽"));
         pathRow->addWidget(browsePhotoButton);
         l->addLayout(pathRow);
         Image1 = new widgets::PictureBox(TabSheet4);
@@ -337,9 +330,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
             e->setReadOnly(true);
             bar->addWidget(e);
         }
-        SBtnQtyReSet = toolButton(TabSheet5, "SBtnQtyReSet", QStringLiteral("庫存重置"), QStringLiteral("庫存重置"));
+        SBtnQtyReSet =
+            widgets::toolButton(TabSheet5, "SBtnQtyReSet", QStringLiteral("庫存重置"), QStringLiteral("庫存重置"));
         resetStoresButton =
-            toolButton(TabSheet5, "SpeedButton11", QStringLiteral("分倉重置"), QStringLiteral("分倉重置"));
+            widgets::toolButton(TabSheet5, "SpeedButton11", QStringLiteral("分倉重置"), QStringLiteral("分倉重置"));
         bar->addWidget(SBtnQtyReSet);
         bar->addWidget(resetStoresButton);
         bar->addStretch(1);
@@ -403,9 +397,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         }
         RadioGroup1.first()->setChecked(true);
         bar->addWidget(box);
-        queryHistoryButton = toolButton(TabSheet7, "SpeedButton5", QStringLiteral("查詢"), QStringLiteral("查詢"));
+        queryHistoryButton =
+            widgets::toolButton(TabSheet7, "SpeedButton5", QStringLiteral("查詢"), QStringLiteral("查詢"));
         historyPartiesButton =
-            toolButton(TabSheet7, "SpeedButton6", QStringLiteral("交易對象"), QStringLiteral("交易對象"));
+            widgets::toolButton(TabSheet7, "SpeedButton6", QStringLiteral("交易對象"), QStringLiteral("交易對象"));
         bar->addWidget(queryHistoryButton);
         bar->addWidget(historyPartiesButton);
         bar->addStretch(1);
@@ -430,8 +425,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         kit->setDataSource(DataSource1);
         kit->setDataField(QStringLiteral("MS_YN"));
         bar->addWidget(kit);
-        insertBomLineButton = toolButton(TabSheet8, "SpeedButton7", QStringLiteral("+"), QStringLiteral("插入細項"));
-        deleteBomLineButton = toolButton(TabSheet8, "SpeedButton8", QStringLiteral("-"), QStringLiteral("刪除細項"));
+        insertBomLineButton =
+            widgets::toolButton(TabSheet8, "SpeedButton7", QStringLiteral("+"), QStringLiteral("插入細項"));
+        deleteBomLineButton =
+            widgets::toolButton(TabSheet8, "SpeedButton8", QStringLiteral("-"), QStringLiteral("刪除細項"));
         bar->addWidget(insertBomLineButton);
         bar->addWidget(deleteBomLineButton);
         bar->addStretch(1);
@@ -459,8 +456,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         auto* bar = new QHBoxLayout;
         bar->addWidget(new QLabel(QStringLiteral("拆解比例"), TabSheet9));
         bar->addWidget(edit(TabSheet9, "DBEdit43", DataSource1, "PR_VALUE"));
-        insertSplitLineButton = toolButton(TabSheet9, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
-        deleteSplitLineButton = toolButton(TabSheet9, "SpeedButton10", QStringLiteral("-"), QStringLiteral("刪除細項"));
+        insertSplitLineButton =
+            widgets::toolButton(TabSheet9, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
+        deleteSplitLineButton =
+            widgets::toolButton(TabSheet9, "SpeedButton10", QStringLiteral("-"), QStringLiteral("刪除細項"));
         bar->addWidget(insertSplitLineButton);
         bar->addWidget(deleteSplitLineButton);
         bar->addStretch(1);
@@ -1182,6 +1181,9 @@ void TFormProduct::queryHistoryClick()
               QStringLiteral("單位"), QStringLiteral("單價"), QStringLiteral("折扣%"), QStringLiteral("金額"),
               QStringLiteral("備註"), QStringLiteral("贈")},
              rows, {100, 100, 150});
+    using Kind = widgets::StringGrid::ColumnKind;
+    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Number, Kind::Text, Kind::Number,
+                                    Kind::Number, Kind::Number, Kind::Text, Kind::Number});
 }
 
 void TFormProduct::historyPartiesClick()
@@ -1214,6 +1216,8 @@ void TFormProduct::historyPartiesClick()
               supplier ? QStringLiteral("廠商編號") : QStringLiteral("客戶編號"),
               supplier ? QStringLiteral("廠商名稱") : QStringLiteral("客戶名稱")},
              rows, {100, 100, 150, 100, 150});
+    using Kind = widgets::StringGrid::ColumnKind;
+    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date});
 }
 
 void TFormProduct::AdvStringGrid1DblClickCell(int col, int row)
@@ -1241,26 +1245,18 @@ void TFormProduct::Excel1Click()
     if (path.isEmpty())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QStringList header;
     QString text;
-    for (int c = 0; c < AdvStringGrid1->colCount(); ++c) {
-        header << AdvStringGrid1->cells(c, 0);
+    for (int c = 0; c < AdvStringGrid1->colCount(); ++c)
         text += AdvStringGrid1->cells(c, 0) + QLatin1Char('\t');
-    }
     text += QLatin1Char('\n');
-    QList<QStringList> rows;
     for (int r = 1; r < AdvStringGrid1->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < AdvStringGrid1->colCount(); ++c) {
-            cells << AdvStringGrid1->cells(c, r);
+        for (int c = 0; c < AdvStringGrid1->colCount(); ++c)
             text += QChar(0x7F) + AdvStringGrid1->cells(c, r) + QLatin1Char('\t');
-        }
         text += QLatin1Char('\n');
-        rows << cells;
     }
     QApplication::clipboard()->setText(text);
     try {
-        os::writeSpreadsheet(path, header, int(rows.size()), [&rows](int i) { return rows[i]; });
+        AdvStringGrid1->exportSpreadsheet(path);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
@@ -38,11 +39,7 @@ const QString kOr = QStringLiteral("或者");
 
 QToolButton* textButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(hint.isEmpty() ? caption : hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolButton* b = widgets::toolButton(parent, QLatin1String(name), caption, hint);
     b->setMinimumWidth(72);
     return b;
 }
@@ -402,6 +399,11 @@ void TFormProductQtyView::onKeyDown(ui::Key& key)
         Edit1KeyDown(key);
     else if (ui::isInside(focused, ComboBox1) || ui::isInside(focused, ComboBox2))
         ComboBox1KeyDown(key);
+    else if (key.key == Qt::Key_Escape && ui::isInside(focused, DBGrid1)) {
+        // The result grid holds the focus most of the time, so Esc there cancels as the button does.
+        key.swallow();
+        BDCMDNOTClick();
+    }
 }
 
 void TFormProductQtyView::Edit1KeyDown(ui::Key& key)

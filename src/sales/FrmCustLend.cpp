@@ -19,11 +19,7 @@ TFormCustLend::TFormCustLend(QWidget* owner) : TFormCustLend(owner, document::le
 TFormCustLend::TFormCustLend(QWidget* owner, const document::DocumentKind& kind) : document::TFormDocument(owner, kind)
 {
     // Store, payment terms and project are not a loan's.
-    for (const auto& [row, column] :
-         {std::pair{2, 0}, std::pair{2, 1}, std::pair{3, 0}, std::pair{3, 1}, std::pair{3, 2}, std::pair{3, 3}})
-        if (QLayoutItem* item = HeaderLayout->itemAtPosition(row, column))
-            if (QWidget* w = item->widget())
-                w->hide();
+    hideHeaderCells({{2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}, {3, 3}});
     PageControl2->setPageVisible(TabSheetInvoice, false);
     PageControl2->setPageVisible(TabSheetAccount, false);
 }

@@ -40,9 +40,7 @@ QString nowStamp()
 
 QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -55,7 +53,6 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
     // An order holds no invoice and takes no payment.
     PageControl2->setPageVisible(TabSheetInvoice, false);
     PageControl2->setPageVisible(TabSheetAccount, false);
-    buildHistoryPage();
     buildDeliveryPage();
     buildAssemblyPage();
     buildWebPage();
@@ -64,44 +61,6 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
     SBtnPutReSort->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     LineButtons->insertWidget(LineButtons->count() - 1, SBtnPutReSort);
     connect(SBtnPutReSort, &QToolButton::clicked, this, ui::guard([this] { SBtnPutReSortClick(); }));
-}
-
-void TFormCustOrder::buildHistoryPage()
-{
-    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("歷史資料"));
-    auto* layout = new QVBoxLayout(TabSheet5);
-    layout->setContentsMargins(2, 2, 2, 2);
-    SBtnStory = toolButton("SBtnStory", QStringLiteral("查詢"), TabSheet5);
-    layout->addWidget(SBtnStory, 0, Qt::AlignLeft);
-    auto* provider = new data::Provider(&connection(), this);
-    CDS_Story = new data::ClientDataSet(this);
-    CDS_Story->setObjectName(QStringLiteral("CDS_Story"));
-    CDS_Story->setProvider(provider);
-    DS_Story = new data::DataSource(this);
-    DS_Story->setDataSet(CDS_Story);
-    DBGridStory = new widgets::DataGrid(TabSheet5);
-    DBGridStory->setObjectName(QStringLiteral("DBGridStory"));
-    DBGridStory->setDataSource(DS_Story);
-    DBGridStory->setColumns({{QStringLiteral("BILL_DATE"), QStringLiteral("日期"), 70},
-                             {QStringLiteral("MASTERBILLID"), QStringLiteral("單號"), 108},
-                             {QStringLiteral("FLAG"), QStringLiteral("單別"), 50},
-                             {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 100},
-                             {QStringLiteral("V_NAME"), QStringLiteral("品名"), 190},
-                             {QStringLiteral("V_QTY"), QStringLiteral("數量"), 40},
-                             {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 40},
-                             {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 40},
-                             {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 50},
-                             {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 50},
-                             {QStringLiteral("AMT"), QStringLiteral("小計"), 80},
-                             {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈"), 40},
-                             {QStringLiteral("REMARK"), QStringLiteral("備註"), 120}});
-    layout->addWidget(DBGridStory, 1);
-    connect(SBtnStory, &QToolButton::clicked, this, ui::guard([this] { SBtnStoryClick(); }));
-    // Shown afresh every time the page comes up.
-    connect(PageControl2, &QTabWidget::currentChanged, this, ui::guard([this](int) {
-                if (PageControl2->currentWidget() == TabSheet5)
-                    SBtnStoryClick();
-            }));
 }
 
 void TFormCustOrder::buildDeliveryPage()
@@ -248,22 +207,6 @@ void TFormCustOrder::DataSource1DataChange()
     const QString pay = M("CUSTPAY_ID")->asString();
     follow(Ed_Fr_Name, fr, [&] { return core::MorvaneDataMod->GetFrName(fr); });
     follow(Ed_CustPay_Name, pay, [&] { return core::MorvaneDataMod->GetCustPayName(pay); });
-}
-
-// --- history ---------------------------------------------------------------------------------------
-
-void TFormCustOrder::SBtnStoryClick()
-{
-    CDS_Story->close();
-    CDS_Story->clearParams();
-    CDS_Story->setCommandText(QStringLiteral(
-        "SELECT FIRST 10 BILL_DATE,MASTERBILLID,FLAG,TEMPPRODID,V_NAME,V_QTY,V_UNIT,B_PRICE,U_DIS,V_PRICE,AMT,"
-        "V_GIVE_QTY,REMARK FROM CUSTSALE_DETAIL WHERE CUST_CORP_ID = :CUST AND PROD_ID = :PROD ORDER BY BILL_DATE "
-        "DESC"));
-    const bool hasLine = CDS_DataSub->active() && !CDS_DataSub->isEmpty();
-    CDS_Story->setParam(QStringLiteral("CUST"), M("CUST_CORP_ID")->asString());
-    CDS_Story->setParam(QStringLiteral("PROD"), hasLine ? L("PROD_ID")->asString() : QString());
-    CDS_Story->open();
 }
 
 // --- delivery addresses ----------------------------------------------------------------------------

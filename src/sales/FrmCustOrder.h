@@ -17,14 +17,9 @@ class TFormCustOrder : public document::TFormDocument {
     explicit TFormCustOrder(QWidget* owner = nullptr);
 
     // --- pages beyond the frame ---------------------------------------------------------------------
-    QWidget* TabSheet5;  ///< "歷史資料"
     QWidget* TabSheet6;  ///< "送貨資料"
     QWidget* TabSheet9;  ///< "生產關聯"
     QWidget* TabSheet10; ///< "網訂資訊"
-    data::ClientDataSet* CDS_Story;
-    data::DataSource* DS_Story;
-    widgets::DataGrid* DBGridStory;
-    QToolButton* SBtnStory;
     QToolButton* SBtnSaveFrei;
     QToolButton* SBtnLoadFrei;
     QLineEdit* Ed_AsmBillID;
@@ -41,8 +36,6 @@ class TFormCustOrder : public document::TFormDocument {
     void FormShow() override;
     void CDS_DataMasterAfterScroll() override;
     void DataSource1DataChange() override;
-    /// The customer's ten latest sales lines of the current line's product.
-    void SBtnStoryClick();
     /// Keeps the delivery address for the customer unless it is kept already.
     void SBtnSaveFreiClick();
     /// Takes a kept delivery address of the customer.
@@ -58,7 +51,6 @@ class TFormCustOrder : public document::TFormDocument {
     QString assemblyNumber(const QString& order);
 
   private:
-    void buildHistoryPage();
     void buildDeliveryPage();
     void buildAssemblyPage();
     void buildWebPage();

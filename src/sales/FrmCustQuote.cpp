@@ -25,44 +25,22 @@
 
 namespace sales {
 
-namespace {
-
-void hideHeaderCell(QGridLayout* layout, int row, int column)
-{
-    if (QLayoutItem* item = layout->itemAtPosition(row, column))
-        if (QWidget* w = item->widget())
-            w->hide();
-}
-
-} // namespace
-
 TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, document::quoteKind())
 {
     setObjectName(QStringLiteral("FormCustQuote"));
     // A quotation imports nothing, keeps no store, invoice or payment.
-    for (const auto& [row, column] : {std::pair{0, 4}, std::pair{0, 5}, std::pair{2, 0}, std::pair{2, 1}})
-        hideHeaderCell(HeaderLayout, row, column);
+    hideHeaderCells({{0, 4}, {0, 5}, {2, 0}, {2, 1}});
     PageControl2->setPageVisible(TabSheetInvoice, false);
     PageControl2->setPageVisible(TabSheetAccount, false);
     QWidget* header = DBEditBillDate->parentWidget()->parentWidget();
 
-    auto date = [this, header](const char* name, const char* field) {
-        auto* e = new widgets::DBEdit(header);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-        e->setFixedWidth(100);
-        return e;
-    };
     auto readOnly = [header](const char* name, int width) {
         return document::formparts::readOnlyBox(name, width, header);
     };
     auto label = [header](const QString& text) { return document::formparts::label(text, header); };
     auto row = [header](std::initializer_list<QWidget*> widgets) { return document::formparts::row(header, widgets); };
 
-    DBEditIniDate = date("DBEditIniDate", "INI_DATE");
-    DBEditEndDate = date("DBEditEndDate", "END_DATE");
+    addValidityPeriod(QStringLiteral("有效日期"));
     wwDBLookupCombo5 = new widgets::LookupCombo(header);
     wwDBLookupCombo5->setObjectName(QStringLiteral("wwDBLookupCombo5"));
     wwDBLookupCombo5->setDataSource(DataSource1);
@@ -99,8 +77,6 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
     DBEdit21->setDataField(QStringLiteral("FR_NAME"));
     DBEdit21->setFixedWidth(260);
 
-    HeaderLayout->addWidget(label(QStringLiteral("生效日期")), 2, 0);
-    HeaderLayout->addWidget(row({DBEditIniDate, label(QStringLiteral("有效日期")), DBEditEndDate}), 2, 1);
     HeaderLayout->addWidget(label(QStringLiteral("付款帳戶")), 4, 0);
     HeaderLayout->addWidget(row({wwDBLookupCombo5, Ed_ACNT_NO, Ed_BANK_NAME}), 4, 1, 1, 3);
     HeaderLayout->addWidget(Label17, 3, 4);
@@ -123,24 +99,6 @@ void TFormCustQuote::FormCreate()
     const bool works = os::markerExists(QStringLiteral("engine.txt"));
     Label17->setVisible(works);
     DBEdit21->setVisible(works);
-}
-
-void TFormCustQuote::CDS_DataMasterAfterOpen()
-{
-    document::TFormDocument::CDS_DataMasterAfterOpen();
-    // A period never ends before it starts: a later start carries the end along.
-    M("INI_DATE")->onChange = [this](data::Field& start) {
-        if (M("END_DATE")->asString() < start.asString())
-            M("END_DATE")->setAsString(start.asString());
-    };
-}
-
-void TFormCustQuote::CDS_DataMasterNewRecord()
-{
-    document::TFormDocument::CDS_DataMasterNewRecord();
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
-    M("INI_DATE")->setAsString(today);
-    M("END_DATE")->setAsString(today);
 }
 
 void TFormCustQuote::DataSource1DataChange()

@@ -16,8 +16,6 @@ class TFormCustQuote : public document::TFormDocument {
   public:
     explicit TFormCustQuote(QWidget* owner = nullptr);
 
-    widgets::DBEdit* DBEditIniDate;         ///< "生效日期"
-    widgets::DBEdit* DBEditEndDate;         ///< "有效日期"
     widgets::LookupCombo* wwDBLookupCombo5; ///< the bank account
     QLineEdit* Ed_ACNT_NO;
     QLineEdit* Ed_BANK_NAME;
@@ -27,8 +25,6 @@ class TFormCustQuote : public document::TFormDocument {
     QAction* MenuItem6;        ///< "下移"
 
     void FormCreate() override;
-    void CDS_DataMasterAfterOpen() override;
-    void CDS_DataMasterNewRecord() override;
     void DataSource1DataChange() override;
     void CDS_DataSubBeforeChange() override;
 };

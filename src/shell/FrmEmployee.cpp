@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/EditRows.h"
@@ -18,6 +19,8 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
@@ -49,9 +52,9 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     CDS_DataMaster->setLogDeletes(false);
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
-    // A typed password belongs to the row it was typed for.
-    CDS_DataMaster->afterCancel = [this](data::ClientDataSet&) { EditPassWd->clear(); };
-    CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { EditPassWd->clear(); };
+    // A new password belongs to the row it was given for.
+    CDS_DataMaster->afterCancel = [this](data::ClientDataSet&) { setNewPassword({}); };
+    CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { setNewPassword({}); };
 
     // Pick lists, opened on their first drop-down.
     m_listProvider = new data::Provider(&connection(), this);
@@ -102,19 +105,20 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     addEditRow(grid, 5, 0, QStringLiteral("層級名稱"), bound("ORG_NAME", true));
     addEditRow(grid, 6, 0, QStringLiteral("職稱"), bound("JOB_TITLE"));
 
-    EditPassWd = new QLineEdit(Panel7);
-    EditPassWd->setObjectName(QStringLiteral("EditPassWd"));
-    EditPassWd->setEchoMode(QLineEdit::Password);
-    EditPassWd->setStyleSheet(QStringLiteral("lineedit-password-character: 35")); // '#'
-    EditPassWd->setPlaceholderText(QStringLiteral("不變更"));
-    EditPassWd->setMaxLength(64);
-    addEditRow(grid, 7, 0, QStringLiteral("登錄密碼"), EditPassWd);
-    connect(EditPassWd, &QLineEdit::textEdited, this, [this] {
-        // Typing a password is editing the user: the edit right and the key lock apply.
-        if (CDS_DataMaster->state() == data::DataSetState::Browse && !CDS_DataMaster->isEmpty())
-            if (!ui::guarded([this] { CDS_DataMaster->edit(); }))
-                EditPassWd->clear();
-    });
+    // No box on the page takes a password: typing meant for another field can never become one.
+    auto* passwordRow = new QWidget(Panel7);
+    auto* passwordLayout = new QHBoxLayout(passwordRow);
+    passwordLayout->setContentsMargins(0, 0, 0, 0);
+    BtnPassWd = widgets::toolButton(passwordRow, QStringLiteral("BtnPassWd"), QStringLiteral("變更密碼"),
+                                    QStringLiteral("輸入兩次新密碼，存檔時生效"));
+    BtnPassWd->setFocusPolicy(Qt::NoFocus);
+    LabelPassWd = new QLabel(passwordRow);
+    LabelPassWd->setObjectName(QStringLiteral("LabelPassWd"));
+    passwordLayout->addWidget(BtnPassWd);
+    passwordLayout->addWidget(LabelPassWd, 1);
+    addEditRow(grid, 7, 0, QStringLiteral("登錄密碼"), passwordRow);
+    connect(BtnPassWd, &QToolButton::clicked, this, ui::guard([this] { BtnPassWdClick(); }));
+    setNewPassword({});
 
     auto radio = [&](const char* name, const QString& title, const char* field, const QStringList& captions,
                      const QStringList& values) {
@@ -208,7 +212,7 @@ void TFormEmployee::CDS_DataMasterAfterOpen()
     for (const char* date : {"BIRTH_DAY", "RFD_DATE", "LEFT_DATE"})
         if (data::Field* f = m.findField(QLatin1String(date)))
             f->setEditMask(kDateMask);
-    EditPassWd->clear();
+    setNewPassword({});
 }
 
 QString TFormEmployee::currentId() const
@@ -227,9 +231,36 @@ void TFormEmployee::CDS_DataMasterAfterPost()
     // The row and its new password go out together or not at all.
     db::Transaction transaction(connection());
     CDS_DataMaster->applyUpdates(0);
-    setEmployeePassword(connection(), currentId(), EditPassWd->text());
+    setEmployeePassword(connection(), currentId(), m_newPassword);
     transaction.commit();
-    EditPassWd->clear();
+    setNewPassword({});
+}
+
+void TFormEmployee::setNewPassword(const QString& password)
+{
+    m_newPassword = password;
+    LabelPassWd->setText(password.isEmpty() ? QStringLiteral("不變更") : QStringLiteral("新密碼已輸入，存檔時生效"));
+}
+
+void TFormEmployee::BtnPassWdClick()
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse) {
+        if (CDS_DataMaster->isEmpty())
+            return;
+        // A new password is an edit of the user: the edit right applies.
+        CDS_DataMaster->edit();
+    }
+    const auto first = ui::inputSecret(QStringLiteral("變更密碼"), QStringLiteral("請輸入新密碼:"));
+    if (!first)
+        return;
+    if (first->isEmpty())
+        ui::refuse(QStringLiteral("密碼不可空白..!"));
+    const auto second = ui::inputSecret(QStringLiteral("變更密碼"), QStringLiteral("請再輸入一次新密碼:"));
+    if (!second)
+        return;
+    if (*second != *first)
+        ui::refuse(QStringLiteral("兩次輸入的密碼不相同，密碼未變更..!"));
+    setNewPassword(*first);
 }
 
 void TFormEmployee::CDS_DataMasterEMPLOYEE_IDValidate()
@@ -286,7 +317,7 @@ void TFormEmployee::dbSBtnNew1Click()
     core::TFormDataClass::dbSBtnNew1Click();
     DBEdit1->setFocus();
     DBEdit1->setReadOnly(false);
-    EditPassWd->clear();
+    setNewPassword({});
 }
 
 bool TFormEmployee::wwDBLookupCombo1BeforeDropDown()

@@ -2,7 +2,8 @@
 
 #include "core/FrmDataClass.h"
 
-class QLineEdit;
+class QLabel;
+class QToolButton;
 
 namespace data {
 class ClientDataSet;
@@ -19,7 +20,8 @@ class LookupCombo;
 namespace shell {
 
 /// The users (EMPLOYEE): log-in account, role, cost visibility and the person documents name.
-/// The password is set by typing a new one, stored as a hash and never read back into the window.
+/// A new password is given only through the change step (typed twice, masked), stored as a hash with
+/// the row's save and never read back into the window.
 class TFormEmployee : public core::TFormDataClass {
     Q_OBJECT
   public:
@@ -29,8 +31,8 @@ class TFormEmployee : public core::TFormDataClass {
     widgets::DBEdit* DBEdit11;              // BIRTH_DAY
     widgets::LookupCombo* wwDBLookupCombo1; // DEPART_ID
     widgets::LookupCombo* wwDBLookupCombo2; // ORG_ID
-    /// A new password; empty means the stored one stays.
-    QLineEdit* EditPassWd;
+    QToolButton* BtnPassWd;                 ///< "變更密碼"
+    QLabel* LabelPassWd;                    ///< whether a new password waits for the save
     data::ClientDataSet* CDS_DEPART;
     data::ClientDataSet* CDS_ORG;
 
@@ -47,6 +49,9 @@ class TFormEmployee : public core::TFormDataClass {
     bool wwDBLookupCombo1BeforeDropDown();
     bool wwDBLookupCombo2BeforeDropDown();
     void SBtnSearchClick() override;
+    /// Asks for the new password twice; a match puts the record in edit and the password goes out
+    /// with the row's save.
+    void BtnPassWdClick();
     /// The birthday's date dialog: a taken date goes into the record, which enters edit for it.
     void DBEdit11DblClick();
 
@@ -55,10 +60,12 @@ class TFormEmployee : public core::TFormDataClass {
 
   private:
     QString currentId() const;
+    void setNewPassword(const QString& password);
 
     data::Provider* m_listProvider;
     data::DataSource* m_departSource;
     data::DataSource* m_orgSource;
+    QString m_newPassword; ///< empty: the stored password stays
 };
 
 } // namespace shell

@@ -31,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace shell {
 
@@ -122,6 +123,16 @@ TFormMainErp::TFormMainErp(QWidget* parent)
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     FileMenu->addAction(QStringLiteral("視窗"));
     FileMenu->addSeparator();
+    m_windowListEnd = FileMenu->addSeparator();
+    QAction* closeChild = FileMenu->addAction(QStringLiteral("關閉視窗"));
+    closeChild->setObjectName(QStringLiteral("CloseChildItem"));
+    // The child forms take Ctrl+F4 themselves; the menu only shows the key.
+    closeChild->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    closeChild->setShortcutContext(Qt::WidgetShortcut);
+    connect(closeChild, &QAction::triggered, MDIClient, &QMdiArea::closeActiveSubWindow);
+    QAction* exit = FileMenu->addAction(QStringLiteral("結束"));
+    exit->setObjectName(QStringLiteral("ExitItem"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(FileMenu, &QMenu::aboutToShow, this, &TFormMainErp::updateWindowList);
 
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -329,6 +340,11 @@ void TFormMainErp::OpenForm(const QString& sPackageID, const QString& sDll, cons
     }
     if (!found)
         CreateChildForm(sClass_Name, sTitle);
+    showWindowCount();
+}
+
+void TFormMainErp::showWindowCount()
+{
     StatusBar1->setPanelText(0, QStringLiteral("共開啟%1子視窗").arg(MDIClient->subWindowList().size()));
 }
 
@@ -336,9 +352,11 @@ void TFormMainErp::CreateChildForm(const QString& className, const QString& titl
 {
     ui::Form* form = ui::createFormByClassName(className, nullptr);
     form->setCaption(QStringLiteral("app=") + title);
-    if (form->kind() == ui::FormKind::MdiChild)
-        ui::addMdiChild(MDIClient, form);
-    else
+    if (form->kind() == ui::FormKind::MdiChild) {
+        QMdiSubWindow* sub = ui::addMdiChild(MDIClient, form);
+        // The area lets a child go only after its destruction has begun, so the count waits for the loop.
+        connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { showWindowCount(); }); });
+    } else
         form->show();
 }
 
@@ -347,7 +365,8 @@ void TFormMainErp::updateWindowList()
     qDeleteAll(m_windowActions);
     m_windowActions.clear();
     for (QMdiSubWindow* sub : MDIClient->subWindowList()) {
-        QAction* a = FileMenu->addAction(menuText(sub->windowTitle()));
+        auto* a = new QAction(menuText(sub->windowTitle()), FileMenu);
+        FileMenu->insertAction(m_windowListEnd, a);
         a->setCheckable(true);
         a->setChecked(sub == MDIClient->activeSubWindow());
         connect(a, &QAction::triggered, sub, [this, sub] {

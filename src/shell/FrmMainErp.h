@@ -26,7 +26,7 @@ class TFormMainErp : public QMainWindow {
 
     QMdiArea* MDIClient;
     widgets::PanelStatusBar* StatusBar1;
-    QMenu* FileMenu; ///< "檔案": "視窗", a separator, then the open child windows
+    QMenu* FileMenu; ///< "檔案": "視窗", a separator, the open child windows, "關閉視窗" and "結束"
 
     /// The tool strip, side panel with the favourites, outside programs, backup and update.
     MainErpStartup* Startup;
@@ -91,6 +91,8 @@ class TFormMainErp : public QMainWindow {
 
     QStringList m_launched;
     QList<QAction*> m_windowActions;
+    QAction* m_windowListEnd = nullptr; ///< the open windows are listed above it
+    void showWindowCount();
     bool m_shown = false;
 };
 

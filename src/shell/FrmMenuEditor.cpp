@@ -6,6 +6,7 @@
 #include "platform/ui/Dispatcher.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -389,13 +390,25 @@ bool TFormMenuEditor::eventFilter(QObject* watched, QEvent* event)
 
 void TFormMenuEditor::SpeedButton1Click()
 {
-    m_store.exportFiles(os::programPath(QStringLiteral("sys_class")));
+    const QString folder = os::programPath(QStringLiteral("sys_class"));
+    const QStringList written = m_store.exportFiles(folder);
+    if (written.isEmpty())
+        ui::showInformation(QStringLiteral("沒有可匯出的選單資料..!"));
+    else
+        ui::showInformation(QStringLiteral("選單資料已匯出 %1 個檔案至\r\n%2").arg(written.size()).arg(folder));
 }
 
 void TFormMenuEditor::SpeedButton2Click()
 {
-    if (m_store.importFile(os::programPath(QStringLiteral("sys_class/Sys_Class.dat"))) > 0)
+    const QString path = os::programPath(QStringLiteral("sys_class/Sys_Class.dat"));
+    if (!QFileInfo(path).isFile()) {
+        ui::showWarning(QStringLiteral("找不到匯入檔案..!\r\n%1").arg(path));
+        return;
+    }
+    const int read = m_store.importFile(path);
+    if (read > 0)
         load(0);
+    ui::showInformation(QStringLiteral("已匯入 %1 筆選單資料").arg(read));
 }
 
 void TFormMenuEditor::SpeedButton3Click()

@@ -98,7 +98,7 @@ void TLoginForm::onCreate()
     core::MorvaneDataMod = m_dataMod;
     try {
         m_dataMod->SQLConnection1.open(); // runs the connect-time steps, loads the company title
-        setCaption(QStringLiteral("Harrowby商用整合管理系統[") + core::sCorp_title + QStringLiteral("]"));
+        setCaption(core::programTitle());
     } catch (const db::Error& e) {
         ui::showErrorBox(
             connectFailure(m_dataMod->SQLConnection1, e)); // the dialog still shows; each attempt tries again

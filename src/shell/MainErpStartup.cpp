@@ -360,7 +360,7 @@ void MainErpStartup::FormShow()
     if (ui::isFormRegistered(QStringLiteral("TFormFlow")))
         SpeedButton7Click();
 
-    m_parts.window->setWindowTitle(QStringLiteral("Harrowby商用整合管理系統[") + core::sCorp_title + QLatin1Char(']'));
+    m_parts.window->setWindowTitle(core::programTitle());
     setButtonShown(SBtnQImport, false);
     if (os::markerExists(QStringLiteral("dblink.udl"))) {
         setButtonShown(SBtnQImport, true);

@@ -171,6 +171,7 @@ RightsMatrix loadRightsMatrix(db::Connection& connection, RightsKind kind, const
                                    "ORDER BY ITEM_NO")
                         .arg(spec.menuTable, spec.enabledChildrenOnly ? QStringLiteral(" AND U_YN = 'Y'") : QString()));
     RightsMatrix matrix(n);
+    QStringList oddCells; // one message names them all, instead of a bare warning per cell
     for (const MenuEntry& top : readMenu(tops)) {
         children.bind(0, top.itemNo);
         const QString group = groupCaption(top.itemNo, top.name);
@@ -181,13 +182,18 @@ RightsMatrix loadRightsMatrix(db::Connection& connection, RightsKind kind, const
                 for (int c = 0; c < n; ++c) {
                     const int v = found->second[size_t(c)];
                     rights[size_t(c)] = v == 1;
-                    if (v != 0 && v != 1 && warn)
-                        warn(QStringLiteral("輸入異常..!"));
+                    if (v != 0 && v != 1)
+                        oddCells << QStringLiteral("%1：%2 = %3")
+                                        .arg(itemCaption(child.itemNo, child.name), spec.captions.value(c))
+                                        .arg(v);
                 }
             }
             matrix.appendRow(group, child.itemNo, itemCaption(child.itemNo, child.name), rights);
         }
     }
+    if (!oddCells.isEmpty() && warn)
+        warn(QStringLiteral("輸入異常..!\r\n以下權限的存檔值不是 0 或 1，視為無權限：\r\n") +
+             oddCells.join(QStringLiteral("\r\n")));
     return matrix;
 }
 

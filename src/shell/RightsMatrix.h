@@ -82,7 +82,7 @@ class RightsMatrix {
     std::vector<Group> m_groups;
 };
 
-/// Shows a stored right that is neither 0 nor 1 ("輸入異常..!"); once per such cell.
+/// Shows the stored rights that are neither 0 nor 1 ("輸入異常..!" and each item and right), once per load.
 using RightsWarning = std::function<void(const QString& message)>;
 
 /// Builds the matrix of a role: the children of the enabled top-level items in item order, each

@@ -37,9 +37,7 @@ namespace {
 
 QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -92,34 +90,14 @@ void TFormFixBill::buildHeader()
     grid->setVerticalSpacing(3);
 
     auto edit = [this, header](const char* name, const char* field, int width) {
-        auto* e = new widgets::DBEdit(header);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        return e;
+        return fieldBox(header, name, field, width);
     };
-    wwDBLookupProduct = new widgets::LookupCombo(header);
-    wwDBLookupProduct->setObjectName(QStringLiteral("wwDBLookupProduct"));
-    wwDBLookupProduct->setDataSource(DataSource1);
-    wwDBLookupProduct->setDataField(QStringLiteral("PROD_ID"));
-    auto* products = pickList(this, connection(),
-                              QStringLiteral("select PROD_ID, PROD_BARCODE, PROD_NAME from PRODUCT order by PROD_ID"));
-    auto* productSource = new data::DataSource(this);
-    productSource->setDataSet(products);
-    wwDBLookupProduct->setLookup(productSource, QStringLiteral("PROD_ID"),
-                                 {{QStringLiteral("PROD_ID"), {}, 12},
-                                  {QStringLiteral("PROD_BARCODE"), {}, 14},
-                                  {QStringLiteral("PROD_NAME"), {}, 30}});
+    wwDBLookupProduct = lookupCombo(
+        header, "wwDBLookupProduct", "PROD_ID",
+        pickList(this, connection(), QStringLiteral("select PROD_ID, PROD_NAME from PRODUCT order by PROD_ID")),
+        "PROD_ID", "PROD_NAME");
     wwDBLookupProduct->setFixedWidth(140);
-    wwDBLookupProduct->setAutoDropDown(false);
     wwDBLookupProduct->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
-    wwDBLookupProduct->beforeDropDown = [products] {
-        return ui::guarded([products] {
-            if (!products->active())
-                products->open();
-        });
-    };
     connect(wwDBLookupProduct, &widgets::LookupCombo::dblClicked, this, ui::guard([this] {
                 if (core::MorvaneDataMod)
                     searchInto(QStringLiteral("PROD_ID"), *core::MorvaneDataMod->CDS_Prod, QStringLiteral("PRODUCT"),
@@ -165,17 +143,10 @@ void TFormFixBill::buildCallPage()
     TabSheetCall = PageControl2->insertPage(0, QStringLiteral("TabSheetCall"), QStringLiteral("客戶叫修"));
     auto* grid = new QGridLayout(TabSheetCall);
     auto edit = [this](const char* name, const char* field, int width) {
-        auto* e = new widgets::DBEdit(TabSheetCall);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        return e;
+        return fieldBox(TabSheetCall, name, field, width);
     };
-    auto date = [&](const char* name, const char* field, const char* button) {
-        auto* e = edit(name, field, 100);
-        e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-        return row(TabSheetCall, {e, dateButton(button, QString::fromLatin1(field), TabSheetCall)});
+    auto date = [this](const char* name, const char* field, const char* button) {
+        return dateBox(TabSheetCall, name, field, button);
     };
     RadioGroupTakeFlag = new widgets::DBRadioGroup(QStringLiteral("叫修方式"), TabSheetCall);
     RadioGroupTakeFlag->setObjectName(QStringLiteral("RadioGroupTakeFlag"));
@@ -227,37 +198,17 @@ void TFormFixBill::buildSendPage()
     TabSheetSend = PageControl2->insertPage(1, QStringLiteral("TabSheetSend"), QStringLiteral("送修維修"));
     auto* grid = new QGridLayout(TabSheetSend);
     auto edit = [this](const char* name, const char* field, int width) {
-        auto* e = new widgets::DBEdit(TabSheetSend);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        return e;
+        return fieldBox(TabSheetSend, name, field, width);
     };
-    auto date = [&](const char* name, const char* field, const char* button) {
-        auto* e = edit(name, field, 100);
-        e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-        return row(TabSheetSend, {e, dateButton(button, QString::fromLatin1(field), TabSheetSend)});
+    auto date = [this](const char* name, const char* field, const char* button) {
+        return dateBox(TabSheetSend, name, field, button);
     };
-    wwDBLookupSupplier = new widgets::LookupCombo(TabSheetSend);
-    wwDBLookupSupplier->setObjectName(QStringLiteral("wwDBLookupSupplier"));
-    wwDBLookupSupplier->setDataSource(DataSource1);
-    wwDBLookupSupplier->setDataField(QStringLiteral("SUPP_CORP_ID"));
-    auto* suppliers = pickList(this, connection(),
-                               QStringLiteral("select CORP_ID, CORP_NAME, CORP_SNAME from SUPPLIER order by CORP_ID"));
-    auto* supplierSource = new data::DataSource(this);
-    supplierSource->setDataSet(suppliers);
-    wwDBLookupSupplier->setLookup(supplierSource, QStringLiteral("CORP_ID"),
-                                  {{QStringLiteral("CORP_ID"), {}, 12}, {QStringLiteral("CORP_NAME"), {}, 30}});
-    wwDBLookupSupplier->setFixedWidth(120);
-    wwDBLookupSupplier->setAutoDropDown(false);
+    wwDBLookupSupplier =
+        lookupCombo(TabSheetSend, "wwDBLookupSupplier", "SUPP_CORP_ID",
+                    pickList(this, connection(),
+                             QStringLiteral("select CORP_ID, CORP_NAME, CORP_SNAME from SUPPLIER order by CORP_ID")),
+                    "CORP_ID", "CORP_NAME");
     wwDBLookupSupplier->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
-    wwDBLookupSupplier->beforeDropDown = [suppliers] {
-        return ui::guarded([suppliers] {
-            if (!suppliers->active())
-                suppliers->open();
-        });
-    };
     connect(wwDBLookupSupplier, &widgets::LookupCombo::dblClicked, this, ui::guard([this] {
                 if (core::MorvaneDataMod)
                     searchInto(QStringLiteral("SUPP_CORP_ID"), *core::MorvaneDataMod->CDS_Supp,
@@ -423,6 +374,23 @@ void TFormFixBill::buildStoryPage()
     connect(SpeedButton18, &QToolButton::clicked, this, ui::guard([this] { SpeedButton18Click(); }));
     connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
             ui::guard([this](int col, int row) { AdvStringGrid1DblClickCell(col, row); }));
+}
+
+widgets::DBEdit* TFormFixBill::fieldBox(QWidget* parent, const char* name, const char* field, int width)
+{
+    auto* e = new widgets::DBEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(DataSource1);
+    e->setDataField(QString::fromLatin1(field));
+    e->setFixedWidth(width);
+    return e;
+}
+
+QWidget* TFormFixBill::dateBox(QWidget* parent, const char* name, const char* field, const char* button)
+{
+    widgets::DBEdit* e = fieldBox(parent, name, field, 100);
+    e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    return row(parent, {e, dateButton(button, QString::fromLatin1(field), parent)});
 }
 
 // --- form and record -----------------------------------------------------------------------------

@@ -79,6 +79,10 @@ class TFormFixBill : public document::TFormDocument {
     void AdvStringGrid1DblClickCell(int col, int row);
 
   private:
+    /// A box bound to a master field.
+    widgets::DBEdit* fieldBox(QWidget* parent, const char* name, const char* field, int width);
+    /// A date box with its picker button.
+    QWidget* dateBox(QWidget* parent, const char* name, const char* field, const char* button);
     void buildHeader();
     void buildCallPage();
     void buildSendPage();

@@ -9,6 +9,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace stock {
@@ -67,11 +68,7 @@ void TFormStockChg::CalcDetailRow()
 {
     if (m_calculating || !CDS_DataSub->isEditing())
         return;
-    m_calculating = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_calculating};
+    const QScopedValueRollback<bool> calculating(m_calculating, true);
     const double pack = L("PACK_QTY")->isNull() ? 1 : L("PACK_QTY")->asFloat();
     const double counted = pack * L("V_QTY")->asFloat();
     L("NEW_QTY")->setAsFloat(counted);

@@ -38,12 +38,14 @@ TFormStockRun::TFormStockRun(QWidget* owner, const QString& title, Run run) : ui
     DataSource1->setDataSet(CDS_DataProd);
 
     auto* layout = new QVBoxLayout(this);
+    GridsLayout = new QHBoxLayout;
+    layout->addLayout(GridsLayout, 1);
     DBGrid1 = new widgets::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DataSource1);
     DBGrid1->setColumns({{QStringLiteral("PROD_ID"), QStringLiteral("商品編號"), 140},
                          {QStringLiteral("PROD_NAME"), QStringLiteral("商品名稱"), 320}});
-    layout->addWidget(DBGrid1, 1);
+    GridsLayout->addWidget(DBGrid1, 1);
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("商品編號"), this));
     Ed_Prodid = new QLineEdit(this);
@@ -109,6 +111,7 @@ void TFormStockRun::onShow()
         return;
     runFor(Ed_Prodid->text());
     ui::showInformation(QStringLiteral("資料重置完成..!"));
+    m_selfClose = true;
     close();
 }
 
@@ -160,12 +163,62 @@ TFormQtyReset::TFormQtyReset(QWidget* owner)
     : TFormStockRun(owner, QStringLiteral("商品數量重置"), &document::recountQuantities)
 {
     setObjectName(QStringLiteral("FormQtyReset"));
+    // A small window of its own, not a child of the main window's work area.
+    setKind(ui::FormKind::TopLevel);
 }
 
 TFormAvgReset::TFormAvgReset(QWidget* owner)
-    : TFormStockRun(owner, QStringLiteral("商品成本重置"), &document::recalculateCosts)
+    : TFormStockRun(owner, QStringLiteral("商品成本重置"),
+                    [this](db::Connection& c, const QString& prodId, const document::RunProgress& progress) {
+                        const bool done = document::recalculateCosts(c, prodId, progress);
+                        // A full run leaves the list where it was; the grid shows what was written.
+                        showLedger(prodId.isEmpty() ? Ed_Prodid->text() : prodId);
+                        return done;
+                    })
 {
     setObjectName(QStringLiteral("FormAvgReset"));
+    CDS_DataChg = new data::ClientDataSet(this);
+    CDS_DataChg->setObjectName(QStringLiteral("CDS_DataChg"));
+    CDS_DataChg->setProvider(CDS_DataProd->provider());
+    CDS_DataChg->setCommandText(QStringLiteral(
+        "SELECT FLAG, BILL_DATE, BEFORE_QTY, BEFORE_AMT, BEFORE_COST, IN_QTY, IN_AMT, IN_COST, OUT_QTY, OUT_AMT, "
+        "OUT_COST, CHG_QTY, END_QTY, END_AMT, END_COST FROM PROD_CHGDATA WHERE PROD_ID = :PROD_ID "
+        "ORDER BY BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME"));
+    auto* source = new data::DataSource(this);
+    source->setDataSet(CDS_DataChg);
+    DBGrid2 = new widgets::DataGrid(this);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setDataSource(source);
+    std::vector<widgets::GridColumn> columns;
+    const std::pair<const char*, const char*> shown[] = {
+        {"FLAG", "單別"},           {"BILL_DATE", "單據日期"},   {"BEFORE_QTY", "期初數量"},
+        {"BEFORE_AMT", "期初金額"}, {"BEFORE_COST", "期初成本"}, {"IN_QTY", "入庫數量"},
+        {"IN_AMT", "入庫金額"},     {"IN_COST", "入庫成本"},     {"OUT_QTY", "出庫數量"},
+        {"OUT_AMT", "出庫金額"},    {"OUT_COST", "出庫成本"},    {"CHG_QTY", "調整數量"},
+        {"END_QTY", "期末數量"},    {"END_AMT", "期末金額"},     {"END_COST", "期末成本"}};
+    for (const auto& [field, title] : shown)
+        columns.push_back(widgets::GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), 80).asReadOnly());
+    DBGrid2->setColumns(std::move(columns));
+    GridsLayout->addWidget(DBGrid2, 2);
+    const auto listScroll = CDS_DataProd->afterScroll;
+    CDS_DataProd->afterScroll = [this, listScroll](data::ClientDataSet& set) {
+        listScroll(set);
+        ui::guarded([this] { showLedger(Ed_Prodid->text()); });
+    };
+    CDS_DataProd->afterOpen = CDS_DataProd->afterScroll;
+}
+
+void TFormAvgReset::showLedger(const QString& prodId)
+{
+    CDS_DataChg->close();
+    CDS_DataChg->setParam(QStringLiteral("PROD_ID"), prodId);
+    CDS_DataChg->open();
+}
+
+void TFormAvgReset::onClose(ui::CloseAction& action)
+{
+    if (!m_selfClose && !ui::confirm(QStringLiteral("確定關閉") + windowTitle() + QStringLiteral("?"), ui::No))
+        action = ui::CloseAction::None;
 }
 
 TALLYVO_REGISTER_FORM(TFormQtyReset);

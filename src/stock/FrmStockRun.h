@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QLineEdit;
 class QProgressBar;
 class QToolButton;
@@ -47,6 +48,10 @@ class TFormStockRun : public ui::Form {
 
   protected:
     void onShow() override;
+    /// Where the product list stands; a tool adds its own grid beside it.
+    QHBoxLayout* GridsLayout;
+    /// The window closes itself after the run it was opened for.
+    bool m_selfClose = false;
 
   private:
     db::Connection& connection() const;
@@ -66,11 +71,22 @@ class TFormQtyReset : public TFormStockRun {
     explicit TFormQtyReset(QWidget* owner = nullptr);
 };
 
-/// "平均成本重算": the ledger walked again and the average costs rebuilt.
+/// "平均成本重算": the ledger walked again and the average costs rebuilt. Beside the products, the
+/// ledger rows of the product at the list's row, or of the last one recalculated.
 class TFormAvgReset : public TFormStockRun {
     Q_OBJECT
   public:
     explicit TFormAvgReset(QWidget* owner = nullptr);
+
+    data::ClientDataSet* CDS_DataChg;
+    widgets::DataGrid* DBGrid2;
+
+  protected:
+    /// Asks before the window closes.
+    void onClose(ui::CloseAction& action) override;
+
+  private:
+    void showLedger(const QString& prodId);
 };
 
 } // namespace stock

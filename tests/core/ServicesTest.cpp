@@ -117,3 +117,13 @@ TEST(HostInfo, AddressAndVersionTexts)
 }
 
 } // namespace
+
+TEST(ProgramTitle, NamesTheCompanyOnlyWhenThereIsOne)
+{
+    const QString kept = core::sCorp_title;
+    core::sCorp_title = QStringLiteral("  ");
+    EXPECT_EQ(core::programTitle(), QStringLiteral("Harrowby商用整合管理系統")); // a new database: no empty brackets
+    core::sCorp_title = QStringLiteral("泰利沃商行");
+    EXPECT_EQ(core::programTitle(), QStringLiteral("Harrowby商用整合管理系統[泰利沃商行]"));
+    core::sCorp_title = kept;
+}

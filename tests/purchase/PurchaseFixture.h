@@ -17,7 +17,8 @@ namespace purchasetest {
 
 /// A fresh upgraded database per test with a buyer holding every right on the receipt's menu item,
 /// one store and currency, two suppliers (one with its own buyer, tax mode and price condition,
-/// one with none) and three products, one of them bought in packs of 12.
+/// one with none) and three products, one of them bought in packs of 12. Every supplier-side menu
+/// item is open to the buyer.
 class PurchaseTest : public ::testing::Test {
   protected:
     void SetUp() override
@@ -27,7 +28,8 @@ class PurchaseTest : public ::testing::Test {
                                                                 QStringLiteral("A01"), QStringLiteral("CLERK"));
         dir = session->dir();
         exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
-        session->grantAll(QStringLiteral("CLERK"), 31);
+        for (int item : {30, 31, 32, 35, 38, 39})
+            session->grantAll(QStringLiteral("CLERK"), item);
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王小明', 'Y')");
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('B02', '陳採購', 'Y')");
         exec("DELETE FROM STOCK_ITEM");
@@ -78,10 +80,11 @@ class PurchaseTest : public ::testing::Test {
         exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (?, 'A1', 0)", {id});
     }
 
-    purchase::TFormPurchase& open()
+    template <class Form = purchase::TFormPurchase>
+    Form& open(const char* className = "TFormPurchase", const char* caption = "app=31<進貨單據維護>")
     {
-        auto* form = static_cast<purchase::TFormPurchase*>(ui::createFormByClassName(QStringLiteral("TFormPurchase")));
-        form->setCaption(QStringLiteral("app=31<進貨單據維護>"));
+        auto* form = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
+        form->setCaption(QString::fromUtf8(caption));
         form->show();
         form->Timer1Timer();
         forms.emplace_back(form);
@@ -104,7 +107,7 @@ class PurchaseTest : public ::testing::Test {
 
     QString dir;
     std::unique_ptr<testsupport::ProgramSession> session;
-    std::vector<std::unique_ptr<purchase::TFormPurchase>> forms;
+    std::vector<std::unique_ptr<document::TFormDocument>> forms;
 };
 
 } // namespace purchasetest

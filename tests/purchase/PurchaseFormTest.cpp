@@ -117,6 +117,9 @@ TEST_F(PurchaseTest, PurchasePriceChain)
     const char* packPromotion = "INSERT INTO PSALE_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, TEMPPRODID, INI_DATE, "
                                 "PINI_DATE, PEND_DATE, VNEW_COST, U_DIS, PACK_QTY) VALUES ('PS2', '1', 'P1', "
                                 "'PK-P1-12', ':Y', ':Y', ':T', 600, NULL, 12)";
+    const char* packInquiry = "INSERT INTO INQUIRY_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, SUPP_CORP_ID, INI_DATE, "
+                              "END_DATE, B_PRICE, U_DIS, PACK_QTY) VALUES ('AA2', '1', 'P1', 'S01', ':Y', ':T', "
+                              "660, 98, 12)";
     // clang-format off
     const ChainCase cases[] = {
         {"the supplier's price rule", 0, "P2", {}, 150, 100},
@@ -126,8 +129,13 @@ TEST_F(PurchaseTest, PurchasePriceChain)
         {"an expired inquiry", 0, "P2", {expired.constData()}, 150, 100},
         {"inquiries off", 2, "P2", {mine.constData()}, 150, 100},
         {"a promotion wins over the inquiry", 0, "P2", {mine.constData(), promotion}, 120, 90},
-        // Found by the pack barcode, its cost divided by its pack quantity.
-        {"a pack's promotion", 0, "PK-P1-12", {packPromotion}, 50, 100},
+        // Found by the pack barcode; its cost is for the promotion's 12 units, the line's unit.
+        {"a pack's promotion", 0, "PK-P1-12", {packPromotion}, 600, 100},
+        // The same promotion prices a single unit at a twelfth.
+        {"a pack's promotion on a single unit", 0, "P1", {packPromotion}, 50, 100},
+        // An inquiry quoted per pack: a single unit at a twelfth of it.
+        {"an inquiry quoted per pack", 0, "P1", {packInquiry}, 55, 98},
+        {"an inquiry quoted per pack on the pack", 0, "PK-P1-12", {packInquiry}, 660, 98},
     };
     // clang-format on
     const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy/MM/dd"));

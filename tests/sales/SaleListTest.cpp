@@ -92,22 +92,22 @@ TEST_F(SaleListTest, ListShowsCaptionsAndIsSearchedSortedAndPicked)
 {
     sales::TFormCustSale& f = threeSales();
     // The side bar and the list speak the user's words, not column names.
-    EXPECT_EQ(f.ListBox1->item(0)->text(), "單據號碼");
-    EXPECT_GE(listRow(f.ListBox1, "客戶名稱"), 0);
-    EXPECT_EQ(listRow(f.ListBox1, "CUST_CORP_NAME"), -1);
+    EXPECT_EQ(f.sortList->item(0)->text(), "單據號碼");
+    EXPECT_GE(listRow(f.sortList, "客戶名稱"), 0);
+    EXPECT_EQ(listRow(f.sortList, "CUST_CORP_NAME"), -1);
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("TOTAL_SURPLUS")->displayLabel(), "應收額");
 
     // Quick search: a piece of the note, with a quote that stays a value.
-    f.ComboBox1->setCurrentIndex(listRow(f.ListBox1, "備註"));
-    f.Edit1->setText("週五");
-    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    f.searchColumn->setCurrentIndex(listRow(f.sortList, "備註"));
+    f.searchText->setText("週五");
+    QTest::keyClick(f.searchText, Qt::Key_Return);
     EXPECT_EQ(numbers(f), QStringList{number(3)});
-    f.Edit1->setText("x' OR '1'='1");
-    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    f.searchText->setText("x' OR '1'='1");
+    QTest::keyClick(f.searchText, Qt::Key_Return);
     EXPECT_TRUE(numbers(f).isEmpty());
 
     // Sort by customer name: 大同 before 小林 in the collation's order, every sale back.
-    f.ListBox1Click(listRow(f.ListBox1, "客戶名稱"));
+    f.sortListClick(listRow(f.sortList, "客戶名稱"));
     EXPECT_EQ(f.CDS_DataMaster->recordCount(), 3);
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->asString(),
               scalar("SELECT FIRST 1 CUST_CORP_ID FROM CUSTSALE_MASTER ORDER BY CUST_CORP_NAME").toString());

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/MasterDetail.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/RecordButtons.h"
 #include "stock/FrmBeforeQty.h"
@@ -100,13 +101,17 @@ class StockDocuments : public ::testing::Test {
     static QString today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
     static QString text(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asString(); }
     static double num(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asFloat(); }
-    /// "before qty/cost > end qty/cost" of a document's ledger row of a product.
+    /// A stored row as "v1,v2,...".
+    QString row(const QString& sql, const QVariantList& values = {})
+    {
+        return testsupport::rowText(session->connection(), sql, values);
+    }
+    /// "before qty,cost,end qty,cost" of a document's ledger row of a product.
     QString chain(const QString& number, const char* prod)
     {
-        return testsupport::rowText(session->connection(),
-                                    QStringLiteral("SELECT BEFORE_QTY, BEFORE_COST, END_QTY, END_COST FROM "
-                                                   "PROD_CHGDATA WHERE MASTERBILLID = ? AND PROD_ID = ?"),
-                                    {number, QString::fromLatin1(prod)});
+        return row(QStringLiteral("SELECT BEFORE_QTY, BEFORE_COST, END_QTY, END_COST FROM "
+                                  "PROD_CHGDATA WHERE MASTERBILLID = ? AND PROD_ID = ?"),
+                   {number, QString::fromLatin1(prod)});
     }
 
     std::unique_ptr<testsupport::ProgramSession> session;
@@ -150,10 +155,9 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
     // The ledger goes on from the 30 of both stores, at the running cost; the entered cost values
     // only the difference.
     EXPECT_EQ(chain(number, "P1"), "30,5,27,5");
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT CORP_ID, CHG_QTY, CHG_COST, CHG_AMT FROM PROD_CHGDATA WHERE "
-                                                  "MASTERBILLID = ? AND PROD_ID = 'P1'"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT CORP_ID, CHG_QTY, CHG_COST, CHG_AMT FROM PROD_CHGDATA WHERE "
+                                 "MASTERBILLID = ? AND PROD_ID = 'P1'"),
+                  {number}),
               "存貨調整,-3,6,-18");
     EXPECT_EQ(chain(number, "P2"), "0,0,4,0");
     EXPECT_EQ(script.pending(), 0);
@@ -236,10 +240,9 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
     f.dbSBtnSave->click();
     const QString number = "EC" + today() + "0001";
     EXPECT_EQ(text(m, "MASTERBILLID"), number);
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
-                                                  "MASTERBILLID = ?"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
+                                 "MASTERBILLID = ?"),
+                  {number}),
               "5,23.6");
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 6);
     EXPECT_DOUBLE_EQ(storeQty("P1", "A3"), 4);
@@ -261,10 +264,9 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
         f.SpeedButton4->click();
     }
     f.dbSBtnSave->click();
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
-                                                  "MASTERBILLID = ?"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
+                                 "MASTERBILLID = ?"),
+                  {number}),
               "0,0");
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 10);
     EXPECT_DOUBLE_EQ(storeQty("P1", "A3"), 0);
@@ -294,6 +296,40 @@ TEST_F(StockDocuments, ACopiedTransferKeepsStoresAndLines)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(StockDocuments, ATransferImportsTheLinesOfASourceFromItsStore)
+{
+    DialogScript script;
+    exec("INSERT INTO BILL_FLAGITEM (FLAG_NO, MAINFLAG, FLAG, NAME, MAINTABLE, DETAILTABLE) VALUES (90, 'EC', 'BC', "
+         "'銷貨單', 'CUSTSALE_MASTER', 'CUSTSALE_DETAIL')");
+    // Two sales, one of each store; the first repeats a product.
+    for (const char* sql :
+         {"INSERT INTO CUSTSALE_MASTER (MASTERBILLID, STOCK_ID, CUST_CORP_ID) VALUES ('BC1', 'A1', 'A2')",
+          "INSERT INTO CUSTSALE_MASTER (MASTERBILLID, STOCK_ID, CUST_CORP_ID) VALUES ('BC2', 'A2', 'A1')",
+          "INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BC1', '1', "
+          "'P1', 2)",
+          "INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BC1', '2', "
+          "'P2', 1)",
+          "INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY) VALUES ('BC1', '3', "
+          "'P1', 5)"})
+        exec(sql);
+    auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* l = f.CDS_DataSub;
+    f.dbSBtnNew1->click();
+    m->fieldByName("TAR_STOCK_ID")->setAsString("A3");
+    m->fieldByName("SOURCE_TYPE")->setAsString("BC");
+    // Offered by the store the goods leave from, not by a party code that happens to match it.
+    EXPECT_EQ(f.SourceNumbers(), QStringList{"BC1"});
+    m->fieldByName("SOURCE_ID")->setAsString("BC1");
+    f.SpeedButton6->click();
+    QStringList lines;
+    data::forEachRow(*l, [&] { lines << text(l, "TEMPPRODID") + "x" + QString::number(num(l, "V_QTY")); });
+    EXPECT_EQ(lines, (QStringList{"P1x2", "P2x1"})) << "a code already taken is not taken again";
+    f.dbSBtnSave->click();
+    EXPECT_TRUE(f.SourceNumbers().isEmpty()) << "a source a transfer names is not offered again";
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRunningState)
 {
     DialogScript script;
@@ -316,17 +352,14 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     EXPECT_EQ(num(l, "NET_PRICE"), 100);
     f.dbSBtnSave->click();
     const QString number = "ED" + today() + "0001";
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, SURPLUS FROM "
-                                                  "STOCKVOID_MASTER WHERE MASTERBILLID = ?"),
-                                   {number}),
+    EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, SURPLUS FROM "
+                                 "STOCKVOID_MASTER WHERE MASTERBILLID = ?"),
+                  {number}),
               "1000,50,1050,1050");
-    EXPECT_EQ(
-        testsupport::rowText(session->connection(),
-                             QStringLiteral("SELECT CORP_ID, QTY, IN_QTY, IN_COST, IN_AMT FROM PROD_CHGDATA WHERE "
-                                            "MASTERBILLID = ?"),
-                             {number}),
-        "報廢,-10,-10,100,-1000");
+    EXPECT_EQ(row(QStringLiteral("SELECT CORP_ID, QTY, IN_QTY, IN_COST, IN_AMT FROM PROD_CHGDATA WHERE "
+                                 "MASTERBILLID = ?"),
+                  {number}),
+              "報廢,-10,-10,100,-1000");
     // Written off at the running cost: later documents start from 20 at 5, not from 0.
     EXPECT_EQ(chain(number, "P1"), "30,5,20,5");
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 0);
@@ -375,20 +408,16 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     f.ChkBoxStd->setChecked(true);
     script.expectMessage(QStringLiteral("資料回存完成..!"));
     f.SpeedButton2Click();
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT S.BEFORE_QTY, S.NOW_QTY, P.FIRST_COST, P.STD_COST FROM "
-                                                  "STORE_QTY S JOIN PRODUCT2 P ON P.PROD_ID = S.PROD_ID WHERE "
-                                                  "S.STOCK_ID = 'A1' ORDER BY S.PROD_ID")),
+    EXPECT_EQ(row(QStringLiteral("SELECT S.BEFORE_QTY, S.NOW_QTY, P.FIRST_COST, P.STD_COST FROM "
+                                 "STORE_QTY S JOIN PRODUCT2 P ON P.PROD_ID = S.PROD_ID WHERE "
+                                 "S.STOCK_ID = 'A1' ORDER BY S.PROD_ID")),
               "12,10,4.5,4.5");
-    EXPECT_EQ(
-        testsupport::rowText(session->connection(),
-                             QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
-                                            "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
-        "0,0");
+    EXPECT_EQ(row(QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
+                                 "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
+              "0,0");
     // The new PRODUCT2 row names the clerk who made it, not a fixed batch user.
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
-                                                  "'P4'")),
+    EXPECT_EQ(row(QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
+                                 "'P4'")),
               "7,A01,1");
     script.expectMessage(QStringLiteral("離開後請別忘記做庫存重置或平均成本重置作業..!"));
     f.SpeedButton3Click();

@@ -1,12 +1,14 @@
 // The recount and recalculation windows: the right of their menu items, a run over every product,
 // and the product form's opening for one product.
 #include "core/Globals.h"
+#include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/FormRegistry.h"
 #include "stock/FrmStockRun.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -86,6 +88,45 @@ TEST_F(StockRunTest, ProductFormOpensItForOneProduct)
                      4);
     EXPECT_DOUBLE_EQ(session->scalar(QStringLiteral("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'")).toDouble(),
                      0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockRunTest, TheCostWindowShowsTheLedgerOfItsProductAndAsksBeforeClosing)
+{
+    DialogScript script;
+    session->grantAll(QStringLiteral("CLERK"), 50);
+    session->exec(QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, PROD_ID, IN_QTY, "
+                                 "IN_AMT) VALUES ('AC', '進貨單', 'AC1', '2014/01/01', 'P2', 10, 60)"));
+    auto& f = open<stock::TFormAvgReset>("TFormAvgReset", QStringLiteral("app=50<平均成本重算>"));
+    EXPECT_EQ(f.CDS_DataChg->recordCount(), 0) << "P1 has no ledger rows";
+    f.CDS_DataProd->last();
+    ASSERT_EQ(f.CDS_DataChg->recordCount(), 1);
+    script.expectMessage("資料重置完成..!");
+    f.SpeedButton1->click();
+    // Opening 10 at 4, then 10 at 6: the grid shows the row as the run wrote it.
+    EXPECT_DOUBLE_EQ(f.CDS_DataChg->fieldByName(QStringLiteral("END_COST"))->asFloat(), 5);
+
+    script.expectMessage("確定關閉平均成本重算?", ui::No);
+    f.close();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockRunTest, TheProductFormRecountsItsProductThroughTheRecountWindow)
+{
+    DialogScript script;
+    session->grantAll(QStringLiteral("CLERK"), 28);
+    session->grantAll(QStringLiteral("CLERK"), 49);
+    auto& product = open<masterdata::TFormProduct>("TFormProduct", QStringLiteral("app=28<商品基本資料維護>"));
+    product.Timer1Timer();
+    ASSERT_TRUE(product.CDS_DataMaster->locate(QStringLiteral("PROD_ID"), QStringLiteral("P2")));
+    script.expectMessage("資料重置完成..!");
+    product.SBtnQtyReSet->click();
+    EXPECT_DOUBLE_EQ(nowQty("P2"), 10);
+    EXPECT_DOUBLE_EQ(nowQty("P1"), 0) << "only the product on the form";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* recount = qobject_cast<stock::TFormQtyReset*>(w))
+            EXPECT_FALSE(recount->isVisible()) << "the window closes after its run";
     EXPECT_EQ(script.pending(), 0);
 }
 

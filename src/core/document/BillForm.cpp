@@ -30,8 +30,9 @@ TFormBill::TFormBill(QWidget* owner, const DocumentKind& kind)
     Edit_Agree->setAlignment(Qt::AlignCenter);
     connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Red while approved, the form's own background otherwise.
-        Edit_Agree->setStyleSheet(text == QLatin1String("Y") ? QStringLiteral("background:#ff0000;color:white")
-                                                             : QStringLiteral("background:#FDDBDD"));
+        const bool red = m_kind.redApproval && text == QLatin1String("Y");
+        Edit_Agree->setStyleSheet(red ? QStringLiteral("background:#ff0000;color:white")
+                                      : QStringLiteral("background:#FDDBDD"));
     });
 }
 

@@ -11,8 +11,9 @@ namespace {
 // a stop answers within a moment.
 constexpr int kBatch = 200;
 
-// One pass per product over its ledger rows in ledger order; a row is written only when one of
-// its figures changes. IS DISTINCT FROM compares NULLs as values.
+// One pass per product over its ledger rows in ledger order, a document's rows in the order its
+// lines were saved; a row is written only when one of its figures changes. IS DISTINCT FROM
+// compares NULLs as values.
 const char* const kWalk = R"(EXECUTE BLOCK (FROM_ID VARCHAR(20) = ?, TO_ID VARCHAR(20) = ?)
 AS
   DECLARE P VARCHAR(20);
@@ -52,7 +53,7 @@ BEGIN
     A = C * Q;
     FOR SELECT RDB$DB_KEY, FLAG_ID, IN_QTY, IN_AMT, OUT_QTY, CHG_QTY, BEFORE_QTY, BEFORE_AMT, BEFORE_COST,
                END_QTY, END_COST, END_AMT, OUT_COST, OUT_AMT, CHG_COST, CHG_AMT
-        FROM PROD_CHGDATA WHERE PROD_ID = :P ORDER BY BILL_DATE, FLAG_ID, MASTERBILLID
+        FROM PROD_CHGDATA WHERE PROD_ID = :P ORDER BY BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME
         INTO :K, :F, :IQ, :IA, :OQ, :CQ, :SBQ, :SBA, :SBC, :SEQ, :SEC, :SEA, :SOC, :SOA, :SGC, :SGA DO
     BEGIN
       EQ = Q + COALESCE(IQ, 0) - COALESCE(OQ, 0) + COALESCE(CQ, 0);

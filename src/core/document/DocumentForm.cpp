@@ -83,10 +83,7 @@ void setIfText(Field* f, const QString& value)
 
 QToolButton* button(const char* name, const QString& text, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return b;
 }
@@ -105,6 +102,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
     buildData();
     buildHeader();
     buildPages();
+    buildHistoryPage();
     buildTotals();
     bindDocumentHandlers();
     bindToolHandlers();
@@ -259,6 +257,8 @@ void TFormDocument::buildHeader()
     wwDBLookupCombo3->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
     DBEditPartyName = edit("DBEditPartyName", partyName.constData(), 260, true);
     DBEditPriceNo = edit("DBEditPriceNo", "PRICE_NO", 40);
+    Ed_PriceName = formparts::readOnlyBox("Ed_PriceName", 100, header);
+    Ed_PriceName->setVisible(supplier);
     wwDBLookupCombo2 = combo("wwDBLookupCombo2", "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID", "EMPLOYEE_NAME");
     DBEditEmployeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
     wwDBLookupCombo1 = combo("wwDBLookupCombo1", "MONEY_ID", CDS_MoneyItem, "MONEY_ID", "MONEY_NAME");
@@ -310,7 +310,7 @@ void TFormDocument::buildHeader()
     HeaderLayout->addWidget(label(QStringLiteral("幣別/匯率"), header), r, 2);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo1, DBEditMoneyRate}), r, 3);
     HeaderLayout->addWidget(label(QStringLiteral("取價條件"), header), r, 4);
-    HeaderLayout->addWidget(row(header, {DBEditPriceNo}), r, 5);
+    HeaderLayout->addWidget(row(header, {DBEditPriceNo, Ed_PriceName}), r, 5);
     ++r;
     if (m_kind.masterColumns.contains(QStringLiteral("PAYMENT_CLASSID"))) {
         HeaderLayout->addWidget(label(QStringLiteral("付款條件"), header), r, 0);
@@ -321,6 +321,11 @@ void TFormDocument::buildHeader()
     }
     HeaderLayout->addWidget(label(QStringLiteral("專案代號"), header), r, 2);
     HeaderLayout->addWidget(row(header, {DBEditProject, Ed_Proj_Name}), r, 3);
+    if (m_kind.masterColumns.contains(QStringLiteral("CLOSED_YN"))) {
+        // Shown, never set by the system: a document stays open whatever is made from it.
+        HeaderLayout->addWidget(label(QStringLiteral("結案"), header), r, 4);
+        HeaderLayout->addWidget(row(header, {edit("DBEditClosed", "CLOSED_YN", 28, true)}), r, 5);
+    }
     HeaderLayout->setColumnStretch(6, 1);
     setTabOrder(DBEditBillDate, wwDBLookupCombo3);
     setTabOrder(wwDBLookupCombo3, wwDBLookupCombo2);
@@ -504,6 +509,97 @@ void TFormDocument::buildPages()
     ComboBox2 = codeModeCombo(TabSheetUi, core::iProdCodeKind);
     connect(ComboBox2, &QComboBox::currentIndexChanged, this, [](int index) { core::iProdCodeKind = index; });
     uiPage->addWidget(ComboBox2, 0, 1);
+}
+
+void TFormDocument::buildHistoryPage()
+{
+    TabSheet5 = nullptr;
+    CDS_Story = nullptr;
+    DS_Story = nullptr;
+    DBGridStory = nullptr;
+    SBtnStory = nullptr;
+    if (m_kind.historyTable.isEmpty())
+        return;
+    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("歷史資料"));
+    auto* layout = new QVBoxLayout(TabSheet5);
+    layout->setContentsMargins(2, 2, 2, 2);
+    SBtnStory = new QToolButton(TabSheet5);
+    SBtnStory->setObjectName(QStringLiteral("SBtnStory"));
+    SBtnStory->setText(QStringLiteral("查詢"));
+    SBtnStory->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(SBtnStory, 0, Qt::AlignLeft);
+    CDS_Story = pickList(this, connection(),
+                         QStringLiteral("SELECT FIRST 10 BILL_DATE,MASTERBILLID,FLAG,TEMPPRODID,V_NAME,V_QTY,V_UNIT,"
+                                        "B_PRICE,U_DIS,V_PRICE,AMT,V_GIVE_QTY,REMARK FROM %1 WHERE %2 = :PARTY AND "
+                                        "PROD_ID = :PROD ORDER BY BILL_DATE DESC")
+                             .arg(m_kind.historyTable, m_kind.partyIdColumn()));
+    CDS_Story->setObjectName(QStringLiteral("CDS_Story"));
+    DS_Story = new data::DataSource(this);
+    DS_Story->setDataSet(CDS_Story);
+    DBGridStory = new widgets::DataGrid(TabSheet5);
+    DBGridStory->setObjectName(QStringLiteral("DBGridStory"));
+    DBGridStory->setDataSource(DS_Story);
+    DBGridStory->setColumns({{QStringLiteral("BILL_DATE"), QStringLiteral("日期"), 70},
+                             {QStringLiteral("MASTERBILLID"), QStringLiteral("單號"), 108},
+                             {QStringLiteral("FLAG"), QStringLiteral("單別"), 50},
+                             {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 100},
+                             {QStringLiteral("V_NAME"), QStringLiteral("品名"), 190},
+                             {QStringLiteral("V_QTY"), QStringLiteral("數量"), 40},
+                             {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 40},
+                             {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 40},
+                             {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 50},
+                             {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 50},
+                             {QStringLiteral("AMT"), QStringLiteral("小計"), 80},
+                             {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈"), 40},
+                             {QStringLiteral("REMARK"), QStringLiteral("備註"), 120}});
+    layout->addWidget(DBGridStory, 1);
+    connect(SBtnStory, &QToolButton::clicked, this, ui::guard([this] { SBtnStoryClick(); }));
+    // The customer side reads the history afresh whenever its page comes up; the supplier side
+    // only when the button asks.
+    if (m_kind.party == PartySide::Customer)
+        connect(PageControl2, &QTabWidget::currentChanged, this, ui::guard([this](int) {
+                    if (PageControl2->currentWidget() == TabSheet5)
+                        SBtnStoryClick();
+                }));
+}
+
+void TFormDocument::SBtnStoryClick()
+{
+    if (!CDS_Story)
+        return;
+    CDS_Story->close();
+    const bool hasLine = CDS_DataSub->active() && !CDS_DataSub->isEmpty();
+    CDS_Story->setParam(QStringLiteral("PARTY"), CDS_DataMaster->isEmpty()
+                                                     ? QString()
+                                                     : CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString());
+    CDS_Story->setParam(QStringLiteral("PROD"), hasLine ? L("PROD_ID")->asString() : QString());
+    CDS_Story->open();
+}
+
+void TFormDocument::addValidityPeriod(const QString& endCaption)
+{
+    QWidget* header = DBEditBillDate->parentWidget()->parentWidget();
+    auto date = [this, header](const char* name, const char* field) {
+        auto* e = new widgets::DBEdit(header);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+        e->setFixedWidth(100);
+        return e;
+    };
+    DBEditIniDate = date("DBEditIniDate", "INI_DATE");
+    DBEditEndDate = date("DBEditEndDate", "END_DATE");
+    HeaderLayout->addWidget(label(QStringLiteral("生效日期"), header), 2, 0);
+    HeaderLayout->addWidget(row(header, {DBEditIniDate, label(endCaption, header), DBEditEndDate}), 2, 1);
+}
+
+void TFormDocument::hideHeaderCells(std::initializer_list<std::pair<int, int>> cells)
+{
+    for (const auto& [row, column] : cells)
+        if (QLayoutItem* item = HeaderLayout->itemAtPosition(row, column))
+            if (QWidget* w = item->widget())
+                w->hide();
 }
 
 void TFormDocument::buildTotals()
@@ -836,6 +932,12 @@ void TFormDocument::dbSBtnNew1Click()
 void TFormDocument::CDS_DataMasterAfterOpen()
 {
     bindMasterFields();
+    if (DBEditIniDate)
+        // A period never ends before it starts: a later start carries the end along.
+        M("INI_DATE")->onChange = [this](data::Field& start) {
+            if (M("END_DATE")->asString() < start.asString())
+                M("END_DATE")->setAsString(start.asString());
+        };
     TFormBill::CDS_DataMasterAfterOpen();
     CDS_DataMasterAfterScroll();
 }
@@ -865,6 +967,10 @@ void TFormDocument::CDS_DataMasterNewRecord()
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
     if (Field* f = taxField())
         f->setAsString(QStringLiteral("0"));
+    if (DBEditIniDate) {
+        M("INI_DATE")->setAsString(today());
+        M("END_DATE")->setAsString(today());
+    }
     for (const char* name :
          {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX", "TOTAL_MONEY", "NOW_PAY",
           "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
@@ -1017,6 +1123,18 @@ void TFormDocument::DataSource1DataChange()
     const Field* projectField = masterField("PROJ_ID");
     const QString project = projectField ? projectField->asString() : QString();
     Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
+    if (m_kind.party == PartySide::Supplier) {
+        // Asked again only when the condition changes, not at every keystroke of the header.
+        const QString priceNo = M("PRICE_NO")->asString();
+        if (Ed_PriceName->property("priceNo").toString() != priceNo || !Ed_PriceName->property("known").toBool()) {
+            Ed_PriceName->setProperty("priceNo", priceNo);
+            Ed_PriceName->setProperty("known", true);
+            Ed_PriceName->setText(connection()
+                                      .scalar(QStringLiteral("SELECT PRICE_NAME FROM COST_ITEM WHERE PRICE_NO = ?"),
+                                              {M("PRICE_NO")->asInteger()})
+                                      .toString());
+        }
+    }
 }
 
 // --- master field checks -------------------------------------------------------------------------------
@@ -1295,6 +1413,10 @@ void TFormDocument::PriceLine()
             f->setAsString(p.frYn.value_or(QString()));
         if (Field* f = CDS_DataSub->findField(QStringLiteral("MS_YN")))
             f->setAsString(p.msYn.value_or(QString()));
+    } else if (m_kind.price == PriceSource::Purchase && !m_kind.offerPrices) {
+        const pricing::InPrice p = m_prices->inPrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
+                                                     code, M("PRICE_NO")->asInteger());
+        L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
     } else if (m_kind.price == PriceSource::Purchase) {
         if (!m_purchasePrices)
             m_purchasePrices = std::make_unique<pricing::PurchasePriceChain>(connection(), *m_prices);
@@ -1361,9 +1483,11 @@ void TFormDocument::CalcDetailRow()
             continue;
         setIf(lineField(name), value);
     }
-    // A purchase line's margin is against the suggested selling price.
-    if (m_kind.price == PriceSource::Purchase)
-        if (const std::optional<double> margin = saleMargin(L("SALE_PRICE")->asFloat(), a.vPrice))
+    // A purchase line's margin is against the suggested price of one single unit, so a pack line
+    // compares the price of one of its units.
+    if (m_kind.price == PriceSource::Purchase && m_kind.margins)
+        if (const std::optional<double> margin =
+                saleMargin(L("SALE_PRICE")->asFloat(), in.packQty != 0 ? a.vPrice / in.packQty : a.vPrice))
             L("PRFS")->setAsFloat(*margin);
 }
 
@@ -1682,7 +1806,12 @@ void TFormDocument::takePicks(core::ProductPicker& picker)
     const QString stopColumn = sale ? QStringLiteral("STOP_SALE_YN") : QStringLiteral("STOP_IN_YN");
     const QString stopText = sale ? QStringLiteral("禁止銷貨！") : QStringLiteral("禁止進貨！");
     data::forEachRow(list, [&] {
-        const QString value = list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString();
+        const QString value =
+            list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString().trimmed();
+        // A product without the code the kind asks for brings no line: an empty code would match
+        // every product that lacks it.
+        if (value.isEmpty())
+            return;
         // The key is whatever the picker's code kind shows: a second code or a pack barcode too.
         const QVariant stop = connection().scalar(
             QStringLiteral("SELECT FIRST 1 p.%1 FROM PRODUCT p WHERE p.PROD_ID = ? OR p.PROD_ID2 = ? OR "

@@ -8,6 +8,7 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 class QLineEdit;
 class QComboBox;
@@ -98,11 +99,19 @@ class TFormDocument : public TFormBill {
     widgets::DataGrid* DBGridDataPlus;
     QToolButton* SbtnPlusInsert;
     QToolButton* SbtnPlusDelete;
+    QWidget* TabSheet5; ///< "歷史資料", where the kind has a history table; else null
+    data::ClientDataSet* CDS_Story;
+    data::DataSource* DS_Story;
+    widgets::DataGrid* DBGridStory;
+    QToolButton* SBtnStory;
     widgets::DBRadioGroup* DBRadioGroupTAX_FLAG;
     widgets::DBEdit* DBEdit11; ///< invoice number
     widgets::DBEdit* DBEdit12; ///< invoice date
     widgets::DBEdit* DBEditNowPay;
-    QComboBox* ComboBox2; ///< how typed codes are identified
+    QComboBox* ComboBox2;                     ///< how typed codes are identified
+    widgets::DBEdit* DBEditIniDate = nullptr; ///< a validity period's first day, where the form has one
+    widgets::DBEdit* DBEditEndDate = nullptr; ///< its last day
+    QLineEdit* Ed_PriceName;                  ///< the name of the price condition on the supplier side
 
     // --- totals ---------------------------------------------------------------------------------
     QFrame* PanelTotals;
@@ -127,6 +136,8 @@ class TFormDocument : public TFormBill {
     void SBtnCopyClick() override;
     /// Search by line content: documents that hold the picked lines.
     virtual void SBtnQueryClick();
+    /// The party's ten latest lines of the current line's product from the kind's history table.
+    virtual void SBtnStoryClick();
     virtual void CDS_DataMasterNewRecord();
     virtual void CDS_DataMasterAfterInsert();
     virtual void CDS_DataMasterAfterScroll();
@@ -197,6 +208,8 @@ class TFormDocument : public TFormBill {
     QStringList SourceNumbers();
     /// Imports the source document's party and the lines whose codes the document lacks.
     virtual void SpeedButton6Click();
+    /// The party (and, where the kind takes it, the project) of a source document into the header.
+    void importSourceHeader(const QString& master, const QString& number);
     /// The document search; a document being edited is cancelled first (the base form asks).
     void SBtnSearchClick() override;
     /// The handheld terminal: starts the tool, waits for its end and merges "temppdt.dat".
@@ -230,6 +243,12 @@ class TFormDocument : public TFormBill {
     void searchInto(const QString& field, data::ClientDataSet& list, const QString& table, const QString& key);
 
   protected:
+    /// Boxes for a validity period (INI_DATE to END_DATE) on the header's third row, today to today
+    /// on a new document; a first day after the last carries the last along.
+    void addValidityPeriod(const QString& endCaption);
+    /// Hides header cells (row, column) the form does not keep: a kind without store, project or
+    /// source shows none of their boxes.
+    void hideHeaderCells(std::initializer_list<std::pair<int, int>> cells);
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// A code combo on a master field over a pick list, showing the code and its name; the list
     /// is read again whenever it drops down.
@@ -266,6 +285,7 @@ class TFormDocument : public TFormBill {
     void buildHeader();
     void buildPages();
     void buildTotals();
+    void buildHistoryPage();
     QFrame* totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes);
     void bindDocumentHandlers();
     void bindMasterFields();

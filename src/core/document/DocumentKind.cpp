@@ -111,6 +111,8 @@ DocumentKind makePurchase()
     k.settleTable = QStringLiteral("PAY_SUB");
     k.labelMode = 1;
     k.handheldClass = 1;
+    k.importsProject = true;
+    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
     k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
     k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
     k.lineGrid = {
@@ -152,6 +154,7 @@ DocumentKind makeOrder()
     k.hasPlusRows = true;
     k.labelMode = 5;
     k.handheldClass = 1;
+    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
@@ -202,6 +205,7 @@ DocumentKind makeQuote()
     k.menuTitle = QStringLiteral("40<報價單據維護>");
     k.hasPlusRows = false;
     k.labelMode = -1;
+    k.historyTable.clear();
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
@@ -240,6 +244,7 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.returnsValue = returns;
     k.labelMode = -1;
     k.handheldClass = -1;
+    k.historyTable.clear();
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
@@ -262,6 +267,108 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
             k.lineGrid.append(c);
     k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
                             "SOURCE_TYPE SOURCE_ID AGREE_YN SECBILLID NOTE");
+    return k;
+}
+
+/// A customer-side twin turned to the supplier: its columns name the supplier, lose the sales
+/// columns, and its prices are purchase prices on the purchase side's settings.
+DocumentKind toSupplier(DocumentKind k, const char* code, const QString& name, const char* stem,
+                        const QString& menuTitle)
+{
+    k.kindCode = QLatin1String(code);
+    k.name = name;
+    k.stem = QLatin1String(stem);
+    k.menuTitle = menuTitle;
+    k.party = PartySide::Supplier;
+    k.price = PriceSource::Purchase;
+    k.settings = SettingsSide::Purchase;
+    k.hasPlusRows = false;
+    k.plusColumns.clear();
+    k.masterColumns =
+        without(forParty(k.masterColumns, k.party), "TOTAL_PLUS CUSTPAY_ID PAYMENT_CLASSID PAYMENT_CLASSNAME ACNT_ID");
+    k.lineColumns = without(forParty(k.lineColumns, k.party),
+                            "EMPLOYEE_ID STD_COST STD_PROFIT T_COST T_PROFIT PUT_ID NOW_QTY FR_YN DISCOUNT_RATE");
+    for (QString& c : k.browseColumns)
+        if (c.startsWith(QLatin1String("CUST_CORP_")))
+            c.replace(0, 4, QStringLiteral("SUPP"));
+    return k;
+}
+
+/// The supplier side's line grid: cost-side columns, the margin where the kind shows one.
+QList<LineColumn> supplierGrid(bool scaleButton, const char* tail)
+{
+    QList<LineColumn> grid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200, false, true},
+    };
+    const LineColumn scale{QStringLiteral("PROD_SCALE"), QStringLiteral("單品規格"), 150, false, scaleButton};
+    const QHash<QString, LineColumn> more = {
+        {QStringLiteral("PROD_SCALE"), scale},
+        {QStringLiteral("SALE_PRICE"), {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75, true}},
+        {QStringLiteral("PRFS"), {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65, true}},
+        {QStringLiteral("PD_SERNO"), {QStringLiteral("PD_SERNO"), QStringLiteral("產品序號"), 250}},
+        {QStringLiteral("PH_NO"), {QStringLiteral("PH_NO"), QStringLiteral("批號"), 200}},
+    };
+    for (const QString& field : split(tail))
+        grid.append(more.value(field));
+    return grid;
+}
+
+DocumentKind makePurchaseOrder()
+{
+    DocumentKind k =
+        toSupplier(makeOrder(), "AB", QStringLiteral("採購單"), "PURCHASEORDER", QStringLiteral("32<採購單據維護>"));
+    k.labelMode = 0;
+    k.handheldClass = 1;
+    k.importsProject = true;
+    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
+    k.lineGrid = supplierGrid(true, "PROD_SCALE SALE_PRICE PRFS PD_SERNO PH_NO");
+    return k;
+}
+
+DocumentKind makeReturnReady()
+{
+    DocumentKind k = toSupplier(makeOrder(), "AD", QStringLiteral("進退準備單"), "PURCHASEBKREADY",
+                                QStringLiteral("35<進退準備單維護>"));
+    k.labelMode = -1;
+    k.handheldClass = 5;
+    k.redApproval = false;
+    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
+    k.lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS");
+    return k;
+}
+
+DocumentKind makeInquiry()
+{
+    DocumentKind k =
+        toSupplier(makeQuote(), "AA", QStringLiteral("詢價單"), "INQUIRY", QStringLiteral("30<詢價單據維護>"));
+    k.labelMode = -1;
+    k.handheldClass = 1;
+    k.offerPrices = false;
+    k.redApproval = false;
+    k.lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS");
+    k.browseColumns = split("MASTERBILLID BILL_DATE SUPP_CORP_ID SUPP_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME INI_DATE "
+                            "END_DATE AGREE_YN NOTE");
+    return k;
+}
+
+DocumentKind makeBorrow(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
+{
+    DocumentKind k = toSupplier(makeLend(code, name, stem, menuTitle, returns), code, name, stem, menuTitle);
+    k.offerPrices = false;
+    k.margins = false;
+    k.redApproval = false;
+    k.lineGrid = supplierGrid(true, returns ? "PD_SERNO PH_NO PROD_SCALE" : "PROD_SCALE PD_SERNO PH_NO");
     return k;
 }
 
@@ -679,6 +786,38 @@ const DocumentKind& lendReturnKind()
     return kind;
 }
 
+const DocumentKind& inquiryKind()
+{
+    static const DocumentKind kind = makeInquiry();
+    return kind;
+}
+
+const DocumentKind& purchaseOrderKind()
+{
+    static const DocumentKind kind = makePurchaseOrder();
+    return kind;
+}
+
+const DocumentKind& returnReadyKind()
+{
+    static const DocumentKind kind = makeReturnReady();
+    return kind;
+}
+
+const DocumentKind& borrowKind()
+{
+    static const DocumentKind kind =
+        makeBorrow("AL", QStringLiteral("借入單"), "SUPPBROW", QStringLiteral("38<借入單據維護>"), false);
+    return kind;
+}
+
+const DocumentKind& borrowReturnKind()
+{
+    static const DocumentKind kind =
+        makeBorrow("AM", QStringLiteral("借入還出單"), "SUPPBROWBK", QStringLiteral("39<借入還出維護>"), true);
+    return kind;
+}
+
 const DocumentKind& repairKind()
 {
     static const DocumentKind kind = makeRepair();
@@ -722,8 +861,10 @@ const DocumentKind& scrapKind()
 const QList<const DocumentKind*>& documentKinds()
 {
     static const QList<const DocumentKind*> kinds = {
-        &saleKind(),   &purchaseKind(), &orderKind(),    &quoteKind(),  &lendKind(),     &lendReturnKind(),
-        &repairKind(), &asmWorkKind(),  &openWorkKind(), &adjustKind(), &transferKind(), &scrapKind()};
+        &saleKind(),         &purchaseKind(), &orderKind(),         &quoteKind(),       &lendKind(),
+        &lendReturnKind(),   &inquiryKind(),  &purchaseOrderKind(), &returnReadyKind(), &borrowKind(),
+        &borrowReturnKind(), &repairKind(),   &asmWorkKind(),       &openWorkKind(),    &adjustKind(),
+        &transferKind(),     &scrapKind()};
     return kinds;
 }
 

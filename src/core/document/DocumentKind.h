@@ -74,17 +74,26 @@ struct DocumentKind {
     bool hasPoints = false;         ///< a loyalty-point row (stem + "_POINT") while the point system is on
     bool returnsValue = false;      ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
     bool cashTotals = false;        ///< "fs.txt" beside the program swaps in the cash-register totals panel
-    bool importKeepsPrices = false; ///< a document importing this kind takes its lines' prices and discounts
     QString settleTable;            ///< lines of receipts or payments that lock a settled document
     int labelMode = -1;             ///< the label tool's mode for this kind's documents; -1: no label button
     int handheldClass = -1;         ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
+    bool importKeepsPrices = false; ///< a document importing this kind takes its lines' prices and discounts
     QString taxColumn = QStringLiteral("TAX_FLAG"); ///< the master column with the tax mode of the lines
-    QStringList masterColumns;                      ///< stored master columns, in the order the save writes them
-    QStringList lineColumns;                        ///< stored line columns, in the order the save writes them
-    QStringList plusColumns;                        ///< stored add/deduct columns
-    QList<LineColumn> lineGrid;                     ///< the line grid's design columns, in order
-    QStringList browseColumns;                      ///< the document list's columns, in order
-    QList<LineTable> lineSets; ///< work orders: consumed lines, then produced lines; empty: one detail table
+    /// Purchase prices: valid inquiries and promotions follow the look-up; without them a line takes
+    /// the look-up's price alone and keeps the discount it has.
+    bool offerPrices = true;
+    bool margins = true;         ///< purchase lines show their margin against the suggested price (PRFS)
+    bool importsProject = false; ///< an import takes the source's project along with its party
+    bool redApproval = true;     ///< the approval box turns red while the document is approved
+    /// The trade lines the history page ("歷史資料") shows: the party's latest lines of the current
+    /// line's product; empty: no history page.
+    QString historyTable;
+    QStringList masterColumns;  ///< stored master columns, in the order the save writes them
+    QStringList lineColumns;    ///< stored line columns, in the order the save writes them
+    QStringList plusColumns;    ///< stored add/deduct columns
+    QList<LineColumn> lineGrid; ///< the line grid's design columns, in order
+    QStringList browseColumns;  ///< the document list's columns, in order
+    QList<LineTable> lineSets;  ///< work orders: consumed lines, then produced lines; empty: one detail table
     /// The master's store columns, copied onto every line; a transfer has a source and a target.
     QStringList storeColumns = {QStringLiteral("STOCK_ID")};
     /// The save first gives each line's product a STORE_QTY row in every store of the line that
@@ -145,6 +154,17 @@ const DocumentKind& quoteKind();
 /// their own tables only; a return's outstanding amount counts toward 0 from below.
 const DocumentKind& lendKind();
 const DocumentKind& lendReturnKind();
+
+/// The supplier inquiry ("AA", INQUIRY): a price source with a validity period; no imports.
+const DocumentKind& inquiryKind();
+/// The purchase order ("AB", PURCHASEORDER): the source document of goods receipts.
+const DocumentKind& purchaseOrderKind();
+/// The purchase-return preparation ("AD", PURCHASEBKREADY): the purchase order's twin.
+const DocumentKind& returnReadyKind();
+/// Goods borrowed from a supplier ("AL", SUPPBROW) and their return ("AM", SUPPBROWBK): documents of
+/// their own tables only, priced by the look-up alone.
+const DocumentKind& borrowKind();
+const DocumentKind& borrowReturnKind();
 
 /// The repair order ("YA", FIXBILL): a job priced for the customer and costed from the purchase
 /// side; it writes only its own tables and starts the sales and receipts made for it.

@@ -269,6 +269,28 @@ QStringList TFormDocument::SourceNumbers()
     return numbers;
 }
 
+void TFormDocument::importSourceHeader(const QString& master, const QString& number)
+{
+    const QString partyColumn = m_kind.partyIdColumn();
+    if (master.isEmpty() || partyColumn.isEmpty() || !hasColumn(connection(), master, partyColumn))
+        return;
+    const bool project = m_kind.importsProject && hasColumn(connection(), master, QStringLiteral("PROJ_ID"));
+    db::Query q(connection(),
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE MASTERBILLID = ?")
+                    .arg(partyColumn, project ? QStringLiteral("PROJ_ID") : QStringLiteral("''"), master));
+    q.bind(0, number);
+    q.open();
+    if (!q.next())
+        refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
+    const QString party = q.asString(0);
+    const QString projectId = q.asString(1);
+    q.close();
+    if (party != M(partyColumn.toLatin1().constData())->asString())
+        M(partyColumn.toLatin1().constData())->setAsString(party);
+    if (project && projectId != M("PROJ_ID")->asString())
+        M("PROJ_ID")->setAsString(projectId);
+}
+
 void TFormDocument::SpeedButton6Click()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
@@ -278,15 +300,12 @@ void TFormDocument::SpeedButton6Click()
     const SourceTables t = sourceTables(connection(), sMainFlag, kind);
     if (t.detail.isEmpty())
         return;
+    // The lines come in even when the header cannot be taken (a supplier since removed, say), as
+    // long as the document has a party of its own; the clerk has been told.
+    ui::guarded([&] { importSourceHeader(t.master, number); });
     const QString partyColumn = m_kind.partyIdColumn();
-    if (!t.master.isEmpty() && !partyColumn.isEmpty() && hasColumn(connection(), t.master, partyColumn)) {
-        const QVariant party = connection().scalar(
-            QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ?").arg(partyColumn, t.master), {number});
-        if (!party.isValid())
-            refuse(QStringLiteral("來源單號[") + number + QStringLiteral("]不存在..!"));
-        if (party.toString() != M(partyColumn.toLatin1().constData())->asString())
-            M(partyColumn.toLatin1().constData())->setAsString(party.toString());
-    }
+    if (!partyColumn.isEmpty() && M(partyColumn.toLatin1().constData())->asString().trimmed().isEmpty())
+        return;
     QStringList have;
     data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
     const DocumentKind* source = kindByCode(kind);

@@ -14,6 +14,7 @@
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/MaskEdit.h"
@@ -265,15 +266,6 @@ QFrame* makePanel(QWidget* parent, const char* name, int height = 0)
     return p;
 }
 
-QToolButton* makeButton(QWidget* parent, const char* name, const QString& text, const QString& hint = {})
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-}
-
 /// The cached pick list of the data module behind a list picker.
 data::ClientDataSet* pickList(ReportPanel which)
 {
@@ -319,9 +311,11 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
             return e;
         };
         ED_IniDate = dateBox("ED_IniDate");
-        SpeedButton5 = makeButton(PanelDate, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
+        SpeedButton5 =
+            widgets::toolButton(PanelDate, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
         ED_EndDate = dateBox("ED_EndDate");
-        SpeedButton1 = makeButton(PanelDate, "SpeedButton1", QStringLiteral("..."), QStringLiteral("日期選擇"));
+        SpeedButton1 =
+            widgets::toolButton(PanelDate, "SpeedButton1", QStringLiteral("..."), QStringLiteral("日期選擇"));
         row->addWidget(ED_IniDate);
         row->addWidget(SpeedButton5);
         row->addWidget(new QLabel(QStringLiteral("~"), PanelDate));
@@ -364,8 +358,8 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
     Panel3 = makePanel(this, "Panel3", 41);
     {
         auto* row = new QHBoxLayout(Panel3);
-        SpeedButton2 = makeButton(Panel3, "SpeedButton2", QStringLiteral("確定"));
-        SpeedButton3 = makeButton(Panel3, "SpeedButton3", QStringLiteral("取消"));
+        SpeedButton2 = widgets::toolButton(Panel3, "SpeedButton2", QStringLiteral("確定"));
+        SpeedButton3 = widgets::toolButton(Panel3, "SpeedButton3", QStringLiteral("取消"));
         SpeedButton2->setMinimumWidth(90);
         SpeedButton3->setMinimumWidth(90);
         row->addStretch();

@@ -74,6 +74,8 @@ class QtDialogService final : public DialogService {
             edit->setMaxLength(r.maxLength);
             edit->setText(r.text);
         }
+        if (r.secret)
+            edit->setEchoMode(QLineEdit::Password);
         edit->selectAll();
         layout->addWidget(edit);
         auto* buttons = new QDialogButtonBox(&d);
@@ -209,6 +211,13 @@ std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
                                   const QString& mask)
 {
     return dialogs().input({caption, prompt, text, mask, 255});
+}
+
+std::optional<QString> inputSecret(const QString& caption, const QString& prompt, int maxLength)
+{
+    InputRequest r{caption, prompt, {}, {}, maxLength};
+    r.secret = true;
+    return dialogs().input(r);
 }
 
 QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt, const QString& fileName)

@@ -27,6 +27,7 @@ struct InputRequest {
     QString text;
     QString mask; ///< the platform's edit-mask syntax ("!0000/99/99;1;_"), empty for none
     int maxLength = 255;
+    bool secret = false; ///< the typed text is shown masked, as a password is
 };
 
 /// An open or save file dialog; a cancel gives "".
@@ -84,6 +85,9 @@ Button ask(const MessageRequest& request);
 /// Input box; nothing when cancelled.
 std::optional<QString> inputQuery(const QString& caption, const QString& prompt, const QString& text = {},
                                   const QString& mask = {});
+
+/// Input box whose typed text is masked; nothing when cancelled.
+std::optional<QString> inputSecret(const QString& caption, const QString& prompt, int maxLength = 64);
 
 /// Save dialog; "" when cancelled.
 QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt = {},

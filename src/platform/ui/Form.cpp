@@ -4,6 +4,7 @@
 
 #include "platform/ui/Dispatcher.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -139,13 +140,55 @@ bool Form::enterMovesFocus(QWidget* focused) const
     return false;
 }
 
+namespace {
+
+/// A stop the user can see: Qt's tab chain also stops at controls squashed to nothing or clipped
+/// away by their group, where typed text would vanish unseen.
+bool isShownStop(QWidget* w, QWidget* form)
+{
+    if (!form->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(form) || w->focusProxy() ||
+        (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        return false;
+    QRect r = w->rect();
+    for (QWidget* c = w; c != form; c = c->parentWidget()) {
+        QWidget* p = c->parentWidget();
+        // A scroll area brings a control it holds into view when it takes the focus.
+        if (const auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+            return !r.isEmpty();
+        r = r.translated(c->pos()) & p->rect();
+        if (r.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Form::focusNextControl(bool next)
 {
+    QWidget* from = focusWidget();
+    if (isVisible() && from) {
+        for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+             w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+            if (isShownStop(w, this)) {
+                w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return;
+            }
+        }
+    }
     focusNextPrevChild(next);
 }
 
 bool Form::previewKey(QKeyEvent* event, QWidget* target)
 {
+    // Ctrl+F4 closes the child window that has the keyboard, as its own close does.
+    if (event->key() == Qt::Key_F4 && event->modifiers() == Qt::ControlModifier && m_kind == FormKind::MdiChild) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+        return true;
+    }
     if (const auto it = m_keyActions.find(event->key());
         it != m_keyActions.end() && event->modifiers() == Qt::NoModifier) {
         it->second();
@@ -217,7 +260,7 @@ void Form::keyPressEvent(QKeyEvent* event)
     const bool enterOrEsc =
         event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape;
     if (m_navigation && enterOrEsc) {
-        QWidget::keyPressEvent(event); // no default button, no reject
+        event->ignore(); // neither a default button nor a reject: the key goes on to the parent
         return;
     }
     QDialog::keyPressEvent(event);

@@ -26,6 +26,23 @@ void installMdiHooks(QMdiArea* area)
                      }));
 }
 
+namespace {
+
+/// Large enough for every field the child lays out, never beyond the work area, and inside it.
+/// An area not shown yet has no size to go by.
+void fitIntoArea(QMdiArea* area, QMdiSubWindow* child)
+{
+    const QSize room = area->viewport()->size();
+    if (!area->isVisible() || room.isEmpty() || child->isMaximized() || child->isMinimized())
+        return;
+    const QSize size = child->size().expandedTo(child->minimumSizeHint()).boundedTo(room);
+    child->resize(size);
+    child->move(qBound(0, child->x(), room.width() - size.width()),
+                qBound(0, child->y(), room.height() - size.height()));
+}
+
+} // namespace
+
 QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
 {
     installMdiHooks(area);
@@ -37,6 +54,7 @@ QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
     QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     form->show();
     sub->show();
+    fitIntoArea(area, sub);
     return sub;
 }
 

@@ -15,6 +15,17 @@
 
 namespace widgets {
 
+QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(objectName);
+    b->setText(caption);
+    if (!hint.isEmpty())
+        ui::setHint(b, hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
 PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
 {
     setTabPosition(QTabWidget::South);

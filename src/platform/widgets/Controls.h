@@ -13,6 +13,9 @@ class QHBoxLayout;
 
 namespace widgets {
 
+/// A text tool button: its object name, caption and hint (left empty when `hint` is empty).
+QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption, const QString& hint = {});
+
 /// Pages with the tabs at the bottom; pages can be hidden and shown at run time. Enter on it
 /// moves the focus on, as on the other data-entry controls.
 class PageControl : public QTabWidget {

@@ -1,7 +1,10 @@
 #include "platform/widgets/StringGrid.h"
 
+#include "platform/os/Spreadsheet.h"
+
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
+#include <QDate>
 #include <QFont>
 #include <QHeaderView>
 #include <QMenu>
@@ -481,6 +484,36 @@ void StringGrid::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_popup)
         m_popup->popup(event->globalPos());
+}
+
+void StringGrid::exportSpreadsheet(const QString& path) const
+{
+    QStringList header;
+    for (int c = 0; c < colCount(); ++c)
+        header << cells(c, 0);
+    os::writeTypedSpreadsheet(path, header, rowCount() - 1, [this](int r) {
+        std::vector<os::SheetCell> out;
+        for (int c = 0; c < colCount(); ++c) {
+            const QString text = cells(c, r + 1);
+            const ColumnKind kind = size_t(c) < m_kinds.size() ? m_kinds[size_t(c)] : ColumnKind::Text;
+            QVariant value = text;
+            QString format;
+            if (kind == ColumnKind::Number) {
+                bool ok = false;
+                const double number = QString(text).remove(QLatin1Char(',')).trimmed().toDouble(&ok);
+                if (ok)
+                    value = number;
+            } else if (kind == ColumnKind::Date) {
+                const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("yyyy/MM/dd"));
+                if (date.isValid()) {
+                    value = date;
+                    format = QStringLiteral("yyyy/mm/dd");
+                }
+            }
+            out.push_back({value, format});
+        }
+        return out;
+    });
 }
 
 } // namespace widgets

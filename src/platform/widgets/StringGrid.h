@@ -40,6 +40,13 @@ class StringGrid : public QTableView {
     /// Inserts an empty column before `col`.
     void insertCol(int col);
 
+    /// What a column's texts are, for exports: numbers and dates go out as such, not as text.
+    enum class ColumnKind { Text, Number, Date };
+    void setColumnKinds(std::vector<ColumnKind> kinds) { m_kinds = std::move(kinds); }
+    /// Writes the grid into a workbook: row 0 as the header, then every row; a Number column's
+    /// cell as a number ("1,234.5" too), a Date column's "YYYY/MM/DD" as a date, anything else as text.
+    void exportSpreadsheet(const QString& path) const;
+
     // Check boxes
     void addCheckBox(int col, int row, bool checked = false);
     void removeCheckBox(int col, int row);
@@ -87,6 +94,7 @@ class StringGrid : public QTableView {
 
     StringGridModel* m_model;
     QMenu* m_popup = nullptr;
+    std::vector<ColumnKind> m_kinds;
 };
 
 } // namespace widgets

@@ -326,8 +326,8 @@ TEST_F(BaseForm, GridLayoutIsSavedAndRestoredPerFormAndGrid)
     EXPECT_EQ(columns.front().field, QStringLiteral("NOTE"));
     EXPECT_EQ(columns.front().width, 177);
     // The side bar lists the columns in their shown order.
-    EXPECT_EQ(second.ListBox1->item(0)->text(), QStringLiteral("備註"));
-    EXPECT_EQ(second.ComboBox1->currentText(), QStringLiteral("備註"));
+    EXPECT_EQ(second.sortList->item(0)->text(), QStringLiteral("備註"));
+    EXPECT_EQ(second.searchColumn->currentText(), QStringLiteral("備註"));
 }
 
 TEST_F(BaseForm, PrintHandsTheDocumentToTheReportListProgram)
@@ -409,7 +409,7 @@ TEST_F(BaseForm, TranslationTableAndCaptureWorkOnNamedCaptions)
 
     // Simplified mode without a table converts the captions themselves.
     TFormTestData& plain = open();
-    core::applyLanguage(&plain, nullptr, true, plain.ListBox1);
+    core::applyLanguage(&plain, nullptr, true, plain.sortList);
     EXPECT_EQ(plain.dbSBtnDelete1->text(), QStringLiteral("删除F6"));
     EXPECT_EQ(plain.dbSBtnDelete1->toolTip(), QStringLiteral("删除F6"));
     EXPECT_EQ(plain.PageControl1->tabText(0), QStringLiteral("资料浏览"));

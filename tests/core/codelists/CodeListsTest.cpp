@@ -134,7 +134,7 @@ TEST_F(CodeLists, EachMenuRowOpensItsListInCodeOrder)
             << c.table;
         QStringList titles;
         for (int i = 0; i < c.titles.size(); ++i)
-            titles << form.ListBox1->item(i)->text();
+            titles << form.sortList->item(i)->text();
         EXPECT_EQ(titles, c.titles) << c.table;
         QStringList edits;
         for (QLabel* l : form.labels)
@@ -280,11 +280,11 @@ TEST_F(CodeLists, CodeWithAQuoteIsAddedFoundFilteredAndDeleted)
     EXPECT_EQ(count("SELECT COUNT(*) FROM SUPP_CLASS WHERE CLASS_ID = ?", {QStringLiteral("A'1")}), 1);
 
     // Quick filter on the code column.
-    form.ComboBox1->setCurrentIndex(0);
-    form.Edit1->setText("'");
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    form.searchColumn->setCurrentIndex(0);
+    form.searchText->setText("'");
+    QTest::keyClick(form.searchText, Qt::Key_Return);
     EXPECT_EQ(codes(form), QStringList({"A'1"}));
-    EXPECT_EQ(form.ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(form.searchColumn->currentIndex(), 0);
     EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
 
     // Search by the exact code.
@@ -355,20 +355,20 @@ TEST_F(CodeLists, QuickFilterAndSortByTheChosenColumn)
         conn().exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES (?, ?)",
                     {QString::fromLatin1(id), name ? QVariant(QString::fromUtf8(name)) : QVariant()});
     TFormCodeList& form = open(20);
-    form.ComboBox1->setCurrentIndex(1); // 分倉名稱
-    form.Edit1->setText("倉庫");
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    form.searchColumn->setCurrentIndex(1); // 分倉名稱
+    form.searchText->setText("倉庫");
+    QTest::keyClick(form.searchText, Qt::Key_Return);
     EXPECT_EQ(codes(form), QStringList({"F3", "F2"})); // ordered by name: 北 before 南
-    EXPECT_EQ(form.ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form.searchColumn->currentIndex(), 1);
 
-    form.Edit1->clear();
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    form.searchText->clear();
+    QTest::keyClick(form.searchText, Qt::Key_Return);
     EXPECT_FALSE(codes(form).contains("F4")); // an empty text lists the rows with a name
 
-    form.ListBox1Click(1);
+    form.sortListClick(1);
     EXPECT_EQ(form.CDS_DataMaster->recordCount(), count("SELECT COUNT(*) FROM STOCK_ITEM"));
     EXPECT_EQ(form.CDS_DataMaster->fieldByName("STOCK_ID")->asString(), "F4"); // a null name sorts first
-    EXPECT_EQ(form.ListBox1->currentRow(), 1);
+    EXPECT_EQ(form.sortList->currentRow(), 1);
 }
 
 } // namespace

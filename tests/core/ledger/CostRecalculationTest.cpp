@@ -124,4 +124,20 @@ TEST_F(CostRecalculation, AStopLeavesWholeProducts)
     EXPECT_DOUBLE_EQ(avgCost("P201"), 0) << "not reached, not touched";
 }
 
+TEST_F(CostRecalculation, ADocumentsRowsFollowTheOrderOfItsLines)
+{
+    // Two receipt lines of one product in one document, stored in the reverse of their order.
+    product("P1", 0, {0});
+    for (const auto& [key, qty, amount] : {std::tuple{"K2", 10, 200}, std::tuple{"K1", 10, 100}})
+        c->exec(
+            QStringLiteral("INSERT INTO PROD_CHGDATA (PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME, IN_QTY, "
+                           "IN_AMT) VALUES ('P1', '2014/01/01', 'AC', 'AC1', ?, ?, ?)"),
+            {QString::fromLatin1(key), qty, amount});
+    ASSERT_TRUE(document::recalculateCosts(*c));
+    EXPECT_DOUBLE_EQ(c->scalar(QStringLiteral("SELECT END_COST FROM PROD_CHGDATA WHERE KEYINTIME = 'K1'")).toDouble(),
+                     10);
+    EXPECT_DOUBLE_EQ(c->scalar(QStringLiteral("SELECT END_COST FROM PROD_CHGDATA WHERE KEYINTIME = 'K2'")).toDouble(),
+                     15);
+}
+
 } // namespace

@@ -133,7 +133,7 @@ TEST_F(CodeForms, EachMenuRowOpensItsListInCodeOrder)
         EXPECT_EQ(form.CDS_DataMaster->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table)));
         QStringList titles;
         for (int i = 0; i < c.titles.size(); ++i)
-            titles << form.ListBox1->item(i)->text();
+            titles << form.sortList->item(i)->text();
         EXPECT_EQ(titles, c.titles);
         QStringList edits;
         auto* layout = static_cast<QFormLayout*>(form.Panel7->layout());
@@ -360,16 +360,16 @@ TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeList)
         conn().exec("INSERT INTO PROD_BRAND (BRAND_ID, BRAND_NAME) VALUES (?, ?)",
                     {QString::fromLatin1(id), QString::fromUtf8(name)});
     TFormRuledCodeList& form = open(149);
-    form.ComboBox1->setCurrentIndex(1); // 廠牌名稱
-    form.Edit1->setText("台");
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    form.searchColumn->setCurrentIndex(1); // 廠牌名稱
+    form.searchText->setText("台");
+    QTest::keyClick(form.searchText, Qt::Key_Return);
     EXPECT_EQ(codes(form), QStringList({"TB2", "TB3"})); // by name: 台北 before 台灣
-    EXPECT_EQ(form.ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form.searchColumn->currentIndex(), 1);
     EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
 
-    form.ListBox1Click(0);
+    form.sortListClick(0);
     EXPECT_EQ(form.CDS_DataMaster->recordCount(), count("SELECT COUNT(*) FROM PROD_BRAND"));
-    EXPECT_EQ(form.ListBox1->currentRow(), 0);
+    EXPECT_EQ(form.sortList->currentRow(), 0);
 
     // The search dialog's marked rows make the list, in code order.
     testsupport::DialogScript script;

@@ -12,6 +12,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -258,7 +259,11 @@ TEST_F(StockOverviewTest, OpenedWithoutACallerItListsOnTheSharedConnection)
     ASSERT_NE(d->DS, nullptr);
     EXPECT_EQ(ids(*d), (QStringList{"P1", "P2", "P4"}));
     EXPECT_GT(d->ComboBox1->count(), 2);
-    d->close();
+    // Esc in the result grid, where the focus usually is, cancels the dialog.
+    QApplication::setActiveWindow(d);
+    d->DBGrid1->setFocus();
+    ui::sendKey(d->DBGrid1, Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
 }
 
 } // namespace

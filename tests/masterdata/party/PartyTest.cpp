@@ -538,13 +538,13 @@ TEST_F(Party, QuickSearchAndSortReopenTheList)
     storeCustomer("Q01", "搜尋B");
     testsupport::DialogScript script;
     TFormCustomer& f = customers();
-    f.ComboBox1->setCurrentIndex(1); // full name
-    f.Edit1->setText("搜尋");
-    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    f.searchColumn->setCurrentIndex(1); // full name
+    f.searchText->setText("搜尋");
+    QTest::keyClick(f.searchText, Qt::Key_Return);
     ASSERT_EQ(f.CDS_DataMaster->recordCount(), 2);
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02"); // ordered by the name
-    EXPECT_EQ(f.ComboBox1->currentIndex(), 1);
-    f.ListBox1Click(0);
+    EXPECT_EQ(f.searchColumn->currentIndex(), 1);
+    f.sortListClick(0);
     EXPECT_GT(f.CDS_DataMaster->recordCount(), 2);
     EXPECT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "Q01"));
     f.CDS_DataMaster->next();

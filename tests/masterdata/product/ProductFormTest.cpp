@@ -9,6 +9,7 @@
 
 #include "core/MainWindowLink.h"
 #include "platform/Errors.h"
+#include "platform/os/Archive.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -238,10 +239,20 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     form.queryHistoryClick();
     form.AdvStringGrid1->setRowCount(4);
     form.AdvStringGrid1->setCells(0, 1, QStringLiteral("進貨單"));
-    form.AdvStringGrid1->setCells(2, 1, QStringLiteral("R1"));
+    form.AdvStringGrid1->setCells(2, 1, QStringLiteral("0012"));
+    form.AdvStringGrid1->setCells(1, 1, QStringLiteral("2026/01/05"));
+    form.AdvStringGrid1->setCells(3, 1, QStringLiteral("1,250.5"));
     script.expectFile(dir + QStringLiteral("/history"));
     form.Excel1Click();
-    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/history.xlsx")));
+    // A spreadsheet can sum the quantities and sort the dates; a document number keeps its zeros.
+    os::extractArchive(dir + QStringLiteral("/history.xlsx"), dir + QStringLiteral("/x"));
+    QFile sheet(dir + QStringLiteral("/x/xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(sheet.readAll());
+    EXPECT_TRUE(xml.contains(QStringLiteral("<v>1250.5</v>"))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<v>46027</v>"))) << xml.toStdString(); // 2026/01/05 as a serial day
+    EXPECT_TRUE(xml.contains(QStringLiteral("0012")));
+    form.AdvStringGrid1->setCells(2, 1, QStringLiteral("R1"));
     script.expectFile(QString()); // cancelled: nothing
     form.Excel1Click();
 

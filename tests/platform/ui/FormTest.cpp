@@ -182,6 +182,47 @@ TEST(Form, EnterAndEscMoveTheFocusAndHandlersSeeKeysFirst)
     EXPECT_EQ(focused(), e2);
 }
 
+// Enter skips what the user cannot see: a control clipped away by a squashed group, one of no size,
+// a hidden one and a disabled one, both ways, so nothing is typed into an unseen box.
+TEST(Form, EnterStopsOnlyAtControlsTheUserSees)
+{
+    ui::Form form;
+    form.setKind(ui::FormKind::TopLevel);
+    auto* layout = new QVBoxLayout(&form);
+    auto edit = [&](QWidget* parent, const char* name) {
+        auto* e = new QLineEdit(parent);
+        e->setObjectName(name);
+        e->setProperty("enterMovesFocus", true);
+        return e;
+    };
+    QLineEdit* first = edit(&form, "first");
+    layout->addWidget(first);
+    auto* squashed = new QWidget(&form); // a group that got no height
+    squashed->setFixedHeight(0);
+    edit(squashed, "clipped")->setGeometry(0, 0, 80, 24);
+    layout->addWidget(squashed);
+    QLineEdit* empty = edit(&form, "empty");
+    empty->setFixedSize(0, 0);
+    layout->addWidget(empty);
+    QLineEdit* hidden = edit(&form, "hidden");
+    layout->addWidget(hidden);
+    hidden->hide();
+    QLineEdit* disabled = edit(&form, "disabled");
+    disabled->setEnabled(false);
+    layout->addWidget(disabled);
+    QLineEdit* last = edit(&form, "last");
+    layout->addWidget(last);
+    form.resize(300, 200);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    first->setFocus();
+
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(focused(), last);
+    QTest::keyClick(last, Qt::Key_Escape);
+    EXPECT_EQ(focused(), first);
+}
+
 TEST(Mdi, FindsRaisesAndCountsChildren)
 {
     QMdiArea area;

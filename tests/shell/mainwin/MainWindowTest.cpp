@@ -421,3 +421,29 @@ TEST_F(MainWindow, ClosingAsksEveryChildAndAChildThatStaysKeepsTheProgram)
 }
 
 } // namespace
+
+// Ctrl+F4 closes the active child and 結束 closes the program; the window count follows each close.
+TEST_F(MainWindow, CtrlF4ClosesAChildAndExitClosesTheProgram)
+{
+    openWindow();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    core::OpenForm({}, {}, QStringLiteral("TFormProdItem"), QStringLiteral("15<商品分類維護>"));
+    core::OpenForm({}, {}, QStringLiteral("TFormProdItem"), QStringLiteral("16<商品單位維護>"));
+    ASSERT_EQ(childCaptions().size(), 2);
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟2子視窗"));
+
+    QWidget* active = window->MDIClient->activeSubWindow()->widget();
+    active->setFocus();
+    ui::sendKey(active, Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(childCaptions(), QStringList{"app=15<商品分類維護>"});
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+
+    QAction* exit = window->FileMenu->findChild<QAction*>(QStringLiteral("ExitItem"));
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->text(), QStringLiteral("結束"));
+    exit->trigger();
+    EXPECT_FALSE(window->isVisible());
+}

@@ -233,7 +233,8 @@ TEST_F(MatrixDatabase, LoadReadsStoredRightsAndWarnsOnOddValues)
     QStringList warnings;
     const RightsMatrix m =
         loadRightsMatrix(*c, RightsKind::Function, QStringLiteral("R1"), [&](const QString& w) { warnings << w; });
-    EXPECT_EQ(warnings, QStringList{QStringLiteral("輸入異常..!")});
+    EXPECT_EQ(warnings, QStringList{QStringLiteral("輸入異常..!\r\n以下權限的存檔值不是 0 或 1，視為無權限：\r\n"
+                                                   "[15]商品分類：刪除 = 2")});
     EXPECT_EQ(m.groups()[0].items[1].rights, (std::vector<bool>{true, false, false, true, false, false, true}));
     EXPECT_EQ(m.groups()[0].items[0].rights, std::vector<bool>(7, false)); // another role's row
 }

@@ -17,6 +17,7 @@
 #include "support/DialogScript.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,17 +143,17 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     rightstest::screenshot(form.get(), QStringLiteral("role-window"));
 
     // Quick search on the chosen column, with a quote typed as plain text; the chooser keeps its place.
-    form->ComboBox1->setCurrentIndex(1); // 層級名稱
-    form->Edit1->setText(QStringLiteral("店員"));
-    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    form->searchColumn->setCurrentIndex(1); // 層級名稱
+    form->searchText->setText(QStringLiteral("店員"));
+    QTest::keyClick(form->searchText, Qt::Key_Return);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 2);
-    EXPECT_EQ(form->ComboBox1->currentIndex(), 1);
+    EXPECT_EQ(form->searchColumn->currentIndex(), 1);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
-    form->Edit1->setText(QStringLiteral("x' OR 'a'='a"));
-    QTest::keyClick(form->Edit1, Qt::Key_Return);
+    form->searchText->setText(QStringLiteral("x' OR 'a'='a"));
+    QTest::keyClick(form->searchText, Qt::Key_Return);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 0);
-    form->ListBox1->setCurrentRow(1);
-    form->ListBox1Click(1);
+    form->sortList->setCurrentRow(1);
+    form->sortListClick(1);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM ORG_ITEM")));
     EXPECT_EQ(script.pending(), 0);
 }
@@ -180,19 +181,29 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     EXPECT_THROW(field(*form, "ORG_ID")->setAsString(QStringLiteral("NONE")), platform::SilentAbort);
     field(*form, "ORG_ID")->setAsString(QStringLiteral("CLERK"));
     EXPECT_EQ(field(*form, "ORG_NAME")->asString(), QStringLiteral("門市店員"));
-    form->EditPassWd->setText(QStringLiteral("pass-100"));
+    // The password is typed twice in masked boxes; a second text that differs changes nothing.
+    script.expectInput(QStringLiteral("請輸入新密碼"), QStringLiteral("pass-100"));
+    script.expectInput(QStringLiteral("請再輸入一次新密碼"), QStringLiteral("pass-10O"));
+    script.expectMessage(QStringLiteral("兩次輸入的密碼不相同"));
+    form->BtnPassWd->click();
+    EXPECT_EQ(form->LabelPassWd->text(), QStringLiteral("不變更"));
+    script.expectInput(QStringLiteral("請輸入新密碼"), QStringLiteral("pass-100"));
+    script.expectInput(QStringLiteral("請再輸入一次新密碼"), QStringLiteral("pass-100"));
+    form->BtnPassWd->click();
+    for (const ui::InputRequest& r : script.inputs())
+        EXPECT_TRUE(r.secret);
     rightstest::screenshot(form.get(), QStringLiteral("user-window"));
     form->dbSBtnSave->click();
 
     const QString stored = rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E100'"));
     EXPECT_TRUE(core::isPasswordHash(stored));
     EXPECT_TRUE(core::verifyPassword(stored, QStringLiteral("pass-100")));
-    EXPECT_TRUE(form->EditPassWd->text().isEmpty());
+    EXPECT_EQ(form->LabelPassWd->text(), QStringLiteral("不變更"));
     EXPECT_EQ(rowText(c(), QStringLiteral("SELECT ORG_ID, DEPART_NAME, SEEK_COST, ACTIVE_YN FROM EMPLOYEE "
                                           "WHERE EMPLOYEE_ID = 'E100'")),
               QStringLiteral("CLERK,門市部,1,Y"));
 
-    // Editing with an empty password box leaves the password as it is.
+    // Editing without the change step leaves the password as it is.
     form->dbSBtnEdit->click();
     field(*form, "JOB_TITLE")->setAsString(QStringLiteral("店長"));
     form->dbSBtnSave->click();
@@ -284,9 +295,8 @@ TEST_F(RoleUserWindows, AUserWithoutTheRightIsRefused)
     form->dbSBtnNew1->click();
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
     script.expectMessage(QStringLiteral("80功能權限不足..!"));
-    form->EditPassWd->setText(QStringLiteral("x"));
-    emit form->EditPassWd->textEdited(QStringLiteral("x"));
-    EXPECT_TRUE(form->EditPassWd->text().isEmpty());
+    form->BtnPassWd->click(); // refused before any password is asked
+    EXPECT_EQ(form->LabelPassWd->text(), QStringLiteral("不變更"));
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -163,6 +163,18 @@ TEST(MenuEditor, EditsOfTheGridsReachTheDatabase)
     editor.DBGrid1->setCurrentCell(0, 1);
     EXPECT_EQ(column(editor.DBGrid2, 2), QStringList{QStringLiteral("B09")});
     screenshot(editor, "menu_editor_after");
+
+    // Export and import say what they did; an import without its file says which file is missing.
+    startuptest::ProgramFolder folder(QStringLiteral("menu-editor"));
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("找不到匯入檔案..!"));
+    editor.SpeedButton2Click();
+    script.expectMessage(QStringLiteral("選單資料已匯出"));
+    editor.SpeedButton1Click();
+    const int rows = c.scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CLASS")).toInt();
+    script.expectMessage(QStringLiteral("已匯入 %1 筆選單資料").arg(rows));
+    editor.SpeedButton2Click();
+    EXPECT_EQ(script.pending(), 0);
 }
 
 } // namespace
