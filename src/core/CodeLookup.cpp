@@ -1,9 +1,13 @@
 #include "core/CodeLookup.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 
 namespace core {
 
@@ -36,6 +40,32 @@ void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeL
 void bindCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup)
 {
     field.onValidate = [&connection, lookup](data::Field& f) { applyCodeLookup(f, connection, lookup); };
+}
+
+widgets::LookupCombo* codeLookupCombo(QWidget* parent, const QString& objectName, data::DataSource* source,
+                                      const QString& field, db::Connection& connection, const CodeLookup& lookup)
+{
+    auto* combo = new widgets::LookupCombo(parent);
+    combo->setObjectName(objectName);
+    combo->setDataSource(source);
+    combo->setDataField(field);
+    auto* list = new data::ClientDataSet(combo);
+    list->setProvider(new data::Provider(&connection, combo));
+    list->setCommandText(
+        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(lookup.keyColumn, lookup.nameColumn, lookup.table));
+    auto* listSource = new data::DataSource(combo);
+    listSource->setDataSet(list);
+    combo->setLookup(listSource, lookup.keyColumn, {{lookup.keyColumn, {}, 12}, {lookup.nameColumn, {}, 30}});
+    // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
+    combo->setAutoDropDown(false);
+    combo->beforeDropDown = [list] {
+        if (list->active())
+            list->refresh();
+        else
+            list->open();
+        return true;
+    };
+    return combo;
 }
 
 } // namespace core

@@ -7,8 +7,13 @@ namespace db {
 class Connection;
 }
 namespace data {
+class DataSource;
 class Field;
+} // namespace data
+namespace widgets {
+class LookupCombo;
 }
+class QWidget;
 
 namespace core {
 
@@ -33,5 +38,11 @@ void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeL
 
 /// Hooks applyCodeLookup to the field's validate event.
 void bindCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup);
+
+/// A look-up combo on the code field `field` of `source`: a typed code goes to the field (and its
+/// rule) as from an edit box, and the list drops down the codes and names of the look-up's table,
+/// read again at each drop-down so codes added meanwhile are there.
+widgets::LookupCombo* codeLookupCombo(QWidget* parent, const QString& objectName, data::DataSource* source,
+                                      const QString& field, db::Connection& connection, const CodeLookup& lookup);
 
 } // namespace core

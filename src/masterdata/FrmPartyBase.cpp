@@ -186,7 +186,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     SBtnContShowHide = widgets::toolButton(TabBasic, QStringLiteral("SBtnContShowHide"), QStringLiteral("更多聯絡人"));
     g->addWidget(SBtnContShowHide, 6, 6);
     connect(SBtnContShowHide, &QToolButton::clicked, this, ui::guard([this] { SBtnContShowHideClick(); }));
-    GroupCont = new QGroupBox(QStringLiteral("More"), TabBasic);
+    GroupCont = new QGroupBox(QStringLiteral("其他聯絡人"), TabBasic);
     GroupCont->setObjectName(QStringLiteral("GroupCont"));
     auto* contLayout = new QVBoxLayout(GroupCont);
     DBGrid_Cont = new widgets::DataGrid(GroupCont);
@@ -326,6 +326,14 @@ void TFormPartyBase::addEditor(QWidget* parent, QGridLayout* grid, int row, int 
 {
     auto* label = new QLabel(caption, parent);
     grid->addWidget(label, row, col);
+    for (const core::CodeLookup& lookup : codeLookups())
+        if (lookup.keyColumn == field) {
+            // A code of a list drops the list down; its rule still checks what is typed.
+            grid->addWidget(core::codeLookupCombo(parent, QStringLiteral("wwDBLookup_") + field, DataSource1, field,
+                                                  connection(), lookup),
+                            row, col + 1, 1, span);
+            return;
+        }
     auto* e = new widgets::DBEdit(parent);
     e->setObjectName(field == QStringLiteral("CORP_ID") ? QStringLiteral("DBEdit1")
                                                         : QStringLiteral("DBEdit_") + field);
@@ -410,20 +418,22 @@ void TFormPartyBase::CDS_DataMasterAfterOpen()
     loadCompanions();
 }
 
+std::vector<core::CodeLookup> TFormPartyBase::codeLookups() const
+{
+    const bool customer = m_def.table == QStringLiteral("CUSTOMER");
+    return {{customer ? QStringLiteral("CUST_CLASS") : QStringLiteral("SUPP_CLASS"), QStringLiteral("CLASS_ID"),
+             QStringLiteral("CLASS_NAME"), QStringLiteral("CLASS_NAME"), QStringLiteral("分類代號錯誤..!")},
+            {QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
+             QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!")},
+            {QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("PAYMENT_CLASSNAME"),
+             QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("條件代號錯誤..!")}};
+}
+
 void TFormPartyBase::bindFieldRules()
 {
     CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->onValidate = [this](data::Field& f) { CodeValidate(f); };
     CDS_DataMaster->fieldByName(QStringLiteral("CORP_NAME"))->onValidate = [this](data::Field& f) { NameValidate(f); };
-    const bool customer = m_def.table == QStringLiteral("CUSTOMER");
-    using core::CodeLookup;
-    const CodeLookup lookups[] = {
-        {customer ? QStringLiteral("CUST_CLASS") : QStringLiteral("SUPP_CLASS"), QStringLiteral("CLASS_ID"),
-         QStringLiteral("CLASS_NAME"), QStringLiteral("CLASS_NAME"), QStringLiteral("分類代號錯誤..!")},
-        {QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
-         QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!")},
-        {QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("PAYMENT_CLASSNAME"),
-         QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("條件代號錯誤..!")}};
-    for (const CodeLookup& lookup : lookups)
+    for (const core::CodeLookup& lookup : codeLookups())
         core::bindCodeLookup(*CDS_DataMaster->fieldByName(lookup.keyColumn), connection(), lookup);
     CDS_DataMaster->fieldByName(QStringLiteral("BUSINESS_NUM"))->onValidate = [](data::Field& f) {
         if (!f.asString().isEmpty() && !core::CheckBANO(f.asString()))

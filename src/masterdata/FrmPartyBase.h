@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/CodeLookup.h"
 #include "core/FrmDataClass.h"
 #include "masterdata/PartyRules.h"
 
 #include <QMap>
+#include <vector>
 
 class QGridLayout;
 class QGroupBox;
@@ -120,6 +122,8 @@ class TFormPartyBase : public core::TFormDataClass {
     virtual void applyNewDefaults() = 0;
     /// Field rules of the subclass (employee, class...) attached after each open.
     virtual void bindFieldRules();
+    /// The class, employee and payment-terms codes: each must name a row of its list.
+    std::vector<core::CodeLookup> codeLookups() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void browseListShown() override;
     void addEditor(QWidget* parent, QGridLayout* grid, int row, int col, const QString& field, const QString& caption,

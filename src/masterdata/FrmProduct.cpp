@@ -102,6 +102,43 @@ double asNumber(data::ClientDataSet* set, const char* name)
     return f && !f->isNull() ? f->asFloat() : 0.0;
 }
 
+/// The code fields of a product: each drops down its code list, and those with a refusal text must
+/// name a row of it.
+struct CodeField {
+    const char* field;
+    const char* combo;
+    core::CodeLookup lookup;
+};
+
+const std::vector<CodeField>& codeFields()
+{
+    using core::CodeLookup;
+    static const std::vector<CodeField> fields = {
+        {"PD_ITEMID",
+         "wwDBLookupCombo1",
+         {QStringLiteral("PROD_ITEM"), QStringLiteral("PD_ITEMID"), QStringLiteral("PD_ITEMNAME"),
+          QStringLiteral("PD_ITEMNAME"), QStringLiteral("分類代號錯誤..!")}},
+        {"PD_CLASSID",
+         "wwDBLookupCombo2",
+         {QStringLiteral("PROD_CLASS"), QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME"),
+          QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性代號錯誤..!"), CodeLookup::Empty::ClearsName}},
+        {"SUPP_CORP_ID",
+         "wwDBLookupCombo3",
+         {QStringLiteral("SUPPLIER"), QStringLiteral("CORP_ID"), QStringLiteral("CORP_NAME"),
+          QStringLiteral("SUPP_CORP_NAME"), QStringLiteral("廠商代號錯誤..!")}},
+        {"UNIT_ID",
+         "wwDBLookupCombo4",
+         {QStringLiteral("PROD_UNIT"), QStringLiteral("UNIT_ID"), QStringLiteral("UNIT_NAME")}},
+        {"BRAND_ID",
+         "wwDBLookupCombo5",
+         {QStringLiteral("PROD_BRAND"), QStringLiteral("BRAND_ID"), QStringLiteral("BRAND_NAME"),
+          QStringLiteral("BRAND_NAME"), QStringLiteral("品牌代號錯誤..!"), CodeLookup::Empty::ClearsName}},
+        {"COMMI_ID",
+         "wwDBLookupCommi",
+         {QStringLiteral("COMMI_CLASS"), QStringLiteral("COMMI_ID"), QStringLiteral("COMMI_NAME")}}};
+    return fields;
+}
+
 widgets::DBEdit* edit(QWidget* parent, const char* name, data::DataSource* source, const char* field)
 {
     auto* e = new widgets::DBEdit(parent);
@@ -213,26 +250,33 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
             g->addWidget(new QLabel(label, TabSheet3), r, col);
             g->addWidget(w, r, col + 1);
         };
-        row(QStringLiteral("單位"), edit(TabSheet3, "DBEdit5", DataSource1, "UNIT_ID"));
+        auto codeCombo = [this](QWidget* parent, const char* field) -> QWidget* {
+            for (const CodeField& c : codeFields())
+                if (qstrcmp(c.field, field) == 0)
+                    return core::codeLookupCombo(parent, QLatin1String(c.combo), DataSource1, QLatin1String(field),
+                                                 conn(), c.lookup);
+            return nullptr;
+        };
+        row(QStringLiteral("單位"), codeCombo(TabSheet3, "UNIT_ID"));
         row(QStringLiteral("售價"), edit(TabSheet3, "DBEdit6", DataSource1, "SALE_PRICE"), 2);
         ++r;
         row(QStringLiteral("商品規格"), edit(TabSheet3, "DBEdit7", DataSource1, "PROD_SCALE"));
         row(QStringLiteral("第二代碼"), edit(TabSheet3, "DBEdit8", DataSource1, "PROD_ID2"), 2);
         ++r;
         row(QStringLiteral("第二名稱"), edit(TabSheet3, "DBEdit9", DataSource1, "PROD_ENAME"));
-        row(QStringLiteral("分類代號"), edit(TabSheet3, "DBEdit10", DataSource1, "PD_ITEMID"), 2);
+        row(QStringLiteral("分類代號"), codeCombo(TabSheet3, "PD_ITEMID"), 2);
         ++r;
-        row(QStringLiteral("屬性代號"), edit(TabSheet3, "DBEdit11", DataSource1, "PD_CLASSID"));
-        row(QStringLiteral("品牌代號"), edit(TabSheet3, "DBEdit12", DataSource1, "BRAND_ID"), 2);
+        row(QStringLiteral("屬性代號"), codeCombo(TabSheet3, "PD_CLASSID"));
+        row(QStringLiteral("品牌代號"), codeCombo(TabSheet3, "BRAND_ID"), 2);
         ++r;
         auto* supp = new QWidget(TabSheet3);
         auto* sl = new QHBoxLayout(supp);
         sl->setContentsMargins(0, 0, 0, 0);
-        sl->addWidget(edit(supp, "DBEdit13", DataSource1, "SUPP_CORP_ID"));
+        sl->addWidget(codeCombo(supp, "SUPP_CORP_ID"), 1);
         SBtnSupplier = widgets::toolButton(supp, "SBtnSupplier", QStringLiteral("..."), QStringLiteral("關聯廠商檔"));
         sl->addWidget(SBtnSupplier);
         row(QStringLiteral("廠商代號"), supp);
-        row(QStringLiteral("傭金代號"), edit(TabSheet3, "DBEdit14", DataSource1, "COMMI_ID"), 2);
+        row(QStringLiteral("傭金代號"), codeCombo(TabSheet3, "COMMI_ID"), 2);
         ++r;
         row(QStringLiteral("儲位"), edit(TabSheet3, "DBEdit15", dsProduct2, "PUT_ID"));
         row(QStringLiteral("安全天數"), edit(TabSheet3, "DBEdit16", dsProduct2, "SAFE_DAY"), 2);
@@ -703,23 +747,9 @@ void TFormProduct::hookMasterFields()
             if (m->state() != data::DataSetState::Browse && fieldText(m, "PROD_SNAME").isEmpty())
                 setField(m, "PROD_SNAME", field.asString().left(10));
         };
-    using core::CodeLookup;
-    const std::pair<const char*, CodeLookup> lookups[] = {
-        {"PD_ITEMID",
-         {QStringLiteral("PROD_ITEM"), QStringLiteral("PD_ITEMID"), QStringLiteral("PD_ITEMNAME"),
-          QStringLiteral("PD_ITEMNAME"), QStringLiteral("分類代號錯誤..!")}},
-        {"SUPP_CORP_ID",
-         {QStringLiteral("SUPPLIER"), QStringLiteral("CORP_ID"), QStringLiteral("CORP_NAME"),
-          QStringLiteral("SUPP_CORP_NAME"), QStringLiteral("廠商代號錯誤..!")}},
-        {"PD_CLASSID",
-         {QStringLiteral("PROD_CLASS"), QStringLiteral("PD_CLASSID"), QStringLiteral("PD_CLASSNAME"),
-          QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性代號錯誤..!"), CodeLookup::Empty::ClearsName}},
-        {"BRAND_ID",
-         {QStringLiteral("PROD_BRAND"), QStringLiteral("BRAND_ID"), QStringLiteral("BRAND_NAME"),
-          QStringLiteral("BRAND_NAME"), QStringLiteral("品牌代號錯誤..!"), CodeLookup::Empty::ClearsName}}};
-    for (const auto& [field, lookup] : lookups)
-        if (data::Field* f = m->findField(QLatin1String(field)))
-            core::bindCodeLookup(*f, conn(), lookup);
+    for (const CodeField& c : codeFields())
+        if (data::Field* f = m->findField(QLatin1String(c.field)); f && !c.lookup.refusal.isEmpty())
+            core::bindCodeLookup(*f, conn(), c.lookup);
     if (data::Field* f = m->findField(QStringLiteral("SALE_PRICE")))
         f->onChange = [this](data::Field& field) {
             // Levels without a price of their own follow the sale price.

@@ -105,8 +105,8 @@ void TFormCustOrder::buildAssemblyPage()
     grid->addWidget(Ed_AsmBillID, 0, 1);
     grid->addWidget(SpeedButton11, 0, 2);
     grid->addWidget(SpeedButton13, 0, 3);
-    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
-    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { startAssemblyClick(); }));
+    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { showAssemblyClick(); }));
 }
 
 void TFormCustOrder::buildWebPage()
@@ -253,13 +253,13 @@ void TFormCustOrder::SBtnLoadFreiClick()
 
 // --- assembly order ----------------------------------------------------------------------------------
 
-void TFormCustOrder::SpeedButton11Click()
+void TFormCustOrder::startAssemblyClick()
 {
     OpenLinkedForm(QStringLiteral("TFormAsmWork"), QStringLiteral("131<組合加工>"), sMainFlag,
                    M("MASTERBILLID")->asString(), 1);
 }
 
-void TFormCustOrder::SpeedButton13Click()
+void TFormCustOrder::showAssemblyClick()
 {
     const QString number = Ed_AsmBillID->text().trimmed();
     if (number.isEmpty())

@@ -41,9 +41,9 @@ class TFormCustOrder : public document::TFormDocument {
     /// Takes a kept delivery address of the customer.
     void SBtnLoadFreiClick();
     /// Starts an assembly order from this order.
-    void SpeedButton11Click();
+    void startAssemblyClick();
     /// Shows the assembly order made from this order.
-    void SpeedButton13Click();
+    void showAssemblyClick();
     /// The lines in storage-place order, keyed so that they stay in it once saved.
     void SBtnPutReSortClick();
 

@@ -323,3 +323,47 @@ TEST_F(ProductTest, OpenedByClassNameOnAnUnknownCodeShowsAnEmptyList)
 
 } // namespace
 } // namespace producttest
+
+namespace producttest {
+namespace {
+
+// The code fields drop down their code lists, read at each drop-down; a typed code still meets its rule.
+TEST_F(ProductTest, CodeFieldsDropDownTheirListsAndTypedCodesMeetTheirRules)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("INSERT INTO PROD_ITEM (PD_ITEMID, PD_ITEMNAME) VALUES ('A1', '五金')", {});
+    TFormProduct& form = open();
+    const struct {
+        const char* combo;
+        const char* field;
+    } combos[] = {{"wwDBLookupCombo1", "PD_ITEMID"},    {"wwDBLookupCombo2", "PD_CLASSID"},
+                  {"wwDBLookupCombo3", "SUPP_CORP_ID"}, {"wwDBLookupCombo4", "UNIT_ID"},
+                  {"wwDBLookupCombo5", "BRAND_ID"},     {"wwDBLookupCommi", "COMMI_ID"}};
+    for (const auto& c : combos)
+        EXPECT_TRUE(form.findChild<widgets::LookupCombo*>(QLatin1String(c.combo))) << c.field;
+    auto* items = form.findChild<widgets::LookupCombo*>(QStringLiteral("wwDBLookupCombo1"));
+    ASSERT_TRUE(items);
+    items->showPopup();
+    items->hidePopup();
+    const int listed = items->model()->rowCount();
+    EXPECT_FALSE(items->model()->match(items->model()->index(0, 1), Qt::DisplayRole, QStringLiteral("五金")).isEmpty());
+    exec("INSERT INTO PROD_ITEM (PD_ITEMID, PD_ITEMNAME) VALUES ('A2', '文具')", {});
+    items->showPopup(); // a code added since the last drop-down is listed
+    items->hidePopup();
+    EXPECT_EQ(items->model()->rowCount(), listed + 1);
+
+    testsupport::DialogScript script;
+    form.dbSBtnEdit->click();
+    items->setText(QStringLiteral("ZZ"));
+    script.expectMessage(QStringLiteral("分類代號錯誤..!"));
+    EXPECT_FALSE(items->writeToField());
+    items->setText(QStringLiteral("A2"));
+    EXPECT_TRUE(items->writeToField());
+    EXPECT_EQ(form.CDS_DataMaster->fieldByName(QStringLiteral("PD_ITEMNAME"))->asString(), QStringLiteral("文具"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    form.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
+} // namespace producttest
