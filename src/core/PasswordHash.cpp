@@ -1,6 +1,8 @@
 #include "core/PasswordHash.h"
 
+#include "core/Settings.h"
 #include "platform/Errors.h"
+#include "platform/db/Connection.h"
 
 #include <sodium.h>
 
@@ -39,6 +41,21 @@ bool verifyPassword(const QString& stored, const QString& password)
 bool isPasswordHash(const QString& stored)
 {
     return stored.startsWith(QLatin1String("$argon2id$"));
+}
+
+bool setEmployeePassword(db::Connection& connection, const QString& employeeId, const QString& typed)
+{
+    if (typed.isEmpty())
+        return false;
+    connection.exec(QStringLiteral("UPDATE EMPLOYEE SET PASS_WD = ? WHERE EMPLOYEE_ID = ?"),
+                    {hashPassword(typed), employeeId});
+    return true;
+}
+
+QString initialEmployeePassword(db::Connection& connection)
+{
+    const QString value = LoadParam(connection, QLatin1String(kInitialPasswordParam));
+    return value.isEmpty() ? QStringLiteral("8065") : value;
 }
 
 } // namespace core

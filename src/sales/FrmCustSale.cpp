@@ -25,17 +25,6 @@ using document::Check;
 TFormCustSale::TFormCustSale(QWidget* owner) : document::TFormDocument(owner, document::saleKind())
 {
     setObjectName(QStringLiteral("FormCustSale"));
-    Ed_Point = new QLineEdit(this);
-    Ed_Point->setObjectName(QStringLiteral("Ed_Point"));
-    Ed_Point->setReadOnly(true);
-    Ed_Point->setFocusPolicy(Qt::NoFocus);
-    Ed_Point->setFixedWidth(80);
-    Ed_Point->setAlignment(Qt::AlignRight);
-    auto* pointLabel = new QLabel(QStringLiteral("客戶累計積點"), this);
-    pointLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    HeaderLayout->addWidget(pointLabel, 3, 4);
-    HeaderLayout->addWidget(Ed_Point, 3, 5, Qt::AlignLeft);
-
     PanelBulkDiscount = new QGroupBox(QStringLiteral("整批折扣"), TabSheetUi);
     PanelBulkDiscount->setObjectName(QStringLiteral("PanelBulkDiscount"));
     auto* grid = new QGridLayout(PanelBulkDiscount);
@@ -71,28 +60,6 @@ void TFormCustSale::FormCreate()
 {
     document::TFormDocument::FormCreate();
     PanelBulkDiscount->setVisible(os::markerExists(QStringLiteral("Venmarch.txt")));
-}
-
-double TFormCustSale::pointBalance(const QString& customer)
-{
-    return connection()
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(I_POINT, 0) - COALESCE(U_POINT, 0)), 0) FROM "
-                               "CUSTSALE_POINT WHERE CUST_CORP_ID = ?"),
-                {customer})
-        .toDouble();
-}
-
-void TFormCustSale::DataSource1DataChange()
-{
-    document::TFormDocument::DataSource1DataChange();
-    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty())
-        return;
-    const QString customer = M("CUST_CORP_ID")->asString();
-    // Asked again only when the customer changes, not at every keystroke of the header.
-    if (customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
-        return;
-    Ed_Point->setProperty("customer", customer);
-    Ed_Point->setText(customer.isEmpty() ? QString() : QString::number(pointBalance(customer), 'f', 0));
 }
 
 void TFormCustSale::CDS_DataSubBeforePost()

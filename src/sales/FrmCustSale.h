@@ -16,7 +16,6 @@ class TFormCustSale : public document::TFormDocument {
   public:
     explicit TFormCustSale(QWidget* owner = nullptr);
 
-    QLineEdit* Ed_Point; ///< "客戶累計積點"
     QGroupBox* PanelBulkDiscount;
     QLineEdit* Edit_U_DIS;
     QToolButton* SBtnBUDIS;
@@ -25,13 +24,9 @@ class TFormCustSale : public document::TFormDocument {
     QLineEdit* Ed_Dis;       ///< 折扣額
 
     void FormCreate() override;
-    void DataSource1DataChange() override;
     void CDS_DataSubBeforePost() override;
     /// "整批折扣": lines of products priced in CNY get the typed discount percent.
     void SBtnBUDISClick();
-
-    /// The customer's point balance: earned less spent over all its documents.
-    double pointBalance(const QString& customer);
 };
 
 } // namespace sales

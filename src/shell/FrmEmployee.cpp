@@ -250,17 +250,9 @@ void TFormEmployee::BtnPassWdClick()
         // A new password is an edit of the user: the edit right applies.
         CDS_DataMaster->edit();
     }
-    const auto first = ui::inputSecret(QStringLiteral("變更密碼"), QStringLiteral("請輸入新密碼:"));
-    if (!first)
-        return;
-    if (first->isEmpty())
-        ui::refuse(QStringLiteral("密碼不可空白..!"));
-    const auto second = ui::inputSecret(QStringLiteral("變更密碼"), QStringLiteral("請再輸入一次新密碼:"));
-    if (!second)
-        return;
-    if (*second != *first)
-        ui::refuse(QStringLiteral("兩次輸入的密碼不相同，密碼未變更..!"));
-    setNewPassword(*first);
+    if (const auto password = ui::inputNewSecret(QStringLiteral("變更密碼"), QStringLiteral("請輸入新密碼:"),
+                                                 QStringLiteral("請再輸入一次新密碼:")))
+        setNewPassword(*password);
 }
 
 void TFormEmployee::CDS_DataMasterEMPLOYEE_IDValidate()

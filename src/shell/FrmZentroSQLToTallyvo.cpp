@@ -1,7 +1,7 @@
 #include "shell/FrmZentroSQLToTallyvo.h"
 
 #include "core/MorvaneDataMod.h"
-#include "core/Settings.h"
+#include "core/PasswordHash.h"
 #include "platform/Errors.h"
 #include "platform/db/DataLink.h"
 #include "platform/os/ProgramFolder.h"
@@ -182,25 +182,28 @@ bool TFormZentroSQLToTallyvo::SpeedButton1Click()
             continue;
         log(captions[i] + QStringLiteral("資料讀取中..."));
         ProgressBar1->setValue(0);
-        const bool ok = ui::guarded([&] {
-            if (options.initialPassword.isEmpty()) {
-                options.initialPassword = core::LoadParam(connection(), QLatin1String(kInitialPasswordParam));
-                if (options.initialPassword.isEmpty())
-                    options.initialPassword = QLatin1String(kDefaultInitialPassword);
-            }
-            LegacyImport import(source(), connection(), options, this);
-            import.onStepStart = [this](int maximum) { ProgressBar1->setMaximum(std::max(maximum, 1));
-            ProgressBar1->setValue(0);
-            };
-            import.onRow = [this] {
-            ProgressBar1->setValue(ProgressBar1->value() + 1); };
-            import.runStep(LegacyStep(i));
-    });
-    if (!ok)
-        return false;
-    log(captions[i] + QStringLiteral("資料寫入完成..."));
+        const bool ok = ui::guarded([&] { runStep(LegacyStep(i), options); });
+        if (!ok)
+            return false;
+        log(captions[i] + QStringLiteral("資料寫入完成..."));
+    }
+    return true;
 }
-return true;
+
+void TFormZentroSQLToTallyvo::runStep(LegacyStep step, LegacyImportOptions& options)
+{
+    if (options.initialPassword.isEmpty())
+        options.initialPassword = core::initialEmployeePassword(connection());
+    LegacyImport import(source(), connection(), options, this);
+    import.onStepStart = [this](int maximum) { ProgressBar1->setMaximum(std::max(maximum, 1));
+    ProgressBar1->setValue(0);
+};
+import.onRow = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1);
+}; // namespace shell
+import.onNote = [this](const QString& line) { log(line);
+}
+;
+import.runStep(step);
 }
 
 void TFormZentroSQLToTallyvo::SpeedButton2Click()

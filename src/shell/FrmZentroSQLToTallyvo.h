@@ -58,6 +58,7 @@ class TFormZentroSQLToTallyvo : public ui::Form {
 
   private:
     void log(const QString& line);
+    void runStep(LegacyStep step, LegacyImportOptions& options);
     db::Connection& connection() const;
     /// The legacy database of "dblink.udl", made at the first need.
     LegacySource& source();

@@ -386,8 +386,12 @@ void LegacyImport::importDocuments(LegacyStep step)
         if (s.step == step)
             kind = &s;
     const QString formClass = QLatin1String(kind->formClass);
-    if (!ui::isFormRegistered(formClass))
-        throw platform::Error(QStringLiteral("本系統尚無此單據 (") + formClass + QStringLiteral(")，無法轉入。"));
+    // An edition without this document goes on with the steps after it.
+    if (!ui::isFormRegistered(formClass)) {
+        if (onNote)
+            onNote(legacyStepCaptions().at(int(step)) + QStringLiteral(": 本系統尚無此單據，略過。"));
+        return;
+    }
 
     QString sql = QStringLiteral("SELECT SP_NO,SP_DATE,sp_ctno,"
                                  "(SELECT MAX(ST_DATETIME) FROM stracer WHERE st_afterno=SSLIP.SP_NO AND "

@@ -67,10 +67,6 @@ struct LegacyImportOptions {
     QString initialPassword;
 };
 
-/// The setting that holds imported employees' initial password, and its value when unset.
-inline const char* const kInitialPasswordParam = "LEGACY_INIT_PASSWD";
-inline const char* const kDefaultInitialPassword = "8065";
-
 /// Copies a legacy database into the system: master data row by row (each legacy row's rows in one
 /// transaction, existing keys left alone), legacy bills through the system's own document forms
 /// (one save each), and split settings. A database error throws; a refusal of a document form has
@@ -83,6 +79,8 @@ class LegacyImport {
     /// Called with the row count when a step starts and once per legacy row read.
     std::function<void(int maximum)> onStepStart;
     std::function<void()> onRow;
+    /// A line for the run's log beside the step's own.
+    std::function<void(const QString&)> onNote;
 
     void runStep(LegacyStep step);
 

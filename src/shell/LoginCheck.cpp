@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
 
 #include <algorithm>
 
@@ -38,6 +39,7 @@ std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& u
         u.orgId = q.asString(2);
         u.seekCost = q.isNull(3) ? 1 : q.asInteger(3, 1);
         storedId = q.asString(0);
+        u.employeeId = storedId;
         user = u;
         break;
     }
@@ -47,7 +49,21 @@ std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& u
         connection.exec(QStringLiteral("UPDATE EMPLOYEE SET PASS_WD = ? WHERE EMPLOYEE_ID = ? AND PASS_WD = ?"),
                         {core::hashPassword(password), storedId, plainToRehash});
     }
+    if (user)
+        user->mustChangePassword = password == core::initialEmployeePassword(connection);
     return user;
+}
+
+bool chooseNewPassword(db::Connection& connection, const QString& employeeId)
+{
+    const auto typed = ui::inputNewSecret(QStringLiteral("變更密碼"), QStringLiteral("首次登入請設定新密碼:"),
+                                          QStringLiteral("請再輸入一次新密碼:"));
+    if (!typed)
+        return false;
+    if (*typed == core::initialEmployeePassword(connection))
+        ui::refuse(QStringLiteral("新密碼不可與預設密碼相同..!"));
+    core::setEmployeePassword(connection, employeeId, *typed);
+    return true;
 }
 
 namespace {

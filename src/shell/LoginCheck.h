@@ -11,8 +11,11 @@ class Connection;
 namespace shell {
 
 struct LoginUser {
-    QString orgId;    ///< the employee's role
-    int seekCost = 1; ///< SEEK_COST; 1 when empty
+    QString orgId;      ///< the employee's role
+    int seekCost = 1;   ///< SEEK_COST; 1 when empty
+    QString employeeId; ///< as stored
+    /// Logged in with the well-known initial password: a new one is chosen before work starts.
+    bool mustChangePassword = false;
 };
 
 /// Checks a user id and password against EMPLOYEE (both bound, never pasted into the SQL).
@@ -20,6 +23,10 @@ struct LoginUser {
 /// when it matches and rewritten as a hash on the spot. An empty password never passes, whatever
 /// the row holds. Empty result: wrong id or password.
 std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& userId, const QString& password);
+
+/// Asks the user for a new password twice and stores its hash. False when cancelled; an empty text,
+/// two different texts or the initial password again are refused (platform::SilentAbort).
+bool chooseNewPassword(db::Connection& connection, const QString& employeeId);
 
 /// Log-in attempts are kept in LOGIN_STORY beside the menu clicks, told apart by SYS_NO.
 inline constexpr int kLoginFailedSysNo = -1;

@@ -159,6 +159,15 @@ void TLoginForm::LogInButtonClick()
         ui::showErrorBox(connectFailure(connection, e)); // cannot connect: not a wrong attempt
         return;
     }
+    if (user && user->mustChangePassword) {
+        // Nobody works under the well-known initial password; without a new one the log-in stays open.
+        bool changed = false;
+        ui::guarded([&] { changed = chooseNewPassword(connection, user->employeeId); });
+        if (!changed) {
+            connection.close();
+            return;
+        }
+    }
     if (user) {
         core::sLoginUser_id = Ed_Userid->text(); // as typed
         core::sLoginOrg_id = user->orgId;

@@ -82,13 +82,4 @@ void deleteEmployee(db::Connection& connection, const QString& employeeId)
     connection.exec(QStringLiteral("DELETE FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"), {employeeId});
 }
 
-bool setEmployeePassword(db::Connection& connection, const QString& employeeId, const QString& typed)
-{
-    if (typed.isEmpty())
-        return false;
-    connection.exec(QStringLiteral("UPDATE EMPLOYEE SET PASS_WD = ? WHERE EMPLOYEE_ID = ?"),
-                    {core::hashPassword(typed), employeeId});
-    return true;
-}
-
 } // namespace shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PasswordHash.h"
+
 #include <QString>
 #include <optional>
 
@@ -42,8 +44,6 @@ bool isProtectedAccount(const QString& employeeId);
 
 void deleteEmployee(db::Connection& connection, const QString& employeeId);
 
-/// Stores the Argon2id hash of a new password; an empty text leaves the stored one as it is.
-/// Returns whether a password was written.
-bool setEmployeePassword(db::Connection& connection, const QString& employeeId, const QString& typed);
+using core::setEmployeePassword;
 
 } // namespace shell

@@ -243,6 +243,17 @@ void TFormOpenWork::stampLines()
     });
 }
 
+void TFormOpenWork::enterKitLine(const document::KitLine& line)
+{
+    RadioGroup1->setItemIndex(1);
+    enterConsumed(line.prodId);
+    // The store first: the parts the quantity brings in go where the kit is.
+    if (!line.stockId.trimmed().isEmpty())
+        C("STOCK_ID")->setAsString(line.stockId);
+    C("V_QTY")->setAsFloat(line.qty);
+    CDS_DataSub2->post();
+}
+
 TALLYVO_REGISTER_FORM(TFormOpenWork);
 
 } // namespace stock

@@ -31,6 +31,9 @@ class TFormOpenWork : public document::TFormWorkOrder {
 
   protected:
     void stampLines() override;
+    /// A returned kit is taken apart into the parts of its bill of materials, in the store it came
+    /// back to.
+    void enterKitLine(const document::KitLine& line) override;
 
   private:
     bool ratioMode() const;

@@ -5,14 +5,18 @@
 
 #include "core/FrmSearchStoryProd.h"
 #include "platform/Errors.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataControls.h"
 #include "purchase/FrmInQuiry.h"
 #include "purchase/FrmPurchaseOrder.h"
 #include "purchase/FrmSuppBrow.h"
 #include "support/DialogScript.h"
+#include "support/DocumentDrivers.h"
 
-#include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -133,14 +137,7 @@ TEST_F(SupplierDocs, UnknownAndEmptyCodesBringNoLine)
         EXPECT_EQ(f.CDS_DataSub->recordCount(), 0);
 
         // Picking what S01 bought by second code: P1 has none and is not matched to anything.
-        script.expectDialog("TFormSearchStoryProd", [&](QDialog& dlg) {
-            auto& d = static_cast<core::TFormSearchStoryProd&>(dlg);
-            d.show();
-            QApplication::setActiveWindow(&d);
-            d.pickAll();
-            d.confirm();
-            return d.result();
-        });
+        script.expectDialog("TFormSearchStoryProd", testsupport::pickEveryHistoryRow);
         f.ComboBox2->setCurrentIndex(1);
         f.N3Click();
         ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
@@ -271,9 +268,12 @@ TEST_F(SupplierDocs, AnInquiryPricesPurchaseLinesWithinItsWindow)
 TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
 {
     DialogScript script;
+    EXPECT_FALSE(open<document::TFormDocument>("TFormPurchaseOrder", "app=32<採購單據維護>").DBEditProject->isVisible())
+        << "no project row before the firm keeps projects";
     exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME) VALUES ('J1', '新廠房')");
     // An order for project J1; the receipt made from it takes its supplier and its project.
     document::TFormDocument& po = newDocument("TFormPurchaseOrder", "app=32<採購單據維護>");
+    EXPECT_TRUE(po.DBEditProject->isVisible());
     po.CDS_DataMaster->fieldByName("PROJ_ID")->setAsString("J1");
     po.enterLine("P1", 4);
     po.dbSBtnSave->click();
@@ -322,6 +322,27 @@ TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
     EXPECT_TRUE(back.SourceNumbers().isEmpty()) << "a borrowing given back is no longer offered";
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
     back.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SupplierDocs, TheReturnPreparationMergesScansInTheLinesOwnUnit)
+{
+    DialogScript script;
+    document::TFormDocument& f = newDocument("TFormPurchasebkReady", "app=35<進退準備單維護>");
+    f.enterLine("PK-P1-12", 1);
+    // The tool writes what was scanned and ends: a code twice, and a code already on a line.
+    testsupport::writeScans(dir + "/scans.xml", {{"P2", 1.0}, {"PK-P1-12", 2.0}, {"P2", 2.0}});
+    session->folder().write("brackwell", "#!/bin/sh\ncp scans.xml temppdt.dat\n");
+    QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    f.SBtnPDT->click();
+    QStringList lines;
+    data::forEachRow(*f.CDS_DataSub, [&] {
+        lines << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "QTY"));
+    });
+    EXPECT_EQ(lines, QStringList({"PK-P1-12×36", "P2×3"}));
+    EXPECT_EQ(os::IniFile(dir + "/Brackwell.ini").readInt("PDTData", "CLASS", -1), 5);
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    f.dbSBtnCancel->click();
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/widgets/RecordButtons.h"
 #include "sales/FrmCustOrder.h"
 #include "support/DialogScript.h"
+#include "support/DocumentDrivers.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -380,17 +381,7 @@ TEST_F(OrderTest, HandheldScansAddToTheLines)
     f.SBtnPDT->click();
 
     // The tool writes what was scanned and ends; a code scanned twice adds up.
-    data::ClientDataSet scans;
-    scans.addField("TEMPPRODID", data::FieldKind::String, 20);
-    scans.addField("P_QTY", data::FieldKind::Float);
-    scans.createDataSet();
-    for (const auto& [code, qty] : {std::pair{"P2", 3.0}, std::pair{"P3", 2.0}, std::pair{"P3", 1.0}}) {
-        scans.append();
-        scans.fieldByName("TEMPPRODID")->setAsString(code);
-        scans.fieldByName("P_QTY")->setAsFloat(qty);
-        scans.post();
-    }
-    scans.saveToFile(dir + "/scans.xml");
+    testsupport::writeScans(dir + "/scans.xml", {{"P2", 3.0}, {"P3", 2.0}, {"P3", 1.0}});
     session->folder().write("brackwell", "#!/bin/sh\nsleep 0.3\ncp scans.xml temppdt.dat\n");
     QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

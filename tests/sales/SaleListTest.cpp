@@ -8,6 +8,7 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
+#include "support/DocumentDrivers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,14 +139,7 @@ TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
     data::ClientDataSet* s = f.CDS_DataSub;
 
     // What C01 bought: P1 comes in, the stopped P3 is refused by the sale stop.
-    script.expectDialog("TFormSearchStoryProd", [&](QDialog& dlg) {
-        auto& d = static_cast<core::TFormSearchStoryProd&>(dlg);
-        d.show();
-        QApplication::setActiveWindow(&d);
-        d.pickAll();
-        d.confirm();
-        return d.result();
-    });
+    script.expectDialog("TFormSearchStoryProd", testsupport::pickEveryHistoryRow);
     script.expectMessage("商品P3禁止銷貨！");
     f.N3Click();
     ASSERT_EQ(s->recordCount(), 1);

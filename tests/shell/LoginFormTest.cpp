@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
+#include "core/PasswordHash.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/os/IniFile.h"
@@ -104,6 +105,40 @@ TEST_F(LoginForm, TwoWrongAttemptsThenARightOne)
     EXPECT_EQ(form->result(), QDialog::Rejected); // still open
     attempt(*form, QStringLiteral("SA"), kPassword);
     EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(LoginForm, TheInitialPasswordMustBeReplacedBeforeTheLogInCompletes)
+{
+    {
+        db::Connection c(testsupport::embeddedParams(database));
+        c.exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, PASS_WD) VALUES ('E01', '林', ?)"),
+               {core::hashPassword(QStringLiteral("8065"))});
+    }
+    testsupport::DialogScript script;
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    // Cancelled, the initial one again, typed differently: each leaves the log-in open.
+    script.expectInput(QStringLiteral("首次登入請設定新密碼"), std::nullopt);
+    attempt(*form, QStringLiteral("E01"), QStringLiteral("8065"));
+    script.expectInput(QStringLiteral("首次登入請設定新密碼"), QStringLiteral("8065"))
+        .expectInput(QStringLiteral("請再輸入一次新密碼"), QStringLiteral("8065"))
+        .expectMessage(QStringLiteral("不可與預設密碼相同"));
+    attempt(*form, QStringLiteral("E01"), QStringLiteral("8065"));
+    script.expectInput(QStringLiteral("首次登入請設定新密碼"), QStringLiteral("n3w-pass"))
+        .expectInput(QStringLiteral("請再輸入一次新密碼"), QStringLiteral("other"))
+        .expectMessage(QStringLiteral("兩次輸入的密碼不相同"));
+    attempt(*form, QStringLiteral("E01"), QStringLiteral("8065"));
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(form->failures(), 0) << "the right password is no failed attempt";
+
+    script.expectInput(QStringLiteral("首次登入請設定新密碼"), QStringLiteral("n3w-pass"))
+        .expectInput(QStringLiteral("請再輸入一次新密碼"), QStringLiteral("n3w-pass"));
+    attempt(*form, QStringLiteral("E01"), QStringLiteral("8065"));
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    db::Connection c(testsupport::embeddedParams(database));
+    EXPECT_TRUE(core::verifyPassword(
+        c.scalar(QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E01'")).toString(),
+        QStringLiteral("n3w-pass")));
     EXPECT_EQ(script.pending(), 0);
 }
 

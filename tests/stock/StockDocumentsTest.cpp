@@ -143,6 +143,7 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
     // The store cannot change under the lines' book quantities.
     script.expectMessage(QStringLiteral("請務必先選擇分倉代號再輸入商品"));
     EXPECT_THROW(m->fieldByName("STOCK_ID")->setAsString("A2"), platform::SilentAbort);
+    testsupport::screenshot(&f, QStringLiteral("stock_adjustment"));
     f.dbSBtnSave->click();
 
     const QString number = "EB" + today() + "0001";
@@ -237,6 +238,7 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
     l->post();
     EXPECT_EQ(num(l, "V_PRICE"), 5.4);
     f.enterLine("P2", 1);
+    testsupport::screenshot(&f, QStringLiteral("stock_transfer"));
     f.dbSBtnSave->click();
     const QString number = "EC" + today() + "0001";
     EXPECT_EQ(text(m, "MASTERBILLID"), number);
@@ -350,6 +352,7 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     l->post();
     // Tax included at 5%: 1050 is 1000 and 50 of tax; the ledger values a unit at 100.
     EXPECT_EQ(num(l, "NET_PRICE"), 100);
+    testsupport::screenshot(&f, QStringLiteral("stock_scrapping"));
     f.dbSBtnSave->click();
     const QString number = "ED" + today() + "0001";
     EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, SURPLUS FROM "
@@ -400,6 +403,7 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     set("P1", 12, 4.5);
     set("P3", QVariant(), QVariant()); // emptied cells write 0
     set("P4", 2, 7);
+    testsupport::screenshot(&f, QStringLiteral("stock_opening_quantities"));
     script.expectMessage(QStringLiteral("48功能權限不足..!"));
     f.SpeedButton2Click();
     EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 0);

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentRules.h"
+#include "core/document/DocumentSave.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
@@ -168,6 +169,7 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
     if (m_kind.ledger != LedgerRows::None)
         c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
                {number, M("FLAG_ID")->asString()});
+    removeKitOrders(c, m_kind, number);
     if (!voucher.isEmpty()) {
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});

@@ -10,7 +10,7 @@ class Connection;
 
 namespace document {
 
-/// Walks the stock ledger again in ledger order (date, kind code, number) from each product's
+/// Walks the stock ledger again in ledger order (date, kind code, number, line) from each product's
 /// opening quantity (the sum of its stores') and opening cost, and rewrites every row's before,
 /// end and outgoing or change cost, then the product's AVG_COST. Rows of the kinds that bring
 /// goods in ("EA", "AC", "AE", "AF", "AI", "AJ") average what comes in; a row that brings the

@@ -6,11 +6,13 @@
 #include "core/FrmSearchStoryProd.h"
 #include "core/FrmStkMemo.h"
 #include "core/Globals.h"
+#include "core/Lookups.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
 #include "core/RuleSettings.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
+#include "core/document/WorkOrderForm.h"
 #include "core/pricing/PriceLookup.h"
 #include "core/pricing/PurchasePrice.h"
 #include "platform/Errors.h"
@@ -23,6 +25,7 @@
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -106,6 +109,14 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
     buildTotals();
     bindDocumentHandlers();
     bindToolHandlers();
+    if (m_kind.hasPoints) {
+        Ed_Point = readOnlyBox("Ed_Point", 80, this);
+        Ed_Point->setAlignment(Qt::AlignRight);
+        auto* pointLabel = label(QStringLiteral("客戶累計積點"), this);
+        pointLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        HeaderLayout->addWidget(pointLabel, 3, 4);
+        HeaderLayout->addWidget(Ed_Point, 3, 5, Qt::AlignLeft);
+    }
 }
 
 TFormDocument::~TFormDocument()
@@ -295,8 +306,10 @@ void TFormDocument::buildHeader()
         wwDBLookupCombo3->hide();
         DBEditPartyName->hide();
     }
-    HeaderLayout->addWidget(
-        label(hasParty && !supplier ? QStringLiteral("業務人員") : QStringLiteral("採購人員"), header), r, 4);
+    const QString employee = !m_kind.employeeLabel.isEmpty() ? m_kind.employeeLabel
+                             : hasParty && !supplier         ? QStringLiteral("業務人員")
+                                                             : QStringLiteral("採購人員");
+    HeaderLayout->addWidget(label(employee, header), r, 4);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, DBEditEmployeeName}), r, 5);
     ++r;
     // A kind with stores of its own (a transfer's two) puts them where its form wants them.
@@ -596,10 +609,13 @@ void TFormDocument::addValidityPeriod(const QString& endCaption)
 
 void TFormDocument::hideHeaderCells(std::initializer_list<std::pair<int, int>> cells)
 {
-    for (const auto& [row, column] : cells)
+    for (const auto& [row, column] : cells) {
+        if (row == 3 && (column == 2 || column == 3))
+            m_projectRow = false;
         if (QLayoutItem* item = HeaderLayout->itemAtPosition(row, column))
             if (QWidget* w = item->widget())
                 w->hide();
+    }
 }
 
 void TFormDocument::buildTotals()
@@ -646,8 +662,9 @@ void TFormDocument::buildTotals()
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
     v->addWidget(Ed_Profit);
     PanelTotals1->layout()->addWidget(profitBox);
-    // The estimated profit is the sale's: costs against selling prices.
-    profitBox->setVisible(m_kind.price == PriceSource::Sale);
+    // The estimated profit is the sale side's: costs against selling prices, where lines keep them.
+    profitBox->setVisible(m_kind.price == PriceSource::Sale &&
+                          m_kind.lineColumns.contains(QLatin1String("STD_PROFIT")));
     PanelTotals2 = totalsPanel("PanelTotals2", {{"TOTAL_TOTAMT", QStringLiteral("小計")},
                                                 {"TOTAL_PLUS", QStringLiteral("折讓金額")},
                                                 {"NOW_PAY", QStringLiteral("現收金額")},
@@ -886,6 +903,13 @@ void TFormDocument::FormShow()
     const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
     PanelTotals1->setVisible(!cash);
     PanelTotals2->setVisible(cash);
+    if (m_kind.party == PartySide::Supplier && m_projectRow) {
+        // The project boxes stay out of the buyer's way until the firm keeps projects.
+        const bool projects = !core::TableIsEmpty(connection(), QStringLiteral("PROJ_ITEM"));
+        for (int column : {2, 3})
+            if (QLayoutItem* item = HeaderLayout->itemAtPosition(3, column))
+                item->widget()->setVisible(projects);
+    }
 }
 
 void TFormDocument::SBtnQueryClick()
@@ -1106,6 +1130,37 @@ void TFormDocument::CDS_DataMasterAfterPost()
     if (CDS_DataPlus->active())
         CDS_DataPlus->mergeChangeLog();
     Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+    // The document is stored whatever becomes of its orders; a failed order is told on its own.
+    if (m_kind.kitOrders)
+        ui::guarded([this] { KitOrdersHandOff(); });
+}
+
+void TFormDocument::KitOrdersHandOff()
+{
+    const QString number = M("MASTERBILLID")->asString();
+    db::Query q(connection(), QStringLiteral("SELECT PROD_ID, QTY, GIVE_QTY, BILL_DATE, STOCK_ID FROM %1 WHERE "
+                                             "MASTERBILLID = ? AND PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE "
+                                             "MS_YN = 'Y') ORDER BY KEYINTIME")
+                                  .arg(m_kind.detailTable()));
+    q.bind(0, number);
+    q.open();
+    QList<KitLine> kits;
+    while (q.next())
+        // Free kits come back too and are taken apart with the others.
+        kits.append({q.asString(0), q.asString(4), q.asString(3), q.asFloat(1, 0) + q.asFloat(2, 0)});
+    q.close();
+    if (kits.isEmpty())
+        return;
+    std::unique_ptr<ui::Form> form(ui::createFormByClassName(m_kind.kitOrderForm, this));
+    auto* orders = qobject_cast<TFormWorkOrder*>(form.get());
+    if (!orders)
+        throw platform::Error(m_kind.kitOrderForm + QStringLiteral(" is no work order"));
+    // Opened as its menu item would open it, so its rights and kind code are the order's own.
+    orders->setCaption(QStringLiteral("app=") + m_kind.kitOrders->menuTitle);
+    orders->Timer1Timer();
+    orders->sMainFlag = m_kind.kitOrders->kindCode;
+    for (const KitLine& kit : kits)
+        orders->orderFromKitLine(m_kind.kindCode, number, kit);
 }
 
 void TFormDocument::CDS_DataMasterAfterCancel()
@@ -1135,6 +1190,24 @@ void TFormDocument::DataSource1DataChange()
                                       .toString());
         }
     }
+    if (!Ed_Point)
+        return;
+    const QString customer = M("CUST_CORP_ID")->asString();
+    // Asked again only when the customer changes, not at every keystroke of the header.
+    if (customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
+        return;
+    Ed_Point->setProperty("customer", customer);
+    Ed_Point->setText(customer.isEmpty() ? QString() : QString::number(pointBalance(customer), 'f', 0));
+}
+
+double TFormDocument::pointBalance(const QString& customer)
+{
+    return connection()
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(COALESCE(I_POINT, 0) - COALESCE(U_POINT, 0)), 0) FROM %1 "
+                               "WHERE CUST_CORP_ID = ?")
+                    .arg(m_kind.pointTable()),
+                {customer})
+        .toDouble();
 }
 
 // --- master field checks -------------------------------------------------------------------------------
@@ -1151,7 +1224,9 @@ void TFormDocument::PartyValidate(Field& field)
     q.bind(0, code);
     q.open();
     if (!q.next())
-        refuse(supplier ? QStringLiteral("廠商代號錯誤..!") : code + QStringLiteral("客戶代號錯誤..!"));
+        refuse(supplier                ? QStringLiteral("廠商代號錯誤..!")
+               : m_kind.codeInMessages ? code + QStringLiteral("客戶代號錯誤..!")
+                                       : QStringLiteral("客戶代號錯誤..!"));
     if (!supplier) {
         if (Field* f = masterField("CUST_CORP_IDAC"))
             f->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
@@ -1247,7 +1322,7 @@ void TFormDocument::NowPayValidate(Field& field)
 {
     const Field* gAmt = CDS_DataMaster->findField(QStringLiteral("TOTAL_GAMT"));
     const QString refusal = nowPayRefusal(field.asFloat(), M("PAYED_AMT")->asFloat(), M("TOTAL_MONEY")->asFloat(),
-                                          gAmt ? gAmt->asFloat() : 0);
+                                          gAmt ? gAmt->asFloat() : 0, m_kind.returnsValue);
     if (!refusal.isEmpty())
         ui::refuse(refusal);
 }
@@ -1363,7 +1438,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     m_lineAction.kind = chosen ? core::ProductCodeKind::Code : kinds[mode >= 0 && mode <= 3 ? mode : 3];
     m_lineAction.packs = !chosen && m_kind.packBarcodes;
     if (!m_lineAction.fill(*CDS_DataSub, connection())) {
-        ui::showWarning(QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!"));
+        ui::showWarning(m_kind.codeInMessages ? QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!")
+                                              : QStringLiteral("商品條碼或編號錯誤...!"));
         DBGrid2->setFocus();
         throw platform::SilentAbort();
     }
@@ -1458,6 +1534,7 @@ void TFormDocument::CalcDetailRow()
     in.uDis = valueOf(lineField("U_DIS"));
     in.stdCost = valueOf(lineField("STD_COST"));
     in.gPrice = valueOf(lineField("G_PRICE"));
+    in.valueOnly = m_kind.valueLines;
     const Field* taxFlag = taxField();
     const LineAmounts a = calcLine(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings());
     const std::pair<const char*, double> values[] = {{"QTY", a.qty},

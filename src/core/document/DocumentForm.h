@@ -118,6 +118,10 @@ class TFormDocument : public TFormBill {
     QFrame* PanelTotals1; ///< net, tax, total, add/deduct, receivable and the estimated profit
     QFrame* PanelTotals2; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
     QLineEdit* Ed_Profit;
+    QLineEdit* Ed_Point = nullptr; ///< "客戶累計積點", on kinds that earn or take back points
+
+    /// The customer's point balance: earned less spent over all its sales and returns.
+    double pointBalance(const QString& customer);
 
     // --- line entry (also what tests and the benchmark drive) -----------------------------------
     /// Appends a line for a typed code and quantity and posts it, as the grid does.
@@ -144,6 +148,9 @@ class TFormDocument : public TFormBill {
     virtual void CDS_DataMasterAfterPost();
     virtual void CDS_DataMasterAfterCancel();
     virtual void DataSource1DataChange();
+    /// After a save of a kind with kit orders: each stored kit line (QTY + GIVE_QTY) becomes one
+    /// new order of the kind's order form; the save already removed the orders made before.
+    void KitOrdersHandOff();
 
     virtual void PartyValidate(data::Field& field);
     virtual void EmployeeValidate(data::Field& field);
@@ -316,6 +323,7 @@ class TFormDocument : public TFormBill {
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;
+    bool m_projectRow = true; ///< the form keeps the header's project boxes
 };
 
 } // namespace document

@@ -139,6 +139,100 @@ DocumentKind makePurchase()
     return k;
 }
 
+// The grid of an allowance: the product and the amount credited on it.
+QList<LineColumn> allowanceGrid()
+{
+    return {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 32, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("品名"), 200},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 45, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("折讓金額"), 90},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 160, false, true},
+    };
+}
+
+DocumentKind makeSaleReturn()
+{
+    DocumentKind k = makeSale();
+    k.kindCode = QStringLiteral("BD");
+    k.name = QStringLiteral("銷貨退回單");
+    k.stem = QStringLiteral("CUSTSALEBK");
+    k.menuTitle = QStringLiteral("37<銷退單據維護>");
+    k.stock = StockSign::In;
+    k.ledger = LedgerRows::NegatedOutgoing;
+    k.returnsValue = true;
+    k.handheldClass = 5;
+    k.codeInMessages = false;
+    k.kitOrders = &openWorkKind();
+    k.kitOrderForm = QStringLiteral("TFormOpenWork");
+    k.importsProject = true;
+    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
+    k.masterColumns = without(k.masterColumns, "MANAGER_USER");
+    k.lineColumns = without(k.lineColumns, "PUT_ID");
+    k.lineGrid.removeIf([](const LineColumn& c) { return c.field == QLatin1String("PUT_ID"); });
+    return k;
+}
+
+DocumentKind makeSaleAllowance()
+{
+    DocumentKind k = makeSale();
+    k.kindCode = QStringLiteral("BE");
+    k.name = QStringLiteral("銷貨折讓單");
+    k.stem = QStringLiteral("CUSTSALEDIS");
+    k.menuTitle = QStringLiteral("42<銷貨折讓維護>");
+    k.stock = StockSign::None;
+    k.ledger = LedgerRows::None;
+    k.hasPlusRows = false;
+    k.hasPoints = false;
+    k.returnsValue = true;
+    k.cashTotals = false;
+    k.codeInMessages = false;
+    k.importsProject = true;
+    k.historyTable.clear();
+    k.masterColumns = without(k.masterColumns, "TOTAL_GAMT TOTAL_PLUS MANAGER_USER");
+    k.lineColumns =
+        without(k.lineColumns, "PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE GR_PRICE G_AMT GR_AMT");
+    k.plusColumns.clear();
+    k.lineGrid = allowanceGrid();
+    return k;
+}
+
+DocumentKind makePurchaseReturn()
+{
+    DocumentKind k = makePurchase();
+    k.kindCode = QStringLiteral("AE");
+    k.name = QStringLiteral("進貨退出單");
+    k.stem = QStringLiteral("PURCHASEBK");
+    k.menuTitle = QStringLiteral("33<進退單據維護>");
+    k.stock = StockSign::Out;
+    k.ledger = LedgerRows::NegatedIncoming;
+    k.returnsValue = true;
+    k.labelMode = -1;
+    k.handheldClass = 5;
+    return k;
+}
+
+DocumentKind makePurchaseAllowance()
+{
+    DocumentKind k = makePurchase();
+    k.kindCode = QStringLiteral("AF");
+    k.name = QStringLiteral("進貨折讓單");
+    k.stem = QStringLiteral("PURCHASEDIS");
+    k.menuTitle = QStringLiteral("34<進貨折讓維護>");
+    k.price = PriceSource::None;
+    k.stock = StockSign::None;
+    k.ledger = LedgerRows::ValueOnly;
+    k.returnsValue = true;
+    k.valueLines = true;
+    k.importsProject = false;
+    k.historyTable.clear();
+    k.labelMode = -1;
+    k.handheldClass = -1;
+    k.lineGrid = allowanceGrid();
+    return k;
+}
+
 DocumentKind makeOrder()
 {
     DocumentKind k;
@@ -542,6 +636,7 @@ DocumentKind makeTransfer()
     k.storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
     k.makesStoreRows = true;
     k.copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
+    k.employeeLabel = QStringLiteral("登錄人員");
     k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
                             "TAR_STOCK_NAME EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID TOTAL_QTY TOTAL_AMT NOTE "
                             "PROJ_ID DEPART_ID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE PRICE_NO") +
@@ -564,6 +659,7 @@ DocumentKind makeScrap()
     k.ledger = LedgerRows::Scrapped;
     k.copies = false;
     k.ledgerWord = QStringLiteral("報廢");
+    k.employeeLabel = QStringLiteral("報廢人員");
     k.ledgerPrice = QStringLiteral("NET_PRICE");
     k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME TAX_FLAG PRICE_NO "
                             "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX "
@@ -656,6 +752,12 @@ QString masterCaption(const QString& column, PartySide party)
         {"SURPLUS", "未收總額|未付總額"},
         {"STOCK_ID", "分倉代號"},
         {"STOCK_NAME", "分倉名稱"},
+        {"SRC_STOCK_ID", "撥出倉號"},
+        {"SRC_STOCK_NAME", "撥出倉名"},
+        {"TAR_STOCK_ID", "撥入倉號"},
+        {"TAR_STOCK_NAME", "撥入倉名"},
+        {"TOTAL_QTY", "數量合計"},
+        {"TOTAL_AMT", "金額合計"},
         {"NOTE", "備註"},
         {"FR_FLAG", "送貨類別"},
         {"FR_NAME", "收貨人"},
@@ -760,6 +862,30 @@ const DocumentKind& purchaseKind()
     return kind;
 }
 
+const DocumentKind& saleReturnKind()
+{
+    static const DocumentKind kind = makeSaleReturn();
+    return kind;
+}
+
+const DocumentKind& saleAllowanceKind()
+{
+    static const DocumentKind kind = makeSaleAllowance();
+    return kind;
+}
+
+const DocumentKind& purchaseReturnKind()
+{
+    static const DocumentKind kind = makePurchaseReturn();
+    return kind;
+}
+
+const DocumentKind& purchaseAllowanceKind()
+{
+    static const DocumentKind kind = makePurchaseAllowance();
+    return kind;
+}
+
 const DocumentKind& orderKind()
 {
     static const DocumentKind kind = makeOrder();
@@ -861,10 +987,13 @@ const DocumentKind& scrapKind()
 const QList<const DocumentKind*>& documentKinds()
 {
     static const QList<const DocumentKind*> kinds = {
-        &saleKind(),         &purchaseKind(), &orderKind(),         &quoteKind(),       &lendKind(),
-        &lendReturnKind(),   &inquiryKind(),  &purchaseOrderKind(), &returnReadyKind(), &borrowKind(),
-        &borrowReturnKind(), &repairKind(),   &asmWorkKind(),       &openWorkKind(),    &adjustKind(),
-        &transferKind(),     &scrapKind()};
+        &saleKind(),        &saleReturnKind(),     &saleAllowanceKind(),
+        &purchaseKind(),    &purchaseReturnKind(), &purchaseAllowanceKind(),
+        &orderKind(),       &quoteKind(),          &lendKind(),
+        &lendReturnKind(),  &inquiryKind(),        &purchaseOrderKind(),
+        &returnReadyKind(), &borrowKind(),         &borrowReturnKind(),
+        &repairKind(),      &asmWorkKind(),        &openWorkKind(),
+        &adjustKind(),      &transferKind(),       &scrapKind()};
     return kinds;
 }
 

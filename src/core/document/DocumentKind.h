@@ -88,6 +88,12 @@ struct DocumentKind {
     /// The trade lines the history page ("歷史資料") shows: the party's latest lines of the current
     /// line's product; empty: no history page.
     QString historyTable;
+    bool codeInMessages = true; ///< the refusal of an unknown party or product names the typed code
+    bool valueLines = false;    ///< a line is one amount: no quantity enters it and it moves none
+    /// The work orders a save turns kit lines into (taken apart or put together), made by the form
+    /// of class kitOrderForm; a save or delete of the document removes those it made before.
+    const DocumentKind* kitOrders = nullptr;
+    QString kitOrderForm;
     QStringList masterColumns;  ///< stored master columns, in the order the save writes them
     QStringList lineColumns;    ///< stored line columns, in the order the save writes them
     QStringList plusColumns;    ///< stored add/deduct columns
@@ -103,6 +109,7 @@ struct DocumentKind {
     bool newestOnly = false;
     QString ledgerWord;        ///< CORP_ID of the ledger rows of a kind without a party ("報廢")
     QString ledgerPrice;       ///< the line field with the value of one unit in its ledger row; empty: STD_COST
+    QString employeeLabel;     ///< the clerk's label on the header; empty: the party side's own
     bool copies = true;        ///< the copy button makes a new document of the current one
     QStringList copiedColumns; ///< master columns the copy takes besides the party, note and price rule
     /// A typed code may name a pack by its barcode; the stock documents take products only.
@@ -114,7 +121,8 @@ struct DocumentKind {
     QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
     QString detailTable() const { return stem + QStringLiteral("_DETAIL"); }
     QString plusTable() const { return stem + QStringLiteral("_PLUS"); }
-    QString pointTable() const { return stem + QStringLiteral("_POINT"); }
+    /// Points of sales and of their returns live in one table, so a customer's balance is one sum.
+    QString pointTable() const { return QStringLiteral("CUSTSALE_POINT"); }
     QString counterTable() const { return stem + QStringLiteral("_NUM"); }
     /// Every table of the document's lines: the detail table, or the tables of lineSets.
     QStringList lineTables() const;
@@ -145,6 +153,16 @@ QString masterCaption(const QString& column, PartySide party);
 const DocumentKind& saleKind();
 /// The goods receipt ("AC", PURCHASE): goods in from a supplier at the moving-average cost.
 const DocumentKind& purchaseKind();
+/// The sales return ("BD", CUSTSALEBK): goods back from a customer at the running cost, points
+/// taken back, kits taken apart by disassembly orders.
+const DocumentKind& saleReturnKind();
+/// The sales allowance ("BE", CUSTSALEDIS): an amount credited to a customer; no goods move.
+const DocumentKind& saleAllowanceKind();
+/// The purchase return ("AE", PURCHASEBK): goods back to a supplier, out of the moving average.
+const DocumentKind& purchaseReturnKind();
+/// The purchase allowance ("AF", PURCHASEDIS): an amount a supplier credits, which lowers the value
+/// of the stock on hand without moving any.
+const DocumentKind& purchaseAllowanceKind();
 /// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
 const DocumentKind& orderKind();
 /// The customer quotation ("BA", CUSTQUOTE): a source document and a price source with a validity

@@ -24,10 +24,12 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
 {
     LineAmounts a;
     const double r = settings.taxRate;
-    a.qty = line.packQty * line.vQty;
-    a.giveQty = line.packQty * line.vGiveQty;
+    // A value-only line counts as one unit of its amount.
+    const double units = line.valueOnly ? 1 : line.vQty;
+    a.qty = line.valueOnly ? 0 : line.packQty * line.vQty;
+    a.giveQty = line.valueOnly ? 0 : line.packQty * line.vGiveQty;
     a.vPrice = core::RoundNum(line.bPrice * line.uDis / 100, settings.priceDecimals);
-    a.amt = a.vPrice * line.vQty;
+    a.amt = a.vPrice * units;
     if (settings.sumKind == 1)
         a.amt = std::nearbyint(a.amt); // the default rounding mode is half-to-even
     switch (mode) {
@@ -35,19 +37,19 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
         a.taxAmt = a.vPrice * r;
         a.netPrice = a.vPrice;
         a.totPrice = a.vPrice * (1 + r);
-        a.totAmt = line.vQty * a.vPrice * (1 + r);
+        a.totAmt = units * a.vPrice * (1 + r);
         break;
     case TaxMode::Included:
         a.netPrice = a.vPrice / (1 + r);
         a.taxAmt = a.vPrice - a.netPrice;
         a.totPrice = a.vPrice;
-        a.totAmt = line.vQty * a.vPrice;
+        a.totAmt = units * a.vPrice;
         break;
     case TaxMode::Exempt:
     case TaxMode::ZeroRated:
         a.netPrice = a.vPrice;
         a.totPrice = a.vPrice;
-        a.totAmt = line.vQty * a.vPrice;
+        a.totAmt = units * a.vPrice;
         break;
     }
     a.stdProfit = (a.vPrice - line.packQty * line.stdCost) * line.vQty;
@@ -126,11 +128,11 @@ QString settlementRefusal(bool settled, bool forDelete)
     return forDelete ? QStringLiteral("單據已沖帳不可刪除..!") : QStringLiteral("單據已沖帳不可修改..!");
 }
 
-QString nowPayRefusal(double nowPay, double payedAmt, double totalMoney, double totalGAmt)
+QString nowPayRefusal(double nowPay, double payedAmt, double totalMoney, double totalGAmt, bool returnsValue)
 {
     if (nowPay <= 0)
         return {};
-    if (payedAmt != 0)
+    if (payedAmt != 0 && !returnsValue)
         return QStringLiteral("該單據已於收款單沖帳,不可輸入現收金額");
     if (nowPay > totalMoney - totalGAmt - payedAmt)
         return QStringLiteral("現收金額不可大於應收總額..!");

@@ -23,6 +23,8 @@ struct LineInput {
     double uDis = 100;
     double stdCost = 0; ///< cost of one single unit
     double gPrice = 0;  ///< subsidy per entered unit
+    /// The line is one amount (a purchase allowance): it moves no quantity and no quantity enters it.
+    bool valueOnly = false;
 };
 
 /// The computed columns of a line.
@@ -90,8 +92,9 @@ QString approvalRefusal(const QString& number, const QString& storedAgree);
 /// The refusal of an edit or delete of a document settled by a receipt or payment; empty when not settled.
 QString settlementRefusal(bool settled, bool forDelete);
 /// The refusal of a cash amount with the document; empty when it is allowed. The limit is what the
-/// document still asks: TOTAL_MONEY - TOTAL_GAMT - PAYED_AMT.
-QString nowPayRefusal(double nowPay, double payedAmt, double totalMoney, double totalGAmt);
+/// document still asks: TOTAL_MONEY - TOTAL_GAMT - PAYED_AMT. A return pays back cash whether or not
+/// a receipt settled part of it already (`returnsValue`).
+QString nowPayRefusal(double nowPay, double payedAmt, double totalMoney, double totalGAmt, bool returnsValue = false);
 
 /// How a quantity check ends.
 enum class Check { Pass, Warn, Refuse };

@@ -17,9 +17,6 @@ namespace document {
 
 namespace {
 
-// Points of sales and of their returns live in one table, so a customer's balance is one sum.
-const char* const kPointTable = "CUSTSALE_POINT";
-
 // Two clerks selling the same product at once both move its store row; the later one is told to
 // start again, which re-reads the committed state and succeeds.
 constexpr int kAttempts = 8;
@@ -60,12 +57,16 @@ std::optional<LedgerMove> ledgerMove(const DocumentKind& kind, LedgerRows rows)
     case LedgerRows::Incoming:
     case LedgerRows::Produced:
         return LedgerMove::In;
+    case LedgerRows::NegatedIncoming:
+        return LedgerMove::InReversed;
+    case LedgerRows::ValueOnly:
+        return LedgerMove::ValueOnly;
     case LedgerRows::Change:
         return LedgerMove::Counted;
     case LedgerRows::Scrapped:
         return LedgerMove::Scrapped;
     default:
-        // Receipts and adjustments value their lines their own way.
+        // A kind whose rows are not built yet.
         throw platform::Error(QStringLiteral("The save of kind %1 writes no ledger rows yet").arg(kind.kindCode));
     }
 }
@@ -89,10 +90,14 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
     l.wuid = wuid;
     l.qty = number(line, "QTY");
     l.giveQty = number(line, "GIVE_QTY");
-    if (kind.ledger == LedgerRows::Incoming) {
+    if (kind.ledger == LedgerRows::Incoming || kind.ledger == LedgerRows::NegatedIncoming) {
         // NET_PRICE is the price of the entered unit; the ledger and the costs count single units.
         const double pack = number(line, "PACK_QTY");
         l.price = number(line, "NET_PRICE") / (pack > 0 ? pack : 1);
+    } else if (kind.ledger == LedgerRows::ValueOnly) {
+        // The untaxed amount both lowers the stock value and stands in IN_AMT, so that the
+        // recalculation, which reads IN_AMT, arrives where the save did.
+        l.price = number(line, "NET_PRICE");
     } else {
         const QString field = table ? table->valueField : kind.ledgerPrice;
         l.price = number(line, field.isEmpty() ? "STD_COST" : field.toLatin1().constData());
@@ -157,7 +162,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     // The stored version goes first; a failure below rolls its deletion back with the rest.
     QStringList tables = {kind.masterTable()};
     if (kind.hasPoints)
-        tables << QLatin1String(kPointTable);
+        tables << kind.pointTable();
     tables << kind.lineTables();
     if (kind.hasPlusRows)
         tables << kind.plusTable();
@@ -166,6 +171,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     StockLedger ledger(connection);
     if (move)
         ledger.removeDocument(number, text(rows.master, "FLAG_ID"));
+    // The orders come back from the form after the commit, from the lines as they now stand.
+    removeKitOrders(connection, kind, number);
 
     db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
     data::bindFromFields(master, rows.master);
@@ -223,7 +230,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         const double earned = core::RoundNum(rows.estimatedProfit * settings.rateOfPoint - spent, 0);
         connection.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, CUST_CORP_ID, I_POINT, U_POINT) "
                                        "VALUES (?, ?, ?, ?)")
-                            .arg(QLatin1String(kPointTable)),
+                            .arg(kind.pointTable()),
                         {number, rows.master.fieldByName(QStringLiteral("CUST_CORP_ID"))->asString(),
                          kind.returnsValue ? -earned : earned, spent});
     }
@@ -231,6 +238,29 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
 }
 
 } // namespace
+
+void removeKitOrders(db::Connection& connection, const DocumentKind& kind, const QString& number)
+{
+    if (!kind.kitOrders)
+        return;
+    const DocumentKind& orders = *kind.kitOrders;
+    db::Query made(connection, QStringLiteral("SELECT MASTERBILLID, FLAG_ID FROM %1 WHERE SOURCE_TYPE = ? AND "
+                                              "SOURCE_ID = ?")
+                                   .arg(orders.masterTable()));
+    made.bind(0, kind.kindCode);
+    made.bind(1, number);
+    made.open();
+    QList<std::pair<QString, QString>> found;
+    while (made.next())
+        found.append({made.asString(0), made.asString(1)});
+    made.close();
+    for (const auto& [order, flag] : found) {
+        for (const QString& table : QStringList{orders.masterTable()} + orders.lineTables())
+            connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {order});
+        connection.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
+                        {order, flag.trimmed().isEmpty() ? orders.kindCode : flag});
+    }
+}
 
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
 {

@@ -37,4 +37,8 @@ struct DocumentRows {
 /// clash with another user's save of the same products is retried.
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings);
 
+/// Deletes the work orders the kind's save made from the document's kit lines (its kitOrders whose
+/// source is this document), with their lines and ledger rows, in the caller's transaction.
+void removeKitOrders(db::Connection& connection, const DocumentKind& kind, const QString& number);
+
 } // namespace document

@@ -506,4 +506,29 @@ void TFormWorkOrder::enterConsumed(const QString& code)
     C("TEMPPRODID")->setAsString(code);
 }
 
+void TFormWorkOrder::orderFromKitLine(const QString& sourceType, const QString& sourceId, const KitLine& line)
+{
+    CDS_DataMaster->append();
+    try {
+        M("BILL_DATE")->setAsString(line.billDate);
+        M("SOURCE_TYPE")->setAsString(sourceType);
+        M("SOURCE_ID")->setAsString(sourceId);
+        enterKitLine(line);
+        CDS_DataMaster->post();
+    } catch (...) {
+        // The program gives up its own order: nothing is asked and nothing of it stays.
+        for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2})
+            if (lines->isEditing())
+                lines->cancel();
+        if (CDS_DataMaster->isEditing())
+            cancelQuietly();
+        throw;
+    }
+}
+
+void TFormWorkOrder::enterKitLine(const KitLine&)
+{
+    throw platform::Error(QStringLiteral("%1 takes no kit lines").arg(kind().name));
+}
+
 } // namespace document

@@ -26,6 +26,14 @@ class PageControl;
 
 namespace document {
 
+/// A kit line of another document (a sold or returned kit) that a work order is made from.
+struct KitLine {
+    QString prodId;
+    QString stockId;
+    QString billDate;
+    double qty = 0; ///< single units
+};
+
 /// The base of the work orders: a document without party or totals whose lines are two sets, the
 /// produced lines (CDS_DataSub1, stem + "_TARSUB") and the consumed lines (CDS_DataSub2,
 /// stem + "_SRCSUB"), stored together with a ledger row per line. Entry by code, barcode or pack
@@ -92,6 +100,10 @@ class TFormWorkOrder : public TFormBill {
     /// Appends a consumed line for a code and posts it; the descendant's handlers fill the rest.
     void enterConsumed(const QString& code);
 
+    /// Makes and saves one new order from a kit line of another document, named as its source by
+    /// that document's kind code and number. A failure leaves no order behind and reaches the caller.
+    void orderFromKitLine(const QString& sourceType, const QString& sourceId, const KitLine& line);
+
   protected:
     /// The grids' columns, set by the descendant.
     void setGridColumns(const std::vector<widgets::GridColumn>& produced,
@@ -99,6 +111,9 @@ class TFormWorkOrder : public TFormBill {
     /// Stamps the lines with the master's number, date and kind and computes the costs: called by
     /// the master's post once the number is drawn.
     virtual void stampLines() = 0;
+    /// Enters a kit line into the new order: the kit and what the order makes of it. A kind that
+    /// takes no kit lines refuses.
+    virtual void enterKitLine(const KitLine& line);
     /// The standard cost of one single unit of a product (0 when it has none).
     double standardCost(const QString& prodId);
     /// Line field of the produced or consumed lines by name.

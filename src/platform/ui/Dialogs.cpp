@@ -220,6 +220,21 @@ std::optional<QString> inputSecret(const QString& caption, const QString& prompt
     return dialogs().input(r);
 }
 
+std::optional<QString> inputNewSecret(const QString& caption, const QString& prompt, const QString& againPrompt)
+{
+    const auto first = inputSecret(caption, prompt);
+    if (!first)
+        return std::nullopt;
+    if (first->isEmpty())
+        refuse(QStringLiteral("密碼不可空白..!"));
+    const auto second = inputSecret(caption, againPrompt);
+    if (!second)
+        return std::nullopt;
+    if (*second != *first)
+        refuse(QStringLiteral("兩次輸入的密碼不相同，密碼未變更..!"));
+    return first;
+}
+
 QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt, const QString& fileName)
 {
     FileRequest r;

@@ -88,6 +88,9 @@ std::optional<QString> inputQuery(const QString& caption, const QString& prompt,
 
 /// Input box whose typed text is masked; nothing when cancelled.
 std::optional<QString> inputSecret(const QString& caption, const QString& prompt, int maxLength = 64);
+/// A new password, typed twice; nothing when either box is cancelled. An empty text or two
+/// different texts are refused (a warning, then platform::SilentAbort).
+std::optional<QString> inputNewSecret(const QString& caption, const QString& prompt, const QString& againPrompt);
 
 /// Save dialog; "" when cancelled.
 QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt = {},

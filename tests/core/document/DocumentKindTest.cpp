@@ -61,3 +61,36 @@ TEST(DocumentKind, RepairOrderStoresItsOwnColumnsWithoutTheWorkingCosts)
     // A supplier column keeps the supplier's caption on a customer's document.
     EXPECT_EQ(masterCaption("SUPP_CORP_NAME", k.party), "廠商名稱");
 }
+
+TEST(DocumentKind, ReturnsAndAllowancesKeepTheirTablesColumns)
+{
+    struct Case {
+        const DocumentKind& kind;
+        const char* code;
+        const char* master;
+        int masterColumns, lineColumns;
+        LedgerRows ledger;
+        StockSign stock;
+    };
+    const Case cases[] = {
+        // The sale's columns without the salesperson in charge, and lines without the storage place.
+        {saleReturnKind(), "BD", "CUSTSALEBK_MASTER", 54, 66, LedgerRows::NegatedOutgoing, StockSign::In},
+        // Neither subsidy, add/deduct total nor any cost or on-hand column of the sale's lines.
+        {saleAllowanceKind(), "BE", "CUSTSALEDIS_MASTER", 52, 57, LedgerRows::None, StockSign::None},
+        {purchaseReturnKind(), "AE", "PURCHASEBK_MASTER", 50, 55, LedgerRows::NegatedIncoming, StockSign::Out},
+        {purchaseAllowanceKind(), "AF", "PURCHASEDIS_MASTER", 50, 55, LedgerRows::ValueOnly, StockSign::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kindByCode(c.code), &c.kind) << c.code;
+        EXPECT_EQ(c.kind.masterTable(), c.master) << c.code;
+        EXPECT_EQ(c.kind.masterColumns.size(), c.masterColumns) << c.code;
+        EXPECT_EQ(c.kind.lineColumns.size(), c.lineColumns) << c.code;
+        EXPECT_EQ(c.kind.ledger, c.ledger) << c.code;
+        EXPECT_EQ(c.kind.stock, c.stock) << c.code;
+        EXPECT_TRUE(c.kind.returnsValue) << c.code << ": owed toward 0 from below";
+    }
+    EXPECT_FALSE(saleReturnKind().masterColumns.contains("MANAGER_USER"));
+    EXPECT_EQ(saleReturnKind().masterColumns.last(), "TOTAL_GAMT");
+    EXPECT_EQ(saleAllowanceKind().lineColumns.last(), "CUST_CORP_IDAC");
+    EXPECT_EQ(saleReturnKind().pointTable(), "CUSTSALE_POINT") << "one balance over sales and returns";
+}

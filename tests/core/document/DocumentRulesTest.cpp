@@ -48,6 +48,34 @@ TEST(LineArithmetic, PriceAmountAndRounding)
     EXPECT_DOUBLE_EQ(calcLine({12, 2, 1, 500, 100, 0, 0}, TaxMode::Added, settings()).giveQty, 12);
 }
 
+TEST(LineArithmetic, ValueOnlyLineIsOneAmount)
+{
+    struct Case {
+        const char* why;
+        TaxMode mode;
+        DocumentSettings s;
+        double amt, netPrice, taxAmt, totAmt;
+    };
+    // 105 credited on a line that says 3 units of 1 free: no quantity enters the amount or moves.
+    const Case cases[] = {
+        {"tax added", TaxMode::Added, settings(2), 105, 105, 5.25, 110.25},
+        {"tax included: 100 untaxed", TaxMode::Included, settings(2), 105, 100, 5, 105},
+        {"exempt", TaxMode::Exempt, settings(2), 105, 105, 0, 105},
+        {"whole-number sum rounds 105.5 to even 106", TaxMode::Exempt, settings(2, 0, 1), 106, 105.5, 0, 105.5},
+    };
+    for (const Case& c : cases) {
+        LineInput in{1, 3, 1, c.s.sumKind == 1 ? 105.5 : 105, 100, 0, 0};
+        in.valueOnly = true;
+        const LineAmounts a = calcLine(in, c.mode, c.s);
+        EXPECT_DOUBLE_EQ(a.qty, 0) << c.why;
+        EXPECT_DOUBLE_EQ(a.giveQty, 0) << c.why;
+        EXPECT_DOUBLE_EQ(a.amt, c.amt) << c.why;
+        EXPECT_NEAR(a.netPrice, c.netPrice, 1e-12) << c.why;
+        EXPECT_NEAR(a.taxAmt, c.taxAmt, 1e-12) << c.why;
+        EXPECT_NEAR(a.totAmt, c.totAmt, 1e-12) << c.why;
+    }
+}
+
 TEST(LineArithmetic, TaxModesPerUnit)
 {
     struct Case {
@@ -184,6 +212,7 @@ TEST(Locks, ApprovalSettlementAndCash)
         const char* why;
         double nowPay, payed, money, gAmt;
         const char* refusal;
+        bool returnsValue = false;
     };
     const Case cases[] = {
         {"no cash", 0, 100, 1000, 0, ""},
@@ -192,9 +221,13 @@ TEST(Locks, ApprovalSettlementAndCash)
         {"above the total", 1001, 0, 1000, 0, "現收金額不可大於應收總額..!"},
         {"the subsidy is not the customer's to pay", 980, 0, 1000, 30, "現收金額不可大於應收總額..!"},
         {"up to total less subsidy", 970, 0, 1000, 30, ""},
+        // A return pays back what a receipt has not settled yet.
+        {"return partly settled", 150, 50, 210, 0, "", true},
+        {"return paid back beyond what is left", 161, 50, 210, 0, "現收金額不可大於應收總額..!", true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(nowPayRefusal(c.nowPay, c.payed, c.money, c.gAmt), QString::fromUtf8(c.refusal)) << c.why;
+        EXPECT_EQ(nowPayRefusal(c.nowPay, c.payed, c.money, c.gAmt, c.returnsValue), QString::fromUtf8(c.refusal))
+            << c.why;
 }
 
 TEST(Locks, QuantityChecks)

@@ -256,12 +256,12 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     script.expectFile(QString()); // cancelled: nothing
     form.Excel1Click();
 
-    // Column 2 of a purchase row opens the receipt by class name; a sales return is not built yet.
+    // Column 2 of a document row opens that document's form by class name.
     form.AdvStringGrid1DblClickCell(1, 1); // any other column does nothing
     EXPECT_NO_THROW(form.AdvStringGrid1DblClickCell(2, 1));
     form.AdvStringGrid1->setCells(0, 2, QStringLiteral("銷貨退回單"));
     form.AdvStringGrid1->setCells(2, 2, QStringLiteral("R2"));
-    EXPECT_THROW(form.AdvStringGrid1DblClickCell(2, 2), platform::Error);
+    EXPECT_NO_THROW(form.AdvStringGrid1DblClickCell(2, 2));
     EXPECT_EQ(script.pending(), 0);
 }
 
