@@ -381,6 +381,18 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(StockDocuments, ScrappingAProductTheStoreHasNoRowForTakesItFromThatStore)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormStockVoid>("TFormStockVoid", "app=47<貨品報廢維護>");
+    f.dbSBtnNew1->click();
+    f.enterLine("P2", 3);
+    f.dbSBtnSave->click();
+    EXPECT_DOUBLE_EQ(storeQty("P2", "A1"), -3) << "the store agrees with the ledger row";
+    EXPECT_EQ(chain(text(f.CDS_DataMaster, "MASTERBILLID"), "P2"), "0,0,-3,0");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
 {
     DialogScript script;

@@ -573,6 +573,8 @@ DocumentKind makeStockDocument(const char* code, const QString& name, const char
     k.settings = SettingsSide::Purchase;
     k.hasPlusRows = false;
     k.packBarcodes = false;
+    // Counting, moving or writing off goods in a store the product has no row in yet must not lose them.
+    k.makesStoreRows = true;
     k.lineGrid = {
         {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
         {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
@@ -595,7 +597,6 @@ DocumentKind makeAdjust()
         makeStockDocument("EB", QStringLiteral("庫存調整單"), "CHGQTY", QStringLiteral("45<庫存調整維護>"));
     k.stock = StockSign::In;
     k.ledger = LedgerRows::Change;
-    k.makesStoreRows = true;
     k.newestOnly = true;
     k.copies = false;
     k.ledgerWord = QStringLiteral("存貨調整");
@@ -634,7 +635,6 @@ DocumentKind makeTransfer()
     DocumentKind k =
         makeStockDocument("EC", QStringLiteral("分倉調撥單"), "STOCKMOVE", QStringLiteral("46<分倉調撥維護>"));
     k.storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
-    k.makesStoreRows = true;
     k.copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
     k.employeeLabel = QStringLiteral("登錄人員");
     k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
