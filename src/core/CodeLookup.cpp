@@ -25,7 +25,13 @@ std::optional<QString> lookUpName(db::Connection& connection, const CodeLookup& 
 void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup)
 {
     data::Field* name = lookup.nameField.isEmpty() ? nullptr : field.dataSet()->fieldByName(lookup.nameField);
-    if (field.asString().trimmed().isEmpty() && lookup.empty == CodeLookup::Empty::ClearsName) {
+    // Spaces around a typed code would be stored and miss the row in later joins.
+    const QString code = field.asString().trimmed();
+    if (code != field.asString() && !field.isNull()) {
+        field.setAsString(code);
+        return;
+    }
+    if (code.isEmpty() && lookup.empty == CodeLookup::Empty::ClearsName) {
         if (name)
             name->clear();
         return;
@@ -58,13 +64,7 @@ widgets::LookupCombo* codeLookupCombo(QWidget* parent, const QString& objectName
     combo->setLookup(listSource, lookup.keyColumn, {{lookup.keyColumn, {}, 12}, {lookup.nameColumn, {}, 30}});
     // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
     combo->setAutoDropDown(false);
-    combo->beforeDropDown = [list] {
-        if (list->active())
-            list->refresh();
-        else
-            list->open();
-        return true;
-    };
+    combo->readListBeforeDropDown(list, widgets::LookupCombo::ListRead::EachDropDown);
     return combo;
 }
 

@@ -17,11 +17,8 @@ class TFormCustOrder : public document::TFormDocument {
     explicit TFormCustOrder(QWidget* owner = nullptr);
 
     // --- pages beyond the frame ---------------------------------------------------------------------
-    QWidget* TabSheet6;  ///< "送貨資料"
     QWidget* TabSheet9;  ///< "生產關聯"
     QWidget* TabSheet10; ///< "網訂資訊"
-    QToolButton* SBtnSaveFrei;
-    QToolButton* SBtnLoadFrei;
     QLineEdit* Ed_AsmBillID;
     QToolButton* SpeedButton11; ///< "組合加工拋轉"
     QToolButton* SpeedButton13; ///< "組合加工開啟"
@@ -36,10 +33,6 @@ class TFormCustOrder : public document::TFormDocument {
     void FormShow() override;
     void CDS_DataMasterAfterScroll() override;
     void DataSource1DataChange() override;
-    /// Keeps the delivery address for the customer unless it is kept already.
-    void SBtnSaveFreiClick();
-    /// Takes a kept delivery address of the customer.
-    void SBtnLoadFreiClick();
     /// Starts an assembly order from this order.
     void startAssemblyClick();
     /// Shows the assembly order made from this order.
@@ -51,7 +44,6 @@ class TFormCustOrder : public document::TFormDocument {
     QString assemblyNumber(const QString& order);
 
   private:
-    void buildDeliveryPage();
     void buildAssemblyPage();
     void buildWebPage();
     void fillWebPayment(const QString& order);

@@ -55,18 +55,8 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
                                  {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 20}});
     wwDBLookupCombo5->setAutoDropDown(false);
     wwDBLookupCombo5->setFixedWidth(100);
-    wwDBLookupCombo5->beforeDropDown = [] {
-        bool ok = false;
-        ui::guarded([&] {
-            data::ClientDataSet* list = core::MorvaneDataMod->CDS_BankAccount;
-            if (list->active())
-                list->refresh();
-            else
-                list->open();
-            ok = true;
-        });
-        return ok;
-    };
+    wwDBLookupCombo5->readListBeforeDropDown(core::MorvaneDataMod->CDS_BankAccount,
+                                             widgets::LookupCombo::ListRead::EachDropDown);
     Ed_ACNT_NO = readOnly("Ed_ACNT_NO", 130);
     Ed_BANK_NAME = readOnly("Ed_BANK_NAME", 130);
     Label17 = label(QStringLiteral("工程名稱"));

@@ -1,19 +1,27 @@
 #include "sales/FrmCustSale.h"
 
 #include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/document/FormParts.h"
+#include "core/document/KitOrders.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
 
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -54,12 +62,202 @@ TFormCustSale::TFormCustSale(QWidget* owner) : document::TFormDocument(owner, do
     grid->addWidget(Ed_Dis, 3, 1);
     static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(PanelBulkDiscount, 1, 0, 1, 2);
     connect(SBtnBUDIS, &QToolButton::clicked, this, ui::guard([this] { SBtnBUDISClick(); }));
+
+    SBtnLoomcrest =
+        document::formparts::toolButton("SBtnLoomcrest", QStringLiteral("寄倉待取"), DBEditSourceId->parentWidget());
+    if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
+        layout->addWidget(SBtnLoomcrest);
+    connect(SBtnLoomcrest, &QToolButton::clicked, this, ui::guard([this] { SBtnLoomcrestClick(); }));
+    buildDeliveryPage(
+        {QStringLiteral("送貨資料"), QStringLiteral("收貨人"), QStringLiteral("送貨地址"), QStringLiteral("收貨電話")});
 }
 
 void TFormCustSale::FormCreate()
 {
     document::TFormDocument::FormCreate();
     PanelBulkDiscount->setVisible(os::markerExists(QStringLiteral("Venmarch.txt")));
+}
+
+void TFormCustSale::FormShow()
+{
+    document::TFormDocument::FormShow();
+    SBtnLoomcrest->setVisible(os::programExists(QStringLiteral("Loomcrest")));
+    showConsignment();
+}
+
+// --- workshop edition -------------------------------------------------------------------------------
+
+namespace {
+
+bool workshop()
+{
+    return os::markerExists(QStringLiteral("Ostrovane"));
+}
+
+} // namespace
+
+void TFormCustSale::Timer1Timer()
+{
+    document::TFormDocument::Timer1Timer();
+    if (!workshop() || sMainFlag.isEmpty())
+        return;
+    db::Connection& c = connection();
+    c.exec(QStringLiteral("DELETE FROM BILL_FLAGITEM WHERE MAINFLAG = ? AND FLAG = 'IB'"), {sMainFlag});
+    if (c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM BILL_FLAGITEM WHERE MAINFLAG = ? AND FLAG = 'IA'"), {sMainFlag})
+            .isValid())
+        return;
+    c.exec(QStringLiteral("INSERT INTO BILL_FLAGITEM (FLAG_NO, MAINFLAG, FLAG, NAME, MAINTABLE, DETAILTABLE) SELECT "
+                          "COALESCE(MAX(FLAG_NO), 0) + 1, ?, 'IA', ?, 'CUSTWORKQUOTE_MASTER', 'CUSTWORKQUOTE_DETAIL' "
+                          "FROM BILL_FLAGITEM"),
+           {sMainFlag, QStringLiteral("工程報價單")});
+}
+
+void TFormCustSale::SpeedButton6Click()
+{
+    if (!workshop()) {
+        document::TFormDocument::SpeedButton6Click();
+        return;
+    }
+    const QString number = M("SOURCE_ID")->asString().trimmed();
+    if (number.isEmpty())
+        return;
+    if (browsing())
+        refuse(QStringLiteral("請先按修改或新增程序.."));
+    db::Query q(connection(), QStringLiteral("SELECT CUST_CORP_ID, V_OBJECT_NAME, PD_SERNO, B_PRICE, V_CBM FROM "
+                                             "CUSTWORKQUOTE_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME"));
+    q.bind(0, number);
+    q.open();
+    struct Row {
+        QString customer;
+        LineValues values;
+        double qty;
+    };
+    std::vector<Row> rows;
+    while (q.next())
+        rows.push_back({q.asString(0).trimmed(),
+                        {{QStringLiteral("V_NAME"), q.asString(1)},
+                         {QStringLiteral("PD_SERNO"), q.asString(2)},
+                         {QStringLiteral("B_PRICE"), q.asFloat(3, 0)}},
+                        q.asFloat(4, 0)});
+    q.close();
+    if (rows.empty())
+        return;
+    if (M("CUST_CORP_ID")->asString().trimmed().isEmpty() && !rows.front().customer.isEmpty())
+        M("CUST_CORP_ID")->setAsString(rows.front().customer);
+    // Every quoted piece of work is a line of the workshop's service product.
+    for (const Row& row : rows)
+        takeLine(QStringLiteral("99013"), row.qty, row.values);
+}
+
+void TFormCustSale::CDS_DataMasterAfterScroll()
+{
+    document::TFormDocument::CDS_DataMasterAfterScroll();
+    showConsignment();
+}
+
+void TFormCustSale::CDS_DataMasterAfterPost()
+{
+    document::TFormDocument::CDS_DataMasterAfterPost();
+    showConsignment();
+}
+
+void TFormCustSale::showConsignment()
+{
+    if (!SBtnLoomcrest->isVisibleTo(this))
+        return;
+    const bool stored =
+        CDS_DataMaster->active() && !CDS_DataMaster->isEmpty() && CDS_DataMaster->state() != data::DataSetState::Insert;
+    const QVariant agreed =
+        stored ? connection().scalar(QStringLiteral("SELECT FIRST 1 COALESCE(AGREE_YN, '') FROM LOOMCREST WHERE "
+                                                    "MASTERBILLID = ?"),
+                                     {M("MASTERBILLID")->asString()})
+               : QVariant();
+    if (!agreed.isValid()) {
+        SBtnLoomcrest->setText(QStringLiteral("寄倉待取"));
+        SBtnLoomcrest->setEnabled(stored);
+        return;
+    }
+    SBtnLoomcrest->setText(agreed.toString() == QLatin1String("N") ? QStringLiteral("待取中..")
+                                                                   : QStringLiteral("已取貨.."));
+    SBtnLoomcrest->setEnabled(false);
+}
+
+void TFormCustSale::SBtnLoomcrestClick()
+{
+    if (!ui::confirm(QStringLiteral("確定轉入待取單資料  ?"), ui::No))
+        return;
+    const QString tool = QStringLiteral("TFormLoomcrest");
+    if (os::windowExists(tool)) {
+        os::raiseWindow(tool);
+        os::requestClose(tool);
+        return;
+    }
+    os::startProgram(QStringLiteral("Loomcrest"), {M("MASTERBILLID")->asString()});
+}
+
+// --- kit products ---------------------------------------------------------------------------------
+
+void TFormCustSale::requireAssemblyRight(const QString& right)
+{
+    const QString item = document::asmWorkKind().menuItem();
+    if (!core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, item, right))
+        refuse(item + QStringLiteral("功能權限不足..!"));
+}
+
+void TFormCustSale::CDS_DataMasterBeforePost()
+{
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->checkBrowseMode();
+    QList<document::KitLine> kits;
+    data::forEachRow(*CDS_DataSub, [&] {
+        const QString product = L("PROD_ID")->asString().trimmed();
+        if (product.isEmpty() ||
+            !connection()
+                 .scalar(QStringLiteral("SELECT FIRST 1 1 FROM PRODUCT WHERE PROD_ID = ? AND MS_YN = 'Y'"), {product})
+                 .isValid())
+            return;
+        kits.append({product, M("STOCK_ID")->asString(), M("BILL_DATE")->asString(),
+                     L("QTY")->asFloat() + L("GIVE_QTY")->asFloat()});
+    });
+    // Checked before the sale is numbered: the orders are made inside its save, all or nothing.
+    const bool stored = CDS_DataMaster->state() != data::DataSetState::Insert;
+    if (stored &&
+        !document::ordersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, M("MASTERBILLID")->asString())
+             .isEmpty())
+        requireAssemblyRight(QStringLiteral("S_DELETE"));
+    if (!kits.isEmpty()) {
+        requireAssemblyRight(QStringLiteral("S_INSERT"));
+        const QString refusal = document::kitRefusal(connection(), kits);
+        if (!refusal.isEmpty())
+            refuse(refusal);
+    }
+    document::TFormDocument::CDS_DataMasterBeforePost();
+}
+
+void TFormCustSale::saveCompanions(const QString& number)
+{
+    db::Connection& c = connection();
+    document::deleteOrdersMadeFrom(c, document::asmWorkKind(), sMainFlag, number);
+    const QList<document::KitLine> kits = document::storedKitLines(c, kind(), number);
+    if (kits.isEmpty())
+        return;
+    const document::KitStamp stamp{core::sLoginUser_id, core::MorvaneDataMod->LocalIP(), core::MorvaneDataMod->wuid(),
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                                   M("MONEY_ID")->asString()};
+    document::makeAssemblyOrders(c, sMainFlag, number, kits, stamp);
+}
+
+void TFormCustSale::CDS_DataMasterBeforeDelete()
+{
+    if (!document::ordersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, M("MASTERBILLID")->asString())
+             .isEmpty())
+        requireAssemblyRight(QStringLiteral("S_DELETE"));
+    document::TFormDocument::CDS_DataMasterBeforeDelete();
+}
+
+void TFormCustSale::deleteCompanions(const QString& number)
+{
+    document::deleteOrdersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, number);
 }
 
 void TFormCustSale::CDS_DataSubBeforePost()

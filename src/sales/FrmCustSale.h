@@ -9,8 +9,9 @@ class QToolButton;
 namespace sales {
 
 /// The sale ("銷貨單", kind BC): the trade-document form with the customer's point balance, the
-/// on-hand and safety-quantity checks of a line and the bulk discount of the "Venmarch.txt"
-/// edition.
+/// on-hand and safety-quantity checks of a line, the bulk discount of the "Venmarch.txt" edition,
+/// the assembly orders of its kit lines, the consignment pick-up, the history and the delivery
+/// addresses.
 class TFormCustSale : public document::TFormDocument {
     Q_OBJECT
   public:
@@ -19,14 +20,37 @@ class TFormCustSale : public document::TFormDocument {
     QGroupBox* PanelBulkDiscount;
     QLineEdit* Edit_U_DIS;
     QToolButton* SBtnBUDIS;
-    QLineEdit* Ed_BeforeDis; ///< 折前金額
-    QLineEdit* Ed_AfterDis;  ///< 折後金額
-    QLineEdit* Ed_Dis;       ///< 折扣額
+    QLineEdit* Ed_BeforeDis;    ///< 折前金額
+    QLineEdit* Ed_AfterDis;     ///< 折後金額
+    QLineEdit* Ed_Dis;          ///< 折扣額
+    QToolButton* SBtnLoomcrest; ///< "寄倉待取", with the consignment tool beside the program
 
     void FormCreate() override;
+    void FormShow() override;
+    /// The workshop edition offers work quotations as the sale's source.
+    void Timer1Timer() override;
+    /// The workshop edition takes the lines of a work quotation; otherwise the source import.
+    void SpeedButton6Click() override;
+    void CDS_DataMasterAfterScroll() override;
+    void CDS_DataMasterAfterPost() override;
+    /// The kit lines' assembly orders must be allowed and explodable before the sale is numbered.
+    void CDS_DataMasterBeforePost() override;
+    void CDS_DataMasterBeforeDelete() override;
     void CDS_DataSubBeforePost() override;
+    /// Hands the sale to the consignment tool, or closes its open window.
+    void SBtnLoomcrestClick();
     /// "整批折扣": lines of products priced in CNY get the typed discount percent.
     void SBtnBUDISClick();
+
+  protected:
+    /// The assembly orders made from the sale give way to one per kit line of what was saved.
+    void saveCompanions(const QString& number) override;
+    void deleteCompanions(const QString& number) override;
+
+  private:
+    void showConsignment();
+    /// Refuses when the clerk lacks the right on the assembly order's menu item.
+    void requireAssemblyRight(const QString& right);
 };
 
 } // namespace sales

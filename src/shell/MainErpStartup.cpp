@@ -23,7 +23,6 @@
 #include "shell/FrmMenuEditor.h"
 #include "shell/MainErpFavourites.h"
 
-#include <QApplication>
 #include <QDockWidget>
 #include <QEvent>
 #include <QFileInfo>
@@ -466,13 +465,8 @@ void MainErpStartup::SBtnQSearchClick()
 void MainErpStartup::SBtnQImportClick()
 {
     // One import window runs at a time: two would import the same bills twice.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("FormZentroSQLToTallyvo")) {
-            w->show();
-            w->raise();
-            w->activateWindow();
-            return;
-        }
+    if (ui::raiseTopLevelForm(QStringLiteral("FormZentroSQLToTallyvo")))
+        return;
     ui::Form* form = ui::createFormByClassName(QStringLiteral("TFormZentroSQLToTallyvo"), nullptr);
     form->show();
 }

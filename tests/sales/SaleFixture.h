@@ -112,6 +112,16 @@ class SaleTest : public ::testing::Test {
         return f;
     }
 
+    /// A sale of one line of P1 for C01, saved; the form stays on it and `number` gets its number.
+    sales::TFormCustSale& savedSale(QString& number)
+    {
+        sales::TFormCustSale& f = newSale();
+        f.enterLine(QStringLiteral("P1"), 1);
+        f.dbSBtnSave->click();
+        number = text(f.CDS_DataMaster, "MASTERBILLID");
+        return f;
+    }
+
     /// How many rows of a table belong to a document.
     int stored(const char* table, const QString& number)
     {

@@ -258,10 +258,8 @@ TEST_F(SaleTest, BulkDiscountTouchesOnlyLinesPricedInCny)
 TEST_F(SaleTest, ApprovedAndSettledSalesAreLocked)
 {
     DialogScript script;
-    sales::TFormCustSale& f = newSale();
-    f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
-    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    QString number;
+    sales::TFormCustSale& f = savedSale(number);
 
     f.SBtnAgree->click();
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
@@ -284,10 +282,8 @@ TEST_F(SaleTest, ApprovedAndSettledSalesAreLocked)
 TEST_F(SaleTest, ApprovingWhileEditingSurvivesTheSave)
 {
     DialogScript script;
-    sales::TFormCustSale& f = newSale();
-    f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
-    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    QString number;
+    sales::TFormCustSale& f = savedSale(number);
     f.dbSBtnEdit->click();
     f.SBtnAgree->click();
     f.dbSBtnSave->click();
@@ -299,10 +295,8 @@ TEST_F(SaleTest, ApprovingWhileEditingSurvivesTheSave)
 TEST_F(SaleTest, DeleteRemovesEverythingOrNothing)
 {
     DialogScript script;
-    sales::TFormCustSale& f = newSale();
-    f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
-    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    QString number;
+    sales::TFormCustSale& f = savedSale(number);
     exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'BC', ?)", {number});
     exec("INSERT INTO ACCOUNTVOUCHER_DETAIL (MASTERBILLID, KEYINTIME, ITEM_NO) VALUES ('V1', '140101-000000 000', 1)");
 

@@ -124,9 +124,11 @@ TEST_F(StockRunTest, TheProductFormRecountsItsProductThroughTheRecountWindow)
     product.SBtnQtyReSet->click();
     EXPECT_DOUBLE_EQ(nowQty("P2"), 10);
     EXPECT_DOUBLE_EQ(nowQty("P1"), 0) << "only the product on the form";
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* recount = qobject_cast<stock::TFormQtyReset*>(w))
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* recount = qobject_cast<stock::TFormQtyReset*>(w)) {
             EXPECT_FALSE(recount->isVisible()) << "the window closes after its run";
+        }
+    }
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/FrmGetDate.h"
 #include "core/Globals.h"
+#include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
+#include "core/document/FormParts.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
@@ -13,8 +15,10 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 
 #include <QDate>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -169,6 +173,7 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
     if (m_kind.ledger != LedgerRows::None)
         c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
                {number, M("FLAG_ID")->asString()});
+    deleteCompanions(number);
     removeKitOrders(c, m_kind, number);
     if (!voucher.isEmpty()) {
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
@@ -236,6 +241,73 @@ void TFormBill::SBtnAgreeClick()
         if (data::Field* f = CDS_DataMaster->findField(QStringLiteral("AGREE_USER")))
             f->setAsString(user);
     }
+}
+
+void TFormBill::deleteCompanions(const QString&) {}
+
+void TFormBill::SBtnPrintClick()
+{
+    core::sPrintBillID =
+        CDS_DataMaster->active() && !CDS_DataMaster->isEmpty() ? M("MASTERBILLID")->asString() : QString();
+    core::TFormDataClass::SBtnPrintClick();
+}
+
+// --- voucher -------------------------------------------------------------------------------------
+
+QWidget* TFormBill::buildVoucherPage(widgets::PageControl* pages, bool withButtons)
+{
+    QWidget* page = pages->addPage(QStringLiteral("TabSheetVoucher"), QStringLiteral("傳票資料"));
+    auto* grid = new QGridLayout(page);
+    Ed_AccBillID = formparts::readOnlyBox("Ed_AccBillID", 150, page);
+    Ed_AccBillID->setCursor(Qt::PointingHandCursor);
+    ED_AccBillRemark = formparts::readOnlyBox("ED_AccBillRemark", 400, page);
+    grid->addWidget(formparts::label(QStringLiteral("傳票號碼"), page), 0, 0);
+    grid->addWidget(Ed_AccBillID, 0, 1);
+    grid->addWidget(formparts::label(QStringLiteral("傳票摘要"), page), 1, 0);
+    grid->addWidget(ED_AccBillRemark, 1, 1, 1, 3);
+    grid->setColumnStretch(4, 1);
+    grid->setRowStretch(2, 1);
+    widgets::onClick(Ed_AccBillID, [this] { refreshVoucher(); });
+    if (!withButtons)
+        return page;
+    SpeedButton11 = formparts::toolButton("SpeedButton11", QStringLiteral("會計傳票拋轉"), page);
+    SpeedButton13 = formparts::toolButton("SpeedButton13", QStringLiteral("會計傳票開啟"), page);
+    grid->addWidget(SpeedButton11, 0, 2);
+    grid->addWidget(SpeedButton13, 0, 3);
+    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
+    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+    return page;
+}
+
+void TFormBill::refreshVoucher()
+{
+    if (!Ed_AccBillID)
+        return;
+    const bool stored =
+        CDS_DataMaster->active() && !CDS_DataMaster->isEmpty() && CDS_DataMaster->state() != data::DataSetState::Insert;
+    Ed_AccBillID->setText(stored ? voucherNumber(M("MASTERBILLID")->asString()) : QString());
+}
+
+namespace {
+const char* const kVoucherClass = "TFormAccountVoucher";
+const char* const kVoucherItem = "66<會計傳票維護>";
+} // namespace
+
+void TFormBill::SpeedButton11Click()
+{
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
+        return;
+    OpenLinkedForm(QLatin1String(kVoucherClass), QString::fromUtf8(kVoucherItem), sMainFlag,
+                   M("MASTERBILLID")->asString(), 1);
+    refreshVoucher();
+}
+
+void TFormBill::SpeedButton13Click()
+{
+    const QString voucher = Ed_AccBillID ? Ed_AccBillID->text().trimmed() : QString();
+    if (voucher.isEmpty())
+        return;
+    OpenLinkedForm(QLatin1String(kVoucherClass), QString::fromUtf8(kVoucherItem), sMainFlag, voucher, 2);
 }
 
 } // namespace document

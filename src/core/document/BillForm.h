@@ -11,6 +11,9 @@ class QToolButton;
 namespace data {
 class Field;
 }
+namespace widgets {
+class PageControl;
+}
 
 namespace document {
 
@@ -32,6 +35,16 @@ class TFormBill : public core::TFormDataClass {
     /// The stored approval "Y"/"N" of the document on screen; red while approved.
     QLineEdit* Edit_Agree;
 
+    // --- page "傳票資料" (built by the descendant that shows it) ----------------------------------
+    QLineEdit* Ed_AccBillID = nullptr; ///< the voucher made from the document; a click looks again
+    QLineEdit* ED_AccBillRemark = nullptr;
+    QToolButton* SpeedButton11 = nullptr; ///< "會計傳票拋轉"
+    QToolButton* SpeedButton13 = nullptr; ///< "會計傳票開啟"
+    /// The voucher form makes this document's voucher.
+    virtual void SpeedButton11Click();
+    /// The voucher form shows the document's voucher; nothing without one.
+    virtual void SpeedButton13Click();
+
     void Timer1Timer() override;
     /// The audit step, then the checks every document passes before it is numbered and saved: a
     /// real date "YYYY/MM/DD", and no other save under way on the connection.
@@ -42,6 +55,8 @@ class TFormBill : public core::TFormDataClass {
     /// What only a kind refuses a delete for, before it is confirmed (a repair order a sale was
     /// made from); refuses with a warning and a silent abort.
     virtual void CheckDeletable(const QString& number);
+    /// The report-list program gets the document on screen.
+    void SBtnPrintClick() override;
 
   protected:
     db::Connection& connection() const;
@@ -69,6 +84,14 @@ class TFormBill : public core::TFormDataClass {
     bool newest(const QString& number);
     /// The voucher made from the document ("" when none).
     QString voucherNumber(const QString& number);
+    /// Adds the page "傳票資料": the voucher number and remark and, where the kind makes vouchers,
+    /// the buttons that make and open it.
+    QWidget* buildVoucherPage(widgets::PageControl* pages, bool withButtons);
+    /// Shows the voucher of the document on screen in Ed_AccBillID.
+    void refreshVoucher();
+    /// Rows other tables keep for the document (orders made from it), removed inside the delete's
+    /// transaction.
+    virtual void deleteCompanions(const QString& number);
 
   private:
     void deleteDocument(const QString& number, const QString& voucher);

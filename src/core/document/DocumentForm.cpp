@@ -12,6 +12,7 @@
 #include "core/RuleSettings.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
+#include "core/document/KitOrders.h"
 #include "core/document/WorkOrderForm.h"
 #include "core/pricing/PriceLookup.h"
 #include "core/pricing/PurchasePrice.h"
@@ -112,9 +113,9 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
     if (m_kind.hasPoints) {
         Ed_Point = readOnlyBox("Ed_Point", 80, this);
         Ed_Point->setAlignment(Qt::AlignRight);
-        auto* pointLabel = label(QStringLiteral("客戶累計積點"), this);
-        pointLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        HeaderLayout->addWidget(pointLabel, 3, 4);
+        m_pointLabel = label(QStringLiteral("客戶累計積點"), this);
+        m_pointLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        HeaderLayout->addWidget(m_pointLabel, 3, 4);
         HeaderLayout->addWidget(Ed_Point, 3, 5, Qt::AlignLeft);
     }
 }
@@ -299,8 +300,13 @@ void TFormDocument::buildHeader()
     ++r;
     const bool hasParty = m_kind.party != PartySide::None;
     if (hasParty) {
-        HeaderLayout->addWidget(label(supplier ? QStringLiteral("廠商代號") : QStringLiteral("客戶代號"), header), r,
-                                0);
+        QLabel* partyLabel = label(supplier ? QStringLiteral("廠商代號") : QStringLiteral("客戶代號"), header);
+        HeaderLayout->addWidget(partyLabel, r, 0);
+        if (m_kind.party == PartySide::Customer) {
+            partyLabel->setObjectName(QStringLiteral("Label3"));
+            partyLabel->setToolTip(QStringLiteral("雙擊滑鼠開啟客戶"));
+            widgets::onDoubleClick(partyLabel, [this] { Label3DblClick(); });
+        }
         HeaderLayout->addWidget(row(header, {wwDBLookupCombo3, DBEditPartyName}), r, 1, 1, 3);
     } else {
         wwDBLookupCombo3->hide();
@@ -363,17 +369,7 @@ widgets::LookupCombo* TFormDocument::lookupCombo(QWidget* parent, const char* na
     c->setFixedWidth(120);
     // A typed code and Enter is the fast way; the list drops down on Alt+Down or a click.
     c->setAutoDropDown(false);
-    c->beforeDropDown = [list] {
-        bool ok = false;
-        ui::guarded([&] {
-            if (list->active())
-                list->refresh();
-            else
-                list->open();
-            ok = true;
-        });
-        return ok;
-    };
+    c->readListBeforeDropDown(list, widgets::LookupCombo::ListRead::EachDropDown);
     return c;
 }
 
@@ -415,7 +411,8 @@ void TFormDocument::buildPages()
     SpeedButton3 = button("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
     SpeedButton4 = button("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
     SBtnDetailCopy = button("SBtnDetailCopy", QStringLiteral("覆製細項"), TabSheetLines);
-    for (QToolButton* b : {SpeedButton3, SpeedButton4, SBtnDetailCopy}) {
+    SBtnProdQOpen = button("SBtnProdQOpen", QStringLiteral("商品關聯"), TabSheetLines);
+    for (QToolButton* b : {SpeedButton3, SpeedButton4, SBtnDetailCopy, SBtnProdQOpen}) {
         b->setFocusPolicy(Qt::NoFocus);
         lineButtons->addWidget(b);
     }
@@ -515,6 +512,9 @@ void TFormDocument::buildPages()
     PageControl2->setPageVisible(TabSheetInvoice, m_kind.masterColumns.contains(QStringLiteral("INVOICE_NUM")));
     PageControl2->setPageVisible(TabSheetAccount, m_kind.masterColumns.contains(QStringLiteral("NOW_PAY")) &&
                                                       m_kind.party != PartySide::None);
+
+    if (m_kind.makesVoucher)
+        buildVoucherPage(PageControl2, true);
 
     TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     QGridLayout* uiPage = pageForm(TabSheetUi);
@@ -746,11 +746,9 @@ void TFormDocument::bindDocumentHandlers()
     p.afterDelete = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
 
     const std::pair<QToolButton*, void (TFormDocument::*)()> buttons[] = {
-        {SpeedButton3, &TFormDocument::SpeedButton3Click},
-        {SpeedButton4, &TFormDocument::SpeedButton4Click},
-        {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick},
-        {SbtnPlusInsert, &TFormDocument::SbtnPlusInsertClick},
-        {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
+        {SpeedButton3, &TFormDocument::SpeedButton3Click},     {SpeedButton4, &TFormDocument::SpeedButton4Click},
+        {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick}, {SBtnProdQOpen, &TFormDocument::SBtnProdQOpenClick},
+        {SbtnPlusInsert, &TFormDocument::SbtnPlusInsertClick}, {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
     for (const auto& [b, handler] : buttons)
         connect(b, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
     connect(DBRadioGroupTAX_FLAG, &widgets::DBRadioGroup::clicked, this,
@@ -910,6 +908,10 @@ void TFormDocument::FormShow()
             if (QLayoutItem* item = HeaderLayout->itemAtPosition(3, column))
                 item->widget()->setVisible(projects);
     }
+    if (Ed_Point) {
+        Ed_Point->setVisible(settings().pointOpen);
+        m_pointLabel->setVisible(settings().pointOpen);
+    }
 }
 
 void TFormDocument::SBtnQueryClick()
@@ -968,12 +970,14 @@ void TFormDocument::CDS_DataMasterAfterOpen()
 
 void TFormDocument::CDS_DataMasterAfterScroll()
 {
+    refreshVoucher();
     if (CDS_DataMaster->isEmpty()) {
         Edit_Agree->clear();
         return;
     }
     Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
     CalcBillProfit();
+    showPoints(true);
 }
 
 void TFormDocument::CDS_DataMasterNewRecord()
@@ -1020,6 +1024,7 @@ void TFormDocument::CDS_DataMasterAfterInsert()
         m_plusLink->reopen();
     Edit_Agree->setText(QStringLiteral("N"));
     Ed_Profit->clear();
+    refreshVoucher();
     PageControl2->setCurrentWidget(TabSheetLines);
 }
 
@@ -1115,9 +1120,10 @@ void TFormDocument::CDS_DataMasterBeforePost()
 
 void TFormDocument::CDS_DataMasterAfterPost()
 {
-    const DocumentRows rows{
+    DocumentRows rows{
         m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
         CalcBillProfit()};
+    rows.companions = [this](db::Connection&) { saveCompanions(M("MASTERBILLID")->asString()); };
     try {
         SaveBill(connection(), rows, settings());
     } catch (const platform::SilentAbort&) {
@@ -1130,6 +1136,9 @@ void TFormDocument::CDS_DataMasterAfterPost()
     if (CDS_DataPlus->active())
         CDS_DataPlus->mergeChangeLog();
     Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+    refreshVoucher();
+    // The save wrote the document's own point row.
+    showPoints(true);
     // The document is stored whatever becomes of its orders; a failed order is told on its own.
     if (m_kind.kitOrders)
         ui::guarded([this] { KitOrdersHandOff(); });
@@ -1138,17 +1147,8 @@ void TFormDocument::CDS_DataMasterAfterPost()
 void TFormDocument::KitOrdersHandOff()
 {
     const QString number = M("MASTERBILLID")->asString();
-    db::Query q(connection(), QStringLiteral("SELECT PROD_ID, QTY, GIVE_QTY, BILL_DATE, STOCK_ID FROM %1 WHERE "
-                                             "MASTERBILLID = ? AND PROD_ID IN (SELECT PROD_ID FROM PRODUCT WHERE "
-                                             "MS_YN = 'Y') ORDER BY KEYINTIME")
-                                  .arg(m_kind.detailTable()));
-    q.bind(0, number);
-    q.open();
-    QList<KitLine> kits;
-    while (q.next())
-        // Free kits come back too and are taken apart with the others.
-        kits.append({q.asString(0), q.asString(4), q.asString(3), q.asFloat(1, 0) + q.asFloat(2, 0)});
-    q.close();
+    // Free kits come back too and are taken apart with the others.
+    const QList<KitLine> kits = storedKitLines(connection(), m_kind, number);
     if (kits.isEmpty())
         return;
     std::unique_ptr<ui::Form> form(ui::createFormByClassName(m_kind.kitOrderForm, this));
@@ -1162,6 +1162,8 @@ void TFormDocument::KitOrdersHandOff()
     for (const KitLine& kit : kits)
         orders->orderFromKitLine(m_kind.kindCode, number, kit);
 }
+
+void TFormDocument::saveCompanions(const QString&) {}
 
 void TFormDocument::CDS_DataMasterAfterCancel()
 {
@@ -1190,11 +1192,20 @@ void TFormDocument::DataSource1DataChange()
                                       .toString());
         }
     }
+    showPoints(false);
+}
+
+void TFormDocument::showPoints(bool again)
+{
     if (!Ed_Point)
         return;
+    if (!settings().pointOpen || !CDS_DataMaster->active() || CDS_DataMaster->isEmpty()) {
+        Ed_Point->clear();
+        return;
+    }
     const QString customer = M("CUST_CORP_ID")->asString();
-    // Asked again only when the customer changes, not at every keystroke of the header.
-    if (customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
+    // Asked again when the document or its customer changes, not at every keystroke of the header.
+    if (!again && customer == Ed_Point->property("customer").toString() && !Ed_Point->text().isEmpty())
         return;
     Ed_Point->setProperty("customer", customer);
     Ed_Point->setText(customer.isEmpty() ? QString() : QString::number(pointBalance(customer), 'f', 0));
@@ -1667,17 +1678,19 @@ void TFormDocument::DBRadioGroupTAX_FLAGClick()
     CalcBillTotal();
 }
 
-void TFormDocument::enterLine(const QString& code, double qty)
+void TFormDocument::enterLine(const QString& code, double qty, const LineValues& values)
 {
     CDS_DataSub->append();
     L("TEMPPRODID")->setAsString(code);
     L("V_QTY")->setAsFloat(qty);
+    for (const auto& [field, value] : values)
+        CDS_DataSub->fieldByName(field)->setValue(value);
     CDS_DataSub->post();
 }
 
-bool TFormDocument::takeLine(const QString& code, double qty)
+bool TFormDocument::takeLine(const QString& code, double qty, const LineValues& values)
 {
-    const bool taken = ui::guarded([&] { enterLine(code, qty); });
+    const bool taken = ui::guarded([&] { enterLine(code, qty, values); });
     if (!taken && CDS_DataSub->state() == DataSetState::Insert)
         CDS_DataSub->cancel();
     return taken;
@@ -1717,6 +1730,30 @@ void TFormDocument::SBtnDetailCopyClick()
     CDS_DataSub->append();
     for (const auto& [name, value] : values)
         CDS_DataSub->fieldByName(name)->setValue(value);
+}
+
+void TFormDocument::SBtnProdQOpenClick()
+{
+    const QString product = CDS_DataSub->active() && !CDS_DataSub->isEmpty() ? L("PROD_ID")->asString() : QString();
+    if (product.trimmed().isEmpty())
+        return;
+    const bool pos = connection()
+                         .scalar(QStringLiteral("SELECT FIRST 1 1 FROM SYS_MENU WHERE WINFORMNAME = 'FormProductPos'"))
+                         .isValid();
+    OpenLinkedForm(pos ? QStringLiteral("TFormProductPos") : QStringLiteral("TFormProduct"),
+                   QStringLiteral("28<商品基本資料維護>"), sMainFlag, product, 5);
+}
+
+void TFormDocument::Label3DblClick()
+{
+    const QString customer = M("CUST_CORP_ID")->asString();
+    if (customer.trimmed().isEmpty())
+        return;
+    if (!connection()
+             .scalar(QStringLiteral("SELECT FIRST 1 1 FROM SYS_MENU WHERE WINFORMNAME = 'FormCustomer'"))
+             .isValid())
+        return;
+    OpenLinkedForm(QStringLiteral("TFormCustomer"), QStringLiteral("27<客戶基本資料維護>"), sMainFlag, customer, 7);
 }
 
 // --- add/deduct rows -------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+class QLabel;
 class QLineEdit;
 class QComboBox;
 class QGridLayout;
@@ -96,6 +97,7 @@ class TFormDocument : public TFormBill {
     QToolButton* SpeedButton3; ///< insert a line
     QToolButton* SpeedButton4; ///< delete a line
     QToolButton* SBtnDetailCopy;
+    QToolButton* SBtnProdQOpen; ///< "商品關聯"
     widgets::DataGrid* DBGridDataPlus;
     QToolButton* SbtnPlusInsert;
     QToolButton* SbtnPlusDelete;
@@ -124,11 +126,13 @@ class TFormDocument : public TFormBill {
     double pointBalance(const QString& customer);
 
     // --- line entry (also what tests and the benchmark drive) -----------------------------------
+    /// Values a source gives a line beyond its code and quantity, set in order after them.
+    using LineValues = QList<std::pair<QString, QVariant>>;
     /// Appends a line for a typed code and quantity and posts it, as the grid does.
-    void enterLine(const QString& code, double qty);
+    void enterLine(const QString& code, double qty, const LineValues& values = {});
     /// The same for a line a tool brings in: a refused code is told and leaves no line behind, so
     /// the tool goes on with its next code.
-    bool takeLine(const QString& code, double qty);
+    bool takeLine(const QString& code, double qty, const LineValues& values = {});
 
     // --- handlers ---------------------------------------------------------------------------------
     void FormCreate() override;
@@ -146,6 +150,9 @@ class TFormDocument : public TFormBill {
     virtual void CDS_DataMasterAfterInsert();
     virtual void CDS_DataMasterAfterScroll();
     virtual void CDS_DataMasterAfterPost();
+    /// Rows other tables keep for the document, written inside its save's transaction after its own
+    /// rows (the save may run it again when it is retried).
+    virtual void saveCompanions(const QString& number);
     virtual void CDS_DataMasterAfterCancel();
     virtual void DataSource1DataChange();
     /// After a save of a kind with kit orders: each stored kit line (QTY + GIVE_QTY) becomes one
@@ -190,6 +197,10 @@ class TFormDocument : public TFormBill {
     virtual void SpeedButton3Click();
     virtual void SpeedButton4Click();
     virtual void SBtnDetailCopyClick();
+    /// The product form on the current line's product.
+    virtual void SBtnProdQOpenClick();
+    /// The party's own form, from a double click on the party's caption.
+    virtual void Label3DblClick();
     virtual void SbtnPlusInsertClick();
     virtual void SbtnPlusDeleteClick();
     /// The add/deduct item picker: a row for every marked item, or the current row takes the
@@ -207,6 +218,15 @@ class TFormDocument : public TFormBill {
     virtual void DBGrid2EditButtonClick(const QString& field);
     QMenu* PopupMenuProd; ///< "單品查詢", "包裝查詢", "歷史商品"
     data::ClientDataSet* CDS_ProdPack;
+
+    // --- the delivery page a descendant adds ---------------------------------
+    QWidget* TabSheet6 = nullptr; ///< "送貨資料"
+    QToolButton* SBtnSaveFrei = nullptr;
+    QToolButton* SBtnLoadFrei = nullptr;
+    /// Keeps the delivery address for the customer unless it is kept already.
+    virtual void SBtnSaveFreiClick();
+    /// Takes a kept delivery address of the customer.
+    virtual void SBtnLoadFreiClick();
 
     // --- imports, search and tools ----------------------------------------------------------------
     QToolButton* SpeedButton6; ///< "資料匯入": the lines of the source document
@@ -230,13 +250,10 @@ class TFormDocument : public TFormBill {
     void moveLine(int step);
 
     // --- line tools ---------------------------------------------------------------------------------
-    QToolButton* SBtnProdQOpen; ///< "商品關聯": the product form on the line's product
     QToolButton* SBtnGridSave;  ///< "明細設定存檔"
     QToolButton* SBtnGridLoad;  ///< "明細設定讀取"
     QToolButton* SBtnGridReset; ///< "明細設定還原"
     QListWidget* CheckListBox2; ///< the line grid's columns, ticked while shown
-    /// Opens the product form on the current line's product; nothing for a line without one.
-    virtual void SBtnProdQOpenClick();
     /// Saves the line grid's columns for the next opening.
     void SBtnGridSaveClick();
     /// Applies the saved line-grid columns and lists them, every one ticked.
@@ -250,6 +267,13 @@ class TFormDocument : public TFormBill {
     void searchInto(const QString& field, data::ClientDataSet& list, const QString& table, const QString& key);
 
   protected:
+    /// The captions of a delivery page: the page, then the name, address and phone boxes.
+    struct DeliveryCaptions {
+        QString page, name, address, phone;
+    };
+    /// Adds the delivery page with the address boxes and the kept-address buttons.
+    void buildDeliveryPage(const DeliveryCaptions& captions);
+
     /// Boxes for a validity period (INI_DATE to END_DATE) on the header's third row, today to today
     /// on a new document; a first day after the last carries the last along.
     void addValidityPeriod(const QString& endCaption);
@@ -324,6 +348,11 @@ class TFormDocument : public TFormBill {
     bool m_calculating = false;
     bool m_stamping = false;
     bool m_projectRow = true; ///< the form keeps the header's project boxes
+    QLabel* m_pointLabel = nullptr;
+
+    /// The customer's balance in Ed_Point, shown while the point system is on; `again` asks anew
+    /// for the same customer (another document, or after the save).
+    void showPoints(bool again);
 };
 
 } // namespace document

@@ -49,6 +49,10 @@ DocumentKind makeSale()
     k.hasPoints = true;
     k.settleTable = QStringLiteral("REC_SUB");
     k.cashTotals = true;
+    k.labelMode = 6;
+    k.handheldClass = 1;
+    k.makesVoucher = true;
+    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
     k.masterColumns = tradeMasterColumns(k.party);
     k.lineColumns = tradeLineColumns(k.party);
     k.plusColumns = tradePlusColumns();
@@ -111,6 +115,7 @@ DocumentKind makePurchase()
     k.settleTable = QStringLiteral("PAY_SUB");
     k.labelMode = 1;
     k.handheldClass = 1;
+    k.makesVoucher = true;
     k.importsProject = true;
     k.historyTable = QStringLiteral("PURCHASE_DETAIL");
     k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
@@ -1011,7 +1016,7 @@ bool knownDocumentTable(const QString& table)
     static const QStringList stems = split(
         "CUSTQUOTE CUSTORDER CUSTSALE CUSTSALEBK CUSTSALEDIS CUSTLEND CUSTLENDBK INQUIRY PURCHASEORDER PURCHASE "
         "PURCHASEBK PURCHASEDIS PURCHASEBKREADY PURCHASECOST SUPPBROW SUPPBROWBK STOCKMOVE STOCKVOID CHGQTY FIXBILL "
-        "ASMPROD PAY REC");
+        "ASMPROD PAY REC CUSTWORKQUOTE");
     const QString t = table.trimmed().toUpper();
     for (const QString& stem : stems)
         if (t == stem + QLatin1String("_MASTER") || t == stem + QLatin1String("_DETAIL"))

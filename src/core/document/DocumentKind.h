@@ -88,6 +88,7 @@ struct DocumentKind {
     /// The trade lines the history page ("歷史資料") shows: the party's latest lines of the current
     /// line's product; empty: no history page.
     QString historyTable;
+    bool makesVoucher = false;  ///< the voucher form makes and shows this kind's journal voucher
     bool codeInMessages = true; ///< the refusal of an unknown party or product names the typed code
     bool valueLines = false;    ///< a line is one amount: no quantity enters it and it moves none
     /// The work orders a save turns kit lines into (taken apart or put together), made by the form

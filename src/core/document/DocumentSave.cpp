@@ -1,6 +1,7 @@
 #include "core/document/DocumentSave.h"
 
 #include "core/Rounding.h"
+#include "core/document/KitOrders.h"
 #include "core/document/StockLedger.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -234,6 +235,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                         {number, rows.master.fieldByName(QStringLiteral("CUST_CORP_ID"))->asString(),
                          kind.returnsValue ? -earned : earned, spent});
     }
+    if (rows.companions)
+        rows.companions(connection);
     transaction.commit();
 }
 
@@ -241,25 +244,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
 
 void removeKitOrders(db::Connection& connection, const DocumentKind& kind, const QString& number)
 {
-    if (!kind.kitOrders)
-        return;
-    const DocumentKind& orders = *kind.kitOrders;
-    db::Query made(connection, QStringLiteral("SELECT MASTERBILLID, FLAG_ID FROM %1 WHERE SOURCE_TYPE = ? AND "
-                                              "SOURCE_ID = ?")
-                                   .arg(orders.masterTable()));
-    made.bind(0, kind.kindCode);
-    made.bind(1, number);
-    made.open();
-    QList<std::pair<QString, QString>> found;
-    while (made.next())
-        found.append({made.asString(0), made.asString(1)});
-    made.close();
-    for (const auto& [order, flag] : found) {
-        for (const QString& table : QStringList{orders.masterTable()} + orders.lineTables())
-            connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {order});
-        connection.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
-                        {order, flag.trimmed().isEmpty() ? orders.kindCode : flag});
-    }
+    if (kind.kitOrders)
+        deleteOrdersMadeFrom(connection, *kind.kitOrders, kind.kindCode, number);
 }
 
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)

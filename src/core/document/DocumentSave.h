@@ -4,6 +4,7 @@
 #include "core/document/DocumentSettings.h"
 
 #include <QString>
+#include <functional>
 
 namespace db {
 class Connection;
@@ -28,6 +29,9 @@ struct DocumentRows {
     /// One data set per table of kind.lineSets (work orders: consumed, then produced lines); `lines`
     /// is not read when the kind has them.
     QList<data::ClientDataSet*> lineSets = {};
+    /// Rows other tables keep for the document (orders made from it), written last inside the
+    /// save's transaction so they stand or fall with it.
+    std::function<void(db::Connection&)> companions = {};
 };
 
 /// Stores the whole document (SaveBill) in one transaction: every row it stored before is deleted,

@@ -1,6 +1,7 @@
 // The functions every document form offers around its header and lines: import from a source
 // document, the document search, the handheld terminal and the label tool.
 #include "core/FrmSearchData.h"
+#include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentForm.h"
 #include "core/document/FormParts.h"
@@ -9,6 +10,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/MasterDetail.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/IniFile.h"
@@ -17,12 +19,14 @@
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridLayout.h"
 
 #include <QBoxLayout>
 #include <QCompleter>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +37,7 @@
 #include <QSignalBlocker>
 #include <QStringListModel>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <utility>
 
 namespace document {
@@ -51,10 +56,7 @@ struct SourceTables {
 
 void TFormDocument::bindToolHandlers()
 {
-    SpeedButton6 = new QToolButton(DBEditSourceId->parentWidget());
-    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
-    SpeedButton6->setText(QStringLiteral("資料匯入"));
-    SpeedButton6->setFocusPolicy(Qt::NoFocus);
+    SpeedButton6 = formparts::toolButton("SpeedButton6", QStringLiteral("資料匯入"), DBEditSourceId->parentWidget());
     if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
         layout->addWidget(SpeedButton6);
     auto* completer = new QCompleter(new QStringListModel(this), this);
@@ -82,17 +84,10 @@ void TFormDocument::bindToolHandlers()
 void TFormDocument::buildLineTools()
 {
     auto button = [](const char* name, const QString& text, QWidget* parent) {
-        auto* b = new QToolButton(parent);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setFocusPolicy(Qt::NoFocus);
+        QToolButton* b = formparts::toolButton(name, text, parent);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         return b;
     };
-    SBtnProdQOpen = button("SBtnProdQOpen", QStringLiteral("商品關聯"), TabSheetLines);
-    LineButtons->insertWidget(LineButtons->count() - 1, SBtnProdQOpen);
-    connect(SBtnProdQOpen, &QToolButton::clicked, this, ui::guard([this] { SBtnProdQOpenClick(); }));
-
     auto* box = new QGroupBox(QStringLiteral("明細設定"), TabSheetUi);
     box->setObjectName(QStringLiteral("PanelGridLayout"));
     auto* layout = new QGridLayout(box);
@@ -150,14 +145,6 @@ void TFormDocument::buildLineTools()
 }
 
 // --- line tools ----------------------------------------------------------------------------------
-
-void TFormDocument::SBtnProdQOpenClick()
-{
-    if (CDS_DataSub->isEmpty() || L("PROD_ID")->asString().trimmed().isEmpty())
-        throw platform::SilentAbort();
-    OpenLinkedForm(QStringLiteral("TFormProduct"), QStringLiteral("28<商品基本資料維護>"), sMainFlag,
-                   L("PROD_ID")->asString().trimmed(), 5);
-}
 
 QString TFormDocument::lineGridLayoutPath() const
 {
@@ -249,16 +236,16 @@ QStringList TFormDocument::SourceNumbers()
     const QString sourceColumn = partyColumn.isEmpty() ? QStringLiteral("STOCK_ID") : partyColumn;
     const QString party = M(ownColumn.toLatin1().constData())->asString();
     const bool byParty = !party.trimmed().isEmpty() && hasColumn(connection(), t.master, sourceColumn);
-    // A null source number would make NOT IN match nothing at all.
-    QString sql = QStringLiteral("SELECT FIRST 500 MASTERBILLID FROM %1 WHERE MASTERBILLID NOT IN (SELECT SOURCE_ID "
-                                 "FROM %2 WHERE SOURCE_TYPE = ? AND SOURCE_ID IS NOT NULL)")
+    // NOT EXISTS: one document of this kind with a null source number must not hide every number.
+    QString sql = QStringLiteral("SELECT FIRST 500 A.MASTERBILLID FROM %1 A WHERE NOT EXISTS (SELECT 1 FROM %2 S "
+                                 "WHERE S.SOURCE_TYPE = ? AND S.SOURCE_ID = A.MASTERBILLID)")
                       .arg(t.master, m_kind.masterTable());
     QVariantList values{kind};
     if (byParty) {
-        sql += QStringLiteral(" AND %1 = ?").arg(sourceColumn);
+        sql += QStringLiteral(" AND A.%1 = ?").arg(sourceColumn);
         values << party;
     }
-    sql += QStringLiteral(" ORDER BY MASTERBILLID DESC");
+    sql += QStringLiteral(" ORDER BY A.MASTERBILLID DESC");
     db::Query q(connection(), sql);
     for (int i = 0; i < values.size(); ++i)
         q.bind(i, values.at(i));
@@ -301,40 +288,128 @@ void TFormDocument::SpeedButton6Click()
     if (t.detail.isEmpty())
         return;
     // The lines come in even when the header cannot be taken (a supplier since removed, say), as
-    // long as the document has a party of its own; the clerk has been told.
-    ui::guarded([&] { importSourceHeader(t.master, number); });
+    // long as the document has a party of its own; the clerk has been told, and the import then
+    // ends quietly.
+    const bool headerTaken = ui::guarded([&] { importSourceHeader(t.master, number); });
     const QString partyColumn = m_kind.partyIdColumn();
     if (!partyColumn.isEmpty() && M(partyColumn.toLatin1().constData())->asString().trimmed().isEmpty())
         return;
+    // An order brings its delivery address along.
+    if (t.master == QLatin1String("CUSTORDER_MASTER") && masterField("FR_ADDRESS")) {
+        db::Query address(
+            connection(),
+            QStringLiteral("SELECT FR_NAME, FR_ADDRESS, FR_PHONE FROM CUSTORDER_MASTER WHERE MASTERBILLID = ?"));
+        address.bind(0, number);
+        address.open();
+        if (address.next()) {
+            const QStringList values{address.asString(0), address.asString(1), address.asString(2)};
+            address.close();
+            M("FR_NAME")->setAsString(values.at(0));
+            M("FR_ADDRESS")->setAsString(values.at(1));
+            M("FR_PHONE")->setAsString(values.at(2));
+        }
+    }
     QStringList have;
     data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
+    // A source whose lines carry agreed prices keeps them on the sales side.
     const DocumentKind* source = kindByCode(kind);
-    const bool keepPrices = source && source->importKeepsPrices;
-    db::Query q(connection(),
-                QStringLiteral("SELECT TEMPPRODID, V_QTY, B_PRICE, U_DIS FROM %1 WHERE MASTERBILLID = ? ORDER BY "
-                               "KEYINTIME")
-                    .arg(t.detail));
+    const bool prices = source && source->importKeepsPrices && m_kind.party == PartySide::Customer;
+    db::Query q(connection(), QStringLiteral("SELECT TEMPPRODID, V_QTY%1 FROM %2 WHERE MASTERBILLID = ? ORDER BY "
+                                             "KEYINTIME")
+                                  .arg(prices ? QStringLiteral(", B_PRICE, U_DIS") : QString(), t.detail));
     q.bind(0, number);
     q.open();
     struct Line {
         QString code;
-        double qty, price, dis;
+        double qty;
+        LineValues values;
     };
     std::vector<Line> lines;
-    while (q.next())
-        lines.push_back({q.asString(0), q.asFloat(1, 0), q.asFloat(2, 0), q.asFloat(3, 100)});
+    while (q.next()) {
+        Line line{q.asString(0), q.asFloat(1, 0), {}};
+        if (prices)
+            line.values = {{QStringLiteral("B_PRICE"), q.asFloat(2, 0)}, {QStringLiteral("U_DIS"), q.asFloat(3, 100)}};
+        lines.push_back(line);
+    }
     q.close();
     for (const Line& line : lines) {
         // A code the document already has is not taken again; quantities are not added up.
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        if (!takeLine(line.code, line.qty) || !keepPrices)
-            continue;
-        CDS_DataSub->edit();
-        L("B_PRICE")->setAsFloat(line.price);
-        L("U_DIS")->setAsFloat(line.dis);
-        CDS_DataSub->post();
+        takeLine(line.code, line.qty, line.values);
+    }
+    if (!headerTaken)
+        throw platform::SilentAbort();
+}
+
+// --- history and delivery addresses ----------------------------------------------------------------
+
+void TFormDocument::buildDeliveryPage(const DeliveryCaptions& captions)
+{
+    TabSheet6 = PageControl2->addPage(QStringLiteral("TabSheet6"), captions.page);
+    auto* grid = new QGridLayout(TabSheet6);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(4, 1);
+    auto edit = [this](const char* name, const char* field, int width) {
+        auto* e = new widgets::DBEdit(TabSheet6);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(width);
+        return e;
+    };
+    grid->addWidget(formparts::label(captions.address, TabSheet6), 0, 0);
+    grid->addWidget(edit("DBEditFrAddress", "FR_ADDRESS", 400), 0, 1, 1, 2);
+    grid->addWidget(formparts::label(captions.name, TabSheet6), 1, 0);
+    grid->addWidget(edit("DBEditFrName", "FR_NAME", 200), 1, 1);
+    grid->addWidget(formparts::label(captions.phone, TabSheet6), 2, 0);
+    grid->addWidget(edit("DBEditFrPhone", "FR_PHONE", 160), 2, 1);
+    SBtnSaveFrei = formparts::toolButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), TabSheet6);
+    SBtnLoadFrei = formparts::toolButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), TabSheet6);
+    grid->addWidget(SBtnSaveFrei, 3, 1, Qt::AlignLeft);
+    grid->addWidget(SBtnLoadFrei, 3, 2, Qt::AlignLeft);
+    connect(SBtnSaveFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnSaveFreiClick(); }));
+    connect(SBtnLoadFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadFreiClick(); }));
+}
+
+void TFormDocument::SBtnSaveFreiClick()
+{
+    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料.  Exit now?"), ui::No))
+        return;
+    const QString customer = M("CUST_CORP_ID")->asString();
+    const QString address = M("FR_ADDRESS")->asString();
+    db::Connection& c = connection();
+    if (c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM CUSTOMER_FREI WHERE CORP_ID = ? AND FR_ADDRESS = ?"),
+                 {customer, address})
+            .isValid())
+        return;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    const QString host = core::MorvaneDataMod->LocalIP();
+    c.exec(QStringLiteral("INSERT INTO CUSTOMER_FREI (CORP_ID,FR_FLAG,FR_NAME,FR_ADDRESS,FR_PHONE,CHG_DATETIME,"
+                          "CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,WUID) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+           {customer, M("FR_FLAG")->asString(), M("FR_NAME")->asString(), address, M("FR_PHONE")->asString(), now,
+            core::sLoginUser_id, host, now, core::sLoginUser_id, host, core::MorvaneDataMod->wuid()});
+}
+
+void TFormDocument::SBtnLoadFreiClick()
+{
+    if (browsing())
+        return;
+    data::ClientDataSet* list = core::MorvaneDataMod->CDS_CustFrei;
+    list->close();
+    list->clearParams();
+    list->setCommandText(QStringLiteral("select * from CUSTOMER_FREI WHERE CORP_ID = :CORP_ID"));
+    list->setParam(QStringLiteral("CORP_ID"), M("CUST_CORP_ID")->asString());
+    list->open();
+    core::TFormSearchData* dialog = core::TFormSearchData::init(this);
+    dialog->setConnection(&connection());
+    if (!dialog->SHOW(core::SearchRequest::ofList(QStringLiteral("CUSTOMER_FREI"), *list, {QStringLiteral("CORP_ID")})))
+        return;
+    for (const char* name : {"FR_NAME", "FR_PHONE", "FR_ADDRESS"}) {
+        const QVariant v = dialog->GetValue(QLatin1String(name));
+        if (v.isValid())
+            M(name)->setAsString(v.toString());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace document::formparts {
 
@@ -58,6 +59,15 @@ QComboBox* codeModeCombo(QWidget* parent, int mode)
                      QStringLiteral("以上皆可")});
     combo->setCurrentIndex(mode >= 0 && mode <= 3 ? mode : 3);
     return combo;
+}
+
+QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
 }
 
 void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines)

@@ -6,6 +6,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QToolButton;
 class QObject;
 class QWidget;
 
@@ -26,6 +27,8 @@ namespace document::formparts {
 QLabel* label(const QString& text, QWidget* parent);
 /// A box that shows a value the form fills in; the user cannot type into it or stop on it.
 QLineEdit* readOnlyBox(const char* name, int width, QWidget* parent);
+/// A page's button; it leaves the focus where the clerk is typing.
+QToolButton* toolButton(const char* name, const QString& text, QWidget* parent);
 /// Boxes side by side in one cell of a page's grid.
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets);
 /// A list for a look-up combo, on the form's connection; opened when it first drops down.

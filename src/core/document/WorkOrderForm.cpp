@@ -170,15 +170,7 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
                                 {{QStringLiteral("EMPLOYEE_ID"), {}, 12}, {QStringLiteral("EMPLOYEE_NAME"), {}, 30}});
     wwDBLookupCombo2->setFixedWidth(120);
     wwDBLookupCombo2->setAutoDropDown(false);
-    wwDBLookupCombo2->beforeDropDown = [this] {
-        bool ok = false;
-        ui::guarded([&] {
-            if (!CDS_Employee->active())
-                CDS_Employee->open();
-            ok = true;
-        });
-        return ok;
-    };
+    wwDBLookupCombo2->readListBeforeDropDown(CDS_Employee, widgets::LookupCombo::ListRead::Once);
     auto* employeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
     DBText1 = edit("DBText1", "FLAG", 80, true);
     DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
@@ -240,18 +232,8 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
     uiLayout->addWidget(ComboBox2, 0, 1);
     uiLayout->setColumnStretch(4, 1);
 
-    QWidget* voucher = PageControl2->addPage(QStringLiteral("TabSheetVoucher"), QStringLiteral("傳票資料"));
-    auto* voucherLayout = new QGridLayout(voucher);
-    Ed_AccBillID = new QLineEdit(voucher);
-    Ed_AccBillID->setObjectName(QStringLiteral("Ed_AccBillID"));
-    ED_AccBillRemark = new QLineEdit(voucher);
-    ED_AccBillRemark->setObjectName(QStringLiteral("ED_AccBillRemark"));
-    for (QLineEdit* e : {Ed_AccBillID, ED_AccBillRemark})
-        e->setReadOnly(true);
-    voucherLayout->addWidget(label(QStringLiteral("傳票號碼"), voucher), 0, 0);
-    voucherLayout->addWidget(Ed_AccBillID, 0, 1);
-    voucherLayout->addWidget(label(QStringLiteral("傳票摘要"), voucher), 1, 0);
-    voucherLayout->addWidget(ED_AccBillRemark, 1, 1);
+    // Work orders only take their voucher with them when deleted.
+    buildVoucherPage(PageControl2, false);
 }
 
 void TFormWorkOrder::setGridColumns(const std::vector<widgets::GridColumn>& produced,
@@ -351,11 +333,6 @@ void TFormWorkOrder::dbSBtnNew1Click()
 void TFormWorkOrder::SpeedButton5Click()
 {
     pickDate(QStringLiteral("BILL_DATE"));
-}
-
-void TFormWorkOrder::refreshVoucher()
-{
-    Ed_AccBillID->setText(CDS_DataMaster->isEmpty() ? QString() : voucherNumber(M("MASTERBILLID")->asString()));
 }
 
 // --- master ------------------------------------------------------------------------------------------

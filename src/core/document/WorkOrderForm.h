@@ -2,6 +2,7 @@
 
 #include "core/ProductLine.h"
 #include "core/document/BillForm.h"
+#include "core/document/KitOrders.h"
 
 #include <functional>
 #include <memory>
@@ -25,14 +26,6 @@ class PageControl;
 } // namespace widgets
 
 namespace document {
-
-/// A kit line of another document (a sold or returned kit) that a work order is made from.
-struct KitLine {
-    QString prodId;
-    QString stockId;
-    QString billDate;
-    double qty = 0; ///< single units
-};
 
 /// The base of the work orders: a document without party or totals whose lines are two sets, the
 /// produced lines (CDS_DataSub1, stem + "_TARSUB") and the consumed lines (CDS_DataSub2,
@@ -68,8 +61,6 @@ class TFormWorkOrder : public TFormBill {
     widgets::PageControl* PageControl2;
     QWidget* TabSheetUi;  ///< "介面設定"
     QComboBox* ComboBox2; ///< how typed codes are identified
-    QLineEdit* Ed_AccBillID;
-    QLineEdit* ED_AccBillRemark;
 
     void FormCreate() override;
     void FormShow() override;
@@ -132,7 +123,6 @@ class TFormWorkOrder : public TFormBill {
     void buildPages(bool consumedFirst);
     void bindHandlers();
     void bindLineFields(data::ClientDataSet& lines, bool produced);
-    void refreshVoucher();
 
     std::unique_ptr<data::MasterDetailLink> m_producedLink;
     std::unique_ptr<data::MasterDetailLink> m_consumedLink;

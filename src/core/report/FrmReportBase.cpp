@@ -431,12 +431,7 @@ void TFormReportBase::buildRangePanel(ReportPanel which, QFrame* panel)
         box->setLookup(r.source, QString::fromLatin1(s.key), columns);
         box->setAutoDropDown(s.autoDropDown);
         box->setMinimumWidth(150);
-        box->beforeDropDown = [list = r.list] {
-            return ui::guarded([list] {
-                if (!list->active())
-                    list->open();
-            });
-        };
+        box->readListBeforeDropDown(r.list, widgets::LookupCombo::ListRead::Once);
         box->installEventFilter(this);
         row->addWidget(box);
         return box;

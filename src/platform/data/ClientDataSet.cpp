@@ -679,6 +679,8 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
         }
         if (size_t(slot) >= m_edit.size() || !isEditing())
             return; // the validator ended the edit itself
+        if (m_edit[slot] != value)
+            return; // the validator stored an amended value itself, as a trimmed code
     }
     m_edit[slot] = value;
     m_modified = true;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <ibase.h>
+#include <utility>
 
 using namespace Firebird;
 
@@ -237,6 +238,7 @@ void Connection::close()
     const bool hadTransaction = m_transaction != nullptr;
     endTransaction(m_transaction, false);
     endTransaction(m_readTransaction, true);
+    endTransaction(m_spareCursorTransaction, true);
     if (hadTransaction)
         transactionEnded(false);
     if (m_attachment) {
@@ -259,6 +261,7 @@ void Connection::dropDatabase()
     if (m_transaction)
         rollback();
     endTransaction(m_readTransaction, true);
+    endTransaction(m_spareCursorTransaction, true);
     fb::call([&](fb::Status* st) { m_attachment->dropDatabase(st); });
     m_attachment = nullptr;
 }
@@ -278,12 +281,29 @@ ITransaction* Connection::readTransaction()
 
 void Connection::renewReadTransaction()
 {
+    // No cursor reads in the spare; it holds the tables of the cursors that used it.
+    endTransaction(m_spareCursorTransaction, true);
     if (!m_readTransaction)
         return;
     for (const Query* q : m_queries)
         if (q->readsIn(m_readTransaction))
             return;
     endTransaction(m_readTransaction, true);
+}
+
+ITransaction* Connection::takeCursorTransaction()
+{
+    if (m_spareCursorTransaction)
+        return std::exchange(m_spareCursorTransaction, nullptr);
+    return fb::startTransaction(attachment(), true);
+}
+
+void Connection::returnCursorTransaction(ITransaction* t)
+{
+    if (!m_spareCursorTransaction && m_attachment)
+        m_spareCursorTransaction = t;
+    else
+        endTransaction(t, true);
 }
 
 void Connection::startTransaction()

@@ -89,6 +89,11 @@ class Connection {
     /// Ends the read transaction unless a cursor still reads in it; the next read starts a new one.
     /// Run before DDL: a transaction keeps the tables its statements used in use until it ends.
     void renewReadTransaction();
+    /// A read-only transaction for a cursor kept open long: the spare one a closed cursor gave
+    /// back, else a new one (each start writes the database header, on a busy disk milliseconds).
+    Firebird::ITransaction* takeCursorTransaction();
+    /// A closed cursor's transaction: kept as the spare, or ended when there is one already.
+    void returnCursorTransaction(Firebird::ITransaction* t);
 
   private:
     friend class Query;
@@ -102,6 +107,7 @@ class Connection {
     Firebird::IAttachment* m_attachment = nullptr;
     Firebird::ITransaction* m_transaction = nullptr;
     Firebird::ITransaction* m_readTransaction = nullptr;
+    Firebird::ITransaction* m_spareCursorTransaction = nullptr;
     std::function<void(Connection&)> m_afterConnect;
     std::vector<std::function<void(bool)>> m_endHooks;
     std::set<Query*> m_queries;

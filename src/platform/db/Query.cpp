@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <ibase.h>
+#include <utility>
 
 using namespace Firebird;
 
@@ -376,7 +377,7 @@ void Query::open()
     conn().open();
     ITransaction* tx = conn().transaction();
     if (!tx && m_ownReadTransaction)
-        tx = d->ownReadTx = fb::startTransaction(conn().attachment(), true);
+        tx = d->ownReadTx = conn().takeCursorTransaction();
     else if (!tx)
         tx = conn().readTransaction();
     try {
@@ -528,18 +529,8 @@ void Query::close()
             rs->release();
         }
     }
-    if (d->ownReadTx) {
-        ITransaction* t = d->ownReadTx;
-        d->ownReadTx = nullptr;
-        try {
-            fb::call([&](fb::Status* st) {
-                t->commit(st);
-                return 0;
-            });
-        } catch (const Error&) {
-            t->release();
-        }
-    }
+    if (d->ownReadTx)
+        conn().returnCursorTransaction(std::exchange(d->ownReadTx, nullptr));
     finishImplicit(true);
 }
 

@@ -103,6 +103,18 @@ bool closeTopLevelForms()
     return true;
 }
 
+bool raiseTopLevelForm(const QString& objectName)
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<Form*>(window) && window->objectName() == objectName) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+            return true;
+        }
+    return false;
+}
+
 int mdiChildCount(QMdiArea* area)
 {
     return int(area->subWindowList().size());

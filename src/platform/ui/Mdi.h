@@ -33,6 +33,9 @@ bool closeMdiChildren(QMdiArea* area);
 /// main window and keep the program running.
 bool closeTopLevelForms();
 
+/// Shows, raises and activates the top-level form of this object name; false when none is open.
+bool raiseTopLevelForm(const QString& objectName);
+
 /// The children shown maximised.
 QList<QMdiSubWindow*> maximizedChildren(QMdiArea* area);
 

@@ -2,12 +2,14 @@
 
 #include "platform/Errors.h"
 #include "platform/ui/Components.h"
+#include "platform/ui/Dispatcher.h"
 #include "platform/ui/Fonts.h"
 
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTabBar>
 #include <QToolButton>
@@ -275,6 +277,41 @@ void GradientStrip::paintEvent(QPaintEvent*)
         p.setPen(Qt::white);
         p.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, m_caption);
     }
+}
+
+namespace {
+
+class MouseHook : public QObject {
+  public:
+    MouseHook(QWidget* widget, QEvent::Type type, std::function<void()> fn)
+        : QObject(widget), m_type(type), m_fn(std::move(fn))
+    {
+        widget->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == m_type && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            ui::guarded(m_fn);
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QEvent::Type m_type;
+    std::function<void()> m_fn;
+};
+
+} // namespace
+
+void onClick(QWidget* widget, std::function<void()> fn)
+{
+    new MouseHook(widget, QEvent::MouseButtonRelease, std::move(fn));
+}
+
+void onDoubleClick(QWidget* widget, std::function<void()> fn)
+{
+    new MouseHook(widget, QEvent::MouseButtonDblClick, std::move(fn));
 }
 
 } // namespace widgets

@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWidget>
+#include <functional>
 
 class QToolButton;
 class QVBoxLayout;
@@ -152,5 +153,11 @@ class GradientStrip : public QWidget {
     bool m_vertical = false;
     QString m_caption;
 };
+
+/// Runs `fn` (through the dispatcher) when the widget is clicked with the left button; for boxes
+/// and labels that have no click signal of their own.
+void onClick(QWidget* widget, std::function<void()> fn);
+/// The same for a double click.
+void onDoubleClick(QWidget* widget, std::function<void()> fn);
 
 } // namespace widgets

@@ -545,6 +545,17 @@ void LookupCombo::showPopup()
         QComboBox::showPopup();
 }
 
+void LookupCombo::readListBeforeDropDown(data::ClientDataSet* list, ListRead how)
+{
+    beforeDropDown = [list, how] {
+        if (!list->active())
+            list->open();
+        else if (how == ListRead::EachDropDown)
+            list->refresh();
+        return true;
+    };
+}
+
 void LookupCombo::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {

@@ -13,6 +13,10 @@ class QButtonGroup;
 class QGridLayout;
 class QTableView;
 
+namespace data {
+class ClientDataSet;
+}
+
 namespace widgets {
 
 class DataGrid;
@@ -173,6 +177,12 @@ class LookupCombo : public QComboBox {
     void setText(const QString& text);
     bool writeToField();
     void showPopup() override;
+    /// How the look-up list is read before it drops down: opened the first time, or also read
+    /// again each time so that codes added elsewhere meanwhile show.
+    enum class ListRead { Once, EachDropDown };
+    /// Reads the look-up list before each drop-down as `how` says; a read that fails shows its
+    /// error and nothing drops down. Replaces beforeDropDown.
+    void readListBeforeDropDown(data::ClientDataSet* list, ListRead how);
 
     std::function<bool()> beforeDropDown;
 

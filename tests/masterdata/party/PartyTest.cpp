@@ -341,6 +341,11 @@ TEST_F(Party, CustomerRules)
         EXPECT_EQ(script.pending(), 0) << r.field;
         EXPECT_EQ(f.CDS_DataMaster->fieldByName(r.field)->asString(), before) << r.field;
     }
+    // A code typed with spaces around it is stored as the code the look-up found.
+    conn().exec("INSERT INTO CUST_CLASS (CLASS_ID, CLASS_NAME) VALUES ('SP1', '空白')");
+    set(f, "CLASS_ID", " SP1 ");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CLASS_ID")->asString(), "SP1");
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("CLASS_NAME")->asString(), "空白");
     set(f, "BUSINESS_NUM", "04595257"); // a valid number
     script.expectMessage("該客戶名稱已建檔客戶代號:E02");
     set(f, "CORP_NAME", "乙公司");

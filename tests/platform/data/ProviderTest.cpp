@@ -472,6 +472,9 @@ TEST_F(ProviderTest, PacketsReadWhatTheMovesNeedAndTheRestOnDemand)
     ds.last();
     EXPECT_EQ(ds.recordCount(), 250);
     EXPECT_EQ(ds.fieldByName("CODE")->asString(), "0249");
+    // The finished cursor's transaction is kept for the next list, yet never holds its table
+    // against a change of it.
+    EXPECT_NO_THROW(conn->exec("ALTER TABLE T ADD EXTRA INTEGER"));
 
     // Inside an explicit transaction every row is read at open.
     ds.close();

@@ -166,6 +166,29 @@ TEST_F(OutsideProgram, ExitStatusAndEnvironmentOfAWaitedProgram)
     EXPECT_EQ(os::runAndWait("nosuch", {}), -1);
 }
 
+TEST_F(OutsideProgram, AWaitEndsWithTheToolOrWhenTheClerkStopsWaiting)
+{
+    const QString dir = makeFolder("install-wait");
+    os::setProgramDir(dir);
+    auto script = [&](const char* name, const char* body) {
+        os::writeText(dir + '/' + name, QStringLiteral("#!/bin/sh\n") + body);
+        QFile::setPermissions(dir + '/' + name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    script("quick", "sleep 0.2\n");
+    script("slow", "sleep 20\n");
+    int asked = 0;
+    // A tool that ends within the interval is never asked about.
+    EXPECT_EQ(os::startAndWait("quick", {}, 5000, [&] { return ++asked < 0; }), os::WaitEnd::Ended);
+    EXPECT_EQ(asked, 0);
+    // Asked at each interval: waiting on once, then giving up while it still runs.
+    QDeadlineTimer limit(10000);
+    EXPECT_EQ(os::startAndWait("slow", {}, 150, [&] { return ++asked < 2; }), os::WaitEnd::GivenUp);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(limit.hasExpired());
+    EXPECT_EQ(os::startAndWait("nosuch", {}, 150, [&] { return true; }), os::WaitEnd::NotStarted);
+    os::closeStartedPrograms();
+}
+
 } // namespace
 
 TEST(ProcessIdentity, OnlyTheProcessItselfIsTerminatedNotOneThatReusedItsId)

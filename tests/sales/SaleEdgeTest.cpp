@@ -1,0 +1,240 @@
+// The sale form's less travelled paths on a database made by the program: a product on several
+// lines, a failed save saved again, header changes after the lines, typed quotes, cancel, delete
+// and the point row, pack quantities against the stock, lines inserted before others.
+#include "SaleFixture.h"
+
+#include "platform/Errors.h"
+#include "platform/ui/Dispatcher.h"
+#include "support/DialogScript.h"
+
+#include <QLineEdit>
+
+namespace saletest {
+
+using testsupport::DialogScript;
+
+TEST_F(SaleTest, OneProductOnSeveralLinesChainsTheLedgerAndAResaveMovesStockOnce)
+{
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'A1', 100)");
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 2);
+    f.enterLine("P1", 3);
+    f.enterLine("PK-P1-12", 1);
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("V_GIVE_QTY")->setAsFloat(1);
+    f.CDS_DataSub->post();
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P1' AND STOCK_ID='A1'").toDouble(),
+              100 - 2 - 3 - 24);
+    // Each line starts from the previous line's end, free goods leave with the sold ones.
+    db::Query q(conn(), "SELECT BEFORE_QTY, END_QTY FROM PROD_CHGDATA WHERE MASTERBILLID = ? ORDER BY KEYINTIME");
+    q.bind(0, number);
+    q.open();
+    QStringList chain;
+    while (q.next())
+        chain << QStringLiteral("%1>%2").arg(q.asFloat(0)).arg(q.asFloat(1));
+    EXPECT_EQ(chain.join(' '), "0>-2 -2>-5 -5>-29");
+    f.dbSBtnEdit->click();
+    f.CDS_DataSub->first();
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("V_QTY")->setAsFloat(5);
+    f.CDS_DataSub->post();
+    f.CDS_DataSub->next();
+    script.expectMessage("確定刪除該筆資料?", ui::Yes);
+    f.SpeedButton4->click();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P1' AND STOCK_ID='A1'").toDouble(), 100 - 5 - 24);
+    EXPECT_EQ(stored("CUSTSALE_DETAIL", number), 2);
+    EXPECT_EQ(stored("PROD_CHGDATA", number), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, AFailedSaveStaysOpenAndTheNextSaveStoresEveryLine)
+{
+    exec("CREATE EXCEPTION E_PROBE 'injected'");
+    exec("CREATE TRIGGER T_PROBE FOR CUSTSALE_DETAIL BEFORE INSERT AS BEGIN IF (NEW.V_QTY = 7) THEN EXCEPTION E_PROBE; "
+         "END");
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    f.enterLine("P2", 7);
+    script.expectMessage("資料存檔失敗..!");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert) << "nothing is lost";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
+    f.CDS_DataSub->last();
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("V_QTY")->setAsFloat(6);
+    f.CDS_DataSub->post();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL").toInt(), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, LinesAndLedgerTakeTheHeaderAsSaved)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C02");
+    f.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString("2026/01/05");
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_EQ(scalar("SELECT MAX(CUST_CORP_ID) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toString(),
+              "C02");
+    EXPECT_EQ(scalar("SELECT MAX(BILL_DATE) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toString(),
+              "2026/01/05");
+    EXPECT_EQ(scalar("SELECT MAX(CORP_ID) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toString(), "C02");
+    EXPECT_TRUE(number.startsWith("BC20260105")) << number.toStdString();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, TypedQuotesAreDataAndACancelledSaleLeavesNothing)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    script.expectMessage("商品條碼或編號[P1' OR '1'='1]錯誤...!");
+    EXPECT_FALSE(ui::guarded([&] { f.enterLine("P1' OR '1'='1", 1); }));
+    f.CDS_DataSub->cancel();
+    f.enterLine("P1", 1);
+    script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL").toInt(), 0);
+    f.searchText->setText("x'y");
+    ui::Key enter;
+    enter.key = Qt::Key_Return;
+    EXPECT_TRUE(ui::guarded([&] { f.searchTextKeyDown(enter); }));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, AResaveKeepsTheCreationStampAndADuplicateInvoiceOnlyWarns)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.CDS_DataMaster->fieldByName("INVOICE_NUM")->setAsString("AB12345678");
+    f.enterLine("P1", 1);
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    exec("UPDATE CUSTSALE_MASTER SET CR_DATETIME = '2020/01/01 00:00:00', CR_USER = 'OLD' WHERE MASTERBILLID = ?",
+         {number});
+    f.CDS_DataMaster->refresh();
+    f.dbSBtnEdit->click();
+    f.CDS_DataMaster->fieldByName("NOTE")->setAsString("x");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT CR_USER FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toString(), "OLD");
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    script.expectMessage("發票號碼已輸入於銷貨單號" + number);
+    f.CDS_DataMaster->fieldByName("INVOICE_NUM")->setAsString("AB12345678");
+    EXPECT_EQ(text(f.CDS_DataMaster, "INVOICE_NUM"), "AB12345678");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, CashIsLimitedByTheReceivableAfterTheSubsidy)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 10); // 1050
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("G_PRICE")->setAsFloat(5); // subsidy 50
+    f.CDS_DataSub->post();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    EXPECT_EQ(num(m, "TOTAL_MONEY"), 1050);
+    EXPECT_EQ(num(m, "TOTAL_GAMT"), 50);
+    EXPECT_EQ(num(m, "TOTAL_SURPLUS"), 1000);
+    m->fieldByName("NOW_PAY")->setAsFloat(1000);
+    EXPECT_EQ(num(m, "SURPLUS"), 0);
+    script.expectMessage("現收金額不可大於應收總額..!");
+    EXPECT_FALSE(ui::guarded([&] { m->fieldByName("NOW_PAY")->setAsFloat(1001); }));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, AnEmptyStoredApprovalLocksTheSale)
+{
+    DialogScript script;
+    QString number;
+    sales::TFormCustSale& f = savedSale(number);
+    exec("UPDATE CUSTSALE_MASTER SET AGREE_YN = '' WHERE MASTERBILLID = ?", {number});
+    script.expectMessage("◤" + number + "單號已覆核◢..!");
+    f.dbSBtnEdit->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, CancelRestoresTheLinesAndDeleteTakesThePointsAndTheStockBack)
+{
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P2', 'A1', 50)");
+    core::iPoint_Open = 1;
+    core::fRate_of_Point = 0.1;
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P2", 2); // profit (250-150)*2 = 200
+    data::ClientDataSet* p = f.CDS_DataPlus;
+    p->append();
+    p->fieldByName("PLUS_ITEMID")->setAsString("ZZ");
+    p->fieldByName("V_PLUS_AMT")->setAsFloat(5);
+    p->post();
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_EQ(scalar("SELECT I_POINT FROM CUSTSALE_POINT WHERE MASTERBILLID = ?", {number}).toDouble(), 15)
+        << "profit 200 at 0.1 a point, less the 5 spent";
+    EXPECT_EQ(scalar("SELECT U_POINT FROM CUSTSALE_POINT WHERE MASTERBILLID = ?", {number}).toDouble(), 5);
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P2'").toDouble(), 48);
+    f.dbSBtnEdit->click();
+    f.enterLine("P2", 3);
+    f.CDS_DataSub->first();
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("V_QTY")->setAsFloat(9);
+    f.CDS_DataSub->post();
+    script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
+    EXPECT_EQ(num(f.CDS_DataSub, "V_QTY"), 2);
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 500);
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P2'").toDouble(), 50);
+    EXPECT_EQ(stored("CUSTSALE_POINT", number), 0);
+    EXPECT_EQ(stored("PROD_CHGDATA", number), 0);
+    EXPECT_EQ(stored("CUSTSALE_PLUS", number), 0);
+    core::iPoint_Open = 0;
+    core::fRate_of_Point = 0;
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, PacksCountSingleUnitsAgainstStockAndInsertedLinesKeepTheirPlace)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    core::iSal_lower_nowqty = 2;
+    script.expectMessage("出貨量大於現有數量..!");
+    EXPECT_FALSE(ui::guarded([&] { f.enterLine("PK-P1-12", 9); }));
+    f.CDS_DataSub->cancel();
+    core::iSal_lower_nowqty = 0;
+    script.expectMessage("資料正在編輯中..");
+    f.SBtnCopy->click();
+    f.enterLine("P1", 1);
+    f.enterLine("P3", 1);
+    f.CDS_DataSub->first();
+    f.SpeedButton3->click();
+    f.CDS_DataSub->fieldByName("TEMPPRODID")->setAsString("P2");
+    f.CDS_DataSub->post();
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    db::Query q(conn(), "SELECT PROD_ID FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME");
+    q.bind(0, number);
+    q.open();
+    QStringList order;
+    while (q.next())
+        order << q.asString(0);
+    EXPECT_EQ(order.join(","), "P2,P1,P3");
+    f.CDS_DataSub->first();
+    EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P2");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest
