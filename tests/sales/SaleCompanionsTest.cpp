@@ -2,15 +2,18 @@
 // the voucher, customer and product windows, the outside tools and the customer's points.
 #include "SaleFixture.h"
 
+#include "core/FrmSearchData.h"
 #include "core/MainWindowLink.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/os/WindowClass.h"
+#include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -130,17 +133,62 @@ TEST_F(SaleCompanions, ImportTakesTheSourcesCustomerAddressAndEachCodeOnce)
 
     // A repair order's lines keep its prices; a customer the sale refuses still lets the lines in.
     exec("INSERT INTO FIXBILL_MASTER (MASTERBILLID, CUST_CORP_ID) VALUES ('YA1', 'NOBODY')");
-    exec("INSERT INTO FIXBILL_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY, B_PRICE, U_DIS) VALUES ('YA1', "
-         "'1', 'P3', 4, 9, 50)");
+    // A code that no longer resolves stops the import at its line.
+    key = 0;
+    for (const char* code : {"P3", "GONE", "P2"})
+        exec("INSERT INTO FIXBILL_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY, B_PRICE, U_DIS) VALUES ('YA1', "
+             "?, ?, 4, 9, 50)",
+             {QString::number(++key), QString::fromLatin1(code)});
     sales::TFormCustSale& g = newSale();
     g.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("YA");
     g.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("YA1");
-    script.expectMessage("NOBODY客戶代號錯誤..!");
+    script.expectMessage("NOBODY客戶代號錯誤..!").expectMessage("[GONE]錯誤");
     g.SpeedButton6->click();
     EXPECT_EQ(text(g.CDS_DataMaster, "CUST_CORP_ID"), "C01");
     ASSERT_EQ(g.CDS_DataSub->recordCount(), 1);
     EXPECT_DOUBLE_EQ(num(g.CDS_DataSub, "B_PRICE"), 9);
     EXPECT_DOUBLE_EQ(num(g.CDS_DataSub, "U_DIS"), 50);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleCompanions, DeliveryAddressesAreKeptOncePerCustomerAndTakenBack)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    // Nothing to keep without an address, nor without a customer.
+    script.expectMessage("送貨地址");
+    f.SBtnSaveFrei->click();
+    m->fieldByName("FR_NAME")->setAsString("陳先生");
+    m->fieldByName("FR_ADDRESS")->setAsString("台北市中山路1號");
+    m->fieldByName("FR_PHONE")->setAsString("02-1234");
+    for (int i = 0; i < 2; ++i) {
+        script.expectMessage("確定該筆資料加入常用送貨資料", ui::Yes);
+        f.SBtnSaveFrei->click();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTOMER_FREI WHERE CORP_ID = 'C01' AND FR_ADDRESS = '台北市中山路1號' "
+                     "AND FR_NAME = '陳先生' AND CR_USER = 'A01'")
+                  .toInt(),
+              1)
+        << "an address kept once";
+    sales::TFormCustSale& g = open();
+    g.dbSBtnNew1->click();
+    g.CDS_DataMaster->fieldByName("FR_ADDRESS")->setAsString("高雄市");
+    script.expectMessage("客戶代號");
+    g.SBtnSaveFrei->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTOMER_FREI").toInt(), 1);
+
+    sales::TFormCustSale& h = newSale();
+    script.expectDialog("FormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        EXPECT_EQ(d.DBGrid1->model()->rowCount(), 1);
+        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    h.SBtnLoadFrei->click();
+    EXPECT_EQ(text(h.CDS_DataMaster, "FR_ADDRESS"), "台北市中山路1號");
+    EXPECT_EQ(text(h.CDS_DataMaster, "FR_PHONE"), "02-1234");
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -337,7 +337,9 @@ void TFormDocument::SpeedButton6Click()
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        takeLine(line.code, line.qty, line.values);
+        // A refused line (a code since removed, say) ends the import there, as typing it would.
+        if (!takeLine(line.code, line.qty, line.values))
+            break;
     }
     if (!headerTaken)
         throw platform::SilentAbort();
@@ -375,10 +377,15 @@ void TFormDocument::buildDeliveryPage(const DeliveryCaptions& captions)
 
 void TFormDocument::SBtnSaveFreiClick()
 {
-    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料.  Exit now?"), ui::No))
-        return;
     const QString customer = M("CUST_CORP_ID")->asString();
     const QString address = M("FR_ADDRESS")->asString();
+    // A kept address belongs to a customer and is picked by its text.
+    if (customer.trimmed().isEmpty())
+        refuse(QStringLiteral("請先輸入客戶代號..!"));
+    if (address.trimmed().isEmpty())
+        refuse(QStringLiteral("請先輸入送貨地址..!"));
+    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料.  Exit now?"), ui::No))
+        return;
     db::Connection& c = connection();
     if (c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM CUSTOMER_FREI WHERE CORP_ID = ? AND FR_ADDRESS = ?"),
                  {customer, address})
