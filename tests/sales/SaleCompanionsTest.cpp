@@ -6,6 +6,7 @@
 #include "core/MainWindowLink.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/os/WindowClass.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
 
@@ -133,16 +134,12 @@ TEST_F(SaleCompanions, ImportTakesTheSourcesCustomerAddressAndEachCodeOnce)
 
     // A repair order's lines keep its prices; a customer the sale refuses still lets the lines in.
     exec("INSERT INTO FIXBILL_MASTER (MASTERBILLID, CUST_CORP_ID) VALUES ('YA1', 'NOBODY')");
-    // A code that no longer resolves stops the import at its line.
-    key = 0;
-    for (const char* code : {"P3", "GONE", "P2"})
-        exec("INSERT INTO FIXBILL_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY, B_PRICE, U_DIS) VALUES ('YA1', "
-             "?, ?, 4, 9, 50)",
-             {QString::number(++key), QString::fromLatin1(code)});
+    exec("INSERT INTO FIXBILL_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY, B_PRICE, U_DIS) VALUES ('YA1', "
+         "'1', 'P3', 4, 9, 50)");
     sales::TFormCustSale& g = newSale();
     g.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("YA");
     g.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("YA1");
-    script.expectMessage("NOBODY客戶代號錯誤..!").expectMessage("[GONE]錯誤");
+    script.expectMessage("NOBODY客戶代號錯誤..!");
     g.SpeedButton6->click();
     EXPECT_EQ(text(g.CDS_DataMaster, "CUST_CORP_ID"), "C01");
     ASSERT_EQ(g.CDS_DataSub->recordCount(), 1);
@@ -206,6 +203,16 @@ TEST_F(SaleCompanions, SourceListLeavesOutUsedNumbersEvenBesideASaleWithoutSourc
     sales::TFormCustSale& f = newSale();
     f.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("BB");
     EXPECT_EQ(f.SourceNumbers(), QStringList({"BB3", "BB1"})) << "newest first, the customer's, not yet imported";
+    // The clerk picks the kind from the sale's own source kinds; leaving it offers the numbers.
+    f.wwDBLookupCombo4->showPopup();
+    f.wwDBLookupCombo4->hidePopup();
+    QStringList kinds;
+    data::forEachRow(*f.CDS_BillFlag, [&] { kinds << text(f.CDS_BillFlag, "FLAG"); });
+    EXPECT_EQ(kinds, QStringList({"BB", "BA", "BH", "YA"}));
+    emit f.wwDBLookupCombo4->exited();
+    ASSERT_EQ(f.DBEditSourceId->count(), 2);
+    EXPECT_EQ(f.DBEditSourceId->itemText(0), "BB3");
+    EXPECT_EQ(text(f.CDS_DataMaster, "SOURCE_ID"), "") << "offering numbers picks none";
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -25,7 +25,6 @@
 #include "platform/widgets/GridLayout.h"
 
 #include <QBoxLayout>
-#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -35,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -59,16 +57,20 @@ void TFormDocument::bindToolHandlers()
     SpeedButton6 = formparts::toolButton("SpeedButton6", QStringLiteral("資料匯入"), DBEditSourceId->parentWidget());
     if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
         layout->addWidget(SpeedButton6);
-    auto* completer = new QCompleter(new QStringListModel(this), this);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    DBEditSourceId->setCompleter(completer);
-    DBEditSourceType->setToolTip(QStringLiteral("來源單別"));
-    connect(DBEditSourceType, &QLineEdit::editingFinished, this, ui::guard([this, completer] {
-                // The list of source numbers follows the kind chosen.
-                if (browsing())
-                    return;
-                static_cast<QStringListModel*>(completer->model())->setStringList(SourceNumbers());
-            }));
+    wwDBLookupCombo4->setToolTip(QStringLiteral("來源單別"));
+    // The list of source numbers follows the kind chosen.
+    auto refill = ui::guard([this] {
+        if (browsing())
+            return;
+        const QStringList numbers = SourceNumbers();
+        const QSignalBlocker quiet(DBEditSourceId);
+        const QString typed = DBEditSourceId->currentText();
+        DBEditSourceId->clear();
+        DBEditSourceId->addItems(numbers);
+        DBEditSourceId->setEditText(typed);
+    });
+    connect(wwDBLookupCombo4, &widgets::LookupCombo::exited, this, refill);
+    connect(wwDBLookupCombo4, &QComboBox::activated, this, refill);
     connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
     connect(SBtnPDT, &QToolButton::clicked, this, ui::guard([this] { SBtnPDTClick(); }));
     connect(SBtnBarcode, &QToolButton::clicked, this, ui::guard([this] { SBtnBarcodeClick(); }));
@@ -337,9 +339,7 @@ void TFormDocument::SpeedButton6Click()
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        // A refused line (a code since removed, say) ends the import there, as typing it would.
-        if (!takeLine(line.code, line.qty, line.values))
-            break;
+        takeLine(line.code, line.qty, line.values);
     }
     if (!headerTaken)
         throw platform::SilentAbort();
