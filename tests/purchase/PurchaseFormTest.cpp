@@ -130,6 +130,7 @@ TEST_F(PurchaseTest, PriceConditionIsChosenByNameAndPricesTheNextLines)
     f.dbSBtnNew1->click();
     f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S02");
     EXPECT_EQ(box->currentText(), "包裝進價") << "a supplier without a condition buys at 1";
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
     f.dbSBtnCancel->click();
     EXPECT_EQ(box->currentText(), "標準進價");
     EXPECT_EQ(script.pending(), 0);

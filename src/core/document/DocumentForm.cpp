@@ -122,6 +122,9 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
 
 TFormDocument::~TFormDocument()
 {
+    // A cell editor still open would write into the lines while the form is half gone.
+    DBGrid2->reset();
+    DBGridDataPlus->reset();
     // The links listen to data sources that QObject children of this form own.
     m_lineLink.reset();
     m_plusLink.reset();
