@@ -65,6 +65,10 @@ QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
     sub->setWindowTitle(form->caption());
     QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     form->show();
+    if (form->position() == FormPosition::Maximized) {
+        sub->showMaximized();
+        return sub;
+    }
     sub->show();
     fitIntoArea(area, sub);
     return sub;

@@ -184,6 +184,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
+    if (f && role == Qt::BackgroundRole) {
+        const QColor& color = m_shown[size_t(index.column())].color;
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
     if (!f || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
                role != Qt::TextAlignmentRole))
         return {};
