@@ -14,6 +14,8 @@ class QLabel;
 class QLineEdit;
 class QComboBox;
 class QGridLayout;
+class QListWidget;
+class QVBoxLayout;
 class QMenu;
 
 namespace data {
@@ -29,6 +31,7 @@ class PurchasePriceChain;
 } // namespace pricing
 namespace widgets {
 class DBEdit;
+class DBLookupComboBox;
 class DBRadioGroup;
 class LookupCombo;
 class PageControl;
@@ -61,6 +64,7 @@ class TFormDocument : public TFormBill {
     data::ClientDataSet* CDS_MoneyItem;
     data::ClientDataSet* CDS_StockItem;
     data::ClientDataSet* CDS_PlusItem;
+    data::ClientDataSet* CDS_PriceItem; ///< the price conditions: PRICE_ITEM or COST_ITEM
 
     // --- header ---------------------------------------------------------------------------------
     widgets::DBEdit* DBEditBillDate;
@@ -88,7 +92,9 @@ class TFormDocument : public TFormBill {
     QWidget* TabSheetDoc;   ///< "單據資料"
     QWidget* TabSheetInvoice;
     QWidget* TabSheetAccount;
-    QWidget* TabSheetUi; ///< "介面設定"
+    QWidget* TabSheetUi;      ///< "介面設定"
+    QVBoxLayout* LinesLayout; ///< the lines page: the grid with its buttons, then what a form adds
+    QVBoxLayout* LineButtons; ///< the buttons beside the line grid, above a closing stretch
     widgets::DataGrid* DBGrid2;
     QToolButton* SpeedButton3; ///< insert a line
     QToolButton* SpeedButton4; ///< delete a line
@@ -109,7 +115,8 @@ class TFormDocument : public TFormBill {
     QComboBox* ComboBox2;                     ///< how typed codes are identified
     widgets::DBEdit* DBEditIniDate = nullptr; ///< a validity period's first day, where the form has one
     widgets::DBEdit* DBEditEndDate = nullptr; ///< its last day
-    QLineEdit* Ed_PriceName;                  ///< the name of the price condition on the supplier side
+    /// The price condition by name beside PRICE_NO: sale price levels in use, or purchase price rules.
+    widgets::DBLookupComboBox* DBLookupComboBox1;
 
     // --- totals ---------------------------------------------------------------------------------
     QFrame* PanelTotals;
@@ -200,6 +207,9 @@ class TFormDocument : public TFormBill {
     virtual void Label3DblClick();
     virtual void SbtnPlusInsertClick();
     virtual void SbtnPlusDeleteClick();
+    /// The add/deduct item picker: a row for every marked item, or the current row takes the
+    /// item the dialog stands on.
+    virtual void DBGridDataPlusEditButtonClick();
     virtual void DBRadioGroupTAX_FLAGClick();
     /// The catalogue picker over the current line ("單品查詢").
     virtual void N1Click();
@@ -235,13 +245,35 @@ class TFormDocument : public TFormBill {
     void SBtnSearchClick() override;
     /// The handheld terminal: starts the tool, waits for its end and merges "temppdt.dat".
     virtual void SBtnPDTClick();
-    /// Adds the scanned quantities of a handheld packet to the lines (a known code adds to its line).
-    void mergeHandheld(data::ClientDataSet& scanned);
+    /// The spreadsheet import: starts the tool (or waits for the one open) until it marks its
+    /// "temppdt.dat" complete, then merges it.
+    virtual void SBtnExportClick();
+    /// Adds the rows of a tool's exchange file to the lines: a code on a line adds its quantity
+    /// there, another code becomes a line (at the row's price, where it gives one); the rows that
+    /// cannot be taken are told together.
+    void mergeToolFile(const QString& file);
     /// Barcode labels of the document by the label tool, or closes a running one.
     virtual void SBtnBarcodeClick();
     /// Moves the current line one place up (-1) or down (1); the keys keep their places, so the
     /// line sorts where it now stands once saved. Nothing at either end.
     void moveLine(int step);
+
+    // --- line tools ---------------------------------------------------------------------------------
+    QToolButton* SBtnGridSave;  ///< "明細設定存檔"
+    QToolButton* SBtnGridLoad;  ///< "明細設定讀取"
+    QToolButton* SBtnGridReset; ///< "明細設定還原"
+    QListWidget* CheckListBox2; ///< the line grid's columns, ticked while shown
+    /// Saves the line grid's columns for the next opening.
+    void SBtnGridSaveClick();
+    /// Applies the saved line-grid columns and lists them, every one ticked.
+    void SBtnGridLoadClick();
+    /// Forgets the saved line-grid columns; the next opening shows the design.
+    void SBtnGridResetClick();
+    /// program folder + "component/" + form name + "_DBGrid2".
+    QString lineGridLayoutPath() const;
+    /// The search dialog over `list` (opened when closed) while the header is edited; the picked
+    /// row's `key` goes into the master field, which runs its check.
+    void searchInto(const QString& field, data::ClientDataSet& list, const QString& table, const QString& key);
 
   protected:
     /// The captions of a delivery page: the page, then the name, address and phone boxes.
@@ -270,6 +302,14 @@ class TFormDocument : public TFormBill {
     data::Field* masterField(const char* name) const;
     /// Line field by name, or null where this kind's table has no such column.
     data::Field* lineField(const char* name) const;
+    /// Copies the header's value of each named column onto the current line, where both have it.
+    void copyHeaderColumns(std::initializer_list<const char*> names);
+    /// The header's exchange rate; 1 when it has none.
+    double moneyRate() const;
+    /// The master field of the lines' tax mode; null for a kind without one.
+    data::Field* taxField() const;
+    /// The header's price level for the price look-up; 0 for a kind without one.
+    int priceLevel() const;
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
@@ -280,6 +320,7 @@ class TFormDocument : public TFormBill {
 
   private:
     void bindToolHandlers();
+    void buildLineTools();
     void buildData();
     void buildHeader();
     void buildPages();
@@ -311,6 +352,7 @@ class TFormDocument : public TFormBill {
     data::ClientDataSet* m_lineSearch = nullptr;
     data::ClientDataSet* m_unitPacks = nullptr;
     data::ClientDataSet* m_sharedBarcode = nullptr;
+    data::ClientDataSet* m_projects = nullptr;
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;

@@ -76,13 +76,7 @@ bool programExists(const QString& program)
 
 bool startProgram(const QString& program, const QStringList& arguments)
 {
-    if (program.isEmpty() || !programExists(program))
-        return false;
-    qint64 pid = 0;
-    if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
-        return false;
-    startedPrograms().push_back(processIdentity(pid));
-    return true;
+    return startTracked(program, arguments).has_value();
 }
 
 bool startCommandLine(const QString& commandLine)
@@ -186,21 +180,37 @@ int runAndWait(const QString& program, const QStringList& arguments, int limitMs
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-bool startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
-                  const std::function<bool()>& keepWaiting)
+WaitEnd startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
+                     const std::function<bool()>& keepWaiting)
+{
+    const std::optional<ProcessIdentity> started = startTracked(program, arguments);
+    if (!started)
+        return WaitEnd::NotStarted;
+    return waitUntil([&] { return !isRunning(*started); }, intervalMs, keepWaiting) ? WaitEnd::Ended : WaitEnd::GivenUp;
+}
+
+std::optional<ProcessIdentity> startTracked(const QString& program, const QStringList& arguments)
 {
     if (program.isEmpty() || !programExists(program))
-        return false;
+        return std::nullopt;
     qint64 pid = 0;
     if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
-        return false;
+        return std::nullopt;
+    // A program that has already ended has no start time left to read, and counts as ended.
     const ProcessIdentity started = processIdentity(pid);
     startedPrograms().push_back(started);
+    return started;
+}
+
+bool isRunning(const ProcessIdentity& process)
+{
+    return process.startTicks != 0 && processIdentity(process.pid).startTicks == process.startTicks;
+}
+
+bool waitUntil(const std::function<bool()>& done, int intervalMs, const std::function<bool()>& keepWaiting)
+{
     QDeadlineTimer deadline(intervalMs);
-    for (;;) {
-        const ProcessIdentity now = processIdentity(pid);
-        if (now.startTicks == 0 || now.startTicks != started.startTicks)
-            return true;
+    while (!done()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         QThread::msleep(20);
         if (deadline.hasExpired()) {
@@ -209,6 +219,7 @@ bool startAndWait(const QString& program, const QStringList& arguments, int inte
             deadline.setRemainingTime(intervalMs);
         }
     }
+    return true;
 }
 
 } // namespace os

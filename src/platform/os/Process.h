@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -64,10 +65,28 @@ void runWithCallback(const QString& program, const QStringList& arguments, const
 int runAndWait(const QString& program, const QStringList& arguments, int limitMs = 0,
                const std::function<bool()>& cancelled = {});
 
+/// How a wait for a started program ended.
+enum class WaitEnd {
+    Ended,      ///< the program has ended
+    GivenUp,    ///< the caller stopped waiting; the program runs on
+    NotStarted, ///< the program is missing or could not start
+};
+
 /// Starts a program of the program folder detached and waits for its end while the window keeps
-/// painting; each time intervalMs pass, keepWaiting decides whether to wait on. True when the
-/// program has ended; false when it could not start or the wait was given up (it then runs on).
-bool startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
-                  const std::function<bool()>& keepWaiting);
+/// painting; each time intervalMs pass, keepWaiting decides whether to wait on.
+WaitEnd startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
+                     const std::function<bool()>& keepWaiting);
+
+/// Starts a program of the program folder detached, remembered as startProgram() does; the
+/// process to ask isRunning() about, or nothing when it is missing or could not start.
+std::optional<ProcessIdentity> startTracked(const QString& program, const QStringList& arguments = {});
+
+/// True while the identified process runs; one that has ended (or whose id now names another
+/// process) is not running.
+bool isRunning(const ProcessIdentity& process);
+
+/// Waits while the window keeps painting until done() holds; each time intervalMs pass,
+/// keepWaiting decides whether to wait on. False when the wait was given up.
+bool waitUntil(const std::function<bool()>& done, int intervalMs, const std::function<bool()>& keepWaiting);
 
 } // namespace os
