@@ -4,11 +4,13 @@
 
 #include "platform/Errors.h"
 #include "platform/data/MasterDetail.h"
+#include "platform/os/WindowClass.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataControls.h"
 #include "support/DialogScript.h"
 
 #include <QFile>
+#include <QTimer>
 
 namespace purchasetest {
 
@@ -183,6 +185,22 @@ TEST_F(PurchaseTest, SpreadsheetRowsBecomeLinesOnceTheToolMarksThemDone)
     f.SBtnExport->click();
     EXPECT_EQ(lines(), QStringList({"P2×4@150", "P1×2@12.5", "P3×4@4"}))
         << "a code on the receipt adds its quantity; a price above 0 replaces the chain's";
+
+    // A tool already open is not started again; its marker ends the wait.
+    {
+        QWidget toolWindow;
+        os::WindowClassServer open(QStringLiteral("TFormSheetwick"), &toolWindow);
+        ASSERT_TRUE(open.isListening());
+        tool("#!/bin/sh\nexit 1\n");
+        QTimer::singleShot(300, [&] {
+            QFile::copy(dir + "/sheet.xml", dir + "/temppdt.dat");
+            session->folder().write("excelimportfinish.txt", "");
+        });
+        script.expectMessage(QStringLiteral("商品條碼或編號[NOPE]錯誤...!"));
+        script.expectMessage(QStringLiteral("第4列沒有品號條碼"));
+        f.SBtnExport->click();
+        EXPECT_EQ(lines(), QStringList({"P2×7@150", "P1×4@12.5", "P3×8@4"}));
+    }
 
     // A tool that ends without the marker brings nothing, also when files of an earlier run lie about.
     QFile::copy(dir + "/sheet.xml", dir + "/temppdt.dat");
