@@ -429,6 +429,11 @@ void DataGrid::setDataSource(data::DataSource* source)
 
 void DataGrid::setColumns(std::vector<GridColumn> columns)
 {
+    // Designed widths were measured for a smaller font: a title is never cut. A saved layout may
+    // still make a column narrower.
+    for (GridColumn& c : columns)
+        if (c.width > 0 && !c.title.isEmpty())
+            c.width = qMax(c.width, fontMetrics().horizontalAdvance(c.title) + 12);
     m_design = columns;
     m_model->setColumns(std::move(columns));
     horizontalHeader()->reset();
