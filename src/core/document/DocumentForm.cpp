@@ -1726,7 +1726,6 @@ bool TFormDocument::takeLine(const QString& code, double qty, const LineValues& 
 
 // --- line commands ---------------------------------------------------------------------------------------
 
-// NOLINTNEXTLINE(bugprone-virtual-near-miss): the insert-line button, not the voucher button 13
 void TFormDocument::SpeedButton3Click()
 {
     CDS_DataSubBeforeChange();
