@@ -33,7 +33,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCursor>
 #include <QDate>
 #include <QDateTime>
 #include <QEvent>
@@ -2009,7 +2008,7 @@ void TFormDocument::N2Click()
 void TFormDocument::DBGrid2EditButtonClick(const QString& field)
 {
     if (field == QLatin1String("TEMPPRODID")) {
-        PopupMenuProd->popup(QCursor::pos());
+        PopupMenuProd->popup(DBGrid2->pickerPosition());
         return;
     }
     CDS_DataSubBeforeChange();
