@@ -360,6 +360,7 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.menuTitle = menuTitle;
     k.hasPlusRows = false;
     k.returnsValue = returns;
+    k.costDecimalPrices = true;
     k.labelMode = -1;
     k.handheldClass = -1;
     k.historyTable.clear();

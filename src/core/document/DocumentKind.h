@@ -73,6 +73,7 @@ struct DocumentKind {
     bool hasPlusRows = true;        ///< add/deduct rows (stem + "_PLUS")
     bool hasPoints = false;         ///< a loyalty-point row (stem + "_POINT") while the point system is on
     bool returnsValue = false;      ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
+    bool costDecimalPrices = false; ///< line prices and amounts show the cost decimals, as purchases do
     bool cashTotals = false;        ///< "fs.txt" beside the program swaps in the cash-register totals panel
     QString settleTable;            ///< lines of receipts or payments that lock a settled document
     int labelMode = -1;             ///< the label tool's mode for this kind's documents; -1: no label button
