@@ -1,5 +1,6 @@
 -- Tallyvo base schema: rows the program expects to find in a new database.
--- Settings, menu items 129 to 153 and the report rows that the schema upgrade seeds are not here.
+-- Settings, menu items 129 to 153 and the report rows that the schema upgrade seeds are not here,
+-- except the legacy import's initial password, which the upgrade also brings to older databases.
 
 -- default store, currency and department
 INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME, CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST) VALUES ('001', '總倉', '2014/01/01 00:00:00', 'SA', '127.0.0.1', '2014/01/01 00:00:00', 'SA', '127.0.0.1');
@@ -27,6 +28,7 @@ INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE
 INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE, PARAM_REMARK, READONLY_YN) VALUES ('基本設定', 'corp_email', '5', '電子信箱', '', '', 'N');
 INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE, PARAM_REMARK, READONLY_YN) VALUES ('基本設定', 'corp_idno', '6', '統一編號', '', '', 'N');
 INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE, PARAM_REMARK, READONLY_YN) VALUES ('基本設定', 'net_corp_http', '7', '網址', '', '', 'N');
+INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE, PARAM_REMARK, READONLY_YN) VALUES ('基本設定', 'LEGACY_INIT_PASSWD', '19', '匯入員工初始密碼', '8065', '首次登入須變更密碼', 'N');
 INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE, PARAM_REMARK, READONLY_YN) VALUES ('庫存設定', 'main_departid', '1', '預設部門', '001', '', 'N');
 INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE, PARAM_REMARK, READONLY_YN) VALUES ('庫存設定', 'main_stockid', '2', '預設倉庫', '001', '', 'N');
 INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, ORD_SEQ, PARAM_NAME, PARAM_VALUE, PARAM_REMARK, READONLY_YN) VALUES ('庫存設定', 'main_money_id', '3', '預設幣別', 'NTD', '', 'N');

@@ -55,7 +55,7 @@ bool setEmployeePassword(db::Connection& connection, const QString& employeeId, 
 QString initialEmployeePassword(db::Connection& connection)
 {
     const QString value = LoadParam(connection, QLatin1String(kInitialPasswordParam));
-    return value.isEmpty() ? QStringLiteral("8065") : value;
+    return value.isEmpty() ? QString::fromLatin1(kInitialPasswordDefault) : value;
 }
 
 } // namespace core

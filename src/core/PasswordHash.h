@@ -21,7 +21,9 @@ bool setEmployeePassword(db::Connection& connection, const QString& employeeId, 
 
 /// The setting that holds the password new employees from the legacy import start with.
 inline const char* const kInitialPasswordParam = "LEGACY_INIT_PASSWD";
-/// That password: the setting, "8065" when it is unset. Whoever logs in with it must change it.
+/// Its shipped value, which the firm is to change.
+inline const char* const kInitialPasswordDefault = "8065";
+/// That password: the setting, the shipped value when it is unset. Whoever logs in with it must change it.
 QString initialEmployeePassword(db::Connection& connection);
 
 } // namespace core

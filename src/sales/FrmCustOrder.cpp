@@ -43,8 +43,7 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
     SBtnPutReSort = document::formparts::toolButton("SBtnPutReSort", QStringLiteral("儲位排序"), TabSheetLines);
     SBtnPutReSort->setToolTip(QStringLiteral("依儲位排序"));
     SBtnPutReSort->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    if (auto* buttons = qobject_cast<QBoxLayout*>(SpeedButton4->parentWidget()->layout()->itemAt(1)->layout()))
-        buttons->insertWidget(buttons->count() - 1, SBtnPutReSort);
+    LineButtons->insertWidget(LineButtons->count() - 1, SBtnPutReSort);
     connect(SBtnPutReSort, &QToolButton::clicked, this, ui::guard([this] { SBtnPutReSortClick(); }));
 }
 

@@ -194,16 +194,14 @@ void TFormZentroSQLToTallyvo::runStep(LegacyStep step, LegacyImportOptions& opti
 {
     if (options.initialPassword.isEmpty())
         options.initialPassword = core::initialEmployeePassword(connection());
-    LegacyImport import(source(), connection(), options, this);
-    import.onStepStart = [this](int maximum) { ProgressBar1->setMaximum(std::max(maximum, 1));
-    ProgressBar1->setValue(0);
-};
-import.onRow = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1);
-}; // namespace shell
-import.onNote = [this](const QString& line) { log(line);
-}
-;
-import.runStep(step);
+    LegacyImport importer(source(), connection(), options, this);
+    importer.onStepStart = [this](int maximum) {
+        ProgressBar1->setMaximum(std::max(maximum, 1));
+        ProgressBar1->setValue(0);
+    };
+    importer.onRow = [this] { ProgressBar1->setValue(ProgressBar1->value() + 1); };
+    importer.onNote = [this](const QString& line) { log(line); };
+    importer.runStep(step);
 }
 
 void TFormZentroSQLToTallyvo::SpeedButton2Click()

@@ -24,6 +24,8 @@ namespace {
 
 using Values = QList<std::pair<QString, QVariant>>;
 
+const char* const kPartyKindsSql = "SELECT CT_KINDID,CT_KINDNAME FROM PCUSTKIND ORDER BY CT_KINDID";
+
 /// Fixed-length legacy columns come padded with blanks; the padding is no part of the value.
 QString chopped(const QString& text)
 {
@@ -105,42 +107,11 @@ LegacyImport::LegacyImport(LegacySource& source, db::Connection& connection, Leg
 void LegacyImport::runStep(LegacyStep step)
 {
     m_now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    switch (step) {
-    case LegacyStep::ProductKinds:
-        // The kinds become no code list: products keep the legacy kind code as their item code.
-        read(QStringLiteral("SELECT SK_KINDID,SK_KINDNAME FROM SSTOCKKIND ORDER BY SK_KINDID"));
-        break;
-    case LegacyStep::Products:
-        importProducts();
-        break;
-    case LegacyStep::CustomerClasses:
-        importClasses(QStringLiteral("CUST_CLASS"));
-        break;
-    case LegacyStep::Customers:
-        importParties(true);
-        break;
-    case LegacyStep::SupplierClasses:
-        importClasses(QStringLiteral("SUPP_CLASS"));
-        break;
-    case LegacyStep::Suppliers:
-        importParties(false);
-        break;
-    case LegacyStep::Employees:
-        importEmployees();
-        break;
-    case LegacyStep::Departments:
-        importDepartments();
-        break;
-    case LegacyStep::Purchases:
-    case LegacyStep::PurchaseReturns:
-    case LegacyStep::Sales:
-    case LegacyStep::SalesReturns:
-        importDocuments(step);
-        break;
-    case LegacyStep::SplitSettings:
-        importSplitSettings();
-        break;
-    }
+    if (const MasterStep* master = masterStep(step))
+        return importMasterData(*master);
+    if (step == LegacyStep::SplitSettings)
+        return importSplitSettings();
+    importDocuments(step);
 }
 
 db::OdbcRows LegacyImport::read(const QString& sql, const QVariantList& params)
@@ -189,191 +160,186 @@ Values LegacyImport::audit() const
             {QStringLiteral("WUID"), core::TMorvaneDataMod::wuid()}};
 }
 
-namespace {
-
-/// Runs the inserts of one legacy row in one transaction; an error names the step and the row.
-template <class F> void oneRow(db::Connection& connection, const QString& what, const QString& key, F&& inserts)
-{
-    try {
-        db::Transaction transaction(connection);
-        inserts();
-        transaction.commit();
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw platform::Error(what + QStringLiteral(" [") + key + QStringLiteral("] 寫入失敗: ") +
-                              QString::fromStdString(e.what()));
-    }
-}
-
-} // namespace
-
 // --- master data ----------------------------------------------------------------------------------------
 
-void LegacyImport::importProducts()
+/// One legacy row of a master-data step, its columns by name.
+struct LegacyImport::LegacyRow {
+    const db::OdbcRows& rows;
+    int row;
+    QString operator()(const char* column) const { return rows.text(row, QLatin1String(column)); }
+};
+
+/// The master-data steps: each legacy row whose key the table lacks gets its rows, the legacy row's
+/// rows in one transaction; stored rows are never changed.
+struct LegacyImport::MasterStep {
+    LegacyStep step;
+    const char* legacySql;
+    const char* legacyKey;
+    const char* table;
+    const char* keyColumn;
+    void (LegacyImport::*insertRows)(const QString& table, const QString& key, const LegacyRow& row);
+};
+
+const LegacyImport::MasterStep* LegacyImport::masterStep(LegacyStep step)
 {
-    const db::OdbcRows rows = read(QStringLiteral("SELECT * FROM SSTOCK ORDER BY 1"));
+    static const MasterStep steps[] = {
+        // The kinds become no code list: products keep the legacy kind code as their item code.
+        {LegacyStep::ProductKinds, "SELECT SK_KINDID,SK_KINDNAME FROM SSTOCKKIND ORDER BY SK_KINDID", "SK_KINDID",
+         nullptr, nullptr, nullptr},
+        {LegacyStep::Products, "SELECT * FROM SSTOCK ORDER BY 1", "sk_no", "PRODUCT", "PROD_ID",
+         &LegacyImport::insertProduct},
+        {LegacyStep::CustomerClasses, kPartyKindsSql, "CT_KINDID", "CUST_CLASS", "CLASS_ID",
+         &LegacyImport::insertClass},
+        {LegacyStep::Customers, "SELECT * FROM PCUST where CT_CLASS <> 1 ORDER BY CT_NO", "CT_NO", "CUSTOMER",
+         "CORP_ID", &LegacyImport::insertParty},
+        {LegacyStep::SupplierClasses, kPartyKindsSql, "CT_KINDID", "SUPP_CLASS", "CLASS_ID",
+         &LegacyImport::insertClass},
+        {LegacyStep::Suppliers, "SELECT * FROM PCUST where CT_CLASS <> 0 ORDER BY CT_NO", "CT_NO", "SUPPLIER",
+         "CORP_ID", &LegacyImport::insertParty},
+        {LegacyStep::Employees, "SELECT * FROM pemploye ORDER BY em_userid", "em_userid", "EMPLOYEE", "EMPLOYEE_ID",
+         &LegacyImport::insertEmployee},
+        {LegacyStep::Departments, "SELECT * FROM pdept ORDER BY dp_no", "dp_no", "CORP_DEPART", "DEPART_ID",
+         &LegacyImport::insertDepartment},
+    };
+    for (const MasterStep& s : steps)
+        if (s.step == step)
+            return &s;
+    return nullptr;
+}
+
+void LegacyImport::importMasterData(const MasterStep& s)
+{
+    const db::OdbcRows rows = read(QLatin1String(s.legacySql));
+    const QString table = QLatin1String(s.table);
     for (int r = 0; r < rows.size(); ++r) {
         if (onRow)
             onRow();
-        auto t = [&](const char* column) { return rows.text(r, QLatin1String(column)); };
-        const QString code = t("sk_no");
-        if (code.isEmpty() || exists(QStringLiteral("PRODUCT"), QStringLiteral("PROD_ID"), code))
+        if (!s.insertRows)
             continue;
-        const QString barcode = t("sk_bcode").trimmed().isEmpty() ? code : t("sk_bcode");
-        const double price1 = legacyNumber(t("sk_price1"));
-        const QString empty;
-        oneRow(m_connection, QStringLiteral("商品資料"), code, [&] {
-            insert(QStringLiteral("PRODUCT"),
-                   Values{{"PROD_ID", code},
-                          {"PROD_BARCODE", barcode},
-                          {"PROD_NAME", t("sk_name")},
-                          {"PROD_SNAME", platform::cutBig5(t("sk_name"), 20).trimmed()},
-                          {"PROD_SCALE", platform::cutBig5(t("sk_spec"), 20).trimmed()},
-                          {"PD_ITEMID", platform::cutBig5(t("sk_ikind"), 10).trimmed()},
-                          {"SUPP_CORP_ID", t("sk_suppno")},
-                          {"UNIT_ID", t("sk_unit")},
-                          {"TAX_KIND", t("sk_fld12").trimmed().startsWith(QLatin1Char('2')) ? "N" : "Y"},
-                          {"STK_QTY_YN", "Y"},
-                          {"MS_YN", "N"},
-                          {"WEBSHOW_YN", "N"},
-                          {"STOP_IN_YN", "N"},
-                          {"STOP_SALE_YN", "N"},
-                          {"DEL_FLAG_YN", "N"},
-                          {"SELECT_YN", "N"},
-                          {"SEC_DIS", "Y"},
-                          {"SALE_PRICE", price1},
-                          {"ORIGINAL_PRICE", price1},
-                          {"MONEY_ID", "NT"},
-                          {"PROD_ID2", empty},
-                          {"PROD_ENAME", empty},
-                          {"PD_ITEMNAME", empty},
-                          {"PD_CLASSID", empty},
-                          {"PD_CLASSNAME", empty},
-                          {"SUPP_CORP_NAME", empty},
-                          {"BRAND_ID", empty},
-                          {"BRAND_NAME", empty},
-                          {"PRODUCTION_PLACE", empty},
-                          {"P_PU", empty}} +
-                       audit());
-            Values second{{"PROD_ID", code}, {"PUT_ID", empty}, {"P_LOWQTY", 1.0}, {"P_CHANGE_YN", "Y"}};
-            for (const char* zero :
-                 {"FIRST_COST", "STD_COST", "AVG_COST", "MAVG_COST", "LAST_COST", "NETAVG_COST", "SAFE_DAY", "SAFE_QTY",
-                  "BEFORE_QTY", "NOW_QTY", "BEFORE_LENDQTY", "LENDQTY", "P_LENGTH", "P_WIDTH", "P_HEIGHT"})
-                second.append({QLatin1String(zero), 0.0});
-            insert(QStringLiteral("PRODUCT2"), second + audit());
-            // Levels 5 and 6 have no legacy price of their own and take the second one.
-            const char* levels[] = {"sk_price1", "sk_price2", "sk_price3", "sk_price4",
-                                    "sk_price5", "sk_price2", "sk_price2"};
-            for (int level = 0; level < 7; ++level)
-                insert(QStringLiteral("PROD_PRICE"),
-                       {{"PROD_ID", code}, {"PRICE_NO", level}, {"DEFINE_PRICE", legacyNumber(t(levels[level]))}});
-        });
+        const LegacyRow row{rows, r};
+        const QString key = row(s.legacyKey);
+        if (key.isEmpty() || exists(table, QLatin1String(s.keyColumn), key))
+            continue;
+        writeRow(s.step, key, [&] { (this->*s.insertRows)(table, key, row); });
     }
 }
 
-void LegacyImport::importClasses(const QString& table)
+void LegacyImport::writeRow(LegacyStep step, const QString& key, const std::function<void()>& inserts)
 {
-    const db::OdbcRows rows = read(QStringLiteral("SELECT CT_KINDID,CT_KINDNAME FROM PCUSTKIND ORDER BY CT_KINDID"));
-    for (int r = 0; r < rows.size(); ++r) {
-        if (onRow)
-            onRow();
-        const QString code = rows.text(r, QStringLiteral("CT_KINDID"));
-        if (code.isEmpty() || exists(table, QStringLiteral("CLASS_ID"), code))
-            continue;
-        oneRow(
-            m_connection,
-            table == QLatin1String("CUST_CLASS") ? QStringLiteral("客戶類別") : QStringLiteral("廠商類別"), code, [&] {
-                insert(table, Values{{"CLASS_ID", code}, {"CLASS_NAME", rows.text(r, QStringLiteral("CT_KINDNAME"))}} +
-                                  audit());
-            });
+    try {
+        db::Transaction transaction(m_connection);
+        inserts();
+        transaction.commit();
+    } catch (const std::exception& e) {
+        // The log names the step; the message names the row.
+        throw platform::Error(legacyStepCaptions().at(int(step)) + QStringLiteral(" [") + key +
+                              QStringLiteral("] 寫入失敗: ") + QString::fromStdString(e.what()));
     }
 }
 
-void LegacyImport::importParties(bool customers)
+void LegacyImport::insertProduct(const QString& table, const QString& code, const LegacyRow& t)
 {
-    const QString table = customers ? QStringLiteral("CUSTOMER") : QStringLiteral("SUPPLIER");
-    const db::OdbcRows rows =
-        read(customers ? QStringLiteral("SELECT * FROM PCUST where CT_CLASS <> 1 ORDER BY CT_NO")
-                       : QStringLiteral("SELECT * FROM PCUST where CT_CLASS <> 0 ORDER BY CT_NO"));
-    for (int r = 0; r < rows.size(); ++r) {
-        if (onRow)
-            onRow();
-        auto t = [&](const char* column) { return rows.text(r, QLatin1String(column)); };
-        const QString code = t("CT_NO");
-        if (code.isEmpty() || exists(table, QStringLiteral("CORP_ID"), code))
-            continue;
-        bool ok = false;
-        const int priceNo = t("ct_payfg").trimmed().toInt(&ok);
-        const QString empty;
-        oneRow(m_connection, customers ? QStringLiteral("客戶資料") : QStringLiteral("廠商資料"), code, [&] {
-            insert(table, Values{{"CORP_ID", code},
-                                 {"PARANT_CORP", code},
-                                 {"CORP_NAME", t("CT_NAME")},
-                                 {"CORP_SNAME", t("CT_SNAME")},
-                                 {"CORP_TEL", t("CT_TEL")},
-                                 {"CONT_PHONE", t("CT_TEL")},
-                                 {"CORP_FAX", t("CT_FAX")},
-                                 {"CORP_ZIPCODE", t("CT_ZIP")},
-                                 {"CLASS_ID", t("CT_CUSTKIND")},
-                                 {"TAX_FLAG", t("ct_tcd").trimmed() == QLatin1String("1") ? "0" : "1"},
-                                 {"BUSINESS_NUM", t("ct_unino")},
-                                 {"CORP_ADDRESS", t("ct_addr1")},
-                                 {"FREI_ADDRESS", t("ct_addr1")},
-                                 {"INVO_ADDRESS", t("ct_addr2")},
-                                 {"FAC_ADDRESS", t("ct_addr3")},
-                                 {"BOSS", t("ct_presid")},
-                                 {"CONT_PEOPLE", t("ct_contact")},
-                                 {"EMPLOYEE_ID", t("ct_sales")},
-                                 {"PRICE_NO", ok ? priceNo : 1},
-                                 {"CLOSEACC_DAY", 31},
-                                 {"CLASS_NAME", empty},
-                                 {"CONT_MOBILE", empty},
-                                 {"EMPLOYEE_NAME", empty},
-                                 {"PAY_CLASS", empty},
-                                 {"CHECK_TITLE", empty}} +
-                              audit());
-            Values accounts{{"CORP_ID", code}};
-            for (const char* zero : {"BEFORE_NOTPAY", "BEFORE_ADVPAY", "NOTPAY", "ADVPAY"})
-                accounts.append({QLatin1String(zero), 0.0});
-            insert(table + QStringLiteral("_ACCOUNTS"), accounts + audit());
-        });
-    }
+    const QString barcode = t("sk_bcode").trimmed().isEmpty() ? code : t("sk_bcode");
+    const double price1 = legacyNumber(t("sk_price1"));
+    const QString empty;
+    insert(table, Values{{"PROD_ID", code},
+                         {"PROD_BARCODE", barcode},
+                         {"PROD_NAME", t("sk_name")},
+                         {"PROD_SNAME", platform::cutBig5(t("sk_name"), 20).trimmed()},
+                         {"PROD_SCALE", platform::cutBig5(t("sk_spec"), 20).trimmed()},
+                         {"PD_ITEMID", platform::cutBig5(t("sk_ikind"), 10).trimmed()},
+                         {"SUPP_CORP_ID", t("sk_suppno")},
+                         {"UNIT_ID", t("sk_unit")},
+                         {"TAX_KIND", t("sk_fld12").trimmed().startsWith(QLatin1Char('2')) ? "N" : "Y"},
+                         {"STK_QTY_YN", "Y"},
+                         {"MS_YN", "N"},
+                         {"WEBSHOW_YN", "N"},
+                         {"STOP_IN_YN", "N"},
+                         {"STOP_SALE_YN", "N"},
+                         {"DEL_FLAG_YN", "N"},
+                         {"SELECT_YN", "N"},
+                         {"SEC_DIS", "Y"},
+                         {"SALE_PRICE", price1},
+                         {"ORIGINAL_PRICE", price1},
+                         {"MONEY_ID", "NT"},
+                         {"PROD_ID2", empty},
+                         {"PROD_ENAME", empty},
+                         {"PD_ITEMNAME", empty},
+                         {"PD_CLASSID", empty},
+                         {"PD_CLASSNAME", empty},
+                         {"SUPP_CORP_NAME", empty},
+                         {"BRAND_ID", empty},
+                         {"BRAND_NAME", empty},
+                         {"PRODUCTION_PLACE", empty},
+                         {"P_PU", empty}} +
+                      audit());
+    Values second{{"PROD_ID", code}, {"PUT_ID", empty}, {"P_LOWQTY", 1.0}, {"P_CHANGE_YN", "Y"}};
+    for (const char* zero :
+         {"FIRST_COST", "STD_COST", "AVG_COST", "MAVG_COST", "LAST_COST", "NETAVG_COST", "SAFE_DAY", "SAFE_QTY",
+          "BEFORE_QTY", "NOW_QTY", "BEFORE_LENDQTY", "LENDQTY", "P_LENGTH", "P_WIDTH", "P_HEIGHT"})
+        second.append({QLatin1String(zero), 0.0});
+    insert(QStringLiteral("PRODUCT2"), second + audit());
+    // Levels 5 and 6 have no legacy price of their own and take the second one.
+    const char* levels[] = {"sk_price1", "sk_price2", "sk_price3", "sk_price4", "sk_price5", "sk_price2", "sk_price2"};
+    for (int level = 0; level < 7; ++level)
+        insert(QStringLiteral("PROD_PRICE"),
+               {{"PROD_ID", code}, {"PRICE_NO", level}, {"DEFINE_PRICE", legacyNumber(t(levels[level]))}});
 }
 
-void LegacyImport::importEmployees()
+void LegacyImport::insertClass(const QString& table, const QString& code, const LegacyRow& t)
 {
-    const db::OdbcRows rows = read(QStringLiteral("SELECT * FROM pemploye ORDER BY em_userid"));
-    for (int r = 0; r < rows.size(); ++r) {
-        if (onRow)
-            onRow();
-        const QString code = rows.text(r, QStringLiteral("em_userid"));
-        if (code.isEmpty() || exists(QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), code))
-            continue;
-        // No role: the administrator grants one before the employee can work.
-        oneRow(m_connection, QStringLiteral("員工資料"), code, [&] {
-            insert(QStringLiteral("EMPLOYEE"), Values{{"EMPLOYEE_ID", code},
-                                                      {"EMPLOYEE_NAME", rows.text(r, QStringLiteral("em_name"))},
-                                                      {"PASS_WD", core::hashPassword(m_options.initialPassword)}} +
-                                                   audit());
-        });
-    }
+    insert(table, Values{{"CLASS_ID", code}, {"CLASS_NAME", t("CT_KINDNAME")}} + audit());
 }
 
-void LegacyImport::importDepartments()
+void LegacyImport::insertParty(const QString& table, const QString& code, const LegacyRow& t)
 {
-    const db::OdbcRows rows = read(QStringLiteral("SELECT * FROM pdept ORDER BY dp_no"));
-    for (int r = 0; r < rows.size(); ++r) {
-        if (onRow)
-            onRow();
-        const QString code = rows.text(r, QStringLiteral("dp_no"));
-        if (code.isEmpty() || exists(QStringLiteral("CORP_DEPART"), QStringLiteral("DEPART_ID"), code))
-            continue;
-        oneRow(m_connection, QStringLiteral("部門資料"), code, [&] {
-            insert(QStringLiteral("CORP_DEPART"),
-                   Values{{"DEPART_ID", code}, {"DEPART_NAME", rows.text(r, QStringLiteral("dp_name"))}} + audit());
-        });
-    }
+    bool ok = false;
+    const int priceNo = t("ct_payfg").trimmed().toInt(&ok);
+    const QString empty;
+    insert(table, Values{{"CORP_ID", code},
+                         {"PARANT_CORP", code},
+                         {"CORP_NAME", t("CT_NAME")},
+                         {"CORP_SNAME", t("CT_SNAME")},
+                         {"CORP_TEL", t("CT_TEL")},
+                         {"CONT_PHONE", t("CT_TEL")},
+                         {"CORP_FAX", t("CT_FAX")},
+                         {"CORP_ZIPCODE", t("CT_ZIP")},
+                         {"CLASS_ID", t("CT_CUSTKIND")},
+                         {"TAX_FLAG", t("ct_tcd").trimmed() == QLatin1String("1") ? "0" : "1"},
+                         {"BUSINESS_NUM", t("ct_unino")},
+                         {"CORP_ADDRESS", t("ct_addr1")},
+                         {"FREI_ADDRESS", t("ct_addr1")},
+                         {"INVO_ADDRESS", t("ct_addr2")},
+                         {"FAC_ADDRESS", t("ct_addr3")},
+                         {"BOSS", t("ct_presid")},
+                         {"CONT_PEOPLE", t("ct_contact")},
+                         {"EMPLOYEE_ID", t("ct_sales")},
+                         {"PRICE_NO", ok ? priceNo : 1},
+                         {"CLOSEACC_DAY", 31},
+                         {"CLASS_NAME", empty},
+                         {"CONT_MOBILE", empty},
+                         {"EMPLOYEE_NAME", empty},
+                         {"PAY_CLASS", empty},
+                         {"CHECK_TITLE", empty}} +
+                      audit());
+    Values accounts{{"CORP_ID", code}};
+    for (const char* zero : {"BEFORE_NOTPAY", "BEFORE_ADVPAY", "NOTPAY", "ADVPAY"})
+        accounts.append({QLatin1String(zero), 0.0});
+    insert(table + QStringLiteral("_ACCOUNTS"), accounts + audit());
+}
+
+void LegacyImport::insertEmployee(const QString& table, const QString& code, const LegacyRow& t)
+{
+    // No role: the administrator grants one before the employee can work.
+    insert(table, Values{{"EMPLOYEE_ID", code},
+                         {"EMPLOYEE_NAME", t("em_name")},
+                         {"PASS_WD", core::hashPassword(m_options.initialPassword)}} +
+                      audit());
+}
+
+void LegacyImport::insertDepartment(const QString& table, const QString& code, const LegacyRow& t)
+{
+    insert(table, Values{{"DEPART_ID", code}, {"DEPART_NAME", t("dp_name")}} + audit());
 }
 
 // --- documents ---------------------------------------------------------------------------------------------
@@ -529,7 +495,7 @@ void LegacyImport::importSplitSettings()
             m_connection.scalar(QStringLiteral("SELECT PROD_NAME FROM PRODUCT WHERE PROD_ID = ?"), {base});
         if (!name.isValid())
             continue;
-        oneRow(m_connection, QStringLiteral("拆解設定"), code, [&] {
+        writeRow(LegacyStep::SplitSettings, code, [&] {
             insert(QStringLiteral("PROD_WORK"), Values{{"PROD_ID", code},
                                                        {"SER_NO", "001"},
                                                        {"DE_PROD_ID", base},

@@ -91,11 +91,17 @@ class LegacyImport {
     const DocumentCounts& documentCounts() const { return m_counts; }
 
   private:
-    void importProducts();
-    void importClasses(const QString& table);
-    void importParties(bool customers);
-    void importEmployees();
-    void importDepartments();
+    struct LegacyRow;
+    struct MasterStep;
+    static const MasterStep* masterStep(LegacyStep step);
+    void importMasterData(const MasterStep& step);
+    void insertProduct(const QString& table, const QString& code, const LegacyRow& row);
+    void insertClass(const QString& table, const QString& code, const LegacyRow& row);
+    void insertParty(const QString& table, const QString& code, const LegacyRow& row);
+    void insertEmployee(const QString& table, const QString& code, const LegacyRow& row);
+    void insertDepartment(const QString& table, const QString& code, const LegacyRow& row);
+    /// The inserts of one legacy row in one transaction; an error names the step and the row.
+    void writeRow(LegacyStep step, const QString& key, const std::function<void()>& inserts);
     void importDocuments(LegacyStep step);
     void importSplitSettings();
 

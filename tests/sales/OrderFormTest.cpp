@@ -3,16 +3,22 @@
 // web-order page.
 #include "SaleFixture.h"
 
+#include "core/FrmGetDate.h"
+#include "core/FrmSearchData.h"
+#include "core/MainWindowLink.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/os/IniFile.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "sales/FrmCustOrder.h"
 #include "support/DialogScript.h"
 #include "support/DocumentDrivers.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 
 namespace saletest {
 
@@ -475,6 +481,120 @@ TEST_F(OrderTest, StoragePlaceOrderIsTheStoredOrder)
     while (q.next())
         places << q.asString(0);
     EXPECT_EQ(places, QStringList({"A-07", "B-03", "C-01"}));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, LineGridLayoutIsSavedForTheNextOpeningAndReset)
+{
+    DialogScript script;
+    auto hidden = [](sales::TFormCustOrder& f) {
+        QStringList fields;
+        for (const widgets::ColumnLayout& c : f.DBGrid2->layout())
+            if (!c.visible)
+                fields << c.field;
+        return fields;
+    };
+    sales::TFormCustOrder& first = openOrder();
+    ASSERT_EQ(first.CheckListBox2->count(), int(first.DBGrid2->layout().size()));
+    first.CheckListBox2->item(2)->setCheckState(Qt::Unchecked); // 商品名稱
+    EXPECT_EQ(hidden(first), QStringList{"V_NAME"});
+    script.expectMessage("請離開後重新進入系統..!");
+    first.SBtnGridSave->click();
+    EXPECT_EQ(hidden(openOrder()), QStringList{"V_NAME"});
+
+    script.expectMessage("請離開後重新進入系統..!");
+    first.SBtnGridReset->click();
+    sales::TFormCustOrder& reset = openOrder();
+    EXPECT_TRUE(hidden(reset).isEmpty());
+    EXPECT_EQ(reset.CheckListBox2->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, HeaderPickersAndTheProductLink)
+{
+    exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME, CUST_CORP_ID) VALUES ('PJ1', '新廠工程', 'C02')");
+    QStringList opened;
+    core::setMainWindowLink(
+        {[&](const QString&, const QString&, const QString& cls, const QString& title) { opened << cls + ' ' + title; },
+         {}});
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    // Browsing: the pickers do nothing.
+    emit f.wwDBLookupCombo3->dblClicked();
+    f.findChild<QToolButton*>("SpeedButton5")->click();
+    f.dbSBtnEdit->click();
+    script.expectDialog("FormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(1, 0)); // C02
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    emit f.wwDBLookupCombo3->dblClicked();
+    EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_ID"), "C02");
+    EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_NAME"), "小林超市");
+    // The project search lists the customer's projects.
+    script.expectDialog("FormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        EXPECT_EQ(d.DBGrid1->model()->rowCount(), 1);
+        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    emit f.DBEditProject->dblClicked();
+    EXPECT_EQ(text(f.CDS_DataMaster, "PROJ_ID"), "PJ1");
+    script.expectDialog("TFormGetDate", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        d.MonthCalendar1->setSelectedDate(QDate(2026, 5, 6));
+        d.BitBtn1->click();
+        return d.result();
+    });
+    f.findChild<QToolButton*>("SpeedButton5")->click();
+    EXPECT_EQ(text(f.CDS_DataMaster, "BILL_DATE"), "2026/05/06");
+
+    f.CDS_DataSub->first();
+    f.SBtnProdQOpen->click();
+    EXPECT_EQ(opened, QStringList{"TFormProduct 28<商品基本資料維護>&sourcetype=BB&sourceid=P1&action=5"});
+    EXPECT_EQ(script.pending(), 0);
+    core::setMainWindowLink({});
+}
+
+TEST_F(OrderTest, AddDeductPickerAddsARowPerMarkedItem)
+{
+    exec("DELETE FROM PLUS_ITEM");
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('01', '運費', '+')");
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('02', '安裝費', '+')");
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('03', '折讓', NULL)");
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    f.dbSBtnEdit->click();
+    script.expectDialog("FormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        for (int r : {0, 1, 2})
+            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(r, 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    f.DBGridDataPlusEditButtonClick();
+    QStringList rows;
+    data::forEachRow(*f.CDS_DataPlus,
+                     [&] { rows << text(f.CDS_DataPlus, "PLUS_ITEMNAME") + text(f.CDS_DataPlus, "P_M"); });
+    EXPECT_EQ(rows, QStringList({"運費+", "安裝費+", "折讓-"}));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(OrderTest, AHandheldToolThatCannotStartIsReported)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = savedOrder();
+    // Present and executable, but no program the system can start.
+    session->folder().write("brackwell", QByteArray("\x7f"
+                                                    "ELF broken",
+                                                    11));
+    QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    f.dbSBtnEdit->click();
+    script.expectMessage("Unable to run ");
+    f.SBtnPDT->click();
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 2);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -77,8 +77,8 @@ TEST_F(SchemaTest, SeedRowsTheProgramReadsAtStart)
     EXPECT_TRUE(core::verifyPassword(hash, QString::fromLatin1(kAdminPassword)));
     EXPECT_FALSE(core::verifyPassword(hash, "wrong"));
 
-    const char* settings[] = {"cost_rule",    "price_dot",  "in_tax",     "sal_tax",
-                              "main_stockid", "corp_title", "in_money_id"};
+    const char* settings[] = {"cost_rule",    "price_dot",  "in_tax",      "sal_tax",
+                              "main_stockid", "corp_title", "in_money_id", "LEGACY_INIT_PASSWD"};
     for (const char* key : settings)
         EXPECT_TRUE(conn->scalar("SELECT 1 FROM PARAM_DEFINE WHERE PARAM_ID = ?", {QString::fromLatin1(key)}).isValid())
             << key;

@@ -1,5 +1,6 @@
 #include "core/document/BillForm.h"
 
+#include "core/FrmGetDate.h"
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
@@ -132,6 +133,7 @@ void TFormBill::CDS_DataMasterBeforeDelete()
     const QString settlement = settlementRefusal(settled(number), true);
     if (!settlement.isEmpty())
         refuse(settlement);
+    CheckDeletable(number);
     if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
     const QString approval = approvalRefusal(number, storedApproval(number));
@@ -144,6 +146,8 @@ void TFormBill::CDS_DataMasterBeforeDelete()
         throw platform::SilentAbort();
     deleteDocument(number, voucher);
 }
+
+void TFormBill::CheckDeletable(const QString&) {}
 
 QString TFormBill::voucherNumber(const QString& number)
 {
@@ -176,6 +180,28 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
     }
     transaction.commit();
+}
+
+void TFormBill::pickDate(const QString& field)
+{
+    if (browsing())
+        return;
+    data::Field* f = CDS_DataMaster->fieldByName(field);
+    core::TFormGetDate* picker = core::TFormGetDate::init(this);
+    picker->sDefaultDate = f->asString();
+    if (picker->Show())
+        f->setAsString(picker->GetDate(QStringLiteral("yyyy/MM/dd")).toString());
+}
+
+QToolButton* TFormBill::dateButton(const char* name, const QString& field, QWidget* parent)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QStringLiteral("..."));
+    b->setToolTip(QStringLiteral("日期選擇"));
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, ui::guard([this, field] { pickDate(field); }));
+    return b;
 }
 
 QString TFormBill::storedApproval(const QString& number)

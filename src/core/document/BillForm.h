@@ -52,6 +52,9 @@ class TFormBill : public core::TFormDataClass {
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforeDelete() override;
     void SBtnAgreeClick() override;
+    /// What only a kind refuses a delete for, before it is confirmed (a repair order a sale was
+    /// made from); refuses with a warning and a silent abort.
+    virtual void CheckDeletable(const QString& number);
     /// The report-list program gets the document on screen.
     void SBtnPrintClick() override;
 
@@ -67,6 +70,11 @@ class TFormBill : public core::TFormDataClass {
     /// The next number from the kind's counter for the master's date; drawn before the save's
     /// transaction, the counter commits on its own.
     QString nextNumber();
+    /// The calendar over a master date field while the header is edited; the picked day goes into
+    /// the field as "YYYY/MM/DD". Nothing while browsing.
+    void pickDate(const QString& field);
+    /// A "..." button beside a date box that picks the field's date.
+    QToolButton* dateButton(const char* name, const QString& field, QWidget* parent);
     /// The stored approval of a document ("" when not stored).
     QString storedApproval(const QString& number);
     /// Whether a receipt or payment line settles the document.

@@ -145,6 +145,34 @@ Field* TFormDocument::lineField(const char* name) const
     return CDS_DataSub->findField(QLatin1String(name));
 }
 
+void TFormDocument::copyHeaderColumns(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        Field* f = CDS_DataSub->findField(QLatin1String(name));
+        const Field* from = CDS_DataMaster->findField(QLatin1String(name));
+        if (f && from)
+            f->setValue(from->value());
+    }
+}
+
+double TFormDocument::moneyRate() const
+{
+    const Field* rate = masterField("MONEY_RATE");
+    return !rate || rate->isNull() ? 1 : rate->asFloat();
+}
+
+Field* TFormDocument::taxField() const
+{
+    return CDS_DataMaster->findField(m_kind.taxColumn);
+}
+
+int TFormDocument::priceLevel() const
+{
+    // A kind without a price condition prices every line at level 0.
+    const Field* level = masterField("PRICE_NO");
+    return level ? level->asInteger() : 0;
+}
+
 // --- creation ----------------------------------------------------------------------------------------
 
 void TFormDocument::buildData()
@@ -353,8 +381,11 @@ void TFormDocument::buildPages()
 
     // Lines.
     TabSheetLines = PageControl2->addPage(QStringLiteral("TabSheetLines"), QStringLiteral("單據明細"));
-    auto* lines = new QHBoxLayout(TabSheetLines);
-    lines->setContentsMargins(2, 2, 2, 2);
+    // The grid and its buttons on top; a form may add its own parts below them.
+    LinesLayout = new QVBoxLayout(TabSheetLines);
+    LinesLayout->setContentsMargins(2, 2, 2, 2);
+    auto* lines = new QHBoxLayout;
+    LinesLayout->addLayout(lines, 1);
     DBGrid2 = new widgets::DataGrid(TabSheetLines);
     DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
     DBGrid2->setDataSource(DataSource2);
@@ -365,7 +396,9 @@ void TFormDocument::buildPages()
     std::vector<widgets::GridColumn> columns;
     for (const LineColumn& c : m_kind.lineGrid) {
         widgets::GridColumn g(c.field, c.caption, c.width);
-        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable);
+        // Costs are typed only by those who may see them.
+        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable) ||
+                     (c.field == QLatin1String("STD_COST") && !settings().costVisible);
         g.button = c.button;
         columns.push_back(g);
     }
@@ -374,7 +407,7 @@ void TFormDocument::buildPages()
     // After the customer the clerk goes straight to the lines.
     setTabOrder(wwDBLookupCombo3, DBGrid2);
     setTabOrder(DBGrid2, wwDBLookupCombo2);
-    auto* lineButtons = new QVBoxLayout;
+    auto* lineButtons = LineButtons = new QVBoxLayout;
     SpeedButton3 = button("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
     SpeedButton4 = button("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
     SBtnDetailCopy = button("SBtnDetailCopy", QStringLiteral("覆製細項"), TabSheetLines);
@@ -395,8 +428,10 @@ void TFormDocument::buildPages()
     DBGridDataPlus->setDataSource(DS_DataPlus);
     DBGridDataPlus->setRowSelect(false);
     DBGridDataPlus->setSelectionBehavior(QAbstractItemView::SelectItems);
+    widgets::GridColumn plusItem(QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號"), 80);
+    plusItem.button = true;
     DBGridDataPlus->setColumns({
-        widgets::GridColumn(QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號"), 80),
+        plusItem,
         widgets::GridColumn(QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 140).asReadOnly(),
         widgets::GridColumn(QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 90),
         widgets::GridColumn(QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱"), 140).asReadOnly(),
@@ -599,8 +634,8 @@ void TFormDocument::buildTotals()
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     DBRadioGroupTAX_FLAG->setColumns(4);
     DBRadioGroupTAX_FLAG->setDataSource(DataSource1);
-    DBRadioGroupTAX_FLAG->setDataField(QStringLiteral("TAX_FLAG"));
-    DBRadioGroupTAX_FLAG->setVisible(m_kind.masterColumns.contains(QStringLiteral("TAX_FLAG")));
+    DBRadioGroupTAX_FLAG->setDataField(m_kind.taxColumn);
+    DBRadioGroupTAX_FLAG->setVisible(m_kind.masterColumns.contains(m_kind.taxColumn));
     layout->addWidget(DBRadioGroupTAX_FLAG);
 
     const bool supplier = m_kind.party == PartySide::Supplier;
@@ -732,6 +767,11 @@ void TFormDocument::bindDocumentHandlers()
                 });
             }));
     connect(SBtnQuery, &QToolButton::clicked, this, ui::guard([this] { SBtnQueryClick(); }));
+    connect(DBGridDataPlus, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
+                if (const Field* f = DBGridDataPlus->dataModel()->fieldAt(column);
+                    f && f->fieldName() == QLatin1String("PLUS_ITEMID"))
+                    DBGridDataPlusEditButtonClick();
+            }));
     DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
     DBGrid2->installEventFilter(this);
     enterWalksToNextLine(*DBGrid2, *CDS_DataSub);
@@ -857,6 +897,7 @@ void TFormDocument::FormShow()
 {
     TFormBill::FormShow();
     PageControl2->setCurrentWidget(TabSheetLines);
+    SBtnGridLoadClick();
     const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
     PanelTotals1->setVisible(!cash);
     PanelTotals2->setVisible(cash);
@@ -952,7 +993,7 @@ void TFormDocument::CDS_DataMasterNewRecord()
     if (Field* f = CDS_DataMaster->findField(QStringLiteral("CLOSED_YN")))
         f->setAsString(QStringLiteral("N"));
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
-    if (Field* f = masterField("TAX_FLAG"))
+    if (Field* f = taxField())
         f->setAsString(QStringLiteral("0"));
     if (DBEditIniDate) {
         M("INI_DATE")->setAsString(today());
@@ -966,12 +1007,12 @@ void TFormDocument::CDS_DataMasterNewRecord()
     // Defaults from the settings pass their own checks when they name something that exists.
     ui::guarded([&] {
         const QString money = m_kind.settings == SettingsSide::Sale ? core::sSal_money_id : core::sIn_money_id;
-        if (!money.isEmpty())
-            M("MONEY_ID")->setAsString(money);
+        if (Field* f = masterField("MONEY_ID"); f && !money.isEmpty())
+            f->setAsString(money);
     });
     // The default store is the one goods leave from.
     ui::guarded([&] {
-        if (!core::sMain_stockid.isEmpty())
+        if (!core::sMain_stockid.isEmpty() && !m_kind.storeColumns.isEmpty())
             M(m_kind.storeColumns.value(0).toLatin1().constData())->setAsString(core::sMain_stockid);
     });
 }
@@ -1008,7 +1049,7 @@ void TFormDocument::stampLines()
     }
     const QString partyAccount = m_kind.partyAccountColumn();
     const QString party = m_kind.partyIdColumn();
-    const double rate = M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat();
+    const double rate = moneyRate();
     // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
     QStringList keys;
     data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
@@ -1021,8 +1062,8 @@ void TFormDocument::stampLines()
         ++line;
         if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
             f->setAsString(sMainFlag);
-        QStringList shared = {"MASTERBILLID", "TAX_FLAG",  "BILL_DATE", "FLAG",     "EMPLOYEE_ID", "ACC_DATE",
-                              "SOURCE_TYPE",  "SOURCE_ID", "MONEY_ID",  "INI_DATE", "END_DATE"};
+        QStringList shared = {"MASTERBILLID", "BILL_DATE", "FLAG",     "EMPLOYEE_ID", "ACC_DATE",
+                              "SOURCE_TYPE",  "SOURCE_ID", "MONEY_ID", "INI_DATE",    "END_DATE"};
         shared << m_kind.storeColumns;
         for (const QString& name : shared) {
             // A line carries what its kind's header has of these (a quotation's validity period too).
@@ -1031,10 +1072,13 @@ void TFormDocument::stampLines()
             if (f && from)
                 f->setValue(from->value());
         }
+        if (const Field* tax = taxField())
+            setIfText(lineField("TAX_FLAG"), tax->asString());
         if (!party.isEmpty()) {
             CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
-            if (Field* f = CDS_DataSub->findField(partyAccount))
-                f->setValue(CDS_DataMaster->fieldByName(partyAccount)->value());
+            const Field* account = CDS_DataMaster->findField(partyAccount);
+            if (Field* f = CDS_DataSub->findField(partyAccount); f && account)
+                f->setValue(account->value());
         }
         L("MONEY_RATE")->setAsFloat(rate);
         L("CHG_USER")->setAsString(core::sLoginUser_id);
@@ -1195,13 +1239,16 @@ void TFormDocument::PartyValidate(Field& field)
                : m_kind.codeInMessages ? code + QStringLiteral("客戶代號錯誤..!")
                                        : QStringLiteral("客戶代號錯誤..!"));
     if (!supplier) {
-        M("CUST_CORP_IDAC")->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
-        if (Field* f = CDS_DataMaster->findField(QStringLiteral("PAYMENT_CLASSID")))
+        if (Field* f = masterField("CUST_CORP_IDAC"))
+            f->setAsString(q.asString(QStringLiteral("PARANT_CORP")));
+        if (Field* f = masterField("PAYMENT_CLASSID"))
             f->setAsString(q.asString(QStringLiteral("PAYMENT_CLASSID")));
     }
     CDS_DataMaster->fieldByName(m_kind.partyNameColumn())->setAsString(q.asString(QStringLiteral("CORP_NAME")));
-    M("TAX_FLAG")->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
-    M("PRICE_NO")->setAsInteger(q.isNull(QStringLiteral("PRICE_NO")) ? 1 : q.asInteger(QStringLiteral("PRICE_NO"), 1));
+    if (Field* tax = taxField())
+        tax->setAsString(QString::number(q.asInteger(QStringLiteral("TAX_FLAG"), 0)));
+    if (Field* f = masterField("PRICE_NO"))
+        f->setAsInteger(q.isNull(QStringLiteral("PRICE_NO")) ? 1 : q.asInteger(QStringLiteral("PRICE_NO"), 1));
     const QString employee = q.asString(QStringLiteral("EMPLOYEE_ID")).trimmed();
     M("EMPLOYEE_ID")->setAsString(employee.isEmpty() ? core::sLoginUser_id : employee);
     CalcBillTotal();
@@ -1305,13 +1352,15 @@ void TFormDocument::SBtnCopyClick()
         return;
     const QString partyColumn = m_kind.partyIdColumn();
     QStringList copied = m_kind.copiedColumns;
+    // The party first: its own defaults come before what the copy takes over.
     if (!partyColumn.isEmpty())
         copied.prepend(partyColumn);
+    for (const char* column : {"NOTE", "PRICE_NO"})
+        if (masterField(column))
+            copied << QLatin1String(column);
     QVariantList copiedValues;
     for (const QString& column : copied)
         copiedValues << CDS_DataMaster->fieldByName(column)->value();
-    const QString note = M("NOTE")->asString();
-    const QVariant priceNo = M("PRICE_NO")->value();
     struct Line {
         QString code;
         QVariant qty, give, price, dis;
@@ -1325,8 +1374,6 @@ void TFormDocument::SBtnCopyClick()
     CDS_DataMaster->append();
     for (qsizetype i = 0; i < copied.size(); ++i)
         CDS_DataMaster->fieldByName(copied[i])->setValue(copiedValues[i]);
-    M("NOTE")->setAsString(note);
-    M("PRICE_NO")->setValue(priceNo);
     for (const Line& line : snapshot) {
         CDS_DataSub->append();
         L("TEMPPRODID")->setAsString(line.code);
@@ -1368,16 +1415,15 @@ void TFormDocument::CDS_DataSubNewRecord()
         ~Reset() { flag = false; }
     } reset{m_calculating};
     setIf(lineField("U_DIS"), 100);
-    for (const char* name :
-         {"MASTERBILLID", "TAX_FLAG", "BILL_DATE", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
-        if (Field* f = lineField(name))
-            f->setValue(M(name)->value());
+    copyHeaderColumns({"MASTERBILLID", "BILL_DATE", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"});
+    if (const Field* tax = taxField())
+        setIfText(lineField("TAX_FLAG"), tax->asString());
     for (const QString& store : m_kind.storeColumns)
         CDS_DataSub->fieldByName(store)->setValue(CDS_DataMaster->fieldByName(store)->value());
     const QString party = m_kind.partyIdColumn();
     if (!party.isEmpty())
         CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
-    L("MONEY_RATE")->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
+    L("MONEY_RATE")->setAsFloat(moneyRate());
     L("KEYINTIME")->setAsString(keyInTime(QDateTime::currentDateTime()));
 }
 
@@ -1408,8 +1454,8 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         DBGrid2->setFocus();
         throw platform::SilentAbort();
     }
-    L("MONEY_ID")->setValue(M("MONEY_ID")->value());
-    L("MONEY_RATE")->setAsFloat(M("MONEY_RATE")->isNull() ? 1 : M("MONEY_RATE")->asFloat());
+    copyHeaderColumns({"MONEY_ID"});
+    L("MONEY_RATE")->setAsFloat(moneyRate());
     L("V_QTY")->setAsFloat(1);
     PriceLine();
     m_calculating = false;
@@ -1442,8 +1488,8 @@ void TFormDocument::PriceLine()
     const QString code = L("TEMPPRODID")->asString().trimmed();
     if (m_kind.price == PriceSource::Sale) {
         const pricing::SalePrice p =
-            m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code,
-                                M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
+            m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code, priceLevel(),
+                                M("BILL_DATE")->asString());
         L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
         L("U_DIS")->setAsFloat(p.uDis.value_or(0));
         L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
@@ -1466,7 +1512,7 @@ void TFormDocument::PriceLine()
         line.code = code;
         line.prodId = L("PROD_ID")->asString();
         line.packQty = L("PACK_QTY")->isNull() ? 1 : L("PACK_QTY")->asFloat();
-        line.priceRule = M("PRICE_NO")->asInteger();
+        line.priceRule = priceLevel();
         line.date = M("BILL_DATE")->asString();
         const int inquiry = core::RuleSettings::current().inquiryPrice;
         const pricing::PurchaseQuote q =
@@ -1500,7 +1546,7 @@ void TFormDocument::CalcDetailRow()
     in.stdCost = valueOf(lineField("STD_COST"));
     in.gPrice = valueOf(lineField("G_PRICE"));
     in.valueOnly = m_kind.valueLines;
-    const Field* taxFlag = masterField("TAX_FLAG");
+    const Field* taxFlag = taxField();
     const LineAmounts a = calcLine(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings());
     const std::pair<const char*, double> values[] = {{"QTY", a.qty},
                                                      {"GIVE_QTY", a.giveQty},
@@ -1590,7 +1636,7 @@ void TFormDocument::CalcBillTotal()
     in.totalDisTax = valueOf(masterField("TOTAL_DISTAX"));
     in.nowPay = valueOf(masterField("NOW_PAY"));
     in.payedAmt = valueOf(masterField("PAYED_AMT"));
-    const Field* taxFlag = masterField("TAX_FLAG");
+    const Field* taxFlag = taxField();
     const Totals t =
         calcTotals(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings(), m_kind.returnsValue);
     const std::pair<const char*, double> values[] = {
@@ -1621,11 +1667,11 @@ double TFormDocument::CalcBillProfit()
 void TFormDocument::DBRadioGroupTAX_FLAGClick()
 {
     // Every line is computed again under the new tax mode.
-    if (browsing() || !CDS_DataSub->active() || !masterField("TAX_FLAG"))
+    if (browsing() || !CDS_DataSub->active() || !taxField())
         return;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        setIfText(lineField("TAX_FLAG"), M("TAX_FLAG")->asString());
+        setIfText(lineField("TAX_FLAG"), taxField()->asString());
         CalcDetailRow();
         CDS_DataSub->post();
     });
@@ -1786,6 +1832,40 @@ void TFormDocument::SbtnPlusInsertClick()
     CDS_DataPlus->insert();
     CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))
         ->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+}
+
+void TFormDocument::DBGridDataPlusEditButtonClick()
+{
+    CDS_DataSubBeforeChange();
+    if (!CDS_PlusItem->active())
+        CDS_PlusItem->open();
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    // The dialog frees itself after this handler, its source with it.
+    auto* source = new data::DataSource(search);
+    source->setDataSet(CDS_PlusItem);
+    search->setConnection(&connection());
+    if (!search->SHOW(core::SearchRequest::ofList(QStringLiteral("PLUS_ITEM"), *CDS_PlusItem,
+                                                  {QStringLiteral("PLUS_ITEMID")}, source)))
+        return;
+    Field* item = CDS_DataPlus->fieldByName(QStringLiteral("PLUS_ITEMID"));
+    const QStringList marked = search->pickedValues(QStringLiteral("PLUS_ITEMID"));
+    if (marked.isEmpty()) {
+        const QString current = search->GetValue(QStringLiteral("PLUS_ITEMID")).toString().trimmed();
+        if (current.isEmpty())
+            return;
+        if (CDS_DataPlus->isEmpty())
+            CDS_DataPlus->append();
+        else if (!CDS_DataPlus->isEditing())
+            CDS_DataPlus->edit();
+        item->setAsString(current);
+        return;
+    }
+    // Every marked item becomes a row of its own.
+    for (const QString& id : marked) {
+        CDS_DataPlus->append();
+        item->setAsString(id);
+        CDS_DataPlus->post();
+    }
 }
 
 void TFormDocument::SbtnPlusDeleteClick()

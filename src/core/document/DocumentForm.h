@@ -14,6 +14,8 @@ class QLabel;
 class QLineEdit;
 class QComboBox;
 class QGridLayout;
+class QListWidget;
+class QVBoxLayout;
 class QMenu;
 
 namespace data {
@@ -88,7 +90,9 @@ class TFormDocument : public TFormBill {
     QWidget* TabSheetDoc;   ///< "單據資料"
     QWidget* TabSheetInvoice;
     QWidget* TabSheetAccount;
-    QWidget* TabSheetUi; ///< "介面設定"
+    QWidget* TabSheetUi;      ///< "介面設定"
+    QVBoxLayout* LinesLayout; ///< the lines page: the grid with its buttons, then what a form adds
+    QVBoxLayout* LineButtons; ///< the buttons beside the line grid, above a closing stretch
     widgets::DataGrid* DBGrid2;
     QToolButton* SpeedButton3; ///< insert a line
     QToolButton* SpeedButton4; ///< delete a line
@@ -199,6 +203,9 @@ class TFormDocument : public TFormBill {
     virtual void Label3DblClick();
     virtual void SbtnPlusInsertClick();
     virtual void SbtnPlusDeleteClick();
+    /// The add/deduct item picker: a row for every marked item, or the current row takes the
+    /// item the dialog stands on.
+    virtual void DBGridDataPlusEditButtonClick();
     virtual void DBRadioGroupTAX_FLAGClick();
     /// The catalogue picker over the current line ("單品查詢").
     virtual void N1Click();
@@ -242,6 +249,23 @@ class TFormDocument : public TFormBill {
     /// line sorts where it now stands once saved. Nothing at either end.
     void moveLine(int step);
 
+    // --- line tools ---------------------------------------------------------------------------------
+    QToolButton* SBtnGridSave;  ///< "明細設定存檔"
+    QToolButton* SBtnGridLoad;  ///< "明細設定讀取"
+    QToolButton* SBtnGridReset; ///< "明細設定還原"
+    QListWidget* CheckListBox2; ///< the line grid's columns, ticked while shown
+    /// Saves the line grid's columns for the next opening.
+    void SBtnGridSaveClick();
+    /// Applies the saved line-grid columns and lists them, every one ticked.
+    void SBtnGridLoadClick();
+    /// Forgets the saved line-grid columns; the next opening shows the design.
+    void SBtnGridResetClick();
+    /// program folder + "component/" + form name + "_DBGrid2".
+    QString lineGridLayoutPath() const;
+    /// The search dialog over `list` (opened when closed) while the header is edited; the picked
+    /// row's `key` goes into the master field, which runs its check.
+    void searchInto(const QString& field, data::ClientDataSet& list, const QString& table, const QString& key);
+
   protected:
     /// The captions of a delivery page: the page, then the name, address and phone boxes.
     struct DeliveryCaptions {
@@ -269,6 +293,14 @@ class TFormDocument : public TFormBill {
     data::Field* masterField(const char* name) const;
     /// Line field by name, or null where this kind's table has no such column.
     data::Field* lineField(const char* name) const;
+    /// Copies the header's value of each named column onto the current line, where both have it.
+    void copyHeaderColumns(std::initializer_list<const char*> names);
+    /// The header's exchange rate; 1 when it has none.
+    double moneyRate() const;
+    /// The master field of the lines' tax mode; null for a kind without one.
+    data::Field* taxField() const;
+    /// The header's price level for the price look-up; 0 for a kind without one.
+    int priceLevel() const;
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
@@ -279,6 +311,7 @@ class TFormDocument : public TFormBill {
 
   private:
     void bindToolHandlers();
+    void buildLineTools();
     void buildData();
     void buildHeader();
     void buildPages();
@@ -310,6 +343,7 @@ class TFormDocument : public TFormBill {
     data::ClientDataSet* m_lineSearch = nullptr;
     data::ClientDataSet* m_unitPacks = nullptr;
     data::ClientDataSet* m_sharedBarcode = nullptr;
+    data::ClientDataSet* m_projects = nullptr;
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;

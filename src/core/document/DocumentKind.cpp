@@ -471,6 +471,60 @@ DocumentKind makeBorrow(const char* code, const QString& name, const char* stem,
     return k;
 }
 
+DocumentKind makeRepair()
+{
+    DocumentKind k;
+    k.kindCode = QStringLiteral("YA");
+    k.name = QStringLiteral("維修單");
+    k.stem = QStringLiteral("FIXBILL");
+    k.menuTitle = QStringLiteral("132<維修單據>");
+    k.party = PartySide::Customer;
+    k.price = PriceSource::Sale;
+    k.settings = SettingsSide::Sale;
+    k.hasPlusRows = false;
+    k.taxColumn = QStringLiteral("TAX_FLAG1");
+    // The sale made for a repair charges what was agreed on the repair order.
+    k.importKeepsPrices = true;
+    k.copiedColumns = {QStringLiteral("PROD_ID"), QStringLiteral("ERR_REMARK")};
+    k.storeColumns.clear();
+    k.masterColumns =
+        split("MASTERBILLID BILL_DATE REFIXBILLID EMPLOYEE_ID EMPLOYEE_NAME PROD_ID PROD_NAME PROD_SCALE PD_SERNO "
+              "CUST_CORP_ID CUST_CORP_NAME CONT_PEOPLE CONT_PHONE CONT_MOBILE CALL_DATE AGREED_DATE AGREED_TIME "
+              "TAKE_ADDRESS TAKE_FLAG BUY_FLAG BUY_DATE ERR_REMARK TAX_FLAG1 TOTAL_NETAMT1 TOTAL_TAXAMT1 "
+              "TOTAL_TOTAMT1 PICKUP_DATE PICKUP_TIME FIX_STATE WARRANTY_FLAG SUPP_CORP_ID SUPP_CORP_NAME "
+              "REPAIR_DATE REPAIRED_DATE REPAIR_REMARK TAX_FLAG2 TOTAL_NETAMT2 TOTAL_TAXAMT2 TOTAL_TOTAMT2 AGREE_YN "
+              "AGREE_USER FLAG FLAG_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+    // T_COST and T_PROFIT are working values the save leaves out.
+    k.lineColumns =
+        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+              "FLAG_ID CUST_CORP_ID EMPLOYEE_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME "
+              "CHG_USER CHG_HOST BK_DATE STD_COST STD_PROFIT PRFS CUST_CORP_IDAC PUT_ID NOW_QTY FR_YN");
+    k.lineGrid = {
+        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
+        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200, false, true},
+        {QStringLiteral("PROD_SCALE"), QStringLiteral("單品規格"), 150, false, true},
+        {QStringLiteral("PUT_ID"), QStringLiteral("儲位"), 80, true},
+        {QStringLiteral("STD_COST"), QStringLiteral("單位成本"), 75},
+        {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75},
+        {QStringLiteral("DISCOUNT_RATE"), QStringLiteral("折扣率%"), 60, true},
+    };
+    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME PROD_ID PROD_NAME PD_SERNO FIX_STATE "
+                            "EMPLOYEE_NAME SUPP_CORP_NAME TOTAL_TOTAMT1 AGREE_YN");
+    return k;
+}
+
 const char* const kAudit = " CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID";
 
 DocumentKind makeWorkOrder(const char* code, const QString& name, const char* stem, const QString& menuTitle,
@@ -674,7 +728,8 @@ QStringList tradePlusColumns()
 
 QString masterCaption(const QString& column, PartySide party)
 {
-    const bool supplier = party == PartySide::Supplier;
+    // A supplier column is the supplier's whatever the document's party (a repair order has both).
+    const bool supplier = party == PartySide::Supplier || column.startsWith(QLatin1String("SUPP_CORP_"));
     // Columns whose caption depends on the side, as "customer side|supplier side".
     static const QHash<QString, QString> captions = {
         {"MASTERBILLID", "單據號碼"},
@@ -738,6 +793,38 @@ QString masterCaption(const QString& column, PartySide party)
         {"CR_HOST", "建檔主機"},
         {"WUID", "公司識別"},
         {"TOTAL_GAMT", "補助金額"},
+        // The repair order's own columns.
+        {"REFIXBILLID", "重修單號"},
+        {"PROD_ID", "商品編號"},
+        {"PROD_NAME", "貨品名稱"},
+        {"PROD_SCALE", "貨品規格"},
+        {"PD_SERNO", "貨品序號"},
+        {"CONT_PEOPLE", "聯絡人"},
+        {"CONT_PHONE", "聯絡電話"},
+        {"CONT_MOBILE", "行動電話"},
+        {"CALL_DATE", "叫修日期"},
+        {"AGREED_DATE", "約定日期"},
+        {"AGREED_TIME", "約定時間"},
+        {"TAKE_ADDRESS", "維修地址"},
+        {"TAKE_FLAG", "叫修方式"},
+        {"BUY_FLAG", "購買類別"},
+        {"BUY_DATE", "購買日期"},
+        {"ERR_REMARK", "故障原因"},
+        {"TAX_FLAG1", "銷項稅別"},
+        {"TOTAL_NETAMT1", "稅前金額"},
+        {"TOTAL_TAXAMT1", "稅額"},
+        {"TOTAL_TOTAMT1", "總計"},
+        {"PICKUP_DATE", "送件日期"},
+        {"PICKUP_TIME", "送件時間"},
+        {"FIX_STATE", "維修狀態"},
+        {"WARRANTY_FLAG", "維修類別"},
+        {"REPAIR_DATE", "送修日期"},
+        {"REPAIRED_DATE", "完修日期"},
+        {"REPAIR_REMARK", "維修說明"},
+        {"TAX_FLAG2", "進銷稅別"},
+        {"TOTAL_NETAMT2", "未稅金額"},
+        {"TOTAL_TAXAMT2", "進項稅額"},
+        {"TOTAL_TOTAMT2", "進項合計"},
     };
     QString key = column;
     if (key.startsWith(QLatin1String("CUST_CORP_")) || key.startsWith(QLatin1String("SUPP_CORP_")))
@@ -862,6 +949,12 @@ const DocumentKind& borrowReturnKind()
     return kind;
 }
 
+const DocumentKind& repairKind()
+{
+    static const DocumentKind kind = makeRepair();
+    return kind;
+}
+
 const DocumentKind& asmWorkKind()
 {
     static const DocumentKind kind =
@@ -904,8 +997,8 @@ const QList<const DocumentKind*>& documentKinds()
         &orderKind(),       &quoteKind(),          &lendKind(),
         &lendReturnKind(),  &inquiryKind(),        &purchaseOrderKind(),
         &returnReadyKind(), &borrowKind(),         &borrowReturnKind(),
-        &asmWorkKind(),     &openWorkKind(),       &adjustKind(),
-        &transferKind(),    &scrapKind()};
+        &repairKind(),      &asmWorkKind(),        &openWorkKind(),
+        &adjustKind(),      &transferKind(),       &scrapKind()};
     return kinds;
 }
 

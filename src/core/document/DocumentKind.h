@@ -70,13 +70,15 @@ struct DocumentKind {
     SettingsSide settings = SettingsSide::Sale;
     StockSign stock = StockSign::None;
     LedgerRows ledger = LedgerRows::None;
-    bool hasPlusRows = true;   ///< add/deduct rows (stem + "_PLUS")
-    bool hasPoints = false;    ///< a loyalty-point row (stem + "_POINT") while the point system is on
-    bool returnsValue = false; ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
-    bool cashTotals = false;   ///< "fs.txt" beside the program swaps in the cash-register totals panel
-    QString settleTable;       ///< lines of receipts or payments that lock a settled document
-    int labelMode = -1;        ///< the label tool's mode for this kind's documents; -1: no label button
-    int handheldClass = -1;    ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
+    bool hasPlusRows = true;        ///< add/deduct rows (stem + "_PLUS")
+    bool hasPoints = false;         ///< a loyalty-point row (stem + "_POINT") while the point system is on
+    bool returnsValue = false;      ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
+    bool cashTotals = false;        ///< "fs.txt" beside the program swaps in the cash-register totals panel
+    QString settleTable;            ///< lines of receipts or payments that lock a settled document
+    int labelMode = -1;             ///< the label tool's mode for this kind's documents; -1: no label button
+    int handheldClass = -1;         ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
+    bool importKeepsPrices = false; ///< a document importing this kind takes its lines' prices and discounts
+    QString taxColumn = QStringLiteral("TAX_FLAG"); ///< the master column with the tax mode of the lines
     /// Purchase prices: valid inquiries and promotions follow the look-up; without them a line takes
     /// the look-up's price alone and keeps the discount it has.
     bool offerPrices = true;
@@ -182,6 +184,10 @@ const DocumentKind& returnReadyKind();
 /// their own tables only, priced by the look-up alone.
 const DocumentKind& borrowKind();
 const DocumentKind& borrowReturnKind();
+
+/// The repair order ("YA", FIXBILL): a job priced for the customer and costed from the purchase
+/// side; it writes only its own tables and starts the sales and receipts made for it.
+const DocumentKind& repairKind();
 
 /// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
 const DocumentKind& asmWorkKind();

@@ -22,12 +22,19 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridLayout.h"
 
+#include <QBoxLayout>
 #include <QCompleter>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QListWidget>
+#include <QSignalBlocker>
 #include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,6 +78,114 @@ void TFormDocument::bindToolHandlers()
     SBtnPDT->setVisible(m_kind.handheldClass >= 0);
     SBtnCopy->setVisible(m_kind.copies);
     SBtnBarcode->setVisible(m_kind.labelMode >= 0);
+    buildLineTools();
+}
+
+void TFormDocument::buildLineTools()
+{
+    auto button = [](const char* name, const QString& text, QWidget* parent) {
+        QToolButton* b = formparts::toolButton(name, text, parent);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return b;
+    };
+    auto* box = new QGroupBox(QStringLiteral("明細設定"), TabSheetUi);
+    box->setObjectName(QStringLiteral("PanelGridLayout"));
+    auto* layout = new QGridLayout(box);
+    SBtnGridSave = button("SBtnGridSave", QStringLiteral("明細設定存檔"), box);
+    SBtnGridLoad = button("SBtnGridLoad", QStringLiteral("明細設定讀取"), box);
+    SBtnGridReset = button("SBtnGridReset", QStringLiteral("明細設定還原"), box);
+    CheckListBox2 = new QListWidget(box);
+    CheckListBox2->setObjectName(QStringLiteral("CheckListBox2"));
+    CheckListBox2->setMinimumHeight(160);
+    layout->addWidget(SBtnGridSave, 0, 0);
+    layout->addWidget(SBtnGridLoad, 1, 0);
+    layout->addWidget(SBtnGridReset, 2, 0);
+    layout->addWidget(CheckListBox2, 0, 1, 4, 1);
+    layout->setRowStretch(3, 1);
+    static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(box, 0, 3, 3, 1);
+    connect(SBtnGridSave, &QToolButton::clicked, this, ui::guard([this] { SBtnGridSaveClick(); }));
+    connect(SBtnGridLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnGridLoadClick(); }));
+    connect(SBtnGridReset, &QToolButton::clicked, this, ui::guard([this] { SBtnGridResetClick(); }));
+    connect(CheckListBox2, &QListWidget::itemChanged, this, ui::guard([this](QListWidgetItem* item) {
+                // A ticked column shows, an unticked one hides, until the layout is saved or reloaded.
+                std::vector<widgets::ColumnLayout> columns = DBGrid2->layout();
+                const int row = CheckListBox2->row(item);
+                if (row < 0 || row >= int(columns.size()))
+                    return;
+                columns[size_t(row)].visible = item->checkState() == Qt::Checked;
+                DBGrid2->applyLayout(columns);
+            }));
+
+    // A double click on the party or project box searches its whole list.
+    const bool supplier = m_kind.party == PartySide::Supplier;
+    connect(wwDBLookupCombo3, &widgets::LookupCombo::dblClicked, this, ui::guard([this, supplier] {
+                if (!core::MorvaneDataMod)
+                    return;
+                searchInto(m_kind.partyIdColumn(),
+                           supplier ? *core::MorvaneDataMod->CDS_Supp : *core::MorvaneDataMod->CDS_Cust,
+                           supplier ? QStringLiteral("SUPPLIER") : QStringLiteral("CUSTOMER"),
+                           QStringLiteral("CORP_ID"));
+            }));
+    DBEditProject->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
+    connect(DBEditProject, &widgets::DBEdit::dblClicked, this, ui::guard([this] {
+                // The projects of the document's party.
+                if (!m_projects)
+                    m_projects = formparts::pickList(
+                        this, connection(),
+                        QStringLiteral("SELECT * FROM PROJ_ITEM WHERE CUST_CORP_ID = :C ORDER BY PROJ_ID"));
+                m_projects->close();
+                const QString party = m_kind.partyIdColumn();
+                m_projects->setParam(QStringLiteral("C"),
+                                     party.isEmpty() ? QString() : CDS_DataMaster->fieldByName(party)->asString());
+                searchInto(QStringLiteral("PROJ_ID"), *m_projects, QStringLiteral("PROJ_ITEM"),
+                           QStringLiteral("PROJ_ID"));
+            }));
+    DBEditBillDate->parentWidget()->layout()->addWidget(
+        dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), DBEditBillDate->parentWidget()));
+}
+
+// --- line tools ----------------------------------------------------------------------------------
+
+QString TFormDocument::lineGridLayoutPath() const
+{
+    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), DBGrid2->objectName()));
+}
+
+void TFormDocument::SBtnGridSaveClick()
+{
+    QDir().mkpath(QFileInfo(lineGridLayoutPath()).absolutePath());
+    DBGrid2->saveLayout({lineGridLayoutPath(), {}});
+    ui::showInformation(QStringLiteral("請離開後重新進入系統..!"));
+}
+
+void TFormDocument::SBtnGridLoadClick()
+{
+    DBGrid2->loadLayout({lineGridLayoutPath(), {}});
+    const QSignalBlocker quiet(CheckListBox2);
+    CheckListBox2->clear();
+    for (const widgets::ColumnLayout& c : DBGrid2->layout()) {
+        auto* item = new QListWidgetItem(c.title, CheckListBox2);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+}
+
+void TFormDocument::SBtnGridResetClick()
+{
+    widgets::resetGridLayout({lineGridLayoutPath(), {}});
+    ui::showInformation(QStringLiteral("請離開後重新進入系統..!"));
+}
+
+void TFormDocument::searchInto(const QString& field, data::ClientDataSet& list, const QString& table,
+                               const QString& key)
+{
+    if (browsing())
+        return;
+    if (!list.active())
+        list.open();
+    const QString picked = pickOne(list, table, {key}, key, false);
+    if (!picked.isEmpty())
+        CDS_DataMaster->fieldByName(field)->setAsString(picked);
 }
 
 // --- source documents ---------------------------------------------------------------------------
@@ -196,8 +311,9 @@ void TFormDocument::SpeedButton6Click()
     }
     QStringList have;
     data::forEachRow(*CDS_DataSub, [&] { have << L("TEMPPRODID")->asString(); });
-    // A repair order's lines keep the prices agreed on it (sales side).
-    const bool prices = t.detail == QLatin1String("FIXBILL_DETAIL") && m_kind.party == PartySide::Customer;
+    // A source whose lines carry agreed prices keeps them on the sales side.
+    const DocumentKind* source = kindByCode(kind);
+    const bool prices = source && source->importKeepsPrices && m_kind.party == PartySide::Customer;
     db::Query q(connection(), QStringLiteral("SELECT TEMPPRODID, V_QTY%1 FROM %2 WHERE MASTERBILLID = ? ORDER BY "
                                              "KEYINTIME")
                                   .arg(prices ? QStringLiteral(", B_PRICE, U_DIS") : QString(), t.detail));
@@ -324,10 +440,12 @@ void TFormDocument::SBtnPDTClick()
     ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("MODE"), 0);
     ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("CLASS"), m_kind.handheldClass);
     // The scans are read once the tool has ended; a clerk who stops waiting merges nothing.
-    const bool ended = os::startAndWait(QStringLiteral("Brackwell"), {}, kHandheldWaitMs, [] {
+    const os::WaitEnd end = os::startAndWait(QStringLiteral("Brackwell"), {}, kHandheldWaitMs, [] {
         return ui::confirm(QStringLiteral("手持裝置程式尚未結束，是否繼續等候?"), ui::Yes);
     });
-    if (!ended || !QFile::exists(file))
+    if (end == os::WaitEnd::NotStarted)
+        ui::showError(QStringLiteral("Unable to run ") + os::programFile(QStringLiteral("Brackwell")));
+    if (end != os::WaitEnd::Ended || !QFile::exists(file))
         return;
     data::ClientDataSet scanned;
     scanned.loadFromFile(file);

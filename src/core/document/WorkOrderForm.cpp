@@ -1,6 +1,5 @@
 #include "core/document/WorkOrderForm.h"
 
-#include "core/FrmGetDate.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentSave.h"
@@ -333,12 +332,7 @@ void TFormWorkOrder::dbSBtnNew1Click()
 
 void TFormWorkOrder::SpeedButton5Click()
 {
-    if (browsing())
-        return;
-    core::TFormGetDate* picker = core::TFormGetDate::init(this);
-    picker->sDefaultDate = M("BILL_DATE")->asString();
-    if (picker->Show())
-        M("BILL_DATE")->setAsString(picker->GetDate(QStringLiteral("yyyy/MM/dd")).toString());
+    pickDate(QStringLiteral("BILL_DATE"));
 }
 
 // --- master ------------------------------------------------------------------------------------------

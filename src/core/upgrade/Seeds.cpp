@@ -1,5 +1,7 @@
 #include "core/upgrade/Upgrader.h"
 
+#include "core/PasswordHash.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -149,6 +151,9 @@ void Upgrader::standardSeeds()
 
 void Upgrader::tailSeeds()
 {
+    // Every edition has the legacy import, so older databases of each get its setting.
+    seedParam("基本設定", kInitialPasswordParam, "19", "匯入員工初始密碼", kInitialPasswordDefault,
+              "首次登入須變更密碼", "N");
     const bool projectProfitNew = seedReport(1010005, "專案利潤分析表", 1010, 5);
     if (projectProfitNew && m_options.programVersion == QLatin1String("3.1.1.5")) {
         // That release shows the project report group and hides its first four reports.

@@ -186,26 +186,26 @@ int runAndWait(const QString& program, const QStringList& arguments, int limitMs
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-bool startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
-                  const std::function<bool()>& keepWaiting)
+WaitEnd startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
+                     const std::function<bool()>& keepWaiting)
 {
     if (program.isEmpty() || !programExists(program))
-        return false;
+        return WaitEnd::NotStarted;
     qint64 pid = 0;
     if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
-        return false;
+        return WaitEnd::NotStarted;
     const ProcessIdentity started = processIdentity(pid);
     startedPrograms().push_back(started);
     QDeadlineTimer deadline(intervalMs);
     for (;;) {
         const ProcessIdentity now = processIdentity(pid);
         if (now.startTicks == 0 || now.startTicks != started.startTicks)
-            return true;
+            return WaitEnd::Ended;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         QThread::msleep(20);
         if (deadline.hasExpired()) {
             if (!keepWaiting || !keepWaiting())
-                return false;
+                return WaitEnd::GivenUp;
             deadline.setRemainingTime(intervalMs);
         }
     }

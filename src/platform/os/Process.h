@@ -64,10 +64,16 @@ void runWithCallback(const QString& program, const QStringList& arguments, const
 int runAndWait(const QString& program, const QStringList& arguments, int limitMs = 0,
                const std::function<bool()>& cancelled = {});
 
+/// How a wait for a started program ended.
+enum class WaitEnd {
+    Ended,      ///< the program has ended
+    GivenUp,    ///< the caller stopped waiting; the program runs on
+    NotStarted, ///< the program is missing or could not start
+};
+
 /// Starts a program of the program folder detached and waits for its end while the window keeps
-/// painting; each time intervalMs pass, keepWaiting decides whether to wait on. True when the
-/// program has ended; false when it could not start or the wait was given up (it then runs on).
-bool startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
-                  const std::function<bool()>& keepWaiting);
+/// painting; each time intervalMs pass, keepWaiting decides whether to wait on.
+WaitEnd startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
+                     const std::function<bool()>& keepWaiting);
 
 } // namespace os

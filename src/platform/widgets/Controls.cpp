@@ -55,6 +55,15 @@ void PageControl::setPageVisible(QWidget* page, bool visible)
         setTabVisible(i, visible);
 }
 
+QWidget* PageControl::insertPage(int index, const QString& objectName, const QString& caption)
+{
+    auto* page = new QWidget;
+    page->setObjectName(objectName);
+    ui::setKind(page, ui::Kind::TabPage);
+    insertTab(index, page, caption);
+    return page;
+}
+
 bool PageControl::isPageVisible(QWidget* page) const
 {
     const int i = indexOf(page);

@@ -25,6 +25,8 @@ class PageControl : public QTabWidget {
     explicit PageControl(QWidget* parent = nullptr);
     /// Adds a page; its object name is the page's name and it is tagged as a tab page.
     QWidget* addPage(const QString& objectName, const QString& caption);
+    /// The same, placed before the page now at `index`.
+    QWidget* insertPage(int index, const QString& objectName, const QString& caption);
     void setPageVisible(QWidget* page, bool visible);
     bool isPageVisible(QWidget* page) const;
     QWidget* activePage() const { return currentWidget(); }

@@ -46,6 +46,22 @@ TEST(DocumentKind, ReceiptLeavesOutTheSaleOnlyColumns)
     EXPECT_EQ(kindByCode("AC"), &k);
 }
 
+TEST(DocumentKind, RepairOrderStoresItsOwnColumnsWithoutTheWorkingCosts)
+{
+    const DocumentKind& k = repairKind();
+    EXPECT_EQ(k.masterTable(), "FIXBILL_MASTER");
+    EXPECT_EQ(k.counterTable(), "FIXBILL_NUM");
+    EXPECT_EQ(k.menuItem(), "132");
+    EXPECT_EQ(k.taxColumn, "TAX_FLAG1");
+    EXPECT_EQ(k.masterColumns.size(), 50);
+    EXPECT_EQ(k.lineColumns.size(), 62);
+    EXPECT_FALSE(k.lineColumns.contains("T_COST"));
+    EXPECT_FALSE(k.lineColumns.contains("T_PROFIT"));
+    EXPECT_EQ(kindByCode("YA"), &k);
+    // A supplier column keeps the supplier's caption on a customer's document.
+    EXPECT_EQ(masterCaption("SUPP_CORP_NAME", k.party), "廠商名稱");
+}
+
 TEST(DocumentKind, ReturnsAndAllowancesKeepTheirTablesColumns)
 {
     struct Case {

@@ -458,6 +458,16 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexes)
     }
 }
 
+TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("import-password"))));
+    c.exec(QStringLiteral("DELETE FROM PARAM_DEFINE WHERE PARAM_ID = 'LEGACY_INIT_PASSWD'"));
+    const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_EQ(row(c, "SELECT PARAM_TYPE || '/' || PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'LEGACY_INIT_PASSWD'"),
+              "基本設定/8065");
+}
+
 TEST(UpgradeProbes, ColumnHelpersAndProbes)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("helpers"))));

@@ -178,14 +178,14 @@ TEST_F(OutsideProgram, AWaitEndsWithTheToolOrWhenTheClerkStopsWaiting)
     script("slow", "sleep 20\n");
     int asked = 0;
     // A tool that ends within the interval is never asked about.
-    EXPECT_TRUE(os::startAndWait("quick", {}, 5000, [&] { return ++asked < 0; }));
+    EXPECT_EQ(os::startAndWait("quick", {}, 5000, [&] { return ++asked < 0; }), os::WaitEnd::Ended);
     EXPECT_EQ(asked, 0);
     // Asked at each interval: waiting on once, then giving up while it still runs.
     QDeadlineTimer limit(10000);
-    EXPECT_FALSE(os::startAndWait("slow", {}, 150, [&] { return ++asked < 2; }));
+    EXPECT_EQ(os::startAndWait("slow", {}, 150, [&] { return ++asked < 2; }), os::WaitEnd::GivenUp);
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(limit.hasExpired());
-    EXPECT_FALSE(os::startAndWait("nosuch", {}, 150, [&] { return true; }));
+    EXPECT_EQ(os::startAndWait("nosuch", {}, 150, [&] { return true; }), os::WaitEnd::NotStarted);
     os::closeStartedPrograms();
 }
 

@@ -80,10 +80,10 @@ class LegacyTest : public ::testing::Test {
         if (options.initialPassword.isEmpty())
             options.initialPassword = QStringLiteral("8065");
         shell::OdbcLegacySource source(connectionString());
-        shell::LegacyImport import(source, conn(), options);
+        shell::LegacyImport importer(source, conn(), options);
         for (shell::LegacyStep step : steps)
-            import.runStep(step);
-        return import.documentCounts();
+            importer.runStep(step);
+        return importer.documentCounts();
     }
 
     db::Connection& conn() { return session->connection(); }

@@ -191,6 +191,72 @@ TEST_F(LegacyDocumentTest, BillsBecomeDocumentsAndAreUpdatedOnlyAfterALaterChang
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(LegacyDocumentTest, ReturnBillsBecomeReturnsThatMoveStockAndFollowLaterChanges)
+{
+    DialogScript script;
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('A100', 'A1', 10)");
+    // Purchase returns read sd_qty and sd_price and keep a bill without lines; sales returns read
+    // SD_BYSZ1 and sd_stot, are cut at "-" with "Quenby.txt", and drop a new bill without lines.
+    bill("R001", "1", "2026/12/01", "S01");
+    line("R001", "1", "A100", "2", "40", "0", "0");
+    line("R001", "1", "B200", "0", "40", "0", "0");
+    bill("R002", "1", "2026/12/01", "S01");
+    bill("T001", "3", "2026/12/01", "C01");
+    line("T001", "3", "A100-RED", "9", "9", "1", "25");
+    bill("T002", "3", "2026/12/01", "C01");
+    line("T002", "3", "A100", "5", "5", "0", "10");
+    bill("X001", "0", "2026/12/01", "S01"); // a purchase: no return step takes it
+    line("X001", "0", "A100", "1", "1", "0", "0");
+    shell::LegacyImportOptions quenby;
+    quenby.quenby = true;
+
+    auto counts = run({LegacyStep::PurchaseReturns}, quenby);
+    EXPECT_EQ(counts.created, 2);
+    counts = run({LegacyStep::SalesReturns}, quenby);
+    EXPECT_EQ(counts.created, 1);
+    EXPECT_EQ(counts.dropped, 1);
+
+    const QString purchaseReturn =
+        scalar("SELECT MASTERBILLID FROM PURCHASEBK_MASTER WHERE SOURCE_ID = 'R001'").toString();
+    EXPECT_EQ(row("SELECT SOURCE_TYPE, SUPP_CORP_ID, SUPP_CORP_NAME FROM PURCHASEBK_MASTER WHERE MASTERBILLID = ?",
+                  {purchaseReturn}),
+              "AE,S01,永豐五金");
+    EXPECT_EQ(lines("PURCHASEBK_DETAIL", purchaseReturn), "A100:2:40:80");
+    EXPECT_EQ(row("SELECT LIST(SOURCE_ID) FROM (SELECT SOURCE_ID FROM PURCHASEBK_MASTER ORDER BY SOURCE_ID)"),
+              "R001,R002");
+    const QString saleReturn = scalar("SELECT MASTERBILLID FROM CUSTSALEBK_MASTER WHERE SOURCE_ID = 'T001'").toString();
+    EXPECT_EQ(row("SELECT SOURCE_TYPE, CUST_CORP_ID FROM CUSTSALEBK_MASTER WHERE MASTERBILLID = ?", {saleReturn}),
+              "BD,C01");
+    EXPECT_EQ(lines("CUSTSALEBK_DETAIL", saleReturn), "A100:1:25:25");
+    EXPECT_EQ(row("SELECT LIST(SOURCE_ID) FROM CUSTSALEBK_MASTER"), "T001");
+    // Two went back to the supplier, one came back from the customer.
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'A100' AND STOCK_ID = 'A1'").toInt(), 9);
+
+    // Again with nothing changed; then a change-log entry makes the same return follow the bill.
+    counts = run({LegacyStep::PurchaseReturns, LegacyStep::SalesReturns}, quenby);
+    EXPECT_EQ(counts.unchanged, 1);
+    EXPECT_EQ(counts.created + counts.updated, 0);
+    legacy.exec("UPDATE SSLPDT SET sd_qty = '3', sd_price = '30' WHERE SD_NO = 'R001' AND sd_skno = 'A100'");
+    legacyRow("stracer", {"R001", "S", "2026-12-03 08:00:00.000"});
+    counts = run({LegacyStep::PurchaseReturns}, quenby);
+    EXPECT_EQ(counts.updated, 1);
+    EXPECT_EQ(counts.unchanged, 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASEBK_MASTER").toInt(), 2);
+    EXPECT_EQ(lines("PURCHASEBK_DETAIL", purchaseReturn), "A100:3:30:90");
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'A100' AND STOCK_ID = 'A1'").toInt(), 8);
+
+    // The returns' own refusals end the run: a party of the wrong side, a code that names no product.
+    bill("R003", "1", "2026/12/01", "C01");
+    script.expectMessage(QStringLiteral("廠商代號錯誤..!"));
+    EXPECT_THROW(run({LegacyStep::PurchaseReturns}), platform::SilentAbort);
+    bill("T003", "3", "2026/12/01", "C01");
+    line("T003", "3", "Z999", "0", "0", "1", "10");
+    script.expectMessage(QStringLiteral("商品條碼或編號錯誤...!"));
+    EXPECT_THROW(run({LegacyStep::SalesReturns}), platform::SilentAbort);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALEBK_MASTER").toInt(), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(LegacyDocumentTest, KindAndNumberTogetherNameTheDocumentAndTheDatePicksBills)
 {
     DialogScript script;
