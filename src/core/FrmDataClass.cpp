@@ -16,6 +16,7 @@
 #include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Mdi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
@@ -325,10 +326,7 @@ void TFormDataClass::FormCreate()
 
 void TFormDataClass::FormShow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->resize(1000, 600);
-    else
-        resize(1000, 600);
+    ui::resizeForm(this, {1000, 600});
     loadLayoutClick();
     showEditPage();
     ui::setHint(searchText, QStringLiteral("快速查詢區\r請選擇查詢欄及輸入關鍵字元\r空白表示全部資料重開啟"));

@@ -60,7 +60,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     DBCheckBox1->setDataSource(DataSource1);
     DBCheckBox1->setDataField(QStringLiteral("HISTPRICE_YN"));
-    basicGrid->addWidget(DBCheckBox1, 12, 4, 1, 2);
+    basicGrid->addWidget(DBCheckBox1, 11, 5, 1, 2);
 
     TabFrei = PageControl2->addPage(QStringLiteral("TabFrei"), QStringLiteral("送貨地址"));
     TabDo = PageControl2->addPage(QStringLiteral("TabDo"), QStringLiteral("待辦事項"));

@@ -174,10 +174,11 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     DBRadioGroup1->setItems(
         {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    DBRadioGroup1->setColumns(4);
+    DBRadioGroup1->setColumns(2);
     DBRadioGroup1->setDataSource(DataSource1);
     DBRadioGroup1->setDataField(QStringLiteral("TAX_FLAG"));
-    g->addWidget(DBRadioGroup1, 12, 0, 1, 4);
+    // Beside the addresses rather than below them: the page then fits a 1366 × 768 screen.
+    g->addWidget(DBRadioGroup1, 8, 5, 3, 2);
     SBtnCodeTool = widgets::toolButton(TabBasic, QStringLiteral("SBtnCodeTool"), QStringLiteral("編號批次更換"));
     g->addWidget(SBtnCodeTool, 0, 6);
     connect(SBtnCodeTool, &QToolButton::clicked, this,

@@ -180,14 +180,23 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
     CDS_DataMaster->afterCancel = [this](data::ClientDataSet&) { CDS_DataMasterAfterCancel(); };
 
+    // Widths that show the whole list on a 1366 × 768 screen.
     std::vector<widgets::GridColumn> browse;
-    for (const char* f : {"PROD_ID", "PROD_BARCODE", "PROD_NAME", "PROD_SCALE", "UNIT_ID", "SALE_PRICE", "PD_ITEMNAME",
-                          "SUPP_CORP_NAME", "BRAND_NAME", "PROD_ID2"}) {
+    for (const auto& [f, width] : {std::pair{"PROD_ID", 110},
+                                   {"PROD_BARCODE", 120},
+                                   {"PROD_NAME", 220},
+                                   {"PROD_SCALE", 100},
+                                   {"UNIT_ID", 50},
+                                   {"SALE_PRICE", 80},
+                                   {"PD_ITEMNAME", 100},
+                                   {"SUPP_CORP_NAME", 140},
+                                   {"BRAND_NAME", 90},
+                                   {"PROD_ID2", 100}}) {
         QString title;
         for (const auto& c : kCaptions)
             if (qstrcmp(c.first, f) == 0)
                 title = QString::fromUtf8(c.second);
-        browse.emplace_back(QLatin1String(f), title);
+        browse.emplace_back(QLatin1String(f), title, width);
     }
     DBGrid1->setColumns(std::move(browse));
 

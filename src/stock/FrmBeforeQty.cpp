@@ -32,12 +32,16 @@ namespace {
 // The list orders of "排序選擇", by item index.
 const char* const kOrders[] = {"B.PROD_ID", "A.PROD_BARCODE", "A.PROD_ID2"};
 
+// The two columns the user types into stand out from the read-only ones.
+const QColor kEntryColor(0xFF, 0xFF, 0xC8);
+
 } // namespace
 
 TFormBeforeQty::TFormBeforeQty(QWidget* owner) : ui::Form(owner)
 {
     setObjectName(QStringLiteral("FormBeforeQty"));
     setCaption(QStringLiteral("期初庫存批次輸入"));
+    setPosition(ui::FormPosition::Maximized);
     auto* provider = new data::Provider(&connection(), this);
     CDS_StockItem = new data::ClientDataSet(this);
     CDS_StockItem->setObjectName(QStringLiteral("CDS_StockItem"));
@@ -105,8 +109,8 @@ TFormBeforeQty::TFormBeforeQty(QWidget* owner) : ui::Form(owner)
         widgets::GridColumn(QStringLiteral("PROD_BARCODE"), QStringLiteral("國際條碼"), 120).asReadOnly(),
         widgets::GridColumn(QStringLiteral("PROD_ID2"), QStringLiteral("第二代號"), 100).asReadOnly(),
         widgets::GridColumn(QStringLiteral("PROD_NAME"), QStringLiteral("商品名稱"), 220).asReadOnly(),
-        widgets::GridColumn(QStringLiteral("BEFORE_QTY"), QStringLiteral("期初數量"), 90),
-        widgets::GridColumn(QStringLiteral("FIRST_COST"), QStringLiteral("期初成本"), 90),
+        widgets::GridColumn(QStringLiteral("BEFORE_QTY"), QStringLiteral("期初數量"), 90).withColor(kEntryColor),
+        widgets::GridColumn(QStringLiteral("FIRST_COST"), QStringLiteral("期初成本"), 90).withColor(kEntryColor),
     });
     layout->addWidget(DBGrid1, 1);
 

@@ -165,6 +165,7 @@ TFormQtyReset::TFormQtyReset(QWidget* owner)
     setObjectName(QStringLiteral("FormQtyReset"));
     // A small window of its own, not a child of the main window's work area.
     setKind(ui::FormKind::TopLevel);
+    setPosition(ui::FormPosition::MainFormCenter);
 }
 
 TFormAvgReset::TFormAvgReset(QWidget* owner)
@@ -177,6 +178,7 @@ TFormAvgReset::TFormAvgReset(QWidget* owner)
                     })
 {
     setObjectName(QStringLiteral("FormAvgReset"));
+    setPosition(ui::FormPosition::Maximized);
     CDS_DataChg = new data::ClientDataSet(this);
     CDS_DataChg->setObjectName(QStringLiteral("CDS_DataChg"));
     CDS_DataChg->setProvider(CDS_DataProd->provider());

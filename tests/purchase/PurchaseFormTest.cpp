@@ -3,8 +3,14 @@
 #include "PurchaseFixture.h"
 
 #include "platform/Errors.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/os/WindowClass.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataControls.h"
 #include "support/DialogScript.h"
+
+#include <QFile>
+#include <QTimer>
 
 namespace purchasetest {
 
@@ -92,6 +98,116 @@ TEST_F(PurchaseTest, UnknownCodeIsRefusedAndTheLineKeepsItsProduct)
     f.dbSBtnSave->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL WHERE PROD_ID IS NULL OR PROD_ID = ''").toInt(), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(PurchaseTest, PriceConditionIsChosenByNameAndPricesTheNextLines)
+{
+    DialogScript script;
+    purchase::TFormPurchase& f = newReceipt(); // S01 buys at condition 2, the last cost
+    auto* box = f.findChild<widgets::DBLookupComboBox*>(QStringLiteral("DBLookupComboBox1"));
+    ASSERT_NE(box, nullptr);
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    EXPECT_EQ(names, QStringList({"標準成本", "包裝進價", "末次進價", "標準進價"}));
+    EXPECT_EQ(box->currentText(), "末次進價");
+    f.enterLine("PK-P1-12", 1);
+    EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), 720) << "12 x the last cost 60";
+
+    emit box->activated(box->findText(QStringLiteral("包裝進價")));
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("PRICE_NO")->asInteger(), 1);
+    EXPECT_EQ(f.DBEditPriceNo->text(), "1");
+    f.enterLine("PK-P1-12", 1);
+    EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), 600) << "the pack's own purchase price";
+    f.CDS_DataSub->first();
+    EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), 720) << "lines already priced keep their price";
+    f.resize(1366, 768);
+    testsupport::screenshot(&f, "goods_receipt");
+
+    // A typed number shows its name; another document shows its own.
+    f.CDS_DataMaster->fieldByName("PRICE_NO")->setAsInteger(3);
+    EXPECT_EQ(box->currentText(), "標準進價");
+    f.dbSBtnSave->click();
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S02");
+    EXPECT_EQ(box->currentText(), "包裝進價") << "a supplier without a condition buys at 1";
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(box->currentText(), "標準進價");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(PurchaseTest, SpreadsheetRowsBecomeLinesOnceTheToolMarksThemDone)
+{
+    DialogScript script;
+    purchase::TFormPurchase& f = newReceipt();
+    script.expectMessage(QStringLiteral("Excel資料轉入外掛檔未安裝.!"));
+    f.SBtnExport->click();
+
+    f.enterLine("P2", 1);
+    data::ClientDataSet sheet;
+    sheet.addField("TEMPPRODID", data::FieldKind::String, 20);
+    sheet.addField("P_QTY", data::FieldKind::Float);
+    sheet.addField("P_PRICE", data::FieldKind::Float);
+    sheet.createDataSet();
+    struct Row {
+        const char* code;
+        double qty, price;
+    };
+    for (const Row& r : {Row{"P2", 3, 0}, Row{"P1", 2, 12.5}, Row{"NOPE", 1, 0}, Row{"", 5, 0}, Row{"P3", 4, 0}}) {
+        sheet.append();
+        sheet.fieldByName("TEMPPRODID")->setAsString(r.code);
+        sheet.fieldByName("P_QTY")->setAsFloat(r.qty);
+        sheet.fieldByName("P_PRICE")->setAsFloat(r.price);
+        sheet.post();
+    }
+    sheet.saveToFile(dir + "/sheet.xml");
+    auto tool = [&](const char* script) {
+        session->folder().write("sheetwick", script);
+        QFile::setPermissions(dir + "/sheetwick", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    auto lines = [&] {
+        QStringList shown;
+        data::forEachRow(*f.CDS_DataSub, [&] {
+            shown << QStringLiteral("%1×%2@%3")
+                         .arg(text(f.CDS_DataSub, "TEMPPRODID"))
+                         .arg(num(f.CDS_DataSub, "V_QTY"))
+                         .arg(num(f.CDS_DataSub, "B_PRICE"));
+        });
+        return shown;
+    };
+
+    // The rows count once the end marker is there, while the tool still runs.
+    tool("#!/bin/sh\ncp sheet.xml temppdt.dat\ntouch excelimportfinish.txt\nsleep 2\n");
+    script.expectMessage(QStringLiteral("商品條碼或編號[NOPE]錯誤...!"));
+    script.expectMessage(QStringLiteral("第4列沒有品號條碼"));
+    f.SBtnExport->click();
+    EXPECT_EQ(lines(), QStringList({"P2×4@150", "P1×2@12.5", "P3×4@4"}))
+        << "a code on the receipt adds its quantity; a price above 0 replaces the chain's";
+
+    // A tool already open is not started again; its marker ends the wait.
+    {
+        QWidget toolWindow;
+        os::WindowClassServer open(QStringLiteral("TFormSheetwick"), &toolWindow);
+        ASSERT_TRUE(open.isListening());
+        tool("#!/bin/sh\nexit 1\n");
+        QTimer::singleShot(300, [&] {
+            QFile::copy(dir + "/sheet.xml", dir + "/temppdt.dat");
+            session->folder().write("excelimportfinish.txt", "");
+        });
+        script.expectMessage(QStringLiteral("商品條碼或編號[NOPE]錯誤...!"));
+        script.expectMessage(QStringLiteral("第4列沒有品號條碼"));
+        f.SBtnExport->click();
+        EXPECT_EQ(lines(), QStringList({"P2×7@150", "P1×4@12.5", "P3×8@4"}));
+    }
+
+    // A tool that ends without the marker brings nothing, also when files of an earlier run lie about.
+    QFile::copy(dir + "/sheet.xml", dir + "/temppdt.dat");
+    session->folder().write("excelimportfinish.txt", "");
+    tool("#!/bin/sh\nsleep 0.3\n");
+    f.SBtnExport->click();
+    EXPECT_EQ(lines().size(), 3);
     EXPECT_EQ(script.pending(), 0);
 }
 

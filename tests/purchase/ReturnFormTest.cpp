@@ -65,6 +65,10 @@ TEST_F(SupplierReturnTest, MenuItemsOpenTheReturnAndTheAllowance)
         const QString form = scalar("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?", {item}).toString();
         std::unique_ptr<ui::Form> f(ui::createFormByClassName(QStringLiteral("T") + form));
         EXPECT_EQ(f->metaObject()->className(), QStringLiteral("purchase::") + QLatin1String(expected)) << item;
+        // Settled by later payments only: no cash or allowance typed with the document.
+        for (const char* box : {"DBEditNowPay", "DBEditDiscount"})
+            EXPECT_TRUE(f->findChild<QWidget*>(QLatin1String(box))->isHidden()) << item << box;
+        EXPECT_FALSE(f->findChild<QWidget*>(QStringLiteral("DBEditSurplus"))->isHidden()) << item;
     }
 }
 
@@ -114,6 +118,7 @@ TEST_F(SupplierReturnTest, AllowanceLowersTheStockValueByItsUntaxedAmount)
     EXPECT_EQ(num(l, "AMT"), 105) << "no quantity enters the amount";
     EXPECT_EQ(num(l, "QTY"), 0);
     EXPECT_EQ(num(l, "NET_PRICE"), 100);
+    EXPECT_EQ(num(l, "PRFS"), -5) << "the amount against the suggested price 100";
     EXPECT_EQ(num(m, "TOTAL_NETAMT"), 100);
     EXPECT_EQ(num(m, "TOTAL_TAXAMT"), 5);
     EXPECT_EQ(num(m, "SURPLUS"), -105);

@@ -3,6 +3,7 @@
 // orders, and the allowance that moves nothing.
 #include "SaleFixture.h"
 
+#include "platform/os/IniFile.h"
 #include "platform/ui/Dispatcher.h"
 #include "sales/FrmCustSaleDis.h"
 #include "sales/FrmCustSalebk.h"
@@ -65,7 +66,23 @@ TEST_F(ReturnTest, MenuItemsOpenTheReturnAndTheAllowance)
         const QString form = scalar("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?", {item}).toString();
         std::unique_ptr<ui::Form> f(ui::createFormByClassName(QStringLiteral("T") + form));
         EXPECT_EQ(f->metaObject()->className(), QStringLiteral("sales::") + QLatin1String(expected)) << item;
+        // Settled by later receipts only: no cash or allowance typed on the account page.
+        for (const char* box : {"DBEditNowPay", "DBEditDiscount"})
+            EXPECT_TRUE(f->findChild<QWidget*>(QLatin1String(box))->isHidden()) << item << box;
     }
+}
+
+TEST_F(ReturnTest, HandheldStartsUncheckedWithTheReturnsClass)
+{
+    DialogScript script;
+    auto& f = newReturn();
+    // No tool beside the program: it is started all the same, and the failed start is told.
+    script.expectMessage(QStringLiteral("Unable to run ") + dir);
+    f.SBtnPDT->click();
+    EXPECT_EQ(os::IniFile(dir + "/Brackwell.ini").readInt("PDTData", "CLASS", -1), 5);
+    EXPECT_EQ(os::IniFile(dir + "/Brackwell.ini").readInt("PDTData", "MODE", -1), 0);
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 0);
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(ReturnTest, ReturnIsACreditSavedWithItsLedgerRowAndCash)

@@ -110,6 +110,20 @@ TEST_F(SaleTest, HeaderChecksRefuseWithTheirMessages)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleTest, PriceLevelBoxOffersTheLevelsInUse)
+{
+    exec("UPDATE PRICE_ITEM SET ACTIVE_YN = 'N' WHERE PRICE_NO = 5");
+    DialogScript script;
+    sales::TFormCustSale& f = newSale(); // C01 sells at level 1
+    auto* box = f.findChild<widgets::DBLookupComboBox*>(QStringLiteral("DBLookupComboBox1"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->findText(QStringLiteral("價格五")), -1) << "a level out of use is not offered";
+    EXPECT_EQ(box->currentText(), "價格一");
+    emit box->activated(box->findText(QStringLiteral("售價")));
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("PRICE_NO")->asInteger(), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleTest, LinesByCodeBarcodeAndPackArePricedThroughTheLookUp)
 {
     exec("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE) VALUES ('P2', 1, 240)");

@@ -4,12 +4,18 @@
 #include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataGrid.h"
+#include "shell/FrmMainErp.h"
+#include "stock/FrmBeforeQty.h"
 #include "stock/FrmStockRun.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -129,6 +135,57 @@ TEST_F(StockRunTest, TheProductFormRecountsItsProductThroughTheRecountWindow)
             EXPECT_FALSE(recount->isVisible()) << "the window closes after its run";
         }
     }
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// Menu 48 fills the work area with its two entry columns marked; the recount is a small window
+// centred over the main window.
+TEST_F(StockRunTest, TheToolsOpenMaximisedOrCentredFromTheMenu)
+{
+    DialogScript script;
+    session->grantAll(QStringLiteral("CLERK"), 48);
+    session->grantAll(QStringLiteral("CLERK"), 49);
+    session->exec(QStringLiteral("DELETE FROM STOCK_ITEM"));
+    session->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')"));
+    auto window = std::make_unique<shell::TFormMainErp>();
+    window->setGeometry(0, 0, 1366, 768);
+    window->show();
+    auto item = [&](int number) {
+        for (QAction* a : window->menuItems())
+            if (shell::TFormMainErp::itemCaption(a).startsWith(QString::number(number) + QLatin1Char('<')))
+                return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(item(48), nullptr);
+    item(48)->trigger();
+    QMdiSubWindow* sub = window->MDIClient->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    auto* batch = qobject_cast<stock::TFormBeforeQty*>(sub->widget());
+    ASSERT_NE(batch, nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    batch->SpeedButton1->click();
+    const QAbstractItemModel* model = batch->DBGrid1->model();
+    ASSERT_GT(model->rowCount(), 0);
+    QStringList marked;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->index(0, c).data(Qt::BackgroundRole).isValid())
+            marked << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(marked, (QStringList{QStringLiteral("期初數量"), QStringLiteral("期初成本")}));
+
+    window->move(200, 100);
+    ASSERT_NE(item(49), nullptr);
+    item(49)->trigger();
+    stock::TFormQtyReset* recount = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* r = qobject_cast<stock::TFormQtyReset*>(w); r && r->isVisible())
+            recount = r;
+    ASSERT_NE(recount, nullptr);
+    EXPECT_FALSE(window->MDIClient->isAncestorOf(recount));
+    EXPECT_LE((recount->frameGeometry().center() - window->frameGeometry().center()).manhattanLength(), 2);
+    recount->close();
+    script.expectMessage("離開後請別忘記做庫存重置或平均成本重置作業..!");
+    batch->SpeedButton3->click();
+    window->close();
     EXPECT_EQ(script.pending(), 0);
 }
 

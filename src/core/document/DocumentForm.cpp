@@ -122,6 +122,9 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
 
 TFormDocument::~TFormDocument()
 {
+    // A cell editor still open would write into the lines while the form is half gone.
+    DBGrid2->reset();
+    DBGridDataPlus->reset();
     // The links listen to data sources that QObject children of this form own.
     m_lineLink.reset();
     m_plusLink.reset();
@@ -221,6 +224,12 @@ void TFormDocument::buildData()
     CDS_StockItem =
         pickList(this, connection(), QStringLiteral("select STOCK_ID, STOCK_NAME from STOCK_ITEM\norder by STOCK_ID"));
     CDS_PlusItem = pickList(this, connection(), QStringLiteral("select PLUS_ITEMID, PLUS_ITEMNAME from PLUS_ITEM"));
+    // Sales are priced by the price levels in use; every other kind by the purchase price rules.
+    CDS_PriceItem = pickList(
+        this, connection(),
+        m_kind.price == PriceSource::Sale
+            ? QStringLiteral("select PRICE_NO, PRICE_NAME from PRICE_ITEM\nWHERE ACTIVE_YN='Y'\norder by PRICE_NO")
+            : QStringLiteral("select PRICE_NO, PRICE_NAME from COST_ITEM\norder by PRICE_NO"));
     CDS_ProdPack =
         pickList(this, connection(), QStringLiteral("select * from PROD_PACK\n ORDER BY PROD_ID,PACK_BARCODE"));
 }
@@ -269,8 +278,11 @@ void TFormDocument::buildHeader()
     wwDBLookupCombo3->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
     DBEditPartyName = edit("DBEditPartyName", partyName.constData(), 260, true);
     DBEditPriceNo = edit("DBEditPriceNo", "PRICE_NO", 40);
-    Ed_PriceName = formparts::readOnlyBox("Ed_PriceName", 100, header);
-    Ed_PriceName->setVisible(supplier);
+    DBLookupComboBox1 = new widgets::DBLookupComboBox(header);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    DBLookupComboBox1->setDataSource(DataSource1);
+    DBLookupComboBox1->setDataField(QStringLiteral("PRICE_NO"));
+    DBLookupComboBox1->setFixedWidth(110);
     wwDBLookupCombo2 = combo("wwDBLookupCombo2", "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID", "EMPLOYEE_NAME");
     DBEditEmployeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
     wwDBLookupCombo1 = combo("wwDBLookupCombo1", "MONEY_ID", CDS_MoneyItem, "MONEY_ID", "MONEY_NAME");
@@ -328,8 +340,13 @@ void TFormDocument::buildHeader()
     }
     HeaderLayout->addWidget(label(QStringLiteral("幣別/匯率"), header), r, 2);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo1, DBEditMoneyRate}), r, 3);
-    HeaderLayout->addWidget(label(QStringLiteral("取價條件"), header), r, 4);
-    HeaderLayout->addWidget(row(header, {DBEditPriceNo, Ed_PriceName}), r, 5);
+    if (m_kind.masterColumns.contains(QStringLiteral("PRICE_NO"))) {
+        HeaderLayout->addWidget(label(QStringLiteral("取價條件"), header), r, 4);
+        HeaderLayout->addWidget(row(header, {DBEditPriceNo, DBLookupComboBox1}), r, 5);
+    } else {
+        DBEditPriceNo->hide();
+        DBLookupComboBox1->hide();
+    }
     ++r;
     if (m_kind.masterColumns.contains(QStringLiteral("PAYMENT_CLASSID"))) {
         HeaderLayout->addWidget(label(QStringLiteral("付款條件"), header), r, 0);
@@ -351,7 +368,8 @@ void TFormDocument::buildHeader()
     setTabOrder(wwDBLookupCombo2, wwDBLookupStock);
     setTabOrder(wwDBLookupStock, wwDBLookupCombo1);
     setTabOrder(wwDBLookupCombo1, DBEditPriceNo);
-    setTabOrder(DBEditPriceNo, DBEditPaymentClass);
+    setTabOrder(DBEditPriceNo, DBLookupComboBox1);
+    setTabOrder(DBLookupComboBox1, DBEditPaymentClass);
     setTabOrder(DBEditPaymentClass, DBEditProject);
 }
 
@@ -508,6 +526,10 @@ void TFormDocument::buildPages()
     account->addWidget(label(supplier ? QStringLiteral("進貨折讓") : QStringLiteral("銷貨折讓"), TabSheetAccount), 3,
                        0);
     account->addWidget(pageEdit(TabSheetAccount, "DBEditDiscount", "TOTAL_DISCOUNT", 120), 3, 1);
+    if (!m_kind.paysOnEntry)
+        for (int row : {2, 3})
+            for (int column : {0, 1})
+                account->itemAtPosition(row, column)->widget()->hide();
 
     PageControl2->setPageVisible(TabSheetInvoice, m_kind.masterColumns.contains(QStringLiteral("INVOICE_NUM")));
     PageControl2->setPageVisible(TabSheetAccount, m_kind.masterColumns.contains(QStringLiteral("NOW_PAY")) &&
@@ -890,6 +912,9 @@ void TFormDocument::FormCreate()
         columns.emplace_back(field, caption, width);
     }
     DBGrid1->setColumns(std::move(columns));
+    // The condition names are read before the first document shows, so that its box names it.
+    if (m_kind.masterColumns.contains(QStringLiteral("PRICE_NO")))
+        DBLookupComboBox1->setList(CDS_PriceItem, QStringLiteral("PRICE_NO"), QStringLiteral("PRICE_NAME"));
     CDS_DataMaster->open();
 }
 
@@ -1180,18 +1205,6 @@ void TFormDocument::DataSource1DataChange()
     const Field* projectField = masterField("PROJ_ID");
     const QString project = projectField ? projectField->asString() : QString();
     Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
-    if (m_kind.party == PartySide::Supplier) {
-        // Asked again only when the condition changes, not at every keystroke of the header.
-        const QString priceNo = M("PRICE_NO")->asString();
-        if (Ed_PriceName->property("priceNo").toString() != priceNo || !Ed_PriceName->property("known").toBool()) {
-            Ed_PriceName->setProperty("priceNo", priceNo);
-            Ed_PriceName->setProperty("known", true);
-            Ed_PriceName->setText(connection()
-                                      .scalar(QStringLiteral("SELECT PRICE_NAME FROM COST_ITEM WHERE PRICE_NO = ?"),
-                                              {M("PRICE_NO")->asInteger()})
-                                      .toString());
-        }
-    }
     showPoints(false);
 }
 
@@ -1571,9 +1584,9 @@ void TFormDocument::CalcDetailRow()
             continue;
         setIf(lineField(name), value);
     }
-    // A purchase line's margin is against the suggested price of one single unit, so a pack line
-    // compares the price of one of its units.
-    if (m_kind.price == PriceSource::Purchase && m_kind.margins)
+    // A supplier-side line's margin is against the suggested price of one single unit, so a pack
+    // line compares the price of one of its units; an allowance compares its amount.
+    if (m_kind.party == PartySide::Supplier && m_kind.margins)
         if (const std::optional<double> margin =
                 saleMargin(L("SALE_PRICE")->asFloat(), in.packQty != 0 ? a.vPrice / in.packQty : a.vPrice))
             L("PRFS")->setAsFloat(*margin);

@@ -31,6 +31,7 @@ class PurchasePriceChain;
 } // namespace pricing
 namespace widgets {
 class DBEdit;
+class DBLookupComboBox;
 class DBRadioGroup;
 class LookupCombo;
 class PageControl;
@@ -63,6 +64,7 @@ class TFormDocument : public TFormBill {
     data::ClientDataSet* CDS_MoneyItem;
     data::ClientDataSet* CDS_StockItem;
     data::ClientDataSet* CDS_PlusItem;
+    data::ClientDataSet* CDS_PriceItem; ///< the price conditions: PRICE_ITEM or COST_ITEM
 
     // --- header ---------------------------------------------------------------------------------
     widgets::DBEdit* DBEditBillDate;
@@ -113,7 +115,8 @@ class TFormDocument : public TFormBill {
     QComboBox* ComboBox2;                     ///< how typed codes are identified
     widgets::DBEdit* DBEditIniDate = nullptr; ///< a validity period's first day, where the form has one
     widgets::DBEdit* DBEditEndDate = nullptr; ///< its last day
-    QLineEdit* Ed_PriceName;                  ///< the name of the price condition on the supplier side
+    /// The price condition by name beside PRICE_NO: sale price levels in use, or purchase price rules.
+    widgets::DBLookupComboBox* DBLookupComboBox1;
 
     // --- totals ---------------------------------------------------------------------------------
     QFrame* PanelTotals;
@@ -241,8 +244,13 @@ class TFormDocument : public TFormBill {
     void SBtnSearchClick() override;
     /// The handheld terminal: starts the tool, waits for its end and merges "temppdt.dat".
     virtual void SBtnPDTClick();
-    /// Adds the scanned quantities of a handheld packet to the lines (a known code adds to its line).
-    void mergeHandheld(data::ClientDataSet& scanned);
+    /// The spreadsheet import: starts the tool (or waits for the one open) until it marks its
+    /// "temppdt.dat" complete, then merges it.
+    virtual void SBtnExportClick();
+    /// Adds the rows of a tool's exchange file to the lines: a code on a line adds its quantity
+    /// there, another code becomes a line (at the row's price, where it gives one); the rows that
+    /// cannot be taken are told together.
+    void mergeToolFile(const QString& file);
     /// Barcode labels of the document by the label tool, or closes a running one.
     virtual void SBtnBarcodeClick();
     /// Moves the current line one place up (-1) or down (1); the keys keep their places, so the

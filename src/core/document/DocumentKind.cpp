@@ -117,6 +117,7 @@ DocumentKind makePurchase()
     k.handheldClass = 1;
     k.makesVoucher = true;
     k.importsProject = true;
+    k.spreadsheetImport = true;
     k.historyTable = QStringLiteral("PURCHASE_DETAIL");
     k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
     k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
@@ -157,6 +158,13 @@ QList<LineColumn> allowanceGrid()
     };
 }
 
+void noScalePicker(DocumentKind& k)
+{
+    for (LineColumn& c : k.lineGrid)
+        if (c.field == QLatin1String("PROD_SCALE"))
+            c.button = false;
+}
+
 DocumentKind makeSaleReturn()
 {
     DocumentKind k = makeSale();
@@ -167,7 +175,9 @@ DocumentKind makeSaleReturn()
     k.stock = StockSign::In;
     k.ledger = LedgerRows::NegatedOutgoing;
     k.returnsValue = true;
+    k.paysOnEntry = false;
     k.handheldClass = 5;
+    k.checksHandheld = false;
     k.codeInMessages = false;
     k.kitOrders = &openWorkKind();
     k.kitOrderForm = QStringLiteral("TFormOpenWork");
@@ -175,7 +185,10 @@ DocumentKind makeSaleReturn()
     k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
     k.masterColumns = without(k.masterColumns, "MANAGER_USER");
     k.lineColumns = without(k.lineColumns, "PUT_ID");
-    k.lineGrid.removeIf([](const LineColumn& c) { return c.field == QLatin1String("PUT_ID"); });
+    // No storage place and no cost column; the specification is typed, without its picker.
+    k.lineGrid.removeIf(
+        [](const LineColumn& c) { return c.field == QLatin1String("PUT_ID") || c.field == QLatin1String("STD_COST"); });
+    noScalePicker(k);
     return k;
 }
 
@@ -191,6 +204,7 @@ DocumentKind makeSaleAllowance()
     k.hasPlusRows = false;
     k.hasPoints = false;
     k.returnsValue = true;
+    k.paysOnEntry = false;
     k.cashTotals = false;
     k.codeInMessages = false;
     k.importsProject = true;
@@ -213,8 +227,11 @@ DocumentKind makePurchaseReturn()
     k.stock = StockSign::Out;
     k.ledger = LedgerRows::NegatedIncoming;
     k.returnsValue = true;
+    k.paysOnEntry = false;
+    k.spreadsheetImport = false;
     k.labelMode = -1;
     k.handheldClass = 5;
+    noScalePicker(k);
     return k;
 }
 
@@ -229,6 +246,8 @@ DocumentKind makePurchaseAllowance()
     k.stock = StockSign::None;
     k.ledger = LedgerRows::ValueOnly;
     k.returnsValue = true;
+    k.paysOnEntry = false;
+    k.spreadsheetImport = false;
     k.valueLines = true;
     k.importsProject = false;
     k.historyTable.clear();

@@ -91,6 +91,14 @@ struct DocumentKind {
     bool makesVoucher = false;  ///< the voucher form makes and shows this kind's journal voucher
     bool codeInMessages = true; ///< the refusal of an unknown party or product names the typed code
     bool valueLines = false;    ///< a line is one amount: no quantity enters it and it moves none
+    /// The account page takes a payment and an allowance typed with the document; returns and
+    /// allowances are settled by later receipts and payments only.
+    bool paysOnEntry = true;
+    /// The handheld tool must lie beside the program before it is started; unchecked, a tool that
+    /// cannot start is told as such.
+    bool checksHandheld = true;
+    /// The spreadsheet tool ("資料輸出") brings lines with quantities and prices.
+    bool spreadsheetImport = false;
     /// The work orders a save turns kit lines into (taken apart or put together), made by the form
     /// of class kitOrderForm; a save or delete of the document removes those it made before.
     const DocumentKind* kitOrders = nullptr;

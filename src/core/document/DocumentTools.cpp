@@ -5,6 +5,7 @@
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentForm.h"
 #include "core/document/FormParts.h"
+#include "core/document/ToolRows.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -44,8 +45,8 @@ namespace document {
 
 namespace {
 
-// How long the handheld tool runs before the clerk is asked whether to wait on.
-constexpr int kHandheldWaitMs = 60000;
+// How long an outside tool runs before the clerk is asked whether to wait on.
+constexpr int kToolWaitMs = 60000;
 
 struct SourceTables {
     QString master;
@@ -71,11 +72,13 @@ void TFormDocument::bindToolHandlers()
             }));
     connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
     connect(SBtnPDT, &QToolButton::clicked, this, ui::guard([this] { SBtnPDTClick(); }));
+    connect(SBtnExport, &QToolButton::clicked, this, ui::guard([this] { SBtnExportClick(); }));
     connect(SBtnBarcode, &QToolButton::clicked, this, ui::guard([this] { SBtnBarcodeClick(); }));
     // A kind without add/deduct rows shows no add/deduct total.
     if (auto* plus = PanelTotals->findChild<QWidget*>(QStringLiteral("DBEditPlus")))
         plus->parentWidget()->setVisible(m_kind.hasPlusRows);
     SBtnPDT->setVisible(m_kind.handheldClass >= 0);
+    SBtnExport->setVisible(m_kind.spreadsheetImport);
     SBtnCopy->setVisible(m_kind.copies);
     SBtnBarcode->setVisible(m_kind.labelMode >= 0);
     buildLineTools();
@@ -428,46 +431,80 @@ void TFormDocument::SBtnSearchClick()
 
 void TFormDocument::SBtnPDTClick()
 {
-    if (!os::programExists(QStringLiteral("Brackwell")))
+    if (m_kind.checksHandheld && !os::programExists(QStringLiteral("Brackwell")))
         refuse(QStringLiteral("手持裝置外掛檔未安裝.!"));
     if (browsing())
         throw platform::SilentAbort();
-    const QString file = os::programDir() + QStringLiteral("/temppdt.dat");
+    const QString file = os::programPath(QStringLiteral("temppdt.dat"));
     QFile::remove(file);
     if (os::windowExists(QStringLiteral("TFormBrackwell")))
         return;
-    os::IniFile ini(os::programDir() + QStringLiteral("/Brackwell.ini"));
+    os::IniFile ini(os::programPath(QStringLiteral("Brackwell.ini")));
     ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("MODE"), 0);
     ini.writeInt(QStringLiteral("PDTData"), QStringLiteral("CLASS"), m_kind.handheldClass);
     // The scans are read once the tool has ended; a clerk who stops waiting merges nothing.
-    const os::WaitEnd end = os::startAndWait(QStringLiteral("Brackwell"), {}, kHandheldWaitMs, [] {
+    const os::WaitEnd end = os::startAndWait(QStringLiteral("Brackwell"), {}, kToolWaitMs, [] {
         return ui::confirm(QStringLiteral("手持裝置程式尚未結束，是否繼續等候?"), ui::Yes);
     });
     if (end == os::WaitEnd::NotStarted)
         ui::showError(QStringLiteral("Unable to run ") + os::programFile(QStringLiteral("Brackwell")));
-    if (end != os::WaitEnd::Ended || !QFile::exists(file))
-        return;
-    data::ClientDataSet scanned;
-    scanned.loadFromFile(file);
-    mergeHandheld(scanned);
+    if (end == os::WaitEnd::Ended && QFile::exists(file))
+        mergeToolFile(file);
 }
 
-void TFormDocument::mergeHandheld(data::ClientDataSet& scanned)
+void TFormDocument::SBtnExportClick()
 {
-    const data::Field* code = scanned.fieldByName(QStringLiteral("TEMPPRODID"));
-    const data::Field* qty = scanned.fieldByName(QStringLiteral("P_QTY"));
-    data::forEachRow(scanned, [&] {
-        const QString c = code->asString().trimmed();
-        if (c.isEmpty())
+    if (!os::programExists(QStringLiteral("Sheetwick")))
+        refuse(QStringLiteral("Excel資料轉入外掛檔未安裝.!"));
+    if (browsing())
+        throw platform::SilentAbort();
+    const QString file = os::programPath(QStringLiteral("temppdt.dat"));
+    const QString marker = os::programPath(QStringLiteral("excelimportfinish.txt"));
+    QFile::remove(file);
+    QFile::remove(marker);
+    // A tool already open is waited for as long as its window is there.
+    std::function<bool()> running = [] { return os::windowExists(QStringLiteral("TFormSheetwick")); };
+    if (!running()) {
+        const std::optional<os::ProcessIdentity> tool = os::startTracked(QStringLiteral("Sheetwick"));
+        if (!tool) {
+            ui::showError(QStringLiteral("Unable to run ") + os::programFile(QStringLiteral("Sheetwick")));
             return;
-        if (CDS_DataSub->locate(QStringLiteral("TEMPPRODID"), c)) {
+        }
+        running = [id = *tool] { return os::isRunning(id); };
+    }
+    // The sheet is complete once the tool leaves its end marker; a tool that ends without one
+    // brings nothing, and neither does a clerk who stops waiting.
+    const bool ended =
+        os::waitUntil([&] { return QFile::exists(marker) || !running(); }, kToolWaitMs,
+                      [] { return ui::confirm(QStringLiteral("Excel資料轉入程式尚未結束，是否繼續等候?"), ui::Yes); });
+    if (ended && QFile::exists(marker) && QFile::exists(file))
+        mergeToolFile(file);
+}
+
+void TFormDocument::mergeToolFile(const QString& file)
+{
+    data::ClientDataSet packet;
+    try {
+        packet.loadFromFile(file);
+    } catch (const std::exception&) {
+        refuse(QStringLiteral("轉入檔 temppdt.dat 無法讀取..!"));
+    }
+    const ToolRows read = readToolRows(packet);
+    for (const ToolRow& row : read.rows) {
+        if (CDS_DataSub->locate(QStringLiteral("TEMPPRODID"), row.code)) {
+            // The quantity is in the line's own unit; the line keeps its price.
             CDS_DataSub->edit();
-            L("V_QTY")->setAsFloat(L("V_QTY")->asFloat() + qty->asFloat());
+            L("V_QTY")->setAsFloat(L("V_QTY")->asFloat() + row.qty);
             CDS_DataSub->post();
         } else {
-            takeLine(c, qty->asFloat());
+            LineValues values;
+            if (row.price)
+                values.append({QStringLiteral("B_PRICE"), *row.price});
+            takeLine(row.code, row.qty, values);
         }
-    });
+    }
+    if (!read.problems.isEmpty())
+        ui::showWarning(QStringLiteral("下列資料未轉入:\n") + read.problems.join(QLatin1Char('\n')));
 }
 
 void TFormDocument::SBtnBarcodeClick()

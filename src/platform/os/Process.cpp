@@ -76,13 +76,7 @@ bool programExists(const QString& program)
 
 bool startProgram(const QString& program, const QStringList& arguments)
 {
-    if (program.isEmpty() || !programExists(program))
-        return false;
-    qint64 pid = 0;
-    if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
-        return false;
-    startedPrograms().push_back(processIdentity(pid));
-    return true;
+    return startTracked(program, arguments).has_value();
 }
 
 bool startCommandLine(const QString& commandLine)
@@ -189,26 +183,43 @@ int runAndWait(const QString& program, const QStringList& arguments, int limitMs
 WaitEnd startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
                      const std::function<bool()>& keepWaiting)
 {
-    if (program.isEmpty() || !programExists(program))
+    const std::optional<ProcessIdentity> started = startTracked(program, arguments);
+    if (!started)
         return WaitEnd::NotStarted;
+    return waitUntil([&] { return !isRunning(*started); }, intervalMs, keepWaiting) ? WaitEnd::Ended : WaitEnd::GivenUp;
+}
+
+std::optional<ProcessIdentity> startTracked(const QString& program, const QStringList& arguments)
+{
+    if (program.isEmpty() || !programExists(program))
+        return std::nullopt;
     qint64 pid = 0;
     if (!QProcess::startDetached(programFile(program), arguments, programDir(), &pid))
-        return WaitEnd::NotStarted;
+        return std::nullopt;
+    // A program that has already ended has no start time left to read, and counts as ended.
     const ProcessIdentity started = processIdentity(pid);
     startedPrograms().push_back(started);
+    return started;
+}
+
+bool isRunning(const ProcessIdentity& process)
+{
+    return process.startTicks != 0 && processIdentity(process.pid).startTicks == process.startTicks;
+}
+
+bool waitUntil(const std::function<bool()>& done, int intervalMs, const std::function<bool()>& keepWaiting)
+{
     QDeadlineTimer deadline(intervalMs);
-    for (;;) {
-        const ProcessIdentity now = processIdentity(pid);
-        if (now.startTicks == 0 || now.startTicks != started.startTicks)
-            return WaitEnd::Ended;
+    while (!done()) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         QThread::msleep(20);
         if (deadline.hasExpired()) {
             if (!keepWaiting || !keepWaiting())
-                return WaitEnd::GivenUp;
+                return false;
             deadline.setRemainingTime(intervalMs);
         }
     }
+    return true;
 }
 
 } // namespace os

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -75,5 +76,17 @@ enum class WaitEnd {
 /// painting; each time intervalMs pass, keepWaiting decides whether to wait on.
 WaitEnd startAndWait(const QString& program, const QStringList& arguments, int intervalMs,
                      const std::function<bool()>& keepWaiting);
+
+/// Starts a program of the program folder detached, remembered as startProgram() does; the
+/// process to ask isRunning() about, or nothing when it is missing or could not start.
+std::optional<ProcessIdentity> startTracked(const QString& program, const QStringList& arguments = {});
+
+/// True while the identified process runs; one that has ended (or whose id now names another
+/// process) is not running.
+bool isRunning(const ProcessIdentity& process);
+
+/// Waits while the window keeps painting until done() holds; each time intervalMs pass,
+/// keepWaiting decides whether to wait on. False when the wait was given up.
+bool waitUntil(const std::function<bool()>& done, int intervalMs, const std::function<bool()>& keepWaiting);
 
 } // namespace os

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
@@ -216,9 +217,30 @@ bool Form::previewKey(QKeyEvent* event, QWidget* target)
     return false;
 }
 
+namespace {
+
+/// The program's main window: the shown QMainWindow among the top-level windows.
+QWidget* mainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 void Form::showEvent(QShowEvent* event)
 {
     create();
+    if (!m_placed && isWindow() && m_position == FormPosition::MainFormCenter) {
+        m_placed = true;
+        if (QWidget* main = mainWindow(); main && main != this) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(main->frameGeometry().center());
+            move(frame.topLeft());
+        }
+    }
     QDialog::showEvent(event);
     onShow();
     emit formShown();

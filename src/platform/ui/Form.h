@@ -16,6 +16,10 @@ enum class CloseAction { None, Hide, Free, Minimize };
 /// modal dialog. A form may also be driven from code without ever being shown.
 enum class FormKind { MdiChild, TopLevel, Modal };
 
+/// Where a form first appears: where its frame puts it, maximised in the work area (an MDI child),
+/// or centred over the main window (a window of its own).
+enum class FormPosition { Default, Maximized, MainFormCenter };
+
 /// A key as the form sees it before the focused control. Handlers may swallow it or replace it
 /// by another key, which then goes to the focused control instead.
 struct Key {
@@ -51,6 +55,9 @@ class Form : public QDialog {
 
     FormKind kind() const { return m_kind; }
     void setKind(FormKind kind) { m_kind = kind; }
+
+    FormPosition position() const { return m_position; }
+    void setPosition(FormPosition position) { m_position = position; }
 
     /// The caption the forms' protocol reads ("app=28<商品基本資料維護>&action=5"); the window
     /// title shows only its readable part ("商品基本資料維護").
@@ -114,6 +121,8 @@ class Form : public QDialog {
 
   private:
     FormKind m_kind;
+    FormPosition m_position = FormPosition::Default;
+    bool m_placed = false;
     QString m_caption;
     bool m_keyPreview = true;
     bool m_navigation = true;

@@ -43,6 +43,18 @@ void fitIntoArea(QMdiArea* area, QMdiSubWindow* child)
 
 } // namespace
 
+void resizeForm(QWidget* form, QSize size)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    QWidget* window = sub ? static_cast<QWidget*>(sub) : form;
+    // Showing a maximised child again must not shrink it back to its first size.
+    if (window->isMaximized() || window->isMinimized() || window->isFullScreen())
+        return;
+    window->resize(size);
+    if (sub && sub->mdiArea())
+        fitIntoArea(sub->mdiArea(), sub);
+}
+
 QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
 {
     installMdiHooks(area);
@@ -53,6 +65,10 @@ QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
     sub->setWindowTitle(form->caption());
     QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     form->show();
+    if (form->position() == FormPosition::Maximized) {
+        sub->showMaximized();
+        return sub;
+    }
     sub->show();
     fitIntoArea(area, sub);
     return sub;

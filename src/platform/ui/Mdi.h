@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QString>
 
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QWidget;
 
 namespace ui {
 
@@ -13,6 +15,10 @@ class Form;
 
 /// Lets an MDI area tell its forms when they become the active child (OnActivate).
 void installMdiHooks(QMdiArea* area);
+
+/// Gives a form's window a size (a child fitted into the work area); a
+/// maximised or minimised window keeps its state.
+void resizeForm(QWidget* form, QSize size);
 
 /// Adds a form as an MDI child and shows it; returns its sub-window.
 QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form);

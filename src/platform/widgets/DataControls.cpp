@@ -1,6 +1,7 @@
 #include "platform/widgets/DataControls.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/MasterDetail.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
 
@@ -447,6 +449,68 @@ void DBComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
     writeToField();
+}
+
+// --- DBLookupComboBox ------------------------------------------------------------------------
+
+DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setProperty("enterMovesFocus", true);
+    m_link.onChange = [this] { load(); };
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const QVariant key = itemData(index);
+        data::Field* f = m_link.field();
+        if (!f || !startEdit(m_link)) {
+            load();
+            return;
+        }
+        if (key.toString() == f->asString())
+            return;
+        // A refused key has been shown; the box goes back to the field's value.
+        if (!ui::guarded([&] { f->setAsString(key.toString()); }))
+            load();
+    });
+}
+
+void DBLookupComboBox::setList(data::ClientDataSet* list, const QString& keyField, const QString& listField)
+{
+    m_list = list;
+    m_keyField = keyField;
+    m_listField = listField;
+    fill();
+}
+
+void DBLookupComboBox::fill()
+{
+    const QSignalBlocker quiet(this);
+    clear();
+    if (!m_list)
+        return;
+    ui::guarded([&] {
+        // Rows added elsewhere meanwhile show; a set held in memory is taken as it is.
+        if (!m_list->active())
+            m_list->open();
+        else if (m_list->provider())
+            m_list->refresh();
+        const data::Field* key = m_list->fieldByName(m_keyField);
+        const data::Field* name = m_list->fieldByName(m_listField);
+        data::forEachRow(*m_list, [&] { addItem(name->asString(), key->asString()); });
+    });
+    load();
+}
+
+void DBLookupComboBox::load()
+{
+    const QSignalBlocker quiet(this);
+    const data::Field* f = m_link.field();
+    setCurrentIndex(f && !f->isNull() ? findData(f->asString()) : -1);
+}
+
+void DBLookupComboBox::showPopup()
+{
+    fill();
+    QComboBox::showPopup();
 }
 
 // --- LookupCombo -----------------------------------------------------------------------------

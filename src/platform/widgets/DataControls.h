@@ -160,6 +160,28 @@ class DBComboBox : public QComboBox {
     bool m_loading = false;
 };
 
+/// Bound name list over a look-up set: shows the name of the row whose key is the field's value
+/// (nothing when no row has it) and stores the key of the name chosen, which runs the field's
+/// validation like a typed value. The set is read again before each drop-down.
+class DBLookupComboBox : public QComboBox {
+    Q_OBJECT
+  public:
+    explicit DBLookupComboBox(QWidget* parent = nullptr);
+    void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
+    void setDataField(const QString& name) { m_link.setFieldName(name); }
+    /// The look-up set, the field whose value is stored and the field whose text is shown.
+    void setList(data::ClientDataSet* list, const QString& keyField, const QString& listField);
+    void showPopup() override;
+
+  private:
+    void fill();
+    void load();
+    FieldLink m_link;
+    data::ClientDataSet* m_list = nullptr;
+    QString m_keyField;
+    QString m_listField;
+};
+
 /// Look-up combo: stores and shows a key value; drops down a grid of several columns of a look-up
 /// set. beforeDropDown may open or refresh the list, or refuse (return false) so nothing drops down.
 /// Typed text goes to the field (and its validation) on exit. Esc clears it.

@@ -184,6 +184,10 @@ QVariant DataSetModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
+    if (f && role == Qt::BackgroundRole) {
+        const QColor& color = m_shown[size_t(index.column())].color;
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
     if (!f || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::CheckStateRole &&
                role != Qt::TextAlignmentRole))
         return {};
@@ -413,8 +417,10 @@ void DataGrid::applyColumnWidths()
         if (width <= 0) {
             const data::Field* f = m_model->fieldAt(c);
             const int chars = f && f->isText() && f->size() > 0 ? qMin(f->size(), 30) : 10;
+            // A digit's width, not the font's average: a fallback CJK font's average is a full-width
+            // character, which made a 20-character code column as wide as half a screen.
             width = qMax(fontMetrics().horizontalAdvance(m_model->titleAt(c)) + 12,
-                         fontMetrics().averageCharWidth() * chars + 8);
+                         fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 8);
         }
         setColumnWidth(c, width);
         setColumnHidden(c, c < int(cols.size()) && !cols[size_t(c)].visible);

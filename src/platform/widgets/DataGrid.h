@@ -50,6 +50,11 @@ struct GridColumn {
         visible = false;
         return *this;
     }
+    GridColumn& withColor(const QColor& background)
+    {
+        color = background;
+        return *this;
+    }
 
     QString field;
     QString title; ///< empty: the field's display label
@@ -60,6 +65,7 @@ struct GridColumn {
     bool button = false;   ///< an ellipsis button in the cell editor (editButtonClick)
     QString editMask;      ///< the platform's edit mask for the cell editor
     bool checkBox = false; ///< a Y/N field drawn and toggled as a check box
+    QColor color;          ///< the cells' background; invalid: the grid's own
 };
 
 /// A table model that reads the data set's rows where they are (no copy): each cell reads its

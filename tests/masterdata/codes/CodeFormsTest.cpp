@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -208,6 +209,19 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
                               {code})
                       .toString(),
                   "改名");
+        if (c.locked) {
+            // The list's code cell is locked as the code box is: typing there renames nothing.
+            const std::vector<widgets::ColumnLayout> columns = form.DBGrid1->layout();
+            const auto at = std::find_if(columns.begin(), columns.end(),
+                                         [&](const widgets::ColumnLayout& l) { return l.field == key; });
+            ASSERT_NE(at, columns.end());
+            const QModelIndex cell =
+                form.DBGrid1->model()->index(form.CDS_DataMaster->currentIndex(), int(at - columns.begin()));
+            form.DBGrid1->model()->setData(cell, QStringLiteral("ZZ9"), Qt::EditRole);
+            if (form.CDS_DataMaster->isEditing())
+                form.dbSBtnSave->click();
+            EXPECT_EQ(count(countSql, {code}), 1);
+        }
 
         // No keeps the row without a further question.
         script.expectMessage(kDeleteQuestion, ui::No);

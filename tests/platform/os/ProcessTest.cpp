@@ -176,6 +176,7 @@ TEST_F(OutsideProgram, AWaitEndsWithTheToolOrWhenTheClerkStopsWaiting)
     };
     script("quick", "sleep 0.2\n");
     script("slow", "sleep 20\n");
+    script("marks", "sleep 0.2\ntouch done.txt\nexec sleep 20\n");
     int asked = 0;
     // A tool that ends within the interval is never asked about.
     EXPECT_EQ(os::startAndWait("quick", {}, 5000, [&] { return ++asked < 0; }), os::WaitEnd::Ended);
@@ -186,6 +187,21 @@ TEST_F(OutsideProgram, AWaitEndsWithTheToolOrWhenTheClerkStopsWaiting)
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(limit.hasExpired());
     EXPECT_EQ(os::startAndWait("nosuch", {}, 150, [&] { return true; }), os::WaitEnd::NotStarted);
+    EXPECT_FALSE(os::startTracked("nosuch").has_value());
+
+    // A wait may end on what the tool leaves behind while it runs on.
+    const std::optional<os::ProcessIdentity> marks = os::startTracked("marks");
+    ASSERT_TRUE(marks.has_value());
+    EXPECT_TRUE(os::waitUntil([&] { return QFile::exists(dir + "/done.txt") || !os::isRunning(*marks); }, 5000,
+                              [] { return false; }));
+    EXPECT_TRUE(QFile::exists(dir + "/done.txt"));
+    EXPECT_TRUE(os::isRunning(*marks));
+    EXPECT_TRUE(os::terminateProcess(*marks));
+    QDeadlineTimer gone(5000);
+    while (os::isRunning(*marks) && !gone.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(os::isRunning(*marks));
+    EXPECT_FALSE(limit.hasExpired());
     os::closeStartedPrograms();
 }
 

@@ -163,6 +163,50 @@ TEST(BoundChoices, CheckBoxRadioGroupAndComboWriteTheirValues)
     EXPECT_EQ(sex.itemIndex(), -1);
 }
 
+TEST(BoundChoices, LookupNameBoxShowsTheNameAndStoresTheKey)
+{
+    CustomerSet c;
+    data::ClientDataSet levels;
+    levels.addField("CODE", data::FieldKind::WideString, 1);
+    levels.addField("NAME", data::FieldKind::WideString, 10);
+    levels.createDataSet();
+    for (const auto& [code, name] : {std::pair{"M", "男性"}, std::pair{"F", "女性"}}) {
+        levels.append();
+        levels.fieldByName("CODE")->setAsString(code);
+        levels.fieldByName("NAME")->setAsString(QString::fromUtf8(name));
+        levels.post();
+    }
+    widgets::DBLookupComboBox box;
+    box.setDataSource(&c.source);
+    box.setDataField("SEX");
+    box.setList(&levels, "CODE", "NAME");
+    ASSERT_EQ(box.count(), 2);
+    EXPECT_EQ(box.currentText(), QStringLiteral("男性"));
+    c.set.next();
+    EXPECT_EQ(box.currentText(), QStringLiteral("女性"));
+    c.set.edit();
+    c.set.fieldByName("SEX")->setAsString("X");
+    EXPECT_EQ(box.currentIndex(), -1) << "a key the list lacks shows no name";
+    c.set.cancel();
+
+    // A choice in browse starts the edit and stores the key through the field's validation.
+    QStringList validated;
+    c.set.fieldByName("SEX")->onValidate = [&](data::Field& f) {
+        validated << f.asString();
+        if (f.asString() == "M" && c.set.recNo() == 3)
+            throw platform::SilentAbort();
+    };
+    emit box.activated(0);
+    EXPECT_TRUE(c.set.isEditing());
+    EXPECT_EQ(c.set.fieldByName("SEX")->asString(), "M");
+    c.set.post();
+    c.set.next();
+    emit box.activated(0);
+    EXPECT_EQ(c.set.fieldByName("SEX")->asString(), "F") << "a refused key leaves the value";
+    EXPECT_EQ(box.currentText(), QStringLiteral("女性"));
+    EXPECT_EQ(validated, (QStringList{"M", "M"}));
+}
+
 TEST(SearchEdit, LocatesByPrefixWhileFocused)
 {
     CustomerSet c(5);
