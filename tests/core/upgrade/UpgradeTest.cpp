@@ -461,7 +461,9 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexes)
 TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("import-password"))));
+    // An older database: without the setting, and without this program's stamp.
     c.exec(QStringLiteral("DELETE FROM PARAM_DEFINE WHERE PARAM_ID = 'LEGACY_INIT_PASSWD'"));
+    c.exec(QStringLiteral("DELETE FROM UPGRADE_STAMP"));
     const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
     EXPECT_EQ(row(c, "SELECT PARAM_TYPE || '/' || PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'LEGACY_INIT_PASSWD'"),
