@@ -415,7 +415,8 @@ void TFormDocument::buildPages()
     for (const LineColumn& c : m_kind.lineGrid) {
         widgets::GridColumn g(c.field, c.caption, c.width);
         // Costs are typed only by those who may see them.
-        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable) ||
+        g.readOnly = c.readOnly ||
+                     (c.field == QLatin1String("V_NAME") && m_kind.nameBySetting && !settings().nameEditable) ||
                      (c.field == QLatin1String("STD_COST") && !settings().costVisible);
         g.button = c.button;
         columns.push_back(g);
