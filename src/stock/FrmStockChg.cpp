@@ -18,7 +18,7 @@ TFormStockChg::TFormStockChg(QWidget* owner) : document::TFormDocument(owner, do
 {
     setObjectName(QStringLiteral("FormStockChg"));
     // A count has no source document and no price rule; the columns are only carried.
-    for (QWidget* w : std::initializer_list<QWidget*>{DBEditSourceType, DBEditSourceId, SpeedButton6, DBEditPriceNo,
+    for (QWidget* w : std::initializer_list<QWidget*>{wwDBLookupCombo4, DBEditSourceId, SpeedButton6, DBEditPriceNo,
                                                       DBLookupComboBox1})
         w->hide();
     wwDBLookupStock->beforeDropDown = [this, list = wwDBLookupStock->beforeDropDown] {

@@ -2,15 +2,19 @@
 // the voucher, customer and product windows, the outside tools and the customer's points.
 #include "SaleFixture.h"
 
+#include "core/FrmSearchData.h"
 #include "core/MainWindowLink.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/os/WindowClass.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -144,6 +148,47 @@ TEST_F(SaleCompanions, ImportTakesTheSourcesCustomerAddressAndEachCodeOnce)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleCompanions, DeliveryAddressesAreKeptOncePerCustomerAndTakenBack)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    // Nothing to keep without an address, nor without a customer.
+    script.expectMessage("送貨地址");
+    f.SBtnSaveFrei->click();
+    m->fieldByName("FR_NAME")->setAsString("陳先生");
+    m->fieldByName("FR_ADDRESS")->setAsString("台北市中山路1號");
+    m->fieldByName("FR_PHONE")->setAsString("02-1234");
+    for (int i = 0; i < 2; ++i) {
+        script.expectMessage("確定該筆資料加入常用送貨資料", ui::Yes);
+        f.SBtnSaveFrei->click();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTOMER_FREI WHERE CORP_ID = 'C01' AND FR_ADDRESS = '台北市中山路1號' "
+                     "AND FR_NAME = '陳先生' AND CR_USER = 'A01'")
+                  .toInt(),
+              1)
+        << "an address kept once";
+    sales::TFormCustSale& g = open();
+    g.dbSBtnNew1->click();
+    g.CDS_DataMaster->fieldByName("FR_ADDRESS")->setAsString("高雄市");
+    script.expectMessage("客戶代號");
+    g.SBtnSaveFrei->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTOMER_FREI").toInt(), 1);
+
+    sales::TFormCustSale& h = newSale();
+    script.expectDialog("FormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        EXPECT_EQ(d.DBGrid1->model()->rowCount(), 1);
+        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    h.SBtnLoadFrei->click();
+    EXPECT_EQ(text(h.CDS_DataMaster, "FR_ADDRESS"), "台北市中山路1號");
+    EXPECT_EQ(text(h.CDS_DataMaster, "FR_PHONE"), "02-1234");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleCompanions, SourceListLeavesOutUsedNumbersEvenBesideASaleWithoutSourceNumber)
 {
     DialogScript script;
@@ -158,6 +203,16 @@ TEST_F(SaleCompanions, SourceListLeavesOutUsedNumbersEvenBesideASaleWithoutSourc
     sales::TFormCustSale& f = newSale();
     f.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("BB");
     EXPECT_EQ(f.SourceNumbers(), QStringList({"BB3", "BB1"})) << "newest first, the customer's, not yet imported";
+    // The clerk picks the kind from the sale's own source kinds; leaving it offers the numbers.
+    f.wwDBLookupCombo4->showPopup();
+    f.wwDBLookupCombo4->hidePopup();
+    QStringList kinds;
+    data::forEachRow(*f.CDS_BillFlag, [&] { kinds << text(f.CDS_BillFlag, "FLAG"); });
+    EXPECT_EQ(kinds, QStringList({"BB", "BA", "BH", "YA"}));
+    emit f.wwDBLookupCombo4->exited();
+    ASSERT_EQ(f.DBEditSourceId->count(), 2);
+    EXPECT_EQ(f.DBEditSourceId->itemText(0), "BB3");
+    EXPECT_EQ(text(f.CDS_DataMaster, "SOURCE_ID"), "") << "offering numbers picks none";
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -224,6 +224,9 @@ void TFormDocument::buildData()
     CDS_StockItem =
         pickList(this, connection(), QStringLiteral("select STOCK_ID, STOCK_NAME from STOCK_ITEM\norder by STOCK_ID"));
     CDS_PlusItem = pickList(this, connection(), QStringLiteral("select PLUS_ITEMID, PLUS_ITEMNAME from PLUS_ITEM"));
+    CDS_BillFlag = pickList(this, connection(),
+                            QStringLiteral("select FLAG, NAME from BILL_FLAGITEM where MAINFLAG = :MAINFLAG\n"
+                                           "order by FLAG_NO"));
     // Sales are priced by the price levels in use; every other kind by the purchase price rules.
     CDS_PriceItem = pickList(
         this, connection(),
@@ -271,8 +274,20 @@ void TFormDocument::buildHeader()
     DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100);
     DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     DBEditBillId = edit("DBEditBillId", "MASTERBILLID", 150, true);
-    DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
-    DBEditSourceId = edit("DBEditSourceId", "SOURCE_ID", 150);
+    wwDBLookupCombo4 = combo("wwDBLookupCombo4", "SOURCE_TYPE", CDS_BillFlag, "FLAG", "NAME");
+    wwDBLookupCombo4->setFixedWidth(70);
+    // The kinds are those of the form's own kind code, known once the form has read its menu row.
+    wwDBLookupCombo4->beforeDropDown = [this] {
+        CDS_BillFlag->close();
+        CDS_BillFlag->setParam(QStringLiteral("MAINFLAG"), sMainFlag);
+        CDS_BillFlag->open();
+        return true;
+    };
+    DBEditSourceId = new widgets::DBComboBox(header);
+    DBEditSourceId->setObjectName(QStringLiteral("DBEditSourceId"));
+    DBEditSourceId->setDataSource(DataSource1);
+    DBEditSourceId->setDataField(QStringLiteral("SOURCE_ID"));
+    DBEditSourceId->setFixedWidth(150);
 
     wwDBLookupCombo3 = combo("wwDBLookupCombo3", partyId.constData(), CDS_Party, "CORP_ID", "CORP_NAME");
     wwDBLookupCombo3->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
@@ -308,7 +323,7 @@ void TFormDocument::buildHeader()
     HeaderLayout->addWidget(label(QStringLiteral("單據號碼"), header), r, 2);
     HeaderLayout->addWidget(row(header, {DBEditBillId, Edit_Agree}), r, 3);
     HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), r, 4);
-    HeaderLayout->addWidget(row(header, {DBEditSourceType, DBEditSourceId}), r, 5);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo4, DBEditSourceId}), r, 5);
     ++r;
     const bool hasParty = m_kind.party != PartySide::None;
     if (hasParty) {

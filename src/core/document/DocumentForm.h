@@ -30,6 +30,7 @@ class PriceLookup;
 class PurchasePriceChain;
 } // namespace pricing
 namespace widgets {
+class DBComboBox;
 class DBEdit;
 class DBLookupComboBox;
 class DBRadioGroup;
@@ -63,6 +64,7 @@ class TFormDocument : public TFormBill {
     data::ClientDataSet* CDS_Employee;
     data::ClientDataSet* CDS_MoneyItem;
     data::ClientDataSet* CDS_StockItem;
+    data::ClientDataSet* CDS_BillFlag; ///< the source kinds of this form
     data::ClientDataSet* CDS_PlusItem;
     data::ClientDataSet* CDS_PriceItem; ///< the price conditions: PRICE_ITEM or COST_ITEM
 
@@ -81,9 +83,9 @@ class TFormDocument : public TFormBill {
     widgets::DBEdit* DBEditPaymentClass;
     widgets::DBEdit* DBEditProject;
     QLineEdit* Ed_Proj_Name;
-    widgets::DBEdit* DBEditSourceType;
-    widgets::DBEdit* DBEditSourceId;
-    QGridLayout* HeaderLayout; ///< where a descendant adds its own header boxes
+    widgets::LookupCombo* wwDBLookupCombo4; ///< the source kind, from the kinds this form imports
+    widgets::DBComboBox* DBEditSourceId;    ///< the source number, offered the importable numbers
+    QGridLayout* HeaderLayout;              ///< where a descendant adds its own header boxes
 
     // --- pages ----------------------------------------------------------------------------------
     widgets::PageControl* PageControl2;

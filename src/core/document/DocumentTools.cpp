@@ -26,7 +26,6 @@
 #include "platform/widgets/GridLayout.h"
 
 #include <QBoxLayout>
-#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -36,7 +35,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QSignalBlocker>
-#include <QStringListModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -60,16 +58,20 @@ void TFormDocument::bindToolHandlers()
     SpeedButton6 = formparts::toolButton("SpeedButton6", QStringLiteral("資料匯入"), DBEditSourceId->parentWidget());
     if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
         layout->addWidget(SpeedButton6);
-    auto* completer = new QCompleter(new QStringListModel(this), this);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    DBEditSourceId->setCompleter(completer);
-    DBEditSourceType->setToolTip(QStringLiteral("來源單別"));
-    connect(DBEditSourceType, &QLineEdit::editingFinished, this, ui::guard([this, completer] {
-                // The list of source numbers follows the kind chosen.
-                if (browsing())
-                    return;
-                static_cast<QStringListModel*>(completer->model())->setStringList(SourceNumbers());
-            }));
+    wwDBLookupCombo4->setToolTip(QStringLiteral("來源單別"));
+    // The list of source numbers follows the kind chosen.
+    auto refill = ui::guard([this] {
+        if (browsing())
+            return;
+        const QStringList numbers = SourceNumbers();
+        const QSignalBlocker quiet(DBEditSourceId);
+        const QString typed = DBEditSourceId->currentText();
+        DBEditSourceId->clear();
+        DBEditSourceId->addItems(numbers);
+        DBEditSourceId->setEditText(typed);
+    });
+    connect(wwDBLookupCombo4, &widgets::LookupCombo::exited, this, refill);
+    connect(wwDBLookupCombo4, &QComboBox::activated, this, refill);
     connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
     connect(SBtnPDT, &QToolButton::clicked, this, ui::guard([this] { SBtnPDTClick(); }));
     connect(SBtnExport, &QToolButton::clicked, this, ui::guard([this] { SBtnExportClick(); }));
@@ -378,10 +380,15 @@ void TFormDocument::buildDeliveryPage(const DeliveryCaptions& captions)
 
 void TFormDocument::SBtnSaveFreiClick()
 {
-    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料.  Exit now?"), ui::No))
-        return;
     const QString customer = M("CUST_CORP_ID")->asString();
     const QString address = M("FR_ADDRESS")->asString();
+    // A kept address belongs to a customer and is picked by its text.
+    if (customer.trimmed().isEmpty())
+        refuse(QStringLiteral("請先輸入客戶代號..!"));
+    if (address.trimmed().isEmpty())
+        refuse(QStringLiteral("請先輸入送貨地址..!"));
+    if (!ui::confirm(QStringLiteral("確定該筆資料加入常用送貨資料.  Exit now?"), ui::No))
+        return;
     db::Connection& c = connection();
     if (c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM CUSTOMER_FREI WHERE CORP_ID = ? AND FR_ADDRESS = ?"),
                  {customer, address})
