@@ -33,7 +33,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCursor>
 #include <QDate>
 #include <QDateTime>
 #include <QEvent>
@@ -1727,6 +1726,7 @@ bool TFormDocument::takeLine(const QString& code, double qty, const LineValues& 
 
 // --- line commands ---------------------------------------------------------------------------------------
 
+// NOLINTNEXTLINE(bugprone-virtual-near-miss): the insert-line button, not the voucher button 13
 void TFormDocument::SpeedButton3Click()
 {
     CDS_DataSubBeforeChange();
@@ -2010,7 +2010,7 @@ void TFormDocument::N2Click()
 void TFormDocument::DBGrid2EditButtonClick(const QString& field)
 {
     if (field == QLatin1String("TEMPPRODID")) {
-        PopupMenuProd->popup(QCursor::pos());
+        PopupMenuProd->popup(DBGrid2->pickerPosition());
         return;
     }
     CDS_DataSubBeforeChange();
