@@ -23,7 +23,6 @@ class Connection;
 
 namespace data {
 
-class DataLink;
 class DataSource;
 
 enum class DataSetState : quint8 { Inactive, Browse, Edit, Insert, CalcFields };
