@@ -207,10 +207,10 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     auto* remarkLayout = new QVBoxLayout(remarkBox);
     Memo1 = new QPlainTextEdit(remarkBox);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFixedHeight(70);
+    // The remark takes what room the page has left, at least a few lines.
+    Memo1->setMinimumHeight(70);
     remarkLayout->addWidget(Memo1);
-    basic->addWidget(remarkBox);
-    basic->addStretch();
+    basic->addWidget(remarkBox, 1);
     connect(Memo1, &QPlainTextEdit::textChanged, this, ui::guard([this] {
                 if (!m_loadingMemo && Memo1->hasFocus() && CDS_DataMaster->state() == data::DataSetState::Browse)
                     CDS_DataMaster->edit();

@@ -55,7 +55,7 @@ class ReportRun : public ::testing::Test {
     }
     core::ReportRange& customers() { return form->range(core::ReportPanel::Customer); }
     /// Runs the report; the preview's action sees the open window.
-    void run(testsupport::DialogScript& script, std::function<void(QDialog&)> inPreview)
+    void run(testsupport::DialogScript& script, const std::function<void(QDialog&)>& inPreview)
     {
         script.expectDialog("FormPrnPreview", [inPreview](QDialog& d) {
             inPreview(d);

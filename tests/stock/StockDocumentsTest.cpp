@@ -405,7 +405,7 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     data::ClientDataSet* d = f.CDS_DataMain;
     ASSERT_EQ(d->recordCount(), 3) << "P1, P3 and P4 have rows in A1";
     EXPECT_THROW(d->append(), platform::SilentAbort);
-    auto set = [&](const char* prod, QVariant qty, QVariant cost) {
+    auto set = [&](const char* prod, const QVariant& qty, const QVariant& cost) {
         ASSERT_TRUE(d->locate(QStringLiteral("PROD_ID"), QString::fromLatin1(prod)));
         d->edit();
         d->fieldByName("BEFORE_QTY")->setValue(qty);

@@ -33,7 +33,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCursor>
 #include <QDate>
 #include <QDateTime>
 #include <QEvent>
@@ -430,7 +429,8 @@ void TFormDocument::buildPages()
     for (const LineColumn& c : m_kind.lineGrid) {
         widgets::GridColumn g(c.field, c.caption, c.width);
         // Costs are typed only by those who may see them.
-        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable) ||
+        g.readOnly = c.readOnly ||
+                     (c.field == QLatin1String("V_NAME") && m_kind.nameBySetting && !settings().nameEditable) ||
                      (c.field == QLatin1String("STD_COST") && !settings().costVisible);
         g.button = c.button;
         columns.push_back(g);
@@ -1727,6 +1727,7 @@ bool TFormDocument::takeLine(const QString& code, double qty, const LineValues& 
 
 // --- line commands ---------------------------------------------------------------------------------------
 
+// NOLINTNEXTLINE(bugprone-virtual-near-miss): the insert-line button, not the voucher button 13
 void TFormDocument::SpeedButton3Click()
 {
     CDS_DataSubBeforeChange();
@@ -2010,7 +2011,7 @@ void TFormDocument::N2Click()
 void TFormDocument::DBGrid2EditButtonClick(const QString& field)
 {
     if (field == QLatin1String("TEMPPRODID")) {
-        PopupMenuProd->popup(QCursor::pos());
+        PopupMenuProd->popup(DBGrid2->pickerPosition());
         return;
     }
     CDS_DataSubBeforeChange();

@@ -92,6 +92,9 @@ struct DocumentKind {
     bool makesVoucher = false;  ///< the voucher form makes and shows this kind's journal voucher
     bool codeInMessages = true; ///< the refusal of an unknown party or product names the typed code
     bool valueLines = false;    ///< a line is one amount: no quantity enters it and it moves none
+    /// The line name is locked by the product-name setting ("v_name_modify"); the sales return and
+    /// allowance always let the name be typed.
+    bool nameBySetting = true;
     /// The account page takes a payment and an allowance typed with the document; returns and
     /// allowances are settled by later receipts and payments only.
     bool paysOnEntry = true;

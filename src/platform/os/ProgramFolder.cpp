@@ -36,14 +36,13 @@ QString programDir()
 
 QString handoverDir()
 {
-    const QString dir = programDir();
+    QString dir = programDir();
     const QFileInfo info(dir);
     const bool othersMayWrite = info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther);
     if (info.isDir() && info.isWritable() && info.ownerId() == ::geteuid() && !othersMayWrite)
         return dir;
     // Another user could swap the files between the writer and the reader in a shared folder.
-    const QString own =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tallyvo");
+    QString own = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tallyvo");
     QDir().mkpath(own);
     QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return own;

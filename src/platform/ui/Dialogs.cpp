@@ -222,7 +222,7 @@ std::optional<QString> inputSecret(const QString& caption, const QString& prompt
 
 std::optional<QString> inputNewSecret(const QString& caption, const QString& prompt, const QString& againPrompt)
 {
-    const auto first = inputSecret(caption, prompt);
+    auto first = inputSecret(caption, prompt);
     if (!first)
         return std::nullopt;
     if (first->isEmpty())

@@ -31,8 +31,8 @@ class CostRecalculation : public ::testing::Test {
                     {p, QStringLiteral("S%1").arg(++n), q});
     }
     /// A ledger row as a save left it; the stored before and end figures are stale on purpose.
-    void row(const char* product, const char* date, const char* kind, const char* number, QVariant inQty,
-             QVariant inAmt, QVariant outQty, QVariant chgQty)
+    void row(const char* product, const char* date, const char* kind, const char* number, const QVariant& inQty,
+             const QVariant& inAmt, const QVariant& outQty, const QVariant& chgQty)
     {
         c->exec(QStringLiteral("INSERT INTO PROD_CHGDATA (PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, IN_QTY, IN_AMT, "
                                "OUT_QTY, CHG_QTY, BEFORE_QTY, END_QTY, END_COST) VALUES (?, ?, ?, ?, ?, ?, ?, ?, -1, "

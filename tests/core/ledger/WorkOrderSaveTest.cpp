@@ -22,7 +22,7 @@ class WorkOrderDb : public ::testing::Test {
         c = std::make_unique<db::Connection>(
             testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("workorder_") + name)));
     }
-    void bom(const char* kit, const char* part, QVariant deQty, QVariant divC)
+    void bom(const char* kit, const char* part, const QVariant& deQty, const QVariant& divC)
     {
         c->exec(QStringLiteral("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES (?, ?, ?, ?)"),
                 {QString::fromLatin1(kit), QString::fromLatin1(part), deQty, divC});
