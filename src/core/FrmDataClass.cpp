@@ -10,6 +10,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Conditions.h"
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/WindowClass.h"
@@ -574,8 +575,8 @@ void TFormDataClass::searchTextKeyDown(ui::Key& key)
     // The column comes from the grid's own fields, the typed text is a bound value.
     const QString column =
         f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
-    openBrowseList(column + QStringLiteral(" LIKE ") + db::wideText(QStringLiteral(":TEXT")),
-                   {{QStringLiteral("TEXT"), '%' + searchText->text() + '%'}}, field);
+    openBrowseList(db::likeEscaped(column, QStringLiteral(":TEXT")),
+                   {{QStringLiteral("TEXT"), db::containsPattern(searchText->text())}}, field);
     showBrowseList();
 }
 
@@ -646,21 +647,12 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
 
 void TFormDataClass::openBrowseKeys(const QStringList& keys)
 {
-    // The server takes at most 1500 values in one IN list, so longer picks are split.
-    constexpr int kPerList = 1000;
-    QStringList lists, markers;
     QList<QPair<QString, QVariant>> params;
-    for (int i = 0; i < keys.size(); ++i) {
-        markers << QStringLiteral(":K%1").arg(i + 1);
-        params.append({QStringLiteral("K%1").arg(i + 1), keys[i]});
-        if (markers.size() == kPerList || i == keys.size() - 1) {
-            lists << m_browse.key + QStringLiteral(" IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')');
-            markers.clear();
-        }
-    }
-    openBrowseList(lists.isEmpty() ? QStringLiteral("1 = 0")
-                                   : QLatin1Char('(') + lists.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
-                   params, m_browse.key);
+    const QString where = db::inCondition(m_browse.key, QVariantList(keys.begin(), keys.end()), [&](const QVariant& v) {
+        params.append({QStringLiteral("K%1").arg(params.size() + 1), v});
+        return QLatin1Char(':') + params.last().first;
+    });
+    openBrowseList(where, params, m_browse.key);
 }
 
 void TFormDataClass::searchBrowseTable()

@@ -1,5 +1,5 @@
 // The search dialog's pick of more rows than the server takes in one IN list, on every form that
-// browses a table through the base form.
+// browses a table through the base form: master data and documents alike.
 #include "core/FrmDataClass.h"
 #include "core/FrmSearchData.h"
 #include "platform/data/ClientDataSet.h"
@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(EveryBrowsingForm, BrowsePick,
                                            BrowseCase{27, "CUSTOMER", "CORP_ID", "CORP_NAME"},
                                            BrowseCase{26, "SUPPLIER", "CORP_ID", "CORP_NAME"},
                                            BrowseCase{80, "EMPLOYEE", "EMPLOYEE_ID", "EMPLOYEE_NAME"},
-                                           BrowseCase{81, "ORG_ITEM", "ORG_ID", "ORG_NAME"}),
+                                           BrowseCase{81, "ORG_ITEM", "ORG_ID", "ORG_NAME"},
+                                           BrowseCase{41, "CUSTORDER_MASTER", "MASTERBILLID", "CUST_CORP_NAME"}),
                          [](const auto& info) { return std::string(info.param.table); });
 
 } // namespace

@@ -15,8 +15,11 @@
 #include "support/DialogScript.h"
 #include "support/DocumentDrivers.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QToolButton>
 
@@ -435,6 +438,60 @@ TEST_F(OrderTest, WebOrderPageNeedsItsMarkerAndListsThePayment)
     EXPECT_EQ(f.ListBoxPayed->item(0)->text(), "帳號末碼:12345");
     EXPECT_EQ(f.ListBoxPayed->item(2)->text(), "匯款金額:625");
     EXPECT_EQ(f.Ed_AsmBillID->text(), "AS1") << "the assembly order made from it";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// The code cell's pickers answer the keyboard and a double click as they answer its ellipsis: a double
+// click on a line's code shows the code menu, and so does Ctrl+Enter in the open code cell, where the
+// picked pack then replaces the half-typed code.
+TEST_F(OrderTest, CtrlEnterAndDoubleClickOnTheCodeOpenTheCodeMenu)
+{
+    DialogScript script;
+    sales::TFormCustOrder& f = openOrder();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    f.dbSBtnNew1->click();
+    f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    f.enterLine("P2", 1);
+    f.enterLine("P3", 1);
+
+    f.CDS_DataSub->first();
+    const QRect cell = f.DBGrid2->visualRect(f.DBGrid2->model()->index(0, 1));
+    QTest::mouseDClick(f.DBGrid2->viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.PopupMenuProd->isVisible()) << "a double click on the code";
+    EXPECT_FALSE(f.DBGrid2->isEditingCell());
+    f.PopupMenuProd->hide();
+
+    // The clerk starts typing a code, then asks for the pack list instead.
+    f.DBGrid2->editField("TEMPPRODID");
+    ASSERT_TRUE(f.DBGrid2->isEditingCell());
+    QTest::keyClicks(QApplication::focusWidget(), "P");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.PopupMenuProd->isVisible()) << "Ctrl+Enter in the open cell";
+    script.expectDialog("TFormSearchData", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        data::ClientDataSet* packs = d.DBGrid1->dataModel()->dataSet();
+        EXPECT_TRUE(packs->locate("PACK_BARCODE", "PK-P1-12"));
+        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(packs->currentIndex(), 0));
+        d.BTCMDOK->click();
+        return d.result();
+    });
+    f.PopupMenuProd->actions().at(1)->trigger(); // 包裝查詢
+    f.PopupMenuProd->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f.DBGrid2->isEditingCell());
+    EXPECT_EQ(f.DBGrid2->editorText(), "PK-P1-12") << "the pick replaced the typed P";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    f.DBEditBillDate->setFocus(); // leaves the next cell Enter opened
+    QCoreApplication::processEvents();
+    f.CDS_DataSub->first();
+    EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "PK-P1-12");
+    EXPECT_EQ(text(f.CDS_DataSub, "V_UNIT"), "打");
+    EXPECT_EQ(num(f.CDS_DataSub, "QTY"), 12);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -106,6 +106,12 @@ TEST_F(SaleListTest, ListShowsCaptionsAndIsSearchedSortedAndPicked)
     f.searchText->setText("x' OR '1'='1");
     QTest::keyClick(f.searchText, Qt::Key_Return);
     EXPECT_TRUE(numbers(f).isEmpty());
+    // A typed _ or % is text too: no note holds one, though the third note has characters.
+    for (const char* typed : {"_", "件%"}) {
+        f.searchText->setText(QString::fromUtf8(typed));
+        QTest::keyClick(f.searchText, Qt::Key_Return);
+        EXPECT_TRUE(numbers(f).isEmpty()) << typed;
+    }
 
     // Sort by customer name: 大同 before 小林 in the collation's order, every sale back.
     f.sortListClick(listRow(f.sortList, "客戶名稱"));

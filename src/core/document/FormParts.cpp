@@ -2,6 +2,7 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataGrid.h"
 
 #include <QComboBox>
@@ -63,11 +64,7 @@ QComboBox* codeModeCombo(QWidget* parent, int mode)
 
 QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return widgets::toolButton(parent, QString::fromLatin1(name), text);
 }
 
 void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines)

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/Conditions.h"
 #include "platform/db/Query.h"
 
 #include <QRegularExpression>
@@ -18,8 +19,6 @@ const QString& checkedColumn(const QString& column)
     return column;
 }
 
-// Firebird refuses an IN list of more than 1,500 values; longer lists are split and joined by OR.
-constexpr int kInListChunk = 1000;
 // Firebird takes at most 32,767 values in one statement; leave room for the report's own.
 constexpr int kMaxListCodes = 30000;
 
@@ -90,14 +89,8 @@ ReportConditions& ReportConditions::range(const QString& column, int choice, con
         throw platform::Error(QStringLiteral("指定了 %1 個代號，一次最多只能指定 %2 個；請改用區間，或分次查詢。")
                                   .arg(codes.size())
                                   .arg(kMaxListCodes));
-    QStringList groups;
-    for (qsizetype at = 0; at < codes.size(); at += kInListChunk) {
-        QStringList markers;
-        for (const QString& code : codes.mid(at, kInListChunk))
-            markers << bind(code);
-        groups << column + QStringLiteral(" IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')');
-    }
-    return add(groups.size() == 1 ? groups.first() : QLatin1Char('(') + groups.join(QStringLiteral(" OR ")) + ')');
+    return add(db::inCondition(column, QVariantList(codes.begin(), codes.end()),
+                               [this](const QVariant& code) { return bind(code); }));
 }
 
 ReportConditions& ReportConditions::period(const QString& column, const QString& from, const QString& to)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -143,12 +144,14 @@ bool Form::enterMovesFocus(QWidget* focused) const
 
 namespace {
 
-/// A stop the user can see: Qt's tab chain also stops at controls squashed to nothing or clipped
-/// away by their group, where typed text would vanish unseen.
+/// A stop the user can see and type into: Qt's tab chain also stops at controls squashed to nothing
+/// or clipped away by their group, where typed text would vanish unseen, and at read-only boxes.
 bool isShownStop(QWidget* w, QWidget* form)
 {
     if (!form->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(form) || w->focusProxy() ||
         (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        return false;
+    if (const auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly())
         return false;
     QRect r = w->rect();
     for (QWidget* c = w; c != form; c = c->parentWidget()) {
@@ -163,15 +166,28 @@ bool isShownStop(QWidget* w, QWidget* form)
     return true;
 }
 
+/// The outermost page of a page control that holds `w`, or null: the record a clerk is typing.
+QWidget* outermostPage(QWidget* w, QWidget* form)
+{
+    QWidget* page = nullptr;
+    for (QWidget* c = w; c && c != form; c = c->parentWidget())
+        if (QWidget* stack = c->parentWidget(); stack && qobject_cast<QTabWidget*>(stack->parentWidget()))
+            page = c;
+    return page;
+}
+
 } // namespace
 
 void Form::focusNextControl(bool next)
 {
     QWidget* from = focusWidget();
     if (isVisible() && from) {
+        // The walk goes round the page being typed and never strays into the side bar or the
+        // toolbar, where Enter would end it.
+        QWidget* page = outermostPage(from, this);
         for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
              w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-            if (isShownStop(w, this)) {
+            if (isShownStop(w, this) && (!page || page->isAncestorOf(w))) {
                 w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
                 return;
             }

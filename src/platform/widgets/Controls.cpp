@@ -25,6 +25,8 @@ QToolButton* toolButton(QWidget* parent, const QString& objectName, const QStrin
     if (!hint.isEmpty())
         ui::setHint(b, hint);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A speed button is clicked, never stopped on: the focus stays where the clerk is typing.
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 

@@ -14,7 +14,8 @@ class QHBoxLayout;
 
 namespace widgets {
 
-/// A text tool button: its object name, caption and hint (left empty when `hint` is empty).
+/// A speed button: its object name, caption and hint (left empty when `hint` is empty); it takes
+/// no focus.
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption, const QString& hint = {});
 
 /// Pages with the tabs at the bottom; pages can be hidden and shown at run time. Enter on it

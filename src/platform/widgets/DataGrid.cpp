@@ -7,9 +7,11 @@
 #include "platform/widgets/MaskEdit.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -254,6 +256,16 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
 
 // --- cell editors ----------------------------------------------------------------------------
 
+namespace {
+
+bool isEllipsisKey(const QKeyEvent* e)
+{
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+} // namespace
+
 class GridDelegate : public QStyledItemDelegate {
   public:
     explicit GridDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -290,9 +302,23 @@ class GridDelegate : public QStyledItemDelegate {
             const int column = index.column();
             QObject::connect(button, &QToolButton::clicked, m_grid,
                              ui::guard([this, column] { emit m_grid->editButtonClick(column); }));
+            edit->setProperty("ellipsisColumn", column);
         }
         Q_UNUSED(option);
         return edit;
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // Ctrl+Enter clicks the editor's ellipsis; the typed text stays in the editor unwritten.
+        if (event->type() == QEvent::KeyPress && isEllipsisKey(static_cast<QKeyEvent*>(event))) {
+            const QVariant column = object->property("ellipsisColumn");
+            if (column.isValid()) {
+                ui::guarded([&] { emit m_grid->editButtonClick(column.toInt()); });
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -614,6 +640,10 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(&replacement);
         return;
     }
+    if (isEllipsisKey(event) && hasEllipsis(currentIndex().column())) {
+        emit editButtonClick(currentIndex().column());
+        return;
+    }
     if (m_enterWalks && key.isEnter() && event->modifiers() == Qt::NoModifier) {
         // From an open editor the key arrives here too; its close walks on.
         if (state() != EditingState)
@@ -687,8 +717,36 @@ void DataGrid::editField(const QString& fieldName)
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // A double click on a cell with an ellipsis opens its picker rather than its editor.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && hasEllipsis(index.column())) {
+        setCurrentIndex(index);
+        ui::guarded([&] { emit editButtonClick(index.column()); });
+        return;
+    }
     QTableView::mouseDoubleClickEvent(event);
     ui::guarded([&] { emit dblClicked(); });
+}
+
+bool DataGrid::hasEllipsis(int column) const
+{
+    const data::Field* f = m_model->fieldAt(column);
+    if (!f)
+        return false;
+    for (const GridColumn& c : m_model->columns())
+        if (c.button && c.field.compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QPoint DataGrid::pickerPosition() const
+{
+    // Where the mouse clicked, or below the current cell when the key asked.
+    const QPoint mouse = viewport()->mapFromGlobal(QCursor::pos());
+    if (viewport()->rect().contains(mouse))
+        return QCursor::pos();
+    const QRect cell = visualRect(currentIndex());
+    return viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint());
 }
 
 } // namespace widgets

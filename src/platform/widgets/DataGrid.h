@@ -175,6 +175,12 @@ class DataGrid : public QTableView {
     /// The current column's index in display order.
     int selectedIndex() const;
 
+    /// Whether the column (model index) has an ellipsis button. Ctrl+Enter in its cell, editor open
+    /// or not, and a double click on it click the button (editButtonClick).
+    bool hasEllipsis(int column) const;
+    /// Where a picker of the current cell pops up: at the mouse over the grid, else below the cell.
+    QPoint pickerPosition() const;
+
     /// Keys before the grid handles them; the handler may swallow or replace a key.
     std::function<void(ui::Key&)> onKeyDown;
     std::function<void(ui::Key&)> onKeyPress;

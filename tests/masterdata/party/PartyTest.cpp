@@ -579,6 +579,35 @@ TEST_F(Party, QuickSearchAndSortReopenTheList)
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02");
 }
 
+// Enter walks a new customer's boxes in order and, past the last, starts again at the code: it stops
+// at neither the speed buttons nor the boxes that only show a name, and never leaves for the side bar.
+TEST_F(Party, EnterWalksTheRecordRoundWithoutStoppingAtButtonsOrNames)
+{
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    f.dbSBtnNew1->click();
+    QCoreApplication::processEvents();
+    QWidget* code = QApplication::focusWidget();
+    ASSERT_NE(code, nullptr);
+    ASSERT_EQ(code->objectName(), "DBEdit1");
+    QStringList walked;
+    for (int i = 0; i < 80 && (walked.isEmpty() || QApplication::focusWidget() != code); ++i) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr) << walked.join(' ').toStdString();
+        const auto* box = qobject_cast<QLineEdit*>(w);
+        EXPECT_FALSE(qobject_cast<QToolButton*>(w) || (box && box->isReadOnly())) << w->objectName().toStdString();
+        walked << w->objectName();
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), code) << walked.join(' ').toStdString();
+    for (const char* name : {"DBEdit_CORP_NAME", "wwDBLookup_CLASS_ID", "DBEdit_FREI_ADDRESS", "Memo1", "DBCheckBox1"})
+        EXPECT_TRUE(walked.contains(name)) << name;
+    cancel(f, script);
+}
+
 // A picture of the customer form for a person to look at:
 // TALLYVO_SCREENSHOT_DIR=/some/folder test_masterdata_party --gtest_filter='*Screenshot*'
 TEST_F(Party, Screenshot)

@@ -182,8 +182,9 @@ TEST(Form, EnterAndEscMoveTheFocusAndHandlersSeeKeysFirst)
     EXPECT_EQ(focused(), e2);
 }
 
-// Enter skips what the user cannot see: a control clipped away by a squashed group, one of no size,
-// a hidden one and a disabled one, both ways, so nothing is typed into an unseen box.
+// Enter skips what the user cannot see or type into: a control clipped away by a squashed group, one
+// of no size, a hidden one, a disabled one and a read-only one, both ways, so nothing is typed into an
+// unseen box.
 TEST(Form, EnterStopsOnlyAtControlsTheUserSees)
 {
     ui::Form form;
@@ -210,6 +211,9 @@ TEST(Form, EnterStopsOnlyAtControlsTheUserSees)
     QLineEdit* disabled = edit(&form, "disabled");
     disabled->setEnabled(false);
     layout->addWidget(disabled);
+    QLineEdit* readOnly = edit(&form, "readOnly");
+    readOnly->setReadOnly(true);
+    layout->addWidget(readOnly);
     QLineEdit* last = edit(&form, "last");
     layout->addWidget(last);
     form.resize(300, 200);
@@ -221,6 +225,40 @@ TEST(Form, EnterStopsOnlyAtControlsTheUserSees)
     EXPECT_EQ(focused(), last);
     QTest::keyClick(last, Qt::Key_Escape);
     EXPECT_EQ(focused(), first);
+}
+
+// Past the last box of a page the walk starts the page again, both ways: the side bar after the pages
+// takes no Enter of its own and would end the walk there.
+TEST(Form, EnterGoesRoundThePageBeingTyped)
+{
+    ui::Form form;
+    form.setKind(ui::FormKind::TopLevel);
+    auto* layout = new QVBoxLayout(&form);
+    auto* pages = new QTabWidget(&form);
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    QList<QLineEdit*> boxes;
+    for (const char* name : {"first", "second", "last"}) {
+        auto* e = new QLineEdit(page);
+        e->setObjectName(name);
+        pageLayout->addWidget(e);
+        boxes << e;
+    }
+    pages->addTab(page, "edit");
+    layout->addWidget(pages);
+    auto* sideBar = new QLineEdit(&form);
+    layout->addWidget(sideBar);
+    form.show();
+    QApplication::setActiveWindow(&form);
+
+    boxes.last()->setFocus();
+    QTest::keyClick(boxes.last(), Qt::Key_Return);
+    EXPECT_EQ(focused(), boxes.first());
+    QTest::keyClick(boxes.first(), Qt::Key_Escape);
+    EXPECT_EQ(focused(), boxes.last());
+    // Outside the pages nothing changes: Tab reaches the side bar as ever.
+    ui::sendTab();
+    EXPECT_EQ(focused(), sideBar);
 }
 
 TEST(Mdi, FindsRaisesAndCountsChildren)

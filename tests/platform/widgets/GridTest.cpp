@@ -191,6 +191,40 @@ TEST(DataGrid, TypingInBrowseStartsTheEditAndTheCellWritesTheField)
     EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶3"));
 }
 
+// A cell with an ellipsis answers Ctrl+Enter, with its editor open or not, and a double click, as a
+// click on its button; other cells keep Enter and the double click for editing.
+TEST(DataGrid, AnEllipsisAnswersCtrlEnterAndADoubleClick)
+{
+    GridPage p;
+    p.grid->setColumns(
+        {widgets::GridColumn("CORP_ID", QStringLiteral("編號"), 60).withButton(), {"CORP_NAME", {}, 120}});
+    QList<int> clicked;
+    QObject::connect(p.grid, &widgets::DataGrid::editButtonClick, [&](int column) { clicked << column; });
+
+    p.grid->setCurrentIndex(p.grid->model()->index(1, 0));
+    QTest::keyClick(p.grid, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicked, QList<int>{0});
+    QTest::mouseDClick(p.grid->viewport(), Qt::LeftButton, {},
+                       p.grid->visualRect(p.grid->model()->index(2, 0)).center());
+    EXPECT_EQ(clicked, QList<int>({0, 0}));
+    EXPECT_EQ(p.c.set.recNo(), 3) << "the clicked row becomes current";
+    EXPECT_FALSE(p.grid->isEditingCell());
+
+    QTest::mouseDClick(p.grid->viewport(), Qt::LeftButton, {},
+                       p.grid->visualRect(p.grid->model()->index(2, 1)).center());
+    EXPECT_EQ(clicked.size(), 2) << "a plain cell has no picker";
+
+    p.grid->setCurrentIndex(p.grid->model()->index(0, 0));
+    QTest::keyClicks(p.grid, "X");
+    ASSERT_TRUE(p.grid->isEditingCell());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicked, QList<int>({0, 0, 0}));
+    EXPECT_TRUE(p.grid->isEditingCell()) << "the typed text waits in its cell";
+    EXPECT_EQ(p.grid->editorText(), "X");
+    EXPECT_NE(p.c.set.fieldByName("CORP_ID")->asString(), "X");
+}
+
 // A box of the edit page that the edit made read-only (a code in use) refuses the same field in the
 // grid: typed keys, the editor and a written value alike. The rule is read when the edit starts.
 TEST(DataGrid, CellsFollowTheEditPagesReadOnlyBoxes)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace db {
+
+/// Binds one value of a statement and gives the marker that stands for it (":K7").
+using BindValue = std::function<QString(const QVariant&)>;
+
+/// "column IN (...)" over any number of values. The server takes at most 1,500 values in one IN
+/// list, so longer lists are split and joined by OR; no values give a condition no row meets.
+QString inCondition(const QString& column, const QVariantList& values, const BindValue& bind);
+
+/// "column LIKE <marker> ESCAPE ..." for a pattern made by containsPattern.
+QString likeEscaped(const QString& column, const QString& marker);
+
+/// The LIKE pattern of rows holding `text` anywhere: a typed % or _ stands for itself.
+QString containsPattern(const QString& text);
+
+} // namespace db
