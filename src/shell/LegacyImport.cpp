@@ -35,6 +35,14 @@ QString chopped(const QString& text)
     return text.left(end);
 }
 
+/// A legacy value the document's field would cut could name another bill, party or product.
+void setWhole(data::Field& field, const QString& text)
+{
+    if (field.size() > 0 && text.size() > field.size())
+        throw platform::Error(platform::tooLongMessage(field.displayLabel(), field.size()));
+    field.setAsString(text);
+}
+
 /// One legacy bill kind: which legacy bills, which document form, and how its lines read.
 struct DocumentStep {
     LegacyStep step;
@@ -128,7 +136,10 @@ db::OdbcRows LegacyImport::read(const QString& sql, const QVariantList& params)
 
 bool LegacyImport::exists(const QString& table, const QString& keyColumn, const QString& key)
 {
-    return m_connection.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn), {key}).isValid();
+    // A legacy key longer than the column is no key of it: the insert then fails naming the row.
+    return m_connection
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = CAST(? AS VARCHAR(255))").arg(table, keyColumn), {key})
+        .isValid();
 }
 
 void LegacyImport::insert(const QString& table, const Values& values)
@@ -389,17 +400,15 @@ void LegacyImport::importDocuments(LegacyStep step)
     auto m = [&](const char* name) { return master.fieldByName(QLatin1String(name)); };
     auto l = [&](const char* name) { return lines.fieldByName(QLatin1String(name)); };
 
-    for (int b = 0; b < bills.size(); ++b) {
-        if (onRow)
-            onRow();
-        const QString number = bills.text(b, QStringLiteral("SP_NO"));
+    const QString caption = legacyStepCaptions().at(int(step));
+    auto importBill = [&](int b, const QString& number) {
         const QString stamp = bills.text(b, QStringLiteral("E_DATETIME"));
         // A document is the bill's only when kind and number both match: another kind may carry
         // the same legacy number.
         QString found, note;
         {
             db::Query q(m_connection, QStringLiteral("SELECT MASTERBILLID,NOTE FROM %1 WHERE SOURCE_TYPE = ? AND "
-                                                     "SOURCE_ID = ? ORDER BY MASTERBILLID")
+                                                     "SOURCE_ID = CAST(? AS VARCHAR(255)) ORDER BY MASTERBILLID")
                                           .arg(documentKind.masterTable()));
             q.bind(0, QLatin1String(kind->kindCode));
             q.bind(1, number);
@@ -411,7 +420,7 @@ void LegacyImport::importDocuments(LegacyStep step)
         }
         if (!found.isEmpty() && note == stamp) {
             ++m_counts.unchanged;
-            continue;
+            return;
         }
         form->openBrowseKeys(found.isEmpty() ? QStringList() : QStringList{found});
         if (found.isEmpty()) {
@@ -425,8 +434,8 @@ void LegacyImport::importDocuments(LegacyStep step)
         }
         m("BILL_DATE")->setAsString(legacyDate(bills.text(b, QStringLiteral("SP_DATE"))));
         m("SOURCE_TYPE")->setAsString(QLatin1String(kind->kindCode));
-        m("SOURCE_ID")->setAsString(number);
-        master.fieldByName(party)->setAsString(bills.text(b, QStringLiteral("sp_ctno")));
+        setWhole(*m("SOURCE_ID"), number);
+        setWhole(*master.fieldByName(party), bills.text(b, QStringLiteral("sp_ctno")));
         m("NOTE")->setAsString(stamp);
 
         const db::OdbcRows legacyLines =
@@ -443,7 +452,7 @@ void LegacyImport::importDocuments(LegacyStep step)
             if (kind->sales && m_options.quenby && code.contains(QLatin1Char('-')))
                 code = code.left(code.indexOf(QLatin1Char('-')));
             lines.append();
-            l("TEMPPRODID")->setAsString(code);
+            setWhole(*l("TEMPPRODID"), code);
             l("V_QTY")->setAsFloat(qty);
             l("B_PRICE")->setAsFloat(price);
             // The legacy price is what the line was sold at: no discount of the price look-up on top.
@@ -454,10 +463,26 @@ void LegacyImport::importDocuments(LegacyStep step)
         if (found.isEmpty() && taken == 0 && kind->sales) {
             form->cancelQuietly();
             ++m_counts.dropped;
-            continue;
+            return;
         }
         master.post();
         ++(found.isEmpty() ? m_counts.created : m_counts.updated);
+    };
+    for (int b = 0; b < bills.size(); ++b) {
+        if (onRow)
+            onRow();
+        const QString number = bills.text(b, QStringLiteral("SP_NO"));
+        // Whatever ends the run, the log names the bill it stopped at.
+        try {
+            importBill(b, number);
+        } catch (const platform::SilentAbort&) {
+            if (onNote)
+                onNote(caption + QStringLiteral(" [") + number + QStringLiteral("] 轉入中斷"));
+            throw;
+        } catch (const std::exception& e) {
+            throw platform::Error(caption + QStringLiteral(" [") + number + QStringLiteral("] 轉入失敗: ") +
+                                  QString::fromStdString(e.what()));
+        }
     }
 }
 

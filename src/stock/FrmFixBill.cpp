@@ -402,6 +402,12 @@ void TFormFixBill::FormShow()
     PageControl3->setCurrentWidget(TabSheetSale);
 }
 
+void TFormFixBill::FormActivate()
+{
+    document::TFormDocument::FormActivate();
+    refreshLinks();
+}
+
 void TFormFixBill::CDS_DataMasterAfterOpen()
 {
     document::TFormDocument::CDS_DataMasterAfterOpen();
@@ -584,6 +590,7 @@ void TFormFixBill::SpeedButton11Click()
 
 void TFormFixBill::SpeedButton13Click()
 {
+    refreshLinks();
     const QString number = Ed_CustSaleBillID->text().trimmed();
     if (!number.isEmpty())
         OpenLinkedForm(QStringLiteral("TFormCustSale"), QStringLiteral("36<銷貨單據維護>"), sMainFlag, number, 2);
@@ -601,6 +608,7 @@ void TFormFixBill::SpeedButton15Click()
 
 void TFormFixBill::SpeedButton16Click()
 {
+    refreshLinks();
     const QString number = Ed_PurchaseBillID->text().trimmed();
     if (!number.isEmpty())
         OpenLinkedForm(QStringLiteral("TFormPurchase"), QStringLiteral("31<進貨單據維護>"), sMainFlag, number, 2);

@@ -51,6 +51,8 @@ class TFormFixBill : public document::TFormDocument {
 
     // --- handlers -------------------------------------------------------------------------------
     void FormShow() override;
+    /// A sale or receipt made in another window meanwhile shows when the user comes back.
+    void FormActivate() override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterAfterInsert() override;

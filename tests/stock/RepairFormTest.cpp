@@ -349,6 +349,43 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
     EXPECT_EQ(stored("FIXBILL_DETAIL", ya), 0);
 }
 
+TEST_F(RepairTest, ASaveThatFailsOnALineLeavesTheStoredRepairOrderAsItWas)
+{
+    exec("CREATE EXCEPTION E_LINE_REFUSED 'refused'");
+    exec("CREATE TRIGGER T_LINE_REFUSED FOR FIXBILL_DETAIL BEFORE INSERT AS BEGIN IF (NEW.TEMPPRODID = 'P2') THEN "
+         "EXCEPTION E_LINE_REFUSED; END");
+    stock::TFormFixBill& f = savedRepair();
+    const QString ya = number(f);
+    DialogScript script;
+    script.expectMessage("資料存檔失敗..!");
+    f.dbSBtnEdit->click();
+    f.CDS_DataMaster->fieldByName("ERR_REMARK")->setAsString("螢幕閃爍");
+    f.enterLine("P2", 1);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT ERR_REMARK FROM FIXBILL_MASTER WHERE MASTERBILLID = ?", {ya}).toString(), "無法開機");
+    EXPECT_EQ(scalar("SELECT LIST(TEMPPRODID) FROM FIXBILL_DETAIL WHERE MASTERBILLID = ?", {ya}).toString(), "P1");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(RepairTest, DocumentsMadeInAnotherWindowShowWithoutLeavingTheLinesPage)
+{
+    stock::TFormFixBill& f = savedRepair();
+    const QString ya = number(f);
+    f.PageControl2->setCurrentWidget(f.TabSheetLines);
+    // The user saved a sale and a receipt for the repair order in their own windows meanwhile.
+    exec("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('BC-1', 'YA', ?)", {ya});
+    exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('AC-1', 'YA', ?)", {ya});
+    captureOpenings();
+    f.SpeedButton13->click();
+    f.SpeedButton16->click();
+    EXPECT_EQ(opened, QStringList({"TFormCustSale 36<銷貨單據維護>&sourcetype=YA&sourceid=BC-1&action=2",
+                                   "TFormPurchase 31<進貨單據維護>&sourcetype=YA&sourceid=AC-1&action=2"}));
+    exec("DELETE FROM CUSTSALE_MASTER WHERE MASTERBILLID = 'BC-1'");
+    f.notifyActivated();
+    EXPECT_EQ(f.Ed_CustSaleBillID->text(), "");
+    EXPECT_EQ(f.Ed_PurchaseBillID->text(), "AC-1");
+}
+
 TEST_F(RepairTest, ServiceHistoryListsTheSerialNumbersDocumentsAndOpensThem)
 {
     exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, FLAG, BILL_DATE, CUST_CORP_ID, PD_SERNO, V_QTY) "

@@ -92,6 +92,16 @@ TEST_F(LegacyTest, ARowThatDoesNotFitEndsTheStepNamingItAndLeavesNoHalfRow)
     EXPECT_EQ(row("SELECT LIST(PROD_ID) FROM PRODUCT"), "P1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_PRICE WHERE PROD_ID = 'P2'").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PRODUCT2 WHERE PROD_ID = 'P2'").toInt(), 0);
+
+    // A code longer than the system's is named as well, not lost in the look-up of existing codes.
+    legacy.exec("UPDATE SSTOCK SET sk_no = 'P2-0123456789-0123456789', sk_name = '好' WHERE sk_no = 'P2'");
+    try {
+        run({LegacyStep::Products});
+        FAIL() << "imported a code longer than its column";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().startsWith("商品資料 [P2-0123456789-0123456789] 寫入失敗"))
+            << e.message().toStdString();
+    }
 }
 
 /// Master data for the document steps: a customer, a supplier and products A100 and B200.
@@ -279,6 +289,36 @@ TEST_F(LegacyDocumentTest, KindAndNumberTogetherNameTheDocumentAndTheDatePicksBi
     EXPECT_THROW(run({LegacyStep::Sales}), platform::SilentAbort);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 1);
     EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(LegacyDocumentTest, AValueTheDocumentWouldCutEndsTheRunNamingTheBill)
+{
+    // Cut to the field, a number would never be found again and a code could name another product.
+    struct Case {
+        const char* number;
+        const char* code;
+        const char* message;
+    } cases[] = {{"S002-0123456789-0123456789", "A100", "「來源單號」的內容太長"},
+                 {"S002", "A100-0123456789-0123456789", "「TEMPPRODID」的內容太長"}};
+    bill("S001", "2", "2026/12/01", "C01");
+    line("S001", "2", "A100", "0", "0", "1", "20");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        legacy.exec("DELETE FROM SSLIP WHERE SP_NO <> 'S001'");
+        bill(c.number, "2", "2026/12/01", "C01");
+        line(c.number, "2", c.code, "0", "0", "1", "20");
+        bill("S003", "2", "2026/12/01", "C01");
+        line("S003", "2", "A100", "0", "0", "1", "20");
+        try {
+            run({LegacyStep::Sales});
+            ADD_FAILURE() << "imported a value longer than its field";
+        } catch (const platform::Error& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("銷貨單據 [%1] 轉入失敗: ").arg(c.number)))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+        }
+        EXPECT_EQ(row("SELECT LIST(SOURCE_ID) FROM CUSTSALE_MASTER"), "S001") << "the bills before it stay";
+    }
 }
 
 TEST_F(LegacyDocumentTest, AnUnknownPartyEndsTheRunAfterTheBillsBeforeIt)
