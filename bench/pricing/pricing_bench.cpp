@@ -176,6 +176,9 @@ int main(int argc, char** argv)
     db::Params p;
     p.setValue(QStringLiteral("Database"), dir.path() + QStringLiteral("/pricing.fdb"));
     p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    // The fill is one transaction of 300,000 rows: with a flush of every page the engine writes
+    // back, it ran for a quarter of an hour on a busy disk. Both sides read, so neither gains.
+    p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
     db::Connection c(p);
     QElapsedTimer setup;
     setup.start();

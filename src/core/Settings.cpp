@@ -131,8 +131,12 @@ int removeOrphanAdjustmentRows(db::Connection& connection)
 {
     // NOT IN keeps its SQL meaning on purpose: a null document number among the adjustments
     // makes the list unknown, and nothing is deleted then.
-    return connection.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE FLAG_ID = 'EB' "
-                                          "AND MASTERBILLID NOT IN (SELECT MASTERBILLID FROM CHGQTY_MASTER)"));
+    const QString orphans = QStringLiteral("FROM PROD_CHGDATA WHERE FLAG_ID = 'EB' "
+                                           "AND MASTERBILLID NOT IN (SELECT MASTERBILLID FROM CHGQTY_MASTER)");
+    // Mostly there is none: a read finds that without a write transaction at every connect.
+    if (!connection.scalar(QStringLiteral("SELECT FIRST 1 1 ") + orphans).isValid())
+        return 0;
+    return connection.exec(QStringLiteral("DELETE ") + orphans);
 }
 
 } // namespace core

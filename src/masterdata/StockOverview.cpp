@@ -82,7 +82,9 @@ StockQuery buildStockQuery(const QList<Store>& stores, const QList<StockConditio
     q.columns << StockColumn{QStringLiteral("NOW_QTY"), QStringLiteral("現有數量"), 80};
     lines << QStringLiteral(" FROM PRODUCT2 A INNER JOIN PRODUCT B ON A.PROD_ID = B.PROD_ID");
     if (!conditions.isEmpty()) {
-        QString where = QStringLiteral(" WHERE A.PROD_ID IN (SELECT PROD_ID FROM PRODUCT");
+        // The chosen products drive the join: as an IN test the server would probe the narrowing
+        // once for every cost record of the catalogue.
+        QString where = QStringLiteral(" INNER JOIN (SELECT DISTINCT PROD_ID FROM PRODUCT");
         for (int i = 0; i < conditions.size(); ++i) {
             const StockCondition& c = conditions[i];
             if (!plainName(c.column))
@@ -95,7 +97,7 @@ StockQuery buildStockQuery(const QList<Store>& stores, const QList<StockConditio
             where += QStringLiteral(" %1 %2%3CAST(:%4 AS VARCHAR(200))").arg(join, c.column, c.op(), param);
             q.params.append({param, c.value});
         }
-        where += QLatin1Char(' ') + tail + QStringLiteral(" )");
+        where += QLatin1Char(' ') + tail + QStringLiteral(" ) C ON C.PROD_ID = A.PROD_ID");
         lines << where;
     }
     lines << QStringLiteral(" ORDER BY A.PROD_ID");

@@ -17,6 +17,12 @@ class LendTest : public SaleTest {
         SaleTest::SetUp();
         session->grantAll(QStringLiteral("CLERK"), 43);
         session->grantAll(QStringLiteral("CLERK"), 44);
+        core::sCostFormat = QStringLiteral("#,##0.00");
+    }
+    void TearDown() override
+    {
+        core::sCostFormat.clear();
+        SaleTest::TearDown();
     }
 
     sales::TFormCustLend& openLend()
@@ -104,6 +110,7 @@ TEST_F(LendTest, ALineTakesOnlyItsPriceFromTheLookUp)
     lend.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     lend.enterLine("P1", 1);
     EXPECT_EQ(num(lend.CDS_DataSub, "B_PRICE"), 90);
+    EXPECT_EQ(lend.CDS_DataSub->fieldByName("B_PRICE")->displayText(), "90.00") << "the cost decimals of a loan";
     EXPECT_EQ(num(lend.CDS_DataSub, "U_DIS"), 100) << "the quotation's discount is not taken";
     EXPECT_EQ(num(lend.CDS_DataSub, "AMT"), 90);
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);

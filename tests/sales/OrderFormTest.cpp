@@ -8,6 +8,7 @@
 #include "core/MainWindowLink.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/os/IniFile.h"
+#include "platform/ui/Mdi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
@@ -17,7 +18,10 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -652,6 +656,47 @@ TEST_F(OrderTest, AHandheldToolThatCannotStartIsReported)
     script.expectMessage("Unable to run ");
     f.SBtnPDT->click();
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 2);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// Ctrl+F4 on a document in the frame with the focus in its lines: the form asks, No keeps it with its
+// lines, Yes closes it and nothing of the order is stored.
+TEST_F(OrderTest, CtrlF4AsksBeforeClosingAnOrderBeingTyped)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    ui::installMdiHooks(area);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QPointer<sales::TFormCustOrder> f(
+        static_cast<sales::TFormCustOrder*>(ui::createFormByClassName(QStringLiteral("TFormCustOrder"))));
+    f->setCaption(QStringLiteral("app=41<訂購單據維護>"));
+    ui::addMdiChild(area, f);
+    f->Timer1Timer();
+    DialogScript script;
+    f->dbSBtnNew1->click();
+    f->CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    f->enterLine("P1", 2);
+    f->DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+
+    script.expectMessage("確定關閉", ui::No);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_GE(f->CDS_DataSub->recordCount(), 1);
+
+    script.expectMessage("確定關閉", ui::Yes);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f);
+    EXPECT_EQ(area->subWindowList().size(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTORDER_MASTER").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTORDER_DETAIL").toInt(), 0);
     EXPECT_EQ(script.pending(), 0);
 }
 

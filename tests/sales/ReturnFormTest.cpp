@@ -5,6 +5,7 @@
 
 #include "platform/os/IniFile.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataGrid.h"
 #include "sales/FrmCustSaleDis.h"
 #include "sales/FrmCustSalebk.h"
 #include "support/DialogScript.h"
@@ -27,6 +28,7 @@ class ReturnTest : public SaleTest {
     void TearDown() override
     {
         core::iPoint_Open = 0;
+        core::iV_name_modify = 0;
         SaleTest::TearDown();
     }
     sales::TFormCustSalebk& newReturn(const QString& customer = QStringLiteral("C01"))
@@ -70,6 +72,21 @@ TEST_F(ReturnTest, MenuItemsOpenTheReturnAndTheAllowance)
         for (const char* box : {"DBEditNowPay", "DBEditDiscount"})
             EXPECT_TRUE(f->findChild<QWidget*>(QLatin1String(box))->isHidden()) << item << box;
     }
+}
+
+TEST_F(ReturnTest, OnlyTheSaleLocksTheLineNameBySetting)
+{
+    core::iV_name_modify = 1; // 否: names are not to be changed
+    auto nameLocked = [](document::TFormDocument& f) {
+        for (const widgets::GridColumn& c : f.DBGrid2->dataModel()->columns())
+            if (c.field == QLatin1String("V_NAME"))
+                return c.readOnly;
+        ADD_FAILURE() << "no V_NAME column";
+        return false;
+    };
+    EXPECT_TRUE(nameLocked(newSale()));
+    EXPECT_FALSE(nameLocked(newReturn()));
+    EXPECT_FALSE(nameLocked(newAllowance()));
 }
 
 TEST_F(ReturnTest, HandheldStartsUncheckedWithTheReturnsClass)

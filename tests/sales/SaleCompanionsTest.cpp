@@ -189,6 +189,24 @@ TEST_F(SaleCompanions, DeliveryAddressesAreKeptOncePerCustomerAndTakenBack)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleCompanions, HistoryKeepsTheTenNewestSalesOfOneDay)
+{
+    DialogScript script;
+    for (int n = 1; n <= 12; ++n)
+        exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, BILL_DATE, CUST_CORP_ID, PROD_ID, TEMPPRODID, V_QTY) "
+             "VALUES (?, '2026/01/05', 'C01', 'P1', 'P1', 1)",
+             {QStringLiteral("BC20260105%1").arg(n, 4, 10, QLatin1Char('0'))});
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    f.SBtnStory->click();
+    ASSERT_EQ(f.CDS_Story->recordCount(), 10);
+    f.CDS_Story->first();
+    EXPECT_EQ(text(f.CDS_Story, "MASTERBILLID"), "BC202601050012");
+    f.CDS_Story->last();
+    EXPECT_EQ(text(f.CDS_Story, "MASTERBILLID"), "BC202601050003");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleCompanions, SourceListLeavesOutUsedNumbersEvenBesideASaleWithoutSourceNumber)
 {
     DialogScript script;

@@ -429,7 +429,8 @@ void TFormDocument::buildPages()
     for (const LineColumn& c : m_kind.lineGrid) {
         widgets::GridColumn g(c.field, c.caption, c.width);
         // Costs are typed only by those who may see them.
-        g.readOnly = c.readOnly || (c.field == QLatin1String("V_NAME") && !settings().nameEditable) ||
+        g.readOnly = c.readOnly ||
+                     (c.field == QLatin1String("V_NAME") && m_kind.nameBySetting && !settings().nameEditable) ||
                      (c.field == QLatin1String("STD_COST") && !settings().costVisible);
         g.button = c.button;
         columns.push_back(g);
@@ -580,7 +581,7 @@ void TFormDocument::buildHistoryPage()
     CDS_Story = pickList(this, connection(),
                          QStringLiteral("SELECT FIRST 10 BILL_DATE,MASTERBILLID,FLAG,TEMPPRODID,V_NAME,V_QTY,V_UNIT,"
                                         "B_PRICE,U_DIS,V_PRICE,AMT,V_GIVE_QTY,REMARK FROM %1 WHERE %2 = :PARTY AND "
-                                        "PROD_ID = :PROD ORDER BY BILL_DATE DESC")
+                                        "PROD_ID = :PROD ORDER BY BILL_DATE DESC, MASTERBILLID DESC")
                              .arg(m_kind.historyTable, m_kind.partyIdColumn()));
     CDS_Story->setObjectName(QStringLiteral("CDS_Story"));
     DS_Story = new data::DataSource(this);
@@ -896,8 +897,9 @@ void TFormDocument::bindLineFields()
     for (const QString& name : m_kind.amountFields)
         if (Field* f = CDS_DataSub->findField(name))
             f->onChange = [this](Field&) { CalcDetailRow(); };
-    // Purchase prices are costs and show the cost decimals.
-    const QString priceFormat = m_kind.price == PriceSource::Sale ? core::sPriceFormat : core::sCostFormat;
+    // Purchase prices are costs and show the cost decimals; so do the values of goods on loan.
+    const QString priceFormat =
+        m_kind.price == PriceSource::Sale && !m_kind.costDecimalPrices ? core::sPriceFormat : core::sCostFormat;
     for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
         if (Field* f = lineField(name))
             f->setDisplayFormat(priceFormat);
@@ -1725,7 +1727,6 @@ bool TFormDocument::takeLine(const QString& code, double qty, const LineValues& 
 
 // --- line commands ---------------------------------------------------------------------------------------
 
-// NOLINTNEXTLINE(bugprone-virtual-near-miss): the insert-line button, not the voucher button 13
 void TFormDocument::SpeedButton3Click()
 {
     CDS_DataSubBeforeChange();

@@ -199,7 +199,6 @@ class TFormDocument : public TFormBill {
     virtual void PlusRateValidate(data::Field& field);
     virtual void PlusAccountValidate(data::Field& field);
 
-    // NOLINTNEXTLINE(bugprone-virtual-near-miss): the insert-line button, not the voucher button 13
     virtual void SpeedButton3Click();
     virtual void SpeedButton4Click();
     virtual void SBtnDetailCopyClick();

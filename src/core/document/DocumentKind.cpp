@@ -179,6 +179,7 @@ DocumentKind makeSaleReturn()
     k.handheldClass = 5;
     k.checksHandheld = false;
     k.codeInMessages = false;
+    k.nameBySetting = false;
     k.kitOrders = &openWorkKind();
     k.kitOrderForm = QStringLiteral("TFormOpenWork");
     k.importsProject = true;
@@ -207,6 +208,7 @@ DocumentKind makeSaleAllowance()
     k.paysOnEntry = false;
     k.cashTotals = false;
     k.codeInMessages = false;
+    k.nameBySetting = false;
     k.importsProject = true;
     k.historyTable.clear();
     k.masterColumns = without(k.masterColumns, "TOTAL_GAMT TOTAL_PLUS MANAGER_USER");
@@ -360,6 +362,7 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.menuTitle = menuTitle;
     k.hasPlusRows = false;
     k.returnsValue = returns;
+    k.costDecimalPrices = true;
     k.labelMode = -1;
     k.handheldClass = -1;
     k.historyTable.clear();

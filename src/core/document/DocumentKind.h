@@ -73,6 +73,7 @@ struct DocumentKind {
     bool hasPlusRows = true;        ///< add/deduct rows (stem + "_PLUS")
     bool hasPoints = false;         ///< a loyalty-point row (stem + "_POINT") while the point system is on
     bool returnsValue = false;      ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
+    bool costDecimalPrices = false; ///< line prices and amounts show the cost decimals, as purchases do
     bool cashTotals = false;        ///< "fs.txt" beside the program swaps in the cash-register totals panel
     QString settleTable;            ///< lines of receipts or payments that lock a settled document
     int labelMode = -1;             ///< the label tool's mode for this kind's documents; -1: no label button
@@ -91,6 +92,9 @@ struct DocumentKind {
     bool makesVoucher = false;  ///< the voucher form makes and shows this kind's journal voucher
     bool codeInMessages = true; ///< the refusal of an unknown party or product names the typed code
     bool valueLines = false;    ///< a line is one amount: no quantity enters it and it moves none
+    /// The line name is locked by the product-name setting ("v_name_modify"); the sales return and
+    /// allowance always let the name be typed.
+    bool nameBySetting = true;
     /// The account page takes a payment and an allowance typed with the document; returns and
     /// allowances are settled by later receipts and payments only.
     bool paysOnEntry = true;

@@ -72,7 +72,8 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
             m_leading.insert(q.asString(1) + '.' + q.asString(2));
     }
 
-    QString sourceFilter = QStringLiteral("NULL");
+    // Database-level triggers (no relation) always come with their source.
+    QString sourceFilter = QStringLiteral("IIF(RDB$RELATION_NAME IS NULL, RDB$TRIGGER_SOURCE, NULL)");
     QVariantList values;
     if (!sourceRelations.isEmpty()) {
         QStringList marks;
@@ -80,7 +81,9 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
             marks << QStringLiteral("?");
             values << key(r);
         }
-        sourceFilter = QStringLiteral("IIF(RDB$RELATION_NAME IN (%1), RDB$TRIGGER_SOURCE, NULL)").arg(marks.join(','));
+        sourceFilter = QStringLiteral("IIF(RDB$RELATION_NAME IS NULL OR RDB$RELATION_NAME IN (%1), "
+                                      "RDB$TRIGGER_SOURCE, NULL)")
+                           .arg(marks.join(','));
     }
     q.setSql(QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME), TRIM(RDB$RELATION_NAME), %1, RDB$TRIGGER_TYPE, "
                             "RDB$TRIGGER_SEQUENCE, COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS "

@@ -27,13 +27,14 @@ class Catalogue {
     };
     struct Trigger {
         QString relation;
-        QString source; ///< kept only for the relations asked for at load
+        QString source; ///< kept for the relations asked for at load and for database triggers
         int type = 0;
         int position = 0;
         bool active = true;
     };
 
-    /// Reads the catalogue in four statements; trigger sources only for `sourceRelations`.
+    /// Reads the catalogue in four statements; trigger sources only for `sourceRelations` and
+    /// the database-level triggers.
     /// Returns the number of statements sent.
     int load(db::Connection& connection, const QStringList& sourceRelations = {});
 

@@ -39,6 +39,10 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
     if (!shouldUpgrade(options.argumentU, options.localDatabase))
         return result;
     result.ran = true;
+    if (upgrade::stampMatches(connection, upgradeStamp(options), options, result)) {
+        result.upToDate = true;
+        return result;
+    }
     upgrade::Upgrader u(connection, options, result);
     try {
         u.run();
@@ -136,6 +140,7 @@ void Upgrader::run()
     commonTail();
     tailSeeds();
     shipIndexes();
+    stampCompletedRun();
 }
 
 int Upgrader::exec(const QString& sql, const QVariantList& values, bool isDdl)
@@ -170,7 +175,8 @@ bool Upgrader::addField(const QString& table, const QString& column, const QStri
             m_cat.noteColumn(table, column, charLength);
             return true;
         } catch (const db::Error&) {
-            // refused by the server: passed over like a missing table
+            // refused by the server: passed over like a missing table, and tried again next time
+            m_refused = true;
         }
     }
     m_result.passedOver << table + '.' + column;

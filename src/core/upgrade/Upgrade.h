@@ -22,6 +22,7 @@ struct UpgradeOptions {
 
 struct UpgradeResult {
     bool ran = false;        ///< false when the decision said no upgrade
+    bool upToDate = false;   ///< the stamp of the last completed run matched: nothing else was checked
     QString failedStatement; ///< first statement the server refused; the rest of the upgrade was skipped
     QString serverMessage;
     int statements = 0; ///< statements sent, catalogue reads included
@@ -51,9 +52,16 @@ Editions editionsFor(const QString& programDir, bool workshopFolderPresent);
 /// The same, looking for the workshop folder on disk.
 Editions editionsFor(const QString& programDir);
 
+/// What a completed run of this program's upgrade leaves in the database: the upgrade code's
+/// fingerprint, the program version and the edition switches.
+QString upgradeStamp(const UpgradeOptions& options);
+
 /// Brings the connected database's schema, triggers and seed rows up to date. Each statement
 /// commits on its own; the first refused statement ends the run and is reported in the result,
 /// never thrown. Column additions the server refuses are passed over.
+/// A database whose stamp matches `upgradeStamp(options)` is left as it is after one read: the
+/// stamp is written only at the end of a run that nothing refused, and any schema change made
+/// afterwards (by any program or tool; work tables "TMP_..." aside) removes it.
 UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& options);
 
 } // namespace core

@@ -97,6 +97,9 @@ class Upgrader {
     void tailSeeds();
     void cobriskBranch();
     void commonTail();
+    /// Marks the database as brought up to date by this program, with the DDL trigger that takes
+    /// the mark away at any later schema change.
+    void stampCompletedRun();
 
     // Seeds: keys read once per table.
     bool seedMenu(int item, const char* name, int parent, const char* module, int seq, const char* form,
@@ -118,7 +121,12 @@ class Upgrader {
     Editions m_editions;
     Catalogue m_cat;
     std::optional<QSet<QString>> m_menuKeys, m_reportKeys, m_paramKeys;
+    bool m_refused = false; ///< a column addition was refused by the server
 };
+
+/// Whether the database holds `stamp` (one read, traced and counted in `result`).
+bool stampMatches(db::Connection& connection, const QString& stamp, const UpgradeOptions& options,
+                  UpgradeResult& result);
 
 /// The maker's addresses written into seed rows.
 extern const char* const kMakerEmail;

@@ -55,8 +55,9 @@ struct IndexOptions {
     bool caseInsensitive = false;
 };
 
-/// Rows a list reads per packet: a few screens, so a list opens at the same cost whatever the table's size.
-inline constexpr int kListPacketRecords = 100;
+/// Rows a list reads per packet: a full screen and some, so a list opens at the same cost whatever the
+/// table's size; scrolling reads the next packet.
+inline constexpr int kListPacketRecords = 50;
 
 /// A position that survives other rows' inserts and deletes; 0 is none.
 using Bookmark = quint64;

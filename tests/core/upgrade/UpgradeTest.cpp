@@ -389,6 +389,47 @@ TEST(UpgradeRun, VersionFixesRunOnlyAtTheirVersions)
     }
 }
 
+TEST(UpgradeRun, TheStampSkipsTheCheckUntilTheProgramOrTheSchemaChanges)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("stamp"))));
+    const QString rimlode = programFolder(QStringLiteral("rimlode"), false);
+    struct Step {
+        const char* what;
+        const char* change; // a statement run before the connect, or nothing
+        const char* version;
+        const QString dir;
+        bool upToDate;
+    } steps[] = {
+        {"the same program again", nullptr, "1.0.0.0", {}, true},
+        {"a report's work table made and dropped", "CREATE TABLE TMP_STAMP_1 (A INTEGER)", "1.0.0.0", {}, true},
+        {"", "DROP TABLE TMP_STAMP_1", "1.0.0.0", {}, true},
+        {"a newer program", nullptr, "1.0.0.1", {}, false},
+        {"the newer program again", nullptr, "1.0.0.1", {}, true},
+        {"the older program after it", nullptr, "1.0.0.0", {}, false},
+        {"another edition's folder", nullptr, "1.0.0.0", rimlode, false},
+        {"back to the standard folder", nullptr, "1.0.0.0", {}, false},
+        {"a schema change by another program", "DROP INDEX IX_PROD_CHGDATA_BILL", "1.0.0.0", {}, false},
+        {"after the check that mended it", nullptr, "1.0.0.0", {}, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.change)
+            c.exec(QString::fromLatin1(s.change));
+        const core::UpgradeResult r = core::upgradeDatabase(c, localOptions(s.dir, QString::fromLatin1(s.version)));
+        ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+        EXPECT_EQ(r.upToDate, s.upToDate);
+        if (s.upToDate) {
+            EXPECT_EQ(r.statements, 1);
+        }
+    }
+    EXPECT_TRUE(core::searchIndex(c, QStringLiteral("IX_PROD_CHGDATA_BILL")));
+    // A full check of a database that has the stamp's table and trigger changes no schema.
+    c.exec(QStringLiteral("DELETE FROM UPGRADE_STAMP"));
+    const core::UpgradeResult again = core::upgradeDatabase(c, localOptions());
+    EXPECT_FALSE(again.upToDate);
+    EXPECT_EQ(again.ddlStatements, 0);
+}
+
 TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexes)
 {
     // A database made before the ledger indexes shipped: the upgrade adds them, the walks descending.
@@ -420,7 +461,9 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexes)
 TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("import-password"))));
+    // An older database: without the setting, and without this program's stamp.
     c.exec(QStringLiteral("DELETE FROM PARAM_DEFINE WHERE PARAM_ID = 'LEGACY_INIT_PASSWD'"));
+    c.exec(QStringLiteral("DELETE FROM UPGRADE_STAMP"));
     const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
     EXPECT_EQ(row(c, "SELECT PARAM_TYPE || '/' || PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'LEGACY_INIT_PASSWD'"),
@@ -661,6 +704,9 @@ TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)
     EXPECT_TRUE(core::searchTable(c, "LOGIN_STORY"));
     EXPECT_EQ(row(c, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_STK_MEMO_0'"),
               "PARAM_DEFINE");
+    // Only the run that completed marks the database as up to date.
+    EXPECT_FALSE(next.upToDate);
+    EXPECT_TRUE(core::upgradeDatabase(c, localOptions()).upToDate);
 }
 
 } // namespace

@@ -440,6 +440,29 @@ TEST_F(Party, OpenedFromASaleTheFormShowsOnlyThatCustomer)
     EXPECT_EQ(form->CDS_DataMaster->fieldByName("CORP_NAME")->asString(), "乙");
 }
 
+// The code boxes drop down their code lists; each form lists its own side's classes.
+TEST_F(Party, CodeFieldsAreLookUpCombosOverTheirLists)
+{
+    conn().exec("INSERT INTO CUST_CLASS (CLASS_ID, CLASS_NAME) VALUES ('KC1', '客戶類別')");
+    conn().exec("INSERT INTO SUPP_CLASS (CLASS_ID, CLASS_NAME) VALUES ('KS1', '廠商類別')");
+    const struct {
+        TFormPartyBase* form;
+        const char* classCode;
+    } sides[] = {{&customers(), "KC1"}, {&suppliers(), "KS1"}};
+    for (const auto& side : sides) {
+        for (const char* field : {"CLASS_ID", "EMPLOYEE_ID", "PAYMENT_CLASSID"})
+            EXPECT_NE(side.form->findChild<widgets::LookupCombo*>(QStringLiteral("wwDBLookup_") + field), nullptr)
+                << field;
+        auto* classes = side.form->findChild<widgets::LookupCombo*>(QStringLiteral("wwDBLookup_CLASS_ID"));
+        ASSERT_NE(classes, nullptr);
+        classes->showPopup();
+        classes->hidePopup();
+        const QAbstractItemModel* m = classes->model();
+        EXPECT_FALSE(m->match(m->index(0, 0), Qt::DisplayRole, QLatin1String(side.classCode)).isEmpty())
+            << side.classCode;
+    }
+}
+
 TEST_F(Party, SupplierIsTheCustomersTwin)
 {
     conn().exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PARANT_CORP) VALUES ('P01', '供應甲', 'P01')");
