@@ -186,7 +186,7 @@ DocumentKind makeSaleReturn()
     k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
     k.masterColumns = without(k.masterColumns, "MANAGER_USER");
     k.lineColumns = without(k.lineColumns, "PUT_ID");
-    // No storage place and no cost column; the specification is typed, without its picker.
+    // No storage place and no cost column; PROD_SCALE is typed, without its picker.
     k.lineGrid.removeIf(
         [](const LineColumn& c) { return c.field == QLatin1String("PUT_ID") || c.field == QLatin1String("STD_COST"); });
     noScalePicker(k);
