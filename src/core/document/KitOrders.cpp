@@ -71,35 +71,39 @@ QList<KitLine> storedKitLines(db::Connection& connection, const DocumentKind& ki
     return lines;
 }
 
-QStringList ordersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
-                           const QString& sourceId)
+namespace {
+
+// Each order made from the source with the kind code it was stored under.
+QList<std::pair<QString, QString>> madeFrom(db::Connection& connection, const DocumentKind& orderKind,
+                                            const QString& sourceType, const QString& sourceId)
 {
-    db::Query q(connection, QStringLiteral("SELECT MASTERBILLID FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID = ? "
-                                           "ORDER BY MASTERBILLID")
+    db::Query q(connection, QStringLiteral("SELECT MASTERBILLID, FLAG_ID FROM %1 WHERE SOURCE_TYPE = ? AND "
+                                           "SOURCE_ID = ? ORDER BY MASTERBILLID")
                                 .arg(orderKind.masterTable()));
     q.bind(0, sourceType);
     q.bind(1, sourceId);
     q.open();
-    QStringList numbers;
+    QList<std::pair<QString, QString>> found;
     while (q.next())
-        numbers << q.asString(0);
+        found.append({q.asString(0), q.asString(1)});
+    return found;
+}
+
+} // namespace
+
+QStringList ordersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
+                           const QString& sourceId)
+{
+    QStringList numbers;
+    for (const auto& order : madeFrom(connection, orderKind, sourceType, sourceId))
+        numbers << order.first;
     return numbers;
 }
 
 void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
                           const QString& sourceId)
 {
-    db::Query made(connection, QStringLiteral("SELECT MASTERBILLID, FLAG_ID FROM %1 WHERE SOURCE_TYPE = ? AND "
-                                              "SOURCE_ID = ?")
-                                   .arg(orderKind.masterTable()));
-    made.bind(0, sourceType);
-    made.bind(1, sourceId);
-    made.open();
-    QList<std::pair<QString, QString>> found;
-    while (made.next())
-        found.append({made.asString(0), made.asString(1)});
-    made.close();
-    for (const auto& [number, flag] : found) {
+    for (const auto& [number, flag] : madeFrom(connection, orderKind, sourceType, sourceId)) {
         for (const QString& table : QStringList{orderKind.masterTable()} + orderKind.lineTables())
             connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
         // An order's ledger rows carry the kind code it was stored under.
