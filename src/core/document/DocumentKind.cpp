@@ -45,6 +45,7 @@ DocumentKind makeSale()
     k.settings = SettingsSide::Sale;
     k.stock = StockSign::Out;
     k.ledger = LedgerRows::Outgoing;
+    k.makesStoreRows = true;
     k.hasPlusRows = true;
     k.hasPoints = true;
     k.settleTable = QStringLiteral("REC_SUB");
@@ -110,6 +111,7 @@ DocumentKind makePurchase()
     k.settings = SettingsSide::Purchase;
     k.stock = StockSign::In;
     k.ledger = LedgerRows::Incoming;
+    k.makesStoreRows = true;
     k.hasPlusRows = false;
     k.hasPoints = false;
     k.settleTable = QStringLiteral("PAY_SUB");
@@ -202,6 +204,7 @@ DocumentKind makeSaleAllowance()
     k.menuTitle = QStringLiteral("42<銷貨折讓維護>");
     k.stock = StockSign::None;
     k.ledger = LedgerRows::None;
+    k.makesStoreRows = false;
     k.hasPlusRows = false;
     k.hasPoints = false;
     k.returnsValue = true;
@@ -247,6 +250,7 @@ DocumentKind makePurchaseAllowance()
     k.price = PriceSource::None;
     k.stock = StockSign::None;
     k.ledger = LedgerRows::ValueOnly;
+    k.makesStoreRows = false;
     k.returnsValue = true;
     k.paysOnEntry = false;
     k.spreadsheetImport = false;
@@ -561,6 +565,7 @@ DocumentKind makeWorkOrder(const char* code, const QString& name, const char* st
     k.price = PriceSource::Cost;
     k.settings = SettingsSide::Purchase;
     k.ledger = LedgerRows::Consumed;
+    k.makesStoreRows = true;
     k.hasPlusRows = false;
     k.masterColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_ID EMPLOYEE_NAME NOTE S_QTY S_COST S_AMT T_QTY T_COST "
                             "T_AMT DEPART_ID FLAG FLAG_ID AGREE_YN AGREE_USER MONEY_ID MONEY_RATE") +

@@ -116,7 +116,8 @@ struct DocumentKind {
     /// The master's store columns, copied onto every line; a transfer has a source and a target.
     QStringList storeColumns = {QStringLiteral("STOCK_ID")};
     /// The save first gives each line's product a STORE_QTY row in every store of the line that
-    /// lacks one, so that the quantity the line moves is not lost.
+    /// lacks one, so that the quantity the line moves is not lost: the stock triggers only change
+    /// rows that exist, and a new product or a new store has none until something makes them.
     bool makesStoreRows = false;
     /// Only the document with the highest number may be changed or deleted (stock counts).
     bool newestOnly = false;

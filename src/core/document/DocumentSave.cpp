@@ -203,8 +203,12 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                 costs->apply(written);
         }
     };
-    if (kind.makesStoreRows)
-        makeStoreRows(connection, kind, rows.lines);
+    if (kind.makesStoreRows) {
+        if (kind.lineSets.isEmpty())
+            makeStoreRows(connection, kind, rows.lines);
+        for (data::ClientDataSet* lines : rows.lineSets)
+            makeStoreRows(connection, kind, *lines);
+    }
     if (kind.lineSets.isEmpty())
         storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
     // A product both consumed and produced meets its consumed row first, as the tables are in order.
