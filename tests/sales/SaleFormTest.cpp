@@ -59,6 +59,9 @@ TEST_F(SaleTest, TheAccountingDateHasItsPickerAndTheVoucherBoxTheHintOfItsForm)
     EXPECT_EQ(text(m, "ACC_DATE"), "2026/05/06");
     EXPECT_EQ(text(m, "BILL_DATE"), QDate::currentDate().toString("yyyy/MM/dd"));
     f.enterLine("P1", 1);
+    f.PageControl2->setActivePage(f.TabSheetDoc);
+    f.resize(1366, 768);
+    testsupport::screenshot(&f, "sale_document_page");
     f.dbSBtnSave->click();
     EXPECT_EQ(scalar("SELECT ACC_DATE FROM CUSTSALE_MASTER").toString(), "2026/05/06");
     picker->click(); // browsing: no calendar
