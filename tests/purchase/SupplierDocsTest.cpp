@@ -336,7 +336,8 @@ TEST_F(SupplierDocs, TheVoucherBoxHintAndTheAccountingDatePickerFollowTheForm)
                           {"TFormPurchasedis", "可輸入廠商出貨單號或相關手開憑證", true},
                           // The borrowing's accounting date simply follows its date.
                           {"TFormSuppBrow", "可輸入廠商出貨單號或相關手開憑證", false},
-                          {"TFormSuppBrowbk", "可輸入廠商出貨單號或相關手開憑證", true}};
+                          {"TFormSuppBrowbk", "可輸入廠商出貨單號或相關手開憑證", true},
+                          {"TFormPurchaseOrder", "", false}};
     for (const Case& c : cases) {
         std::unique_ptr<ui::Form> form(ui::createFormByClassName(QString::fromLatin1(c.className)));
         EXPECT_EQ(form->findChild<QLineEdit*>("DBEditSecBillId")->toolTip(), QString::fromUtf8(c.hint)) << c.className;

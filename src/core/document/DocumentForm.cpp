@@ -518,9 +518,8 @@ void TFormDocument::buildPages()
     doc->addWidget(
         formparts::row(TabSheetDoc, {accDate, dateButton("SpeedButton12", QStringLiteral("ACC_DATE"), TabSheetDoc)}), 2,
         1, Qt::AlignLeft);
-    // A kind that stores no voucher number or accounting date shows no box for it.
-    for (const auto& [row, column] : {std::pair{1, "SECBILLID"}, std::pair{2, "ACC_DATE"}})
-        if (!m_kind.masterColumns.contains(QLatin1String(column)))
+    if (!m_kind.voucherFields)
+        for (int row : {1, 2})
             for (int cell : {0, 1})
                 doc->itemAtPosition(row, cell)->widget()->hide();
 

@@ -50,6 +50,7 @@ DocumentKind makeSale()
     k.stock = StockSign::Out;
     k.ledger = LedgerRows::Outgoing;
     k.makesStoreRows = true;
+    k.voucherFields = true;
     k.hasPlusRows = true;
     k.hasPoints = true;
     k.settleTable = QStringLiteral("REC_SUB");
@@ -116,6 +117,7 @@ DocumentKind makePurchase()
     k.stock = StockSign::In;
     k.ledger = LedgerRows::Incoming;
     k.makesStoreRows = true;
+    k.voucherFields = true;
     k.hasPlusRows = false;
     k.hasPoints = false;
     k.settleTable = QStringLiteral("PAY_SUB");
@@ -377,6 +379,7 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.handheldClass = -1;
     k.historyTable.clear();
     k.secBillHint = kDeliveryHint;
+    k.voucherFields = true;
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
