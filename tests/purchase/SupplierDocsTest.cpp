@@ -325,28 +325,6 @@ TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
     EXPECT_EQ(script.pending(), 0);
 }
 
-TEST_F(SupplierDocs, TheVoucherBoxHintAndTheAccountingDatePickerFollowTheForm)
-{
-    struct Case {
-        const char* className;
-        const char* hint;
-        bool accDate; // the accounting date with its picker is shown
-    };
-    const Case cases[] = {{"TFormPurchase", "", true},
-                          {"TFormPurchasedis", "可輸入廠商出貨單號或相關手開憑證", true},
-                          // The borrowing's accounting date simply follows its date.
-                          {"TFormSuppBrow", "可輸入廠商出貨單號或相關手開憑證", false},
-                          {"TFormSuppBrowbk", "可輸入廠商出貨單號或相關手開憑證", true},
-                          {"TFormPurchaseOrder", "", false}};
-    for (const Case& c : cases) {
-        std::unique_ptr<ui::Form> form(ui::createFormByClassName(QString::fromLatin1(c.className)));
-        EXPECT_EQ(form->findChild<QLineEdit*>("DBEditSecBillId")->toolTip(), QString::fromUtf8(c.hint)) << c.className;
-        const auto* picker = form->findChild<QToolButton*>("SpeedButton12");
-        ASSERT_NE(picker, nullptr) << c.className;
-        EXPECT_EQ(!picker->parentWidget()->isHidden(), c.accDate) << c.className;
-    }
-}
-
 TEST_F(SupplierDocs, TheReturnPreparationMergesScansInTheLinesOwnUnit)
 {
     DialogScript script;

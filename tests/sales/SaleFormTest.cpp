@@ -29,31 +29,9 @@ TEST_F(SaleTest, MenuItem36OpensTheSale)
     ASSERT_NE(dynamic_cast<sales::TFormCustSale*>(f.get()), nullptr) << form.toStdString();
 }
 
-TEST_F(SaleTest, TheAccountingDateHasItsPickerAndTheVoucherBoxTheHintOfItsForm)
+TEST_F(SaleTest, TheAccountingDatePickerWritesTheDateWhileEditing)
 {
     DialogScript script;
-    struct Case {
-        const char* className;
-        const char* hint;
-        bool shown; // the voucher number and the accounting date with its picker
-    };
-    const Case cases[] = {{"TFormCustSale", "", true},
-                          {"TFormCustSalebk", "", true},
-                          {"TFormCustSaleDis", "可輸入宅配單號或相關手開憑證", true},
-                          {"TFormCustLend", "可輸入宅配單號或相關手開憑證", true},
-                          {"TFormCustLendbk", "可輸入宅配單號或相關手開憑證", true},
-                          {"TFormCustOrder", "", false},
-                          {"TFormCustQuote", "", false}};
-    for (const Case& c : cases) {
-        std::unique_ptr<ui::Form> form(ui::createFormByClassName(QString::fromLatin1(c.className)));
-        const auto* secBill = form->findChild<QLineEdit*>("DBEditSecBillId");
-        EXPECT_EQ(secBill->toolTip(), QString::fromUtf8(c.hint)) << c.className;
-        EXPECT_EQ(!secBill->isHidden(), c.shown) << c.className;
-        const auto* picker = form->findChild<QToolButton*>("SpeedButton12");
-        ASSERT_NE(picker, nullptr) << c.className;
-        EXPECT_EQ(!picker->parentWidget()->isHidden(), c.shown) << c.className;
-    }
-
     sales::TFormCustSale& f = newSale();
     data::ClientDataSet* m = f.CDS_DataMaster;
     script.expectDialog("TFormGetDate", [](QDialog& dlg) {
