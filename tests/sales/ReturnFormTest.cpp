@@ -227,6 +227,13 @@ TEST_F(ReturnTest, ReturnedKitsAreTakenApartAndTheirOrdersGoWithTheReturn)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OPENPROD_MASTER WHERE MASTERBILLID = ?", {order}).toInt(), 0);
     EXPECT_EQ(onHand("P1"), 18);
 
+    // An approved disassembly order locks the return as its own form locks it.
+    exec("UPDATE OPENPROD_MASTER SET AGREE_YN = 'Y'");
+    script.expectMessage("◤" + scalar("SELECT MIN(MASTERBILLID) FROM OPENPROD_MASTER").toString() + "單號已覆核◢..!");
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(orders(), 2);
+    exec("UPDATE OPENPROD_MASTER SET AGREE_YN = 'N'");
+
     script.expectMessage("確定刪除該筆資料", ui::Yes);
     f.dbSBtnDelete1->click();
     EXPECT_EQ(orders(), 0);

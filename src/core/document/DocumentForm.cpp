@@ -508,11 +508,20 @@ void TFormDocument::buildPages()
     doc->addWidget(label(QStringLiteral("備註"), TabSheetDoc), 0, 0);
     doc->addWidget(pageEdit(TabSheetDoc, "DBEditNote", "NOTE", 500), 0, 1);
     doc->addWidget(label(QStringLiteral("憑證號碼"), TabSheetDoc), 1, 0);
-    doc->addWidget(pageEdit(TabSheetDoc, "DBEditSecBillId", "SECBILLID", 160), 1, 1);
+    auto* secBill = pageEdit(TabSheetDoc, "DBEditSecBillId", "SECBILLID", 160);
+    secBill->setToolTip(m_kind.secBillHint);
+    doc->addWidget(secBill, 1, 1);
     doc->addWidget(label(QStringLiteral("帳款日期"), TabSheetDoc), 2, 0);
     auto* accDate = pageEdit(TabSheetDoc, "DBEditAccDate", "ACC_DATE", 100);
     accDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    doc->addWidget(accDate, 2, 1);
+    // The box and its picker share one cell, so a form that hides the accounting date hides both.
+    doc->addWidget(
+        formparts::row(TabSheetDoc, {accDate, dateButton("SpeedButton12", QStringLiteral("ACC_DATE"), TabSheetDoc)}), 2,
+        1, Qt::AlignLeft);
+    if (!m_kind.voucherFields)
+        for (int row : {1, 2})
+            for (int cell : {0, 1})
+                doc->itemAtPosition(row, cell)->widget()->hide();
 
     TabSheetInvoice = PageControl2->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
     QGridLayout* invoice = pageForm(TabSheetInvoice);
@@ -1072,7 +1081,23 @@ void TFormDocument::CDS_DataMasterAfterInsert()
 void TFormDocument::CDS_DataMasterBeforeEdit()
 {
     TFormBill::CDS_DataMasterBeforeEdit();
+    refuseApprovedKitOrders();
     DBEditBillId->setReadOnly(true);
+}
+
+void TFormDocument::CheckDeletable(const QString&)
+{
+    refuseApprovedKitOrders();
+}
+
+void TFormDocument::refuseApprovedKitOrders()
+{
+    const DocumentKind* orders = kitOrderKind();
+    if (!orders || CDS_DataMaster->state() == DataSetState::Insert)
+        return;
+    const QString refusal = approvedOrderRefusal(connection(), *orders, m_kind.kindCode, M("MASTERBILLID")->asString());
+    if (!refusal.isEmpty())
+        refuse(refusal);
 }
 
 void TFormDocument::stampLines()
@@ -1146,6 +1171,9 @@ void TFormDocument::stampLines()
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
+    m_saveFailed = false;
+    // Approved since the edit began.
+    refuseApprovedKitOrders();
     TFormBill::CDS_DataMasterBeforePost();
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
@@ -1165,11 +1193,13 @@ void TFormDocument::CDS_DataMasterAfterPost()
         m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
         CalcBillProfit()};
     rows.companions = [this](db::Connection&) { saveCompanions(M("MASTERBILLID")->asString()); };
+    m_saveFailed = false;
     try {
         SaveBill(connection(), rows, settings());
     } catch (const platform::SilentAbort&) {
         throw;
     } catch (const std::exception&) {
+        m_saveFailed = true;
         ui::refuse(QStringLiteral("資料存檔失敗..!"));
     }
     CDS_DataMaster->mergeChangeLog();

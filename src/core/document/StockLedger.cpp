@@ -184,4 +184,24 @@ LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
     return r;
 }
 
+StoreRows::StoreRows(db::Connection& connection)
+    : m_insert(std::make_unique<db::Query>(
+          connection, QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) SELECT ?, ?, 0, 0 "
+                                     "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM STORE_QTY WHERE PROD_ID = ? "
+                                     "AND STOCK_ID = ?)")))
+{
+}
+
+StoreRows::~StoreRows() = default;
+
+void StoreRows::ensure(const QString& prodId, const QString& stockId)
+{
+    const QString prod = prodId.trimmed();
+    const QString store = stockId.trimmed();
+    if (prod.isEmpty() || store.isEmpty())
+        return;
+    m_insert->bindAll({prod, store, prod, store});
+    m_insert->exec();
+}
+
 } // namespace document
