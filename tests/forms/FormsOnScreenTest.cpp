@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -238,13 +239,16 @@ TEST_P(FormsOnScreen, AMaximisedFormFillsTheWorkAreaAndShowsEveryPanel)
     }
     // Every other page, and every page inside the record, is laid out as well when it is shown.
     auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    const int opened = pages ? pages->currentIndex() : -1;
+    bool shot = false;
     for (int i = 0; pages && i < pages->count(); ++i) {
-        if (i == pages->currentIndex() || !pages->isTabVisible(i))
+        if (i == opened || !pages->isTabVisible(i))
             continue;
         pages->setCurrentIndex(i);
-        ui::processPendingEvents();
+        settle();
         EXPECT_EQ(squashedParts(form), QStringList()) << "page " << pages->tabText(i).toStdString();
-        if (i == 1 || pages->count() == 2)
+        // The other of a list and its record, or the next page of settings.
+        if (!std::exchange(shot, true))
             saveScreen(*window, QString::fromLatin1(c.shot) + QStringLiteral("_2"));
     }
     if (auto* inner = form->findChild<QTabWidget*>(QStringLiteral("PageControl2"))) {

@@ -24,6 +24,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/text/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -694,20 +695,11 @@ void TFormDocument::buildTotals()
                                      {"TOTAL_SURPLUS", supplier ? QStringLiteral("應付額") : QStringLiteral("應收額")},
                                      {"TOTAL_QTY", QStringLiteral("數量合計")},
                                      {"TOTAL_AMT", QStringLiteral("金額合計")}});
-    auto* profitBox = new QWidget(PanelTotals1);
-    auto* v = new QVBoxLayout(profitBox);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(new QLabel(QStringLiteral("預估毛利"), profitBox));
-    Ed_Profit = new QLineEdit(profitBox);
+    Ed_Profit = new QLineEdit(PanelTotals1);
     Ed_Profit->setObjectName(QStringLiteral("Ed_Profit"));
-    Ed_Profit->setReadOnly(true);
-    Ed_Profit->setFocusPolicy(Qt::NoFocus);
-    Ed_Profit->setAlignment(Qt::AlignRight);
-    Ed_Profit->setFixedWidth(95);
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
-    v->addWidget(Ed_Profit);
-    PanelTotals1->layout()->addWidget(profitBox);
+    QWidget* profitBox =
+        totalCell(static_cast<QBoxLayout*>(PanelTotals1->layout()), QStringLiteral("預估毛利"), Ed_Profit);
     // The estimated profit is the sale side's: costs against selling prices, where lines keep them.
     profitBox->setVisible(m_kind.price == PriceSource::Sale &&
                           m_kind.lineColumns.contains(QLatin1String("STD_PROFIT")));
@@ -733,24 +725,12 @@ QFrame* TFormDocument::totalsPanel(const char* name, const QList<std::pair<const
         // A kind without the column (a return's cash, a receipt's subsidy) shows no box for it.
         if (!m_kind.masterColumns.contains(QLatin1String(field)))
             continue;
-        auto* box = new QWidget(panel);
-        auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        v->addWidget(new QLabel(text, box));
-        auto* e = new widgets::DBEdit(box);
+        auto* e = new widgets::DBEdit(panel);
         e->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(field));
         e->setDataSource(DataSource1);
         e->setDataField(QString::fromLatin1(field));
         // The cash taken is typed where the cashier reads the totals.
-        const bool typed = qstrcmp(field, "NOW_PAY") == 0;
-        e->setReadOnly(!typed);
-        if (!typed)
-            e->setFocusPolicy(Qt::NoFocus);
-        e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(105);
-        v->addWidget(e);
-        layout->addWidget(box);
+        totalCell(layout, text, e, qstrcmp(field, "NOW_PAY") == 0);
     }
     return panel;
 }
@@ -1706,7 +1686,8 @@ void TFormDocument::CalcBillTotal()
         if (f && (f->isNull() || f->asFloat() != value))
             f->setAsFloat(value);
     }
-    Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
+    Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
+                                              : QStringLiteral("***"));
 }
 
 double TFormDocument::CalcBillProfit()
@@ -1719,7 +1700,8 @@ double TFormDocument::CalcBillProfit()
                 profit += stdProfit->asFloat();
             }
     Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
-    Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
+    Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
+                                              : QStringLiteral("***"));
     return profit;
 }
 

@@ -9,9 +9,12 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -40,6 +43,19 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
         if (QWidget* page = widget(index))
             emit pageShown(page);
     });
+}
+
+void fitWidthToText(QLineEdit* box, const QString& sample)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins text = box->textMargins();
+    // Qt's line edit keeps 2 pixels either side of its text, and a cursor's width at the end.
+    const int inner = box->fontMetrics().horizontalAdvance(sample) + text.left() + text.right() + 2 * 2 + 2;
+    const QSize size = box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, box->height()), box);
+    box->setFixedWidth(size.width());
 }
 
 ScrollPage::ScrollPage(QWidget* content, QWidget* parent) : QScrollArea(parent)

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -18,6 +19,9 @@ namespace widgets {
 /// A speed button: its object name, caption and hint (left empty when `hint` is empty); it takes
 /// no focus.
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption, const QString& hint = {});
+
+/// Fixes a box's width so that `sample` shows whole in the box's own font, frame and margins included.
+void fitWidthToText(QLineEdit* box, const QString& sample);
 
 /// Pages with the tabs at the bottom; pages can be hidden and shown at run time. Enter on it
 /// moves the focus on, as on the other data-entry controls.
