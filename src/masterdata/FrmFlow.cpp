@@ -72,6 +72,7 @@ QWidget* inPanel(widgets::CategoryPanel* panel, QWidget* content)
 TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
 {
     setObjectName(QStringLiteral("FormFlow"));
+    setWindowTitle(QStringLiteral("首頁"));
     setCaption(QStringLiteral("Flow"));
 
     auto* top = new QWidget(this);

@@ -38,7 +38,12 @@ QString captionOf(const QWidget* window)
 void Form::setCaption(const QString& caption)
 {
     m_caption = caption;
-    setWindowTitle(captionTitle(caption));
+    // A bare internal key ("app=Flow") is no title for the user: the form keeps the one it gave itself.
+    static const QRegularExpression key(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    const QString title = captionTitle(caption);
+    if (!windowTitle().isEmpty() && key.match(title).hasMatch())
+        return;
+    setWindowTitle(title);
 }
 
 namespace {
