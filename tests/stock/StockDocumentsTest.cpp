@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QLabel>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -127,6 +128,14 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
     data::ClientDataSet* l = f.CDS_DataSub;
     EXPECT_EQ(text(m, "FLAG"), "庫存調整單");
     EXPECT_EQ(text(m, "STOCK_ID"), "A1");
+    // The carried columns have no box, and no caption either.
+    int captions = 0;
+    for (const QLabel* label : f.findChildren<QLabel*>())
+        if (QStringList({"來源單據", "取價條件", "專案代號"}).contains(label->text())) {
+            ++captions;
+            EXPECT_TRUE(label->isHidden()) << label->text().toStdString();
+        }
+    EXPECT_EQ(captions, 3);
 
     // The book quantity and the standard cost come with the product; the count overwrites the first.
     f.enterLine("P1", 7);
