@@ -257,7 +257,11 @@ void TFormDataClass::buildPages()
     auto* edit = new QVBoxLayout(TabSheet2);
     edit->setContentsMargins(0, 0, 0, 0);
     Panel7 = panel(QStringLiteral("Panel7"), TabSheet2);
-    edit->addWidget(Panel7);
+    // A record larger than the window (more contacts opened on a small screen) scrolls rather than
+    // squashing its groups.
+    auto* scroll = new widgets::ScrollPage(Panel7, TabSheet2);
+    scroll->setObjectName(QStringLiteral("ScrollBox7"));
+    edit->addWidget(scroll);
 }
 
 // Every binding goes through the virtual handler, so a descendant's override takes its place.

@@ -101,7 +101,7 @@ TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
 
     ListView1 = new QTreeWidget(Panel_News->content());
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("URL"), QStringLiteral("Description")});
+    ListView1->setHeaderLabels({QStringLiteral("標題"), QStringLiteral("網址"), QStringLiteral("說明")});
     ListView1->setColumnWidth(0, 200);
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);

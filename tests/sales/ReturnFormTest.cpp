@@ -71,6 +71,9 @@ TEST_F(ReturnTest, MenuItemsOpenTheReturnAndTheAllowance)
         // Settled by later receipts only: no cash or allowance typed on the account page.
         for (const char* box : {"DBEditNowPay", "DBEditDiscount"})
             EXPECT_TRUE(f->findChild<QWidget*>(QLatin1String(box))->isHidden()) << item << box;
+        // Neither prints labels; only the return takes goods from the handheld tool.
+        EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("SBtnBarcode"))->isHidden()) << item;
+        EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("SBtnPDT"))->isHidden(), item == 42) << item;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
@@ -39,6 +40,33 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
         if (QWidget* page = widget(index))
             emit pageShown(page);
     });
+}
+
+ScrollPage::ScrollPage(QWidget* content, QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    setWidget(content);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+}
+
+QSize ScrollPage::sizeHint() const
+{
+    const QWidget* content = widget();
+    if (!content)
+        return QScrollArea::sizeHint();
+    const QMargins m = contentsMargins();
+    return content->minimumSizeHint().expandedTo(content->minimumSize()) +
+           QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void ScrollPage::focusChanged(QWidget* now)
+{
+    // A scroll area brings a control into view only when Tab reached it through the area itself.
+    if (now && widget() && widget()->isAncestorOf(now))
+        ensureWidgetVisible(now, 8, 8);
 }
 
 QWidget* PageControl::addPage(const QString& objectName, const QString& caption)

@@ -3,6 +3,7 @@
 #include <QCalendarWidget>
 #include <QColor>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -37,6 +38,21 @@ class PageControl : public QTabWidget {
     /// The active page changed (OnChange); then the new page's pageShown (its OnShow).
     void changed();
     void pageShown(QWidget* page);
+};
+
+/// A page that scrolls when its content does not fit instead of squashing it: the content gets at
+/// least its minimum size and otherwise all the room there is (so its grids take the spare room).
+/// Takes no focus itself and scrolls the focused control into view.
+class ScrollPage : public QScrollArea {
+    Q_OBJECT
+  public:
+    /// `content` becomes the scrolled widget.
+    ScrollPage(QWidget* content, QWidget* parent);
+    /// Room for the whole content without scroll bars, so a window opened at its size hint shows every field.
+    QSize sizeHint() const override;
+
+  private:
+    void focusChanged(QWidget* now);
 };
 
 /// One collapsible category of a side bar.
