@@ -758,7 +758,14 @@ QFrame* TFormDocument::totalsPanel(const char* name, const QList<std::pair<const
 void TFormDocument::bindDocumentHandlers()
 {
     ClientDataSet& m = *CDS_DataMaster;
-    m.onNewRecord = [this](ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    m.onNewRecord = [this](ClientDataSet&) {
+        m_defaulting = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{m_defaulting};
+        CDS_DataMasterNewRecord();
+    };
     m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
     m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
     // Cleared before any override's checks run, so a post they refuse never reads as a failed save.
@@ -1672,7 +1679,9 @@ QColor TFormDocument::lineColor()
 
 void TFormDocument::CalcBillTotal()
 {
-    if (!CDS_DataMaster->isEditing())
+    // While a new master takes its defaults the lines of the document shown before are still
+    // loaded; its totals are the zeros it starts with.
+    if (!CDS_DataMaster->isEditing() || m_defaulting)
         return;
     TotalsInput in;
     double profit = 0;
