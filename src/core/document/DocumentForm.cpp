@@ -768,6 +768,11 @@ void TFormDocument::bindDocumentHandlers()
     };
     m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
     m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    // Cleared before any override's checks run, so a post they refuse never reads as a failed save.
+    m.beforePost = [this](ClientDataSet&) {
+        m_saveFailed = false;
+        CDS_DataMasterBeforePost();
+    };
     m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
     m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
     DataSource1->onDataChange = [this](data::DataSource&, Field*) { DataSource1DataChange(); };
@@ -1178,7 +1183,6 @@ void TFormDocument::stampLines()
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
-    m_saveFailed = false;
     // Approved since the edit began.
     refuseApprovedKitOrders();
     TFormBill::CDS_DataMasterBeforePost();
