@@ -44,6 +44,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -738,9 +739,17 @@ QFrame* TFormDocument::totalsPanel(const char* name, const QList<std::pair<const
 void TFormDocument::bindDocumentHandlers()
 {
     ClientDataSet& m = *CDS_DataMaster;
-    m.onNewRecord = [this](ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    m.onNewRecord = [this](ClientDataSet&) {
+        const QScopedValueRollback<bool> defaulting(m_defaulting, true);
+        CDS_DataMasterNewRecord();
+    };
     m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
     m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    // Cleared before any override's checks run, so a post they refuse never reads as a failed save.
+    m.beforePost = [this](ClientDataSet&) {
+        m_saveFailed = false;
+        CDS_DataMasterBeforePost();
+    };
     m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
     m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
     DataSource1->onDataChange = [this](data::DataSource&, Field*) { DataSource1DataChange(); };
@@ -1151,7 +1160,6 @@ void TFormDocument::stampLines()
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
-    m_saveFailed = false;
     // Approved since the edit began.
     refuseApprovedKitOrders();
     TFormBill::CDS_DataMasterBeforePost();
@@ -1648,7 +1656,9 @@ QColor TFormDocument::lineColor()
 
 void TFormDocument::CalcBillTotal()
 {
-    if (!CDS_DataMaster->isEditing())
+    // While a new master takes its defaults the lines of the document shown before are still
+    // loaded; its totals are the zeros it starts with.
+    if (!CDS_DataMaster->isEditing() || m_defaulting)
         return;
     TotalsInput in;
     double profit = 0;

@@ -367,6 +367,7 @@ class TFormDocument : public TFormBill {
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;
+    bool m_defaulting = false; ///< a new master takes its defaults
     bool m_saveFailed = false;
     bool m_projectRow = true; ///< the form keeps the header's project boxes
     QLabel* m_pointLabel = nullptr;

@@ -184,6 +184,7 @@ DocumentKind makeSaleReturn()
     k.ledger = LedgerRows::NegatedOutgoing;
     k.returnsValue = true;
     k.paysOnEntry = false;
+    k.labelMode = -1;
     k.handheldClass = 5;
     k.checksHandheld = false;
     k.codeInMessages = false;
@@ -220,6 +221,9 @@ DocumentKind makeSaleAllowance()
     k.codeInMessages = false;
     k.nameBySetting = false;
     k.importsProject = true;
+    // Nothing to scan and no goods to label: an allowance credits an amount.
+    k.labelMode = -1;
+    k.handheldClass = -1;
     k.historyTable.clear();
     k.masterColumns = without(k.masterColumns, "TOTAL_GAMT TOTAL_PLUS MANAGER_USER");
     k.lineColumns =

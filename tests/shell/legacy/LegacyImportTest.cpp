@@ -378,6 +378,31 @@ TEST_F(LegacyDocumentTest, ASaleThatFailsToSaveIsPassedOverAndTheRunGoesOn)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(LegacyDocumentTest, ARefusalAfterAFailedSaveStillEndsTheRun)
+{
+    DialogScript script;
+    // S001 fails to save; S002 sells a kit whose bill cannot be exploded, which the sale refuses
+    // before it saves; S003 is fine.
+    exec("UPDATE PRODUCT SET MS_YN = 'Y' WHERE PROD_ID = 'B200'");
+    exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('B200', 'A100', 1, 0)");
+    bill("S001", "2", "2026/12/01", "C01");
+    line("S001", "2", "A100", "0", "0", "1", "20");
+    bill("S002", "2", "2026/12/01", "C01");
+    line("S002", "2", "B200", "0", "0", "1", "20");
+    bill("S003", "2", "2026/12/01", "C01");
+    line("S003", "2", "A100", "0", "0", "1", "20");
+    exec("CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'");
+    exec("CREATE TRIGGER T_TEST_SALE FOR CUSTSALE_MASTER ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+         "IF (NEW.SOURCE_ID = 'S001') THEN EXCEPTION E_TEST_REFUSED; END");
+    script.expectMessage(QStringLiteral("資料存檔失敗..!"));
+    script.expectMessage(QStringLiteral("生產比為零"));
+    QStringList notes;
+    EXPECT_THROW(run({LegacyStep::Sales}, {}, &notes), platform::SilentAbort);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0) << "nothing after the refused bill";
+    EXPECT_EQ(notes.value(0), QStringLiteral("銷貨單據 [S001] 資料存檔失敗..!"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(LegacyDocumentTest, SplitSettingsForYYProductsWhoseBaseExists)
 {
     for (const char* code : {"YYA100", "YYB300"})
