@@ -412,7 +412,7 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     auto& f = open<stock::TFormBeforeQty>("TFormBeforeQty", "app=48<期初數量輸入>");
     f.SpeedButton1Click();
     data::ClientDataSet* d = f.CDS_DataMain;
-    ASSERT_EQ(d->recordCount(), 3) << "P1, P3 and P4 have rows in A1";
+    ASSERT_EQ(d->recordCount(), 4) << "every product, also P2 that A1 has no row for";
     EXPECT_THROW(d->append(), platform::SilentAbort);
     auto set = [&](const char* prod, const QVariant& qty, const QVariant& cost) {
         ASSERT_TRUE(d->locate(QStringLiteral("PROD_ID"), QString::fromLatin1(prod)));
@@ -424,6 +424,11 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     set("P1", 12, 4.5);
     set("P3", QVariant(), QVariant()); // emptied cells write 0
     set("P4", 2, 7);
+    ASSERT_TRUE(d->locate(QStringLiteral("PROD_ID"), QStringLiteral("P2")));
+    EXPECT_EQ(text(d, "STOCK_ID"), "A1");
+    d->edit();
+    d->fieldByName("BEFORE_QTY")->setAsFloat(5);
+    d->post();
     testsupport::screenshot(&f, QStringLiteral("stock_opening_quantities"));
     script.expectMessage(QStringLiteral("48功能權限不足..!"));
     f.SpeedButton2Click();
@@ -440,6 +445,10 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     EXPECT_EQ(row(QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
                                  "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
               "0,0");
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*), MAX(BEFORE_QTY), MAX(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = "
+                                 "'P2' AND STOCK_ID = 'A1'")),
+              "1,5,0")
+        << "the store row the opening quantity needs";
     // The new PRODUCT2 row names the clerk who made it, not a fixed batch user.
     EXPECT_EQ(row(QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
                                  "'P4'")),

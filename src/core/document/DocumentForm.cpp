@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -759,11 +760,7 @@ void TFormDocument::bindDocumentHandlers()
 {
     ClientDataSet& m = *CDS_DataMaster;
     m.onNewRecord = [this](ClientDataSet&) {
-        m_defaulting = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{m_defaulting};
+        const QScopedValueRollback<bool> defaulting(m_defaulting, true);
         CDS_DataMasterNewRecord();
     };
     m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
