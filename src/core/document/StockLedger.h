@@ -108,7 +108,7 @@ class StoreRows {
     void ensure(const QString& prodId, const QString& stockId);
 
   private:
-    std::unique_ptr<db::Query> m_insert;
+    std::unique_ptr<db::Query> m_exists, m_lock, m_insert;
 };
 
 } // namespace document
