@@ -645,7 +645,9 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
     for (const auto& p : params)
         CDS_DataMaster->setParam(p.first, p.second);
     CDS_DataMaster->open();
-    searchColumn->setCurrentIndex(search);
+    // The first opening has no choice to keep: the search column then stays on the first column.
+    if (search >= 0)
+        searchColumn->setCurrentIndex(search);
     sortList->setCurrentRow(sort);
 }
 

@@ -2,6 +2,7 @@
 // opened from the menu and maximised, each fills the work area and shows every group and panel at
 // least at its natural size. With TALLYVO_SCREENSHOTS set to a folder, each screen is also saved
 // there (on a real display, the whole screen).
+#include "core/FrmDataClass.h"
 #include "core/Globals.h"
 #include "core/document/DocumentForm.h"
 #include "platform/data/ClientDataSet.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -225,6 +227,9 @@ TEST_P(FormsOnScreen, AMaximisedFormFillsTheWorkAreaAndShowsEveryPanel)
     EXPECT_EQ(sub->windowTitle(), form->windowTitle());
     EXPECT_FALSE(sub->windowTitle().contains(QLatin1String("app="))) << sub->windowTitle().toStdString();
     EXPECT_EQ(squashedParts(form), QStringList()) << "page shown on opening";
+    if (auto* browse = dynamic_cast<core::TFormDataClass*>(form)) {
+        EXPECT_FALSE(browse->searchColumn->currentText().isEmpty()) << browse->searchColumn->count();
+    }
     saveScreen(*window, QString::fromLatin1(c.shot));
     if (c.moreContacts) {
         // The remark below the contacts is scrolled into view when it takes the focus.
