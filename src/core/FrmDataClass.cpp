@@ -572,6 +572,7 @@ void TFormDataClass::searchTextKeyDown(ui::Key& key)
     if (!key.isEnter() || m_browse.table.isEmpty())
         return;
     key.swallow();
+    refuseWhileTyping();
     const QString field = gridField(searchColumn->currentIndex());
     const data::Field* f = field.isEmpty() ? nullptr : CDS_DataMaster->findField(field);
     if (!f)
@@ -588,12 +589,21 @@ void TFormDataClass::sortListClick(int row)
 {
     if (m_browse.table.isEmpty())
         return;
+    refuseWhileTyping();
     const QString field = gridField(row);
     if (field.isEmpty())
         return;
     openBrowseList({}, {}, field);
     sortList->setCurrentRow(row);
     showBrowseList();
+}
+
+void TFormDataClass::refuseWhileTyping()
+{
+    // The user's tools read the list anew; a new or changed record on screen is never dropped unasked.
+    if (const data::DataSetState state = CDS_DataMaster->state();
+        state == data::DataSetState::Insert || state == data::DataSetState::Edit)
+        ui::refuse(QStringLiteral("資料編輯中, 請先儲存或還原..!"));
 }
 
 void TFormDataClass::saveLayoutClick()

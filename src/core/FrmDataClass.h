@@ -206,6 +206,8 @@ class TFormDataClass : public ui::Form {
     void fillColumnLists();
     /// Drops the edit and reads the master again, on the same record where it still exists.
     void reloadAfterConflict();
+    /// Refuses a browse tool while the record on screen is new or changed.
+    void refuseWhileTyping();
     /// The data-set check of a right that the toolbar handler may already have checked in this click.
     void requireRight(const QString& rightColumn);
 

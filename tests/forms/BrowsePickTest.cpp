@@ -5,9 +5,11 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
@@ -93,5 +95,32 @@ INSTANTIATE_TEST_SUITE_P(EveryBrowsingForm, BrowsePick,
                                            BrowseCase{81, "ORG_ITEM", "ORG_ID", "ORG_NAME"},
                                            BrowseCase{41, "CUSTORDER_MASTER", "MASTERBILLID", "CUST_CORP_NAME"}),
                          [](const auto& info) { return std::string(info.param.table); });
+
+// The quick search and the sort list read the list anew; over a record being typed they refuse and
+// keep it, rather than dropping it unasked.
+TEST(BrowseTools, ARecordBeingTypedIsKeptWhenTheListWouldBeReadAnew)
+{
+    testsupport::ProgramSession session(QStringLiteral("browse_typing"));
+    QDir().mkpath(session.dir() + QStringLiteral("/component"));
+    std::unique_ptr<core::TFormDataClass> form(
+        dynamic_cast<core::TFormDataClass*>(ui::createFormByClassName(QStringLiteral("TFormCustomer"))));
+    ASSERT_NE(form, nullptr);
+    form->setCaption(QStringLiteral("app=27<客戶基本資料維護>"));
+    form->show();
+    form->Timer1Timer();
+    testsupport::DialogScript script;
+    form->dbSBtnNew1->click();
+    form->CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->setAsString(QStringLiteral("N001"));
+    const QString refusal = QStringLiteral("資料編輯中, 請先儲存或還原..!");
+    script.expectMessage(refusal).expectMessage(refusal);
+    form->searchText->setText(QStringLiteral("大同"));
+    ui::Key enter{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
+    ui::guarded([&] { form->searchTextKeyDown(enter); });
+    ui::guarded([&] { form->sortListClick(0); });
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->asString(), "N001");
+    form->cancelQuietly();
+}
 
 } // namespace

@@ -39,10 +39,30 @@ QMessageBox::Icon qtIcon(Icon icon)
 
 QString buttonText(Button button);
 
+/// Puts the keyboard back where the user was typing once a dialog closes: without it the window
+/// manager may leave no widget focused, and the form's keys (F8 to save) would go nowhere.
+class FocusReturn {
+  public:
+    FocusReturn() : m_widget(QApplication::focusWidget()) {}
+    ~FocusReturn()
+    {
+        if (!m_widget || !m_widget->isVisible())
+            return;
+        m_widget->activateWindow();
+        m_widget->setFocus(Qt::OtherFocusReason);
+    }
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+  private:
+    QPointer<QWidget> m_widget;
+};
+
 class QtDialogService final : public DialogService {
   public:
     Button message(const MessageRequest& r) override
     {
+        FocusReturn focus;
         QMessageBox box(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, QApplication::activeWindow());
         const std::pair<Button, QMessageBox::StandardButton> map[] = {
             {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}};
@@ -61,6 +81,7 @@ class QtDialogService final : public DialogService {
 
     std::optional<QString> input(const InputRequest& r) override
     {
+        FocusReturn focus;
         QDialog d(QApplication::activeWindow());
         d.setWindowTitle(r.caption);
         auto* layout = new QVBoxLayout(&d);
@@ -92,6 +113,7 @@ class QtDialogService final : public DialogService {
 
     QString fileName(const FileRequest& r) override
     {
+        FocusReturn focus;
         QFileDialog d(QApplication::activeWindow(), r.title, r.directory, r.filter);
         d.setAcceptMode(r.mode == FileRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(r.mode == FileRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
