@@ -1736,6 +1736,10 @@ void TFormDocument::DBRadioGroupTAX_FLAGClick()
 
 void TFormDocument::enterLine(const QString& code, double qty, const LineValues& values)
 {
+    // A cell editor's pending text goes into the line it is on first; then the controls hear the
+    // new line once, when it is complete, rather than at each of its fields.
+    CDS_DataSub->updateRecord();
+    const data::ControlsDisabled quiet(*CDS_DataSub);
     CDS_DataSub->append();
     L("TEMPPRODID")->setAsString(code);
     L("V_QTY")->setAsFloat(qty);
