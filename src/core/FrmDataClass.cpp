@@ -257,7 +257,11 @@ void TFormDataClass::buildPages()
     auto* edit = new QVBoxLayout(TabSheet2);
     edit->setContentsMargins(0, 0, 0, 0);
     Panel7 = panel(QStringLiteral("Panel7"), TabSheet2);
-    edit->addWidget(Panel7);
+    // A record larger than the window (more contacts opened on a small screen) scrolls rather than
+    // squashing its groups.
+    auto* scroll = new widgets::ScrollPage(Panel7, TabSheet2);
+    scroll->setObjectName(QStringLiteral("ScrollBox7"));
+    edit->addWidget(scroll);
 }
 
 // Every binding goes through the virtual handler, so a descendant's override takes its place.
@@ -641,7 +645,9 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
     for (const auto& p : params)
         CDS_DataMaster->setParam(p.first, p.second);
     CDS_DataMaster->open();
-    searchColumn->setCurrentIndex(search);
+    // The first opening has no choice to keep: the search column then stays on the first column.
+    if (search >= 0)
+        searchColumn->setCurrentIndex(search);
     sortList->setCurrentRow(sort);
 }
 

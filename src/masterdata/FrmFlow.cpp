@@ -72,6 +72,7 @@ QWidget* inPanel(widgets::CategoryPanel* panel, QWidget* content)
 TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
 {
     setObjectName(QStringLiteral("FormFlow"));
+    setWindowTitle(QStringLiteral("首頁"));
     setCaption(QStringLiteral("Flow"));
 
     auto* top = new QWidget(this);
@@ -101,7 +102,7 @@ TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
 
     ListView1 = new QTreeWidget(Panel_News->content());
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("URL"), QStringLiteral("Description")});
+    ListView1->setHeaderLabels({QStringLiteral("標題"), QStringLiteral("網址"), QStringLiteral("說明")});
     ListView1->setColumnWidth(0, 200);
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -247,6 +247,12 @@ void TFormCustSale::saveCompanions(const QString& number)
     document::makeAssemblyOrders(c, sMainFlag, number, kits, stamp);
 }
 
+// The sale makes its assembly orders inside its own save rather than through the order form.
+const document::DocumentKind* TFormCustSale::kitOrderKind() const
+{
+    return &document::asmWorkKind();
+}
+
 void TFormCustSale::CDS_DataMasterBeforeDelete()
 {
     if (!document::ordersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, M("MASTERBILLID")->asString())

@@ -36,6 +36,7 @@ class TFormCustSale : public document::TFormDocument {
     /// The kit lines' assembly orders must be allowed and explodable before the sale is numbered.
     void CDS_DataMasterBeforePost() override;
     void CDS_DataMasterBeforeDelete() override;
+    const document::DocumentKind* kitOrderKind() const override;
     void CDS_DataSubBeforePost() override;
     /// Hands the sale to the consignment tool, or closes its open window.
     void SBtnLoomcrestClick();

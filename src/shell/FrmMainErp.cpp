@@ -356,6 +356,7 @@ void TFormMainErp::CreateChildForm(const QString& className, const QString& titl
         QMdiSubWindow* sub = ui::addMdiChild(MDIClient, form);
         // The area lets a child go only after its destruction has begun, so the count waits for the loop.
         connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { showWindowCount(); }); });
+        showWindowCount();
     } else
         form->show();
 }

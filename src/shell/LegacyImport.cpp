@@ -51,12 +51,14 @@ struct DocumentStep {
     const char* formClass;
     const char* caption;
     bool sales; ///< quantity and total from the sales columns; a new bill without lines is dropped
+    /// A bill whose save fails is left as it was and the run goes on; otherwise the failure ends it.
+    bool passesFailedSaves = false;
 };
 
 const DocumentStep kDocumentSteps[] = {
     {LegacyStep::Purchases, "AC", "0", "TFormPurchase", "app=31<進貨單據維護>", false},
     {LegacyStep::PurchaseReturns, "AE", "1", "TFormPurchasebk", "app=33<進退單據維護>", false},
-    {LegacyStep::Sales, "BC", "2", "TFormCustSale", "app=36<銷貨單據維護>", true},
+    {LegacyStep::Sales, "BC", "2", "TFormCustSale", "app=36<銷貨單據維護>", true, true},
     {LegacyStep::SalesReturns, "BD", "3", "TFormCustSalebk", "app=37<銷退單據維護>", true},
 };
 
@@ -465,7 +467,18 @@ void LegacyImport::importDocuments(LegacyStep step)
             ++m_counts.dropped;
             return;
         }
-        master.post();
+        try {
+            master.post();
+        } catch (const platform::SilentAbort&) {
+            if (!kind->passesFailedSaves || !form->lastSaveFailed())
+                throw;
+            // The save rolled the bill's rows back; the form lets go of what it holds of them.
+            form->openBrowseKeys(found.isEmpty() ? QStringList() : QStringList{found});
+            ++m_counts.failed;
+            if (onNote)
+                onNote(caption + QStringLiteral(" [") + number + QStringLiteral("] 資料存檔失敗..!"));
+            return;
+        }
         ++(found.isEmpty() ? m_counts.created : m_counts.updated);
     };
     for (int b = 0; b < bills.size(); ++b) {

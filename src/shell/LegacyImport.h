@@ -71,6 +71,7 @@ struct LegacyImportOptions {
 /// transaction, existing keys left alone), legacy bills through the system's own document forms
 /// (one save each), and split settings. A database error throws; a refusal of a document form has
 /// told the user and throws platform::SilentAbort. Either ends the run; what was saved before stays.
+/// Only a sale whose save fails is passed over: the run names it and goes on with the next bill.
 class LegacyImport {
   public:
     LegacyImport(LegacySource& source, db::Connection& connection, LegacyImportOptions options,
@@ -87,6 +88,7 @@ class LegacyImport {
     /// What the last document step did.
     struct DocumentCounts {
         int created = 0, updated = 0, unchanged = 0, dropped = 0;
+        int failed = 0; ///< sales whose save failed and were left as they were
     };
     const DocumentCounts& documentCounts() const { return m_counts; }
 

@@ -30,7 +30,7 @@ namespace stock {
 namespace {
 
 // The list orders of "排序選擇", by item index.
-const char* const kOrders[] = {"B.PROD_ID", "A.PROD_BARCODE", "A.PROD_ID2"};
+const char* const kOrders[] = {"A.PROD_ID", "A.PROD_BARCODE", "A.PROD_ID2"};
 
 // The two columns the user types into stand out from the read-only ones.
 const QColor kEntryColor(0xFF, 0xFF, 0xC8);
@@ -131,13 +131,18 @@ void TFormBeforeQty::SpeedButton1Click()
         return;
     const int order = std::clamp(RadioGroup1->checkedId(), 0, 2);
     CDS_DataMain->close();
+    // Products the store has no quantity row for yet (a new product, a new store) are listed too:
+    // their opening quantity is what gives them one.
     CDS_DataMain->setCommandText(
-        QStringLiteral("SELECT B.STOCK_ID, B.PROD_ID, A.PROD_BARCODE, A.PROD_ID2, A.PROD_NAME, B.BEFORE_QTY, "
-                       "(SELECT FIRST_COST FROM PRODUCT2 WHERE PROD_ID = B.PROD_ID) AS FIRST_COST "
-                       "FROM STORE_QTY B INNER JOIN PRODUCT A ON A.PROD_ID = B.PROD_ID "
-                       "WHERE B.STOCK_ID = :STOCK ORDER BY ") +
+        QStringLiteral("SELECT CAST(:STOCK AS VARCHAR(10)) AS STOCK_ID, A.PROD_ID, A.PROD_BARCODE, A.PROD_ID2, "
+                       "A.PROD_NAME, B.BEFORE_QTY, "
+                       "(SELECT FIRST_COST FROM PRODUCT2 WHERE PROD_ID = A.PROD_ID) AS FIRST_COST "
+                       "FROM PRODUCT A LEFT JOIN STORE_QTY B ON B.PROD_ID = A.PROD_ID AND B.STOCK_ID = :STOCK2 "
+                       "ORDER BY ") +
         QLatin1String(kOrders[order]));
-    CDS_DataMain->setParam(QStringLiteral("STOCK"), CDS_StockItem->fieldByName(QStringLiteral("STOCK_ID"))->asString());
+    const QString store = CDS_StockItem->fieldByName(QStringLiteral("STOCK_ID"))->asString();
+    CDS_DataMain->setParam(QStringLiteral("STOCK"), store);
+    CDS_DataMain->setParam(QStringLiteral("STOCK2"), store);
     CDS_DataMain->open();
 }
 

@@ -262,21 +262,11 @@ void TFormFixBill::buildLinePages()
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         for (const auto& [field, caption] : boxes) {
-            auto* cell = new QWidget(box);
-            auto* v = new QVBoxLayout(cell);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(0);
-            v->addWidget(new QLabel(caption, cell));
-            auto* e = new widgets::DBEdit(cell);
+            auto* e = new widgets::DBEdit(box);
             e->setObjectName(QString::fromLatin1(prefix) + QLatin1Char('_') + QString::fromLatin1(field));
             e->setDataSource(DataSource1);
             e->setDataField(QString::fromLatin1(field));
-            e->setReadOnly(true);
-            e->setFocusPolicy(Qt::NoFocus);
-            e->setAlignment(Qt::AlignRight);
-            e->setFixedWidth(105);
-            v->addWidget(e);
-            layout->addWidget(cell);
+            document::formparts::totalCell(layout, caption, e);
         }
         return box;
     };

@@ -247,10 +247,14 @@ void TFormOpenWork::enterKitLine(const document::KitLine& line)
 {
     RadioGroup1->setItemIndex(1);
     enterConsumed(line.prodId);
-    // The store first: the parts the quantity brings in go where the kit is.
-    if (!line.stockId.trimmed().isEmpty())
-        C("STOCK_ID")->setAsString(line.stockId);
     C("V_QTY")->setAsFloat(line.qty);
+    // The kit and its parts stay in the store the document put the kit in; the parts were made
+    // when the code was entered, in the default store.
+    const QString store = line.stockId.trimmed();
+    if (!store.isEmpty()) {
+        C("STOCK_ID")->setAsString(store);
+        editEachRow(*CDS_DataSub1, [&] { P("STOCK_ID")->setAsString(store); });
+    }
     CDS_DataSub2->post();
 }
 

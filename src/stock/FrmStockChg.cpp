@@ -17,10 +17,9 @@ namespace stock {
 TFormStockChg::TFormStockChg(QWidget* owner) : document::TFormDocument(owner, document::adjustKind())
 {
     setObjectName(QStringLiteral("FormStockChg"));
-    // A count has no source document and no price rule; the columns are only carried.
-    for (QWidget* w : std::initializer_list<QWidget*>{wwDBLookupCombo4, DBEditSourceId, SpeedButton6, DBEditPriceNo,
-                                                      DBLookupComboBox1})
-        w->hide();
+    // A count has no source document, price rule or project; the columns are only carried, and
+    // their captions go with their boxes.
+    hideHeaderCells({{0, 4}, {0, 5}, {2, 4}, {2, 5}, {3, 2}, {3, 3}});
     wwDBLookupStock->beforeDropDown = [this, list = wwDBLookupStock->beforeDropDown] {
         // The lines hold the book quantities of the chosen store.
         return CDS_DataSub->isEmpty() && list();

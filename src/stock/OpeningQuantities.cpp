@@ -1,6 +1,7 @@
 #include "stock/OpeningQuantities.h"
 
 #include "core/MorvaneDataMod.h"
+#include "core/document/StockLedger.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -26,12 +27,14 @@ void saveOpeningQuantities(db::Connection& connection, const QList<OpeningRow>& 
     db::Query cost(connection,
                    alsoStdCost ? QStringLiteral("UPDATE PRODUCT2 SET FIRST_COST = ?, STD_COST = ? WHERE PROD_ID = ?")
                                : QStringLiteral("UPDATE PRODUCT2 SET FIRST_COST = ? WHERE PROD_ID = ?"));
+    document::StoreRows stores(connection);
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     int done = 0;
     for (const OpeningRow& row : rows) {
         product.bindAll({row.prodId, now, author.user, author.host, now, author.user, author.host,
                          core::TMorvaneDataMod::wuid(), row.prodId});
         product.exec();
+        stores.ensure(row.prodId, row.stockId);
         store.bindAll({row.beforeQty.value_or(0), row.stockId, row.prodId});
         store.exec();
         const double firstCost = row.firstCost.value_or(0);

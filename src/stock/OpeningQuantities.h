@@ -28,7 +28,8 @@ struct Author {
 
 /// Writes the opening quantity of each row's store row and its product's opening cost (and
 /// standard cost with `alsoStdCost`), all in one transaction; an empty cell writes 0. A product
-/// without a PRODUCT2 row gets one first, with zero costs and quantities. On-hand quantities and
+/// without a PRODUCT2 row gets one first, with zero costs and quantities, and one without a row
+/// in the store gets that. On-hand quantities and
 /// the ledger are left to the recount and the recalculation. `progress` is told each row done.
 void saveOpeningQuantities(db::Connection& connection, const QList<OpeningRow>& rows, bool alsoStdCost,
                            const Author& author, const std::function<void(int done)>& progress = {});

@@ -2,28 +2,35 @@
 // opened from the menu and maximised, each fills the work area and shows every group and panel at
 // least at its natural size. With TALLYVO_SCREENSHOTS set to a folder, each screen is also saved
 // there (on a real display, the whole screen).
+#include "core/FrmDataClass.h"
 #include "core/Globals.h"
 #include "core/document/DocumentForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/RecordButtons.h"
 #include "shell/FrmMainErp.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -31,6 +38,7 @@ struct ScreenCase {
     int item;         ///< the menu row the form opens from
     const char* shot; ///< the picture's name
     bool newSale = false;
+    bool moreContacts = false; ///< the party's other contacts opened, which makes the record taller than a small screen
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os)
@@ -70,23 +78,54 @@ void saveScreen(QWidget& window, const QString& name)
         window.grab().save(file);
 }
 
-/// Widgets given less room than they need: a squashed group, a panel cut off.
+/// Lets a layout change reach the window: each level of the layout asks the next one by an event.
+void settle()
+{
+    for (int i = 0; i < 10; ++i)
+        ui::processPendingEvents();
+}
+
+QString nameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+QString sizes(const QWidget* w, QSize need)
+{
+    return QStringLiteral("%1 %2x%3 < %4x%5")
+        .arg(nameOf(w))
+        .arg(w->width())
+        .arg(w->height())
+        .arg(need.width())
+        .arg(need.height());
+}
+
+/// Widgets given less room than they need: a squashed group, a record page squashed or not filling
+/// its window, a shown value cut off.
 QStringList squashedParts(QWidget* form)
 {
     QStringList out;
     for (QWidget* w : form->findChildren<QWidget*>()) {
         // Hidden tab pages are laid out when they are shown.
-        if (!w->isVisible() || !w->layout())
+        if (!w->isVisible())
             continue;
         const QSize need = w->minimumSizeHint();
-        if (qobject_cast<QGroupBox*>(w) && (w->height() < need.height() || w->width() < need.width()))
-            out << QStringLiteral("%1 %2x%3 < %4x%5")
-                       .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                                      : w->objectName())
-                       .arg(w->width())
-                       .arg(w->height())
-                       .arg(need.width())
-                       .arg(need.height());
+        if (qobject_cast<QGroupBox*>(w) && w->layout() && (w->height() < need.height() || w->width() < need.width()))
+            out << sizes(w, need);
+        if (auto* page = qobject_cast<widgets::ScrollPage*>(w)) {
+            // Scrolled when it must be, never squashed, and filling the window when it fits.
+            QWidget* content = page->widget();
+            const QSize want = page->viewport()->size().expandedTo(content->minimumSizeHint());
+            if (content->size() != want)
+                out << sizes(content, want);
+        }
+        // A total, a name or a date shown in a box the user does not type into must show whole.
+        if (auto* box = qobject_cast<QLineEdit*>(w); box && (box->isReadOnly() || box->focusPolicy() == Qt::NoFocus)) {
+            const int room = box->contentsRect().width() - 8;
+            const int text = box->fontMetrics().horizontalAdvance(box->text());
+            if (text > room)
+                out << QStringLiteral("%1 \"%2\" %3 > %4").arg(nameOf(box), box->text()).arg(text).arg(room);
+        }
     }
     return out;
 }
@@ -126,6 +165,43 @@ void seed(testsupport::ProgramSession& session)
     core::fSal_tax = 0.05;
 }
 
+/// The main window at the screen's size, shown as the program shows it after the log-in.
+std::unique_ptr<shell::TFormMainErp> mainWindow()
+{
+    auto window = std::make_unique<shell::TFormMainErp>();
+    window->setGeometry(QRect(QPoint(0, 0), screenSize()));
+    window->show();
+    ui::processPendingEvents();
+    return window;
+}
+
+/// Opens a menu item's form; null (with a failure) when the item or its window is missing.
+ui::Form* openItem(shell::TFormMainErp& window, int item)
+{
+    QAction* action = menuItem(window, item);
+    EXPECT_NE(action, nullptr) << item;
+    if (!action)
+        return nullptr;
+    action->trigger();
+    QMdiSubWindow* sub = window.MDIClient->activeSubWindow();
+    EXPECT_NE(sub, nullptr) << item;
+    auto* form = sub ? qobject_cast<ui::Form*>(sub->widget()) : nullptr;
+    if (form)
+        form->fireFormTimer();
+    ui::processPendingEvents();
+    return form;
+}
+
+void enterSaleLines(ui::Form* form, std::initializer_list<std::pair<const char*, double>> lines)
+{
+    auto& sale = dynamic_cast<document::TFormDocument&>(*form);
+    sale.dbSBtnNew1->click();
+    sale.CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setAsString(QStringLiteral("C001"));
+    for (const auto& [code, qty] : lines)
+        sale.enterLine(QString::fromLatin1(code), qty);
+    ui::processPendingEvents();
+}
+
 class FormsOnScreen : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(FormsOnScreen, AMaximisedFormFillsTheWorkAreaAndShowsEveryPanel)
@@ -134,38 +210,63 @@ TEST_P(FormsOnScreen, AMaximisedFormFillsTheWorkAreaAndShowsEveryPanel)
     testsupport::ProgramSession session(QStringLiteral("screen_%1").arg(c.item));
     seed(session);
     testsupport::DialogScript script;
-    auto window = std::make_unique<shell::TFormMainErp>();
-    window->setGeometry(QRect(QPoint(0, 0), screenSize()));
-    window->show();
-    ui::processPendingEvents();
-    QAction* item = menuItem(*window, c.item);
-    ASSERT_NE(item, nullptr);
-    item->trigger();
-    QMdiSubWindow* sub = window->MDIClient->activeSubWindow();
-    ASSERT_NE(sub, nullptr);
-    auto* form = qobject_cast<ui::Form*>(sub->widget());
+    auto window = mainWindow();
+    ui::Form* form = openItem(*window, c.item);
     ASSERT_NE(form, nullptr);
-    form->fireFormTimer();
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    ASSERT_NE(sub, nullptr);
     sub->showMaximized();
     ui::processPendingEvents();
-    if (c.newSale) {
-        auto& sale = dynamic_cast<document::TFormDocument&>(*form);
-        sale.dbSBtnNew1->click();
-        sale.CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setAsString(QStringLiteral("C001"));
-        sale.enterLine(QStringLiteral("P001"), 3);
-        sale.enterLine(QStringLiteral("P002"), 1);
-        sale.enterLine(QStringLiteral("P003"), 2);
-        ui::processPendingEvents();
-    }
+    if (c.newSale)
+        enterSaleLines(form, {{"P001", 3}, {"P002", 1}, {"P003", 2}});
+    if (c.moreContacts)
+        form->findChild<QToolButton*>(QStringLiteral("SBtnContShowHide"))->click();
+    settle();
 
     EXPECT_EQ(sub->geometry(), window->MDIClient->viewport()->rect());
+    EXPECT_EQ(sub->windowTitle(), form->windowTitle());
+    EXPECT_FALSE(sub->windowTitle().contains(QLatin1String("app="))) << sub->windowTitle().toStdString();
     EXPECT_EQ(squashedParts(form), QStringList()) << "page shown on opening";
+    if (auto* browse = dynamic_cast<core::TFormDataClass*>(form)) {
+        EXPECT_FALSE(browse->searchColumn->currentText().isEmpty()) << browse->searchColumn->count();
+    }
     saveScreen(*window, QString::fromLatin1(c.shot));
-    if (auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PageControl1")); pages && pages->count() > 1) {
-        pages->setCurrentIndex(pages->currentIndex() == 0 ? 1 : 0);
-        ui::processPendingEvents();
-        EXPECT_EQ(squashedParts(form), QStringList()) << "other page";
-        saveScreen(*window, QString::fromLatin1(c.shot) + QStringLiteral("_2"));
+    if (c.moreContacts) {
+        // The remark below the contacts is scrolled into view when it takes the focus.
+        QApplication::setActiveWindow(window.get());
+        auto* remark = form->findChild<QWidget*>(QStringLiteral("Memo1"));
+        remark->setFocus();
+        settle();
+        auto* page = form->findChild<widgets::ScrollPage*>();
+        ASSERT_NE(page, nullptr);
+        const QRect shown(remark->mapTo(page->viewport(), QPoint(0, 0)), remark->size());
+        EXPECT_TRUE(page->viewport()->rect().contains(shown.topLeft())) << shown.y();
+    }
+    // Every other page, and every page inside the record, is laid out as well when it is shown.
+    auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    const int opened = pages ? pages->currentIndex() : -1;
+    bool shot = false;
+    for (int i = 0; pages && i < pages->count(); ++i) {
+        if (i == opened || !pages->isTabVisible(i))
+            continue;
+        pages->setCurrentIndex(i);
+        settle();
+        EXPECT_EQ(squashedParts(form), QStringList()) << "page " << pages->tabText(i).toStdString();
+        // The other of a list and its record, or the next page of settings.
+        if (!std::exchange(shot, true))
+            saveScreen(*window, QString::fromLatin1(c.shot) + QStringLiteral("_2"));
+    }
+    if (auto* inner = form->findChild<QTabWidget*>(QStringLiteral("PageControl2"))) {
+        for (QWidget* p = inner; pages && p != form; p = p->parentWidget())
+            if (const int at = pages->indexOf(p); at >= 0)
+                pages->setCurrentIndex(at);
+        for (int i = 0; i < inner->count(); ++i) {
+            if (!inner->isTabVisible(i))
+                continue;
+            inner->setCurrentIndex(i);
+            ui::processPendingEvents();
+            EXPECT_EQ(squashedParts(form), QStringList()) << "record page " << inner->tabText(i).toStdString();
+        }
     }
     if (c.newSale)
         script.expectMessage(QStringLiteral("確定關閉銷貨單據維護?"), ui::Yes);
@@ -173,9 +274,51 @@ TEST_P(FormsOnScreen, AMaximisedFormFillsTheWorkAreaAndShowsEveryPanel)
 }
 
 INSTANTIATE_TEST_SUITE_P(MasterDataAndSale, FormsOnScreen,
-                         ::testing::Values(ScreenCase{28, "product"}, ScreenCase{27, "customer"},
-                                           ScreenCase{26, "supplier"}, ScreenCase{36, "sale", true},
+                         ::testing::Values(ScreenCase{28, "product"}, ScreenCase{27, "customer", false, true},
+                                           ScreenCase{26, "supplier", false, true}, ScreenCase{36, "sale", true},
                                            ScreenCase{80, "users"}, ScreenCase{82, "settings"}),
                          [](const auto& info) { return std::string(info.param.shot); });
+
+// The home page fills the frame the program opens with.
+TEST(FormsOnScreenHome, TheHomePageFillsTheWorkArea)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_home"));
+    seed(session);
+    testsupport::DialogScript script;
+    auto window = mainWindow();
+    QMdiSubWindow* home = window->MDIClient->activeSubWindow();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(ui::captionOf(home->widget()), "app=Flow");
+    EXPECT_EQ(home->windowTitle(), QStringLiteral("首頁"));
+    EXPECT_EQ(home->geometry(), window->MDIClient->viewport()->rect());
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+    saveScreen(*window, QStringLiteral("home"));
+    window->close();
+}
+
+// A document opened at its own size, not maximised: every total of four digits and more shows whole
+// and the totals panel is not cut by the window.
+TEST(FormsOnScreenSale, TotalsInThousandsShowWholeAtTheOpeningSize)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_sale_totals"));
+    seed(session);
+    testsupport::DialogScript script;
+    auto window = mainWindow();
+    ui::Form* form = openItem(*window, 36);
+    ASSERT_NE(form, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    enterSaleLines(form, {{"P002", 4321}, {"P001", 1}});
+    settle();
+    auto* totals = form->findChild<QWidget*>(QStringLiteral("PanelTotals"));
+    ASSERT_NE(totals, nullptr);
+    EXPECT_EQ(squashedParts(form), QStringList());
+    EXPECT_GE(totals->width(), totals->minimumSizeHint().width());
+    EXPECT_TRUE(form->rect().contains(QRect(totals->mapTo(form, QPoint(0, 0)), totals->size())));
+    saveScreen(*window, QStringLiteral("sale_opening_size"));
+    script.expectMessage(QStringLiteral("確定關閉銷貨單據維護?"), ui::Yes);
+    window->close();
+}
 
 } // namespace

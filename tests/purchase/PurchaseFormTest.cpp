@@ -72,6 +72,8 @@ TEST_F(PurchaseTest, SupplierFillsTheHeaderAndTheSaveSetsCostsAndStock)
 
     // A supplier without tax mode, price condition or buyer: tax added, condition 1, the clerk.
     f.dbSBtnNew1->click();
+    for (const char* total : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_MONEY", "TOTAL_SURPLUS"})
+        EXPECT_EQ(num(m, total), 0) << total << ": nothing of the receipt shown before";
     m->fieldByName("SUPP_CORP_ID")->setAsString("S02");
     EXPECT_EQ(text(m, "TAX_FLAG"), "0");
     EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 1);

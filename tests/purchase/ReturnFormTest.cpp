@@ -134,3 +134,27 @@ TEST_F(SupplierReturnTest, AllowanceLowersTheStockValueByItsUntaxedAmount)
 }
 
 } // namespace purchasetest
+
+namespace purchasetest {
+
+TEST_F(SupplierReturnTest, GoodsMovedInAStoreWithoutARowForTheProductAreCounted)
+{
+    // A store opened after the product was made: the product has no quantity row there yet.
+    DialogScript script;
+    exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A2', '門市')");
+    purchase::TFormPurchase& receipt = newReceipt("S02");
+    receipt.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("A2");
+    receipt.enterLine("P2", 5);
+    receipt.dbSBtnSave->click();
+    auto& back = newDocument<purchase::TFormPurchasebk>("TFormPurchasebk", "app=33<進退單據維護>", "S02");
+    back.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("A2");
+    back.enterLine("P2", 2);
+    back.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'A2'").toDouble(), 3);
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P2'").toDouble(), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'A2'").toInt(), 1)
+        << "the second save finds the row the first one made";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace purchasetest

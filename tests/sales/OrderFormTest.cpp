@@ -302,7 +302,7 @@ TEST_F(OrderTest, ImportTakesTheQuotationsPartyAndEachCodeOnce)
     EXPECT_EQ(script.pending(), 0);
 }
 
-TEST_F(OrderTest, ImportSkipsACodeTheLookUpRefusesAndTakesTheRest)
+TEST_F(OrderTest, ImportStopsAtACodeTheLookUpRefusesKeepingTheLinesBeforeIt)
 {
     DialogScript script;
     exec("INSERT INTO CUSTQUOTE_MASTER (MASTERBILLID, CUST_CORP_ID) VALUES ('BA202601010002', 'C02')");
@@ -322,9 +322,9 @@ TEST_F(OrderTest, ImportSkipsACodeTheLookUpRefusesAndTakesTheRest)
     data::forEachRow(*f.CDS_DataSub, [&] {
         taken << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "V_QTY"));
     });
-    EXPECT_EQ(taken, QStringList({"P2×3", "P1×9"}));
+    EXPECT_EQ(taken, QStringList({"P2×3"})) << "nothing after the refused line";
     f.dbSBtnSave->click();
-    EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 2);
+    EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 1);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -71,6 +71,9 @@ TEST_F(ReturnTest, MenuItemsOpenTheReturnAndTheAllowance)
         // Settled by later receipts only: no cash or allowance typed on the account page.
         for (const char* box : {"DBEditNowPay", "DBEditDiscount"})
             EXPECT_TRUE(f->findChild<QWidget*>(QLatin1String(box))->isHidden()) << item << box;
+        // Neither prints labels; only the return takes goods from the handheld tool.
+        EXPECT_TRUE(f->findChild<QWidget*>(QStringLiteral("SBtnBarcode"))->isHidden()) << item;
+        EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("SBtnPDT"))->isHidden(), item == 42) << item;
     }
 }
 
@@ -227,6 +230,13 @@ TEST_F(ReturnTest, ReturnedKitsAreTakenApartAndTheirOrdersGoWithTheReturn)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OPENPROD_MASTER WHERE MASTERBILLID = ?", {order}).toInt(), 0);
     EXPECT_EQ(onHand("P1"), 18);
 
+    // An approved disassembly order locks the return as its own form locks it.
+    exec("UPDATE OPENPROD_MASTER SET AGREE_YN = 'Y'");
+    script.expectMessage("◤" + scalar("SELECT MIN(MASTERBILLID) FROM OPENPROD_MASTER").toString() + "單號已覆核◢..!");
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(orders(), 2);
+    exec("UPDATE OPENPROD_MASTER SET AGREE_YN = 'N'");
+
     script.expectMessage("確定刪除該筆資料", ui::Yes);
     f.dbSBtnDelete1->click();
     EXPECT_EQ(orders(), 0);
@@ -234,6 +244,42 @@ TEST_F(ReturnTest, ReturnedKitsAreTakenApartAndTheirOrdersGoWithTheReturn)
     EXPECT_EQ(onHand("KIT"), 0);
     EXPECT_EQ(onHand("P1"), 10);
     EXPECT_EQ(onHand("P3"), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ReturnTest, AReturnedKitsPartsComeBackIntoTheReturnsStoreAndMoveWithIt)
+{
+    DialogScript script;
+    session->grantAll(QStringLiteral("CLERK"), 130);
+    exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B1', '分倉')");
+    exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, MS_YN) VALUES "
+         "('KIT', '工具組', 'Y', '組', 500, 'NTD', 'Y')");
+    exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, AVG_COST) VALUES ('KIT', 300, 300, 300)");
+    exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('KIT', 'P3', 4, 1)");
+    auto stock = [&] {
+        return testsupport::rowText(
+            conn(), "SELECT COALESCE(LIST(PROD_ID || '@' || STOCK_ID || '=' || CAST(NOW_QTY AS "
+                    "INTEGER), ' '), '') FROM (SELECT * FROM STORE_QTY WHERE PROD_ID IN ('KIT', 'P3') AND "
+                    "NOW_QTY <> 0 ORDER BY PROD_ID, STOCK_ID)");
+    };
+    // Two kits and one free kit into a store that holds no row of the kit or its part.
+    auto& f = newReturn();
+    f.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("B1");
+    f.enterLine("KIT", 2);
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("V_GIVE_QTY")->setAsFloat(1);
+    f.CDS_DataSub->post();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(stock(), "P3@B1=12") << "the kits come back as their parts where they were returned";
+
+    f.dbSBtnEdit->click();
+    f.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("A1");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(stock(), "P3@A1=12");
+
+    script.expectMessage("確定刪除該筆資料", ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(stock(), "");
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -287,6 +287,49 @@ TEST_F(SaleCompanions, KitLinesBecomeAssemblyOrdersInsideTheSalesSave)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleCompanions, AnApprovedAssemblyOrderLocksTheSaleThatMadeIt)
+{
+    DialogScript script;
+    kitProducts();
+    session->grantAll(QStringLiteral("CLERK"), 131);
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("KIT", 1);
+    f.dbSBtnSave->click();
+    const QString sale = number(f);
+    const QString order = "AJ" + today() + "0001";
+    ASSERT_EQ(ordersOf(sale), 1);
+    const QString locked = "◤" + order + "單號已覆核◢..!";
+    exec("UPDATE ASMPROD_MASTER SET AGREE_YN = 'Y'");
+
+    // Neither edited (which would re-make the order) nor deleted, as the order form refuses both.
+    script.expectMessage(locked);
+    f.dbSBtnEdit->click();
+    EXPECT_FALSE(f.CDS_DataMaster->isEditing());
+    script.expectMessage(locked);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 1);
+
+    // Approved while the sale was being edited: the save is refused and the order stays.
+    exec("UPDATE ASMPROD_MASTER SET AGREE_YN = 'N'");
+    f.dbSBtnEdit->click();
+    f.enterLine("P1", 1);
+    exec("UPDATE ASMPROD_MASTER SET AGREE_YN = 'Y'");
+    script.expectMessage(locked);
+    f.dbSBtnSave->click();
+    EXPECT_TRUE(f.CDS_DataMaster->isEditing());
+    EXPECT_EQ(stored("CUSTSALE_DETAIL", sale), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_MASTER WHERE MASTERBILLID = ?", {order}).toInt(), 1);
+    script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
+    f.dbSBtnCancel->click();
+
+    // With the approval taken off the sale goes, and its order with it.
+    exec("UPDATE ASMPROD_MASTER SET AGREE_YN = 'N'");
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(ordersOf(sale), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleCompanions, AKitSaleTheOrdersCannotBeMadeForIsNotSaved)
 {
     DialogScript script;

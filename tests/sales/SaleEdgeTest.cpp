@@ -3,6 +3,7 @@
 // and the point row, pack quantities against the stock, lines inserted before others.
 #include "SaleFixture.h"
 
+#include "core/document/DocumentForm.h"
 #include "platform/Errors.h"
 #include "platform/ui/Dispatcher.h"
 #include "support/DialogScript.h"
@@ -235,6 +236,56 @@ TEST_F(SaleTest, PacksCountSingleUnitsAgainstStockAndInsertedLinesKeepTheirPlace
     f.CDS_DataSub->first();
     EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P2");
     EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, EachStockFormMovedToAStoreWithoutARowTakesItsGoodsAlong)
+{
+    for (int item : {31, 33, 37})
+        session->grantAll(QStringLiteral("CLERK"), item);
+    exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B1', '分倉')");
+    exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, TAX_FLAG) VALUES ('S01', '大華工具', '1')");
+    exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P1', 'A1', 100)");
+    struct Case {
+        const char* className;
+        const char* caption;
+        const char* partyField;
+        const char* party;
+        double moved; // a pack of 12, a free pack and 2 units, in (+) or out (-)
+    };
+    const Case cases[] = {{"TFormCustSale", "app=36<銷貨單據維護>", "CUST_CORP_ID", "C01", -26},
+                          {"TFormCustSalebk", "app=37<銷退單據維護>", "CUST_CORP_ID", "C01", 26},
+                          {"TFormPurchase", "app=31<進貨單據維護>", "SUPP_CORP_ID", "S01", 26},
+                          {"TFormPurchasebk", "app=33<進退單據維護>", "SUPP_CORP_ID", "S01", -26}};
+    auto stock = [&] {
+        return testsupport::rowText(conn(), "SELECT LIST(STOCK_ID || '=' || CAST(NOW_QTY AS INTEGER), ' ') FROM "
+                                            "(SELECT * FROM STORE_QTY WHERE PROD_ID = 'P1' ORDER BY STOCK_ID)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        DialogScript script;
+        exec("DELETE FROM STORE_QTY WHERE STOCK_ID = 'B1'");
+        auto& f = openDocument<document::TFormDocument>(c.className, c.caption);
+        f.dbSBtnNew1->click();
+        f.CDS_DataMaster->fieldByName(c.partyField)->setAsString(c.party);
+        f.enterLine("PK-P1-12", 1);
+        f.CDS_DataSub->edit();
+        f.CDS_DataSub->fieldByName("V_GIVE_QTY")->setAsFloat(1);
+        f.CDS_DataSub->post();
+        f.enterLine("P1", 2);
+        f.dbSBtnSave->click();
+        EXPECT_EQ(stock(), QStringLiteral("A1=%1").arg(100 + c.moved));
+
+        // The header's store is the lines' store: the goods leave A1 and appear in B1.
+        f.dbSBtnEdit->click();
+        f.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("B1");
+        f.dbSBtnSave->click();
+        EXPECT_EQ(stock(), QStringLiteral("A1=100 B1=%1").arg(c.moved));
+
+        script.expectMessage("確定刪除該筆資料", ui::Yes);
+        f.dbSBtnDelete1->click();
+        EXPECT_EQ(stock(), "A1=100 B1=0");
+        EXPECT_EQ(script.pending(), 0);
+    }
 }
 
 } // namespace saletest

@@ -2,9 +2,11 @@
 // add/deduct rows, the bulk discount, locks, approval and delete.
 #include "SaleFixture.h"
 
+#include "core/FrmGetDate.h"
 #include "core/document/DocumentKind.h"
 #include "platform/Errors.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
@@ -13,6 +15,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
 
 namespace saletest {
 
@@ -23,6 +27,32 @@ TEST_F(SaleTest, MenuItem36OpensTheSale)
     const QString form = scalar("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 36").toString();
     std::unique_ptr<ui::Form> f(ui::createFormByClassName(QStringLiteral("T") + form));
     ASSERT_NE(dynamic_cast<sales::TFormCustSale*>(f.get()), nullptr) << form.toStdString();
+}
+
+TEST_F(SaleTest, TheAccountingDatePickerWritesTheDateWhileEditing)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    script.expectDialog("TFormGetDate", [](QDialog& dlg) {
+        auto& d = static_cast<core::TFormGetDate&>(dlg);
+        EXPECT_EQ(d.sDefaultDate, QDate::currentDate().toString("yyyy/MM/dd")) << "starts at the box's date";
+        d.MonthCalendar1->setSelectedDate(QDate(2026, 5, 6));
+        d.BitBtn1->click();
+        return d.result();
+    });
+    auto* picker = f.findChild<QToolButton*>("SpeedButton12");
+    picker->click();
+    EXPECT_EQ(text(m, "ACC_DATE"), "2026/05/06");
+    EXPECT_EQ(text(m, "BILL_DATE"), QDate::currentDate().toString("yyyy/MM/dd"));
+    f.enterLine("P1", 1);
+    f.PageControl2->setActivePage(f.TabSheetDoc);
+    f.resize(1366, 768);
+    testsupport::screenshot(&f, "sale_document_page");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT ACC_DATE FROM CUSTSALE_MASTER").toString(), "2026/05/06");
+    picker->click(); // browsing: no calendar
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(SaleTest, NewSaleGetsItsDefaultsAndItsNumberOnSave)

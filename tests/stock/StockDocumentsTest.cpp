@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QLabel>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -127,6 +128,14 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
     data::ClientDataSet* l = f.CDS_DataSub;
     EXPECT_EQ(text(m, "FLAG"), "庫存調整單");
     EXPECT_EQ(text(m, "STOCK_ID"), "A1");
+    // The carried columns have no box, and no caption either.
+    int captions = 0;
+    for (const QLabel* label : f.findChildren<QLabel*>())
+        if (QStringList({"來源單據", "取價條件", "專案代號"}).contains(label->text())) {
+            ++captions;
+            EXPECT_TRUE(label->isHidden()) << label->text().toStdString();
+        }
+    EXPECT_EQ(captions, 3);
 
     // The book quantity and the standard cost come with the product; the count overwrites the first.
     f.enterLine("P1", 7);
@@ -403,7 +412,7 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     auto& f = open<stock::TFormBeforeQty>("TFormBeforeQty", "app=48<期初數量輸入>");
     f.SpeedButton1Click();
     data::ClientDataSet* d = f.CDS_DataMain;
-    ASSERT_EQ(d->recordCount(), 3) << "P1, P3 and P4 have rows in A1";
+    ASSERT_EQ(d->recordCount(), 4) << "every product, also P2 that A1 has no row for";
     EXPECT_THROW(d->append(), platform::SilentAbort);
     auto set = [&](const char* prod, const QVariant& qty, const QVariant& cost) {
         ASSERT_TRUE(d->locate(QStringLiteral("PROD_ID"), QString::fromLatin1(prod)));
@@ -415,6 +424,11 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     set("P1", 12, 4.5);
     set("P3", QVariant(), QVariant()); // emptied cells write 0
     set("P4", 2, 7);
+    ASSERT_TRUE(d->locate(QStringLiteral("PROD_ID"), QStringLiteral("P2")));
+    EXPECT_EQ(text(d, "STOCK_ID"), "A1");
+    d->edit();
+    d->fieldByName("BEFORE_QTY")->setAsFloat(5);
+    d->post();
     testsupport::screenshot(&f, QStringLiteral("stock_opening_quantities"));
     script.expectMessage(QStringLiteral("48功能權限不足..!"));
     f.SpeedButton2Click();
@@ -431,6 +445,10 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     EXPECT_EQ(row(QStringLiteral("SELECT S.BEFORE_QTY, P.FIRST_COST FROM STORE_QTY S JOIN PRODUCT2 P ON "
                                  "P.PROD_ID = S.PROD_ID WHERE S.PROD_ID = 'P3'")),
               "0,0");
+    EXPECT_EQ(row(QStringLiteral("SELECT COUNT(*), MAX(BEFORE_QTY), MAX(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = "
+                                 "'P2' AND STOCK_ID = 'A1'")),
+              "1,5,0")
+        << "the store row the opening quantity needs";
     // The new PRODUCT2 row names the clerk who made it, not a fixed batch user.
     EXPECT_EQ(row(QStringLiteral("SELECT FIRST_COST, CR_USER, P_LOWQTY FROM PRODUCT2 WHERE PROD_ID = "
                                  "'P4'")),

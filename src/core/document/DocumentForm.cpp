@@ -24,6 +24,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/text/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -527,11 +529,20 @@ void TFormDocument::buildPages()
     doc->addWidget(label(QStringLiteral("備註"), TabSheetDoc), 0, 0);
     doc->addWidget(pageEdit(TabSheetDoc, "DBEditNote", "NOTE", 500), 0, 1);
     doc->addWidget(label(QStringLiteral("憑證號碼"), TabSheetDoc), 1, 0);
-    doc->addWidget(pageEdit(TabSheetDoc, "DBEditSecBillId", "SECBILLID", 160), 1, 1);
+    auto* secBill = pageEdit(TabSheetDoc, "DBEditSecBillId", "SECBILLID", 160);
+    secBill->setToolTip(m_kind.secBillHint);
+    doc->addWidget(secBill, 1, 1);
     doc->addWidget(label(QStringLiteral("帳款日期"), TabSheetDoc), 2, 0);
     auto* accDate = pageEdit(TabSheetDoc, "DBEditAccDate", "ACC_DATE", 100);
     accDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    doc->addWidget(accDate, 2, 1);
+    // The box and its picker share one cell, so a form that hides the accounting date hides both.
+    doc->addWidget(
+        formparts::row(TabSheetDoc, {accDate, dateButton("SpeedButton12", QStringLiteral("ACC_DATE"), TabSheetDoc)}), 2,
+        1, Qt::AlignLeft);
+    if (!m_kind.voucherFields)
+        for (int row : {1, 2})
+            for (int cell : {0, 1})
+                doc->itemAtPosition(row, cell)->widget()->hide();
 
     TabSheetInvoice = PageControl2->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
     QGridLayout* invoice = pageForm(TabSheetInvoice);
@@ -704,20 +715,11 @@ void TFormDocument::buildTotals()
                                      {"TOTAL_SURPLUS", supplier ? QStringLiteral("應付額") : QStringLiteral("應收額")},
                                      {"TOTAL_QTY", QStringLiteral("數量合計")},
                                      {"TOTAL_AMT", QStringLiteral("金額合計")}});
-    auto* profitBox = new QWidget(PanelTotals1);
-    auto* v = new QVBoxLayout(profitBox);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(new QLabel(QStringLiteral("預估毛利"), profitBox));
-    Ed_Profit = new QLineEdit(profitBox);
+    Ed_Profit = new QLineEdit(PanelTotals1);
     Ed_Profit->setObjectName(QStringLiteral("Ed_Profit"));
-    Ed_Profit->setReadOnly(true);
-    Ed_Profit->setFocusPolicy(Qt::NoFocus);
-    Ed_Profit->setAlignment(Qt::AlignRight);
-    Ed_Profit->setFixedWidth(95);
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
-    v->addWidget(Ed_Profit);
-    PanelTotals1->layout()->addWidget(profitBox);
+    QWidget* profitBox =
+        totalCell(static_cast<QBoxLayout*>(PanelTotals1->layout()), QStringLiteral("預估毛利"), Ed_Profit);
     // The estimated profit is the sale side's: costs against selling prices, where lines keep them.
     profitBox->setVisible(m_kind.price == PriceSource::Sale &&
                           m_kind.lineColumns.contains(QLatin1String("STD_PROFIT")));
@@ -743,24 +745,12 @@ QFrame* TFormDocument::totalsPanel(const char* name, const QList<std::pair<const
         // A kind without the column (a return's cash, a receipt's subsidy) shows no box for it.
         if (!m_kind.masterColumns.contains(QLatin1String(field)))
             continue;
-        auto* box = new QWidget(panel);
-        auto* v = new QVBoxLayout(box);
-        v->setContentsMargins(0, 0, 0, 0);
-        v->setSpacing(0);
-        v->addWidget(new QLabel(text, box));
-        auto* e = new widgets::DBEdit(box);
+        auto* e = new widgets::DBEdit(panel);
         e->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(field));
         e->setDataSource(DataSource1);
         e->setDataField(QString::fromLatin1(field));
         // The cash taken is typed where the cashier reads the totals.
-        const bool typed = qstrcmp(field, "NOW_PAY") == 0;
-        e->setReadOnly(!typed);
-        if (!typed)
-            e->setFocusPolicy(Qt::NoFocus);
-        e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(105);
-        v->addWidget(e);
-        layout->addWidget(box);
+        totalCell(layout, text, e, qstrcmp(field, "NOW_PAY") == 0);
     }
     return panel;
 }
@@ -768,9 +758,17 @@ QFrame* TFormDocument::totalsPanel(const char* name, const QList<std::pair<const
 void TFormDocument::bindDocumentHandlers()
 {
     ClientDataSet& m = *CDS_DataMaster;
-    m.onNewRecord = [this](ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    m.onNewRecord = [this](ClientDataSet&) {
+        const QScopedValueRollback<bool> defaulting(m_defaulting, true);
+        CDS_DataMasterNewRecord();
+    };
     m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
     m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    // Cleared before any override's checks run, so a post they refuse never reads as a failed save.
+    m.beforePost = [this](ClientDataSet&) {
+        m_saveFailed = false;
+        CDS_DataMasterBeforePost();
+    };
     m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
     m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
     DataSource1->onDataChange = [this](data::DataSource&, Field*) { DataSource1DataChange(); };
@@ -1091,7 +1089,23 @@ void TFormDocument::CDS_DataMasterAfterInsert()
 void TFormDocument::CDS_DataMasterBeforeEdit()
 {
     TFormBill::CDS_DataMasterBeforeEdit();
+    refuseApprovedKitOrders();
     DBEditBillId->setReadOnly(true);
+}
+
+void TFormDocument::CheckDeletable(const QString&)
+{
+    refuseApprovedKitOrders();
+}
+
+void TFormDocument::refuseApprovedKitOrders()
+{
+    const DocumentKind* orders = kitOrderKind();
+    if (!orders || CDS_DataMaster->state() == DataSetState::Insert)
+        return;
+    const QString refusal = approvedOrderRefusal(connection(), *orders, m_kind.kindCode, M("MASTERBILLID")->asString());
+    if (!refusal.isEmpty())
+        refuse(refusal);
 }
 
 void TFormDocument::stampLines()
@@ -1165,6 +1179,8 @@ void TFormDocument::stampLines()
 
 void TFormDocument::CDS_DataMasterBeforePost()
 {
+    // Approved since the edit began.
+    refuseApprovedKitOrders();
     TFormBill::CDS_DataMasterBeforePost();
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
@@ -1184,11 +1200,13 @@ void TFormDocument::CDS_DataMasterAfterPost()
         m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
         CalcBillProfit()};
     rows.companions = [this](db::Connection&) { saveCompanions(M("MASTERBILLID")->asString()); };
+    m_saveFailed = false;
     try {
         SaveBill(connection(), rows, settings());
     } catch (const platform::SilentAbort&) {
         throw;
     } catch (const std::exception&) {
+        m_saveFailed = true;
         ui::refuse(QStringLiteral("資料存檔失敗..!"));
     }
     CDS_DataMaster->mergeChangeLog();
@@ -1665,7 +1683,9 @@ QColor TFormDocument::lineColor()
 
 void TFormDocument::CalcBillTotal()
 {
-    if (!CDS_DataMaster->isEditing())
+    // While a new master takes its defaults the lines of the document shown before are still
+    // loaded; its totals are the zeros it starts with.
+    if (!CDS_DataMaster->isEditing() || m_defaulting)
         return;
     TotalsInput in;
     double profit = 0;
@@ -1703,7 +1723,8 @@ void TFormDocument::CalcBillTotal()
         if (f && (f->isNull() || f->asFloat() != value))
             f->setAsFloat(value);
     }
-    Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
+    Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
+                                              : QStringLiteral("***"));
 }
 
 double TFormDocument::CalcBillProfit()
@@ -1716,7 +1737,8 @@ double TFormDocument::CalcBillProfit()
                 profit += stdProfit->asFloat();
             }
     Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
-    Ed_Profit->setText(settings().costVisible ? QString::number(profit, 'f', 2) : QStringLiteral("***"));
+    Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
+                                              : QStringLiteral("***"));
     return profit;
 }
 

@@ -139,6 +139,10 @@ class TFormDocument : public TFormBill {
     /// the tool goes on with its next code.
     bool takeLine(const QString& code, double qty, const LineValues& values = {});
 
+    /// Whether the last post of the master reached the save and the save failed (its rows rolled
+    /// back after "資料存檔失敗..!"), rather than a check refusing the post.
+    bool lastSaveFailed() const { return m_saveFailed; }
+
     // --- handlers ---------------------------------------------------------------------------------
     void FormCreate() override;
     void FormShow() override;
@@ -146,6 +150,7 @@ class TFormDocument : public TFormBill {
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;
+    void CheckDeletable(const QString& number) override;
     void SBtnCopyClick() override;
     /// Search by line content: documents that hold the picked lines.
     virtual void SBtnQueryClick();
@@ -158,6 +163,11 @@ class TFormDocument : public TFormBill {
     /// Rows other tables keep for the document, written inside its save's transaction after its own
     /// rows (the save may run it again when it is retried).
     virtual void saveCompanions(const QString& number);
+    /// The kind of the work orders a save makes from the document's kit lines; null: none.
+    virtual const DocumentKind* kitOrderKind() const { return m_kind.kitOrders; }
+    /// A re-save or delete removes the orders made from the stored document: refused, with the
+    /// order form's own message, while one of them is approved.
+    void refuseApprovedKitOrders();
     virtual void CDS_DataMasterAfterCancel();
     virtual void DataSource1DataChange();
     /// After a save of a kind with kit orders: each stored kit line (QTY + GIVE_QTY) becomes one
@@ -368,6 +378,8 @@ class TFormDocument : public TFormBill {
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_stamping = false;
+    bool m_defaulting = false; ///< a new master takes its defaults
+    bool m_saveFailed = false;
     bool m_projectRow = true; ///< the form keeps the header's project boxes
     QLabel* m_pointLabel = nullptr;
 

@@ -33,6 +33,10 @@ QString partyColumn(PartySide party, const char* suffix)
     return {};
 }
 
+// The voucher-number box names what its number may be on the forms that give it a hint.
+const QString kDeliveryHint = QStringLiteral("可輸入宅配單號或相關手開憑證");
+const QString kShipmentHint = QStringLiteral("可輸入廠商出貨單號或相關手開憑證");
+
 DocumentKind makeSale()
 {
     DocumentKind k;
@@ -45,6 +49,8 @@ DocumentKind makeSale()
     k.settings = SettingsSide::Sale;
     k.stock = StockSign::Out;
     k.ledger = LedgerRows::Outgoing;
+    k.makesStoreRows = true;
+    k.voucherFields = true;
     k.hasPlusRows = true;
     k.hasPoints = true;
     k.settleTable = QStringLiteral("REC_SUB");
@@ -110,6 +116,8 @@ DocumentKind makePurchase()
     k.settings = SettingsSide::Purchase;
     k.stock = StockSign::In;
     k.ledger = LedgerRows::Incoming;
+    k.makesStoreRows = true;
+    k.voucherFields = true;
     k.hasPlusRows = false;
     k.hasPoints = false;
     k.settleTable = QStringLiteral("PAY_SUB");
@@ -176,6 +184,7 @@ DocumentKind makeSaleReturn()
     k.ledger = LedgerRows::NegatedOutgoing;
     k.returnsValue = true;
     k.paysOnEntry = false;
+    k.labelMode = -1;
     k.handheldClass = 5;
     k.checksHandheld = false;
     k.codeInMessages = false;
@@ -200,8 +209,10 @@ DocumentKind makeSaleAllowance()
     k.name = QStringLiteral("銷貨折讓單");
     k.stem = QStringLiteral("CUSTSALEDIS");
     k.menuTitle = QStringLiteral("42<銷貨折讓維護>");
+    k.secBillHint = kDeliveryHint;
     k.stock = StockSign::None;
     k.ledger = LedgerRows::None;
+    k.makesStoreRows = false;
     k.hasPlusRows = false;
     k.hasPoints = false;
     k.returnsValue = true;
@@ -210,6 +221,9 @@ DocumentKind makeSaleAllowance()
     k.codeInMessages = false;
     k.nameBySetting = false;
     k.importsProject = true;
+    // Nothing to scan and no goods to label: an allowance credits an amount.
+    k.labelMode = -1;
+    k.handheldClass = -1;
     k.historyTable.clear();
     k.masterColumns = without(k.masterColumns, "TOTAL_GAMT TOTAL_PLUS MANAGER_USER");
     k.lineColumns =
@@ -244,9 +258,11 @@ DocumentKind makePurchaseAllowance()
     k.name = QStringLiteral("進貨折讓單");
     k.stem = QStringLiteral("PURCHASEDIS");
     k.menuTitle = QStringLiteral("34<進貨折讓維護>");
+    k.secBillHint = kShipmentHint;
     k.price = PriceSource::None;
     k.stock = StockSign::None;
     k.ledger = LedgerRows::ValueOnly;
+    k.makesStoreRows = false;
     k.returnsValue = true;
     k.paysOnEntry = false;
     k.spreadsheetImport = false;
@@ -366,6 +382,8 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.labelMode = -1;
     k.handheldClass = -1;
     k.historyTable.clear();
+    k.secBillHint = kDeliveryHint;
+    k.voucherFields = true;
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
               "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
@@ -486,6 +504,7 @@ DocumentKind makeInquiry()
 DocumentKind makeBorrow(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
 {
     DocumentKind k = toSupplier(makeLend(code, name, stem, menuTitle, returns), code, name, stem, menuTitle);
+    k.secBillHint = kShipmentHint;
     k.offerPrices = false;
     k.margins = false;
     k.redApproval = false;
@@ -561,6 +580,7 @@ DocumentKind makeWorkOrder(const char* code, const QString& name, const char* st
     k.price = PriceSource::Cost;
     k.settings = SettingsSide::Purchase;
     k.ledger = LedgerRows::Consumed;
+    k.makesStoreRows = true;
     k.hasPlusRows = false;
     k.masterColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_ID EMPLOYEE_NAME NOTE S_QTY S_COST S_AMT T_QTY T_COST "
                             "T_AMT DEPART_ID FLAG FLAG_ID AGREE_YN AGREE_USER MONEY_ID MONEY_RATE") +

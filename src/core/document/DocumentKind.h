@@ -116,13 +116,17 @@ struct DocumentKind {
     /// The master's store columns, copied onto every line; a transfer has a source and a target.
     QStringList storeColumns = {QStringLiteral("STOCK_ID")};
     /// The save first gives each line's product a STORE_QTY row in every store of the line that
-    /// lacks one, so that the quantity the line moves is not lost.
+    /// lacks one, so that the quantity the line moves is not lost: every kind whose lines move stock.
     bool makesStoreRows = false;
     /// Only the document with the highest number may be changed or deleted (stock counts).
     bool newestOnly = false;
-    QString ledgerWord;        ///< CORP_ID of the ledger rows of a kind without a party ("報廢")
-    QString ledgerPrice;       ///< the line field with the value of one unit in its ledger row; empty: STD_COST
-    QString employeeLabel;     ///< the clerk's label on the header; empty: the party side's own
+    QString ledgerWord;    ///< CORP_ID of the ledger rows of a kind without a party ("報廢")
+    QString ledgerPrice;   ///< the line field with the value of one unit in its ledger row; empty: STD_COST
+    QString employeeLabel; ///< the clerk's label on the header; empty: the party side's own
+    /// The document page shows the voucher number (SECBILLID) and the accounting date (ACC_DATE)
+    /// with its date button; orders, quotations and the stock documents keep neither there.
+    bool voucherFields = false;
+    QString secBillHint;       ///< the tool tip of the voucher-number box; empty: none
     bool copies = true;        ///< the copy button makes a new document of the current one
     QStringList copiedColumns; ///< master columns the copy takes besides the party, note and price rule
     /// A typed code may name a pack by its barcode; the stock documents take products only.

@@ -131,25 +131,14 @@ class CostUpdate {
 };
 
 /// Gives every product of the lines a STORE_QTY row in each store the lines name, where it has none.
-void makeStoreRows(db::Connection& connection, const DocumentKind& kind, data::ClientDataSet& lines)
+void makeStoreRows(StoreRows& stores, const QStringList& storeColumns, data::ClientDataSet& lines)
 {
     if (!lines.active())
         return;
-    db::Query insert(connection, QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) "
-                                                "SELECT ?, ?, 0, 0 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM "
-                                                "STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?)"));
     for (int i = 0; i < lines.recordCount(); ++i) {
         data::ClientDataSet::RowScope row(lines, i);
-        const QString prodId = text(lines, "PROD_ID");
-        if (prodId.isEmpty())
-            continue;
-        for (const QString& column : kind.storeColumns) {
-            const QString store = text(lines, column.toLatin1().constData());
-            if (store.isEmpty())
-                continue;
-            insert.bindAll({prodId, store, prodId, store});
-            insert.exec();
-        }
+        for (const QString& column : storeColumns)
+            stores.ensure(text(lines, "PROD_ID"), text(lines, column.toLatin1().constData()));
     }
 }
 
@@ -203,8 +192,13 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                 costs->apply(written);
         }
     };
-    if (kind.makesStoreRows)
-        makeStoreRows(connection, kind, rows.lines);
+    if (kind.makesStoreRows) {
+        StoreRows stores(connection);
+        if (kind.lineSets.isEmpty())
+            makeStoreRows(stores, kind.storeColumns, rows.lines);
+        for (data::ClientDataSet* set : rows.lineSets)
+            makeStoreRows(stores, {QStringLiteral("STOCK_ID")}, *set);
+    }
     if (kind.lineSets.isEmpty())
         storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
     // A product both consumed and produced meets its consumed row first, as the tables are in order.

@@ -342,7 +342,10 @@ void TFormDocument::SpeedButton6Click()
         if (line.code.isEmpty() || have.contains(line.code))
             continue;
         have << line.code;
-        takeLine(line.code, line.qty, line.values);
+        // A line the entry refuses (a code that names no product now) ends the import there, after
+        // its message; the lines taken before it stay.
+        if (!takeLine(line.code, line.qty, line.values))
+            throw platform::SilentAbort();
     }
     if (!headerTaken)
         throw platform::SilentAbort();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace document::formparts {
 
@@ -29,6 +30,24 @@ QLineEdit* readOnlyBox(const char* name, int width, QWidget* parent)
     e->setFixedWidth(width);
     e->setStyleSheet(QStringLiteral("background:#FDDBDD"));
     return e;
+}
+
+QWidget* totalCell(QBoxLayout* layout, const QString& caption, QLineEdit* box, bool typed)
+{
+    auto* cell = new QWidget(layout->parentWidget());
+    auto* v = new QVBoxLayout(cell);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(new QLabel(caption, cell));
+    box->setParent(cell);
+    box->setReadOnly(!typed);
+    if (!typed)
+        box->setFocusPolicy(Qt::NoFocus);
+    box->setAlignment(Qt::AlignRight);
+    widgets::fitWidthToText(box, QStringLiteral("99,999,999.00"));
+    v->addWidget(box);
+    layout->addWidget(cell);
+    return cell;
 }
 
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)

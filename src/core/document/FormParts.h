@@ -3,6 +3,7 @@
 #include <QString>
 #include <initializer_list>
 
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,10 @@ QLabel* label(const QString& text, QWidget* parent);
 QLineEdit* readOnlyBox(const char* name, int width, QWidget* parent);
 /// A page's button; it leaves the focus where the clerk is typing.
 QToolButton* toolButton(const char* name, const QString& text, QWidget* parent);
+/// A total under its caption, added to `layout` in a cell of its own: the box is right-aligned,
+/// shows the widest total (99,999,999.00) whole in the desktop's font, and is read-only and passed
+/// by Enter unless `typed`. Returns the cell.
+QWidget* totalCell(QBoxLayout* layout, const QString& caption, QLineEdit* box, bool typed = false);
 /// Boxes side by side in one cell of a page's grid.
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets);
 /// A list for a look-up combo, on the form's connection; opened when it first drops down.

@@ -2,6 +2,7 @@
 
 #include "core/Numbering.h"
 #include "core/document/DocumentKind.h"
+#include "core/document/DocumentRules.h"
 #include "core/document/StockLedger.h"
 #include "core/document/WorkOrder.h"
 #include "platform/Errors.h"
@@ -73,19 +74,23 @@ QList<KitLine> storedKitLines(db::Connection& connection, const DocumentKind& ki
 
 namespace {
 
-// Each order made from the source with the kind code it was stored under.
-QList<std::pair<QString, QString>> madeFrom(db::Connection& connection, const DocumentKind& orderKind,
-                                            const QString& sourceType, const QString& sourceId)
+struct MadeOrder {
+    QString number, flag, agree;
+};
+
+// Each order made from the source with the kind code it was stored under and its approval.
+QList<MadeOrder> madeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
+                          const QString& sourceId)
 {
-    db::Query q(connection, QStringLiteral("SELECT MASTERBILLID, FLAG_ID FROM %1 WHERE SOURCE_TYPE = ? AND "
+    db::Query q(connection, QStringLiteral("SELECT MASTERBILLID, FLAG_ID, AGREE_YN FROM %1 WHERE SOURCE_TYPE = ? AND "
                                            "SOURCE_ID = ? ORDER BY MASTERBILLID")
                                 .arg(orderKind.masterTable()));
     q.bind(0, sourceType);
     q.bind(1, sourceId);
     q.open();
-    QList<std::pair<QString, QString>> found;
+    QList<MadeOrder> found;
     while (q.next())
-        found.append({q.asString(0), q.asString(1)});
+        found.append({q.asString(0), q.asString(1), q.asString(2).trimmed()});
     return found;
 }
 
@@ -95,20 +100,34 @@ QStringList ordersMadeFrom(db::Connection& connection, const DocumentKind& order
                            const QString& sourceId)
 {
     QStringList numbers;
-    for (const auto& order : madeFrom(connection, orderKind, sourceType, sourceId))
-        numbers << order.first;
+    for (const MadeOrder& order : madeFrom(connection, orderKind, sourceType, sourceId))
+        numbers << order.number;
     return numbers;
+}
+
+QString approvedOrderRefusal(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
+                             const QString& sourceId)
+{
+    for (const MadeOrder& order : madeFrom(connection, orderKind, sourceType, sourceId))
+        if (const QString refusal = approvalRefusal(order.number, order.agree); !refusal.isEmpty())
+            return refusal;
+    return {};
 }
 
 void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
                           const QString& sourceId)
 {
-    for (const auto& [number, flag] : madeFrom(connection, orderKind, sourceType, sourceId)) {
+    const QList<MadeOrder> orders = madeFrom(connection, orderKind, sourceType, sourceId);
+    // The forms refuse first; this holds when an order was approved in the meantime.
+    for (const MadeOrder& order : orders)
+        if (const QString refusal = approvalRefusal(order.number, order.agree); !refusal.isEmpty())
+            throw platform::Error(refusal);
+    for (const MadeOrder& order : orders) {
         for (const QString& table : QStringList{orderKind.masterTable()} + orderKind.lineTables())
-            connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
+            connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {order.number});
         // An order's ledger rows carry the kind code it was stored under.
         connection.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
-                        {number, flag.trimmed().isEmpty() ? orderKind.kindCode : flag});
+                        {order.number, order.flag.trimmed().isEmpty() ? orderKind.kindCode : order.flag});
     }
 }
 
@@ -129,6 +148,7 @@ QStringList makeAssemblyOrders(db::Connection& connection, const QString& source
     const LineTable& consumedTable = kind.lineSets.at(0);
     const LineTable& producedTable = kind.lineSets.at(1);
     StockLedger ledger(connection);
+    StoreRows stores(connection);
     QStringList made;
     for (const KitLine& kit : lines) {
         // Nothing taken out, nothing to assemble.
@@ -188,6 +208,7 @@ QStringList makeAssemblyOrders(db::Connection& connection, const QString& source
         int key = 0;
         for (const ComponentNeed& n : explosion.needs) {
             const ProductFacts p = productFacts(connection, n.prodId);
+            stores.ensure(n.prodId, kit.stockId);
             QVariantMap row = lineRow(n.prodId, p, ++key);
             row.insert({{QStringLiteral("V_QTY"), n.deQty},
                         {QStringLiteral("QTY"), n.needQty},
@@ -208,6 +229,7 @@ QStringList makeAssemblyOrders(db::Connection& connection, const QString& source
         const ProductFacts kitFacts = productFacts(connection, kit.prodId);
         QList<ProducedCost> produced{{kit.qty, kitFacts.stdCost}};
         spreadAssemblyCost(produced, source);
+        stores.ensure(kit.prodId, kit.stockId);
         QVariantMap row = lineRow(kit.prodId, kitFacts, ++key);
         row.insert({{QStringLiteral("V_QTY"), kit.qty},
                     {QStringLiteral("QTY"), kit.qty},

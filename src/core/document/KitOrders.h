@@ -37,7 +37,13 @@ QList<KitLine> storedKitLines(db::Connection& connection, const DocumentKind& ki
 QStringList ordersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
                            const QString& sourceId);
 
-/// Deletes those orders with their lines and ledger rows, inside the caller's transaction.
+/// The work-order form's refusal of a change to the first approved order among those
+/// ("◤<number>單號已覆核◢..!"); empty when none is approved.
+QString approvedOrderRefusal(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
+                             const QString& sourceId);
+
+/// Deletes those orders with their lines and ledger rows, inside the caller's transaction; throws
+/// platform::Error with the refusal above, deleting nothing, when one of them is approved.
 void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
                           const QString& sourceId);
 

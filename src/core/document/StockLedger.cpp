@@ -184,4 +184,42 @@ LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
     return r;
 }
 
+StoreRows::StoreRows(db::Connection& connection)
+    : m_exists(std::make_unique<db::Query>(
+          connection, QStringLiteral("SELECT FIRST 1 1 FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?"))),
+      m_lock(std::make_unique<db::Query>(connection,
+                                         QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"))),
+      m_insert(std::make_unique<db::Query>(
+          connection, QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) SELECT ?, ?, 0, 0 "
+                                     "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM STORE_QTY WHERE PROD_ID = ? "
+                                     "AND STOCK_ID = ?)")))
+{
+}
+
+StoreRows::~StoreRows() = default;
+
+void StoreRows::ensure(const QString& prodId, const QString& stockId)
+{
+    const QString prod = prodId.trimmed();
+    const QString store = stockId.trimmed();
+    if (prod.isEmpty() || store.isEmpty())
+        return;
+    m_exists->bindAll({prod, store});
+    m_exists->open();
+    const bool there = m_exists->next();
+    m_exists->close();
+    if (there)
+        return;
+    // The table has no unique key: a second save that missed the row too would add another. Every
+    // stock movement of the product writes its PRODUCT2 row anyway, so taking that row first makes
+    // the second save wait and then fail as "in use", and its retry finds the row made here.
+    m_lock->bind(0, prod);
+    m_lock->open();
+    while (m_lock->next()) {
+    }
+    m_lock->close();
+    m_insert->bindAll({prod, store, prod, store});
+    m_insert->exec();
+}
+
 } // namespace document

@@ -94,4 +94,21 @@ class StockLedger {
     QHash<QString, LedgerState> m_running; // product + date -> state after this save's last row
 };
 
+/// Gives a product a STORE_QTY row in a store where it has none, inside the caller's transaction.
+/// The stock triggers move existing rows only, so goods moved into or out of a store without one
+/// would be lost from every store.
+class StoreRows {
+  public:
+    explicit StoreRows(db::Connection& connection);
+    ~StoreRows();
+    StoreRows(const StoreRows&) = delete;
+    StoreRows& operator=(const StoreRows&) = delete;
+
+    /// Nothing for an empty product or store, or a row that is there.
+    void ensure(const QString& prodId, const QString& stockId);
+
+  private:
+    std::unique_ptr<db::Query> m_exists, m_lock, m_insert;
+};
+
 } // namespace document

@@ -38,7 +38,12 @@ QString captionOf(const QWidget* window)
 void Form::setCaption(const QString& caption)
 {
     m_caption = caption;
-    setWindowTitle(captionTitle(caption));
+    // A bare internal key ("app=Flow") is no title for the user: the form keeps the one it gave itself.
+    static const QRegularExpression key(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    const QString title = captionTitle(caption);
+    if (!windowTitle().isEmpty() && key.match(title).hasMatch())
+        return;
+    setWindowTitle(title);
 }
 
 namespace {
@@ -145,11 +150,12 @@ bool Form::enterMovesFocus(QWidget* focused) const
 namespace {
 
 /// A stop the user can see and type into: Qt's tab chain also stops at controls squashed to nothing
-/// or clipped away by their group, where typed text would vanish unseen, and at read-only boxes.
+/// or clipped away by their group, where typed text would vanish unseen, at read-only boxes and at
+/// the tab row of a page control, which holds nothing to type.
 bool isShownStop(QWidget* w, QWidget* form)
 {
     if (!form->isAncestorOf(w) || !w->isEnabled() || !w->isVisibleTo(form) || w->focusProxy() ||
-        (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        (w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || qobject_cast<QTabBar*>(w))
         return false;
     if (const auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isReadOnly())
         return false;

@@ -60,7 +60,8 @@ class Form : public QDialog {
     void setPosition(FormPosition position) { m_position = position; }
 
     /// The caption the forms' protocol reads ("app=28<商品基本資料維護>&action=5"); the window
-    /// title shows only its readable part ("商品基本資料維護").
+    /// title shows only its readable part ("商品基本資料維護"). A caption that is only an internal key
+    /// ("app=Flow") leaves a title the form already has.
     QString caption() const { return m_caption.isNull() ? windowTitle() : m_caption; }
     void setCaption(const QString& caption);
 

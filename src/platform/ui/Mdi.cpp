@@ -28,14 +28,14 @@ void installMdiHooks(QMdiArea* area)
 
 namespace {
 
-/// Large enough for every field the child lays out, never beyond the work area, and inside it.
-/// An area not shown yet has no size to go by.
+/// Large enough for every field the child lays out (a scrolling page counts with all its content),
+/// never beyond the work area, and inside it. An area not shown yet has no size to go by.
 void fitIntoArea(QMdiArea* area, QMdiSubWindow* child)
 {
     const QSize room = area->viewport()->size();
     if (!area->isVisible() || room.isEmpty() || child->isMaximized() || child->isMinimized())
         return;
-    const QSize size = child->size().expandedTo(child->minimumSizeHint()).boundedTo(room);
+    const QSize size = child->size().expandedTo(child->minimumSizeHint()).expandedTo(child->sizeHint()).boundedTo(room);
     child->resize(size);
     child->move(qBound(0, child->x(), room.width() - size.width()),
                 qBound(0, child->y(), room.height() - size.height()));
@@ -62,7 +62,7 @@ QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
     form->create();
     QMdiSubWindow* sub = area->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(form->caption());
+    sub->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     form->show();
     if (form->position() == FormPosition::Maximized) {

@@ -5,12 +5,16 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +43,46 @@ PageControl::PageControl(QWidget* parent) : QTabWidget(parent)
         if (QWidget* page = widget(index))
             emit pageShown(page);
     });
+}
+
+void fitWidthToText(QLineEdit* box, const QString& sample)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins text = box->textMargins();
+    // Qt's line edit keeps 2 pixels either side of its text, and a cursor's width at the end.
+    const int inner = box->fontMetrics().horizontalAdvance(sample) + text.left() + text.right() + 2 * 2 + 2;
+    const QSize size = box->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, box->height()), box);
+    box->setFixedWidth(size.width());
+}
+
+ScrollPage::ScrollPage(QWidget* content, QWidget* parent) : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setWidgetResizable(true);
+    viewport()->setAutoFillBackground(false);
+    setWidget(content);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
+}
+
+QSize ScrollPage::sizeHint() const
+{
+    const QWidget* content = widget();
+    if (!content)
+        return QScrollArea::sizeHint();
+    const QMargins m = contentsMargins();
+    return content->minimumSizeHint().expandedTo(content->minimumSize()) +
+           QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void ScrollPage::focusChanged(QWidget* now)
+{
+    // A scroll area brings a control into view only when Tab reached it through the area itself.
+    if (now && widget() && widget()->isAncestorOf(now))
+        ensureWidgetVisible(now, 8, 8);
 }
 
 QWidget* PageControl::addPage(const QString& objectName, const QString& caption)

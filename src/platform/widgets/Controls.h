@@ -3,11 +3,13 @@
 #include <QCalendarWidget>
 #include <QColor>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWidget>
 #include <functional>
 
+class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -17,6 +19,9 @@ namespace widgets {
 /// A speed button: its object name, caption and hint (left empty when `hint` is empty); it takes
 /// no focus.
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption, const QString& hint = {});
+
+/// Fixes a box's width so that `sample` shows whole in the box's own font, frame and margins included.
+void fitWidthToText(QLineEdit* box, const QString& sample);
 
 /// Pages with the tabs at the bottom; pages can be hidden and shown at run time. Enter on it
 /// moves the focus on, as on the other data-entry controls.
@@ -37,6 +42,21 @@ class PageControl : public QTabWidget {
     /// The active page changed (OnChange); then the new page's pageShown (its OnShow).
     void changed();
     void pageShown(QWidget* page);
+};
+
+/// A page that scrolls when its content does not fit instead of squashing it: the content gets at
+/// least its minimum size and otherwise all the room there is (so its grids take the spare room).
+/// Takes no focus itself and scrolls the focused control into view.
+class ScrollPage : public QScrollArea {
+    Q_OBJECT
+  public:
+    /// `content` becomes the scrolled widget.
+    ScrollPage(QWidget* content, QWidget* parent);
+    /// Room for the whole content without scroll bars, so a window opened at its size hint shows every field.
+    QSize sizeHint() const override;
+
+  private:
+    void focusChanged(QWidget* now);
 };
 
 /// One collapsible category of a side bar.

@@ -223,8 +223,15 @@ void DBEdit::inputMethodEvent(QInputMethodEvent* event)
 void DBEdit::focusInEvent(QFocusEvent* event)
 {
     MaskEdit::focusInEvent(event);
-    if (!m_modified)
-        load(); // the edit text while focused
+    if (m_modified)
+        return;
+    load(); // the edit text while focused
+    // Reached by Tab or Enter, a box is selected whole as Qt does, so what is typed replaces its value
+    // (a barcode filled in from the code) instead of being added to it.
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) &&
+        !isBlank())
+        selectAll();
 }
 
 void DBEdit::focusOutEvent(QFocusEvent* event)

@@ -332,10 +332,15 @@ class GridDelegate : public QStyledItemDelegate {
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        if (auto* combo = qobject_cast<QComboBox*>(editor))
-            model->setData(index, combo->currentText(), Qt::EditRole);
-        else if (auto* edit = qobject_cast<MaskEdit*>(editor))
-            model->setData(index, edit->text(), Qt::EditRole);
+        // A cell left as it was writes nothing: closing an untouched editor, also one left open on
+        // a row that has been posted since, must not start an edit.
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            if (combo->currentText() != index.data(Qt::EditRole).toString())
+                model->setData(index, combo->currentText(), Qt::EditRole);
+        } else if (auto* edit = qobject_cast<MaskEdit*>(editor)) {
+            if (edit->isModified())
+                model->setData(index, edit->text(), Qt::EditRole);
+        }
     }
 
   private:

@@ -6,6 +6,7 @@
 #include "core/document/DocumentSave.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -76,6 +77,18 @@ class Document {
         set(plus, "PLUS_ITEMID", QString::fromLatin1(item));
         num(plus, "V_PLUS_AMT", amount);
         plus.post();
+    }
+    /// The store of the header and of every line, as the form copies it at the post.
+    void moveTo(const QString& store)
+    {
+        master.edit();
+        set(master, "STOCK_ID", store);
+        master.post();
+        data::forEachRow(detail, [&] {
+            detail.edit();
+            set(detail, "STOCK_ID", store);
+            detail.post();
+        });
     }
     document::DocumentRows rows(double profit = 0)
     {
@@ -247,6 +260,53 @@ TEST_F(ReturnSave, StockMovesByKindAndAResaveMovesItOnce)
                   s.kind.ledger == document::LedgerRows::None ? 0 : 1)
             << s.kind.kindCode.toStdString();
     }
+}
+
+TEST_F(ReturnSave, AStoreWithoutARowOfTheProductGetsOneAndKeepsTheTotalOnHand)
+{
+    // P1 has a row in A1 only; each kind saves into a store of its own and then moves there again.
+    product(0, 0);
+    auto storeQty = [&](const QString& store) {
+        return c->scalar(QStringLiteral("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = ?"),
+                         {store});
+    };
+    auto total = [&] { return value(QStringLiteral("SELECT SUM(NOW_QTY) FROM STORE_QTY WHERE PROD_ID = 'P1'")); };
+    struct Case {
+        const DocumentKind& (*kind)();
+        double moved; // 3 units and 1 free, in (+) or out (-)
+    };
+    const Case cases[] = {{document::saleKind, -4},
+                          {document::purchaseKind, 4},
+                          {document::saleReturnKind, 4},
+                          {document::purchaseReturnKind, -4}};
+    double expected = 0;
+    for (const Case& k : cases) {
+        const DocumentKind& kind = k.kind();
+        SCOPED_TRACE(kind.kindCode.toStdString());
+        const QString first = kind.kindCode + QStringLiteral("-1"), second = kind.kindCode + QStringLiteral("-2");
+        Document doc(*c, kind, kind.kindCode + QStringLiteral("201404220001"), QStringLiteral("2014/04/22"),
+                     {{3, 1, 10}});
+        doc.moveTo(first);
+        document::SaveBill(*c, doc.rows(), {});
+        expected += k.moved;
+        EXPECT_DOUBLE_EQ(storeQty(first).toDouble(), k.moved);
+        EXPECT_DOUBLE_EQ(total(), expected);
+
+        // Moved to another store without a row: the first gives the goods back, the second takes them.
+        doc.moveTo(second);
+        document::SaveBill(*c, doc.rows(), {});
+        EXPECT_DOUBLE_EQ(storeQty(first).toDouble(), 0);
+        EXPECT_DOUBLE_EQ(storeQty(second).toDouble(), k.moved);
+        EXPECT_DOUBLE_EQ(total(), expected);
+    }
+    // Allowances move no stock and make no rows.
+    for (const DocumentKind& (*kind)() : {document::saleAllowanceKind, document::purchaseAllowanceKind}) {
+        Document doc(*c, kind(), kind().kindCode + QStringLiteral("201404220001"), QStringLiteral("2014/04/22"),
+                     {{3, 1, 10}});
+        doc.moveTo(QStringLiteral("Z9"));
+        document::SaveBill(*c, doc.rows(), {});
+    }
+    EXPECT_FALSE(storeQty(QStringLiteral("Z9")).isValid());
 }
 
 TEST_F(ReturnSave, SalesReturnTakesBackThePointsItsProfitEarned)

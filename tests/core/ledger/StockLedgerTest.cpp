@@ -2,11 +2,13 @@
 // before a movement against a real ledger.
 #include "core/document/StockLedger.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 using document::LedgerLine;
 using document::LedgerMove;
@@ -232,6 +234,38 @@ TEST_F(LedgerLookUp, LookUpsWalkTheShippedIndexes)
         db::Query q(*c, QString::fromLatin1(sql));
         EXPECT_TRUE(q.plan().contains(QLatin1String(walk))) << q.plan().toStdString();
     }
+}
+
+TEST(StoreRows, TwoSavesMakingTheSameMissingRowLeaveOneRow)
+{
+    // Without a unique key on the table, two transactions that both find the row missing would
+    // each add one, and every later movement would count twice in the store's total.
+    const QString path = testsupport::upgradedDatabase(QStringLiteral("storerows"));
+    db::Connection first(testsupport::embeddedParams(path)), second(testsupport::embeddedParams(path));
+    first.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, NOW_QTY) VALUES ('P1', 0)"));
+    first.startTransaction();
+    document::StoreRows(first).ensure(QStringLiteral("P1"), QStringLiteral("B1"));
+    // The second waits for the first and then finds its row (a save told "in use" tries again).
+    std::thread other([&] {
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            second.startTransaction();
+            try {
+                document::StoreRows(second).ensure(QStringLiteral("P1"), QStringLiteral("B1"));
+                second.commit();
+                return;
+            } catch (const db::Error& e) {
+                second.rollback();
+                if (!e.inUse())
+                    return;
+            }
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    first.commit();
+    other.join();
+    EXPECT_EQ(
+        first.scalar(QStringLiteral("SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'B1'")).toInt(),
+        1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/document/WorkOrder.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
@@ -103,7 +104,7 @@ struct Order {
             text(set, f, master.fieldByName(QLatin1String(f))->asString());
         text(set, "KEYINTIME", key);
         text(set, "PROD_ID", product);
-        text(set, "STOCK_ID", "A1");
+        text(set, "STOCK_ID", store);
         set.fieldByName(QStringLiteral("QTY"))->setAsFloat(qty);
         if (&set == &consumed)
             set.fieldByName(QStringLiteral("RU_QTY"))->setAsFloat(qty);
@@ -120,6 +121,7 @@ struct Order {
     }
     data::Provider provider;
     data::ClientDataSet master, consumed, produced;
+    QString store = QStringLiteral("A1");
 };
 
 TEST_F(WorkOrderDb, SaveStoresBothLineSetsWithTheirLedgerRowsOnce)
@@ -171,6 +173,33 @@ TEST_F(WorkOrderDb, SaveStoresBothLineSetsWithTheirLedgerRowsOnce)
         EXPECT_NEAR(col("END_AMT").toDouble(), w.endAmt, 1e-9) << w.product;
         EXPECT_TRUE(col("OUT_QTY").isNull()) << w.product;
     }
+}
+
+TEST_F(WorkOrderDb, LinesInAStoreWithoutRowsGetThemAndMoveWithTheOrder)
+{
+    Order order(*c, QStringLiteral("AJ201404220001"));
+    order.store = QStringLiteral("B1");
+    order.line(order.consumed, "1", "SCREW", 4, "COST", 6);
+    order.line(order.produced, "2", "KIT", 2, "U_COST", 12.5);
+    document::SaveBill(*c, order.rows(), {});
+    auto qty = [&](const char* product, const char* store) {
+        return scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?",
+                      {QString::fromLatin1(product), QString::fromLatin1(store)});
+    };
+    EXPECT_DOUBLE_EQ(qty("SCREW", "B1").toDouble(), -4);
+    EXPECT_DOUBLE_EQ(qty("KIT", "B1").toDouble(), 2);
+
+    for (data::ClientDataSet* set : {&order.consumed, &order.produced})
+        data::forEachRow(*set, [&] {
+            set->edit();
+            Order::text(*set, "STOCK_ID", QStringLiteral("B2"));
+            set->post();
+        });
+    document::SaveBill(*c, order.rows(), {});
+    EXPECT_DOUBLE_EQ(qty("SCREW", "B1").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(qty("KIT", "B1").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(qty("SCREW", "B2").toDouble(), -4);
+    EXPECT_DOUBLE_EQ(qty("KIT", "B2").toDouble(), 2);
 }
 
 } // namespace

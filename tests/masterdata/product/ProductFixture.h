@@ -10,8 +10,10 @@
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -42,6 +44,14 @@ class ProductTest : public ::testing::Test {
     void TearDown() override
     {
         forms.clear();
+        // Forms a test opened by class name (a document from the history grid) go with their database,
+        // before a timer of theirs fires in a later test.
+        QList<QPointer<QWidget>> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<ui::Form*>(w))
+                left << w;
+        for (const QPointer<QWidget>& w : left)
+            delete w.data();
         session.reset();
     }
 

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
 #include <QToolButton>
 
 using namespace masterdata;
@@ -363,6 +365,48 @@ TEST_F(ProductTest, CodeFieldsDropDownTheirListsAndTypedCodesMeetTheirRules)
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
     form.dbSBtnCancel->click();
     EXPECT_EQ(script.pending(), 0);
+}
+
+// Enter walks a new product's fields in reading order: from the short name it goes on to the unit on
+// the first inner page, never to a page's tab row (text typed there was lost), and passes the costs
+// the program works out; the price-level grid then takes Enter for its own cells.
+TEST_F(ProductTest, EnterWalksEveryShownFieldInOrder)
+{
+    testsupport::DialogScript script;
+    TFormProduct& form = open();
+    QApplication::setActiveWindow(&form);
+    form.dbSBtnNew1->click();
+    QCoreApplication::processEvents();
+    form.DBEdit1->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr) << walked.join(' ').toStdString();
+        EXPECT_TRUE(w->isVisible() && w->isEnabled() && w->width() > 0 && w->height() > 0)
+            << w->objectName().toStdString();
+        walked << (w->objectName().isEmpty() ? w->parentWidget()->objectName() : w->objectName());
+        if (w->objectName() == QLatin1String("DBGrid2"))
+            break;
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    EXPECT_EQ(
+        walked,
+        (QStringList{"DBEdit1",          "DBEdit2",          "DBEdit3",          "DBEdit4",         "wwDBLookupCombo4",
+                     "DBEdit6",          "DBEdit7",          "DBEdit8",          "DBEdit9",         "wwDBLookupCombo1",
+                     "wwDBLookupCombo2", "wwDBLookupCombo5", "wwDBLookupCombo3", "wwDBLookupCommi", "DBEdit15",
+                     "DBEdit16",         "DBRadioGroup1_0",  "DBCheckBox1",      "DBCheckBox2",     "DBCheckBox3",
+                     "DBComboPlace",     "DBEdit17",         "DBEditCost1",      "DBEditCost2",     "DBGrid2"}));
+
+    // What is typed after the short name lands in the unit.
+    QWidget* shortName = form.findChild<QLineEdit*>(QStringLiteral("DBEdit4"));
+    shortName->setFocus();
+    QTest::keyClick(shortName, Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "PCS");
+    auto* unit = form.findChild<widgets::LookupCombo*>(QStringLiteral("wwDBLookupCombo4"));
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->currentText(), QStringLiteral("PCS"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    form.dbSBtnCancel->click();
 }
 
 } // namespace

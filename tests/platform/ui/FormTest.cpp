@@ -364,4 +364,10 @@ TEST(FormCaption, TheTitleLeavesOutTheInternalKey)
         EXPECT_EQ(form.caption(), QString::fromUtf8(c.caption));
         EXPECT_EQ(ui::captionOf(&form), QString::fromUtf8(c.caption));
     }
+    // The home page goes by an internal key; the user reads the title it gave itself.
+    ui::Form home;
+    home.setWindowTitle(QStringLiteral("首頁"));
+    home.setCaption(QStringLiteral("app=Flow"));
+    EXPECT_EQ(home.windowTitle(), QStringLiteral("首頁"));
+    EXPECT_EQ(home.caption(), QStringLiteral("app=Flow"));
 }

@@ -66,6 +66,23 @@ TEST(DBEdit, AnImpossibleDateIsRefusedOnLeaving)
     EXPECT_TRUE(page.customers.set.fieldByName("BIRTHDAY")->asString().isEmpty());
 }
 
+// A filled box reached by Tab (or the Enter walk) takes what is typed in place of its value; a click
+// puts the cursor where the user points.
+TEST(DBEdit, TypingIntoAFilledBoxReachedByTabReplacesItsValue)
+{
+    EditPage page;
+    page.customers.set.edit();
+    page.customers.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("北辰"));
+    page.birthday->setFocus();
+    page.name->setFocus(Qt::BacktabFocusReason);
+    QTest::keyClicks(page.name, "ab");
+    page.birthday->setFocus();
+    EXPECT_EQ(page.customers.set.fieldByName("CORP_NAME")->asString(), "ab");
+    page.name->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(page.name, "c");
+    EXPECT_EQ(page.name->text(), "abc");
+}
+
 TEST(DBEdit, DisplayTextUnfocusedEditTextFocused)
 {
     EditPage page;

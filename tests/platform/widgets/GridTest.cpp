@@ -191,6 +191,26 @@ TEST(DataGrid, TypingInBrowseStartsTheEditAndTheCellWritesTheField)
     EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶3"));
 }
 
+// An editor left open while its row is posted from elsewhere (a document's save posts its lines)
+// writes nothing when it closes untouched, so no edit starts on a row that is only browsed.
+TEST(DataGrid, AnUntouchedEditorWritesNothingWhenItCloses)
+{
+    GridPage p;
+    p.grid->setCurrentIndex(p.grid->model()->index(1, 1));
+    QTest::keyClick(p.grid, Qt::Key_F2);
+    auto* editor = p.grid->findChild<widgets::MaskEdit*>("InplaceEditor");
+    ASSERT_NE(editor, nullptr);
+    p.c.set.post();
+    p.c.log.clear();
+    p.c.set.beforeEdit = [&](data::ClientDataSet&) {
+        p.c.log << "beforeEdit";
+        throw platform::SilentAbort();
+    };
+    emit p.grid->itemDelegate()->commitData(editor);
+    EXPECT_EQ(p.c.set.state(), data::DataSetState::Browse);
+    EXPECT_FALSE(p.c.log.contains("beforeEdit"));
+}
+
 // A cell with an ellipsis answers Ctrl+Enter, with its editor open or not, and a double click, as a
 // click on its button; other cells keep Enter and the double click for editing.
 TEST(DataGrid, AnEllipsisAnswersCtrlEnterAndADoubleClick)

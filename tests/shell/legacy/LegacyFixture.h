@@ -75,12 +75,14 @@ class LegacyTest : public ::testing::Test {
 
     /// Runs steps through the import on the fixture's legacy database.
     shell::LegacyImport::DocumentCounts run(std::initializer_list<shell::LegacyStep> steps,
-                                            shell::LegacyImportOptions options = {})
+                                            shell::LegacyImportOptions options = {}, QStringList* notes = nullptr)
     {
         if (options.initialPassword.isEmpty())
             options.initialPassword = QStringLiteral("8065");
         shell::OdbcLegacySource source(connectionString());
         shell::LegacyImport importer(source, conn(), options);
+        if (notes)
+            importer.onNote = [notes](const QString& line) { notes->append(line); };
         for (shell::LegacyStep step : steps)
             importer.runStep(step);
         return importer.documentCounts();

@@ -336,6 +336,73 @@ TEST_F(LegacyDocumentTest, AnUnknownPartyEndsTheRunAfterTheBillsBeforeIt)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(LegacyDocumentTest, ASaleThatFailsToSaveIsPassedOverAndTheRunGoesOn)
+{
+    DialogScript script;
+    for (const char* number : {"S001", "S002", "S003"}) {
+        bill(number, "2", "2026/12/01", "C01");
+        line(number, "2", "A100", "0", "0", "1", "20");
+    }
+    bill("P001", "0", "2026/12/01", "S01");
+    line("P001", "0", "A100", "1", "10", "0", "0");
+    bill("P002", "0", "2026/12/01", "S01");
+    line("P002", "0", "A100", "1", "10", "0", "0");
+    // The database refuses one bill of each kind.
+    exec("CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'");
+    for (const char* table : {"CUSTSALE_MASTER", "PURCHASE_MASTER"})
+        conn().exec(QStringLiteral("CREATE TRIGGER T_TEST_%1 FOR %1 ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+                                   "IF (NEW.SOURCE_ID IN ('S002', 'P001')) THEN EXCEPTION E_TEST_REFUSED; END")
+                        .arg(QLatin1String(table)));
+
+    QStringList notes;
+    script.expectMessage(QStringLiteral("資料存檔失敗..!"));
+    auto counts = run({LegacyStep::Sales}, {}, &notes);
+    EXPECT_EQ(counts.created, 2);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(notes, QStringList{QStringLiteral("銷貨單據 [S002] 資料存檔失敗..!")});
+    EXPECT_EQ(row("SELECT LIST(SOURCE_ID) FROM (SELECT SOURCE_ID FROM CUSTSALE_MASTER ORDER BY SOURCE_ID)"),
+              "S001,S003");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL").toInt(), 2) << "nothing of S002 is kept";
+
+    // The other kinds end the run at a failed save; the bills before it stay.
+    script.expectMessage(QStringLiteral("資料存檔失敗..!"));
+    EXPECT_THROW(run({LegacyStep::Purchases}), platform::SilentAbort);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_MASTER").toInt(), 0);
+
+    // Once the database takes it, the next run imports the passed-over sale.
+    exec("DROP TRIGGER T_TEST_CUSTSALE_MASTER");
+    counts = run({LegacyStep::Sales});
+    EXPECT_EQ(counts.created, 1);
+    EXPECT_EQ(counts.unchanged, 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE SOURCE_ID = 'S002'").toInt(), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(LegacyDocumentTest, ARefusalAfterAFailedSaveStillEndsTheRun)
+{
+    DialogScript script;
+    // S001 fails to save; S002 sells a kit whose bill cannot be exploded, which the sale refuses
+    // before it saves; S003 is fine.
+    exec("UPDATE PRODUCT SET MS_YN = 'Y' WHERE PROD_ID = 'B200'");
+    exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('B200', 'A100', 1, 0)");
+    bill("S001", "2", "2026/12/01", "C01");
+    line("S001", "2", "A100", "0", "0", "1", "20");
+    bill("S002", "2", "2026/12/01", "C01");
+    line("S002", "2", "B200", "0", "0", "1", "20");
+    bill("S003", "2", "2026/12/01", "C01");
+    line("S003", "2", "A100", "0", "0", "1", "20");
+    exec("CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'");
+    exec("CREATE TRIGGER T_TEST_SALE FOR CUSTSALE_MASTER ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+         "IF (NEW.SOURCE_ID = 'S001') THEN EXCEPTION E_TEST_REFUSED; END");
+    script.expectMessage(QStringLiteral("資料存檔失敗..!"));
+    script.expectMessage(QStringLiteral("生產比為零"));
+    QStringList notes;
+    EXPECT_THROW(run({LegacyStep::Sales}, {}, &notes), platform::SilentAbort);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0) << "nothing after the refused bill";
+    EXPECT_EQ(notes.value(0), QStringLiteral("銷貨單據 [S001] 資料存檔失敗..!"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(LegacyDocumentTest, SplitSettingsForYYProductsWhoseBaseExists)
 {
     for (const char* code : {"YYA100", "YYB300"})
