@@ -19,10 +19,10 @@ namespace {
 
 constexpr int kRounds = 30;
 
-template <typename F> double medianMs(F&& run)
+template <typename F> double medianMs(F&& run, int rounds = kRounds)
 {
     std::vector<double> ms;
-    for (int i = 0; i < kRounds; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
         run();
@@ -61,14 +61,25 @@ int main(int argc, char** argv)
     const double firstMs = first.nsecsElapsed() / 1e6;
 
     db::Connection bare(dm.SQLConnection1.params());
-    const double attach = medianMs([&] {
-        bare.open();
-        bare.close();
-    });
-    const double module = medianMs([&] {
-        dm.SQLConnection1.open();
-        dm.SQLConnection1.close();
-    });
+    // The two sides take turns, so that a change in the machine's load meets both alike.
+    std::vector<double> attachMs, moduleMs;
+    for (int i = 0; i < kRounds; ++i) {
+        attachMs.push_back(medianMs(
+            [&] {
+                bare.open();
+                bare.close();
+            },
+            1));
+        moduleMs.push_back(medianMs(
+            [&] {
+                dm.SQLConnection1.open();
+                dm.SQLConnection1.close();
+            },
+            1));
+    }
+    std::sort(attachMs.begin(), attachMs.end());
+    std::sort(moduleMs.begin(), moduleMs.end());
+    const double attach = attachMs[attachMs.size() / 2], module = moduleMs[moduleMs.size() / 2];
     // The two parts of the steps on an open connection, to see where the time goes.
     bare.open();
     core::UpgradeOptions options;

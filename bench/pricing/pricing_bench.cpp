@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -174,7 +175,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     db::configureClient(dir.path());
     db::Params p;
-    p.setValue(QStringLiteral("Database"), dir.path() + QStringLiteral("/pricing.fdb"));
+    // A database named on the command line is kept: filled on the first run, used as it is after.
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path() + QStringLiteral("/pricing.fdb");
+    const bool reuse = argc > 1 && QFile::exists(path);
+    p.setValue(QStringLiteral("Database"), path);
     p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
     // The fill is one transaction of 300,000 rows: with a flush of every page the engine writes
     // back, it ran for a quarter of an hour on a busy disk. Both sides read, so neither gains.
@@ -182,7 +186,8 @@ int main(int argc, char** argv)
     db::Connection c(p);
     QElapsedTimer setup;
     setup.start();
-    core::createDatabase(c, QStringLiteral("bench-admin"));
+    if (!reuse)
+        core::createDatabase(c, QStringLiteral("bench-admin"));
     core::UpgradeOptions options;
     options.programDir = dir.path();
     options.programVersion = core::GetExeVersion();
@@ -192,7 +197,8 @@ int main(int argc, char** argv)
         std::printf("upgrade failed: %s\n", qPrintable(upgraded.serverMessage));
         return 1;
     }
-    fill(c);
+    if (!reuse)
+        fill(c);
     std::printf("catalogue: %d products, %d sale lines, %d purchase lines, %d packs, %d customers (set-up %.1f s)\n",
                 kProducts, kSaleLines, kPurchaseLines, kPacks, kCustomers, setup.elapsed() / 1000.0);
     std::printf("database as shipped: created and upgraded, no index made by this benchmark\n");

@@ -96,6 +96,8 @@ const std::vector<IndexDef>& listIndexes()
            true),
         ix("IX_PROD_CHGDATA_STORE", "PROD_CHGDATA", {"PROD_ID", "STOCK_ID", "BILL_DATE", "FLAG_ID"}, true),
         ix("IX_PROD_CHGDATA_BILL", "PROD_CHGDATA", {"MASTERBILLID", "FLAG_ID"}),
+        // The orphan clean-up of every connect reads the adjustment rows only.
+        ix("IX_PROD_CHGDATA_FLAG", "PROD_CHGDATA", {"FLAG_ID"}),
     };
     return indexes;
 }

@@ -249,7 +249,116 @@ void DataPacket::addRow(const QVariantList& values)
     m_rows.push_back(rowcodec::pack(layoutOf(m_fields), v.data()));
 }
 
+namespace {
+
+// Appends text as an XML attribute value in UTF-8, escaped as QXmlStreamWriter escapes it. False
+// for a character whose handling is the writer's own business (controls, surrogates, non-characters).
+bool appendAttributeText(QByteArray& out, QStringView text)
+{
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case u'<':
+                out += "&lt;";
+                break;
+            case u'>':
+                out += "&gt;";
+                break;
+            case u'&':
+                out += "&amp;";
+                break;
+            case u'"':
+                out += "&quot;";
+                break;
+            case u'\t':
+                out += "&#9;";
+                break;
+            case u'\n':
+                out += "&#10;";
+                break;
+            case u'\r':
+                out += "&#13;";
+                break;
+            default:
+                if (c < 0x20)
+                    return false;
+                out += char(c);
+            }
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE) {
+            return false;
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QByteArray DataPacket::toXml() const
+{
+    // Written directly: the stream writer's cost per piece outweighed a one-row packet's content.
+    // Text it would treat specially sends the whole packet through the writer instead.
+    QByteArray out;
+    out.reserve(160 + 64 * qsizetype(m_fields.size()) * qsizetype(1 + m_rows.size()));
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+           "<METADATA><FIELDS>";
+    bool plain = true;
+    QStringList attrNames;
+    for (const FieldDef& d : m_fields) {
+        const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes),
+                                        [&](const XmlType& x) { return x.kind == d.kind; });
+        attrNames << encodeName(d.name);
+        out += "<FIELD attrname=\"";
+        plain = appendAttributeText(out, attrNames.last()) && plain;
+        out += "\" fieldtype=\"";
+        out += t->type;
+        if (t->subtype) {
+            out += "\" SUBTYPE=\"";
+            out += t->subtype;
+        }
+        if (d.kind == FieldKind::WideString || d.kind == FieldKind::String) {
+            out += "\" WIDTH=\"";
+            out += QByteArray::number(d.size);
+        }
+        if (d.required)
+            out += "\" required=\"true";
+        out += "\"/>";
+    }
+    out += "</FIELDS></METADATA>";
+    if (m_rows.empty()) {
+        out += "<ROWDATA/>";
+    } else {
+        out += "<ROWDATA>";
+        const std::vector<Storage> layout = layoutOf(m_fields);
+        for (const PackedRow& row : m_rows) {
+            out += "<ROW";
+            for (int i = 0; i < m_fields.size(); ++i) {
+                if (rowcodec::isNull(row, i)) // NULL is an absent attribute
+                    continue;
+                out += ' ';
+                plain = appendAttributeText(out, attrNames[i]) && plain;
+                out += "=\"";
+                plain = appendAttributeText(out, xmlValue(row, i, layout[i])) && plain;
+                out += '"';
+            }
+            out += "/>";
+            if (!plain)
+                break;
+        }
+        out += "</ROWDATA>";
+    }
+    out += "</DATAPACKET>\n";
+    return plain ? out : toXmlByWriter();
+}
+
+QByteArray DataPacket::toXmlByWriter() const
 {
     QByteArray out;
     QXmlStreamWriter w(&out);

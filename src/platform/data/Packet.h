@@ -61,6 +61,7 @@ class DataPacket {
     QString dump() const;
 
   private:
+    QByteArray toXmlByWriter() const;
     friend class ClientDataSet;
     QList<FieldDef> m_fields;
     std::vector<PackedRow> m_rows; ///< packed in field order

@@ -229,6 +229,10 @@ TEST_F(LedgerLookUp, LookUpsWalkTheShippedIndexes)
          "PROD_ID DESC, STOCK_ID DESC, BILL_DATE DESC, FLAG_ID DESC",
          "ORDER IX_PROD_CHGDATA_STORE"},
         {"DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?", "INDEX (IX_PROD_CHGDATA_BILL)"},
+        // the clean-up at every connect
+        {"SELECT FIRST 1 1 FROM PROD_CHGDATA WHERE FLAG_ID = 'EB' "
+         "AND MASTERBILLID NOT IN (SELECT MASTERBILLID FROM CHGQTY_MASTER)",
+         "PROD_CHGDATA INDEX (IX_PROD_CHGDATA_FLAG)"},
     };
     for (const auto& [sql, walk] : plans) {
         db::Query q(*c, QString::fromLatin1(sql));

@@ -150,6 +150,26 @@ TEST(Packets, XmlTranslationTableRoundTrips)
     EXPECT_EQ(copy.data().dump(), kinds.data().dump());
     EXPECT_EQ(copy.field(1)->asFloat(), 0.1 + 0.2);
     EXPECT_THROW(copy.setXmlData("<nope/>"), platform::Error);
+
+    // Tabs, returns and characters outside the basic plane keep their value; a packet without
+    // rows reads back as one.
+    ClientDataSet odd;
+    odd.addField("T", FieldKind::WideString, 40);
+    odd.createDataSet();
+    const QString texts[] = {QStringLiteral("甲\t乙\r\n丙"), QString::fromUtf8("笑 \xF0\x9F\x98\x80 é ü"),
+                             QStringLiteral("a>b")};
+    for (const QString& t : texts) {
+        ClientDataSet one;
+        one.setXmlData(odd.xmlData());
+        EXPECT_EQ(one.recordCount(), 0);
+        one.append();
+        one.field(0)->setAsString(t);
+        one.post();
+        ClientDataSet back2;
+        back2.setXmlData(one.xmlData());
+        ASSERT_EQ(back2.recordCount(), 1);
+        EXPECT_EQ(back2.field(0)->asString(), t);
+    }
 }
 
 } // namespace
