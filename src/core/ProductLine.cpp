@@ -54,7 +54,13 @@ QString findStatement(ProductCodeKind kind, bool packs)
            columns.join(QStringLiteral(", ")) +
            QStringLiteral(", COALESCE(p.SALE_PRICE, q.SALE_PRICE, 0) AS SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM "
                           "PRODUCT2 WHERE PRODUCT2.PROD_ID = q.PROD_ID) AS PUT_ID FROM RDB$DATABASE") +
-           pack + QStringLiteral(" LEFT JOIN PRODUCT q ON pk.PROD_ID IS NULL AND (") + condition + QLatin1Char(')');
+           pack + QStringLiteral(" LEFT JOIN PRODUCT q ON pk.PROD_ID IS NULL AND (") + condition + QLatin1Char(')') +
+           // A code that is one product's code and another's barcode names the first, as the price
+           // look-up reads it: the line's product is the product priced.
+           (kind == ProductCodeKind::Any
+                ? QStringLiteral(
+                      " ORDER BY CASE WHEN q.PROD_ID = :CODE THEN 0 WHEN q.PROD_ID2 = :CODE THEN 1 ELSE 2 END")
+                : QString());
 }
 
 } // namespace
@@ -62,6 +68,33 @@ QString findStatement(ProductCodeKind kind, bool packs)
 ProductFinder::ProductFinder(db::Connection& connection) : m_connection(connection) {}
 
 ProductFinder::~ProductFinder() = default;
+
+namespace {
+
+// The product of a look-up row read through `value` by the finder's column names.
+template <class Value> LineProduct productOf(const Value& value)
+{
+    LineProduct product;
+    product.fromPack = !value("PACK_PROD_ID").isNull();
+    for (const char* column :
+         {"PROD_ID", "PROD_NAME", "TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID", "SALE_PRICE"})
+        product.columns.insert(QLatin1String(column), value(column));
+    if (product.fromPack) {
+        product.columns.insert(QStringLiteral("UNIT_ID"), value("PACK_UNITNAME"));
+        const QVariant rate = value("PACK_RATE");
+        const double r = rate.isNull() ? 0 : rate.toDouble();
+        product.columns.insert(QStringLiteral("PACK_RATE"), r == 0 ? 1.0 : r);
+        for (const char* column : {"PACK_BARCODE", "PACK_REMARK", "PACK_INPRICE", "PACK_SALEPRICE"})
+            product.columns.insert(QLatin1String(column), value(column));
+    } else {
+        product.columns.insert(QStringLiteral("UNIT_ID"), value("UNIT_ID"));
+        product.columns.insert(QStringLiteral("PACK_RATE"), 1.0);
+        product.columns.insert(QStringLiteral("PUT_ID"), value("PUT_ID"));
+    }
+    return product;
+}
+
+} // namespace
 
 std::optional<LineProduct> ProductFinder::find(const QString& typed, ProductCodeKind kind, bool packs)
 {
@@ -75,24 +108,16 @@ std::optional<LineProduct> ProductFinder::find(const QString& typed, ProductCode
         q->close();
         return std::nullopt;
     }
-    LineProduct product;
-    product.fromPack = !q->isNull(QStringLiteral("PACK_PROD_ID"));
-    for (const char* column :
-         {"PROD_ID", "PROD_NAME", "TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID", "SALE_PRICE"})
-        product.columns.insert(QLatin1String(column), q->value(QLatin1String(column)));
-    if (product.fromPack) {
-        product.columns.insert(QStringLiteral("UNIT_ID"), q->value(QStringLiteral("PACK_UNITNAME")));
-        const double rate = q->asFloat(QStringLiteral("PACK_RATE"), 0);
-        product.columns.insert(QStringLiteral("PACK_RATE"), rate == 0 ? 1.0 : rate);
-        for (const char* column : {"PACK_BARCODE", "PACK_REMARK", "PACK_INPRICE", "PACK_SALEPRICE"})
-            product.columns.insert(QLatin1String(column), q->value(QLatin1String(column)));
-    } else {
-        product.columns.insert(QStringLiteral("UNIT_ID"), q->value(QStringLiteral("UNIT_ID")));
-        product.columns.insert(QStringLiteral("PACK_RATE"), 1.0);
-        product.columns.insert(QStringLiteral("PUT_ID"), q->value(QStringLiteral("PUT_ID")));
-    }
+    LineProduct product = productOf([q](const char* column) { return q->value(QLatin1String(column)); });
     q->close();
     return product;
+}
+
+std::optional<LineProduct> lineProductOf(const QVariantMap& row)
+{
+    if (row.value(QStringLiteral("PROD_ID")).isNull())
+        return std::nullopt;
+    return productOf([&row](const char* column) { return row.value(QLatin1String(column)); });
 }
 
 db::Query& ProductFinder::query(ProductCodeKind kind, bool packs)
@@ -141,8 +166,9 @@ bool ProductLineAction::fill(data::ClientDataSet& lines, db::Connection& connect
     const QString code = lines.fieldByName(codeField)->asString().trimmed();
     if (code.isEmpty())
         return false;
-    const std::optional<LineProduct> product =
-        finder ? finder->find(code, kind, packs) : findLineProduct(connection, code, kind, packs);
+    const std::optional<LineProduct> product = lookup   ? lookup(code)
+                                               : finder ? finder->find(code, kind, packs)
+                                                        : findLineProduct(connection, code, kind, packs);
     if (!product) {
         if (!refusal.isEmpty())
             ui::refuse(refusal.arg(code));

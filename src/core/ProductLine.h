@@ -59,6 +59,12 @@ class ProductFinder {
 std::optional<LineProduct> findLineProduct(db::Connection& connection, const QString& code,
                                            ProductCodeKind kind = ProductCodeKind::Any, bool packs = true);
 
+/// The product of a row that holds the finder's columns by name (PACK_PROD_ID, PACK_UNITNAME,
+/// PACK_RATE, PACK_BARCODE, PACK_REMARK, PACK_INPRICE, PACK_SALEPRICE, PROD_ID, UNIT_ID, PROD_NAME,
+/// TAX_KIND, PROD_BARCODE, PROD_SCALE, STK_QTY_YN, PD_ITEMID, SALE_PRICE, PUT_ID): another look-up
+/// that brings the product along; nothing when the row has no product.
+std::optional<LineProduct> lineProductOf(const QVariantMap& row);
+
 /// Line field and the product column it takes.
 using LineFieldMap = QList<std::pair<QString, QString>>;
 
@@ -80,6 +86,9 @@ struct ProductLineAction {
     std::function<void(data::ClientDataSet& line, const LineProduct& product)> afterFill;
     /// Keeps the look-up prepared between lines; without it each code prepares its own.
     std::shared_ptr<ProductFinder> finder;
+    /// Finds the product of a typed code in place of the finder (a look-up that brings more along
+    /// in the same statement); it reads `kind` and `packs` as it needs.
+    std::function<std::optional<LineProduct>(const QString& code)> lookup;
 
     /// Hooks the action to the line data set's code field (call after each open of the lines).
     void bind(data::ClientDataSet& lines, db::Connection& connection) const;

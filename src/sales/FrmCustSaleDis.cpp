@@ -13,9 +13,8 @@ TFormCustSaleDis::TFormCustSaleDis(QWidget* owner) : document::TFormDocument(own
 
 void TFormCustSaleDis::PriceLine()
 {
-    const pricing::SalePrice p =
-        m_prices->salePrice(M("CUST_CORP_ID")->asString(), L("TEMPPRODID")->asString().trimmed(),
-                            M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
+    const pricing::SalePrice p = salePrice(M("CUST_CORP_ID")->asString(), L("TEMPPRODID")->asString().trimmed(),
+                                           M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
     L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
 }
 

@@ -202,6 +202,35 @@ TEST_F(SaleTest, ATypedCodeIsFoundByIndexesInOneStatement)
     }
 }
 
+TEST_F(SaleTest, ACodeThatIsAnotherProductsBarcodeNamesItsOwnProductAndPrice)
+{
+    DialogScript script;
+    // Stored first, so an unordered look-up would meet it first.
+    product("P8", "P9", "扳手", 80, 40);
+    product("P9", "4710000000099", "鐵鎚", 90, 45);
+    core::ProductFinder finder(conn());
+    for (bool packs : {true, false})
+        EXPECT_EQ(finder.find(QStringLiteral("P9"), core::ProductCodeKind::Any, packs)->text("PROD_ID"), "P9");
+    for (int mode : {3, 0}) { // any code column (one statement with the price), and the code only
+        SCOPED_TRACE(mode);
+        sales::TFormCustSale& f = newSale();
+        f.ComboBox2->setCurrentIndex(mode);
+        f.enterLine(QStringLiteral("P9"), 2);
+        EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P9");
+        EXPECT_EQ(text(f.CDS_DataSub, "PROD_NAME"), "鐵鎚");
+        EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), 90);
+        EXPECT_EQ(num(f.CDS_DataSub, "STD_COST"), 45);
+        if (mode == 3) {
+            f.enterLine(QStringLiteral("PK-P1-12"), 1);
+            EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P1");
+            EXPECT_EQ(text(f.CDS_DataSub, "UNIT_ID"), "打");
+            EXPECT_EQ(num(f.CDS_DataSub, "PACK_QTY"), 12);
+            EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), 1100);
+        }
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleTest, CashRegisterEditionShowsTheSecondTotalsPanel)
 {
     for (bool marker : {false, true}) {

@@ -104,6 +104,25 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
                            {"TAX_KIND", "TAX_KIND"},     {"PROD_BARCODE", "PROD_BARCODE"}, {"PROD_SCALE", "PROD_SCALE"},
                            {"STK_QTY_YN", "STK_QTY_YN"}, {"PD_ITEMID", "PD_ITEMID"},       {"SALE_PRICE", "SALE_PRICE"},
                            {"PUT_ID", "PUT_ID"}};
+    // A sale-priced line finds its product and its price in one statement, where the code is read
+    // as the price look-up reads it (any code column, packs first).
+    m_lineAction.lookup = [this](const QString& code) -> std::optional<core::LineProduct> {
+        m_linePrice.reset();
+        if (m_kind.price == PriceSource::Sale && m_lineAction.kind == core::ProductCodeKind::Any &&
+            m_lineAction.packs) {
+            LinePrice key{CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
+                          code,
+                          priceLevel(),
+                          M("BILL_DATE")->asString(),
+                          {}};
+            if (std::optional<pricing::SaleLine> line = m_prices->saleLine(key.party, code, key.level, key.date)) {
+                key.price = line->price;
+                m_linePrice = std::move(key);
+                return core::lineProductOf(line->product);
+            }
+        }
+        return m_lineAction.finder->find(code, m_lineAction.kind, m_lineAction.packs);
+    };
     buildData();
     buildHeader();
     buildPages();
@@ -1505,6 +1524,7 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     L("MONEY_RATE")->setAsFloat(moneyRate());
     L("V_QTY")->setAsFloat(1);
     PriceLine();
+    m_linePrice.reset(); // the price belongs to this look-up only
     m_calculating = false;
     CalcDetailRow();
 }
@@ -1530,13 +1550,20 @@ bool TFormDocument::sharedBarcodeChoice(const QString& code, int mode)
     return true;
 }
 
+pricing::SalePrice TFormDocument::salePrice(const QString& party, const QString& code, int level, const QString& date)
+{
+    std::optional<LinePrice> found = std::exchange(m_linePrice, std::nullopt);
+    if (found && found->party == party && found->code == code && found->level == level && found->date == date)
+        return found->price;
+    return m_prices->salePrice(party, code, level, date);
+}
+
 void TFormDocument::PriceLine()
 {
     const QString code = L("TEMPPRODID")->asString().trimmed();
     if (m_kind.price == PriceSource::Sale) {
-        const pricing::SalePrice p =
-            m_prices->salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code, priceLevel(),
-                                M("BILL_DATE")->asString());
+        const pricing::SalePrice p = salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code,
+                                               priceLevel(), M("BILL_DATE")->asString());
         L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
         L("U_DIS")->setAsFloat(p.uDis.value_or(0));
         L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
@@ -1731,6 +1758,10 @@ void TFormDocument::DBRadioGroupTAX_FLAGClick()
 
 void TFormDocument::enterLine(const QString& code, double qty, const LineValues& values)
 {
+    // A cell editor's pending text goes into the line it is on first; then the controls hear the
+    // new line once, when it is complete, rather than at each of its fields.
+    CDS_DataSub->updateRecord();
+    const data::ControlsDisabled quiet(*CDS_DataSub);
     CDS_DataSub->append();
     L("TEMPPRODID")->setAsString(code);
     L("V_QTY")->setAsFloat(qty);

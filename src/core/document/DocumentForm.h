@@ -4,6 +4,7 @@
 #include "core/document/BillForm.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
+#include "core/pricing/PriceLookup.h"
 
 #include <QString>
 #include <initializer_list>
@@ -26,7 +27,6 @@ namespace core {
 class ProductPicker;
 }
 namespace pricing {
-class PriceLookup;
 class PurchasePriceChain;
 } // namespace pricing
 namespace widgets {
@@ -321,6 +321,9 @@ class TFormDocument : public TFormBill {
     data::Field* taxField() const;
     /// The header's price level for the price look-up; 0 for a kind without one.
     int priceLevel() const;
+    /// The sale price look-up of a line: the price the product look-up of this line brought along
+    /// when it was asked the same, else a look-up of its own.
+    pricing::SalePrice salePrice(const QString& party, const QString& code, int level, const QString& date);
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
@@ -328,6 +331,14 @@ class TFormDocument : public TFormBill {
     std::unique_ptr<pricing::PurchasePriceChain> m_purchasePrices;
     /// A typed code into the current line: the product or pack it names, its columns into the line.
     core::ProductLineAction m_lineAction;
+    /// The price a line's product look-up brought along, with what it was asked.
+    struct LinePrice {
+        QString party, code;
+        int level = 0;
+        QString date;
+        pricing::SalePrice price;
+    };
+    std::optional<LinePrice> m_linePrice;
 
   private:
     void bindToolHandlers();

@@ -56,8 +56,21 @@ const char* const kCodeMatch = " (b.PROD_ID = :CODE OR b.PROD_ID2 = :CODE OR b.P
                                " ORDER BY CASE WHEN b.PROD_ID = :CODE THEN 0"
                                " WHEN b.PROD_ID2 = :CODE THEN 1 ELSE 2 END ";
 
-QString saleSql()
+// Columns of a sale statement before those a line takes.
+constexpr int kSaleColumns = 24;
+
+// With `lineColumns` the row also carries what a document line takes of the product the price is
+// for, named as the product finder names them, after the price's own columns.
+QString saleSql(bool lineColumns)
 {
+    const QString line =
+        lineColumns ? QStringLiteral(", pk.PROD_ID AS PACK_PROD_ID, pk.PACK_UNITNAME, pk.PACK_RATE, pk.PACK_BARCODE,"
+                                     " pk.PACK_REMARK, pk.PACK_INPRICE, p.PROD_ID, p.UNIT_ID, p.PROD_NAME, p.TAX_KIND,"
+                                     " p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID,"
+                                     " COALESCE(p.SALE_PRICE, 0) AS LINE_SALE_PRICE, p2.PUT_ID")
+                    : QString();
+    const QString packColumns =
+        lineColumns ? QStringLiteral(", PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_REMARK, PACK_INPRICE") : QString();
     return QStringLiteral("SELECT cu.HISTPRICE_YN,"
                           " pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_SALEPRICE,"
                           " p.PROD_ID AS P_PROD_ID, p.SALE_PRICE, p.MS_YN, p2.STD_COST, p2.NOW_QTY,"
@@ -71,11 +84,13 @@ QString saleSql()
                           "   ORDER BY pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
                           " q.FOUND AS Q_FOUND, q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL,"
                           " s.FOUND AS S_FOUND, s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL,"
-                          " m.FOUND AS M_FOUND, m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL"
-                          " FROM RDB$DATABASE"
+                          " m.FOUND AS M_FOUND, m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL") +
+           line +
+           QStringLiteral(" FROM RDB$DATABASE"
                           " LEFT JOIN (SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = :CUST) cu ON 1 = 1"
-                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE FROM PROD_PACK"
-                          "   WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
+                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE") +
+           packColumns +
+           QStringLiteral(" FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
                           " LEFT JOIN (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE") +
            QLatin1String(kCodeMatch) +
            QStringLiteral(") pr ON pk.FOUND IS NULL"
@@ -193,13 +208,14 @@ bool openRow(db::Query& q)
 
 struct PriceLookup::Statements {
     explicit Statements(db::Connection& c)
-        : sale(c, saleSql()), in(c, inSql()), cost(c, costSql()),
+        : sale(c, saleSql(false)), saleLine(c, saleSql(true)), in(c, inSql()), cost(c, costSql()),
           pos(c, posSql()), workshop{db::Query(c, workshopSql(WorkshopItem::Material)),
                                      db::Query(c, workshopSql(WorkshopItem::Protector)),
                                      db::Query(c, workshopSql(WorkshopItem::WorkProcess))}
     {
     }
     db::Query sale;
+    db::Query saleLine;
     db::Query in;
     db::Query cost;
     db::Query pos;
@@ -210,19 +226,22 @@ PriceLookup::PriceLookup(db::Connection& connection) : m_st(std::make_unique<Sta
 
 PriceLookup::~PriceLookup() = default;
 
-SalePrice PriceLookup::salePrice(const QString& custId, const QString& code, int priceLevel, const QString& date)
-{
-    SalePrice r;
-    r.tempProdId = code;
-    r.custCorpId = custId;
+namespace {
 
-    db::Query& q = m_st->sale;
+// Runs a sale statement for a code; false (and nothing read) when it finds no row, which a
+// statement over RDB$DATABASE never does.
+bool openSale(db::Query& q, const QString& custId, const QString& code, int priceLevel, const QString& date)
+{
     q.bind(QStringLiteral("CUST"), codeParam(custId));
     q.bind(QStringLiteral("CODE"), codeParam(code));
     q.bind(QStringLiteral("PRICE_NO"), priceLevel);
     q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
-    if (!openRow(q)) // one row from RDB$DATABASE always comes back
-        return r;
+    return openRow(q);
+}
+
+// The price steps over the open row of a sale statement, in the order they override each other.
+void readSale(const db::Query& q, SalePrice& r)
+{
     enum {
         HistPrice,
         PkFound,
@@ -294,8 +313,51 @@ SalePrice PriceLookup::salePrice(const QString& custId, const QString& code, int
         r.uDis = num(q, MDis, 100);
         r.masterBillId = q.asString(MBill);
     }
+}
+
+} // namespace
+
+SalePrice PriceLookup::salePrice(const QString& custId, const QString& code, int priceLevel, const QString& date)
+{
+    SalePrice r;
+    r.tempProdId = code;
+    r.custCorpId = custId;
+    db::Query& q = m_st->sale;
+    if (!openSale(q, custId, code, priceLevel, date))
+        return r;
+    readSale(q, r);
     q.close();
     return r;
+}
+
+std::optional<SaleLine> PriceLookup::saleLine(const QString& custId, const QString& code, int priceLevel,
+                                              const QString& date)
+{
+    SaleLine line;
+    line.price.tempProdId = code;
+    line.price.custCorpId = custId;
+    db::Query& q = m_st->saleLine;
+    if (!openSale(q, custId, code, priceLevel, date))
+        return line;
+    readSale(q, line.price);
+    // The line's columns follow the price's: the pack's product first, then the product's own.
+    const std::vector<db::Column>& columns = q.columns();
+    const bool pack = !q.isNull(kSaleColumns);
+    const bool product = !q.isNull(kSaleColumns + 6);
+    if (pack && !product) {
+        // A pack whose product is gone: the finder passes over such a pack to the code's product,
+        // which this row does not hold.
+        q.close();
+        return std::nullopt;
+    }
+    if (product) {
+        for (int c = kSaleColumns; c < int(columns.size()); ++c)
+            line.product.insert(columns[size_t(c)].name, q.value(c));
+        line.product.insert(QStringLiteral("SALE_PRICE"), line.product.take(QStringLiteral("LINE_SALE_PRICE")));
+        line.product.insert(QStringLiteral("PACK_SALEPRICE"), q.value(QStringLiteral("PACK_SALEPRICE")));
+    }
+    q.close();
+    return line;
 }
 
 InPrice PriceLookup::inPrice(const QString& suppId, const QString& code, int priceRule)

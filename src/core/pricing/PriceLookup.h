@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,14 @@ struct SalePrice {
     Number nowQty;
     Text frYn;
     Text msYn;
+};
+
+/// A sale line's price with the product it is for: the product's columns named as the product
+/// finder reads them (PACK_PROD_ID, PACK_UNITNAME, PACK_RATE, ..., PROD_ID, UNIT_ID, PROD_NAME,
+/// ..., SALE_PRICE, PUT_ID); empty when the code names no product.
+struct SaleLine {
+    SalePrice price;
+    QVariantMap product;
 };
 
 struct InPrice {
@@ -71,6 +80,10 @@ class PriceLookup {
 
     /// Sale price, discount and cost basis of a typed code for a customer on a date ("YYYY/MM/DD").
     SalePrice salePrice(const QString& custId, const QString& code, int priceLevel, const QString& date);
+    /// The same price and, in the same statement, the product it is for as a line takes it (a pack
+    /// barcode first, then the code, second code or barcode in that order). Nothing when the code
+    /// is the barcode of a pack whose product is gone: only the product finder answers that.
+    std::optional<SaleLine> saleLine(const QString& custId, const QString& code, int priceLevel, const QString& date);
     /// Purchase price of a typed code by the supplier's price rule (0 to 3).
     InPrice inPrice(const QString& suppId, const QString& code, int priceRule);
     /// Cost of a product code, second code or barcode by a cost rule (0 to 3).

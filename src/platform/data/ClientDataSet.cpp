@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QHash>
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -44,7 +45,10 @@ bool isEmptyValue(const QVariant& v)
 
 } // namespace
 
-ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent) {}
+ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent)
+{
+    fieldsChanged();
+}
 
 ClientDataSet::~ClientDataSet()
 {
@@ -60,7 +64,7 @@ Field* ClientDataSet::makeField(const QString& name, FieldKind kind, int size, F
 {
     auto* f = new Field(this, name, kind, size, role, persistent);
     m_fields.append(f);
-    m_fieldByName.clear();
+    fieldsChanged();
     return f;
 }
 
@@ -85,13 +89,21 @@ void ClientDataSet::clearFields()
     checkInactive();
     qDeleteAll(m_fields);
     m_fields.clear();
-    m_fieldByName.clear();
+    fieldsChanged();
     layoutSlots();
 }
 
 QList<Field*> ClientDataSet::storedFields() const
 {
     return QList<Field*>(m_stored.begin(), m_stored.end());
+}
+
+void ClientDataSet::fieldsChanged()
+{
+    // Unique over every set, so that a set made where a freed one was never shares its value.
+    static std::atomic<quint64> generations{0};
+    m_fieldByName.clear();
+    m_fieldsGeneration = ++generations;
 }
 
 Field* ClientDataSet::findField(const QString& name) const
@@ -142,7 +154,7 @@ void ClientDataSet::dropDefaultFields()
     for (int i = int(m_fields.size()) - 1; i >= 0; --i) {
         if (!m_fields[i]->isPersistent()) {
             delete m_fields.takeAt(i);
-            m_fieldByName.clear();
+            fieldsChanged();
             changed = true;
         }
     }
@@ -551,6 +563,8 @@ QVariant* ClientDataSet::calcSlot(const Field& f) const
     if (!r || m_calcCount == 0)
         return nullptr;
     if (readingEditBuffer(r)) {
+        if (m_editCalcStale)
+            const_cast<ClientDataSet*>(this)->calcEditRow();
         auto& buf = const_cast<std::vector<QVariant>&>(m_editCalc);
         if (buf.size() != size_t(m_calcCount))
             buf.assign(size_t(m_calcCount), QVariant());
@@ -590,6 +604,7 @@ void ClientDataSet::computeCalc(Row* row) const
 
 void ClientDataSet::calcEditRow()
 {
+    m_editCalcStale = false;
     m_editCalc.assign(size_t(m_calcCount), QVariant());
     if (!onCalcFields || m_calcCount == 0 || m_cur < 0)
         return;
@@ -686,8 +701,10 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
     m_modified = true;
     if (f.onChange)
         f.onChange(f);
-    if (isEditing())
-        calcEditRow();
+    // Calculated values of the edited row are computed when next read: a line that sets a dozen
+    // fields computes them once.
+    if (isEditing() && m_calcCount > 0)
+        m_editCalcStale = true;
     notify(DataEvent::FieldChange, &f);
 }
 
@@ -708,7 +725,10 @@ void ClientDataSet::notify(DataEvent event, Field* field, int info)
             m_pendingState = true;
         else if (event == DataEvent::LayoutChange)
             m_pendingLayout = true;
-        else if (event != DataEvent::UpdateRecord)
+        else if (event == DataEvent::FieldChange && field) {
+            if (std::find(m_pendingFields.begin(), m_pendingFields.end(), field) == m_pendingFields.end())
+                m_pendingFields.push_back(field);
+        } else if (event != DataEvent::UpdateRecord)
             m_pendingRefresh = true;
         return;
     }
@@ -729,8 +749,12 @@ void ClientDataSet::enableControls()
         notify(DataEvent::UpdateState);
     if (m_pendingLayout)
         notify(DataEvent::LayoutChange);
+    const std::vector<Field*> fields = std::exchange(m_pendingFields, {});
     if (m_pendingRefresh || m_pendingLayout)
         notify(DataEvent::DataSetChange);
+    else
+        for (Field* f : fields)
+            notify(DataEvent::FieldChange, f);
     m_pendingState = m_pendingLayout = m_pendingRefresh = false;
 }
 
@@ -1085,8 +1109,9 @@ void ClientDataSet::doInsert(bool append)
     ++m_calcGeneration; // positions after the new row moved
     m_edit.assign(m_stored.size(), QVariant());
     m_modified = false;
+    m_editCalc.assign(size_t(m_calcCount), QVariant());
+    m_editCalcStale = m_calcCount > 0;
     setState(DataSetState::Insert);
-    calcEditRow();
     notify(DataEvent::RowInserted, nullptr, pos);
     notify(DataEvent::DataSetChange);
     try {
@@ -1135,6 +1160,7 @@ void ClientDataSet::edit()
         for (int i = 0; i < m_calcCount; ++i)
             m_editCalc[i] = r->calc[i];
     }
+    m_editCalcStale = false;
     m_modified = false;
     setState(DataSetState::Edit);
     notify(DataEvent::RecordChange);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -89,6 +90,9 @@ class ClientDataSet : public QObject {
     Field* findField(const QString& name) const;
     /// Case-insensitive (ASCII) look-up; raises "Field 'X' not found".
     Field* fieldByName(const QString& name) const;
+    /// Changes whenever a field is added or removed, and differs between sets: a field found
+    /// before is still the same one while this stays the same.
+    quint64 fieldsGeneration() const { return m_fieldsGeneration; }
 
     // --- source of rows ---------------------------------------------------------------------
     /// The provider open() fetches through and applyUpdates() writes through; not owned.
@@ -235,7 +239,8 @@ class ClientDataSet : public QObject {
     // --- controls -----------------------------------------------------------------------------
     /// Nesting counter: controls freeze and refresh once at the end; set events still fire.
     void disableControls();
-    /// Ends one disableControls(); the last one refreshes the controls once.
+    /// Ends one disableControls(); the last one refreshes the controls once: where only fields of
+    /// the current row changed, each of them is told once, else the whole set.
     void enableControls();
     /// Inside disableControls().
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -353,10 +358,12 @@ class ClientDataSet : public QObject {
 
     QList<Field*> m_fields;
     mutable QHash<QString, Field*> m_fieldByName; ///< names asked for, emptied whenever the fields change
-    std::vector<Field*> m_stored;                 ///< data and internal fields, by slot
-    std::vector<Storage> m_layout;                ///< storage of each slot
-    std::vector<int> m_slotSource;                ///< while binding: source column of each slot, -1 for none
-    std::vector<bool> m_slotConvert;              ///< while binding: the source's kind differs from the field's
+    quint64 m_fieldsGeneration = 0;
+    void fieldsChanged();
+    std::vector<Field*> m_stored;    ///< data and internal fields, by slot
+    std::vector<Storage> m_layout;   ///< storage of each slot
+    std::vector<int> m_slotSource;   ///< while binding: source column of each slot, -1 for none
+    std::vector<bool> m_slotConvert; ///< while binding: the source's kind differs from the field's
     int m_calcCount = 0;
     QPointer<Provider> m_provider;
     std::unique_ptr<PendingRows> m_pending;
@@ -394,6 +401,7 @@ class ClientDataSet : public QObject {
 
     std::vector<QVariant> m_edit;     ///< values of the row being edited or inserted
     std::vector<QVariant> m_editCalc; ///< calculated values of that row
+    bool m_editCalcStale = false;     ///< a field of that row changed since they were computed
     Row* m_scopeRow = nullptr;        ///< row read by RowScope or OnCalcFields
     int m_scopeIndex = -1;            ///< its position when known, else -1
     mutable Row* m_calcRow = nullptr; ///< row whose OnCalcFields is running
@@ -421,10 +429,35 @@ class ClientDataSet : public QObject {
     QList<IndexDef> m_indexes;
 
     int m_disableCount = 0;
+    std::vector<Field*> m_pendingFields; ///< fields changed while the controls were disabled
     bool m_pendingRefresh = false;
     bool m_pendingState = false;
     bool m_pendingLayout = false;
     QList<DataSource*> m_sources;
+};
+
+/// disableControls() for a scope.
+class ControlsDisabled {
+  public:
+    explicit ControlsDisabled(ClientDataSet& set) : m_set(set) { m_set.disableControls(); }
+    ~ControlsDisabled() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == m_unwinding) {
+            m_set.enableControls();
+            return;
+        }
+        try {
+            m_set.enableControls();
+        } catch (...) {
+            // The error already on its way is the one the caller hears.
+        }
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+  private:
+    ClientDataSet& m_set;
+    int m_unwinding = std::uncaught_exceptions();
 };
 
 } // namespace data

@@ -144,6 +144,28 @@ void DBEdit::setMaxLength(int length)
 
 void DBEdit::load()
 {
+    // A box the user cannot type into shows what the field holds when it is next painted: the
+    // totals of a document change at every line, and many lines come in one go from an import.
+    if (isReadOnly() && !hasFocus()) {
+        if (!m_loadQueued) {
+            m_loadQueued = true;
+            QMetaObject::invokeMethod(this, &DBEdit::loadNow, Qt::QueuedConnection);
+        }
+        return;
+    }
+    loadNow();
+}
+
+QString DBEdit::text() const
+{
+    if (m_loadQueued)
+        const_cast<DBEdit*>(this)->loadNow();
+    return MaskEdit::text();
+}
+
+void DBEdit::loadNow()
+{
+    m_loadQueued = false;
     if (keepsPending(this, m_modified, m_link))
         return;
     m_loading = true;
@@ -155,7 +177,15 @@ void DBEdit::load()
         QLineEdit::setMaxLength(length);
     }
     const int cursor = cursorPosition();
-    MaskEdit::setText(!f ? QString() : hasFocus() ? f->editText() : f->displayText());
+    const QString shown = !f ? QString() : hasFocus() ? f->editText() : f->displayText();
+    // A box out of focus that already shows the value is left alone: a document's totals change a
+    // few of the header's boxes at every line, and each box laid out again costs more than the line.
+    if (!hasFocus() && shown == MaskEdit::text()) {
+        m_modified = false;
+        m_loading = false;
+        return;
+    }
+    MaskEdit::setText(shown);
     if (hasFocus())
         setCursorPosition(
             !editMask().isEmpty() && isBlank() ? 0 : cursor); // typing into a blank mask starts at its first place

@@ -39,6 +39,8 @@ class DBEdit : public MaskEdit {
 
     /// Writes pending text into the field; false (with the old value back) when the field refused it.
     bool writeToField();
+    /// The text shown, a refresh still waiting for the event loop done first.
+    QString text() const;
 
   signals:
     void dblClicked();
@@ -51,12 +53,15 @@ class DBEdit : public MaskEdit {
     void inputMethodEvent(QInputMethodEvent* event) override;
 
   private:
+    /// Shows the field's value: at once where the user may type, else once the event loop runs.
     void load();
+    void loadNow();
 
     FieldLink m_link;
     int m_maxLength = 0;
     bool m_modified = false;
     bool m_loading = false;
+    bool m_loadQueued = false;
 };
 
 /// True when an edit box in `window` bound to the same field is read-only: what the

@@ -7,6 +7,7 @@ namespace widgets {
 void FieldLink::setFieldName(const QString& name)
 {
     m_fieldName = name;
+    m_foundIn = nullptr;
     changed();
 }
 
@@ -15,7 +16,13 @@ data::Field* FieldLink::field() const
     data::ClientDataSet* set = dataSet();
     if (!set || !active() || m_fieldName.isEmpty())
         return nullptr;
-    return set->findField(m_fieldName);
+    // Every change of the set asks each control of a form for its field: the look-up is kept.
+    if (set != m_foundIn || set->fieldsGeneration() != m_generation) {
+        m_found = set->findField(m_fieldName);
+        m_foundIn = set;
+        m_generation = set->fieldsGeneration();
+    }
+    return m_found;
 }
 
 bool FieldLink::canModify() const

@@ -42,6 +42,9 @@ class FieldLink : public data::DataLink {
   private:
     void changed();
     QString m_fieldName;
+    mutable data::Field* m_found = nullptr;
+    mutable const data::ClientDataSet* m_foundIn = nullptr;
+    mutable quint64 m_generation = 0;
 };
 
 } // namespace widgets

@@ -373,6 +373,46 @@ QStringList names(const data::ClientDataSet& set)
     return out;
 }
 
+TEST_F(PriceLookupTest, SaleLineBringsThePricedProductAlong)
+{
+    const struct {
+        const char* cust;
+        const char* code;
+        const char* product;           // "" when the code names none
+        QVariant unit, rate, packSale; // of a pack barcode; a null unit for a product's own code
+        const char* why;
+    } cases[] = {
+        {"C01", "P001", "P001", Null, 1.0, Null, "a code that is also another product's barcode is that code"},
+        {"C02", "X001", "P001", Null, 1.0, Null, "the second code"},
+        {"C01", "PK001-12", "P001", u("箱"), 12.0, 1100.0, "a pack barcode gives the pack's unit, rate and price"},
+        {"C01", "PK001-0", "P001", u("箱"), Null, 0.0, "a pack without a rate comes as stored"},
+        {"C03", "茶葉禮盒", "茶葉禮盒", Null, 1.0, Null, "a code in Chinese"},
+        {"C01", "NOPE", "", Null, Null, Null, "no product: still the price look-up's answer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::optional<pricing::SaleLine> line = lookup->saleLine(u(c.cust), u(c.code), 1, u("2024/07/12"));
+        ASSERT_TRUE(line);
+        // The price is the plain look-up's, field for field.
+        EXPECT_EQ(pricing::toPacket(line->price),
+                  pricing::toPacket(lookup->salePrice(u(c.cust), u(c.code), 1, u("2024/07/12"))));
+        EXPECT_EQ(line->product.value("PROD_ID").toString(), u(c.product));
+        if (!*c.product)
+            continue;
+        EXPECT_EQ(line->product.value("PROD_NAME").toString(), u("品名"));
+        EXPECT_EQ(line->product.value("PACK_UNITNAME"), c.unit);
+        if (c.unit.isNull()) {
+            EXPECT_TRUE(line->product.value("PACK_PROD_ID").isNull());
+            continue;
+        }
+        EXPECT_EQ(line->product.value("PACK_PROD_ID").toString(), u(c.product));
+        EXPECT_EQ(line->product.value("PACK_RATE"), c.rate);
+        EXPECT_EQ(line->product.value("PACK_SALEPRICE"), c.packSale);
+    }
+    // The pack of a deleted product is left to the product finder, which reads past it.
+    EXPECT_FALSE(lookup->saleLine(u("C01"), u("PK-GONE"), 1, u("2024/07/12")));
+}
+
 TEST_F(PriceLookupTest, PacketsLoadAsOneRowWithTheFieldsInOrder)
 {
     const auto sale = load(lookup->GetSalePrice(u("C02"), u("P001"), 1, u("2024/05/15")));

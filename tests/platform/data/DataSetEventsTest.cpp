@@ -537,6 +537,20 @@ TEST_F(MemorySet, DataSourceTellsControlsAndHandlers)
     EXPECT_EQ(link.scrolls, 0);
     EXPECT_EQ(events.take().size(), 4);
 
+    // Fields of the edited row changed while frozen: the controls hear each field once.
+    ds.edit();
+    link.refreshes = 0;
+    changes.clear();
+    {
+        const data::ControlsDisabled quiet(ds);
+        name->setAsString("a");
+        name->setAsString("b");
+        EXPECT_TRUE(changes.isEmpty());
+    }
+    EXPECT_EQ(changes, QList<Field*>{name});
+    EXPECT_EQ(link.refreshes, 0);
+    ds.cancel();
+
     // Re-pointed at another set, and let go when that set is destroyed.
     auto other = std::make_unique<ClientDataSet>();
     other->addField("X", FieldKind::Integer);

@@ -167,6 +167,13 @@ TEST(Fields, CalculatedFieldsFollowTheirRow)
     recno->asInteger();
     recno->asInteger();
     EXPECT_LE(calcs - before, 1) << "a shown row is calculated once, not at every read";
+    ds.edit();
+    const int editing = calcs;
+    for (int i = 0; i < 5; ++i)
+        qty->setAsFloat(i + 1);
+    EXPECT_EQ(amount->asFloat(), 50) << "the edited row's value as of its last change";
+    EXPECT_EQ(calcs - editing, 1) << "the changes are calculated once, when read";
+    ds.cancel();
 }
 
 TEST(Fields, CopiesAndInMemorySets)

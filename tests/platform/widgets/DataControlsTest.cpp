@@ -98,6 +98,36 @@ TEST(DBEdit, DisplayTextUnfocusedEditTextFocused)
     EXPECT_EQ(page.name->text(), QStringLiteral("[客戶2]"));
 }
 
+TEST(DBEdit, AReadOnlyBoxShowsEachChangeOnceTheEventLoopRunsOrItIsRead)
+{
+    EditPage page;
+    page.name->setReadOnly(true);
+    page.birthday->setFocus();
+    int shown = 0;
+    QObject::connect(page.name, &QLineEdit::textChanged, [&] { ++shown; });
+    for (const char* name : {"甲", "乙", "丙"}) {
+        page.customers.set.edit();
+        page.customers.set.fieldByName("CORP_NAME")->setAsString(QString::fromUtf8(name));
+        page.customers.set.post();
+    }
+    EXPECT_EQ(shown, 0) << "nothing drawn in between";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(page.name->MaskEdit::text(), QStringLiteral("丙"));
+    page.customers.set.next();
+    EXPECT_EQ(page.name->text(), QStringLiteral("客戶2")) << "read before the event loop ran";
+    // Reopened with other fields, the box finds its field anew.
+    page.customers.set.close();
+    page.customers.set.clearFields();
+    page.customers.set.addField("CORP_NAME", data::FieldKind::WideString, 40);
+    page.customers.set.createDataSet();
+    page.customers.set.append();
+    page.customers.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("新客戶"));
+    page.customers.set.post();
+    EXPECT_EQ(page.name->field(), page.customers.set.fieldByName("CORP_NAME"));
+    EXPECT_EQ(page.name->text(), QStringLiteral("新客戶"));
+}
+
 TEST(DBEdit, ARefusedEditDropsTheKeyAndARefusedValueComesBack)
 {
     EditPage page;
