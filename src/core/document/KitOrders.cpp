@@ -109,7 +109,7 @@ QString approvedOrderRefusal(db::Connection& connection, const DocumentKind& ord
                              const QString& sourceId)
 {
     for (const MadeOrder& order : madeFrom(connection, orderKind, sourceType, sourceId))
-        if (const QString refusal = approvalRefusal(order.number, order.agree); !refusal.isEmpty())
+        if (QString refusal = approvalRefusal(order.number, order.agree); !refusal.isEmpty())
             return refusal;
     return {};
 }
