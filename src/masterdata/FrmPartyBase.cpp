@@ -544,6 +544,10 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
         ui::refuse(m_def.emptyCodeText);
     if (text(m, "PARANT_CORP").trimmed().isEmpty())
         m.fieldByName(QStringLiteral("PARANT_CORP"))->setAsString(code);
+    // The remark box is a plain text box, not a field, so its column's limit is told here.
+    if (const data::Field* f = CDS_Remark->findField(QStringLiteral("CORP_SIMPLEDESCRIPTION"));
+        f && f->size() > 0 && Memo1->toPlainText().trimmed().size() > f->size())
+        ui::refuse(platform::tooLongMessage(QStringLiteral("備註"), f->size()));
     for (data::ClientDataSet* set : {CDS_ACID, CDS_Cont}) {
         if (set->isEditing())
             set->post();

@@ -163,8 +163,8 @@ TEST_F(Party, AFailedSaveStoresNothingAndKeepsTheEdit)
     f.CDS_Cont->append();
     f.CDS_Cont->fieldByName("CONT_PEOPLE")->setAsString("甲");
     f.CDS_Cont->post();
-    f.Memo1->setPlainText(QString(300, QChar('x'))); // longer than the remark column
-    script.expectMessage("輸入的資料太長或數值超出範圍, 無法存檔..!");
+    f.Memo1->setPlainText(QString(241, QChar(u'備'))); // longer than the remark column
+    script.expectMessage("「備註」的內容太長, 最多 240 個字..!");
     f.dbSBtnSave->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 0);
