@@ -194,6 +194,8 @@ void Form::focusNextControl(bool next)
         for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
              w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
             if (isShownStop(w, this) && (!page || page->isAncestorOf(w))) {
+                // As after Tab: the style marks the focus on boxes that show no cursor (radios, checks).
+                w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
                 w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
                 return;
             }

@@ -396,6 +396,8 @@ TEST_F(ProductTest, EnterWalksEveryShownFieldInOrder)
                      "wwDBLookupCombo2", "wwDBLookupCombo5", "wwDBLookupCombo3", "wwDBLookupCommi", "DBEdit15",
                      "DBEdit16",         "DBRadioGroup1_0",  "DBCheckBox1",      "DBCheckBox2",     "DBCheckBox3",
                      "DBComboPlace",     "DBEdit17",         "DBEditCost1",      "DBEditCost2",     "DBGrid2"}));
+    EXPECT_TRUE(form.window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        << "the focus is marked on radios and check boxes reached by Enter, as after Tab";
 
     // What is typed after the short name lands in the unit.
     QWidget* shortName = form.findChild<QLineEdit*>(QStringLiteral("DBEdit4"));
