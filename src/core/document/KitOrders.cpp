@@ -105,13 +105,22 @@ QStringList ordersMadeFrom(db::Connection& connection, const DocumentKind& order
     return numbers;
 }
 
-QString approvedOrderRefusal(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
-                             const QString& sourceId)
+namespace {
+
+QString firstRefusal(const QList<MadeOrder>& orders)
 {
-    for (const MadeOrder& order : madeFrom(connection, orderKind, sourceType, sourceId))
+    for (const MadeOrder& order : orders)
         if (QString refusal = approvalRefusal(order.number, order.agree); !refusal.isEmpty())
             return refusal;
     return {};
+}
+
+} // namespace
+
+QString approvedOrderRefusal(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
+                             const QString& sourceId)
+{
+    return firstRefusal(madeFrom(connection, orderKind, sourceType, sourceId));
 }
 
 void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
@@ -119,9 +128,8 @@ void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderK
 {
     const QList<MadeOrder> orders = madeFrom(connection, orderKind, sourceType, sourceId);
     // The forms refuse first; this holds when an order was approved in the meantime.
-    for (const MadeOrder& order : orders)
-        if (const QString refusal = approvalRefusal(order.number, order.agree); !refusal.isEmpty())
-            throw platform::Error(refusal);
+    if (const QString refusal = firstRefusal(orders); !refusal.isEmpty())
+        throw platform::Error(refusal);
     for (const MadeOrder& order : orders) {
         for (const QString& table : QStringList{orderKind.masterTable()} + orderKind.lineTables())
             connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {order.number});

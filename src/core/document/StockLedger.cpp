@@ -185,14 +185,9 @@ LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
 }
 
 StoreRows::StoreRows(db::Connection& connection)
-    : m_exists(std::make_unique<db::Query>(
-          connection, QStringLiteral("SELECT FIRST 1 1 FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?"))),
-      m_lock(std::make_unique<db::Query>(connection,
-                                         QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"))),
-      m_insert(std::make_unique<db::Query>(
-          connection, QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) SELECT ?, ?, 0, 0 "
-                                     "FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM STORE_QTY WHERE PROD_ID = ? "
-                                     "AND STOCK_ID = ?)")))
+    : m_connection(connection),
+      m_exists(std::make_unique<db::Query>(
+          connection, QStringLiteral("SELECT FIRST 1 1 FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ?")))
 {
 }
 
@@ -213,6 +208,15 @@ void StoreRows::ensure(const QString& prodId, const QString& stockId)
     // The table has no unique key: a second save that missed the row too would add another. Every
     // stock movement of the product writes its PRODUCT2 row anyway, so taking that row first makes
     // the second save wait and then fail as "in use", and its retry finds the row made here.
+    if (!m_lock) { // most saves find every row there, so these are prepared only when one is missing
+        m_lock = std::make_unique<db::Query>(
+            m_connection, QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"));
+        m_insert = std::make_unique<db::Query>(
+            m_connection,
+            QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) SELECT ?, ?, 0, "
+                           "0 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM STORE_QTY WHERE PROD_ID = "
+                           "? AND STOCK_ID = ?)"));
+    }
     m_lock->bind(0, prod);
     m_lock->open();
     while (m_lock->next()) {

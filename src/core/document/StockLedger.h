@@ -108,6 +108,7 @@ class StoreRows {
     void ensure(const QString& prodId, const QString& stockId);
 
   private:
+    db::Connection& m_connection;
     std::unique_ptr<db::Query> m_exists, m_lock, m_insert;
 };
 
