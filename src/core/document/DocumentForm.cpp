@@ -1687,21 +1687,15 @@ void TFormDocument::CalcBillTotal()
     // loaded; its totals are the zeros it starts with.
     if (!CDS_DataMaster->isEditing() || m_defaulting)
         return;
+    // The lines' sums are kept by the set as lines change, so a line costs the same at the end of a
+    // long document as at its start.
+    const auto sum = [this](const Field* f) { return f ? CDS_DataSub->sum(*f) : 0.0; };
     TotalsInput in;
-    double profit = 0;
-    const Field* amt = L("AMT");
-    const Field* gAmt = lineField("G_AMT");
-    const Field* stdProfit = lineField("STD_PROFIT");
+    in.sumAmt = sum(L("AMT"));
+    in.sumGAmt = sum(lineField("G_AMT"));
+    const double profit = sum(lineField("STD_PROFIT"));
     // Kinds that total quantities count single units where their lines have them.
-    const Field* qty = lineField("QTY") ? lineField("QTY") : lineField("V_QTY");
-    double sumQty = 0;
-    for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
-        ClientDataSet::RowScope scope(*CDS_DataSub, i);
-        in.sumAmt += amt->asFloat();
-        in.sumGAmt += valueOf(gAmt);
-        profit += valueOf(stdProfit);
-        sumQty += valueOf(qty);
-    }
+    const double sumQty = sum(lineField("QTY") ? lineField("QTY") : lineField("V_QTY"));
     // Unrounded sums, as the stock documents keep them.
     setIf(masterField("TOTAL_QTY"), sumQty);
     setIf(masterField("TOTAL_AMT"), in.sumAmt);
@@ -1732,10 +1726,7 @@ double TFormDocument::CalcBillProfit()
     double profit = 0;
     if (CDS_DataSub->active())
         if (const Field* stdProfit = lineField("STD_PROFIT"))
-            for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
-                ClientDataSet::RowScope scope(*CDS_DataSub, i);
-                profit += stdProfit->asFloat();
-            }
+            profit = CDS_DataSub->sum(*stdProfit);
     Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
     Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
                                               : QStringLiteral("***"));
