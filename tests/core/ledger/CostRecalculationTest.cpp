@@ -102,7 +102,11 @@ TEST_F(CostRecalculation, ProductsWithoutRowsTakeTheirOpening)
     product("P1", 7, {2, 3});
     product("P2", 4, {1});
     row("P2", "2014/01/01", "AC", "AC2", 1, 6, {}, {});
+    // A ledger row whose code has no product is left as it stands.
+    row("PX", "2014/01/01", "AC", "AC9", 1, 6, {}, {});
+    const QString orphan = figures("AC9");
     ASSERT_TRUE(document::recalculateCosts(*c));
+    EXPECT_EQ(figures("AC9"), orphan);
     EXPECT_DOUBLE_EQ(avgCost("P1"), 7);
     EXPECT_DOUBLE_EQ(c->scalar(QStringLiteral("SELECT BEFORE_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'")).toDouble(), 5);
     EXPECT_DOUBLE_EQ(avgCost("P2"), 5);
