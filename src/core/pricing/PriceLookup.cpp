@@ -80,7 +80,7 @@ QString saleSql(bool lineColumns)
                           "   WHERE cd.CUST_CORP_ID = :CUST AND cd.PD_CLASSID = p.PD_CLASSID) AS CLASS_DIS,"
                           // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
                           " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
-                          "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
+                          "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, p.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
                           "   ORDER BY pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
                           " q.FOUND AS Q_FOUND, q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL,"
                           " s.FOUND AS S_FOUND, s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL,"
@@ -91,10 +91,13 @@ QString saleSql(bool lineColumns)
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE") +
            packColumns +
            QStringLiteral(" FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
-                          " LEFT JOIN (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE") +
-           QLatin1String(kCodeMatch) +
-           QStringLiteral(") pr ON pk.FOUND IS NULL"
-                          " LEFT JOIN PRODUCT p ON p.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID)"
+                          // Each code column is tried only when the one before it names nothing:
+                          // most typed codes are product codes, and one index look-up finds them.
+                          " LEFT JOIN PRODUCT p ON p.PROD_ID = CASE WHEN pk.FOUND IS NULL THEN COALESCE("
+                          "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_ID = :CODE),"
+                          "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_ID2 = :CODE),"
+                          "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_BARCODE = :CODE))"
+                          "   ELSE pk.PROD_ID END"
                           " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTQUOTE_DETAIL"
                           "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
