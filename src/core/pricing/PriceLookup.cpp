@@ -79,9 +79,12 @@ QString saleSql(bool lineColumns)
                           " (SELECT FIRST 1 COALESCE(cd.PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS cd"
                           "   WHERE cd.CUST_CORP_ID = :CUST AND cd.PD_CLASSID = p.PD_CLASSID) AS CLASS_DIS,"
                           // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
+                          // The cost's and the last sale's ORDER BY name the equal columns too: that is
+                          // the order of a shipped descending index, so the newest row is read first
+                          // instead of sorting a product's or customer's whole history on every line.
                           " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
                           "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, p.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
-                          "   ORDER BY pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
+                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
                           " q.FOUND AS Q_FOUND, q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL,"
                           " s.FOUND AS S_FOUND, s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL,"
                           " m.FOUND AS M_FOUND, m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL") +
@@ -103,7 +106,8 @@ QString saleSql(bool lineColumns)
                           "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
                           "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE ORDER BY MASTERBILLID DESC) q ON 1 = 1"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTSALE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST ORDER BY MASTERBILLID DESC) s ON 1 = 1"
+                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) s ON 1 = 1"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PSALE_PRICE, U_DIS, MASTERBILLID FROM PSALE_DETAIL"
                           "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
                           "   ORDER BY INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");
