@@ -9,25 +9,46 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-constexpr int kLookUps = 5000;
+constexpr int kBlocks = 20;
+constexpr int kBlockLookUps = 500;
 constexpr int kSaves = 60;
 
-struct Figures {
-    double lookUpUs = 0; ///< per look-up
-    double saveMs = 0;   ///< per 20-line save
-};
-
-Figures measure(db::Connection& c, int ledgerRows)
+// Pages the connection has read from the file so far, as opposed to found in its own page cache.
+double pageReads(db::Connection& c)
 {
-    Figures f;
-    document::StockLedger ledger(c);
-    QRandomGenerator rnd(7);
+    c.renewReadTransaction(); // the monitoring tables hold still for a transaction's lifetime
+    return c
+        .scalar(QStringLiteral("SELECT I.MON$PAGE_READS FROM MON$IO_STATS I JOIN MON$ATTACHMENTS A "
+                               "ON A.MON$STAT_ID = I.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+        .toDouble();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Ledger {
+    Ledger(db::Connection& c, int rows) : conn(c), ledger(c), rows(rows) {}
+    db::Connection& conn;
+    document::StockLedger ledger;
+    int rows;
+    std::vector<double> blockUs; ///< per look-up, one figure per block
+    double reads = 0;            ///< pages read from the file over all blocks
     double sink = 0;
-    auto lookUps = [&](int n) {
+
+    // The seed gives both ledgers the same look-ups; every block draws new ones, as a repeat
+    // would find its pages still in a large enough page cache and time the cache, not the ledger.
+    double lookUps(quint32 seed, int n)
+    {
+        QRandomGenerator rnd(seed);
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < n; ++i)
@@ -35,24 +56,22 @@ Figures measure(db::Connection& c, int ledgerRows)
                         .stateBefore(ledgerbench::prodId(int(rnd.bounded(ledgerbench::kProducts))),
                                      ledgerbench::day(int(rnd.bounded(1826)), 1826))
                         .qty;
-        return t.nsecsElapsed() / 1e3;
-    };
-    lookUps(500); // warm-up
-    f.lookUpUs = lookUps(kLookUps) / kLookUps;
+        return t.nsecsElapsed() / 1e3 / n;
+    }
 
-    auto sales = ledgerbench::sales(c, kSaves + 5, 1);
-    const document::DocumentSettings settings;
-    for (int i = 0; i < 5; ++i)
-        document::SaveBill(c, sales[size_t(i)]->rows(), settings);
-    QElapsedTimer t;
-    t.start();
-    for (int i = 5; i < kSaves + 5; ++i)
-        document::SaveBill(c, sales[size_t(i)]->rows(), settings);
-    f.saveMs = t.nsecsElapsed() / 1e6 / kSaves;
-    std::printf("%9d ledger rows: look-up %.1f us, 20-line save %.2f ms (checksum %.0f)\n", ledgerRows, f.lookUpUs,
-                f.saveMs, sink);
-    return f;
-}
+    double saveMs()
+    {
+        auto sales = ledgerbench::sales(conn, kSaves + 5, 1);
+        const document::DocumentSettings settings;
+        for (int i = 0; i < 5; ++i)
+            document::SaveBill(conn, sales[size_t(i)]->rows(), settings);
+        QElapsedTimer t;
+        t.start();
+        for (int i = 5; i < kSaves + 5; ++i)
+            document::SaveBill(conn, sales[size_t(i)]->rows(), settings);
+        return t.nsecsElapsed() / 1e6 / kSaves;
+    }
+};
 
 } // namespace
 
@@ -61,20 +80,40 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     db::configureClient(dir.path());
-    db::Connection small, large;
+    db::Connection smallConn, largeConn;
     QElapsedTimer setup;
     setup.start();
-    if (!ledgerbench::createFilled(small, dir.path() + QStringLiteral("/small.fdb"), 10000) ||
-        !ledgerbench::createFilled(large, dir.path() + QStringLiteral("/large.fdb"), 1000000))
+    if (!ledgerbench::createFilled(smallConn, dir.path() + QStringLiteral("/small.fdb"), 10000) ||
+        !ledgerbench::createFilled(largeConn, dir.path() + QStringLiteral("/large.fdb"), 1000000))
         return 1;
     std::printf("set-up %.1f s; %d products, look-ups at random dates, saves dated after the ledger\n",
                 setup.elapsed() / 1000.0, ledgerbench::kProducts);
-    // Each side twice, interleaved, so that neither meets a colder machine; the better run counts.
-    Figures s = measure(small, 10000), l = measure(large, 1000000);
-    const Figures s2 = measure(small, 10000), l2 = measure(large, 1000000);
-    s = {std::min(s.lookUpUs, s2.lookUpUs), std::min(s.saveMs, s2.saveMs)};
-    l = {std::min(l.lookUpUs, l2.lookUpUs), std::min(l.saveMs, l2.saveMs)};
+    Ledger small(smallConn, 10000), large(largeConn, 1000000);
+    for (Ledger* l : {&small, &large})
+        l->lookUps(1, kBlockLookUps); // warm-up
+    // Short blocks taken in turns, and the median block of each side: a change in the machine's
+    // load meets both ledgers alike.
+    for (int b = 0; b < kBlocks; ++b)
+        for (Ledger* l : {&small, &large}) {
+            const double before = pageReads(l->conn);
+            l->blockUs.push_back(l->lookUps(quint32(100 + b), kBlockLookUps));
+            l->reads += pageReads(l->conn) - before;
+        }
+    // The saves as before: each side twice, interleaved, the better run counts.
+    double saveMs[2] = {1e9, 1e9};
+    for (int round = 0; round < 2; ++round)
+        for (int i : {0, 1})
+            saveMs[i] = std::min(saveMs[i], (i == 0 ? small : large).saveMs());
+    for (int i : {0, 1}) {
+        const Ledger& l = i == 0 ? small : large;
+        std::vector<double> sorted = l.blockUs;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("%9d ledger rows: look-up %.1f us (blocks %.1f-%.1f, %.2f pages read from the file), "
+                    "20-line save %.2f ms (checksum %.0f)\n",
+                    l.rows, median(l.blockUs), sorted.front(), sorted.back(), l.reads / (kBlocks * kBlockLookUps),
+                    saveMs[i], l.sink);
+    }
     std::printf("ratio 1,000,000 / 10,000 ledger rows: look-up %.2f, 20-line save %.2f (target at most 1.5)\n",
-                l.lookUpUs / s.lookUpUs, l.saveMs / s.saveMs);
+                median(large.blockUs) / median(small.blockUs), saveMs[1] / saveMs[0]);
     return 0;
 }

@@ -146,7 +146,7 @@ void TFormStockRun::SpeedButton2Click()
             form->SBtnStop->setEnabled(false);
         }
     } restore{this};
-    // Between batches the window answers, so "停止" can end the run; finished products stay done.
+    // Between reports the window answers, so "停止" can end the run.
     const bool done = m_run(connection(), {}, [this](int count, int total) {
         ProgressBar1->setMaximum(total);
         ProgressBar1->setValue(count);
@@ -155,8 +155,7 @@ void TFormStockRun::SpeedButton2Click()
     });
     if (!CDS_DataProd->active())
         CDS_DataProd->open();
-    ui::showInformation(done ? QStringLiteral("資料重置完成..!")
-                             : QStringLiteral("已停止, 已完成的商品保留新的數值..!"));
+    ui::showInformation(done ? QStringLiteral("資料重置完成..!") : m_stoppedText);
 }
 
 TFormQtyReset::TFormQtyReset(QWidget* owner)
@@ -178,6 +177,8 @@ TFormAvgReset::TFormAvgReset(QWidget* owner)
                     })
 {
     setObjectName(QStringLiteral("FormAvgReset"));
+    // The whole run is one transaction: a stop rolls all of it back.
+    m_stoppedText = QStringLiteral("已停止, 成本資料未變更..!");
     setPosition(ui::FormPosition::Maximized);
     CDS_DataChg = new data::ClientDataSet(this);
     CDS_DataChg->setObjectName(QStringLiteral("CDS_DataChg"));

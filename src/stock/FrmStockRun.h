@@ -52,6 +52,8 @@ class TFormStockRun : public ui::Form {
     QHBoxLayout* GridsLayout;
     /// The window closes itself after the run it was opened for.
     bool m_selfClose = false;
+    /// What a stopped run leaves, said when it stops.
+    QString m_stoppedText = QStringLiteral("已停止, 已完成的商品保留新的數值..!");
 
   private:
     db::Connection& connection() const;

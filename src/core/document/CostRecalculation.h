@@ -14,10 +14,11 @@ namespace document {
 /// opening quantity (the sum of its stores') and opening cost, and rewrites every row's before,
 /// end and outgoing or change cost, then the product's AVG_COST. Rows of the kinds that bring
 /// goods in ("EA", "AC", "AE", "AF", "AI", "AJ") average what comes in; a row that brings the
-/// quantity to exactly 0 keeps the cost before it, as the saves do. The walk runs in the server,
-/// one pass over each product's rows, and writes only rows whose figures change; products are
-/// done in batches that commit on their own, so a stop never leaves a product half rewritten.
-/// `prodId` empty: every product. Returns false when `progress` stopped the run.
+/// quantity to exactly 0 keeps the cost before it, as the saves do. The walk runs in the server:
+/// one sorted pass over the rows, then one pass in storage order that writes only the rows whose
+/// figures change. The run is one transaction, so a stop or an error writes nothing.
+/// `prodId` empty: every product. `progress` counts ledger rows, each once walked and once written
+/// (the total is twice the rows). Returns false when `progress` stopped the run.
 bool recalculateCosts(db::Connection& connection, const QString& prodId = {}, const RunProgress& progress = {});
 
 } // namespace document

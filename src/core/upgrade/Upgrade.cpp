@@ -140,6 +140,7 @@ void Upgrader::run()
     commonTail();
     tailSeeds();
     shipIndexes();
+    shipWorkTables();
     stampCompletedRun();
 }
 
@@ -277,6 +278,23 @@ void Upgrader::shipIndexes()
             ensureIndex(name, table, column);
         }
     }
+}
+
+void Upgrader::shipWorkTables()
+{
+    // The average-cost recalculation's new figures, keyed by the ledger row's DB_KEY.
+    const QString recost = QStringLiteral("PROD_CHGDATA_RECOST");
+    if (m_cat.hasTable(recost))
+        return;
+    ddl(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE %1 (\n"
+                       "  ROW_KEY CHAR(8) CHARACTER SET OCTETS NOT NULL,\n"
+                       "  BEFORE_QTY DOUBLE PRECISION,\n"
+                       "  BEFORE_COST DOUBLE PRECISION,\n"
+                       "  END_QTY DOUBLE PRECISION,\n"
+                       "  END_COST DOUBLE PRECISION\n"
+                       ") ON COMMIT DELETE ROWS")
+            .arg(recost));
+    m_cat.noteTable(recost);
 }
 
 void Upgrader::describe(const QString& table, const QString& column, const QString& text)

@@ -82,6 +82,8 @@ class Upgrader {
     void ensureIndex(const QString& index, const QString& table, const QString& columns, bool descending = false);
     /// The indexes the look-ups, triggers, lists and the tune-up expect, where the tables have them.
     void shipIndexes();
+    /// The transaction-private work tables the program's long runs keep their scratch rows in.
+    void shipWorkTables();
     void describe(const QString& table, const QString& column, const QString& text);
 
     void firstPass();

@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -101,7 +102,11 @@ TEST_F(CostRecalculation, ProductsWithoutRowsTakeTheirOpening)
     product("P1", 7, {2, 3});
     product("P2", 4, {1});
     row("P2", "2014/01/01", "AC", "AC2", 1, 6, {}, {});
+    // A ledger row whose code has no product is left as it stands.
+    row("PX", "2014/01/01", "AC", "AC9", 1, 6, {}, {});
+    const QString orphan = figures("AC9");
     ASSERT_TRUE(document::recalculateCosts(*c));
+    EXPECT_EQ(figures("AC9"), orphan);
     EXPECT_DOUBLE_EQ(avgCost("P1"), 7);
     EXPECT_DOUBLE_EQ(c->scalar(QStringLiteral("SELECT BEFORE_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'")).toDouble(), 5);
     EXPECT_DOUBLE_EQ(avgCost("P2"), 5);
@@ -110,18 +115,33 @@ TEST_F(CostRecalculation, ProductsWithoutRowsTakeTheirOpening)
     EXPECT_EQ(figures("AC2"), "1/4 > 2/5/10 out -/- chg -/-");
 }
 
-TEST_F(CostRecalculation, AStopLeavesWholeProducts)
+TEST_F(CostRecalculation, AStopWritesNothingAndAFullRunReportsToTheEnd)
 {
-    for (int n = 1; n <= 201; ++n)
-        product(QStringLiteral("P%1").arg(n, 3, 10, QLatin1Char('0')).toLatin1().constData(), 7, {1});
-    QList<int> seen;
-    EXPECT_FALSE(document::recalculateCosts(*c, {}, [&](int done, int total) {
-        seen << done << total;
-        return false;
+    product("P1", 5, {10});
+    product("P2", 7, {1});
+    row("P1", "2014/01/02", "AC", "AC1", 10, 70, {}, {});
+    row("P1", "2014/01/03", "BC", "BC1", {}, {}, 5, {});
+    const QString stale = figures("AC1");
+    // Reports come at the start of the walk, at its end and at the end of the write; a stop at
+    // any of them, the last one included, leaves every figure as it was.
+    for (int stopAt = 1; stopAt <= 3; ++stopAt) {
+        int calls = 0;
+        EXPECT_FALSE(document::recalculateCosts(*c, {}, [&](int, int) { return ++calls < stopAt; }));
+        EXPECT_EQ(calls, stopAt);
+        EXPECT_EQ(figures("AC1"), stale) << "stopped at report " << stopAt;
+        EXPECT_DOUBLE_EQ(avgCost("P1"), 0);
+        EXPECT_DOUBLE_EQ(avgCost("P2"), 0);
+    }
+    QList<int> done;
+    ASSERT_TRUE(document::recalculateCosts(*c, {}, [&](int count, int total) {
+        EXPECT_EQ(total, 4) << "two rows, walked and written";
+        done << count;
+        return true;
     }));
-    EXPECT_EQ(seen, (QList<int>{200, 201})) << "stopped after the first batch";
-    EXPECT_DOUBLE_EQ(avgCost("P200"), 7);
-    EXPECT_DOUBLE_EQ(avgCost("P201"), 0) << "not reached, not touched";
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.last(), 4);
+    EXPECT_EQ(figures("AC1"), "10/5 > 20/6/120 out -/- chg -/-");
+    EXPECT_DOUBLE_EQ(avgCost("P2"), 7);
 }
 
 TEST_F(CostRecalculation, ADocumentsRowsFollowTheOrderOfItsLines)
