@@ -5,6 +5,7 @@
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
 #include "core/pricing/PriceLookup.h"
+#include "platform/widgets/Controls.h"
 
 #include <QString>
 #include <initializer_list>
@@ -124,7 +125,7 @@ class TFormDocument : public TFormBill {
     QFrame* PanelTotals;
     QFrame* PanelTotals1; ///< net, tax, total, add/deduct, receivable and the estimated profit
     QFrame* PanelTotals2; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
-    QLineEdit* Ed_Profit;
+    widgets::FigureBox* Ed_Profit;
     QLineEdit* Ed_Point = nullptr; ///< "客戶累計積點", on kinds that earn or take back points
 
     /// The customer's point balance: earned less spent over all its sales and returns.
