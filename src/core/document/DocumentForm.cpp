@@ -1260,9 +1260,8 @@ void TFormDocument::DataSource1DataChange()
     const QString project = projectField ? projectField->asString() : QString();
     // Asked when the project changes, not at every change of the header: the totals change at
     // every line.
-    if (project != Ed_Proj_Name->property("project").toString() || !Ed_Proj_Name->property("known").toBool()) {
-        Ed_Proj_Name->setProperty("project", project);
-        Ed_Proj_Name->setProperty("known", true);
+    if (!m_shownProject || *m_shownProject != project) {
+        m_shownProject = project;
         Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
     }
     showPoints(false);
@@ -1273,7 +1272,8 @@ void TFormDocument::showPoints(bool again)
     if (!Ed_Point)
         return;
     if (!settings().pointOpen || !CDS_DataMaster->active() || CDS_DataMaster->isEmpty()) {
-        Ed_Point->clear();
+        if (!Ed_Point->text().isEmpty())
+            Ed_Point->clear();
         return;
     }
     const QString customer = M("CUST_CORP_ID")->asString();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -393,6 +394,7 @@ class TFormDocument : public TFormBill {
     bool m_saveFailed = false;
     bool m_projectRow = true; ///< the form keeps the header's project boxes
     QLabel* m_pointLabel = nullptr;
+    std::optional<QString> m_shownProject; ///< the project whose name Ed_Proj_Name shows
 
     /// The customer's balance in Ed_Point, shown while the point system is on; `again` asks anew
     /// for the same customer (another document, or after the save).
