@@ -4,7 +4,10 @@
 
 #include "core/FrmGetDate.h"
 #include "core/document/DocumentKind.h"
+#include "core/document/DocumentRules.h"
 #include "platform/Errors.h"
+#include "platform/data/ExactSum.h"
+#include "platform/text/NumberText.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
@@ -236,6 +239,69 @@ TEST_F(SaleTest, TaxIncludedTotalIsTheSumOfTheLines)
     f.DBRadioGroupTAX_FLAGClick();
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TOTAMT"), 110) << "105 and 5 tax (5.25 rounded)";
     EXPECT_EQ(num(f.CDS_DataSub, "TOT_AMT"), 110.25);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, TotalsKeptAsLinesChangeAreThoseOfTheWholeDocument)
+{
+    DialogScript script;
+    core::iSal_totdot = 2;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* s = f.CDS_DataSub;
+    // The totals added up again from every line, as a report over the document would.
+    auto expectWholeDocument = [&](const char* step) {
+        data::ExactSum amt, gAmt, profit;
+        for (int i = 0; i < s->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*s, i);
+            amt.add(num(s, "AMT"));
+            gAmt.add(num(s, "G_AMT"));
+            profit.add(num(s, "STD_PROFIT"));
+        }
+        document::TotalsInput in;
+        in.sumAmt = amt.value();
+        in.sumGAmt = gAmt.value();
+        in.totalPlus = num(m, "TOTAL_PLUS");
+        in.totalDiscount = num(m, "TOTAL_DISCOUNT");
+        in.nowPay = num(m, "NOW_PAY");
+        in.payedAmt = num(m, "PAYED_AMT");
+        const document::Totals t = document::calcTotals(in, document::taxModeOf(text(m, "TAX_FLAG")), f.settings());
+        EXPECT_EQ(num(m, "TOTAL_NETAMT"), t.net) << step;
+        EXPECT_EQ(num(m, "TOTAL_TAXAMT"), t.tax) << step;
+        EXPECT_EQ(num(m, "TOTAL_TOTAMT"), t.total) << step;
+        EXPECT_EQ(num(m, "TOTAL_MONEY"), t.money) << step;
+        EXPECT_EQ(f.Ed_Profit->text(), platform::formatFloat("#,##0.00", profit.value())) << step;
+    };
+    const std::pair<const char*, double> lines[] = {{"P1", 3}, {"P2", 1}, {"P3", 7}, {"PK-P1-12", 2}, {"P3", 1}};
+    for (const auto& [code, qty] : lines)
+        f.enterLine(code, qty);
+    expectWholeDocument("entered");
+    // Prices and discounts that no binary fraction holds, on a line in the middle.
+    s->setRecNo(2);
+    s->edit();
+    s->fieldByName("B_PRICE")->setAsFloat(33.33);
+    s->fieldByName("U_DIS")->setAsFloat(95);
+    s->post();
+    s->setRecNo(5);
+    s->edit();
+    s->fieldByName("B_PRICE")->setAsFloat(0.1);
+    s->post();
+    expectWholeDocument("edited");
+    s->setRecNo(3);
+    s->deleteRecord();
+    s->append();
+    s->cancel();
+    expectWholeDocument("a line deleted, a new one given up");
+    for (const char* mode : {"1", "2", "3", "0"}) {
+        m->fieldByName("TAX_FLAG")->setAsString(mode);
+        f.DBRadioGroupTAX_FLAGClick();
+        expectWholeDocument(mode);
+    }
+    f.dbSBtnSave->click();
+    f.dbSBtnEdit->click();
+    s->first();
+    s->deleteRecord();
+    expectWholeDocument("the stored document changed again");
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -24,6 +24,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/text/DateText.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -1481,16 +1482,33 @@ void TFormDocument::CDS_DataSubNewRecord()
         ~Reset() { flag = false; }
     } reset{m_calculating};
     setIf(lineField("U_DIS"), 100);
-    copyHeaderColumns({"MASTERBILLID", "BILL_DATE", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"});
-    if (const Field* tax = taxField())
-        setIfText(lineField("TAX_FLAG"), tax->asString());
-    for (const QString& store : m_kind.storeColumns)
-        CDS_DataSub->fieldByName(store)->setValue(CDS_DataMaster->fieldByName(store)->value());
-    const QString party = m_kind.partyIdColumn();
-    if (!party.isEmpty())
-        CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
+    for (const LineDefault& d : lineDefaults())
+        if (d.asText)
+            d.line->setAsString(d.header->asString());
+        else
+            d.line->setValue(d.header->value());
     L("MONEY_RATE")->setAsFloat(moneyRate());
-    L("KEYINTIME")->setAsString(keyInTime(QDateTime::currentDateTime()));
+    L("KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+}
+
+const std::vector<TFormDocument::LineDefault>& TFormDocument::lineDefaults()
+{
+    const std::pair<quint64, quint64> generations{CDS_DataSub->fieldsGeneration(), CDS_DataMaster->fieldsGeneration()};
+    if (generations == m_lineDefaultsOf)
+        return m_lineDefaults;
+    m_lineDefaults.clear();
+    for (const char* name : {"MASTERBILLID", "BILL_DATE", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
+        if (Field* f = lineField(name); f && masterField(name))
+            m_lineDefaults.push_back({f, masterField(name), false});
+    if (const Field* tax = taxField(); tax && lineField("TAX_FLAG"))
+        m_lineDefaults.push_back({lineField("TAX_FLAG"), tax, true});
+    QStringList copied = m_kind.storeColumns;
+    if (!m_kind.partyIdColumn().isEmpty())
+        copied << m_kind.partyIdColumn();
+    for (const QString& name : copied)
+        m_lineDefaults.push_back({CDS_DataSub->fieldByName(name), CDS_DataMaster->fieldByName(name), false});
+    m_lineDefaultsOf = generations;
+    return m_lineDefaults;
 }
 
 void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
@@ -1687,21 +1705,15 @@ void TFormDocument::CalcBillTotal()
     // loaded; its totals are the zeros it starts with.
     if (!CDS_DataMaster->isEditing() || m_defaulting)
         return;
+    // The lines' sums are kept by the set as lines change, so a line costs the same at the end of a
+    // long document as at its start.
+    const auto sum = [this](const Field* f) { return f ? CDS_DataSub->sum(*f) : 0.0; };
     TotalsInput in;
-    double profit = 0;
-    const Field* amt = L("AMT");
-    const Field* gAmt = lineField("G_AMT");
-    const Field* stdProfit = lineField("STD_PROFIT");
+    in.sumAmt = sum(L("AMT"));
+    in.sumGAmt = sum(lineField("G_AMT"));
+    const double profit = sum(lineField("STD_PROFIT"));
     // Kinds that total quantities count single units where their lines have them.
-    const Field* qty = lineField("QTY") ? lineField("QTY") : lineField("V_QTY");
-    double sumQty = 0;
-    for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
-        ClientDataSet::RowScope scope(*CDS_DataSub, i);
-        in.sumAmt += amt->asFloat();
-        in.sumGAmt += valueOf(gAmt);
-        profit += valueOf(stdProfit);
-        sumQty += valueOf(qty);
-    }
+    const double sumQty = sum(lineField("QTY") ? lineField("QTY") : lineField("V_QTY"));
     // Unrounded sums, as the stock documents keep them.
     setIf(masterField("TOTAL_QTY"), sumQty);
     setIf(masterField("TOTAL_AMT"), in.sumAmt);
@@ -1732,10 +1744,7 @@ double TFormDocument::CalcBillProfit()
     double profit = 0;
     if (CDS_DataSub->active())
         if (const Field* stdProfit = lineField("STD_PROFIT"))
-            for (int i = 0; i < CDS_DataSub->recordCount(); ++i) {
-                ClientDataSet::RowScope scope(*CDS_DataSub, i);
-                profit += stdProfit->asFloat();
-            }
+            profit = CDS_DataSub->sum(*stdProfit);
     Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
     Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
                                               : QStringLiteral("***"));

@@ -365,6 +365,16 @@ class TFormDocument : public TFormBill {
     bool sharedBarcodeChoice(const QString& code, int mode);
     /// Puts a code into the current line as the user would type it.
     void setLineCode(const QString& code);
+    /// What a new line copies from the header: line fields with the header fields they take,
+    /// found once while the two sets keep their fields rather than at every line.
+    struct LineDefault {
+        data::Field* line;
+        const data::Field* header;
+        bool asText;
+    };
+    const std::vector<LineDefault>& lineDefaults();
+    std::vector<LineDefault> m_lineDefaults;
+    std::pair<quint64, quint64> m_lineDefaultsOf{0, 0}; ///< the sets' field generations they were found for
     /// A barcode several products share: the product the user chose, taken as the code once the
     /// typed barcode is stored.
     QString m_chosenProduct;

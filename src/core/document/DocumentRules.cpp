@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <cstdio>
 
 namespace document {
 
@@ -150,7 +151,13 @@ Check quantityCheck(double qty, double limit, int rule)
 
 QString keyInTime(const QDateTime& at)
 {
-    return at.toString(QStringLiteral("yyMMdd-hhmmss zzz"));
+    // "yyMMdd-hhmmss zzz", written directly: a key is made for every line entered.
+    const QDate d = at.date();
+    const QTime t = at.time();
+    char key[32];
+    std::snprintf(key, sizeof key, "%02d%02d%02d-%02d%02d%02d %03d", ((d.year() % 100) + 100) % 100, d.month(), d.day(),
+                  t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(key);
 }
 
 QString keyBefore(const QString& existing, const QDateTime& now)

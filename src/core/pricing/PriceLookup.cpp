@@ -79,9 +79,12 @@ QString saleSql(bool lineColumns)
                           " (SELECT FIRST 1 COALESCE(cd.PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS cd"
                           "   WHERE cd.CUST_CORP_ID = :CUST AND cd.PD_CLASSID = p.PD_CLASSID) AS CLASS_DIS,"
                           // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
+                          // The cost's and the last sale's ORDER BY name the equal columns too: that is
+                          // the order of a shipped descending index, so the newest row is read first
+                          // instead of sorting a product's or customer's whole history on every line.
                           " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
-                          "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
-                          "   ORDER BY pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
+                          "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, p.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
+                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
                           " q.FOUND AS Q_FOUND, q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL,"
                           " s.FOUND AS S_FOUND, s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL,"
                           " m.FOUND AS M_FOUND, m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL") +
@@ -91,16 +94,20 @@ QString saleSql(bool lineColumns)
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE") +
            packColumns +
            QStringLiteral(" FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
-                          " LEFT JOIN (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE") +
-           QLatin1String(kCodeMatch) +
-           QStringLiteral(") pr ON pk.FOUND IS NULL"
-                          " LEFT JOIN PRODUCT p ON p.PROD_ID = COALESCE(pk.PROD_ID, pr.PROD_ID)"
+                          // Each code column is tried only when the one before it names nothing:
+                          // most typed codes are product codes, and one index look-up finds them.
+                          " LEFT JOIN PRODUCT p ON p.PROD_ID = CASE WHEN pk.FOUND IS NULL THEN COALESCE("
+                          "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_ID = :CODE),"
+                          "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_ID2 = :CODE),"
+                          "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_BARCODE = :CODE))"
+                          "   ELSE pk.PROD_ID END"
                           " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTQUOTE_DETAIL"
                           "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
                           "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE ORDER BY MASTERBILLID DESC) q ON 1 = 1"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTSALE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST ORDER BY MASTERBILLID DESC) s ON 1 = 1"
+                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) s ON 1 = 1"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PSALE_PRICE, U_DIS, MASTERBILLID FROM PSALE_DETAIL"
                           "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
                           "   ORDER BY INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");

@@ -102,6 +102,15 @@ const std::vector<IndexDef>& listIndexes()
     return indexes;
 }
 
+const std::vector<IndexDef>& priceIndexes()
+{
+    static const std::vector<IndexDef> indexes = {
+        ix("IX_PURCHASE_DET_LAST", "PURCHASE_DETAIL", {"PROD_ID", "BILL_DATE", "MASTERBILLID"}, true),
+        ix("IX_CUSTSALE_DET_LAST", "CUSTSALE_DETAIL", {"TEMPPRODID", "CUST_CORP_ID", "MASTERBILLID"}, true),
+    };
+    return indexes;
+}
+
 const QStringList& lookupColumns()
 {
     static const QStringList columns = {QStringLiteral("MASTERBILLID"), QStringLiteral("PROD_ID"),

@@ -21,6 +21,10 @@ const std::vector<IndexDef>& tuneUpIndexes();
 /// ledger's look-ups, which a database made by an older version lacks.
 const std::vector<IndexDef>& listIndexes();
 
+/// Descending indexes of the sale price look-up: a product's newest purchase and a customer's
+/// newest sale of a code are the first entry of a walk, however long their history.
+const std::vector<IndexDef>& priceIndexes();
+
 /// Columns that look-ups, triggers and line queries find rows by, in every table that has them:
 /// each such table gets an index that starts with the column.
 const QStringList& lookupColumns();

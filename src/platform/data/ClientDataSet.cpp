@@ -132,6 +132,7 @@ Field* ClientDataSet::fieldByName(const QString& name) const
 
 void ClientDataSet::layoutSlots()
 {
+    dropSums();
     m_stored.clear();
     m_layout.clear();
     m_calcCount = 0;
@@ -398,6 +399,7 @@ void ClientDataSet::refresh()
 
 void ClientDataSet::adoptRows(std::vector<Row*>& rows)
 {
+    dropSums();
     m_rows.reserve(m_rows.size() + rows.size());
     for (Row* r : rows) {
         r->id = m_nextId++;
@@ -408,6 +410,7 @@ void ClientDataSet::adoptRows(std::vector<Row*>& rows)
 
 void ClientDataSet::freeRows()
 {
+    dropSums();
     dropKeyIndex();
     m_appliedUndo.clear();
     m_heldDeleted.clear(); // pool rows: the pool frees them
@@ -420,6 +423,7 @@ void ClientDataSet::freeRows()
 
 void ClientDataSet::rebuildView()
 {
+    dropSums();
     dropKeyIndex();
     m_view.clear();
     m_view.reserve(m_rows.size());
@@ -1043,6 +1047,71 @@ ClientDataSet::RowScope::~RowScope()
     m_set.m_scopeIndex = m_savedIndex;
 }
 
+// --- sums -----------------------------------------------------------------------------------
+
+namespace {
+
+bool summedStorage(Storage s)
+{
+    return s == Storage::Int || s == Storage::Float;
+}
+
+double storedNumber(const PackedRow& data, int slot, Storage storage)
+{
+    if (rowcodec::isNull(data, slot))
+        return 0;
+    return storage == Storage::Int ? double(rowcodec::intValue(data, slot)) : rowcodec::floatValue(data, slot);
+}
+
+} // namespace
+
+double ClientDataSet::sum(const Field& field) const
+{
+    if (!active())
+        return 0;
+    const bool kept = !field.isCalculated() && &field == m_stored.at(size_t(field.m_slot)) &&
+                      summedStorage(m_layout[size_t(field.m_slot)]);
+    if (!kept) {
+        // Calculated and text fields are read row by row, as a control would.
+        ExactSum s;
+        auto& self = const_cast<ClientDataSet&>(*this);
+        for (int i = 0; i < int(m_view.size()); ++i) {
+            RowScope scope(self, i);
+            s.add(field.asFloat());
+        }
+        return s.value();
+    }
+    const int slot = field.m_slot;
+    const Storage storage = m_layout[size_t(slot)];
+    auto it = std::find_if(m_sums.begin(), m_sums.end(), [&](const KeptSum& k) { return k.slot == slot; });
+    if (it == m_sums.end()) {
+        KeptSum k{slot, {}};
+        for (const Row* r : m_view)
+            if (!r->pending)
+                k.sum.add(storedNumber(r->data, slot, storage));
+        m_sums.push_back(std::move(k));
+        it = m_sums.end() - 1;
+    }
+    if (!isEditing() || m_cur < 0 || size_t(slot) >= m_edit.size())
+        return it->sum.value();
+    // The row being edited counts with what it holds now.
+    ExactSum s = it->sum;
+    const Row* r = m_view[size_t(m_cur)];
+    if (!r->pending)
+        s.remove(storedNumber(r->data, slot, storage));
+    const QVariant& edited = m_edit[size_t(slot)];
+    s.add(edited.isNull() ? 0 : storage == Storage::Int ? double(edited.toLongLong()) : edited.toDouble());
+    return s.value();
+}
+
+void ClientDataSet::keepSums(const PackedRow& data, bool add)
+{
+    for (KeptSum& k : m_sums) {
+        const double v = storedNumber(data, k.slot, m_layout[size_t(k.slot)]);
+        add ? k.sum.add(v) : k.sum.remove(v);
+    }
+}
+
 // --- editing --------------------------------------------------------------------------------
 
 void ClientDataSet::updateRecord()
@@ -1172,6 +1241,7 @@ void ClientDataSet::storeEdit()
     Row* r = m_view[m_cur];
     if (m_state == DataSetState::Insert) {
         r->data = rowcodec::pack(m_layout, m_edit.data());
+        keepSums(r->data, true);
         r->pending = false;
         r->status = RowStatus::Inserted;
         logRow(r);
@@ -1195,6 +1265,8 @@ void ClientDataSet::storeEdit()
                 r->original = r->data;
                 r->status = RowStatus::Modified;
             }
+            keepSums(r->data, false);
+            keepSums(after, true);
             r->data = std::move(after);
             logRow(r);
         }
@@ -1241,6 +1313,7 @@ void ClientDataSet::post()
         // if stored, so they can be corrected and saved again. Once written, the row stays posted.
         const int at = viewIndexOf(r);
         if (at >= 0 && r->logSeq == postedSeq && !isEditing()) {
+            dropSums();
             r->data = data;
             r->original = original;
             r->status = status;
@@ -1328,6 +1401,7 @@ void ClientDataSet::deleteRecord()
     Row* r = m_view[m_cur];
     const int at = m_cur;
     dropKeyIndex();
+    keepSums(r->data, false);
     m_view.erase(m_view.begin() + at);
     if (r->status == RowStatus::Inserted || !m_logDeletes) {
         unlogRow(r);
@@ -1424,6 +1498,7 @@ void ClientDataSet::settleApplied(bool committed)
         dropAppliedUndo();
         return;
     }
+    dropSums();
     std::unordered_map<quint64, Row*> byId;
     for (Row* r : m_rows)
         byId[r->id] = r;
@@ -1463,6 +1538,7 @@ void ClientDataSet::cancelUpdates()
 {
     checkActive();
     cancel();
+    dropSums();
     Row* current = (m_cur >= 0 && m_cur < int(m_view.size())) ? m_view[m_cur] : nullptr;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         Row* r = *it;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/data/ExactSum.h"
 #include "platform/data/Field.h"
 #include "platform/data/Packet.h"
 #include "platform/data/Provider.h"
@@ -278,6 +279,12 @@ class ClientDataSet : public QObject {
     /// 0-based position of the current row, -1 when none.
     int currentIndex() const { return m_cur; }
 
+    /// The field's values added up over the rows, the row being edited with its edit values; a
+    /// null counts as 0. Exact, so the same whatever order the rows came or changed in. The sum of
+    /// a stored number field is kept as rows are posted and deleted: asking after every line walks
+    /// the rows once, not at every line.
+    double sum(const Field& field) const;
+
     // --- events (single, assignable slots) -------------------------------------------------
     Event beforeOpen, afterOpen, beforeClose, afterClose;
     Event beforeInsert, afterInsert, beforeEdit, afterEdit;
@@ -338,6 +345,9 @@ class ClientDataSet : public QObject {
     void unlogRow(Row* row);
     std::vector<Row*> logOrder() const;
     void storeEdit();
+    /// Adds a stored row's values to the kept sums, or takes them out.
+    void keepSums(const PackedRow& data, bool add);
+    void dropSums() { m_sums.clear(); }
 
     // sequences
     void leaveRow();
@@ -387,6 +397,11 @@ class ClientDataSet : public QObject {
     quint64 m_nextLogSeq = 1;
     int m_changeCount = 0;
     mutable quint32 m_calcGeneration = 1;
+    struct KeptSum {
+        int slot;
+        ExactSum sum;
+    };
+    mutable std::vector<KeptSum> m_sums; ///< sums asked for, over the stored rows of the view
 
     /// Log entries written in a transaction that is still open, as they were before the write.
     struct AppliedEntry {

@@ -1,5 +1,8 @@
 #include "platform/data/DataSource.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace data {
 
 DataSource::DataSource(QObject* parent) : QObject(parent) {}
@@ -9,6 +12,8 @@ DataSource::~DataSource()
     if (m_set)
         m_set->removeSource(this);
     for (DataLink* link : QList<DataLink*>(m_links)) {
+        if (!link)
+            continue;
         link->m_source = nullptr;
         link->m_wasActive = link->m_wasEditing = false;
         link->activeChanged();
@@ -60,9 +65,23 @@ void DataSource::dataEvent(DataEvent event, Field* field, int info)
 {
     if (!m_enabled && event != DataEvent::UpdateState && event != DataEvent::DataSetChange)
         return;
-    for (DataLink* link : QList<DataLink*>(m_links))
-        if (m_links.contains(link))
-            link->dataEvent(event, field, info);
+    {
+        // A link may take another source or go while it hears the event: its place is emptied,
+        // not removed, so the walk needs no copy and no search. One that comes hears the next event.
+        struct Walk {
+            DataSource& source;
+            explicit Walk(DataSource& s) : source(s) { ++source.m_dispatching; }
+            ~Walk()
+            {
+                if (--source.m_dispatching == 0 && std::exchange(source.m_linksGone, false))
+                    source.m_links.removeAll(nullptr);
+            }
+        } walk(*this);
+        const qsizetype count = m_links.size();
+        for (qsizetype i = 0; i < count; ++i)
+            if (DataLink* link = m_links.at(i))
+                link->dataEvent(event, field, info);
+    }
     switch (event) {
     case DataEvent::UpdateState:
         if (onStateChange)
@@ -86,6 +105,16 @@ void DataSource::dataEvent(DataEvent event, Field* field, int info)
     default:
         break;
     }
+}
+
+void DataSource::removeLink(DataLink* link)
+{
+    if (m_dispatching == 0) {
+        m_links.removeAll(link);
+        return;
+    }
+    std::replace(m_links.begin(), m_links.end(), link, static_cast<DataLink*>(nullptr));
+    m_linksGone = true;
 }
 
 DataLink::~DataLink()

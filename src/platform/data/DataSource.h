@@ -41,11 +41,13 @@ class DataSource : public QObject {
     friend class DataLink;
     void dataEvent(DataEvent event, Field* field, int info);
     void addLink(DataLink* link) { m_links.append(link); }
-    void removeLink(DataLink* link) { m_links.removeAll(link); }
+    void removeLink(DataLink* link);
     void setDataSetInternal(ClientDataSet* set, bool notifyLinks);
 
     ClientDataSet* m_set = nullptr;
-    QList<DataLink*> m_links;
+    QList<DataLink*> m_links; ///< while an event goes round, a link that goes is left as null
+    int m_dispatching = 0;
+    bool m_linksGone = false;
     bool m_autoEdit = true;
     bool m_enabled = true;
 };

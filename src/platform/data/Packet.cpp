@@ -81,6 +81,13 @@ bool nameChar(QChar c, bool first)
 /// Field names become attribute names; characters XML does not allow there are written _xHHHH_.
 QString encodeName(const QString& name)
 {
+    // Most names need no escape: they are shared as they are, not rebuilt a character at a time.
+    const bool plain = std::all_of(name.begin(), name.end(), [&](const QChar& c) {
+        const qsizetype i = &c - name.constData();
+        return nameChar(c, i == 0) && !(c == '_' && i + 1 < name.size() && name[i + 1] == 'x');
+    });
+    if (plain)
+        return name;
     QString out;
     for (int i = 0; i < name.size(); ++i) {
         const QChar c = name[i];
@@ -220,12 +227,14 @@ void DataPacket::addField(const FieldDef& def)
 
 void DataPacket::addRow(const QVariantList& values)
 {
-    std::vector<QVariant> v(size_t(m_fields.size()));
-    for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
+    // Read through a const view: a packet copied from a shared one must not copy its fields.
+    const QList<FieldDef>& fields = m_fields;
+    std::vector<QVariant> v(size_t(fields.size()));
+    for (int i = 0; i < fields.size() && i < values.size(); ++i) {
         const QVariant& x = values[i];
         if (x.isNull())
             continue;
-        switch (storageOf(m_fields[i].kind)) {
+        switch (storageOf(fields[i].kind)) {
         case Storage::Int:
             v[i] = x.toLongLong();
             break;
@@ -246,7 +255,7 @@ void DataPacket::addRow(const QVariantList& values)
             break;
         }
     }
-    m_rows.push_back(rowcodec::pack(layoutOf(m_fields), v.data()));
+    m_rows.push_back(rowcodec::pack(layoutOf(fields), v.data()));
 }
 
 namespace {
@@ -255,47 +264,60 @@ namespace {
 // for a character whose handling is the writer's own business (controls, surrogates, non-characters).
 bool appendAttributeText(QByteArray& out, QStringView text)
 {
+    // Written into room made once (an escape takes at most six bytes per UTF-16 unit), rather
+    // than by one append per character: the packets of the price look-ups are built per line.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size());
+    char* d = out.data() + start;
+    const auto put = [&d](const char* s) {
+        while (*s)
+            *d++ = *s++;
+    };
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (c < 0x80) {
             switch (c) {
             case u'<':
-                out += "&lt;";
+                put("&lt;");
                 break;
             case u'>':
-                out += "&gt;";
+                put("&gt;");
                 break;
             case u'&':
-                out += "&amp;";
+                put("&amp;");
                 break;
             case u'"':
-                out += "&quot;";
+                put("&quot;");
                 break;
             case u'\t':
-                out += "&#9;";
+                put("&#9;");
                 break;
             case u'\n':
-                out += "&#10;";
+                put("&#10;");
                 break;
             case u'\r':
-                out += "&#13;";
+                put("&#13;");
                 break;
             default:
-                if (c < 0x20)
+                if (c < 0x20) {
+                    out.resize(start);
                     return false;
-                out += char(c);
+                }
+                *d++ = char(c);
             }
         } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
+            *d++ = char(0xC0 | (c >> 6));
+            *d++ = char(0x80 | (c & 0x3F));
         } else if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE) {
+            out.resize(start);
             return false;
         } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+            *d++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.resize(d - out.constData());
     return true;
 }
 

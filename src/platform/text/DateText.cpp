@@ -1,6 +1,7 @@
 #include "platform/text/DateText.h"
 
 #include <QRegularExpression>
+#include <limits>
 
 #include "platform/Errors.h"
 
@@ -60,6 +61,24 @@ QDateTime now()
 {
     const auto& hook = clockHook();
     return hook ? hook() : QDateTime::currentDateTime();
+}
+
+QDateTime wallClock()
+{
+    // The local time asks the system's zone file at each call. A zone changes its offset only at
+    // the start of a minute, so the offset is asked once a minute.
+    struct Offset {
+        qint64 minute = std::numeric_limits<qint64>::min();
+        int seconds = 0;
+    };
+    static thread_local Offset offset;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 minute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
+    if (minute != offset.minute) {
+        offset.minute = minute;
+        offset.seconds = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset.seconds);
 }
 
 QDate today()

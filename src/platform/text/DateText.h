@@ -15,6 +15,9 @@ QDateTime now();
 QDate today();
 /// Replaces the clock; an empty function restores the system clock.
 void setClock(std::function<QDateTime()> clock);
+/// The system's local time as its wall clock shows it, at a fraction of the cost of asking for the
+/// local time: for stamps taken many times a second. Its zone is held as a fixed offset.
+QDateTime wallClock();
 
 /// Formats with case-insensitive tokens yyyy, yy, mm, dd, hh, nn, ss and z/zz/zzz (milliseconds
 /// with at least 1, 2 or 3 digits); quoted text and every other character are literal.

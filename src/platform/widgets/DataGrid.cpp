@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
@@ -588,11 +589,56 @@ void DataGrid::followSet(int row)
     const int col = currentIndex().isValid()                ? currentIndex().column()
                     : m_lastColumn < m_model->columnCount() ? m_lastColumn
                                                             : horizontalHeader()->logicalIndex(0);
-    selectionModel()->setCurrentIndex(m_model->index(row, qMax(0, col)),
-                                      selectionMode() == MultiSelection
-                                          ? QItemSelectionModel::NoUpdate
-                                          : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex index = m_model->index(row, qMax(0, col));
+    const QItemSelectionModel::SelectionFlags flags =
+        selectionMode() == MultiSelection ? QItemSelectionModel::NoUpdate
+                                          : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    // The view lays out all its rows again before it paints or scrolls to a row that just came:
+    // lines entered one after another would pay that once each. The current row is set at once;
+    // the view shows it once per event-loop turn. An open editor takes the usual way, which closes it.
+    if (m_rowsArrived && isVisible() && state() != EditingState) {
+        {
+            const QSignalBlocker quiet(selectionModel());
+            selectionModel()->setCurrentIndex(index, flags);
+        }
+        if (selectionMode() != MultiSelection)
+            m_selectionOrder = {row};
+        m_lastColumn = index.column();
+        if (!m_showQueued) {
+            m_showQueued = true;
+            QMetaObject::invokeMethod(this, &DataGrid::showCurrent, Qt::QueuedConnection);
+        }
+    } else {
+        selectionModel()->setCurrentIndex(index, flags);
+    }
     m_following = false;
+}
+
+void DataGrid::showCurrent()
+{
+    m_showQueued = false;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    if (hasAutoScroll())
+        scrollTo(current);
+    viewport()->update();
+    verticalHeader()->viewport()->update();
+    setAttribute(Qt::WA_InputMethodEnabled, bool(current.flags() & Qt::ItemIsEditable));
+    if (current.row() == m_model->rowCount() - 1 && m_model->canFetchMore({}))
+        m_model->fetchMore({});
+}
+
+void DataGrid::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QTableView::rowsInserted(parent, start, end);
+    m_rowsArrived = true;
+}
+
+void DataGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    m_rowsArrived = false;
 }
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)

@@ -198,10 +198,13 @@ class DataGrid : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void updateGeometries() override;
 
   private:
     friend class GridDelegate;
     void followSet(int row);
+    void showCurrent();
     void applyColumnWidths();
 
     DataSetModel* m_model;
@@ -212,6 +215,8 @@ class DataGrid : public QTableView {
     bool m_ctrlDelete = true;
     bool m_enterWalks = false;
     bool m_following = false;
+    bool m_rowsArrived = false; ///< rows came since the view last laid itself out
+    bool m_showQueued = false;
     int m_lastColumn = 0;
 };
 

@@ -474,6 +474,49 @@ TEST_F(MemorySet, LocateExactOrByPrefixWithoutCase)
     EXPECT_EQ(code->asString(), "B");
 }
 
+TEST_F(MemorySet, ALinkThatGoesWhileAnEventGoesRoundHearsNoMore)
+{
+    struct Link : DataLink {
+        int heard = 0;
+        std::function<void()> onHear;
+        void dataSetScrolled(int) override
+        {
+            ++heard;
+            if (onHear)
+                onHear();
+        }
+    };
+    DataSource source, other;
+    source.setDataSet(&ds);
+    other.setDataSet(&ds);
+    Link first, second, third;
+    auto late = std::make_unique<Link>();
+    first.setDataSource(&source);
+    second.setDataSource(&source);
+    third.setDataSource(&source);
+    // The first link sends the second elsewhere, ends the third and brings another along.
+    first.onHear = [&, once = true]() mutable {
+        if (!std::exchange(once, false))
+            return;
+        second.setDataSource(&other);
+        third.setDataSource(nullptr);
+        late->setDataSource(&source);
+    };
+    ds.last();
+    EXPECT_EQ(first.heard, 1);
+    EXPECT_EQ(second.heard, 1) << "heard it once, from the other source";
+    EXPECT_EQ(third.heard, 0);
+    EXPECT_EQ(late->heard, 0) << "a link that came meanwhile hears the next event";
+    ds.first();
+    EXPECT_EQ(first.heard, 2);
+    EXPECT_EQ(second.heard, 2);
+    EXPECT_EQ(third.heard, 0);
+    EXPECT_EQ(late->heard, 1);
+    late.reset();
+    ds.last();
+    EXPECT_EQ(first.heard, 3);
+}
+
 TEST_F(MemorySet, DataSourceTellsControlsAndHandlers)
 {
     struct CountingLink : DataLink {

@@ -44,6 +44,22 @@ TEST_F(DateText, FormatsTheClockWithTheProjectsTokens)
     EXPECT_EQ(dateToStr(today()), "2024/03/05");
 }
 
+TEST(WallClock, ShowsTheLocalTimeInAZoneFarFromUtc)
+{
+    // The zone is read when the offset is first asked; a run in UTC would not tell a missing offset.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Taipei");
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime wall = wallClock();
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_LE(before.toMSecsSinceEpoch(), wall.toMSecsSinceEpoch());
+    EXPECT_GE(after.toMSecsSinceEpoch(), wall.toMSecsSinceEpoch());
+    EXPECT_EQ(wall.offsetFromUtc(), before.offsetFromUtc());
+    EXPECT_LE(before.time(), wall.time()) << "the wall clock's own digits, not UTC's";
+    EXPECT_EQ(wall.date(), before.date());
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+}
+
 TEST_F(DateText, SameTextUnderALocaleWithDotsForDates)
 {
     GermanLocale german;
