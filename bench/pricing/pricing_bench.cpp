@@ -26,6 +26,9 @@ constexpr int kPacks = 5000;
 constexpr int kQuoteLines = 5000;
 constexpr int kPromoLines = 1000;
 constexpr int kCalls = 10000;
+// One regular customer has bought one product this often, and it was purchased as often.
+constexpr int kHistory = 300;
+constexpr int kHistoryCalls = 1000;
 
 using benchdata::barcode;
 using benchdata::custId;
@@ -115,6 +118,15 @@ void fill(db::Connection& c)
     for (int n = 0; n < kPromoLines; ++n) {
         promo.bindAll({QStringLiteral("PS%1").arg(n, 6, 10, QLatin1Char('0')), prodId(int(rnd.bounded(kProducts)))});
         promo.exec();
+    }
+    cust.bindAll({custId(kCustomers), 1, QStringLiteral("Y")});
+    cust.exec();
+    for (int n = 0; n < kHistory; ++n) {
+        sale.bindAll({QStringLiteral("R%1").arg(n, 8, 10, QLatin1Char('0')), custId(kCustomers), prodId(1), prodId(1),
+                      date(n), 12.0});
+        sale.exec();
+        purchase.bindAll({QStringLiteral("RB%1").arg(n, 8, 10, QLatin1Char('0')), prodId(1), date(n), 6.0});
+        purchase.exec();
     }
     c.commit();
 }
@@ -232,6 +244,20 @@ int main(int argc, char** argv)
         std::printf("  bare single-row select on PRODUCT: %d in %.1f ms, %.1f us/call (checksum %lld)\n", kCalls,
                     bareMs, bareMs * 1000 / kCalls, (long long)s2);
         std::printf("  ratio: %.2f\n", ratio);
+    }
+    {
+        // The newest sale and purchase of a long history are read first, not sorted out of it.
+        c.startTransaction();
+        qint64 s = 0;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kHistoryCalls; ++i)
+            s += lookup.GetSalePrice(custId(kCustomers), prodId(1), 1, date(kHistory + 10)).size();
+        const double ms = t.nsecsElapsed() / 1e6;
+        c.commit();
+        std::printf("a product sold %d times to one customer and purchased %d times: GetSalePrice %.1f us/call"
+                    " (checksum %lld)\n",
+                    kHistory, kHistory, ms * 1000 / kHistoryCalls, (long long)s);
     }
     std::printf("ratio GetSalePrice/bare select (worse pattern, target at most 3): %.2f\n", worst);
     return 0;

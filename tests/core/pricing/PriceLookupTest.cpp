@@ -57,6 +57,8 @@ void fillFixture(db::Connection& c)
     pack("PK001-0", "P001", Null, 0, 0);
     pack("PK002-6", "茶葉禮盒", 6, 1700, 2900);
     pack("PK-GONE", "P999", 2, 10, 20); // a pack of a deleted product
+    // A pack that names no product, under the barcode of a product.
+    c.exec(QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PACK_SALEPRICE) VALUES ('4710002', 30)"));
 
     auto customer = [&](const char* id, const QVariant& hist) {
         c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES (?, '客戶', ?)"),
@@ -217,6 +219,8 @@ TEST_F(PriceLookupTest, SalePriceFollowsThePrecedenceOfItsSources)
         {"no cost row; a purchase line of pack quantity 0 is skipped", "C02", "P003", 1, "2024/04/01", u("P003"), 20,
          100, none, 0, 0, "Y", "N", "N"},
         {"pack of a deleted product", "C02", "PK-GONE", 1, "2024/04/01", u("P999"), 20, 100, none, 0, 0, "Y", "", "N"},
+        {"a pack without product hides the product of the same barcode", "C02", "4710002", 1, "2024/04/01", u(""), 30,
+         100, none, 0, 0, "Y", "", "N"},
         {"unknown code still takes the last sale", "C01", "OLD-CODE", 1, "2024/04/01", u(""), 55, 80, u("S20240116001"),
          0, 0, "N", "", "Y"},
         {"unknown code", "C02", "NOPE", 1, "2024/07/15", u(""), 0, 100, none, 0, 0, "Y", "", "N"},

@@ -430,14 +430,21 @@ TEST(UpgradeRun, TheStampSkipsTheCheckUntilTheProgramOrTheSchemaChanges)
     EXPECT_EQ(again.ddlStatements, 0);
 }
 
-TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexes)
+TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexesAndWorkTable)
 {
-    // A database made before the ledger indexes shipped: the upgrade adds them, the walks descending.
+    // A database made before the ledger indexes and the recalculation's work table shipped: the
+    // upgrade adds them, the walks descending, the table private to each transaction.
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("ledger-indexes"))));
     for (const char* index : {"IX_PROD_CHGDATA_PREV", "IX_PROD_CHGDATA_STORE", "IX_PROD_CHGDATA_BILL"})
         c.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+    c.exec(QStringLiteral("DROP TABLE PROD_CHGDATA_RECOST"));
     const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT RDB$RELATION_TYPE FROM RDB$RELATIONS "
+                                      "WHERE RDB$RELATION_NAME = 'PROD_CHGDATA_RECOST'"))
+                  .toInt(),
+              5)
+        << "a temporary table whose rows end with their transaction";
     const char* expected[][2] = {{"IX_PROD_CHGDATA_PREV", "1/PROD_ID,BILL_DATE,FLAG_ID,MASTERBILLID,KEYINTIME"},
                                  {"IX_PROD_CHGDATA_STORE", "1/PROD_ID,STOCK_ID,BILL_DATE,FLAG_ID"},
                                  {"IX_PROD_CHGDATA_BILL", "0/MASTERBILLID,FLAG_ID"}};
