@@ -1,5 +1,5 @@
 // The recount and recalculation windows: the right of their menu items, a run over every product,
-// and the product form's opening for one product.
+// a stopped run, and the product form's opening for one product.
 #include "core/Globals.h"
 #include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -115,6 +116,21 @@ TEST_F(StockRunTest, TheCostWindowShowsTheLedgerOfItsProductAndAsksBeforeClosing
     script.expectMessage("確定關閉平均成本重算?", ui::No);
     f.close();
     EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(StockRunTest, AStoppedCostRunSaysNothingWasWritten)
+{
+    DialogScript script;
+    session->grantAll(QStringLiteral("CLERK"), 50);
+    session->exec(QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = 0"));
+    auto& f = open<stock::TFormAvgReset>("TFormAvgReset", QStringLiteral("app=50<平均成本重算>"));
+    // "停止" is pressed as soon as the window answers, at the run's first report.
+    QTimer::singleShot(0, f.SBtnStop, [&f] { f.SBtnStop->click(); });
+    script.expectMessage("已停止, 成本資料未變更..!");
+    f.SpeedButton2->click();
+    EXPECT_DOUBLE_EQ(session->scalar(QStringLiteral("SELECT SUM(AVG_COST) FROM PRODUCT2")).toDouble(), 0);
+    EXPECT_TRUE(f.SpeedButton2->isEnabled());
     EXPECT_EQ(script.pending(), 0);
 }
 

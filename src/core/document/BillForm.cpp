@@ -36,8 +36,11 @@ TFormBill::TFormBill(QWidget* owner, const DocumentKind& kind)
     connect(Edit_Agree, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Red while approved, the form's own background otherwise.
         const bool red = m_kind.redApproval && text == QLatin1String("Y");
-        Edit_Agree->setStyleSheet(red ? QStringLiteral("background:#ff0000;color:white")
-                                      : QStringLiteral("background:#FDDBDD"));
+        const QString sheet =
+            red ? QStringLiteral("background:#ff0000;color:white") : QStringLiteral("background:#FDDBDD");
+        // A sheet set again is parsed again; each new document sets the mark.
+        if (Edit_Agree->styleSheet() != sheet)
+            Edit_Agree->setStyleSheet(sheet);
     });
 }
 

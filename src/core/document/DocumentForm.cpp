@@ -716,7 +716,7 @@ void TFormDocument::buildTotals()
                                      {"TOTAL_SURPLUS", supplier ? QStringLiteral("應付額") : QStringLiteral("應收額")},
                                      {"TOTAL_QTY", QStringLiteral("數量合計")},
                                      {"TOTAL_AMT", QStringLiteral("金額合計")}});
-    Ed_Profit = new QLineEdit(PanelTotals1);
+    Ed_Profit = new widgets::FigureBox(PanelTotals1);
     Ed_Profit->setObjectName(QStringLiteral("Ed_Profit"));
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
     QWidget* profitBox =
@@ -1258,7 +1258,12 @@ void TFormDocument::DataSource1DataChange()
         return;
     const Field* projectField = masterField("PROJ_ID");
     const QString project = projectField ? projectField->asString() : QString();
-    Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
+    // Asked when the project changes, not at every change of the header: the totals change at
+    // every line.
+    if (!m_shownProject || *m_shownProject != project) {
+        m_shownProject = project;
+        Ed_Proj_Name->setText(project.isEmpty() ? QString() : core::MorvaneDataMod->GetProjName(project));
+    }
     showPoints(false);
 }
 
@@ -1267,7 +1272,8 @@ void TFormDocument::showPoints(bool again)
     if (!Ed_Point)
         return;
     if (!settings().pointOpen || !CDS_DataMaster->active() || CDS_DataMaster->isEmpty()) {
-        Ed_Point->clear();
+        if (!Ed_Point->text().isEmpty())
+            Ed_Point->clear();
         return;
     }
     const QString customer = M("CUST_CORP_ID")->asString();

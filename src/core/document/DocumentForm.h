@@ -5,10 +5,12 @@
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
 #include "core/pricing/PriceLookup.h"
+#include "platform/widgets/Controls.h"
 
 #include <QString>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QLabel;
@@ -124,7 +126,7 @@ class TFormDocument : public TFormBill {
     QFrame* PanelTotals;
     QFrame* PanelTotals1; ///< net, tax, total, add/deduct, receivable and the estimated profit
     QFrame* PanelTotals2; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
-    QLineEdit* Ed_Profit;
+    widgets::FigureBox* Ed_Profit;
     QLineEdit* Ed_Point = nullptr; ///< "客戶累計積點", on kinds that earn or take back points
 
     /// The customer's point balance: earned less spent over all its sales and returns.
@@ -392,6 +394,7 @@ class TFormDocument : public TFormBill {
     bool m_saveFailed = false;
     bool m_projectRow = true; ///< the form keeps the header's project boxes
     QLabel* m_pointLabel = nullptr;
+    std::optional<QString> m_shownProject; ///< the project whose name Ed_Proj_Name shows
 
     /// The customer's balance in Ed_Point, shown while the point system is on; `again` asks anew
     /// for the same customer (another document, or after the save).

@@ -18,8 +18,37 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace widgets {
+
+void FigureBox::setText(const QString& text)
+{
+    if (hasFocus()) {
+        m_queued = false;
+        QLineEdit::setText(text);
+        return;
+    }
+    // Laying the text out costs more than working the figure out; a document's lines change it
+    // many times in one turn.
+    m_pending = text;
+    if (!m_queued) {
+        m_queued = true;
+        QMetaObject::invokeMethod(this, &FigureBox::showNow, Qt::QueuedConnection);
+    }
+}
+
+QString FigureBox::text() const
+{
+    const_cast<FigureBox*>(this)->showNow();
+    return QLineEdit::text();
+}
+
+void FigureBox::showNow()
+{
+    if (std::exchange(m_queued, false) && m_pending != QLineEdit::text())
+        QLineEdit::setText(m_pending);
+}
 
 QToolButton* toolButton(QWidget* parent, const QString& objectName, const QString& caption, const QString& hint)
 {

@@ -3,13 +3,13 @@
 #include <QCalendarWidget>
 #include <QColor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QWidget>
 #include <functional>
 
-class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
@@ -22,6 +22,23 @@ QToolButton* toolButton(QWidget* parent, const QString& objectName, const QStrin
 
 /// Fixes a box's width so that `sample` shows whole in the box's own font, frame and margins included.
 void fitWidthToText(QLineEdit* box, const QString& sample);
+
+/// A box that shows a figure the program works out (a profit, a balance) for the user to read: a
+/// text set while it has no focus is shown once per event-loop turn, however often it changes in
+/// that turn; text() gives the latest at once.
+class FigureBox : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit FigureBox(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    void setText(const QString& text);
+    QString text() const;
+    void clear() { setText(QString()); }
+
+  private:
+    void showNow();
+    QString m_pending;
+    bool m_queued = false;
+};
 
 /// Pages with the tabs at the bottom; pages can be hidden and shown at run time. Enter on it
 /// moves the focus on, as on the other data-entry controls.

@@ -2,6 +2,7 @@
 #include "Fixture.h"
 #include "platform/Errors.h"
 #include "platform/ui/Form.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
 
@@ -126,6 +127,26 @@ TEST(DBEdit, AReadOnlyBoxShowsEachChangeOnceTheEventLoopRunsOrItIsRead)
     page.customers.set.post();
     EXPECT_EQ(page.name->field(), page.customers.set.fieldByName("CORP_NAME"));
     EXPECT_EQ(page.name->text(), QStringLiteral("新客戶"));
+}
+
+TEST(FigureBox, ShowsTheLastOfManyFiguresOnceTheEventLoopRunsOrItIsRead)
+{
+    QWidget window;
+    auto* box = new widgets::FigureBox(&window);
+    window.show();
+    int shown = 0;
+    QObject::connect(box, &QLineEdit::textChanged, [&] { ++shown; });
+    for (const char* figure : {"1.00", "2.00", "3.00"})
+        box->setText(QString::fromLatin1(figure));
+    EXPECT_EQ(shown, 0) << "nothing drawn in between";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(box->QLineEdit::text(), "3.00");
+    box->setText("4.00");
+    box->clear();
+    EXPECT_EQ(box->text(), "") << "read before the event loop ran, a clear after a figure stands";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->QLineEdit::text(), "");
 }
 
 TEST(DBEdit, ARefusedEditDropsTheKeyAndARefusedValueComesBack)
