@@ -292,13 +292,44 @@ TEST_F(SaleTest, TotalsKeptAsLinesChangeAreThoseOfTheWholeDocument)
     s->append();
     s->cancel();
     expectWholeDocument("a line deleted, a new one given up");
+    s->setRecNo(2);
+    s->edit();
+    s->fieldByName("V_QTY")->setAsFloat(40);
+    s->cancel();
+    s->setRecNo(2);
+    s->insert();
+    s->fieldByName("TEMPPRODID")->setAsString("P2");
+    s->fieldByName("V_QTY")->setAsFloat(3);
+    s->post();
+    expectWholeDocument("an edit given up, a line put in the middle");
     for (const char* mode : {"1", "2", "3", "0"}) {
         m->fieldByName("TAX_FLAG")->setAsString(mode);
         f.DBRadioGroupTAX_FLAGClick();
         expectWholeDocument(mode);
     }
     f.dbSBtnSave->click();
+    // What is stored is what the panel showed, and a new document given up goes back to it.
+    const QString number = text(m, "MASTERBILLID");
+    const double money = num(m, "TOTAL_MONEY");
+    EXPECT_EQ(conn().scalar("SELECT TOTAL_MONEY FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(),
+              money);
+    f.dbSBtnNew1->click();
+    m->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    f.enterLine("P1", 9);
+    script.expectMessage("確定放棄", ui::Yes);
+    f.dbSBtnCancel->click();
+    ASSERT_EQ(text(m, "MASTERBILLID"), number);
+    EXPECT_EQ(num(m, "TOTAL_MONEY"), money);
+    // So does a change of the stored document given up.
     f.dbSBtnEdit->click();
+    s->first();
+    s->deleteRecord();
+    script.expectMessage("確定放棄", ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(num(m, "TOTAL_MONEY"), money);
+    f.dbSBtnEdit->click();
+    f.enterLine("P2", 1);
+    expectWholeDocument("a change given up, then another");
     s->first();
     s->deleteRecord();
     expectWholeDocument("the stored document changed again");

@@ -112,6 +112,26 @@ TEST(RecalcAfterSaves, ChangesNothingTheSavesWroteInDateOrder)
     c.exec(
         QStringLiteral("UPDATE PROD_CHGDATA SET BEFORE_QTY = 99, END_COST = NULL, END_AMT = -1 WHERE PROD_ID = 'P2'"));
     c.exec(QStringLiteral("UPDATE PROD_CHGDATA SET BEFORE_COST = 0 WHERE MASTERBILLID = 'BC1'"));
+    // A run stopped at any report, the last one too, leaves every figure as it found it.
+    const auto everything = [&] {
+        QStringList v;
+        for (const char* sql : {"SELECT * FROM PROD_CHGDATA ORDER BY MASTERBILLID, KEYINTIME",
+                                "SELECT PROD_ID, AVG_COST, BEFORE_QTY FROM PRODUCT2 ORDER BY PROD_ID"}) {
+            db::Query q(c, QString::fromLatin1(sql));
+            q.open();
+            while (q.next())
+                for (int i = 0; i < q.columnCount(); ++i)
+                    v << q.asString(i);
+        }
+        return v.join('|').toStdString();
+    };
+    const std::string spoiled = everything();
+    for (int stopAt = 1;; ++stopAt) {
+        int calls = 0;
+        if (recalculateCosts(c, {}, [&](int, int) { return ++calls < stopAt; }))
+            break;
+        EXPECT_EQ(everything(), spoiled) << "stopped at report " << stopAt;
+    }
     ASSERT_TRUE(recalculateCosts(c, QStringLiteral("P2")));
     ASSERT_TRUE(recalculateCosts(c));
     EXPECT_EQ(ledger(c).toStdString(), saved);
