@@ -103,6 +103,7 @@ void ClientDataSet::fieldsChanged()
     // Unique over every set, so that a set made where a freed one was never shares its value.
     static std::atomic<quint64> generations{0};
     m_fieldByName.clear();
+    m_fieldByLatin1.clear();
     m_fieldsGeneration = ++generations;
 }
 
@@ -120,6 +121,25 @@ Field* ClientDataSet::findField(const QString& name) const
         }
     m_fieldByName.insert(name, found);
     return found;
+}
+
+Field* ClientDataSet::findField(QLatin1StringView name) const
+{
+    const std::string_view key(name.data(), size_t(name.size()));
+    const auto cached = m_fieldByLatin1.find(key);
+    if (cached != m_fieldByLatin1.end())
+        return cached->second;
+    Field* found = findField(QString(name));
+    m_fieldByLatin1.emplace(std::string(key), found);
+    return found;
+}
+
+Field* ClientDataSet::fieldByName(QLatin1StringView name) const
+{
+    Field* f = findField(name);
+    if (!f)
+        throw Error(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
 }
 
 Field* ClientDataSet::fieldByName(const QString& name) const

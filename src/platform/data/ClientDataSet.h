@@ -15,6 +15,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QIODevice;
@@ -91,6 +94,9 @@ class ClientDataSet : public QObject {
     Field* findField(const QString& name) const;
     /// Case-insensitive (ASCII) look-up; raises "Field 'X' not found".
     Field* fieldByName(const QString& name) const;
+    /// The same for a name written in the code, found again without building a string.
+    Field* findField(QLatin1StringView name) const;
+    Field* fieldByName(QLatin1StringView name) const;
     /// Changes whenever a field is added or removed, and differs between sets: a field found
     /// before is still the same one while this stays the same.
     quint64 fieldsGeneration() const { return m_fieldsGeneration; }
@@ -368,6 +374,11 @@ class ClientDataSet : public QObject {
 
     QList<Field*> m_fields;
     mutable QHash<QString, Field*> m_fieldByName; ///< names asked for, emptied whenever the fields change
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    mutable std::unordered_map<std::string, Field*, NameHash, std::equal_to<>> m_fieldByLatin1; ///< the same
     quint64 m_fieldsGeneration = 0;
     void fieldsChanged();
     std::vector<Field*> m_stored;    ///< data and internal fields, by slot

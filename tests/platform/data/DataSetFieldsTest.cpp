@@ -66,6 +66,16 @@ TEST(Fields, AssignAndReadByKind)
     } catch (const platform::Error& e) {
         EXPECT_EQ(e.message(), "Field 'NOPE' not found");
     }
+    // Names written in the code take their own way to the same fields, and forget them when the
+    // fields change.
+    EXPECT_EQ(ds.findField(QLatin1String("code")), code);
+    EXPECT_EQ(ds.findField(QLatin1String("nope")), nullptr);
+    EXPECT_THROW(ds.fieldByName(QLatin1String("NOPE")), platform::Error);
+    ds.close();
+    ds.clearFields();
+    Field* again = ds.addField("CODE", FieldKind::WideString, 5);
+    EXPECT_EQ(ds.findField(QLatin1String("code")), again);
+    EXPECT_EQ(ds.findField(QLatin1String("nope")), nullptr);
 }
 
 TEST(Fields, DisplayAndEditText)
