@@ -1,6 +1,7 @@
 #include "platform/data/DataSource.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace data {
@@ -32,6 +33,7 @@ void DataSource::setDataSetInternal(ClientDataSet* set, bool notifyLinks)
     if (m_set)
         m_set->removeSource(this);
     m_set = set;
+    m_routes.valid = false;
     if (m_set)
         m_set->addSource(this);
     if (notifyLinks) {
@@ -73,14 +75,24 @@ void DataSource::dataEvent(DataEvent event, Field* field, int info)
             explicit Walk(DataSource& s) : source(s) { ++source.m_dispatching; }
             ~Walk()
             {
-                if (--source.m_dispatching == 0 && std::exchange(source.m_linksGone, false))
+                if (--source.m_dispatching == 0 && std::exchange(source.m_linksGone, false)) {
                     source.m_links.removeAll(nullptr);
+                    source.m_routes.valid = false;
+                }
             }
         } walk(*this);
-        const qsizetype count = m_links.size();
-        for (qsizetype i = 0; i < count; ++i)
-            if (DataLink* link = m_links.at(i))
-                link->dataEvent(event, field, info);
+        // A field's change goes only to the links that show that field or watch every field: a
+        // document's totals change a handful of fields at every line, under a header of dozens of boxes.
+        if (const std::vector<qsizetype>* route = event == DataEvent::FieldChange ? routeOf(field) : nullptr) {
+            for (qsizetype i : *route)
+                if (DataLink* link = m_links.at(i))
+                    link->dataEvent(event, field, info);
+        } else {
+            const qsizetype count = m_links.size();
+            for (qsizetype i = 0; i < count; ++i)
+                if (DataLink* link = m_links.at(i))
+                    link->dataEvent(event, field, info);
+        }
     }
     switch (event) {
     case DataEvent::UpdateState:
@@ -107,10 +119,48 @@ void DataSource::dataEvent(DataEvent event, Field* field, int info)
     }
 }
 
+const std::vector<qsizetype>* DataSource::routeOf(const Field* field)
+{
+    if (!field || !m_set)
+        return nullptr;
+    Routes& r = m_routes;
+    const bool active = m_set->active();
+    if (!r.valid || r.set != m_set || r.generation != m_set->fieldsGeneration() || r.active != active) {
+        // Built again only outside an event: a walk in progress holds the lists.
+        if (m_dispatching > 1)
+            return nullptr;
+        r.any.clear();
+        r.byField.clear();
+        for (qsizetype i = 0; i < m_links.size(); ++i) {
+            const DataLink* link = m_links.at(i);
+            if (!link)
+                continue;
+            if (const Field* watched = link->watchedField())
+                r.byField[watched].push_back(i);
+            else
+                r.any.push_back(i);
+        }
+        // Each field's list also holds the links of every field, in the links' order.
+        for (std::vector<qsizetype>& list : r.byField) {
+            std::vector<qsizetype> merged;
+            merged.reserve(list.size() + r.any.size());
+            std::merge(list.begin(), list.end(), r.any.begin(), r.any.end(), std::back_inserter(merged));
+            list = std::move(merged);
+        }
+        r.set = m_set;
+        r.generation = m_set->fieldsGeneration();
+        r.active = active;
+        r.valid = true;
+    }
+    const auto found = r.byField.constFind(field);
+    return found != r.byField.constEnd() ? &*found : &r.any;
+}
+
 void DataSource::removeLink(DataLink* link)
 {
     if (m_dispatching == 0) {
         m_links.removeAll(link);
+        m_routes.valid = false;
         return;
     }
     std::replace(m_links.begin(), m_links.end(), link, static_cast<DataLink*>(nullptr));
@@ -134,6 +184,12 @@ void DataLink::setDataSource(DataSource* source)
         m_source->addLink(this);
     dataEvent(DataEvent::UpdateState, nullptr, 0);
     dataEvent(DataEvent::DataSetChange, nullptr, 0);
+}
+
+void DataLink::watchChanged()
+{
+    if (m_source)
+        m_source->m_routes.valid = false;
 }
 
 bool DataLink::active() const

@@ -2,9 +2,11 @@
 
 #include "platform/data/ClientDataSet.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 namespace data {
 
@@ -40,14 +42,30 @@ class DataSource : public QObject {
     friend class ClientDataSet;
     friend class DataLink;
     void dataEvent(DataEvent event, Field* field, int info);
-    void addLink(DataLink* link) { m_links.append(link); }
+    void addLink(DataLink* link)
+    {
+        m_links.append(link);
+        m_routes.valid = false;
+    }
     void removeLink(DataLink* link);
     void setDataSetInternal(ClientDataSet* set, bool notifyLinks);
+    /// Which links hear a field's change: those watching it and those watching every field, as
+    /// positions in m_links in their order; null when they cannot be known now.
+    const std::vector<qsizetype>* routeOf(const Field* field);
 
     ClientDataSet* m_set = nullptr;
     QList<DataLink*> m_links; ///< while an event goes round, a link that goes is left as null
     int m_dispatching = 0;
     bool m_linksGone = false;
+    struct Routes {
+        bool valid = false;
+        const ClientDataSet* set = nullptr;
+        quint64 generation = 0;
+        bool active = false;
+        std::vector<qsizetype> any; ///< links that hear every field
+        QHash<const Field*, std::vector<qsizetype>> byField;
+    };
+    Routes m_routes;
     bool m_autoEdit = true;
     bool m_enabled = true;
 };
@@ -84,6 +102,10 @@ class DataLink {
     virtual void cancelEdit() {}
     /// `count` rows came at the end of the set from its provider; nothing else changed.
     virtual void rowsFetched(int /*count*/) {}
+    /// The one field whose changes the link needs to hear; null (the default) hears every field's.
+    virtual const Field* watchedField() const { return nullptr; }
+    /// Tells the source that watchedField() may now give another field.
+    void watchChanged();
 
   private:
     friend class DataSource;

@@ -8,6 +8,7 @@ void FieldLink::setFieldName(const QString& name)
 {
     m_fieldName = name;
     m_foundIn = nullptr;
+    watchChanged();
     changed();
 }
 

@@ -38,6 +38,7 @@ class FieldLink : public data::DataLink {
     void updateData() override;
     void focusControl(data::Field* f) override;
     void cancelEdit() override;
+    const data::Field* watchedField() const override { return field(); }
 
   private:
     void changed();

@@ -517,6 +517,49 @@ TEST_F(MemorySet, ALinkThatGoesWhileAnEventGoesRoundHearsNoMore)
     EXPECT_EQ(first.heard, 3);
 }
 
+TEST_F(MemorySet, AFieldsChangeReachesTheLinksWatchingItOrEveryField)
+{
+    struct Link : DataLink {
+        QString name;
+        QStringList* heard;
+        const Field* watched = nullptr;
+        void recordChanged(Field* f) override
+        {
+            if (f)
+                *heard << name + ":" + f->fieldName();
+        }
+        const Field* watchedField() const override { return watched; }
+        void watch(const Field* f)
+        {
+            watched = f;
+            watchChanged();
+        }
+    };
+    QStringList heard;
+    DataSource source;
+    source.setDataSet(&ds);
+    Link all, onName, onAmt;
+    for (auto [link, label] : {std::pair{&all, "all"}, {&onName, "name"}, {&onAmt, "amt"}}) {
+        link->name = QString::fromLatin1(label);
+        link->heard = &heard;
+        link->setDataSource(&source);
+    }
+    onName.watch(name);
+    onAmt.watch(amt);
+    ds.edit();
+    name->setAsString("z");
+    amt->setAsFloat(5);
+    code->setAsString("C");
+    EXPECT_EQ(heard, QStringList({"all:NAME", "name:NAME", "all:AMT", "amt:AMT", "all:CODE"}))
+        << "in the links' order, each only where it is watched";
+    heard.clear();
+    onName.watch(code);
+    name->setAsString("w");
+    code->setAsString("D");
+    EXPECT_EQ(heard, QStringList({"all:NAME", "all:CODE", "name:CODE"})) << "a link that watches another field";
+    ds.cancel();
+}
+
 TEST_F(MemorySet, DataSourceTellsControlsAndHandlers)
 {
     struct CountingLink : DataLink {
