@@ -81,29 +81,59 @@ QString ledger(db::Connection& c)
     return v.join('\n');
 }
 
+struct Document {
+    const document::DocumentKind& (*kind)();
+    const char* number;
+    const char* date;
+    QList<Line> lines;
+};
+
+// Two products over two stores: two lines of one product in one document, a customer's return,
+// value-only allowances, a return to the supplier, a shortfall that a receipt fills to exactly 0.
+const QList<Document> kDocuments = {
+    {document::purchaseKind, "AC1", "2014/01/02", {{"P1", "A1", 10, 7}, {"P1", "A2", 5, 9}, {"P2", "A1", 3, 2}}},
+    {document::saleKind, "BC1", "2014/01/03", {{"P1", "A1", 12, 30}, {"P1", "A2", 1, 30}}},
+    {document::saleReturnKind, "BD1", "2014/01/04", {{"P1", "A2", 2, 7}}},
+    {document::purchaseAllowanceKind, "AF1", "2014/01/05", {{"P1", "A1", 0, 11}}},
+    {document::purchaseReturnKind, "AE1", "2014/01/06", {{"P1", "A1", 4, 8}}},
+    {document::saleKind, "BC2", "2014/01/07", {{"P2", "A1", 20, 3}}},
+    {document::purchaseKind, "AC2", "2014/01/08", {{"P2", "A1", 7, 6}}},
+    {document::saleKind, "BC3", "2014/01/09", {{"P2", "A2", 1, 3}}},
+    {document::purchaseAllowanceKind, "AF2", "2014/01/10", {{"P2", "A1", 0, 4}}},
+};
+
+/// A database with the products, their store openings and the documents stored in `order`.
+std::unique_ptr<db::Connection> storedInOrder(const QString& name, const QList<int>& order)
+{
+    auto c = std::make_unique<db::Connection>(testsupport::embeddedParams(testsupport::upgradedDatabase(name)));
+    for (const char* p : {"P1", "P2"}) {
+        c->exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES (?, ?)"), {p, p});
+        c->exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, BEFORE_QTY) VALUES (?, 5, 10)"), {p});
+        c->exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES (?, 'A1', 4)"), {p});
+        c->exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES (?, 'A2', 6)"), {p});
+    }
+    for (int i : order) {
+        const Document& d = kDocuments[i];
+        store(*c, d.kind(), QString::fromLatin1(d.number), QString::fromLatin1(d.date), d.lines);
+    }
+    return c;
+}
+
+QList<int> dateOrder()
+{
+    QList<int> order;
+    for (int i = 0; i < kDocuments.size(); ++i)
+        order << i;
+    return order;
+}
+
 TEST(RecalcAfterSaves, ChangesNothingTheSavesWroteInDateOrder)
 {
-    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("recalc_after_saves"))));
-    for (const char* p : {"P1", "P2"}) {
-        c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES (?, ?)"), {p, p});
-        c.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, BEFORE_QTY) VALUES (?, 5, 10)"), {p});
-        c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES (?, 'A1', 4)"), {p});
-        c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES (?, 'A2', 6)"), {p});
-    }
-    using namespace document;
-    store(c, purchaseKind(), "AC1", "2014/01/02", {{"P1", "A1", 10, 7}, {"P1", "A2", 5, 9}, {"P2", "A1", 3, 2}});
-    store(c, saleKind(), "BC1", "2014/01/03", {{"P1", "A1", 12, 30}, {"P1", "A2", 1, 30}});
-    store(c, saleReturnKind(), "BD1", "2014/01/04", {{"P1", "A2", 2, 7}});
-    store(c, purchaseAllowanceKind(), "AF1", "2014/01/05", {{"P1", "A1", 0, 11}});
-    store(c, purchaseReturnKind(), "AE1", "2014/01/06", {{"P1", "A1", 4, 8}});
-    // Sold short, then a receipt fills it to exactly 0.
-    store(c, saleKind(), "BC2", "2014/01/07", {{"P2", "A1", 20, 3}});
-    store(c, purchaseKind(), "AC2", "2014/01/08", {{"P2", "A1", 7, 6}});
-    store(c, saleKind(), "BC3", "2014/01/09", {{"P2", "A2", 1, 3}});
-    store(c, purchaseAllowanceKind(), "AF2", "2014/01/10", {{"P2", "A1", 0, 4}});
+    const auto db = storedInOrder(QStringLiteral("recalc_after_saves"), dateOrder());
+    db::Connection& c = *db;
 
     const std::string saved = ledger(c).toStdString();
-    ASSERT_TRUE(recalculateCosts(c));
+    ASSERT_TRUE(document::recalculateCosts(c));
     EXPECT_EQ(ledger(c).toStdString(), saved);
     // Returns and allowances leave the average to the recalculation: the last row's cost.
     EXPECT_DOUBLE_EQ(c.scalar(QStringLiteral("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'")).toDouble(), 4.94);
@@ -128,13 +158,23 @@ TEST(RecalcAfterSaves, ChangesNothingTheSavesWroteInDateOrder)
     const std::string spoiled = everything();
     for (int stopAt = 1;; ++stopAt) {
         int calls = 0;
-        if (recalculateCosts(c, {}, [&](int, int) { return ++calls < stopAt; }))
+        if (document::recalculateCosts(c, {}, [&](int, int) { return ++calls < stopAt; }))
             break;
         EXPECT_EQ(everything(), spoiled) << "stopped at report " << stopAt;
     }
-    ASSERT_TRUE(recalculateCosts(c, QStringLiteral("P2")));
-    ASSERT_TRUE(recalculateCosts(c));
+    ASSERT_TRUE(document::recalculateCosts(c, QStringLiteral("P2")));
+    ASSERT_TRUE(document::recalculateCosts(c));
     EXPECT_EQ(ledger(c).toStdString(), saved);
+}
+
+TEST(RecalcAfterSaves, DocumentsSavedOutOfDateOrderEndWhereDateOrderWould)
+{
+    const std::string inOrder = ledger(*storedInOrder(QStringLiteral("recalc_in_order"), dateOrder())).toStdString();
+    // The first receipt and the filling receipt are entered last, after the rows that follow them.
+    const auto late = storedInOrder(QStringLiteral("recalc_back_dated"), {1, 2, 3, 4, 5, 7, 8, 0, 6});
+    ASSERT_NE(ledger(*late).toStdString(), inOrder);
+    ASSERT_TRUE(document::recalculateCosts(*late));
+    EXPECT_EQ(ledger(*late).toStdString(), inOrder);
 }
 
 } // namespace
