@@ -1,6 +1,7 @@
 #include "core/ProductLine.h"
 
 #include "core/FrmSearchData.h"
+#include "core/pricing/PriceLookup.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Query.h"
@@ -71,25 +72,41 @@ ProductFinder::~ProductFinder() = default;
 
 namespace {
 
-// The product of a look-up row read through `value` by the finder's column names.
+using pricing::LineColumn;
+
+// The finder's names of the line columns, in LineColumn's order.
+constexpr const char* kColumnNames[] = {"PACK_PROD_ID", "PACK_UNITNAME", "PACK_RATE",  "PACK_BARCODE", "PACK_REMARK",
+                                        "PACK_INPRICE", "PROD_ID",       "UNIT_ID",    "PROD_NAME",    "TAX_KIND",
+                                        "PROD_BARCODE", "PROD_SCALE",    "STK_QTY_YN", "PD_ITEMID",    "SALE_PRICE",
+                                        "PUT_ID",       "PACK_SALEPRICE"};
+static_assert(std::size(kColumnNames) == size_t(LineColumn::Count));
+
+QString columnName(LineColumn c)
+{
+    return QString::fromLatin1(kColumnNames[size_t(c)]);
+}
+
+// The product of a look-up row read through `value` by column.
 template <class Value> LineProduct productOf(const Value& value)
 {
     LineProduct product;
-    product.fromPack = !value("PACK_PROD_ID").isNull();
-    for (const char* column :
-         {"PROD_ID", "PROD_NAME", "TAX_KIND", "PROD_BARCODE", "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID", "SALE_PRICE"})
-        product.columns.insert(QLatin1String(column), value(column));
+    product.fromPack = !value(LineColumn::PackProdId).isNull();
+    auto put = [&](LineColumn c, const QVariant& v) { product.columns.insert(columnName(c), v); };
+    for (LineColumn c : {LineColumn::ProdId, LineColumn::ProdName, LineColumn::TaxKind, LineColumn::ProdBarcode,
+                         LineColumn::ProdScale, LineColumn::StkQtyYn, LineColumn::PdItemId, LineColumn::SalePrice})
+        put(c, value(c));
     if (product.fromPack) {
-        product.columns.insert(QStringLiteral("UNIT_ID"), value("PACK_UNITNAME"));
-        const QVariant rate = value("PACK_RATE");
+        put(LineColumn::UnitId, value(LineColumn::PackUnitName));
+        const QVariant rate = value(LineColumn::PackRate);
         const double r = rate.isNull() ? 0 : rate.toDouble();
-        product.columns.insert(QStringLiteral("PACK_RATE"), r == 0 ? 1.0 : r);
-        for (const char* column : {"PACK_BARCODE", "PACK_REMARK", "PACK_INPRICE", "PACK_SALEPRICE"})
-            product.columns.insert(QLatin1String(column), value(column));
+        put(LineColumn::PackRate, r == 0 ? 1.0 : r);
+        for (LineColumn c :
+             {LineColumn::PackBarcode, LineColumn::PackRemark, LineColumn::PackInPrice, LineColumn::PackSalePrice})
+            put(c, value(c));
     } else {
-        product.columns.insert(QStringLiteral("UNIT_ID"), value("UNIT_ID"));
-        product.columns.insert(QStringLiteral("PACK_RATE"), 1.0);
-        product.columns.insert(QStringLiteral("PUT_ID"), value("PUT_ID"));
+        put(LineColumn::UnitId, value(LineColumn::UnitId));
+        put(LineColumn::PackRate, 1.0);
+        put(LineColumn::PutId, value(LineColumn::PutId));
     }
     return product;
 }
@@ -108,16 +125,16 @@ std::optional<LineProduct> ProductFinder::find(const QString& typed, ProductCode
         q->close();
         return std::nullopt;
     }
-    LineProduct product = productOf([q](const char* column) { return q->value(QLatin1String(column)); });
+    LineProduct product = productOf([q](LineColumn c) { return q->value(QLatin1String(kColumnNames[size_t(c)])); });
     q->close();
     return product;
 }
 
-std::optional<LineProduct> lineProductOf(const QVariantMap& row)
+std::optional<LineProduct> lineProductOf(const pricing::SaleLine& line)
 {
-    if (row.value(QStringLiteral("PROD_ID")).isNull())
+    if (line[LineColumn::ProdId].isNull())
         return std::nullopt;
-    return productOf([&row](const char* column) { return row.value(QLatin1String(column)); });
+    return productOf([&line](LineColumn c) -> const QVariant& { return line[c]; });
 }
 
 db::Query& ProductFinder::query(ProductCodeKind kind, bool packs)

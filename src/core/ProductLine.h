@@ -17,6 +17,9 @@ class Query;
 namespace data {
 class ClientDataSet;
 }
+namespace pricing {
+struct SaleLine;
+}
 
 namespace core {
 
@@ -59,11 +62,8 @@ class ProductFinder {
 std::optional<LineProduct> findLineProduct(db::Connection& connection, const QString& code,
                                            ProductCodeKind kind = ProductCodeKind::Any, bool packs = true);
 
-/// The product of a row that holds the finder's columns by name (PACK_PROD_ID, PACK_UNITNAME,
-/// PACK_RATE, PACK_BARCODE, PACK_REMARK, PACK_INPRICE, PACK_SALEPRICE, PROD_ID, UNIT_ID, PROD_NAME,
-/// TAX_KIND, PROD_BARCODE, PROD_SCALE, STK_QTY_YN, PD_ITEMID, SALE_PRICE, PUT_ID): another look-up
-/// that brings the product along; nothing when the row has no product.
-std::optional<LineProduct> lineProductOf(const QVariantMap& row);
+/// The product a sale price look-up brought along; nothing when the code named no product.
+std::optional<LineProduct> lineProductOf(const pricing::SaleLine& line);
 
 /// Line field and the product column it takes.
 using LineFieldMap = QList<std::pair<QString, QString>>;

@@ -119,7 +119,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
             if (std::optional<pricing::SaleLine> line = m_prices->saleLine(key.party, code, key.level, key.date)) {
                 key.price = line->price;
                 m_linePrice = std::move(key);
-                return core::lineProductOf(line->product);
+                return core::lineProductOf(*line);
             }
         }
         return m_lineAction.finder->find(code, m_lineAction.kind, m_lineAction.packs);

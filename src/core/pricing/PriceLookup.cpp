@@ -56,11 +56,12 @@ const char* const kCodeMatch = " (b.PROD_ID = :CODE OR b.PROD_ID2 = :CODE OR b.P
                                " ORDER BY CASE WHEN b.PROD_ID = :CODE THEN 0"
                                " WHEN b.PROD_ID2 = :CODE THEN 1 ELSE 2 END ";
 
-// Columns of a sale statement before those a line takes.
+// Columns of a sale statement before those a line takes, and the pack's price among them.
 constexpr int kSaleColumns = 24;
+constexpr int kPackSalePriceColumn = 3;
 
 // With `lineColumns` the row also carries what a document line takes of the product the price is
-// for, named as the product finder names them, after the price's own columns.
+// for, named as the product finder names them, after the price's own columns in LineColumn's order.
 QString saleSql(bool lineColumns)
 {
     const QString line =
@@ -347,10 +348,9 @@ std::optional<SaleLine> PriceLookup::saleLine(const QString& custId, const QStri
     if (!openSale(q, custId, code, priceLevel, date))
         return line;
     readSale(q, line.price);
-    // The line's columns follow the price's: the pack's product first, then the product's own.
-    const std::vector<db::Column>& columns = q.columns();
-    const bool pack = !q.isNull(kSaleColumns);
-    const bool product = !q.isNull(kSaleColumns + 6);
+    // The line's columns follow the price's, in their order; the pack's price is among the price's.
+    const bool pack = !q.isNull(kSaleColumns + int(LineColumn::PackProdId));
+    const bool product = !q.isNull(kSaleColumns + int(LineColumn::ProdId));
     if (pack && !product) {
         // A pack whose product is gone: the finder passes over such a pack to the code's product,
         // which this row does not hold.
@@ -358,10 +358,9 @@ std::optional<SaleLine> PriceLookup::saleLine(const QString& custId, const QStri
         return std::nullopt;
     }
     if (product) {
-        for (int c = kSaleColumns; c < int(columns.size()); ++c)
-            line.product.insert(columns[size_t(c)].name, q.value(c));
-        line.product.insert(QStringLiteral("SALE_PRICE"), line.product.take(QStringLiteral("LINE_SALE_PRICE")));
-        line.product.insert(QStringLiteral("PACK_SALEPRICE"), q.value(QStringLiteral("PACK_SALEPRICE")));
+        for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
+            line.product[size_t(c)] = q.value(kSaleColumns + c);
+        line.product[size_t(LineColumn::PackSalePrice)] = q.value(kPackSalePriceColumn);
     }
     q.close();
     return line;

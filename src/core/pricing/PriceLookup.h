@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -30,12 +31,37 @@ struct SalePrice {
     Text msYn;
 };
 
-/// A sale line's price with the product it is for: the product's columns named as the product
-/// finder reads them (PACK_PROD_ID, PACK_UNITNAME, PACK_RATE, ..., PROD_ID, UNIT_ID, PROD_NAME,
-/// ..., SALE_PRICE, PUT_ID); empty when the code names no product.
+/// What a document line takes of a product, in the order a look-up row holds it; the names are
+/// the product finder's (PACK_PROD_ID, PACK_UNITNAME, ..., PROD_ID, UNIT_ID, ..., PUT_ID).
+enum class LineColumn {
+    PackProdId,
+    PackUnitName,
+    PackRate,
+    PackBarcode,
+    PackRemark,
+    PackInPrice,
+    ProdId,
+    UnitId,
+    ProdName,
+    TaxKind,
+    ProdBarcode,
+    ProdScale,
+    StkQtyYn,
+    PdItemId,
+    SalePrice,
+    PutId,
+    PackSalePrice,
+    Count
+};
+using LineRow = std::array<QVariant, size_t(LineColumn::Count)>;
+
+/// A sale line's price with the product it is for, by position; all null when the code names no
+/// product.
 struct SaleLine {
     SalePrice price;
-    QVariantMap product;
+    LineRow product;
+
+    const QVariant& operator[](LineColumn c) const { return product[size_t(c)]; }
 };
 
 struct InPrice {

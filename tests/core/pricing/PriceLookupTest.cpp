@@ -400,18 +400,18 @@ TEST_F(PriceLookupTest, SaleLineBringsThePricedProductAlong)
         // The price is the plain look-up's, field for field.
         EXPECT_EQ(pricing::toPacket(line->price),
                   pricing::toPacket(lookup->salePrice(u(c.cust), u(c.code), 1, u("2024/07/12"))));
-        EXPECT_EQ(line->product.value("PROD_ID").toString(), u(c.product));
+        EXPECT_EQ((*line)[pricing::LineColumn::ProdId].toString(), u(c.product));
         if (!*c.product)
             continue;
-        EXPECT_EQ(line->product.value("PROD_NAME").toString(), u("品名"));
-        EXPECT_EQ(line->product.value("PACK_UNITNAME"), c.unit);
+        EXPECT_EQ((*line)[pricing::LineColumn::ProdName].toString(), u("品名"));
+        EXPECT_EQ((*line)[pricing::LineColumn::PackUnitName], c.unit);
         if (c.unit.isNull()) {
-            EXPECT_TRUE(line->product.value("PACK_PROD_ID").isNull());
+            EXPECT_TRUE((*line)[pricing::LineColumn::PackProdId].isNull());
             continue;
         }
-        EXPECT_EQ(line->product.value("PACK_PROD_ID").toString(), u(c.product));
-        EXPECT_EQ(line->product.value("PACK_RATE"), c.rate);
-        EXPECT_EQ(line->product.value("PACK_SALEPRICE"), c.packSale);
+        EXPECT_EQ((*line)[pricing::LineColumn::PackProdId].toString(), u(c.product));
+        EXPECT_EQ((*line)[pricing::LineColumn::PackRate], c.rate);
+        EXPECT_EQ((*line)[pricing::LineColumn::PackSalePrice], c.packSale);
     }
     // The pack of a deleted product is left to the product finder, which reads past it.
     EXPECT_FALSE(lookup->saleLine(u("C01"), u("PK-GONE"), 1, u("2024/07/12")));
