@@ -76,6 +76,14 @@ void setIf(Field* f, double value)
         f->setAsFloat(value);
 }
 
+// Writes a figure only where it differs: each write tells the field's listeners and the line's
+// sums, and the arithmetic runs several times over a line whose figures mostly stand.
+void setIfChanged(Field* f, double value)
+{
+    if (f && (f->isNull() || f->asFloat() != value))
+        f->setAsFloat(value);
+}
+
 double valueOf(const Field* f)
 {
     return f ? f->asFloat() : 0;
@@ -1667,7 +1675,7 @@ void TFormDocument::CalcDetailRow()
             continue;
         if (!taxed && (n == "TAX_AMT" || n == "NET_PRICE" || n == "TOT_PRICE" || n == "TOT_AMT"))
             continue;
-        setIf(lineField(name), value);
+        setIfChanged(lineField(name), value);
     }
     // A supplier-side line's margin is against the suggested price of one single unit, so a pack
     // line compares the price of one of its units; an allowance compares its amount.
@@ -1736,11 +1744,8 @@ void TFormDocument::CalcBillTotal()
     const std::pair<const char*, double> values[] = {
         {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
         {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
-    for (const auto& [name, value] : values) {
-        Field* f = CDS_DataMaster->findField(QLatin1String(name));
-        if (f && (f->isNull() || f->asFloat() != value))
-            f->setAsFloat(value);
-    }
+    for (const auto& [name, value] : values)
+        setIfChanged(masterField(name), value);
     Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
                                               : QStringLiteral("***"));
 }
