@@ -135,7 +135,8 @@ const std::vector<qsizetype>* DataSource::routeOf(const Field* field)
             const DataLink* link = m_links.at(i);
             if (!link)
                 continue;
-            if (const Field* watched = link->watchedField())
+            // A calculated field's value follows the fields it is worked out from: its links hear them all.
+            if (const Field* watched = link->watchedField(); watched && !watched->isCalculated())
                 r.byField[watched].push_back(i);
             else
                 r.any.push_back(i);

@@ -102,7 +102,8 @@ class DataLink {
     virtual void cancelEdit() {}
     /// `count` rows came at the end of the set from its provider; nothing else changed.
     virtual void rowsFetched(int /*count*/) {}
-    /// The one field whose changes the link needs to hear; null (the default) hears every field's.
+    /// The one field whose changes the link needs to hear; null (the default) hears every field's, and
+    /// so does a calculated one, as its value follows other fields.
     virtual const Field* watchedField() const { return nullptr; }
     /// Tells the source that watchedField() may now give another field.
     void watchChanged();

@@ -34,7 +34,8 @@ bool FieldLink::canModify() const
 
 void FieldLink::recordChanged(data::Field* f)
 {
-    if (!f || f == field())
+    const data::Field* shown = field();
+    if (!f || f == shown || (shown && shown->isCalculated()))
         changed();
 }
 

@@ -52,6 +52,7 @@ TEST(ExactSum, TakingOutLeavesWhatASumOfTheRestGives)
     std::mt19937 random(7);
     std::uniform_real_distribution<double> amount(-5000, 5000);
     std::vector<double> values;
+    values.reserve(300);
     for (int i = 0; i < 300; ++i)
         values.push_back(std::round(amount(random) * 100) / 100 * (i % 7 == 0 ? 1e-3 : 1));
     ExactSum running;
@@ -82,7 +83,7 @@ struct Lines {
         qty = set.addField("QTY", FieldKind::Integer);
         set.createDataSet();
     }
-    void add(const QString& c, QVariant a, int q)
+    void add(const QString& c, const QVariant& a, int q)
     {
         set.append();
         code->setAsString(c);

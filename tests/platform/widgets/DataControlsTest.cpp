@@ -129,6 +129,35 @@ TEST(DBEdit, AReadOnlyBoxShowsEachChangeOnceTheEventLoopRunsOrItIsRead)
     EXPECT_EQ(page.name->text(), QStringLiteral("新客戶"));
 }
 
+// A calculated value changes with the fields it is worked out from, in the row being typed and
+// after the post.
+TEST(DBEdit, ABoxOfACalculatedFieldFollowsTheFieldsItIsWorkedOutFrom)
+{
+    CustomerSet customers;
+    customers.set.close();
+    customers.set.clearFields();
+    customers.set.addField("QTY", data::FieldKind::Float, 0);
+    customers.set.addField("PRICE", data::FieldKind::Float, 0);
+    customers.set.addField("AMT", data::FieldKind::Float, 0, data::FieldRole::Calculated);
+    customers.set.onCalcFields = [](data::ClientDataSet& s) {
+        s.fieldByName("AMT")->setAsFloat(s.fieldByName("QTY")->asFloat() * s.fieldByName("PRICE")->asFloat());
+    };
+    customers.set.createDataSet();
+    ui::Form form;
+    widgets::DBEdit amount(&form);
+    amount.setDataSource(&customers.source);
+    amount.setDataField("AMT");
+    customers.set.append();
+    customers.set.fieldByName("PRICE")->setAsFloat(5);
+    customers.set.fieldByName("QTY")->setAsFloat(3);
+    EXPECT_EQ(amount.text(), "15") << "while typed";
+    customers.set.post();
+    customers.set.edit();
+    customers.set.fieldByName("QTY")->setAsFloat(4);
+    customers.set.post();
+    EXPECT_EQ(amount.text(), "20") << "after the post";
+}
+
 TEST(FigureBox, ShowsTheLastOfManyFiguresOnceTheEventLoopRunsOrItIsRead)
 {
     QWidget window;
