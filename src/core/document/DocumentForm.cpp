@@ -107,6 +107,7 @@ QToolButton* button(const char* name, const QString& text, QWidget* parent)
 TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBill(owner, kind), m_kind(kind)
 {
     m_prices = std::make_unique<pricing::PriceLookup>(connection());
+    m_checks = std::make_unique<db::StatementCache>(connection());
     m_lineAction.finder = std::make_shared<core::ProductFinder>(connection());
     m_lineAction.fields = {{"PROD_ID", "PROD_ID"},       {"V_NAME", "PROD_NAME"},          {"PROD_NAME", "PROD_NAME"},
                            {"V_UNIT", "UNIT_ID"},        {"UNIT_ID", "UNIT_ID"},           {"PACK_QTY", "PACK_RATE"},
@@ -160,6 +161,7 @@ TFormDocument::~TFormDocument()
     // Prepared statements go before the connection's owner may.
     m_lineAction.finder.reset();
     m_prices.reset();
+    m_checks.reset();
 }
 
 Field* TFormDocument::L(const char* name) const
@@ -1308,11 +1310,12 @@ void TFormDocument::PartyValidate(Field& field)
 {
     const QString code = field.asString();
     const bool supplier = m_kind.party == PartySide::Supplier;
-    db::Query q(connection(),
-                supplier ? QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID FROM SUPPLIER "
-                                          "WHERE CORP_ID = ?")
-                         : QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID,PARANT_CORP,"
-                                          "PAYMENT_CLASSID FROM CUSTOMER WHERE CORP_ID = ?"));
+    const db::StatementCache::Use use =
+        m_checks->use(supplier ? QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID FROM SUPPLIER "
+                                                "WHERE CORP_ID = ?")
+                               : QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID,PARANT_CORP,"
+                                                "PAYMENT_CLASSID FROM CUSTOMER WHERE CORP_ID = ?"));
+    db::Query& q = *use;
     q.bind(0, code);
     q.open();
     if (!q.next())
@@ -1344,7 +1347,9 @@ void TFormDocument::EmployeeValidate(Field& field)
 
 void TFormDocument::MoneyValidate(Field& field)
 {
-    db::Query q(connection(), QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+    const db::StatementCache::Use use =
+        m_checks->use(QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+    db::Query& q = *use;
     q.bind(0, field.asString());
     q.open();
     if (!q.next())
@@ -1370,7 +1375,9 @@ void TFormDocument::PaymentClassValidate(Field& field)
 
 void TFormDocument::ProjectValidate(Field& field)
 {
-    db::Query q(connection(), QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
+    const db::StatementCache::Use use =
+        m_checks->use(QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
+    db::Query& q = *use;
     q.bind(0, field.asString());
     q.open();
     if (!q.next())

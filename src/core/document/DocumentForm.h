@@ -13,6 +13,10 @@
 #include <optional>
 #include <utility>
 
+namespace db {
+class StatementCache;
+}
+
 class QLabel;
 class QLineEdit;
 class QComboBox;
@@ -341,6 +345,7 @@ class TFormDocument : public TFormBill {
         pricing::SalePrice price;
     };
     std::optional<LinePrice> m_linePrice;
+    std::unique_ptr<db::StatementCache> m_checks; // the header fields' look-ups
 
   private:
     void bindToolHandlers();

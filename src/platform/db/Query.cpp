@@ -965,4 +965,22 @@ static Input* fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, cons
         sql);
 }
 
+StatementCache::Use::~Use()
+{
+    try {
+        m_query.close();
+    } catch (...) {
+    }
+}
+
+StatementCache::Use StatementCache::use(const QString& sql)
+{
+    std::unique_ptr<Query>& q = m_queries[sql];
+    if (!q)
+        q = std::make_unique<Query>(m_connection, sql);
+    q->close();
+    q->clearBindings();
+    return Use(*q);
+}
+
 } // namespace db

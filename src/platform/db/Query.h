@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Firebird {
@@ -136,6 +137,33 @@ class Query {
     std::unique_ptr<Impl> d;
     void* m_cursor = nullptr; // Firebird::IResultSet*
     bool m_ownReadTransaction = false;
+};
+
+/// Statements an owner runs again and again (a form's field checks), kept prepared by their text
+/// for as long as the owner lives. Each use starts closed and without values and closes when its
+/// handle goes, so no cursor keeps a read transaction, and its tables, in use between uses.
+class StatementCache {
+  public:
+    explicit StatementCache(Connection& connection) : m_connection(connection) {}
+
+    class Use {
+      public:
+        explicit Use(Query& query) : m_query(query) {}
+        ~Use();
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        Query& operator*() const { return m_query; }
+        Query* operator->() const { return &m_query; }
+
+      private:
+        Query& m_query;
+    };
+
+    Use use(const QString& sql);
+
+  private:
+    Connection& m_connection;
+    std::unordered_map<QString, std::unique_ptr<Query>> m_queries;
 };
 
 } // namespace db

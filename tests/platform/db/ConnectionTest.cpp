@@ -365,3 +365,32 @@ TEST_F(DbTest, TransactionScopeRollsBackOnUnwindAndJoinsAnOpenOne)
     }
     EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 1);
 }
+
+TEST_F(DbTest, StatementCacheKeepsOneStatementPerTextAndStartsEachUseAfresh)
+{
+    conn->exec("INSERT INTO T (ID, NAME) VALUES (1, 'a')");
+    conn->exec("INSERT INTO T (ID, NAME) VALUES (2, 'b')");
+    db::StatementCache cache(*conn);
+    const QString sql = QStringLiteral("SELECT NAME FROM T WHERE ID = ? OR CAST(? AS INTEGER) IS NULL ORDER BY ID");
+    db::Query* first = nullptr;
+    {
+        const db::StatementCache::Use use = cache.use(sql);
+        first = &*use;
+        use->bindAll({2, 2});
+        use->open();
+        ASSERT_TRUE(use->next());
+        EXPECT_EQ(use->asString(0), "b");
+    }
+    EXPECT_FALSE(first->active()) << "a use closes its cursor when it ends";
+    {
+        // Left-over values would find only row 2 again.
+        const db::StatementCache::Use use = cache.use(sql);
+        EXPECT_EQ(&*use, first);
+        use->open();
+        QStringList names;
+        while (use->next())
+            names << use->asString(0);
+        EXPECT_EQ(names, QStringList({"a", "b"}));
+    }
+    EXPECT_NE(&*cache.use(QStringLiteral("SELECT ID FROM T")), first);
+}
