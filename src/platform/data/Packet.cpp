@@ -82,10 +82,9 @@ bool nameChar(QChar c, bool first)
 QString encodeName(const QString& name)
 {
     // Most names need no escape: they are shared as they are, not rebuilt a character at a time.
-    const bool plain = std::all_of(name.begin(), name.end(), [&](const QChar& c) {
-        const qsizetype i = &c - name.constData();
-        return nameChar(c, i == 0) && !(c == '_' && i + 1 < name.size() && name[i + 1] == 'x');
-    });
+    bool plain = true;
+    for (qsizetype i = 0; plain && i < name.size(); ++i)
+        plain = nameChar(name[i], i == 0) && !(name[i] == '_' && i + 1 < name.size() && name[i + 1] == 'x');
     if (plain)
         return name;
     QString out;
