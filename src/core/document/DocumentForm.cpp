@@ -107,7 +107,6 @@ QToolButton* button(const char* name, const QString& text, QWidget* parent)
 TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBill(owner, kind), m_kind(kind)
 {
     m_prices = std::make_unique<pricing::PriceLookup>(connection());
-    m_checks = std::make_unique<db::StatementCache>(connection());
     m_lineAction.finder = std::make_shared<core::ProductFinder>(connection());
     m_lineAction.fields = {{"PROD_ID", "PROD_ID"},       {"V_NAME", "PROD_NAME"},          {"PROD_NAME", "PROD_NAME"},
                            {"V_UNIT", "UNIT_ID"},        {"UNIT_ID", "UNIT_ID"},           {"PACK_QTY", "PACK_RATE"},
@@ -161,7 +160,6 @@ TFormDocument::~TFormDocument()
     // Prepared statements go before the connection's owner may.
     m_lineAction.finder.reset();
     m_prices.reset();
-    m_checks.reset();
 }
 
 Field* TFormDocument::L(const char* name) const
@@ -1088,9 +1086,9 @@ void TFormDocument::CDS_DataMasterNewRecord()
 
 void TFormDocument::CDS_DataMasterAfterInsert()
 {
-    m_lineLink->reopen();
+    m_lineLink->startEmpty();
     if (m_plusLink)
-        m_plusLink->reopen();
+        m_plusLink->startEmpty();
     Edit_Agree->setText(QStringLiteral("N"));
     Ed_Profit->clear();
     refreshVoucher();
@@ -1310,11 +1308,11 @@ void TFormDocument::PartyValidate(Field& field)
 {
     const QString code = field.asString();
     const bool supplier = m_kind.party == PartySide::Supplier;
-    const db::StatementCache::Use use =
-        m_checks->use(supplier ? QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID FROM SUPPLIER "
-                                                "WHERE CORP_ID = ?")
-                               : QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID,PARANT_CORP,"
-                                                "PAYMENT_CLASSID FROM CUSTOMER WHERE CORP_ID = ?"));
+    const db::StatementCache::Use use = statements().use(
+        supplier ? QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID FROM SUPPLIER "
+                                  "WHERE CORP_ID = ?")
+                 : QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID,PARANT_CORP,"
+                                  "PAYMENT_CLASSID FROM CUSTOMER WHERE CORP_ID = ?"));
     db::Query& q = *use;
     q.bind(0, code);
     q.open();
@@ -1340,7 +1338,7 @@ void TFormDocument::PartyValidate(Field& field)
 
 void TFormDocument::EmployeeValidate(Field& field)
 {
-    core::applyCodeLookup(field, connection(),
+    core::applyCodeLookup(field, statements(),
                           {QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
                            QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!")});
 }
@@ -1348,7 +1346,7 @@ void TFormDocument::EmployeeValidate(Field& field)
 void TFormDocument::MoneyValidate(Field& field)
 {
     const db::StatementCache::Use use =
-        m_checks->use(QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+        statements().use(QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
     db::Query& q = *use;
     q.bind(0, field.asString());
     q.open();
@@ -1360,14 +1358,14 @@ void TFormDocument::MoneyValidate(Field& field)
 
 void TFormDocument::StockValidate(Field& field)
 {
-    core::applyCodeLookup(field, connection(),
+    core::applyCodeLookup(field, statements(),
                           {QStringLiteral("STOCK_ITEM"), QStringLiteral("STOCK_ID"), QStringLiteral("STOCK_NAME"),
                            QStringLiteral("STOCK_NAME"), QStringLiteral("分倉代號錯誤!")});
 }
 
 void TFormDocument::PaymentClassValidate(Field& field)
 {
-    core::applyCodeLookup(field, connection(),
+    core::applyCodeLookup(field, statements(),
                           {QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"),
                            QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"),
                            QStringLiteral("條件代號錯誤..!"), core::CodeLookup::Empty::ClearsName});
@@ -1376,7 +1374,7 @@ void TFormDocument::PaymentClassValidate(Field& field)
 void TFormDocument::ProjectValidate(Field& field)
 {
     const db::StatementCache::Use use =
-        m_checks->use(QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
+        statements().use(QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
     db::Query& q = *use;
     q.bind(0, field.asString());
     q.open();

@@ -345,7 +345,6 @@ class TFormDocument : public TFormBill {
         pricing::SalePrice price;
     };
     std::optional<LinePrice> m_linePrice;
-    std::unique_ptr<db::StatementCache> m_checks; // the header fields' look-ups
 
   private:
     void bindToolHandlers();
