@@ -34,6 +34,7 @@ class MasterDetailLink : private DataLink {
   private:
     void activeChanged() override;
     void dataSetScrolled(int distance) override;
+    bool hearsFieldChanges() const override { return false; }
 
     ClientDataSet* m_detail;
     QStringList m_masterFields;
