@@ -57,13 +57,15 @@ const char* const kCodeMatch = " (b.PROD_ID = :CODE OR b.PROD_ID2 = :CODE OR b.P
                                " WHEN b.PROD_ID2 = :CODE THEN 1 ELSE 2 END ";
 
 // The three document sources of a price, matched by the code as typed; each a derived table of at
-// most one row with its price, discount, bill and a FOUND marker, in that order.
-QString quoteJoin(const char* on = "1 = 1")
+// most one row with its price, discount, bill and a FOUND marker, in that order. Their ORDER BY
+// names the equal columns too, the order of a shipped descending index, which is walked from its
+// newest entry instead of sorting.
+QString quoteJoin()
 {
     return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 B_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM CUSTQUOTE_DETAIL"
                           "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
-                          "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE ORDER BY MASTERBILLID DESC) q ON %1")
-        .arg(QLatin1String(on));
+                          "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
+                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) q ON 1 = 1");
 }
 
 QString saleJoin()
@@ -73,12 +75,11 @@ QString saleJoin()
                           "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) s ON 1 = 1");
 }
 
-QString promoJoin(const char* on = "1 = 1")
+QString promoJoin()
 {
     return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 PSALE_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM PSALE_DETAIL"
                           "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
-                          "   ORDER BY INI_DATE DESC, MASTERBILLID DESC) m ON %1")
-        .arg(QLatin1String(on));
+                          "   ORDER BY TEMPPRODID DESC, INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");
 }
 
 // The line columns of the product finder's row, in LineColumn's order up to the pack's sale price.
@@ -127,6 +128,46 @@ QString fullSaleSql(bool line)
                           "   ELSE pk.PROD_ID END"
                           " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID") +
            quoteJoin() + saleJoin() + promoJoin();
+}
+
+// The code table's row of a code: what the product gives a price, its stock figures among them,
+// with the customer's last sale of the code beside it. The newest purchase stands for the cost unless the
+// date is before it. Its columns before a line's, then the line's from kFastColumns on.
+constexpr int kFastColumns = 16;
+// The price levels the code table holds.
+constexpr int kHeldLevels = 7;
+
+QString fastSaleSql(bool line)
+{
+    QString level = QStringLiteral("CASE :PRICE_NO");
+    for (int n = 0; n < kHeldLevels; ++n)
+        level += QStringLiteral(" WHEN %1 THEN pc.PRICE%1").arg(n);
+    level += QStringLiteral(" END");
+    return QStringLiteral(
+               "SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID, ") +
+           level +
+           QStringLiteral(", pc.STD_COST, pc.NOW_QTY,"
+                          " CASE WHEN pc.BUY_DATE IS NULL OR :BILL_DATE >= pc.BUY_DATE THEN pc.BUY_COST ELSE"
+                          "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
+                          "   WHERE pd.PROD_ID = pc.PROD_ID AND pd.BILL_DATE <= :BILL_DATE"
+                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST,"
+                          " pc.QUOTE_YN, pc.PROMO_YN,"
+                          " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, s.FOUND AS S_FOUND") +
+           (line ? lineColumns("pk", "p", "p2") : QString()) + QStringLiteral(" FROM PRICE_CODE pc") +
+           (line ? QStringLiteral(
+                       " LEFT JOIN PRODUCT p ON p.PROD_ID = pc.PROD_ID LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
+                       " LEFT JOIN (SELECT FIRST 1 PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
+                       " PACK_REMARK, PACK_INPRICE FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1")
+                 : QString()) +
+           saleJoin() + QStringLiteral(" WHERE pc.CODE = :CODE");
+}
+
+// The quotation and the promotion of a code, read only when the code table says it has some.
+QString documentSourcesSql()
+{
+    return QStringLiteral("SELECT q.B_PRICE, q.U_DIS, q.MASTERBILLID, q.FOUND,"
+                          " m.PSALE_PRICE, m.U_DIS, m.MASTERBILLID, m.FOUND FROM RDB$DATABASE") +
+           quoteJoin() + promoJoin();
 }
 
 QString inSql()
@@ -230,11 +271,13 @@ bool openRow(db::Query& q)
 } // namespace
 
 struct PriceLookup::Statements {
-    explicit Statements(db::Connection& c)
+    Statements(db::Connection& c, bool useCodeTable)
         : customer(c, QStringLiteral("SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = ?")),
           classDiscounts(c, QStringLiteral("SELECT PD_CLASSID, COALESCE(PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS"
                                            " WHERE CUST_CORP_ID = ?")),
-          sale(c, fullSaleSql(false)), saleLine(c, fullSaleSql(true)), in(c, inSql()), cost(c, costSql()),
+          sale(c, fullSaleSql(false)), saleLine(c, fullSaleSql(true)), fastSale(c, fastSaleSql(false)),
+          fastLine(c, fastSaleSql(true)), documentSources(c, documentSourcesSql()),
+          codeTable(useCodeTable && c.tableExists(QStringLiteral("PRICE_CODE"))), in(c, inSql()), cost(c, costSql()),
           pos(c, posSql()), workshop{db::Query(c, workshopSql(WorkshopItem::Material)),
                                      db::Query(c, workshopSql(WorkshopItem::Protector)),
                                      db::Query(c, workshopSql(WorkshopItem::WorkProcess))}
@@ -244,13 +287,20 @@ struct PriceLookup::Statements {
     db::Query classDiscounts;
     db::Query sale;
     db::Query saleLine;
+    db::Query fastSale;
+    db::Query fastLine;
+    db::Query documentSources;
+    bool codeTable; // the database keeps the code table (an upgraded one does)
     db::Query in;
     db::Query cost;
     db::Query pos;
     db::Query workshop[3];
 };
 
-PriceLookup::PriceLookup(db::Connection& connection) : m_st(std::make_unique<Statements>(connection)) {}
+PriceLookup::PriceLookup(db::Connection& connection, bool codeTable)
+    : m_st(std::make_unique<Statements>(connection, codeTable))
+{
+}
 
 PriceLookup::~PriceLookup() = default;
 
@@ -300,6 +350,38 @@ void readFull(const db::Query& q, Found& f)
     f.quote = source(q, Q);
     f.sale = source(q, Q + 4);
     f.promo = source(q, Q + 8);
+}
+
+void readFast(const db::Query& q, Found& f)
+{
+    enum {
+        PackYn,
+        ProdId,
+        PackSalePrice,
+        SalePrice,
+        MsYn,
+        ClassId,
+        Level,
+        StdCost,
+        NowQty,
+        UnitCost,
+        QuoteYn,
+        PromoYn,
+        S
+    };
+    f.pack = q.asString(PackYn) == QLatin1String("Y");
+    f.product = true;
+    f.packProdId = f.prodId = q.asString(ProdId);
+    f.packSalePrice = num(q, PackSalePrice);
+    f.salePrice = num(q, SalePrice);
+    f.msYn = q.asString(MsYn);
+    if (!q.isNull(ClassId))
+        f.classId = trimRight(q.asString(ClassId));
+    f.stdCost = num(q, StdCost);
+    f.nowQty = num(q, NowQty);
+    f.levelPrice = num(q, Level);
+    f.unitCost = num(q, UnitCost);
+    f.sale = source(q, S);
 }
 
 // The steps in the order they override each other.
@@ -386,9 +468,40 @@ bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int p
     r.tempProdId = code;
     r.custCorpId = customer.custId;
     Found f;
+    const QVariant codeValue = codeParam(code);
+    if (m_st->codeTable && priceLevel >= 0 && priceLevel < kHeldLevels && !codeValue.isNull()) {
+        db::Query& q = line ? m_st->fastLine : m_st->fastSale;
+        q.bind(QStringLiteral("CUST"), codeParam(customer.custId));
+        q.bind(QStringLiteral("CODE"), codeValue);
+        q.bind(QStringLiteral("PRICE_NO"), priceLevel);
+        q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
+        if (openRow(q) && (!line || !q.isNull(kFastColumns + int(LineColumn::ProdId)))) {
+            readFast(q, f);
+            const bool documents = q.asString(10) == QLatin1String("Y") || q.asString(11) == QLatin1String("Y");
+            if (line) {
+                for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
+                    (*row)[size_t(c)] = q.value(kFastColumns + c);
+                (*row)[size_t(LineColumn::PackSalePrice)] = q.value(2);
+            }
+            q.close();
+            if (documents) {
+                db::Query& d = m_st->documentSources;
+                d.bind(QStringLiteral("CUST"), codeParam(customer.custId));
+                d.bind(QStringLiteral("CODE"), codeValue);
+                d.bind(QStringLiteral("BILL_DATE"), dateParam(date));
+                openRow(d);
+                f.quote = source(d, 0);
+                f.promo = source(d, 4);
+                d.close();
+            }
+            price(customer, f, r);
+            return true;
+        }
+        q.close();
+    }
     db::Query& q = line ? m_st->saleLine : m_st->sale;
     q.bind(QStringLiteral("CUST"), codeParam(customer.custId));
-    q.bind(QStringLiteral("CODE"), codeParam(code));
+    q.bind(QStringLiteral("CODE"), codeValue);
     q.bind(QStringLiteral("PRICE_NO"), priceLevel);
     q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
     // A statement over RDB$DATABASE always gives its row.

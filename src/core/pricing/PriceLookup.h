@@ -114,7 +114,9 @@ struct CustomerFacts {
 /// connection and reused; typed codes are always bound. Database errors reach the caller.
 class PriceLookup {
   public:
-    explicit PriceLookup(db::Connection& connection);
+    /// With `codeTable` false a sale price reads every step from its own table, as it does on a
+    /// database without the code table that the schema upgrade keeps.
+    explicit PriceLookup(db::Connection& connection, bool codeTable = true);
     ~PriceLookup();
     PriceLookup(const PriceLookup&) = delete;
     PriceLookup& operator=(const PriceLookup&) = delete;
