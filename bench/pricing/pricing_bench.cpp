@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -134,6 +135,7 @@ void fill(db::Connection& c)
 struct Call {
     QString cust, code, date;
     int level;
+    bool newDocument = true;
 };
 
 std::vector<Call> calls()
@@ -150,12 +152,35 @@ std::vector<Call> calls()
     return out;
 }
 
+// The calls as a sale form makes them: documents of 10 to 20 lines, each for one customer at one
+// price level (its first call's), the lines' codes and dates as they come.
+std::vector<Call> asDocuments(const std::vector<Call>& work)
+{
+    QRandomGenerator rnd(78);
+    std::vector<Call> out = work;
+    for (size_t first = 0; first < out.size();) {
+        const size_t end = std::min(out.size(), first + 10 + rnd.bounded(11));
+        for (size_t i = first + 1; i < end; ++i) {
+            out[i].cust = out[first].cust;
+            out[i].level = out[first].level;
+            out[i].newDocument = false;
+        }
+        first = end;
+    }
+    return out;
+}
+
+// Each document reads its customer's facts once, as the form does when its customer is entered.
 double runLookups(pricing::PriceLookup& lookup, const std::vector<Call>& work, qint64& checksum)
 {
     QElapsedTimer t;
     t.start();
-    for (const Call& k : work)
-        checksum += lookup.GetSalePrice(k.cust, k.code, k.level, k.date).size();
+    std::optional<pricing::CustomerFacts> customer;
+    for (const Call& k : work) {
+        if (k.newDocument || !customer)
+            customer = lookup.customer(k.cust);
+        checksum += lookup.GetSalePrice(*customer, k.code, k.level, k.date).size();
+    }
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -217,7 +242,7 @@ int main(int argc, char** argv)
 
     pricing::PriceLookup lookup(c);
     db::Query bare(c, QStringLiteral("SELECT PROD_ID, PROD_NAME, SALE_PRICE FROM PRODUCT WHERE PROD_ID = ?"));
-    const std::vector<Call> work = calls();
+    const std::vector<Call> work = asDocuments(calls());
     const size_t half = work.size() / 2;
     const std::vector<Call> a(work.begin(), work.begin() + half), b(work.begin() + half, work.end());
     double worst = 0;

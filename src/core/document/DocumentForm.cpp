@@ -124,7 +124,8 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
                           priceLevel(),
                           M("BILL_DATE")->asString(),
                           {}};
-            if (std::optional<pricing::SaleLine> line = m_prices->saleLine(key.party, code, key.level, key.date)) {
+            if (std::optional<pricing::SaleLine> line =
+                    m_prices->saleLine(customerFacts(key.party), code, key.level, key.date)) {
                 key.price = line->price;
                 m_linePrice = std::move(key);
                 return core::lineProductOf(*line);
@@ -1086,6 +1087,8 @@ void TFormDocument::CDS_DataMasterNewRecord()
 
 void TFormDocument::CDS_DataMasterAfterInsert()
 {
+    // A new document reads its customer's price facts afresh.
+    m_customerFacts.reset();
     m_lineLink->startEmpty();
     if (m_plusLink)
         m_plusLink->startEmpty();
@@ -1592,7 +1595,14 @@ pricing::SalePrice TFormDocument::salePrice(const QString& party, const QString&
     std::optional<LinePrice> found = std::exchange(m_linePrice, std::nullopt);
     if (found && found->party == party && found->code == code && found->level == level && found->date == date)
         return found->price;
-    return m_prices->salePrice(party, code, level, date);
+    return m_prices->salePrice(customerFacts(party), code, level, date);
+}
+
+const pricing::CustomerFacts& TFormDocument::customerFacts(const QString& party)
+{
+    if (!m_customerFacts || m_customerFacts->custId != party)
+        m_customerFacts = m_prices->customer(party);
+    return *m_customerFacts;
 }
 
 void TFormDocument::PriceLine()

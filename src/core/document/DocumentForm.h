@@ -331,10 +331,13 @@ class TFormDocument : public TFormBill {
     /// The sale price look-up of a line: the price the product look-up of this line brought along
     /// when it was asked the same, else a look-up of its own.
     pricing::SalePrice salePrice(const QString& party, const QString& code, int level, const QString& date);
+    /// The party's price facts, read once while the document keeps its party.
+    const pricing::CustomerFacts& customerFacts(const QString& party);
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
     std::unique_ptr<pricing::PriceLookup> m_prices;
+    std::optional<pricing::CustomerFacts> m_customerFacts;
     std::unique_ptr<pricing::PurchasePriceChain> m_purchasePrices;
     /// A typed code into the current line: the product or pack it names, its columns into the line.
     core::ProductLineAction m_lineAction;

@@ -56,29 +56,54 @@ const char* const kCodeMatch = " (b.PROD_ID = :CODE OR b.PROD_ID2 = :CODE OR b.P
                                " ORDER BY CASE WHEN b.PROD_ID = :CODE THEN 0"
                                " WHEN b.PROD_ID2 = :CODE THEN 1 ELSE 2 END ";
 
-// Columns of a sale statement before those a line takes, and the pack's price among them.
-constexpr int kSaleColumns = 24;
-constexpr int kPackSalePriceColumn = 3;
-
-// With `lineColumns` the row also carries what a document line takes of the product the price is
-// for, named as the product finder names them, after the price's own columns in LineColumn's order.
-QString saleSql(bool lineColumns)
+// The three document sources of a price, matched by the code as typed; each a derived table of at
+// most one row with its price, discount, bill and a FOUND marker, in that order. Their ORDER BY
+// names the equal columns too, the order of a shipped descending index, which is walked from its
+// newest entry instead of sorting.
+QString quoteJoin()
 {
-    const QString line =
-        lineColumns ? QStringLiteral(", pk.PROD_ID AS PACK_PROD_ID, pk.PACK_UNITNAME, pk.PACK_RATE, pk.PACK_BARCODE,"
-                                     " pk.PACK_REMARK, pk.PACK_INPRICE, p.PROD_ID, p.UNIT_ID, p.PROD_NAME, p.TAX_KIND,"
-                                     " p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID,"
-                                     " COALESCE(p.SALE_PRICE, 0) AS LINE_SALE_PRICE, p2.PUT_ID")
-                    : QString();
+    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 B_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM CUSTQUOTE_DETAIL"
+                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                          "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
+                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) q ON 1 = 1");
+}
+
+QString saleJoin()
+{
+    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 B_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM CUSTSALE_DETAIL"
+                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) s ON 1 = 1");
+}
+
+QString promoJoin()
+{
+    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 PSALE_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM PSALE_DETAIL"
+                          "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
+                          "   ORDER BY TEMPPRODID DESC, INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");
+}
+
+// The line columns of the product finder's row, in LineColumn's order up to the pack's sale price.
+QString lineColumns(const char* pack, const char* product, const char* cost)
+{
+    return QStringLiteral(", %1.PROD_ID AS PACK_PROD_ID, %1.PACK_UNITNAME, %1.PACK_RATE, %1.PACK_BARCODE,"
+                          " %1.PACK_REMARK, %1.PACK_INPRICE, %2.PROD_ID, %2.UNIT_ID, %2.PROD_NAME, %2.TAX_KIND,"
+                          " %2.PROD_BARCODE, %2.PROD_SCALE, %2.STK_QTY_YN, %2.PD_ITEMID,"
+                          " COALESCE(%2.SALE_PRICE, 0) AS LINE_SALE_PRICE, %3.PUT_ID")
+        .arg(QLatin1String(pack), QLatin1String(product), QLatin1String(cost));
+}
+
+// The statement that reads every step from its own table: for codes the code table does not hold.
+// Its columns before a line's, then the line's from kFullColumns on.
+constexpr int kFullColumns = 23;
+
+QString fullSaleSql(bool line)
+{
     const QString packColumns =
-        lineColumns ? QStringLiteral(", PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_REMARK, PACK_INPRICE") : QString();
-    return QStringLiteral("SELECT cu.HISTPRICE_YN,"
-                          " pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_SALEPRICE,"
-                          " p.PROD_ID AS P_PROD_ID, p.SALE_PRICE, p.MS_YN, p2.STD_COST, p2.NOW_QTY,"
+        line ? QStringLiteral(", PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_REMARK, PACK_INPRICE") : QString();
+    return QStringLiteral("SELECT pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_SALEPRICE,"
+                          " p.PROD_ID AS P_PROD_ID, p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, p2.STD_COST, p2.NOW_QTY,"
                           " (SELECT FIRST 1 COALESCE(lp.DEFINE_PRICE, 0) FROM PROD_PRICE lp"
                           "   WHERE lp.PROD_ID = p.PROD_ID AND lp.PRICE_NO = :PRICE_NO) AS LEVEL_PRICE,"
-                          " (SELECT FIRST 1 COALESCE(cd.PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS cd"
-                          "   WHERE cd.CUST_CORP_ID = :CUST AND cd.PD_CLASSID = p.PD_CLASSID) AS CLASS_DIS,"
                           // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
                           // The cost's and the last sale's ORDER BY name the equal columns too: that is
                           // the order of a shipped descending index, so the newest row is read first
@@ -86,12 +111,11 @@ QString saleSql(bool lineColumns)
                           " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
                           "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, p.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
                           "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
-                          " q.FOUND AS Q_FOUND, q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL,"
-                          " s.FOUND AS S_FOUND, s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL,"
-                          " m.FOUND AS M_FOUND, m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL") +
-           line +
+                          " q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL, q.FOUND AS Q_FOUND,"
+                          " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, s.FOUND AS S_FOUND,"
+                          " m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL, m.FOUND AS M_FOUND") +
+           (line ? lineColumns("pk", "p", "p2") : QString()) +
            QStringLiteral(" FROM RDB$DATABASE"
-                          " LEFT JOIN (SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = :CUST) cu ON 1 = 1"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE") +
            packColumns +
            QStringLiteral(" FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1"
@@ -102,16 +126,48 @@ QString saleSql(bool lineColumns)
                           "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_ID2 = :CODE),"
                           "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_BARCODE = :CODE))"
                           "   ELSE pk.PROD_ID END"
-                          " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
-                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTQUOTE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
-                          "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE ORDER BY MASTERBILLID DESC) q ON 1 = 1"
-                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, B_PRICE, U_DIS, MASTERBILLID FROM CUSTSALE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
-                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) s ON 1 = 1"
-                          " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PSALE_PRICE, U_DIS, MASTERBILLID FROM PSALE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
-                          "   ORDER BY INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");
+                          " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID") +
+           quoteJoin() + saleJoin() + promoJoin();
+}
+
+// The code table's row of a code: what the product gives a price, its stock figures among them,
+// with the customer's last sale of the code beside it. The newest purchase stands for the cost unless the
+// date is before it. Its columns before a line's, then the line's from kFastColumns on.
+constexpr int kFastColumns = 16;
+// The price levels the code table holds.
+constexpr int kHeldLevels = 7;
+
+QString fastSaleSql(bool line)
+{
+    QString level = QStringLiteral("CASE :PRICE_NO");
+    for (int n = 0; n < kHeldLevels; ++n)
+        level += QStringLiteral(" WHEN %1 THEN pc.PRICE%1").arg(n);
+    level += QStringLiteral(" END");
+    return QStringLiteral(
+               "SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID, ") +
+           level +
+           QStringLiteral(", pc.STD_COST, pc.NOW_QTY,"
+                          " CASE WHEN pc.BUY_DATE IS NULL OR :BILL_DATE >= pc.BUY_DATE THEN pc.BUY_COST ELSE"
+                          "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
+                          "   WHERE pd.PROD_ID = pc.PROD_ID AND pd.BILL_DATE <= :BILL_DATE"
+                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST,"
+                          " pc.QUOTE_YN, pc.PROMO_YN,"
+                          " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, s.FOUND AS S_FOUND") +
+           (line ? lineColumns("pk", "p", "p2") : QString()) + QStringLiteral(" FROM PRICE_CODE pc") +
+           (line ? QStringLiteral(
+                       " LEFT JOIN PRODUCT p ON p.PROD_ID = pc.PROD_ID LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
+                       " LEFT JOIN (SELECT FIRST 1 PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
+                       " PACK_REMARK, PACK_INPRICE FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1")
+                 : QString()) +
+           saleJoin() + QStringLiteral(" WHERE pc.CODE = :CODE");
+}
+
+// The quotation and the promotion of a code, read only when the code table says it has some.
+QString documentSourcesSql()
+{
+    return QStringLiteral("SELECT q.B_PRICE, q.U_DIS, q.MASTERBILLID, q.FOUND,"
+                          " m.PSALE_PRICE, m.U_DIS, m.MASTERBILLID, m.FOUND FROM RDB$DATABASE") +
+           quoteJoin() + promoJoin();
 }
 
 QString inSql()
@@ -215,155 +271,289 @@ bool openRow(db::Query& q)
 } // namespace
 
 struct PriceLookup::Statements {
-    explicit Statements(db::Connection& c)
-        : sale(c, saleSql(false)), saleLine(c, saleSql(true)), in(c, inSql()), cost(c, costSql()),
+    Statements(db::Connection& c, bool useCodeTable)
+        : customer(c, QStringLiteral("SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = ?")),
+          classDiscounts(c, QStringLiteral("SELECT PD_CLASSID, COALESCE(PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS"
+                                           " WHERE CUST_CORP_ID = ?")),
+          sale(c, fullSaleSql(false)), saleLine(c, fullSaleSql(true)), fastSale(c, fastSaleSql(false)),
+          fastLine(c, fastSaleSql(true)), documentSources(c, documentSourcesSql()),
+          codeTable(useCodeTable && c.tableExists(QStringLiteral("PRICE_CODE"))), in(c, inSql()), cost(c, costSql()),
           pos(c, posSql()), workshop{db::Query(c, workshopSql(WorkshopItem::Material)),
                                      db::Query(c, workshopSql(WorkshopItem::Protector)),
                                      db::Query(c, workshopSql(WorkshopItem::WorkProcess))}
     {
     }
+    db::Query customer;
+    db::Query classDiscounts;
     db::Query sale;
     db::Query saleLine;
+    db::Query fastSale;
+    db::Query fastLine;
+    db::Query documentSources;
+    bool codeTable; // the database keeps the code table (an upgraded one does)
     db::Query in;
     db::Query cost;
     db::Query pos;
     db::Query workshop[3];
 };
 
-PriceLookup::PriceLookup(db::Connection& connection) : m_st(std::make_unique<Statements>(connection)) {}
+PriceLookup::PriceLookup(db::Connection& connection, bool codeTable)
+    : m_st(std::make_unique<Statements>(connection, codeTable))
+{
+}
 
 PriceLookup::~PriceLookup() = default;
 
 namespace {
 
-// Runs a sale statement for a code; false (and nothing read) when it finds no row, which a
-// statement over RDB$DATABASE never does.
-bool openSale(db::Query& q, const QString& custId, const QString& code, int priceLevel, const QString& date)
+// A price source that matched: its price, discount (100 when empty) and bill.
+struct Source {
+    double price = 0;
+    double dis = 100;
+    QString bill;
+};
+
+// What each step of a sale price found, before they override each other.
+struct Found {
+    bool pack = false;    // the code is a pack's barcode
+    bool product = false; // and it names a product
+    QString packProdId, prodId, msYn;
+    std::optional<QString> classId; // null when the product has none
+    double packSalePrice = 0, salePrice = 0, levelPrice = 0, stdCost = 0, nowQty = 0, unitCost = 0;
+    std::optional<Source> quote, sale, promo;
+};
+
+// Four columns from `col`: price, discount, bill and the FOUND marker of a source's derived table.
+std::optional<Source> source(const db::Query& q, int col)
 {
-    q.bind(QStringLiteral("CUST"), codeParam(custId));
-    q.bind(QStringLiteral("CODE"), codeParam(code));
-    q.bind(QStringLiteral("PRICE_NO"), priceLevel);
-    q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
-    return openRow(q);
+    if (!has(q, col + 3))
+        return std::nullopt;
+    return Source{num(q, col), num(q, col + 1, 100), q.asString(col + 2)};
 }
 
-// The price steps over the open row of a sale statement, in the order they override each other.
-void readSale(const db::Query& q, SalePrice& r)
+void readFull(const db::Query& q, Found& f)
+{
+    enum { PkFound, PkProdId, PackSalePrice, PProdId, SalePrice, MsYn, ClassId, StdCost, NowQty, Level, UnitCost, Q };
+    f.pack = has(q, PkFound);
+    f.product = has(q, PProdId);
+    f.packProdId = q.asString(PkProdId);
+    f.prodId = q.asString(PProdId);
+    f.packSalePrice = num(q, PackSalePrice);
+    f.salePrice = num(q, SalePrice);
+    f.msYn = q.asString(MsYn);
+    if (!q.isNull(ClassId))
+        f.classId = trimRight(q.asString(ClassId));
+    f.stdCost = num(q, StdCost);
+    f.nowQty = num(q, NowQty);
+    f.levelPrice = num(q, Level);
+    f.unitCost = num(q, UnitCost);
+    f.quote = source(q, Q);
+    f.sale = source(q, Q + 4);
+    f.promo = source(q, Q + 8);
+}
+
+void readFast(const db::Query& q, Found& f)
 {
     enum {
-        HistPrice,
-        PkFound,
-        PkProdId,
+        PackYn,
+        ProdId,
         PackSalePrice,
-        PProdId,
-        SalePriceCol,
+        SalePrice,
         MsYn,
+        ClassId,
+        Level,
         StdCost,
         NowQty,
-        LevelPrice,
-        ClassDis,
         UnitCost,
-        QFound,
-        QPrice,
-        QDis,
-        QBill,
-        SFound,
-        SPrice,
-        SDis,
-        SBill,
-        MFound,
-        MPrice,
-        MDis,
-        MBill
+        QuoteYn,
+        PromoYn,
+        S
     };
+    f.pack = q.asString(PackYn) == QLatin1String("Y");
+    f.product = true;
+    f.packProdId = f.prodId = q.asString(ProdId);
+    f.packSalePrice = num(q, PackSalePrice);
+    f.salePrice = num(q, SalePrice);
+    f.msYn = q.asString(MsYn);
+    if (!q.isNull(ClassId))
+        f.classId = trimRight(q.asString(ClassId));
+    f.stdCost = num(q, StdCost);
+    f.nowQty = num(q, NowQty);
+    f.levelPrice = num(q, Level);
+    f.unitCost = num(q, UnitCost);
+    f.sale = source(q, S);
+}
 
-    r.histPriceYn = q.asString(HistPrice);
+// The steps in the order they override each other.
+void price(const CustomerFacts& customer, const Found& f, SalePrice& r)
+{
+    r.histPriceYn = customer.histPriceYn;
 
     // The product step always fills its fields: a code that names nothing gives an empty
     // product and zero prices, which the later steps may still override.
-    const bool product = has(q, PProdId);
-    if (has(q, PkFound)) {
-        r.prodId = q.asString(PkProdId);
-        r.bPrice = num(q, PackSalePrice);
+    if (f.pack) {
+        r.prodId = f.packProdId;
+        r.bPrice = f.packSalePrice;
     } else {
-        r.prodId = q.asString(PProdId);
-        const double level = num(q, LevelPrice);
-        r.bPrice = level != 0 ? level : num(q, SalePriceCol);
+        r.prodId = f.prodId;
+        r.bPrice = f.levelPrice != 0 ? f.levelPrice : f.salePrice;
     }
     r.uDis = 100;
-    r.lastCost = product ? num(q, StdCost) : 0;
-    r.nowQty = product ? num(q, NowQty) : 0;
-    r.msYn = q.asString(MsYn);
+    r.lastCost = f.product ? f.stdCost : 0;
+    r.nowQty = f.product ? f.nowQty : 0;
+    r.msYn = f.msYn;
 
     // The class discount applies to the list price, not the level price.
-    if (has(q, ClassDis)) {
-        r.bPrice = num(q, SalePriceCol);
-        r.uDis = num(q, ClassDis, 100);
+    if (const double* dis = f.product && f.classId ? customer.classDiscount(*f.classId) : nullptr) {
+        r.bPrice = f.salePrice;
+        r.uDis = *dis;
     }
-    if (const double unitCost = num(q, UnitCost); unitCost != 0)
-        r.lastCost = unitCost;
-    if (has(q, QFound)) {
-        r.bPrice = num(q, QPrice);
-        r.uDis = num(q, QDis, 100);
-        r.masterBillId = q.asString(QBill);
-    }
+    if (f.unitCost != 0)
+        r.lastCost = f.unitCost;
+    const auto take = [&r](const Source& s) {
+        r.bPrice = s.price;
+        r.uDis = s.dis;
+        r.masterBillId = s.bill;
+    };
+    if (f.quote)
+        take(*f.quote);
     r.frYn = QStringLiteral("Y");
-    if (has(q, SFound)) {
+    if (f.sale) {
         r.frYn = QStringLiteral("N");
-        if (r.histPriceYn == QLatin1String("Y")) {
-            r.bPrice = num(q, SPrice);
-            r.uDis = num(q, SDis, 100);
-            r.masterBillId = q.asString(SBill);
-        }
+        if (r.histPriceYn == QLatin1String("Y"))
+            take(*f.sale);
     }
-    if (has(q, MFound)) {
-        r.bPrice = num(q, MPrice);
-        r.uDis = num(q, MDis, 100);
-        r.masterBillId = q.asString(MBill);
-    }
+    if (f.promo)
+        take(*f.promo);
 }
 
 } // namespace
 
-SalePrice PriceLookup::salePrice(const QString& custId, const QString& code, int priceLevel, const QString& date)
+const double* CustomerFacts::classDiscount(const QString& classId) const
+{
+    for (const auto& [id, dis] : classDiscounts)
+        if (id == classId)
+            return &dis;
+    return nullptr;
+}
+
+CustomerFacts PriceLookup::customer(const QString& custId)
+{
+    CustomerFacts f;
+    f.custId = custId;
+    const QVariant id = codeParam(custId);
+    if (id.isNull())
+        return f;
+    db::Query& c = m_st->customer;
+    c.bind(0, id);
+    if (openRow(c)) {
+        f.histPriceYn = c.asString(0);
+        c.close();
+    }
+    // The first row of a class counts, as a look-up of the class would find it.
+    db::Query& d = m_st->classDiscounts;
+    d.bind(0, id);
+    d.open();
+    while (d.next()) {
+        const QString cls = trimRight(d.asString(0));
+        if (!f.classDiscount(cls))
+            f.classDiscounts.emplace_back(cls, d.asFloat(1, 100));
+    }
+    return f;
+}
+
+bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int priceLevel, const QString& date,
+                       bool line, SalePrice& r, LineRow* row)
+{
+    r.tempProdId = code;
+    r.custCorpId = customer.custId;
+    Found f;
+    const QVariant codeValue = codeParam(code);
+    if (m_st->codeTable && priceLevel >= 0 && priceLevel < kHeldLevels && !codeValue.isNull()) {
+        db::Query& q = line ? m_st->fastLine : m_st->fastSale;
+        q.bind(QStringLiteral("CUST"), codeParam(customer.custId));
+        q.bind(QStringLiteral("CODE"), codeValue);
+        q.bind(QStringLiteral("PRICE_NO"), priceLevel);
+        q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
+        if (openRow(q) && (!line || !q.isNull(kFastColumns + int(LineColumn::ProdId)))) {
+            readFast(q, f);
+            const bool documents = q.asString(10) == QLatin1String("Y") || q.asString(11) == QLatin1String("Y");
+            if (line) {
+                for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
+                    (*row)[size_t(c)] = q.value(kFastColumns + c);
+                (*row)[size_t(LineColumn::PackSalePrice)] = q.value(2);
+            }
+            q.close();
+            if (documents) {
+                db::Query& d = m_st->documentSources;
+                d.bind(QStringLiteral("CUST"), codeParam(customer.custId));
+                d.bind(QStringLiteral("CODE"), codeValue);
+                d.bind(QStringLiteral("BILL_DATE"), dateParam(date));
+                openRow(d);
+                f.quote = source(d, 0);
+                f.promo = source(d, 4);
+                d.close();
+            }
+            price(customer, f, r);
+            return true;
+        }
+        q.close();
+    }
+    db::Query& q = line ? m_st->saleLine : m_st->sale;
+    q.bind(QStringLiteral("CUST"), codeParam(customer.custId));
+    q.bind(QStringLiteral("CODE"), codeValue);
+    q.bind(QStringLiteral("PRICE_NO"), priceLevel);
+    q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
+    // A statement over RDB$DATABASE always gives its row.
+    if (!openRow(q))
+        return true;
+    readFull(q, f);
+    price(customer, f, r);
+    if (line) {
+        const bool pack = !q.isNull(kFullColumns + int(LineColumn::PackProdId));
+        const bool product = !q.isNull(kFullColumns + int(LineColumn::ProdId));
+        if (pack && !product) {
+            // A pack whose product is gone: the finder passes over such a pack to the code's
+            // product, which this row does not hold.
+            q.close();
+            return false;
+        }
+        if (product) {
+            for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
+                (*row)[size_t(c)] = q.value(kFullColumns + c);
+            (*row)[size_t(LineColumn::PackSalePrice)] = q.value(2);
+        }
+    }
+    q.close();
+    return true;
+}
+
+SalePrice PriceLookup::salePrice(const CustomerFacts& customer, const QString& code, int priceLevel,
+                                 const QString& date)
 {
     SalePrice r;
-    r.tempProdId = code;
-    r.custCorpId = custId;
-    db::Query& q = m_st->sale;
-    if (!openSale(q, custId, code, priceLevel, date))
-        return r;
-    readSale(q, r);
-    q.close();
+    find(customer, code, priceLevel, date, false, r, nullptr);
     return r;
+}
+
+SalePrice PriceLookup::salePrice(const QString& custId, const QString& code, int priceLevel, const QString& date)
+{
+    return salePrice(customer(custId), code, priceLevel, date);
+}
+
+std::optional<SaleLine> PriceLookup::saleLine(const CustomerFacts& customer, const QString& code, int priceLevel,
+                                              const QString& date)
+{
+    SaleLine line;
+    if (!find(customer, code, priceLevel, date, true, line.price, &line.product))
+        return std::nullopt;
+    return line;
 }
 
 std::optional<SaleLine> PriceLookup::saleLine(const QString& custId, const QString& code, int priceLevel,
                                               const QString& date)
 {
-    SaleLine line;
-    line.price.tempProdId = code;
-    line.price.custCorpId = custId;
-    db::Query& q = m_st->saleLine;
-    if (!openSale(q, custId, code, priceLevel, date))
-        return line;
-    readSale(q, line.price);
-    // The line's columns follow the price's, in their order; the pack's price is among the price's.
-    const bool pack = !q.isNull(kSaleColumns + int(LineColumn::PackProdId));
-    const bool product = !q.isNull(kSaleColumns + int(LineColumn::ProdId));
-    if (pack && !product) {
-        // A pack whose product is gone: the finder passes over such a pack to the code's product,
-        // which this row does not hold.
-        q.close();
-        return std::nullopt;
-    }
-    if (product) {
-        for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
-            line.product[size_t(c)] = q.value(kSaleColumns + c);
-        line.product[size_t(LineColumn::PackSalePrice)] = q.value(kPackSalePriceColumn);
-    }
-    q.close();
-    return line;
+    return saleLine(customer(custId), code, priceLevel, date);
 }
 
 InPrice PriceLookup::inPrice(const QString& suppId, const QString& code, int priceRule)
@@ -474,6 +664,12 @@ WorkshopPrice PriceLookup::workshopPrice(WorkshopItem item, const QString& custI
         q.close();
     }
     return r;
+}
+
+QByteArray PriceLookup::GetSalePrice(const CustomerFacts& customer, const QString& code, int priceLevel,
+                                     const QString& date)
+{
+    return toPacket(salePrice(customer, code, priceLevel, date));
 }
 
 QByteArray PriceLookup::GetSalePrice(const QString& custId, const QString& code, int priceLevel, const QString& date)

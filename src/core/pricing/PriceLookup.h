@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -95,20 +97,40 @@ struct WorkshopPrice {
     Number salePrice;
 };
 
+/// What the sale price takes of a customer, the same for every line of a document: read once when
+/// the document's customer is entered and handed to each line's look-up.
+struct CustomerFacts {
+    QString custId;
+    QString histPriceYn; ///< empty when the customer is unknown
+    /// The customer's discount percentage per product class, in the order the table gives them.
+    std::vector<std::pair<QString, double>> classDiscounts;
+
+    /// The discount for a product class (trailing blanks do not count), or null when the customer
+    /// has none for it.
+    const double* classDiscount(const QString& classId) const;
+};
+
 /// Price and cost look-ups of a document line. One statement per look-up, prepared once on the
 /// connection and reused; typed codes are always bound. Database errors reach the caller.
 class PriceLookup {
   public:
-    explicit PriceLookup(db::Connection& connection);
+    /// With `codeTable` false a sale price reads every step from its own table, as it does on a
+    /// database without the code table that the schema upgrade keeps.
+    explicit PriceLookup(db::Connection& connection, bool codeTable = true);
     ~PriceLookup();
     PriceLookup(const PriceLookup&) = delete;
     PriceLookup& operator=(const PriceLookup&) = delete;
 
+    /// The customer's part of the sale price; an unknown customer gives empty facts.
+    CustomerFacts customer(const QString& custId);
     /// Sale price, discount and cost basis of a typed code for a customer on a date ("YYYY/MM/DD").
+    SalePrice salePrice(const CustomerFacts& customer, const QString& code, int priceLevel, const QString& date);
     SalePrice salePrice(const QString& custId, const QString& code, int priceLevel, const QString& date);
     /// The same price and, in the same statement, the product it is for as a line takes it (a pack
     /// barcode first, then the code, second code or barcode in that order). Nothing when the code
     /// is the barcode of a pack whose product is gone: only the product finder answers that.
+    std::optional<SaleLine> saleLine(const CustomerFacts& customer, const QString& code, int priceLevel,
+                                     const QString& date);
     std::optional<SaleLine> saleLine(const QString& custId, const QString& code, int priceLevel, const QString& date);
     /// Purchase price of a typed code by the supplier's price rule (0 to 3).
     InPrice inPrice(const QString& suppId, const QString& code, int priceRule);
@@ -120,6 +142,7 @@ class PriceLookup {
     WorkshopPrice workshopPrice(WorkshopItem item, const QString& custId, const QString& itemId);
 
     // The same look-ups as the one-row XML data packet the document forms load (setXmlData).
+    QByteArray GetSalePrice(const CustomerFacts& customer, const QString& code, int priceLevel, const QString& date);
     QByteArray GetSalePrice(const QString& custId, const QString& code, int priceLevel, const QString& date);
     QByteArray GetInPrice(const QString& suppId, const QString& code, int priceRule);
     QByteArray GetCostPrice(const QString& code, int priceRule);
@@ -129,6 +152,10 @@ class PriceLookup {
     QByteArray GetWorkProcess_Price(const QString& custId, const QString& itemId);
 
   private:
+    // False for a pack whose product is gone, which only the product finder answers as a line.
+    bool find(const CustomerFacts& customer, const QString& code, int priceLevel, const QString& date, bool line,
+              SalePrice& price, LineRow* row);
+
     struct Statements;
     std::unique_ptr<Statements> m_st;
 };

@@ -107,6 +107,10 @@ const std::vector<IndexDef>& priceIndexes()
     static const std::vector<IndexDef> indexes = {
         ix("IX_PURCHASE_DET_LAST", "PURCHASE_DETAIL", {"PROD_ID", "BILL_DATE", "MASTERBILLID"}, true),
         ix("IX_CUSTSALE_DET_LAST", "CUSTSALE_DETAIL", {"TEMPPRODID", "CUST_CORP_ID", "MASTERBILLID"}, true),
+        // A code's newest quotation for a customer and its latest promotion are read first too,
+        // where a sort would take a buffer of its own on every line.
+        ix("IX_CUSTQUOTE_DET_LAST", "CUSTQUOTE_DETAIL", {"TEMPPRODID", "CUST_CORP_ID", "MASTERBILLID"}, true),
+        ix("IX_PSALE_DETAIL_LAST", "PSALE_DETAIL", {"TEMPPRODID", "INI_DATE", "MASTERBILLID"}, true),
     };
     return indexes;
 }

@@ -141,6 +141,7 @@ void Upgrader::run()
     tailSeeds();
     shipIndexes();
     shipWorkTables();
+    shipPriceCodes();
     stampCompletedRun();
 }
 

@@ -84,6 +84,8 @@ class Upgrader {
     void shipIndexes();
     /// The transaction-private work tables the program's long runs keep their scratch rows in.
     void shipWorkTables();
+    /// The price look-up's table of typed codes, its triggers and its rows.
+    void shipPriceCodes();
     void describe(const QString& table, const QString& column, const QString& text);
 
     void firstPass();

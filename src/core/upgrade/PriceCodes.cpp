@@ -1,0 +1,290 @@
+#include "core/upgrade/Upgrader.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+namespace core::upgrade {
+
+namespace {
+
+// One row per code a clerk may type, with what a sale price needs of the product it names, so that
+// a price look-up reads one row instead of a dozen tables. Triggers on every table the row is
+// made from keep it current; the stock figures too, which a stock move writes anyway.
+const QString kTable = QStringLiteral("PRICE_CODE");
+
+// The tables a row is made from; without any of them the look-up reads those tables directly.
+const char* const kSources[] = {"PRODUCT",         "PRODUCT2",         "PROD_PACK",   "PROD_PRICE",
+                                "PURCHASE_DETAIL", "CUSTQUOTE_DETAIL", "PSALE_DETAIL"};
+
+// Price levels 0 to 6 are held, the levels a customer can be given.
+constexpr int kLevels = 7;
+
+QString levelColumns(const char* format)
+{
+    QString out;
+    for (int n = 0; n < kLevels; ++n)
+        out += QString::fromLatin1(format).arg(n);
+    return out;
+}
+
+QString levelPrice(const QString& product, int level)
+{
+    return QStringLiteral("(SELECT FIRST 1 COALESCE(DEFINE_PRICE, 0) FROM PROD_PRICE WHERE PROD_ID = %1"
+                          " AND PRICE_NO = %2)")
+        .arg(product)
+        .arg(level);
+}
+
+// The newest dated purchase of a product, read by the same walk as the look-up's own.
+QString newestPurchase(const QString& product)
+{
+    return QStringLiteral("  SELECT FIRST 1 BILL_DATE, V_PRICE / NULLIF(PACK_QTY, 0) FROM PURCHASE_DETAIL\n"
+                          "   WHERE PROD_ID = %1 AND BILL_DATE IS NOT NULL\n"
+                          "   ORDER BY PROD_ID DESC, BILL_DATE DESC, MASTERBILLID DESC INTO :BUY_DATE, :BUY_COST;\n")
+        .arg(product);
+}
+
+QString stockFigures(const QString& product)
+{
+    return QStringLiteral(
+               "  SELECT FIRST 1 STD_COST, NOW_QTY FROM PRODUCT2 WHERE PROD_ID = %1 INTO :STD_COST, :NOW_QTY;\n")
+        .arg(product);
+}
+
+QString flag(const char* table, const QString& code)
+{
+    return QStringLiteral("IIF(EXISTS(SELECT 1 FROM %1 WHERE TEMPPRODID = %2), 'Y', NULL)")
+        .arg(QLatin1String(table), code);
+}
+
+struct Routine {
+    QString name;
+    QString sql;
+    bool trigger = false;
+
+    // The source as the server keeps it: a procedure's from after its header's AS, a trigger's
+    // with it.
+    QString source() const { return sql.mid(sql.indexOf(QLatin1String("\nAS\n")) + (trigger ? 1 : 4)).trimmed(); }
+};
+
+std::vector<Routine> procedures()
+{
+    QString levels;
+    for (int n = 0; n < kLevels; ++n)
+        levels += QStringLiteral(",\n      ") + levelPrice(QStringLiteral("p.PROD_ID"), n);
+    QString levelSet;
+    for (int n = 0; n < kLevels; ++n)
+        levelSet += QStringLiteral("%1PRICE%2 = %3").arg(n ? ",\n    " : "").arg(n).arg(levelPrice(":A_PROD_ID", n));
+    return {
+        // A code's row from scratch: a pack's barcode first, then a product's code, second code or
+        // barcode, as the look-up resolves them. A pack whose product is gone, or a code that names
+        // nothing, has no row.
+        {QStringLiteral("PRICE_CODE_SET"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_SET (A_CODE VARCHAR(20))\n"
+                        "AS\n"
+                        "DECLARE PACK SMALLINT = 0;\n"
+                        "DECLARE PID VARCHAR(20);\n"
+                        "DECLARE PACK_PRICE DOUBLE PRECISION;\n"
+                        "DECLARE BUY_DATE VARCHAR(10);\n"
+                        "DECLARE BUY_COST DOUBLE PRECISION;\n"
+                        "DECLARE STD_COST DOUBLE PRECISION;\n"
+                        "DECLARE NOW_QTY DOUBLE PRECISION;\n"
+                        "BEGIN\n"
+                        "  DELETE FROM PRICE_CODE WHERE CODE = :A_CODE;\n"
+                        "  IF (COALESCE(A_CODE, '') = '') THEN EXIT;\n"
+                        "  SELECT FIRST 1 1, PROD_ID, PACK_SALEPRICE FROM PROD_PACK WHERE PACK_BARCODE = :A_CODE\n"
+                        "   INTO :PACK, :PID, :PACK_PRICE;\n"
+                        "  IF (PACK = 0) THEN\n"
+                        "    PID = COALESCE((SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID = :A_CODE),\n"
+                        "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID2 = :A_CODE),\n"
+                        "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_BARCODE = :A_CODE));\n"
+                        "  IF (PID IS NULL) THEN EXIT;\n") +
+             newestPurchase(QStringLiteral(":PID")) + stockFigures(QStringLiteral(":PID")) +
+             QStringLiteral("  INSERT INTO PRICE_CODE (CODE, PROD_ID, PACK_YN, PACK_SALEPRICE, SALE_PRICE, MS_YN,"
+                            " PD_CLASSID, STD_COST, NOW_QTY") +
+             levelColumns(", PRICE%1") +
+             QStringLiteral(
+                 ", BUY_DATE, BUY_COST, QUOTE_YN, PROMO_YN)\n"
+                 "    SELECT FIRST 1 :A_CODE, IIF(:PACK = 1, :PID, p.PROD_ID), IIF(:PACK = 1, 'Y', NULL), :PACK_PRICE,"
+                 " p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, :STD_COST, :NOW_QTY") +
+             levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, ") + flag("CUSTQUOTE_DETAIL", ":A_CODE") +
+             QStringLiteral(", ") + flag("PSALE_DETAIL", ":A_CODE") +
+             QStringLiteral("\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
+                            "END")},
+        // Every code that may name a product: its own codes and its packs' barcodes.
+        {QStringLiteral("PRICE_CODE_PRODUCT"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_PRODUCT (A_PROD_ID VARCHAR(20))\n"
+                        "AS\n"
+                        "DECLARE C VARCHAR(20);\n"
+                        "BEGIN\n"
+                        "  FOR SELECT PROD_ID FROM PRODUCT WHERE PROD_ID = :A_PROD_ID\n"
+                        "    UNION SELECT PROD_ID2 FROM PRODUCT WHERE PROD_ID = :A_PROD_ID\n"
+                        "    UNION SELECT PROD_BARCODE FROM PRODUCT WHERE PROD_ID = :A_PROD_ID\n"
+                        "    UNION SELECT PACK_BARCODE FROM PROD_PACK WHERE PROD_ID = :A_PROD_ID INTO :C DO\n"
+                        "    EXECUTE PROCEDURE PRICE_CODE_SET(:C);\n"
+                        "END")},
+        {QStringLiteral("PRICE_CODE_LEVELS"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_LEVELS (A_PROD_ID VARCHAR(20))\n"
+                        "AS\n"
+                        "BEGIN\n"
+                        "  UPDATE PRICE_CODE SET ") +
+             levelSet +
+             QStringLiteral("\n   WHERE PROD_ID = :A_PROD_ID;\n"
+                            "END")},
+        // Rows are written only where the newest purchase changes, so that two users saving
+        // purchases of one product seldom meet on them.
+        {QStringLiteral("PRICE_CODE_BUY"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_BUY (A_PROD_ID VARCHAR(20))\n"
+                        "AS\n"
+                        "DECLARE BUY_DATE VARCHAR(10);\n"
+                        "DECLARE BUY_COST DOUBLE PRECISION;\n"
+                        "BEGIN\n") +
+             newestPurchase(QStringLiteral(":A_PROD_ID")) +
+             QStringLiteral("  UPDATE PRICE_CODE SET BUY_DATE = :BUY_DATE, BUY_COST = :BUY_COST\n"
+                            "   WHERE PROD_ID = :A_PROD_ID\n"
+                            "   AND (BUY_DATE IS DISTINCT FROM :BUY_DATE OR BUY_COST IS DISTINCT FROM :BUY_COST);\n"
+                            "END")},
+        {QStringLiteral("PRICE_CODE_STOCK"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_STOCK (A_PROD_ID VARCHAR(20))\n"
+                        "AS\n"
+                        "DECLARE STD_COST DOUBLE PRECISION;\n"
+                        "DECLARE NOW_QTY DOUBLE PRECISION;\n"
+                        "BEGIN\n") +
+             stockFigures(QStringLiteral(":A_PROD_ID")) +
+             QStringLiteral(
+                 "  UPDATE PRICE_CODE SET STD_COST = :STD_COST, NOW_QTY = :NOW_QTY WHERE PROD_ID = :A_PROD_ID\n"
+                 "   AND (STD_COST IS DISTINCT FROM :STD_COST OR NOW_QTY IS DISTINCT FROM :NOW_QTY);\n"
+                 "END")},
+        {QStringLiteral("PRICE_CODE_DOCS"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_DOCS (A_CODE VARCHAR(20))\n"
+                        "AS\n"
+                        "DECLARE Q VARCHAR(1);\n"
+                        "DECLARE M VARCHAR(1);\n"
+                        "BEGIN\n"
+                        "  IF (NOT EXISTS(SELECT 1 FROM PRICE_CODE WHERE CODE = :A_CODE)) THEN EXIT;\n"
+                        "  Q = ") +
+             flag("CUSTQUOTE_DETAIL", ":A_CODE") + QStringLiteral(";\n  M = ") + flag("PSALE_DETAIL", ":A_CODE") +
+             QStringLiteral(";\n"
+                            "  UPDATE PRICE_CODE SET QUOTE_YN = :Q, PROMO_YN = :M WHERE CODE = :A_CODE\n"
+                            "   AND (QUOTE_YN IS DISTINCT FROM :Q OR PROMO_YN IS DISTINCT FROM :M);\n"
+                            "END")},
+    };
+}
+
+// An after-trigger for inserts, updates and deletes: nothing when an update leaves the watched
+// texts and numbers as they were; `onOld` for the row as it was (update or delete), `onNew` for
+// the row as it is. A text that gains or loses trailing blanks counts as changed: the look-up
+// gives stored text back as stored.
+Routine trigger(const char* name, const char* table, const QStringList& texts, const QStringList& numbers,
+                const QString& onOld, const QString& onNew)
+{
+    QStringList same;
+    for (const QString& c : texts)
+        same << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1 AND OCTET_LENGTH(OLD.%1) IS NOT DISTINCT FROM "
+                               "OCTET_LENGTH(NEW.%1)")
+                    .arg(c);
+    for (const QString& c : numbers)
+        same << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(c);
+    return {QString::fromLatin1(name),
+            QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 90\n"
+                           "AS\n"
+                           "BEGIN\n"
+                           "  IF (UPDATING AND %3) THEN EXIT;\n"
+                           "  IF (NOT INSERTING) THEN\n"
+                           "  BEGIN\n"
+                           "%4"
+                           "  END\n"
+                           "  IF (NOT DELETING) THEN\n"
+                           "  BEGIN\n"
+                           "%5"
+                           "  END\n"
+                           "END")
+                .arg(QLatin1String(name), QLatin1String(table), same.join(QStringLiteral(" AND ")), onOld, onNew),
+            true};
+}
+
+// Runs `call` for the old row when a delete removes it or an update moves it off `key`.
+QString whenLeft(const char* key, const char* call)
+{
+    return QStringLiteral("    IF (DELETING OR OLD.%1 IS DISTINCT FROM NEW.%1) THEN EXECUTE PROCEDURE %2(OLD.%1);\n")
+        .arg(QLatin1String(key), QLatin1String(call));
+}
+
+QString onNew(const char* key, const char* call)
+{
+    return QStringLiteral("    EXECUTE PROCEDURE %2(NEW.%1);\n").arg(QLatin1String(key), QLatin1String(call));
+}
+
+std::vector<Routine> triggers()
+{
+    return {
+        trigger("PRICE_CODE_PRODUCT_AIUD", "PRODUCT", {"PROD_ID", "PROD_ID2", "PROD_BARCODE", "MS_YN", "PD_CLASSID"},
+                {"SALE_PRICE"},
+                whenLeft("PROD_ID", "PRICE_CODE_PRODUCT") + whenLeft("PROD_ID", "PRICE_CODE_SET") +
+                    whenLeft("PROD_ID2", "PRICE_CODE_SET") + whenLeft("PROD_BARCODE", "PRICE_CODE_SET"),
+                onNew("PROD_ID", "PRICE_CODE_PRODUCT")),
+        trigger("PRICE_CODE_STOCK_AIUD", "PRODUCT2", {"PROD_ID"}, {"STD_COST", "NOW_QTY"},
+                whenLeft("PROD_ID", "PRICE_CODE_STOCK"), onNew("PROD_ID", "PRICE_CODE_STOCK")),
+        trigger("PRICE_CODE_PACK_AIUD", "PROD_PACK", {"PACK_BARCODE", "PROD_ID"}, {"PACK_SALEPRICE"},
+                whenLeft("PACK_BARCODE", "PRICE_CODE_SET"), onNew("PACK_BARCODE", "PRICE_CODE_SET")),
+        trigger("PRICE_CODE_LEVEL_AIUD", "PROD_PRICE", {"PROD_ID"}, {"PRICE_NO", "DEFINE_PRICE"},
+                whenLeft("PROD_ID", "PRICE_CODE_LEVELS"), onNew("PROD_ID", "PRICE_CODE_LEVELS")),
+        trigger("PRICE_CODE_BUY_AIUD", "PURCHASE_DETAIL", {"PROD_ID", "BILL_DATE", "MASTERBILLID"},
+                {"V_PRICE", "PACK_QTY"}, whenLeft("PROD_ID", "PRICE_CODE_BUY"), onNew("PROD_ID", "PRICE_CODE_BUY")),
+        trigger("PRICE_CODE_QUOTE_AIUD", "CUSTQUOTE_DETAIL", {"TEMPPRODID"}, {},
+                whenLeft("TEMPPRODID", "PRICE_CODE_DOCS"), onNew("TEMPPRODID", "PRICE_CODE_DOCS")),
+        trigger("PRICE_CODE_PROMO_AIUD", "PSALE_DETAIL", {"TEMPPRODID"}, {}, whenLeft("TEMPPRODID", "PRICE_CODE_DOCS"),
+                onNew("TEMPPRODID", "PRICE_CODE_DOCS")),
+    };
+}
+
+} // namespace
+
+void Upgrader::shipPriceCodes()
+{
+    for (const char* t : kSources)
+        if (!m_cat.hasTable(QString::fromLatin1(t)) || m_cat.isView(QString::fromLatin1(t)))
+            return;
+    std::vector<Routine> routines = procedures();
+    for (Routine& t : triggers())
+        routines.push_back(std::move(t));
+
+    const bool created = createTable(
+        {"PRICE_CODE",
+         QStringLiteral("CODE V20 NN, PROD_ID V20 NN, PACK_YN V1, PACK_SALEPRICE D, SALE_PRICE D, MS_YN V1, "
+                        "PD_CLASSID V10, STD_COST D, NOW_QTY D") +
+             levelColumns(", PRICE%1 D") + QStringLiteral(", BUY_DATE V10, BUY_COST D, QUOTE_YN V1, PROMO_YN V1"),
+         {"IX_PRICE_CODE_PROD(PROD_ID)"},
+         "CODE"});
+    if (!created) {
+        // Routines as this program ships them keep the rows right; any other text may not have.
+        db::Query q(m_conn,
+                    QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"
+                                   " WHERE RDB$PROCEDURE_NAME STARTING WITH 'PRICE_CODE_'"
+                                   " UNION ALL SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS"
+                                   " WHERE RDB$TRIGGER_NAME STARTING WITH 'PRICE_CODE_'"));
+        ++m_result.statements;
+        q.open();
+        QHash<QString, QString> stored;
+        while (q.next())
+            stored.insert(q.asString(0), q.asString(1).trimmed());
+        bool current = stored.size() == qsizetype(routines.size());
+        for (const Routine& r : routines)
+            current = current && stored.value(r.name) == r.source();
+        if (current)
+            return;
+    }
+    for (const Routine& r : routines)
+        ddl(r.sql);
+    exec(QStringLiteral(
+        "EXECUTE BLOCK AS\n"
+        "DECLARE C VARCHAR(20);\n"
+        "BEGIN\n"
+        "  DELETE FROM PRICE_CODE;\n"
+        "  FOR SELECT PROD_ID FROM PRODUCT UNION SELECT PROD_ID2 FROM PRODUCT\n"
+        "    UNION SELECT PROD_BARCODE FROM PRODUCT UNION SELECT PACK_BARCODE FROM PROD_PACK INTO :C DO\n"
+        "    EXECUTE PROCEDURE PRICE_CODE_SET(:C);\n"
+        "END"));
+}
+
+} // namespace core::upgrade

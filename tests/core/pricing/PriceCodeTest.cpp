@@ -1,0 +1,265 @@
+// The sale price read through the code table must equal the price read from the tables
+// themselves, whatever was written before: the table is kept by triggers alone.
+#include "core/pricing/PriceLookup.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "support/TestDatabase.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A few codes shared by every code column, so that codes meet: one product's code is another's
+// barcode, a pack's barcode is a product's code, one code carries a trailing blank.
+const char* const kCodes[] = {"A1", "A2", "A3", "A4", "B1", "B1 ", "K1", "Z9", ""};
+const char* const kDates[] = {"2024/01/01", "2024/03/15", "2024/06/30", "2024/09/01", "2024/12/31"};
+
+class Writer {
+  public:
+    Writer(db::Connection& c, quint32 seed) : m_c(c), m_rnd(seed) {}
+
+    QVariant code(bool nullable = true)
+    {
+        const int n = int(m_rnd.bounded(int(std::size(kCodes)) + (nullable ? 1 : 0)));
+        return n < int(std::size(kCodes)) ? QVariant(QString::fromLatin1(kCodes[n])) : QVariant();
+    }
+    QVariant date()
+    {
+        const int n = int(m_rnd.bounded(int(std::size(kDates)) + 1));
+        return n < int(std::size(kDates)) ? QVariant(QString::fromLatin1(kDates[n])) : QVariant();
+    }
+    QVariant price() { return m_rnd.bounded(5) == 0 ? QVariant() : QVariant(double(m_rnd.bounded(200))); }
+    QVariant pick(std::initializer_list<const char*> values)
+    {
+        const int n = int(m_rnd.bounded(int(values.size()) + 1));
+        return n < int(values.size()) ? QVariant(QString::fromLatin1(values.begin()[n])) : QVariant();
+    }
+    // A product code not in use, or nothing when all are.
+    QVariant freeProductId()
+    {
+        const QVariant id = code(false);
+        if (id.toString().trimmed().isEmpty() ||
+            m_c.scalar(QStringLiteral("SELECT 1 FROM PRODUCT WHERE PROD_ID = ?"), {id}).isValid())
+            return {};
+        return id;
+    }
+    QVariant someProductId()
+    {
+        return m_c.scalar(QStringLiteral("SELECT FIRST 1 SKIP ? PROD_ID FROM PRODUCT"),
+                          {int(m_rnd.bounded(std::max(1, count("PRODUCT"))))});
+    }
+    int count(const char* table)
+    {
+        return m_c.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+    }
+    // A random row of a table, by its key column.
+    QVariant someKey(const char* table, const char* key)
+    {
+        return m_c.scalar(
+            QStringLiteral("SELECT FIRST 1 SKIP ? %2 FROM %1").arg(QLatin1String(table), QLatin1String(key)),
+            {int(m_rnd.bounded(std::max(1, count(table))))});
+    }
+
+    // One random write to one of the tables a sale price reads.
+    QString step()
+    {
+        const int kind = int(m_rnd.bounded(17));
+        const QString bill = QStringLiteral("D%1").arg(++m_bills, 5, 10, QLatin1Char('0'));
+        switch (kind) {
+        case 0:
+        case 1:
+            if (const QVariant id = freeProductId(); id.isValid()) {
+                m_c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_ID2, PROD_BARCODE, PROD_NAME, SALE_PRICE,"
+                                        " PD_CLASSID, MS_YN) VALUES (?, ?, ?, '品名', ?, ?, ?)"),
+                         {id, code(), code(), price(), pick({"C1", "C2", "C1 "}), pick({"Y", "N"})});
+                if (m_rnd.bounded(4))
+                    m_c.exec(QStringLiteral(
+                                 "INSERT INTO PRODUCT2 (PROD_ID, STD_COST, NOW_QTY, PUT_ID) VALUES (?, ?, ?, 'S1')"),
+                             {id, price(), price()});
+                return QStringLiteral("new product ") + id.toString();
+            }
+            return {};
+        case 2: {
+            static const char* const columns[] = {"PROD_ID2", "PROD_BARCODE", "SALE_PRICE", "PD_CLASSID", "MS_YN"};
+            const char* column = columns[m_rnd.bounded(5)];
+            const QVariant value = QByteArray(column) == "SALE_PRICE"   ? price()
+                                   : QByteArray(column) == "PD_CLASSID" ? pick({"C1", "C2"})
+                                   : QByteArray(column) == "MS_YN"      ? pick({"Y", "N"})
+                                                                        : code();
+            m_c.exec(QStringLiteral("UPDATE PRODUCT SET %1 = ? WHERE PROD_ID = ?").arg(QLatin1String(column)),
+                     {value, someProductId()});
+            return QStringLiteral("product's ") + QLatin1String(column);
+        }
+        case 3:
+            if (const QVariant id = freeProductId(); id.isValid()) {
+                // A product's code changes, and its cost row with it, as the product form does.
+                const QVariant old = someProductId();
+                m_c.exec(QStringLiteral("UPDATE PRODUCT SET PROD_ID = ? WHERE PROD_ID = ?"), {id, old});
+                m_c.exec(QStringLiteral("UPDATE PRODUCT2 SET PROD_ID = ? WHERE PROD_ID = ?"), {id, old});
+                return QStringLiteral("product renamed");
+            }
+            return {};
+        case 4: {
+            const QVariant id = someProductId();
+            m_c.exec(QStringLiteral("DELETE FROM PRODUCT WHERE PROD_ID = ?"), {id});
+            if (m_rnd.bounded(2))
+                m_c.exec(QStringLiteral("DELETE FROM PRODUCT2 WHERE PROD_ID = ?"), {id});
+            return QStringLiteral("product deleted");
+        }
+        case 5:
+            m_c.exec(QStringLiteral("UPDATE PRODUCT2 SET STD_COST = ?, NOW_QTY = COALESCE(NOW_QTY, 0) + ?"
+                                    " WHERE PROD_ID = ?"),
+                     {price(), double(m_rnd.bounded(10)), someProductId()});
+            return QStringLiteral("stock figures");
+        case 6:
+            m_c.exec(QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE,"
+                                    " PACK_SALEPRICE) VALUES (?, ?, '箱', 6, ?)"),
+                     {code(false), m_rnd.bounded(4) ? someProductId() : code(), price()});
+            return QStringLiteral("new pack");
+        case 7:
+            m_c.exec(QStringLiteral("UPDATE PROD_PACK SET PACK_SALEPRICE = ?, PROD_ID = ? WHERE PACK_BARCODE = ?"),
+                     {price(), someProductId(), code(false)});
+            return QStringLiteral("pack changed");
+        case 8:
+            m_c.exec(QStringLiteral("DELETE FROM PROD_PACK WHERE PACK_BARCODE = ?"), {code(false)});
+            return QStringLiteral("pack deleted");
+        case 9: {
+            const QVariant id = someProductId();
+            const int level = int(m_rnd.bounded(8));
+            if (!m_c.exec(QStringLiteral("UPDATE PROD_PRICE SET DEFINE_PRICE = ? WHERE PROD_ID = ? AND PRICE_NO = ?"),
+                          {price(), id, level}))
+                m_c.exec(QStringLiteral("INSERT INTO PROD_PRICE (PROD_ID, PRICE_NO, DEFINE_PRICE) VALUES (?, ?, ?)"),
+                         {id, level, price()});
+            return QStringLiteral("level price");
+        }
+        case 10:
+            m_c.exec(QStringLiteral("DELETE FROM PROD_PRICE WHERE PROD_ID = ? AND PRICE_NO = ?"),
+                     {someProductId(), int(m_rnd.bounded(8))});
+            return QStringLiteral("level price deleted");
+        case 11:
+        case 12:
+            m_c.exec(QStringLiteral("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, PROD_ID, BILL_DATE, V_PRICE, PACK_QTY)"
+                                    " VALUES (?, ?, ?, ?, ?)"),
+                     {bill, m_rnd.bounded(5) ? someProductId() : code(), date(), price(), double(m_rnd.bounded(4))});
+            return QStringLiteral("purchase");
+        case 13:
+            if (m_rnd.bounded(2))
+                m_c.exec(QStringLiteral("DELETE FROM PURCHASE_DETAIL WHERE MASTERBILLID = ?"),
+                         {someKey("PURCHASE_DETAIL", "MASTERBILLID")});
+            else
+                m_c.exec(QStringLiteral("UPDATE PURCHASE_DETAIL SET BILL_DATE = ? WHERE MASTERBILLID = ?"),
+                         {date(), someKey("PURCHASE_DETAIL", "MASTERBILLID")});
+            return QStringLiteral("purchase deleted or re-dated");
+        case 14:
+            m_c.exec(QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, INI_DATE,"
+                                    " END_DATE, B_PRICE, U_DIS) VALUES (?, ?, ?, '2024/03/01', '2024/08/31', ?, 95)"),
+                     {bill, pick({"C1", "C2"}), code(false), price()});
+            if (m_rnd.bounded(3) == 0)
+                m_c.exec(QStringLiteral("DELETE FROM CUSTQUOTE_DETAIL WHERE MASTERBILLID = ?"),
+                         {someKey("CUSTQUOTE_DETAIL", "MASTERBILLID")});
+            return QStringLiteral("quotation");
+        case 15:
+            m_c.exec(QStringLiteral("INSERT INTO PSALE_DETAIL (MASTERBILLID, TEMPPRODID, INI_DATE, END_DATE,"
+                                    " PSALE_PRICE, U_DIS) VALUES (?, ?, ?, '2024/10/31', ?, 90)"),
+                     {bill, code(false), date(), price()});
+            if (m_rnd.bounded(3) == 0)
+                m_c.exec(QStringLiteral("UPDATE PSALE_DETAIL SET TEMPPRODID = ? WHERE MASTERBILLID = ?"),
+                         {code(false), someKey("PSALE_DETAIL", "MASTERBILLID")});
+            return QStringLiteral("promotion");
+        default:
+            m_c.exec(QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, B_PRICE,"
+                                    " U_DIS) VALUES (?, ?, ?, ?, 98)"),
+                     {bill, pick({"C1", "C2"}), code(false), price()});
+            return QStringLiteral("sale");
+        }
+    }
+
+  private:
+    db::Connection& m_c;
+    QRandomGenerator m_rnd;
+    int m_bills = 0;
+};
+
+// Every row of the code table, its code without trailing blanks: the code is the key, and two
+// spellings of it are the same code.
+std::string codeRows(db::Connection& c)
+{
+    db::Query q(c, QStringLiteral("SELECT * FROM PRICE_CODE ORDER BY CODE"));
+    q.open();
+    std::string out;
+    while (q.next()) {
+        out += q.asString(0).trimmed().toStdString();
+        for (int i = 1; i < q.columnCount(); ++i)
+            out += '|' + (q.isNull(i) ? std::string("null") : q.asString(i).toStdString());
+        out += '\n';
+    }
+    return out;
+}
+
+// The rows as they would be made from scratch now; nothing of it is kept.
+std::string rebuiltRows(db::Connection& c)
+{
+    c.startTransaction();
+    c.exec(QStringLiteral("DELETE FROM PRICE_CODE"));
+    for (const char* code : kCodes)
+        c.exec(QStringLiteral("EXECUTE PROCEDURE PRICE_CODE_SET(?)"), {QString::fromLatin1(code)});
+    std::string rows = codeRows(c);
+    c.rollback();
+    return rows;
+}
+
+std::string show(const pricing::SaleLine& line)
+{
+    std::string out = pricing::toPacket(line.price).toStdString();
+    for (const QVariant& v : line.product)
+        out += '|' + v.toString().toStdString();
+    return out;
+}
+
+TEST(PriceCodeTable, GivesThePriceOfTheTablesThroughAnySeriesOfWrites)
+{
+    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("price-codes"))));
+    c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES ('C1', '甲', 'Y')"));
+    c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES ('C2', '乙', 'N')"));
+    c.exec(
+        QStringLiteral("INSERT INTO CUSTOMER_PDCLASS_DIS (CUST_CORP_ID, PD_CLASSID, PER_DIS) VALUES ('C1', 'C1', 90)"));
+    pricing::PriceLookup fast(c);
+    pricing::PriceLookup tables(c, false);
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        Writer w(c, seed);
+        QStringList done;
+        for (int n = 0; n < 150; ++n) {
+            if (const QString what = w.step(); !what.isEmpty())
+                done << what;
+            ASSERT_EQ(codeRows(c), rebuiltRows(c)) << "seed " << seed << " after " << done.join(", ").toStdString();
+            if (n % 5)
+                continue;
+            for (const char* cust : {"C1", "C2"}) {
+                const pricing::CustomerFacts facts = fast.customer(QString::fromLatin1(cust));
+                for (const char* typed : {"A1", "A2", "A3", "A4", "B1", "K1", "Z9", "NONE"}) {
+                    for (const int level : {0, 1, 7}) {
+                        for (const char* date : {"2024/02/01", "2024/06/30", "2025/01/01"}) {
+                            const QString code = QString::fromLatin1(typed), day = QString::fromLatin1(date);
+                            const std::optional<pricing::SaleLine> a = fast.saleLine(facts, code, level, day);
+                            const std::optional<pricing::SaleLine> b = tables.saleLine(facts, code, level, day);
+                            ASSERT_EQ(a.has_value(), b.has_value())
+                                << typed << " after " << done.join(", ").toStdString();
+                            if (a) {
+                                ASSERT_EQ(show(*a), show(*b))
+                                    << "seed " << seed << " code " << typed << " level " << level << " " << date
+                                    << " after " << done.join(", ").toStdString();
+                            }
+                            ASSERT_EQ(pricing::toPacket(fast.salePrice(facts, code, level, day)),
+                                      pricing::toPacket(tables.salePrice(facts, code, level, day)));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // The series reached the code table's paths: codes it holds, and some it does not.
+    EXPECT_GT(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")).toInt(), 0);
+}
+
+} // namespace
