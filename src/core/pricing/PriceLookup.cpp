@@ -131,8 +131,9 @@ QString fullSaleSql(bool line)
 }
 
 // The code table's row of a code: what the product gives a price, its stock figures among them,
-// with the customer's last sale of the code beside it. The newest purchase stands for the cost unless the
-// date is before it. Its columns before a line's, then the line's from kFastColumns on.
+// with the customer's last sale of the code beside it. The newest purchase stands for the cost
+// unless the date is before it, and a date before the oldest purchase has none. Its columns before a line's, then the
+// line's from kFastColumns on.
 constexpr int kFastColumns = 16;
 // The price levels the code table holds.
 constexpr int kHeldLevels = 7;
@@ -143,23 +144,32 @@ QString fastSaleSql(bool line)
     for (int n = 0; n < kHeldLevels; ++n)
         level += QStringLiteral(" WHEN %1 THEN pc.PRICE%1").arg(n);
     level += QStringLiteral(" END");
-    return QStringLiteral(
-               "SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID, ") +
-           level +
-           QStringLiteral(", pc.STD_COST, pc.NOW_QTY,"
-                          " CASE WHEN pc.BUY_DATE IS NULL OR :BILL_DATE >= pc.BUY_DATE THEN pc.BUY_COST ELSE"
-                          "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
-                          "   WHERE pd.PROD_ID = pc.PROD_ID AND pd.BILL_DATE <= :BILL_DATE"
-                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST,"
-                          " pc.QUOTE_YN, pc.PROMO_YN,"
-                          " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, s.FOUND AS S_FOUND") +
-           (line ? lineColumns("pk", "p", "p2") : QString()) + QStringLiteral(" FROM PRICE_CODE pc") +
-           (line ? QStringLiteral(
-                       " LEFT JOIN PRODUCT p ON p.PROD_ID = pc.PROD_ID LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
-                       " LEFT JOIN (SELECT FIRST 1 PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
-                       " PACK_REMARK, PACK_INPRICE FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1")
-                 : QString()) +
-           saleJoin() + QStringLiteral(" WHERE pc.CODE = :CODE");
+    // The last sale is looked for only where somebody has bought the code, and then fetched by
+    // its record key.
+    const QString row =
+        QStringLiteral("SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID, ") +
+        level +
+        QStringLiteral(" AS LEVEL_PRICE, pc.STD_COST, pc.NOW_QTY,"
+                       " CASE WHEN pc.BUY_DATE IS NULL OR :BILL_DATE >= pc.BUY_DATE THEN pc.BUY_COST"
+                       "  WHEN :BILL_DATE < pc.BUY_FIRST THEN NULL ELSE"
+                       "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
+                       "   WHERE pd.PROD_ID = pc.PROD_ID AND pd.BILL_DATE <= :BILL_DATE"
+                       "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST,"
+                       " pc.QUOTE_YN, pc.PROMO_YN,"
+                       " CASE WHEN pc.SOLD_YN = 'Y' THEN (SELECT FIRST 1 RDB$DB_KEY FROM CUSTSALE_DETAIL"
+                       "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                       "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) END AS S_KEY"
+                       " FROM PRICE_CODE pc WHERE pc.CODE = :CODE");
+    return QStringLiteral("SELECT x.PACK_YN, x.PROD_ID, x.PACK_SALEPRICE, x.SALE_PRICE, x.MS_YN, x.PD_CLASSID,"
+                          " x.LEVEL_PRICE, x.STD_COST, x.NOW_QTY, x.UNIT_COST, x.QUOTE_YN, x.PROMO_YN,"
+                          " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, x.S_KEY") +
+           (line ? lineColumns("pk", "p", "p2") : QString()) + QStringLiteral(" FROM (") + row +
+           QStringLiteral(") x LEFT JOIN CUSTSALE_DETAIL s ON s.RDB$DB_KEY = x.S_KEY") +
+           (line ? QStringLiteral(" LEFT JOIN PRODUCT p ON p.PROD_ID = x.PROD_ID"
+                                  " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
+                                  " LEFT JOIN (SELECT FIRST 1 PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
+                                  " PACK_REMARK, PACK_INPRICE FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1")
+                 : QString());
 }
 
 // The quotation and the promotion of a code, read only when the code table says it has some.
