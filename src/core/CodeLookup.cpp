@@ -11,18 +11,24 @@
 
 namespace core {
 
-std::optional<QString> lookUpName(db::Connection& connection, const CodeLookup& lookup, const QString& code)
+namespace {
+
+template <class Statements>
+std::optional<QString> lookUpWith(Statements& statements, const CodeLookup& lookup, const QString& code)
 {
-    db::Query q(connection, QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = ?")
-                                .arg(lookup.nameColumn, lookup.table, lookup.keyColumn));
-    q.bind(0, code.trimmed());
-    q.open();
-    if (!q.next())
-        return std::nullopt;
-    return q.asString(0).trimmed();
+    return db::withStatement(
+        statements,
+        QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = ?").arg(lookup.nameColumn, lookup.table, lookup.keyColumn),
+        [&](db::Query& q) -> std::optional<QString> {
+            q.bind(0, code.trimmed());
+            q.open();
+            if (!q.next())
+                return std::nullopt;
+            return q.asString(0).trimmed();
+        });
 }
 
-void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup)
+template <class Statements> void applyWith(data::Field& field, Statements& statements, const CodeLookup& lookup)
 {
     data::Field* name = lookup.nameField.isEmpty() ? nullptr : field.dataSet()->fieldByName(lookup.nameField);
     // Spaces around a typed code would be stored and miss the row in later joins.
@@ -36,11 +42,33 @@ void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeL
             name->clear();
         return;
     }
-    const std::optional<QString> found = lookUpName(connection, lookup, field.asString());
+    const std::optional<QString> found = lookUpWith(statements, lookup, field.asString());
     if (!found)
         ui::refuse(lookup.refusal);
     if (name)
         name->setAsString(*found);
+}
+
+} // namespace
+
+std::optional<QString> lookUpName(db::Connection& connection, const CodeLookup& lookup, const QString& code)
+{
+    return lookUpWith(connection, lookup, code);
+}
+
+std::optional<QString> lookUpName(db::StatementCache& statements, const CodeLookup& lookup, const QString& code)
+{
+    return lookUpWith(statements, lookup, code);
+}
+
+void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup)
+{
+    applyWith(field, connection, lookup);
+}
+
+void applyCodeLookup(data::Field& field, db::StatementCache& statements, const CodeLookup& lookup)
+{
+    applyWith(field, statements, lookup);
 }
 
 void bindCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup)

@@ -5,7 +5,8 @@
 
 namespace db {
 class Connection;
-}
+class StatementCache;
+} // namespace db
 namespace data {
 class DataSource;
 class Field;
@@ -31,10 +32,13 @@ struct CodeLookup {
 
 /// The trimmed name of the row with the trimmed code; nullopt when there is none.
 std::optional<QString> lookUpName(db::Connection& connection, const CodeLookup& lookup, const QString& code);
+/// The same through statements an owner keeps prepared (a form's checks, run at every new document).
+std::optional<QString> lookUpName(db::StatementCache& statements, const CodeLookup& lookup, const QString& code);
 
 /// Checks the field's code by the look-up and fills the name; a refusal warns with the look-up's
 /// text and aborts silently, so the field keeps its value from before the typing.
 void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup);
+void applyCodeLookup(data::Field& field, db::StatementCache& statements, const CodeLookup& lookup);
 
 /// Hooks applyCodeLookup to the field's validate event.
 void bindCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup);

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rights.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -98,6 +99,13 @@ TFormDataClass::TFormDataClass(QWidget* owner) : ui::Form(owner)
 }
 
 TFormDataClass::~TFormDataClass() = default;
+
+db::StatementCache& TFormDataClass::statements()
+{
+    if (!m_statements)
+        m_statements = std::make_unique<db::StatementCache>(*DSP_Master->connection());
+    return *m_statements;
+}
 
 void TFormDataClass::buildMasterChain()
 {
@@ -778,7 +786,7 @@ void TFormDataClass::CheckRight(const QString& rightColumn)
 {
     m_rightChecked.clear();
     const QString item = itemNumber();
-    if (!MorvaneDataMod->GetOrgPowerState(sLoginOrg_id, item, rightColumn)) {
+    if (!GetOrgPowerState(statements(), sLoginOrg_id, item, rightColumn, &ui::showMessage)) {
         ui::showWarning(item + QStringLiteral("功能權限不足..!"));
         throw platform::SilentAbort();
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
 
 class QComboBox;
 class QFrame;
@@ -192,6 +193,9 @@ class TFormDataClass : public ui::Form {
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// Runs after a browse tool reopened the list and showed it; descendants reset their own pages.
     virtual void browseListShown() {}
+    /// Statements the form runs again and again (rights at each toolbar step, a document's checks
+    /// at each new document), kept prepared while the form lives.
+    db::StatementCache& statements();
 
   private:
     void buildMasterChain();
@@ -220,6 +224,7 @@ class TFormDataClass : public ui::Form {
     QString m_rightChecked; ///< the right a toolbar handler has just checked, used by the step it starts
     enum class ActionState { BeforeTimer, Pending, Done } m_actionState = ActionState::BeforeTimer;
     bool m_quietCancel = false; ///< a cancel the program makes, not the user: no question
+    std::unique_ptr<db::StatementCache> m_statements;
 };
 
 } // namespace core

@@ -19,7 +19,16 @@ bool PowerFlagToBool(int flag, const RightsWarning& warn)
 
 namespace {
 
-bool powerState(db::Connection& connection, const QString& table, const QStringList& rights, const QString& role,
+const QStringList& orgRights()
+{
+    static const QStringList rights{QStringLiteral("S_BROWSE"), QStringLiteral("S_INSERT"), QStringLiteral("S_EDIT"),
+                                    QStringLiteral("S_DELETE"), QStringLiteral("S_PRINT"),  QStringLiteral("S_EXPORT"),
+                                    QStringLiteral("S_AGREE")};
+    return rights;
+}
+
+template <class Statements>
+bool powerState(Statements& statements, const QString& table, const QStringList& rights, const QString& role,
                 const QString& itemNo, const QString& right, const RightsWarning& warn)
 {
     // The column name becomes part of the statement, so it must be one of the table's rights.
@@ -30,12 +39,16 @@ bool powerState(db::Connection& connection, const QString& table, const QStringL
     const qlonglong item = itemNo.trimmed().toLongLong(&ok);
     if (!ok)
         return false;
-    db::Query q(connection, QStringLiteral("SELECT %1 FROM %2 WHERE ORG_ID = ? AND ITEM_NO = ?").arg(column, table));
-    q.bind(0, role);
-    q.bind(1, item);
-    q.open();
-    const int flag = q.next() ? q.asInteger(0, 0) : 0;
-    q.close();
+    const int flag = db::withStatement(
+        statements, QStringLiteral("SELECT %1 FROM %2 WHERE ORG_ID = ? AND ITEM_NO = ?").arg(column, table),
+        [&](db::Query& q) {
+            q.bind(0, role);
+            q.bind(1, item);
+            q.open();
+            const int stored = q.next() ? q.asInteger(0, 0) : 0;
+            q.close();
+            return stored;
+        });
     return PowerFlagToBool(flag, warn);
 }
 
@@ -44,10 +57,13 @@ bool powerState(db::Connection& connection, const QString& table, const QStringL
 bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo, const QString& right,
                       const RightsWarning& warn)
 {
-    static const QStringList rights{QStringLiteral("S_BROWSE"), QStringLiteral("S_INSERT"), QStringLiteral("S_EDIT"),
-                                    QStringLiteral("S_DELETE"), QStringLiteral("S_PRINT"),  QStringLiteral("S_EXPORT"),
-                                    QStringLiteral("S_AGREE")};
-    return powerState(connection, QStringLiteral("ORG_POWER"), rights, role, itemNo, right, warn);
+    return powerState(connection, QStringLiteral("ORG_POWER"), orgRights(), role, itemNo, right, warn);
+}
+
+bool GetOrgPowerState(db::StatementCache& statements, const QString& role, const QString& itemNo, const QString& right,
+                      const RightsWarning& warn)
+{
+    return powerState(statements, QStringLiteral("ORG_POWER"), orgRights(), role, itemNo, right, warn);
 }
 
 bool GetOrgPowerReportState(db::Connection& connection, const QString& role, const QString& itemNo,

@@ -5,7 +5,8 @@
 
 namespace db {
 class Connection;
-}
+class StatementCache;
+} // namespace db
 
 namespace core {
 
@@ -20,6 +21,9 @@ bool PowerFlagToBool(int flag, const RightsWarning& warn);
 /// on a menu item. An item number that is empty or not all digits (a caption without "<") and
 /// a role without a row for the item give no right.
 bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo, const QString& right,
+                      const RightsWarning& warn = {});
+/// The same through statements a form keeps prepared: its toolbar asks at every step.
+bool GetOrgPowerState(db::StatementCache& statements, const QString& role, const QString& itemNo, const QString& right,
                       const RightsWarning& warn = {});
 
 /// The administrator: the employee "SA" (any case) or a member of the administrators' role "ADMIN".

@@ -107,7 +107,6 @@ QToolButton* button(const char* name, const QString& text, QWidget* parent)
 TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBill(owner, kind), m_kind(kind)
 {
     m_prices = std::make_unique<pricing::PriceLookup>(connection());
-    m_checks = std::make_unique<db::StatementCache>(connection());
     m_lineAction.finder = std::make_shared<core::ProductFinder>(connection());
     m_lineAction.fields = {{"PROD_ID", "PROD_ID"},       {"V_NAME", "PROD_NAME"},          {"PROD_NAME", "PROD_NAME"},
                            {"V_UNIT", "UNIT_ID"},        {"UNIT_ID", "UNIT_ID"},           {"PACK_QTY", "PACK_RATE"},
@@ -162,7 +161,6 @@ TFormDocument::~TFormDocument()
     // Prepared statements go before the connection's owner may.
     m_lineAction.finder.reset();
     m_prices.reset();
-    m_checks.reset();
 }
 
 Field* TFormDocument::L(const char* name) const
@@ -1091,9 +1089,9 @@ void TFormDocument::CDS_DataMasterAfterInsert()
 {
     // A new document reads its customer's price facts afresh.
     m_customerFacts.reset();
-    m_lineLink->reopen();
+    m_lineLink->startEmpty();
     if (m_plusLink)
-        m_plusLink->reopen();
+        m_plusLink->startEmpty();
     Edit_Agree->setText(QStringLiteral("N"));
     Ed_Profit->clear();
     refreshVoucher();
@@ -1104,6 +1102,8 @@ void TFormDocument::CDS_DataMasterBeforeEdit()
 {
     TFormBill::CDS_DataMasterBeforeEdit();
     refuseApprovedKitOrders();
+    // The customer's price facts may have changed since the document was made or last edited.
+    m_customerFacts.reset();
     DBEditBillId->setReadOnly(true);
 }
 
@@ -1313,11 +1313,11 @@ void TFormDocument::PartyValidate(Field& field)
 {
     const QString code = field.asString();
     const bool supplier = m_kind.party == PartySide::Supplier;
-    const db::StatementCache::Use use =
-        m_checks->use(supplier ? QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID FROM SUPPLIER "
-                                                "WHERE CORP_ID = ?")
-                               : QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID,PARANT_CORP,"
-                                                "PAYMENT_CLASSID FROM CUSTOMER WHERE CORP_ID = ?"));
+    const db::StatementCache::Use use = statements().use(
+        supplier ? QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID FROM SUPPLIER "
+                                  "WHERE CORP_ID = ?")
+                 : QStringLiteral("SELECT CORP_ID,CORP_NAME,TAX_FLAG,PRICE_NO,EMPLOYEE_ID,PARANT_CORP,"
+                                  "PAYMENT_CLASSID FROM CUSTOMER WHERE CORP_ID = ?"));
     db::Query& q = *use;
     q.bind(0, code);
     q.open();
@@ -1343,7 +1343,7 @@ void TFormDocument::PartyValidate(Field& field)
 
 void TFormDocument::EmployeeValidate(Field& field)
 {
-    core::applyCodeLookup(field, connection(),
+    core::applyCodeLookup(field, statements(),
                           {QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
                            QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!")});
 }
@@ -1351,7 +1351,7 @@ void TFormDocument::EmployeeValidate(Field& field)
 void TFormDocument::MoneyValidate(Field& field)
 {
     const db::StatementCache::Use use =
-        m_checks->use(QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+        statements().use(QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
     db::Query& q = *use;
     q.bind(0, field.asString());
     q.open();
@@ -1363,14 +1363,14 @@ void TFormDocument::MoneyValidate(Field& field)
 
 void TFormDocument::StockValidate(Field& field)
 {
-    core::applyCodeLookup(field, connection(),
+    core::applyCodeLookup(field, statements(),
                           {QStringLiteral("STOCK_ITEM"), QStringLiteral("STOCK_ID"), QStringLiteral("STOCK_NAME"),
                            QStringLiteral("STOCK_NAME"), QStringLiteral("分倉代號錯誤!")});
 }
 
 void TFormDocument::PaymentClassValidate(Field& field)
 {
-    core::applyCodeLookup(field, connection(),
+    core::applyCodeLookup(field, statements(),
                           {QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"),
                            QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"),
                            QStringLiteral("條件代號錯誤..!"), core::CodeLookup::Empty::ClearsName});
@@ -1379,7 +1379,7 @@ void TFormDocument::PaymentClassValidate(Field& field)
 void TFormDocument::ProjectValidate(Field& field)
 {
     const db::StatementCache::Use use =
-        m_checks->use(QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
+        statements().use(QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
     db::Query& q = *use;
     q.bind(0, field.asString());
     q.open();
@@ -1660,39 +1660,37 @@ void TFormDocument::CalcDetailRow()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_calculating};
+    const std::vector<Field*>& f = m_lineInputs.of(*CDS_DataSub);
+    const Field* packQty = f[0] ? f[0] : L("PACK_QTY");
+    const Field* vQty = f[1] ? f[1] : L("V_QTY");
     LineInput in;
-    in.packQty = L("PACK_QTY")->isNull() ? 1 : L("PACK_QTY")->asFloat();
-    in.vQty = L("V_QTY")->asFloat();
-    in.vGiveQty = valueOf(lineField("V_GIVE_QTY"));
-    in.bPrice = valueOf(lineField("B_PRICE"));
-    in.uDis = valueOf(lineField("U_DIS"));
-    in.stdCost = valueOf(lineField("STD_COST"));
-    in.gPrice = valueOf(lineField("G_PRICE"));
+    in.packQty = packQty->isNull() ? 1 : packQty->asFloat();
+    in.vQty = vQty->asFloat();
+    in.vGiveQty = valueOf(f[2]);
+    in.bPrice = valueOf(f[3]);
+    in.uDis = valueOf(f[4]);
+    in.stdCost = valueOf(f[5]);
+    in.gPrice = valueOf(f[6]);
     in.valueOnly = m_kind.valueLines;
     const Field* taxFlag = taxField();
-    const LineAmounts a = calcLine(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings());
-    const std::pair<const char*, double> values[] = {{"QTY", a.qty},
-                                                     {"GIVE_QTY", a.giveQty},
-                                                     {"V_PRICE", a.vPrice},
-                                                     {"AMT", a.amt},
-                                                     {"TAX_AMT", a.taxAmt},
-                                                     {"NET_PRICE", a.netPrice},
-                                                     {"TOT_PRICE", a.totPrice},
-                                                     {"TOT_AMT", a.totAmt},
-                                                     {"STD_PROFIT", a.stdProfit},
-                                                     {"PRFS", a.prfs},
-                                                     {"GR_PRICE", a.grPrice},
-                                                     {"G_AMT", a.gAmt},
-                                                     {"GR_AMT", a.grAmt}};
-    // A kind without a tax mode keeps its lines' tax columns as they are.
+    const TaxMode mode = taxModeOf(taxFlag ? taxFlag->asString() : QString());
+    // A line is worked out again at each field that changes and at its post, mostly from the same
+    // figures: the same figures give the same amounts.
+    const DocumentSettings s = settings();
+    if (!m_lastLine || !(m_lastLine->in == in) || m_lastLine->mode != mode || !(m_lastLine->settings == s))
+        m_lastLine = LastLine{in, mode, s, calcLine(in, mode, s)};
+    const LineAmounts& a = m_lastLine->amounts;
+    const double values[] = {a.qty,    a.giveQty,   a.vPrice, a.amt,     a.taxAmt, a.netPrice, a.totPrice,
+                             a.totAmt, a.stdProfit, a.prfs,   a.grPrice, a.gAmt,   a.grAmt};
+    const std::vector<Field*>& out = m_lineOutputs.of(*CDS_DataSub);
+    // A kind without a tax mode keeps its lines' tax columns as they are; PRFS is a sale's margin.
     const bool taxed = taxFlag != nullptr;
-    for (const auto& [name, value] : values) {
-        const std::string_view n(name);
-        if (n == "PRFS" && m_kind.price != PriceSource::Sale)
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (i == kPrfsOutput && m_kind.price != PriceSource::Sale)
             continue;
-        if (!taxed && (n == "TAX_AMT" || n == "NET_PRICE" || n == "TOT_PRICE" || n == "TOT_AMT"))
+        if (!taxed && i >= kFirstTaxOutput && i <= kLastTaxOutput)
             continue;
-        setIfChanged(lineField(name), value);
+        setIfChanged(out[i], values[i]);
     }
     // A supplier-side line's margin is against the suggested price of one single unit, so a pack
     // line compares the price of one of its units; an allowance compares its amount.
@@ -1738,33 +1736,34 @@ void TFormDocument::CalcBillTotal()
         return;
     // The lines' sums are kept by the set as lines change, so a line costs the same at the end of a
     // long document as at its start.
+    const std::vector<Field*>& lines = m_lineSums.of(*CDS_DataSub);
     const auto sum = [this](const Field* f) { return f ? CDS_DataSub->sum(*f) : 0.0; };
+    const Field* amt = lines[0] ? lines[0] : L("AMT");
     TotalsInput in;
-    in.sumAmt = sum(L("AMT"));
-    in.sumGAmt = sum(lineField("G_AMT"));
-    const double profit = sum(lineField("STD_PROFIT"));
+    in.sumAmt = sum(amt);
+    in.sumGAmt = sum(lines[1]);
+    const double profit = sum(lines[2]);
     // Kinds that total quantities count single units where their lines have them.
-    const double sumQty = sum(lineField("QTY") ? lineField("QTY") : lineField("V_QTY"));
+    const double sumQty = sum(lines[3] ? lines[3] : lines[4]);
+    const std::vector<Field*>& m = m_masterTotals.of(*CDS_DataMaster);
     // Unrounded sums, as the stock documents keep them.
-    setIf(masterField("TOTAL_QTY"), sumQty);
-    setIf(masterField("TOTAL_AMT"), in.sumAmt);
+    setIfChanged(m[0], sumQty);
+    setIfChanged(m[1], in.sumAmt);
     // Kinds without add/deduct rows have no TOTAL_PLUS.
-    if (const Field* plus = CDS_DataMaster->findField(QStringLiteral("TOTAL_PLUS")))
-        in.totalPlus = plus->asFloat();
-    in.totalDiscount = valueOf(masterField("TOTAL_DISCOUNT"));
-    in.totalDisTax = valueOf(masterField("TOTAL_DISTAX"));
-    in.nowPay = valueOf(masterField("NOW_PAY"));
-    in.payedAmt = valueOf(masterField("PAYED_AMT"));
+    in.totalPlus = valueOf(m[2]);
+    in.totalDiscount = valueOf(m[3]);
+    in.totalDisTax = valueOf(m[4]);
+    in.nowPay = valueOf(m[5]);
+    in.payedAmt = valueOf(m[6]);
     const Field* taxFlag = taxField();
-    const Totals t =
-        calcTotals(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), settings(), m_kind.returnsValue);
-    const std::pair<const char*, double> values[] = {
-        {"TOTAL_GAMT", t.gAmt},   {"TOTAL_NETAMT", t.net},           {"TOTAL_TAXAMT", t.tax}, {"TOTAL_TOTAMT", t.total},
-        {"TOTAL_MONEY", t.money}, {"TOTAL_SURPLUS", t.totalSurplus}, {"SURPLUS", t.surplus}};
-    for (const auto& [name, value] : values)
-        setIfChanged(masterField(name), value);
-    Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
-                                              : QStringLiteral("***"));
+    const DocumentSettings s = settings();
+    const Totals t = calcTotals(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), s, m_kind.returnsValue);
+    const double values[] = {t.gAmt, t.net, t.tax, t.total, t.money, t.totalSurplus, t.surplus};
+    for (size_t i = 0; i < std::size(values); ++i)
+        setIfChanged(m[kFirstTotalOutput + i], values[i]);
+    Ed_Profit->setText([profit, visible = s.costVisible] {
+        return visible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit) : QStringLiteral("***");
+    });
 }
 
 double TFormDocument::CalcBillProfit()

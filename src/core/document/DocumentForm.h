@@ -5,6 +5,7 @@
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
 #include "core/pricing/PriceLookup.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/widgets/Controls.h"
 
 #include <QString>
@@ -348,7 +349,25 @@ class TFormDocument : public TFormBill {
         pricing::SalePrice price;
     };
     std::optional<LinePrice> m_linePrice;
-    std::unique_ptr<db::StatementCache> m_checks; // the header fields' look-ups
+    /// What a line's arithmetic reads and writes, found once while the lines keep their fields.
+    data::FieldList m_lineInputs{"PACK_QTY", "V_QTY", "V_GIVE_QTY", "B_PRICE", "U_DIS", "STD_COST", "G_PRICE"};
+    data::FieldList m_lineOutputs{"QTY",     "GIVE_QTY",   "V_PRICE", "AMT",      "TAX_AMT", "NET_PRICE", "TOT_PRICE",
+                                  "TOT_AMT", "STD_PROFIT", "PRFS",    "GR_PRICE", "G_AMT",   "GR_AMT"};
+    static constexpr size_t kFirstTaxOutput = 4, kLastTaxOutput = 7, kPrfsOutput = 9;
+    /// What the document totals read of the lines and read and write of the header.
+    data::FieldList m_lineSums{"AMT", "G_AMT", "STD_PROFIT", "QTY", "V_QTY"};
+    data::FieldList m_masterTotals{"TOTAL_QTY",    "TOTAL_AMT",   "TOTAL_PLUS",    "TOTAL_DISCOUNT", "TOTAL_DISTAX",
+                                   "NOW_PAY",      "PAYED_AMT",   "TOTAL_GAMT",    "TOTAL_NETAMT",   "TOTAL_TAXAMT",
+                                   "TOTAL_TOTAMT", "TOTAL_MONEY", "TOTAL_SURPLUS", "SURPLUS"};
+    static constexpr size_t kFirstTotalOutput = 7;
+    /// The last line worked out, with what it was worked out from.
+    struct LastLine {
+        LineInput in;
+        TaxMode mode;
+        DocumentSettings settings;
+        LineAmounts amounts;
+    };
+    std::optional<LastLine> m_lastLine;
 
   private:
     void bindToolHandlers();

@@ -25,6 +25,8 @@ struct LineInput {
     double gPrice = 0;  ///< subsidy per entered unit
     /// The line is one amount (a purchase allowance): it moves no quantity and no quantity enters it.
     bool valueOnly = false;
+
+    bool operator==(const LineInput&) const = default;
 };
 
 /// The computed columns of a line.

@@ -19,6 +19,8 @@ struct DocumentSettings {
     bool nameEditable = true;    ///< the line name may be changed in the grid (v_name_modify 0)
     bool sharedBarcodes = false; ///< several products may carry one barcode: the user chooses (barcode_rule 1)
     bool costVisible = true;     ///< the user may see costs and profits
+
+    bool operator==(const DocumentSettings&) const = default;
 };
 
 /// The document rules' view of the rule settings for the side a kind reads; costVisible is the

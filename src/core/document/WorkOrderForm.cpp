@@ -381,8 +381,8 @@ void TFormWorkOrder::CDS_DataMasterNewRecord()
 
 void TFormWorkOrder::CDS_DataMasterAfterInsert()
 {
-    m_producedLink->reopen();
-    m_consumedLink->reopen();
+    m_producedLink->startEmpty();
+    m_consumedLink->startEmpty();
     Edit_Agree->setText(QStringLiteral("N"));
     Ed_AccBillID->clear();
 }

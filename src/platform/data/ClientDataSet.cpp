@@ -238,6 +238,23 @@ void ClientDataSet::checkActive() const
         throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
+FieldList::FieldList(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        m_names.emplace_back(name);
+}
+
+const std::vector<Field*>& FieldList::of(const ClientDataSet& set)
+{
+    if (m_generation != set.fieldsGeneration() || m_fields.size() != m_names.size()) {
+        m_fields.clear();
+        for (QLatin1StringView name : m_names)
+            m_fields.push_back(set.findField(name));
+        m_generation = set.fieldsGeneration();
+    }
+    return m_fields;
+}
+
 // --- source of rows -----------------------------------------------------------------------
 
 void ClientDataSet::setProvider(Provider* provider)
@@ -756,7 +773,9 @@ void ClientDataSet::notify(DataEvent event, Field* field, int info)
             m_pendingRefresh = true;
         return;
     }
-    for (DataSource* s : QList<DataSource*>(m_sources))
+    // A copy, as a source may come or go while it hears the event; const, so it stays shared.
+    const QList<DataSource*> sources = m_sources;
+    for (DataSource* s : sources)
         s->dataEvent(event, field, info);
 }
 

@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -460,6 +461,21 @@ class ClientDataSet : public QObject {
     bool m_pendingState = false;
     bool m_pendingLayout = false;
     QList<DataSource*> m_sources;
+};
+
+/// Fields of sets found by their names once, and again only when a set's fields change: for code
+/// that reads or writes the same fields of every row (a document's line arithmetic).
+class FieldList {
+  public:
+    FieldList(std::initializer_list<const char*> names);
+    /// The fields of `set` in the order of the names; null where the set has no such field.
+    const std::vector<Field*>& of(const ClientDataSet& set);
+    Field* operator()(const ClientDataSet& set, size_t index) { return of(set)[index]; }
+
+  private:
+    std::vector<QLatin1StringView> m_names;
+    quint64 m_generation = 0; ///< unique over every set, so it also tells the set apart
+    std::vector<Field*> m_fields;
 };
 
 /// disableControls() for a scope.

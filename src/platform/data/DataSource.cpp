@@ -133,7 +133,7 @@ const std::vector<qsizetype>* DataSource::routeOf(const Field* field)
         r.byField.clear();
         for (qsizetype i = 0; i < m_links.size(); ++i) {
             const DataLink* link = m_links.at(i);
-            if (!link)
+            if (!link || !link->hearsFieldChanges())
                 continue;
             // A calculated field's value follows the fields it is worked out from: its links hear them all.
             if (const Field* watched = link->watchedField(); watched && !watched->isCalculated())

@@ -105,6 +105,9 @@ class DataLink {
     /// The one field whose changes the link needs to hear; null (the default) hears every field's, and
     /// so does a calculated one, as its value follows other fields.
     virtual const Field* watchedField() const { return nullptr; }
+    /// False for a link that shows no value (a record button, a detail following its master): the
+    /// source tells it no field's change.
+    virtual bool hearsFieldChanges() const { return true; }
     /// Tells the source that watchedField() may now give another field.
     void watchChanged();
 

@@ -30,7 +30,20 @@ void MasterDetailLink::reopen()
     m_detail->close();
     for (int i = 0; i < m_detailParams.size(); ++i)
         m_detail->setParam(m_detailParams.at(i), values.at(i));
+    m_openedWith = m_detail->commandText();
     m_detail->open();
+}
+
+void MasterDetailLink::startEmpty()
+{
+    if (!m_detail->active() || m_detail->isEditing() || m_detail->commandText() != m_openedWith) {
+        reopen();
+        return;
+    }
+    const QVariantList values = masterValues();
+    for (int i = 0; i < m_detailParams.size(); ++i)
+        m_detail->setParam(m_detailParams.at(i), values.at(i));
+    m_detail->emptyDataSet();
 }
 
 void MasterDetailLink::activeChanged()

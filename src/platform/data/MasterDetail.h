@@ -24,16 +24,22 @@ class MasterDetailLink : private DataLink {
     QVariantList masterValues() const;
     /// Closes the detail and opens it again for the master's current row.
     void reopen();
+    /// For a master row not stored yet: the detail takes the row's values as its parameters and
+    /// holds no rows. Nothing stored can belong to such a row, so an open detail is emptied with
+    /// its fields kept rather than read again; a closed or edited one is reopened.
+    void startEmpty();
     /// Off: the detail does not follow the master (a form walking the master's rows in a batch).
     void setEnabled(bool on) { m_enabled = on; }
 
   private:
     void activeChanged() override;
     void dataSetScrolled(int distance) override;
+    bool hearsFieldChanges() const override { return false; }
 
     ClientDataSet* m_detail;
     QStringList m_masterFields;
     QStringList m_detailParams;
+    QString m_openedWith; ///< the detail's statement at the last reopen
     bool m_enabled = true;
 };
 

@@ -24,6 +24,7 @@ namespace widgets {
 
 void FigureBox::setText(const QString& text)
 {
+    m_make = nullptr;
     if (hasFocus()) {
         m_queued = false;
         QLineEdit::setText(text);
@@ -32,6 +33,17 @@ void FigureBox::setText(const QString& text)
     // Laying the text out costs more than working the figure out; a document's lines change it
     // many times in one turn.
     m_pending = text;
+    queue();
+}
+
+void FigureBox::setText(std::function<QString()> make)
+{
+    m_make = std::move(make);
+    queue();
+}
+
+void FigureBox::queue()
+{
     if (!m_queued) {
         m_queued = true;
         QMetaObject::invokeMethod(this, &FigureBox::showNow, Qt::QueuedConnection);
@@ -46,7 +58,11 @@ QString FigureBox::text() const
 
 void FigureBox::showNow()
 {
-    if (std::exchange(m_queued, false) && m_pending != QLineEdit::text())
+    if (!std::exchange(m_queued, false))
+        return;
+    if (m_make)
+        m_pending = std::exchange(m_make, nullptr)();
+    if (m_pending != QLineEdit::text())
         QLineEdit::setText(m_pending);
 }
 

@@ -31,12 +31,17 @@ class FigureBox : public QLineEdit {
   public:
     explicit FigureBox(QWidget* parent = nullptr) : QLineEdit(parent) {}
     void setText(const QString& text);
+    /// The same for a text `make` gives when the box shows or is read: a figure that changes many
+    /// times in one turn is formatted once.
+    void setText(std::function<QString()> make);
     QString text() const;
     void clear() { setText(QString()); }
 
   private:
     void showNow();
+    void queue();
     QString m_pending;
+    std::function<QString()> m_make;
     bool m_queued = false;
 };
 

@@ -144,6 +144,9 @@ void DBEdit::setMaxLength(int length)
 
 void DBEdit::load()
 {
+    // A load already waiting for a box the user cannot type into reads the field as it is then.
+    if (m_loadQueued && isReadOnly())
+        return;
     // A box the user cannot type into shows what the field holds when it is next painted: the
     // totals of a document change at every line, and many lines come in one go from an import.
     if (isReadOnly() && !hasFocus()) {

@@ -22,6 +22,7 @@ class RecordButton::Link : public data::DataLink {
             event == data::DataEvent::RowRemoved)
             m_button.updateEnabled();
     }
+    bool hearsFieldChanges() const override { return false; }
 
   private:
     RecordButton& m_button;

@@ -297,3 +297,20 @@ TEST(Fields, RefusalsOfTypedInputNameTheFieldInChinese)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Fields, AListOfFieldsIsFoundAgainOnlyWhenTheSetsFieldsChange)
+{
+    ClientDataSet a, b;
+    a.addField("QTY", FieldKind::Float);
+    a.addField("AMT", FieldKind::Float);
+    b.addField("AMT", FieldKind::Float);
+    FieldList list{"amt", "QTY"};
+    EXPECT_EQ(list.of(a), (std::vector<Field*>{a.fieldByName("AMT"), a.fieldByName("QTY")}));
+    EXPECT_EQ(list.of(b), (std::vector<Field*>{b.fieldByName("AMT"), nullptr})) << "another set, found anew";
+    b.addField("QTY", FieldKind::Float);
+    EXPECT_EQ(list(b, 1), b.fieldByName("QTY")) << "a field added since is found";
+}
+
+} // namespace

@@ -67,6 +67,32 @@ TEST_F(MasterDetailTest, FollowsOpenAndScrollButNotEdits)
     EXPECT_EQ(lines(), QStringList({"a1", "a2"}));
 }
 
+TEST_F(MasterDetailTest, ANewMasterRowStartsAnEmptyDetailOnTheSameFields)
+{
+    MasterDetailLink link(&source, &detail, {"ID"}, {"MID"});
+    master.open();
+    const quint64 fields = detail.fieldsGeneration();
+    master.append();
+    master.fieldByName("ID")->setAsString("B");
+    link.startEmpty();
+    EXPECT_TRUE(detail.isEmpty());
+    EXPECT_EQ(detail.changeCount(), 0);
+    EXPECT_EQ(detail.fieldsGeneration(), fields) << "fields found before stay valid";
+    EXPECT_EQ(detail.param("MID").toString(), "B");
+    detail.refresh();
+    EXPECT_EQ(lines(), QStringList({"b1"})) << "a refresh reads for the new row's values";
+
+    // A detail that is closed, or holds an edit, is read again.
+    detail.close();
+    link.startEmpty();
+    EXPECT_TRUE(detail.active());
+    detail.append();
+    detail.fieldByName("LINE")->setAsString("b2");
+    link.startEmpty();
+    EXPECT_FALSE(detail.isEditing());
+    EXPECT_EQ(lines(), QStringList({"b1"}));
+}
+
 TEST_F(MasterDetailTest, ForEachRowReturnsToTheCurrentRow)
 {
     MasterDetailLink link(&source, &detail, {"ID"}, {"MID"});

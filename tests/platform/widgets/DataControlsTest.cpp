@@ -176,6 +176,21 @@ TEST(FigureBox, ShowsTheLastOfManyFiguresOnceTheEventLoopRunsOrItIsRead)
     EXPECT_EQ(box->text(), "") << "read before the event loop ran, a clear after a figure stands";
     QCoreApplication::processEvents();
     EXPECT_EQ(box->QLineEdit::text(), "");
+
+    // A figure given as the way to make its text is made once, when shown or read.
+    int made = 0;
+    for (int figure : {5, 6, 7})
+        box->setText([&made, figure] {
+            ++made;
+            return QString::number(figure);
+        });
+    EXPECT_EQ(box->text(), "7");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(made, 1);
+    box->setText([] { return QStringLiteral("8"); });
+    box->setText(QStringLiteral("9"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->QLineEdit::text(), "9") << "a plain text given later stands";
 }
 
 TEST(DBEdit, ARefusedEditDropsTheKeyAndARefusedValueComesBack)
