@@ -100,8 +100,8 @@ QString fullSaleSql(bool line)
 {
     const QString packColumns =
         line ? QStringLiteral(", PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_REMARK, PACK_INPRICE") : QString();
-    return QStringLiteral("SELECT pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_SALEPRICE,"
-                          " p.PROD_ID AS P_PROD_ID, p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, p2.STD_COST, p2.NOW_QTY,"
+    return QStringLiteral("SELECT pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, p.PROD_ID AS P_PROD_ID,"
+                          " pk.PACK_SALEPRICE, p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, p2.STD_COST, p2.NOW_QTY,"
                           " (SELECT FIRST 1 COALESCE(lp.DEFINE_PRICE, 0) FROM PROD_PRICE lp"
                           "   WHERE lp.PROD_ID = p.PROD_ID AND lp.PRICE_NO = :PRICE_NO) AS LEVEL_PRICE,"
                           // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
@@ -147,9 +147,10 @@ QString fastSaleSql(bool line)
     // The last sale is looked for only where somebody has bought the code, and then fetched by
     // its record key.
     const QString row =
-        QStringLiteral("SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID, ") +
+        QStringLiteral("SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID,"
+                       " pc.STD_COST, pc.NOW_QTY, ") +
         level +
-        QStringLiteral(" AS LEVEL_PRICE, pc.STD_COST, pc.NOW_QTY,"
+        QStringLiteral(" AS LEVEL_PRICE,"
                        " CASE WHEN pc.BUY_DATE IS NULL OR :BILL_DATE >= pc.BUY_DATE THEN pc.BUY_COST"
                        "  WHEN :BILL_DATE < pc.BUY_FIRST THEN NULL ELSE"
                        "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
@@ -161,7 +162,7 @@ QString fastSaleSql(bool line)
                        "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) END AS S_KEY"
                        " FROM PRICE_CODE pc WHERE pc.CODE = :CODE");
     return QStringLiteral("SELECT x.PACK_YN, x.PROD_ID, x.PACK_SALEPRICE, x.SALE_PRICE, x.MS_YN, x.PD_CLASSID,"
-                          " x.LEVEL_PRICE, x.STD_COST, x.NOW_QTY, x.UNIT_COST, x.QUOTE_YN, x.PROMO_YN,"
+                          " x.STD_COST, x.NOW_QTY, x.LEVEL_PRICE, x.UNIT_COST, x.QUOTE_YN, x.PROMO_YN,"
                           " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, x.S_KEY") +
            (line ? lineColumns("pk", "p", "p2") : QString()) + QStringLiteral(" FROM (") + row +
            QStringLiteral(") x LEFT JOIN CUSTSALE_DETAIL s ON s.RDB$DB_KEY = x.S_KEY") +
@@ -341,22 +342,34 @@ std::optional<Source> source(const db::Query& q, int col)
     return Source{num(q, col), num(q, col + 1, 100), q.asString(col + 2)};
 }
 
+// The product's part of a price, in the same columns of both statements from `col` on: the
+// pack's sale price, the list price, MS_YN, the class, standard cost, quantity on hand, the level
+// price and the unit cost of the purchase.
+void readProduct(const db::Query& q, int col, Found& f)
+{
+    f.packSalePrice = num(q, col);
+    f.salePrice = num(q, col + 1);
+    f.msYn = q.asString(col + 2);
+    if (!q.isNull(col + 3))
+        f.classId = trimRight(q.asString(col + 3));
+    f.stdCost = num(q, col + 4);
+    f.nowQty = num(q, col + 5);
+    f.levelPrice = num(q, col + 6);
+    f.unitCost = num(q, col + 7);
+}
+
+// Where the product's part starts in the statement over every table, and in the code table's.
+constexpr int kFullProduct = 3;
+constexpr int kFastProduct = 2;
+
 void readFull(const db::Query& q, Found& f)
 {
-    enum { PkFound, PkProdId, PackSalePrice, PProdId, SalePrice, MsYn, ClassId, StdCost, NowQty, Level, UnitCost, Q };
+    enum { PkFound, PkProdId, PProdId, Q = kFullProduct + 8 };
     f.pack = has(q, PkFound);
     f.product = has(q, PProdId);
     f.packProdId = q.asString(PkProdId);
     f.prodId = q.asString(PProdId);
-    f.packSalePrice = num(q, PackSalePrice);
-    f.salePrice = num(q, SalePrice);
-    f.msYn = q.asString(MsYn);
-    if (!q.isNull(ClassId))
-        f.classId = trimRight(q.asString(ClassId));
-    f.stdCost = num(q, StdCost);
-    f.nowQty = num(q, NowQty);
-    f.levelPrice = num(q, Level);
-    f.unitCost = num(q, UnitCost);
+    readProduct(q, kFullProduct, f);
     f.quote = source(q, Q);
     f.sale = source(q, Q + 4);
     f.promo = source(q, Q + 8);
@@ -364,33 +377,11 @@ void readFull(const db::Query& q, Found& f)
 
 void readFast(const db::Query& q, Found& f)
 {
-    enum {
-        PackYn,
-        ProdId,
-        PackSalePrice,
-        SalePrice,
-        MsYn,
-        ClassId,
-        Level,
-        StdCost,
-        NowQty,
-        UnitCost,
-        QuoteYn,
-        PromoYn,
-        S
-    };
+    enum { PackYn, ProdId, S = kFastProduct + 10 };
     f.pack = q.asString(PackYn) == QLatin1String("Y");
     f.product = true;
     f.packProdId = f.prodId = q.asString(ProdId);
-    f.packSalePrice = num(q, PackSalePrice);
-    f.salePrice = num(q, SalePrice);
-    f.msYn = q.asString(MsYn);
-    if (!q.isNull(ClassId))
-        f.classId = trimRight(q.asString(ClassId));
-    f.stdCost = num(q, StdCost);
-    f.nowQty = num(q, NowQty);
-    f.levelPrice = num(q, Level);
-    f.unitCost = num(q, UnitCost);
+    readProduct(q, kFastProduct, f);
     f.sale = source(q, S);
 }
 
@@ -487,11 +478,13 @@ bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int p
         q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
         if (openRow(q) && (!line || !q.isNull(kFastColumns + int(LineColumn::ProdId)))) {
             readFast(q, f);
-            const bool documents = q.asString(10) == QLatin1String("Y") || q.asString(11) == QLatin1String("Y");
+            // The code table's flags of quotations and promotions follow the product's part.
+            const bool documents = q.asString(kFastProduct + 8) == QLatin1String("Y") ||
+                                   q.asString(kFastProduct + 9) == QLatin1String("Y");
             if (line) {
                 for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
                     (*row)[size_t(c)] = q.value(kFastColumns + c);
-                (*row)[size_t(LineColumn::PackSalePrice)] = q.value(2);
+                (*row)[size_t(LineColumn::PackSalePrice)] = q.value(kFastProduct);
             }
             q.close();
             if (documents) {
@@ -531,7 +524,7 @@ bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int p
         if (product) {
             for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
                 (*row)[size_t(c)] = q.value(kFullColumns + c);
-            (*row)[size_t(LineColumn::PackSalePrice)] = q.value(2);
+            (*row)[size_t(LineColumn::PackSalePrice)] = q.value(kFullProduct);
         }
     }
     q.close();
