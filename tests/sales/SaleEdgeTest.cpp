@@ -289,3 +289,21 @@ TEST_F(SaleTest, EachStockFormMovedToAStoreWithoutARowTakesItsGoodsAlong)
 }
 
 } // namespace saletest
+
+namespace saletest {
+
+TEST_F(SaleTest, AStoredSaleEditedAgainSeesItsCustomersDiscountsAsTheyAreNow)
+{
+    exec("UPDATE CUSTOMER SET HISTPRICE_YN = 'N' WHERE CORP_ID = 'C01'");
+    QString number;
+    sales::TFormCustSale& f = savedSale(number);
+    // The form has read C01's price facts for that sale; a class discount is given afterwards.
+    exec("UPDATE PRODUCT SET PD_CLASSID = 'K' WHERE PROD_ID = 'P2'");
+    exec("INSERT INTO CUSTOMER_PDCLASS_DIS (CUST_CORP_ID, PD_CLASSID, PER_DIS) VALUES ('C01', 'K', 80)");
+    f.dbSBtnEdit->click();
+    f.enterLine("P2", 1);
+    EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P2");
+    EXPECT_EQ(num(f.CDS_DataSub, "U_DIS"), 80);
+}
+
+} // namespace saletest

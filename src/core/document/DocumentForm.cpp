@@ -1107,6 +1107,8 @@ void TFormDocument::CDS_DataMasterBeforeEdit()
 {
     TFormBill::CDS_DataMasterBeforeEdit();
     refuseApprovedKitOrders();
+    // The customer's price facts may have changed since the document was made or last edited.
+    m_customerFacts.reset();
     DBEditBillId->setReadOnly(true);
 }
 

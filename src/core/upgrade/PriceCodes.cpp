@@ -13,8 +13,8 @@ namespace {
 const QString kTable = QStringLiteral("PRICE_CODE");
 
 // The tables a row is made from; without any of them the look-up reads those tables directly.
-const char* const kSources[] = {"PRODUCT",         "PRODUCT2",         "PROD_PACK",   "PROD_PRICE",
-                                "PURCHASE_DETAIL", "CUSTQUOTE_DETAIL", "PSALE_DETAIL"};
+const char* const kSources[] = {"PRODUCT",         "PRODUCT2",         "PROD_PACK",    "PROD_PRICE",
+                                "PURCHASE_DETAIL", "CUSTQUOTE_DETAIL", "PSALE_DETAIL", "CUSTSALE_DETAIL"};
 
 // Price levels 0 to 6 are held, the levels a customer can be given.
 constexpr int kLevels = 7;
@@ -35,12 +35,14 @@ QString levelPrice(const QString& product, int level)
         .arg(level);
 }
 
-// The newest dated purchase of a product, read by the same walk as the look-up's own.
-QString newestPurchase(const QString& product)
+// The newest dated purchase of a product, read by the same walk as the look-up's own, and the
+// date of its oldest: a bill dated before that has no purchase cost at all.
+QString purchases(const QString& product)
 {
     return QStringLiteral("  SELECT FIRST 1 BILL_DATE, V_PRICE / NULLIF(PACK_QTY, 0) FROM PURCHASE_DETAIL\n"
                           "   WHERE PROD_ID = %1 AND BILL_DATE IS NOT NULL\n"
-                          "   ORDER BY PROD_ID DESC, BILL_DATE DESC, MASTERBILLID DESC INTO :BUY_DATE, :BUY_COST;\n")
+                          "   ORDER BY PROD_ID DESC, BILL_DATE DESC, MASTERBILLID DESC INTO :BUY_DATE, :BUY_COST;\n"
+                          "  SELECT MIN(BILL_DATE) FROM PURCHASE_DETAIL WHERE PROD_ID = %1 INTO :BUY_FIRST;\n")
         .arg(product);
 }
 
@@ -87,6 +89,7 @@ std::vector<Routine> procedures()
                         "DECLARE PACK_PRICE DOUBLE PRECISION;\n"
                         "DECLARE BUY_DATE VARCHAR(10);\n"
                         "DECLARE BUY_COST DOUBLE PRECISION;\n"
+                        "DECLARE BUY_FIRST VARCHAR(10);\n"
                         "DECLARE STD_COST DOUBLE PRECISION;\n"
                         "DECLARE NOW_QTY DOUBLE PRECISION;\n"
                         "BEGIN\n"
@@ -99,16 +102,17 @@ std::vector<Routine> procedures()
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID2 = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_BARCODE = :A_CODE));\n"
                         "  IF (PID IS NULL) THEN EXIT;\n") +
-             newestPurchase(QStringLiteral(":PID")) + stockFigures(QStringLiteral(":PID")) +
+             purchases(QStringLiteral(":PID")) + stockFigures(QStringLiteral(":PID")) +
              QStringLiteral("  INSERT INTO PRICE_CODE (CODE, PROD_ID, PACK_YN, PACK_SALEPRICE, SALE_PRICE, MS_YN,"
                             " PD_CLASSID, STD_COST, NOW_QTY") +
              levelColumns(", PRICE%1") +
              QStringLiteral(
-                 ", BUY_DATE, BUY_COST, QUOTE_YN, PROMO_YN)\n"
+                 ", BUY_DATE, BUY_COST, BUY_FIRST, QUOTE_YN, PROMO_YN, SOLD_YN)\n"
                  "    SELECT FIRST 1 :A_CODE, IIF(:PACK = 1, :PID, p.PROD_ID), IIF(:PACK = 1, 'Y', NULL), :PACK_PRICE,"
                  " p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, :STD_COST, :NOW_QTY") +
-             levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, ") + flag("CUSTQUOTE_DETAIL", ":A_CODE") +
-             QStringLiteral(", ") + flag("PSALE_DETAIL", ":A_CODE") +
+             levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, :BUY_FIRST, ") +
+             flag("CUSTQUOTE_DETAIL", ":A_CODE") + QStringLiteral(", ") + flag("PSALE_DETAIL", ":A_CODE") +
+             QStringLiteral(", ") + flag("CUSTSALE_DETAIL", ":A_CODE") +
              QStringLiteral("\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
                             "END")},
         // Every code that may name a product: its own codes and its packs' barcodes.
@@ -138,12 +142,14 @@ std::vector<Routine> procedures()
                         "AS\n"
                         "DECLARE BUY_DATE VARCHAR(10);\n"
                         "DECLARE BUY_COST DOUBLE PRECISION;\n"
+                        "DECLARE BUY_FIRST VARCHAR(10);\n"
                         "BEGIN\n") +
-             newestPurchase(QStringLiteral(":A_PROD_ID")) +
-             QStringLiteral("  UPDATE PRICE_CODE SET BUY_DATE = :BUY_DATE, BUY_COST = :BUY_COST\n"
-                            "   WHERE PROD_ID = :A_PROD_ID\n"
-                            "   AND (BUY_DATE IS DISTINCT FROM :BUY_DATE OR BUY_COST IS DISTINCT FROM :BUY_COST);\n"
-                            "END")},
+             purchases(QStringLiteral(":A_PROD_ID")) +
+             QStringLiteral(
+                 "  UPDATE PRICE_CODE SET BUY_DATE = :BUY_DATE, BUY_COST = :BUY_COST, BUY_FIRST = :BUY_FIRST\n"
+                 "   WHERE PROD_ID = :A_PROD_ID AND (BUY_DATE IS DISTINCT FROM :BUY_DATE\n"
+                 "   OR BUY_COST IS DISTINCT FROM :BUY_COST OR BUY_FIRST IS DISTINCT FROM :BUY_FIRST);\n"
+                 "END")},
         {QStringLiteral("PRICE_CODE_STOCK"),
          QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_STOCK (A_PROD_ID VARCHAR(20))\n"
                         "AS\n"
@@ -155,6 +161,14 @@ std::vector<Routine> procedures()
                  "  UPDATE PRICE_CODE SET STD_COST = :STD_COST, NOW_QTY = :NOW_QTY WHERE PROD_ID = :A_PROD_ID\n"
                  "   AND (STD_COST IS DISTINCT FROM :STD_COST OR NOW_QTY IS DISTINCT FROM :NOW_QTY);\n"
                  "END")},
+        // Once sold, a code stays marked: the mark only spares the look-up of a customer's last
+        // sale of a code that nobody has bought.
+        {QStringLiteral("PRICE_CODE_SOLD"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_SOLD (A_CODE VARCHAR(20))\n"
+                        "AS\n"
+                        "BEGIN\n"
+                        "  UPDATE PRICE_CODE SET SOLD_YN = 'Y' WHERE CODE = :A_CODE AND SOLD_YN IS NULL;\n"
+                        "END")},
         {QStringLiteral("PRICE_CODE_DOCS"),
          QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_DOCS (A_CODE VARCHAR(20))\n"
                         "AS\n"
@@ -233,6 +247,8 @@ std::vector<Routine> triggers()
                 {"V_PRICE", "PACK_QTY"}, whenLeft("PROD_ID", "PRICE_CODE_BUY"), onNew("PROD_ID", "PRICE_CODE_BUY")),
         trigger("PRICE_CODE_QUOTE_AIUD", "CUSTQUOTE_DETAIL", {"TEMPPRODID"}, {},
                 whenLeft("TEMPPRODID", "PRICE_CODE_DOCS"), onNew("TEMPPRODID", "PRICE_CODE_DOCS")),
+        trigger("PRICE_CODE_SOLD_AIUD", "CUSTSALE_DETAIL", {"TEMPPRODID"}, {}, QString(),
+                onNew("TEMPPRODID", "PRICE_CODE_SOLD")),
         trigger("PRICE_CODE_PROMO_AIUD", "PSALE_DETAIL", {"TEMPPRODID"}, {}, whenLeft("TEMPPRODID", "PRICE_CODE_DOCS"),
                 onNew("TEMPPRODID", "PRICE_CODE_DOCS")),
     };
@@ -253,10 +269,13 @@ void Upgrader::shipPriceCodes()
         {"PRICE_CODE",
          QStringLiteral("CODE V20 NN, PROD_ID V20 NN, PACK_YN V1, PACK_SALEPRICE D, SALE_PRICE D, MS_YN V1, "
                         "PD_CLASSID V10, STD_COST D, NOW_QTY D") +
-             levelColumns(", PRICE%1 D") + QStringLiteral(", BUY_DATE V10, BUY_COST D, QUOTE_YN V1, PROMO_YN V1"),
+             levelColumns(", PRICE%1 D") +
+             QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_YN V1"),
          {"IX_PRICE_CODE_PROD(PROD_ID)"},
          "CODE"});
     if (!created) {
+        // Columns later programs added to a table an earlier one made; its rows are made again below.
+        addColumns(kTable, QStringLiteral("BUY_FIRST V10, SOLD_YN V1"));
         // Routines as this program ships them keep the rows right; any other text may not have.
         db::Query q(m_conn,
                     QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"
