@@ -56,30 +56,54 @@ const char* const kCodeMatch = " (b.PROD_ID = :CODE OR b.PROD_ID2 = :CODE OR b.P
                                " ORDER BY CASE WHEN b.PROD_ID = :CODE THEN 0"
                                " WHEN b.PROD_ID2 = :CODE THEN 1 ELSE 2 END ";
 
-// The three document sources of a price, matched by the code as typed; each a derived table of at
-// most one row with its price, discount, bill and a FOUND marker, in that order. Their ORDER BY
-// names the equal columns too, the order of a shipped descending index, which is walked from its
-// newest entry instead of sorting.
-QString quoteJoin()
+// The three document sources of a price, matched by the code as typed: quotation, last sale and
+// promotion, each with the columns its price, discount and bill come from. Their ORDER BY names
+// the equal columns too, the order of a shipped descending index, which is walked from its newest
+// entry instead of sorting.
+struct DocumentSource {
+    const char* alias;
+    const char* table;
+    const char* price;
+    const char* search; // FROM ... ORDER BY
+};
+
+const DocumentSource kQuote{"q", "CUSTQUOTE_DETAIL", "B_PRICE",
+                            " FROM CUSTQUOTE_DETAIL WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                            " AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
+                            " ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC"};
+const DocumentSource kSale{"s", "CUSTSALE_DETAIL", "B_PRICE",
+                           " FROM CUSTSALE_DETAIL WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
+                           " ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC"};
+const DocumentSource kPromo{"m", "PSALE_DETAIL", "PSALE_PRICE",
+                            " FROM PSALE_DETAIL WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
+                            " ORDER BY TEMPPRODID DESC, INI_DATE DESC, MASTERBILLID DESC"};
+
+// The source's four columns: price, discount, bill and a marker that is not null when it matched.
+QString sourceColumns(const DocumentSource& d, const QString& marker)
 {
-    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 B_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM CUSTQUOTE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
-                          "   AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
-                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) q ON 1 = 1");
+    return QStringLiteral(", %1.%2, %1.U_DIS, %1.MASTERBILLID, %3")
+        .arg(QLatin1String(d.alias), QLatin1String(d.price), marker);
 }
 
-QString saleJoin()
+// The source as a derived table of at most one row, FOUND its marker.
+QString sourceJoin(const DocumentSource& d)
 {
-    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 B_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM CUSTSALE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
-                          "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) s ON 1 = 1");
+    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 %1, U_DIS, MASTERBILLID, 1 AS FOUND%2) %3 ON 1 = 1")
+        .arg(QLatin1String(d.price), QLatin1String(d.search), QLatin1String(d.alias));
 }
 
-QString promoJoin()
+// The record key of the source's row, looked for only when `flag` says the code has some; the
+// row is then fetched by its key.
+QString sourceKey(const DocumentSource& d, const char* flag)
 {
-    return QStringLiteral(" LEFT JOIN (SELECT FIRST 1 PSALE_PRICE, U_DIS, MASTERBILLID, 1 AS FOUND FROM PSALE_DETAIL"
-                          "   WHERE TEMPPRODID = :CODE AND :BILL_DATE BETWEEN INI_DATE AND END_DATE"
-                          "   ORDER BY TEMPPRODID DESC, INI_DATE DESC, MASTERBILLID DESC) m ON 1 = 1");
+    return QStringLiteral(", CASE WHEN pc.%1 = 'Y' THEN (SELECT FIRST 1 RDB$DB_KEY%2) END AS %3_KEY")
+        .arg(QLatin1String(flag), QLatin1String(d.search), QLatin1String(d.alias));
+}
+
+QString sourceByKey(const DocumentSource& d)
+{
+    return QStringLiteral(" LEFT JOIN %1 %2 ON %2.RDB$DB_KEY = x.%2_KEY")
+        .arg(QLatin1String(d.table), QLatin1String(d.alias));
 }
 
 // The line columns of the product finder's row, in LineColumn's order up to the pack's sale price.
@@ -100,8 +124,8 @@ QString fullSaleSql(bool line)
 {
     const QString packColumns =
         line ? QStringLiteral(", PACK_UNITNAME, PACK_RATE, PACK_BARCODE, PACK_REMARK, PACK_INPRICE") : QString();
-    return QStringLiteral("SELECT pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, pk.PACK_SALEPRICE,"
-                          " p.PROD_ID AS P_PROD_ID, p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, p2.STD_COST, p2.NOW_QTY,"
+    return QStringLiteral("SELECT pk.FOUND AS PK_FOUND, pk.PROD_ID AS PK_PROD_ID, p.PROD_ID AS P_PROD_ID,"
+                          " pk.PACK_SALEPRICE, p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, p2.STD_COST, p2.NOW_QTY,"
                           " (SELECT FIRST 1 COALESCE(lp.DEFINE_PRICE, 0) FROM PROD_PRICE lp"
                           "   WHERE lp.PROD_ID = p.PROD_ID AND lp.PRICE_NO = :PRICE_NO) AS LEVEL_PRICE,"
                           // A pack quantity of 0 would divide by zero: such a line gives no unit cost.
@@ -110,11 +134,9 @@ QString fullSaleSql(bool line)
                           // instead of sorting a product's or customer's whole history on every line.
                           " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
                           "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, p.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
-                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST,"
-                          " q.B_PRICE AS Q_PRICE, q.U_DIS AS Q_DIS, q.MASTERBILLID AS Q_BILL, q.FOUND AS Q_FOUND,"
-                          " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, s.FOUND AS S_FOUND,"
-                          " m.PSALE_PRICE AS M_PRICE, m.U_DIS AS M_DIS, m.MASTERBILLID AS M_BILL, m.FOUND AS M_FOUND") +
-           (line ? lineColumns("pk", "p", "p2") : QString()) +
+                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST") +
+           sourceColumns(kQuote, QStringLiteral("q.FOUND")) + sourceColumns(kSale, QStringLiteral("s.FOUND")) +
+           sourceColumns(kPromo, QStringLiteral("m.FOUND")) + (line ? lineColumns("pk", "p", "p2") : QString()) +
            QStringLiteral(" FROM RDB$DATABASE"
                           " LEFT JOIN (SELECT FIRST 1 1 AS FOUND, PROD_ID, PACK_SALEPRICE") +
            packColumns +
@@ -127,14 +149,15 @@ QString fullSaleSql(bool line)
                           "   (SELECT FIRST 1 b.PROD_ID FROM PRODUCT b WHERE b.PROD_BARCODE = :CODE))"
                           "   ELSE pk.PROD_ID END"
                           " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID") +
-           quoteJoin() + saleJoin() + promoJoin();
+           sourceJoin(kQuote) + sourceJoin(kSale) + sourceJoin(kPromo);
 }
 
-// The code table's row of a code: what the product gives a price, its stock figures among them,
-// with the customer's last sale of the code beside it. The newest purchase stands for the cost
-// unless the date is before it, and a date before the oldest purchase has none. Its columns before a line's, then the
-// line's from kFastColumns on.
-constexpr int kFastColumns = 16;
+// The code table's row of a code: what the product gives a price, its stock figures among them.
+// The newest purchase stands for the cost unless the date is before it, and a date before the
+// oldest purchase has none. The document sources are looked for only where the row says the code
+// has some (a sale: somebody bought it). Its columns before a line's, then the line's from
+// kFastColumns on.
+constexpr int kFastColumns = 22;
 // The price levels the code table holds.
 constexpr int kHeldLevels = 7;
 
@@ -144,40 +167,29 @@ QString fastSaleSql(bool line)
     for (int n = 0; n < kHeldLevels; ++n)
         level += QStringLiteral(" WHEN %1 THEN pc.PRICE%1").arg(n);
     level += QStringLiteral(" END");
-    // The last sale is looked for only where somebody has bought the code, and then fetched by
-    // its record key.
     const QString row =
-        QStringLiteral("SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID, ") +
+        QStringLiteral("SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID,"
+                       " pc.STD_COST, pc.NOW_QTY, ") +
         level +
-        QStringLiteral(" AS LEVEL_PRICE, pc.STD_COST, pc.NOW_QTY,"
+        QStringLiteral(" AS LEVEL_PRICE,"
                        " CASE WHEN pc.BUY_DATE IS NULL OR :BILL_DATE >= pc.BUY_DATE THEN pc.BUY_COST"
                        "  WHEN :BILL_DATE < pc.BUY_FIRST THEN NULL ELSE"
                        "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
                        "   WHERE pd.PROD_ID = pc.PROD_ID AND pd.BILL_DATE <= :BILL_DATE"
-                       "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST,"
-                       " pc.QUOTE_YN, pc.PROMO_YN,"
-                       " CASE WHEN pc.SOLD_YN = 'Y' THEN (SELECT FIRST 1 RDB$DB_KEY FROM CUSTSALE_DETAIL"
-                       "   WHERE TEMPPRODID = :CODE AND CUST_CORP_ID = :CUST"
-                       "   ORDER BY TEMPPRODID DESC, CUST_CORP_ID DESC, MASTERBILLID DESC) END AS S_KEY"
-                       " FROM PRICE_CODE pc WHERE pc.CODE = :CODE");
+                       "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST") +
+        sourceKey(kSale, "SOLD_YN") + sourceKey(kQuote, "QUOTE_YN") + sourceKey(kPromo, "PROMO_YN") +
+        QStringLiteral(" FROM PRICE_CODE pc WHERE pc.CODE = :CODE");
     return QStringLiteral("SELECT x.PACK_YN, x.PROD_ID, x.PACK_SALEPRICE, x.SALE_PRICE, x.MS_YN, x.PD_CLASSID,"
-                          " x.LEVEL_PRICE, x.STD_COST, x.NOW_QTY, x.UNIT_COST, x.QUOTE_YN, x.PROMO_YN,"
-                          " s.B_PRICE AS S_PRICE, s.U_DIS AS S_DIS, s.MASTERBILLID AS S_BILL, x.S_KEY") +
-           (line ? lineColumns("pk", "p", "p2") : QString()) + QStringLiteral(" FROM (") + row +
-           QStringLiteral(") x LEFT JOIN CUSTSALE_DETAIL s ON s.RDB$DB_KEY = x.S_KEY") +
+                          " x.STD_COST, x.NOW_QTY, x.LEVEL_PRICE, x.UNIT_COST") +
+           sourceColumns(kSale, QStringLiteral("x.S_KEY")) + sourceColumns(kQuote, QStringLiteral("x.Q_KEY")) +
+           sourceColumns(kPromo, QStringLiteral("x.M_KEY")) + (line ? lineColumns("pk", "p", "p2") : QString()) +
+           QStringLiteral(" FROM (") + row + QStringLiteral(") x") + sourceByKey(kSale) + sourceByKey(kQuote) +
+           sourceByKey(kPromo) +
            (line ? QStringLiteral(" LEFT JOIN PRODUCT p ON p.PROD_ID = x.PROD_ID"
                                   " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
                                   " LEFT JOIN (SELECT FIRST 1 PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
                                   " PACK_REMARK, PACK_INPRICE FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1")
                  : QString());
-}
-
-// The quotation and the promotion of a code, read only when the code table says it has some.
-QString documentSourcesSql()
-{
-    return QStringLiteral("SELECT q.B_PRICE, q.U_DIS, q.MASTERBILLID, q.FOUND,"
-                          " m.PSALE_PRICE, m.U_DIS, m.MASTERBILLID, m.FOUND FROM RDB$DATABASE") +
-           quoteJoin() + promoJoin();
 }
 
 QString inSql()
@@ -282,24 +294,22 @@ bool openRow(db::Query& q)
 
 struct PriceLookup::Statements {
     Statements(db::Connection& c, bool useCodeTable)
-        : customer(c, QStringLiteral("SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = ?")),
-          classDiscounts(c, QStringLiteral("SELECT PD_CLASSID, COALESCE(PER_DIS, 100) FROM CUSTOMER_PDCLASS_DIS"
-                                           " WHERE CUST_CORP_ID = ?")),
+        : customer(c, QStringLiteral("SELECT c.HISTPRICE_YN, d.PD_CLASSID, COALESCE(d.PER_DIS, 100) FROM RDB$DATABASE"
+                                     " LEFT JOIN (SELECT FIRST 1 HISTPRICE_YN FROM CUSTOMER WHERE CORP_ID = :CUST) c"
+                                     " ON 1 = 1 LEFT JOIN CUSTOMER_PDCLASS_DIS d ON d.CUST_CORP_ID = :CUST")),
           sale(c, fullSaleSql(false)), saleLine(c, fullSaleSql(true)), fastSale(c, fastSaleSql(false)),
-          fastLine(c, fastSaleSql(true)), documentSources(c, documentSourcesSql()),
-          codeTable(useCodeTable && c.tableExists(QStringLiteral("PRICE_CODE"))), in(c, inSql()), cost(c, costSql()),
+          fastLine(c, fastSaleSql(true)), codeTable(useCodeTable && c.tableExists(QStringLiteral("PRICE_CODE"))),
+          in(c, inSql()), cost(c, costSql()),
           pos(c, posSql()), workshop{db::Query(c, workshopSql(WorkshopItem::Material)),
                                      db::Query(c, workshopSql(WorkshopItem::Protector)),
                                      db::Query(c, workshopSql(WorkshopItem::WorkProcess))}
     {
     }
     db::Query customer;
-    db::Query classDiscounts;
     db::Query sale;
     db::Query saleLine;
     db::Query fastSale;
     db::Query fastLine;
-    db::Query documentSources;
     bool codeTable; // the database keeps the code table (an upgraded one does)
     db::Query in;
     db::Query cost;
@@ -341,22 +351,34 @@ std::optional<Source> source(const db::Query& q, int col)
     return Source{num(q, col), num(q, col + 1, 100), q.asString(col + 2)};
 }
 
+// The product's part of a price, in the same columns of both statements from `col` on: the
+// pack's sale price, the list price, MS_YN, the class, standard cost, quantity on hand, the level
+// price and the unit cost of the purchase.
+void readProduct(const db::Query& q, int col, Found& f)
+{
+    f.packSalePrice = num(q, col);
+    f.salePrice = num(q, col + 1);
+    f.msYn = q.asString(col + 2);
+    if (!q.isNull(col + 3))
+        f.classId = trimRight(q.asString(col + 3));
+    f.stdCost = num(q, col + 4);
+    f.nowQty = num(q, col + 5);
+    f.levelPrice = num(q, col + 6);
+    f.unitCost = num(q, col + 7);
+}
+
+// Where the product's part starts in the statement over every table, and in the code table's.
+constexpr int kFullProduct = 3;
+constexpr int kFastProduct = 2;
+
 void readFull(const db::Query& q, Found& f)
 {
-    enum { PkFound, PkProdId, PackSalePrice, PProdId, SalePrice, MsYn, ClassId, StdCost, NowQty, Level, UnitCost, Q };
+    enum { PkFound, PkProdId, PProdId, Q = kFullProduct + 8 };
     f.pack = has(q, PkFound);
     f.product = has(q, PProdId);
     f.packProdId = q.asString(PkProdId);
     f.prodId = q.asString(PProdId);
-    f.packSalePrice = num(q, PackSalePrice);
-    f.salePrice = num(q, SalePrice);
-    f.msYn = q.asString(MsYn);
-    if (!q.isNull(ClassId))
-        f.classId = trimRight(q.asString(ClassId));
-    f.stdCost = num(q, StdCost);
-    f.nowQty = num(q, NowQty);
-    f.levelPrice = num(q, Level);
-    f.unitCost = num(q, UnitCost);
+    readProduct(q, kFullProduct, f);
     f.quote = source(q, Q);
     f.sale = source(q, Q + 4);
     f.promo = source(q, Q + 8);
@@ -364,34 +386,14 @@ void readFull(const db::Query& q, Found& f)
 
 void readFast(const db::Query& q, Found& f)
 {
-    enum {
-        PackYn,
-        ProdId,
-        PackSalePrice,
-        SalePrice,
-        MsYn,
-        ClassId,
-        Level,
-        StdCost,
-        NowQty,
-        UnitCost,
-        QuoteYn,
-        PromoYn,
-        S
-    };
+    enum { PackYn, ProdId, S = kFastProduct + 8 };
     f.pack = q.asString(PackYn) == QLatin1String("Y");
     f.product = true;
     f.packProdId = f.prodId = q.asString(ProdId);
-    f.packSalePrice = num(q, PackSalePrice);
-    f.salePrice = num(q, SalePrice);
-    f.msYn = q.asString(MsYn);
-    if (!q.isNull(ClassId))
-        f.classId = trimRight(q.asString(ClassId));
-    f.stdCost = num(q, StdCost);
-    f.nowQty = num(q, NowQty);
-    f.levelPrice = num(q, Level);
-    f.unitCost = num(q, UnitCost);
+    readProduct(q, kFastProduct, f);
     f.sale = source(q, S);
+    f.quote = source(q, S + 4);
+    f.promo = source(q, S + 8);
 }
 
 // The steps in the order they override each other.
@@ -454,20 +456,18 @@ CustomerFacts PriceLookup::customer(const QString& custId)
     const QVariant id = codeParam(custId);
     if (id.isNull())
         return f;
-    db::Query& c = m_st->customer;
-    c.bind(0, id);
-    if (openRow(c)) {
-        f.histPriceYn = c.asString(0);
-        c.close();
-    }
-    // The first row of a class counts, as a look-up of the class would find it.
-    db::Query& d = m_st->classDiscounts;
-    d.bind(0, id);
-    d.open();
-    while (d.next()) {
-        const QString cls = trimRight(d.asString(0));
+    // One row per class discount, the customer's flag on each; one row without a class when the
+    // customer has none. The first row of a class counts, as a look-up of the class would find it.
+    db::Query& q = m_st->customer;
+    q.bind(QStringLiteral("CUST"), id);
+    q.open();
+    while (q.next()) {
+        f.histPriceYn = q.asString(0);
+        if (q.isNull(1))
+            continue;
+        const QString cls = trimRight(q.asString(1));
         if (!f.classDiscount(cls))
-            f.classDiscounts.emplace_back(cls, d.asFloat(1, 100));
+            f.classDiscounts.emplace_back(cls, q.asFloat(2, 100));
     }
     return f;
 }
@@ -487,23 +487,12 @@ bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int p
         q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
         if (openRow(q) && (!line || !q.isNull(kFastColumns + int(LineColumn::ProdId)))) {
             readFast(q, f);
-            const bool documents = q.asString(10) == QLatin1String("Y") || q.asString(11) == QLatin1String("Y");
             if (line) {
                 for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
                     (*row)[size_t(c)] = q.value(kFastColumns + c);
-                (*row)[size_t(LineColumn::PackSalePrice)] = q.value(2);
+                (*row)[size_t(LineColumn::PackSalePrice)] = q.value(kFastProduct);
             }
             q.close();
-            if (documents) {
-                db::Query& d = m_st->documentSources;
-                d.bind(QStringLiteral("CUST"), codeParam(customer.custId));
-                d.bind(QStringLiteral("CODE"), codeValue);
-                d.bind(QStringLiteral("BILL_DATE"), dateParam(date));
-                openRow(d);
-                f.quote = source(d, 0);
-                f.promo = source(d, 4);
-                d.close();
-            }
             price(customer, f, r);
             return true;
         }
@@ -531,7 +520,7 @@ bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int p
         if (product) {
             for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
                 (*row)[size_t(c)] = q.value(kFullColumns + c);
-            (*row)[size_t(LineColumn::PackSalePrice)] = q.value(2);
+            (*row)[size_t(LineColumn::PackSalePrice)] = q.value(kFullProduct);
         }
     }
     q.close();
