@@ -1275,11 +1275,11 @@ void ClientDataSet::edit()
     fire(afterEdit);
 }
 
-void ClientDataSet::storeEdit()
+void ClientDataSet::storeEdit(const std::vector<QVariant>& values)
 {
     Row* r = m_view[m_cur];
     if (m_state == DataSetState::Insert) {
-        r->data = rowcodec::pack(m_layout, m_edit.data());
+        r->data = rowcodec::pack(m_layout, values.data());
         keepSums(r->data, true);
         r->pending = false;
         r->status = RowStatus::Inserted;
@@ -1287,7 +1287,7 @@ void ClientDataSet::storeEdit()
         if (m_keyIndex.valid)
             keyIndexAdd(m_cur); // a row inserted before others already dropped the index
     } else {
-        PackedRow after = rowcodec::pack(m_layout, m_edit.data());
+        PackedRow after = rowcodec::pack(m_layout, values.data());
         bool changed = false;
         for (int i = 0; i < int(m_layout.size()) && !changed; ++i)
             changed = !rowcodec::sameValue(after, r->data, i);
@@ -1311,7 +1311,6 @@ void ClientDataSet::storeEdit()
         }
     }
     r->calcGeneration = 0;
-    m_edit.clear();
     m_editCalc.clear();
     m_modified = false;
 }
@@ -1335,13 +1334,15 @@ void ClientDataSet::post()
     }
     Row* r = m_view[m_cur];
     const DataSetState was = m_state;
-    std::vector<QVariant> typed = m_edit;
+    // The typed values are kept aside, not copied: they come back should the save after the post fail.
+    std::vector<QVariant> typed;
+    typed.swap(m_edit);
     const PackedRow data = r->data, original = r->original;
     const RowStatus status = r->status;
     const quint64 logSeq = r->logSeq;
     const int changeCount = m_changeCount;
     const quint64 nextLogSeq = m_nextLogSeq;
-    storeEdit();
+    storeEdit(typed);
     const quint64 postedSeq = r->logSeq;
     setState(DataSetState::Browse);
     notify(DataEvent::DataSetChange);
@@ -1372,6 +1373,11 @@ void ClientDataSet::post()
         if (onPostError)
             onPostError(*this, std::current_exception());
         throw;
+    }
+    // The next row's edit takes the room again.
+    if (m_edit.empty() && !isEditing()) {
+        typed.clear();
+        m_edit.swap(typed);
     }
 }
 

@@ -351,7 +351,7 @@ class ClientDataSet : public QObject {
     void logRow(Row* row);
     void unlogRow(Row* row);
     std::vector<Row*> logOrder() const;
-    void storeEdit();
+    void storeEdit(const std::vector<QVariant>& values);
     /// Adds a stored row's values to the kept sums, or takes them out.
     void keepSums(const PackedRow& data, bool add);
     void dropSums() { m_sums.clear(); }
