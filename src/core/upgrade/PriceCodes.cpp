@@ -120,7 +120,11 @@ std::vector<Routine> procedures()
                         "    PID = COALESCE((SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID2 = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_BARCODE = :A_CODE));\n"
-                        "  IF (PID IS NULL) THEN EXIT;\n") +
+                        "  IF (PID IS NULL) THEN EXIT;\n"
+                        // The product's other rows are held first: a change to the product that
+                        // another user has open, which this row cannot see, then waits for this
+                        // one or makes it wait, instead of missing the row made here.
+                        "  UPDATE PRICE_CODE SET PROD_ID = PROD_ID WHERE PROD_ID = :PID;\n") +
              purchases(QStringLiteral(":PID")) + stockFigures(QStringLiteral(":PID")) +
              QStringLiteral("  INSERT INTO PRICE_CODE (CODE, PROD_ID, PACK_YN, PACK_SALEPRICE, SALE_PRICE, MS_YN,"
                             " PD_CLASSID, STD_COST, NOW_QTY") +
