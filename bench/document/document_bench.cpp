@@ -28,7 +28,8 @@ constexpr int kProducts = 5000;
 constexpr int kCustomers = 200;
 constexpr int kHistoryLines = 20000;
 constexpr int kLines = 200;
-constexpr int kRounds = 5;
+/// Sales per side; BENCH_ROUNDS gives more for a profile.
+const int kRounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
 
 using benchdata::barcode;
 using benchdata::custId;
@@ -130,10 +131,12 @@ double bareSale(pricing::PriceLookup& lookup, const QString& customer, const std
 {
     QElapsedTimer t;
     t.start();
+    // The customer's part of the price once per sale, as the form reads it.
+    const pricing::CustomerFacts facts = lookup.customer(customer);
     document::DocumentSettings s;
     document::TotalsInput in;
     for (const Line& l : lines) {
-        const pricing::SalePrice p = lookup.salePrice(customer, l.code, 1, date);
+        const pricing::SalePrice p = lookup.salePrice(facts, l.code, 1, date);
         document::LineInput li;
         li.vQty = l.qty;
         li.bPrice = p.bPrice.value_or(0);
@@ -144,6 +147,18 @@ double bareSale(pricing::PriceLookup& lookup, const QString& customer, const std
         in.sumGAmt += a.gAmt;
     }
     total += calcTotals(in, document::TaxMode::Added, s).money;
+    return t.nsecsElapsed() / 1e6;
+}
+
+/// The form's own look-up of each line (price and product in one), to tell the form's other work apart.
+double formLookUps(pricing::PriceLookup& lookup, const QString& customer, const std::vector<Line>& lines,
+                   const QString& date)
+{
+    QElapsedTimer t;
+    t.start();
+    const pricing::CustomerFacts facts = lookup.customer(customer);
+    for (const Line& l : lines)
+        lookup.saleLine(facts, l.code, 1, date);
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -199,10 +214,11 @@ int main(int argc, char** argv)
     formSale(*form, custId(1), saleLines(99), formTotal);
     bareSale(*lookup, custId(1), saleLines(99), date, bareTotal);
     formTotal = bareTotal = 0;
-    double formMs = 0, bareMs = 0;
+    double formMs = 0, bareMs = 0, lookUpMs = 0;
     for (int round = 0; round < kRounds; ++round) {
         const QString customer = custId(round * 17 % kCustomers);
         const std::vector<Line> lines = saleLines(round);
+        lookUpMs += formLookUps(*lookup, customer, lines, date);
         if (round % 2) {
             bareMs += bareSale(*lookup, customer, lines, date, bareTotal);
             formMs += formSale(*form, customer, lines, formTotal);
@@ -216,6 +232,8 @@ int main(int argc, char** argv)
                 formMs / lines, formTotal);
     std::printf("bare look-ups and arithmetic: %.1f ms, %.3f ms per line (totals %.0f)\n", bareMs, bareMs / lines,
                 bareTotal);
+    std::printf("per line in the form: its look-up %.3f ms, the rest %.3f ms\n", lookUpMs / lines,
+                (formMs - lookUpMs) / lines);
     form.reset();
     lookup.reset();
     core::MorvaneDataMod = nullptr;

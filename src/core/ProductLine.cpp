@@ -80,18 +80,17 @@ constexpr const char* kColumnNames[] = {"PACK_PROD_ID", "PACK_UNITNAME", "PACK_R
                                         "PROD_BARCODE", "PROD_SCALE",    "STK_QTY_YN", "PD_ITEMID",    "SALE_PRICE",
                                         "PUT_ID",       "PACK_SALEPRICE"};
 static_assert(std::size(kColumnNames) == size_t(LineColumn::Count));
-
-QString columnName(LineColumn c)
-{
-    return QString::fromLatin1(kColumnNames[size_t(c)]);
-}
+static_assert(LineProduct::kColumns == int(LineColumn::Count));
 
 // The product of a look-up row read through `value` by column.
 template <class Value> LineProduct productOf(const Value& value)
 {
     LineProduct product;
     product.fromPack = !value(LineColumn::PackProdId).isNull();
-    auto put = [&](LineColumn c, const QVariant& v) { product.columns.insert(columnName(c), v); };
+    auto put = [&](LineColumn c, const QVariant& v) {
+        product.values[size_t(c)] = v;
+        product.held |= 1u << int(c);
+    };
     for (LineColumn c : {LineColumn::ProdId, LineColumn::ProdName, LineColumn::TaxKind, LineColumn::ProdBarcode,
                          LineColumn::ProdScale, LineColumn::StkQtyYn, LineColumn::PdItemId, LineColumn::SalePrice})
         put(c, value(c));
@@ -112,6 +111,14 @@ template <class Value> LineProduct productOf(const Value& value)
 }
 
 } // namespace
+
+int LineProduct::columnOf(QStringView name)
+{
+    for (int c = 0; c < kColumns; ++c)
+        if (name == QLatin1StringView(kColumnNames[c]))
+            return c;
+    return -1;
+}
 
 std::optional<LineProduct> ProductFinder::find(const QString& typed, ProductCodeKind kind, bool packs)
 {
@@ -158,16 +165,25 @@ std::optional<LineProduct> findLineProduct(db::Connection& connection, const QSt
     return ProductFinder(connection).find(code, kind, packs);
 }
 
+namespace {
+
+void putValue(data::Field& f, const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QString)
+        f.setAsString(v.toString().trimmed());
+    else
+        f.setValue(v);
+}
+
+} // namespace
+
 void putProductIntoLine(data::ClientDataSet& line, const LineProduct& product, const LineFieldMap& fields)
 {
-    for (const auto& [field, column] : fields)
-        if (data::Field* f = line.findField(field); f && product.columns.contains(column)) {
-            const QVariant v = product.value(column);
-            if (v.typeId() == QMetaType::QString)
-                f->setAsString(v.toString().trimmed());
-            else
-                f->setValue(v);
-        }
+    for (const auto& [field, column] : fields) {
+        const int c = LineProduct::columnOf(column);
+        if (data::Field* f = line.findField(field); f && product.has(c))
+            putValue(*f, product.values[size_t(c)]);
+    }
 }
 
 void ProductLineAction::bind(data::ClientDataSet& lines, db::Connection& connection) const
@@ -191,7 +207,17 @@ bool ProductLineAction::fill(data::ClientDataSet& lines, db::Connection& connect
             ui::refuse(refusal.arg(code));
         return false;
     }
-    putProductIntoLine(lines, *product, fields);
+    if (targetsOf != lines.fieldsGeneration() || targetsFrom.constData() != fields.constData()) {
+        targets.clear();
+        for (const auto& [field, column] : fields)
+            if (data::Field* f = lines.findField(field))
+                targets.push_back({f, LineProduct::columnOf(column)});
+        targetsOf = lines.fieldsGeneration();
+        targetsFrom = fields;
+    }
+    for (const Target& t : targets)
+        if (product->has(t.column))
+            putValue(*t.field, product->values[size_t(t.column)]);
     if (afterFill)
         afterFill(lines, *product);
     return true;

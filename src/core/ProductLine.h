@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -16,7 +18,8 @@ class Query;
 } // namespace db
 namespace data {
 class ClientDataSet;
-}
+class Field;
+} // namespace data
 namespace pricing {
 struct SaleLine;
 }
@@ -30,11 +33,22 @@ enum class ProductCodeKind { Code, SecondCode, Barcode, Any };
 /// PACK_RATE, TAX_KIND, PROD_BARCODE, PROD_SCALE, STK_QTY_YN, PD_ITEMID, SALE_PRICE, PUT_ID), the
 /// unit and rate of the pack when a pack barcode named it (a single unit and rate 1 otherwise).
 struct LineProduct {
-    QVariantMap columns;
+    /// The finder's columns, in the order of its look-up row.
+    static constexpr int kColumns = 17;
+    /// A column's position by name, -1 for a name the finder has not.
+    static int columnOf(QStringView name);
+
+    std::array<QVariant, kColumns> values; ///< by position
+    quint32 held = 0;                      ///< a bit for each column the product has
     bool fromPack = false;
 
-    QVariant value(const QString& column) const { return columns.value(column); }
-    QString text(const QString& column) const { return columns.value(column).toString().trimmed(); }
+    bool has(int column) const { return column >= 0 && (held >> column & 1u); }
+    QVariant value(const QString& column) const
+    {
+        const int c = columnOf(column);
+        return has(c) ? values[size_t(c)] : QVariant();
+    }
+    QString text(const QString& column) const { return value(column).toString().trimmed(); }
 };
 
 /// The product a typed code names: a pack barcode first (when packs count), then the product by the
@@ -86,6 +100,15 @@ struct ProductLineAction {
     std::function<void(data::ClientDataSet& line, const LineProduct& product)> afterFill;
     /// Keeps the look-up prepared between lines; without it each code prepares its own.
     std::shared_ptr<ProductFinder> finder;
+    /// The line fields of `fields` with their product columns, found once while the lines keep
+    /// their fields: a line is filled at every code typed.
+    struct Target {
+        data::Field* field;
+        int column;
+    };
+    mutable std::vector<Target> targets;
+    mutable quint64 targetsOf = 0;    ///< the lines' field generation they were found for
+    mutable LineFieldMap targetsFrom; ///< a copy of `fields` then, which a change of `fields` leaves
     /// Finds the product of a typed code in place of the finder (a look-up that brings more along
     /// in the same statement); it reads `kind` and `packs` as it needs.
     std::function<std::optional<LineProduct>(const QString& code)> lookup;

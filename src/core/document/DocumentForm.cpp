@@ -781,7 +781,12 @@ void TFormDocument::bindDocumentHandlers()
     };
     m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
     m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
-    DataSource1->onDataChange = [this](data::DataSource&, Field*) { DataSource1DataChange(); };
+    DataSource1->onDataChange = [this](data::DataSource&, Field* field) {
+        // The header's derived boxes follow what is typed; the totals the lines work out change at
+        // every line and name nothing.
+        if (!field || !isWorkedOutTotal(*field))
+            DataSource1DataChange();
+    };
 
     ClientDataSet& s = *CDS_DataSub;
     s.afterOpen = [this](ClientDataSet&) { bindLineFields(); };
@@ -1726,6 +1731,12 @@ QColor TFormDocument::lineColor()
     if (const Field* first = lineField("FR_YN"); first && first->asString() == QLatin1String("Y"))
         return QColor(Qt::blue);
     return {};
+}
+
+bool TFormDocument::isWorkedOutTotal(const Field& field)
+{
+    const std::vector<Field*>& m = m_masterTotals.of(*CDS_DataMaster);
+    return &field == m[0] || &field == m[1] || std::find(m.begin() + kFirstTotalOutput, m.end(), &field) != m.end();
 }
 
 void TFormDocument::CalcBillTotal()

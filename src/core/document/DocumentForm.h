@@ -360,6 +360,8 @@ class TFormDocument : public TFormBill {
                                    "NOW_PAY",      "PAYED_AMT",   "TOTAL_GAMT",    "TOTAL_NETAMT",   "TOTAL_TAXAMT",
                                    "TOTAL_TOTAMT", "TOTAL_MONEY", "TOTAL_SURPLUS", "SURPLUS"};
     static constexpr size_t kFirstTotalOutput = 7;
+    /// A header field CalcBillTotal writes from the lines (not one a user types, as the cash).
+    bool isWorkedOutTotal(const data::Field& field);
     /// The last line worked out, with what it was worked out from.
     struct LastLine {
         LineInput in;

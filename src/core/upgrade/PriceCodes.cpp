@@ -3,6 +3,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <algorithm>
+
 namespace core::upgrade {
 
 namespace {
@@ -69,6 +71,17 @@ struct Routine {
     QString source() const { return sql.mid(sql.indexOf(QLatin1String("\nAS\n")) + (trigger ? 1 : 4)).trimmed(); }
 };
 
+Routine mark(const char* name, const char* column)
+{
+    return {QString::fromLatin1(name),
+            QStringLiteral("CREATE OR ALTER PROCEDURE %1 (A_CODE VARCHAR(20))\n"
+                           "AS\n"
+                           "BEGIN\n"
+                           "  UPDATE PRICE_CODE SET %2 = 'Y' WHERE CODE = :A_CODE AND %2 IS NULL;\n"
+                           "END")
+                .arg(QLatin1String(name), QLatin1String(column))};
+}
+
 std::vector<Routine> procedures()
 {
     QString levels;
@@ -80,7 +93,8 @@ std::vector<Routine> procedures()
     return {
         // A code's row from scratch: a pack's barcode first, then a product's code, second code or
         // barcode, as the look-up resolves them. A pack whose product is gone, or a code that names
-        // nothing, has no row.
+        // nothing, has no row. The marks of the row it replaces stay: this transaction may not see a
+        // quotation, promotion or sale another is adding under a mark already set.
         {QStringLiteral("PRICE_CODE_SET"),
          QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_SET (A_CODE VARCHAR(20))\n"
                         "AS\n"
@@ -92,7 +106,12 @@ std::vector<Routine> procedures()
                         "DECLARE BUY_FIRST VARCHAR(10);\n"
                         "DECLARE STD_COST DOUBLE PRECISION;\n"
                         "DECLARE NOW_QTY DOUBLE PRECISION;\n"
+                        "DECLARE QUOTED VARCHAR(1);\n"
+                        "DECLARE PROMOTED VARCHAR(1);\n"
+                        "DECLARE SOLD VARCHAR(1);\n"
                         "BEGIN\n"
+                        "  SELECT FIRST 1 QUOTE_YN, PROMO_YN, SOLD_YN FROM PRICE_CODE WHERE CODE = :A_CODE\n"
+                        "   INTO :QUOTED, :PROMOTED, :SOLD;\n"
                         "  DELETE FROM PRICE_CODE WHERE CODE = :A_CODE;\n"
                         "  IF (COALESCE(A_CODE, '') = '') THEN EXIT;\n"
                         "  SELECT FIRST 1 1, PROD_ID, PACK_SALEPRICE FROM PROD_PACK WHERE PACK_BARCODE = :A_CODE\n"
@@ -101,7 +120,11 @@ std::vector<Routine> procedures()
                         "    PID = COALESCE((SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID2 = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_BARCODE = :A_CODE));\n"
-                        "  IF (PID IS NULL) THEN EXIT;\n") +
+                        "  IF (PID IS NULL) THEN EXIT;\n"
+                        // The product's other rows are held first: a change to the product that
+                        // another user has open, which this row cannot see, then waits for this
+                        // one or makes it wait, instead of missing the row made here.
+                        "  UPDATE PRICE_CODE SET PROD_ID = PROD_ID WHERE PROD_ID = :PID;\n") +
              purchases(QStringLiteral(":PID")) + stockFigures(QStringLiteral(":PID")) +
              QStringLiteral("  INSERT INTO PRICE_CODE (CODE, PROD_ID, PACK_YN, PACK_SALEPRICE, SALE_PRICE, MS_YN,"
                             " PD_CLASSID, STD_COST, NOW_QTY") +
@@ -111,9 +134,10 @@ std::vector<Routine> procedures()
                  "    SELECT FIRST 1 :A_CODE, IIF(:PACK = 1, :PID, p.PROD_ID), IIF(:PACK = 1, 'Y', NULL), :PACK_PRICE,"
                  " p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, :STD_COST, :NOW_QTY") +
              levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, :BUY_FIRST, ") +
-             flag("CUSTQUOTE_DETAIL", ":A_CODE") + QStringLiteral(", ") + flag("PSALE_DETAIL", ":A_CODE") +
-             QStringLiteral(", ") + flag("CUSTSALE_DETAIL", ":A_CODE") +
-             QStringLiteral("\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
+             QStringLiteral("COALESCE(:QUOTED, ") + flag("CUSTQUOTE_DETAIL", ":A_CODE") +
+             QStringLiteral("), COALESCE(:PROMOTED, ") + flag("PSALE_DETAIL", ":A_CODE") +
+             QStringLiteral("), COALESCE(:SOLD, ") + flag("CUSTSALE_DETAIL", ":A_CODE") +
+             QStringLiteral(")\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
                             "END")},
         // Every code that may name a product: its own codes and its packs' barcodes.
         {QStringLiteral("PRICE_CODE_PRODUCT"),
@@ -161,27 +185,12 @@ std::vector<Routine> procedures()
                  "  UPDATE PRICE_CODE SET STD_COST = :STD_COST, NOW_QTY = :NOW_QTY WHERE PROD_ID = :A_PROD_ID\n"
                  "   AND (STD_COST IS DISTINCT FROM :STD_COST OR NOW_QTY IS DISTINCT FROM :NOW_QTY);\n"
                  "END")},
-        // Once sold, a code stays marked: the mark only spares the look-up of a customer's last
-        // sale of a code that nobody has bought.
-        {QStringLiteral("PRICE_CODE_SOLD"),
-         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_SOLD (A_CODE VARCHAR(20))\n"
-                        "AS\n"
-                        "BEGIN\n"
-                        "  UPDATE PRICE_CODE SET SOLD_YN = 'Y' WHERE CODE = :A_CODE AND SOLD_YN IS NULL;\n"
-                        "END")},
-        {QStringLiteral("PRICE_CODE_DOCS"),
-         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_DOCS (A_CODE VARCHAR(20))\n"
-                        "AS\n"
-                        "DECLARE Q VARCHAR(1);\n"
-                        "DECLARE M VARCHAR(1);\n"
-                        "BEGIN\n"
-                        "  IF (NOT EXISTS(SELECT 1 FROM PRICE_CODE WHERE CODE = :A_CODE)) THEN EXIT;\n"
-                        "  Q = ") +
-             flag("CUSTQUOTE_DETAIL", ":A_CODE") + QStringLiteral(";\n  M = ") + flag("PSALE_DETAIL", ":A_CODE") +
-             QStringLiteral(";\n"
-                            "  UPDATE PRICE_CODE SET QUOTE_YN = :Q, PROMO_YN = :M WHERE CODE = :A_CODE\n"
-                            "   AND (QUOTE_YN IS DISTINCT FROM :Q OR PROMO_YN IS DISTINCT FROM :M);\n"
-                            "END")},
+        // Once quoted, promoted or sold, a code stays marked until the upgrade fills the table
+        // again: a mark only spares a look-up that would find nothing. Cleared by a delete, a mark
+        // would go wrong when one user removes a code's last quotation while another adds one.
+        mark("PRICE_CODE_QUOTED", "QUOTE_YN"),
+        mark("PRICE_CODE_PROMOTED", "PROMO_YN"),
+        mark("PRICE_CODE_SOLD", "SOLD_YN"),
     };
 }
 
@@ -245,12 +254,12 @@ std::vector<Routine> triggers()
                 whenLeft("PROD_ID", "PRICE_CODE_LEVELS"), onNew("PROD_ID", "PRICE_CODE_LEVELS")),
         trigger("PRICE_CODE_BUY_AIUD", "PURCHASE_DETAIL", {"PROD_ID", "BILL_DATE", "MASTERBILLID"},
                 {"V_PRICE", "PACK_QTY"}, whenLeft("PROD_ID", "PRICE_CODE_BUY"), onNew("PROD_ID", "PRICE_CODE_BUY")),
-        trigger("PRICE_CODE_QUOTE_AIUD", "CUSTQUOTE_DETAIL", {"TEMPPRODID"}, {},
-                whenLeft("TEMPPRODID", "PRICE_CODE_DOCS"), onNew("TEMPPRODID", "PRICE_CODE_DOCS")),
+        trigger("PRICE_CODE_QUOTE_AIUD", "CUSTQUOTE_DETAIL", {"TEMPPRODID"}, {}, QString(),
+                onNew("TEMPPRODID", "PRICE_CODE_QUOTED")),
         trigger("PRICE_CODE_SOLD_AIUD", "CUSTSALE_DETAIL", {"TEMPPRODID"}, {}, QString(),
                 onNew("TEMPPRODID", "PRICE_CODE_SOLD")),
-        trigger("PRICE_CODE_PROMO_AIUD", "PSALE_DETAIL", {"TEMPPRODID"}, {}, whenLeft("TEMPPRODID", "PRICE_CODE_DOCS"),
-                onNew("TEMPPRODID", "PRICE_CODE_DOCS")),
+        trigger("PRICE_CODE_PROMO_AIUD", "PSALE_DETAIL", {"TEMPPRODID"}, {}, QString(),
+                onNew("TEMPPRODID", "PRICE_CODE_PROMOTED")),
     };
 }
 
@@ -271,21 +280,27 @@ void Upgrader::shipPriceCodes()
         levelColumns(", PRICE%1 D") +
         QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_YN V1");
     const bool created = createTable({"PRICE_CODE", columns, {"IX_PRICE_CODE_PROD(PROD_ID)"}, "CODE"});
+    QStringList retired[2]; // procedures, triggers
     if (!created) {
         // Columns later programs added to a table an earlier one made; its rows are made again below.
         addColumns(kTable, columns);
         ensureIndex(QStringLiteral("IX_PRICE_CODE_PROD"), kTable, QStringLiteral("PROD_ID"));
         // Routines as this program ships them keep the rows right; any other text may not have.
         db::Query q(m_conn,
-                    QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE FROM RDB$PROCEDURES"
+                    QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE, 0 FROM RDB$PROCEDURES"
                                    " WHERE RDB$PROCEDURE_NAME STARTING WITH 'PRICE_CODE_'"
-                                   " UNION ALL SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS"
+                                   " UNION ALL SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_SOURCE, 1 FROM RDB$TRIGGERS"
                                    " WHERE RDB$TRIGGER_NAME STARTING WITH 'PRICE_CODE_'"));
         ++m_result.statements;
         q.open();
         QHash<QString, QString> stored;
-        while (q.next())
-            stored.insert(q.asString(0), q.asString(1).trimmed());
+        while (q.next()) {
+            const QString name = q.asString(0);
+            stored.insert(name, q.asString(1).trimmed());
+            if (std::none_of(routines.begin(), routines.end(), [&](const Routine& r) { return r.name == name; }))
+                retired[q.asInteger(2)] << name;
+        }
+        q.close();
         bool current = stored.size() == qsizetype(routines.size());
         for (const Routine& r : routines)
             current = current && stored.value(r.name) == r.source();
@@ -294,6 +309,12 @@ void Upgrader::shipPriceCodes()
     }
     for (const Routine& r : routines)
         ddl(r.sql);
+    // What an earlier program shipped and this one does not would go on writing the table; the
+    // shipped triggers no longer call it by now.
+    for (const QString& name : retired[1])
+        ddl(QStringLiteral("DROP TRIGGER ") + name);
+    for (const QString& name : retired[0])
+        ddl(QStringLiteral("DROP PROCEDURE ") + name);
     exec(QStringLiteral(
         "EXECUTE BLOCK AS\n"
         "DECLARE C VARCHAR(20);\n"

@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <algorithm>
 
 namespace widgets {
 
@@ -42,10 +43,10 @@ class DataSetModel::Link : public data::DataLink {
     }
     void layoutChanged() override { m_model.reset(); }
     void dataSetScrolled(int) override { emit m_model.currentRowChanged(currentRow()); }
-    void recordChanged(data::Field*) override
+    void recordChanged(data::Field* field) override
     {
         const int row = currentRow();
-        if (row >= 0 && row < m_model.rowCount())
+        if (row >= 0 && row < m_model.rowCount() && (!field || m_model.shows(*field)))
             emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, m_model.columnCount() - 1));
     }
     void rowsFetched(int count) override
@@ -125,8 +126,29 @@ std::vector<GridColumn> DataSetModel::effectiveColumns() const
     return out;
 }
 
+bool DataSetModel::shows(const data::Field& field) const
+{
+    // A row colour may follow any field.
+    const data::ClientDataSet* set = dataSet();
+    if (rowTextColor || !set)
+        return true;
+    if (m_shownOf != set->fieldsGeneration()) {
+        m_shownFields.clear();
+        m_showsCalculated = false;
+        for (int c = 0; c < int(m_shown.size()); ++c)
+            if (data::Field* f = fieldAt(c)) {
+                m_shownFields.push_back(f);
+                m_showsCalculated = m_showsCalculated || f->isCalculated();
+            }
+        m_shownOf = set->fieldsGeneration();
+    }
+    // A calculated column follows the fields it is worked out from.
+    return m_showsCalculated || std::find(m_shownFields.begin(), m_shownFields.end(), &field) != m_shownFields.end();
+}
+
 void DataSetModel::reset()
 {
+    m_shownOf = 0;
     beginResetModel();
     m_shown = effectiveColumns();
     endResetModel();

@@ -115,6 +115,8 @@ class DataSetModel : public QAbstractTableModel {
     class Link;
     friend class Link;
     void reset();
+    /// A change of the field shows in the grid: a column of it, a calculated column or the row colour.
+    bool shows(const data::Field& field) const;
     std::vector<GridColumn> effectiveColumns() const;
 
     std::unique_ptr<Link> m_link;
@@ -122,6 +124,9 @@ class DataSetModel : public QAbstractTableModel {
     std::vector<GridColumn> m_shown;
     int m_rows = 0; ///< rows counted at the last reset
     bool m_readOnly = false;
+    mutable std::vector<const data::Field*> m_shownFields; ///< the fields of the columns shown
+    mutable bool m_showsCalculated = false;
+    mutable quint64 m_shownOf = 0; ///< the set's field generation they were found for
 };
 
 /// The data grid: columns over a data set with titles, widths, pick lists, masks and check boxes;

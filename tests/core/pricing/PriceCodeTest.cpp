@@ -2,11 +2,14 @@
 // themselves, whatever was written before: the table is kept by triggers alone.
 #include "core/pricing/PriceLookup.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -182,29 +185,39 @@ class Writer {
 };
 
 // Every row of the code table, its code without trailing blanks: the code is the key, and two
-// spellings of it are the same code.
-std::string codeRows(db::Connection& c)
+// spellings of it are the same code. The marks of codes quoted, promoted or sold are set but
+// never cleared by a write, so they go apart: `marks` gets the codes' marks.
+std::string codeRows(db::Connection& c, std::set<std::string>* marks = nullptr)
 {
     db::Query q(c, QStringLiteral("SELECT * FROM PRICE_CODE ORDER BY CODE"));
     q.open();
     std::string out;
     while (q.next()) {
-        out += q.asString(0).trimmed().toStdString();
-        for (int i = 1; i < q.columnCount(); ++i)
-            out += '|' + (q.isNull(i) ? std::string("null") : q.asString(i).toStdString());
+        const std::string code = q.asString(0).trimmed().toStdString();
+        out += code;
+        for (int i = 1; i < q.columnCount(); ++i) {
+            const std::string name = q.columns()[size_t(i)].name.toStdString();
+            const std::string value = q.isNull(i) ? std::string("null") : q.asString(i).toStdString();
+            if (name == "QUOTE_YN" || name == "PROMO_YN" || name == "SOLD_YN") {
+                if (marks && value == "Y")
+                    marks->insert(code + ' ' + name);
+                continue;
+            }
+            out += '|' + value;
+        }
         out += '\n';
     }
     return out;
 }
 
 // The rows as they would be made from scratch now; nothing of it is kept.
-std::string rebuiltRows(db::Connection& c)
+std::string rebuiltRows(db::Connection& c, std::set<std::string>& marks)
 {
     c.startTransaction();
     c.exec(QStringLiteral("DELETE FROM PRICE_CODE"));
     for (const char* code : kCodes)
         c.exec(QStringLiteral("EXECUTE PROCEDURE PRICE_CODE_SET(?)"), {QString::fromLatin1(code)});
-    std::string rows = codeRows(c);
+    std::string rows = codeRows(c, &marks);
     c.rollback();
     return rows;
 }
@@ -232,7 +245,11 @@ TEST(PriceCodeTable, GivesThePriceOfTheTablesThroughAnySeriesOfWrites)
         for (int n = 0; n < 150; ++n) {
             if (const QString what = w.step(); !what.isEmpty())
                 done << what;
-            ASSERT_EQ(codeRows(c), rebuiltRows(c)) << "seed " << seed << " after " << done.join(", ").toStdString();
+            std::set<std::string> marked, needed;
+            ASSERT_EQ(codeRows(c, &marked), rebuiltRows(c, needed))
+                << "seed " << seed << " after " << done.join(", ").toStdString();
+            ASSERT_TRUE(std::includes(marked.begin(), marked.end(), needed.begin(), needed.end()))
+                << "a code with a quotation, promotion or sale is not marked, seed " << seed;
             if (n % 5)
                 continue;
             for (const char* cust : {"C1", "C2"}) {
@@ -260,6 +277,73 @@ TEST(PriceCodeTable, GivesThePriceOfTheTablesThroughAnySeriesOfWrites)
     }
     // The series reached the code table's paths: codes it holds, and some it does not.
     EXPECT_GT(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")).toInt(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Two users' writes that overlap in time: each trigger sees the other's work only once committed.
+TEST(PriceCodeTable, OverlappingWritersLeaveTheCodeTableRight)
+{
+    const QString path = testsupport::upgradedDatabase(QStringLiteral("price-code-race"));
+    db::Connection a(testsupport::embeddedParams(path));
+    db::Connection b(testsupport::embeddedParams(path));
+    a.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES ('C1', '甲', 'N')"));
+    a.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, SALE_PRICE) VALUES ('A1', '品名', 100)"));
+    const QString quote =
+        QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, INI_DATE,"
+                       " END_DATE, B_PRICE, U_DIS) VALUES (?, ?, 'A1', '2024/01/01', '2024/12/31', ?, 100)");
+    a.exec(quote, {QStringLiteral("Q1"), QStringLiteral("C2"), 90.0});
+    const QString promo = QStringLiteral("INSERT INTO PSALE_DETAIL (MASTERBILLID, TEMPPRODID, INI_DATE, END_DATE,"
+                                         " PSALE_PRICE, U_DIS) VALUES (?, 'A1', '2024/01/01', '2024/12/31', ?, 100)");
+    a.exec(promo, {QStringLiteral("M1"), 80.0});
+
+    // One user removes the code's only quotation and promotion while another adds new ones.
+    a.startTransaction();
+    a.exec(QStringLiteral("DELETE FROM CUSTQUOTE_DETAIL WHERE MASTERBILLID = 'Q1'"));
+    a.exec(QStringLiteral("DELETE FROM PSALE_DETAIL WHERE MASTERBILLID = 'M1'"));
+    b.startTransaction();
+    b.exec(quote, {QStringLiteral("Q2"), QStringLiteral("C1"), 70.0});
+    b.commit();
+    a.commit();
+
+    pricing::PriceLookup lookup(a);
+    const auto quoted = [&] {
+        return lookup.salePrice(QStringLiteral("C1"), QStringLiteral("A1"), 0, QStringLiteral("2024/06/01"))
+            .masterBillId.value_or(QString());
+    };
+    EXPECT_EQ(quoted(), "Q2") << "the quotation that stands";
+
+    // The code's row is made again by one user while another adds a quotation under its mark.
+    a.exec(QStringLiteral("DELETE FROM CUSTQUOTE_DETAIL"));
+    a.startTransaction();
+    a.exec(quote, {QStringLiteral("Q3"), QStringLiteral("C1"), 60.0});
+    b.startTransaction();
+    b.exec(QStringLiteral("UPDATE PRODUCT SET SALE_PRICE = 101 WHERE PROD_ID = 'A1'"));
+    b.commit();
+    a.commit();
+    EXPECT_EQ(quoted(), "Q3");
+
+    // A new pack of the product is saved while another user's change to the product's cost is
+    // open: the pack's row cannot see that change, so one of the two must wait and give way.
+    db::Params quick = testsupport::embeddedParams(path);
+    quick.setValue(QStringLiteral("LockTimeout"), QStringLiteral("1"));
+    db::Connection c(quick);
+    a.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, STD_COST) VALUES ('A1', 5)"));
+    a.startTransaction();
+    a.exec(QStringLiteral("UPDATE PRODUCT2 SET STD_COST = 7 WHERE PROD_ID = 'A1'"));
+    c.startTransaction();
+    try {
+        c.exec(QStringLiteral("INSERT INTO PROD_PACK (PROD_ID, PACK_BARCODE, PACK_SALEPRICE) VALUES ('A1', 'K1', 0)"));
+        c.commit();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.inUse()) << e.message().toStdString();
+        c.rollback();
+    }
+    a.commit();
+    std::set<std::string> marked, needed;
+    EXPECT_EQ(codeRows(a, &marked), rebuiltRows(a, needed));
 }
 
 } // namespace

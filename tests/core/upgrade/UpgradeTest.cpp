@@ -465,6 +465,34 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexesAndWorkTable)
     }
 }
 
+TEST(UpgradeRun, AnOlderDatabaseGetsThePriceCodeTableFilledAndLosesRetiredRoutines)
+{
+    db::Connection c(embeddedParams(freshDatabase(QStringLiteral("price-code-upgrade"))));
+    plantShippedObjects(c);
+    c.exec(QStringLiteral(
+        "INSERT INTO PRODUCT (PROD_ID, PROD_ID2, PROD_NAME, SALE_PRICE) VALUES ('P1', 'S1', '品名', 50)"));
+    c.exec(QStringLiteral("INSERT INTO PROD_PACK (PROD_ID, PACK_BARCODE, PACK_SALEPRICE) VALUES ('P1', 'PK1', 500)"));
+    core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    const char* codes = "SELECT LIST(TRIM(CODE) || '=' || PROD_ID || COALESCE(PACK_YN, ''), ' ') FROM "
+                        "(SELECT CODE, PROD_ID, PACK_YN FROM PRICE_CODE ORDER BY CODE)";
+    EXPECT_EQ(row(c, codes), "P1=P1 PK1=P1Y S1=P1");
+
+    // A trigger as an earlier program shipped it, calling a procedure this one no longer ships.
+    c.exec(QStringLiteral("CREATE PROCEDURE PRICE_CODE_DOCS (A_CODE VARCHAR(20)) AS BEGIN "
+                          "UPDATE PRICE_CODE SET QUOTE_YN = NULL WHERE CODE = :A_CODE; END"));
+    c.exec(
+        QStringLiteral("CREATE OR ALTER TRIGGER PRICE_CODE_QUOTE_AIUD FOR CUSTQUOTE_DETAIL AFTER INSERT OR UPDATE OR "
+                       "DELETE POSITION 90 AS BEGIN EXECUTE PROCEDURE PRICE_CODE_DOCS(NEW.TEMPPRODID); END"));
+    r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_FALSE(c.scalar(QStringLiteral("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'PRICE_CODE_DOCS'"))
+                     .isValid());
+    c.exec(QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, TEMPPRODID) VALUES ('Q1', 'S1')"));
+    EXPECT_EQ(row(c, "SELECT QUOTE_YN FROM PRICE_CODE WHERE CODE = 'S1'"), "Y");
+    EXPECT_EQ(row(c, codes), "P1=P1 PK1=P1Y S1=P1");
+}
+
 TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("import-password"))));

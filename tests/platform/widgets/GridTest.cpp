@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -348,6 +349,25 @@ TEST(GridLayout, SectionsOfASharedFileLeaveTheRestAlone)
     widgets::resetGridLayout(file);
     EXPECT_TRUE(widgets::readGridLayout(file).empty());
     EXPECT_EQ(os::IniFile(path).readInt("search", "combo"), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DataGrid, RepaintsARowForTheFieldsItShowsOrItsColour)
+{
+    GridPage p;
+    p.grid->setColumns({{"CORP_ID", {}, 60}});
+    p.c.set.edit();
+    QSignalSpy changed(p.grid->model(), &QAbstractItemModel::dataChanged);
+    p.c.set.fieldByName("CORP_NAME")->setAsString("x");
+    EXPECT_EQ(changed.count(), 0) << "a field no column shows";
+    p.c.set.fieldByName("CORP_ID")->setAsString("y");
+    EXPECT_EQ(changed.count(), 1);
+    p.grid->dataModel()->rowTextColor = [] { return QColor(); };
+    p.c.set.fieldByName("CORP_NAME")->setAsString("z");
+    EXPECT_EQ(changed.count(), 2) << "the row colour may follow any field";
 }
 
 } // namespace
