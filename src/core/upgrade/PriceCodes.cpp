@@ -120,7 +120,11 @@ std::vector<Routine> procedures()
                         "    PID = COALESCE((SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID2 = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_BARCODE = :A_CODE));\n"
-                        "  IF (PID IS NULL) THEN EXIT;\n") +
+                        "  IF (PID IS NULL) THEN EXIT;\n"
+                        // The product's other rows are held first: a change to the product that
+                        // another user has open, which this row cannot see, then waits for this
+                        // one or makes it wait, instead of missing the row made here.
+                        "  UPDATE PRICE_CODE SET PROD_ID = PROD_ID WHERE PROD_ID = :PID;\n") +
              purchases(QStringLiteral(":PID")) + stockFigures(QStringLiteral(":PID")) +
              QStringLiteral("  INSERT INTO PRICE_CODE (CODE, PROD_ID, PACK_YN, PACK_SALEPRICE, SALE_PRICE, MS_YN,"
                             " PD_CLASSID, STD_COST, NOW_QTY") +
@@ -270,18 +274,17 @@ void Upgrader::shipPriceCodes()
     for (Routine& t : triggers())
         routines.push_back(std::move(t));
 
-    const bool created = createTable(
-        {"PRICE_CODE",
-         QStringLiteral("CODE V20 NN, PROD_ID V20 NN, PACK_YN V1, PACK_SALEPRICE D, SALE_PRICE D, MS_YN V1, "
-                        "PD_CLASSID V10, STD_COST D, NOW_QTY D") +
-             levelColumns(", PRICE%1 D") +
-             QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_YN V1"),
-         {"IX_PRICE_CODE_PROD(PROD_ID)"},
-         "CODE"});
+    const QString columns =
+        QStringLiteral("CODE V20 NN, PROD_ID V20 NN, PACK_YN V1, PACK_SALEPRICE D, SALE_PRICE D, MS_YN V1, "
+                       "PD_CLASSID V10, STD_COST D, NOW_QTY D") +
+        levelColumns(", PRICE%1 D") +
+        QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_YN V1");
+    const bool created = createTable({"PRICE_CODE", columns, {"IX_PRICE_CODE_PROD(PROD_ID)"}, "CODE"});
     QStringList retired[2]; // procedures, triggers
     if (!created) {
         // Columns later programs added to a table an earlier one made; its rows are made again below.
-        addColumns(kTable, QStringLiteral("BUY_FIRST V10, SOLD_YN V1"));
+        addColumns(kTable, columns);
+        ensureIndex(QStringLiteral("IX_PRICE_CODE_PROD"), kTable, QStringLiteral("PROD_ID"));
         // Routines as this program ships them keep the rows right; any other text may not have.
         db::Query q(m_conn,
                     QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE, 0 FROM RDB$PROCEDURES"

@@ -2,6 +2,7 @@
 // themselves, whatever was written before: the table is kept by triggers alone.
 #include "core/pricing/PriceLookup.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
@@ -323,6 +324,26 @@ TEST(PriceCodeTable, OverlappingWritersLeaveTheCodeTableRight)
     b.commit();
     a.commit();
     EXPECT_EQ(quoted(), "Q3");
+
+    // A new pack of the product is saved while another user's change to the product's cost is
+    // open: the pack's row cannot see that change, so one of the two must wait and give way.
+    db::Params quick = testsupport::embeddedParams(path);
+    quick.setValue(QStringLiteral("LockTimeout"), QStringLiteral("1"));
+    db::Connection c(quick);
+    a.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, STD_COST) VALUES ('A1', 5)"));
+    a.startTransaction();
+    a.exec(QStringLiteral("UPDATE PRODUCT2 SET STD_COST = 7 WHERE PROD_ID = 'A1'"));
+    c.startTransaction();
+    try {
+        c.exec(QStringLiteral("INSERT INTO PROD_PACK (PROD_ID, PACK_BARCODE, PACK_SALEPRICE) VALUES ('A1', 'K1', 0)"));
+        c.commit();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.inUse()) << e.message().toStdString();
+        c.rollback();
+    }
+    a.commit();
+    std::set<std::string> marked, needed;
+    EXPECT_EQ(codeRows(a, &marked), rebuiltRows(a, needed));
 }
 
 } // namespace
