@@ -1618,16 +1618,17 @@ void TFormDocument::PriceLine()
     if (m_kind.price == PriceSource::Sale) {
         const pricing::SalePrice p = salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code,
                                                priceLevel(), M("BILL_DATE")->asString());
-        L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
-        L("U_DIS")->setAsFloat(p.uDis.value_or(0));
-        L("STD_COST")->setAsFloat(p.lastCost.value_or(0));
+        const std::vector<Field*>& f = m_linePrices.of(*CDS_DataSub);
+        (f[0] ? f[0] : L("B_PRICE"))->setAsFloat(p.bPrice.value_or(0));
+        (f[1] ? f[1] : L("U_DIS"))->setAsFloat(p.uDis.value_or(0));
+        (f[2] ? f[2] : L("STD_COST"))->setAsFloat(p.lastCost.value_or(0));
         // Loan lines keep none of the look-up's informational columns.
-        if (Field* f = CDS_DataSub->findField(QStringLiteral("NOW_QTY")))
-            f->setAsFloat(p.nowQty.value_or(0));
-        if (Field* f = CDS_DataSub->findField(QStringLiteral("FR_YN")))
-            f->setAsString(p.frYn.value_or(QString()));
-        if (Field* f = CDS_DataSub->findField(QStringLiteral("MS_YN")))
-            f->setAsString(p.msYn.value_or(QString()));
+        if (f[3])
+            f[3]->setAsFloat(p.nowQty.value_or(0));
+        if (f[4])
+            f[4]->setAsString(p.frYn.value_or(QString()));
+        if (f[5])
+            f[5]->setAsString(p.msYn.value_or(QString()));
     } else if (m_kind.price == PriceSource::Purchase && !m_kind.offerPrices) {
         const pricing::InPrice p = m_prices->inPrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
                                                      code, M("PRICE_NO")->asInteger());

@@ -354,6 +354,8 @@ class TFormDocument : public TFormBill {
     data::FieldList m_lineOutputs{"QTY",     "GIVE_QTY",   "V_PRICE", "AMT",      "TAX_AMT", "NET_PRICE", "TOT_PRICE",
                                   "TOT_AMT", "STD_PROFIT", "PRFS",    "GR_PRICE", "G_AMT",   "GR_AMT"};
     static constexpr size_t kFirstTaxOutput = 4, kLastTaxOutput = 7, kPrfsOutput = 9;
+    /// What a sale price puts into a line.
+    data::FieldList m_linePrices{"B_PRICE", "U_DIS", "STD_COST", "NOW_QTY", "FR_YN", "MS_YN"};
     /// What the document totals read of the lines and read and write of the header.
     data::FieldList m_lineSums{"AMT", "G_AMT", "STD_PROFIT", "QTY", "V_QTY"};
     data::FieldList m_masterTotals{"TOTAL_QTY",    "TOTAL_AMT",   "TOTAL_PLUS",    "TOTAL_DISCOUNT", "TOTAL_DISTAX",
