@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -41,7 +43,7 @@ class Writer {
     // A product code not in use, or nothing when all are.
     QVariant freeProductId()
     {
-        const QVariant id = code(false);
+        QVariant id = code(false);
         if (id.toString().trimmed().isEmpty() ||
             m_c.scalar(QStringLiteral("SELECT 1 FROM PRODUCT WHERE PROD_ID = ?"), {id}).isValid())
             return {};
@@ -199,11 +201,16 @@ std::string codeRows(db::Connection& c, std::set<std::string>* marks = nullptr)
             const std::string name = q.columns()[size_t(i)].name.toStdString();
             const std::string value = q.isNull(i) ? std::string("null") : q.asString(i).toStdString();
             if (name == "QUOTE_YN" || name == "PROMO_YN" || name == "SOLD_YN") {
-                if (marks && value == "Y")
-                    marks->insert(code + ' ' + name);
+                if (marks && value == "Y") {
+                    std::string mark = code;
+                    mark += ' ';
+                    mark += name;
+                    marks->insert(std::move(mark));
+                }
                 continue;
             }
-            out += '|' + value;
+            out += '|';
+            out += value;
         }
         out += '\n';
     }
