@@ -107,13 +107,16 @@ QString sourceByKey(const DocumentSource& d)
 }
 
 // The line columns of the product finder's row, in LineColumn's order up to the pack's sale price.
-QString lineColumns(const char* pack, const char* product, const char* cost)
+// The code table keeps the pack's and the product's code under names of their own.
+QString lineColumns(const char* pack, const char* product, const char* cost, const char* packId = "PROD_ID",
+                    const char* productId = "PROD_ID")
 {
-    return QStringLiteral(", %1.PROD_ID AS PACK_PROD_ID, %1.PACK_UNITNAME, %1.PACK_RATE, %1.PACK_BARCODE,"
-                          " %1.PACK_REMARK, %1.PACK_INPRICE, %2.PROD_ID, %2.UNIT_ID, %2.PROD_NAME, %2.TAX_KIND,"
+    return QStringLiteral(", %1.%4 AS PACK_PROD_ID, %1.PACK_UNITNAME, %1.PACK_RATE, %1.PACK_BARCODE,"
+                          " %1.PACK_REMARK, %1.PACK_INPRICE, %2.%5 AS PROD_ID, %2.UNIT_ID, %2.PROD_NAME, %2.TAX_KIND,"
                           " %2.PROD_BARCODE, %2.PROD_SCALE, %2.STK_QTY_YN, %2.PD_ITEMID,"
                           " COALESCE(%2.SALE_PRICE, 0) AS LINE_SALE_PRICE, %3.PUT_ID")
-        .arg(QLatin1String(pack), QLatin1String(product), QLatin1String(cost));
+        .arg(QLatin1String(pack), QLatin1String(product), QLatin1String(cost), QLatin1String(packId),
+             QLatin1String(productId));
 }
 
 // The statement that reads every step from its own table: for codes the code table does not hold.
@@ -178,18 +181,17 @@ QString fastSaleSql(bool line)
                        "   WHERE pd.PROD_ID = pc.PROD_ID AND pd.BILL_DATE <= :BILL_DATE"
                        "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST") +
         sourceKey(kSale, "SOLD_YN") + sourceKey(kQuote, "QUOTE_YN") + sourceKey(kPromo, "PROMO_YN") +
+        (line ? QStringLiteral(", pc.PK_PROD_ID, pc.PACK_UNITNAME, pc.PACK_RATE, pc.PACK_BARCODE, pc.PACK_REMARK,"
+                               " pc.PACK_INPRICE, pc.P_PROD_ID, pc.UNIT_ID, pc.PROD_NAME, pc.TAX_KIND,"
+                               " pc.PROD_BARCODE, pc.PROD_SCALE, pc.STK_QTY_YN, pc.PD_ITEMID, pc.PUT_ID")
+              : QString()) +
         QStringLiteral(" FROM PRICE_CODE pc WHERE pc.CODE = :CODE");
     return QStringLiteral("SELECT x.PACK_YN, x.PROD_ID, x.PACK_SALEPRICE, x.SALE_PRICE, x.MS_YN, x.PD_CLASSID,"
                           " x.STD_COST, x.NOW_QTY, x.LEVEL_PRICE, x.UNIT_COST") +
            sourceColumns(kSale, QStringLiteral("x.S_KEY")) + sourceColumns(kQuote, QStringLiteral("x.Q_KEY")) +
-           sourceColumns(kPromo, QStringLiteral("x.M_KEY")) + (line ? lineColumns("pk", "p", "p2") : QString()) +
-           QStringLiteral(" FROM (") + row + QStringLiteral(") x") + sourceByKey(kSale) + sourceByKey(kQuote) +
-           sourceByKey(kPromo) +
-           (line ? QStringLiteral(" LEFT JOIN PRODUCT p ON p.PROD_ID = x.PROD_ID"
-                                  " LEFT JOIN PRODUCT2 p2 ON p2.PROD_ID = p.PROD_ID"
-                                  " LEFT JOIN (SELECT FIRST 1 PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
-                                  " PACK_REMARK, PACK_INPRICE FROM PROD_PACK WHERE PACK_BARCODE = :CODE) pk ON 1 = 1")
-                 : QString());
+           sourceColumns(kPromo, QStringLiteral("x.M_KEY")) +
+           (line ? lineColumns("x", "x", "x", "PK_PROD_ID", "P_PROD_ID") : QString()) + QStringLiteral(" FROM (") +
+           row + QStringLiteral(") x") + sourceByKey(kSale) + sourceByKey(kQuote) + sourceByKey(kPromo);
 }
 
 QString inSql()

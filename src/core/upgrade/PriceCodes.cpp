@@ -9,8 +9,8 @@ namespace core::upgrade {
 
 namespace {
 
-// One row per code a clerk may type, with what a sale price needs of the product it names, so that
-// a price look-up reads one row instead of a dozen tables. Triggers on every table the row is
+// One row per code a clerk may type, with what a sale price and a sale line need of the product it
+// names, so that a price look-up reads one row instead of a dozen tables. Triggers on every table the row is
 // made from keep it current; the stock figures too, which a stock move writes anyway.
 const QString kTable = QStringLiteral("PRICE_CODE");
 
@@ -48,12 +48,20 @@ QString purchases(const QString& product)
         .arg(product);
 }
 
+// The product's PRODUCT2 row: its stock figures and the PUT_ID a sale line takes.
 QString stockFigures(const QString& product)
 {
-    return QStringLiteral(
-               "  SELECT FIRST 1 STD_COST, NOW_QTY FROM PRODUCT2 WHERE PROD_ID = %1 INTO :STD_COST, :NOW_QTY;\n")
+    return QStringLiteral("  SELECT FIRST 1 STD_COST, NOW_QTY, PUT_ID FROM PRODUCT2 WHERE PROD_ID = %1\n"
+                          "   INTO :STD_COST, :NOW_QTY, :PUT_ID;\n")
         .arg(product);
 }
+
+// What a sale line shows of the code's product and pack, kept on the row so that the line reads
+// no other table. A pack's columns are empty on a product's code.
+const char* const kLineColumns =
+    ", PK_PROD_ID V20, PACK_UNITNAME V10, PACK_RATE D, PACK_BARCODE V20, PACK_REMARK V100, PACK_INPRICE D,"
+    " P_PROD_ID V20, UNIT_ID V10, PROD_NAME V100, TAX_KIND V1, PROD_BARCODE V20, PROD_SCALE V100, STK_QTY_YN V1,"
+    " PD_ITEMID V10, PUT_ID V10";
 
 QString flag(const char* table, const QString& code)
 {
@@ -106,6 +114,12 @@ std::vector<Routine> procedures()
                         "DECLARE BUY_FIRST VARCHAR(10);\n"
                         "DECLARE STD_COST DOUBLE PRECISION;\n"
                         "DECLARE NOW_QTY DOUBLE PRECISION;\n"
+                        "DECLARE PUT_ID VARCHAR(10);\n"
+                        "DECLARE PACK_UNITNAME VARCHAR(10);\n"
+                        "DECLARE PACK_RATE DOUBLE PRECISION;\n"
+                        "DECLARE PACK_BARCODE VARCHAR(20);\n"
+                        "DECLARE PACK_REMARK VARCHAR(100);\n"
+                        "DECLARE PACK_INPRICE DOUBLE PRECISION;\n"
                         "DECLARE QUOTED VARCHAR(1);\n"
                         "DECLARE PROMOTED VARCHAR(1);\n"
                         "DECLARE SOLD VARCHAR(1);\n"
@@ -114,8 +128,10 @@ std::vector<Routine> procedures()
                         "   INTO :QUOTED, :PROMOTED, :SOLD;\n"
                         "  DELETE FROM PRICE_CODE WHERE CODE = :A_CODE;\n"
                         "  IF (COALESCE(A_CODE, '') = '') THEN EXIT;\n"
-                        "  SELECT FIRST 1 1, PROD_ID, PACK_SALEPRICE FROM PROD_PACK WHERE PACK_BARCODE = :A_CODE\n"
-                        "   INTO :PACK, :PID, :PACK_PRICE;\n"
+                        "  SELECT FIRST 1 1, PROD_ID, PACK_SALEPRICE, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
+                        " PACK_REMARK, PACK_INPRICE FROM PROD_PACK WHERE PACK_BARCODE = :A_CODE\n"
+                        "   INTO :PACK, :PID, :PACK_PRICE, :PACK_UNITNAME, :PACK_RATE, :PACK_BARCODE, :PACK_REMARK,"
+                        " :PACK_INPRICE;\n"
                         "  IF (PACK = 0) THEN\n"
                         "    PID = COALESCE((SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID = :A_CODE),\n"
                         "      (SELECT FIRST 1 PROD_ID FROM PRODUCT WHERE PROD_ID2 = :A_CODE),\n"
@@ -130,14 +146,20 @@ std::vector<Routine> procedures()
                             " PD_CLASSID, STD_COST, NOW_QTY") +
              levelColumns(", PRICE%1") +
              QStringLiteral(
-                 ", BUY_DATE, BUY_COST, BUY_FIRST, QUOTE_YN, PROMO_YN, SOLD_YN)\n"
+                 ", BUY_DATE, BUY_COST, BUY_FIRST, QUOTE_YN, PROMO_YN, SOLD_YN, PK_PROD_ID, PACK_UNITNAME, PACK_RATE,"
+                 " PACK_BARCODE, PACK_REMARK, PACK_INPRICE, P_PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE,"
+                 " PROD_SCALE, STK_QTY_YN, PD_ITEMID, PUT_ID)\n"
                  "    SELECT FIRST 1 :A_CODE, IIF(:PACK = 1, :PID, p.PROD_ID), IIF(:PACK = 1, 'Y', NULL), :PACK_PRICE,"
                  " p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, :STD_COST, :NOW_QTY") +
              levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, :BUY_FIRST, ") +
              QStringLiteral("COALESCE(:QUOTED, ") + flag("CUSTQUOTE_DETAIL", ":A_CODE") +
              QStringLiteral("), COALESCE(:PROMOTED, ") + flag("PSALE_DETAIL", ":A_CODE") +
              QStringLiteral("), COALESCE(:SOLD, ") + flag("CUSTSALE_DETAIL", ":A_CODE") +
-             QStringLiteral(")\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
+             QStringLiteral("),\n      IIF(:PACK = 1, :PID, NULL), :PACK_UNITNAME, :PACK_RATE, :PACK_BARCODE, "
+                            ":PACK_REMARK, :PACK_INPRICE,"
+                            " p.PROD_ID, p.UNIT_ID, p.PROD_NAME, p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE,"
+                            " p.STK_QTY_YN, p.PD_ITEMID, :PUT_ID\n"
+                            "    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
                             "END")},
         // Every code that may name a product: its own codes and its packs' barcodes.
         {QStringLiteral("PRICE_CODE_PRODUCT"),
@@ -179,12 +201,14 @@ std::vector<Routine> procedures()
                         "AS\n"
                         "DECLARE STD_COST DOUBLE PRECISION;\n"
                         "DECLARE NOW_QTY DOUBLE PRECISION;\n"
+                        "DECLARE PUT_ID VARCHAR(10);\n"
                         "BEGIN\n") +
              stockFigures(QStringLiteral(":A_PROD_ID")) +
-             QStringLiteral(
-                 "  UPDATE PRICE_CODE SET STD_COST = :STD_COST, NOW_QTY = :NOW_QTY WHERE PROD_ID = :A_PROD_ID\n"
-                 "   AND (STD_COST IS DISTINCT FROM :STD_COST OR NOW_QTY IS DISTINCT FROM :NOW_QTY);\n"
-                 "END")},
+             QStringLiteral("  UPDATE PRICE_CODE SET STD_COST = :STD_COST, NOW_QTY = :NOW_QTY, PUT_ID = :PUT_ID\n"
+                            "   WHERE PROD_ID = :A_PROD_ID AND (STD_COST IS DISTINCT FROM :STD_COST\n"
+                            "   OR NOW_QTY IS DISTINCT FROM :NOW_QTY OR PUT_ID IS DISTINCT FROM :PUT_ID\n"
+                            "   OR OCTET_LENGTH(PUT_ID) IS DISTINCT FROM OCTET_LENGTH(:PUT_ID));\n"
+                            "END")},
         // Once quoted, promoted or sold, a code stays marked until the upgrade fills the table
         // again: a mark only spares a look-up that would find nothing. Cleared by a delete, a mark
         // would go wrong when one user removes a code's last quotation while another adds one.
@@ -241,15 +265,18 @@ QString onNew(const char* key, const char* call)
 std::vector<Routine> triggers()
 {
     return {
-        trigger("PRICE_CODE_PRODUCT_AIUD", "PRODUCT", {"PROD_ID", "PROD_ID2", "PROD_BARCODE", "MS_YN", "PD_CLASSID"},
+        trigger("PRICE_CODE_PRODUCT_AIUD", "PRODUCT",
+                {"PROD_ID", "PROD_ID2", "PROD_BARCODE", "MS_YN", "PD_CLASSID", "UNIT_ID", "PROD_NAME", "TAX_KIND",
+                 "PROD_SCALE", "STK_QTY_YN", "PD_ITEMID"},
                 {"SALE_PRICE"},
                 whenLeft("PROD_ID", "PRICE_CODE_PRODUCT") + whenLeft("PROD_ID", "PRICE_CODE_SET") +
                     whenLeft("PROD_ID2", "PRICE_CODE_SET") + whenLeft("PROD_BARCODE", "PRICE_CODE_SET"),
                 onNew("PROD_ID", "PRICE_CODE_PRODUCT")),
-        trigger("PRICE_CODE_STOCK_AIUD", "PRODUCT2", {"PROD_ID"}, {"STD_COST", "NOW_QTY"},
+        trigger("PRICE_CODE_STOCK_AIUD", "PRODUCT2", {"PROD_ID", "PUT_ID"}, {"STD_COST", "NOW_QTY"},
                 whenLeft("PROD_ID", "PRICE_CODE_STOCK"), onNew("PROD_ID", "PRICE_CODE_STOCK")),
-        trigger("PRICE_CODE_PACK_AIUD", "PROD_PACK", {"PACK_BARCODE", "PROD_ID"}, {"PACK_SALEPRICE"},
-                whenLeft("PACK_BARCODE", "PRICE_CODE_SET"), onNew("PACK_BARCODE", "PRICE_CODE_SET")),
+        trigger("PRICE_CODE_PACK_AIUD", "PROD_PACK", {"PACK_BARCODE", "PROD_ID", "PACK_UNITNAME", "PACK_REMARK"},
+                {"PACK_SALEPRICE", "PACK_RATE", "PACK_INPRICE"}, whenLeft("PACK_BARCODE", "PRICE_CODE_SET"),
+                onNew("PACK_BARCODE", "PRICE_CODE_SET")),
         trigger("PRICE_CODE_LEVEL_AIUD", "PROD_PRICE", {"PROD_ID"}, {"PRICE_NO", "DEFINE_PRICE"},
                 whenLeft("PROD_ID", "PRICE_CODE_LEVELS"), onNew("PROD_ID", "PRICE_CODE_LEVELS")),
         trigger("PRICE_CODE_BUY_AIUD", "PURCHASE_DETAIL", {"PROD_ID", "BILL_DATE", "MASTERBILLID"},
@@ -278,7 +305,8 @@ void Upgrader::shipPriceCodes()
         QStringLiteral("CODE V20 NN, PROD_ID V20 NN, PACK_YN V1, PACK_SALEPRICE D, SALE_PRICE D, MS_YN V1, "
                        "PD_CLASSID V10, STD_COST D, NOW_QTY D") +
         levelColumns(", PRICE%1 D") +
-        QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_YN V1");
+        QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_YN V1") +
+        QLatin1String(kLineColumns);
     const bool created = createTable({"PRICE_CODE", columns, {"IX_PRICE_CODE_PROD(PROD_ID)"}, "CODE"});
     QStringList retired[2]; // procedures, triggers
     if (!created) {

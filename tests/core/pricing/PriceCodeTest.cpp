@@ -86,12 +86,17 @@ class Writer {
             }
             return {};
         case 2: {
-            static const char* const columns[] = {"PROD_ID2", "PROD_BARCODE", "SALE_PRICE", "PD_CLASSID", "MS_YN"};
-            const char* column = columns[m_rnd.bounded(5)];
-            const QVariant value = QByteArray(column) == "SALE_PRICE"   ? price()
-                                   : QByteArray(column) == "PD_CLASSID" ? pick({"C1", "C2"})
-                                   : QByteArray(column) == "MS_YN"      ? pick({"Y", "N"})
-                                                                        : code();
+            static const char* const columns[] = {"PROD_ID2",   "PROD_BARCODE", "SALE_PRICE", "PD_CLASSID",
+                                                  "MS_YN",      "UNIT_ID",      "PROD_NAME",  "TAX_KIND",
+                                                  "PROD_SCALE", "STK_QTY_YN",   "PD_ITEMID"};
+            const QByteArray column = columns[m_rnd.bounded(int(std::size(columns)))];
+            const QVariant value = column == "SALE_PRICE"                        ? price()
+                                   : column == "PD_CLASSID"                      ? pick({"C1", "C2"})
+                                   : column == "MS_YN" || column == "STK_QTY_YN" ? pick({"Y", "N"})
+                                   : column == "TAX_KIND"                        ? pick({"1", "2"})
+                                   : column.startsWith("PROD_ID") || column == "PROD_BARCODE"
+                                       ? code()
+                                       : pick({"N1", "N1 ", "N2"});
             m_c.exec(QStringLiteral("UPDATE PRODUCT SET %1 = ? WHERE PROD_ID = ?").arg(QLatin1String(column)),
                      {value, someProductId()});
             return QStringLiteral("product's ") + QLatin1String(column);
@@ -113,6 +118,11 @@ class Writer {
             return QStringLiteral("product deleted");
         }
         case 5:
+            if (m_rnd.bounded(3) == 0) {
+                m_c.exec(QStringLiteral("UPDATE PRODUCT2 SET PUT_ID = ? WHERE PROD_ID = ?"),
+                         {pick({"S1", "S1 ", "S2"}), someProductId()});
+                return QStringLiteral("product's PUT_ID");
+            }
             m_c.exec(QStringLiteral("UPDATE PRODUCT2 SET STD_COST = ?, NOW_QTY = COALESCE(NOW_QTY, 0) + ?"
                                     " WHERE PROD_ID = ?"),
                      {price(), double(m_rnd.bounded(10)), someProductId()});
@@ -123,6 +133,12 @@ class Writer {
                      {code(false), m_rnd.bounded(4) ? someProductId() : code(), price()});
             return QStringLiteral("new pack");
         case 7:
+            if (m_rnd.bounded(2)) {
+                m_c.exec(QStringLiteral("UPDATE PROD_PACK SET PACK_UNITNAME = ?, PACK_RATE = ?, PACK_REMARK = ?,"
+                                        " PACK_INPRICE = ? WHERE PACK_BARCODE = ?"),
+                         {pick({"U1", "U1 ", "U2"}), price(), pick({"R1", "R1 "}), price(), code(false)});
+                return QStringLiteral("pack's line columns");
+            }
             m_c.exec(QStringLiteral("UPDATE PROD_PACK SET PACK_SALEPRICE = ?, PROD_ID = ? WHERE PACK_BARCODE = ?"),
                      {price(), someProductId(), code(false)});
             return QStringLiteral("pack changed");
