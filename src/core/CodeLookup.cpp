@@ -11,24 +11,24 @@
 
 namespace core {
 
-namespace {
-
-template <class Statements>
-std::optional<QString> lookUpWith(Statements& statements, const CodeLookup& lookup, const QString& code)
+std::optional<QString> lookUpName(db::StatementCache& statements, const CodeLookup& lookup, const QString& code)
 {
-    return db::withStatement(
-        statements,
-        QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = ?").arg(lookup.nameColumn, lookup.table, lookup.keyColumn),
-        [&](db::Query& q) -> std::optional<QString> {
-            q.bind(0, code.trimmed());
-            q.open();
-            if (!q.next())
-                return std::nullopt;
-            return q.asString(0).trimmed();
-        });
+    const db::StatementCache::Use q = statements.use(QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = ?")
+                                                         .arg(lookup.nameColumn, lookup.table, lookup.keyColumn));
+    q->bind(0, code.trimmed());
+    q->open();
+    if (!q->next())
+        return std::nullopt;
+    return q->asString(0).trimmed();
 }
 
-template <class Statements> void applyWith(data::Field& field, Statements& statements, const CodeLookup& lookup)
+std::optional<QString> lookUpName(db::Connection& connection, const CodeLookup& lookup, const QString& code)
+{
+    db::StatementCache once(connection);
+    return lookUpName(once, lookup, code);
+}
+
+void applyCodeLookup(data::Field& field, db::StatementCache& statements, const CodeLookup& lookup)
 {
     data::Field* name = lookup.nameField.isEmpty() ? nullptr : field.dataSet()->fieldByName(lookup.nameField);
     // Spaces around a typed code would be stored and miss the row in later joins.
@@ -42,33 +42,17 @@ template <class Statements> void applyWith(data::Field& field, Statements& state
             name->clear();
         return;
     }
-    const std::optional<QString> found = lookUpWith(statements, lookup, field.asString());
+    const std::optional<QString> found = lookUpName(statements, lookup, field.asString());
     if (!found)
         ui::refuse(lookup.refusal);
     if (name)
         name->setAsString(*found);
 }
 
-} // namespace
-
-std::optional<QString> lookUpName(db::Connection& connection, const CodeLookup& lookup, const QString& code)
-{
-    return lookUpWith(connection, lookup, code);
-}
-
-std::optional<QString> lookUpName(db::StatementCache& statements, const CodeLookup& lookup, const QString& code)
-{
-    return lookUpWith(statements, lookup, code);
-}
-
 void applyCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup)
 {
-    applyWith(field, connection, lookup);
-}
-
-void applyCodeLookup(data::Field& field, db::StatementCache& statements, const CodeLookup& lookup)
-{
-    applyWith(field, statements, lookup);
+    db::StatementCache once(connection);
+    applyCodeLookup(field, once, lookup);
 }
 
 void bindCodeLookup(data::Field& field, db::Connection& connection, const CodeLookup& lookup)

@@ -27,8 +27,7 @@ const QStringList& orgRights()
     return rights;
 }
 
-template <class Statements>
-bool powerState(Statements& statements, const QString& table, const QStringList& rights, const QString& role,
+bool powerState(db::StatementCache& statements, const QString& table, const QStringList& rights, const QString& role,
                 const QString& itemNo, const QString& right, const RightsWarning& warn)
 {
     // The column name becomes part of the statement, so it must be one of the table's rights.
@@ -39,16 +38,14 @@ bool powerState(Statements& statements, const QString& table, const QStringList&
     const qlonglong item = itemNo.trimmed().toLongLong(&ok);
     if (!ok)
         return false;
-    const int flag = db::withStatement(
-        statements, QStringLiteral("SELECT %1 FROM %2 WHERE ORG_ID = ? AND ITEM_NO = ?").arg(column, table),
-        [&](db::Query& q) {
-            q.bind(0, role);
-            q.bind(1, item);
-            q.open();
-            const int stored = q.next() ? q.asInteger(0, 0) : 0;
-            q.close();
-            return stored;
-        });
+    const db::StatementCache::Use q =
+        statements.use(QStringLiteral("SELECT %1 FROM %2 WHERE ORG_ID = ? AND ITEM_NO = ?").arg(column, table));
+    q->bind(0, role);
+    q->bind(1, item);
+    q->open();
+    const int flag = q->next() ? q->asInteger(0, 0) : 0;
+    // Closed before any warning, which may wait on the user with the read transaction open.
+    q->close();
     return PowerFlagToBool(flag, warn);
 }
 
@@ -57,7 +54,8 @@ bool powerState(Statements& statements, const QString& table, const QStringList&
 bool GetOrgPowerState(db::Connection& connection, const QString& role, const QString& itemNo, const QString& right,
                       const RightsWarning& warn)
 {
-    return powerState(connection, QStringLiteral("ORG_POWER"), orgRights(), role, itemNo, right, warn);
+    db::StatementCache once(connection);
+    return powerState(once, QStringLiteral("ORG_POWER"), orgRights(), role, itemNo, right, warn);
 }
 
 bool GetOrgPowerState(db::StatementCache& statements, const QString& role, const QString& itemNo, const QString& right,
@@ -71,7 +69,8 @@ bool GetOrgPowerReportState(db::Connection& connection, const QString& role, con
 {
     static const QStringList rights{QStringLiteral("S_PREVIEW"), QStringLiteral("S_PRINT"), QStringLiteral("S_EXPORT"),
                                     QStringLiteral("S_EDIT")};
-    return powerState(connection, QStringLiteral("ORG_POWER_REPORT"), rights, role, itemNo, right, warn);
+    db::StatementCache once(connection);
+    return powerState(once, QStringLiteral("ORG_POWER_REPORT"), rights, role, itemNo, right, warn);
 }
 
 bool isAdministrator(const QString& userId, const QString& roleId)

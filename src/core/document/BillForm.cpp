@@ -209,13 +209,11 @@ QToolButton* TFormBill::dateButton(const char* name, const QString& field, QWidg
 
 QString TFormBill::storedApproval(const QString& number)
 {
-    return db::withStatement(statements(),
-                             QStringLiteral("SELECT AGREE_YN FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()),
-                             [&](db::Query& q) {
-                                 q.bind(0, number);
-                                 q.open();
-                                 return q.next() ? q.asString(0) : QString();
-                             });
+    const db::StatementCache::Use q =
+        statements().use(QStringLiteral("SELECT AGREE_YN FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()));
+    q->bind(0, number);
+    q->open();
+    return q->next() ? q->asString(0) : QString();
 }
 
 bool TFormBill::settled(const QString& number)

@@ -166,19 +166,4 @@ class StatementCache {
     std::unordered_map<QString, std::unique_ptr<Query>> m_queries;
 };
 
-/// Runs `run` on a statement made for this one use; the same code also serves an owner's kept
-/// statements through the overload below.
-template <class Run> auto withStatement(Connection& connection, const QString& sql, Run&& run)
-{
-    Query q(connection, sql);
-    return run(q);
-}
-
-/// Runs `run` on the owner's kept statement for `sql`.
-template <class Run> auto withStatement(StatementCache& statements, const QString& sql, Run&& run)
-{
-    const StatementCache::Use use = statements.use(sql);
-    return run(*use);
-}
-
 } // namespace db
