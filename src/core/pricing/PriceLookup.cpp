@@ -716,17 +716,17 @@ struct Field {
     int textSize; // 0 for a number
 };
 
-data::DataPacket shape(std::initializer_list<Field> fields)
+data::RowPacket shape(std::initializer_list<Field> fields)
 {
-    data::DataPacket p;
+    QList<data::FieldDef> defs;
     for (const Field& f : fields) {
         data::FieldDef d;
         d.name = QLatin1String(f.name);
         d.kind = f.textSize ? data::FieldKind::WideString : data::FieldKind::Float;
         d.size = f.textSize;
-        p.addField(d);
+        defs << d;
     }
-    return p;
+    return data::RowPacket(defs);
 }
 
 QVariant value(const Number& v)
@@ -739,10 +739,9 @@ QVariant value(const Text& v, int size)
     return v ? QVariant(cut(*v, size)) : QVariant();
 }
 
-QByteArray oneRow(data::DataPacket packet, const QVariantList& values)
+QByteArray oneRow(const data::RowPacket& packet, const QVariantList& values)
 {
-    packet.addRow(values);
-    return packet.toXml();
+    return packet.toXml(values);
 }
 
 } // namespace
@@ -762,17 +761,17 @@ QString cut(const QString& text, int size)
 
 QByteArray toPacket(const SalePrice& r)
 {
-    static const data::DataPacket fields = shape({{"TEMPPRODID", 20},
-                                                  {"PROD_ID", 20},
-                                                  {"CUST_CORP_ID", 20},
-                                                  {"HISTPRICE_YN", 1},
-                                                  {"B_PRICE", 0},
-                                                  {"U_DIS", 0},
-                                                  {"MASTERBILLID", 20},
-                                                  {"LAST_COST", 0},
-                                                  {"NOW_QTY", 0},
-                                                  {"FR_YN", 1},
-                                                  {"MS_YN", 1}});
+    static const data::RowPacket fields = shape({{"TEMPPRODID", 20},
+                                                 {"PROD_ID", 20},
+                                                 {"CUST_CORP_ID", 20},
+                                                 {"HISTPRICE_YN", 1},
+                                                 {"B_PRICE", 0},
+                                                 {"U_DIS", 0},
+                                                 {"MASTERBILLID", 20},
+                                                 {"LAST_COST", 0},
+                                                 {"NOW_QTY", 0},
+                                                 {"FR_YN", 1},
+                                                 {"MS_YN", 1}});
     return oneRow(fields, {value(r.tempProdId, 20), value(r.prodId, 20), value(r.custCorpId, 20),
                            value(r.histPriceYn, 1), value(r.bPrice), value(r.uDis), value(r.masterBillId, 20),
                            value(r.lastCost), value(r.nowQty), value(r.frYn, 1), value(r.msYn, 1)});
@@ -780,7 +779,7 @@ QByteArray toPacket(const SalePrice& r)
 
 QByteArray toPacket(const InPrice& r)
 {
-    static const data::DataPacket fields = shape(
+    static const data::RowPacket fields = shape(
         {{"PROD_ID", 20}, {"TEMPPRODID", 20}, {"SUPP_CORP_ID", 20}, {"B_PRICE", 0}, {"U_DIS", 0}, {"NOW_QTY", 0}});
     return oneRow(fields, {value(r.prodId, 20), value(r.tempProdId, 20), value(r.suppCorpId, 20), value(r.bPrice),
                            value(r.uDis), value(r.nowQty)});
@@ -788,22 +787,22 @@ QByteArray toPacket(const InPrice& r)
 
 QByteArray toPacket(const CostPrice& r)
 {
-    static const data::DataPacket fields = shape({{"TEMPPRODID", 20}, {"COST_PRICE", 0}});
+    static const data::RowPacket fields = shape({{"TEMPPRODID", 20}, {"COST_PRICE", 0}});
     return oneRow(fields, {value(r.tempProdId, 20), value(r.costPrice)});
 }
 
 QByteArray toPacket(const PosPrice& r)
 {
-    static const data::DataPacket fields = shape({{"TEMPPRODID", 20},
-                                                  {"PROD_ID", 20},
-                                                  {"PRICE0", 0},
-                                                  {"PRICE1", 0},
-                                                  {"PRICE2", 0},
-                                                  {"PRICE3", 0},
-                                                  {"PRICE4", 0},
-                                                  {"PRICE5", 0},
-                                                  {"PRICE6", 0},
-                                                  {"COST_PRICE", 0}});
+    static const data::RowPacket fields = shape({{"TEMPPRODID", 20},
+                                                 {"PROD_ID", 20},
+                                                 {"PRICE0", 0},
+                                                 {"PRICE1", 0},
+                                                 {"PRICE2", 0},
+                                                 {"PRICE3", 0},
+                                                 {"PRICE4", 0},
+                                                 {"PRICE5", 0},
+                                                 {"PRICE6", 0},
+                                                 {"COST_PRICE", 0}});
     QVariantList values = {value(r.tempProdId, 20), value(r.prodId, 20)};
     for (const Number& p : r.price)
         values << value(p);
@@ -813,7 +812,7 @@ QByteArray toPacket(const PosPrice& r)
 
 QByteArray toPacket(const WorkshopPrice& r)
 {
-    static const data::DataPacket fields[] = {
+    static const data::RowPacket fields[] = {
         shape({{"CUST_CORP_ID", 20}, {"MATERIAL_ID", 20}, {"SALE_PRICE", 0}}),
         shape({{"CUST_CORP_ID", 20}, {"PROTECTORITEM_ID", 20}, {"SALE_PRICE", 0}}),
         shape({{"CUST_CORP_ID", 20}, {"WORKPROCESS_ID", 20}, {"SALE_PRICE", 0}}),

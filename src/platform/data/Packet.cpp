@@ -197,6 +197,38 @@ QString dumpText(const QString& s)
     return out + '\'';
 }
 
+// A row of values as the fields store them; values past the fields are ignored.
+PackedRow packValues(const QList<FieldDef>& fields, const QVariantList& values)
+{
+    std::vector<QVariant> v(size_t(fields.size()));
+    for (int i = 0; i < fields.size() && i < values.size(); ++i) {
+        const QVariant& x = values[i];
+        if (x.isNull())
+            continue;
+        switch (storageOf(fields[i].kind)) {
+        case Storage::Int:
+            v[i] = x.toLongLong();
+            break;
+        case Storage::Float:
+            v[i] = x.toDouble();
+            break;
+        case Storage::Bool:
+            v[i] = x.toBool();
+            break;
+        case Storage::DateTime:
+            v[i] = x.toDateTime();
+            break;
+        case Storage::Text:
+            v[i] = x.toString();
+            break;
+        case Storage::Bytes:
+            v[i] = x.toByteArray();
+            break;
+        }
+    }
+    return rowcodec::pack(layoutOf(fields), v.data());
+}
+
 } // namespace
 
 int DataPacket::indexOf(const QString& name) const
@@ -226,35 +258,7 @@ void DataPacket::addField(const FieldDef& def)
 
 void DataPacket::addRow(const QVariantList& values)
 {
-    // Read through a const view: a packet copied from a shared one must not copy its fields.
-    const QList<FieldDef>& fields = m_fields;
-    std::vector<QVariant> v(size_t(fields.size()));
-    for (int i = 0; i < fields.size() && i < values.size(); ++i) {
-        const QVariant& x = values[i];
-        if (x.isNull())
-            continue;
-        switch (storageOf(fields[i].kind)) {
-        case Storage::Int:
-            v[i] = x.toLongLong();
-            break;
-        case Storage::Float:
-            v[i] = x.toDouble();
-            break;
-        case Storage::Bool:
-            v[i] = x.toBool();
-            break;
-        case Storage::DateTime:
-            v[i] = x.toDateTime();
-            break;
-        case Storage::Text:
-            v[i] = x.toString();
-            break;
-        case Storage::Bytes:
-            v[i] = x.toByteArray();
-            break;
-        }
-    }
-    m_rows.push_back(rowcodec::pack(layoutOf(fields), v.data()));
+    m_rows.push_back(packValues(m_fields, values));
 }
 
 namespace {
@@ -320,24 +324,22 @@ bool appendAttributeText(QByteArray& out, QStringView text)
     return true;
 }
 
-} // namespace
-
-QByteArray DataPacket::toXml() const
+// The packet up to its rows: declaration, root and fields; `attrs` gets each field's attribute
+// as a row writes it (' NAME="'). False when a name needs the stream writer.
+bool appendXmlHead(QByteArray& out, const QList<FieldDef>& fields, QByteArrayList& attrs)
 {
-    // Written directly: the stream writer's cost per piece outweighed a one-row packet's content.
-    // Text it would treat specially sends the whole packet through the writer instead.
-    QByteArray out;
-    out.reserve(160 + 64 * qsizetype(m_fields.size()) * qsizetype(1 + m_rows.size()));
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
            "<METADATA><FIELDS>";
     bool plain = true;
-    QStringList attrNames;
-    for (const FieldDef& d : m_fields) {
+    for (const FieldDef& d : fields) {
         const XmlType* t = std::find_if(std::begin(kXmlTypes), std::end(kXmlTypes),
                                         [&](const XmlType& x) { return x.kind == d.kind; });
-        attrNames << encodeName(d.name);
+        QByteArray attr = " ";
+        plain = appendAttributeText(attr, encodeName(d.name)) && plain;
+        attr += "=\"";
         out += "<FIELD attrname=\"";
-        plain = appendAttributeText(out, attrNames.last()) && plain;
+        out += QByteArrayView(attr).sliced(1, attr.size() - 3);
+        attrs << attr;
         out += "\" fieldtype=\"";
         out += t->type;
         if (t->subtype) {
@@ -353,30 +355,76 @@ QByteArray DataPacket::toXml() const
         out += "\"/>";
     }
     out += "</FIELDS></METADATA>";
+    return plain;
+}
+
+// One row element; NULL is an absent attribute. False when a value needs the stream writer.
+bool appendXmlRow(QByteArray& out, const PackedRow& row, const QByteArrayList& attrs,
+                  const std::vector<Storage>& layout)
+{
+    out += "<ROW";
+    for (int i = 0; i < attrs.size(); ++i) {
+        if (rowcodec::isNull(row, i))
+            continue;
+        out += attrs[i];
+        if (!appendAttributeText(out, xmlValue(row, i, layout[size_t(i)])))
+            return false;
+        out += '"';
+    }
+    out += "/>";
+    return true;
+}
+
+constexpr char kXmlEnd[] = "</DATAPACKET>\n";
+
+} // namespace
+
+QByteArray DataPacket::toXml() const
+{
+    // Written directly: the stream writer's cost per piece outweighed a one-row packet's content.
+    // Text it would treat specially sends the whole packet through the writer instead.
+    QByteArray out;
+    out.reserve(160 + 64 * qsizetype(m_fields.size()) * qsizetype(1 + m_rows.size()));
+    QByteArrayList attrs;
+    bool plain = appendXmlHead(out, m_fields, attrs);
     if (m_rows.empty()) {
         out += "<ROWDATA/>";
     } else {
         out += "<ROWDATA>";
         const std::vector<Storage> layout = layoutOf(m_fields);
-        for (const PackedRow& row : m_rows) {
-            out += "<ROW";
-            for (int i = 0; i < m_fields.size(); ++i) {
-                if (rowcodec::isNull(row, i)) // NULL is an absent attribute
-                    continue;
-                out += ' ';
-                plain = appendAttributeText(out, attrNames[i]) && plain;
-                out += "=\"";
-                plain = appendAttributeText(out, xmlValue(row, i, layout[i])) && plain;
-                out += '"';
-            }
-            out += "/>";
-            if (!plain)
+        for (const PackedRow& row : m_rows)
+            if (!(plain = plain && appendXmlRow(out, row, attrs, layout)))
                 break;
-        }
         out += "</ROWDATA>";
     }
-    out += "</DATAPACKET>\n";
+    out += kXmlEnd;
     return plain ? out : toXmlByWriter();
+}
+
+RowPacket::RowPacket(const QList<FieldDef>& fields) : m_layout(layoutOf(fields))
+{
+    for (const FieldDef& d : fields)
+        m_shape.addField(d);
+    m_plain = appendXmlHead(m_head, fields, m_attrs);
+    m_head += "<ROWDATA>";
+}
+
+QByteArray RowPacket::toXml(const QVariantList& values) const
+{
+    const PackedRow row = packValues(m_shape.m_fields, values);
+    if (m_plain) {
+        QByteArray out;
+        out.reserve(m_head.size() + 40 * qsizetype(m_attrs.size()) + 32);
+        out += m_head;
+        if (appendXmlRow(out, row, m_attrs, m_layout)) {
+            out += "</ROWDATA>";
+            out += kXmlEnd;
+            return out;
+        }
+    }
+    DataPacket packet = m_shape;
+    packet.m_rows.push_back(row);
+    return packet.toXml();
 }
 
 QByteArray DataPacket::toXmlByWriter() const

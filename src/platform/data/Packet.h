@@ -4,6 +4,7 @@
 #include "platform/data/Row.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -63,8 +64,25 @@ class DataPacket {
   private:
     QByteArray toXmlByWriter() const;
     friend class ClientDataSet;
+    friend class RowPacket;
     QList<FieldDef> m_fields;
     std::vector<PackedRow> m_rows; ///< packed in field order
+};
+
+/// One-row XML packets of fixed fields, written again and again (a look-up's result for every
+/// document line): the fields' part is encoded once. Gives what DataPacket::toXml gives.
+class RowPacket {
+  public:
+    explicit RowPacket(const QList<FieldDef>& fields);
+
+    QByteArray toXml(const QVariantList& values) const;
+
+  private:
+    DataPacket m_shape;
+    QByteArray m_head; ///< up to the row
+    QByteArrayList m_attrs;
+    std::vector<Storage> m_layout;
+    bool m_plain = true;
 };
 
 } // namespace data

@@ -172,4 +172,39 @@ TEST(Packets, XmlTranslationTableRoundTrips)
     }
 }
 
+// A one-row packet written from fields encoded once is the packet's own XML of that row, also
+// where text sends the packet through the stream writer (controls, lone surrogates) and in a
+// name that needs escaping.
+TEST(Packets, RowPacketWritesWhatThePacketWrites)
+{
+    const auto field = [](const char* name, FieldKind kind, int size = 0) {
+        FieldDef d;
+        d.name = QString::fromUtf8(name);
+        d.kind = kind;
+        d.size = size;
+        return d;
+    };
+    const QList<FieldDef> fields = {field("CODE", FieldKind::WideString, 20), field("PRICE", FieldKind::Float),
+                                    field("N", FieldKind::LargeInt),          field("AT", FieldKind::DateTime),
+                                    field("OK", FieldKind::Boolean),          field("名 稱_x", FieldKind::String, 5)};
+    const QVariantList rows[] = {
+        {"P001", 12.5, 3, QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)), true, "v"},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {"", 0.1 + 0.2, -1, QVariant(), false, "a&b<\"c\">"},
+        {QStringLiteral("茶葉\t禮盒\n"), 1e300, QVariant(), QVariant(), QVariant(),
+         QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {QStringLiteral("bell\x07"), 1.0, 2, QVariant(), true, "x"},
+        {QString(QChar(0xD800)), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        {"short"},
+    };
+    const RowPacket writer(fields);
+    for (const QVariantList& values : rows) {
+        DataPacket packet;
+        for (const FieldDef& d : fields)
+            packet.addField(d);
+        packet.addRow(values);
+        EXPECT_EQ(writer.toXml(values), packet.toXml()) << values.value(0).toString().toStdString();
+    }
+}
+
 } // namespace
