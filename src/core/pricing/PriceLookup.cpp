@@ -92,18 +92,18 @@ QString sourceJoin(const DocumentSource& d)
         .arg(QLatin1String(d.price), QLatin1String(d.search), QLatin1String(d.alias));
 }
 
-// The record key of the source's row, looked for only when `flag` says the code has some; the
-// row is then fetched by its key.
-QString sourceKey(const DocumentSource& d, const char* flag)
+// The source's row for the code table's statement, fetched by the record key of its newest match,
+// looked for only when `flag` says the code has some. The typed values are read from the code's
+// row: each marker is one more parameter the server takes in on every look-up.
+QString sourceByKey(const DocumentSource& d, const char* flag)
 {
-    return QStringLiteral(", CASE WHEN pc.%1 = 'Y' THEN (SELECT FIRST 1 RDB$DB_KEY%2) END AS %3_KEY")
-        .arg(QLatin1String(flag), QLatin1String(d.search), QLatin1String(d.alias));
-}
-
-QString sourceByKey(const DocumentSource& d)
-{
-    return QStringLiteral(" LEFT JOIN %1 %2 ON %2.RDB$DB_KEY = x.%2_KEY")
-        .arg(QLatin1String(d.table), QLatin1String(d.alias));
+    QString search = QLatin1String(d.search);
+    search.replace(QLatin1String(":CODE"), QLatin1String("x.CODE"))
+        .replace(QLatin1String(":CUST"), QLatin1String("x.TYPED_CUST"))
+        .replace(QLatin1String(":BILL_DATE"), QLatin1String("x.TYPED_DATE"));
+    return QStringLiteral(
+               " LEFT JOIN %1 %2 ON %2.RDB$DB_KEY = CASE WHEN x.%3 = 'Y' THEN (SELECT FIRST 1 RDB$DB_KEY%4) END")
+        .arg(QLatin1String(d.table), QLatin1String(d.alias), QLatin1String(flag), search);
 }
 
 // The line columns of the product finder's row, in LineColumn's order up to the pack's sale price.
@@ -166,32 +166,33 @@ constexpr int kHeldLevels = 7;
 
 QString fastSaleSql(bool line)
 {
-    QString level = QStringLiteral("CASE :PRICE_NO");
+    QString level = QStringLiteral("CASE x.TYPED_LEVEL");
     for (int n = 0; n < kHeldLevels; ++n)
-        level += QStringLiteral(" WHEN %1 THEN pc.PRICE%1").arg(n);
+        level += QStringLiteral(" WHEN %1 THEN x.PRICE%1").arg(n);
     level += QStringLiteral(" END");
+    // The code's row with the typed values beside it; the code itself is the row's, equal to the
+    // typed one but for trailing blanks, which no comparison counts.
     const QString row =
-        QStringLiteral("SELECT pc.PACK_YN, pc.PROD_ID, pc.PACK_SALEPRICE, pc.SALE_PRICE, pc.MS_YN, pc.PD_CLASSID,"
-                       " pc.STD_COST, pc.NOW_QTY, ") +
-        level +
-        QStringLiteral(" AS LEVEL_PRICE,"
-                       " CASE WHEN pc.BUY_DATE IS NULL OR :BILL_DATE >= pc.BUY_DATE THEN pc.BUY_COST"
-                       "  WHEN :BILL_DATE < pc.BUY_FIRST THEN NULL ELSE"
-                       "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
-                       "   WHERE pd.PROD_ID = pc.PROD_ID AND pd.BILL_DATE <= :BILL_DATE"
-                       "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST") +
-        sourceKey(kSale, "SOLD_YN") + sourceKey(kQuote, "QUOTE_YN") + sourceKey(kPromo, "PROMO_YN") +
-        (line ? QStringLiteral(", pc.PK_PROD_ID, pc.PACK_UNITNAME, pc.PACK_RATE, pc.PACK_BARCODE, pc.PACK_REMARK,"
-                               " pc.PACK_INPRICE, pc.P_PROD_ID, pc.UNIT_ID, pc.PROD_NAME, pc.TAX_KIND,"
-                               " pc.PROD_BARCODE, pc.PROD_SCALE, pc.STK_QTY_YN, pc.PD_ITEMID, pc.PUT_ID")
-              : QString()) +
-        QStringLiteral(" FROM PRICE_CODE pc WHERE pc.CODE = :CODE");
+        QStringLiteral("SELECT pc.*, CAST(:CUST AS VARCHAR(%1)) AS TYPED_CUST, CAST(:PRICE_NO AS INTEGER)"
+                       " AS TYPED_LEVEL, CAST(:BILL_DATE AS VARCHAR(%2)) AS TYPED_DATE"
+                       " FROM PRICE_CODE pc WHERE pc.CODE = :CODE")
+            .arg(kCodeWidth)
+            .arg(kDateWidth);
     return QStringLiteral("SELECT x.PACK_YN, x.PROD_ID, x.PACK_SALEPRICE, x.SALE_PRICE, x.MS_YN, x.PD_CLASSID,"
-                          " x.STD_COST, x.NOW_QTY, x.LEVEL_PRICE, x.UNIT_COST") +
-           sourceColumns(kSale, QStringLiteral("x.S_KEY")) + sourceColumns(kQuote, QStringLiteral("x.Q_KEY")) +
-           sourceColumns(kPromo, QStringLiteral("x.M_KEY")) +
+                          " x.STD_COST, x.NOW_QTY, ") +
+           level +
+           QStringLiteral(" AS LEVEL_PRICE,"
+                          " CASE WHEN x.BUY_DATE IS NULL OR x.TYPED_DATE >= x.BUY_DATE THEN x.BUY_COST"
+                          "  WHEN x.TYPED_DATE < x.BUY_FIRST THEN NULL ELSE"
+                          "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
+                          "   WHERE pd.PROD_ID = x.PROD_ID AND pd.BILL_DATE <= x.TYPED_DATE"
+                          "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST") +
+           sourceColumns(kSale, QStringLiteral("s.RDB$DB_KEY")) +
+           sourceColumns(kQuote, QStringLiteral("q.RDB$DB_KEY")) +
+           sourceColumns(kPromo, QStringLiteral("m.RDB$DB_KEY")) +
            (line ? lineColumns("x", "x", "x", "PK_PROD_ID", "P_PROD_ID") : QString()) + QStringLiteral(" FROM (") +
-           row + QStringLiteral(") x") + sourceByKey(kSale) + sourceByKey(kQuote) + sourceByKey(kPromo);
+           row + QStringLiteral(") x") + sourceByKey(kSale, "SOLD_YN") + sourceByKey(kQuote, "QUOTE_YN") +
+           sourceByKey(kPromo, "PROMO_YN");
 }
 
 QString inSql()
