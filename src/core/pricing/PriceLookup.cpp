@@ -93,17 +93,16 @@ QString sourceJoin(const DocumentSource& d)
 }
 
 // The source's row for the code table's statement, fetched by the record key of its newest match,
-// looked for only when `flag` says the code has some. The typed values are read from the code's
-// row: each marker is one more parameter the server takes in on every look-up.
-QString sourceByKey(const DocumentSource& d, const char* flag)
+// looked for only where the code's row says it may have one. The typed values are read from the
+// code's row: each marker is one more parameter the server takes in on every look-up.
+QString sourceByKey(const DocumentSource& d, const QString& mayHave)
 {
     QString search = QLatin1String(d.search);
     search.replace(QLatin1String(":CODE"), QLatin1String("x.CODE"))
         .replace(QLatin1String(":CUST"), QLatin1String("x.TYPED_CUST"))
         .replace(QLatin1String(":BILL_DATE"), QLatin1String("x.TYPED_DATE"));
-    return QStringLiteral(
-               " LEFT JOIN %1 %2 ON %2.RDB$DB_KEY = CASE WHEN x.%3 = 'Y' THEN (SELECT FIRST 1 RDB$DB_KEY%4) END")
-        .arg(QLatin1String(d.table), QLatin1String(d.alias), QLatin1String(flag), search);
+    return QStringLiteral(" LEFT JOIN %1 %2 ON %2.RDB$DB_KEY = CASE WHEN %3 THEN (SELECT FIRST 1 RDB$DB_KEY%4) END")
+        .arg(QLatin1String(d.table), QLatin1String(d.alias), mayHave, search);
 }
 
 // The line columns of the product finder's row, in LineColumn's order up to the pack's sale price.
@@ -158,11 +157,16 @@ QString fullSaleSql(bool line)
 // The code table's row of a code: what the product gives a price, its stock figures among them.
 // The newest purchase stands for the cost unless the date is before it, and a date before the
 // oldest purchase has none. The document sources are looked for only where the row says the code
-// has some (a sale: somebody bought it). Its columns before a line's, then the line's from
-// kFastColumns on.
+// may have some (a sale: a customer of the same bit bought it). Its columns before a line's, then
+// the line's from kFastColumns on.
 constexpr int kFastColumns = 22;
 // The price levels the code table holds.
 constexpr int kHeldLevels = 7;
+
+// The customer's bit among the code's buyers, as the code table's triggers set it (one of 61 by a
+// hash of the customer's code without trailing blanks).
+const char* const kMayHaveBought =
+    "BIN_AND(x.SOLD_TO, BIN_SHL(CAST(1 AS BIGINT), MOD(HASH(TRIM(TRAILING FROM x.TYPED_CUST)), 61))) <> 0";
 
 QString fastSaleSql(bool line)
 {
@@ -191,8 +195,9 @@ QString fastSaleSql(bool line)
            sourceColumns(kQuote, QStringLiteral("q.RDB$DB_KEY")) +
            sourceColumns(kPromo, QStringLiteral("m.RDB$DB_KEY")) +
            (line ? lineColumns("x", "x", "x", "PK_PROD_ID", "P_PROD_ID") : QString()) + QStringLiteral(" FROM (") +
-           row + QStringLiteral(") x") + sourceByKey(kSale, "SOLD_YN") + sourceByKey(kQuote, "QUOTE_YN") +
-           sourceByKey(kPromo, "PROMO_YN");
+           row + QStringLiteral(") x") + sourceByKey(kSale, QLatin1String(kMayHaveBought)) +
+           sourceByKey(kQuote, QStringLiteral("x.QUOTE_YN = 'Y'")) +
+           sourceByKey(kPromo, QStringLiteral("x.PROMO_YN = 'Y'"));
 }
 
 QString inSql()

@@ -63,6 +63,14 @@ const char* const kLineColumns =
     " P_PROD_ID V20, UNIT_ID V10, PROD_NAME V100, TAX_KIND V1, PROD_BARCODE V20, PROD_SCALE V100, STK_QTY_YN V1,"
     " PD_ITEMID V10, PUT_ID V10";
 
+// The bit of a customer in a code's set of buyers: one of 61 by a hash of its code without trailing
+// blanks, which no comparison counts. The sale price computes the same bit to read the customer's
+// last sale only where it may have one.
+QString buyerBit(const QString& customer)
+{
+    return QStringLiteral("BIN_SHL(CAST(1 AS BIGINT), MOD(HASH(TRIM(TRAILING FROM %1)), 61))").arg(customer);
+}
+
 QString flag(const char* table, const QString& code)
 {
     return QStringLiteral("IIF(EXISTS(SELECT 1 FROM %1 WHERE TEMPPRODID = %2), 'Y', NULL)")
@@ -122,9 +130,9 @@ std::vector<Routine> procedures()
                         "DECLARE PACK_INPRICE DOUBLE PRECISION;\n"
                         "DECLARE QUOTED VARCHAR(1);\n"
                         "DECLARE PROMOTED VARCHAR(1);\n"
-                        "DECLARE SOLD VARCHAR(1);\n"
+                        "DECLARE SOLD BIGINT;\n"
                         "BEGIN\n"
-                        "  SELECT FIRST 1 QUOTE_YN, PROMO_YN, SOLD_YN FROM PRICE_CODE WHERE CODE = :A_CODE\n"
+                        "  SELECT FIRST 1 QUOTE_YN, PROMO_YN, SOLD_TO FROM PRICE_CODE WHERE CODE = :A_CODE\n"
                         "   INTO :QUOTED, :PROMOTED, :SOLD;\n"
                         "  DELETE FROM PRICE_CODE WHERE CODE = :A_CODE;\n"
                         "  IF (COALESCE(A_CODE, '') = '') THEN EXIT;\n"
@@ -146,7 +154,7 @@ std::vector<Routine> procedures()
                             " PD_CLASSID, STD_COST, NOW_QTY") +
              levelColumns(", PRICE%1") +
              QStringLiteral(
-                 ", BUY_DATE, BUY_COST, BUY_FIRST, QUOTE_YN, PROMO_YN, SOLD_YN, PK_PROD_ID, PACK_UNITNAME, PACK_RATE,"
+                 ", BUY_DATE, BUY_COST, BUY_FIRST, QUOTE_YN, PROMO_YN, SOLD_TO, PK_PROD_ID, PACK_UNITNAME, PACK_RATE,"
                  " PACK_BARCODE, PACK_REMARK, PACK_INPRICE, P_PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE,"
                  " PROD_SCALE, STK_QTY_YN, PD_ITEMID, PUT_ID)\n"
                  "    SELECT FIRST 1 :A_CODE, IIF(:PACK = 1, :PID, p.PROD_ID), IIF(:PACK = 1, 'Y', NULL), :PACK_PRICE,"
@@ -154,9 +162,12 @@ std::vector<Routine> procedures()
              levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, :BUY_FIRST, ") +
              QStringLiteral("COALESCE(:QUOTED, ") + flag("CUSTQUOTE_DETAIL", ":A_CODE") +
              QStringLiteral("), COALESCE(:PROMOTED, ") + flag("PSALE_DETAIL", ":A_CODE") +
-             QStringLiteral("), COALESCE(:SOLD, ") + flag("CUSTSALE_DETAIL", ":A_CODE") +
-             QStringLiteral("),\n      IIF(:PACK = 1, :PID, NULL), :PACK_UNITNAME, :PACK_RATE, :PACK_BARCODE, "
-                            ":PACK_REMARK, :PACK_INPRICE,"
+             // A sum of distinct bits is their union.
+             QStringLiteral("), NULLIF(BIN_OR(COALESCE(:SOLD, 0), COALESCE((SELECT SUM(DISTINCT ") +
+             buyerBit(QStringLiteral("CUST_CORP_ID")) +
+             QStringLiteral(") FROM CUSTSALE_DETAIL WHERE TEMPPRODID = :A_CODE), 0)), 0),\n"
+                            "      IIF(:PACK = 1, :PID, NULL), :PACK_UNITNAME, :PACK_RATE, :PACK_BARCODE,"
+                            " :PACK_REMARK, :PACK_INPRICE,"
                             " p.PROD_ID, p.UNIT_ID, p.PROD_NAME, p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE,"
                             " p.STK_QTY_YN, p.PD_ITEMID, :PUT_ID\n"
                             "    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
@@ -214,7 +225,20 @@ std::vector<Routine> procedures()
         // would go wrong when one user removes a code's last quotation while another adds one.
         mark("PRICE_CODE_QUOTED", "QUOTE_YN"),
         mark("PRICE_CODE_PROMOTED", "PROMO_YN"),
-        mark("PRICE_CODE_SOLD", "SOLD_YN"),
+        // A sale adds its customer's bit to the code's buyers where it is not there yet. Unlike a
+        // mark, the row is written again for each new bit: two users saving the first sales of a
+        // code to customers of new bits at once, the second waits for the first and saves again.
+        {QStringLiteral("PRICE_CODE_SOLD"),
+         QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_SOLD (A_CODE VARCHAR(20), A_CUST VARCHAR(20))\n"
+                        "AS\n"
+                        "DECLARE BIT BIGINT;\n"
+                        "BEGIN\n"
+                        "  BIT = ") +
+             buyerBit(QStringLiteral(":A_CUST")) +
+             QStringLiteral(";\n"
+                            "  UPDATE PRICE_CODE SET SOLD_TO = BIN_OR(COALESCE(SOLD_TO, 0), :BIT)\n"
+                            "   WHERE CODE = :A_CODE AND BIN_AND(COALESCE(SOLD_TO, 0), :BIT) = 0;\n"
+                            "END")},
     };
 }
 
@@ -283,8 +307,8 @@ std::vector<Routine> triggers()
                 {"V_PRICE", "PACK_QTY"}, whenLeft("PROD_ID", "PRICE_CODE_BUY"), onNew("PROD_ID", "PRICE_CODE_BUY")),
         trigger("PRICE_CODE_QUOTE_AIUD", "CUSTQUOTE_DETAIL", {"TEMPPRODID"}, {}, QString(),
                 onNew("TEMPPRODID", "PRICE_CODE_QUOTED")),
-        trigger("PRICE_CODE_SOLD_AIUD", "CUSTSALE_DETAIL", {"TEMPPRODID"}, {}, QString(),
-                onNew("TEMPPRODID", "PRICE_CODE_SOLD")),
+        trigger("PRICE_CODE_SOLD_AIUD", "CUSTSALE_DETAIL", {"TEMPPRODID", "CUST_CORP_ID"}, {}, QString(),
+                QStringLiteral("    EXECUTE PROCEDURE PRICE_CODE_SOLD(NEW.TEMPPRODID, NEW.CUST_CORP_ID);\n")),
         trigger("PRICE_CODE_PROMO_AIUD", "PSALE_DETAIL", {"TEMPPRODID"}, {}, QString(),
                 onNew("TEMPPRODID", "PRICE_CODE_PROMOTED")),
     };
@@ -305,7 +329,7 @@ void Upgrader::shipPriceCodes()
         QStringLiteral("CODE V20 NN, PROD_ID V20 NN, PACK_YN V1, PACK_SALEPRICE D, SALE_PRICE D, MS_YN V1, "
                        "PD_CLASSID V10, STD_COST D, NOW_QTY D") +
         levelColumns(", PRICE%1 D") +
-        QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_YN V1") +
+        QStringLiteral(", BUY_DATE V10, BUY_COST D, BUY_FIRST V10, QUOTE_YN V1, PROMO_YN V1, SOLD_TO B") +
         QLatin1String(kLineColumns);
     const bool created = createTable({"PRICE_CODE", columns, {"IX_PRICE_CODE_PROD(PROD_ID)"}, "CODE"});
     QStringList retired[2]; // procedures, triggers

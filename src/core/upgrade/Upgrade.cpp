@@ -77,7 +77,7 @@ bool isIdentifier(const QString& name)
 
 std::vector<ColumnDef> parseColumns(const QString& notation)
 {
-    static const QRegularExpression re(QStringLiteral("^([A-Z][A-Z0-9_$]*)\\s+(V|C)?(\\d+)?(D|I)?(\\s+NN)?$"));
+    static const QRegularExpression re(QStringLiteral("^([A-Z][A-Z0-9_$]*)\\s+(V|C)?(\\d+)?(D|I|B)?(\\s+NN)?$"));
     std::vector<ColumnDef> out;
     const QString expanded = QString(notation).replace(QLatin1String("AUDIT"), kAudit);
     for (const QString& part : expanded.split(',', Qt::SkipEmptyParts)) {
@@ -94,6 +94,8 @@ std::vector<ColumnDef> parseColumns(const QString& notation)
         } else if (kind == QLatin1String("D")) {
             c.type = QStringLiteral("DOUBLE PRECISION");
             c.isDouble = true;
+        } else if (kind == QLatin1String("B")) {
+            c.type = QStringLiteral("BIGINT");
         } else {
             c.type = QStringLiteral("INTEGER");
         }
@@ -202,6 +204,8 @@ void Upgrader::addColumns(const QString& table, const QString& notation)
     for (const ColumnDef& c : parseColumns(notation)) {
         if (c.isDouble)
             addDoubleField(table, c.name);
+        else if (c.type == QLatin1String("BIGINT"))
+            addField(table, c.name, c.type, 0);
         else
             addStrField(table, c.name, c.charLength);
     }

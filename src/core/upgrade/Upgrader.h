@@ -12,7 +12,7 @@
 
 namespace core::upgrade {
 
-/// One column in the schema notation: "NAME V20 NN", "NAME C20", "NAME D", "NAME I".
+/// One column in the schema notation: "NAME V20 NN", "NAME C20", "NAME D", "NAME I", "NAME B" (BIGINT).
 struct ColumnDef {
     QString name;
     QString type;       ///< SQL type text

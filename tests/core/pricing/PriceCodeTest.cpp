@@ -189,9 +189,15 @@ class Writer {
                          {code(false), someKey("PSALE_DETAIL", "MASTERBILLID")});
             return QStringLiteral("promotion");
         default:
+            // A customer's code with a trailing blank is the same customer.
             m_c.exec(QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, B_PRICE,"
                                     " U_DIS) VALUES (?, ?, ?, ?, 98)"),
-                     {bill, pick({"C1", "C2"}), code(false), price()});
+                     {bill, pick({"C1", "C2", "C1 "}), code(false), price()});
+            if (m_rnd.bounded(4) == 0) {
+                m_c.exec(QStringLiteral("UPDATE CUSTSALE_DETAIL SET CUST_CORP_ID = ? WHERE MASTERBILLID = ?"),
+                         {pick({"C1", "C2"}), someKey("CUSTSALE_DETAIL", "MASTERBILLID")});
+                return QStringLiteral("sale, another's customer changed");
+            }
             return QStringLiteral("sale");
         }
     }
@@ -203,8 +209,9 @@ class Writer {
 };
 
 // Every row of the code table, its code without trailing blanks: the code is the key, and two
-// spellings of it are the same code. The marks of codes quoted, promoted or sold are set but
-// never cleared by a write, so they go apart: `marks` gets the codes' marks.
+// spellings of it are the same code. The marks of codes quoted or promoted and the bits of the
+// customers a code was sold to are set but never cleared by a write, so they go apart: `marks`
+// gets the codes' marks and bits.
 std::string codeRows(db::Connection& c, std::set<std::string>* marks = nullptr)
 {
     db::Query q(c, QStringLiteral("SELECT * FROM PRICE_CODE ORDER BY CODE"));
@@ -216,13 +223,15 @@ std::string codeRows(db::Connection& c, std::set<std::string>* marks = nullptr)
         for (int i = 1; i < q.columnCount(); ++i) {
             const std::string name = q.columns()[size_t(i)].name.toStdString();
             const std::string value = q.isNull(i) ? std::string("null") : q.asString(i).toStdString();
-            if (name == "QUOTE_YN" || name == "PROMO_YN" || name == "SOLD_YN") {
-                if (marks && value == "Y") {
-                    std::string mark = code;
-                    mark += ' ';
-                    mark += name;
-                    marks->insert(std::move(mark));
-                }
+            if (name == "QUOTE_YN" || name == "PROMO_YN") {
+                if (marks && value == "Y")
+                    marks->insert(code + ' ' + name);
+                continue;
+            }
+            if (name == "SOLD_TO") {
+                for (int bit = 0; marks && bit < 64; ++bit)
+                    if (q.asInt64(i) >> bit & 1)
+                        marks->insert(code + " sold to " + std::to_string(bit));
                 continue;
             }
             out += '|';
@@ -367,6 +376,30 @@ TEST(PriceCodeTable, OverlappingWritersLeaveTheCodeTableRight)
     a.commit();
     std::set<std::string> marked, needed;
     EXPECT_EQ(codeRows(a, &marked), rebuiltRows(a, needed));
+
+    // Two users save the first sales of the code to customers of two bits at once: the second
+    // waits for the first and is told to save again, and then each customer's sale is found.
+    a.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES ('C2', '乙', 'Y')"));
+    a.exec(QStringLiteral("UPDATE CUSTOMER SET HISTPRICE_YN = 'Y' WHERE CORP_ID = 'C1'"));
+    const QString sale = QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, B_PRICE,"
+                                        " U_DIS) VALUES (?, ?, 'A1', ?, 100)");
+    a.startTransaction();
+    a.exec(sale, {QStringLiteral("S1"), QStringLiteral("C1"), 50.0});
+    c.startTransaction();
+    try {
+        c.exec(sale, {QStringLiteral("S2"), QStringLiteral("C2"), 40.0});
+        ADD_FAILURE() << "the second sale did not wait for the first";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.inUse()) << e.message().toStdString();
+    }
+    c.rollback();
+    a.commit();
+    c.exec(sale, {QStringLiteral("S2"), QStringLiteral("C2"), 40.0});
+    for (const char* cust : {"C1", "C2"}) {
+        const pricing::SalePrice p =
+            lookup.salePrice(QString::fromLatin1(cust), QStringLiteral("A1"), 0, QStringLiteral("2025/01/01"));
+        EXPECT_EQ(p.masterBillId.value_or(QString()), cust == std::string("C1") ? "S1" : "S2");
+    }
 }
 
 } // namespace
