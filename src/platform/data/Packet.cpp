@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <charconv>
 
 namespace data {
@@ -407,23 +408,49 @@ RowPacket::RowPacket(const QList<FieldDef>& fields) : m_layout(layoutOf(fields))
         m_shape.addField(d);
     m_plain = appendXmlHead(m_head, fields, m_attrs);
     m_head += "<ROWDATA>";
+    m_direct = std::all_of(m_layout.begin(), m_layout.end(),
+                           [](Storage s) { return s == Storage::Text || s == Storage::Float; });
+}
+
+// Text and numbers are written from the values as given, the way a packed row would give them;
+// other kinds go through a packed row.
+bool RowPacket::appendDirect(QByteArray& out, const QVariantList& values) const
+{
+    out += "<ROW";
+    for (int i = 0; i < m_attrs.size() && i < values.size(); ++i) {
+        const QVariant& v = values[i];
+        if (v.isNull())
+            continue;
+        out += m_attrs[i];
+        if (m_layout[size_t(i)] == Storage::Float) {
+            char buf[40];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
+            out.append(buf, r.ptr - buf);
+        } else if (!appendAttributeText(out, v.toString())) {
+            return false;
+        }
+        out += '"';
+    }
+    out += "/>";
+    return true;
 }
 
 QByteArray RowPacket::toXml(const QVariantList& values) const
 {
-    const PackedRow row = packValues(m_shape.m_fields, values);
     if (m_plain) {
         QByteArray out;
         out.reserve(m_head.size() + 40 * qsizetype(m_attrs.size()) + 32);
         out += m_head;
-        if (appendXmlRow(out, row, m_attrs, m_layout)) {
+        const bool written = m_direct ? appendDirect(out, values)
+                                      : appendXmlRow(out, packValues(m_shape.m_fields, values), m_attrs, m_layout);
+        if (written) {
             out += "</ROWDATA>";
             out += kXmlEnd;
             return out;
         }
     }
     DataPacket packet = m_shape;
-    packet.m_rows.push_back(row);
+    packet.addRow(values);
     return packet.toXml();
 }
 

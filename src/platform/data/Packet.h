@@ -78,11 +78,14 @@ class RowPacket {
     QByteArray toXml(const QVariantList& values) const;
 
   private:
+    bool appendDirect(QByteArray& out, const QVariantList& values) const;
+
     DataPacket m_shape;
     QByteArray m_head; ///< up to the row
     QByteArrayList m_attrs;
     std::vector<Storage> m_layout;
     bool m_plain = true;
+    bool m_direct = false; ///< only text and numbers
 };
 
 } // namespace data

@@ -197,14 +197,29 @@ TEST(Packets, RowPacketWritesWhatThePacketWrites)
         {QString(QChar(0xD800)), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         {"short"},
     };
-    const RowPacket writer(fields);
-    for (const QVariantList& values : rows) {
+    // Only text and numbers, as a look-up's result has: written from the values as given.
+    const QList<FieldDef> lookup = {fields[0], fields[1], fields[5]};
+    const QVariantList lookupRows[] = {
+        {"P001", 12.5, "v"},
+        {QVariant(), QVariant(), QVariant()},
+        {"", 0.1 + 0.2, "a&b<\"c\">"},
+        {QStringLiteral("茶葉\t禮盒\n"), -1e300, QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {QStringLiteral("bell\x07"), 7, "x"},
+        {QString(QChar(0xD800)), "12.5", QVariant()},
+        {"short"},
+        {"long", 1.0, "x", "past the fields"},
+    };
+    const auto check = [](const QList<FieldDef>& shape, const QVariantList& values) {
         DataPacket packet;
-        for (const FieldDef& d : fields)
+        for (const FieldDef& d : shape)
             packet.addField(d);
         packet.addRow(values);
-        EXPECT_EQ(writer.toXml(values), packet.toXml()) << values.value(0).toString().toStdString();
-    }
+        EXPECT_EQ(RowPacket(shape).toXml(values), packet.toXml()) << values.value(0).toString().toStdString();
+    };
+    for (const QVariantList& values : rows)
+        check(fields, values);
+    for (const QVariantList& values : lookupRows)
+        check(lookup, values);
 }
 
 } // namespace
