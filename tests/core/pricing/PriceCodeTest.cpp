@@ -223,15 +223,21 @@ std::string codeRows(db::Connection& c, std::set<std::string>* marks = nullptr)
         for (int i = 1; i < q.columnCount(); ++i) {
             const std::string name = q.columns()[size_t(i)].name.toStdString();
             const std::string value = q.isNull(i) ? std::string("null") : q.asString(i).toStdString();
+            const auto mark = [&](const std::string& what) {
+                std::string m = code;
+                m += ' ';
+                m += what;
+                marks->insert(std::move(m));
+            };
             if (name == "QUOTE_YN" || name == "PROMO_YN") {
                 if (marks && value == "Y")
-                    marks->insert(code + ' ' + name);
+                    mark(name);
                 continue;
             }
             if (name == "SOLD_TO") {
                 for (int bit = 0; marks && bit < 64; ++bit)
                     if (q.asInt64(i) >> bit & 1)
-                        marks->insert(code + " sold to " + std::to_string(bit));
+                        mark("sold to " + std::to_string(bit));
                 continue;
             }
             out += '|';
