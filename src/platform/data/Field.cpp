@@ -178,6 +178,11 @@ QString Field::editText() const
 
 QVariant Field::convert(const QVariant& v) const
 {
+    // The figures a form writes are of the field's own type already.
+    const QMetaType type = v.metaType();
+    if ((m_kind == FieldKind::Float && type == QMetaType::fromType<double>()) ||
+        ((m_kind == FieldKind::Integer || m_kind == FieldKind::LargeInt) && type == QMetaType::fromType<qlonglong>()))
+        return v;
     if (v.isNull() && v.typeId() != QMetaType::QString)
         return {};
     const bool isString = v.typeId() == QMetaType::QString;
