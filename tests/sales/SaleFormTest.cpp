@@ -242,6 +242,31 @@ TEST_F(SaleTest, TaxIncludedTotalIsTheSumOfTheLines)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleTest, ALineIsWorkedOutAgainAtItsPostAfterTheHeaderChanged)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* s = f.CDS_DataSub;
+    // A line worked out under one tax mode, then the header's mode changed while the line is still
+    // open: its post works it out under the new mode, as a line entered afterwards is.
+    m->fieldByName("TAX_FLAG")->setAsString("1");
+    s->append();
+    s->fieldByName("TEMPPRODID")->setAsString("P1");
+    s->fieldByName("V_QTY")->setAsFloat(3);
+    const double includedTax = num(s, "TAX_AMT");
+    m->fieldByName("TAX_FLAG")->setAsString("0");
+    s->post();
+    f.enterLine("P1", 3);
+    ASSERT_EQ(s->recordCount(), 2);
+    const double addedTax = num(s, "TAX_AMT"), addedTotal = num(s, "TOT_AMT");
+    EXPECT_NE(addedTax, includedTax);
+    s->first();
+    EXPECT_EQ(num(s, "TAX_AMT"), addedTax);
+    EXPECT_EQ(num(s, "TOT_AMT"), addedTotal);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleTest, TotalsKeptAsLinesChangeAreThoseOfTheWholeDocument)
 {
     DialogScript script;

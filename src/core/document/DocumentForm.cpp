@@ -1666,6 +1666,11 @@ void TFormDocument::CalcDetailRow()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_calculating};
+    // A line is worked out at each figure typed and again at its post: where nothing was written
+    // to the line or the header since, its figures stand.
+    const std::pair<quint64, quint64> stamps{CDS_DataSub->changeStamp(), CDS_DataMaster->changeStamp()};
+    if (stamps == m_lineStamps && m_lastLine && m_lastLine->settings == settings())
+        return;
     const std::vector<Field*>& f = m_lineInputs.of(*CDS_DataSub);
     const Field* packQty = f[0] ? f[0] : L("PACK_QTY");
     const Field* vQty = f[1] ? f[1] : L("V_QTY");
@@ -1704,6 +1709,7 @@ void TFormDocument::CalcDetailRow()
         if (const std::optional<double> margin =
                 saleMargin(L("SALE_PRICE")->asFloat(), in.packQty != 0 ? a.vPrice / in.packQty : a.vPrice))
             L("PRFS")->setAsFloat(*margin);
+    m_lineStamps = {CDS_DataSub->changeStamp(), CDS_DataMaster->changeStamp()};
 }
 
 void TFormDocument::CDS_DataSubBeforePost()

@@ -372,6 +372,8 @@ class TFormDocument : public TFormBill {
         LineAmounts amounts;
     };
     std::optional<LastLine> m_lastLine;
+    /// The line's and the header's change stamps when the line was last worked out.
+    std::pair<quint64, quint64> m_lineStamps{};
 
   private:
     void bindToolHandlers();

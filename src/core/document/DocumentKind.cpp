@@ -879,7 +879,16 @@ QString masterCaption(const QString& column, PartySide party)
 
 QString DocumentKind::partyIdColumn() const
 {
-    return partyColumn(party, "ID");
+    // Asked at every line: the names are the literals themselves, not put together.
+    switch (party) {
+    case PartySide::Customer:
+        return QStringLiteral("CUST_CORP_ID");
+    case PartySide::Supplier:
+        return QStringLiteral("SUPP_CORP_ID");
+    case PartySide::None:
+        break;
+    }
+    return {};
 }
 
 QString DocumentKind::partyNameColumn() const

@@ -151,13 +151,30 @@ Check quantityCheck(double qty, double limit, int rule)
 
 QString keyInTime(const QDateTime& at)
 {
-    // "yyMMdd-hhmmss zzz", written directly: a key is made for every line entered.
+    // "yyMMdd-hhmmss zzz", written digit by digit: a key is made for every line entered.
     const QDate d = at.date();
     const QTime t = at.time();
-    char key[32];
-    std::snprintf(key, sizeof key, "%02d%02d%02d-%02d%02d%02d %03d", ((d.year() % 100) + 100) % 100, d.month(), d.day(),
-                  t.hour(), t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(key);
+    const int parts[] = {((d.year() % 100) + 100) % 100, d.month(), d.day(), t.hour(), t.minute(), t.second()};
+    if (!t.isValid() || !d.isValid()) {
+        char key[48];
+        std::snprintf(key, sizeof key, "%02d%02d%02d-%02d%02d%02d %03d", parts[0], parts[1], parts[2], parts[3],
+                      parts[4], parts[5], t.msec());
+        return QString::fromLatin1(key);
+    }
+    QString key(17, Qt::Uninitialized);
+    QChar* out = key.data();
+    for (int i = 0; i < 6; ++i) {
+        if (i == 3)
+            *out++ = QLatin1Char('-');
+        *out++ = QLatin1Char(char('0' + parts[i] / 10));
+        *out++ = QLatin1Char(char('0' + parts[i] % 10));
+    }
+    const int ms = t.msec();
+    *out++ = QLatin1Char(' ');
+    *out++ = QLatin1Char(char('0' + ms / 100));
+    *out++ = QLatin1Char(char('0' + ms / 10 % 10));
+    *out = QLatin1Char(char('0' + ms % 10));
+    return key;
 }
 
 QString keyBefore(const QString& existing, const QDateTime& now)

@@ -48,6 +48,7 @@ bool isEmptyValue(const QVariant& v)
 ClientDataSet::ClientDataSet(QObject* parent) : QObject(parent)
 {
     fieldsChanged();
+    touch();
 }
 
 ClientDataSet::~ClientDataSet()
@@ -96,6 +97,13 @@ void ClientDataSet::clearFields()
 QList<Field*> ClientDataSet::storedFields() const
 {
     return QList<Field*>(m_stored.begin(), m_stored.end());
+}
+
+void ClientDataSet::touch()
+{
+    // Unique over every set, like the fields' generation.
+    static std::atomic<quint64> stamps{0};
+    m_changeStamp = ++stamps;
 }
 
 void ClientDataSet::fieldsChanged()
@@ -679,6 +687,16 @@ QVariant ClientDataSet::readValue(const Field& f) const
     return rowcodec::value(r->data, f.m_slot, m_layout[f.m_slot]);
 }
 
+const QVariant* ClientDataSet::valueInPlace(const Field& f) const
+{
+    if (!active())
+        return nullptr;
+    if (f.isCalculated())
+        return calcSlot(f);
+    const Row* r = activeRow();
+    return r && readingEditBuffer(r) ? &m_edit[f.m_slot] : nullptr;
+}
+
 bool ClientDataSet::readIsNull(const Field& f) const
 {
     if (!active())
@@ -714,6 +732,7 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
             throw Error(QStringLiteral("Dataset not in edit or insert mode"));
         if (QVariant* slot = calcSlot(f))
             *slot = f.convert(raw);
+        touch();
         return;
     }
     if (!isEditing())
@@ -726,6 +745,7 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
         // The validator reads the proposed value through the field.
         const QVariant old = m_edit[slot];
         m_edit[slot] = value;
+        touch();
         try {
             f.onValidate(f);
         } catch (...) {
@@ -739,6 +759,7 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
             return; // the validator stored an amended value itself, as a trimmed code
     }
     m_edit[slot] = value;
+    touch();
     m_modified = true;
     if (f.onChange)
         f.onChange(f);
@@ -756,6 +777,7 @@ void ClientDataSet::setState(DataSetState s)
     if (m_state == s)
         return;
     m_state = s;
+    touch();
     notify(DataEvent::UpdateState);
 }
 
@@ -767,8 +789,11 @@ void ClientDataSet::notify(DataEvent event, Field* field, int info)
         else if (event == DataEvent::LayoutChange)
             m_pendingLayout = true;
         else if (event == DataEvent::FieldChange && field) {
-            if (std::find(m_pendingFields.begin(), m_pendingFields.end(), field) == m_pendingFields.end())
+            // A line sets dozens of fields, some several times: each is listed once, without a search.
+            if (field->m_pendingRound != m_pendingRound) {
+                field->m_pendingRound = m_pendingRound;
                 m_pendingFields.push_back(field);
+            }
         } else if (event != DataEvent::UpdateRecord)
             m_pendingRefresh = true;
         return;
@@ -793,6 +818,7 @@ void ClientDataSet::enableControls()
     if (m_pendingLayout)
         notify(DataEvent::LayoutChange);
     const std::vector<Field*> fields = std::exchange(m_pendingFields, {});
+    ++m_pendingRound;
     if (m_pendingRefresh || m_pendingLayout)
         notify(DataEvent::DataSetChange);
     else

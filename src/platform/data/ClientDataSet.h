@@ -101,6 +101,9 @@ class ClientDataSet : public QObject {
     /// Changes whenever a field is added or removed, and differs between sets: a field found
     /// before is still the same one while this stays the same.
     quint64 fieldsGeneration() const { return m_fieldsGeneration; }
+    /// Changes at every value written and every change of state, and differs between sets: what
+    /// was worked out from the values of the row being edited still holds while this stays the same.
+    quint64 changeStamp() const { return m_changeStamp; }
 
     // --- source of rows ---------------------------------------------------------------------
     /// The provider open() fetches through and applyUpdates() writes through; not owned.
@@ -324,6 +327,9 @@ class ClientDataSet : public QObject {
     Row* activeRow() const;
     bool readingEditBuffer(const Row* row) const;
     QVariant readValue(const Field& f) const;
+    /// The value where the set holds it as it is read (the row being edited, a calculated
+    /// field), else null: the field reads it there without a copy.
+    const QVariant* valueInPlace(const Field& f) const;
     QVariant readOldValue(const Field& f) const;
     bool readIsNull(const Field& f) const;
     void writeValue(Field& f, const QVariant& v);
@@ -382,6 +388,8 @@ class ClientDataSet : public QObject {
     mutable std::unordered_map<std::string, Field*, NameHash, std::equal_to<>> m_fieldByLatin1; ///< the same
     quint64 m_fieldsGeneration = 0;
     void fieldsChanged();
+    quint64 m_changeStamp = 0;
+    void touch();
     std::vector<Field*> m_stored;    ///< data and internal fields, by slot
     std::vector<Storage> m_layout;   ///< storage of each slot
     std::vector<int> m_slotSource;   ///< while binding: source column of each slot, -1 for none
@@ -457,6 +465,7 @@ class ClientDataSet : public QObject {
 
     int m_disableCount = 0;
     std::vector<Field*> m_pendingFields; ///< fields changed while the controls were disabled
+    quint64 m_pendingRound = 1;          ///< a field is in that list when its mark equals this
     bool m_pendingRefresh = false;
     bool m_pendingState = false;
     bool m_pendingLayout = false;

@@ -53,7 +53,9 @@ QString dateTimeText(const QDateTime& dt)
 
 QString Field::asString() const
 {
-    const QVariant v = value();
+    const QVariant* held = m_set->valueInPlace(*this);
+    const QVariant copy = held ? QVariant() : value();
+    const QVariant& v = held ? *held : copy;
     if (v.isNull())
         return {};
     switch (m_kind) {
@@ -75,7 +77,9 @@ QString Field::asString() const
 
 qint64 Field::asLargeInt() const
 {
-    const QVariant v = value();
+    const QVariant* held = m_set->valueInPlace(*this);
+    const QVariant copy = held ? QVariant() : value();
+    const QVariant& v = held ? *held : copy;
     if (v.isNull())
         return 0;
     switch (m_kind) {
@@ -103,7 +107,12 @@ int Field::asInteger() const
 
 double Field::asFloat() const
 {
-    const QVariant v = value();
+    const QVariant* held = m_set->valueInPlace(*this);
+    const QVariant copy = held ? QVariant() : value();
+    const QVariant& v = held ? *held : copy;
+    // A number field holds a double or nothing: the figures of a line are read dozens of times.
+    if (m_kind == FieldKind::Float && v.metaType() == QMetaType::fromType<double>())
+        return *static_cast<const double*>(v.constData());
     if (v.isNull())
         return 0;
     switch (m_kind) {
@@ -169,6 +178,11 @@ QString Field::editText() const
 
 QVariant Field::convert(const QVariant& v) const
 {
+    // The figures a form writes are of the field's own type already.
+    const QMetaType type = v.metaType();
+    if ((m_kind == FieldKind::Float && type == QMetaType::fromType<double>()) ||
+        ((m_kind == FieldKind::Integer || m_kind == FieldKind::LargeInt) && type == QMetaType::fromType<qlonglong>()))
+        return v;
     if (v.isNull() && v.typeId() != QMetaType::QString)
         return {};
     const bool isString = v.typeId() == QMetaType::QString;

@@ -132,7 +132,8 @@ class Field : public QObject {
     FieldRole m_role;
     int m_size;
     int m_index = -1;
-    int m_slot = -1; ///< position in the stored row (data and internal) or in the calculated values
+    int m_slot = -1;            ///< position in the stored row (data and internal) or in the calculated values
+    quint64 m_pendingRound = 0; ///< the set's round of held-back changes this field is listed in
     bool m_persistent;
     bool m_required = false;
     bool m_readOnly = false;

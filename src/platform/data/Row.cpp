@@ -107,6 +107,14 @@ RowBuilder::RowBuilder(int slotCount) : m_slots(slotCount)
     m_offset.resize(size_t(slotCount) + 1);
 }
 
+void RowBuilder::restart(int slotCount)
+{
+    m_slots = slotCount;
+    m_next = 0;
+    m_data.clear();
+    m_offset.resize(size_t(slotCount) + 1);
+}
+
 char* RowBuilder::grow(qsizetype bytes)
 {
     const size_t at = m_data.size();
@@ -198,7 +206,21 @@ void RowBuilder::bytes(QByteArrayView v)
 
 void RowBuilder::value(const QVariant& v, Storage storage)
 {
-    if (v.isNull()) {
+    // A field's value holds its storage's own type after conversion: read straight from the variant.
+    const QMetaType type = v.metaType();
+    if (storage == Storage::Float && type == QMetaType::fromType<double>()) {
+        real(*static_cast<const double*>(v.constData()));
+        return;
+    }
+    if (storage == Storage::Int && type == QMetaType::fromType<qlonglong>()) {
+        integer(*static_cast<const qlonglong*>(v.constData()));
+        return;
+    }
+    if (storage == Storage::Text && type == QMetaType::fromType<QString>()) {
+        text(*static_cast<const QString*>(v.constData()));
+        return;
+    }
+    if (!type.isValid() || v.isNull()) {
         null();
         return;
     }
@@ -432,7 +454,9 @@ namespace rowcodec {
 
 PackedRow pack(const std::vector<Storage>& layout, const QVariant* values)
 {
-    RowBuilder b{int(layout.size())};
+    // Each post packs a row: the builder keeps its room from one to the next.
+    thread_local RowBuilder b{0};
+    b.restart(int(layout.size()));
     for (size_t i = 0; i < layout.size(); ++i)
         b.value(values[i], layout[i]);
     return b.take();

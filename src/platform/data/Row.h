@@ -97,6 +97,8 @@ class RowArena {
 class RowBuilder {
   public:
     explicit RowBuilder(int slotCount);
+    /// Drops a row begun and starts one of `slotCount` slots, keeping the room already taken.
+    void restart(int slotCount);
     void null();
     void integer(qint64 v);
     void real(double v);

@@ -242,6 +242,10 @@ TEST(RowKeys, CreationTimeAndInsertBefore)
 {
     const QDateTime at(QDate(2014, 4, 21), QTime(15, 30, 12, 87));
     EXPECT_EQ(keyInTime(at), "140421-153012 087");
+    // Every part keeps its width: single digits are padded, the century is dropped.
+    EXPECT_EQ(keyInTime(QDateTime(QDate(2000, 1, 2), QTime(0, 0, 0, 0))), "000102-000000 000");
+    EXPECT_EQ(keyInTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 999))), "991231-235959 999");
+    EXPECT_EQ(keyInTime(QDateTime(QDate(2026, 10, 5), QTime(9, 8, 7, 6))), "261005-090807 006");
     EXPECT_EQ(keyBefore("140421-153012 087", at.addSecs(60)), "140421-153012 086");
     EXPECT_EQ(keyBefore("", at), "140421-153012 087") << "a row without key: now";
     EXPECT_EQ(keyBefore("140421-153012 000", at), "140421-153012 -001");
