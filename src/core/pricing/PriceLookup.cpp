@@ -157,9 +157,12 @@ QString fullSaleSql(bool line)
 // The code table's row of a code: what the product gives a price, its stock figures among them.
 // The newest purchase stands for the cost unless the date is before it, and a date before the
 // oldest purchase has none. The document sources are looked for only where the row says the code
-// may have some (a sale: a customer of the same bit bought it). Its columns before a line's, then
-// the line's from kFastColumns on.
-constexpr int kFastColumns = 22;
+// may have some (a sale: a customer of the same bit bought it). A promotion overrides a
+// quotation whole, so the two share their columns; FOUND has a bit for each source that matched.
+// Every column costs the server a move on each look-up. Its columns before a line's, then the
+// line's from kFastColumns on.
+constexpr int kFastColumns = 17;
+constexpr int kSaleFound = 1, kQuoteFound = 2, kPromoFound = 4;
 // The price levels the code table holds.
 constexpr int kHeldLevels = 7;
 
@@ -191,9 +194,15 @@ QString fastSaleSql(bool line)
                           "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
                           "   WHERE pd.PROD_ID = x.PROD_ID AND pd.BILL_DATE <= x.TYPED_DATE"
                           "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST") +
-           sourceColumns(kSale, QStringLiteral("s.RDB$DB_KEY")) +
-           sourceColumns(kQuote, QStringLiteral("q.RDB$DB_KEY")) +
-           sourceColumns(kPromo, QStringLiteral("m.RDB$DB_KEY")) +
+           QStringLiteral(", s.B_PRICE, s.U_DIS, s.MASTERBILLID,"
+                          " IIF(m.RDB$DB_KEY IS NULL, q.B_PRICE, m.PSALE_PRICE),"
+                          " IIF(m.RDB$DB_KEY IS NULL, q.U_DIS, m.U_DIS),"
+                          " IIF(m.RDB$DB_KEY IS NULL, q.MASTERBILLID, m.MASTERBILLID),"
+                          " IIF(s.RDB$DB_KEY IS NULL, 0, %1) + IIF(q.RDB$DB_KEY IS NULL, 0, %2)"
+                          " + IIF(m.RDB$DB_KEY IS NULL, 0, %3) AS FOUND")
+               .arg(kSaleFound)
+               .arg(kQuoteFound)
+               .arg(kPromoFound) +
            (line ? lineColumns("x", "x", "x", "PK_PROD_ID", "P_PROD_ID") : QString()) + QStringLiteral(" FROM (") +
            row + QStringLiteral(") x") + sourceByKey(kSale, QLatin1String(kMayHaveBought)) +
            sourceByKey(kQuote, QStringLiteral("x.QUOTE_YN = 'Y'")) +
@@ -351,12 +360,18 @@ struct Found {
     std::optional<Source> quote, sale, promo;
 };
 
-// Four columns from `col`: price, discount, bill and the FOUND marker of a source's derived table.
+// Three columns from `col`: price, discount and bill of a source that matched.
+Source sourceAt(const db::Query& q, int col)
+{
+    return Source{num(q, col), num(q, col + 1, 100), q.asString(col + 2)};
+}
+
+// The three columns and then the FOUND marker of a source's derived table.
 std::optional<Source> source(const db::Query& q, int col)
 {
     if (!has(q, col + 3))
         return std::nullopt;
-    return Source{num(q, col), num(q, col + 1, 100), q.asString(col + 2)};
+    return sourceAt(q, col);
 }
 
 // The product's part of a price, in the same columns of both statements from `col` on: the
@@ -394,14 +409,18 @@ void readFull(const db::Query& q, Found& f)
 
 void readFast(const db::Query& q, Found& f)
 {
-    enum { PackYn, ProdId, S = kFastProduct + 8 };
+    enum { PackYn, ProdId, Sale = kFastProduct + 8, QuoteOrPromo = Sale + 3, Sources = Sale + 6 };
     f.pack = q.asString(PackYn) == QLatin1String("Y");
     f.product = true;
     f.packProdId = f.prodId = q.asString(ProdId);
     readProduct(q, kFastProduct, f);
-    f.sale = source(q, S);
-    f.quote = source(q, S + 4);
-    f.promo = source(q, S + 8);
+    const qint64 found = q.asInt64(Sources);
+    if (found & kSaleFound)
+        f.sale = sourceAt(q, Sale);
+    if (found & kPromoFound)
+        f.promo = sourceAt(q, QuoteOrPromo);
+    else if (found & kQuoteFound)
+        f.quote = sourceAt(q, QuoteOrPromo);
 }
 
 // The steps in the order they override each other.

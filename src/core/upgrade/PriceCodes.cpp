@@ -162,10 +162,10 @@ std::vector<Routine> procedures()
              levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, :BUY_FIRST, ") +
              QStringLiteral("COALESCE(:QUOTED, ") + flag("CUSTQUOTE_DETAIL", ":A_CODE") +
              QStringLiteral("), COALESCE(:PROMOTED, ") + flag("PSALE_DETAIL", ":A_CODE") +
-             // A sum of distinct bits is their union.
-             QStringLiteral("), NULLIF(BIN_OR(COALESCE(:SOLD, 0), COALESCE((SELECT SUM(DISTINCT ") +
-             buyerBit(QStringLiteral("CUST_CORP_ID")) +
-             QStringLiteral(") FROM CUSTSALE_DETAIL WHERE TEMPPRODID = :A_CODE), 0)), 0),\n"
+             // The sales are read only for a code without a row before, as a product edit keeps its
+             // codes' rows; a sum of distinct bits is their union.
+             QStringLiteral("), COALESCE(:SOLD, (SELECT SUM(DISTINCT ") + buyerBit(QStringLiteral("CUST_CORP_ID")) +
+             QStringLiteral(") FROM CUSTSALE_DETAIL WHERE TEMPPRODID = :A_CODE)),\n"
                             "      IIF(:PACK = 1, :PID, NULL), :PACK_UNITNAME, :PACK_RATE, :PACK_BARCODE,"
                             " :PACK_REMARK, :PACK_INPRICE,"
                             " p.PROD_ID, p.UNIT_ID, p.PROD_NAME, p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE,"

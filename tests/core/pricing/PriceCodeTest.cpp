@@ -1,6 +1,7 @@
 // The sale price read through the code table must equal the price read from the tables
 // themselves, whatever was written before: the table is kept by triggers alone.
 #include "core/pricing/PriceLookup.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -406,6 +407,35 @@ TEST(PriceCodeTable, OverlappingWritersLeaveTheCodeTableRight)
             lookup.salePrice(QString::fromLatin1(cust), QStringLiteral("A1"), 0, QStringLiteral("2025/01/01"));
         EXPECT_EQ(p.masterBillId.value_or(QString()), cust == std::string("C1") ? "S1" : "S2");
     }
+}
+
+// A code table an earlier program made, with one mark for a code sold to anybody, gets the set of
+// its codes' buyers from the sales already saved.
+TEST(PriceCodeTable, AnEarlierCodeTableGetsTheBuyersOfItsCodes)
+{
+    db::Connection c(testsupport::embeddedParams(testsupport::freshDatabase(QStringLiteral("price-code-buyers"))));
+    c.exec(
+        QStringLiteral("CREATE TABLE PRICE_CODE (CODE VARCHAR(20) NOT NULL PRIMARY KEY, PROD_ID VARCHAR(20) NOT NULL,"
+                       " QUOTE_YN VARCHAR(1), PROMO_YN VARCHAR(1), SOLD_YN VARCHAR(1))"));
+    c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, SALE_PRICE) VALUES ('A1', '品名', 100)"));
+    for (const char* cust : {"C1", "C2"})
+        c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES (?, '甲', 'Y')"),
+               {QString::fromLatin1(cust)});
+    c.exec(QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, B_PRICE, U_DIS)"
+                          " VALUES ('S1', 'C1 ', 'A1', 90, 100)"));
+    core::UpgradeOptions options;
+    options.programVersion = QStringLiteral("1.0.0.0");
+    options.localDatabase = true;
+    const core::UpgradeResult r = core::upgradeDatabase(c, options);
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+
+    pricing::PriceLookup lookup(c);
+    const auto lastSale = [&](const char* cust) {
+        return lookup.salePrice(QString::fromLatin1(cust), QStringLiteral("A1"), 0, QStringLiteral("2025/01/01"))
+            .masterBillId.value_or(QString());
+    };
+    EXPECT_EQ(lastSale("C1"), "S1");
+    EXPECT_EQ(lastSale("C2"), "");
 }
 
 } // namespace
