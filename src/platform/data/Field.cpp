@@ -51,11 +51,19 @@ QString dateTimeText(const QDateTime& dt)
 
 } // namespace
 
+const QVariant& Field::current(QVariant& copy) const
+{
+    // Read in place where the set holds the value: the figures of a line are read dozens of times.
+    if (const QVariant* held = m_set->valueInPlace(*this))
+        return *held;
+    copy = value();
+    return copy;
+}
+
 QString Field::asString() const
 {
-    const QVariant* held = m_set->valueInPlace(*this);
-    const QVariant copy = held ? QVariant() : value();
-    const QVariant& v = held ? *held : copy;
+    QVariant copy;
+    const QVariant& v = current(copy);
     if (v.isNull())
         return {};
     switch (m_kind) {
@@ -77,9 +85,8 @@ QString Field::asString() const
 
 qint64 Field::asLargeInt() const
 {
-    const QVariant* held = m_set->valueInPlace(*this);
-    const QVariant copy = held ? QVariant() : value();
-    const QVariant& v = held ? *held : copy;
+    QVariant copy;
+    const QVariant& v = current(copy);
     if (v.isNull())
         return 0;
     switch (m_kind) {
@@ -107,10 +114,9 @@ int Field::asInteger() const
 
 double Field::asFloat() const
 {
-    const QVariant* held = m_set->valueInPlace(*this);
-    const QVariant copy = held ? QVariant() : value();
-    const QVariant& v = held ? *held : copy;
-    // A number field holds a double or nothing: the figures of a line are read dozens of times.
+    QVariant copy;
+    const QVariant& v = current(copy);
+    // A number field holds a double or nothing.
     if (m_kind == FieldKind::Float && v.metaType() == QMetaType::fromType<double>())
         return *static_cast<const double*>(v.constData());
     if (v.isNull())

@@ -115,6 +115,8 @@ class Field : public QObject {
     GetTextEvent onGetText;
 
   private:
+    /// The value, in place where the set holds it, else copied into `copy`.
+    const QVariant& current(QVariant& copy) const;
     friend class ClientDataSet;
     friend class Provider;
     friend class PendingRows;
