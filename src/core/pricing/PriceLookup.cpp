@@ -1,4 +1,5 @@
 #include "core/pricing/PriceLookup.h"
+#include "core/upgrade/PriceCodeBuyers.h"
 
 #include "platform/data/Packet.h"
 #include "platform/db/Connection.h"
@@ -166,11 +167,6 @@ constexpr int kSaleFound = 1, kQuoteFound = 2, kPromoFound = 4;
 // The price levels the code table holds.
 constexpr int kHeldLevels = 7;
 
-// The customer's bit among the code's buyers, as the code table's triggers set it (one of 61 by a
-// hash of the customer's code without trailing blanks).
-const char* const kMayHaveBought =
-    "BIN_AND(x.SOLD_TO, BIN_SHL(CAST(1 AS BIGINT), MOD(HASH(TRIM(TRAILING FROM x.TYPED_CUST)), 61))) <> 0";
-
 QString fastSaleSql(bool line)
 {
     QString level = QStringLiteral("CASE x.TYPED_LEVEL");
@@ -204,7 +200,9 @@ QString fastSaleSql(bool line)
                .arg(kQuoteFound)
                .arg(kPromoFound) +
            (line ? lineColumns("x", "x", "x", "PK_PROD_ID", "P_PROD_ID") : QString()) + QStringLiteral(" FROM (") +
-           row + QStringLiteral(") x") + sourceByKey(kSale, QLatin1String(kMayHaveBought)) +
+           row + QStringLiteral(") x") +
+           sourceByKey(kSale, QStringLiteral("BIN_AND(x.SOLD_TO, %1) <> 0")
+                                  .arg(core::upgrade::buyerBit(QStringLiteral("x.TYPED_CUST")))) +
            sourceByKey(kQuote, QStringLiteral("x.QUOTE_YN = 'Y'")) +
            sourceByKey(kPromo, QStringLiteral("x.PROMO_YN = 'Y'"));
 }

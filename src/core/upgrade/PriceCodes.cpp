@@ -1,5 +1,6 @@
 #include "core/upgrade/Upgrader.h"
 
+#include "core/upgrade/PriceCodeBuyers.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -62,14 +63,6 @@ const char* const kLineColumns =
     ", PK_PROD_ID V20, PACK_UNITNAME V10, PACK_RATE D, PACK_BARCODE V20, PACK_REMARK V100, PACK_INPRICE D,"
     " P_PROD_ID V20, UNIT_ID V10, PROD_NAME V100, TAX_KIND V1, PROD_BARCODE V20, PROD_SCALE V100, STK_QTY_YN V1,"
     " PD_ITEMID V10, PUT_ID V10";
-
-// The bit of a customer in a code's set of buyers: one of 61 by a hash of its code without trailing
-// blanks, which no comparison counts. The sale price computes the same bit to read the customer's
-// last sale only where it may have one.
-QString buyerBit(const QString& customer)
-{
-    return QStringLiteral("BIN_SHL(CAST(1 AS BIGINT), MOD(HASH(TRIM(TRAILING FROM %1)), 61))").arg(customer);
-}
 
 QString flag(const char* table, const QString& code)
 {

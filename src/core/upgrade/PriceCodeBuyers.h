@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace core::upgrade {
+
+/// The bit of a customer in a code's set of buyers (`PRICE_CODE.SOLD_TO`), as SQL over `customer`:
+/// one of 61 by a hash of its code without trailing blanks, which no comparison counts. The code
+/// table's triggers set it and the sale price tests it, so both must compute it alike.
+inline QString buyerBit(const QString& customer)
+{
+    return QStringLiteral("BIN_SHL(CAST(1 AS BIGINT), MOD(HASH(TRIM(TRAILING FROM %1)), 61))").arg(customer);
+}
+
+} // namespace core::upgrade
