@@ -209,6 +209,8 @@ int main(int argc, char** argv)
     auto lookup = std::make_unique<pricing::PriceLookup>(c);
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
 
+    // BENCH_PROFILE=form enters the sales through the form alone, for a profiler to see its work.
+    const bool profileForm = qEnvironmentVariable("BENCH_PROFILE") == QLatin1String("form");
     double formTotal = 0, bareTotal = 0;
     // Warm both up, then alternate so neither meets a colder cache.
     formSale(*form, custId(1), saleLines(99), formTotal);
@@ -218,7 +220,10 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round) {
         const QString customer = custId(round * 17 % kCustomers);
         const std::vector<Line> lines = saleLines(round);
-        lookUpMs += formLookUps(*lookup, customer, lines, date);
+        if (profileForm) {
+            formMs += formSale(*form, customer, lines, formTotal);
+            continue;
+        }
         if (round % 2) {
             bareMs += bareSale(*lookup, customer, lines, date, bareTotal);
             formMs += formSale(*form, customer, lines, formTotal);
@@ -226,19 +231,24 @@ int main(int argc, char** argv)
             formMs += formSale(*form, customer, lines, formTotal);
             bareMs += bareSale(*lookup, customer, lines, date, bareTotal);
         }
+        // After both sides, so that it reads the pages they read: the look-up alone, its cache warm.
+        lookUpMs += formLookUps(*lookup, customer, lines, date);
     }
     const int lines = kRounds * kLines;
     std::printf("sale form: %d sales of %d lines in %.1f ms, %.3f ms per line (totals %.0f)\n", kRounds, kLines, formMs,
                 formMs / lines, formTotal);
-    std::printf("bare look-ups and arithmetic: %.1f ms, %.3f ms per line (totals %.0f)\n", bareMs, bareMs / lines,
-                bareTotal);
-    std::printf("per line in the form: its look-up %.3f ms, the rest %.3f ms\n", lookUpMs / lines,
-                (formMs - lookUpMs) / lines);
+    if (!profileForm) {
+        std::printf("bare look-ups and arithmetic: %.1f ms, %.3f ms per line (totals %.0f)\n", bareMs, bareMs / lines,
+                    bareTotal);
+        std::printf("per line in the form: its look-up (timed alone) %.3f ms, the rest %.3f ms\n", lookUpMs / lines,
+                    (formMs - lookUpMs) / lines);
+    }
     form.reset();
     lookup.reset();
     core::MorvaneDataMod = nullptr;
     dm.reset();
     ui::setDialogService(nullptr);
-    std::printf("ratio sale form/bare: %.2f\n", formMs / bareMs);
+    if (!profileForm)
+        std::printf("ratio sale form/bare: %.2f\n", formMs / bareMs);
     return 0;
 }
