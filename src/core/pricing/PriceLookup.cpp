@@ -107,16 +107,14 @@ QString sourceByKey(const DocumentSource& d, const QString& mayHave)
 }
 
 // The line columns of the product finder's row, in LineColumn's order up to the pack's sale price.
-// The code table keeps the pack's and the product's code under names of their own.
-QString lineColumns(const char* pack, const char* product, const char* cost, const char* packId = "PROD_ID",
-                    const char* productId = "PROD_ID")
+QString lineColumns(const char* pack, const char* product, const char* cost)
 {
-    return QStringLiteral(", %1.%4 AS PACK_PROD_ID, %1.PACK_UNITNAME, %1.PACK_RATE, %1.PACK_BARCODE,"
-                          " %1.PACK_REMARK, %1.PACK_INPRICE, %2.%5 AS PROD_ID, %2.UNIT_ID, %2.PROD_NAME, %2.TAX_KIND,"
-                          " %2.PROD_BARCODE, %2.PROD_SCALE, %2.STK_QTY_YN, %2.PD_ITEMID,"
-                          " COALESCE(%2.SALE_PRICE, 0) AS LINE_SALE_PRICE, %3.PUT_ID")
-        .arg(QLatin1String(pack), QLatin1String(product), QLatin1String(cost), QLatin1String(packId),
-             QLatin1String(productId));
+    return QStringLiteral(
+               ", %1.PROD_ID AS PACK_PROD_ID, %1.PACK_UNITNAME, %1.PACK_RATE, %1.PACK_BARCODE,"
+               " %1.PACK_REMARK, %1.PACK_INPRICE, %2.PROD_ID AS PROD_ID, %2.UNIT_ID, %2.PROD_NAME, %2.TAX_KIND,"
+               " %2.PROD_BARCODE, %2.PROD_SCALE, %2.STK_QTY_YN, %2.PD_ITEMID,"
+               " COALESCE(%2.SALE_PRICE, 0) AS LINE_SALE_PRICE, %3.PUT_ID")
+        .arg(QLatin1String(pack), QLatin1String(product), QLatin1String(cost));
 }
 
 // The statement that reads every step from its own table: for codes the code table does not hold.
@@ -199,8 +197,8 @@ QString fastSaleSql(bool line)
                .arg(kSaleFound)
                .arg(kQuoteFound)
                .arg(kPromoFound) +
-           (line ? lineColumns("x", "x", "x", "PK_PROD_ID", "P_PROD_ID") : QString()) + QStringLiteral(" FROM (") +
-           row + QStringLiteral(") x") +
+           (line ? QStringLiteral(", x.LINE_TEXT, x.PACK_RATE, x.PACK_INPRICE, x.PUT_ID") : QString()) +
+           QStringLiteral(" FROM (") + row + QStringLiteral(") x") +
            sourceByKey(kSale, QStringLiteral("BIN_AND(x.SOLD_TO, %1) <> 0")
                                   .arg(core::upgrade::buyerBit(QStringLiteral("x.TYPED_CUST")))) +
            sourceByKey(kQuote, QStringLiteral("x.QUOTE_YN = 'Y'")) +
@@ -421,6 +419,21 @@ void readFast(const db::Query& q, Found& f)
         f.quote = sourceAt(q, QuoteOrPromo);
 }
 
+// The line's columns from the code table's statement; false where its row holds no line.
+bool fastLine(const db::Query& q, LineRow& row)
+{
+    enum { Texts = kFastColumns, PackRate, PackInPrice, PutId };
+    if (q.isNull(Texts) || !unpackLineTexts(q.asString(Texts), row) || row[size_t(LineColumn::ProdId)].isNull())
+        return false;
+    row[size_t(LineColumn::PackRate)] = q.value(PackRate);
+    row[size_t(LineColumn::PackInPrice)] = q.value(PackInPrice);
+    row[size_t(LineColumn::PutId)] = q.value(PutId);
+    // The product's list price, as a line shows it: none is 0.
+    row[size_t(LineColumn::SalePrice)] = q.isNull(kFastProduct + 1) ? QVariant(0.0) : q.value(kFastProduct + 1);
+    row[size_t(LineColumn::PackSalePrice)] = q.value(kFastProduct);
+    return true;
+}
+
 // The steps in the order they override each other.
 void price(const CustomerFacts& customer, const Found& f, SalePrice& r)
 {
@@ -466,6 +479,41 @@ void price(const CustomerFacts& customer, const Found& f, SalePrice& r)
 
 } // namespace
 
+// Each text is its length in characters, a colon and the text, or a dash for none, in
+// LineColumn's order.
+bool unpackLineTexts(const QString& packed, LineRow& row)
+{
+    static constexpr LineColumn kTexts[] = {LineColumn::PackProdId, LineColumn::PackUnitName, LineColumn::PackBarcode,
+                                            LineColumn::PackRemark, LineColumn::ProdId,       LineColumn::UnitId,
+                                            LineColumn::ProdName,   LineColumn::TaxKind,      LineColumn::ProdBarcode,
+                                            LineColumn::ProdScale,  LineColumn::StkQtyYn,     LineColumn::PdItemId};
+    const qsizetype size = packed.size();
+    qsizetype i = 0;
+    for (const LineColumn c : kTexts) {
+        QVariant& v = row[size_t(c)];
+        if (i < size && packed[i] == QLatin1Char('-')) {
+            v = QVariant();
+            ++i;
+            continue;
+        }
+        qsizetype chars = 0;
+        const qsizetype digits = i;
+        while (i < size && chars <= size && packed[i].unicode() >= '0' && packed[i].unicode() <= '9')
+            chars = chars * 10 + (packed[i++].unicode() - '0');
+        if (i == digits || chars > size || i >= size || packed[i] != QLatin1Char(':'))
+            return false;
+        const qsizetype start = ++i;
+        // The length counts characters; one beyond the basic plane takes two places here.
+        for (; chars > 0 && i < size; --chars)
+            i += packed[i].isHighSurrogate() && i + 1 < size && packed[i + 1].isLowSurrogate() ? 2 : 1;
+        if (chars > 0)
+            return false;
+        // Empty, not null, as the server gives an empty text.
+        v = QString(packed.constData() + start, i - start);
+    }
+    return i == size;
+}
+
 const double* CustomerFacts::classDiscount(const QString& classId) const
 {
     for (const auto& [id, dis] : classDiscounts)
@@ -510,13 +558,8 @@ bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int p
         q.bind(QStringLiteral("CODE"), codeValue);
         q.bind(QStringLiteral("PRICE_NO"), priceLevel);
         q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
-        if (openRow(q) && (!line || !q.isNull(kFastColumns + int(LineColumn::ProdId)))) {
+        if (openRow(q) && (!line || fastLine(q, *row))) {
             readFast(q, f);
-            if (line) {
-                for (int c = 0; c < int(LineColumn::PackSalePrice); ++c)
-                    (*row)[size_t(c)] = q.value(kFastColumns + c);
-                (*row)[size_t(LineColumn::PackSalePrice)] = q.value(kFastProduct);
-            }
             q.close();
             price(customer, f, r);
             return true;

@@ -57,6 +57,10 @@ enum class LineColumn {
 };
 using LineRow = std::array<QVariant, size_t(LineColumn::Count)>;
 
+/// Reads the line's texts as the code table keeps them packed in one column into their places of
+/// `row`; false where the value is not such a packing.
+bool unpackLineTexts(const QString& packed, LineRow& row);
+
 /// A sale line's price with the product it is for, by position; all null when the code names no
 /// product.
 struct SaleLine {

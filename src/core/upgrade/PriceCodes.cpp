@@ -62,7 +62,20 @@ QString stockFigures(const QString& product)
 const char* const kLineColumns =
     ", PK_PROD_ID V20, PACK_UNITNAME V10, PACK_RATE D, PACK_BARCODE V20, PACK_REMARK V100, PACK_INPRICE D,"
     " P_PROD_ID V20, UNIT_ID V10, PROD_NAME V100, TAX_KIND V1, PROD_BARCODE V20, PROD_SCALE V100, STK_QTY_YN V1,"
-    " PD_ITEMID V10, PUT_ID V10";
+    " PD_ITEMID V10, PUT_ID V10, LINE_TEXT V480";
+
+// The line's texts, all but the product's place, in one column: each as its length in characters,
+// a colon and the text as its own column holds it, or a dash for none. A look-up moves one
+// column for them where it moved a dozen. Only the row's making writes these texts.
+QString packedTexts(std::initializer_list<std::pair<const char*, int>> values)
+{
+    QStringList parts;
+    for (const auto& [value, width] : values) {
+        const QString text = QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(QLatin1String(value)).arg(width);
+        parts << QStringLiteral("COALESCE(CHAR_LENGTH(%1) || ':' || %1, '-')").arg(text);
+    }
+    return parts.join(QStringLiteral(" || "));
+}
 
 QString flag(const char* table, const QString& code)
 {
@@ -149,7 +162,7 @@ std::vector<Routine> procedures()
              QStringLiteral(
                  ", BUY_DATE, BUY_COST, BUY_FIRST, QUOTE_YN, PROMO_YN, SOLD_TO, PK_PROD_ID, PACK_UNITNAME, PACK_RATE,"
                  " PACK_BARCODE, PACK_REMARK, PACK_INPRICE, P_PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE,"
-                 " PROD_SCALE, STK_QTY_YN, PD_ITEMID, PUT_ID)\n"
+                 " PROD_SCALE, STK_QTY_YN, PD_ITEMID, PUT_ID, LINE_TEXT)\n"
                  "    SELECT FIRST 1 :A_CODE, IIF(:PACK = 1, :PID, p.PROD_ID), IIF(:PACK = 1, 'Y', NULL), :PACK_PRICE,"
                  " p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, :STD_COST, :NOW_QTY") +
              levels + QStringLiteral(",\n      :BUY_DATE, :BUY_COST, :BUY_FIRST, ") +
@@ -162,8 +175,20 @@ std::vector<Routine> procedures()
                             "      IIF(:PACK = 1, :PID, NULL), :PACK_UNITNAME, :PACK_RATE, :PACK_BARCODE,"
                             " :PACK_REMARK, :PACK_INPRICE,"
                             " p.PROD_ID, p.UNIT_ID, p.PROD_NAME, p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE,"
-                            " p.STK_QTY_YN, p.PD_ITEMID, :PUT_ID\n"
-                            "    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
+                            " p.STK_QTY_YN, p.PD_ITEMID, :PUT_ID,\n      ") +
+             packedTexts({{"IIF(:PACK = 1, :PID, NULL)", 20},
+                          {":PACK_UNITNAME", 10},
+                          {":PACK_BARCODE", 20},
+                          {":PACK_REMARK", 100},
+                          {"p.PROD_ID", 20},
+                          {"p.UNIT_ID", 10},
+                          {"p.PROD_NAME", 100},
+                          {"p.TAX_KIND", 1},
+                          {"p.PROD_BARCODE", 20},
+                          {"p.PROD_SCALE", 100},
+                          {"p.STK_QTY_YN", 1},
+                          {"p.PD_ITEMID", 10}}) +
+             QStringLiteral("\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
                             "END")},
         // Every code that may name a product: its own codes and its packs' barcodes.
         {QStringLiteral("PRICE_CODE_PRODUCT"),

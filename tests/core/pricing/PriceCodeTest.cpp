@@ -97,7 +97,7 @@ class Writer {
                                    : column == "TAX_KIND"                        ? pick({"1", "2"})
                                    : column.startsWith("PROD_ID") || column == "PROD_BARCODE"
                                        ? code()
-                                       : pick({"N1", "N1 ", "N2"});
+                                       : pick({"N1", "N1 ", "N2", "", "2:𠀀-"});
             m_c.exec(QStringLiteral("UPDATE PRODUCT SET %1 = ? WHERE PROD_ID = ?").arg(QLatin1String(column)),
                      {value, someProductId()});
             return QStringLiteral("product's ") + QLatin1String(column);
@@ -135,9 +135,10 @@ class Writer {
             return QStringLiteral("new pack");
         case 7:
             if (m_rnd.bounded(2)) {
-                m_c.exec(QStringLiteral("UPDATE PROD_PACK SET PACK_UNITNAME = ?, PACK_RATE = ?, PACK_REMARK = ?,"
-                                        " PACK_INPRICE = ? WHERE PACK_BARCODE = ?"),
-                         {pick({"U1", "U1 ", "U2"}), price(), pick({"R1", "R1 "}), price(), code(false)});
+                m_c.exec(
+                    QStringLiteral("UPDATE PROD_PACK SET PACK_UNITNAME = ?, PACK_RATE = ?, PACK_REMARK = ?,"
+                                   " PACK_INPRICE = ? WHERE PACK_BARCODE = ?"),
+                    {pick({"U1", "U1 ", "U2", ""}), price(), pick({"R1", "R1 ", "-", "9:"}), price(), code(false)});
                 return QStringLiteral("pack's line columns");
             }
             m_c.exec(QStringLiteral("UPDATE PROD_PACK SET PACK_SALEPRICE = ?, PROD_ID = ? WHERE PACK_BARCODE = ?"),
@@ -265,8 +266,74 @@ std::string show(const pricing::SaleLine& line)
 {
     std::string out = pricing::toPacket(line.price).toStdString();
     for (const QVariant& v : line.product)
-        out += '|' + v.toString().toStdString();
+        out += '|' + (v.isNull() ? std::string("null") : v.toString().toStdString());
     return out;
+}
+
+// Each row's packed line texts read back as its own text columns, so that a line is read from the
+// code table and not from the tables behind it.
+void expectPackedTexts(db::Connection& c, const std::string& after)
+{
+    db::Query q(c, QStringLiteral("SELECT CODE, LINE_TEXT, PK_PROD_ID, PACK_UNITNAME, PACK_BARCODE, PACK_REMARK,"
+                                  " P_PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE, PROD_SCALE, STK_QTY_YN,"
+                                  " PD_ITEMID FROM PRICE_CODE"));
+    static constexpr pricing::LineColumn kTexts[] = {
+        pricing::LineColumn::PackProdId, pricing::LineColumn::PackUnitName, pricing::LineColumn::PackBarcode,
+        pricing::LineColumn::PackRemark, pricing::LineColumn::ProdId,       pricing::LineColumn::UnitId,
+        pricing::LineColumn::ProdName,   pricing::LineColumn::TaxKind,      pricing::LineColumn::ProdBarcode,
+        pricing::LineColumn::ProdScale,  pricing::LineColumn::StkQtyYn,     pricing::LineColumn::PdItemId};
+    q.open();
+    while (q.next()) {
+        pricing::LineRow row;
+        ASSERT_TRUE(pricing::unpackLineTexts(q.asString(1), row))
+            << q.asString(0).toStdString() << ": " << q.asString(1).toStdString() << " after " << after;
+        for (size_t i = 0; i < std::size(kTexts); ++i) {
+            const QVariant& v = row[size_t(kTexts[i])];
+            EXPECT_EQ(v.isNull(), q.isNull(int(i) + 2)) << q.columns()[i + 2].name.toStdString();
+            EXPECT_EQ(v, q.value(int(i) + 2)) << q.columns()[i + 2].name.toStdString();
+            EXPECT_EQ(v.toString().isNull(), q.value(int(i) + 2).toString().isNull());
+        }
+    }
+}
+
+TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
+{
+    // Twelve texts, some empty, some none, one beyond the basic plane, some with colons and dashes.
+    const QString twelve = QStringLiteral("2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:");
+    pricing::LineRow row;
+    ASSERT_TRUE(pricing::unpackLineTexts(twelve, row));
+    using pricing::LineColumn;
+    const std::pair<LineColumn, QVariant> expected[] = {{LineColumn::PackProdId, QStringLiteral("A1")},
+                                                        {LineColumn::PackUnitName, {}},
+                                                        {LineColumn::PackBarcode, QString()},
+                                                        {LineColumn::PackRemark, {}},
+                                                        {LineColumn::ProdId, QStringLiteral("𠀀x:")},
+                                                        {LineColumn::UnitId, QStringLiteral("Y")},
+                                                        {LineColumn::ProdName, {}},
+                                                        {LineColumn::TaxKind, QString()},
+                                                        {LineColumn::ProdBarcode, {}},
+                                                        {LineColumn::ProdScale, QStringLiteral("a:b-")},
+                                                        {LineColumn::StkQtyYn, {}},
+                                                        {LineColumn::PdItemId, QString()}};
+    for (const auto& [column, value] : expected) {
+        EXPECT_EQ(row[size_t(column)].isNull(), value.isNull()) << int(column);
+        EXPECT_EQ(row[size_t(column)].toString(), value.toString()) << int(column);
+    }
+    const struct {
+        const char* packed;
+        const char* why;
+    } bad[] = {
+        {"", "nothing"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--", "one text short"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:-", "one text over"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--9:", "a length beyond the end"},
+        {"x:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:", "no length"},
+        {"2A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:", "no colon"},
+        {"2:A1-0:-2:𠀀x:1:Y-0:-4:a:b--0:", "a length that splits the texts elsewhere"},
+        {"99999999999999999999999:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:", "a length beyond any number"},
+    };
+    for (const auto& b : bad)
+        EXPECT_FALSE(pricing::unpackLineTexts(QString::fromUtf8(b.packed), row)) << b.why;
 }
 
 TEST(PriceCodeTable, GivesThePriceOfTheTablesThroughAnySeriesOfWrites)
@@ -291,6 +358,7 @@ TEST(PriceCodeTable, GivesThePriceOfTheTablesThroughAnySeriesOfWrites)
                 << "a code with a quotation, promotion or sale is not marked, seed " << seed;
             if (n % 5)
                 continue;
+            expectPackedTexts(c, done.join(", ").toStdString());
             for (const char* cust : {"C1", "C2"}) {
                 const pricing::CustomerFacts facts = fast.customer(QString::fromLatin1(cust));
                 for (const char* typed : {"A1", "A2", "A3", "A4", "B1", "K1", "Z9", "NONE"}) {
