@@ -62,8 +62,12 @@ const QVariant& Field::current(QVariant& copy) const
 
 QString Field::asString() const
 {
+    // Codes of the row being edited are read as they are held, without a conversion.
+    const QVariant* held = m_set->valueInPlace(*this);
+    if (held && isText() && held->metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString*>(held->constData());
     QVariant copy;
-    const QVariant& v = current(copy);
+    const QVariant& v = held ? *held : (copy = value());
     if (v.isNull())
         return {};
     switch (m_kind) {
