@@ -298,6 +298,7 @@ TEST(Fields, TheChangeStampMovesAtEveryWriteAndDiffersBetweenSets)
     // Sets made on other threads at the same time take stamps no set of this thread has.
     std::vector<quint64> others(4);
     std::vector<std::thread> threads;
+    threads.reserve(others.size());
     for (quint64& stamp : others)
         threads.emplace_back([&stamp] {
             ClientDataSet c;
