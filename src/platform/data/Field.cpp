@@ -203,17 +203,22 @@ bool holdsOwnKind(FieldKind kind, int size, const QVariant& v)
     case FieldKind::LargeInt:
         return type == QMetaType::fromType<qlonglong>();
     case FieldKind::WideString:
-    case FieldKind::String:
-        return type == QMetaType::fromType<QString>() &&
-               (size <= 0 || static_cast<const QString*>(v.constData())->size() <= size);
+    case FieldKind::String: {
+        if (type != QMetaType::fromType<QString>())
+            return false;
+        // A variant made null with a text type stores "" as a text field, so it is converted.
+        const QString& text = *static_cast<const QString*>(v.constData());
+        return (size <= 0 || text.size() <= size) && (!text.isNull() || !v.isNull());
+    }
     case FieldKind::Memo:
         return type == QMetaType::fromType<QString>();
+    // A null variant of these types stores NULL, through the conversion.
     case FieldKind::Boolean:
-        return type == QMetaType::fromType<bool>();
+        return type == QMetaType::fromType<bool>() && !v.isNull();
     case FieldKind::DateTime:
-        return type == QMetaType::fromType<QDateTime>();
+        return type == QMetaType::fromType<QDateTime>() && !v.isNull();
     case FieldKind::Blob:
-        return type == QMetaType::fromType<QByteArray>();
+        return type == QMetaType::fromType<QByteArray>() && !v.isNull();
     }
     return false;
 }

@@ -108,6 +108,10 @@ TEST(Fields, AValueIsStoredAsItsFieldsKindWhateverItCameAs)
         {"a large integer", FieldKind::LargeInt, 0, qint64(1) << 40, qint64(1) << 40},
         {"a double to an integer", FieldKind::Integer, 0, 7.5, qint64(8)},
         {"an int to a float", FieldKind::Float, 0, 3, 3.0},
+        {"a null of text", FieldKind::String, 5, QVariant(QMetaType::fromType<QString>()), QString()},
+        {"a null of a boolean", FieldKind::Boolean, 0, QVariant(QMetaType::fromType<bool>()), QVariant()},
+        {"a null of a date", FieldKind::DateTime, 0, QVariant(QMetaType::fromType<QDateTime>()), QVariant()},
+        {"a null of bytes", FieldKind::Blob, 0, QVariant(QMetaType::fromType<QByteArray>()), QVariant()},
     };
     for (const Case& c : cases) {
         ClientDataSet ds;
@@ -117,6 +121,7 @@ TEST(Fields, AValueIsStoredAsItsFieldsKindWhateverItCameAs)
         f->setValue(c.in);
         EXPECT_EQ(f->value(), c.stored) << c.what;
         EXPECT_EQ(f->value().metaType(), c.stored.metaType()) << c.what;
+        EXPECT_EQ(f->isNull(), c.stored.isNull()) << c.what;
         ds.post();
         EXPECT_EQ(f->value(), c.stored) << c.what << ", posted";
     }
