@@ -12,6 +12,7 @@
 #include <atomic>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace data {
 
@@ -37,6 +38,15 @@ template <typename T> struct Restore {
     explicit Restore(T& r) : ref(r), saved(r) {}
     ~Restore() { ref = saved; }
 };
+
+/// A stored field read from the row being edited while no other row is read: what
+/// readingEditBuffer(activeRow()) tells, in a few comparisons.
+inline bool readsEditedRow(DataSetState state, const Row* scopeRow, int cur, size_t rows, const Field& f,
+                           size_t editSlots)
+{
+    return (state == DataSetState::Edit || state == DataSetState::Insert) && !scopeRow && !f.isCalculated() &&
+           cur >= 0 && size_t(cur) < rows && editSlots > 0;
+}
 
 bool isEmptyValue(const QVariant& v)
 {
@@ -101,9 +111,17 @@ QList<Field*> ClientDataSet::storedFields() const
 
 void ClientDataSet::touch()
 {
-    // Unique over every set, like the fields' generation.
-    static std::atomic<quint64> stamps{0};
-    m_changeStamp = ++stamps;
+    // Unique over every set, like the fields' generation. Every write moves it, so each thread
+    // takes its stamps in blocks instead of a locked increment at each.
+    constexpr quint64 kBlock = quint64(1) << 16;
+    static std::atomic<quint64> blocks{0};
+    thread_local quint64 next = 0;
+    thread_local quint64 end = 0;
+    if (next == end) {
+        next = blocks.fetch_add(kBlock, std::memory_order_relaxed);
+        end = next + kBlock;
+    }
+    m_changeStamp = ++next;
 }
 
 void ClientDataSet::fieldsChanged()
@@ -689,6 +707,10 @@ QVariant ClientDataSet::readValue(const Field& f) const
 
 const QVariant* ClientDataSet::valueInPlace(const Field& f) const
 {
+    // The form's own code reading the row it edits, the most frequent read of all, found without
+    // the general way's calls.
+    if (readsEditedRow(m_state, m_scopeRow, m_cur, m_view.size(), f, m_edit.size()))
+        return &m_edit[size_t(f.m_slot)];
     if (!active())
         return nullptr;
     if (f.isCalculated())
@@ -699,6 +721,8 @@ const QVariant* ClientDataSet::valueInPlace(const Field& f) const
 
 bool ClientDataSet::readIsNull(const Field& f) const
 {
+    if (readsEditedRow(m_state, m_scopeRow, m_cur, m_view.size(), f, m_edit.size()))
+        return m_edit[size_t(f.m_slot)].isNull();
     if (!active())
         return true;
     if (f.isCalculated()) {
@@ -739,26 +763,26 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
         throw Error(QStringLiteral("Dataset not in edit or insert mode"));
     if (f.readOnly() || f.isCalculated())
         throw Error(platform::readOnlyMessage(f.displayLabel()));
-    const QVariant value = f.convert(raw);
+    QVariant value = f.convert(raw);
     const int slot = f.m_slot;
     if (f.onValidate) {
         // The validator reads the proposed value through the field.
-        const QVariant old = m_edit[slot];
-        m_edit[slot] = value;
+        QVariant old = std::exchange(m_edit[slot], value);
         touch();
         try {
             f.onValidate(f);
         } catch (...) {
             if (size_t(slot) < m_edit.size())
-                m_edit[slot] = old;
+                m_edit[slot] = std::move(old);
             throw;
         }
         if (size_t(slot) >= m_edit.size() || !isEditing())
             return; // the validator ended the edit itself
         if (m_edit[slot] != value)
             return; // the validator stored an amended value itself, as a trimmed code
+    } else {
+        m_edit[slot] = std::move(value);
     }
-    m_edit[slot] = value;
     touch();
     m_modified = true;
     if (f.onChange)
@@ -817,7 +841,8 @@ void ClientDataSet::enableControls()
         notify(DataEvent::UpdateState);
     if (m_pendingLayout)
         notify(DataEvent::LayoutChange);
-    const std::vector<Field*> fields = std::exchange(m_pendingFields, {});
+    std::vector<Field*> fields;
+    fields.swap(m_pendingFields);
     ++m_pendingRound;
     if (m_pendingRefresh || m_pendingLayout)
         notify(DataEvent::DataSetChange);
@@ -825,6 +850,11 @@ void ClientDataSet::enableControls()
         for (Field* f : fields)
             notify(DataEvent::FieldChange, f);
     m_pendingState = m_pendingLayout = m_pendingRefresh = false;
+    // The list keeps its room for the next line, unless a handler began another list meanwhile.
+    if (m_pendingFields.empty()) {
+        fields.clear();
+        m_pendingFields.swap(fields);
+    }
 }
 
 void ClientDataSet::addSource(DataSource* s)
@@ -1235,15 +1265,22 @@ void ClientDataSet::doInsert(bool append)
     } else {
         m_rows.push_back(row);
     }
-    if (pos < int(m_view.size()))
+    // Rows after the new one move: their keys' positions and calculated values (a line number)
+    // are stale. A row at the end moves nothing, so a long document's lines keep theirs.
+    const bool othersMove = pos < int(m_view.size());
+    if (othersMove) {
         dropKeyIndex();
+        ++m_calcGeneration;
+    }
     m_view.insert(m_view.begin() + pos, row);
     m_cur = pos;
     m_bof = m_eof = false;
-    ++m_calcGeneration; // positions after the new row moved
-    m_edit.assign(m_stored.size(), QVariant());
+    // The previous row's values go; the room they took stays for this one's.
+    m_edit.clear();
+    m_edit.resize(m_stored.size());
     m_modified = false;
-    m_editCalc.assign(size_t(m_calcCount), QVariant());
+    m_editCalc.clear();
+    m_editCalc.resize(size_t(m_calcCount));
     m_editCalcStale = m_calcCount > 0;
     setState(DataSetState::Insert);
     notify(DataEvent::RowInserted, nullptr, pos);

@@ -62,8 +62,12 @@ const QVariant& Field::current(QVariant& copy) const
 
 QString Field::asString() const
 {
+    // Codes of the row being edited are read as they are held, without a conversion.
+    const QVariant* held = m_set->valueInPlace(*this);
+    if (held && isText() && held->metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString*>(held->constData());
     QVariant copy;
-    const QVariant& v = current(copy);
+    const QVariant& v = held ? *held : (copy = value());
     if (v.isNull())
         return {};
     switch (m_kind) {
@@ -114,9 +118,12 @@ int Field::asInteger() const
 
 double Field::asFloat() const
 {
+    // A number field holds a double or nothing; the figures of a line are read where they are.
+    const QVariant* held = m_set->valueInPlace(*this);
+    if (held && m_kind == FieldKind::Float && held->metaType() == QMetaType::fromType<double>())
+        return *static_cast<const double*>(held->constData());
     QVariant copy;
-    const QVariant& v = current(copy);
-    // A number field holds a double or nothing.
+    const QVariant& v = held ? *held : (copy = value());
     if (m_kind == FieldKind::Float && v.metaType() == QMetaType::fromType<double>())
         return *static_cast<const double*>(v.constData());
     if (v.isNull())
@@ -182,12 +189,45 @@ QString Field::editText() const
     return asString();
 }
 
+namespace {
+
+/// The value is of the field's storage type and fits it: it is stored as it is.
+bool holdsOwnKind(FieldKind kind, int size, const QVariant& v)
+{
+    // What a form writes is mostly of the field's own type already.
+    const QMetaType type = v.metaType();
+    switch (kind) {
+    case FieldKind::Float:
+        return type == QMetaType::fromType<double>();
+    case FieldKind::Integer:
+    case FieldKind::LargeInt:
+        return type == QMetaType::fromType<qlonglong>();
+    case FieldKind::WideString:
+    case FieldKind::String: {
+        if (type != QMetaType::fromType<QString>())
+            return false;
+        // A variant made null with a text type stores "" as a text field, so it is converted.
+        const QString& text = *static_cast<const QString*>(v.constData());
+        return (size <= 0 || text.size() <= size) && (!text.isNull() || !v.isNull());
+    }
+    case FieldKind::Memo:
+        return type == QMetaType::fromType<QString>();
+    // A null variant of these types stores NULL, through the conversion.
+    case FieldKind::Boolean:
+        return type == QMetaType::fromType<bool>() && !v.isNull();
+    case FieldKind::DateTime:
+        return type == QMetaType::fromType<QDateTime>() && !v.isNull();
+    case FieldKind::Blob:
+        return type == QMetaType::fromType<QByteArray>() && !v.isNull();
+    }
+    return false;
+}
+
+} // namespace
+
 QVariant Field::convert(const QVariant& v) const
 {
-    // The figures a form writes are of the field's own type already.
-    const QMetaType type = v.metaType();
-    if ((m_kind == FieldKind::Float && type == QMetaType::fromType<double>()) ||
-        ((m_kind == FieldKind::Integer || m_kind == FieldKind::LargeInt) && type == QMetaType::fromType<qlonglong>()))
+    if (holdsOwnKind(m_kind, m_size, v))
         return v;
     if (v.isNull() && v.typeId() != QMetaType::QString)
         return {};

@@ -103,7 +103,7 @@ Storage storageOf(FieldKind kind)
 
 RowBuilder::RowBuilder(int slotCount) : m_slots(slotCount)
 {
-    m_data.reserve(512);
+    reserveMore(512);
     m_offset.resize(size_t(slotCount) + 1);
 }
 
@@ -111,20 +111,23 @@ void RowBuilder::restart(int slotCount)
 {
     m_slots = slotCount;
     m_next = 0;
-    m_data.clear();
+    m_used = 0;
     m_offset.resize(size_t(slotCount) + 1);
 }
 
-char* RowBuilder::grow(qsizetype bytes)
+void RowBuilder::reserveMore(size_t bytes)
 {
-    const size_t at = m_data.size();
-    m_data.resize(at + size_t(bytes));
-    return m_data.data() + at;
+    const size_t capacity = std::max(m_used + bytes, 2 * m_capacity);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (m_used)
+        std::memcpy(data.get(), m_data.get(), m_used);
+    m_data = std::move(data);
+    m_capacity = capacity;
 }
 
 void RowBuilder::begin(bool isNull)
 {
-    m_offset[size_t(m_next++)] = quint32(m_data.size()) | (isNull ? 0x80000000u : 0u);
+    m_offset[size_t(m_next++)] = quint32(m_used) | (isNull ? 0x80000000u : 0u);
 }
 
 void RowBuilder::null()
@@ -161,13 +164,26 @@ void RowBuilder::text(QStringView v)
 {
     begin(false);
     // UTF-16 to UTF-8: at most three bytes per unit.
-    const size_t at = m_data.size();
-    m_data.resize(at + 3 * size_t(v.size()));
-    auto* out = reinterpret_cast<uchar*>(m_data.data() + at);
+    const size_t most = 3 * size_t(v.size());
+    auto* out = reinterpret_cast<uchar*>(grow(most));
     uchar* const start = out;
     const char16_t* p = v.utf16();
     const char16_t* const end = p + v.size();
     while (p < end) {
+        // Codes, numbers and dates are mostly ASCII: four units at a time while they are.
+        if (end - p >= 4) {
+            quint64 units;
+            std::memcpy(&units, p, 8);
+            if ((units & 0xFF80FF80FF80FF80ULL) == 0) {
+                out[0] = uchar(p[0]);
+                out[1] = uchar(p[1]);
+                out[2] = uchar(p[2]);
+                out[3] = uchar(p[3]);
+                out += 4;
+                p += 4;
+                continue;
+            }
+        }
         char32_t c = *p++;
         if (c < 0x80) {
             *out++ = uchar(c);
@@ -189,19 +205,19 @@ void RowBuilder::text(QStringView v)
         }
         *out++ = uchar(0x80 | (c & 0x3F));
     }
-    m_data.resize(at + size_t(out - start));
+    m_used -= most - size_t(out - start);
 }
 
 void RowBuilder::utf8(QByteArrayView v)
 {
     begin(false);
-    std::memcpy(grow(v.size()), v.data(), size_t(v.size()));
+    std::memcpy(grow(size_t(v.size())), v.data(), size_t(v.size()));
 }
 
 void RowBuilder::bytes(QByteArrayView v)
 {
     begin(false);
-    std::memcpy(grow(v.size()), v.data(), size_t(v.size()));
+    std::memcpy(grow(size_t(v.size())), v.data(), size_t(v.size()));
 }
 
 void RowBuilder::value(const QVariant& v, Storage storage)
@@ -220,7 +236,19 @@ void RowBuilder::value(const QVariant& v, Storage storage)
         text(*static_cast<const QString*>(v.constData()));
         return;
     }
-    if (!type.isValid() || v.isNull()) {
+    if (!type.isValid()) {
+        null();
+        return;
+    }
+    if (storage == Storage::Bool && type == QMetaType::fromType<bool>()) {
+        boolean(*static_cast<const bool*>(v.constData()));
+        return;
+    }
+    if (storage == Storage::DateTime && type == QMetaType::fromType<QDateTime>()) {
+        dateTime(*static_cast<const QDateTime*>(v.constData()));
+        return;
+    }
+    if (v.isNull()) {
         null();
         return;
     }
@@ -256,13 +284,13 @@ PackedRow RowBuilder::take(RowArena* arena)
 {
     while (m_next < m_slots)
         null();
-    m_offset[size_t(m_slots)] = quint32(m_data.size());
+    m_offset[size_t(m_slots)] = quint32(m_used);
     const size_t count = size_t(m_slots) + 1;
-    const bool narrow = 1 + 2 * count + m_data.size() < 0x8000;
+    const bool narrow = 1 + 2 * count + m_used < 0x8000;
     const size_t header = 1 + (narrow ? 2 : 4) * count;
     PackedRow row;
     RowArena own(false);
-    char* p = (arena ? *arena : own).allocate(quint32(header + m_data.size()), row);
+    char* p = (arena ? *arena : own).allocate(quint32(header + m_used), row);
     p[0] = narrow ? 0 : 1;
     for (size_t i = 0; i < count; ++i) {
         const quint32 o = m_offset[i];
@@ -275,9 +303,9 @@ PackedRow RowBuilder::take(RowArena* arena)
             std::memcpy(p + 1 + 4 * i, &x, 4);
         }
     }
-    if (!m_data.empty())
-        std::memcpy(p + header, m_data.data(), m_data.size());
-    m_data.clear();
+    if (m_used)
+        std::memcpy(p + header, m_data.get(), m_used);
+    m_used = 0;
     m_next = 0;
     return row;
 }

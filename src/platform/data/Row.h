@@ -114,10 +114,21 @@ class RowBuilder {
     PackedRow take(RowArena* arena = nullptr);
 
   private:
-    char* grow(qsizetype bytes);
+    /// Room for `bytes` more at the end, counted as used; nothing is cleared.
+    char* grow(size_t bytes)
+    {
+        if (m_used + bytes > m_capacity)
+            reserveMore(bytes);
+        char* p = m_data.get() + m_used;
+        m_used += bytes;
+        return p;
+    }
+    void reserveMore(size_t bytes);
     void begin(bool isNull);
 
-    std::vector<char> m_data;      ///< values of the row being built
+    std::unique_ptr<char[]> m_data; ///< values of the row being built
+    size_t m_used = 0;
+    size_t m_capacity = 0;
     std::vector<quint32> m_offset; ///< per slot: offset into m_data, top bit NULL
     int m_slots;
     int m_next = 0;

@@ -4,6 +4,7 @@
 #include "platform/data/DataSource.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace data;
 using platform::SilentAbort;
@@ -635,6 +636,49 @@ TEST_F(MemorySet, DataSourceTellsControlsAndHandlers)
     }
     EXPECT_EQ(changes, QList<Field*>{name});
     EXPECT_EQ(link.refreshes, 0);
+    // The next frozen stretch lists its own fields, in the order they changed, a field of the last
+    // one again too; a handler that freezes the set while it hears them starts a list of its own,
+    // heard when it lets the controls go again.
+    changes.clear();
+    bool nested = true;
+    source.onDataChange = [&](DataSource&, Field* f) {
+        changes << f;
+        if (std::exchange(nested, false)) {
+            const data::ControlsDisabled inner(ds);
+            code->setAsString("n");
+        }
+    };
+    {
+        const data::ControlsDisabled quiet(ds);
+        amt->setAsFloat(5);
+        name->setAsString("c");
+        amt->setAsFloat(6);
+    }
+    EXPECT_EQ(changes, (QList<Field*>{amt, code, name}));
+    changes.clear();
+    nested = true;
+    source.onDataChange = [&](DataSource&, Field* f) {
+        changes << f;
+        if (std::exchange(nested, false)) {
+            ds.disableControls();
+            code->setAsString("m");
+        }
+    };
+    {
+        const data::ControlsDisabled quiet(ds);
+        amt->setAsFloat(7);
+        name->setAsString("e");
+    }
+    EXPECT_EQ(changes, QList<Field*>{amt}) << "the rest waits for the handler's freeze to end";
+    ds.enableControls();
+    EXPECT_EQ(changes, (QList<Field*>{amt, code, name}));
+    changes.clear();
+    {
+        const data::ControlsDisabled quiet(ds);
+        name->setAsString("d");
+    }
+    EXPECT_EQ(changes, QList<Field*>{name});
+    source.onDataChange = [&](DataSource&, Field* f) { changes << f; };
     ds.cancel();
 
     // Re-pointed at another set, and let go when that set is destroyed.

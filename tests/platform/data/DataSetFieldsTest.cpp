@@ -3,6 +3,9 @@
 #include "platform/data/ClientDataSet.h"
 
 #include <gtest/gtest.h>
+#include <set>
+#include <thread>
+#include <vector>
 
 using namespace data;
 
@@ -76,6 +79,52 @@ TEST(Fields, AssignAndReadByKind)
     Field* again = ds.addField("CODE", FieldKind::WideString, 5);
     EXPECT_EQ(ds.findField(QLatin1String("code")), again);
     EXPECT_EQ(ds.findField(QLatin1String("nope")), nullptr);
+}
+
+TEST(Fields, AValueIsStoredAsItsFieldsKindWhateverItCameAs)
+{
+    const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9));
+    // Values already of the field's kind pass as they are; the rest are converted, and text is cut.
+    struct Case {
+        const char* what;
+        FieldKind kind;
+        int size;
+        QVariant in;
+        QVariant stored;
+    } cases[] = {
+        {"text that fits", FieldKind::WideString, 3, QStringLiteral("abc"), QStringLiteral("abc")},
+        {"text one too long", FieldKind::String, 3, QStringLiteral("abcd"), QStringLiteral("abc")},
+        {"never half a character", FieldKind::WideString, 3, QStringLiteral("ab\U0001F600"), QStringLiteral("ab")},
+        {"text without a size", FieldKind::WideString, 0, QString(300, QChar('x')), QString(300, QChar('x'))},
+        {"a number to text", FieldKind::String, 10, 2.5, QStringLiteral("2.5")},
+        {"a memo", FieldKind::Memo, 0, QStringLiteral("note"), QStringLiteral("note")},
+        {"mixed scripts", FieldKind::Memo, 0, QStringLiteral("a臺bcde\U0001F600fghij臺"),
+         QStringLiteral("a臺bcde\U0001F600fghij臺")},
+        {"a boolean", FieldKind::Boolean, 0, true, true},
+        {"text to a boolean", FieldKind::Boolean, 0, QStringLiteral("N"), false},
+        {"a date and time", FieldKind::DateTime, 0, when, when},
+        {"a date alone", FieldKind::DateTime, 0, when.date(), QDateTime(when.date(), QTime(0, 0))},
+        {"bytes", FieldKind::Blob, 0, QByteArray("\0\1", 2), QByteArray("\0\1", 2)},
+        {"a large integer", FieldKind::LargeInt, 0, qint64(1) << 40, qint64(1) << 40},
+        {"a double to an integer", FieldKind::Integer, 0, 7.5, qint64(8)},
+        {"an int to a float", FieldKind::Float, 0, 3, 3.0},
+        {"a null of text", FieldKind::String, 5, QVariant(QMetaType::fromType<QString>()), QString()},
+        {"a null of a boolean", FieldKind::Boolean, 0, QVariant(QMetaType::fromType<bool>()), QVariant()},
+        {"a null of a date", FieldKind::DateTime, 0, QVariant(QMetaType::fromType<QDateTime>()), QVariant()},
+        {"a null of bytes", FieldKind::Blob, 0, QVariant(QMetaType::fromType<QByteArray>()), QVariant()},
+    };
+    for (const Case& c : cases) {
+        ClientDataSet ds;
+        Field* f = ds.addField("F", c.kind, c.size);
+        ds.createDataSet();
+        ds.append();
+        f->setValue(c.in);
+        EXPECT_EQ(f->value(), c.stored) << c.what;
+        EXPECT_EQ(f->value().metaType(), c.stored.metaType()) << c.what;
+        EXPECT_EQ(f->isNull(), c.stored.isNull()) << c.what;
+        ds.post();
+        EXPECT_EQ(f->value(), c.stored) << c.what << ", posted";
+    }
 }
 
 TEST(Fields, DisplayAndEditText)
@@ -184,6 +233,91 @@ TEST(Fields, CalculatedFieldsFollowTheirRow)
     EXPECT_EQ(amount->asFloat(), 50) << "the edited row's value as of its last change";
     EXPECT_EQ(calcs - editing, 1) << "the changes are calculated once, when read";
     ds.cancel();
+}
+
+TEST(Fields, ARowAddedAtTheEndLeavesTheOtherRowsCalculated)
+{
+    ClientDataSet ds;
+    Field* code = ds.addField("CODE", FieldKind::String, 5);
+    Field* recno = ds.addField("RECNO", FieldKind::Integer, 0, FieldRole::Calculated);
+    int calcs = 0;
+    ds.onCalcFields = [&](ClientDataSet& s) {
+        ++calcs;
+        recno->setAsInteger(s.recNo());
+    };
+    ds.createDataSet();
+    const auto add = [&](const char* text) {
+        code->setAsString(QString::fromLatin1(text));
+        ds.post();
+    };
+    const auto shown = [&] {
+        QStringList rows;
+        for (int i = 0; i < ds.recordCount(); ++i) {
+            ClientDataSet::RowScope row(ds, i);
+            rows << QStringLiteral("%1 %2").arg(recno->asInteger()).arg(code->asString());
+        }
+        return rows.join(',');
+    };
+    for (const char* text : {"A", "B", "C"}) {
+        ds.append();
+        add(text);
+    }
+    EXPECT_EQ(shown(), "1 A,2 B,3 C");
+    int before = calcs;
+    ds.append();
+    add("D");
+    EXPECT_EQ(shown(), "1 A,2 B,3 C,4 D");
+    EXPECT_EQ(calcs - before, 1) << "only the new row is calculated: the others did not move";
+    ds.first();
+    ds.insert();
+    add("E");
+    before = calcs;
+    EXPECT_EQ(shown(), "1 E,2 A,3 B,4 C,5 D") << "a row put before others numbers them again";
+    EXPECT_EQ(calcs - before, 5);
+    ds.last();
+    ds.append();
+    ds.cancel();
+    EXPECT_EQ(shown(), "1 E,2 A,3 B,4 C,5 D");
+}
+
+TEST(Fields, TheChangeStampMovesAtEveryWriteAndDiffersBetweenSets)
+{
+    ClientDataSet a, b;
+    Field* qty = a.addField("QTY", FieldKind::Float);
+    b.addField("QTY", FieldKind::Float);
+    a.createDataSet();
+    b.createDataSet();
+    std::set<quint64> seen{a.changeStamp(), b.changeStamp()};
+    EXPECT_EQ(seen.size(), 2u);
+    const auto moved = [&](const char* what) { EXPECT_TRUE(seen.insert(a.changeStamp()).second) << what; };
+    a.append();
+    moved("the insert");
+    for (int i = 0; i < 3; ++i) {
+        qty->setAsFloat(i);
+        moved("a write, also of the same value again");
+        qty->setAsFloat(i);
+        moved("a write, also of the same value again");
+    }
+    a.post();
+    moved("the post");
+    // Sets made on other threads at the same time take stamps no set of this thread has.
+    std::vector<quint64> others(4);
+    std::vector<std::thread> threads;
+    threads.reserve(others.size());
+    for (quint64& stamp : others)
+        threads.emplace_back([&stamp] {
+            ClientDataSet c;
+            c.addField("QTY", FieldKind::Float);
+            c.createDataSet();
+            c.append();
+            stamp = c.changeStamp();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    a.edit();
+    moved("the edit");
+    for (quint64 stamp : others)
+        EXPECT_TRUE(seen.insert(stamp).second);
 }
 
 TEST(Fields, CopiesAndInMemorySets)
