@@ -1537,7 +1537,7 @@ void TFormDocument::CDS_DataSubNewRecord()
     for (const LineDefault& d : lineDefaults())
         if (d.asText)
             d.line->setAsString(d.header->asString());
-        else if (!d.header->isNull() || !d.line->isNull()) // a new line starts empty
+        else
             d.line->setValue(d.header->value());
     entryField(kEntryRate, "MONEY_RATE")->setAsFloat(moneyRate());
     entryField(kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
