@@ -196,7 +196,18 @@ void ProductLineAction::bind(data::ClientDataSet& lines, db::Connection& connect
 
 bool ProductLineAction::fill(data::ClientDataSet& lines, db::Connection& connection) const
 {
-    const QString code = lines.fieldByName(codeField)->asString().trimmed();
+    if (targetsOf != lines.fieldsGeneration() || targetsFrom.constData() != fields.constData() || !codeTarget ||
+        codeTargetOf != codeField) {
+        codeTarget = lines.fieldByName(codeField);
+        codeTargetOf = codeField;
+        targets.clear();
+        for (const auto& [field, column] : fields)
+            if (data::Field* f = lines.findField(field))
+                targets.push_back({f, LineProduct::columnOf(column)});
+        targetsOf = lines.fieldsGeneration();
+        targetsFrom = fields;
+    }
+    const QString code = codeTarget->asString().trimmed();
     if (code.isEmpty())
         return false;
     const std::optional<LineProduct> product = lookup   ? lookup(code)
@@ -206,14 +217,6 @@ bool ProductLineAction::fill(data::ClientDataSet& lines, db::Connection& connect
         if (!refusal.isEmpty())
             ui::refuse(refusal.arg(code));
         return false;
-    }
-    if (targetsOf != lines.fieldsGeneration() || targetsFrom.constData() != fields.constData()) {
-        targets.clear();
-        for (const auto& [field, column] : fields)
-            if (data::Field* f = lines.findField(field))
-                targets.push_back({f, LineProduct::columnOf(column)});
-        targetsOf = lines.fieldsGeneration();
-        targetsFrom = fields;
     }
     for (const Target& t : targets)
         if (product->has(t.column))

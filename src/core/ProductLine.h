@@ -107,8 +107,10 @@ struct ProductLineAction {
         int column;
     };
     mutable std::vector<Target> targets;
-    mutable quint64 targetsOf = 0;    ///< the lines' field generation they were found for
-    mutable LineFieldMap targetsFrom; ///< a copy of `fields` then, which a change of `fields` leaves
+    mutable data::Field* codeTarget = nullptr; ///< the lines' `codeField`, found with the targets
+    mutable QString codeTargetOf;              ///< the `codeField` it was found for
+    mutable quint64 targetsOf = 0;             ///< the lines' field generation they were found for
+    mutable LineFieldMap targetsFrom;          ///< a copy of `fields` then, which a change of `fields` leaves
     /// Finds the product of a typed code in place of the finder (a look-up that brings more along
     /// in the same statement); it reads `kind` and `packs` as it needs.
     std::function<std::optional<LineProduct>(const QString& code)> lookup;

@@ -267,6 +267,44 @@ TEST_F(SaleTest, ALineIsWorkedOutAgainAtItsPostAfterTheHeaderChanged)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleTest, ALineEnteredWholeHasTheFiguresOfTheSameLineTypedFieldByField)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* s = f.CDS_DataSub;
+    struct Case {
+        const char* code;
+        double qty;
+        document::TFormDocument::LineValues values;
+    };
+    const Case cases[] = {
+        {"P1", 3, {}},
+        {"PK-P1-12", 2, {{"B_PRICE", 33.33}, {"U_DIS", 95}}},
+        {"4710000000028", 1, {{"U_DIS", 80}}},
+        {"P3", 7, {{"V_GIVE_QTY", 2}, {"G_PRICE", 1.5}}},
+    };
+    auto row = [&] {
+        QStringList values;
+        for (const data::Field* field : s->fields())
+            if (field->fieldName() != "KEYINTIME" && field->fieldName() != "RECNO")
+                values << field->fieldName() + "=" + field->asString();
+        return values;
+    };
+    for (const Case& c : cases) {
+        f.enterLine(c.code, c.qty, c.values);
+        const QStringList entered = row();
+        s->append();
+        s->fieldByName("TEMPPRODID")->setAsString(c.code);
+        s->fieldByName("V_QTY")->setAsFloat(c.qty);
+        for (const auto& [field, value] : c.values)
+            s->fieldByName(field)->setValue(value);
+        s->post();
+        EXPECT_EQ(entered, row()) << c.code;
+        EXPECT_NE(num(s, "AMT"), 0) << c.code;
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleTest, TotalsKeptAsLinesChangeAreThoseOfTheWholeDocument)
 {
     DialogScript script;

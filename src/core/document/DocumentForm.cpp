@@ -119,11 +119,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
         m_linePrice.reset();
         if (m_kind.price == PriceSource::Sale && m_lineAction.kind == core::ProductCodeKind::Any &&
             m_lineAction.packs) {
-            LinePrice key{CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
-                          code,
-                          priceLevel(),
-                          M("BILL_DATE")->asString(),
-                          {}};
+            LinePrice key{partyField()->asString(), code, priceLevel(), billDate(), {}};
             if (std::optional<pricing::SaleLine> line =
                     m_prices->saleLine(customerFacts(key.party), code, key.level, key.date)) {
                 key.price = line->price;
@@ -190,20 +186,44 @@ void TFormDocument::copyHeaderColumns(std::initializer_list<const char*> names)
 
 double TFormDocument::moneyRate() const
 {
-    const Field* rate = masterField("MONEY_RATE");
+    const Field* rate = m_headerEntry(*CDS_DataMaster, kHeaderRate);
     return !rate || rate->isNull() ? 1 : rate->asFloat();
 }
 
 Field* TFormDocument::taxField() const
 {
+    const std::vector<Field*>& h = m_headerEntry.of(*CDS_DataMaster);
+    if (m_kind.taxColumn == QLatin1String("TAX_FLAG"))
+        return h[6];
+    if (m_kind.taxColumn == QLatin1String("TAX_FLAG1"))
+        return h[7];
     return CDS_DataMaster->findField(m_kind.taxColumn);
 }
 
 int TFormDocument::priceLevel() const
 {
     // A kind without a price condition prices every line at level 0.
-    const Field* level = masterField("PRICE_NO");
+    const Field* level = m_headerEntry(*CDS_DataMaster, kHeaderLevel);
     return level ? level->asInteger() : 0;
+}
+
+Field* TFormDocument::entryField(size_t index, const char* name) const
+{
+    Field* f = m_lineEntry(*CDS_DataSub, index);
+    return f ? f : L(name);
+}
+
+QString TFormDocument::billDate() const
+{
+    const Field* date = m_headerEntry(*CDS_DataMaster, kHeaderDate);
+    return (date ? date : M("BILL_DATE"))->asString();
+}
+
+Field* TFormDocument::partyField() const
+{
+    const std::vector<Field*>& h = m_headerEntry.of(*CDS_DataMaster);
+    Field* f = m_kind.party == PartySide::Customer ? h[4] : m_kind.party == PartySide::Supplier ? h[5] : nullptr;
+    return f ? f : CDS_DataMaster->fieldByName(m_kind.partyIdColumn());
 }
 
 // --- creation ----------------------------------------------------------------------------------------
@@ -928,7 +948,10 @@ void TFormDocument::bindLineFields()
     // The arithmetic reads the value being set, so it runs once the field holds it.
     for (const QString& name : m_kind.amountFields)
         if (Field* f = CDS_DataSub->findField(name))
-            f->onChange = [this](Field&) { CalcDetailRow(); };
+            f->onChange = [this](Field&) {
+                if (!m_enteringLine)
+                    CalcDetailRow();
+            };
     // Purchase prices are costs and show the cost decimals; so do the values of goods on loan.
     const QString priceFormat =
         m_kind.price == PriceSource::Sale && !m_kind.costDecimalPrices ? core::sPriceFormat : core::sCostFormat;
@@ -1510,14 +1533,14 @@ void TFormDocument::CDS_DataSubNewRecord()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_calculating};
-    setIf(lineField("U_DIS"), 100);
+    setIf(m_lineEntry(*CDS_DataSub, kEntryDis), 100);
     for (const LineDefault& d : lineDefaults())
         if (d.asText)
             d.line->setAsString(d.header->asString());
         else
             d.line->setValue(d.header->value());
-    L("MONEY_RATE")->setAsFloat(moneyRate());
-    L("KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+    entryField(kEntryRate, "MONEY_RATE")->setAsFloat(moneyRate());
+    entryField(kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
 }
 
 const std::vector<TFormDocument::LineDefault>& TFormDocument::lineDefaults()
@@ -1567,13 +1590,20 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         DBGrid2->setFocus();
         throw platform::SilentAbort();
     }
-    copyHeaderColumns({"MONEY_ID"});
-    L("MONEY_RATE")->setAsFloat(moneyRate());
-    L("V_QTY")->setAsFloat(1);
+    // The header's currency, which a new line took as its default already.
+    if (Field* money = m_lineEntry(*CDS_DataSub, kEntryMoney))
+        if (const Field* header = m_headerEntry(*CDS_DataMaster, kHeaderMoney);
+            header && money->value() != header->value())
+            money->setValue(header->value());
+    setIfChanged(entryField(kEntryRate, "MONEY_RATE"), moneyRate());
+    // A line entered whole gets its quantity next.
+    if (!m_enteringLine)
+        entryField(kEntryQty, "V_QTY")->setAsFloat(1);
     PriceLine();
     m_linePrice.reset(); // the price belongs to this look-up only
     m_calculating = false;
-    CalcDetailRow();
+    if (!m_enteringLine)
+        CalcDetailRow();
 }
 
 bool TFormDocument::sharedBarcodeChoice(const QString& code, int mode)
@@ -1614,10 +1644,9 @@ const pricing::CustomerFacts& TFormDocument::customerFacts(const QString& party)
 
 void TFormDocument::PriceLine()
 {
-    const QString code = L("TEMPPRODID")->asString().trimmed();
+    const QString code = entryField(kEntryCode, "TEMPPRODID")->asString().trimmed();
     if (m_kind.price == PriceSource::Sale) {
-        const pricing::SalePrice p = salePrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(), code,
-                                               priceLevel(), M("BILL_DATE")->asString());
+        const pricing::SalePrice p = salePrice(partyField()->asString(), code, priceLevel(), billDate());
         const std::vector<Field*>& f = m_linePrices.of(*CDS_DataSub);
         (f[0] ? f[0] : L("B_PRICE"))->setAsFloat(p.bPrice.value_or(0));
         (f[1] ? f[1] : L("U_DIS"))->setAsFloat(p.uDis.value_or(0));
@@ -1669,7 +1698,8 @@ void TFormDocument::CalcDetailRow()
     // A line is worked out at each figure typed and again at its post: where nothing was written
     // to the line or the header since, its figures stand.
     const std::pair<quint64, quint64> stamps{CDS_DataSub->changeStamp(), CDS_DataMaster->changeStamp()};
-    if (stamps == m_lineStamps && m_lastLine && m_lastLine->settings == settings())
+    const DocumentSettings s = settings();
+    if (stamps == m_lineStamps && m_lastLine && m_lastLine->settings == s)
         return;
     const std::vector<Field*>& f = m_lineInputs.of(*CDS_DataSub);
     const Field* packQty = f[0] ? f[0] : L("PACK_QTY");
@@ -1687,7 +1717,6 @@ void TFormDocument::CalcDetailRow()
     const TaxMode mode = taxModeOf(taxFlag ? taxFlag->asString() : QString());
     // A line is worked out again at each field that changes and at its post, mostly from the same
     // figures: the same figures give the same amounts.
-    const DocumentSettings s = settings();
     if (!m_lastLine || !(m_lastLine->in == in) || m_lastLine->mode != mode || !(m_lastLine->settings == s))
         m_lastLine = LastLine{in, mode, s, calcLine(in, mode, s)};
     const LineAmounts& a = m_lastLine->amounts;
@@ -1725,17 +1754,21 @@ void TFormDocument::CDS_DataSubAfterChange()
 
 void TFormDocument::CDS_DataSubCalcFields()
 {
-    L("RECNO")->setAsInteger(CDS_DataSub->recNo());
-    L("DISCOUNT_RATE")
-        ->setAsFloat(discountRate(L("V_PRICE")->asFloat(), L("SALE_PRICE")->isNull(), L("SALE_PRICE")->asFloat()));
+    const std::vector<Field*>& f = m_lineShown.of(*CDS_DataSub);
+    (f[4] ? f[4] : L("RECNO"))->setAsInteger(CDS_DataSub->recNo());
+    const Field* salePrice = f[5] ? f[5] : L("SALE_PRICE");
+    (f[6] ? f[6] : L("DISCOUNT_RATE"))
+        ->setAsFloat(discountRate((f[2] ? f[2] : L("V_PRICE"))->asFloat(), salePrice->isNull(), salePrice->asFloat()));
 }
 
 QColor TFormDocument::lineColor()
 {
-    const Field* cost = lineField("STD_COST");
-    if (cost && !L("TEMPPRODID")->asString().isEmpty() && cost->asFloat() >= L("V_PRICE")->asFloat())
+    const std::vector<Field*>& f = m_lineShown.of(*CDS_DataSub);
+    const Field* cost = f[0];
+    if (cost && !(f[1] ? f[1] : L("TEMPPRODID"))->asString().isEmpty() &&
+        cost->asFloat() >= (f[2] ? f[2] : L("V_PRICE"))->asFloat())
         return QColor(Qt::red);
-    if (const Field* first = lineField("FR_YN"); first && first->asString() == QLatin1String("Y"))
+    if (const Field* first = f[3]; first && first->asString() == QLatin1String("Y"))
         return QColor(Qt::blue);
     return {};
 }
@@ -1817,10 +1850,17 @@ void TFormDocument::enterLine(const QString& code, double qty, const LineValues&
     CDS_DataSub->updateRecord();
     const data::ControlsDisabled quiet(*CDS_DataSub);
     CDS_DataSub->append();
-    L("TEMPPRODID")->setAsString(code);
-    L("V_QTY")->setAsFloat(qty);
-    for (const auto& [field, value] : values)
-        CDS_DataSub->fieldByName(field)->setValue(value);
+    {
+        // No one sees the line before it is complete: it is worked out once, from all its figures,
+        // rather than at its code and again at each figure given.
+        const QScopedValueRollback<bool> entering(m_enteringLine, true);
+        entryField(kEntryCode, "TEMPPRODID")->setAsString(code);
+        entryField(kEntryQty, "V_QTY")->setAsFloat(qty);
+        for (const auto& [field, value] : values)
+            CDS_DataSub->fieldByName(field)->setValue(value);
+    }
+    // Before the post, whose checks read the worked-out quantities.
+    CalcDetailRow();
     CDS_DataSub->post();
 }
 

@@ -349,6 +349,22 @@ class TFormDocument : public TFormBill {
         pricing::SalePrice price;
     };
     std::optional<LinePrice> m_linePrice;
+    /// What each entered line reads or writes by name, of the line and of the header, found once
+    /// while the sets keep their fields.
+    mutable data::FieldList m_lineEntry{"TEMPPRODID", "V_QTY", "MONEY_ID", "MONEY_RATE", "U_DIS", "KEYINTIME"};
+    static constexpr size_t kEntryCode = 0, kEntryQty = 1, kEntryMoney = 2, kEntryRate = 3, kEntryDis = 4,
+                            kEntryKeyTime = 5;
+    mutable data::FieldList m_headerEntry{"MONEY_ID",     "MONEY_RATE",   "BILL_DATE", "PRICE_NO",
+                                          "CUST_CORP_ID", "SUPP_CORP_ID", "TAX_FLAG",  "TAX_FLAG1"};
+    static constexpr size_t kHeaderMoney = 0, kHeaderRate = 1, kHeaderDate = 2, kHeaderLevel = 3;
+    /// What a line's colour and its calculated fields read, found once while the lines keep their fields.
+    data::FieldList m_lineShown{"STD_COST", "TEMPPRODID", "V_PRICE", "FR_YN", "RECNO", "SALE_PRICE", "DISCOUNT_RATE"};
+    /// A line field of m_lineEntry; a kind without it raises the error of a look-up by name.
+    data::Field* entryField(size_t index, const char* name) const;
+    /// The header's party field; a kind without a party raises the error of a look-up by name.
+    data::Field* partyField() const;
+    /// The header's BILL_DATE as text.
+    QString billDate() const;
     /// What a line's arithmetic reads and writes, found once while the lines keep their fields.
     data::FieldList m_lineInputs{"PACK_QTY", "V_QTY", "V_GIVE_QTY", "B_PRICE", "U_DIS", "STD_COST", "G_PRICE"};
     data::FieldList m_lineOutputs{"QTY",     "GIVE_QTY",   "V_PRICE", "AMT",      "TAX_AMT", "NET_PRICE", "TOT_PRICE",
@@ -422,6 +438,7 @@ class TFormDocument : public TFormBill {
     data::ClientDataSet* m_projects = nullptr;
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
+    bool m_enteringLine = false; ///< enterLine fills a line: it is worked out once, when complete
     bool m_stamping = false;
     bool m_defaulting = false; ///< a new master takes its defaults
     bool m_saveFailed = false;
