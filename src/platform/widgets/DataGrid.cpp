@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 namespace widgets {
 
@@ -438,6 +439,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
             ui::guard([this](int, int from, int to) { emit columnMoved(from, to); }));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                // Whatever changed the selection since has taken the place of the one waiting.
+                m_selectionPending = false;
                 for (const QModelIndex& i : deselected.indexes())
                     m_selectionOrder.removeAll(i.row());
                 for (const QModelIndex& i : selected.indexes())
@@ -553,11 +556,13 @@ void DataGrid::resetLayout(const GridLayoutFile& file)
 
 void DataGrid::setRowSelect(bool on)
 {
+    applyPendingSelection();
     setSelectionBehavior(on ? SelectRows : SelectItems);
 }
 
 void DataGrid::setMultiSelect(bool on)
 {
+    applyPendingSelection();
     setSelectionMode(on ? MultiSelection : SingleSelection);
 }
 
@@ -618,27 +623,47 @@ void DataGrid::followSet(int row)
     // The view lays out all its rows again before it paints or scrolls to a row that just came:
     // lines entered one after another would pay that once each. The current row is set at once;
     // the view shows it once per event-loop turn. An open editor takes the usual way, which closes it.
+    // The row's selection follows before the view next paints or takes a key or a click: lines
+    // entered one after another move it once, not once each.
     if (m_rowsArrived && isVisible() && state() != EditingState) {
         {
             const QSignalBlocker quiet(selectionModel());
-            selectionModel()->setCurrentIndex(index, flags);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         }
-        if (selectionMode() != MultiSelection)
-            m_selectionOrder = {row};
+        if (selectionMode() != MultiSelection) {
+            if (m_selectionOrder.size() == 1)
+                m_selectionOrder[0] = row;
+            else
+                m_selectionOrder = {row};
+            m_selectionPending = true;
+        }
         m_lastColumn = index.column();
         if (!m_showQueued) {
             m_showQueued = true;
             QMetaObject::invokeMethod(this, &DataGrid::showCurrent, Qt::QueuedConnection);
         }
     } else {
+        m_selectionPending = false;
         selectionModel()->setCurrentIndex(index, flags);
     }
     m_following = false;
 }
 
+void DataGrid::applyPendingSelection()
+{
+    if (!std::exchange(m_selectionPending, false))
+        return;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const QSignalBlocker quiet(selectionModel());
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void DataGrid::showCurrent()
 {
     m_showQueued = false;
+    applyPendingSelection();
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
@@ -665,6 +690,7 @@ void DataGrid::updateGeometries()
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    m_selectionPending = false;
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         m_lastColumn = current.column();
@@ -699,8 +725,16 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableView::edit(index, trigger, event);
 }
 
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    // A paint, a click or a drag acts on the selection as the rows have it.
+    applyPendingSelection();
+    return QTableView::viewportEvent(event);
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
+    applyPendingSelection();
     ui::Key key{event->key(), event->modifiers(), event->text()};
     if (onKeyDown)
         ui::guarded([&] { onKeyDown(key); });

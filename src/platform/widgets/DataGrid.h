@@ -205,11 +205,14 @@ class DataGrid : public QTableView {
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     friend class GridDelegate;
     void followSet(int row);
     void showCurrent();
+    /// Selects the current row as followSet left it to do.
+    void applyPendingSelection();
     void applyColumnWidths();
 
     DataSetModel* m_model;
@@ -222,6 +225,7 @@ class DataGrid : public QTableView {
     bool m_following = false;
     bool m_rowsArrived = false; ///< rows came since the view last laid itself out
     bool m_showQueued = false;
+    bool m_selectionPending = false; ///< the current row is still to be selected
     int m_lastColumn = 0;
 };
 
