@@ -35,7 +35,7 @@ class DataSetModel::Link : public data::DataLink {
         const int rows = m_model.rowCount();
         if (rows == m_model.m_rows) {
             if (rows > 0)
-                emit m_model.dataChanged(m_model.index(0, 0), m_model.index(rows - 1, m_model.columnCount() - 1));
+                m_model.valuesChanged(0, rows - 1);
             emit m_model.currentRowChanged(currentRow());
             return;
         }
@@ -48,7 +48,7 @@ class DataSetModel::Link : public data::DataLink {
     {
         const int row = currentRow();
         if (row >= 0 && row < m_model.rowCount() && (!field || m_model.shows(*field)))
-            emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, m_model.columnCount() - 1));
+            m_model.valuesChanged(row, row);
     }
     void rowsFetched(int count) override
     {
@@ -145,6 +145,24 @@ bool DataSetModel::shows(const data::Field& field) const
     }
     // A calculated column follows the fields it is worked out from.
     return m_showsCalculated || std::find(m_shownFields.begin(), m_shownFields.end(), &field) != m_shownFields.end();
+}
+
+void DataSetModel::valuesChanged(int first, int last)
+{
+    if (m_valuesHeld) {
+        m_valuesStale = true;
+        return;
+    }
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+void DataSetModel::holdValueChanges(bool on)
+{
+    m_valuesHeld = on;
+    if (on || !std::exchange(m_valuesStale, false))
+        return;
+    if (const int rows = rowCount(); rows > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
 }
 
 void DataSetModel::reset()
@@ -674,6 +692,20 @@ void DataGrid::showCurrent()
     setAttribute(Qt::WA_InputMethodEnabled, bool(current.flags() & Qt::ItemIsEditable));
     if (current.row() == m_model->rowCount() - 1 && m_model->canFetchMore({}))
         m_model->fetchMore({});
+}
+
+void DataGrid::showEvent(QShowEvent* event)
+{
+    m_model->holdValueChanges(false);
+    QTableView::showEvent(event);
+}
+
+void DataGrid::hideEvent(QHideEvent* event)
+{
+    QTableView::hideEvent(event);
+    // A list behind the edit page hears every total that changes as lines are entered; it paints
+    // them when it shows again.
+    m_model->holdValueChanges(true);
 }
 
 void DataGrid::rowsInserted(const QModelIndex& parent, int start, int end)

@@ -101,6 +101,10 @@ class DataSetModel : public QAbstractTableModel {
     /// invalid colour keeps the grid's own.
     std::function<QColor()> rowTextColor;
 
+    /// On: changed values of rows are only noted, and told as one change of every row when it goes
+    /// off again (for a view that is hidden meanwhile). Rows that come or go are told at once.
+    void holdValueChanges(bool on);
+
     /// The grid is read-only as a whole.
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
@@ -115,6 +119,8 @@ class DataSetModel : public QAbstractTableModel {
     class Link;
     friend class Link;
     void reset();
+    /// The values of rows first to last changed.
+    void valuesChanged(int first, int last);
     /// A change of the field shows in the grid: a column of it, a calculated column or the row colour.
     bool shows(const data::Field& field) const;
     std::vector<GridColumn> effectiveColumns() const;
@@ -124,6 +130,8 @@ class DataSetModel : public QAbstractTableModel {
     std::vector<GridColumn> m_shown;
     int m_rows = 0; ///< rows counted at the last reset
     bool m_readOnly = false;
+    bool m_valuesHeld = false;
+    bool m_valuesStale = false;                            ///< values changed while held
     mutable std::vector<const data::Field*> m_shownFields; ///< the fields of the columns shown
     mutable bool m_showsCalculated = false;
     mutable quint64 m_shownOf = 0; ///< the set's field generation they were found for
@@ -206,6 +214,8 @@ class DataGrid : public QTableView {
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
     bool viewportEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     friend class GridDelegate;

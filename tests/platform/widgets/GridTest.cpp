@@ -442,3 +442,27 @@ TEST(DataGrid, RowsAppendedInARowEndCurrentAndSelected)
 }
 
 } // namespace
+
+namespace {
+
+// A grid on a page behind another (a document's list behind its edit page) tells its view nothing
+// of the values that change meanwhile, and all of them once it shows again.
+TEST(DataGrid, AHiddenGridCatchesUpWhenItShows)
+{
+    GridPage p;
+    p.c.set.edit();
+    QSignalSpy changed(p.grid->model(), &QAbstractItemModel::dataChanged);
+    p.grid->parentWidget()->hide();
+    p.c.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("甲"));
+    p.c.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("乙"));
+    EXPECT_EQ(changed.count(), 0);
+    p.grid->parentWidget()->show();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), p.grid->model()->index(0, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), p.grid->model()->index(3, 4));
+    EXPECT_EQ(p.grid->model()->index(0, 1).data().toString(), QStringLiteral("乙"));
+    p.c.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("丙"));
+    EXPECT_EQ(changed.count(), 2) << "shown, each change is told at once";
+}
+
+} // namespace
