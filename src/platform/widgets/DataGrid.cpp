@@ -46,6 +46,10 @@ class DataSetModel::Link : public data::DataLink {
     void dataSetScrolled(int) override { emit m_model.currentRowChanged(currentRow()); }
     void recordChanged(data::Field* field) override
     {
+        if (m_model.m_valuesHeld) {
+            m_model.m_valuesStale = true;
+            return;
+        }
         const int row = currentRow();
         if (row >= 0 && row < m_model.rowCount() && (!field || m_model.shows(*field)))
             m_model.valuesChanged(row, row);
@@ -56,8 +60,7 @@ class DataSetModel::Link : public data::DataLink {
             m_model.reset();
             return;
         }
-        m_model.beginInsertRows({}, m_model.m_rows, m_model.m_rows + count - 1);
-        m_model.endInsertRows();
+        m_model.insertRowsAt(m_model.m_rows, m_model.m_rows + count - 1);
         m_model.m_rows += count;
     }
     void editingChanged() override
@@ -78,8 +81,7 @@ class DataSetModel::Link : public data::DataLink {
         const int current = currentRow();
         if (rows != m_model.m_rows + 1 || current < 0 || current >= rows)
             return false;
-        m_model.beginInsertRows({}, current, current);
-        m_model.endInsertRows();
+        m_model.insertRowsAt(current, current);
         m_model.m_rows = rows;
         emit m_model.currentRowChanged(current);
         return true;
@@ -147,6 +149,16 @@ bool DataSetModel::shows(const data::Field& field) const
     return m_showsCalculated || std::find(m_shownFields.begin(), m_shownFields.end(), &field) != m_shownFields.end();
 }
 
+void DataSetModel::insertRowsAt(int first, int last)
+{
+    // The set holds the rows already; those told that they are about to come still count the rows
+    // as they were, so that a row added at the end moves no kept index.
+    m_announcing = true;
+    beginInsertRows({}, first, last);
+    m_announcing = false;
+    endInsertRows();
+}
+
 void DataSetModel::valuesChanged(int first, int last)
 {
     if (m_valuesHeld) {
@@ -195,6 +207,8 @@ QString DataSetModel::titleAt(int column) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
+    if (m_announcing)
+        return parent.isValid() ? 0 : m_rows;
     data::ClientDataSet* set = dataSet();
     return parent.isValid() || !set ? 0 : set->recordCount();
 }

@@ -119,6 +119,8 @@ class DataSetModel : public QAbstractTableModel {
     class Link;
     friend class Link;
     void reset();
+    /// Rows first to last came in the set.
+    void insertRowsAt(int first, int last);
     /// The values of rows first to last changed.
     void valuesChanged(int first, int last);
     /// A change of the field shows in the grid: a column of it, a calculated column or the row colour.
@@ -130,6 +132,7 @@ class DataSetModel : public QAbstractTableModel {
     std::vector<GridColumn> m_shown;
     int m_rows = 0; ///< rows counted at the last reset
     bool m_readOnly = false;
+    bool m_announcing = false; ///< rows that came are being announced
     bool m_valuesHeld = false;
     bool m_valuesStale = false;                            ///< values changed while held
     mutable std::vector<const data::Field*> m_shownFields; ///< the fields of the columns shown
