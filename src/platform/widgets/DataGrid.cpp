@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 namespace widgets {
 
@@ -34,7 +35,7 @@ class DataSetModel::Link : public data::DataLink {
         const int rows = m_model.rowCount();
         if (rows == m_model.m_rows) {
             if (rows > 0)
-                emit m_model.dataChanged(m_model.index(0, 0), m_model.index(rows - 1, m_model.columnCount() - 1));
+                m_model.valuesChanged(0, rows - 1);
             emit m_model.currentRowChanged(currentRow());
             return;
         }
@@ -45,9 +46,13 @@ class DataSetModel::Link : public data::DataLink {
     void dataSetScrolled(int) override { emit m_model.currentRowChanged(currentRow()); }
     void recordChanged(data::Field* field) override
     {
+        if (m_model.m_valuesHeld) {
+            m_model.m_valuesStale = true;
+            return;
+        }
         const int row = currentRow();
         if (row >= 0 && row < m_model.rowCount() && (!field || m_model.shows(*field)))
-            emit m_model.dataChanged(m_model.index(row, 0), m_model.index(row, m_model.columnCount() - 1));
+            m_model.valuesChanged(row, row);
     }
     void rowsFetched(int count) override
     {
@@ -55,8 +60,7 @@ class DataSetModel::Link : public data::DataLink {
             m_model.reset();
             return;
         }
-        m_model.beginInsertRows({}, m_model.m_rows, m_model.m_rows + count - 1);
-        m_model.endInsertRows();
+        m_model.insertRowsAt(m_model.m_rows, m_model.m_rows + count - 1);
         m_model.m_rows += count;
     }
     void editingChanged() override
@@ -77,8 +81,7 @@ class DataSetModel::Link : public data::DataLink {
         const int current = currentRow();
         if (rows != m_model.m_rows + 1 || current < 0 || current >= rows)
             return false;
-        m_model.beginInsertRows({}, current, current);
-        m_model.endInsertRows();
+        m_model.insertRowsAt(current, current);
         m_model.m_rows = rows;
         emit m_model.currentRowChanged(current);
         return true;
@@ -146,6 +149,34 @@ bool DataSetModel::shows(const data::Field& field) const
     return m_showsCalculated || std::find(m_shownFields.begin(), m_shownFields.end(), &field) != m_shownFields.end();
 }
 
+void DataSetModel::insertRowsAt(int first, int last)
+{
+    // The set holds the rows already; those told that they are about to come still count the rows
+    // as they were, so that a row added at the end moves no kept index.
+    m_announcing = true;
+    beginInsertRows({}, first, last);
+    m_announcing = false;
+    endInsertRows();
+}
+
+void DataSetModel::valuesChanged(int first, int last)
+{
+    if (m_valuesHeld) {
+        m_valuesStale = true;
+        return;
+    }
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+void DataSetModel::holdValueChanges(bool on)
+{
+    m_valuesHeld = on;
+    if (on || !std::exchange(m_valuesStale, false))
+        return;
+    if (const int rows = rowCount(); rows > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
+}
+
 void DataSetModel::reset()
 {
     m_shownOf = 0;
@@ -176,6 +207,8 @@ QString DataSetModel::titleAt(int column) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
+    if (m_announcing)
+        return parent.isValid() ? 0 : m_rows;
     data::ClientDataSet* set = dataSet();
     return parent.isValid() || !set ? 0 : set->recordCount();
 }
@@ -438,6 +471,8 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
             ui::guard([this](int, int from, int to) { emit columnMoved(from, to); }));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                // Whatever changed the selection since has taken the place of the one waiting.
+                m_selectionPending = false;
                 for (const QModelIndex& i : deselected.indexes())
                     m_selectionOrder.removeAll(i.row());
                 for (const QModelIndex& i : selected.indexes())
@@ -553,11 +588,13 @@ void DataGrid::resetLayout(const GridLayoutFile& file)
 
 void DataGrid::setRowSelect(bool on)
 {
+    applyPendingSelection();
     setSelectionBehavior(on ? SelectRows : SelectItems);
 }
 
 void DataGrid::setMultiSelect(bool on)
 {
+    applyPendingSelection();
     setSelectionMode(on ? MultiSelection : SingleSelection);
 }
 
@@ -618,27 +655,47 @@ void DataGrid::followSet(int row)
     // The view lays out all its rows again before it paints or scrolls to a row that just came:
     // lines entered one after another would pay that once each. The current row is set at once;
     // the view shows it once per event-loop turn. An open editor takes the usual way, which closes it.
+    // The row's selection follows before the view next paints or takes a key or a click: lines
+    // entered one after another move it once, not once each.
     if (m_rowsArrived && isVisible() && state() != EditingState) {
         {
             const QSignalBlocker quiet(selectionModel());
-            selectionModel()->setCurrentIndex(index, flags);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         }
-        if (selectionMode() != MultiSelection)
-            m_selectionOrder = {row};
+        if (selectionMode() != MultiSelection) {
+            if (m_selectionOrder.size() == 1)
+                m_selectionOrder[0] = row;
+            else
+                m_selectionOrder = {row};
+            m_selectionPending = true;
+        }
         m_lastColumn = index.column();
         if (!m_showQueued) {
             m_showQueued = true;
             QMetaObject::invokeMethod(this, &DataGrid::showCurrent, Qt::QueuedConnection);
         }
     } else {
+        m_selectionPending = false;
         selectionModel()->setCurrentIndex(index, flags);
     }
     m_following = false;
 }
 
+void DataGrid::applyPendingSelection()
+{
+    if (!std::exchange(m_selectionPending, false))
+        return;
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const QSignalBlocker quiet(selectionModel());
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void DataGrid::showCurrent()
 {
     m_showQueued = false;
+    applyPendingSelection();
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
@@ -649,6 +706,20 @@ void DataGrid::showCurrent()
     setAttribute(Qt::WA_InputMethodEnabled, bool(current.flags() & Qt::ItemIsEditable));
     if (current.row() == m_model->rowCount() - 1 && m_model->canFetchMore({}))
         m_model->fetchMore({});
+}
+
+void DataGrid::showEvent(QShowEvent* event)
+{
+    m_model->holdValueChanges(false);
+    QTableView::showEvent(event);
+}
+
+void DataGrid::hideEvent(QHideEvent* event)
+{
+    QTableView::hideEvent(event);
+    // A list behind the edit page hears every total that changes as lines are entered; it paints
+    // them when it shows again.
+    m_model->holdValueChanges(true);
 }
 
 void DataGrid::rowsInserted(const QModelIndex& parent, int start, int end)
@@ -665,6 +736,7 @@ void DataGrid::updateGeometries()
 
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
+    m_selectionPending = false;
     QTableView::currentChanged(current, previous);
     if (current.isValid())
         m_lastColumn = current.column();
@@ -699,8 +771,16 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableView::edit(index, trigger, event);
 }
 
+bool DataGrid::viewportEvent(QEvent* event)
+{
+    // A paint, a click or a drag acts on the selection as the rows have it.
+    applyPendingSelection();
+    return QTableView::viewportEvent(event);
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event)
 {
+    applyPendingSelection();
     ui::Key key{event->key(), event->modifiers(), event->text()};
     if (onKeyDown)
         ui::guarded([&] { onKeyDown(key); });

@@ -101,6 +101,10 @@ class DataSetModel : public QAbstractTableModel {
     /// invalid colour keeps the grid's own.
     std::function<QColor()> rowTextColor;
 
+    /// On: changed values of rows are only noted, and told as one change of every row when it goes
+    /// off again (for a view that is hidden meanwhile). Rows that come or go are told at once.
+    void holdValueChanges(bool on);
+
     /// The grid is read-only as a whole.
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
@@ -115,6 +119,10 @@ class DataSetModel : public QAbstractTableModel {
     class Link;
     friend class Link;
     void reset();
+    /// Rows first to last came in the set.
+    void insertRowsAt(int first, int last);
+    /// The values of rows first to last changed.
+    void valuesChanged(int first, int last);
     /// A change of the field shows in the grid: a column of it, a calculated column or the row colour.
     bool shows(const data::Field& field) const;
     std::vector<GridColumn> effectiveColumns() const;
@@ -124,6 +132,9 @@ class DataSetModel : public QAbstractTableModel {
     std::vector<GridColumn> m_shown;
     int m_rows = 0; ///< rows counted at the last reset
     bool m_readOnly = false;
+    bool m_announcing = false; ///< rows that came are being announced
+    bool m_valuesHeld = false;
+    bool m_valuesStale = false;                            ///< values changed while held
     mutable std::vector<const data::Field*> m_shownFields; ///< the fields of the columns shown
     mutable bool m_showsCalculated = false;
     mutable quint64 m_shownOf = 0; ///< the set's field generation they were found for
@@ -205,11 +216,16 @@ class DataGrid : public QTableView {
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     friend class GridDelegate;
     void followSet(int row);
     void showCurrent();
+    /// Selects the current row as followSet left it to do.
+    void applyPendingSelection();
     void applyColumnWidths();
 
     DataSetModel* m_model;
@@ -222,6 +238,7 @@ class DataGrid : public QTableView {
     bool m_following = false;
     bool m_rowsArrived = false; ///< rows came since the view last laid itself out
     bool m_showQueued = false;
+    bool m_selectionPending = false; ///< the current row is still to be selected
     int m_lastColumn = 0;
 };
 

@@ -17,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -368,6 +370,99 @@ TEST(DataGrid, RepaintsARowForTheFieldsItShowsOrItsColour)
     p.grid->dataModel()->rowTextColor = [] { return QColor(); };
     p.c.set.fieldByName("CORP_NAME")->setAsString("z");
     EXPECT_EQ(changed.count(), 2) << "the row colour may follow any field";
+}
+
+} // namespace
+
+namespace {
+
+/// The rows whose cells are all selected, and whether any other cell is.
+QList<int> selectedRows(const widgets::DataGrid& grid)
+{
+    QList<int> rows;
+    int cells = 0;
+    for (const QModelIndex& i : grid.selectionModel()->selectedIndexes()) {
+        ++cells;
+        if (!rows.contains(i.row()))
+            rows << i.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    return cells == int(rows.size()) * grid.model()->columnCount() ? rows : QList<int>{-1};
+}
+
+// Lines entered one after another, with no turn of the event loop between them, leave the grid on
+// the last one at once and selected by the time anything looks at the selection, as when each
+// line was followed on its own; whatever moves the grid next starts from that selection.
+TEST(DataGrid, RowsAppendedInARowEndCurrentAndSelected)
+{
+    struct Case {
+        const char* then;
+        std::function<void(GridPage&)> act;
+        int current;
+        QList<int> selected;
+    };
+    const Case cases[] = {
+        {"a paint", [](GridPage& p) { p.grid->viewport()->repaint(); }, 6, {6}},
+        {"the event loop", [](GridPage&) { QCoreApplication::processEvents(); }, 6, {6}},
+        {"a key", [](GridPage& p) { QTest::keyClick(p.grid, Qt::Key_Up); }, 5, {5}},
+        {"a click",
+         [](GridPage& p) {
+             QTest::mouseClick(p.grid->viewport(), Qt::LeftButton, {},
+                               p.grid->visualRect(p.grid->model()->index(1, 1)).center());
+         },
+         1,
+         {1}},
+        {"the grid moved by code", [](GridPage& p) { p.grid->setCurrentIndex(p.grid->model()->index(2, 0)); }, 2, {2}},
+        {"a multi selection",
+         [](GridPage& p) {
+             p.grid->setMultiSelect(true);
+             p.grid->selectionModel()->select(p.grid->model()->index(0, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+         },
+         6,
+         {0, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        GridPage p;
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) {
+            const data::ControlsDisabled quiet(p.c.set);
+            p.c.set.append();
+            p.c.set.fieldByName("CORP_ID")->setAsString(QStringLiteral("N%1").arg(i));
+            p.c.set.post();
+        }
+        EXPECT_EQ(p.grid->model()->rowCount(), 7);
+        EXPECT_EQ(p.grid->currentIndex().row(), 6) << "current at once";
+        EXPECT_EQ(p.grid->selectedRowsInOrder(), QList<int>{6});
+        c.act(p);
+        EXPECT_EQ(p.grid->currentIndex().row(), c.current);
+        EXPECT_EQ(selectedRows(*p.grid), c.selected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A grid on a page behind another (a document's list behind its edit page) tells its view nothing
+// of the values that change meanwhile, and all of them once it shows again.
+TEST(DataGrid, AHiddenGridCatchesUpWhenItShows)
+{
+    GridPage p;
+    p.c.set.edit();
+    QSignalSpy changed(p.grid->model(), &QAbstractItemModel::dataChanged);
+    p.grid->parentWidget()->hide();
+    p.c.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("甲"));
+    p.c.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("乙"));
+    EXPECT_EQ(changed.count(), 0);
+    p.grid->parentWidget()->show();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), p.grid->model()->index(0, 0));
+    EXPECT_EQ(changed[0][1].toModelIndex(), p.grid->model()->index(3, 4));
+    EXPECT_EQ(p.grid->model()->index(0, 1).data().toString(), QStringLiteral("乙"));
+    p.c.set.fieldByName("CORP_NAME")->setAsString(QStringLiteral("丙"));
+    EXPECT_EQ(changed.count(), 2) << "shown, each change is told at once";
 }
 
 } // namespace
