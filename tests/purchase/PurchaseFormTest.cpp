@@ -1,6 +1,7 @@
 // The goods receipt on a real database: the supplier's defaults, the purchase price chain, line
 // entry by code and pack barcode, and the save with its costs and stock.
 #include "PurchaseFixture.h"
+#include "core/document/DocumentRules.h"
 
 #include "platform/Errors.h"
 #include "platform/data/MasterDetail.h"
@@ -312,5 +313,75 @@ TEST_F(PurchaseTest, ImportsAPurchaseOrderOnceAndPricesItsLinesAnew)
     EXPECT_TRUE(f.SourceNumbers().isEmpty());
     EXPECT_EQ(script.pending(), 0);
 }
+
+namespace {
+
+// A receipt in each tax mode, its lines entered whole and then changed cell by cell: after each
+// line's post the header's totals are those of all its lines, and the saved document keeps them.
+TEST_F(PurchaseTest, TotalsFollowEachCellInEveryTaxMode)
+{
+    DialogScript script;
+    for (const char* flag : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(flag);
+        purchase::TFormPurchase& f = newReceipt();
+        data::ClientDataSet* m = f.CDS_DataMaster;
+        data::ClientDataSet* l = f.CDS_DataSub;
+        m->fieldByName("TAX_FLAG")->setAsString(flag);
+        auto opt = [&](const char* name) {
+            const data::Field* field = m->findField(name);
+            return field ? field->asFloat() : 0.0;
+        };
+        auto expectWhole = [&](const char* step) {
+            double amt = 0, gAmt = 0;
+            for (int i = 0; i < l->recordCount(); ++i) {
+                data::ClientDataSet::RowScope row(*l, i);
+                amt += num(l, "AMT");
+                if (const data::Field* g = l->findField("G_AMT"))
+                    gAmt += g->asFloat();
+            }
+            document::TotalsInput in;
+            in.sumAmt = amt;
+            in.sumGAmt = gAmt;
+            in.totalPlus = opt("TOTAL_PLUS");
+            in.totalDiscount = opt("TOTAL_DISCOUNT");
+            in.nowPay = opt("NOW_PAY");
+            in.payedAmt = opt("PAYED_AMT");
+            const document::Totals t = document::calcTotals(in, document::taxModeOf(text(m, "TAX_FLAG")), f.settings());
+            EXPECT_NEAR(num(m, "TOTAL_NETAMT"), t.net, 0.005) << step;
+            EXPECT_NEAR(num(m, "TOTAL_TAXAMT"), t.tax, 0.005) << step;
+            EXPECT_NEAR(num(m, "TOTAL_TOTAMT"), t.total, 0.005) << step;
+        };
+        f.enterLine("P1", 10);
+        f.enterLine("P2", 3);
+        f.enterLine("PK-P1-12", 2);
+        expectWhole("entered");
+        // Each cell moves the line's amount at once; the header's totals follow at the line's post.
+        l->setRecNo(2);
+        const std::pair<const char*, double> cells[] = {{"B_PRICE", 123}, {"U_DIS", 90}, {"V_QTY", 7}};
+        for (const auto& [name, value] : cells) {
+            l->edit();
+            const double before = num(l, "AMT");
+            l->fieldByName(name)->setAsFloat(value);
+            EXPECT_NE(num(l, "AMT"), before) << name;
+            l->post();
+            expectWhole(name);
+        }
+        EXPECT_EQ(l->currentIndex(), 1);
+        l->setRecNo(1);
+        l->deleteRecord();
+        expectWhole("line removed");
+        f.dbSBtnSave->click();
+        ASSERT_EQ(m->state(), data::DataSetState::Browse);
+        const QString number = text(m, "MASTERBILLID");
+        EXPECT_NEAR(
+            conn()
+                .scalar(QStringLiteral("SELECT TOTAL_TOTAMT FROM PURCHASE_MASTER WHERE MASTERBILLID = ?"), {number})
+                .toDouble(),
+            num(m, "TOTAL_TOTAMT"), 0.005);
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
 
 } // namespace purchasetest

@@ -575,4 +575,85 @@ TEST_F(SaleTest, Screenshot)
     EXPECT_TRUE(f.grab().save(shots + "/sale.png"));
 }
 
+// A clerk works through the lines of a sale: lines added at the end, one inserted and one removed in
+// the middle, a figure changed on a line above; the grid stays on the line worked on, the line
+// numbers follow the rows, and the list shows the saved totals.
+TEST_F(SaleTest, TheGridFollowsLinesAddedInsertedAndRemoved)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.resize(1366, 768);
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* s = f.CDS_DataSub;
+    widgets::DataGrid* g = f.DBGrid2;
+    auto codes = [&] {
+        QStringList out;
+        for (int i = 0; i < s->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*s, i);
+            out << QStringLiteral("%1:%2:%3").arg(text(s, "RECNO"), text(s, "TEMPPRODID"), text(s, "AMT"));
+        }
+        return out.join(' ');
+    };
+    auto expectOn = [&](int row, const char* step) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s->currentIndex(), row) << step;
+        EXPECT_EQ(g->currentIndex().row(), row) << step;
+        EXPECT_EQ(g->selectedRowsInOrder(), QList<int>{row}) << step;
+        QList<int> selected;
+        for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
+            if (!selected.contains(i.row()))
+                selected << i.row();
+        EXPECT_EQ(selected, QList<int>{row}) << step;
+    };
+    f.enterLine("P1", 1);
+    f.enterLine("P2", 2);
+    f.enterLine("P3", 3);
+    expectOn(2, "three lines entered");
+    EXPECT_EQ(codes(), "1:P1:100 2:P2:500 3:P3:30");
+
+    s->setRecNo(2);
+    s->edit();
+    s->fieldByName("V_QTY")->setAsFloat(4);
+    EXPECT_EQ(num(s, "AMT"), 1000) << "the amount follows the quantity at once";
+    s->fieldByName("U_DIS")->setAsFloat(50);
+    EXPECT_EQ(num(s, "AMT"), 500) << "and the discount";
+    s->post();
+    expectOn(1, "a line above changed");
+
+    s->insert();
+    s->fieldByName("TEMPPRODID")->setAsString("P3");
+    s->post();
+    expectOn(1, "a line inserted in the middle");
+    EXPECT_EQ(codes(), "1:P1:100 2:P3:10 3:P2:500 4:P3:30");
+
+    s->setRecNo(3);
+    s->deleteRecord();
+    EXPECT_EQ(codes(), "1:P1:100 2:P3:10 3:P3:30");
+    expectOn(2, "a line removed in the middle");
+
+    f.enterLine("P1", 2);
+    expectOn(3, "a line added at the end");
+    EXPECT_EQ(codes(), "1:P1:100 2:P3:10 3:P3:30 4:P1:200");
+
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    QCoreApplication::processEvents();
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    expectOn(3, "back from the list page");
+
+    f.dbSBtnSave->click();
+    const double total = num(m, "TOTAL_TOTAMT");
+    EXPECT_GT(total, 0);
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    QCoreApplication::processEvents();
+    const QAbstractItemModel* list = f.DBGrid1->model();
+    const int row = f.DBGrid1->currentIndex().row();
+    ASSERT_GE(row, 0);
+    QStringList shown;
+    for (int c = 0; c < list->columnCount(); ++c)
+        shown << list->index(row, c).data().toString();
+    EXPECT_TRUE(shown.contains(platform::formatFloat(core::sSalTotFormat, total))) << shown.join('|').toStdString();
+    testsupport::screenshot(&f, "try_sale_list_after_save");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace saletest

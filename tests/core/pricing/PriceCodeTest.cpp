@@ -507,3 +507,74 @@ TEST(PriceCodeTable, AnEarlierCodeTableGetsTheBuyersOfItsCodes)
 }
 
 } // namespace
+
+namespace {
+
+// Texts at the edges of their columns read the same from the code table as from the tables, and a
+// change another user commits shows at the next look-up.
+TEST(PriceCodeTable, EdgeTextsReadAsTheTablesHoldThem)
+{
+    const QString path = testsupport::upgradedDatabase(QStringLiteral("price-code-edges"));
+    db::Connection c(testsupport::embeddedParams(path));
+    c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES ('C1', '甲', 'N')"));
+    const QString wide = QString(100, QChar(u'名'));
+    QString astral;
+    for (int i = 0; i < 100; ++i)
+        astral += QStringLiteral("𠀀");
+    const struct {
+        const char* code;
+        QString name;
+        QString scale;
+        QString unit;
+    } products[] = {
+        {"T1", QStringLiteral("尾空白  "), QStringLiteral("  "), QStringLiteral("個 ")},
+        {"T2", QString(""), QString(""), QString("")},
+        {"T3", wide, wide, QStringLiteral("1234567890")},
+        {"T4", astral, astral, QStringLiteral("𠀀𠀀")},
+        {"1:", QStringLiteral("3:ab-"), QStringLiteral("-"), QStringLiteral("0:")},
+        {"-", QStringLiteral("12:名"), QStringLiteral("9"), QStringLiteral("-")},
+        {"12345678901234567890", QStringLiteral("𠀀-:9"), QString(), QString()},
+    };
+    for (const auto& p : products)
+        c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, PROD_SCALE, UNIT_ID, TAX_KIND,"
+                              " STK_QTY_YN, SALE_PRICE) VALUES (?, ?, ?, ?, ?, '1', 'Y', 10)"),
+               {QString::fromUtf8(p.code), QStringLiteral("B") + QString::fromUtf8(p.code).left(19), p.name,
+                p.scale.isNull() ? QVariant() : QVariant(p.scale), p.unit.isNull() ? QVariant() : QVariant(p.unit)});
+    c.exec(QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_REMARK,"
+                          " PACK_SALEPRICE, PACK_INPRICE) VALUES ('P4', 'T4', '𠀀箱 ', 12, ?, 100, 90)"),
+           {astral});
+    c.exec(QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_REMARK,"
+                          " PACK_SALEPRICE, PACK_INPRICE) VALUES ('2:', 'T1', '', 6, '  ', 50, 40)"));
+
+    pricing::PriceLookup fast(c);
+    pricing::PriceLookup tables(c, false);
+    const pricing::CustomerFacts facts = fast.customer(QStringLiteral("C1"));
+    const auto same = [&](const QString& code) {
+        const std::optional<pricing::SaleLine> a = fast.saleLine(facts, code, 0, QStringLiteral("2024/06/01"));
+        const std::optional<pricing::SaleLine> b = tables.saleLine(facts, code, 0, QStringLiteral("2024/06/01"));
+        ASSERT_TRUE(a && b) << code.toStdString();
+        EXPECT_EQ(show(*a), show(*b)) << code.toStdString();
+    };
+    for (const auto& p : products) {
+        same(QString::fromUtf8(p.code));
+        same(QStringLiteral("B") + QString::fromUtf8(p.code).left(19));
+    }
+    same(QStringLiteral("P4"));
+    same(QStringLiteral("2:"));
+    // Every row the code table holds carries its texts packed: none falls back to the tables.
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE WHERE LINE_TEXT IS NULL")).toInt(), 0);
+
+    // Another user renames a product while this one has a sale open.
+    {
+        db::Connection other(testsupport::embeddedParams(path));
+        other.exec(QStringLiteral("UPDATE PRODUCT SET PROD_NAME = ? WHERE PROD_ID = 'T1'"), {QStringLiteral("新名 ")});
+    }
+    const std::optional<pricing::SaleLine> renamed =
+        fast.saleLine(facts, QStringLiteral("T1"), 0, QStringLiteral("2024/06/01"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->product[size_t(pricing::LineColumn::ProdName)].toString(), QStringLiteral("新名 "));
+    same(QStringLiteral("T1"));
+    same(QStringLiteral("2:"));
+}
+
+} // namespace
