@@ -656,4 +656,99 @@ TEST_F(SaleTest, TheGridFollowsLinesAddedInsertedAndRemoved)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A line takes the product's texts as they are stored when it is entered: a name another user
+// changed since the sale was opened, and names as wide as their column.
+TEST_F(SaleTest, ALineTakesTheProductsTextsAsStoredNow)
+{
+    DialogScript script;
+    const QString wide = QStringLiteral("尾空白 ") + QString(96, QChar(u'長'));
+    product("1:-", "4710000000059", wide, 20, 10);
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* s = f.CDS_DataSub;
+    f.enterLine("P1", 1);
+    {
+        db::Connection other(testsupport::embeddedParams(session->database()));
+        other.exec(QStringLiteral("UPDATE PRODUCT SET PROD_NAME = '新的名稱' WHERE PROD_ID = 'P1'"));
+    }
+    f.enterLine("P1", 1);
+    EXPECT_EQ(text(s, "PROD_NAME"), "新的名稱") << "the next line shows the new name";
+    f.enterLine("1:-", 1);
+    EXPECT_EQ(text(s, "PROD_NAME"), wide);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(stored("CUSTSALE_DETAIL", text(f.CDS_DataMaster, "MASTERBILLID")), 3);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A saved sale edited again: a change saved shows in the stored lines and totals; a change
+// cancelled leaves the form, its lines and its totals as saved.
+TEST_F(SaleTest, ASavedSaleEditedThenCancelledShowsWhatIsStored)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* s = f.CDS_DataSub;
+    f.enterLine("P1", 1);
+    f.enterLine("P2", 2);
+    f.enterLine("P3", 3);
+    f.dbSBtnSave->click();
+    const QString number = text(m, "MASTERBILLID");
+    auto storedTotal = [&] {
+        return scalar("SELECT TOTAL_TOTAMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble();
+    };
+    auto lines = [&] {
+        QStringList out;
+        for (int i = 0; i < s->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*s, i);
+            out << text(s, "TEMPPRODID") + "=" + text(s, "AMT");
+        }
+        return out.join(' ');
+    };
+    const QString saved = lines();
+    const double savedTotal = num(m, "TOTAL_TOTAMT");
+    EXPECT_EQ(storedTotal(), savedTotal);
+
+    f.dbSBtnEdit->click();
+    s->setRecNo(2);
+    s->edit();
+    s->fieldByName("V_QTY")->setAsFloat(5);
+    s->post();
+    EXPECT_NE(num(m, "TOTAL_TOTAMT"), savedTotal);
+    script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(lines(), saved) << "cancelled";
+    EXPECT_EQ(num(m, "TOTAL_TOTAMT"), savedTotal) << "cancelled";
+
+    f.dbSBtnEdit->click();
+    s->setRecNo(2);
+    s->edit();
+    s->fieldByName("V_QTY")->setAsFloat(5);
+    s->post();
+    const double edited = num(m, "TOTAL_TOTAMT");
+    f.dbSBtnSave->click();
+    EXPECT_EQ(storedTotal(), edited);
+    EXPECT_EQ(scalar("SELECT SUM(AMT) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toDouble(),
+              100 + 5 * 250 + 30);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// Fails: a line's text field cuts a value at its width counted in UTF-16 units, so a name of 100
+// characters beyond the basic plane (200 units) is cut to 50 characters in the line and saved so.
+TEST_F(SaleTest, DISABLED_ANameOfCharactersBeyondTheBasicPlaneIsKeptWhole)
+{
+    DialogScript script;
+    QString astral;
+    for (int i = 0; i < 100; ++i)
+        astral += QStringLiteral("𠀀");
+    product("P4", "4710000000042", astral, 20, 10);
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P4", 1);
+    EXPECT_EQ(text(f.CDS_DataSub, "PROD_NAME"), astral);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(
+        scalar("SELECT PROD_NAME FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {text(f.CDS_DataMaster, "MASTERBILLID")})
+            .toString(),
+        astral);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace saletest

@@ -466,3 +466,46 @@ TEST(DataGrid, AHiddenGridCatchesUpWhenItShows)
 }
 
 } // namespace
+
+namespace {
+
+// A row appended and given up, or a row removed, before the view next paints: the grid's selection
+// names only rows that exist, the current one, as the view shows it.
+TEST(DataGrid, SelectionAfterAnAppendedRowIsGivenUpOrARowGoesAtOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(data::ClientDataSet&)> act;
+        int current;
+    };
+    const Case cases[] = {
+        {"appended and cancelled",
+         [](data::ClientDataSet& s) {
+             s.append();
+             s.cancel();
+         },
+         3},
+        {"appended, posted and removed",
+         [](data::ClientDataSet& s) {
+             s.append();
+             s.fieldByName("CORP_ID")->setAsString(QStringLiteral("N9"));
+             s.post();
+             s.deleteRecord();
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridPage p;
+        QCoreApplication::processEvents();
+        c.act(p.c.set);
+        EXPECT_EQ(p.grid->currentIndex().row(), c.current);
+        EXPECT_EQ(p.grid->selectedRowsInOrder(), QList<int>{c.current});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.grid->selectedRowsInOrder(), QList<int>{c.current});
+        EXPECT_EQ(selectedRows(*p.grid), QList<int>{c.current});
+        EXPECT_EQ(p.grid->selectedValues(QStringLiteral("CORP_ID")).size(), 1);
+    }
+}
+
+} // namespace
