@@ -731,9 +731,9 @@ TEST_F(SaleTest, ASavedSaleEditedThenCancelledShowsWhatIsStored)
     EXPECT_EQ(script.pending(), 0);
 }
 
-// Fails: a line's text field cuts a value at its width counted in UTF-16 units, so a name of 100
-// characters beyond the basic plane (200 units) is cut to 50 characters in the line and saved so.
-TEST_F(SaleTest, DISABLED_ANameOfCharactersBeyondTheBasicPlaneIsKeptWhole)
+// A field's width counts characters, as the server does: a name of 100 characters beyond the basic
+// plane (200 places in a QString) is kept whole in the line and saved so.
+TEST_F(SaleTest, ANameOfCharactersBeyondTheBasicPlaneIsKeptWhole)
 {
     DialogScript script;
     QString astral;

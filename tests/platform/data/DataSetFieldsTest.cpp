@@ -94,7 +94,10 @@ TEST(Fields, AValueIsStoredAsItsFieldsKindWhateverItCameAs)
     } cases[] = {
         {"text that fits", FieldKind::WideString, 3, QStringLiteral("abc"), QStringLiteral("abc")},
         {"text one too long", FieldKind::String, 3, QStringLiteral("abcd"), QStringLiteral("abc")},
-        {"never half a character", FieldKind::WideString, 3, QStringLiteral("ab\U0001F600"), QStringLiteral("ab")},
+        {"never half a character", FieldKind::WideString, 3, QStringLiteral("ab\U0001F600c"),
+         QStringLiteral("ab\U0001F600")},
+        {"a size counts characters, not places", FieldKind::String, 2, QStringLiteral("\U0001F600\U0001F600"),
+         QStringLiteral("\U0001F600\U0001F600")},
         {"text without a size", FieldKind::WideString, 0, QString(300, QChar('x')), QString(300, QChar('x'))},
         {"a number to text", FieldKind::String, 10, 2.5, QStringLiteral("2.5")},
         {"a memo", FieldKind::Memo, 0, QStringLiteral("note"), QStringLiteral("note")},
@@ -421,6 +424,9 @@ TEST(Fields, RefusalsOfTypedInputNameTheFieldInChinese)
     EXPECT_TRUE(name->isNull()) << "the refused text left nothing behind";
     name->setEditText(QStringLiteral("北辰貿易"));
     EXPECT_EQ(name->asString(), "北辰貿易");
+    // Five characters beyond the basic plane fill a field of five.
+    name->setEditText(QStringLiteral("𠀀𠀀𠀀𠀀𠀀"));
+    EXPECT_EQ(name->asString(), QStringLiteral("𠀀𠀀𠀀𠀀𠀀"));
 
     try {
         ds.post();
