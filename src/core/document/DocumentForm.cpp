@@ -194,9 +194,9 @@ Field* TFormDocument::taxField() const
 {
     const std::vector<Field*>& h = m_headerEntry.of(*CDS_DataMaster);
     if (m_kind.taxColumn == QLatin1String("TAX_FLAG"))
-        return h[6];
+        return h[kHeaderTax];
     if (m_kind.taxColumn == QLatin1String("TAX_FLAG1"))
-        return h[7];
+        return h[kHeaderTax1];
     return CDS_DataMaster->findField(m_kind.taxColumn);
 }
 
@@ -222,7 +222,9 @@ QString TFormDocument::billDate() const
 Field* TFormDocument::partyField() const
 {
     const std::vector<Field*>& h = m_headerEntry.of(*CDS_DataMaster);
-    Field* f = m_kind.party == PartySide::Customer ? h[4] : m_kind.party == PartySide::Supplier ? h[5] : nullptr;
+    Field* f = m_kind.party == PartySide::Customer   ? h[kHeaderCustomer]
+               : m_kind.party == PartySide::Supplier ? h[kHeaderSupplier]
+                                                     : nullptr;
     return f ? f : CDS_DataMaster->fieldByName(m_kind.partyIdColumn());
 }
 

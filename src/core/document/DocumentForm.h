@@ -356,7 +356,8 @@ class TFormDocument : public TFormBill {
                             kEntryKeyTime = 5;
     mutable data::FieldList m_headerEntry{"MONEY_ID",     "MONEY_RATE",   "BILL_DATE", "PRICE_NO",
                                           "CUST_CORP_ID", "SUPP_CORP_ID", "TAX_FLAG",  "TAX_FLAG1"};
-    static constexpr size_t kHeaderMoney = 0, kHeaderRate = 1, kHeaderDate = 2, kHeaderLevel = 3;
+    static constexpr size_t kHeaderMoney = 0, kHeaderRate = 1, kHeaderDate = 2, kHeaderLevel = 3, kHeaderCustomer = 4,
+                            kHeaderSupplier = 5, kHeaderTax = 6, kHeaderTax1 = 7;
     /// What a line's colour and its calculated fields read, found once while the lines keep their fields.
     data::FieldList m_lineShown{"STD_COST", "TEMPPRODID", "V_PRICE", "FR_YN", "RECNO", "SALE_PRICE", "DISCOUNT_RATE"};
     /// A line field of m_lineEntry; a kind without it raises the error of a look-up by name.

@@ -4,6 +4,7 @@
 #include "platform/data/Packet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/text/Characters.h"
 
 namespace pricing {
 
@@ -13,15 +14,6 @@ namespace {
 constexpr int kCodeWidth = 20;
 constexpr int kDateWidth = 10;
 constexpr int kItemWidth = 50;
-
-int codePoints(const QString& s)
-{
-    int n = 0;
-    for (qsizetype i = 0; i < s.size(); ++i)
-        if (!s[i].isLowSurrogate())
-            ++n;
-    return n;
-}
 
 QString trimRight(const QString& s)
 {
@@ -37,7 +29,7 @@ QString trimRight(const QString& s)
 QVariant codeParam(const QString& code, int width = kCodeWidth)
 {
     const QString t = trimRight(code);
-    if (t.isEmpty() || codePoints(t) > width)
+    if (t.isEmpty() || platform::longerThan(t, width))
         return {};
     return t;
 }
@@ -46,7 +38,7 @@ QVariant codeParam(const QString& code, int width = kCodeWidth)
 QVariant dateParam(const QString& date)
 {
     const QString t = trimRight(date);
-    if (codePoints(t) > kDateWidth)
+    if (platform::longerThan(t, kDateWidth))
         return {};
     return t;
 }
@@ -503,11 +495,10 @@ bool unpackLineTexts(const QString& packed, LineRow& row)
         if (i == digits || chars > size || i >= size || packed[i] != QLatin1Char(':'))
             return false;
         const qsizetype start = ++i;
-        // The length counts characters; one beyond the basic plane takes two places here.
-        for (; chars > 0 && i < size; --chars)
-            i += packed[i].isHighSurrogate() && i + 1 < size && packed[i + 1].isLowSurrogate() ? 2 : 1;
-        if (chars > 0)
+        const qsizetype length = platform::charsEnd(QStringView(packed).mid(start), chars);
+        if (length < 0)
             return false;
+        i = start + length;
         // Empty, not null, as the server gives an empty text.
         v = QString(packed.constData() + start, i - start);
     }
@@ -814,15 +805,7 @@ QByteArray oneRow(const data::RowPacket& packet, const QVariantList& values)
 
 QString cut(const QString& text, int size)
 {
-    int chars = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (chars == size)
-            return text.left(i);
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        ++chars;
-    }
-    return text;
+    return platform::longerThan(text, size) ? text.left(platform::charsEnd(text, size)) : text;
 }
 
 QByteArray toPacket(const SalePrice& r)

@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/text/Characters.h"
 #include "platform/text/DateText.h"
 #include "platform/text/NumberText.h"
 
@@ -225,20 +226,6 @@ bool holdsOwnKind(FieldKind kind, int size, const QVariant& v)
 
 } // namespace
 
-namespace {
-
-/// Where the text's first `chars` characters end: sizes count characters, as the server does, and
-/// one beyond the basic plane takes two places here.
-qsizetype endOfChars(const QString& s, qsizetype chars)
-{
-    qsizetype i = 0;
-    for (; chars > 0 && i < s.size(); --chars)
-        i += s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
-    return i;
-}
-
-} // namespace
-
 QVariant Field::convert(const QVariant& v) const
 {
     if (holdsOwnKind(m_kind, m_size, v))
@@ -259,8 +246,8 @@ QVariant Field::convert(const QVariant& v) const
         else
             s = v.toString();
         // Cut silently, as the forms rely on, but never inside a character.
-        if (m_size > 0 && s.size() > m_size)
-            s.truncate(endOfChars(s, m_size));
+        if (m_size > 0 && platform::longerThan(s, m_size))
+            s.truncate(platform::charsEnd(s, m_size));
         return s;
     }
     case FieldKind::Memo:
@@ -348,7 +335,7 @@ void Field::setValue(const QVariant& value)
 void Field::setEditText(const QString& text, const QString& controlMask)
 {
     // Typed text is never cut behind the user's back; a program's own value still is.
-    if (isText() && m_size > 0 && text.size() > m_size && endOfChars(text, m_size) < text.size())
+    if (isText() && m_size > 0 && platform::longerThan(text, m_size))
         throw platform::Error(platform::tooLongMessage(displayLabel(), m_size));
     if (platform::isDateMask(controlMask.isEmpty() ? m_editMask : controlMask))
         platform::checkDateText(text);
