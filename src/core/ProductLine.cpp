@@ -82,13 +82,14 @@ constexpr const char* kColumnNames[] = {"PACK_PROD_ID", "PACK_UNITNAME", "PACK_R
 static_assert(std::size(kColumnNames) == size_t(LineColumn::Count));
 static_assert(LineProduct::kColumns == int(LineColumn::Count));
 
-// The product of a look-up row read through `value` by column.
+// The product of a look-up row read through `value` by column, each column once: a row about to
+// go may give its values up.
 template <class Value> LineProduct productOf(const Value& value)
 {
     LineProduct product;
     product.fromPack = !value(LineColumn::PackProdId).isNull();
-    auto put = [&](LineColumn c, const QVariant& v) {
-        product.values[size_t(c)] = v;
+    auto put = [&](LineColumn c, auto&& v) {
+        product.values[size_t(c)] = std::forward<decltype(v)>(v);
         product.held |= 1u << int(c);
     };
     for (LineColumn c : {LineColumn::ProdId, LineColumn::ProdName, LineColumn::TaxKind, LineColumn::ProdBarcode,
@@ -96,7 +97,7 @@ template <class Value> LineProduct productOf(const Value& value)
         put(c, value(c));
     if (product.fromPack) {
         put(LineColumn::UnitId, value(LineColumn::PackUnitName));
-        const QVariant& rate = value(LineColumn::PackRate);
+        const QVariant rate = value(LineColumn::PackRate);
         const double r = rate.isNull() ? 0 : rate.toDouble();
         put(LineColumn::PackRate, r == 0 ? 1.0 : r);
         for (LineColumn c :
@@ -144,6 +145,13 @@ std::optional<LineProduct> lineProductOf(const pricing::SaleLine& line)
     return productOf([&line](LineColumn c) -> const QVariant& { return line[c]; });
 }
 
+std::optional<LineProduct> lineProductOf(pricing::SaleLine&& line)
+{
+    if (line[LineColumn::ProdId].isNull())
+        return std::nullopt;
+    return productOf([&line](LineColumn c) -> QVariant&& { return std::move(line.product[size_t(c)]); });
+}
+
 db::Query& ProductFinder::query(ProductCodeKind kind, bool packs)
 {
     std::unique_ptr<db::Query>& q = m_queries[int(kind) * 2 + (packs ? 1 : 0)];
@@ -169,10 +177,15 @@ namespace {
 
 void putValue(data::Field& f, const QVariant& v)
 {
-    if (v.typeId() == QMetaType::QString)
-        f.setAsString(v.toString().trimmed());
-    else
-        f.setValue(v);
+    // A text with nothing to trim, as most are, goes in as it is, without a copy.
+    if (v.typeId() == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(v.constData());
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace())) {
+            f.setAsString(text.trimmed());
+            return;
+        }
+    }
+    f.setValue(v);
 }
 
 } // namespace

@@ -78,6 +78,8 @@ std::optional<LineProduct> findLineProduct(db::Connection& connection, const QSt
 
 /// The product a sale price look-up brought along; nothing when the code named no product.
 std::optional<LineProduct> lineProductOf(const pricing::SaleLine& line);
+/// The same, taking the look-up's values over.
+std::optional<LineProduct> lineProductOf(pricing::SaleLine&& line);
 
 /// Line field and the product column it takes.
 using LineFieldMap = QList<std::pair<QString, QString>>;

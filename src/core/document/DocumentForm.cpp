@@ -124,7 +124,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
                     m_prices->saleLine(customerFacts(key.party), code, key.level, key.date)) {
                 key.price = line->price;
                 m_linePrice = std::move(key);
-                return core::lineProductOf(*line);
+                return core::lineProductOf(std::move(*line));
             }
         }
         return m_lineAction.finder->find(code, m_lineAction.kind, m_lineAction.packs);

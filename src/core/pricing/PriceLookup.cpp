@@ -150,9 +150,10 @@ QString fullSaleSql(bool line)
 // oldest purchase has none. The document sources are looked for only where the row says the code
 // may have some (a sale: a customer of the same bit bought it). A promotion overrides a
 // quotation whole, so the two share their columns; FOUND has a bit for each source that matched.
-// Every column costs the server a move on each look-up. Its columns before a line's, then the
-// line's from kFastColumns on.
-constexpr int kFastColumns = 17;
+// Every column costs the server a move on each look-up: a line's statement reads the product's
+// code, its pack mark, MS_YN and class from its packed texts instead, its columns from
+// kLineColumns on.
+constexpr int kLineColumns = 13;
 constexpr int kSaleFound = 1, kQuoteFound = 2, kPromoFound = 4;
 // The price levels the code table holds.
 constexpr int kHeldLevels = 7;
@@ -171,8 +172,9 @@ QString fastSaleSql(bool line)
                        " FROM PRICE_CODE pc WHERE pc.CODE = :CODE")
             .arg(kCodeWidth)
             .arg(kDateWidth);
-    return QStringLiteral("SELECT x.PACK_YN, x.PROD_ID, x.PACK_SALEPRICE, x.SALE_PRICE, x.MS_YN, x.PD_CLASSID,"
-                          " x.STD_COST, x.NOW_QTY, ") +
+    return (line ? QStringLiteral("SELECT x.PACK_SALEPRICE, x.SALE_PRICE, x.STD_COST, x.NOW_QTY, ")
+                 : QStringLiteral("SELECT x.PACK_YN, x.PROD_ID, x.PACK_SALEPRICE, x.SALE_PRICE, x.MS_YN, x.PD_CLASSID,"
+                                  " x.STD_COST, x.NOW_QTY, ")) +
            level +
            QStringLiteral(" AS LEVEL_PRICE,"
                           " CASE WHEN x.BUY_DATE IS NULL OR x.TYPED_DATE >= x.BUY_DATE THEN x.BUY_COST"
@@ -189,7 +191,7 @@ QString fastSaleSql(bool line)
                .arg(kSaleFound)
                .arg(kQuoteFound)
                .arg(kPromoFound) +
-           (line ? QStringLiteral(", x.LINE_TEXT, x.PACK_RATE, x.PACK_INPRICE, x.PUT_ID") : QString()) +
+           (line ? QStringLiteral(", x.LINE_TEXT, x.PACK_RATE, x.PACK_INPRICE") : QString()) +
            QStringLiteral(" FROM (") + row + QStringLiteral(") x") +
            sourceByKey(kSale, QStringLiteral("BIN_AND(x.SOLD_TO, %1) <> 0")
                                   .arg(core::upgrade::buyerBit(QStringLiteral("x.TYPED_CUST")))) +
@@ -395,34 +397,65 @@ void readFull(const db::Query& q, Found& f)
     f.promo = source(q, Q + 8);
 }
 
-void readFast(const db::Query& q, Found& f)
+// The document sources of the code table's statement, from the last sale's three columns on.
+void readSources(const db::Query& q, int sale, Found& f)
 {
-    enum { PackYn, ProdId, Sale = kFastProduct + 8, QuoteOrPromo = Sale + 3, Sources = Sale + 6 };
+    enum { QuoteOrPromo = 3, Sources = 6 };
+    const qint64 found = q.asInt64(sale + Sources);
+    if (found & kSaleFound)
+        f.sale = sourceAt(q, sale);
+    if (found & kPromoFound)
+        f.promo = sourceAt(q, sale + QuoteOrPromo);
+    else if (found & kQuoteFound)
+        f.quote = sourceAt(q, sale + QuoteOrPromo);
+}
+
+bool readFast(const db::Query& q, Found& f)
+{
+    enum { PackYn, ProdId, Sale = kFastProduct + 8 };
     f.pack = q.asString(PackYn) == QLatin1String("Y");
     f.product = true;
     f.packProdId = f.prodId = q.asString(ProdId);
     readProduct(q, kFastProduct, f);
-    const qint64 found = q.asInt64(Sources);
-    if (found & kSaleFound)
-        f.sale = sourceAt(q, Sale);
-    if (found & kPromoFound)
-        f.promo = sourceAt(q, QuoteOrPromo);
-    else if (found & kQuoteFound)
-        f.quote = sourceAt(q, QuoteOrPromo);
+    readSources(q, Sale, f);
+    return true;
 }
 
-// The line's columns from the code table's statement; false where its row holds no line.
-bool fastLine(const db::Query& q, LineRow& row)
+QString textAt(const LineRow& row, LineColumn c)
 {
-    enum { Texts = kFastColumns, PackRate, PackInPrice, PutId };
-    if (q.isNull(Texts) || !unpackLineTexts(q.asString(Texts), row) || row[size_t(LineColumn::ProdId)].isNull())
+    const QVariant& v = row[size_t(c)];
+    return v.isNull() ? QString() : *static_cast<const QString*>(v.constData());
+}
+
+// A line's row and price from the code table's statement for a line; false where its row holds
+// no readable line, which the statement over the tables then reads.
+bool readFastLine(const db::Query& q, LineRow& row, Found& f)
+{
+    enum { PackSalePrice, SalePrice, StdCost, NowQty, LevelPrice, UnitCost, Sale };
+    enum { Texts = kLineColumns, PackRate, PackInPrice };
+    QByteArrayView texts;
+    QString classId;
+    if (!q.varcharBytes(Texts, texts) || !unpackLineTexts(texts, row, &f.msYn, &classId) ||
+        row[size_t(LineColumn::ProdId)].isNull())
         return false;
+    // The row's product code is the pack's product where a pack named it, as the pack holds it.
+    f.pack = !row[size_t(LineColumn::PackProdId)].isNull();
+    f.product = true;
+    f.packProdId = f.prodId = textAt(row, f.pack ? LineColumn::PackProdId : LineColumn::ProdId);
+    if (!classId.isNull())
+        f.classId = trimRight(classId);
+    f.packSalePrice = num(q, PackSalePrice);
+    f.salePrice = num(q, SalePrice);
+    f.stdCost = num(q, StdCost);
+    f.nowQty = num(q, NowQty);
+    f.levelPrice = num(q, LevelPrice);
+    f.unitCost = num(q, UnitCost);
+    readSources(q, Sale, f);
     row[size_t(LineColumn::PackRate)] = q.value(PackRate);
     row[size_t(LineColumn::PackInPrice)] = q.value(PackInPrice);
-    row[size_t(LineColumn::PutId)] = q.value(PutId);
     // The product's list price, as a line shows it: none is 0.
-    row[size_t(LineColumn::SalePrice)] = q.isNull(kFastProduct + 1) ? QVariant(0.0) : q.value(kFastProduct + 1);
-    row[size_t(LineColumn::PackSalePrice)] = q.value(kFastProduct);
+    row[size_t(LineColumn::SalePrice)] = f.salePrice;
+    row[size_t(LineColumn::PackSalePrice)] = q.value(PackSalePrice);
     return true;
 }
 
@@ -471,38 +504,63 @@ void price(const CustomerFacts& customer, const Found& f, SalePrice& r)
 
 } // namespace
 
-// Each text is its length in characters, a colon and the text, or a dash for none, in
-// LineColumn's order.
-bool unpackLineTexts(const QString& packed, LineRow& row)
+// Each text is its length in characters, a colon and the text, or a dash for none: the line's in
+// LineColumn's order, then MS_YN, the class and the storage place.
+bool unpackLineTexts(QByteArrayView packed, LineRow& row, QString* msYn, QString* classId)
 {
     static constexpr LineColumn kTexts[] = {LineColumn::PackProdId, LineColumn::PackUnitName, LineColumn::PackBarcode,
                                             LineColumn::PackRemark, LineColumn::ProdId,       LineColumn::UnitId,
                                             LineColumn::ProdName,   LineColumn::TaxKind,      LineColumn::ProdBarcode,
                                             LineColumn::ProdScale,  LineColumn::StkQtyYn,     LineColumn::PdItemId};
-    const qsizetype size = packed.size();
-    qsizetype i = 0;
-    for (const LineColumn c : kTexts) {
-        QVariant& v = row[size_t(c)];
-        if (i < size && packed[i] == QLatin1Char('-')) {
-            v = QVariant();
-            ++i;
-            continue;
+    const char* p = packed.data();
+    const char* const end = p + packed.size();
+    // The next text; false where the packing breaks off or a length does not end on a character.
+    const auto next = [&](QString& text) {
+        if (p != end && *p == '-') {
+            text = QString();
+            ++p;
+            return true;
         }
         qsizetype chars = 0;
-        const qsizetype digits = i;
-        while (i < size && chars <= size && packed[i].unicode() >= '0' && packed[i].unicode() <= '9')
-            chars = chars * 10 + (packed[i++].unicode() - '0');
-        if (i == digits || chars > size || i >= size || packed[i] != QLatin1Char(':'))
+        const char* const digits = p;
+        while (p != end && *p >= '0' && *p <= '9' && chars <= packed.size())
+            chars = chars * 10 + (*p++ - '0');
+        if (p == digits || p == end || *p != ':' || chars > packed.size())
             return false;
-        const qsizetype start = ++i;
-        const qsizetype length = platform::charsEnd(QStringView(packed).mid(start), chars);
-        if (length < 0)
-            return false;
-        i = start + length;
+        const char* const start = ++p;
+        // A character is a byte that does not continue one, with those that do.
+        for (qsizetype n = 0; n < chars; ++n) {
+            if (p == end || (uchar(*p) & 0xC0) == 0x80)
+                return false;
+            for (++p; p != end && (uchar(*p) & 0xC0) == 0x80;)
+                ++p;
+        }
         // Empty, not null, as the server gives an empty text.
-        v = QString(packed.constData() + start, i - start);
+        text = p == start ? QString(0, QChar()) : QString::fromUtf8(start, p - start);
+        return true;
+    };
+    QString text;
+    for (const LineColumn c : kTexts) {
+        if (!next(text))
+            return false;
+        QVariant& v = row[size_t(c)];
+        if (text.isNull())
+            v = QVariant();
+        else
+            v.setValue(std::move(text));
     }
-    return i == size;
+    QString ms, cls;
+    if (!next(ms) || !next(cls) || !next(text))
+        return false;
+    if (text.isNull())
+        row[size_t(LineColumn::PutId)] = QVariant();
+    else
+        row[size_t(LineColumn::PutId)].setValue(std::move(text));
+    if (msYn)
+        *msYn = std::move(ms);
+    if (classId)
+        *classId = std::move(cls);
+    return p == end;
 }
 
 const double* CustomerFacts::classDiscount(const QString& classId) const
@@ -549,13 +607,15 @@ bool PriceLookup::find(const CustomerFacts& customer, const QString& code, int p
         q.bind(QStringLiteral("CODE"), codeValue);
         q.bind(QStringLiteral("PRICE_NO"), priceLevel);
         q.bind(QStringLiteral("BILL_DATE"), dateParam(date));
-        if (openRow(q) && (!line || fastLine(q, *row))) {
-            readFast(q, f);
+        if (openRow(q) && (line ? readFastLine(q, *row, f) : readFast(q, f))) {
             q.close();
             price(customer, f, r);
             return true;
         }
         q.close();
+        f = Found();
+        if (row)
+            row->fill(QVariant());
     }
     db::Query& q = line ? m_st->saleLine : m_st->sale;
     q.bind(QStringLiteral("CUST"), codeParam(customer.custId));
@@ -602,9 +662,9 @@ SalePrice PriceLookup::salePrice(const QString& custId, const QString& code, int
 std::optional<SaleLine> PriceLookup::saleLine(const CustomerFacts& customer, const QString& code, int priceLevel,
                                               const QString& date)
 {
-    SaleLine line;
-    if (!find(customer, code, priceLevel, date, true, line.price, &line.product))
-        return std::nullopt;
+    std::optional<SaleLine> line(std::in_place);
+    if (!find(customer, code, priceLevel, date, true, line->price, &line->product))
+        line.reset();
     return line;
 }
 

@@ -64,16 +64,30 @@ const char* const kLineColumns =
     " P_PROD_ID V20, UNIT_ID V10, PROD_NAME V100, TAX_KIND V1, PROD_BARCODE V20, PROD_SCALE V100, STK_QTY_YN V1,"
     " PD_ITEMID V10, PUT_ID V10, LINE_TEXT V480";
 
-// The line's texts, all but the product's place, in one column: each as its length in characters,
-// a colon and the text as its own column holds it, or a dash for none. A look-up moves one
-// column for them where it moved a dozen. Only the row's making writes these texts.
+// One text of the packed line: its length in characters, a colon and the text as its own column
+// holds it, or a dash for none.
+QString packedText(const QString& value, int width)
+{
+    const QString text = QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(value).arg(width);
+    return QStringLiteral("COALESCE(CHAR_LENGTH(%1) || ':' || %1, '-')").arg(text);
+}
+
+// The storage place of the line's packing, last in it: the stock figures' procedure rewrites it
+// alone.
+QString packedPutId(const QString& value)
+{
+    return packedText(value, 10);
+}
+
+// The texts a sale line and its price take of the code's product and pack, in one column: a
+// look-up moves one column for them where it moved fifteen. The product's code and whether a pack
+// named it follow from the pack's and product's codes. Only the row's making writes these texts,
+// but for the storage place at the end.
 QString packedTexts(std::initializer_list<std::pair<const char*, int>> values)
 {
     QStringList parts;
-    for (const auto& [value, width] : values) {
-        const QString text = QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(QLatin1String(value)).arg(width);
-        parts << QStringLiteral("COALESCE(CHAR_LENGTH(%1) || ':' || %1, '-')").arg(text);
-    }
+    for (const auto& [value, width] : values)
+        parts << packedText(QLatin1String(value), width);
     return parts.join(QStringLiteral(" || "));
 }
 
@@ -187,7 +201,10 @@ std::vector<Routine> procedures()
                           {"p.PROD_BARCODE", 20},
                           {"p.PROD_SCALE", 100},
                           {"p.STK_QTY_YN", 1},
-                          {"p.PD_ITEMID", 10}}) +
+                          {"p.PD_ITEMID", 10},
+                          {"p.MS_YN", 1},
+                          {"p.PD_CLASSID", 10}}) +
+             QStringLiteral(" || ") + packedPutId(QStringLiteral(":PUT_ID")) +
              QStringLiteral("\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
                             "END")},
         // Every code that may name a product: its own codes and its packs' barcodes.
@@ -233,10 +250,15 @@ std::vector<Routine> procedures()
                         "DECLARE PUT_ID VARCHAR(10);\n"
                         "BEGIN\n") +
              stockFigures(QStringLiteral(":A_PROD_ID")) +
-             QStringLiteral("  UPDATE PRICE_CODE SET STD_COST = :STD_COST, NOW_QTY = :NOW_QTY, PUT_ID = :PUT_ID\n"
-                            "   WHERE PROD_ID = :A_PROD_ID AND (STD_COST IS DISTINCT FROM :STD_COST\n"
-                            "   OR NOW_QTY IS DISTINCT FROM :NOW_QTY OR PUT_ID IS DISTINCT FROM :PUT_ID\n"
-                            "   OR OCTET_LENGTH(PUT_ID) IS DISTINCT FROM OCTET_LENGTH(:PUT_ID));\n"
+             // The row's old storage place is cut off the end of its packed texts.
+             QStringLiteral("  UPDATE PRICE_CODE c SET STD_COST = :STD_COST, NOW_QTY = :NOW_QTY, PUT_ID = :PUT_ID,\n"
+                            "   LINE_TEXT = LEFT(c.LINE_TEXT, CHAR_LENGTH(c.LINE_TEXT) - CHAR_LENGTH(") +
+             packedPutId(QStringLiteral("c.PUT_ID")) + QStringLiteral(")) || ") +
+             packedPutId(QStringLiteral(":PUT_ID")) +
+             QStringLiteral("\n"
+                            "   WHERE c.PROD_ID = :A_PROD_ID AND (c.STD_COST IS DISTINCT FROM :STD_COST\n"
+                            "   OR c.NOW_QTY IS DISTINCT FROM :NOW_QTY OR c.PUT_ID IS DISTINCT FROM :PUT_ID\n"
+                            "   OR OCTET_LENGTH(c.PUT_ID) IS DISTINCT FROM OCTET_LENGTH(:PUT_ID));\n"
                             "END")},
         // Once quoted, promoted or sold, a code stays marked until the upgrade fills the table
         // again: a mark only spares a look-up that would find nothing. Cleared by a delete, a mark

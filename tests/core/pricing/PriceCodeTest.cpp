@@ -276,32 +276,42 @@ void expectPackedTexts(db::Connection& c, const std::string& after)
 {
     db::Query q(c, QStringLiteral("SELECT CODE, LINE_TEXT, PK_PROD_ID, PACK_UNITNAME, PACK_BARCODE, PACK_REMARK,"
                                   " P_PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE, PROD_SCALE, STK_QTY_YN,"
-                                  " PD_ITEMID FROM PRICE_CODE"));
+                                  " PD_ITEMID, PUT_ID, MS_YN, PD_CLASSID FROM PRICE_CODE"));
     static constexpr pricing::LineColumn kTexts[] = {
         pricing::LineColumn::PackProdId, pricing::LineColumn::PackUnitName, pricing::LineColumn::PackBarcode,
         pricing::LineColumn::PackRemark, pricing::LineColumn::ProdId,       pricing::LineColumn::UnitId,
         pricing::LineColumn::ProdName,   pricing::LineColumn::TaxKind,      pricing::LineColumn::ProdBarcode,
-        pricing::LineColumn::ProdScale,  pricing::LineColumn::StkQtyYn,     pricing::LineColumn::PdItemId};
+        pricing::LineColumn::ProdScale,  pricing::LineColumn::StkQtyYn,     pricing::LineColumn::PdItemId,
+        pricing::LineColumn::PutId};
     q.open();
     while (q.next()) {
         pricing::LineRow row;
-        ASSERT_TRUE(pricing::unpackLineTexts(q.asString(1), row))
+        QString msYn, classId;
+        const QByteArray packed = q.asString(1).toUtf8();
+        ASSERT_TRUE(pricing::unpackLineTexts(packed, row, &msYn, &classId))
             << q.asString(0).toStdString() << ": " << q.asString(1).toStdString() << " after " << after;
+        const auto expectColumn = [&](int column, const QString& text) {
+            const std::string name = q.columns()[size_t(column)].name.toStdString();
+            EXPECT_EQ(text.isNull(), q.isNull(column)) << name << " after " << after;
+            EXPECT_EQ(text, q.asString(column)) << name << " after " << after;
+        };
         for (size_t i = 0; i < std::size(kTexts); ++i) {
             const QVariant& v = row[size_t(kTexts[i])];
-            EXPECT_EQ(v.isNull(), q.isNull(int(i) + 2)) << q.columns()[i + 2].name.toStdString();
             EXPECT_EQ(v, q.value(int(i) + 2)) << q.columns()[i + 2].name.toStdString();
-            EXPECT_EQ(v.toString().isNull(), q.value(int(i) + 2).toString().isNull());
+            expectColumn(int(i) + 2, v.toString());
         }
+        expectColumn(int(std::size(kTexts)) + 2, msYn);
+        expectColumn(int(std::size(kTexts)) + 3, classId);
     }
 }
 
 TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
 {
-    // Twelve texts, some empty, some none, one beyond the basic plane, some with colons and dashes.
-    const QString twelve = QStringLiteral("2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:");
+    // Fifteen texts, some empty, some none, one beyond the basic plane, some with colons and dashes.
+    const QByteArray packed = QStringLiteral("2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ").toUtf8();
     pricing::LineRow row;
-    ASSERT_TRUE(pricing::unpackLineTexts(twelve, row));
+    QString msYn, classId;
+    ASSERT_TRUE(pricing::unpackLineTexts(packed, row, &msYn, &classId));
     using pricing::LineColumn;
     const std::pair<LineColumn, QVariant> expected[] = {{LineColumn::PackProdId, QStringLiteral("A1")},
                                                         {LineColumn::PackUnitName, {}},
@@ -314,26 +324,30 @@ TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
                                                         {LineColumn::ProdBarcode, {}},
                                                         {LineColumn::ProdScale, QStringLiteral("a:b-")},
                                                         {LineColumn::StkQtyYn, {}},
-                                                        {LineColumn::PdItemId, QString()}};
+                                                        {LineColumn::PdItemId, QString()},
+                                                        {LineColumn::PutId, QStringLiteral("S1 ")}};
     for (const auto& [column, value] : expected) {
         EXPECT_EQ(row[size_t(column)].isNull(), value.isNull()) << int(column);
         EXPECT_EQ(row[size_t(column)].toString(), value.toString()) << int(column);
     }
+    EXPECT_EQ(msYn, QStringLiteral("N"));
+    EXPECT_TRUE(classId.isNull());
     const struct {
         const char* packed;
         const char* why;
     } bad[] = {
         {"", "nothing"},
-        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--", "one text short"},
-        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:-", "one text over"},
-        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--9:", "a length beyond the end"},
-        {"x:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:", "no length"},
-        {"2A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:", "no colon"},
-        {"2:A1-0:-2:𠀀x:1:Y-0:-4:a:b--0:", "a length that splits the texts elsewhere"},
-        {"99999999999999999999999:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:", "a length beyond any number"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-", "one text short"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 -", "one text over"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-9:S1 ", "a length beyond the end"},
+        {"x:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "no length"},
+        {"2A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "no colon"},
+        {"2:A1-0:-2:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length that splits the texts elsewhere"},
+        {"2:A1-0:-3:\x80\x80x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a text that starts inside a character"},
+        {"99999999999999999999999:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length beyond any number"},
     };
     for (const auto& b : bad)
-        EXPECT_FALSE(pricing::unpackLineTexts(QString::fromUtf8(b.packed), row)) << b.why;
+        EXPECT_FALSE(pricing::unpackLineTexts(QByteArrayView(b.packed), row)) << b.why;
 }
 
 TEST(PriceCodeTable, GivesThePriceOfTheTablesThroughAnySeriesOfWrites)
