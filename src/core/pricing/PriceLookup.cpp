@@ -504,7 +504,31 @@ void price(const CustomerFacts& customer, const Found& f, SalePrice& r)
 
 } // namespace
 
-// Each text is its length in characters, a colon and the text, or a dash for none: the line's in
+namespace {
+
+bool continues(char byte)
+{
+    return (uchar(byte) & 0xC0) == 0x80;
+}
+
+// Whether UTF-8 bytes neither start nor end inside a character.
+bool wholeCharacters(const char* begin, const char* end)
+{
+    if (begin == end)
+        return true;
+    if (continues(*begin))
+        return false;
+    const char* last = end - 1;
+    while (last > begin && continues(*last))
+        --last;
+    const uchar lead = uchar(*last);
+    const qsizetype size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return end - last == size;
+}
+
+} // namespace
+
+// Each text is its length in UTF-8 bytes, a colon and the text, or a dash for none: the line's in
 // LineColumn's order, then MS_YN, the class and the storage place.
 bool unpackLineTexts(QByteArrayView packed, LineRow& row, QString* msYn, QString* classId)
 {
@@ -512,54 +536,62 @@ bool unpackLineTexts(QByteArrayView packed, LineRow& row, QString* msYn, QString
                                             LineColumn::PackRemark, LineColumn::ProdId,       LineColumn::UnitId,
                                             LineColumn::ProdName,   LineColumn::TaxKind,      LineColumn::ProdBarcode,
                                             LineColumn::ProdScale,  LineColumn::StkQtyYn,     LineColumn::PdItemId};
+    // One-letter texts, the flags and kinds, are shared rather than made on every line.
+    static const std::array<QString, 128> kLetters = [] {
+        std::array<QString, 128> letters;
+        for (size_t c = 0; c < letters.size(); ++c)
+            letters[c] = QString(QChar(char16_t(c)));
+        return letters;
+    }();
     const char* p = packed.data();
     const char* const end = p + packed.size();
-    // The next text; false where the packing breaks off or a length does not end on a character.
-    const auto next = [&](QString& text) {
+    // The next text's bytes, a null view for none; false where the packing breaks off or a length
+    // ends inside a character.
+    const auto next = [&](QByteArrayView& text) {
         if (p != end && *p == '-') {
-            text = QString();
+            text = QByteArrayView();
             ++p;
             return true;
         }
-        qsizetype chars = 0;
+        qsizetype bytes = 0;
         const char* const digits = p;
-        while (p != end && *p >= '0' && *p <= '9' && chars <= packed.size())
-            chars = chars * 10 + (*p++ - '0');
-        if (p == digits || p == end || *p != ':' || chars > packed.size())
+        while (p != end && *p >= '0' && *p <= '9' && bytes <= packed.size())
+            bytes = bytes * 10 + (*p++ - '0');
+        if (p == digits || p == end || *p != ':' || bytes > end - p - 1)
             return false;
         const char* const start = ++p;
-        // A character is a byte that does not continue one, with those that do.
-        for (qsizetype n = 0; n < chars; ++n) {
-            if (p == end || (uchar(*p) & 0xC0) == 0x80)
-                return false;
-            for (++p; p != end && (uchar(*p) & 0xC0) == 0x80;)
-                ++p;
-        }
-        // Empty, not null, as the server gives an empty text.
-        text = p == start ? QString(0, QChar()) : QString::fromUtf8(start, p - start);
-        return true;
+        p += bytes;
+        text = QByteArrayView(start, bytes);
+        return wholeCharacters(start, p);
     };
-    QString text;
+    const auto textOf = [](QByteArrayView bytes) {
+        if (bytes.size() == 1 && uchar(bytes[0]) < kLetters.size())
+            return kLetters[uchar(bytes[0])];
+        // Empty, not null, as the server gives an empty text.
+        return bytes.isEmpty() ? QString(0, QChar()) : QString::fromUtf8(bytes);
+    };
+    QByteArrayView text, packProdId;
     for (const LineColumn c : kTexts) {
         if (!next(text))
             return false;
         QVariant& v = row[size_t(c)];
         if (text.isNull())
             v = QVariant();
+        else if (c == LineColumn::ProdId && !packProdId.isNull() && text == packProdId)
+            v = row[size_t(LineColumn::PackProdId)]; // a pack's product: the same code
         else
-            v.setValue(std::move(text));
+            v = QVariant(textOf(text));
+        if (c == LineColumn::PackProdId)
+            packProdId = text;
     }
-    QString ms, cls;
+    QByteArrayView ms, cls;
     if (!next(ms) || !next(cls) || !next(text))
         return false;
-    if (text.isNull())
-        row[size_t(LineColumn::PutId)] = QVariant();
-    else
-        row[size_t(LineColumn::PutId)].setValue(std::move(text));
+    row[size_t(LineColumn::PutId)] = text.isNull() ? QVariant() : QVariant(textOf(text));
     if (msYn)
-        *msYn = std::move(ms);
+        *msYn = ms.isNull() ? QString() : textOf(ms);
     if (classId)
-        *classId = std::move(cls);
+        *classId = cls.isNull() ? QString() : textOf(cls);
     return p == end;
 }
 

@@ -64,12 +64,12 @@ const char* const kLineColumns =
     " P_PROD_ID V20, UNIT_ID V10, PROD_NAME V100, TAX_KIND V1, PROD_BARCODE V20, PROD_SCALE V100, STK_QTY_YN V1,"
     " PD_ITEMID V10, PUT_ID V10, LINE_TEXT V480";
 
-// One text of the packed line: its length in characters, a colon and the text as its own column
-// holds it, or a dash for none.
+// One text of the packed line: its length in UTF-8 bytes, a colon and the text as its own column
+// holds it, or a dash for none. A reader takes the bytes without counting characters.
 QString packedText(const QString& value, int width)
 {
     const QString text = QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(value).arg(width);
-    return QStringLiteral("COALESCE(CHAR_LENGTH(%1) || ':' || %1, '-')").arg(text);
+    return QStringLiteral("COALESCE(OCTET_LENGTH(%1) || ':' || %1, '-')").arg(text);
 }
 
 // The storage place of the line's packing, last in it: the stock figures' procedure rewrites it

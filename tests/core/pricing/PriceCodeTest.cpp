@@ -308,7 +308,7 @@ void expectPackedTexts(db::Connection& c, const std::string& after)
 TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
 {
     // Fifteen texts, some empty, some none, one beyond the basic plane, some with colons and dashes.
-    const QByteArray packed = QStringLiteral("2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ").toUtf8();
+    const QByteArray packed = QStringLiteral("2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ").toUtf8();
     pricing::LineRow row;
     QString msYn, classId;
     ASSERT_TRUE(pricing::unpackLineTexts(packed, row, &msYn, &classId));
@@ -337,13 +337,14 @@ TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
         const char* why;
     } bad[] = {
         {"", "nothing"},
-        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-", "one text short"},
-        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 -", "one text over"},
-        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-9:S1 ", "a length beyond the end"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-", "one text short"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 -", "one text over"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-9:S1 ", "a length beyond the end"},
         {"x:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "no length"},
         {"2A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "no colon"},
-        {"2:A1-0:-2:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length that splits the texts elsewhere"},
-        {"2:A1-0:-3:\x80\x80x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a text that starts inside a character"},
+        {"2:A1-0:-5:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length that splits the texts elsewhere"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length that ends inside a character"},
+        {"2:A1-0:-2:\xa0\x80x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a text that starts inside a character"},
         {"99999999999999999999999:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length beyond any number"},
     };
     for (const auto& b : bad)
