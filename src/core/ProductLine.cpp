@@ -97,7 +97,7 @@ template <class Value> LineProduct productOf(const Value& value)
         put(c, value(c));
     if (product.fromPack) {
         put(LineColumn::UnitId, value(LineColumn::PackUnitName));
-        const QVariant rate = value(LineColumn::PackRate);
+        const auto& rate = value(LineColumn::PackRate);
         const double r = rate.isNull() ? 0 : rate.toDouble();
         put(LineColumn::PackRate, r == 0 ? 1.0 : r);
         for (LineColumn c :
