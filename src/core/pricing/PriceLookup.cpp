@@ -6,6 +6,8 @@
 #include "platform/db/Query.h"
 #include "platform/text/Characters.h"
 
+#include <charconv>
+
 namespace pricing {
 
 namespace {
@@ -191,8 +193,8 @@ QString fastSaleSql(bool line)
                .arg(kSaleFound)
                .arg(kQuoteFound)
                .arg(kPromoFound) +
-           (line ? QStringLiteral(", x.LINE_TEXT, x.PACK_RATE, x.PACK_INPRICE") : QString()) +
-           QStringLiteral(" FROM (") + row + QStringLiteral(") x") +
+           (line ? QStringLiteral(", x.LINE_TEXT") : QString()) + QStringLiteral(" FROM (") + row +
+           QStringLiteral(") x") +
            sourceByKey(kSale, QStringLiteral("BIN_AND(x.SOLD_TO, %1) <> 0")
                                   .arg(core::upgrade::buyerBit(QStringLiteral("x.TYPED_CUST")))) +
            sourceByKey(kQuote, QStringLiteral("x.QUOTE_YN = 'Y'")) +
@@ -432,7 +434,7 @@ QString textAt(const LineRow& row, LineColumn c)
 bool readFastLine(const db::Query& q, LineRow& row, Found& f)
 {
     enum { PackSalePrice, SalePrice, StdCost, NowQty, LevelPrice, UnitCost, Sale };
-    enum { Texts = kLineColumns, PackRate, PackInPrice };
+    enum { Texts = kLineColumns };
     QByteArrayView texts;
     QString classId;
     if (!q.varcharBytes(Texts, texts) || !unpackLineTexts(texts, row, &f.msYn, &classId) ||
@@ -451,8 +453,6 @@ bool readFastLine(const db::Query& q, LineRow& row, Found& f)
     f.levelPrice = num(q, LevelPrice);
     f.unitCost = num(q, UnitCost);
     readSources(q, Sale, f);
-    row[size_t(LineColumn::PackRate)] = q.value(PackRate);
-    row[size_t(LineColumn::PackInPrice)] = q.value(PackInPrice);
     // The product's list price, as a line shows it: none is 0.
     row[size_t(LineColumn::SalePrice)] = f.salePrice;
     row[size_t(LineColumn::PackSalePrice)] = q.value(PackSalePrice);
@@ -529,7 +529,8 @@ bool wholeCharacters(const char* begin, const char* end)
 } // namespace
 
 // Each text is its length in UTF-8 bytes, a colon and the text, or a dash for none: the line's in
-// LineColumn's order, then MS_YN, the class and the storage place.
+// LineColumn's order, the pack's rate and purchase price as millionths (a question mark for a
+// number the millionths do not give exactly), then MS_YN, the class and the storage place.
 bool unpackLineTexts(QByteArrayView packed, LineRow& row, QString* msYn, QString* classId)
 {
     static constexpr LineColumn kTexts[] = {LineColumn::PackProdId, LineColumn::PackUnitName, LineColumn::PackBarcode,
@@ -583,6 +584,20 @@ bool unpackLineTexts(QByteArrayView packed, LineRow& row, QString* msYn, QString
             v = QVariant(textOf(text));
         if (c == LineColumn::PackProdId)
             packProdId = text;
+    }
+    for (const LineColumn c : {LineColumn::PackRate, LineColumn::PackInPrice}) {
+        if (!next(text))
+            return false;
+        qint64 millionths = 0;
+        if (text.isNull()) {
+            row[size_t(c)] = QVariant();
+        } else if (const auto [stop, error] = std::from_chars(text.begin(), text.end(), millionths);
+                   error == std::errc() && stop == text.end()) {
+            // The division the code table checked the number by.
+            row[size_t(c)] = double(millionths) / 1000000;
+        } else {
+            return false;
+        }
     }
     QByteArrayView ms, cls;
     if (!next(ms) || !next(cls) || !next(text))

@@ -58,9 +58,9 @@ enum class LineColumn {
 };
 using LineRow = std::array<QVariant, size_t(LineColumn::Count)>;
 
-/// Reads the line's texts as the code table keeps them packed in one column (UTF-8) into their
-/// places of `row`, and the product's MS_YN and class, null for none, into `msYn` and `classId`;
-/// false where the value is not such a packing.
+/// Reads the line's texts and the pack's numbers as the code table keeps them packed in one column
+/// (UTF-8) into their places of `row`, and the product's MS_YN and class, null for none, into
+/// `msYn` and `classId`; false where the value is not such a packing or keeps a number inexactly.
 bool unpackLineTexts(QByteArrayView packed, LineRow& row, QString* msYn = nullptr, QString* classId = nullptr);
 
 /// A sale line's price with the product it is for, by position; all null when the code names no

@@ -62,7 +62,11 @@ QString stockFigures(const QString& product)
 const char* const kLineColumns =
     ", PK_PROD_ID V20, PACK_UNITNAME V10, PACK_RATE D, PACK_BARCODE V20, PACK_REMARK V100, PACK_INPRICE D,"
     " P_PROD_ID V20, UNIT_ID V10, PROD_NAME V100, TAX_KIND V1, PROD_BARCODE V20, PROD_SCALE V100, STK_QTY_YN V1,"
-    " PD_ITEMID V10, PUT_ID V10, LINE_TEXT V480";
+    " PD_ITEMID V10, PUT_ID V10, LINE_TEXT V520";
+
+// The packed texts' width: twelve texts, two numbers, MS_YN, the class and the storage place at
+// their widest.
+constexpr int kLineTextWidth = 520;
 
 // One text of the packed line: its length in UTF-8 bytes, a colon and the text as its own column
 // holds it, or a dash for none. A reader takes the bytes without counting characters.
@@ -70,6 +74,19 @@ QString packedText(const QString& value, int width)
 {
     const QString text = QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(value).arg(width);
     return QStringLiteral("COALESCE(OCTET_LENGTH(%1) || ':' || %1, '-')").arg(text);
+}
+
+// A number of the packed line as millionths, which a reader divides by a million as this does: a
+// question mark where that does not give the number back exactly, a dash for none.
+QString packedNumber(const char* value)
+{
+    const QString v = QLatin1String(value);
+    const QString millionths = QStringLiteral("CAST(ROUND(%1 * 1000000) AS BIGINT)").arg(v);
+    const QString text = QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(millionths);
+    // Beyond nine thousand million the millionths are no longer exact as a double.
+    return QStringLiteral("IIF(%1 IS NULL, '-', IIF(ABS(%1) >= 9000000000, '?',"
+                          " IIF(CAST(%2 AS DOUBLE PRECISION) / 1000000 = %1, OCTET_LENGTH(%3) || ':' || %3, '?')))")
+        .arg(v, millionths, text);
 }
 
 // The storage place of the line's packing, last in it: the stock figures' procedure rewrites it
@@ -201,10 +218,11 @@ std::vector<Routine> procedures()
                           {"p.PROD_BARCODE", 20},
                           {"p.PROD_SCALE", 100},
                           {"p.STK_QTY_YN", 1},
-                          {"p.PD_ITEMID", 10},
-                          {"p.MS_YN", 1},
-                          {"p.PD_CLASSID", 10}}) +
-             QStringLiteral(" || ") + packedPutId(QStringLiteral(":PUT_ID")) +
+                          {"p.PD_ITEMID", 10}}) +
+             QStringLiteral(" || ") + packedNumber(":PACK_RATE") + QStringLiteral(" || ") +
+             packedNumber(":PACK_INPRICE") + QStringLiteral(" || ") +
+             packedTexts({{"p.MS_YN", 1}, {"p.PD_CLASSID", 10}}) + QStringLiteral(" || ") +
+             packedPutId(QStringLiteral(":PUT_ID")) +
              QStringLiteral("\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
                             "END")},
         // Every code that may name a product: its own codes and its packs' barcodes.
@@ -376,6 +394,11 @@ void Upgrader::shipPriceCodes()
     if (!created) {
         // Columns later programs added to a table an earlier one made; its rows are made again below.
         addColumns(kTable, columns);
+        if (const Catalogue::Column* c = m_cat.column(kTable, QStringLiteral("LINE_TEXT"));
+            c && c->charLength > 0 && c->charLength < kLineTextWidth) {
+            ddl(QStringLiteral("ALTER TABLE PRICE_CODE ALTER LINE_TEXT TYPE VARCHAR(%1)").arg(kLineTextWidth));
+            m_cat.noteColumn(kTable, QStringLiteral("LINE_TEXT"), kLineTextWidth);
+        }
         ensureIndex(QStringLiteral("IX_PRICE_CODE_PROD"), kTable, QStringLiteral("PROD_ID"));
         // Routines as this program ships them keep the rows right; any other text may not have.
         db::Query q(m_conn,

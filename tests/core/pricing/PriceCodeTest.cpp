@@ -276,7 +276,7 @@ void expectPackedTexts(db::Connection& c, const std::string& after)
 {
     db::Query q(c, QStringLiteral("SELECT CODE, LINE_TEXT, PK_PROD_ID, PACK_UNITNAME, PACK_BARCODE, PACK_REMARK,"
                                   " P_PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE, PROD_SCALE, STK_QTY_YN,"
-                                  " PD_ITEMID, PUT_ID, MS_YN, PD_CLASSID FROM PRICE_CODE"));
+                                  " PD_ITEMID, PUT_ID, MS_YN, PD_CLASSID, PACK_RATE, PACK_INPRICE FROM PRICE_CODE"));
     static constexpr pricing::LineColumn kTexts[] = {
         pricing::LineColumn::PackProdId, pricing::LineColumn::PackUnitName, pricing::LineColumn::PackBarcode,
         pricing::LineColumn::PackRemark, pricing::LineColumn::ProdId,       pricing::LineColumn::UnitId,
@@ -302,13 +302,16 @@ void expectPackedTexts(db::Connection& c, const std::string& after)
         }
         expectColumn(int(std::size(kTexts)) + 2, msYn);
         expectColumn(int(std::size(kTexts)) + 3, classId);
+        EXPECT_EQ(row[size_t(pricing::LineColumn::PackRate)], q.value(int(std::size(kTexts)) + 4)) << after;
+        EXPECT_EQ(row[size_t(pricing::LineColumn::PackInPrice)], q.value(int(std::size(kTexts)) + 5)) << after;
     }
 }
 
 TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
 {
-    // Fifteen texts, some empty, some none, one beyond the basic plane, some with colons and dashes.
-    const QByteArray packed = QStringLiteral("2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ").toUtf8();
+    // Fifteen texts and two numbers, some empty, some none, one beyond the basic plane, some with
+    // colons and dashes.
+    const QByteArray packed = QStringLiteral("2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 ").toUtf8();
     pricing::LineRow row;
     QString msYn, classId;
     ASSERT_TRUE(pricing::unpackLineTexts(packed, row, &msYn, &classId));
@@ -330,6 +333,8 @@ TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
         EXPECT_EQ(row[size_t(column)].isNull(), value.isNull()) << int(column);
         EXPECT_EQ(row[size_t(column)].toString(), value.toString()) << int(column);
     }
+    EXPECT_TRUE(row[size_t(LineColumn::PackRate)].isNull());
+    EXPECT_EQ(row[size_t(LineColumn::PackInPrice)], QVariant(12.5));
     EXPECT_EQ(msYn, QStringLiteral("N"));
     EXPECT_TRUE(classId.isNull());
     const struct {
@@ -337,15 +342,17 @@ TEST(PriceCodeTable, LineTextsThatAreNotAPackingAreRefused)
         const char* why;
     } bad[] = {
         {"", "nothing"},
-        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-", "one text short"},
-        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 -", "one text over"},
-        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:1:N-9:S1 ", "a length beyond the end"},
-        {"x:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "no length"},
-        {"2A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "no colon"},
-        {"2:A1-0:-5:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length that splits the texts elsewhere"},
-        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length that ends inside a character"},
-        {"2:A1-0:-2:\xa0\x80x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a text that starts inside a character"},
-        {"99999999999999999999999:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:1:N-3:S1 ", "a length beyond any number"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-", "one text short"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 -", "one text over"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-9:S1 ", "a length beyond the end"},
+        {"x:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 ", "no length"},
+        {"2A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 ", "no colon"},
+        {"2:A1-0:-5:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 ", "a length that splits the texts elsewhere"},
+        {"2:A1-0:-3:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 ", "a length that ends inside a character"},
+        {"2:A1-0:-2:\xa0\x80x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 ", "a text that starts inside a character"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-?1:N-3:S1 ", "a number not kept exactly"},
+        {"2:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-2:1x1:N-3:S1 ", "a number that is not one"},
+        {"99999999999999999999999:A1-0:-6:𠀀x:1:Y-0:-4:a:b--0:-8:125000001:N-3:S1 ", "a length beyond any number"},
     };
     for (const auto& b : bad)
         EXPECT_FALSE(pricing::unpackLineTexts(QByteArrayView(b.packed), row)) << b.why;
@@ -493,13 +500,13 @@ TEST(PriceCodeTable, OverlappingWritersLeaveTheCodeTableRight)
 }
 
 // A code table an earlier program made, with one mark for a code sold to anybody, gets the set of
-// its codes' buyers from the sales already saved.
+// its codes' buyers from the sales already saved, and the room its packed line texts now need.
 TEST(PriceCodeTable, AnEarlierCodeTableGetsTheBuyersOfItsCodes)
 {
     db::Connection c(testsupport::embeddedParams(testsupport::freshDatabase(QStringLiteral("price-code-buyers"))));
     c.exec(
         QStringLiteral("CREATE TABLE PRICE_CODE (CODE VARCHAR(20) NOT NULL PRIMARY KEY, PROD_ID VARCHAR(20) NOT NULL,"
-                       " QUOTE_YN VARCHAR(1), PROMO_YN VARCHAR(1), SOLD_YN VARCHAR(1))"));
+                       " QUOTE_YN VARCHAR(1), PROMO_YN VARCHAR(1), SOLD_YN VARCHAR(1), LINE_TEXT VARCHAR(480))"));
     c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, SALE_PRICE) VALUES ('A1', '品名', 100)"));
     for (const char* cust : {"C1", "C2"})
         c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES (?, '甲', 'Y')"),
@@ -519,6 +526,13 @@ TEST(PriceCodeTable, AnEarlierCodeTableGetsTheBuyersOfItsCodes)
     };
     EXPECT_EQ(lastSale("C1"), "S1");
     EXPECT_EQ(lastSale("C2"), "");
+    // Its packed line texts, narrower then, take the pack's numbers now.
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT f.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f"
+                                " ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE WHERE r.RDB$RELATION_NAME = 'PRICE_CODE'"
+                                " AND r.RDB$FIELD_NAME = 'LINE_TEXT'"))
+            .toInt(),
+        520);
 }
 
 } // namespace
@@ -560,6 +574,21 @@ TEST(PriceCodeTable, EdgeTextsReadAsTheTablesHoldThem)
            {astral});
     c.exec(QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_REMARK,"
                           " PACK_SALEPRICE, PACK_INPRICE) VALUES ('2:', 'T1', '', 6, '  ', 50, 40)"));
+    // Pack numbers that millionths give exactly, and some they do not: a sum with a binary tail,
+    // one too large, one too small; those lines are read from the tables.
+    const struct {
+        const char* barcode;
+        double rate;
+        double inPrice;
+    } numbers[] = {{"N1", -2.5, 0.000001},
+                   {"N2", 0.1 + 0.2, 12.345678},
+                   {"N3", 1e12, 8999999999.5},
+                   {"N4", 1e-7, -0.5},
+                   {"N5", 1.0 / 3, 1234567.25}};
+    for (const auto& n : numbers)
+        c.exec(QStringLiteral("INSERT INTO PROD_PACK (PACK_BARCODE, PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_SALEPRICE,"
+                              " PACK_INPRICE) VALUES (?, 'T2', '箱', ?, 10, ?)"),
+               {QString::fromLatin1(n.barcode), n.rate, n.inPrice});
 
     pricing::PriceLookup fast(c);
     pricing::PriceLookup tables(c, false);
@@ -576,6 +605,14 @@ TEST(PriceCodeTable, EdgeTextsReadAsTheTablesHoldThem)
     }
     same(QStringLiteral("P4"));
     same(QStringLiteral("2:"));
+    for (const auto& n : numbers) {
+        same(QString::fromLatin1(n.barcode));
+        const std::optional<pricing::SaleLine> line =
+            fast.saleLine(facts, QString::fromLatin1(n.barcode), 0, QStringLiteral("2024/06/01"));
+        ASSERT_TRUE(line);
+        EXPECT_EQ((*line)[pricing::LineColumn::PackRate].toDouble(), n.rate) << n.barcode;
+        EXPECT_EQ((*line)[pricing::LineColumn::PackInPrice].toDouble(), n.inPrice) << n.barcode;
+    }
     // Every row the code table holds carries its texts packed: none falls back to the tables.
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE WHERE LINE_TEXT IS NULL")).toInt(), 0);
 
