@@ -332,7 +332,12 @@ class ClientDataSet : public QObject {
     const QVariant* valueInPlace(const Field& f) const;
     QVariant readOldValue(const Field& f) const;
     bool readIsNull(const Field& f) const;
-    void writeValue(Field& f, const QVariant& v);
+    /// Takes the value by value: a variant made for the write (setAsString) moves into the row.
+    void writeValue(Field& f, QVariant v);
+    /// setAsFloat: a number field of the row being edited takes the double in place.
+    void writeFloat(Field& f, double v);
+    /// What follows every stored write: stamp, OnChange, stale calculated values, notification.
+    void written(Field& f);
     QVariant* calcSlot(const Field& f) const;
     void computeCalc(Row* row) const;
     void calcEditRow();
@@ -372,7 +377,26 @@ class ClientDataSet : public QObject {
         if (e)
             e(*this);
     }
-    void notify(DataEvent event, Field* field = nullptr, int info = 0);
+    void notify(DataEvent event, Field* field = nullptr, int info = 0)
+    {
+        // A line written under disabled controls tells each of its fields here, at every write: the
+        // common case costs a few comparisons and no call.
+        if (m_disableCount > 0 && event == DataEvent::FieldChange && field) {
+            if (field->m_pendingRound != m_pendingRound) {
+                field->m_pendingRound = m_pendingRound;
+                m_pendingFields.push_back(field);
+            }
+            return;
+        }
+        if (m_disableCount > 0 && event != DataEvent::FocusControl && event != DataEvent::CancelEdit)
+            holdBack(event);
+        else if (!m_sources.isEmpty())
+            dispatch(event, field, info);
+    }
+    /// Notes an event other than a field's change while the controls are disabled.
+    void holdBack(DataEvent event);
+    /// Tells the sources.
+    void dispatch(DataEvent event, Field* field, int info);
     void setState(DataSetState s);
 
     // links
