@@ -70,12 +70,6 @@ QString nowStamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
-void setIf(Field* f, double value)
-{
-    if (f)
-        f->setAsFloat(value);
-}
-
 // Writes a figure only where it differs: each write tells the field's listeners and the line's
 // sums, and the arithmetic runs several times over a line whose figures mostly stand.
 void setIfChanged(Field* f, double value)
@@ -813,7 +807,10 @@ void TFormDocument::bindDocumentHandlers()
     ClientDataSet& s = *CDS_DataSub;
     s.afterOpen = [this](ClientDataSet&) { bindLineFields(); };
     s.onNewRecord = [this](ClientDataSet&) { CDS_DataSubNewRecord(); };
-    s.beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeInsert(); };
+    s.beforeInsert = [this](ClientDataSet&) {
+        CDS_DataSubBeforeInsert();
+        keepNewLineValues();
+    };
     s.beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
     s.beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
     s.beforePost = [this](ClientDataSet&) { CDS_DataSubBeforePost(); };
@@ -1530,19 +1527,26 @@ void TFormDocument::CDS_DataSubBeforeInsert()
 
 void TFormDocument::CDS_DataSubNewRecord()
 {
-    m_calculating = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_calculating};
-    setIf(m_lineEntry(*CDS_DataSub, kEntryDis), 100);
-    for (const LineDefault& d : lineDefaults())
-        if (d.asText)
-            d.line->setAsString(d.header->asString());
-        else
-            d.line->setValue(d.header->value());
-    entryField(kEntryRate, "MONEY_RATE")->setAsFloat(moneyRate());
+    // The header's values, the discount and the rate are in the new line already (keepNewLineValues).
     entryField(kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+}
+
+void TFormDocument::keepNewLineValues()
+{
+    std::vector<std::pair<Field*, QVariant>>& values = m_newLineScratch;
+    values.clear();
+    if (Field* dis = m_lineEntry(*CDS_DataSub, kEntryDis))
+        values.emplace_back(dis, 100.0);
+    for (const LineDefault& d : lineDefaults())
+        values.emplace_back(d.line, d.asText ? QVariant(d.header->asString()) : d.header->value());
+    values.emplace_back(entryField(kEntryRate, "MONEY_RATE"), moneyRate());
+    // The header mostly stands from one line to the next: the set takes the values again only when
+    // one of them changed.
+    if (values == m_newLineValues && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
+        return;
+    CDS_DataSub->setNewRowValues(values);
+    m_newLineValues.swap(values);
+    m_newLineValuesOf = CDS_DataSub->fieldsGeneration();
 }
 
 const std::vector<TFormDocument::LineDefault>& TFormDocument::lineDefaults()

@@ -1278,6 +1278,9 @@ void ClientDataSet::doInsert(bool append)
     // The previous row's values go; the room they took stays for this one's.
     m_edit.clear();
     m_edit.resize(m_stored.size());
+    if (m_newRowValuesOf == m_fieldsGeneration)
+        for (const auto& [slot, value] : m_newRowValues)
+            m_edit[size_t(slot)] = value;
     m_modified = false;
     m_editCalc.clear();
     m_editCalc.resize(size_t(m_calcCount));
@@ -1309,6 +1312,17 @@ void ClientDataSet::doInsert(bool append)
     m_modified = false;
     fire(afterInsert);
     fire(afterScroll);
+}
+
+void ClientDataSet::setNewRowValues(const std::vector<std::pair<Field*, QVariant>>& values)
+{
+    m_newRowValues.clear();
+    for (const auto& [field, value] : values) {
+        if (!field || field->dataSet() != this || field->isCalculated() || field->m_slot < 0)
+            throw Error(QStringLiteral("A new row's value needs a stored field of the set"));
+        m_newRowValues.emplace_back(field->m_slot, field->convert(value));
+    }
+    m_newRowValuesOf = m_fieldsGeneration;
 }
 
 void ClientDataSet::edit()

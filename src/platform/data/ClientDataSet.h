@@ -202,6 +202,10 @@ class ClientDataSet : public QObject {
     void insert();
     /// The Insert sequence with an empty row at the end.
     void append();
+    /// Values every new row holds before OnNewRecord, as a blank row would: no field event, no
+    /// validation, the row not modified. Fields of this set, not calculated; a change of the
+    /// set's fields forgets them.
+    void setNewRowValues(const std::vector<std::pair<Field*, QVariant>>& values);
     /// BeforeEdit, edit state, AfterEdit; nothing while editing; the Insert sequence when empty.
     void edit();
     /// Controls' text, BeforePost, the required check, row stored and logged, AfterPost.
@@ -404,6 +408,8 @@ class ClientDataSet : public QObject {
     DataSetState m_state = DataSetState::Inactive;
     DataSetState m_savedState = DataSetState::Inactive;
     bool m_modified = false;
+    std::vector<std::pair<int, QVariant>> m_newRowValues; ///< by slot
+    quint64 m_newRowValuesOf = 0;                         ///< the field generation they were given for
     bool m_readOnly = false;
     bool m_logDeletes = true;
     bool m_bof = true;
