@@ -278,7 +278,7 @@ TEST_F(SaleTest, ANewLineTakesTheHeaderAsItIsWhenItStarts)
     const QString date = text(m, "BILL_DATE");
     const QString otherDate = QDate::fromString(date, "yyyy/MM/dd").addDays(-3).toString("yyyy/MM/dd");
     auto line = [&] {
-        return QStringList{text(s, "BILL_DATE"), text(s, "ACC_DATE"), text(s, "TAX_FLAG"), text(s, "MONEY_ID"),
+        return QStringList{text(s, "BILL_DATE"),  text(s, "ACC_DATE"),     text(s, "TAX_FLAG"), text(s, "MONEY_ID"),
                            text(s, "MONEY_RATE"), text(s, "CUST_CORP_ID"), text(s, "STOCK_ID"), text(s, "U_DIS")};
     };
     struct Header {

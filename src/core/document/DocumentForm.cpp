@@ -1516,8 +1516,7 @@ void TFormDocument::CDS_DataSubBeforeChange()
 void TFormDocument::CDS_DataSubBeforeInsert()
 {
     CDS_DataSubBeforeChange();
-    const QString party = m_kind.partyIdColumn();
-    if (!party.isEmpty() && CDS_DataMaster->fieldByName(party)->asString().trimmed().isEmpty()) {
+    if (m_kind.party != PartySide::None && partyField()->asString().trimmed().isEmpty()) {
         ui::showWarning(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
                                                             : QStringLiteral("客戶代號不可空白..!"));
         wwDBLookupCombo3->setFocus();
