@@ -300,7 +300,16 @@ TEST_F(SaleTest, ANewLineTakesTheHeaderAsItIsWhenItStarts)
         // The price look-up gives the discount.
         EXPECT_EQ(line().mid(0, 7), expected.mid(0, 7)) << h.date.toStdString() << " " << h.tax.toStdString();
     }
-    ASSERT_EQ(s->recordCount(), 4);
+    // A header changed while its controls wait: the line reads it all the same.
+    {
+        const data::ControlsDisabled quiet(*m);
+        m->fieldByName("TAX_FLAG")->setAsString("2");
+        m->fieldByName("MONEY_RATE")->setAsFloat(4);
+        f.enterLine("P2", 1);
+        EXPECT_EQ(text(s, "TAX_FLAG"), "2");
+        EXPECT_EQ(text(s, "MONEY_RATE"), "4");
+    }
+    ASSERT_EQ(s->recordCount(), 5);
     s->first();
     EXPECT_EQ(text(s, "TAX_FLAG"), "1") << "a line keeps what it was given until the save";
     EXPECT_EQ(script.pending(), 0);

@@ -800,8 +800,10 @@ void TFormDocument::bindDocumentHandlers()
     DataSource1->onDataChange = [this](data::DataSource&, Field* field) {
         // The header's derived boxes follow what is typed; the totals the lines work out change at
         // every line and name nothing.
-        if (!field || !isWorkedOutTotal(*field))
+        if (!field || !isWorkedOutTotal(*field)) {
+            ++m_headerChanges;
             DataSource1DataChange();
+        }
     };
 
     ClientDataSet& s = *CDS_DataSub;
@@ -1532,6 +1534,13 @@ void TFormDocument::CDS_DataSubNewRecord()
 
 void TFormDocument::keepNewLineValues()
 {
+    // Where the header was heard to stand since the last line, the lines hold its values already;
+    // a header whose changes may not have been heard yet is read again.
+    const bool heard =
+        DataSource1->dataSet() == CDS_DataMaster && DataSource1->enabled() && !CDS_DataMaster->controlsDisabled();
+    if (heard && m_newLineHeard == m_headerChanges && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
+        return;
+    m_newLineHeard = heard ? m_headerChanges : 0;
     std::vector<std::pair<Field*, QVariant>>& values = m_newLineScratch;
     values.clear();
     if (Field* dis = m_lineEntry(*CDS_DataSub, kEntryDis))
