@@ -269,8 +269,9 @@ void TFormCustSale::deleteCompanions(const QString& number)
 void TFormCustSale::CDS_DataSubBeforePost()
 {
     const document::DocumentSettings s = settings();
-    const double qty = L("QTY")->asFloat();
-    const Check onHand = document::quantityCheck(qty, L("NOW_QTY")->asFloat(), s.lowerNowQty);
+    const std::vector<data::Field*>& f = m_postChecks.of(*CDS_DataSub);
+    const double qty = (f[0] ? f[0] : L("QTY"))->asFloat();
+    const Check onHand = document::quantityCheck(qty, (f[1] ? f[1] : L("NOW_QTY"))->asFloat(), s.lowerNowQty);
     if (onHand != Check::Pass) {
         ui::showWarning(QStringLiteral("出貨量大於現有數量..!"));
         if (onHand == Check::Refuse)

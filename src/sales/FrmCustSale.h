@@ -52,6 +52,8 @@ class TFormCustSale : public document::TFormDocument {
     void showConsignment();
     /// Refuses when the clerk lacks the right on the assembly order's menu item.
     void requireAssemblyRight(const QString& right);
+    /// What a line's post checks, found once while the lines keep their fields.
+    data::FieldList m_postChecks{"QTY", "NOW_QTY"};
 };
 
 } // namespace sales

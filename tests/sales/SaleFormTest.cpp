@@ -267,6 +267,54 @@ TEST_F(SaleTest, ALineIsWorkedOutAgainAtItsPostAfterTheHeaderChanged)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A new line copies the header as it is when the line starts, however often the header changed
+// since the line before, and back again.
+TEST_F(SaleTest, ANewLineTakesTheHeaderAsItIsWhenItStarts)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* s = f.CDS_DataSub;
+    const QString date = text(m, "BILL_DATE");
+    const QString otherDate = QDate::fromString(date, "yyyy/MM/dd").addDays(-3).toString("yyyy/MM/dd");
+    auto line = [&] {
+        return QStringList{text(s, "BILL_DATE"),  text(s, "ACC_DATE"),     text(s, "TAX_FLAG"), text(s, "MONEY_ID"),
+                           text(s, "MONEY_RATE"), text(s, "CUST_CORP_ID"), text(s, "STOCK_ID"), text(s, "U_DIS")};
+    };
+    struct Header {
+        QString date, tax, rate;
+    };
+    const Header headers[] = {{date, "1", "1"}, {otherDate, "0", "32.5"}, {otherDate, "0", "32.5"}, {date, "1", "1"}};
+    for (const Header& h : headers) {
+        m->fieldByName("BILL_DATE")->setAsString(h.date);
+        m->fieldByName("ACC_DATE")->setAsString(h.date);
+        m->fieldByName("TAX_FLAG")->setAsString(h.tax);
+        m->fieldByName("MONEY_RATE")->setAsString(h.rate);
+        const QStringList expected{h.date, h.date, h.tax, "NTD", h.rate, "C01", "A1", "100"};
+        // A line the user starts shows them at once; one entered whole keeps them.
+        s->append();
+        EXPECT_EQ(line(), expected) << h.date.toStdString() << " " << h.tax.toStdString();
+        EXPECT_FALSE(s->modified());
+        s->cancel();
+        f.enterLine("P1", 1);
+        // The price look-up gives the discount.
+        EXPECT_EQ(line().mid(0, 7), expected.mid(0, 7)) << h.date.toStdString() << " " << h.tax.toStdString();
+    }
+    // A header changed while its controls wait: the line reads it all the same.
+    {
+        const data::ControlsDisabled quiet(*m);
+        m->fieldByName("TAX_FLAG")->setAsString("2");
+        m->fieldByName("MONEY_RATE")->setAsFloat(4);
+        f.enterLine("P2", 1);
+        EXPECT_EQ(text(s, "TAX_FLAG"), "2");
+        EXPECT_EQ(text(s, "MONEY_RATE"), "4");
+    }
+    ASSERT_EQ(s->recordCount(), 5);
+    s->first();
+    EXPECT_EQ(text(s, "TAX_FLAG"), "1") << "a line keeps what it was given until the save";
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleTest, ALineEnteredWholeHasTheFiguresOfTheSameLineTypedFieldByField)
 {
     DialogScript script;

@@ -70,12 +70,6 @@ QString nowStamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
 }
 
-void setIf(Field* f, double value)
-{
-    if (f)
-        f->setAsFloat(value);
-}
-
 // Writes a figure only where it differs: each write tells the field's listeners and the line's
 // sums, and the arithmetic runs several times over a line whose figures mostly stand.
 void setIfChanged(Field* f, double value)
@@ -806,14 +800,19 @@ void TFormDocument::bindDocumentHandlers()
     DataSource1->onDataChange = [this](data::DataSource&, Field* field) {
         // The header's derived boxes follow what is typed; the totals the lines work out change at
         // every line and name nothing.
-        if (!field || !isWorkedOutTotal(*field))
+        if (!field || !isWorkedOutTotal(*field)) {
+            ++m_headerChanges;
             DataSource1DataChange();
+        }
     };
 
     ClientDataSet& s = *CDS_DataSub;
     s.afterOpen = [this](ClientDataSet&) { bindLineFields(); };
     s.onNewRecord = [this](ClientDataSet&) { CDS_DataSubNewRecord(); };
-    s.beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeInsert(); };
+    s.beforeInsert = [this](ClientDataSet&) {
+        CDS_DataSubBeforeInsert();
+        keepNewLineValues();
+    };
     s.beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
     s.beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
     s.beforePost = [this](ClientDataSet&) { CDS_DataSubBeforePost(); };
@@ -1519,8 +1518,7 @@ void TFormDocument::CDS_DataSubBeforeChange()
 void TFormDocument::CDS_DataSubBeforeInsert()
 {
     CDS_DataSubBeforeChange();
-    const QString party = m_kind.partyIdColumn();
-    if (!party.isEmpty() && CDS_DataMaster->fieldByName(party)->asString().trimmed().isEmpty()) {
+    if (m_kind.party != PartySide::None && partyField()->asString().trimmed().isEmpty()) {
         ui::showWarning(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
                                                             : QStringLiteral("客戶代號不可空白..!"));
         wwDBLookupCombo3->setFocus();
@@ -1530,19 +1528,33 @@ void TFormDocument::CDS_DataSubBeforeInsert()
 
 void TFormDocument::CDS_DataSubNewRecord()
 {
-    m_calculating = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_calculating};
-    setIf(m_lineEntry(*CDS_DataSub, kEntryDis), 100);
-    for (const LineDefault& d : lineDefaults())
-        if (d.asText)
-            d.line->setAsString(d.header->asString());
-        else
-            d.line->setValue(d.header->value());
-    entryField(kEntryRate, "MONEY_RATE")->setAsFloat(moneyRate());
+    // The header's values, the discount and the rate are in the new line already (keepNewLineValues).
     entryField(kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+}
+
+void TFormDocument::keepNewLineValues()
+{
+    // Where the header was heard to stand since the last line, the lines hold its values already;
+    // a header whose changes may not have been heard yet is read again.
+    const bool heard =
+        DataSource1->dataSet() == CDS_DataMaster && DataSource1->enabled() && !CDS_DataMaster->controlsDisabled();
+    if (heard && m_newLineHeard == m_headerChanges && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
+        return;
+    m_newLineHeard = heard ? m_headerChanges : 0;
+    std::vector<std::pair<Field*, QVariant>>& values = m_newLineScratch;
+    values.clear();
+    if (Field* dis = m_lineEntry(*CDS_DataSub, kEntryDis))
+        values.emplace_back(dis, 100.0);
+    for (const LineDefault& d : lineDefaults())
+        values.emplace_back(d.line, d.asText ? QVariant(d.header->asString()) : d.header->value());
+    values.emplace_back(entryField(kEntryRate, "MONEY_RATE"), moneyRate());
+    // The header mostly stands from one line to the next: the set takes the values again only when
+    // one of them changed.
+    if (values == m_newLineValues && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
+        return;
+    CDS_DataSub->setNewRowValues(values);
+    m_newLineValues.swap(values);
+    m_newLineValuesOf = CDS_DataSub->fieldsGeneration();
 }
 
 const std::vector<TFormDocument::LineDefault>& TFormDocument::lineDefaults()

@@ -425,6 +425,14 @@ class TFormDocument : public TFormBill {
         bool asText;
     };
     const std::vector<LineDefault>& lineDefaults();
+    /// Gives the lines the values a new line starts with: the header's (lineDefaults), a full
+    /// discount and the header's exchange rate, as they are now.
+    void keepNewLineValues();
+    std::vector<std::pair<data::Field*, QVariant>> m_newLineValues; ///< what the lines were last given
+    std::vector<std::pair<data::Field*, QVariant>> m_newLineScratch;
+    quint64 m_newLineValuesOf = 0; ///< the lines' field generation they were given for
+    quint64 m_headerChanges = 1;   ///< counts the header's changes heard, but the worked-out totals
+    quint64 m_newLineHeard = 0;    ///< m_headerChanges when the lines were last given the values
     std::vector<LineDefault> m_lineDefaults;
     std::pair<quint64, quint64> m_lineDefaultsOf{0, 0}; ///< the sets' field generations they were found for
     /// A barcode several products share: the product the user chose, taken as the code once the

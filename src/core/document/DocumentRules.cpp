@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace document {
 
@@ -151,29 +152,47 @@ Check quantityCheck(double qty, double limit, int rule)
 
 QString keyInTime(const QDateTime& at)
 {
-    // "yyMMdd-hhmmss zzz", written digit by digit: a key is made for every line entered.
-    const QDate d = at.date();
-    const QTime t = at.time();
-    const int parts[] = {((d.year() % 100) + 100) % 100, d.month(), d.day(), t.hour(), t.minute(), t.second()};
-    if (!t.isValid() || !d.isValid()) {
+    // "yyMMdd-hhmmss zzz", written digit by digit: a key is made for every line entered, and the
+    // lines of one second share the date and time, worked out once.
+    constexpr qsizetype kPrefix = 14; // "yyMMdd-hhmmss "
+    struct Second {
+        qint64 second = std::numeric_limits<qint64>::min();
+        int offset = 0;
+        QChar text[kPrefix];
+    };
+    static thread_local Second last;
+    if (!at.isValid()) {
+        const QDate d = at.date();
+        const QTime t = at.time();
         char key[48];
-        std::snprintf(key, sizeof key, "%02d%02d%02d-%02d%02d%02d %03d", parts[0], parts[1], parts[2], parts[3],
-                      parts[4], parts[5], t.msec());
+        std::snprintf(key, sizeof key, "%02d%02d%02d-%02d%02d%02d %03d", ((d.year() % 100) + 100) % 100, d.month(),
+                      d.day(), t.hour(), t.minute(), t.second(), t.msec());
         return QString::fromLatin1(key);
     }
-    QString key(17, Qt::Uninitialized);
-    QChar* out = key.data();
-    for (int i = 0; i < 6; ++i) {
-        if (i == 3)
-            *out++ = QLatin1Char('-');
-        *out++ = QLatin1Char(char('0' + parts[i] / 10));
-        *out++ = QLatin1Char(char('0' + parts[i] % 10));
+    const qint64 ms = at.toMSecsSinceEpoch();
+    const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    const int offset = at.offsetFromUtc();
+    if (second != last.second || offset != last.offset) {
+        const QDate d = at.date();
+        const QTime t = at.time();
+        const int parts[] = {((d.year() % 100) + 100) % 100, d.month(), d.day(), t.hour(), t.minute(), t.second()};
+        QChar* out = last.text;
+        for (int i = 0; i < 6; ++i) {
+            if (i == 3)
+                *out++ = QLatin1Char('-');
+            *out++ = QLatin1Char(char('0' + parts[i] / 10));
+            *out++ = QLatin1Char(char('0' + parts[i] % 10));
+        }
+        *out = QLatin1Char(' ');
+        last.second = second;
+        last.offset = offset;
     }
-    const int ms = t.msec();
-    *out++ = QLatin1Char(' ');
-    *out++ = QLatin1Char(char('0' + ms / 100));
-    *out++ = QLatin1Char(char('0' + ms / 10 % 10));
-    *out = QLatin1Char(char('0' + ms % 10));
+    const int msec = int(ms - second * 1000);
+    QString key(kPrefix + 3, Qt::Uninitialized);
+    QChar* out = std::copy(last.text, last.text + kPrefix, key.data());
+    *out++ = QLatin1Char(char('0' + msec / 100));
+    *out++ = QLatin1Char(char('0' + msec / 10 % 10));
+    *out = QLatin1Char(char('0' + msec % 10));
     return key;
 }
 

@@ -749,7 +749,7 @@ QVariant ClientDataSet::readOldValue(const Field& f) const
     return rowcodec::value(r->data, f.m_slot, m_layout[f.m_slot]);
 }
 
-void ClientDataSet::writeValue(Field& f, const QVariant& raw)
+void ClientDataSet::writeValue(Field& f, QVariant raw)
 {
     if (m_state == DataSetState::CalcFields) {
         if (!f.isCalculated())
@@ -763,7 +763,7 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
         throw Error(QStringLiteral("Dataset not in edit or insert mode"));
     if (f.readOnly() || f.isCalculated())
         throw Error(platform::readOnlyMessage(f.displayLabel()));
-    QVariant value = f.convert(raw);
+    QVariant value = f.holdsOwnKind(raw) ? std::move(raw) : f.convert(raw);
     const int slot = f.m_slot;
     if (f.onValidate) {
         // The validator reads the proposed value through the field.
@@ -781,8 +781,30 @@ void ClientDataSet::writeValue(Field& f, const QVariant& raw)
         if (m_edit[slot] != value)
             return; // the validator stored an amended value itself, as a trimmed code
     } else {
-        m_edit[slot] = std::move(value);
+        m_edit[slot].swap(value);
     }
+    written(f);
+}
+
+void ClientDataSet::writeFloat(Field& f, double v)
+{
+    // The figures of a line are written a dozen times a line: a double goes where a double was,
+    // without the variants and the conversion of the general way. Anything else takes that way.
+    if (f.kind() != FieldKind::Float || f.onValidate || f.readOnly() || f.isCalculated() ||
+        (m_state != DataSetState::Edit && m_state != DataSetState::Insert) || size_t(f.m_slot) >= m_edit.size()) {
+        writeValue(f, QVariant(v));
+        return;
+    }
+    QVariant& held = m_edit[size_t(f.m_slot)];
+    if (held.metaType() == QMetaType::fromType<double>() && held.isDetached() && !held.isNull())
+        *static_cast<double*>(const_cast<void*>(held.constData())) = v;
+    else
+        held = QVariant(v);
+    written(f);
+}
+
+void ClientDataSet::written(Field& f)
+{
     touch();
     m_modified = true;
     if (f.onChange)
@@ -805,23 +827,18 @@ void ClientDataSet::setState(DataSetState s)
     notify(DataEvent::UpdateState);
 }
 
-void ClientDataSet::notify(DataEvent event, Field* field, int info)
+void ClientDataSet::holdBack(DataEvent event)
 {
-    if (m_disableCount > 0 && event != DataEvent::FocusControl && event != DataEvent::CancelEdit) {
-        if (event == DataEvent::UpdateState)
-            m_pendingState = true;
-        else if (event == DataEvent::LayoutChange)
-            m_pendingLayout = true;
-        else if (event == DataEvent::FieldChange && field) {
-            // A line sets dozens of fields, some several times: each is listed once, without a search.
-            if (field->m_pendingRound != m_pendingRound) {
-                field->m_pendingRound = m_pendingRound;
-                m_pendingFields.push_back(field);
-            }
-        } else if (event != DataEvent::UpdateRecord)
-            m_pendingRefresh = true;
-        return;
-    }
+    if (event == DataEvent::UpdateState)
+        m_pendingState = true;
+    else if (event == DataEvent::LayoutChange)
+        m_pendingLayout = true;
+    else if (event != DataEvent::UpdateRecord) // a field's change comes here only without its field
+        m_pendingRefresh = true;
+}
+
+void ClientDataSet::dispatch(DataEvent event, Field* field, int info)
+{
     // A copy, as a source may come or go while it hears the event; const, so it stays shared.
     const QList<DataSource*> sources = m_sources;
     for (DataSource* s : sources)
@@ -1278,6 +1295,9 @@ void ClientDataSet::doInsert(bool append)
     // The previous row's values go; the room they took stays for this one's.
     m_edit.clear();
     m_edit.resize(m_stored.size());
+    if (m_newRowValuesOf == m_fieldsGeneration)
+        for (const auto& [slot, value] : m_newRowValues)
+            m_edit[size_t(slot)] = value;
     m_modified = false;
     m_editCalc.clear();
     m_editCalc.resize(size_t(m_calcCount));
@@ -1309,6 +1329,17 @@ void ClientDataSet::doInsert(bool append)
     m_modified = false;
     fire(afterInsert);
     fire(afterScroll);
+}
+
+void ClientDataSet::setNewRowValues(const std::vector<std::pair<Field*, QVariant>>& values)
+{
+    m_newRowValues.clear();
+    for (const auto& [field, value] : values) {
+        if (!field || field->dataSet() != this || field->isCalculated() || field->m_slot < 0)
+            throw Error(QStringLiteral("A new row's value needs a stored field of the set"));
+        m_newRowValues.emplace_back(field->m_slot, field->convert(value));
+    }
+    m_newRowValuesOf = m_fieldsGeneration;
 }
 
 void ClientDataSet::edit()

@@ -202,6 +202,10 @@ class ClientDataSet : public QObject {
     void insert();
     /// The Insert sequence with an empty row at the end.
     void append();
+    /// Values every new row holds before OnNewRecord, as a blank row would: no field event, no
+    /// validation, the row not modified. Fields of this set, not calculated; a change of the
+    /// set's fields forgets them.
+    void setNewRowValues(const std::vector<std::pair<Field*, QVariant>>& values);
     /// BeforeEdit, edit state, AfterEdit; nothing while editing; the Insert sequence when empty.
     void edit();
     /// Controls' text, BeforePost, the required check, row stored and logged, AfterPost.
@@ -332,7 +336,12 @@ class ClientDataSet : public QObject {
     const QVariant* valueInPlace(const Field& f) const;
     QVariant readOldValue(const Field& f) const;
     bool readIsNull(const Field& f) const;
-    void writeValue(Field& f, const QVariant& v);
+    /// Takes the value by value: a variant made for the write (setAsString) moves into the row.
+    void writeValue(Field& f, QVariant v);
+    /// setAsFloat: a number field of the row being edited takes the double in place.
+    void writeFloat(Field& f, double v);
+    /// What follows every stored write: stamp, OnChange, stale calculated values, notification.
+    void written(Field& f);
     QVariant* calcSlot(const Field& f) const;
     void computeCalc(Row* row) const;
     void calcEditRow();
@@ -372,7 +381,26 @@ class ClientDataSet : public QObject {
         if (e)
             e(*this);
     }
-    void notify(DataEvent event, Field* field = nullptr, int info = 0);
+    void notify(DataEvent event, Field* field = nullptr, int info = 0)
+    {
+        // A line written under disabled controls tells each of its fields here, at every write: the
+        // common case costs a few comparisons and no call.
+        if (m_disableCount > 0 && event == DataEvent::FieldChange && field) {
+            if (field->m_pendingRound != m_pendingRound) {
+                field->m_pendingRound = m_pendingRound;
+                m_pendingFields.push_back(field);
+            }
+            return;
+        }
+        if (m_disableCount > 0 && event != DataEvent::FocusControl && event != DataEvent::CancelEdit)
+            holdBack(event);
+        else if (!m_sources.isEmpty())
+            dispatch(event, field, info);
+    }
+    /// Notes an event other than a field's change while the controls are disabled.
+    void holdBack(DataEvent event);
+    /// Tells the sources.
+    void dispatch(DataEvent event, Field* field, int info);
     void setState(DataSetState s);
 
     // links
@@ -404,6 +432,8 @@ class ClientDataSet : public QObject {
     DataSetState m_state = DataSetState::Inactive;
     DataSetState m_savedState = DataSetState::Inactive;
     bool m_modified = false;
+    std::vector<std::pair<int, QVariant>> m_newRowValues; ///< by slot
+    quint64 m_newRowValuesOf = 0;                         ///< the field generation they were given for
     bool m_readOnly = false;
     bool m_logDeletes = true;
     bool m_bof = true;

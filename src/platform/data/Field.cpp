@@ -190,11 +190,10 @@ QString Field::editText() const
     return asString();
 }
 
-namespace {
-
-/// The value is of the field's storage type and fits it: it is stored as it is.
-bool holdsOwnKind(FieldKind kind, int size, const QVariant& v)
+bool Field::holdsOwnKind(const QVariant& v) const
 {
+    const FieldKind kind = m_kind;
+    const int size = m_size;
     // What a form writes is mostly of the field's own type already.
     const QMetaType type = v.metaType();
     switch (kind) {
@@ -224,11 +223,9 @@ bool holdsOwnKind(FieldKind kind, int size, const QVariant& v)
     return false;
 }
 
-} // namespace
-
 QVariant Field::convert(const QVariant& v) const
 {
-    if (holdsOwnKind(m_kind, m_size, v))
+    if (holdsOwnKind(v))
         return v;
     if (v.isNull() && v.typeId() != QMetaType::QString)
         return {};
@@ -344,7 +341,30 @@ void Field::setEditText(const QString& text, const QString& controlMask)
 
 void Field::setAsString(const QString& text)
 {
-    setValue(QVariant(text));
+    m_set->writeValue(*this, QVariant(text));
+}
+
+void Field::setAsInteger(qint64 value)
+{
+    m_set->writeValue(*this, QVariant(value));
+}
+
+void Field::setAsFloat(double value)
+{
+    m_set->writeFloat(*this, value);
+}
+
+bool Field::setAsFloatIfChanged(double value)
+{
+    const QVariant* held = m_set->valueInPlace(*this);
+    if (held && m_kind == FieldKind::Float && held->metaType() == QMetaType::fromType<double>()) {
+        if (!held->isNull() && *static_cast<const double*>(held->constData()) == value)
+            return false;
+    } else if (!isNull() && asFloat() == value) {
+        return false;
+    }
+    setAsFloat(value);
+    return true;
 }
 
 void Field::focusControl()

@@ -98,8 +98,12 @@ class Field : public QObject {
     // "" clears a numeric field to NULL.
     void setValue(const QVariant& value);
     void setAsString(const QString& text);
-    void setAsInteger(qint64 value) { setValue(QVariant(value)); }
-    void setAsFloat(double value) { setValue(QVariant(value)); }
+    void setAsInteger(qint64 value);
+    void setAsFloat(double value);
+    /// setAsFloat where the field does not hold that number already (NULL differs from every
+    /// number); true when written. Figures worked out again and again mostly stand: those that do
+    /// are neither written nor heard.
+    bool setAsFloatIfChanged(double value);
     void setAsBoolean(bool value) { setValue(QVariant(value)); }
     void setAsDateTime(const QDateTime& value) { setValue(QVariant(value)); }
     /// What a control writes: the same as setAsString.
@@ -122,6 +126,8 @@ class Field : public QObject {
     friend class PendingRows;
     Field(ClientDataSet* set, const QString& name, FieldKind kind, int size, FieldRole role, bool persistent);
     QVariant convert(const QVariant& value) const;
+    /// The value is of the field's storage type and fits it: it is stored as it is.
+    bool holdsOwnKind(const QVariant& v) const;
 
     ClientDataSet* m_set;
     QString m_name;

@@ -125,34 +125,6 @@ void RowBuilder::reserveMore(size_t bytes)
     m_capacity = capacity;
 }
 
-void RowBuilder::begin(bool isNull)
-{
-    m_offset[size_t(m_next++)] = quint32(m_used) | (isNull ? 0x80000000u : 0u);
-}
-
-void RowBuilder::null()
-{
-    begin(true);
-}
-
-void RowBuilder::integer(qint64 v)
-{
-    begin(false);
-    std::memcpy(grow(8), &v, 8);
-}
-
-void RowBuilder::real(double v)
-{
-    begin(false);
-    std::memcpy(grow(8), &v, 8);
-}
-
-void RowBuilder::boolean(bool v)
-{
-    begin(false);
-    *grow(1) = v ? 1 : 0;
-}
-
 void RowBuilder::dateTime(const QDateTime& v)
 {
     begin(false);
@@ -224,30 +196,49 @@ void RowBuilder::value(const QVariant& v, Storage storage)
 {
     // A field's value holds its storage's own type after conversion: read straight from the variant.
     const QMetaType type = v.metaType();
-    if (storage == Storage::Float && type == QMetaType::fromType<double>()) {
-        real(*static_cast<const double*>(v.constData()));
-        return;
-    }
-    if (storage == Storage::Int && type == QMetaType::fromType<qlonglong>()) {
-        integer(*static_cast<const qlonglong*>(v.constData()));
-        return;
-    }
-    if (storage == Storage::Text && type == QMetaType::fromType<QString>()) {
-        text(*static_cast<const QString*>(v.constData()));
-        return;
-    }
-    if (!type.isValid()) {
+    if (type == QMetaType()) {
         null();
         return;
     }
-    if (storage == Storage::Bool && type == QMetaType::fromType<bool>()) {
-        boolean(*static_cast<const bool*>(v.constData()));
-        return;
+    switch (storage) {
+    case Storage::Float:
+        if (type == QMetaType::fromType<double>()) {
+            real(*static_cast<const double*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Int:
+        if (type == QMetaType::fromType<qlonglong>()) {
+            integer(*static_cast<const qlonglong*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Text:
+        if (type == QMetaType::fromType<QString>()) {
+            text(*static_cast<const QString*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Bool:
+        if (type == QMetaType::fromType<bool>()) {
+            boolean(*static_cast<const bool*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::DateTime:
+        if (type == QMetaType::fromType<QDateTime>()) {
+            dateTime(*static_cast<const QDateTime*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Bytes:
+        break;
     }
-    if (storage == Storage::DateTime && type == QMetaType::fromType<QDateTime>()) {
-        dateTime(*static_cast<const QDateTime*>(v.constData()));
-        return;
-    }
+    converted(v, storage);
+}
+
+void RowBuilder::converted(const QVariant& v, Storage storage)
+{
     if (v.isNull()) {
         null();
         return;

@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <QVariant>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -99,10 +100,22 @@ class RowBuilder {
     explicit RowBuilder(int slotCount);
     /// Drops a row begun and starts one of `slotCount` slots, keeping the room already taken.
     void restart(int slotCount);
-    void null();
-    void integer(qint64 v);
-    void real(double v);
-    void boolean(bool v);
+    void null() { begin(true); }
+    void integer(qint64 v)
+    {
+        begin(false);
+        std::memcpy(grow(8), &v, 8);
+    }
+    void real(double v)
+    {
+        begin(false);
+        std::memcpy(grow(8), &v, 8);
+    }
+    void boolean(bool v)
+    {
+        begin(false);
+        *grow(1) = v ? 1 : 0;
+    }
     void dateTime(const QDateTime& v);
     void text(QStringView v);
     /// UTF-8 as it is, copied straight into the row.
@@ -124,7 +137,9 @@ class RowBuilder {
         return p;
     }
     void reserveMore(size_t bytes);
-    void begin(bool isNull);
+    void begin(bool isNull) { m_offset[size_t(m_next++)] = quint32(m_used) | (isNull ? 0x80000000u : 0u); }
+    /// value() for what is not of the storage's own type.
+    void converted(const QVariant& v, Storage storage);
 
     std::unique_ptr<char[]> m_data; ///< values of the row being built
     size_t m_used = 0;

@@ -246,6 +246,20 @@ TEST(RowKeys, CreationTimeAndInsertBefore)
     EXPECT_EQ(keyInTime(QDateTime(QDate(2000, 1, 2), QTime(0, 0, 0, 0))), "000102-000000 000");
     EXPECT_EQ(keyInTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59, 999))), "991231-235959 999");
     EXPECT_EQ(keyInTime(QDateTime(QDate(2026, 10, 5), QTime(9, 8, 7, 6))), "261005-090807 006");
+    // Keys made one after another: the same second, the next one, the same instant elsewhere, and
+    // before 1970.
+    const QDateTime utc(QDate(2014, 4, 21), QTime(15, 30, 12, 87), Qt::UTC);
+    const std::pair<QDateTime, const char*> runs[] = {
+        {utc, "140421-153012 087"},
+        {utc.addMSecs(912), "140421-153012 999"},
+        {utc.addMSecs(913), "140421-153013 000"},
+        {utc.addMSecs(913).toOffsetFromUtc(8 * 3600), "140421-233013 000"},
+        {utc.addMSecs(913), "140421-153013 000"},
+        {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), Qt::UTC), "691231-235959 500"},
+        {QDateTime(QDate(1969, 12, 31), QTime(23, 59, 58, 0), Qt::UTC), "691231-235958 000"},
+    };
+    for (const auto& [when, key] : runs)
+        EXPECT_EQ(keyInTime(when), key) << when.toString(Qt::ISODateWithMs).toStdString();
     EXPECT_EQ(keyBefore("140421-153012 087", at.addSecs(60)), "140421-153012 086");
     EXPECT_EQ(keyBefore("", at), "140421-153012 087") << "a row without key: now";
     EXPECT_EQ(keyBefore("140421-153012 000", at), "140421-153012 -001");

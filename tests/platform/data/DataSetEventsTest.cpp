@@ -84,6 +84,56 @@ TEST_F(MemorySet, InsertRunsItsEventsInOrderAndStartsUnmodified)
     EXPECT_EQ(codes(), (QStringList{"0", "A", "B"}));
 }
 
+TEST_F(MemorySet, NewRowValuesAreThereBeforeOnNewRecordWithoutFieldEvents)
+{
+    int heard = 0;
+    name->onChange = [&](Field&) { ++heard; };
+    amt->onValidate = [&](Field&) { ++heard; };
+    ds.setNewRowValues({{name, QString("kept")}, {amt, 7}});
+    QString seen;
+    events.chain(ds.onNewRecord, [&](ClientDataSet&) { seen = name->asString(); });
+    ds.append();
+    EXPECT_EQ(seen, "kept") << "OnNewRecord reads them";
+    EXPECT_EQ(amt->value().metaType(), QMetaType::fromType<double>()) << "held as the field holds a value";
+    EXPECT_FALSE(ds.modified());
+    EXPECT_EQ(heard, 0) << "no validation, no change event";
+    code->setAsString("C");
+    ds.post();
+    // Each new row gets them again, an insert in the middle too, and a posted row keeps its own.
+    ds.first();
+    ds.insert();
+    EXPECT_EQ(name->asString(), "kept");
+    name->setAsString("mine");
+    code->setAsString("0");
+    ds.post();
+    EXPECT_EQ(codes(), (QStringList{"0", "A", "B", "C"}));
+    ds.setRecNo(4);
+    EXPECT_EQ(name->asString(), "kept");
+    EXPECT_EQ(amt->asFloat(), 7);
+    ds.setRecNo(1);
+    EXPECT_EQ(name->asString(), "mine");
+    // Other values replace them; none leaves rows blank.
+    ds.setNewRowValues({{amt, 3}});
+    ds.append();
+    EXPECT_TRUE(name->isNull());
+    EXPECT_EQ(amt->asFloat(), 3);
+    ds.cancel();
+    ds.setNewRowValues({});
+    ds.append();
+    EXPECT_TRUE(amt->isNull());
+    ds.cancel();
+    EXPECT_EQ(heard, 1) << "only the name typed";
+
+    ClientDataSet other;
+    Field* foreign = other.addField("CODE", FieldKind::WideString, 10);
+    EXPECT_THROW(ds.setNewRowValues({{foreign, QString("x")}}), platform::Error);
+    // Values given for fields that went do not reach the fields that came.
+    ds.setNewRowValues({{amt, 5}});
+    reset();
+    ds.append();
+    EXPECT_TRUE(amt->isNull());
+}
+
 TEST_F(MemorySet, RefusedDefaultTakesTheNewRowAway)
 {
     code->onValidate = [](Field& f) {

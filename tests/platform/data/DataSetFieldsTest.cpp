@@ -1,6 +1,7 @@
 // Field values, text, calculated fields and copies of in-memory sets.
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -321,6 +322,146 @@ TEST(Fields, TheChangeStampMovesAtEveryWriteAndDiffersBetweenSets)
     moved("the edit");
     for (quint64 stamp : others)
         EXPECT_TRUE(seen.insert(stamp).second);
+}
+
+TEST(Fields, ANumberWrittenAsADoubleIsStoredAndHeardAsAnyValue)
+{
+    // setAsFloat takes a way of its own to a number field of the edited row; what it leaves must
+    // be what setValue leaves, whatever the slot held and whatever the field is.
+    struct Case {
+        const char* what;
+        FieldKind kind;
+        QVariant before; ///< written first through setValue; invalid for none
+        double written;
+        QVariant stored;
+    } cases[] = {
+        {"a fresh row", FieldKind::Float, {}, 2.5, 2.5},
+        {"over a number", FieldKind::Float, 1.0, 2.5, 2.5},
+        {"over a null of a double's type", FieldKind::Float, QVariant(QMetaType::fromType<double>()), 0.0, 0.0},
+        {"to an integer", FieldKind::Integer, 1, 7.5, qint64(8)},
+        {"to a text", FieldKind::String, {}, 2.5, QStringLiteral("2.5")},
+    };
+    for (const Case& c : cases) {
+        for (const bool typed : {true, false}) {
+            const QString what = QString::fromLatin1(c.what) + (typed ? " (setAsFloat)" : " (setValue)");
+            ClientDataSet ds;
+            Field* f = ds.addField("F", c.kind, 10);
+            Field* twice = ds.addField("TWICE", FieldKind::Float, 0, FieldRole::Calculated);
+            ds.onCalcFields = [&](ClientDataSet&) { twice->setAsFloat(2 * f->asFloat()); };
+            int changes = 0;
+            f->onChange = [&](Field&) { ++changes; };
+            QList<Field*> heard;
+            DataSource source;
+            source.onDataChange = [&](DataSource&, Field* changed) { heard << changed; };
+            source.setDataSet(&ds);
+            ds.createDataSet();
+            ds.append();
+            if (c.before.metaType().isValid())
+                f->setValue(c.before);
+            EXPECT_EQ(twice->asFloat(), 2 * f->asFloat()) << qPrintable(what);
+            changes = 0;
+            heard.clear();
+            const quint64 stamp = ds.changeStamp();
+            if (typed)
+                f->setAsFloat(c.written);
+            else
+                f->setValue(c.written);
+            EXPECT_EQ(f->value(), c.stored) << qPrintable(what);
+            EXPECT_EQ(f->value().metaType(), c.stored.metaType()) << qPrintable(what);
+            EXPECT_FALSE(f->isNull()) << qPrintable(what);
+            EXPECT_EQ(changes, 1) << qPrintable(what);
+            EXPECT_EQ(heard, QList<Field*>{f}) << qPrintable(what);
+            EXPECT_NE(ds.changeStamp(), stamp) << qPrintable(what);
+            EXPECT_TRUE(ds.modified()) << qPrintable(what);
+            EXPECT_EQ(twice->asFloat(), 2 * f->asFloat()) << qPrintable(what) << ": calculated again";
+            ds.post();
+            EXPECT_EQ(f->value(), c.stored) << qPrintable(what) << ", posted";
+            EXPECT_FALSE(f->isNull()) << qPrintable(what) << ", posted";
+        }
+    }
+}
+
+TEST(Fields, ANumberWrittenAsADoubleKeepsTheChecksOfAnyWrite)
+{
+    ClientDataSet ds;
+    Field* amt = ds.addField("AMT", FieldKind::Float);
+    Field* fixed = ds.addField("FIXED", FieldKind::Float);
+    Field* shown = ds.addField("SHOWN", FieldKind::Float, 0, FieldRole::Calculated);
+    fixed->setReadOnly(true);
+    ds.onCalcFields = [&](ClientDataSet&) { shown->setAsFloat(amt->asFloat() + 1); };
+    ds.createDataSet();
+    ds.append();
+    amt->setAsFloat(1);
+    ds.post();
+    EXPECT_THROW(amt->setAsFloat(2), platform::Error) << "not while browsing";
+    EXPECT_EQ(shown->asFloat(), 2) << "a calculated field written inside OnCalcFields";
+    ds.edit();
+    EXPECT_THROW(fixed->setAsFloat(2), platform::Error);
+    EXPECT_THROW(shown->setAsFloat(2), platform::Error);
+
+    // A validator sees the proposed number, may refuse it or put another in its place.
+    QList<double> seen;
+    bool refuse = true;
+    amt->onValidate = [&](Field& f) {
+        seen << f.asFloat();
+        if (refuse)
+            throw platform::SilentAbort();
+        if (f.asFloat() < 0)
+            f.setAsFloat(0);
+    };
+    EXPECT_THROW(amt->setAsFloat(5), platform::SilentAbort);
+    EXPECT_EQ(amt->asFloat(), 1) << "the old number is kept";
+    EXPECT_FALSE(ds.modified());
+    refuse = false;
+    amt->setAsFloat(-3);
+    EXPECT_EQ(seen, (QList<double>{5, -3, 0}));
+    EXPECT_EQ(amt->asFloat(), 0);
+    amt->setAsFloat(4);
+    EXPECT_EQ(amt->asFloat(), 4);
+    ds.cancel();
+    EXPECT_EQ(amt->asFloat(), 1) << "a cancel restores the number written in place";
+}
+
+TEST(Fields, ANumberIsWrittenOnlyWhereItDiffers)
+{
+    ClientDataSet ds;
+    Field* amt = ds.addField("AMT", FieldKind::Float);
+    Field* qty = ds.addField("QTY", FieldKind::Integer);
+    ds.createDataSet();
+    ds.append();
+    int changes = 0;
+    amt->onChange = [&](Field&) { ++changes; };
+    qty->onChange = [&](Field&) { ++changes; };
+    struct Step {
+        const char* what;
+        Field* field;
+        double value;
+        bool written;
+    };
+    const Step steps[] = {
+        {"a null differs from 0", amt, 0, true},
+        {"the same number", amt, 0, false},
+        {"-0 equals 0", amt, -0.0, false},
+        {"another number", amt, 2.5, true},
+        {"an integer field that is null", qty, 3, true},
+        {"an integer field holding it", qty, 3, false},
+        {"an integer field holding less", qty, 4, true},
+    };
+    for (const Step& s : steps) {
+        changes = 0;
+        const quint64 stamp = ds.changeStamp();
+        EXPECT_EQ(s.field->setAsFloatIfChanged(s.value), s.written) << s.what;
+        EXPECT_EQ(changes, s.written ? 1 : 0) << s.what;
+        EXPECT_EQ(ds.changeStamp() != stamp, s.written) << s.what;
+        EXPECT_EQ(s.field->asFloat(), s.value) << s.what;
+    }
+    amt->setValue(QVariant(QMetaType::fromType<double>()));
+    EXPECT_TRUE(amt->isNull());
+    EXPECT_TRUE(amt->setAsFloatIfChanged(0)) << "a null of a double's type differs from 0";
+    EXPECT_FALSE(amt->isNull());
+    ds.post();
+    EXPECT_THROW(amt->setAsFloatIfChanged(1), platform::Error) << "a write that differs needs an edit";
+    EXPECT_FALSE(amt->setAsFloatIfChanged(0)) << "one that does not, not";
 }
 
 TEST(Fields, CopiesAndInMemorySets)
