@@ -1532,15 +1532,33 @@ void TFormDocument::CDS_DataSubNewRecord()
     entryField(kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
 }
 
+quint64 TFormDocument::headerHeard() const
+{
+    // The header's changes are heard through its data source, unless its events wait or go nowhere.
+    const bool heard = DataSource1->dataSet() == CDS_DataMaster && DataSource1->enabled() &&
+                       !CDS_DataMaster->controlsDisabled() && CDS_DataMaster->active();
+    return heard ? m_headerChanges : 0;
+}
+
+TaxMode TFormDocument::taxMode(const Field* taxFlag)
+{
+    // Asked for every line and again for the totals, from a flag that seldom changes.
+    QString flag = taxFlag ? taxFlag->asString() : QString();
+    if (!m_taxModeOf || flag != m_taxModeOf->first) {
+        const TaxMode mode = taxModeOf(flag);
+        m_taxModeOf = std::pair{std::move(flag), mode};
+    }
+    return m_taxModeOf->second;
+}
+
 void TFormDocument::keepNewLineValues()
 {
     // Where the header was heard to stand since the last line, the lines hold its values already;
     // a header whose changes may not have been heard yet is read again.
-    const bool heard =
-        DataSource1->dataSet() == CDS_DataMaster && DataSource1->enabled() && !CDS_DataMaster->controlsDisabled();
-    if (heard && m_newLineHeard == m_headerChanges && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
+    const quint64 heard = headerHeard();
+    if (heard != 0 && m_newLineHeard == heard && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
         return;
-    m_newLineHeard = heard ? m_headerChanges : 0;
+    m_newLineHeard = heard;
     std::vector<std::pair<Field*, QVariant>>& values = m_newLineScratch;
     values.clear();
     if (Field* dis = m_lineEntry(*CDS_DataSub, kEntryDis))
@@ -1728,7 +1746,7 @@ void TFormDocument::CalcDetailRow()
     in.gPrice = valueOf(f[6]);
     in.valueOnly = m_kind.valueLines;
     const Field* taxFlag = taxField();
-    const TaxMode mode = taxModeOf(taxFlag ? taxFlag->asString() : QString());
+    const TaxMode mode = taxMode(taxFlag);
     // A line is worked out again at each field that changes and at its post, mostly from the same
     // figures: the same figures give the same amounts.
     if (!m_lastLine || !(m_lastLine->in == in) || m_lastLine->mode != mode || !(m_lastLine->settings == s))
@@ -1822,7 +1840,7 @@ void TFormDocument::CalcBillTotal()
     in.payedAmt = valueOf(m[6]);
     const Field* taxFlag = taxField();
     const DocumentSettings s = settings();
-    const Totals t = calcTotals(in, taxModeOf(taxFlag ? taxFlag->asString() : QString()), s, m_kind.returnsValue);
+    const Totals t = calcTotals(in, taxMode(taxFlag), s, m_kind.returnsValue);
     const double values[] = {t.gAmt, t.net, t.tax, t.total, t.money, t.totalSurplus, t.surplus};
     for (size_t i = 0; i < std::size(values); ++i)
         setIfChanged(m[kFirstTotalOutput + i], values[i]);

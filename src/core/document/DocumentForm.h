@@ -433,6 +433,11 @@ class TFormDocument : public TFormBill {
     quint64 m_newLineValuesOf = 0; ///< the lines' field generation they were given for
     quint64 m_headerChanges = 1;   ///< counts the header's changes heard, but the worked-out totals
     quint64 m_newLineHeard = 0;    ///< m_headerChanges when the lines were last given the values
+    /// m_headerChanges while the header's changes are heard, else 0.
+    quint64 headerHeard() const;
+    /// The lines' tax mode from the header's tax field (none: the mode of an empty flag).
+    TaxMode taxMode(const data::Field* taxFlag);
+    std::optional<std::pair<QString, TaxMode>> m_taxModeOf; ///< the last flag read, and its mode
     std::vector<LineDefault> m_lineDefaults;
     std::pair<quint64, quint64> m_lineDefaultsOf{0, 0}; ///< the sets' field generations they were found for
     /// A barcode several products share: the product the user chose, taken as the code once the

@@ -39,15 +39,6 @@ template <typename T> struct Restore {
     ~Restore() { ref = saved; }
 };
 
-/// A stored field read from the row being edited while no other row is read: what
-/// readingEditBuffer(activeRow()) tells, in a few comparisons.
-inline bool readsEditedRow(DataSetState state, const Row* scopeRow, int cur, size_t rows, const Field& f,
-                           size_t editSlots)
-{
-    return (state == DataSetState::Edit || state == DataSetState::Insert) && !scopeRow && !f.isCalculated() &&
-           cur >= 0 && size_t(cur) < rows && editSlots > 0;
-}
-
 bool isEmptyValue(const QVariant& v)
 {
     return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
@@ -705,12 +696,8 @@ QVariant ClientDataSet::readValue(const Field& f) const
     return rowcodec::value(r->data, f.m_slot, m_layout[f.m_slot]);
 }
 
-const QVariant* ClientDataSet::valueInPlace(const Field& f) const
+const QVariant* ClientDataSet::valueElsewhere(const Field& f) const
 {
-    // The form's own code reading the row it edits, the most frequent read of all, found without
-    // the general way's calls.
-    if (readsEditedRow(m_state, m_scopeRow, m_cur, m_view.size(), f, m_edit.size()))
-        return &m_edit[size_t(f.m_slot)];
     if (!active())
         return nullptr;
     if (f.isCalculated())
@@ -721,8 +708,8 @@ const QVariant* ClientDataSet::valueInPlace(const Field& f) const
 
 bool ClientDataSet::readIsNull(const Field& f) const
 {
-    if (readsEditedRow(m_state, m_scopeRow, m_cur, m_view.size(), f, m_edit.size()))
-        return m_edit[size_t(f.m_slot)].isNull();
+    if (const QVariant* v = editedValue(f))
+        return v->isNull();
     if (!active())
         return true;
     if (f.isCalculated()) {

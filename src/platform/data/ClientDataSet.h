@@ -333,7 +333,23 @@ class ClientDataSet : public QObject {
     QVariant readValue(const Field& f) const;
     /// The value where the set holds it as it is read (the row being edited, a calculated
     /// field), else null: the field reads it there without a copy.
-    const QVariant* valueInPlace(const Field& f) const;
+    const QVariant* valueInPlace(const Field& f) const
+    {
+        // The form's own code reading the row it edits, the most frequent read of all, found without
+        // a call.
+        if (const QVariant* v = editedValue(f))
+            return v;
+        return valueElsewhere(f);
+    }
+    /// A stored field read from the row being edited while no other row is read: what
+    /// readingEditBuffer(activeRow()) tells, in a few comparisons; null otherwise.
+    const QVariant* editedValue(const Field& f) const
+    {
+        const bool edited = (m_state == DataSetState::Edit || m_state == DataSetState::Insert) && !m_scopeRow &&
+                            !f.isCalculated() && m_cur >= 0 && size_t(m_cur) < m_view.size() && !m_edit.empty();
+        return edited ? &m_edit[size_t(f.m_slot)] : nullptr;
+    }
+    const QVariant* valueElsewhere(const Field& f) const;
     QVariant readOldValue(const Field& f) const;
     bool readIsNull(const Field& f) const;
     /// Takes the value by value: a variant made for the write (setAsString) moves into the row.

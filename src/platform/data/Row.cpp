@@ -192,51 +192,6 @@ void RowBuilder::bytes(QByteArrayView v)
     std::memcpy(grow(size_t(v.size())), v.data(), size_t(v.size()));
 }
 
-void RowBuilder::value(const QVariant& v, Storage storage)
-{
-    // A field's value holds its storage's own type after conversion: read straight from the variant.
-    const QMetaType type = v.metaType();
-    if (type == QMetaType()) {
-        null();
-        return;
-    }
-    switch (storage) {
-    case Storage::Float:
-        if (type == QMetaType::fromType<double>()) {
-            real(*static_cast<const double*>(v.constData()));
-            return;
-        }
-        break;
-    case Storage::Int:
-        if (type == QMetaType::fromType<qlonglong>()) {
-            integer(*static_cast<const qlonglong*>(v.constData()));
-            return;
-        }
-        break;
-    case Storage::Text:
-        if (type == QMetaType::fromType<QString>()) {
-            text(*static_cast<const QString*>(v.constData()));
-            return;
-        }
-        break;
-    case Storage::Bool:
-        if (type == QMetaType::fromType<bool>()) {
-            boolean(*static_cast<const bool*>(v.constData()));
-            return;
-        }
-        break;
-    case Storage::DateTime:
-        if (type == QMetaType::fromType<QDateTime>()) {
-            dateTime(*static_cast<const QDateTime*>(v.constData()));
-            return;
-        }
-        break;
-    case Storage::Bytes:
-        break;
-    }
-    converted(v, storage);
-}
-
 void RowBuilder::converted(const QVariant& v, Storage storage)
 {
     if (v.isNull()) {
@@ -283,14 +238,18 @@ PackedRow RowBuilder::take(RowArena* arena)
     RowArena own(false);
     char* p = (arena ? *arena : own).allocate(quint32(header + m_used), row);
     p[0] = narrow ? 0 : 1;
-    for (size_t i = 0; i < count; ++i) {
-        const quint32 o = m_offset[i];
-        const quint32 pos = quint32(header) + (o & 0x7fffffffu);
-        if (narrow) {
-            const quint16 x = quint16(pos | ((o & 0x80000000u) ? 0x8000u : 0u));
+    // Without branches: a row of a hundred slots goes through here at every post.
+    const quint32 base = quint32(header);
+    if (narrow) {
+        for (size_t i = 0; i < count; ++i) {
+            const quint32 o = m_offset[i];
+            const auto x = quint16(((o & 0x7fffffffu) + base) | ((o >> 16) & 0x8000u));
             std::memcpy(p + 1 + 2 * i, &x, 2);
-        } else {
-            const quint32 x = pos | (o & 0x80000000u);
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            const quint32 o = m_offset[i];
+            const quint32 x = ((o & 0x7fffffffu) + base) | (o & 0x80000000u);
             std::memcpy(p + 1 + 4 * i, &x, 4);
         }
     }

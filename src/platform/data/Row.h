@@ -121,7 +121,7 @@ class RowBuilder {
     /// UTF-8 as it is, copied straight into the row.
     void utf8(QByteArrayView v);
     void bytes(QByteArrayView v);
-    /// A value already converted to the slot's storage type.
+    /// A value already converted to the slot's storage type. Inline, as a post packs each value of its row.
     void value(const QVariant& v, Storage storage);
     /// The finished row, in the arena's memory (or a block of its own); the builder starts the next one.
     PackedRow take(RowArena* arena = nullptr);
@@ -148,6 +148,51 @@ class RowBuilder {
     int m_slots;
     int m_next = 0;
 };
+
+inline void RowBuilder::value(const QVariant& v, Storage storage)
+{
+    // A field's value holds its storage's own type after conversion: read straight from the variant.
+    const QMetaType type = v.metaType();
+    if (type == QMetaType()) {
+        null();
+        return;
+    }
+    switch (storage) {
+    case Storage::Float:
+        if (type == QMetaType::fromType<double>()) {
+            real(*static_cast<const double*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Int:
+        if (type == QMetaType::fromType<qlonglong>()) {
+            integer(*static_cast<const qlonglong*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Text:
+        if (type == QMetaType::fromType<QString>()) {
+            text(*static_cast<const QString*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Bool:
+        if (type == QMetaType::fromType<bool>()) {
+            boolean(*static_cast<const bool*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::DateTime:
+        if (type == QMetaType::fromType<QDateTime>()) {
+            dateTime(*static_cast<const QDateTime*>(v.constData()));
+            return;
+        }
+        break;
+    case Storage::Bytes:
+        break;
+    }
+    converted(v, storage);
+}
 
 namespace rowcodec {
 
