@@ -284,6 +284,39 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Stores changed between the lines of a transfer: each new line takes the stores of the header as
+// they are when it starts, and its date.
+TEST_F(StockDocuments, ATransferLineTakesTheStoresOfItsMoment)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
+    f.dbSBtnNew1->click();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    data::ClientDataSet* l = f.CDS_DataSub;
+    const QString otherDate = QDate::currentDate().addDays(-1).toString("yyyy/MM/dd");
+    const struct {
+        const char* field;
+        QString value;
+    } steps[] = {{"TAR_STOCK_ID", "A3"},
+                 {"TAR_STOCK_ID", "A2"},
+                 {"SRC_STOCK_ID", "A3"},
+                 {"BILL_DATE", otherDate},
+                 {"SRC_STOCK_ID", "A1"}};
+    for (const auto& step : steps) {
+        m->fieldByName(step.field)->setAsString(step.value);
+        f.enterLine("P1", 1);
+        for (const char* name : {"SRC_STOCK_ID", "TAR_STOCK_ID", "BILL_DATE", "MASTERBILLID"})
+            EXPECT_EQ(text(l, name), text(m, name)) << step.field << " " << name;
+    }
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOCKMOVE_DETAIL WHERE MASTERBILLID = ? AND SRC_STOCK_ID = 'A1'"
+                     " AND TAR_STOCK_ID = 'A2'",
+                     {text(m, "MASTERBILLID")})
+                  .toInt(),
+              5);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(StockDocuments, ACopiedTransferKeepsStoresAndLines)
 {
     DialogScript script;
