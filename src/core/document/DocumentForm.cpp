@@ -74,8 +74,8 @@ QString nowStamp()
 // sums, and the arithmetic runs several times over a line whose figures mostly stand.
 void setIfChanged(Field* f, double value)
 {
-    if (f && (f->isNull() || f->asFloat() != value))
-        f->setAsFloat(value);
+    if (f)
+        f->setAsFloatIfChanged(value);
 }
 
 double valueOf(const Field* f)

@@ -356,12 +356,16 @@ void Field::setAsFloat(double value)
 
 bool Field::setAsFloatIfChanged(double value)
 {
-    const QVariant* held = m_set->valueInPlace(*this);
-    if (held && m_kind == FieldKind::Float && held->metaType() == QMetaType::fromType<double>()) {
-        if (!held->isNull() && *static_cast<const double*>(held->constData()) == value)
+    // Decided on the value in place where the set holds it: a new row's figures are mostly still
+    // empty (null, unlike every number), and a stored number is compared as it is.
+    const QVariant* held = isCalculated() ? nullptr : m_set->valueInPlace(*this);
+    if (!held || held->isValid()) {
+        if (held && m_kind == FieldKind::Float && held->metaType() == QMetaType::fromType<double>()) {
+            if (!held->isNull() && *static_cast<const double*>(held->constData()) == value)
+                return false;
+        } else if (!isNull() && asFloat() == value) {
             return false;
-    } else if (!isNull() && asFloat() == value) {
-        return false;
+        }
     }
     setAsFloat(value);
     return true;
