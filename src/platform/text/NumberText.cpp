@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace platform {
@@ -233,6 +234,25 @@ double roundFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
+    // Amounts are rounded at every line and total: where the scaled value is plainly off the half,
+    // its digit string would round the same way, and an integer over an exact power of ten is the
+    // double nearest that decimal, as reading it back gives. Near the half, or beyond what a double
+    // scales exactly enough, the digit string decides.
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+    if (decimals >= 0 && decimals < int(std::size(kPow10))) {
+        const double scaled = std::fabs(value) * kPow10[decimals];
+        if (scaled < 2147483648.0) {
+            const double whole = std::floor(scaled);
+            const double fraction = scaled - whole;
+            if (std::fabs(fraction - 0.5) > 1e-6) {
+                const double units = fraction > 0.5 ? whole + 1 : whole;
+                if (units == 0)
+                    return 0.0; // no negative zero, as the text has no sign
+                const double r = units / kPow10[decimals];
+                return value < 0 ? -r : r;
+            }
+        }
+    }
     char out[410];
     const int n = fixedText(value, std::clamp(decimals, 0, 30), out);
     double v = 0;

@@ -2,7 +2,10 @@
 #include "LocaleGuard.h"
 #include "platform/Errors.h"
 
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace platform;
 
@@ -82,6 +85,37 @@ void checkNumberTable()
 TEST(NumberText, FormatsRoundsAndReads)
 {
     checkNumberTable();
+}
+
+TEST(NumberText, RoundFixedIsItsDigitStringReadBack)
+{
+    // Bit for bit, sign of zero included: the number must be what the shown text reads back as.
+    auto same = [](double v, int decimals) {
+        const double want = formatFixed(v, decimals).toDouble();
+        const double got = roundFixed(v, decimals);
+        return std::memcmp(&want, &got, sizeof want) == 0;
+    };
+    const double edges[] = {0.0,     -0.0,       0.5,     -0.5,    1.005,       2.675,       -2.675,       999.995,
+                            0.125,   -0.125,     1e-7,    -1e-7,   0.004999999, 0.0049999,   2147483.6475, 21474836.475,
+                            1e15,    123456.785, 1.0 / 3, 2.0 / 3, 0.1 + 0.2,   4.35,        -4.35,        1e-300,
+                            -1e-300, 9.995,      0.045,   1.45,    1e11 + 0.5,  214748364.75};
+    for (double v : edges)
+        for (int d = 0; d <= 12; ++d)
+            EXPECT_TRUE(same(v, d)) << v << " to " << d;
+
+    // Amounts of every size, and halves met exactly or a hair off, where the two ways part if at all.
+    std::mt19937_64 random(20261214);
+    std::uniform_int_distribution<int> decimals(0, 6), exponent(-8, 11);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    for (int i = 0; i < 200000; ++i) {
+        const int d = decimals(random);
+        double v = mantissa(random) * std::pow(10.0, exponent(random));
+        if (i % 3 == 0) // a half at the rounding place, then nudged by a few units in the last place
+            v = (std::trunc(v * std::pow(10.0, d)) + 0.5) / std::pow(10.0, d);
+        if (i % 6 == 0)
+            v = std::nextafter(v, i % 12 == 0 ? 1e300 : -1e300);
+        ASSERT_TRUE(same(v, d)) << v << " to " << d;
+    }
 }
 
 TEST(NumberText, SameResultsUnderAGermanLocale)
