@@ -12,6 +12,7 @@
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "sales/FrmCustSale.h"
 
@@ -120,6 +121,9 @@ double formSale(sales::TFormCustSale& form, const QString& customer, const std::
     form.CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setAsString(customer);
     for (const Line& l : lines)
         form.enterLine(l.code, l.qty);
+    // The grid's rows for the new lines count too: it makes room for lines entered in one go on its
+    // next turn. What it and the boxes show is drawn then, as ever, and is not timed.
+    form.DBGrid2->dataModel()->tellHeldRows();
     total += form.CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_MONEY"))->asFloat();
     const double ms = t.nsecsElapsed() / 1e6;
     form.CDS_DataMaster->cancel();

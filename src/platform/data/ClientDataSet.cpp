@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <atomic>
 #include <unordered_map>
@@ -841,6 +842,7 @@ void ClientDataSet::enableControls()
 {
     if (m_disableCount == 0 || --m_disableCount > 0)
         return;
+    const QScopedValueRollback<bool> releasing(m_releasing, true);
     if (m_pendingState)
         notify(DataEvent::UpdateState);
     if (m_pendingLayout)

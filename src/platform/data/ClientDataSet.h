@@ -259,6 +259,9 @@ class ClientDataSet : public QObject {
     void enableControls();
     /// Inside disableControls().
     bool controlsDisabled() const { return m_disableCount > 0; }
+    /// The last enableControls() is telling what was held back: a line or rows made in one go, which
+    /// a view may show on its next turn rather than at once.
+    bool controlsReleasing() const { return m_releasing; }
 
     // --- packets -------------------------------------------------------------------------------
     /// Fields and current rows; no change log.
@@ -510,6 +513,7 @@ class ClientDataSet : public QObject {
     QList<IndexDef> m_indexes;
 
     int m_disableCount = 0;
+    bool m_releasing = false;
     std::vector<Field*> m_pendingFields; ///< fields changed while the controls were disabled
     quint64 m_pendingRound = 1;          ///< a field is in that list when its mark equals this
     bool m_pendingRefresh = false;

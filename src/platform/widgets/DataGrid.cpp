@@ -32,10 +32,9 @@ class DataSetModel::Link : public data::DataLink {
     {
         // A reset makes the view lay out every row again: an edited or posted row keeps the count
         // and is only repainted.
-        const int rows = m_model.rowCount();
-        if (rows == m_model.m_rows) {
-            if (rows > 0)
-                m_model.valuesChanged(0, rows - 1);
+        if (m_model.setRows() == m_model.countedRows()) {
+            if (m_model.m_rows > 0)
+                m_model.valuesChanged(0, m_model.m_rows - 1);
             emit m_model.currentRowChanged(currentRow());
             return;
         }
@@ -43,30 +42,35 @@ class DataSetModel::Link : public data::DataLink {
             m_model.reset();
     }
     void layoutChanged() override { m_model.reset(); }
-    void dataSetScrolled(int) override { emit m_model.currentRowChanged(currentRow()); }
+    void dataSetScrolled(int) override
+    {
+        m_model.tellHeldRows();
+        emit m_model.currentRowChanged(currentRow());
+    }
     void recordChanged(data::Field* field) override
     {
         if (m_model.m_valuesHeld) {
             m_model.m_valuesStale = true;
             return;
         }
+        // A row not told yet is painted when it is.
         const int row = currentRow();
-        if (row >= 0 && row < m_model.rowCount() && (!field || m_model.shows(*field)))
+        if (row >= 0 && row < m_model.m_rows && (!field || m_model.shows(*field)))
             m_model.valuesChanged(row, row);
     }
     void rowsFetched(int count) override
     {
-        if (count <= 0 || m_model.m_rows + count != m_model.rowCount()) {
+        m_model.tellHeldRows();
+        if (count <= 0 || m_model.m_rows + count != m_model.setRows()) {
             m_model.reset();
             return;
         }
         m_model.insertRowsAt(m_model.m_rows, m_model.m_rows + count - 1);
-        m_model.m_rows += count;
     }
     void editingChanged() override
     {
         // Rows that came or went arrive as DataSetChange; a reset here would close the cell editor.
-        if (m_model.rowCount() == m_model.m_rows)
+        if (m_model.setRows() == m_model.countedRows())
             recordChanged(nullptr);
         else if (!rowAppeared())
             m_model.reset();
@@ -77,12 +81,21 @@ class DataSetModel::Link : public data::DataLink {
     /// One row more, at the current position (an append or insert): the view only makes room for it.
     bool rowAppeared()
     {
-        const int rows = m_model.rowCount();
+        const int rows = m_model.setRows();
         const int current = currentRow();
-        if (rows != m_model.m_rows + 1 || current < 0 || current >= rows)
+        if (rows != m_model.countedRows() + 1 || current < 0 || current >= rows)
             return false;
+        // Lines made in one go (a document's lines entered or copied) come at the end, each as its
+        // controls are enabled again: the view makes room for them once, on its next turn. The
+        // rows it knows stay as they are meanwhile.
+        const bool held = m_model.m_heldRows >= 0;
+        if (current >= m_model.m_rows && (held || (current == rows - 1 && dataSet()->controlsReleasing()))) {
+            m_model.holdRows(rows);
+            return true;
+        }
         m_model.insertRowsAt(current, current);
-        m_model.m_rows = rows;
+        if (held)
+            m_model.m_heldRows = rows;
         emit m_model.currentRowChanged(current);
         return true;
     }
@@ -156,7 +169,45 @@ void DataSetModel::insertRowsAt(int first, int last)
     m_announcing = true;
     beginInsertRows({}, first, last);
     m_announcing = false;
+    m_rows += last - first + 1;
     endInsertRows();
+}
+
+int DataSetModel::setRows() const
+{
+    data::ClientDataSet* set = dataSet();
+    return set ? set->recordCount() : 0;
+}
+
+void DataSetModel::holdRows(int rows)
+{
+    m_heldRows = rows;
+    if (m_tellQueued)
+        return;
+    m_tellQueued = true;
+    emit rowsHeld();
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tellQueued = false;
+            tellHeldRows();
+        },
+        Qt::QueuedConnection);
+}
+
+void DataSetModel::tellHeldRows()
+{
+    if (m_heldRows < 0 || m_announcing)
+        return;
+    const int rows = std::exchange(m_heldRows, -1);
+    // Anything but rows added after those known would have come as an event of its own.
+    if (rows != setRows() || rows < m_rows) {
+        reset();
+        return;
+    }
+    if (rows > m_rows)
+        insertRowsAt(m_rows, rows - 1);
+    emit currentRowChanged(dataSet() ? dataSet()->currentIndex() : -1);
 }
 
 void DataSetModel::valuesChanged(int first, int last)
@@ -180,10 +231,11 @@ void DataSetModel::holdValueChanges(bool on)
 void DataSetModel::reset()
 {
     m_shownOf = 0;
+    m_heldRows = -1;
     beginResetModel();
     m_shown = effectiveColumns();
+    m_rows = setRows();
     endResetModel();
-    m_rows = rowCount();
     emit currentRowChanged(dataSet() ? dataSet()->currentIndex() : -1);
 }
 
@@ -207,10 +259,7 @@ QString DataSetModel::titleAt(int column) const
 
 int DataSetModel::rowCount(const QModelIndex& parent) const
 {
-    if (m_announcing)
-        return parent.isValid() ? 0 : m_rows;
-    data::ClientDataSet* set = dataSet();
-    return parent.isValid() || !set ? 0 : set->recordCount();
+    return parent.isValid() ? 0 : m_rows;
 }
 
 bool DataSetModel::canFetchMore(const QModelIndex& parent) const
@@ -442,8 +491,10 @@ class GridHeader : public QHeaderView {
 
 } // namespace
 
-DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
+    // Made here, not in the list above: the grid hears the model's arrival as a child.
+    m_model = new DataSetModel(this);
     auto* titles = new GridHeader(Qt::Horizontal, this);
     setHorizontalHeader(titles);
     setVerticalHeader(new GridHeader(Qt::Vertical, this));
@@ -465,6 +516,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetMod
     horizontalHeader()->setHighlightSections(false);
     setProperty("enterStopsHere", true);
     connect(m_model, &DataSetModel::currentRowChanged, this, &DataGrid::followSet);
+    connect(m_model, &DataSetModel::rowsHeld, this, &DataGrid::queueShowCurrent);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnWidths);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, ui::guard([this](int c) { emit titleClicked(c); }));
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
@@ -588,23 +640,27 @@ void DataGrid::resetLayout(const GridLayoutFile& file)
 
 void DataGrid::setRowSelect(bool on)
 {
+    m_model->tellHeldRows();
     applyPendingSelection();
     setSelectionBehavior(on ? SelectRows : SelectItems);
 }
 
 void DataGrid::setMultiSelect(bool on)
 {
+    m_model->tellHeldRows();
     applyPendingSelection();
     setSelectionMode(on ? MultiSelection : SingleSelection);
 }
 
 QList<int> DataGrid::selectedRowsInOrder() const
 {
+    m_model->tellHeldRows();
     return m_selectionOrder;
 }
 
 QStringList DataGrid::selectedValues(const QString& fieldName) const
 {
+    m_model->tellHeldRows();
     QStringList out;
     data::ClientDataSet* set = m_model->dataSet();
     data::Field* f = set ? set->findField(fieldName) : nullptr;
@@ -670,10 +726,7 @@ void DataGrid::followSet(int row)
             m_selectionPending = true;
         }
         m_lastColumn = index.column();
-        if (!m_showQueued) {
-            m_showQueued = true;
-            QMetaObject::invokeMethod(this, &DataGrid::showCurrent, Qt::QueuedConnection);
-        }
+        queueShowCurrent();
     } else {
         m_selectionPending = false;
         selectionModel()->setCurrentIndex(index, flags);
@@ -692,8 +745,18 @@ void DataGrid::applyPendingSelection()
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
+void DataGrid::queueShowCurrent()
+{
+    if (!m_showQueued) {
+        m_showQueued = true;
+        QMetaObject::invokeMethod(this, &DataGrid::showCurrent, Qt::QueuedConnection);
+    }
+}
+
 void DataGrid::showCurrent()
 {
+    // Rows held back come first, their current row moved to here rather than to another turn.
+    m_model->tellHeldRows();
     m_showQueued = false;
     applyPendingSelection();
     const QModelIndex current = currentIndex();
@@ -771,9 +834,18 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableView::edit(index, trigger, event);
 }
 
+bool DataGrid::event(QEvent* event)
+{
+    // Whatever reaches the grid sees the rows the set has.
+    if (m_model)
+        m_model->tellHeldRows();
+    return QTableView::event(event);
+}
+
 bool DataGrid::viewportEvent(QEvent* event)
 {
-    // A paint, a click or a drag acts on the selection as the rows have it.
+    // A paint, a click or a drag acts on the rows and the selection as the set has them.
+    m_model->tellHeldRows();
     applyPendingSelection();
     return QTableView::viewportEvent(event);
 }
@@ -853,6 +925,7 @@ void DataGrid::walkToNextCell()
 
 void DataGrid::editField(const QString& fieldName)
 {
+    m_model->tellHeldRows();
     data::ClientDataSet* set = m_model->dataSet();
     if (!set || set->currentIndex() < 0)
         return;

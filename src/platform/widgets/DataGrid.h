@@ -109,11 +109,17 @@ class DataSetModel : public QAbstractTableModel {
     void setReadOnly(bool on) { m_readOnly = on; }
     bool readOnly() const { return m_readOnly; }
 
+    /// Rows made in one go at the end of the set are told on the model's next turn; this tells them
+    /// now, for what must see them at once (a key, a click, a paint, a cell to edit).
+    void tellHeldRows();
+
   signals:
     /// The set's current row moved (or the rows were rebuilt).
     void currentRowChanged(int row);
     /// The set's state changed.
     void stateChanged();
+    /// Rows came that are told on the next turn (tellHeldRows).
+    void rowsHeld();
 
   private:
     class Link;
@@ -121,6 +127,12 @@ class DataSetModel : public QAbstractTableModel {
     void reset();
     /// Rows first to last came in the set.
     void insertRowsAt(int first, int last);
+    /// The set's rows, told or not.
+    int setRows() const;
+    /// The rows told, and those held back to be told.
+    int countedRows() const { return m_heldRows >= 0 ? m_heldRows : m_rows; }
+    /// The set has `rows` rows, those beyond the ones told held back until the next turn.
+    void holdRows(int rows);
     /// The values of rows first to last changed.
     void valuesChanged(int first, int last);
     /// A change of the field shows in the grid: a column of it, a calculated column or the row colour.
@@ -130,7 +142,9 @@ class DataSetModel : public QAbstractTableModel {
     std::unique_ptr<Link> m_link;
     std::vector<GridColumn> m_columns;
     std::vector<GridColumn> m_shown;
-    int m_rows = 0; ///< rows counted at the last reset
+    int m_rows = 0;      ///< rows the view was told of: the set's first rows
+    int m_heldRows = -1; ///< the set's count when rows were last held back; -1: none held
+    bool m_tellQueued = false;
     bool m_readOnly = false;
     bool m_announcing = false; ///< rows that came are being announced
     bool m_valuesHeld = false;
@@ -209,6 +223,7 @@ class DataGrid : public QTableView {
     void editButtonClick(int column);
 
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -224,11 +239,12 @@ class DataGrid : public QTableView {
     friend class GridDelegate;
     void followSet(int row);
     void showCurrent();
+    void queueShowCurrent();
     /// Selects the current row as followSet left it to do.
     void applyPendingSelection();
     void applyColumnWidths();
 
-    DataSetModel* m_model;
+    DataSetModel* m_model = nullptr;
     std::vector<GridColumn> m_design;
     QList<int> m_selectionOrder;
     void walkToNextCell();

@@ -390,9 +390,10 @@ QList<int> selectedRows(const widgets::DataGrid& grid)
     return cells == int(rows.size()) * grid.model()->columnCount() ? rows : QList<int>{-1};
 }
 
-// Lines entered one after another, with no turn of the event loop between them, leave the grid on
-// the last one at once and selected by the time anything looks at the selection, as when each
-// line was followed on its own; whatever moves the grid next starts from that selection.
+// Lines entered one after another, with no turn of the event loop between them, come to the view
+// as one insert, on the grid's next turn or as soon as anything reaches the grid; the grid is then
+// on the last one and has it selected, as when each line was followed on its own. Whatever moves
+// the grid next starts from that selection.
 TEST(DataGrid, RowsAppendedInARowEndCurrentAndSelected)
 {
     struct Case {
@@ -426,18 +427,90 @@ TEST(DataGrid, RowsAppendedInARowEndCurrentAndSelected)
         SCOPED_TRACE(c.then);
         GridPage p;
         QCoreApplication::processEvents();
+        QSignalSpy inserts(p.grid->model(), &QAbstractItemModel::rowsInserted);
         for (int i = 0; i < 3; ++i) {
             const data::ControlsDisabled quiet(p.c.set);
             p.c.set.append();
             p.c.set.fieldByName("CORP_ID")->setAsString(QStringLiteral("N%1").arg(i));
             p.c.set.post();
         }
-        EXPECT_EQ(p.grid->model()->rowCount(), 7);
-        EXPECT_EQ(p.grid->currentIndex().row(), 6) << "current at once";
-        EXPECT_EQ(p.grid->selectedRowsInOrder(), QList<int>{6});
         c.act(p);
+        EXPECT_EQ(p.grid->model()->rowCount(), 7);
+        ASSERT_EQ(inserts.count(), 1) << "one insert for the three lines";
+        EXPECT_EQ(inserts[0][1].toInt(), 4);
+        EXPECT_EQ(inserts[0][2].toInt(), 6);
         EXPECT_EQ(p.grid->currentIndex().row(), c.current);
         EXPECT_EQ(selectedRows(*p.grid), c.selected);
+        EXPECT_EQ(p.grid->model()->index(6, 0).data().toString(), QStringLiteral("N2"));
+    }
+}
+
+// Whatever comes while lines made in one go are still to be told, the view ends with the set's rows
+// in the set's order, on the set's current row.
+TEST(DataGrid, RowsHeldBackMeetOtherChangesOfTheSet)
+{
+    struct Case {
+        const char* then;
+        std::function<void(data::ClientDataSet&)> act;
+    };
+    const Case cases[] = {
+        {"nothing", [](data::ClientDataSet&) {}},
+        {"a row inserted among the rows shown",
+         [](data::ClientDataSet& s) {
+             const data::ControlsDisabled quiet(s);
+             s.setRecNo(2);
+             s.insert();
+             s.fieldByName("CORP_ID")->setAsString("M");
+             s.post();
+         }},
+        {"a row inserted among the rows held",
+         [](data::ClientDataSet& s) {
+             s.insert();
+             s.fieldByName("CORP_ID")->setAsString("M");
+             s.post();
+         }},
+        {"a line more in one go, then one with the controls on",
+         [](data::ClientDataSet& s) {
+             {
+                 const data::ControlsDisabled quiet(s);
+                 s.append();
+                 s.fieldByName("CORP_ID")->setAsString("N2");
+                 s.post();
+             }
+             s.append();
+             s.fieldByName("CORP_ID")->setAsString("N3");
+             s.post();
+         }},
+        {"the set moved onto a row not shown yet", [](data::ClientDataSet& s) { s.setRecNo(5); }},
+        {"a row deleted",
+         [](data::ClientDataSet& s) {
+             s.setRecNo(1);
+             s.deleteRecord();
+         }},
+        {"the set emptied", [](data::ClientDataSet& s) { s.emptyDataSet(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        GridPage p;
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 2; ++i) {
+            const data::ControlsDisabled quiet(p.c.set);
+            p.c.set.append();
+            p.c.set.fieldByName("CORP_ID")->setAsString(QStringLiteral("N%1").arg(i));
+            p.c.set.post();
+        }
+        c.act(p.c.set);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QStringList set, shown;
+        for (int r = 0; r < p.c.set.recordCount(); ++r) {
+            data::ClientDataSet::RowScope row(p.c.set, r);
+            set << p.c.set.fieldByName("CORP_ID")->asString();
+        }
+        for (int r = 0; r < p.grid->model()->rowCount(); ++r)
+            shown << p.grid->model()->index(r, 0).data().toString();
+        EXPECT_EQ(shown, set);
+        EXPECT_EQ(p.grid->currentIndex().row(), p.c.set.currentIndex());
     }
 }
 
