@@ -29,8 +29,11 @@ constexpr int kProducts = 5000;
 constexpr int kCustomers = 200;
 constexpr int kHistoryLines = 20000;
 constexpr int kLines = 200;
-/// Sales per side; BENCH_ROUNDS gives more for a profile.
-const int kRounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS") : 5;
+/// Sales per side: a sale takes a few milliseconds, so twenty keep a passing load on the machine from
+/// deciding the ratio; an even number, as each round's products are new to whichever side goes first
+/// and the sides take turns. BENCH_ROUNDS sets another number (fewer for a profile).
+const int kRounds = qEnvironmentVariableIntValue("BENCH_ROUNDS") > 0 ? qEnvironmentVariableIntValue("BENCH_ROUNDS")
+                                                                     : 20;
 
 using benchdata::barcode;
 using benchdata::custId;
