@@ -2,8 +2,8 @@
 #include "LocaleGuard.h"
 #include "platform/Errors.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -93,7 +93,7 @@ TEST(NumberText, RoundFixedIsItsDigitStringReadBack)
     auto same = [](double v, int decimals) {
         const double want = formatFixed(v, decimals).toDouble();
         const double got = roundFixed(v, decimals);
-        return std::memcmp(&want, &got, sizeof want) == 0;
+        return std::bit_cast<quint64>(want) == std::bit_cast<quint64>(got);
     };
     const double edges[] = {0.0,     -0.0,       0.5,     -0.5,    1.005,       2.675,       -2.675,       999.995,
                             0.125,   -0.125,     1e-7,    -1e-7,   0.004999999, 0.0049999,   2147483.6475, 21474836.475,
