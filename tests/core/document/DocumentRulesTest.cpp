@@ -1,5 +1,6 @@
 // The window-free arithmetic and locks of every trade document, each as a table of cases.
 #include "core/document/DocumentRules.h"
+#include "platform/text/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,56 @@ TEST(DocumentTotals, FourTaxModesAndRounding)
         EXPECT_DOUBLE_EQ(t.tax, c.tax) << c.why;
         EXPECT_DOUBLE_EQ(t.total, c.total) << c.why;
         EXPECT_DOUBLE_EQ(t.money, c.total) << c.why;
+    }
+}
+
+// Figures worked out by hand where the binary value sits on or next to a half at the rounding place,
+// for returns and for amounts of 2^31 units at the total decimals and beyond; each figure is what the
+// screen shows, so its text at those decimals is compared as well.
+TEST(DocumentTotals, HalvesAndLargeAmountsByHand)
+{
+    struct Case {
+        const char* why;
+        TaxMode mode;
+        double sumAmt;
+        int totDot;
+        const char *net, *tax, *total;
+    };
+    const Case cases[] = {
+        {"added: 2.675 to 2.68, tax 0.134 to 0.13", TaxMode::Added, 2.675, 2, "2.68", "0.13", "2.81"},
+        {"added: 1.005 to 1.01, tax 0.0505 to 0.05", TaxMode::Added, 1.005, 2, "1.01", "0.05", "1.06"},
+        {"added: 0.125 to 0.13, tax 0.0065 to 0.01", TaxMode::Added, 0.125, 2, "0.13", "0.01", "0.14"},
+        {"added: a return of -2.675 to -2.67, tax -0.1335 to -0.13", TaxMode::Added, -2.675, 2, "-2.67", "-0.13",
+         "-2.80"},
+        {"added: a return of -0.125 to -0.12, tax -0.006 to -0.01", TaxMode::Added, -0.125, 2, "-0.12", "-0.01",
+         "-0.13"},
+        {"added: whole: 1562.5 to 1563, tax 78.15 to 78", TaxMode::Added, 1562.5, 0, "1563", "78", "1641"},
+        {"added: 2^31 - 1 cents and a half", TaxMode::Added, 21474836.475, 2, "21474836.48", "1073741.82",
+         "22548578.30"},
+        {"added: beyond 2^31 units", TaxMode::Added, 123456789.125, 2, "123456789.13", "6172839.46", "129629628.59"},
+        {"added: beyond 2^31 whole units", TaxMode::Added, 4294967296.5, 0, "4294967297", "214748365", "4509715662"},
+        {"included: 1562.5 to 1563 = 1489 + 74", TaxMode::Included, 1562.5, 0, "1489", "74", "1563"},
+        {"included: 2.675 to 2.68 = 2.55 + 0.13", TaxMode::Included, 2.675, 2, "2.55", "0.13", "2.68"},
+        {"included: a return of -2.675 to -2.67 = -2.54 - 0.13", TaxMode::Included, -2.675, 2, "-2.54", "-0.13",
+         "-2.67"},
+        {"included: 21474836.475 to 21474836.48 = 20452225.22 + 1022611.26", TaxMode::Included, 21474836.475, 2,
+         "20452225.22", "1022611.26", "21474836.48"},
+        {"exempt: 999.995 to 1000.00", TaxMode::Exempt, 999.995, 2, "1000.00", "0.00", "1000.00"},
+        {"zero-rated: 0.0005 to 0.001 at three decimals", TaxMode::ZeroRated, 0.0005, 3, "0.001", "0.000", "0.001"},
+        {"zero-rated: a return of -0.0005 to -0.000 shows no sign", TaxMode::ZeroRated, -0.0005, 3, "0.000", "0.000",
+         "0.000"},
+    };
+    for (const Case& c : cases) {
+        TotalsInput in;
+        in.sumAmt = c.sumAmt;
+        const Totals t = calcTotals(in, c.mode, settings(0, c.totDot));
+        const auto shown = [&](double v) { return platform::formatFixed(v, c.totDot); };
+        EXPECT_EQ(shown(t.net), QString::fromLatin1(c.net)) << c.why;
+        EXPECT_EQ(shown(t.tax), QString::fromLatin1(c.tax)) << c.why;
+        EXPECT_EQ(shown(t.total), QString::fromLatin1(c.total)) << c.why;
+        // Each rounded figure is exactly the number its text reads back as.
+        EXPECT_EQ(t.net, QString::fromLatin1(c.net).toDouble()) << c.why;
+        EXPECT_EQ(t.tax, QString::fromLatin1(c.tax).toDouble()) << c.why;
     }
 }
 
