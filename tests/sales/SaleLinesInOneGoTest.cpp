@@ -194,4 +194,32 @@ TEST_F(SaleTest, DISABLED_ALineDeletedWithTheCellEditorOpenKeepsThePlace)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Saved with the lines grid focused: the document is browsed, so no cell of it is open for typing and
+// the grid still shows the line's code. Fails today: the save lays out the rows again, the editor
+// goes, the focus passes on as a Tab into the grid, which opens the next cell's editor on line 1
+// (with many lines scrolled sideways) while the document is only browsed.
+TEST_F(SaleTest, DISABLED_SavedWithTheGridFocusedLeavesNoCellOpen)
+{
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.setKind(ui::FormKind::TopLevel);
+    f.resize(1366 - 161, 768 - 120);
+    f.showEditPage();
+    QApplication::setActiveWindow(&f);
+    f.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        f.enterLine("P1", i + 1);
+    QCoreApplication::processEvents();
+    f.dbSBtnSave->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_FALSE(f.DBGrid2->isEditingCell());
+    const QRect code = f.DBGrid2->visualRect(f.DBGrid2->model()->index(0, columnOf(*f.DBGrid2, "TEMPPRODID")));
+    EXPECT_TRUE(f.DBGrid2->viewport()->rect().intersects(code)) << "the code column in view";
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace saletest

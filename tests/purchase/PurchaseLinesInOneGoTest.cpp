@@ -1,0 +1,160 @@
+// A receipt's lines made in one go and what the clerk does next, in the same turn or the next: the
+// grid shows the set's lines in the set's order, stands on the set's line and has it selected.
+#include "PurchaseFixture.h"
+
+#include "platform/widgets/DataGrid.h"
+#include "support/DialogScript.h"
+
+#include <QApplication>
+#include <QTest>
+#include <functional>
+
+namespace purchasetest {
+
+namespace {
+
+int columnOf(widgets::DataGrid& g, const char* field)
+{
+    for (int c = 0; c < g.model()->columnCount(); ++c)
+        if (const data::Field* f = g.dataModel()->fieldAt(c); f && f->fieldName() == QLatin1String(field))
+            return c;
+    return -1;
+}
+
+void expectGridShowsTheSet(document::TFormDocument& f, const std::string& step)
+{
+    data::ClientDataSet* s = f.CDS_DataSub;
+    widgets::DataGrid* g = f.DBGrid2;
+    const int code = columnOf(*g, "TEMPPRODID");
+    const int qty = columnOf(*g, "V_QTY");
+    ASSERT_GE(code, 0);
+    ASSERT_GE(qty, 0);
+    QStringList set, shown;
+    for (int r = 0; r < s->recordCount(); ++r) {
+        data::ClientDataSet::RowScope row(*s, r);
+        set << s->fieldByName("TEMPPRODID")->displayText() + ':' + s->fieldByName("V_QTY")->displayText();
+    }
+    for (int r = 0; r < g->model()->rowCount(); ++r)
+        shown << g->model()->index(r, code).data().toString() + ':' + g->model()->index(r, qty).data().toString();
+    EXPECT_EQ(shown, set) << step;
+    EXPECT_EQ(g->currentIndex().row(), s->currentIndex()) << step;
+    QList<int> selected;
+    for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
+        if (!selected.contains(i.row()))
+            selected << i.row();
+    if (s->currentIndex() >= 0) {
+        EXPECT_EQ(selected, QList<int>{s->currentIndex()}) << step;
+    }
+}
+
+} // namespace
+
+TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
+{
+    struct Case {
+        const char* then;
+        int expectRow; // -1: not checked
+        std::function<void(purchase::TFormPurchase&)> act;
+    };
+    const Case cases[] = {
+        {"nothing", 29, [](purchase::TFormPurchase&) {}},
+        {"arrow up", 28, [](purchase::TFormPurchase& f) { QTest::keyClick(f.DBGrid2, Qt::Key_Up); }},
+        {"page up", -1, [](purchase::TFormPurchase& f) { QTest::keyClick(f.DBGrid2, Qt::Key_PageUp); }},
+        {"a click on the first visible row", -1,
+         [](purchase::TFormPurchase& f) {
+             widgets::DataGrid* g = f.DBGrid2;
+             const QModelIndex at = g->indexAt(QPoint(5, 5));
+             const QModelIndex cell = g->model()->index(at.isValid() ? at.row() : 0, 1);
+             QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+         }},
+        {"a line inserted in the middle", 3,
+         [](purchase::TFormPurchase& f) {
+             f.CDS_DataSub->setRecNo(4);
+             f.SpeedButton3->click();
+             f.CDS_DataSub->fieldByName("TEMPPRODID")->setAsString("P2");
+             f.CDS_DataSub->post();
+         }},
+        {"more lines in one go", 34,
+         [](purchase::TFormPurchase& f) {
+             for (int i = 0; i < 5; ++i)
+                 f.enterLine("P3", 1);
+         }},
+        {"the list page and back", 29,
+         [](purchase::TFormPurchase& f) {
+             f.PageControl1->setCurrentWidget(f.TabSheet1);
+             f.PageControl1->setCurrentWidget(f.TabSheet2);
+         }},
+        {"saved", -1, [](purchase::TFormPurchase& f) { f.dbSBtnSave->click(); }},
+    };
+    for (bool nextTurn : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string step = std::string(c.then) + (nextTurn ? " (next turn)" : " (same turn)");
+            SCOPED_TRACE(step);
+            testsupport::DialogScript script;
+            purchase::TFormPurchase& f = newReceipt();
+            f.setKind(ui::FormKind::TopLevel);
+            f.resize(1366 - 161, 768 - 120);
+            f.showEditPage();
+            QApplication::setActiveWindow(&f);
+            QCoreApplication::processEvents();
+            for (int i = 0; i < 30; ++i)
+                f.enterLine(i % 3 == 0   ? QStringLiteral("P1")
+                            : i % 3 == 1 ? QStringLiteral("4710000000028")
+                                         : QStringLiteral("PK-P1-12"),
+                            i + 1);
+            if (nextTurn)
+                QCoreApplication::processEvents();
+            c.act(f);
+            // The grid tells the rows it holds to what asks it; the selection follows before it paints.
+            EXPECT_EQ(f.DBGrid2->selectedRowsInOrder(), QList<int>{f.CDS_DataSub->currentIndex()});
+            f.DBGrid2->viewport()->repaint();
+            expectGridShowsTheSet(f, step);
+            if (c.expectRow >= 0) {
+                EXPECT_EQ(f.CDS_DataSub->currentIndex(), c.expectRow);
+            }
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            expectGridShowsTheSet(f, step + ", a turn later");
+            if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR"); !shots.isEmpty())
+                f.grab().save(shots + QStringLiteral("/receipt_%1_%2.png").arg(int(&c - cases)).arg(int(nextTurn)));
+            EXPECT_EQ(script.pending(), 0);
+            if (f.CDS_DataMaster->state() != data::DataSetState::Browse) {
+                script.expectMessage("確定放棄", ui::Yes);
+                f.dbSBtnCancel->click();
+            }
+            forms.clear();
+        }
+    }
+}
+
+// Thirty lines taken in one go (picked, imported) while the clerk is in the header: the grid stands on
+// the last line, and should show it. Fails today, as it did before the lines were told in one insert:
+// the grid scrolls to the line before it has laid out the rows that came, so it stays at the top;
+// the same after the list page and back.
+TEST_F(PurchaseTest, DISABLED_LinesTakenInOneGoScrollTheGridToTheLast)
+{
+    testsupport::DialogScript script;
+    purchase::TFormPurchase& f = newReceipt();
+    f.setKind(ui::FormKind::TopLevel);
+    f.resize(1366 - 161, 768 - 120);
+    f.showEditPage();
+    QApplication::setActiveWindow(&f);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 30; ++i)
+        f.enterLine(QStringLiteral("P1"), i + 1);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    widgets::DataGrid* g = f.DBGrid2;
+    ASSERT_EQ(g->currentIndex().row(), 29);
+    EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->currentIndex()).center()));
+    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    QCoreApplication::processEvents();
+    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->currentIndex()).center())) << "back from the list";
+    script.expectMessage("確定放棄", ui::Yes);
+    f.dbSBtnCancel->click();
+}
+
+} // namespace purchasetest
