@@ -38,6 +38,8 @@ void expectGridShowsTheSet(document::TFormDocument& f, const std::string& step)
         shown << g->model()->index(r, code).data().toString() + ':' + g->model()->index(r, qty).data().toString();
     EXPECT_EQ(shown, set) << step;
     EXPECT_EQ(g->currentIndex().row(), s->currentIndex()) << step;
+    // The selection as the clerk sees it: the grid selects a row it moved to by its next paint.
+    g->viewport()->repaint();
     QList<int> selected;
     for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
         if (!selected.contains(i.row()))
@@ -128,10 +130,9 @@ TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
 }
 
 // Thirty lines taken in one go (picked, imported) while the clerk is in the header: the grid stands on
-// the last line, and should show it. Fails today, as it did before the lines were told in one insert:
-// the grid scrolls to the line before it has laid out the rows that came, so it stays at the top;
-// the same after the list page and back.
-TEST_F(PurchaseTest, DISABLED_LinesTakenInOneGoScrollTheGridToTheLast)
+// the last line and shows it, though it scrolls before it has laid out the rows that came; the same
+// after the list page and back.
+TEST_F(PurchaseTest, LinesTakenInOneGoScrollTheGridToTheLast)
 {
     testsupport::DialogScript script;
     purchase::TFormPurchase& f = newReceipt();

@@ -40,6 +40,8 @@ void expectGridShowsTheSet(sales::TFormCustSale& f, const std::string& step)
         shown << g->model()->index(r, code).data().toString() + ':' + g->model()->index(r, qty).data().toString();
     EXPECT_EQ(shown, set) << step;
     EXPECT_EQ(g->currentIndex().row(), s->currentIndex()) << step;
+    // The selection as the clerk sees it: the grid selects a row it moved to by its next paint.
+    g->viewport()->repaint();
     QList<int> selected;
     for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
         if (!selected.contains(i.row()))
@@ -153,12 +155,11 @@ TEST_F(SaleTest, LinesMadeInOneGoMeetWhatComesNext)
     }
 }
 
-// A line deleted while the line grid has its cell editor open (as it has
-// once the clerk is in the lines): the grid lays out its rows again, the editor goes, the focus
-// passes on as a Tab into the grid, which moves the grid, and with it the set, onto the first line.
-// The clerk should stay on the line after the one deleted. Fails today: the grid and the set end on
-// line 1.
-TEST_F(SaleTest, DISABLED_ALineDeletedWithTheCellEditorOpenKeepsThePlace)
+// A line deleted while the line grid has its cell editor open (as it has once the clerk is in the
+// lines): the grid lays out its rows again and the editor goes; its focus stays on the grid rather
+// than passing on as a Tab that would move the grid, and with it the set, onto the first line. The
+// clerk stays on the line after the one deleted.
+TEST_F(SaleTest, ALineDeletedWithTheCellEditorOpenKeepsThePlace)
 {
     testsupport::DialogScript script;
     sales::TFormCustSale& f = newSale();
@@ -195,10 +196,9 @@ TEST_F(SaleTest, DISABLED_ALineDeletedWithTheCellEditorOpenKeepsThePlace)
 }
 
 // Saved with the lines grid focused: the document is browsed, so no cell of it is open for typing and
-// the grid still shows the line's code. Fails today: the save lays out the rows again, the editor
-// goes, the focus passes on as a Tab into the grid, which opens the next cell's editor on line 1
-// (with many lines scrolled sideways) while the document is only browsed.
-TEST_F(SaleTest, DISABLED_SavedWithTheGridFocusedLeavesNoCellOpen)
+// the grid still shows the line's code. Neither the rows laid out again nor an editor left for
+// another row may walk on to the next cell as Enter does.
+TEST_F(SaleTest, SavedWithTheGridFocusedLeavesNoCellOpen)
 {
     testsupport::DialogScript script;
     sales::TFormCustSale& f = newSale();

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -518,6 +519,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     connect(m_model, &DataSetModel::currentRowChanged, this, &DataGrid::followSet);
     connect(m_model, &DataSetModel::rowsHeld, this, &DataGrid::queueShowCurrent);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnWidths);
+    // After the view's own handling of the reset, which closes an open cell editor.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_resetting = true; });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_resetting = false; });
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, ui::guard([this](int c) { emit titleClicked(c); }));
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this,
             ui::guard([this](int, int from, int to) { emit columnMoved(from, to); }));
@@ -762,8 +766,12 @@ void DataGrid::showCurrent()
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
-    if (hasAutoScroll())
+    if (hasAutoScroll()) {
+        // Rows that came since the view last laid itself out are not in its scroll range yet.
+        if (m_rowsArrived)
+            updateGeometries();
         scrollTo(current);
+    }
     viewport()->update();
     verticalHeader()->viewport()->update();
     setAttribute(Qt::WA_InputMethodEnabled, bool(current.flags() & Qt::ItemIsEditable));
@@ -800,7 +808,11 @@ void DataGrid::updateGeometries()
 void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     m_selectionPending = false;
-    QTableView::currentChanged(current, previous);
+    {
+        // An editor left on another row closes as a submit, as Enter closes it: not a walk.
+        const QScopedValueRollback<bool> moving(m_movingCurrent, true);
+        QTableView::currentChanged(current, previous);
+    }
     if (current.isValid())
         m_lastColumn = current.column();
     data::ClientDataSet* set = m_model->dataSet();
@@ -832,6 +844,17 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
             return false;
     }
     return QTableView::edit(index, trigger, event);
+}
+
+bool DataGrid::focusNextPrevChild(bool next)
+{
+    // A cell editor closed as the rows are laid out again hands its focus on as if Tab were pressed,
+    // which would move the grid, and its set, to another cell: the focus stays on the grid instead.
+    if (m_resetting) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
 }
 
 bool DataGrid::event(QEvent* event)
@@ -893,7 +916,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Enter in an editor arrives as a submit; the value is written by now.
-    if (m_enterWalks && hint == QAbstractItemDelegate::SubmitModelCache) {
+    if (m_enterWalks && hint == QAbstractItemDelegate::SubmitModelCache && !m_movingCurrent) {
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
         walkToNextCell();
         return;

@@ -224,6 +224,7 @@ class DataGrid : public QTableView {
 
   protected:
     bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -255,6 +256,8 @@ class DataGrid : public QTableView {
     bool m_rowsArrived = false; ///< rows came since the view last laid itself out
     bool m_showQueued = false;
     bool m_selectionPending = false; ///< the current row is still to be selected
+    bool m_resetting = false;        ///< the model is being reset
+    bool m_movingCurrent = false;    ///< the view is moving its current cell
     int m_lastColumn = 0;
 };
 
