@@ -4,52 +4,13 @@
 
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
+#include "support/LineGridChecks.h"
 
 #include <QApplication>
 #include <QTest>
 #include <functional>
 
 namespace purchasetest {
-
-namespace {
-
-int columnOf(widgets::DataGrid& g, const char* field)
-{
-    for (int c = 0; c < g.model()->columnCount(); ++c)
-        if (const data::Field* f = g.dataModel()->fieldAt(c); f && f->fieldName() == QLatin1String(field))
-            return c;
-    return -1;
-}
-
-void expectGridShowsTheSet(document::TFormDocument& f, const std::string& step)
-{
-    data::ClientDataSet* s = f.CDS_DataSub;
-    widgets::DataGrid* g = f.DBGrid2;
-    const int code = columnOf(*g, "TEMPPRODID");
-    const int qty = columnOf(*g, "V_QTY");
-    ASSERT_GE(code, 0);
-    ASSERT_GE(qty, 0);
-    QStringList set, shown;
-    for (int r = 0; r < s->recordCount(); ++r) {
-        data::ClientDataSet::RowScope row(*s, r);
-        set << s->fieldByName("TEMPPRODID")->displayText() + ':' + s->fieldByName("V_QTY")->displayText();
-    }
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        shown << g->model()->index(r, code).data().toString() + ':' + g->model()->index(r, qty).data().toString();
-    EXPECT_EQ(shown, set) << step;
-    EXPECT_EQ(g->currentIndex().row(), s->currentIndex()) << step;
-    // The selection as the clerk sees it: the grid selects a row it moved to by its next paint.
-    g->viewport()->repaint();
-    QList<int> selected;
-    for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
-        if (!selected.contains(i.row()))
-            selected << i.row();
-    if (s->currentIndex() >= 0) {
-        EXPECT_EQ(selected, QList<int>{s->currentIndex()}) << step;
-    }
-}
-
-} // namespace
 
 TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
 {
@@ -94,36 +55,16 @@ TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
             SCOPED_TRACE(step);
             testsupport::DialogScript script;
             purchase::TFormPurchase& f = newReceipt();
-            f.setKind(ui::FormKind::TopLevel);
-            f.resize(1366 - 161, 768 - 120);
-            f.showEditPage();
-            QApplication::setActiveWindow(&f);
-            QCoreApplication::processEvents();
-            for (int i = 0; i < 30; ++i)
-                f.enterLine(i % 3 == 0   ? QStringLiteral("P1")
-                            : i % 3 == 1 ? QStringLiteral("4710000000028")
-                                         : QStringLiteral("PK-P1-12"),
-                            i + 1);
+            testsupport::showAsOnScreen(f, false);
+            testsupport::enterLinesInOneGo(f, 30);
             if (nextTurn)
                 QCoreApplication::processEvents();
             c.act(f);
             // The grid tells the rows it holds to what asks it; the selection follows before it paints.
             EXPECT_EQ(f.DBGrid2->selectedRowsInOrder(), QList<int>{f.CDS_DataSub->currentIndex()});
-            f.DBGrid2->viewport()->repaint();
-            expectGridShowsTheSet(f, step);
-            if (c.expectRow >= 0) {
-                EXPECT_EQ(f.CDS_DataSub->currentIndex(), c.expectRow);
-            }
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            expectGridShowsTheSet(f, step + ", a turn later");
-            if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR"); !shots.isEmpty())
-                f.grab().save(shots + QStringLiteral("/receipt_%1_%2.png").arg(int(&c - cases)).arg(int(nextTurn)));
-            EXPECT_EQ(script.pending(), 0);
-            if (f.CDS_DataMaster->state() != data::DataSetState::Browse) {
-                script.expectMessage("確定放棄", ui::Yes);
-                f.dbSBtnCancel->click();
-            }
+            testsupport::expectAfterTheStep(
+                f, script, step, c.expectRow,
+                QStringLiteral("receipt_%1_%2.png").arg(int(&c - cases)).arg(int(nextTurn)));
             forms.clear();
         }
     }
@@ -136,11 +77,7 @@ TEST_F(PurchaseTest, LinesTakenInOneGoScrollTheGridToTheLast)
 {
     testsupport::DialogScript script;
     purchase::TFormPurchase& f = newReceipt();
-    f.setKind(ui::FormKind::TopLevel);
-    f.resize(1366 - 161, 768 - 120);
-    f.showEditPage();
-    QApplication::setActiveWindow(&f);
-    QCoreApplication::processEvents();
+    testsupport::showAsOnScreen(f, false);
     for (int i = 0; i < 30; ++i)
         f.enterLine(QStringLiteral("P1"), i + 1);
     for (int turn = 0; turn < 3; ++turn)

@@ -5,6 +5,7 @@
 
 #include "platform/widgets/DataGrid.h"
 #include "support/DialogScript.h"
+#include "support/LineGridChecks.h"
 
 #include <QApplication>
 #include <QTest>
@@ -12,52 +13,8 @@
 
 namespace saletest {
 
-namespace {
-
-int columnOf(widgets::DataGrid& g, const char* field)
-{
-    for (int c = 0; c < g.model()->columnCount(); ++c)
-        if (const data::Field* f = g.dataModel()->fieldAt(c); f && f->fieldName() == QLatin1String(field))
-            return c;
-    return -1;
-}
-
-/// The set's lines as code:quantity, and what the grid shows of them.
-void expectGridShowsTheSet(sales::TFormCustSale& f, const std::string& step)
-{
-    data::ClientDataSet* s = f.CDS_DataSub;
-    widgets::DataGrid* g = f.DBGrid2;
-    const int code = columnOf(*g, "TEMPPRODID");
-    const int qty = columnOf(*g, "V_QTY");
-    ASSERT_GE(code, 0);
-    ASSERT_GE(qty, 0);
-    QStringList set, shown;
-    for (int r = 0; r < s->recordCount(); ++r) {
-        data::ClientDataSet::RowScope row(*s, r);
-        set << s->fieldByName("TEMPPRODID")->displayText() + ':' + s->fieldByName("V_QTY")->displayText();
-    }
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        shown << g->model()->index(r, code).data().toString() + ':' + g->model()->index(r, qty).data().toString();
-    EXPECT_EQ(shown, set) << step;
-    EXPECT_EQ(g->currentIndex().row(), s->currentIndex()) << step;
-    // The selection as the clerk sees it: the grid selects a row it moved to by its next paint.
-    g->viewport()->repaint();
-    QList<int> selected;
-    for (const QModelIndex& i : g->selectionModel()->selectedIndexes())
-        if (!selected.contains(i.row()))
-            selected << i.row();
-    if (s->currentIndex() >= 0) {
-        EXPECT_EQ(selected, QList<int>{s->currentIndex()}) << step;
-    }
-}
-
-void expectCurrentInView(widgets::DataGrid& g, const std::string& step)
-{
-    const QRect cell = g.visualRect(g.currentIndex());
-    EXPECT_TRUE(cell.isValid() && g.viewport()->rect().contains(cell.center())) << step;
-}
-
-} // namespace
+using testsupport::columnOf;
+using testsupport::expectGridShowsTheSet;
 
 TEST_F(SaleTest, LinesMadeInOneGoMeetWhatComesNext)
 {
@@ -118,38 +75,15 @@ TEST_F(SaleTest, LinesMadeInOneGoMeetWhatComesNext)
             SCOPED_TRACE(step);
             testsupport::DialogScript script;
             sales::TFormCustSale& f = newSale();
-            f.setKind(ui::FormKind::TopLevel);
-            f.resize(1366 - 161, 768 - 120);
-            f.showEditPage();
-            QApplication::setActiveWindow(&f);
-            f.DBGrid2->setFocus();
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            for (int i = 0; i < 35; ++i)
-                f.enterLine(i % 3 == 0   ? QStringLiteral("P1")
-                            : i % 3 == 1 ? QStringLiteral("4710000000028")
-                                         : QStringLiteral("PK-P1-12"),
-                            i + 1);
+            testsupport::showAsOnScreen(f, true);
+            testsupport::enterLinesInOneGo(f, 35);
             if (nextTurn)
                 QCoreApplication::processEvents();
             c.act(f, script);
             // What the form asks of the grid sees the set's rows, in the same turn too.
             f.DBGrid2->selectedRowsInOrder();
-            expectGridShowsTheSet(f, step);
-            if (c.expectRow >= 0) {
-                EXPECT_EQ(f.CDS_DataSub->currentIndex(), c.expectRow);
-            }
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            expectGridShowsTheSet(f, step + ", a turn later");
-            expectCurrentInView(*f.DBGrid2, step);
-            if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR"); !shots.isEmpty())
-                f.grab().save(shots + QStringLiteral("/lines_%1_%2.png").arg(int(&c - cases)).arg(int(nextTurn)));
-            EXPECT_EQ(script.pending(), 0);
-            if (f.CDS_DataMaster->state() != data::DataSetState::Browse) {
-                script.expectMessage("確定放棄", ui::Yes);
-                f.dbSBtnCancel->click();
-            }
+            testsupport::expectAfterTheStep(f, script, step, c.expectRow,
+                                            QStringLiteral("lines_%1_%2.png").arg(int(&c - cases)).arg(int(nextTurn)));
             forms.clear();
         }
     }
@@ -163,13 +97,7 @@ TEST_F(SaleTest, ALineDeletedWithTheCellEditorOpenKeepsThePlace)
 {
     testsupport::DialogScript script;
     sales::TFormCustSale& f = newSale();
-    f.setKind(ui::FormKind::TopLevel);
-    f.resize(1366 - 161, 768 - 120);
-    f.showEditPage();
-    QApplication::setActiveWindow(&f);
-    f.DBGrid2->setFocus(); // the grid opens the code cell of a first line
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    testsupport::showAsOnScreen(f, true);
     ASSERT_TRUE(f.DBGrid2->isEditingCell());
     for (int i = 0; i < 5; ++i)
         f.enterLine("P1", i + 1);
@@ -202,13 +130,7 @@ TEST_F(SaleTest, SavedWithTheGridFocusedLeavesNoCellOpen)
 {
     testsupport::DialogScript script;
     sales::TFormCustSale& f = newSale();
-    f.setKind(ui::FormKind::TopLevel);
-    f.resize(1366 - 161, 768 - 120);
-    f.showEditPage();
-    QApplication::setActiveWindow(&f);
-    f.DBGrid2->setFocus();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    testsupport::showAsOnScreen(f, true);
     for (int i = 0; i < 3; ++i)
         f.enterLine("P1", i + 1);
     QCoreApplication::processEvents();
