@@ -644,14 +644,12 @@ void DataGrid::resetLayout(const GridLayoutFile& file)
 
 void DataGrid::setRowSelect(bool on)
 {
-    m_model->tellHeldRows();
     applyPendingSelection();
     setSelectionBehavior(on ? SelectRows : SelectItems);
 }
 
 void DataGrid::setMultiSelect(bool on)
 {
-    m_model->tellHeldRows();
     applyPendingSelection();
     setSelectionMode(on ? MultiSelection : SingleSelection);
 }
@@ -740,6 +738,7 @@ void DataGrid::followSet(int row)
 
 void DataGrid::applyPendingSelection()
 {
+    m_model->tellHeldRows();
     if (!std::exchange(m_selectionPending, false))
         return;
     const QModelIndex current = currentIndex();
@@ -760,9 +759,8 @@ void DataGrid::queueShowCurrent()
 void DataGrid::showCurrent()
 {
     // Rows held back come first, their current row moved to here rather than to another turn.
-    m_model->tellHeldRows();
-    m_showQueued = false;
     applyPendingSelection();
+    m_showQueued = false;
     const QModelIndex current = currentIndex();
     if (!current.isValid())
         return;
@@ -868,7 +866,6 @@ bool DataGrid::event(QEvent* event)
 bool DataGrid::viewportEvent(QEvent* event)
 {
     // A paint, a click or a drag acts on the rows and the selection as the set has them.
-    m_model->tellHeldRows();
     applyPendingSelection();
     return QTableView::viewportEvent(event);
 }

@@ -241,7 +241,7 @@ class DataGrid : public QTableView {
     void followSet(int row);
     void showCurrent();
     void queueShowCurrent();
-    /// Selects the current row as followSet left it to do.
+    /// Tells the rows held back, then selects the current row as followSet left it to do.
     void applyPendingSelection();
     void applyColumnWidths();
 
