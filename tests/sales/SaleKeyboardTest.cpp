@@ -92,3 +92,36 @@ TEST_F(SaleTest, KeyboardOnlyThreeLineSale)
 }
 
 } // namespace saletest
+
+namespace saletest {
+
+// A mistyped code is refused and keeps its cell, the typed text in it to be put right: Enter does not
+// move on to the name, where the right code typed next would become the line's name.
+TEST_F(SaleTest, AMistypedCodeKeepsItsCellForTheRightOne)
+{
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = open();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type("C01");
+    press(Qt::Key_Return);
+    ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    type("P1X");
+    script.expectMessage("商品條碼或編號[P1X]錯誤...!");
+    press(Qt::Key_Return);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    EXPECT_EQ(f.DBGrid2->editorText(), "P1X");
+    press(Qt::Key_End);
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Return);
+    EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P1");
+    EXPECT_EQ(text(f.CDS_DataSub, "V_NAME"), "螺絲起子");
+    EXPECT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_NAME");
+}
+
+} // namespace saletest

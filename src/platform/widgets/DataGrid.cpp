@@ -324,7 +324,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!f || !set || index.row() != set->currentIndex())
         return false;
     bool written = false;
-    ui::guarded([&] {
+    m_refused = !ui::guarded([&] {
         if (!m_link->edit())
             return;
         const auto* view = qobject_cast<const QWidget*>(QObject::parent());
@@ -440,17 +440,32 @@ class GridDelegate : public QStyledItemDelegate {
     {
         // A cell left as it was writes nothing: closing an untouched editor, also one left open on
         // a row that has been posted since, must not start an edit.
+        QString text;
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (combo->currentText() != index.data(Qt::EditRole).toString())
-                model->setData(index, combo->currentText(), Qt::EditRole);
+            if (combo->currentText() == index.data(Qt::EditRole).toString())
+                return;
+            text = combo->currentText();
         } else if (auto* edit = qobject_cast<MaskEdit*>(editor)) {
-            if (edit->isModified())
-                model->setData(index, edit->text(), Qt::EditRole);
+            if (!edit->isModified())
+                return;
+            text = edit->text();
+        } else {
+            return;
         }
+        // The refusal's message takes the focus from the editor, whose focus-out would write the same
+        // value again.
+        if (m_writing)
+            return;
+        const QScopedValueRollback<bool> writing(m_writing, true);
+        m_grid->m_model->takeRefusal();
+        model->setData(index, text, Qt::EditRole);
+        if (m_grid->m_model->takeRefusal())
+            m_grid->m_refusedText = text;
     }
 
   private:
     DataGrid* m_grid;
+    mutable bool m_writing = false;
 };
 
 // --- grid ------------------------------------------------------------------------------------
@@ -912,6 +927,24 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
 
 void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    // A value the set refused keeps its cell: rather than Enter or Tab moving on from a cell left
+    // as it was, its editor opens again with the text typed, to be put right or typed over.
+    if (std::optional<QString> refused = std::exchange(m_refusedText, std::nullopt);
+        refused && hint != QAbstractItemDelegate::NoHint && hint != QAbstractItemDelegate::RevertModelCache &&
+        !m_movingCurrent) {
+        const QModelIndex here = currentIndex();
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (!here.isValid() || !edit(here, EditKeyPressed, nullptr))
+            return;
+        if (auto* line = qobject_cast<MaskEdit*>(indexWidget(here))) {
+            line->setText(*refused);
+            line->setModified(true);
+            line->selectAll();
+        } else if (auto* combo = qobject_cast<QComboBox*>(indexWidget(here))) {
+            combo->setCurrentText(*refused);
+        }
+        return;
+    }
     // Enter in an editor arrives as a submit; the value is written by now.
     if (m_enterWalks && hint == QAbstractItemDelegate::SubmitModelCache && !m_movingCurrent) {
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);

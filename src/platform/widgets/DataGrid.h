@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace widgets {
 
@@ -113,6 +115,10 @@ class DataSetModel : public QAbstractTableModel {
     /// now, for what must see them at once (a key, a click, a paint, a cell to edit).
     void tellHeldRows();
 
+    /// The last value written through setData was refused by the set (its check raised); asking
+    /// clears it.
+    bool takeRefusal() { return std::exchange(m_refused, false); }
+
   signals:
     /// The set's current row moved (or the rows were rebuilt).
     void currentRowChanged(int row);
@@ -147,6 +153,7 @@ class DataSetModel : public QAbstractTableModel {
     bool m_tellQueued = false;
     bool m_readOnly = false;
     bool m_announcing = false; ///< rows that came are being announced
+    bool m_refused = false;    ///< the last value written was refused
     bool m_valuesHeld = false;
     bool m_valuesStale = false;                            ///< values changed while held
     mutable std::vector<const data::Field*> m_shownFields; ///< the fields of the columns shown
@@ -255,9 +262,10 @@ class DataGrid : public QTableView {
     bool m_following = false;
     bool m_rowsArrived = false; ///< rows came since the view last laid itself out
     bool m_showQueued = false;
-    bool m_selectionPending = false; ///< the current row is still to be selected
-    bool m_resetting = false;        ///< the model is being reset
-    bool m_movingCurrent = false;    ///< the view is moving its current cell
+    bool m_selectionPending = false;      ///< the current row is still to be selected
+    bool m_resetting = false;             ///< the model is being reset
+    bool m_movingCurrent = false;         ///< the view is moving its current cell
+    std::optional<QString> m_refusedText; ///< what the cell editor wrote and the set refused
     int m_lastColumn = 0;
 };
 

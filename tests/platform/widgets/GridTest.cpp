@@ -214,6 +214,38 @@ TEST(DataGrid, AnUntouchedEditorWritesNothingWhenItCloses)
     EXPECT_FALSE(p.c.log.contains("beforeEdit"));
 }
 
+// A value the set refuses keeps its cell, with what was typed in its editor, whether Enter walks the
+// cells or Tab moves on; the value put right moves on as usual.
+TEST(DataGrid, ARefusedValueKeepsItsCellAndTheTypedText)
+{
+    for (const bool enterWalks : {true, false}) {
+        SCOPED_TRACE(enterWalks ? "Enter walks" : "Tab");
+        GridPage p;
+        p.grid->setEnterWalksCells(enterWalks);
+        p.c.set.fieldByName("CORP_NAME")->onValidate = [](data::Field& f) {
+            if (f.asString() == QLatin1String("BAD"))
+                throw platform::SilentAbort();
+        };
+        const int key = enterWalks ? Qt::Key_Return : Qt::Key_Tab;
+        p.grid->setCurrentIndex(p.grid->model()->index(1, 1));
+        QTest::keyClick(p.grid, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "BAD");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.grid->selectedField()->fieldName(), "CORP_NAME");
+        EXPECT_TRUE(p.grid->isEditingCell());
+        EXPECT_EQ(p.grid->editorText(), "BAD");
+        EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), QStringLiteral("客戶2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), "X");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), "BADX");
+        EXPECT_EQ(p.grid->selectedField()->fieldName(), "BIRTHDAY");
+    }
+}
+
 // A cell with an ellipsis answers Ctrl+Enter, with its editor open or not, and a double click, as a
 // click on its button; other cells keep Enter and the double click for editing.
 TEST(DataGrid, AnEllipsisAnswersCtrlEnterAndADoubleClick)
