@@ -307,3 +307,39 @@ TEST_F(SaleTest, AStoredSaleEditedAgainSeesItsCustomersDiscountsAsTheyAreNow)
 }
 
 } // namespace saletest
+
+namespace saletest {
+
+// A charge typed by its name alone, with no product code, is a line of the sale like any other: it
+// is stored and counted, and moves no stock; only a line nothing was typed on is left out.
+TEST_F(SaleTest, ALineWithoutACodeIsStoredAndMovesNoStock)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    data::ClientDataSet* s = f.CDS_DataSub;
+    s->append();
+    s->fieldByName("V_NAME")->setAsString("運費");
+    s->fieldByName("V_QTY")->setAsFloat(1);
+    s->fieldByName("B_PRICE")->setAsFloat(50);
+    s->post();
+    s->append(); // started and left as it was
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 150);
+    f.dbSBtnSave->click();
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_EQ(
+        scalar(
+            "SELECT LIST(COALESCE(NULLIF(TEMPPRODID, ''), '-') || ':' || V_NAME || ':' || CAST(AMT AS INTEGER), ' ') "
+            "FROM "
+            "(SELECT * FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME)",
+            {number})
+            .toString(),
+        "P1:螺絲起子:100 -:運費:50");
+    EXPECT_EQ(scalar("SELECT TOTAL_NETAMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 150);
+    EXPECT_EQ(scalar("SELECT LIST(PROD_ID) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toString(), "P1");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = '' OR PROD_ID IS NULL").toInt(), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest

@@ -1151,6 +1151,19 @@ void TFormDocument::refuseApprovedKitOrders()
         refuse(refusal);
 }
 
+bool TFormDocument::lineLeftBlank() const
+{
+    for (const char* name : {"TEMPPRODID", "PROD_ID", "V_NAME", "REMARK"})
+        if (const Field* f = CDS_DataSub->findField(QLatin1String(name)); f && !f->asString().trimmed().isEmpty())
+            return false;
+    // The discount starts at 100 on every new line.
+    for (const QString& name : m_kind.amountFields)
+        if (name != QLatin1String("U_DIS"))
+            if (const Field* f = CDS_DataSub->findField(name); f && f->asFloat() != 0)
+                return false;
+    return true;
+}
+
 void TFormDocument::stampLines()
 {
     m_stamping = true;
@@ -1158,10 +1171,11 @@ void TFormDocument::stampLines()
         bool& flag;
         ~Reset() { flag = false; }
     } reset{m_stamping};
-    // A line left without a code (the empty line Enter adds at the end) is not part of the document.
+    // A line left as it was started (the empty line Enter adds at the end) is not part of the
+    // document; one without a code but with a name or figures typed is (a charge, a service).
     for (int i = CDS_DataSub->recordCount(); i >= 1; --i) {
         CDS_DataSub->setRecNo(i);
-        if (L("TEMPPRODID")->asString().trimmed().isEmpty())
+        if (lineLeftBlank())
             CDS_DataSub->deleteRecord();
     }
     const QString partyAccount = m_kind.partyAccountColumn();

@@ -404,8 +404,10 @@ class TFormDocument : public TFormBill {
     void bindDocumentHandlers();
     void bindMasterFields();
     void bindLineFields();
-    /// Copies the master's shared columns onto every line and drops lines without a code.
+    /// Copies the master's shared columns onto every line and drops lines left blank.
     void stampLines();
+    /// The current line holds no code, name, remark or figure: nothing was typed on it.
+    bool lineLeftBlank() const;
     void lineGridKey(ui::Key& key);
     /// Lines for the picked products of a catalogue or history picker, each checked for its stop flag.
     void takePicks(core::ProductPicker& picker);

@@ -185,7 +185,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             data::ClientDataSet::RowScope row(lines, i);
             data::bindFromFields(insert, lines, true);
             insert.exec();
-            if (!lineMove)
+            // A line that names no product (a charge typed by its name) moves no stock.
+            if (!lineMove || text(lines, "PROD_ID").trimmed().isEmpty())
                 continue;
             const LedgerRow written = ledger.write(*lineMove, ledgerLine(kind, lines, wuid, lineTable));
             if (costs)
