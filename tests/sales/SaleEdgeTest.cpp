@@ -5,6 +5,7 @@
 
 #include "core/document/DocumentForm.h"
 #include "platform/Errors.h"
+#include "platform/data/MasterDetail.h"
 #include "platform/ui/Dispatcher.h"
 #include "support/DialogScript.h"
 
@@ -340,6 +341,61 @@ TEST_F(SaleTest, ALineWithoutACodeIsStoredAndMovesNoStock)
     EXPECT_EQ(scalar("SELECT LIST(PROD_ID) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toString(), "P1");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = '' OR PROD_ID IS NULL").toInt(), 0);
     EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest
+
+// After a delete the form shows another document: its lines are that document's own, and a save of it
+// stores them, not those of the document just deleted.
+namespace saletest {
+
+TEST_F(SaleTest, TheDocumentShownAfterADeleteHasItsOwnLines)
+{
+    struct Case {
+        const char* name;
+        bool copy; // the deleted sale was made by the copy button from the first one
+    };
+    for (const Case& c : {Case{"typed", false}, Case{"copied", true}}) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM CUSTSALE_DETAIL");
+        exec("DELETE FROM CUSTSALE_MASTER");
+        exec("DELETE FROM PROD_CHGDATA");
+        testsupport::DialogScript script;
+        sales::TFormCustSale& f = newSale(QStringLiteral("C02"));
+        f.enterLine(QStringLiteral("P2"), 3);
+        f.dbSBtnSave->click();
+        const QString first = text(f.CDS_DataMaster, "MASTERBILLID");
+        if (c.copy) {
+            f.SBtnCopy->click();
+        } else {
+            f.dbSBtnNew1->click();
+            f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+        }
+        f.enterLine(QStringLiteral("P1"), 1);
+        f.enterLine(QStringLiteral("P3"), 2);
+        f.dbSBtnSave->click();
+        const QString second = text(f.CDS_DataMaster, "MASTERBILLID");
+        ASSERT_NE(first, second);
+
+        script.expectMessage("確定刪除該筆資料", ui::Yes);
+        f.dbSBtnDelete1->click();
+        ASSERT_EQ(stored("CUSTSALE_MASTER", second), 0);
+        const QString shown = text(f.CDS_DataMaster, "MASTERBILLID");
+        ASSERT_EQ(shown, first);
+        EXPECT_EQ(f.CDS_DataSub->recordCount(), stored("CUSTSALE_DETAIL", shown))
+            << "lines on screen under " << shown.toStdString();
+        QStringList codes;
+        data::forEachRow(*f.CDS_DataSub, [&] { codes << text(f.CDS_DataSub, "TEMPPRODID"); });
+        EXPECT_EQ(codes.join(' '), "P2");
+
+        // Edited and saved as it is shown, the first sale keeps its one line and its total.
+        f.dbSBtnEdit->click();
+        f.dbSBtnSave->click();
+        EXPECT_EQ(stored("CUSTSALE_DETAIL", first), 1);
+        EXPECT_EQ(scalar("SELECT LIST(TEMPPRODID) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {first}).toString(),
+                  "P2");
+        EXPECT_EQ(script.pending(), 0);
+    }
 }
 
 } // namespace saletest

@@ -46,6 +46,15 @@ void MasterDetailLink::startEmpty()
     m_detail->emptyDataSet();
 }
 
+void MasterDetailLink::dataEvent(DataEvent event, Field* field, int info)
+{
+    // A removed master row leaves another row current without a scroll; its detail must not go on
+    // showing, and a save of it storing, the rows of the one removed.
+    if (event == DataEvent::RowRemoved && m_enabled && active() && !editing())
+        reopen();
+    DataLink::dataEvent(event, field, info);
+}
+
 void MasterDetailLink::activeChanged()
 {
     if (m_enabled && active())

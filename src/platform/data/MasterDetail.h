@@ -32,6 +32,7 @@ class MasterDetailLink : private DataLink {
     void setEnabled(bool on) { m_enabled = on; }
 
   private:
+    void dataEvent(DataEvent event, Field* field, int info) override;
     void activeChanged() override;
     void dataSetScrolled(int distance) override;
     bool hearsFieldChanges() const override { return false; }

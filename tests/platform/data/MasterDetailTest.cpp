@@ -67,6 +67,23 @@ TEST_F(MasterDetailTest, FollowsOpenAndScrollButNotEdits)
     EXPECT_EQ(lines(), QStringList({"a1", "a2"}));
 }
 
+// A deleted master row leaves the next (or, at the end, the previous) row current without a scroll;
+// the detail follows it, down to no row at all.
+TEST_F(MasterDetailTest, FollowsTheRowLeftCurrentByADelete)
+{
+    MasterDetailLink link(&source, &detail, {"ID"}, {"MID"});
+    master.open();
+    master.deleteRecord(); // A
+    EXPECT_EQ(master.fieldByName("ID")->asString(), "B");
+    EXPECT_EQ(lines(), QStringList({"b1"}));
+    master.last();
+    master.deleteRecord(); // C
+    EXPECT_EQ(lines(), QStringList({"b1"}));
+    master.deleteRecord(); // B
+    EXPECT_TRUE(master.isEmpty());
+    EXPECT_TRUE(detail.isEmpty());
+}
+
 TEST_F(MasterDetailTest, ANewMasterRowStartsAnEmptyDetailOnTheSameFields)
 {
     MasterDetailLink link(&source, &detail, {"ID"}, {"MID"});
