@@ -125,3 +125,62 @@ TEST_F(SaleTest, AMistypedCodeKeepsItsCellForTheRightOne)
 }
 
 } // namespace saletest
+
+namespace saletest {
+
+// What is typed in a cell and not yet entered belongs to the line: F8 saves it, or, refused, keeps the
+// sale open; a picker opened from a cell with a refused code does not refuse it again.
+TEST_F(SaleTest, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
+{
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = open();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type("C01");
+    press(Qt::Key_Return);
+    type("P1");
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
+    type("7");
+    // A second line whose code is refused, then F2: the picker (closed here) and no second refusal.
+    for (int cells = 0; f.CDS_DataSub->recordCount() < 2; ++cells) {
+        ASSERT_LT(cells, 30);
+        press(Qt::Key_Return);
+    }
+    EXPECT_EQ(num(f.CDS_DataSub, "V_QTY"), 0) << "on the new line";
+    ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    type("ZZZ");
+    script.expectMessage("商品條碼或編號[ZZZ]錯誤...!");
+    press(Qt::Key_Return);
+    ASSERT_EQ(f.DBGrid2->editorText(), "ZZZ");
+    script.expectDialog("TFormSearchProd", [](QDialog&) { return 0; });
+    press(Qt::Key_F2);
+    EXPECT_EQ(script.pending(), 0);
+    // A refused code still open at F8 is told once and keeps the sale in edit.
+    type("ZZZ");
+    script.expectMessage("商品條碼或編號[ZZZ]錯誤...!");
+    press(Qt::Key_F8);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(f.DBGrid2->editorText(), "ZZZ");
+    f.DBGrid2->discardTypedText();
+    f.CDS_DataSub->first();
+    f.DBGrid2->editField("V_QTY");
+    type("9");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    EXPECT_EQ(scalar("SELECT LIST(TEMPPRODID || '=' || CAST(V_QTY AS INTEGER)) FROM CUSTSALE_DETAIL WHERE "
+                     "MASTERBILLID = ?",
+                     {number})
+                  .toString(),
+              "P1=9");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest

@@ -866,8 +866,12 @@ void TFormDocument::bindDocumentHandlers()
     DBGrid2->installEventFilter(this);
     enterWalksToNextLine(*DBGrid2, *CDS_DataSub);
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
-                if (const Field* f = DBGrid2->dataModel()->fieldAt(column))
+                if (const Field* f = DBGrid2->dataModel()->fieldAt(column)) {
+                    // What was typed in the code cell gives way to what is picked.
+                    if (f->fieldName() == QLatin1String("TEMPPRODID"))
+                        DBGrid2->discardTypedText();
                     DBGrid2EditButtonClick(f->fieldName());
+                }
             }));
     PopupMenuProd = new QMenu(this);
     PopupMenuProd->setObjectName(QStringLiteral("PopupMenuProd"));
@@ -903,6 +907,7 @@ void TFormDocument::lineGridKey(ui::Key& key)
     // F2 on the lines opens the catalogue picker.
     if (key.key == Qt::Key_F2) {
         key.swallow();
+        DBGrid2->discardTypedText();
         N1Click();
     }
 }

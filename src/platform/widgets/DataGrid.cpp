@@ -1,6 +1,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DataControls.h"
 
+#include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -43,6 +44,11 @@ class DataSetModel::Link : public data::DataLink {
             m_model.reset();
     }
     void layoutChanged() override { m_model.reset(); }
+    void updateData() override
+    {
+        if (m_model.onUpdateData)
+            m_model.onUpdateData();
+    }
     void dataSetScrolled(int) override
     {
         m_model.tellHeldRows();
@@ -416,6 +422,13 @@ class GridDelegate : public QStyledItemDelegate {
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        // The focus going to a dialog or a pop-up (a picker, a message) leaves the typed text in the
+        // editor unwritten: a picker fills the cell itself, and the row's post writes what is left.
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                return false;
+        }
         // Ctrl+Enter clicks the editor's ellipsis; the typed text stays in the editor unwritten.
         if (event->type() == QEvent::KeyPress && isEllipsisKey(static_cast<QKeyEvent*>(event))) {
             const QVariant column = object->property("ellipsisColumn");
@@ -511,6 +524,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
 {
     // Made here, not in the list above: the grid hears the model's arrival as a child.
     m_model = new DataSetModel(this);
+    m_model->onUpdateData = [this] { writeOpenEditor(); };
     auto* titles = new GridHeader(Qt::Horizontal, this);
     setHorizontalHeader(titles);
     setVerticalHeader(new GridHeader(Qt::Vertical, this));
@@ -952,6 +966,30 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
         return;
     }
     QTableView::closeEditor(editor, hint);
+}
+
+void DataGrid::writeOpenEditor()
+{
+    const QModelIndex here = currentIndex();
+    QWidget* editor = state() == EditingState && here.isValid() ? indexWidget(here) : nullptr;
+    if (!editor)
+        return;
+    m_refusedText.reset();
+    commitData(editor);
+    if (m_refusedText) {
+        // Told already; the row stays as it is, and the text in the editor, to be put right.
+        m_refusedText.reset();
+        throw platform::SilentAbort();
+    }
+    if (auto* line = qobject_cast<MaskEdit*>(editor))
+        line->setModified(false);
+}
+
+void DataGrid::discardTypedText()
+{
+    const QModelIndex here = currentIndex();
+    if (auto* line = qobject_cast<MaskEdit*>(state() == EditingState && here.isValid() ? indexWidget(here) : nullptr))
+        line->setModified(false);
 }
 
 void DataGrid::walkToNextCell()

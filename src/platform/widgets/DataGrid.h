@@ -115,6 +115,9 @@ class DataSetModel : public QAbstractTableModel {
     /// now, for what must see them at once (a key, a click, a paint, a cell to edit).
     void tellHeldRows();
 
+    /// Asked before the set's current row is posted: the view writes what its open editor holds.
+    std::function<void()> onUpdateData;
+
     /// The last value written through setData was refused by the set (its check raised); asking
     /// clears it.
     bool takeRefusal() { return std::exchange(m_refused, false); }
@@ -202,6 +205,12 @@ class DataGrid : public QTableView {
     std::function<void()> onEnterPastRowEnd;
     /// A cell editor is open.
     bool isEditingCell() const { return state() == EditingState; }
+    /// Writes what the open cell editor holds into its field (a row about to be posted); a refused
+    /// value, told already, raises SilentAbort and stays in the editor.
+    void writeOpenEditor();
+    /// What was typed in the open cell editor is not written when it closes (a picker fills the cell
+    /// instead); a value that comes into the field shows in it.
+    void discardTypedText();
     /// Makes a column (by field name) of the current row current and opens its editor.
     void editField(const QString& fieldName);
 
