@@ -97,18 +97,28 @@ namespace saletest {
 
 // A mistyped code is refused and keeps its cell, the typed text in it to be put right: Enter does not
 // move on to the name, where the right code typed next would become the line's name.
-TEST_F(SaleTest, AMistypedCodeKeepsItsCellForTheRightOne)
+/// A sale started by keys: F5, the customer C01, and on to the first line's code.
+class SaleKeys : public SaleTest {
+  protected:
+    sales::TFormCustSale& atTheLines()
+    {
+        sales::TFormCustSale& f = open();
+        f.setKind(ui::FormKind::TopLevel);
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+        QCoreApplication::processEvents();
+        press(Qt::Key_F5);
+        press(Qt::Key_Return);
+        type("C01");
+        press(Qt::Key_Return);
+        return f;
+    }
+};
+
+TEST_F(SaleKeys, AMistypedCodeKeepsItsCellForTheRightOne)
 {
     testsupport::DialogScript script;
-    sales::TFormCustSale& f = open();
-    f.setKind(ui::FormKind::TopLevel);
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
-    QCoreApplication::processEvents();
-    press(Qt::Key_F5);
-    press(Qt::Key_Return);
-    type("C01");
-    press(Qt::Key_Return);
+    sales::TFormCustSale& f = atTheLines();
     ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
     type("P1X");
     script.expectMessage("商品條碼或編號[P1X]錯誤...!");
@@ -130,18 +140,10 @@ namespace saletest {
 
 // What is typed in a cell and not yet entered belongs to the line: F8 saves it, or, refused, keeps the
 // sale open; a picker opened from a cell with a refused code does not refuse it again.
-TEST_F(SaleTest, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
+TEST_F(SaleKeys, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
 {
     testsupport::DialogScript script;
-    sales::TFormCustSale& f = open();
-    f.setKind(ui::FormKind::TopLevel);
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
-    QCoreApplication::processEvents();
-    press(Qt::Key_F5);
-    press(Qt::Key_Return);
-    type("C01");
-    press(Qt::Key_Return);
+    sales::TFormCustSale& f = atTheLines();
     type("P1");
     press(Qt::Key_Return);
     press(Qt::Key_Return);
