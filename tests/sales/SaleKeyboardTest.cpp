@@ -31,14 +31,34 @@ void type(const QString& text)
 
 } // namespace
 
-TEST_F(SaleTest, KeyboardOnlyThreeLineSale)
+/// The sale form as a window of its own with the keyboard, for tests that go by keys alone.
+class SaleKeys : public SaleTest {
+  protected:
+    sales::TFormCustSale& shown()
+    {
+        sales::TFormCustSale& f = open();
+        f.setKind(ui::FormKind::TopLevel);
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+        QCoreApplication::processEvents();
+        return f;
+    }
+    /// A new sale for C01 started by keys, at its first line's code.
+    sales::TFormCustSale& atTheLines()
+    {
+        sales::TFormCustSale& f = shown();
+        press(Qt::Key_F5);
+        press(Qt::Key_Return);
+        type("C01");
+        press(Qt::Key_Return);
+        return f;
+    }
+};
+
+TEST_F(SaleKeys, KeyboardOnlyThreeLineSale)
 {
     testsupport::DialogScript script;
-    sales::TFormCustSale& f = open();
-    f.setKind(ui::FormKind::TopLevel);
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
-    QCoreApplication::processEvents();
+    sales::TFormCustSale& f = shown();
 
     press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
@@ -97,24 +117,6 @@ namespace saletest {
 
 // A mistyped code is refused and keeps its cell, the typed text in it to be put right: Enter does not
 // move on to the name, where the right code typed next would become the line's name.
-/// A sale started by keys: F5, the customer C01, and on to the first line's code.
-class SaleKeys : public SaleTest {
-  protected:
-    sales::TFormCustSale& atTheLines()
-    {
-        sales::TFormCustSale& f = open();
-        f.setKind(ui::FormKind::TopLevel);
-        QApplication::setActiveWindow(&f);
-        f.activateWindow();
-        QCoreApplication::processEvents();
-        press(Qt::Key_F5);
-        press(Qt::Key_Return);
-        type("C01");
-        press(Qt::Key_Return);
-        return f;
-    }
-};
-
 TEST_F(SaleKeys, AMistypedCodeKeepsItsCellForTheRightOne)
 {
     testsupport::DialogScript script;
