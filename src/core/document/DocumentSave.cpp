@@ -186,7 +186,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             data::bindFromFields(insert, lines, true);
             insert.exec();
             // A line that names no product (a charge typed by its name) moves no stock.
-            if (!lineMove || text(lines, "PROD_ID").trimmed().isEmpty())
+            if (!lineMove || text(lines, "PROD_ID").isEmpty())
                 continue;
             const LedgerRow written = ledger.write(*lineMove, ledgerLine(kind, lines, wuid, lineTable));
             if (costs)

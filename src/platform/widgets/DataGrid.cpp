@@ -330,7 +330,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
     if (!f || !set || index.row() != set->currentIndex())
         return false;
     bool written = false;
-    m_refused = !ui::guarded([&] {
+    const bool taken = ui::guarded([&] {
         if (!m_link->edit())
             return;
         const auto* view = qobject_cast<const QWidget*>(QObject::parent());
@@ -342,6 +342,7 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             f->setEditText(value.toString(), m_shown[size_t(index.column())].editMask);
         written = true;
     });
+    m_refusedText = taken || role != Qt::EditRole ? std::nullopt : std::optional<QString>(value.toString());
     return written;
 }
 
@@ -465,20 +466,11 @@ class GridDelegate : public QStyledItemDelegate {
         } else {
             return;
         }
-        // The refusal's message takes the focus from the editor, whose focus-out would write the same
-        // value again.
-        if (m_writing)
-            return;
-        const QScopedValueRollback<bool> writing(m_writing, true);
-        m_grid->m_model->takeRefusal();
         model->setData(index, text, Qt::EditRole);
-        if (m_grid->m_model->takeRefusal())
-            m_grid->m_refusedText = text;
     }
 
   private:
     DataGrid* m_grid;
-    mutable bool m_writing = false;
 };
 
 // --- grid ------------------------------------------------------------------------------------
@@ -943,9 +935,9 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
 {
     // A value the set refused keeps its cell: rather than Enter or Tab moving on from a cell left
     // as it was, its editor opens again with the text typed, to be put right or typed over.
-    if (std::optional<QString> refused = std::exchange(m_refusedText, std::nullopt);
-        refused && hint != QAbstractItemDelegate::NoHint && hint != QAbstractItemDelegate::RevertModelCache &&
-        !m_movingCurrent) {
+    if (std::optional<QString> refused = m_model->takeRefusedText(); refused && hint != QAbstractItemDelegate::NoHint &&
+                                                                     hint != QAbstractItemDelegate::RevertModelCache &&
+                                                                     !m_movingCurrent) {
         const QModelIndex here = currentIndex();
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
         if (!here.isValid() || !edit(here, EditKeyPressed, nullptr))
@@ -974,13 +966,10 @@ void DataGrid::writeOpenEditor()
     QWidget* editor = state() == EditingState && here.isValid() ? indexWidget(here) : nullptr;
     if (!editor)
         return;
-    m_refusedText.reset();
+    m_model->takeRefusedText();
     commitData(editor);
-    if (m_refusedText) {
-        // Told already; the row stays as it is, and the text in the editor, to be put right.
-        m_refusedText.reset();
-        throw platform::SilentAbort();
-    }
+    if (m_model->takeRefusedText())
+        throw platform::SilentAbort(); // told already; the text stays in the editor, to be put right
     if (auto* line = qobject_cast<MaskEdit*>(editor))
         line->setModified(false);
 }

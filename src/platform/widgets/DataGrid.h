@@ -118,9 +118,8 @@ class DataSetModel : public QAbstractTableModel {
     /// Asked before the set's current row is posted: the view writes what its open editor holds.
     std::function<void()> onUpdateData;
 
-    /// The last value written through setData was refused by the set (its check raised); asking
-    /// clears it.
-    bool takeRefusal() { return std::exchange(m_refused, false); }
+    /// The text the last setData wrote when the set refused it (its check raised); asking clears it.
+    std::optional<QString> takeRefusedText() { return std::exchange(m_refusedText, std::nullopt); }
 
   signals:
     /// The set's current row moved (or the rows were rebuilt).
@@ -155,8 +154,8 @@ class DataSetModel : public QAbstractTableModel {
     int m_heldRows = -1; ///< the set's count when rows were last held back; -1: none held
     bool m_tellQueued = false;
     bool m_readOnly = false;
-    bool m_announcing = false; ///< rows that came are being announced
-    bool m_refused = false;    ///< the last value written was refused
+    bool m_announcing = false;            ///< rows that came are being announced
+    std::optional<QString> m_refusedText; ///< the last text written, when it was refused
     bool m_valuesHeld = false;
     bool m_valuesStale = false;                            ///< values changed while held
     mutable std::vector<const data::Field*> m_shownFields; ///< the fields of the columns shown
@@ -271,10 +270,9 @@ class DataGrid : public QTableView {
     bool m_following = false;
     bool m_rowsArrived = false; ///< rows came since the view last laid itself out
     bool m_showQueued = false;
-    bool m_selectionPending = false;      ///< the current row is still to be selected
-    bool m_resetting = false;             ///< the model is being reset
-    bool m_movingCurrent = false;         ///< the view is moving its current cell
-    std::optional<QString> m_refusedText; ///< what the cell editor wrote and the set refused
+    bool m_selectionPending = false; ///< the current row is still to be selected
+    bool m_resetting = false;        ///< the model is being reset
+    bool m_movingCurrent = false;    ///< the view is moving its current cell
     int m_lastColumn = 0;
 };
 
