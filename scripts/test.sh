@@ -3,6 +3,7 @@
 # server of this run (scripts/fbserver.sh). Nothing outside the run's scratch folder is written,
 # and the machine's own Firebird server is left alone. Only the package installation needs root.
 #   JOBS=3 ./scripts/test.sh     (parallel build and test jobs; default: all processors)
+#   ./scripts/test.sh -R Sale    (arguments go to ctest: a part of the suite)
 set -euo pipefail
 self="$(realpath "$0")"
 cd "$(dirname "$self")/.."
@@ -10,6 +11,7 @@ export JOBS="${JOBS:-$(nproc)}"
 
 if [ "${1:-}" != --in-run ]; then
   ./scripts/build.sh
+  export TALLYVO_CTEST_ARGS="$*"
   run="$(mktemp -d "${TMPDIR:-/tmp}/tallyvo-run-XXXXXX")"
   trap 'rm -rf "$run"' EXIT
   mkdir -p "$run/log"
@@ -34,4 +36,5 @@ trap './scripts/fbserver.sh stop "$run/fbserver"' EXIT
 export TALLYVO_TEST_SERVER="$server"
 TALLYVO_TEST_SERVER_PASSWORD="$(cat "$run/fbserver/password")"
 export TALLYVO_TEST_SERVER_PASSWORD
-ctest --test-dir build --output-on-failure -j "$JOBS"
+# shellcheck disable=SC2086 # the caller's ctest arguments, split as typed
+ctest --test-dir build --output-on-failure -j "$JOBS" ${TALLYVO_CTEST_ARGS:-}
