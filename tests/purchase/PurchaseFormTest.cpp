@@ -1,6 +1,7 @@
 // The goods receipt on a real database: the supplier's defaults, the purchase price chain, line
 // entry by code and pack barcode, and the save with its costs and stock.
 #include "PurchaseFixture.h"
+#include "core/MainWindowLink.h"
 #include "core/document/DocumentRules.h"
 
 #include "platform/Errors.h"
@@ -311,6 +312,63 @@ TEST_F(PurchaseTest, ImportsAPurchaseOrderOnceAndPricesItsLinesAnew)
     m->fieldByName("SUPP_CORP_ID")->setAsString("S01");
     m->fieldByName("SOURCE_TYPE")->setAsString("AB");
     EXPECT_TRUE(f.SourceNumbers().isEmpty());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A repair order's parts come in at what the repair costed them; a part it did not cost is priced
+// by the receipt's own chain.
+TEST_F(PurchaseTest, RepairOrderLinesComeInAtTheirCost)
+{
+    DialogScript script;
+    exec("INSERT INTO FIXBILL_MASTER (MASTERBILLID, BILL_DATE, CUST_CORP_ID, SUPP_CORP_ID) "
+         "VALUES ('YA1', '2014/04/01', 'C01', 'S01')");
+    const char* line = "INSERT INTO FIXBILL_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_QTY, B_PRICE, STD_COST) "
+                       "VALUES ('YA1', ?, ?, ?, 99, ?)";
+    exec(line, {"1", "P1", 2, 7});
+    exec(line, {"2", "P2", 1, 0});
+
+    purchase::TFormPurchase& f = newReceipt();
+    data::ClientDataSet* m = f.CDS_DataMaster;
+    m->fieldByName("SOURCE_TYPE")->setAsString("YA");
+    EXPECT_EQ(f.SourceNumbers(), QStringList{"YA1"}) << "the receipt may be made from a repair order";
+    m->fieldByName("SOURCE_ID")->setAsString("YA1");
+    f.SpeedButton6->click();
+    data::ClientDataSet* l = f.CDS_DataSub;
+    ASSERT_EQ(l->recordCount(), 2);
+    ASSERT_TRUE(l->locate("TEMPPRODID", "P1"));
+    EXPECT_EQ(num(l, "B_PRICE"), 7);
+    EXPECT_EQ(num(l, "V_QTY"), 2);
+    ASSERT_TRUE(l->locate("TEMPPRODID", "P2"));
+    EXPECT_EQ(num(l, "B_PRICE"), 150) << "no cost on the repair: the chain's price";
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT SUM(B_PRICE) FROM PURCHASE_DETAIL WHERE SOURCE_ID = 'YA1'").toDouble(), 157);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// The generate button makes the receipt's voucher once: with a voucher stored, even one made
+// since the page was shown, it does nothing; the open button then shows that voucher.
+TEST_F(PurchaseTest, AReceiptHasAtMostOneVoucher)
+{
+    DialogScript script;
+    std::vector<std::pair<QString, QString>> opened;
+    core::setMainWindowLink({[&](const QString&, const QString&, const QString& cls, const QString& title) {
+                                 opened.emplace_back(cls, title);
+                             },
+                             {}});
+    purchase::TFormPurchase& f = newReceipt();
+    f.enterLine("P1", 1);
+    f.dbSBtnSave->click();
+    const QString receipt = text(f.CDS_DataMaster, "MASTERBILLID");
+    f.SpeedButton11->click();
+    exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'AC', ?)", {receipt});
+    f.SpeedButton11->click();
+    f.SpeedButton13->click();
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=AC&sourceid=" + receipt + "&action=1"},
+        {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=AC&sourceid=V1&action=2"}};
+    EXPECT_EQ(opened, expected);
+    EXPECT_EQ(f.Ed_AccBillID->text(), "V1");
+    core::setMainWindowLink({});
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -302,6 +302,10 @@ void TFormBill::SpeedButton11Click()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
         return;
+    // Asks the database, not the box: another clerk may have made the voucher since it was shown.
+    refreshVoucher();
+    if (m_kind.oneVoucher && Ed_AccBillID && !Ed_AccBillID->text().trimmed().isEmpty())
+        return;
     OpenLinkedForm(QLatin1String(kVoucherClass), QString::fromUtf8(kVoucherItem), sMainFlag,
                    M("MASTERBILLID")->asString(), 1);
     refreshVoucher();

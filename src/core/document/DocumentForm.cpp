@@ -1452,7 +1452,7 @@ void TFormDocument::BillDateValidate(Field& field)
 void TFormDocument::InvoiceNumValidate(Field& field)
 {
     const QString number = field.asString().toUpper();
-    if (number.isEmpty())
+    if (number.isEmpty() || !m_kind.checksInvoiceNumber)
         return;
     if (!core::TMorvaneDataMod::InvoiceNumCheck(number))
         ui::refuse(QStringLiteral("發票號碼格式異常"));

@@ -58,6 +58,7 @@ DocumentKind makeSale()
     k.labelMode = 6;
     k.handheldClass = 1;
     k.makesVoucher = true;
+    k.checksInvoiceNumber = true;
     k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
     k.masterColumns = tradeMasterColumns(k.party);
     k.lineColumns = tradeLineColumns(k.party);
@@ -124,6 +125,9 @@ DocumentKind makePurchase()
     k.labelMode = 1;
     k.handheldClass = 1;
     k.makesVoucher = true;
+    k.oneVoucher = true;
+    k.checksInvoiceNumber = true;
+    k.repairCostPrices = true;
     k.importsProject = true;
     k.spreadsheetImport = true;
     k.historyTable = QStringLiteral("PURCHASE_DETAIL");
@@ -189,6 +193,7 @@ DocumentKind makeSaleReturn()
     k.checksHandheld = false;
     k.codeInMessages = false;
     k.nameBySetting = false;
+    k.checksInvoiceNumber = false;
     k.kitOrders = &openWorkKind();
     k.kitOrderForm = QStringLiteral("TFormOpenWork");
     k.importsProject = true;
@@ -220,6 +225,7 @@ DocumentKind makeSaleAllowance()
     k.cashTotals = false;
     k.codeInMessages = false;
     k.nameBySetting = false;
+    k.checksInvoiceNumber = false;
     k.importsProject = true;
     // Nothing to scan and no goods to label: an allowance credits an amount.
     k.labelMode = -1;
@@ -245,6 +251,8 @@ DocumentKind makePurchaseReturn()
     k.returnsValue = true;
     k.paysOnEntry = false;
     k.spreadsheetImport = false;
+    k.checksInvoiceNumber = false;
+    k.repairCostPrices = false;
     k.labelMode = -1;
     k.handheldClass = 5;
     noScalePicker(k);
@@ -267,6 +275,8 @@ DocumentKind makePurchaseAllowance()
     k.paysOnEntry = false;
     k.spreadsheetImport = false;
     k.valueLines = true;
+    k.checksInvoiceNumber = false;
+    k.repairCostPrices = false;
     k.importsProject = false;
     k.historyTable.clear();
     k.labelMode = -1;

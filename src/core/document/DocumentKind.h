@@ -89,7 +89,15 @@ struct DocumentKind {
     /// The trade lines the history page ("歷史資料") shows: the party's latest lines of the current
     /// line's product; empty: no history page.
     QString historyTable;
-    bool makesVoucher = false;  ///< the voucher form makes and shows this kind's journal voucher
+    bool makesVoucher = false; ///< the voucher form makes and shows this kind's journal voucher
+    /// A document has at most one voucher: the generate button does nothing once it has one.
+    bool oneVoucher = false;
+    /// The invoice number must be a uniform invoice number (two letters, eight digits) and another
+    /// document of the kind with the same number is told; otherwise any text (credit notes,
+    /// hand-written numbers) is kept as typed, upper-cased.
+    bool checksInvoiceNumber = false;
+    /// An import from a repair order takes each line's cost (STD_COST, when not 0) as its price.
+    bool repairCostPrices = false;
     bool codeInMessages = true; ///< the refusal of an unknown party or product names the typed code
     bool valueLines = false;    ///< a line is one amount: no quantity enters it and it moves none
     /// The line name is locked by the product-name setting ("v_name_modify"); the sales return and

@@ -319,9 +319,16 @@ void TFormDocument::SpeedButton6Click()
     // A source whose lines carry agreed prices keeps them on the sales side.
     const DocumentKind* source = kindByCode(kind);
     const bool prices = source && source->importKeepsPrices && m_kind.party == PartySide::Customer;
-    db::Query q(connection(), QStringLiteral("SELECT TEMPPRODID, V_QTY%1 FROM %2 WHERE MASTERBILLID = ? ORDER BY "
-                                             "KEYINTIME")
-                                  .arg(prices ? QStringLiteral(", B_PRICE, U_DIS") : QString(), t.detail));
+    // A repair's parts are bought at what the repair order costed them.
+    const bool costs = !prices && m_kind.repairCostPrices && source == &repairKind();
+    QString extra;
+    if (prices)
+        extra = QStringLiteral(", B_PRICE, U_DIS");
+    else if (costs)
+        extra = QStringLiteral(", STD_COST");
+    db::Query q(connection(),
+                QStringLiteral("SELECT TEMPPRODID, V_QTY%1 FROM %2 WHERE MASTERBILLID = ? ORDER BY KEYINTIME")
+                    .arg(extra, t.detail));
     q.bind(0, number);
     q.open();
     struct Line {
@@ -334,6 +341,8 @@ void TFormDocument::SpeedButton6Click()
         Line line{q.asString(0), q.asFloat(1, 0), {}};
         if (prices)
             line.values = {{QStringLiteral("B_PRICE"), q.asFloat(2, 0)}, {QStringLiteral("U_DIS"), q.asFloat(3, 100)}};
+        else if (costs && q.asFloat(2, 0) != 0)
+            line.values = {{QStringLiteral("B_PRICE"), q.asFloat(2, 0)}};
         lines.push_back(line);
     }
     q.close();
