@@ -42,7 +42,7 @@ class DataToExcel : public ::testing::Test {
     void SetUp() override
     {
         session = std::make_unique<testsupport::ProgramSession>("report_excel");
-        form = static_cast<TForm1099001*>(ui::createFormByClassName("TForm1099001"));
+        form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1099001"));
         rows = new data::ClientDataSet(form);
         rows->addField("CODE", data::FieldKind::String, 10)->setDisplayLabel("代號");
         rows->addField("NAME", data::FieldKind::WideString, 40)->setDisplayLabel("名稱");
@@ -71,7 +71,7 @@ class DataToExcel : public ::testing::Test {
     QString file(const QString& name) const { return session->folder().file(name); }
 
     std::unique_ptr<testsupport::ProgramSession> session;
-    QPointer<TForm1099001> form;
+    QPointer<core::TFormReport> form;
     data::ClientDataSet* rows = nullptr;
 };
 

@@ -45,7 +45,7 @@ class ReportRun : public ::testing::Test {
                           {code, QStringLiteral("客戶") + QString::fromLatin1(code)});
         session->exec("UPDATE OR INSERT INTO PARAM_DEFINE (PARAM_TYPE, PARAM_ID, PARAM_VALUE) VALUES ('0', "
                       "'corp_title', '晨光實業有限公司') MATCHING (PARAM_ID)");
-        form = static_cast<TForm1099001*>(ui::createFormByClassName("TForm1099001"));
+        form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1099001"));
         form->show();
     }
     void TearDown() override
@@ -69,7 +69,7 @@ class ReportRun : public ::testing::Test {
     }
 
     std::unique_ptr<testsupport::ProgramSession> session;
-    QPointer<TForm1099001> form;
+    QPointer<core::TFormReport> form;
 };
 
 } // namespace
@@ -84,7 +84,7 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableOnlyDuringTheRun)
     bool tableDuringPreview = false;
     const QString pdf = session->folder().file("run.pdf");
     script.expectDialog("FormPrnPreview", [&](QDialog& d) {
-        tableDuringPreview = session->connection().tableExists(form->workTable);
+        tableDuringPreview = session->connection().tableExists(form->lastWorkTables.value(0));
         testsupport::screenshot(&d, "report_preview");
         testsupport::screenshot(form, "report_form");
         d.findChild<QToolButton*>("SpeedButton13")->click(); // save as PDF
@@ -98,11 +98,11 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableOnlyDuringTheRun)
     });
     form->SpeedButton2->click();
     EXPECT_EQ(script.pending(), 0);
-    EXPECT_TRUE(form->workTable.startsWith("TMP_TEST_"));
+    EXPECT_TRUE(form->lastWorkTables.value(0).startsWith("TMP_TEST_"));
     EXPECT_TRUE(tableDuringPreview);
-    EXPECT_FALSE(session->connection().tableExists(form->workTable));
+    EXPECT_FALSE(session->connection().tableExists(form->lastWorkTables.value(0)));
     EXPECT_TRUE(core::workTables().isEmpty());
-    EXPECT_FALSE(form->lastStatement.contains("C02"));
+    EXPECT_FALSE(form->lastStatements.first().sql.contains("C02"));
 
     const data::DataPacket rows = handedOver("temp.cds");
     ASSERT_EQ(rows.rowCount(), 3);
@@ -131,6 +131,36 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableOnlyDuringTheRun)
     EXPECT_FALSE(extracted.contains("客戶C01"));
 }
 
+TEST_F(ReportRun, RunsWithoutAWindowAndItsWorkTableLastsAsLongAsTheResult)
+{
+    const core::ReportDescription* report = core::findReport("1099001");
+    ASSERT_NE(report, nullptr);
+    // A name as wide as its column: the work table's column is as wide as the one it is filled from.
+    const QString wide(100, QChar(0x5BA2));
+    session->exec("UPDATE CUSTOMER SET CORP_NAME = ? WHERE CORP_ID = 'C03'", {wide});
+    core::ReportRun run;
+    run.iniDate = "2024/01/01";
+    run.endDate = "2024/01/31";
+    run.range(core::ReportPanel::Customer) = {core::RangeList, "C01", "C02", {"C03", "", "O'NEIL"}};
+    QString table;
+    {
+        const core::ReportResult result = core::runReport(*report, run, session->connection());
+        table = result.workTableNames.value(0);
+        EXPECT_TRUE(session->connection().tableExists(table));
+        ASSERT_EQ(result.rows.rowCount(), 2);
+        EXPECT_EQ(result.rows.value(0, 1).toString(), wide);
+        EXPECT_EQ(result.rows.value(1, 0).toString(), "O'NEIL");
+        EXPECT_EQ(result.rows.value(1, 2).toDouble(), 12.5);
+        EXPECT_EQ(result.header.value(core::header::Title).toString(), "測試客戶表");
+        EXPECT_EQ(result.header.value(core::header::Period).toString(), "2024/01/01~2024/01/31");
+        EXPECT_EQ(result.header.value(core::header::Filter1).toString(),
+                  "客戶區間:C01~C02"); // the bounds, not the list
+        EXPECT_EQ(result.templateName, "1099001");
+    }
+    EXPECT_FALSE(session->connection().tableExists(table));
+    EXPECT_TRUE(core::workTables().isEmpty());
+}
+
 TEST_F(ReportRun, RunningAgainReplacesRowsAndHeaderAndAnEmptyResultStillPreviews)
 {
     testsupport::DialogScript script;
@@ -155,8 +185,8 @@ TEST_F(ReportRun, AFailingPreviewStillDropsTheWorkTable)
     script.expectMessage("Unable to Load DLL");
     form->SpeedButton2->click();
     EXPECT_EQ(script.pending(), 0);
-    ASSERT_FALSE(form->workTable.isEmpty());
-    EXPECT_FALSE(session->connection().tableExists(form->workTable));
+    ASSERT_FALSE(form->lastWorkTables.isEmpty());
+    EXPECT_FALSE(session->connection().tableExists(form->lastWorkTables.value(0)));
     EXPECT_TRUE(core::workTables().isEmpty());
 }
 

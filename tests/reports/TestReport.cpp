@@ -1,45 +1,41 @@
 #include "TestReport.h"
 
-#include "core/report/WorkTable.h"
-#include "platform/data/ClientDataSet.h"
-#include "platform/ui/FormRegistry.h"
+using core::ReportPanel;
+using core::ReportRun;
 
-#include <QCheckBox>
-#include <QFrame>
-
-TForm1099001::TForm1099001(QWidget* owner) : core::TFormReportBase(owner) {}
-
-void TForm1099001::onCreate()
+core::ReportDescription testReport()
 {
-    core::TFormReportBase::onCreate();
-    PanelDate->show();
-    PanelCustomer->show();
-    ChkExcel->show();
-}
-
-void TForm1099001::SpeedButton2Click()
-{
-    core::ReportConditions where;
-    addRange(where, core::ReportPanel::Customer, QStringLiteral("CORP_ID"));
-    core::WorkTable table(connection(), QStringLiteral("TEST"),
-                          QStringLiteral("CORP_ID VARCHAR(20), CORP_NAME VARCHAR(100), AMOUNT DOUBLE PRECISION"));
-    workTable = table.name();
-    where
-        .statement(QStringLiteral("INSERT INTO ") + table.name() +
-                   QStringLiteral(" SELECT CORP_ID, CORP_NAME, 12.5 FROM CUSTOMER WHERE 1=1"))
-        .exec(connection());
-    const core::ReportStatement rows = core::ReportConditions().statement(
-        QStringLiteral("SELECT CORP_ID, CORP_NAME, AMOUNT FROM ") + table.name(), QStringLiteral("ORDER BY 1"));
-    lastStatement = where.text();
-    openRows(rows);
-    CDS_DataFill->fieldByName(QStringLiteral("CORP_ID"))->setDisplayLabel(QStringLiteral("客戶代號"));
-    CDS_DataFill->fieldByName(QStringLiteral("CORP_NAME"))->setDisplayLabel(QStringLiteral("客戶名稱"));
-    if (exportWhenChecked(QStringLiteral("chinese")))
-        return;
-    setHeaderText(1, QStringLiteral("測試客戶表"));
-    setHeaderText(2, periodText());
-    setHeaderText(3, rangeHeader(core::ReportPanel::Customer, QStringLiteral("客戶區間:")));
-    handOver(reportNumber());
+    return {
+        .number = QStringLiteral("1099001"),
+        .title = QStringLiteral("測試客戶表"),
+        .panels = {ReportPanel::Customer},
+        .exportKind = QStringLiteral("chinese"),
+        .workTables = {{
+            .stem = QStringLiteral("TEST"),
+            .columns = {"CORP_ID = CUSTOMER.CORP_ID", "CORP_NAME = CUSTOMER.CORP_NAME", "AMOUNT DOUBLE PRECISION"},
+            .fill = {[](const ReportRun& run) {
+                core::ReportConditions where;
+                run.range(where, ReportPanel::Customer, QStringLiteral("CORP_ID"));
+                return where.statement(QStringLiteral("INSERT INTO {WORK} SELECT CORP_ID, CORP_NAME, 12.5 FROM "
+                                                      "CUSTOMER WHERE 1=1"));
+            }},
+        }},
+        .rows =
+            [](const ReportRun&) {
+                return core::ReportConditions().statement(
+                    QStringLiteral("SELECT CORP_ID, CORP_NAME, AMOUNT FROM {WORK}"), QStringLiteral("ORDER BY 1"));
+            },
+        .labels = {{"CORP_ID", QStringLiteral("客戶代號")}, {"CORP_NAME", QStringLiteral("客戶名稱")}},
+        .header = {{core::header::Title, [](const ReportRun&) { return QStringLiteral("測試客戶表"); }},
+                   {core::header::Period, [](const ReportRun& run) { return run.periodText(); }},
+                   {core::header::Filter1,
+                    [](const ReportRun& run) {
+                        return run.rangeText(ReportPanel::Customer, QStringLiteral("客戶區間:"));
+                    }}},
+        .layout = {.columns = {{"CORP_ID", QStringLiteral("客戶代號"), 40},
+                               {"CORP_NAME", QStringLiteral("客戶名稱"), 100},
+                               {"AMOUNT", QStringLiteral("金額"), 40, core::ColumnKind::Amount, true}}},
+    };
 }
 
 QByteArray testReportTemplate()
@@ -64,4 +60,4 @@ QByteArray testReportTemplate()
 })";
 }
 
-TALLYVO_REGISTER_FORM(TForm1099001);
+TALLYVO_REGISTER_REPORT(testReport());

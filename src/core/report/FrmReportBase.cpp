@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/report/PreviewHandover.h"
+#include "core/report/ReportDescription.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -394,6 +395,8 @@ db::Connection& TFormReportBase::connection() const
 
 QString TFormReportBase::reportNumber() const
 {
+    if (!m_number.isEmpty())
+        return m_number;
     static const QRegularExpression digits(QStringLiteral("TForm(\\d+)$"));
     return digits.match(QString::fromLatin1(metaObject()->className())).captured(1);
 }
@@ -462,12 +465,7 @@ void TFormReportBase::onCreate()
     CDS->close();
     if (CDS->fieldCount() > 0)
         return;
-    for (const char* name : {"CORP_TITLE", "CORP_ADDR", "CORP_TEL", "CORP_FAX", "CORP_EMAIL", "CORP_IDNO"})
-        CDS->addField(QString::fromLatin1(name), data::FieldKind::String, 50);
-    for (int i = 1; i <= 12; ++i)
-        CDS->addField(QStringLiteral("SField_%1").arg(i), data::FieldKind::String, 50);
-    for (int i = 1; i <= 12; ++i)
-        CDS->addField(QStringLiteral("DField_%1").arg(i), data::FieldKind::Float);
+    defineHeader(*CDS);
     CDS->createDataSet();
     CDS->append();
     for (const char* key : {"corp_title", "corp_addr", "corp_tel", "corp_fax", "corp_email", "corp_idno"}) {
@@ -582,6 +580,23 @@ void TFormReportBase::addRange(ReportConditions& conditions, ReportPanel panel, 
     const ReportRange& r = range(panel);
     const QStringList list = r.memo ? r.memo->toPlainText().split(QLatin1Char('\n')) : QStringList();
     conditions.range(column, r.radio->itemIndex(), r.lower->text().trimmed(), r.upper->text().trimmed(), list);
+}
+
+ReportRun TFormReportBase::panelValues() const
+{
+    ReportRun run;
+    run.iniDate = ED_IniDate->text();
+    run.endDate = ED_EndDate->text();
+    for (int i = 0; i < kReportPanelCount; ++i) {
+        const ReportRange& r = m_ranges[size_t(i)];
+        RangeValue& v = run.ranges[size_t(i)];
+        v.choice = r.radio->itemIndex();
+        v.from = r.lower->text().trimmed();
+        v.to = r.upper->text().trimmed();
+        if (r.memo)
+            v.list = r.memo->toPlainText().split(QLatin1Char('\n'));
+    }
+    return run;
 }
 
 QString TFormReportBase::rangeHeader(ReportPanel panel, const QString& label) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/report/ReportConditions.h"
+#include "core/report/ReportRun.h"
 #include "platform/ui/Form.h"
 
 #include <QString>
@@ -29,21 +29,6 @@ class MaskEdit;
 
 namespace core {
 
-/// The range panels of the report base form, top to bottom.
-enum class ReportPanel {
-    ProdItem,
-    Stock,
-    Employee,
-    BankAccount,
-    Depart,
-    Account,
-    Product,
-    Supplier,
-    Customer,
-    Project
-};
-inline constexpr int kReportPanelCount = 10;
-
 /// One range panel: its radio group (全部, 區間, 指定), the two bound combos over the panel's look-up
 /// list, and the list memo of the panels that have one.
 struct ReportRange {
@@ -67,8 +52,11 @@ class TFormReportBase : public ui::Form {
     explicit TFormReportBase(QWidget* owner = nullptr);
     ~TFormReportBase() override;
 
-    /// The report number: the digits of the class name after "TForm".
+    /// The report number: the digits of the class name after "TForm", or the number the form was given.
     QString reportNumber() const;
+    void setReportNumber(const QString& number) { m_number = number; }
+    /// What the date and range panels hold now, for a window-free run.
+    ReportRun panelValues() const;
     db::Connection& connection() const;
 
     // --- filters -----------------------------------------------------------------------------------
@@ -157,6 +145,7 @@ class TFormReportBase : public ui::Form {
     void upperChanged(ReportPanel which);
 
     std::array<ReportRange, kReportPanelCount> m_ranges;
+    QString m_number;
 };
 
 } // namespace core

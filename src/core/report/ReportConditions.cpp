@@ -40,6 +40,24 @@ int ReportStatement::exec(db::Connection& connection) const
     return query.exec();
 }
 
+ReportStatement ReportStatement::joined(const QString& glue, const ReportStatement& other) const
+{
+    static const QRegularExpression marker(QStringLiteral(":F(\\d+)\\b"));
+    const qsizetype offset = params.size();
+    ReportStatement out{sql + glue, params};
+    qsizetype at = 0;
+    for (auto it = marker.globalMatch(other.sql); it.hasNext();) {
+        const auto m = it.next();
+        out.sql +=
+            other.sql.mid(at, m.capturedStart() - at) + QStringLiteral(":F%1").arg(m.captured(1).toInt() + offset);
+        at = m.capturedEnd();
+    }
+    out.sql += other.sql.mid(at);
+    for (const auto& p : other.params)
+        out.params.append({QStringLiteral("F%1").arg(p.first.mid(1).toInt() + offset), p.second});
+    return out;
+}
+
 QString ReportConditions::bind(const QVariant& value)
 {
     const QString name = QStringLiteral("F%1").arg(m_params.size() + 1);

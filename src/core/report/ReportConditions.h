@@ -27,6 +27,9 @@ struct ReportStatement {
     void applyTo(data::ClientDataSet& set) const;
     /// Runs it as a statement without rows (filling a work table); returns the rows affected.
     int exec(db::Connection& connection) const;
+    /// This statement, `glue`, then `other` with its markers numbered on from this one's, so that
+    /// the parts of a UNION each bind their own values.
+    ReportStatement joined(const QString& glue, const ReportStatement& other) const;
 };
 
 /// The filter pieces of a report's WHERE clause, built from its panels. Every value typed or picked

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/report/ReportRun.h"
+#include "core/report/WorkTable.h"
+#include "platform/data/Packet.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace data {
+class ClientDataSet;
+}
+namespace db {
+class Connection;
+}
+
+namespace core {
+
+/// The header row's fields by what they hold in the reports (the template names them as stored).
+namespace header {
+inline const QString Title = QStringLiteral("SField_1");
+inline const QString Period = QStringLiteral("SField_2");
+inline const QString Filter1 = QStringLiteral("SField_3");
+inline const QString Filter2 = QStringLiteral("SField_4");
+} // namespace header
+
+using RunStatement = std::function<ReportStatement(const ReportRun&)>;
+
+/// A work table of the run. Its statements name it by kWorkTable ("{WORK}"), replaced by the run's
+/// own name. A column written "NAME = TABLE.COLUMN" takes that column's type, so a value is never
+/// cut to a narrower work column.
+struct ReportWorkTable {
+    QString stem;
+    QStringList columns; ///< "NAME TYPE" or "NAME = TABLE.COLUMN"
+    std::vector<RunStatement> fill;
+};
+inline const QString kWorkTable = QStringLiteral("{WORK}");
+
+/// A display label of a row column (what the spreadsheet export shows).
+struct ReportLabel {
+    QString field;
+    QString caption;
+};
+
+/// A named header field and how a run fills it.
+struct HeaderField {
+    QString field;
+    std::function<QVariant(const ReportRun&)> value;
+};
+
+/// A control of the report's own on its strip.
+struct ReportOption {
+    enum Kind { Year };
+    Kind kind = Year;
+    QString name;    ///< object name, and the key of the run's options
+    QString caption; ///< the label before it
+};
+
+/// How a column is printed.
+enum class ColumnKind { Text, Date, Quantity, Amount, Price, Percent };
+
+/// A printed column of the template: the field, its caption, its width in millimetres.
+struct ReportColumn {
+    QString field;
+    QString caption;
+    double width = 20;
+    ColumnKind kind = ColumnKind::Text;
+    bool total = false; ///< summed in the group footers and the report's summary
+};
+
+/// A group of the template: rows break on `field`; the group header prints `caption` with the field
+/// (and `nameField` after it).
+struct ReportGroup {
+    QString field;
+    QString caption;
+    QString nameField;
+};
+
+/// The layout a report's template is made from.
+struct ReportLayout {
+    std::vector<ReportColumn> columns;
+    /// A second line of each row: below[i] is printed under columns[i] (an empty field leaves it blank).
+    std::vector<ReportColumn> below;
+    std::vector<ReportGroup> groups;
+    bool landscape = false;
+    /// The lines under the title: texts with the header row's fields in braces.
+    QStringList headerLines{QStringLiteral("日期區間：{DBPipeline2.SField_2}"),
+                            QStringLiteral("{DBPipeline2.SField_3}"), QStringLiteral("{DBPipeline2.SField_4}")};
+};
+
+/// A report: its number, panels, own controls, statements, header and template.
+struct ReportDescription {
+    QString number; ///< seven digits; the form is "TForm" + number
+    QString title;
+    bool period = true; ///< shows the date panel
+    std::vector<ReportPanel> panels;
+    std::vector<ReportOption> options;
+    QString exportKind; ///< "chinese" or "all": the form offers the spreadsheet step
+    std::vector<ReportWorkTable> workTables;
+    RunStatement rows;
+    std::vector<ReportLabel> labels;
+    std::vector<HeaderField> header;
+    std::function<QString(const ReportRun&)> templateName; ///< empty: the report number
+    bool showStatement = false;                            ///< the rows statement goes into the memo below the panels
+    ReportLayout layout;
+
+    QString templateFor(const ReportRun& run) const { return templateName ? templateName(run) : number; }
+};
+
+/// What a run gives: the rows, the header values, the template, the statements run. The work
+/// tables live as long as the result.
+struct ReportResult {
+    data::DataPacket rows;
+    QMap<QString, QVariant> header;
+    QString templateName;
+    QList<ReportStatement> statements; ///< in the order they ran, the rows statement last
+    QStringList workTableNames;
+    std::vector<std::unique_ptr<WorkTable>> workTables;
+
+    /// Drops the work tables now.
+    void dropWorkTables();
+};
+
+/// Runs a report without a window: work tables, rows (into `rows` when given, with its labels),
+/// header values.
+ReportResult runReport(const ReportDescription& report, const ReportRun& run, db::Connection& connection,
+                       data::ClientDataSet* rows = nullptr);
+
+/// The header row a run hands over: the company settings, "SField_1".."12", "DField_1".."12".
+void defineHeader(data::ClientDataSet& header);
+data::DataPacket headerPacket(db::Connection& connection, const QMap<QString, QVariant>& values);
+
+/// The report registry, keyed by report number.
+void registerReport(ReportDescription report);
+const ReportDescription* findReport(const QString& number);
+/// Every registered report, by number.
+std::vector<const ReportDescription*> registeredReports();
+
+/// A Vellumry template laid out from the description: A4, title and header lines, column captions,
+/// groups with their totals and the report's totals.
+QByteArray reportTemplate(const ReportDescription& report);
+
+} // namespace core
