@@ -133,6 +133,15 @@ bool Catalogue::hasTrigger(const QString& table, const QString& trigger) const
     return it != m_triggers.cend() && it->relation == key(table);
 }
 
+bool Catalogue::relationTriggerMentions(const QString& table, const QString& text) const
+{
+    const QString relation = key(table);
+    for (const Trigger& t : m_triggers)
+        if (t.relation == relation && t.source.contains(text, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 const Catalogue::Trigger* Catalogue::trigger(const QString& name) const
 {
     auto it = m_triggers.constFind(key(name));

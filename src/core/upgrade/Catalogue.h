@@ -47,6 +47,8 @@ class Catalogue {
     bool hasIndexLeadingWith(const QString& table, const QString& column) const;
     bool hasTrigger(const QString& table, const QString& trigger) const;
     const Trigger* trigger(const QString& name) const;
+    /// Some trigger of the table, its source loaded, has the text in its source (any case).
+    bool relationTriggerMentions(const QString& table, const QString& text) const;
     /// Relations (tables and views) that have a column of this name, in name order.
     QStringList relationsWithColumn(const QString& column) const;
 

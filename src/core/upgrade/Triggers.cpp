@@ -61,19 +61,45 @@ QString invoiceLink(const char* row, bool blank, const char* p, const char* n, c
     return out;
 }
 
-/// Bank balance effect of one BANK_IO row: in for type "0", out with the fee for type "1".
-QString bankEffect(const char* row, bool reverse)
+QString addTo(const char* row, const char* account, char sign, const QString& amount, const char* indent = "  ")
+{
+    return QStringLiteral("%5UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %3 %4 WHERE ACNT_ID = %1.%2;\n")
+        .arg(QLatin1String(row), QLatin1String(account), QChar(sign), amount, QLatin1String(indent));
+}
+
+/// Bank balance effect of one slip (BANK_IO, BANK_CASH): in for type "0", out with the fee for type "1".
+QString slipEffect(const char* row, bool reverse)
 {
     const QString amount = qty(row, "CURR_AMT");
     const QString withFee = QStringLiteral("(%1 + %2)").arg(amount, qty(row, "CASH_COST"));
-    const QChar in = reverse ? '-' : '+';
-    const QChar out = reverse ? '+' : '-';
-    return QStringLiteral(
-               "  IF (%1.CASH_ETYPE = '0') THEN\n"
-               "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %2 %3 WHERE ACNT_ID = %1.ACNT_ID;\n"
-               "  ELSE IF (%1.CASH_ETYPE = '1') THEN\n"
-               "    UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) %4 %5 WHERE ACNT_ID = %1.ACNT_ID;\n")
-        .arg(QLatin1String(row), in, amount, out, withFee);
+    return QStringLiteral("  IF (%1.CASH_ETYPE = '0') THEN\n").arg(QLatin1String(row)) +
+           addTo(row, "ACNT_ID", reverse ? '-' : '+', amount, "    ") +
+           QStringLiteral("  ELSE IF (%1.CASH_ETYPE = '1') THEN\n").arg(QLatin1String(row)) +
+           addTo(row, "ACNT_ID", reverse ? '+' : '-', withFee, "    ");
+}
+
+/// A transfer leaves its out-account with its fee and reaches its in-account.
+QString transferEffect(const char* row, bool reverse)
+{
+    const QString out = QStringLiteral("(%1 + %2)").arg(qty(row, "OUT_CURR_AMT"), qty(row, "OUT_COST"));
+    return addTo(row, "OUT_ACNT_ID", reverse ? '+' : '-', out) +
+           addTo(row, "IN_ACNT_ID", reverse ? '-' : '+', qty(row, "IN_CURR_AMT"));
+}
+
+QString paidChequesEffect(const char* row, bool reverse)
+{
+    return addTo(row, "ACNT_ID", reverse ? '+' : '-', qty(row, "TOTAL_CURRAMT"));
+}
+
+QString cashedChequesEffect(const char* row, bool reverse)
+{
+    return addTo(row, "ACNT_ID", reverse ? '-' : '+', qty(row, "TOTAL_CURRAMT"));
+}
+
+/// A discounting batch's payout counts for its discount account, whichever account it was paid into.
+QString discountEffect(const char* row, bool reverse)
+{
+    return addTo(row, "ACNT_ID", reverse ? '-' : '+', qty(row, "IN_CURR_AMT"));
 }
 
 /// Settlement effect of one PAY_SUB row on the document it settles.
@@ -188,30 +214,63 @@ void Upgrader::runTriggers()
                   block(transfer("OLD", -1) + transfer("NEW", 1)));
 }
 
+const QStringList& bankBalanceTables()
+{
+    static const QStringList tables{QStringLiteral("BANK_IO"),        QStringLiteral("BANK_CASH"),
+                                    QStringLiteral("BANK_TRAN"),      QStringLiteral("CHKPCSH_MASTER"),
+                                    QStringLiteral("CHKRCSH_MASTER"), QStringLiteral("CHKRDIS_MASTER")};
+    return tables;
+}
+
 void Upgrader::rewriteBankTriggers()
 {
-    struct Rewrite {
-        const char* name;
-        int type;
-        const char* header;
-        QString body;
+    using Effect = QString (*)(const char*, bool);
+    const std::pair<const char*, Effect> tables[] = {
+        {"BANK_IO", slipEffect},
+        {"BANK_CASH", slipEffect},
+        {"BANK_TRAN", transferEffect},
+        {"CHKPCSH_MASTER", paidChequesEffect},
+        {"CHKRCSH_MASTER", cashedChequesEffect},
+        {"CHKRDIS_MASTER", discountEffect},
     };
-    const Rewrite rewrites[] = {
-        {"TRG_BANK_IO_INS1", kAfterInsert, "AFTER INSERT", block(bankEffect("NEW", false))},
-        {"TRG_BANK_IO_DEL1", kBeforeDelete, "BEFORE DELETE", block(bankEffect("OLD", true))},
-        {"TRG_BANK_IO_UPD1", kAfterUpdate, "AFTER UPDATE", block(bankEffect("OLD", true) + bankEffect("NEW", false))},
-    };
-    for (const Rewrite& r : rewrites) {
-        // Shipped with the bank tables; a database without them is left as it is.
-        const Catalogue::Trigger* t = m_cat.trigger(QLatin1String(r.name));
-        if (!t || t->relation != QLatin1String("BANK_IO"))
+    for (const auto& [tableName, effect] : tables) {
+        const QString table = QLatin1String(tableName);
+        if (!m_cat.hasTable(table))
             continue;
-        const QString source = QStringLiteral("AS\n") + r.body;
-        if (t->active && t->position == 0 && t->type == r.type && t->source.trimmed() == source)
+        const QString stem = QStringLiteral("TRG_") + table;
+        struct Rewrite {
+            QString name;
+            int type;
+            const char* header;
+            QString body;
+        };
+        // An update takes the old row's movement back, then makes the new row's, so a row moved to
+        // another account or type leaves both accounts right.
+        const Rewrite rewrites[] = {
+            {stem + "_INS1", kAfterInsert, "AFTER INSERT", block(effect("NEW", false))},
+            {stem + "_DEL1", kBeforeDelete, "BEFORE DELETE", block(effect("OLD", true))},
+            {stem + "_UPD1", kAfterUpdate, "AFTER UPDATE", block(effect("OLD", true) + effect("NEW", false))},
+        };
+        // A database that keeps the balance of this table by triggers of other names keeps them:
+        // ours beside them would move every balance twice.
+        if (!m_cat.hasTrigger(table, rewrites[0].name) && m_cat.relationTriggerMentions(table, "BANK_ACCOUNT"))
             continue;
-        ddl(QStringLiteral("ALTER TRIGGER %1 ACTIVE %2 POSITION 0\n%3")
-                .arg(QLatin1String(r.name), QLatin1String(r.header), source));
-        m_cat.noteTrigger(QStringLiteral("BANK_IO"), QLatin1String(r.name), {{}, source, r.type, 0, true});
+        for (const Rewrite& r : rewrites) {
+            const QString source = QStringLiteral("AS\n") + r.body;
+            const Catalogue::Trigger* t = m_cat.trigger(r.name);
+            if (t && t->relation != table)
+                continue;
+            if (!t) {
+                ddl(QStringLiteral("CREATE TRIGGER %1 FOR %2 ACTIVE %3 POSITION 0\n%4")
+                        .arg(r.name, table, QLatin1String(r.header), source));
+            } else if (t->active && t->position == 0 && t->type == r.type && t->source.trimmed() == source) {
+                continue;
+            } else {
+                ddl(QStringLiteral("ALTER TRIGGER %1 ACTIVE %2 POSITION 0\n%3")
+                        .arg(r.name, QLatin1String(r.header), source));
+            }
+            m_cat.noteTrigger(table, r.name, {{}, source, r.type, 0, true});
+        }
     }
 }
 

@@ -111,7 +111,7 @@ Upgrader::Upgrader(db::Connection& connection, const UpgradeOptions& options, Up
 
 void Upgrader::loadCatalogue()
 {
-    m_result.statements += m_cat.load(m_conn, {QStringLiteral("BANK_IO")});
+    m_result.statements += m_cat.load(m_conn, bankBalanceTables());
 }
 
 void Upgrader::run()

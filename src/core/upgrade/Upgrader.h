@@ -128,6 +128,9 @@ class Upgrader {
     bool m_refused = false; ///< a column addition was refused by the server
 };
 
+/// The tables whose rows move the bank balances, each with its three balance triggers.
+const QStringList& bankBalanceTables();
+
 /// Whether the database holds `stamp` (one read, traced and counted in `result`).
 bool stampMatches(db::Connection& connection, const QString& stamp, const UpgradeOptions& options,
                   UpgradeResult& result);

@@ -1,0 +1,75 @@
+#include "finance/FinanceParts.h"
+
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QHBoxLayout>
+#include <QWidget>
+
+namespace finance {
+
+PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql)
+{
+    auto* provider = new data::Provider(connection, owner);
+    auto* set = new data::ClientDataSet(owner);
+    set->setObjectName(QString::fromLatin1(name));
+    set->setProvider(provider);
+    set->setCommandText(sql);
+    auto* source = new data::DataSource(owner);
+    source->setDataSet(set);
+    return {set, source};
+}
+
+widgets::LookupCombo* makeLookup(QWidget* parent, const char* name, data::DataSource* master, const char* field,
+                                 const PickList& list, const char* key, std::vector<widgets::GridColumn> columns)
+{
+    auto* box = new widgets::LookupCombo(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setDataSource(master);
+    box->setDataField(QString::fromLatin1(field));
+    box->setLookup(list.source, QString::fromLatin1(key), columns);
+    box->readListBeforeDropDown(list.set, widgets::LookupCombo::ListRead::Once);
+    box->setMinimumWidth(140);
+    return box;
+}
+
+std::vector<widgets::GridColumn> accountColumns()
+{
+    return {{QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 12},
+            {QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱"), 20},
+            {QStringLiteral("ACCOUNT_ENAME"), QStringLiteral("英文名稱"), 20},
+            {QStringLiteral("ACCOUNT_REMARK"), QStringLiteral("預設摘要"), 20}};
+}
+
+QString accountListSql()
+{
+    return QStringLiteral(
+        "SELECT ACCOUNT_ID, ACCOUNT_NAME, ACCOUNT_ENAME, ACCOUNT_REMARK FROM ACCOUNTS ORDER BY ACCOUNT_ID");
+}
+
+QWidget* inRow(QWidget* parent, std::initializer_list<QWidget*> widgets)
+{
+    auto* box = new QWidget(parent);
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : widgets) {
+        w->setParent(box);
+        layout->addWidget(w);
+    }
+    layout->addStretch();
+    return box;
+}
+
+QString accountName(db::Connection& connection, const QString& accountId)
+{
+    if (accountId.trimmed().isEmpty())
+        return {};
+    return connection
+        .scalar(QStringLiteral("SELECT FIRST 1 ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = ?"), {accountId})
+        .toString();
+}
+
+} // namespace finance

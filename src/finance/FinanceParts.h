@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/widgets/DataGrid.h"
+
+#include <QString>
+#include <initializer_list>
+#include <vector>
+
+class QWidget;
+
+namespace data {
+class ClientDataSet;
+class DataSource;
+} // namespace data
+namespace db {
+class Connection;
+}
+namespace widgets {
+class LookupCombo;
+}
+
+namespace finance {
+
+/// A read-only pick list of a form: its statement on the connection, read the first time a
+/// look-up drops down.
+struct PickList {
+    data::ClientDataSet* set;
+    data::DataSource* source;
+};
+PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql);
+
+/// A look-up box on a master field over a pick list, showing the list's columns.
+widgets::LookupCombo* makeLookup(QWidget* parent, const char* name, data::DataSource* master, const char* field,
+                                 const PickList& list, const char* key, std::vector<widgets::GridColumn> columns);
+
+/// The four columns of the ledger accounts' drop-downs.
+std::vector<widgets::GridColumn> accountColumns();
+/// "SELECT ACCOUNT_ID, ACCOUNT_NAME, ACCOUNT_ENAME, ACCOUNT_REMARK FROM ACCOUNTS ORDER BY ACCOUNT_ID".
+QString accountListSql();
+
+/// Widgets side by side, as one row of an edit page.
+QWidget* inRow(QWidget* parent, std::initializer_list<QWidget*> widgets);
+
+/// The name of a ledger account ("" when there is none).
+QString accountName(db::Connection& connection, const QString& accountId);
+
+} // namespace finance

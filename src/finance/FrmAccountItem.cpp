@@ -1,0 +1,266 @@
+#include "finance/FrmAccountItem.h"
+
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/document/DocumentRules.h"
+#include "finance/rules/Ledger.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/RecordButtons.h"
+
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace finance {
+
+namespace {
+
+const QString kUse =
+    QStringLiteral("SELECT FIRST 1 MASTERBILLID FROM ACCOUNTVOUCHER_DETAIL WHERE ACCOUNT_ID = ? ORDER BY 1 DESC");
+
+QString stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+} // namespace
+
+TFormAccountItem::TFormAccountItem(QWidget* owner)
+    : TFormCodeList(owner, {
+                               .table = QStringLiteral("ACCOUNTS"),
+                               .columns = {{QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號")},
+                                           {QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱")},
+                                           {QStringLiteral("ACCOUNT_ENAME"), QStringLiteral("英文名稱")},
+                                           {QStringLiteral("ACCOUNT_REMARK"), QStringLiteral("常用摘要")}},
+                               .edits = {QStringLiteral("ACCOUNT_ID"), QStringLiteral("ACCOUNT_NAME"),
+                                         QStringLiteral("ACCOUNT_ENAME"), QStringLiteral("ACCOUNT_REMARK")},
+                               .widths = {{QStringLiteral("ACCOUNT_NAME"), 180},
+                                          {QStringLiteral("ACCOUNT_ENAME"), 180},
+                                          {QStringLiteral("ACCOUNT_REMARK"), 180}},
+                               .lockQuery = kUse,
+                               .deleteQuery = kUse,
+                               .deleteRefusal = QStringLiteral("代號已關聯於傳票檔◤"),
+                           })
+{
+    SBtnCopy->setEnabled(true);
+
+    auto* provider = new data::Provider(DSP_Master->connection(), this);
+    CDS_AccountStart = new data::ClientDataSet(this);
+    CDS_AccountStart->setObjectName(QStringLiteral("CDS_AccountStart"));
+    CDS_AccountStart->setProvider(provider);
+    CDS_AccountStart->setCommandText(
+        QStringLiteral("SELECT * FROM ACCOUNTS_START WHERE ACCOUNT_ID = :ACCOUNT_ID ORDER BY DEPART_ID"));
+    CDS_AccountStart->onNewRecord = [this](data::ClientDataSet&) { CDS_AccountStartNewRecord(); };
+    DS_AccountStart = new data::DataSource(this);
+    DS_AccountStart->setDataSet(CDS_AccountStart);
+    m_startLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_AccountStart,
+                                                           QStringList{QStringLiteral("ACCOUNT_ID")},
+                                                           QStringList{QStringLiteral("ACCOUNT_ID")});
+
+    PageControl2 = new QTabWidget(Panel7);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    auto* opening = new QWidget(PageControl2);
+    opening->setObjectName(QStringLiteral("TabSheet3"));
+    auto* openingRows = new QFormLayout(opening);
+    DBComboBox1 = new widgets::DBComboBox(opening);
+    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
+    DBComboBox1->setDataSource(DS_AccountStart);
+    DBComboBox1->setDataField(QStringLiteral("CORD_NAME"));
+    DBComboBox1->addItems({QStringLiteral("借"), QStringLiteral("貸")});
+    DBComboBox1->setFixedList(true);
+    DBComboBox1->setMaximumWidth(80);
+    const auto startEdit = [&](const char* name, const char* field, int width) {
+        auto* e = new widgets::DBEdit(opening);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DS_AccountStart);
+        e->setDataField(QString::fromLatin1(field));
+        e->setMaximumWidth(width);
+        return e;
+    };
+    DBEdit5 = startEdit("DBEdit5", "AMOUNT", 160);
+    DBEdit6 = startEdit("DBEdit6", "REMARK", 420);
+    DBEdit5->installEventFilter(this);
+    openingRows->addRow(QStringLiteral("借貸"), DBComboBox1);
+    openingRows->addRow(QStringLiteral("金額"), DBEdit5);
+    openingRows->addRow(QStringLiteral("摘要"), DBEdit6);
+    PageControl2->addTab(opening, QStringLiteral("期初餘額"));
+
+    StringGrid1 = new QTableWidget(7, 5, PageControl2);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->horizontalHeader()->hide();
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    PageControl2->addTab(StringGrid1, QStringLiteral("編碼原則"));
+    static_cast<QFormLayout*>(Panel7->layout())->addRow(PageControl2);
+
+    CDS_DataMaster->afterInsert = [this](data::ClientDataSet&) {
+        m_startLink->startEmpty();
+        beginOpening();
+    };
+    CDS_DataMaster->afterEdit = [this](data::ClientDataSet&) { beginOpening(); };
+    CDS_DataMaster->afterCancel = [this](data::ClientDataSet&) { m_startLink->reopen(); };
+}
+
+TFormAccountItem::~TFormAccountItem() = default;
+
+void TFormAccountItem::FormShow()
+{
+    TFormCodeList::FormShow();
+    StringGrid1->setToolTip(QStringLiteral("\r科目代號起始編碼參考該資料.!\r"));
+    StringGrid1->clearContents();
+    db::Query q(*DSP_Master->connection(),
+                QStringLiteral("SELECT CLASS_ID, CLASS_NAME FROM ACCOUNT_CLASS ORDER BY CLASS_ID"));
+    q.open();
+    for (int cell = 0; cell < 35 && q.next(); ++cell)
+        StringGrid1->setItem(cell / 5, cell % 5,
+                             new QTableWidgetItem(q.asString(0) + QLatin1Char(' ') + q.asString(1)));
+    PageControl2->setCurrentIndex(1);
+}
+
+void TFormAccountItem::beginOpening()
+{
+    if (CDS_AccountStart->isEmpty())
+        CDS_AccountStart->append();
+    else
+        CDS_AccountStart->edit();
+}
+
+void TFormAccountItem::CDS_AccountStartNewRecord()
+{
+    CDS_AccountStart->fieldByName(QStringLiteral("ACCOUNT_ID"))
+        ->setAsString(CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString());
+    CDS_AccountStart->fieldByName(QStringLiteral("KEYINTIME"))
+        ->setAsString(document::keyInTime(QDateTime::currentDateTime()));
+    CDS_AccountStart->fieldByName(QStringLiteral("ITEM_NO"))->setAsFloat(1);
+}
+
+bool TFormAccountItem::eventFilter(QObject* watched, QEvent* event)
+{
+    // An amount means nothing without its side: typing one first sends the user to the side.
+    if (watched == DBEdit5 && event->type() == QEvent::KeyPress && CDS_AccountStart->isEditing()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint();
+        if ((typing || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) &&
+            sideOf(CDS_AccountStart->fieldByName(QStringLiteral("CORD_NAME"))->asString()) == Side::None) {
+            ui::showWarning(QStringLiteral("借貸方未指定..!"));
+            DBComboBox1->setFocus();
+            return true;
+        }
+    }
+    return TFormCodeList::eventFilter(watched, event);
+}
+
+void TFormAccountItem::CDS_DataMasterBeforePost()
+{
+    TFormCodeList::CDS_DataMasterBeforePost();
+    const data::Field* code = CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ID"));
+    if (code->asString().trimmed().isEmpty()) {
+        ui::showWarning(QStringLiteral("科目代號不可空白"));
+        throw platform::SilentAbort();
+    }
+    m_codeBefore = CDS_DataMaster->state() == data::DataSetState::Edit ? code->oldValue().toString() : QString();
+    DBEdit5->writeToField();
+    DBEdit6->writeToField();
+    DBComboBox1->writeToField();
+}
+
+void TFormAccountItem::CDS_DataMasterAfterPost()
+{
+    const QString code = CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString();
+    db::Connection& conn = *DSP_Master->connection();
+    const double amount = numberOr(CDS_AccountStart->fieldByName(QStringLiteral("AMOUNT"))->value(), 0);
+    const Side side = sideOf(CDS_AccountStart->fieldByName(QStringLiteral("CORD_NAME"))->asString());
+    db::Transaction tr(conn);
+    CDS_DataMaster->applyUpdates(0);
+    // The opening balance belongs to the account: it follows a new code.
+    if (!m_codeBefore.isEmpty() && m_codeBefore != code)
+        conn.exec(QStringLiteral("UPDATE ACCOUNTS_START SET ACCOUNT_ID = ? WHERE ACCOUNT_ID = ?"),
+                  {code, m_codeBefore});
+    if (amount > 0 && side != Side::None)
+        writeOpening(code);
+    tr.commit();
+    if (CDS_AccountStart->isEditing())
+        CDS_AccountStart->cancel();
+    m_startLink->reopen();
+    // The account stands without an opening balance whose side is unknown.
+    if (amount > 0 && side == Side::None)
+        ui::showWarning(QStringLiteral("未指定借貸方"));
+}
+
+void TFormAccountItem::writeOpening(const QString& code)
+{
+    data::ClientDataSet& s = *CDS_AccountStart;
+    const auto text = [&](const char* field) { return s.fieldByName(QLatin1String(field))->asString(); };
+    const Side side = sideOf(text("CORD_NAME"));
+    const double amount = numberOr(s.fieldByName(QStringLiteral("AMOUNT"))->value(), 0);
+    const double debit = side == Side::Debit ? amount : 0;
+    const double credit = side == Side::Credit ? amount : 0;
+    const double signedValue = signedAmount(code, side, amount);
+    db::Connection& conn = *DSP_Master->connection();
+    const QString user = core::sLoginUser_id;
+    const QString host = core::TMorvaneDataMod::LocalIP();
+    const QString at = stamp();
+    // Every opening row of the account takes the balance, as the list shows the first of them.
+    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTS_START WHERE ACCOUNT_ID = ?"), {code}).toInt() > 0) {
+        conn.exec(QStringLiteral("UPDATE ACCOUNTS_START SET CORD_NO = ?, CORD_NAME = ?, REMARK = ?, D_AMT = ?, "
+                                 "C_AMT = ?, AMOUNT = ?, R_AMOUNT = ?, CHG_DATETIME = ?, CHG_USER = ?, CHG_HOST = ? "
+                                 "WHERE ACCOUNT_ID = ?"),
+                  {sideDigit(side), sideName(side), text("REMARK"), debit, credit, amount, signedValue, at, user, host,
+                   code});
+        return;
+    }
+    conn.exec(QStringLiteral("INSERT INTO ACCOUNTS_START (ACCOUNT_ID, DEPART_ID, DEPART_NAME, KEYINTIME, ITEM_NO, "
+                             "PROC_CODE, CORD_NO, CORD_NAME, REMARK, D_AMT, C_AMT, AMOUNT, R_AMOUNT, ACC_CLASS, "
+                             "CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID) "
+                             "VALUES (?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, '9', ?, ?, ?, ?, ?, ?, ?)"),
+              {code, text("DEPART_ID"), text("DEPART_NAME"), text("KEYINTIME"), text("PROC_CODE"), sideDigit(side),
+               sideName(side), text("REMARK"), debit, credit, amount, signedValue, at, user, host, at, user, host,
+               core::TMorvaneDataMod::wuid()});
+}
+
+void TFormAccountItem::deleteUnusedCode(const data::Field& code)
+{
+    db::Connection& conn = *DSP_Master->connection();
+    const QString id = code.asString();
+    const QString voucher = conn.scalar(kUse, {id}).toString();
+    if (!voucher.isEmpty()) {
+        ui::showWarning(id + QStringLiteral("代號已關聯於傳票檔◤") + voucher + QStringLiteral("◢..!"));
+        throw platform::SilentAbort();
+    }
+    // The opening balance goes with its account.
+    db::Transaction tr(conn);
+    conn.exec(QStringLiteral("DELETE FROM ACCOUNTS_START WHERE ACCOUNT_ID = ?"), {id});
+    conn.exec(QStringLiteral("DELETE FROM ACCOUNTS WHERE ACCOUNT_ID = ?"), {id});
+    tr.commit();
+}
+
+void TFormAccountItem::SBtnCopyClick()
+{
+    if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_DataMaster->isEmpty())
+        return;
+    const QString name = CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_NAME"))->asString();
+    const QString english = CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ENAME"))->asString();
+    dbSBtnNew1->click();
+    if (CDS_DataMaster->state() != data::DataSetState::Insert)
+        return;
+    CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_NAME"))->setAsString(name);
+    CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ENAME"))->setAsString(english);
+}
+
+TALLYVO_REGISTER_FORM(TFormAccountItem);
+
+} // namespace finance

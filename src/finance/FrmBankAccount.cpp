@@ -1,0 +1,261 @@
+#include "finance/FrmBankAccount.h"
+
+#include "core/FrmGetDate.h"
+#include "finance/rules/BankBalance.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <memory>
+
+namespace finance {
+
+namespace {
+
+core::CodeListDef bankAccountDef()
+{
+    const auto c = [](const char* field, const char* caption, const char* format = "") {
+        return core::CodeListColumn{QString::fromLatin1(field), QString::fromUtf8(caption),
+                                    QString::fromLatin1(format)};
+    };
+    return {
+        .table = QStringLiteral("BANK_ACCOUNT"),
+        .columns = {c("ACNT_ID", "帳戶編號"),
+                    c("ACNT_NAME", "帳戶名稱"),
+                    c("BANK_ID", "銀行代號"),
+                    c("BANK_NAME", "銀行名稱"),
+                    c("ACNT_NO", "帳號"),
+                    c("ACNT_CLASS", "帳戶類別"),
+                    c("CON_PHONE", "聯絡電話"),
+                    c("CON_PEOPLE", "聯絡人員"),
+                    c("OPEN_DATE", "開戶日期"),
+                    c("MONEY_ID", "幣別"),
+                    c("BEFORE_AMT", "期初餘額", "#,##0.##"),
+                    c("SAFE_AMT", "安全餘額", "#,##0.##"),
+                    c("NOW_AMT", "現有餘額", "#,##0.##"),
+                    c("ACID_CASHINBANK", "存款科目"),
+                    c("ACID_BANKLOAN", "借款科目"),
+                    c("RPT_FILE", "支票套表"),
+                    c("EXPORT_FILE", "輸出檔名"),
+                    c("PAGE_LEADCODE", "支票字軌"),
+                    c("PAGE_INICODE", "起始編號"),
+                    c("PAGE_ENDCODE", "終止編號"),
+                    c("PAGE_NOWCODE", "開立編號"),
+                    c("PAGE_LENGTH", "號碼長度"),
+                    c("NOTE", "備註")},
+        .edits = {QStringLiteral("ACNT_ID"), QStringLiteral("ACNT_NAME")},
+        .grid = {QStringLiteral("ACNT_ID"),       QStringLiteral("ACNT_NAME"),       QStringLiteral("BANK_ID"),
+                 QStringLiteral("BANK_NAME"),     QStringLiteral("ACNT_NO"),         QStringLiteral("ACNT_CLASS"),
+                 QStringLiteral("MONEY_ID"),      QStringLiteral("BEFORE_AMT"),      QStringLiteral("SAFE_AMT"),
+                 QStringLiteral("NOW_AMT"),       QStringLiteral("ACID_CASHINBANK"), QStringLiteral("ACID_BANKLOAN"),
+                 QStringLiteral("PAGE_LEADCODE"), QStringLiteral("PAGE_INICODE"),    QStringLiteral("PAGE_ENDCODE"),
+                 QStringLiteral("PAGE_LENGTH"),   QStringLiteral("CON_PHONE"),       QStringLiteral("CON_PEOPLE"),
+                 QStringLiteral("OPEN_DATE"),     QStringLiteral("CR_DATETIME"),     QStringLiteral("CR_USER"),
+                 QStringLiteral("CHG_DATETIME"),  QStringLiteral("CHG_USER")},
+    };
+}
+
+QToolButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+QLineEdit* nameBox(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setMinimumWidth(200);
+    return e;
+}
+
+} // namespace
+
+TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAccountDef())
+{
+    SBtnCopy->setEnabled(false);
+    db::Connection* conn = DSP_Master->connection();
+    CDS_BankItem = makePickList(this, conn, "CDS_BankItem",
+                                QStringLiteral("SELECT BANK_ID, BANK_NAME FROM BANK_ITEM ORDER BY BANK_ID"));
+    CDS_MoneyItem =
+        makePickList(this, conn, "CDS_MoneyItem",
+                     QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
+    CDS_Accounts = makePickList(this, conn, "CDS_Accounts", accountListSql());
+
+    wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
+                                  {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 12},
+                                   {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 30}});
+    wwDBLookupCombo2 = makeLookup(Panel7, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+                                  {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
+                                   {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
+    wwDBLookupCombo3 = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "ACID_CASHINBANK", CDS_Accounts,
+                                  "ACCOUNT_ID", accountColumns());
+    wwDBLookupCombo4 = makeLookup(Panel7, "wwDBLookupCombo4", DataSource1, "ACID_BANKLOAN", CDS_Accounts, "ACCOUNT_ID",
+                                  accountColumns());
+
+    DBComboBox1 = new widgets::DBComboBox(Panel7);
+    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
+    DBComboBox1->setDataSource(DataSource1);
+    DBComboBox1->setDataField(QStringLiteral("ACNT_CLASS"));
+    DBComboBox1->addItems({QStringLiteral("活期存款"), QStringLiteral("活期儲蓄"), QStringLiteral("定期存款"),
+                           QStringLiteral("支票存款"), QStringLiteral("其他")});
+    DBComboBox1->setMinimumWidth(140);
+
+    widgets::DBEdit* bankName = edit("DBEdit4", "BANK_NAME", 260);
+    bankName->setReadOnly(true);
+    bankName->setFocusPolicy(Qt::NoFocus);
+    DBEdit10 = edit("DBEdit10", "NOW_AMT", 140);
+    DBEdit10->setReadOnly(true);
+    DBEdit10->setFocusPolicy(Qt::NoFocus);
+    widgets::DBEdit* openDate = edit("DBEdit9", "OPEN_DATE", 110);
+    openDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    widgets::DBEdit* leadCode = edit("DBEdit14", "PAGE_LEADCODE", 100);
+    leadCode->setUpperCase(true);
+
+    SpeedButton3 = button(Panel7, "SpeedButton3", QStringLiteral("重置"), QStringLiteral("現有餘額重置"));
+    SpeedButton5 = button(Panel7, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
+    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+    Ed_ACID_CASHINBANK = nameBox(Panel7, "Ed_ACID_CASHINBANK");
+    Ed_ACID_BANKLOAN = nameBox(Panel7, "Ed_ACID_BANKLOAN");
+
+    auto* form = static_cast<QFormLayout*>(Panel7->layout());
+    form->addRow(QStringLiteral("銀行代號"), inRow(Panel7, {wwDBLookupCombo1, bankName}));
+    form->addRow(QStringLiteral("銀行帳號"),
+                 inRow(Panel7, {edit("DBEdit5", "ACNT_NO", 200), new QLabel(QStringLiteral("帳戶類別")), DBComboBox1}));
+    form->addRow(QStringLiteral("聯絡電話"),
+                 inRow(Panel7, {edit("DBEdit6", "CON_PHONE", 160), new QLabel(QStringLiteral("聯絡人員")),
+                                edit("DBEdit7", "CON_PEOPLE", 160)}));
+    form->addRow(QStringLiteral("開戶日期"),
+                 inRow(Panel7, {openDate, SpeedButton5, new QLabel(QStringLiteral("幣別")), wwDBLookupCombo2}));
+    form->addRow(QStringLiteral("期初餘額"),
+                 inRow(Panel7, {edit("DBEdit8", "BEFORE_AMT", 140), new QLabel(QStringLiteral("安全餘額")),
+                                edit("DBEdit11", "SAFE_AMT", 140), new QLabel(QStringLiteral("現有餘額")), DBEdit10,
+                                SpeedButton3}));
+
+    auto* ledger = new QGroupBox(Panel7);
+    ledger->setObjectName(QStringLiteral("Panel2"));
+    auto* ledgerRows = new QFormLayout(ledger);
+    ledgerRows->addRow(QStringLiteral("存款科目"), inRow(ledger, {wwDBLookupCombo3, Ed_ACID_CASHINBANK}));
+    ledgerRows->addRow(QStringLiteral("借款科目"), inRow(ledger, {wwDBLookupCombo4, Ed_ACID_BANKLOAN}));
+    form->addRow(ledger);
+
+    auto* cheques = new QGroupBox(QStringLiteral("支票設定"), Panel7);
+    cheques->setObjectName(QStringLiteral("GroupBox1"));
+    auto* chequeRows = new QFormLayout(cheques);
+    chequeRows->addRow(QStringLiteral("支票字軌"), inRow(cheques, {leadCode}));
+    chequeRows->addRow(QStringLiteral("起始編號"),
+                       inRow(cheques, {edit("DBEdit15", "PAGE_INICODE", 110), new QLabel(QStringLiteral("終止編號")),
+                                       edit("DBEdit16", "PAGE_ENDCODE", 110), new QLabel(QStringLiteral("號碼長度")),
+                                       edit("DBEdit17", "PAGE_LENGTH", 60)}));
+    form->addRow(cheques);
+
+    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+}
+
+widgets::DBEdit* TFormBankAccount::edit(const char* name, const char* field, int width)
+{
+    auto* e = new widgets::DBEdit(Panel7);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(DataSource1);
+    e->setDataField(QString::fromLatin1(field));
+    e->setMaximumWidth(width);
+    e->setMinimumWidth(std::min(width, 120));
+    return e;
+}
+
+void TFormBankAccount::CDS_DataMasterAfterOpen()
+{
+    TFormCodeList::CDS_DataMasterAfterOpen();
+    // An edit is found by its account id and writes the columns it changed: a balance the
+    // database moved meanwhile is neither overwritten nor a reason to refuse the save.
+    CDS_DataMaster->fieldByName(QStringLiteral("ACNT_ID"))->setKey(true);
+    CDS_DataMaster->fieldByName(QStringLiteral("BANK_ID"))->onValidate = [this](data::Field& f) {
+        CDS_DataMasterBANK_IDValidate(f);
+    };
+    CDS_DataMaster->fieldByName(QStringLiteral("PAGE_ENDCODE"))->onValidate = [this](data::Field& f) {
+        CDS_DataMasterPAGE_ENDCODEValidate(f);
+    };
+}
+
+void TFormBankAccount::CDS_DataMasterNewRecord()
+{
+    for (const char* f : {"BEFORE_AMT", "SAFE_AMT", "NOW_AMT"})
+        CDS_DataMaster->fieldByName(QLatin1String(f))->setAsFloat(0);
+}
+
+void TFormBankAccount::CDS_DataMasterBANK_IDValidate(data::Field& field)
+{
+    // A code missing from the bank list is kept, with no name.
+    const QString name =
+        DSP_Master->connection()
+            ->scalar(QStringLiteral("SELECT FIRST 1 BANK_NAME FROM BANK_ITEM WHERE BANK_ID = ?"), {field.asString()})
+            .toString();
+    CDS_DataMaster->fieldByName(QStringLiteral("BANK_NAME"))->setAsString(name);
+}
+
+void TFormBankAccount::CDS_DataMasterPAGE_ENDCODEValidate(data::Field& field)
+{
+    const QString lead = CDS_DataMaster->fieldByName(QStringLiteral("PAGE_LEADCODE"))->asString();
+    CDS_DataMaster->fieldByName(QStringLiteral("PAGE_LENGTH"))
+        ->setAsInteger(chequeNumberLength(lead, field.asString()));
+}
+
+void TFormBankAccount::DataSource1DataChange()
+{
+    const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
+    db::Connection& conn = *DSP_Master->connection();
+    Ed_ACID_CASHINBANK->setText(
+        shown ? accountName(conn, CDS_DataMaster->fieldByName(QStringLiteral("ACID_CASHINBANK"))->asString())
+              : QString());
+    Ed_ACID_BANKLOAN->setText(
+        shown ? accountName(conn, CDS_DataMaster->fieldByName(QStringLiteral("ACID_BANKLOAN"))->asString())
+              : QString());
+}
+
+void TFormBankAccount::SpeedButton3Click()
+{
+    if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_DataMaster->isEmpty())
+        return;
+    if (!ui::confirm(QStringLiteral("確定重置該帳號餘額  ?"), ui::No))
+        return;
+    ApplyCaptionParams();
+    CheckRight(QStringLiteral("S_EDIT"));
+    const QString account = CDS_DataMaster->fieldByName(QStringLiteral("ACNT_ID"))->asString();
+    resetBankBalance(*DSP_Master->connection(), account);
+    // Shown as stored, whatever the list held when it was read.
+    CDS_DataMaster->refresh();
+    CDS_DataMaster->locate(QStringLiteral("ACNT_ID"), account);
+}
+
+void TFormBankAccount::SpeedButton5Click()
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        return;
+    std::unique_ptr<core::TFormGetDate> dialog(core::TFormGetDate::init(this));
+    data::Field* date = CDS_DataMaster->fieldByName(QStringLiteral("OPEN_DATE"));
+    dialog->sDefaultDate = date->asString();
+    if (dialog->Show())
+        date->setAsString(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
+}
+
+TALLYVO_REGISTER_FORM(TFormBankAccount);
+
+} // namespace finance

@@ -1,0 +1,114 @@
+#include "finance/BooksCheck.h"
+
+#include "core/Rounding.h"
+#include "finance/rules/BankBalance.h"
+#include "finance/rules/Ledger.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <cmath>
+
+namespace testsupport {
+
+namespace {
+
+int ledgerDecimals(db::Connection& c)
+{
+    bool ok = false;
+    const int d =
+        c.scalar(QStringLiteral("SELECT FIRST 1 PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = 'account_amtdot'"))
+            .toString()
+            .trimmed()
+            .toInt(&ok);
+    return ok && d >= 0 && d <= 4 ? d : 0;
+}
+
+bool same(double a, double b, int decimals)
+{
+    return core::RoundNum(a, decimals) == core::RoundNum(b, decimals);
+}
+
+void checkVouchers(db::Connection& c, QStringList& faults)
+{
+    const int decimals = ledgerDecimals(c);
+    db::Query q(
+        c, QStringLiteral(
+               "SELECT M.MASTERBILLID, COALESCE(M.D_TAMT, 0), COALESCE(M.C_TAMT, 0), "
+               "(SELECT COALESCE(SUM(D.D_AMT), 0) FROM ACCOUNTVOUCHER_DETAIL D WHERE D.MASTERBILLID = M.MASTERBILLID), "
+               "(SELECT COALESCE(SUM(D.C_AMT), 0) FROM ACCOUNTVOUCHER_DETAIL D WHERE D.MASTERBILLID = M.MASTERBILLID) "
+               "FROM ACCOUNTVOUCHER_MASTER M"));
+    q.open();
+    while (q.next()) {
+        const QString id = q.asString(0);
+        const double headD = q.asFloat(1), headC = q.asFloat(2), lineD = q.asFloat(3), lineC = q.asFloat(4);
+        if (!same(lineD, lineC, decimals))
+            faults << QStringLiteral("voucher %1: lines debit %2, credit %3").arg(id).arg(lineD).arg(lineC);
+        if (!same(headD, lineD, decimals) || !same(headC, lineC, decimals))
+            faults << QStringLiteral("voucher %1: header %2/%3, lines %4/%5")
+                          .arg(id)
+                          .arg(headD)
+                          .arg(headC)
+                          .arg(lineD)
+                          .arg(lineC);
+    }
+    db::Query lines(
+        c, QStringLiteral("SELECT D.MASTERBILLID, D.KEYINTIME, D.ACCOUNT_ID, D.CORD_NO, D.CORD_NAME, "
+                          "COALESCE(D.D_AMT, 0), COALESCE(D.C_AMT, 0), COALESCE(D.AMOUNT, 0), "
+                          "COALESCE(D.R_AMOUNT, 0), "
+                          "(SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER M WHERE M.MASTERBILLID = D.MASTERBILLID) "
+                          "FROM ACCOUNTVOUCHER_DETAIL D"));
+    lines.open();
+    while (lines.next()) {
+        const QString where = lines.asString(0) + QLatin1Char('/') + lines.asString(1);
+        if (lines.asInteger(9) == 0) {
+            faults << QStringLiteral("line %1 has no voucher").arg(where);
+            continue;
+        }
+        const finance::Side side = finance::sideOf(lines.asString(3));
+        if (side == finance::Side::None || finance::sideOf(lines.asString(4)) != side) {
+            faults << QStringLiteral("line %1: side %2/%3").arg(where, lines.asString(3), lines.asString(4));
+            continue;
+        }
+        const double amount = lines.asFloat(7);
+        const double onSide = side == finance::Side::Debit ? lines.asFloat(5) : lines.asFloat(6);
+        const double offSide = side == finance::Side::Debit ? lines.asFloat(6) : lines.asFloat(5);
+        if (!same(onSide, amount, decimals) || !same(offSide, 0, decimals))
+            faults << QStringLiteral("line %1: amount %2 on its side %3, %4 on the other")
+                          .arg(where)
+                          .arg(amount)
+                          .arg(onSide)
+                          .arg(offSide);
+        if (!same(lines.asFloat(8), finance::signedAmount(lines.asString(2), side, amount), decimals))
+            faults << QStringLiteral("line %1: signed amount %2 on %3")
+                          .arg(where)
+                          .arg(lines.asFloat(8))
+                          .arg(lines.asString(2));
+    }
+}
+
+void checkBankBalances(db::Connection& c, QStringList& faults)
+{
+    db::Query q(c, QStringLiteral("SELECT ACNT_ID, COALESCE(NOW_AMT, 0) FROM BANK_ACCOUNT"));
+    q.open();
+    while (q.next()) {
+        const double stored = q.asFloat(1);
+        const double figure = finance::bankBalanceFigure(c, q.asString(0));
+        if (std::abs(stored - figure) > 0.00005)
+            faults << QStringLiteral("bank account %1: NOW_AMT %2, the rule gives %3")
+                          .arg(q.asString(0))
+                          .arg(stored, 0, 'f', 6)
+                          .arg(figure, 0, 'f', 6);
+    }
+}
+
+} // namespace
+
+QStringList booksFaults(db::Connection& connection)
+{
+    QStringList faults;
+    checkVouchers(connection, faults);
+    checkBankBalances(connection, faults);
+    return faults;
+}
+
+} // namespace testsupport

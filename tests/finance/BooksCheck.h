@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+namespace db {
+class Connection;
+}
+
+namespace testsupport {
+
+/// What is wrong with the books of a database, one line per fault; empty when they hold:
+/// - every stored voucher balances, its header totals are its lines' totals, and every line's
+///   signed amount follows its account's nature; no line is left without its voucher;
+/// - every bank account's current balance is the figure the balance reset gives it.
+/// Amounts are compared rounded to the ledger's amount decimals (bank figures to four decimals,
+/// as sums in another order may differ in the last bits).
+QStringList booksFaults(db::Connection& connection);
+
+} // namespace testsupport
+
+/// For gtest: EXPECT_BOOKS(connection) fails with the faults listed.
+#define EXPECT_BOOKS(connection)                                                                                       \
+    do {                                                                                                               \
+        const QStringList faults_ = testsupport::booksFaults(connection);                                              \
+        EXPECT_TRUE(faults_.isEmpty()) << faults_.join(QLatin1Char('\n')).toStdString();                               \
+    } while (false)

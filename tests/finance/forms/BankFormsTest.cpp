@@ -1,0 +1,133 @@
+// Banks and bank accounts, opened from their menu rows: unique codes, the bank's name, the
+// cheque book's number length, the ledger account names and the balance reset.
+#include "finance/FrmBankAccount.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QToolButton>
+
+namespace {
+
+using financetest::FinanceForms;
+
+class BankForms : public FinanceForms {};
+
+double nowAmt(const char* account)
+{
+    return FinanceForms::session
+        ->scalar("SELECT NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = ?", {QString::fromLatin1(account)})
+        .toDouble();
+}
+
+TEST_F(BankForms, BanksHaveUniqueCodes)
+{
+    session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
+    auto& form = open<core::TFormCodeList>(51);
+    testsupport::DialogScript script;
+    EXPECT_FALSE(form.SBtnCopy->isEnabled());
+    form.dbSBtnNew1->click();
+    type(form.DBEdit1, QStringLiteral("004"));
+    script.expectMessage(QStringLiteral("004代號已被◤臺灣銀行◢使用..!"));
+    QTest::keyClick(form.DBEdit1, Qt::Key_Tab);
+    type(form.DBEdit1, QStringLiteral("005"));
+    type(form.DBEdit2, QStringLiteral("土地銀行"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(value("SELECT BANK_NAME FROM BANK_ITEM WHERE BANK_ID = '005'").toString(), QStringLiteral("土地銀行"));
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_ITEM WHERE BANK_ID = '005'"), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
+{
+    session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('012', '富邦銀行')");
+    session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, NOW_AMT) VALUES ('B0', '舊帳戶', 0)");
+    auto& form = open<finance::TFormBankAccount>(52);
+    testsupport::DialogScript script;
+    form.dbSBtnNew1->click();
+    EXPECT_EQ(field(form, "BEFORE_AMT")->asFloat(), 0);
+    EXPECT_EQ(field(form, "SAFE_AMT")->asFloat(), 0);
+    EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 0);
+    EXPECT_TRUE(form.DBEdit10->isReadOnly());
+    type(form.DBEdit1, QStringLiteral("B0"));
+    script.expectMessage(QStringLiteral("B0代號已被◤舊帳戶◢使用..!"));
+    QTest::keyClick(form.DBEdit1, Qt::Key_Tab);
+    type(form.DBEdit1, QStringLiteral("B1"));
+    type(form.DBEdit2, QStringLiteral("富邦活存"));
+
+    // The bank's name comes with its code; a code not in the list is kept with no name.
+    field(form, "BANK_ID")->setAsString(QStringLiteral("999"));
+    EXPECT_EQ(field(form, "BANK_ID")->asString(), QStringLiteral("999"));
+    EXPECT_EQ(field(form, "BANK_NAME")->asString(), QString());
+    type(form.wwDBLookupCombo1, QStringLiteral("012"));
+    QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
+    EXPECT_EQ(field(form, "BANK_NAME")->asString(), QStringLiteral("富邦銀行"));
+
+    // Lead code typed lower-case comes out upper-case; the length follows the last number only.
+    type(child<widgets::DBEdit>(form, "DBEdit14"), QStringLiteral("ab"));
+    type(child<widgets::DBEdit>(form, "DBEdit16"), QStringLiteral("1234567"));
+    QTest::keyClick(child<widgets::DBEdit>(form, "DBEdit16"), Qt::Key_Tab);
+    EXPECT_EQ(field(form, "PAGE_LEADCODE")->asString(), QStringLiteral("AB"));
+    EXPECT_EQ(field(form, "PAGE_LENGTH")->asInteger(), 9);
+    type(child<widgets::DBEdit>(form, "DBEdit14"), QStringLiteral("ABC"));
+    QTest::keyClick(child<widgets::DBEdit>(form, "DBEdit14"), Qt::Key_Tab);
+    EXPECT_EQ(field(form, "PAGE_LENGTH")->asInteger(), 9);
+    field(form, "PAGE_LEADCODE")->setAsString(QString());
+    field(form, "PAGE_ENDCODE")->setAsString(QStringLiteral("0000500"));
+    EXPECT_EQ(field(form, "PAGE_LENGTH")->asInteger(), 7);
+
+    field(form, "ACID_CASHINBANK")->setAsString(QStringLiteral("1113"));
+    field(form, "ACID_BANKLOAN")->setAsString(QStringLiteral("0000"));
+    EXPECT_EQ(form.Ed_ACID_CASHINBANK->text(), QStringLiteral("銀行存款"));
+    EXPECT_EQ(form.Ed_ACID_BANKLOAN->text(), QString());
+    type(child<widgets::DBEdit>(form, "DBEdit8"), QStringLiteral("1000"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(value("SELECT BANK_NAME || '/' || PAGE_LENGTH || '/' || BEFORE_AMT || '/' || NOW_AMT FROM BANK_ACCOUNT "
+                    "WHERE ACNT_ID = 'B1'")
+                  .toString(),
+              QStringLiteral("富邦銀行/7/1000.000000000000/0.000000000000000"));
+    // The opening balance reaches the current balance through the reset.
+    script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
+    form.SpeedButton3->click();
+    EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 1000);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsLeaveItAlone)
+{
+    session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, BEFORE_AMT, NOW_AMT) VALUES ('R1', '重置', 1000, 0)");
+    auto& form = open<finance::TFormBankAccount>(52);
+    testsupport::DialogScript script;
+    ASSERT_TRUE(form.CDS_DataMaster->locate(QStringLiteral("ACNT_ID"), QStringLiteral("R1")));
+
+    // Another user's withdrawal moves the stored balance; an edit of the row keeps it.
+    session->exec("INSERT INTO BANK_CASH (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('W1', 'R1', "
+                  "'1', 500, 15)");
+    form.dbSBtnEdit->click();
+    type(form.DBEdit2, QStringLiteral("重置帳戶"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(nowAmt("R1"), -515);
+    EXPECT_EQ(value("SELECT ACNT_NAME FROM BANK_ACCOUNT WHERE ACNT_ID = 'R1'").toString(), QStringLiteral("重置帳戶"));
+
+    script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::No);
+    form.SpeedButton3->click();
+    EXPECT_EQ(nowAmt("R1"), -515);
+    script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
+    form.SpeedButton3->click();
+    EXPECT_EQ(nowAmt("R1"), 485);
+    EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 485);
+
+    // Without the edit right the reset is refused.
+    session->exec("UPDATE BANK_ACCOUNT SET BEFORE_AMT = 0 WHERE ACNT_ID = 'R1'");
+    session->exec("UPDATE ORG_POWER SET S_EDIT = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 52");
+    script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes)
+        .expectMessage(QStringLiteral("52功能權限不足..!"));
+    form.SpeedButton3->click();
+    EXPECT_EQ(nowAmt("R1"), 485);
+    session->grantAll(QStringLiteral("CLERK"), 52);
+    session->exec("UPDATE BANK_ACCOUNT SET BEFORE_AMT = 1000 WHERE ACNT_ID = 'R1'");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace

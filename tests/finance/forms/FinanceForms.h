@@ -1,0 +1,118 @@
+#pragma once
+
+// What the finance form tests share: a program session of a clerk with rights on the finance
+// menu items, forms opened from their menu rows as the main window does, typing into boxes.
+
+#include "core/FrmDataClass.h"
+#include "finance/BooksCheck.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/db/Query.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/RecordButtons.h"
+#include "support/DialogScript.h"
+#include "support/ProgramSession.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace financetest {
+
+inline const QString kDeleteQuestion = QStringLiteral("確定刪除該筆資料  ?");
+
+class FinanceForms : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("financeforms"), QString(),
+                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
+        QDir().mkpath(session->dir() + QStringLiteral("/component"));
+        for (int item : {51, 52, 60, 61, 62, 63, 66})
+            session->grantAll(QStringLiteral("CLERK"), item);
+    }
+    static void TearDownTestSuite() { session.reset(); }
+    void TearDown() override
+    {
+        EXPECT_BOOKS(conn());
+        forms.clear();
+    }
+
+    static db::Connection& conn() { return session->connection(); }
+    static QVariant value(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values); }
+    static int count(const QString& sql, const QVariantList& values = {}) { return value(sql, values).toInt(); }
+
+    /// Opens the form of a menu row: "T" + WINFORMNAME, captioned with the item.
+    template <typename Form = core::TFormDataClass> Form& open(int item)
+    {
+        db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
+        q.bind(0, item);
+        q.open();
+        EXPECT_TRUE(q.next()) << item;
+        auto* form = dynamic_cast<Form*>(ui::createFormByClassName("T" + q.asString(1)));
+        EXPECT_NE(form, nullptr) << item;
+        form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)));
+        form->setKind(ui::FormKind::TopLevel);
+        form->resize(1200, 700);
+        form->show();
+        QApplication::setActiveWindow(form);
+        form->activateWindow();
+        QCoreApplication::processEvents();
+        form->Timer1Timer();
+        forms.emplace_back(form);
+        return *form;
+    }
+
+    /// Types into a box as a user does: focus, select what is there, type.
+    static void type(QWidget* box, const QString& text)
+    {
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        auto* line = qobject_cast<QLineEdit*>(box);
+        // A look-up box is typed into through its line, so its list does not drop down.
+        if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit())
+            box = line = combo->lineEdit();
+        if (line) {
+            line->selectAll();
+            if (text.isEmpty())
+                QTest::keyClick(box, Qt::Key_Backspace);
+        }
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(box, char(c.unicode()));
+            else // what an input method hands over: a key event carrying the character
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    /// Picks an entry of a drop-down list by the arrow keys.
+    static void choose(QComboBox* box, const QString& entry)
+    {
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        const int target = box->findText(entry);
+        ASSERT_GE(target, 0) << entry.toStdString();
+        for (int guard = 0; box->currentIndex() != target && guard < 20; ++guard)
+            QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+    template <typename W = QWidget> static W* child(QWidget& form, const char* name)
+    {
+        auto* w = form.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static data::Field* field(core::TFormDataClass& form, const char* name)
+    {
+        return form.CDS_DataMaster->fieldByName(QString::fromLatin1(name));
+    }
+
+  public:
+    static inline std::unique_ptr<testsupport::ProgramSession> session;
+
+  protected:
+    std::vector<std::unique_ptr<core::TFormDataClass>> forms;
+};
+
+} // namespace financetest
