@@ -24,7 +24,7 @@ PickList makePickList(QObject* owner, db::Connection* connection, const char* na
 }
 
 widgets::LookupCombo* makeLookup(QWidget* parent, const char* name, data::DataSource* master, const char* field,
-                                 const PickList& list, const char* key, std::vector<widgets::GridColumn> columns)
+                                 const PickList& list, const char* key, const std::vector<widgets::GridColumn>& columns)
 {
     auto* box = new widgets::LookupCombo(parent);
     box->setObjectName(QString::fromLatin1(name));

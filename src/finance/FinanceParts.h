@@ -31,7 +31,8 @@ PickList makePickList(QObject* owner, db::Connection* connection, const char* na
 
 /// A look-up box on a master field over a pick list, showing the list's columns.
 widgets::LookupCombo* makeLookup(QWidget* parent, const char* name, data::DataSource* master, const char* field,
-                                 const PickList& list, const char* key, std::vector<widgets::GridColumn> columns);
+                                 const PickList& list, const char* key,
+                                 const std::vector<widgets::GridColumn>& columns);
 
 /// The four columns of the ledger accounts' drop-downs.
 std::vector<widgets::GridColumn> accountColumns();
