@@ -1,6 +1,7 @@
 #include "preview/Report.h"
 
 #include "platform/Errors.h"
+#include "preview/Barcode.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,6 +107,25 @@ bool drawShape(const Item& item, const QRectF& rect, PageSink& sink)
     else
         return false;
     return true;
+}
+
+void drawBarcode(const QString& value, const QRectF& rect, PageSink& sink)
+{
+    const std::vector<bool> modules = barcodeModules(value.trimmed());
+    if (modules.empty())
+        return;
+    // The bars fill the item's width with the quiet zones a reader needs on both sides.
+    const double module = rect.width() / double(modules.size() + 2 * kBarcodeQuietModules);
+    double x = rect.left() + kBarcodeQuietModules * module;
+    for (size_t i = 0; i < modules.size();) {
+        size_t run = i;
+        while (run < modules.size() && modules[run] == modules[i])
+            ++run;
+        if (modules[i])
+            sink.box(QRectF(x, rect.top(), double(run - i) * module, rect.height()), 0, Qt::black);
+        x += double(run - i) * module;
+        i = run;
+    }
 }
 
 // ---- compiled template
@@ -260,6 +280,7 @@ void Report::compile()
                 ci.segments = textSegments(item.text, cb.pipe);
                 break;
             case Item::Field:
+            case Item::Barcode:
                 ci.segments.push_back(
                     fieldSegment(item.pipeline.isEmpty() ? item.field : item.pipeline + '.' + item.field, cb.pipe));
                 break;
@@ -591,6 +612,8 @@ void Report::drawPage(int page, PageSink& sink) const
             const QRectF rect = it.rect.translated(left, placed.y);
             if (it.kind == Item::Image)
                 sink.image(rect, ci.image);
+            else if (it.kind == Item::Barcode)
+                drawBarcode(evaluate(ci, placed, page), rect, sink);
             else if (!drawShape(it, rect, sink))
                 sink.text(rect, it.font, it.align, it.wrap, evaluate(ci, placed, page));
         }

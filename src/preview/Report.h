@@ -55,6 +55,9 @@ class PainterSink : public PageSink {
     std::vector<std::pair<FontSpec, QFont>> m_fonts;
 };
 
+/// Draws the barcode of a value across a place on the page; nothing when it cannot be encoded.
+void drawBarcode(const QString& value, const QRectF& rect, PageSink& sink);
+
 /// Draws a line or box item at a place on the page; false for the other kinds.
 bool drawShape(const Item& item, const QRectF& rect, PageSink& sink);
 

@@ -24,7 +24,7 @@ constexpr Paper papers[] = {{"A4", 210, 297},        {"A3", 297, 420},         {
 
 const char* const bandNames[] = {"title",  "pageHeader",  "columnHeader", "groupHeader",
                                  "detail", "groupFooter", "summary",      "pageFooter"};
-const char* const itemNames[] = {"text", "field", "sum", "count", "system", "line", "box", "image"};
+const char* const itemNames[] = {"text", "field", "sum", "count", "system", "line", "box", "image", "barcode"};
 
 class Parser {
   public:
@@ -105,7 +105,7 @@ class Parser {
             it.fill = QColor(o.value("fill").toString());
         it.file = o.value("file").toString();
         it.imageData = QByteArray::fromBase64(o.value("data").toString().toLatin1());
-        if ((it.kind == Item::Field || it.kind == Item::Sum) && it.field.isEmpty())
+        if ((it.kind == Item::Field || it.kind == Item::Sum || it.kind == Item::Barcode) && it.field.isEmpty())
             fail(QStringLiteral("項目缺少欄位名稱 (field)"), '"' + type + '"');
         if (!it.pipeline.isEmpty() && !isPipeline(it.pipeline))
             fail(QStringLiteral("不明的資料管道 \"%1\"").arg(it.pipeline), '"' + it.pipeline + '"');

@@ -20,12 +20,12 @@ struct FontSpec {
 
 /// One thing drawn in a band. Positions are millimetres from the band's top-left corner.
 struct Item {
-    enum Kind { Text, Field, Sum, Count, System, Line, Box, Image };
+    enum Kind { Text, Field, Sum, Count, System, Line, Box, Image, Barcode };
     Kind kind = Text;
     QRectF rect;
     QString text;     ///< Text: literal with {placeholders}; System: the value name
     QString pipeline; ///< Field, Sum: "DBPipeline1".."3"; empty means the band's pipeline
-    QString field;    ///< Field, Sum
+    QString field;    ///< Field, Sum, Barcode (the value it encodes)
     QString format;   ///< display format of numbers and dates
     QString scope;    ///< Sum, Count in a detail band: "group" (innermost, default) or "report"
     FontSpec font;

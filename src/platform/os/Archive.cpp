@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <filesystem>
@@ -119,6 +120,39 @@ void applyMode(QFile& out, archive_entry* e)
 }
 
 } // namespace
+
+QHash<QString, QByteArray> readArchiveMembers(const QString& archivePath, const QStringList& names, qint64 limitBytes)
+{
+    ReadArchive a = openArchive(archivePath);
+    QHash<QString, QByteArray> out;
+    qint64 total = 0;
+    archive_entry* e = nullptr;
+    int r = ARCHIVE_OK;
+    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        const QString name = entryName(e);
+        auto wanted = std::find_if(names.begin(), names.end(),
+                                   [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+        if (wanted == names.end() || archive_entry_filetype(e) != AE_IFREG)
+            continue;
+        QByteArray data;
+        char buffer[64 * 1024];
+        la_ssize_t got = 0;
+        while ((got = archive_read_data(a.get(), buffer, sizeof buffer)) > 0) {
+            total += got;
+            if (total > limitBytes)
+                throw platform::Error(QStringLiteral("Archive members too large: ") + archivePath);
+            data.append(buffer, got);
+        }
+        if (got < 0)
+            throw platform::Error(QStringLiteral("Cannot read archive ") + archivePath + QStringLiteral(": ") +
+                                  QString::fromUtf8(archive_error_string(a.get())));
+        out.insert(*wanted, data);
+    }
+    if (r != ARCHIVE_EOF)
+        throw platform::Error(QStringLiteral("Cannot read archive ") + archivePath + QStringLiteral(": ") +
+                              QString::fromUtf8(archive_error_string(a.get())));
+    return out;
+}
 
 QStringList extractArchive(const QString& archivePath, const QString& destination, const UnpackProceed& proceed)
 {

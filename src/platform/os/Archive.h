@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,6 +24,13 @@ QStringList extractArchive(const QString& archivePath, const QString& destinatio
 /// destination as it was. Throws platform::Error; returns the relative paths installed.
 QStringList installArchive(const QString& archivePath, const QString& destination, const QString& stagingParent,
                            const UnpackProceed& proceed = {});
+
+/// Reads the named members of an archive into memory (names as the archive spells them, compared
+/// case-insensitively); members not asked for are skipped, missing ones are absent from the result.
+/// Throws platform::Error when the archive cannot be read or the members asked for hold more than
+/// limitBytes together, so a small file that unpacks to gigabytes is refused.
+QHash<QString, QByteArray> readArchiveMembers(const QString& archivePath, const QStringList& names,
+                                              qint64 limitBytes = 256LL * 1024 * 1024);
 
 /// Checks an Ed25519 (pre-hashed, streaming) signature of a file against a 32-byte public key.
 bool verifyFileSignature(const QString& path, const QByteArray& signature, const QByteArray& publicKey);

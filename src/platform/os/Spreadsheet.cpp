@@ -1,10 +1,12 @@
 #include "platform/os/Spreadsheet.h"
 
 #include "platform/Errors.h"
+#include "platform/os/Archive.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QXmlStreamReader>
 #include <xlsxwriter.h>
 
 namespace os {
@@ -120,6 +122,153 @@ void writeTypedSpreadsheet(const QString& path, const QStringList& header, int r
     }
     if (workbook_close(book) != LXW_NO_ERROR)
         throw platform::Error(QStringLiteral("Cannot create file ") + path);
+}
+
+} // namespace os
+
+// ---- reading
+
+namespace os {
+
+namespace {
+
+/// "BC12" -> column 54 (0-based); -1 when the reference has no letters.
+int columnOf(QStringView ref)
+{
+    int col = 0;
+    int letters = 0;
+    for (const QChar c : ref) {
+        if (c < 'A' || c > 'Z')
+            break;
+        col = col * 26 + (c.unicode() - 'A' + 1);
+        if (++letters > 3)
+            return -1;
+    }
+    return letters ? col - 1 : -1;
+}
+
+/// The text of the <t> elements inside the current element (rich text has several runs).
+QString runsText(QXmlStreamReader& xml)
+{
+    QString text;
+    const QString endName = xml.name().toString();
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("t"))
+            text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else if (xml.isEndElement() && xml.name() == endName)
+            break;
+    }
+    return text;
+}
+
+QString relTarget(const QByteArray& rels, const QString& id)
+{
+    QXmlStreamReader xml(rels);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship") &&
+            xml.attributes().value(QLatin1String("Id")) == id)
+            return xml.attributes().value(QLatin1String("Target")).toString();
+    }
+    return {};
+}
+
+} // namespace
+
+QList<QStringList> readSpreadsheet(const QString& path)
+{
+    const auto fail = [&](const QString& why) {
+        return platform::Error(QStringLiteral("無法讀取活頁簿 %1：%2").arg(path, why));
+    };
+    QHash<QString, QByteArray> parts;
+    try {
+        parts =
+            readArchiveMembers(path, {QStringLiteral("xl/workbook.xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
+                                      QStringLiteral("xl/sharedStrings.xml")});
+    } catch (const platform::Error&) {
+        throw fail(QStringLiteral("不是 .xlsx 檔"));
+    }
+    if (!parts.contains(QStringLiteral("xl/workbook.xml")))
+        throw fail(QStringLiteral("不是 .xlsx 檔"));
+
+    // The first sheet of the workbook, wherever its part lies.
+    QString sheetId;
+    {
+        QXmlStreamReader xml(parts.value(QStringLiteral("xl/workbook.xml")));
+        while (!xml.atEnd() && sheetId.isEmpty()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
+                for (const QXmlStreamAttribute& a : xml.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        sheetId = a.value().toString();
+        }
+    }
+    QString target = relTarget(parts.value(QStringLiteral("xl/_rels/workbook.xml.rels")), sheetId);
+    if (target.isEmpty())
+        target = QStringLiteral("worksheets/sheet1.xml");
+    target = target.startsWith('/') ? target.mid(1) : QStringLiteral("xl/") + target;
+    if (target.contains(QLatin1String("..")))
+        throw fail(QStringLiteral("工作表位置不正確"));
+    const QByteArray sheet = readArchiveMembers(path, {target}).value(target);
+    if (sheet.isEmpty())
+        throw fail(QStringLiteral("沒有工作表"));
+
+    QStringList shared;
+    {
+        QXmlStreamReader xml(parts.value(QStringLiteral("xl/sharedStrings.xml")));
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+                shared << runsText(xml);
+        }
+    }
+
+    QList<QStringList> rows;
+    QXmlStreamReader xml(sheet);
+    int rowNo = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("row")) {
+            const int r = xml.attributes().value(QLatin1String("r")).toInt();
+            rowNo = r > 0 ? r : rowNo + 1;
+            if (rowNo > 1000000)
+                throw fail(QStringLiteral("列數過多"));
+            while (rows.size() < rowNo)
+                rows.append(QStringList());
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("c")) {
+            const QString type = xml.attributes().value(QLatin1String("t")).toString();
+            int col = columnOf(xml.attributes().value(QLatin1String("r")));
+            QStringList& row = rows[rowNo > 0 ? rowNo - 1 : 0];
+            if (col < 0)
+                col = int(row.size());
+            if (col > 16383)
+                throw fail(QStringLiteral("欄位過多"));
+            QString value;
+            if (type == QLatin1String("inlineStr")) {
+                value = runsText(xml);
+            } else {
+                while (!xml.atEnd()) {
+                    xml.readNext();
+                    if (xml.isStartElement() && xml.name() == QLatin1String("v"))
+                        value = xml.readElementText();
+                    else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                        break;
+                }
+                if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const int i = value.toInt(&ok);
+                    value = ok && i >= 0 && i < shared.size() ? shared[i] : QString();
+                }
+            }
+            while (row.size() <= col)
+                row.append(QString());
+            row[col] = value;
+        }
+    }
+    if (xml.hasError())
+        throw fail(xml.errorString());
+    return rows;
 }
 
 } // namespace os

@@ -31,4 +31,10 @@ struct SheetCell {
 void writeTypedSpreadsheet(const QString& path, const QStringList& header, int rowCount,
                            const std::function<std::vector<SheetCell>(int row)>& row);
 
+/// The cells of a workbook's first sheet (.xlsx), row by row from the first row; each row as far as
+/// its last filled cell, empty cells as "". Numbers come as their stored text ("12.5"), booleans as
+/// "1"/"0", shared and inline strings as their text. Throws platform::Error naming the file when it
+/// is no workbook this can read.
+QList<QStringList> readSpreadsheet(const QString& path);
+
 } // namespace os
