@@ -9,7 +9,7 @@ PKGS=(
   zlib1g-dev libjpeg-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
-  poppler-utils python3-openpyxl
+  poppler-utils python3-openpyxl zbar-tools
   unixodbc-dev tdsodbc libsqliteodbc
 )
 missing=()

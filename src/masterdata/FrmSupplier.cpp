@@ -11,6 +11,7 @@ namespace masterdata {
 
 TFormSupplier::TFormSupplier(QWidget* owner) : TFormPartyBase(owner, supplierDef())
 {
+    setObjectName(QStringLiteral("FormSupplier"));
     SBtnCopy->setEnabled(true);
 }
 
