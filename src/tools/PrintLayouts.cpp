@@ -300,7 +300,8 @@ vellumry::Template layoutTemplate(const PrintLayout& layout)
         top.items.push_back(shape(Item::Box, {0, y, kWidth, rows * kRow + 2}, 0.3));
         for (int i = 0; i < layout.header.size(); ++i) {
             const double x = (i % 2) * (kWidth / 2) + 2;
-            const double ry = y + 1 + (i / 2) * kRow;
+            const int line = i / 2;
+            const double ry = y + 1 + line * kRow;
             top.items.push_back(text({x, ry, 22, kRow}, layout.header[i].caption + QStringLiteral("：")));
             top.items.push_back(field({x + 22, ry, kWidth / 2 - 26, kRow}, layout.header[i].field, {}, head));
             top.items.back().align = Qt::AlignLeft | Qt::AlignVCenter;

@@ -51,6 +51,7 @@ int main(int argc, char** argv)
         std::vector<std::vector<os::SheetCell>> rows;
         while (q.next()) {
             std::vector<os::SheetCell> row;
+            row.reserve(columns.size());
             for (int i = 0; i < int(columns.size()); ++i)
                 row.push_back({q.isNull(i) ? QVariant() : q.value(i), {}});
             rows.push_back(std::move(row));

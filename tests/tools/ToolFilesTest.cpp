@@ -12,7 +12,7 @@ namespace {
 
 QString written(const QString& name, const QByteArray& content)
 {
-    const QString path = testsupport::tempDir() + '/' + name;
+    QString path = testsupport::tempDir() + '/' + name;
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(content);
