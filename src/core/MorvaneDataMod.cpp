@@ -182,6 +182,7 @@ void TMorvaneDataMod::runSchemaUpgrade()
     };
     const UpgradeResult result = upgradeDatabase(SQLConnection1, options);
     m_lastConnect.upgradeRan = result.ran;
+    m_lastConnect.upgrade = result;
     if (result.failed()) {
         m_lastConnect.upgradeFailure = result.serverMessage;
         // A statement that fails at every connect is reported once per run, not at every reconnect.

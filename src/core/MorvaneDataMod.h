@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/upgrade/Upgrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
@@ -90,6 +91,7 @@ class TMorvaneDataMod : public QObject {
         bool upgradeRan = false;
         QString upgradeFailure;
         int orphansRemoved = 0;
+        UpgradeResult upgrade; ///< what the connect's upgrade did
     };
     const ConnectReport& lastConnect() const { return m_lastConnect; }
 

@@ -13,6 +13,7 @@
 #include "shell/LoginCheck.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -99,11 +100,28 @@ void TLoginForm::onCreate()
     try {
         m_dataMod->SQLConnection1.open(); // runs the connect-time steps, loads the company title
         setCaption(core::programTitle());
+        if (core::TMorvaneDataMod::upgradeRequested())
+            reportUpgrade();
     } catch (const db::Error& e) {
-        ui::showErrorBox(
-            connectFailure(m_dataMod->SQLConnection1, e)); // the dialog still shows; each attempt tries again
+        const QString failure = connectFailure(m_dataMod->SQLConnection1, e);
+        if (core::TMorvaneDataMod::upgradeRequested())
+            std::fprintf(stderr, "%s\n", qPrintable(failure));
+        ui::showErrorBox(failure); // the dialog still shows; each attempt tries again
     }
     m_dataMod->SQLConnection1.close();
+}
+
+// The administrator who started the program with "u" learns what it did to the database, on the
+// terminal (scripts, remote sessions) and on screen.
+void TLoginForm::reportUpgrade()
+{
+    const QString text =
+        core::upgradeReport(m_dataMod->lastConnect().upgrade, m_dataMod->SQLConnection1.databasePath());
+    std::printf("%s\n", qPrintable(text));
+    std::fflush(stdout);
+    if (m_dataMod->lastConnect().upgrade.failed())
+        return; // the connect has shown the server's message already
+    ui::showInformation(text);
 }
 
 void TLoginForm::onShow()

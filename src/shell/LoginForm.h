@@ -43,6 +43,7 @@ class TLoginForm : public ui::Form {
     void onKeyDown(ui::Key& key) override;
 
   private:
+    void reportUpgrade();
     void ensureServer();
 
     core::TMorvaneDataMod* m_dataMod = nullptr;

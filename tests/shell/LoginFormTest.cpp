@@ -335,6 +335,36 @@ TEST_F(LoginForm, ProgramBodyOpensTheMainWindowAfterALogIn)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(LoginForm, StartedWithUItSaysWhatTheUpgradeDid)
+{
+    const QString version = core::GetExeVersion();
+    struct Case {
+        const char* what;
+        const char* before; // run on the database first
+        QString said;
+    } cases[] = {
+        {"nothing to do", nullptr, QStringLiteral("已是最新結構 (版本 %1)，不需更新。").arg(version)},
+        {"an older program's database", "UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---'",
+         QStringLiteral("已更新：版本 0.9.0.0 → %1").arg(version)},
+        {"a schema changed by hand", "DELETE FROM UPGRADE_STAMP", QStringLiteral("已更新：版本 未記錄 → %1").arg(version)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before) {
+            db::Connection conn(testsupport::embeddedParams(database));
+            conn.exec(QString::fromLatin1(c.before));
+        }
+        testsupport::DialogScript script;
+        script.expectMessage(c.said);
+        script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog&) { return int(QDialog::Rejected); });
+        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo"), QStringLiteral("u")}));
+        EXPECT_EQ(script.pending(), 0);
+        ASSERT_FALSE(script.messages().empty());
+        EXPECT_TRUE(script.messages().front().text.contains(database)) << script.messages().front().text.toStdString();
+    }
+    core::TMorvaneDataMod::setUpgradeRequested(false);
+}
+
 TEST(FormRegistry, UnknownOrUnregisteredClassNamesFail)
 {
     for (const char* name : {"TFormMainErp", "TLoginForm", "TNoSuchForm"}) {

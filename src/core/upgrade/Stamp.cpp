@@ -35,15 +35,19 @@ const QString kStampTriggerSource = QStringLiteral("AS\n"
 bool stampMatches(db::Connection& connection, const QString& stamp, const UpgradeOptions& options,
                   UpgradeResult& result)
 {
-    const QString sql = QStringLiteral("SELECT 1 FROM UPGRADE_STAMP WHERE STAMP = ?");
+    const QString sql = QStringLiteral("SELECT FIRST 1 STAMP FROM UPGRADE_STAMP");
     if (options.onStatement)
         options.onStatement(sql);
     ++result.statements;
+    QString stored;
     try {
-        return connection.scalar(sql, {stamp}).isValid();
+        stored = connection.scalar(sql).toString();
     } catch (const db::Error&) {
         return false; // no run has stamped this database yet
     }
+    // The stamp is fingerprint/version/editions: the version of the last program that completed a run.
+    result.previousVersion = stored.section(QLatin1Char('/'), 1, 1);
+    return !stored.isEmpty() && stored == stamp;
 }
 
 void Upgrader::stampCompletedRun()

@@ -29,6 +29,10 @@ struct UpgradeResult {
     int ddlStatements = 0;
     int rowsChanged = 0;    ///< rows inserted or updated by the upgrade's own statements
     QStringList passedOver; ///< "TABLE.COLUMN" additions skipped: table missing, a view, or refused
+    /// The program version of the last completed run found in the database ("" when none is
+    /// recorded: a new database, or the schema was changed by hand since).
+    QString previousVersion;
+    QString version; ///< the version this run brings the database to
 
     bool failed() const { return !serverMessage.isEmpty(); }
 };
@@ -63,5 +67,8 @@ QString upgradeStamp(const UpgradeOptions& options);
 /// stamp is written only at the end of a run that nothing refused, and any schema change made
 /// afterwards (by any program or tool; work tables "TMP_..." aside) removes it.
 UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& options);
+
+/// What a run did, in a sentence for the administrator who asked for it ("u").
+QString upgradeReport(const UpgradeResult& result, const QString& database);
 
 } // namespace core

@@ -31,6 +31,14 @@ QString programDir()
         if (!shared.isEmpty())
             return shared;
     }
+    // An installed copy lives in a folder no user may write; its launcher gives each user a
+    // program folder of their own that links to it. Programs started from it inherit the folder.
+    static const QString launched = [] {
+        const QString dir = qEnvironmentVariable("TALLYVO_PROGRAM_DIR");
+        return dir.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    }();
+    if (!launched.isEmpty())
+        return launched;
     return QCoreApplication::applicationDirPath();
 }
 

@@ -4,7 +4,8 @@
 
 namespace os {
 
-/// The folder of the running executable (the host program's inside a library), never the working folder.
+/// The folder of the running executable (the host program's inside a library), never the working folder;
+/// TALLYVO_PROGRAM_DIR names another (the installed launcher's per-user folder).
 QString programDir();
 
 /// Points programDir() elsewhere (tests use a temporary copy), also for libraries the program loads;

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The package of a clerk's PC: built from this build, it holds every program built under src/ and
+# what they read beside them, declares the runtime packages only, and, unpacked into a clean root,
+# runs from there as the README's office steps say: a database made by the installed program, and
+# against the test run's private server the set-up script with the installed program, two clerks'
+# own program folders and `tallyvo u` saying what it did.
+#   package_test.sh <source dir> <build dir> <program file names...>
+set -euo pipefail
+source_dir="$1"
+build_dir="$2"
+shift 2
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+cpack --config "$build_dir/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+deb="$(ls "$work"/pkg/tallyvo_*.deb)"
+dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./||' >"$work/files"
+
+expect_file() { grep -qx "$1" "$work/files" || fail "the package lacks $1"; }
+expect_file usr/bin/tallyvo
+for f in "$@" MainErp.ini dbdefaults.ini Corvilow/tallyvoflow.html; do
+  expect_file "usr/lib/tallyvo/$f"
+done
+# Templates and languages ship as the build lays them out; the user's own folders do not.
+for dir in rtm lang; do
+  (cd "$build_dir/bin/$dir" && find . -type f ! -path './modify/*' | sed 's|^\./||') | while read -r f; do
+    expect_file "usr/lib/tallyvo/$dir/$f"
+  done
+done
+grep -q "usr/lib/tallyvo/data/\|usr/lib/tallyvo/rtm/modify/\|dbconfig.txt$\|admin-password" "$work/files" &&
+  fail "the package holds a user's files"
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+for p in firebird3.0-server-core firebird3.0-utils libfbclient2 libqt6widgets6 qt6-qpa-plugins fonts-noto-cjk; do
+  [[ ", $depends," == *", $p"[\ ,]* ]] || fail "Depends lacks $p: $depends"
+done
+for p in $(echo "$depends" | tr ',' '\n' | awk '{print $1}'); do
+  case "$p" in
+  *-dev | libgtest* | libgmock* | libbenchmark* | firebird3.0-server | build-essential | cmake | ninja-build | tdsodbc | libsqliteodbc | poppler-utils | xvfb)
+    fail "Depends names a package only building or testing needs: $p" ;;
+  esac
+done
+
+# Installed into a clean root: the launcher finds its programs and gives the user a folder of their own.
+dpkg -x "$deb" "$work/root"
+tallyvo="$work/root/usr/bin/tallyvo"
+export QT_QPA_PLATFORM=offscreen
+clerk() { env HOME="$work/$1" XDG_DATA_HOME= XDG_CONFIG_HOME= "${@:2}"; }
+mkdir -p "$work/solo"
+clerk solo env TALLYVO_ADMIN_PASSWORD=solo-pass-1 "$tallyvo" --create-db "$work/solo.fdb" >"$work/out" 2>&1 ||
+  { cat "$work/out"; fail "the installed program made no database"; }
+home="$work/solo/.local/share/tallyvo"
+[ -L "$home/tallyvo" ] && [ -d "$home/rtm/modify" ] && [ -f "$home/MainErp.ini" ] ||
+  fail "no program folder of the user's own: $(ls -la "$home")"
+[ "$(stat -c %a "$home")" = 700 ] || fail "the user's program folder is open to others"
+
+if [ -z "${TALLYVO_TEST_SERVER:-}" ]; then
+  echo "ok (no test server: the office steps were not run)"
+  exit 0
+fi
+
+# The office: the set-up script with the installed program, then each clerk's PC as the README says.
+ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" TALLYVO_PROGRAM="$tallyvo" TALLYVO_DB_USER=TALLYVO_PKG \
+  TALLYVO_ADMIN_PASSWORD=office-pass-1 HOME="$work/admin" \
+  "$source_dir/scripts/dbserver-setup.sh" "$TALLYVO_TEST_SERVER" "$work/office.fdb" "$work/dbconfig.txt" \
+  >"$work/setup" 2>&1 || { cat "$work/setup"; fail "the set-up script with the installed program"; }
+
+# "tallyvo u" says what it did before the log-in; the log-in itself is not waited for.
+upgrade() {
+  local who="$1"
+  mkdir -p "$work/$who/.config/tallyvo"
+  install -m 600 "$work/dbconfig.txt" "$work/$who/.config/tallyvo/dbconfig.txt"
+  clerk "$who" "$tallyvo" u >"$work/$who.out" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 1200); do
+    grep -q "資料庫" "$work/$who.out" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  cat "$work/$who.out"
+}
+said="$(upgrade clerk1)"
+[[ "$said" == *"已更新："* || "$said" == *"已是最新結構"* ]] || fail "the first client's u: $said"
+[ -L "$work/clerk1/.local/share/tallyvo/dbconfig.txt" ] || fail "the launcher did not take ~/.config/tallyvo/dbconfig.txt"
+said="$(upgrade clerk2)"
+[[ "$said" == *"已是最新結構"* ]] || fail "the second client's u, after the first: $said"
+# A database an older program left: the next u brings it up to date and says from which version.
+printf "UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---';\nCOMMIT;\n" |
+  ISC_USER=TALLYVO_PKG ISC_PASSWORD="$(sed -n 's/^Password=//p' "$work/dbconfig.txt")" \
+    isql-fb -q "$TALLYVO_TEST_SERVER:$work/office.fdb" >/dev/null
+said="$(upgrade clerk1)"
+[[ "$said" == *"已更新：版本 0.9.0.0 → "* ]] || fail "u after an older program: $said"
+echo "ok"
