@@ -13,13 +13,13 @@
 #include "shell/LoginCheck.h"
 
 #include <QApplication>
-#include <cstdio>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <cstdio>
 
 namespace shell {
 

@@ -346,7 +346,8 @@ TEST_F(LoginForm, StartedWithUItSaysWhatTheUpgradeDid)
         {"nothing to do", nullptr, QStringLiteral("已是最新結構 (版本 %1)，不需更新。").arg(version)},
         {"an older program's database", "UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---'",
          QStringLiteral("已更新：版本 0.9.0.0 → %1").arg(version)},
-        {"a schema changed by hand", "DELETE FROM UPGRADE_STAMP", QStringLiteral("已更新：版本 未記錄 → %1").arg(version)},
+        {"a schema changed by hand", "DELETE FROM UPGRADE_STAMP",
+         QStringLiteral("已更新：版本 未記錄 → %1").arg(version)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -61,12 +61,12 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
     if (!result.ran)
         return QStringLiteral("資料庫 %1 未更新：此資料庫不在本機，須以參數 u 啟動才會更新。").arg(database);
     if (result.failed())
-        return QStringLiteral("資料庫 %1 更新未完成 (版本 %2)：%3\n其餘結構未變更，可於其他使用者離線後再以參數 u 啟動一次。")
+        return QStringLiteral(
+                   "資料庫 %1 更新未完成 (版本 %2)：%3\n其餘結構未變更，可於其他使用者離線後再以參數 u 啟動一次。")
             .arg(database, result.version, result.serverMessage);
     if (result.upToDate)
         return QStringLiteral("資料庫 %1 已是最新結構 (版本 %2)，不需更新。").arg(database, result.version);
-    const QString before =
-        result.previousVersion.isEmpty() ? QStringLiteral("未記錄") : result.previousVersion;
+    const QString before = result.previousVersion.isEmpty() ? QStringLiteral("未記錄") : result.previousVersion;
     return QStringLiteral("資料庫 %1 已更新：版本 %2 → %3 (%4 個結構指令，%5 筆資料)。")
         .arg(database, before, result.version)
         .arg(result.ddlStatements)
