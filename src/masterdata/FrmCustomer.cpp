@@ -55,7 +55,6 @@ bool hasOstrovane()
 
 TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef())
 {
-    setObjectName(QStringLiteral("FormCustomer"));
     auto* basicGrid = qobject_cast<QGridLayout*>(TabBasic->layout()->itemAt(0)->layout());
     DBCheckBox1 = new widgets::DBCheckBox(QStringLiteral("末次售價取用"), TabBasic);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));

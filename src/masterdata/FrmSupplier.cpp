@@ -11,7 +11,6 @@ namespace masterdata {
 
 TFormSupplier::TFormSupplier(QWidget* owner) : TFormPartyBase(owner, supplierDef())
 {
-    setObjectName(QStringLiteral("FormSupplier"));
     SBtnCopy->setEnabled(true);
 }
 

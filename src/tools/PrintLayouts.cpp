@@ -206,6 +206,34 @@ QList<PrintLayout> makeLayouts()
                            {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 30, {}},
                            {QStringLiteral("UNIT_ID"), QStringLiteral("單位"), 14, {}},
                            {QStringLiteral("SALE_PRICE"), QStringLiteral("售價"), 28, kMoney}}));
+    // The code lists: code and name, and what else a list of them is read for.
+    struct CodeList {
+        const char* form;
+        const char* title;
+        const char* table;
+        QList<PrintColumn> columns;
+    };
+    auto codeName = [](const char* code, const char* name, const char* codeCaption, const char* nameCaption) {
+        return QList<PrintColumn>{{QLatin1String(code), QString::fromUtf8(codeCaption), 40, {}},
+                                  {QLatin1String(name), QString::fromUtf8(nameCaption), 80, {}}};
+    };
+    const CodeList codeLists[] = {
+        {"FormCustClass", "客戶類別表", "CUST_CLASS", codeName("CLASS_ID", "CLASS_NAME", "類別代號", "類別名稱")},
+        {"FormSuppClass", "廠商類別表", "SUPP_CLASS", codeName("CLASS_ID", "CLASS_NAME", "類別代號", "類別名稱")},
+        {"FormDepart", "部門資料表", "CORP_DEPART", codeName("DEPART_ID", "DEPART_NAME", "部門代號", "部門名稱")},
+        {"FormProdUnit", "單位資料表", "PROD_UNIT", codeName("UNIT_ID", "UNIT_NAME", "單位", "單位說明")},
+        {"FormStockItem", "分倉資料表", "STOCK_ITEM", codeName("STOCK_ID", "STOCK_NAME", "分倉代號", "分倉名稱")},
+        {"FormMoneyItem", "幣別資料表", "MONEY_ITEM",
+         codeName("MONEY_ID", "MONEY_NAME", "幣別代號", "幣別名稱") +
+             QList<PrintColumn>{
+                 {QStringLiteral("MONEY_RATE"), QStringLiteral("幣別匯率"), 30, QStringLiteral("#,##0.000")}}},
+        {"FormProdItem", "商品類別表", "PROD_ITEM",
+         codeName("PD_ITEMID", "PD_ITEMNAME", "類別代號", "類別名稱") +
+             QList<PrintColumn>{{QStringLiteral("PD_GRPID"), QStringLiteral("上層分類"), 30, {}}}},
+    };
+    for (const CodeList& c : codeLists)
+        all.append(masterList(c.form, QString::fromUtf8(c.title), c.table,
+                              c.columns.first().field.toLatin1().constData(), c.columns));
     return all;
 }
 

@@ -88,12 +88,35 @@ TEST_F(Print, EveryDocumentKindPrintsItsNumberLinesAndTotal)
     EXPECT_EQ(kinds, 21);
 }
 
+/// A field the page names but its table lacks would print blank without a word: every one is checked.
+TEST_F(Print, EveryPrintedFieldIsAColumnOfItsTable)
+{
+    const QStringList own = {"LINE_NO", "SECTION", "CORP_TITLE", "CORP_ADDR", "CORP_TEL", "CORP_IDNO"};
+    for (const tools::PrintLayout& layout : tools::printLayouts()) {
+        SCOPED_TRACE(layout.form.toStdString());
+        QStringList lineTables = {layout.table};
+        if (!layout.isList()) {
+            lineTables.clear();
+            for (const tools::Labelled& set : layout.lineTables)
+                lineTables << set.field;
+            for (const tools::Labelled& f : layout.header + layout.totals)
+                EXPECT_TRUE(conn().columnExists(layout.table, f.field)) << f.field.toStdString();
+        }
+        for (const QString& table : lineTables)
+            for (const tools::PrintColumn& c : layout.columns)
+                EXPECT_TRUE(own.contains(c.field) || conn().columnExists(table, c.field))
+                    << table.toStdString() << "." << c.field.toStdString();
+    }
+}
+
 TEST_F(Print, MasterDataPrintsItsListAndAnUnknownDocumentIsRefused)
 {
     const QString page = printedText(conn(), *tools::layoutForForm("FormProduct"), {}, dir);
     for (const char* expected : {"商品資料表", "4710000000028", "螺絲起子", "尖嘴鉗", "捲尺"})
         EXPECT_TRUE(page.contains(QString::fromUtf8(expected))) << expected << "\n" << page.toStdString();
     EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("共\\s*3\\s*筆")))) << page.toStdString();
+    const QString stores = printedText(conn(), *tools::layoutForForm("FormStockItem"), {}, dir);
+    EXPECT_TRUE(stores.contains("分倉資料表") && stores.contains("總倉")) << stores.toStdString();
     try {
         tools::readPrintData(conn(), *tools::layoutForForm("formcustsale"), QStringLiteral("NOSUCH"));
         ADD_FAILURE() << "printed a document that is not there";

@@ -8,6 +8,7 @@
 #include "platform/os/Spreadsheet.h"
 #include "platform/os/WindowClass.h"
 #include "support/DialogScript.h"
+#include "tools/PrintLayouts.h"
 
 #include <QDeadlineTimer>
 #include <QTest>
@@ -54,6 +55,17 @@ TEST_F(ToolRun, PrintingASaleOpensItsPreviewInTheDocumentPrinter)
     // A second press brings the open preview forward instead of starting another printer.
     f.SBtnPrint->click();
     EXPECT_TRUE(os::requestClose(QStringLiteral("TFormMorrowick"), 10000)) << "the preview closes on request";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ToolRun, EveryPrintLayoutIsTheNameOfAFormThePrintButtonHandsOver)
+{
+    testsupport::DialogScript script;
+    for (const tools::PrintLayout& layout : tools::printLayouts()) {
+        SCOPED_TRACE(layout.form.toStdString());
+        std::unique_ptr<ui::Form> form(ui::createFormByClassName(QLatin1Char('T') + layout.form));
+        EXPECT_EQ(form->objectName(), layout.form);
+    }
     EXPECT_EQ(script.pending(), 0);
 }
 
