@@ -363,12 +363,13 @@ vellumry::Template layoutTemplate(const PrintLayout& layout)
     y = 0;
     summary.items.push_back(shape(Item::Line, {0, 0, kWidth, 0}, 0.4));
     if (layout.isList()) {
-        summary.items.push_back(text({0, 1, 60, kRow}, QStringLiteral("共 ")));
+        summary.items.push_back(text({0, 1, 6, kRow}, QStringLiteral("共")));
         vellumry::Item count;
         count.kind = Item::Count;
-        count.rect = {6, 1, 20, kRow};
+        count.rect = {5, 1, 14, kRow};
+        count.align = Qt::AlignCenter;
         summary.items.push_back(count);
-        summary.items.push_back(text({26, 1, 10, kRow}, QStringLiteral("筆")));
+        summary.items.push_back(text({19, 1, 10, kRow}, QStringLiteral("筆")));
         y = kRow + 2;
     } else {
         y = 1;
@@ -460,8 +461,11 @@ PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, c
     defineFields(out.rows, lineFields, numbers);
 
     QVariantList head;
-    head << core::LoadParam(connection, QStringLiteral("corp_title"))
-         << core::LoadParam(connection, QStringLiteral("corp_addr"))
+    QString firm = core::LoadParam(connection, QStringLiteral("corp_title"));
+    // A new database's title is the settings page's prompt, not a firm's name.
+    if (firm == QStringLiteral("請輸入公司名稱"))
+        firm.clear();
+    head << firm << core::LoadParam(connection, QStringLiteral("corp_addr"))
          << core::LoadParam(connection, QStringLiteral("corp_tel"))
          << core::LoadParam(connection, QStringLiteral("corp_idno"));
 
