@@ -82,6 +82,8 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     EXPECT_EQ(form.Ed_ACID_CASHINBANK->text(), QStringLiteral("銀行存款"));
     EXPECT_EQ(form.Ed_ACID_BANKLOAN->text(), QString());
     type(child<widgets::DBEdit>(form, "DBEdit8"), QStringLiteral("1000"));
+    QCoreApplication::processEvents();
+    testsupport::screenshot(&form, QStringLiteral("bank_account"));
     form.dbSBtnSave->click();
     EXPECT_EQ(value("SELECT BANK_NAME || '/' || PAGE_LENGTH || '/' || BEFORE_AMT || '/' || NOW_AMT FROM BANK_ACCOUNT "
                     "WHERE ACNT_ID = 'B1'")

@@ -56,8 +56,8 @@ class FinanceForms : public ::testing::Test {
         EXPECT_NE(form, nullptr) << item;
         form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)));
         form->setKind(ui::FormKind::TopLevel);
-        form->resize(1200, 700);
         form->show();
+        form->resize(1366, 768);
         QApplication::setActiveWindow(form);
         form->activateWindow();
         QCoreApplication::processEvents();
