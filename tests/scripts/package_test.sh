@@ -82,9 +82,14 @@ upgrade() {
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  local status=0
+  if kill "$pid" 2>/dev/null; then
+    wait "$pid" 2>/dev/null || true
+  else
+    wait "$pid" 2>/dev/null || status=$?
+  fi
   cat "$work/$who.out"
+  [ "$status" -eq 0 ] || echo "(the program ended by itself with status $status)"
 }
 said="$(upgrade clerk1)"
 [[ "$said" == *"已更新："* || "$said" == *"已是最新結構"* ]] || fail "the first client's u: $said"
