@@ -58,6 +58,28 @@ TEST_F(ToolRun, PrintingASaleOpensItsPreviewInTheDocumentPrinter)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(ToolRun, ASalesLabelButtonOpensItsProductsLabelsInTheLabelPrinter)
+{
+    testsupport::DialogScript script;
+    for (const char* file : {"labelmoor", "libvellumry.so", "rtm/labels.rtm"})
+        ship(dir, QLatin1String(file));
+    QString number;
+    sales::TFormCustSale& f = savedSale(number);
+    f.SBtnBarcode->click();
+    ASSERT_TRUE(waitFor([] { return os::windowExists(QStringLiteral("TFormLabelmoor")); }));
+    const QString rows = os::handoverDir() + QStringLiteral("/temp.cds");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(rows); }));
+    QTest::qWait(300);
+    const data::DataPacket labels = data::DataPacket::loadFromFile(rows);
+    ASSERT_EQ(labels.rowCount(), 1);
+    EXPECT_EQ(labels.value(0, labels.indexOf(QStringLiteral("BARCODE_1"))).toString(), "4710000000011");
+    EXPECT_TRUE(labels.isNull(0, labels.indexOf(QStringLiteral("PROD_ID_2"))));
+    // A second press closes the open label printer, as the forms do.
+    f.SBtnBarcode->click();
+    EXPECT_TRUE(waitFor([] { return !os::windowExists(QStringLiteral("TFormLabelmoor")); }));
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(ToolRun, EveryPrintLayoutIsTheNameOfAFormThePrintButtonHandsOver)
 {
     testsupport::DialogScript script;
