@@ -9,16 +9,20 @@
 #include "preview/Output.h"
 #include "preview/Report.h"
 #include "preview/Template.h"
+#include "reports/FrmReportCenter.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -690,6 +694,7 @@ TEST_F(ReportSuite, EveryFormRunsFromItsPanelsAndAFailingPreviewLeavesNoWorkTabl
             EXPECT_TRUE(form->range(p).panel->isVisible());
         EXPECT_EQ(form->PanelDate->isVisible(), report->period);
         EXPECT_EQ(form->ChkExcel->isVisible(), !report->exportKind.isEmpty());
+        testsupport::screenshot(form, "report_form_" + report->number);
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
         form->SpeedButton2->click();
@@ -723,4 +728,39 @@ TEST_F(ReportSuite, TheSalesListingsSendTheirLabelledColumnsToAWorkbookInsteadOf
         EXPECT_EQ(form->CDS_DataFill->fieldByName("TAX_FLAG")->displayLabel(), "稅別(0:外加,1:內含,2:免稅,3:零稅)");
         delete form.data();
     }
+}
+
+TEST_F(ReportSuite, TheReportCenterListsEveryReportAndADoubleClickOpensItsWindow)
+{
+    QPointer<ui::Form> center = ui::createFormByClassName("TFormReportCenter");
+    center->resize(900, 600);
+    center->show();
+    QTreeWidget* tree = static_cast<reports::TFormReportCenter*>(center.data())->AdvStringGrid1;
+    QMap<QString, QTreeWidgetItem*> listed;
+    for (int g = 0; g < tree->topLevelItemCount(); ++g)
+        for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
+            listed.insert(tree->topLevelItem(g)->child(i)->text(2), tree->topLevelItem(g)->child(i));
+    for (const core::ReportDescription* report : core::registeredReports())
+        if (report->number != "1099001")
+            EXPECT_TRUE(listed.contains(report->number)) << report->number.toStdString();
+
+    QTreeWidgetItem* item = listed.value("1008004");
+    ASSERT_NE(item, nullptr);
+    item->parent()->setExpanded(true);
+    tree->scrollToItem(item);
+    QApplication::processEvents();
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at); // the view takes a double click on the pressed row
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QWidget* opened = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "Form1008004" && w->isVisible())
+            opened = w;
+    ASSERT_NE(opened, nullptr);
+    auto* form = static_cast<core::TFormReport*>(opened);
+    EXPECT_EQ(form->description().title, "廠商別借入還出匯總表");
+    EXPECT_TRUE(form->PanelSupplier->isVisible());
+    EXPECT_FALSE(form->PanelProduct->isVisible());
+    delete opened;
+    delete center.data();
 }
