@@ -1,0 +1,303 @@
+// A report from its run button to the first page in the preview, against the bare statement that
+// gives the same rows, read row by row on the same connection. The database is made as shipped
+// and filled as the scale tool fills it (100,000 products, 30,000 customers, five stores with their
+// store rows), with 100,000 sales of two lines over a year and some returns and allowances added.
+// Usage: bench_reports [report number ...]; without one, the heaviest report of the sales side.
+#include "core/DatabaseCreate.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/report/ReportForm.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/MaskEdit.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 3;
+// The heaviest: the sales by customer and product over the year, 205,000 lines of a hundred columns
+// with the returns merged in and alike lines collapsed; then the daily sales listing, nearly as heavy.
+// (Measured once on this database: the year statistics by product 4.4 s, by customer 3.2 s, the
+// customer statistics 1.7 s, these two 14.8 s and 14.1 s.)
+const char* const kHeaviest[] = {"1006002", "1006001"};
+
+/// The preview is shown and its first page drawn; then it closes. Other boxes are answered No.
+class FirstPage : public ui::DialogService {
+  public:
+    ui::Button message(const ui::MessageRequest& request) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(request.text));
+        return ui::No;
+    }
+    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
+    QString fileName(const ui::FileRequest&) override { return {}; }
+    int execModal(QDialog& dialog) override
+    {
+        dialog.resize(1200, 900);
+        dialog.show();
+        for (auto* area : dialog.findChildren<QAbstractScrollArea*>())
+            if (area->objectName() == QLatin1String("ppViewer1"))
+                shown = !area->viewport()->grab().toImage().isNull();
+        elapsed = timer.nsecsElapsed() / 1e6;
+        return QDialog::Rejected;
+    }
+    QElapsedTimer timer;
+    double elapsed = 0;
+    bool shown = false;
+};
+
+void fill(db::Connection& c)
+{
+    const char* steps[] = {
+        "DELETE FROM STOCK_ITEM",
+        "EXECUTE BLOCK AS DECLARE S INTEGER = 1; BEGIN WHILE (S <= 5) DO BEGIN INSERT INTO STOCK_ITEM (STOCK_ID, "
+        "STOCK_NAME) VALUES ('S' || :S, '倉庫' || :S); S = S + 1; END END",
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN"
+        "  INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, PROD_SNAME, PROD_ID2, UNIT_ID, PD_ITEMID, PD_CLASSID,"
+        "    STK_QTY_YN, DEL_FLAG_YN, STOP_IN_YN, STOP_SALE_YN, SALE_PRICE, TAX_KIND)"
+        "  VALUES ('P' || LPAD(:I, 6, '0'), '471' || LPAD(:I, 10, '0'), '商品名稱 ' || :I || IIF(MOD(:I, 10) = 0, ' "
+        "螺絲', ''),"
+        "    '品' || :I, 'X' || :I, 'PCS', 'C' || MOD(:I, 50), 'K' || MOD(:I, 20), 'Y', 'N', 'N', 'N', 10 + MOD(:I, "
+        "900), '1');"
+        "  INSERT INTO PRODUCT2 (PROD_ID, STD_COST, AVG_COST, LAST_COST, NOW_QTY, BEFORE_QTY)"
+        "  VALUES ('P' || LPAD(:I, 6, '0'), 6, 6.5, 7, MOD(:I, 50), 0);"
+        "  I = I + 1; END END",
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE S INTEGER; BEGIN WHILE (I < 100000) DO BEGIN S = 1;"
+        "  WHILE (S <= 5) DO BEGIN INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY, BEFORE_QTY)"
+        "    VALUES ('P' || LPAD(:I, 6, '0'), 'S' || :S, MOD(:I + :S, 30), 0); S = S + 1; END"
+        "  I = I + 1; END END",
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 30000) DO BEGIN"
+        "  INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, CORP_TEL, CORP_ADDRESS, CLASS_ID, PRICE_NO)"
+        "  VALUES ('C' || LPAD(:I, 6, '0'), '客戶公司 ' || :I, '客' || :I, '02-' || LPAD(:I, 8, '0'),"
+        "    '台北市中正區某路 ' || :I || ' 號', 'A', 1);"
+        "  I = I + 1; END END",
+    };
+    for (const char* s : steps)
+        c.exec(QString::fromUtf8(s));
+    // The documents: kind, count, lines each. Dates spread over 2024, parties and products spread
+    // over their lists.
+    struct Kind {
+        const char* stem;
+        const char* code;
+        int count;
+        int lines;
+    } kinds[] = {{"CUSTSALE", "BC", 100000, 2}, {"CUSTSALEBK", "BD", 5000, 1}, {"CUSTSALEDIS", "BE", 2000, 1}};
+    for (const Kind& k : kinds)
+        c.exec(
+            QStringLiteral(
+                "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE L INTEGER; DECLARE D VARCHAR(10); DECLARE N "
+                "VARCHAR(20); DECLARE C VARCHAR(20); DECLARE P VARCHAR(20); DECLARE X DATE; BEGIN"
+                "  WHILE (I < %2) DO BEGIN"
+                "    X = DATEADD(DAY, MOD(:I * 7, 366), DATE '2024-01-01');"
+                "    D = EXTRACT(YEAR FROM X) || '/' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '/' || LPAD(EXTRACT(DAY "
+                "FROM X), 2, '0');"
+                "    N = '%3' || REPLACE(D, '/', '') || LPAD(:I, 6, '0');"
+                "    C = 'C' || LPAD(MOD(:I * 13, 30000), 6, '0');"
+                "    INSERT INTO %1_MASTER (MASTERBILLID, BILL_DATE, FLAG, CUST_CORP_ID, CUST_CORP_NAME, STOCK_ID, "
+                "MONEY_ID, MONEY_RATE, TAX_FLAG, TOTAL_NETAMT) VALUES (:N, :D, '%3', :C, '客戶公司', 'S1', 'NTD', 1, "
+                "'0', 100);"
+                "    L = 0;"
+                "    WHILE (L < %4) DO BEGIN"
+                "      P = 'P' || LPAD(MOD(:I * 31 + :L * 17, 100000), 6, '0');"
+                "      INSERT INTO %1_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, V_NAME, V_QTY, V_UNIT, B_PRICE, "
+                "U_DIS, V_PRICE, AMT, MONEY_ID, MONEY_RATE, TAX_FLAG, TAX_AMT, NET_PRICE, TOT_PRICE, TOT_AMT, "
+                "PROD_ID, PROD_NAME, UNIT_ID, PD_ITEMID, PACK_QTY, QTY, GIVE_QTY, BILL_DATE, STOCK_ID, "
+                "CUST_CORP_ID) VALUES (:N, '2024' || LPAD(:L, 13, '0'), :P, '商品名稱', 1 + MOD(:I, 5), 'PCS', 50, "
+                "100, 50, 50 * (1 + MOD(:I, 5)), 'NTD', 1, '0', 2.5, 50, 52.5, 52.5 * (1 + MOD(:I, 5)), :P, "
+                "'商品名稱', 'PCS', 'C' || MOD(:I, 50), 1, 1 + MOD(:I, 5), 0, :D, 'S1', :C);"
+                "      L = L + 1;"
+                "    END"
+                "    I = I + 1;"
+                "  END "
+                "END")
+                .arg(QLatin1String(k.stem))
+                .arg(k.count)
+                .arg(QLatin1String(k.code))
+                .arg(k.lines));
+    // The optimizer needs the filled tables' figures, as a database in use has them.
+    db::Query indexes(
+        c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
+    indexes.open();
+    QStringList names;
+    while (indexes.next())
+        names << indexes.asString(0);
+    for (const QString& n : names)
+        c.exec(QStringLiteral("SET STATISTICS INDEX %1").arg(n));
+}
+
+core::ReportRun yearRun(const QString& year)
+{
+    core::ReportRun run;
+    run.iniDate = year + "/01/01";
+    run.endDate = year + "/12/31";
+    run.options.insert(QStringLiteral("Ed_Year"), year);
+    return run;
+}
+
+/// The report's statement on its own, every row fetched and every value read.
+double bare(db::Connection& c, const core::ReportDescription& report, const core::ReportRun& run, int& rows)
+{
+    QElapsedTimer t;
+    t.start();
+    const core::ReportStatement s = report.rows(run);
+    db::Query q(c, s.sql);
+    for (const auto& p : s.params)
+        q.bind(p.first, p.second);
+    q.open();
+    const int columns = q.columnCount();
+    rows = 0;
+    qint64 sink = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            sink += q.value(i).isNull() ? 0 : 1;
+        ++rows;
+    }
+    return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
+}
+
+/// The report's window: dates and year typed, run button pressed, until the preview's first page.
+double throughForm(FirstPage& preview, const QString& number, const QString& year)
+{
+    std::unique_ptr<ui::Form> form(ui::createFormByClassName(QStringLiteral("TForm") + number));
+    auto* f = static_cast<core::TFormReport*>(form.get());
+    f->show();
+    f->ED_IniDate->setText(year + "/01/01");
+    f->ED_EndDate->setText(year + "/12/31");
+    if (widgets::MaskEdit* y = f->option(QStringLiteral("Ed_Year")))
+        y->setText(year);
+    preview.shown = false;
+    preview.elapsed = -1;
+    preview.timer.start();
+    f->SpeedButton2->click();
+    if (!preview.shown)
+        std::printf("  no preview page for %s\n", qPrintable(number));
+    return preview.elapsed;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // The offscreen platform's note on every window shown.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")))
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList numbers = app.arguments().mid(1);
+    if (numbers.isEmpty())
+        for (const char* n : kHeaviest)
+            numbers << QString::fromLatin1(n);
+
+    QTemporaryDir dir;
+    db::configureClient(dir.path());
+    const QString dbPath = dir.path() + QStringLiteral("/reports.fdb");
+    {
+        db::Params p;
+        p.setValue(QStringLiteral("Database"), dbPath);
+        p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+        // Filled without a flush at every page; measured as shipped (below).
+        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
+        db::Connection c(p);
+        core::createDatabase(c, QStringLiteral("bench-admin"));
+    }
+    QFile cfg(dir.path() + QStringLiteral("/dbconfig.txt"));
+    cfg.open(QIODevice::WriteOnly);
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
+    cfg.close();
+    QDir().mkpath(dir.path() + QStringLiteral("/rtm/modify"));
+    QFile::link(QStringLiteral(VELLUMRY_PATH), dir.path() + QStringLiteral("/libvellumry.so"));
+    for (const QString& t : QDir(QStringLiteral(TALLYVO_RTM_DIR)).entryList({QStringLiteral("*.rtm")}))
+        QFile::copy(QStringLiteral(TALLYVO_RTM_DIR "/") + t, dir.path() + QStringLiteral("/rtm/") + t);
+    os::setProgramDir(dir.path());
+    FirstPage preview;
+    ui::setDialogService(&preview);
+
+    QElapsedTimer setup;
+    setup.start();
+    auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
+    core::MorvaneDataMod = dm.get();
+    fill(dm->SQLConnection1);
+    dm.reset();
+    {
+        // Forced writes back on, as a database the program made has them.
+        db::Params p;
+        p.setValue(QStringLiteral("Database"), dbPath);
+        p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("1"));
+        db::Connection shipped(p);
+        shipped.scalar(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
+    }
+    dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
+    core::MorvaneDataMod = dm.get();
+    db::Connection& c = dm->SQLConnection1;
+    core::sLoginUser_id = QStringLiteral("SA");
+    core::sLoginOrg_id = QStringLiteral("ADMIN");
+    std::printf("database as shipped and upgraded, filled in %.1f s: %s sale lines, %s products, %s customers\n",
+                setup.elapsed() / 1000.0,
+                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toString()),
+                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toString()),
+                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()));
+
+    double ratio = 0;
+    for (const QString& number : numbers) {
+        const core::ReportDescription* report = core::findReport(number);
+        if (!report) {
+            std::printf("no report %s\n", qPrintable(number));
+            return 2;
+        }
+        const core::ReportRun run = yearRun(QStringLiteral("2024"));
+        int rows = 0;
+        // Cold: the first run of each after the fill; then warm rounds, alternating which goes first.
+        const double coldForm = throughForm(preview, number, QStringLiteral("2024"));
+        const double coldBare = bare(c, *report, run, rows);
+        std::vector<double> formMs, bareMs;
+        for (int i = 0; i < kRounds; ++i) {
+            if (i % 2) {
+                bareMs.push_back(bare(c, *report, run, rows));
+                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")));
+            } else {
+                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")));
+                bareMs.push_back(bare(c, *report, run, rows));
+            }
+        }
+        // An unfriendly case: a year without any line, every row a run of zeros.
+        int emptyRows = 0;
+        const double emptyForm = throughForm(preview, number, QStringLiteral("2019"));
+        const double emptyBare = bare(c, *report, yearRun(QStringLiteral("2019")), emptyRows);
+        const double form = median(formMs), plain = median(bareMs);
+        std::printf("%s %s, %d rows: run button to first preview page %.0f ms warm (%.0f cold), bare statement %.0f "
+                    "ms warm (%.0f cold); a year without lines %.0f ms against %.0f ms\n",
+                    qPrintable(number), qPrintable(report->title), rows, form, coldForm, plain, coldBare, emptyForm,
+                    emptyBare);
+        ratio = std::max(ratio, form / plain);
+    }
+    dm.reset();
+    core::MorvaneDataMod = nullptr;
+    ui::setDialogService(nullptr);
+    std::printf("ratio report/bare: %.2f (target <= 1.5)\n", ratio);
+    return ratio <= 1.5 ? 0 : 1;
+}
