@@ -740,9 +740,11 @@ TEST_F(ReportSuite, TheReportCenterListsEveryReportAndADoubleClickOpensItsWindow
     for (int g = 0; g < tree->topLevelItemCount(); ++g)
         for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
             listed.insert(tree->topLevelItem(g)->child(i)->text(2), tree->topLevelItem(g)->child(i));
-    for (const core::ReportDescription* report : core::registeredReports())
-        if (report->number != "1099001")
-            EXPECT_TRUE(listed.contains(report->number)) << report->number.toStdString();
+    for (const core::ReportDescription* report : core::registeredReports()) {
+        if (report->number == "1099001")
+            continue; // the test report has no menu row of its own here
+        EXPECT_TRUE(listed.contains(report->number)) << report->number.toStdString();
+    }
 
     QTreeWidgetItem* item = listed.value("1008004");
     ASSERT_NE(item, nullptr);
