@@ -372,6 +372,141 @@ std::vector<Routine> triggers()
     };
 }
 
+// What a code names, as PRICE_CODE_SET resolves it: its pack or product (PID) and the pack's
+// figures, typed as that procedure holds them.
+QString codeSource(const char* code, const char* from, const char* pack)
+{
+    const QString packColumns =
+        QLatin1String(pack) == QLatin1String("k")
+            ? QStringLiteral("1 AS PACK, CAST(k.PACK_SALEPRICE AS DOUBLE PRECISION) AS PACK_PRICE,"
+                             " CAST(k.PACK_UNITNAME AS VARCHAR(10)) AS PACK_UNITNAME,"
+                             " CAST(k.PACK_RATE AS DOUBLE PRECISION) AS PACK_RATE,"
+                             " CAST(k.PACK_BARCODE AS VARCHAR(20)) AS PACK_BARCODE,"
+                             " CAST(k.PACK_REMARK AS VARCHAR(100)) AS PACK_REMARK,"
+                             " CAST(k.PACK_INPRICE AS DOUBLE PRECISION) AS PACK_INPRICE")
+            : QStringLiteral("0 AS PACK, CAST(NULL AS DOUBLE PRECISION) AS PACK_PRICE,"
+                             " CAST(NULL AS VARCHAR(10)) AS PACK_UNITNAME, CAST(NULL AS DOUBLE PRECISION) AS PACK_RATE,"
+                             " CAST(NULL AS VARCHAR(20)) AS PACK_BARCODE, CAST(NULL AS VARCHAR(100)) AS PACK_REMARK,"
+                             " CAST(NULL AS DOUBLE PRECISION) AS PACK_INPRICE");
+    return QStringLiteral("SELECT %1.%2 AS CODE, CAST(%1.PROD_ID AS VARCHAR(20)) AS PID, %3 FROM %4 %1")
+        .arg(QLatin1String(pack), QLatin1String(code), packColumns, QLatin1String(from));
+}
+
+// The first row a look-up of `column` = the row's own value finds, as the procedure's FIRST 1 does:
+// of rows sharing a code, the one it would take.
+QString firstOf(const char* alias, const char* table, const char* column)
+{
+    return QStringLiteral("%1.RDB$DB_KEY = (SELECT FIRST 1 x.RDB$DB_KEY FROM %2 x WHERE x.%3 = %1.%3)")
+        .arg(QLatin1String(alias), QLatin1String(table), QLatin1String(column));
+}
+
+// A code that a pack barcode, or a product's code before it in the look-up's order, already names.
+QString takenBefore(const char* alias, const char* column, const QStringList& earlier)
+{
+    QString out = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PROD_PACK y WHERE y.PACK_BARCODE = %1.%2)")
+                      .arg(QLatin1String(alias), QLatin1String(column));
+    for (const QString& e : earlier)
+        out += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PRODUCT y WHERE y.%1 = %2.%3)")
+                   .arg(e, QLatin1String(alias), QLatin1String(column));
+    return out;
+}
+
+// The rows of the codes `source` gives, with what PRICE_CODE_SET writes of its product, pack and
+// stock figures; the price levels, purchases, marks and buyers follow in their own steps.
+QString insertRows(const QString& source)
+{
+    return QStringLiteral("INSERT INTO PRICE_CODE (CODE, PROD_ID, PACK_YN, PACK_SALEPRICE, SALE_PRICE, MS_YN,"
+                          " PD_CLASSID, STD_COST, NOW_QTY, PK_PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE,"
+                          " PACK_REMARK, PACK_INPRICE, P_PROD_ID, UNIT_ID, PROD_NAME, TAX_KIND, PROD_BARCODE,"
+                          " PROD_SCALE, STK_QTY_YN, PD_ITEMID, PUT_ID, LINE_TEXT)\n"
+                          " SELECT m.CODE, IIF(m.PACK = 1, m.PID, p.PROD_ID), IIF(m.PACK = 1, 'Y', NULL),"
+                          " m.PACK_PRICE, p.SALE_PRICE, p.MS_YN, p.PD_CLASSID, CAST(s.STD_COST AS DOUBLE PRECISION),"
+                          " CAST(s.NOW_QTY AS DOUBLE PRECISION), IIF(m.PACK = 1, m.PID, NULL), m.PACK_UNITNAME,"
+                          " m.PACK_RATE, m.PACK_BARCODE, m.PACK_REMARK, m.PACK_INPRICE, p.PROD_ID, p.UNIT_ID,"
+                          " p.PROD_NAME, p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID,"
+                          " CAST(s.PUT_ID AS VARCHAR(10)),\n  ") +
+           packedTexts({{"IIF(m.PACK = 1, m.PID, NULL)", 20},
+                        {"m.PACK_UNITNAME", 10},
+                        {"m.PACK_BARCODE", 20},
+                        {"m.PACK_REMARK", 100},
+                        {"p.PROD_ID", 20},
+                        {"p.UNIT_ID", 10},
+                        {"p.PROD_NAME", 100},
+                        {"p.TAX_KIND", 1},
+                        {"p.PROD_BARCODE", 20},
+                        {"p.PROD_SCALE", 100},
+                        {"p.STK_QTY_YN", 1},
+                        {"p.PD_ITEMID", 10}}) +
+           QStringLiteral(" || ") + packedNumber("m.PACK_RATE") + QStringLiteral(" || ") +
+           packedNumber("m.PACK_INPRICE") + QStringLiteral(" || ") +
+           packedTexts({{"p.MS_YN", 1}, {"p.PD_CLASSID", 10}}) + QStringLiteral(" || ") +
+           packedPutId(QStringLiteral("CAST(s.PUT_ID AS VARCHAR(10))")) + QStringLiteral("\n FROM (") + source +
+           QStringLiteral(") m\n"
+                          " JOIN PRODUCT p ON p.PROD_ID = m.PID AND ") +
+           firstOf("p", "PRODUCT", "PROD_ID") +
+           QStringLiteral("\n LEFT JOIN PRODUCT2 s ON s.PROD_ID = p.PROD_ID AND ") +
+           firstOf("s", "PRODUCT2", "PROD_ID");
+}
+
+struct FillStep {
+    QString what; // what the user is told meanwhile
+    QString sql;
+};
+
+// The whole table made again one statement per step, as a bulk load would, where code by code it
+// took minutes on a large catalogue. The rows are those PRICE_CODE_SET makes for each code.
+std::vector<FillStep> fillSteps()
+{
+    QString levels;
+    for (int n = 0; n < kLevels; ++n)
+        levels +=
+            QStringLiteral("%1PRICE%2 = %3").arg(n ? ", " : "").arg(n).arg(levelPrice(QStringLiteral("s.PROD_ID"), n));
+    const QString first =
+        QStringLiteral("(SELECT FIRST 1 %1 FROM PURCHASE_DETAIL WHERE PROD_ID = s.PROD_ID AND BILL_DATE IS NOT NULL"
+                       " ORDER BY PROD_ID DESC, BILL_DATE DESC, MASTERBILLID DESC)");
+    const QString codeProduct = QStringLiteral("COALESCE(q.PROD_ID, '') <> '' AND ") +
+                                firstOf("q", "PRODUCT", "PROD_ID") + takenBefore("q", "PROD_ID", {});
+    const QString codeSecond = QStringLiteral("COALESCE(q.PROD_ID2, '') <> '' AND ") +
+                               firstOf("q", "PRODUCT", "PROD_ID2") +
+                               takenBefore("q", "PROD_ID2", {QStringLiteral("PROD_ID")});
+    const QString codeBarcode =
+        QStringLiteral("COALESCE(q.PROD_BARCODE, '') <> '' AND ") + firstOf("q", "PRODUCT", "PROD_BARCODE") +
+        takenBefore("q", "PROD_BARCODE", {QStringLiteral("PROD_ID"), QStringLiteral("PROD_ID2")});
+    return {
+        {QStringLiteral("清除商品價格代碼"), QStringLiteral("DELETE FROM PRICE_CODE")},
+        {QStringLiteral("建立包裝條碼"), insertRows(codeSource("PACK_BARCODE", "PROD_PACK", "k") +
+                                                    QStringLiteral(" WHERE COALESCE(k.PACK_BARCODE, '') <> '' AND ") +
+                                                    firstOf("k", "PROD_PACK", "PACK_BARCODE"))},
+        {QStringLiteral("建立商品編號"),
+         insertRows(codeSource("PROD_ID", "PRODUCT", "q") + QStringLiteral(" WHERE ") + codeProduct)},
+        {QStringLiteral("建立商品副編號"),
+         insertRows(codeSource("PROD_ID2", "PRODUCT", "q") + QStringLiteral(" WHERE ") + codeSecond)},
+        {QStringLiteral("建立商品條碼"),
+         insertRows(codeSource("PROD_BARCODE", "PRODUCT", "q") + QStringLiteral(" WHERE ") + codeBarcode)},
+        {QStringLiteral("建立價格等級"),
+         QStringLiteral("MERGE INTO PRICE_CODE c USING (SELECT DISTINCT PROD_ID FROM PROD_PRICE) s"
+                        " ON c.PROD_ID = s.PROD_ID WHEN MATCHED THEN UPDATE SET ") +
+             levels},
+        {QStringLiteral("建立進貨成本"),
+         QStringLiteral(
+             "MERGE INTO PRICE_CODE c USING (SELECT PROD_ID, MIN(BILL_DATE) AS BUY_FIRST FROM PURCHASE_DETAIL"
+             " GROUP BY PROD_ID) s ON c.PROD_ID = s.PROD_ID WHEN MATCHED THEN UPDATE SET BUY_DATE = %1,"
+             " BUY_COST = %2, BUY_FIRST = s.BUY_FIRST")
+             .arg(first.arg(QStringLiteral("BILL_DATE")), first.arg(QStringLiteral("V_PRICE / NULLIF(PACK_QTY, 0)")))},
+        {QStringLiteral("建立報價記錄"),
+         QStringLiteral("MERGE INTO PRICE_CODE c USING (SELECT DISTINCT TEMPPRODID FROM CUSTQUOTE_DETAIL) s"
+                        " ON c.CODE = s.TEMPPRODID WHEN MATCHED THEN UPDATE SET QUOTE_YN = 'Y'")},
+        {QStringLiteral("建立促銷記錄"),
+         QStringLiteral("MERGE INTO PRICE_CODE c USING (SELECT DISTINCT TEMPPRODID FROM PSALE_DETAIL) s"
+                        " ON c.CODE = s.TEMPPRODID WHEN MATCHED THEN UPDATE SET PROMO_YN = 'Y'")},
+        {QStringLiteral("建立銷貨客戶"),
+         QStringLiteral("MERGE INTO PRICE_CODE c USING (SELECT TEMPPRODID, SUM(DISTINCT ") +
+             buyerBit(QStringLiteral("CUST_CORP_ID")) +
+             QStringLiteral(") AS BITS FROM CUSTSALE_DETAIL GROUP BY TEMPPRODID) s ON c.CODE = s.TEMPPRODID"
+                            " WHEN MATCHED THEN UPDATE SET SOLD_TO = s.BITS")},
+    };
+}
+
 } // namespace
 
 void Upgrader::shipPriceCodes()
@@ -430,15 +565,11 @@ void Upgrader::shipPriceCodes()
         ddl(QStringLiteral("DROP TRIGGER ") + name);
     for (const QString& name : retired[0])
         ddl(QStringLiteral("DROP PROCEDURE ") + name);
-    exec(QStringLiteral(
-        "EXECUTE BLOCK AS\n"
-        "DECLARE C VARCHAR(20);\n"
-        "BEGIN\n"
-        "  DELETE FROM PRICE_CODE;\n"
-        "  FOR SELECT PROD_ID FROM PRODUCT UNION SELECT PROD_ID2 FROM PRODUCT\n"
-        "    UNION SELECT PROD_BARCODE FROM PRODUCT UNION SELECT PACK_BARCODE FROM PROD_PACK INTO :C DO\n"
-        "    EXECUTE PROCEDURE PRICE_CODE_SET(:C);\n"
-        "END"));
+    for (const FillStep& step : fillSteps()) {
+        if (m_options.onStep)
+            m_options.onStep(step.what);
+        exec(step.sql);
+    }
 }
 
 } // namespace core::upgrade

@@ -18,6 +18,8 @@ struct UpgradeOptions {
     bool localDatabase = false;
     /// Optional trace of every statement sent, in order (tests and logs).
     std::function<void(const QString& sql)> onStatement;
+    /// Optional: told before each step of a long data step, in words for the user.
+    std::function<void(const QString& what)> onStep;
 };
 
 struct UpgradeResult {

@@ -408,6 +408,38 @@ TEST(PriceCodeTable, GivesThePriceOfTheTablesThroughAnySeriesOfWrites)
     EXPECT_GT(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")).toInt(), 0);
 }
 
+// The upgrade makes the whole table in a few statements; its rows, marks and buyers are those the
+// triggers' procedure makes code by code, whatever the writes left: duplicate codes, a code in
+// several columns, codes that differ by trailing blanks, packs of a product that is gone.
+TEST(PriceCodeTable, TheUpgradesFillMakesTheRowsOfTheCodeByCodeProcedure)
+{
+    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("price-code-fill"))));
+    c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES ('C1', '甲', 'Y')"));
+    core::UpgradeOptions options;
+    options.programVersion = QStringLiteral("1.0.0.0");
+    options.localDatabase = true;
+    QStringList steps;
+    options.onStep = [&](const QString& what) { steps << what; };
+    for (const quint32 seed : {11u, 12u, 13u}) {
+        Writer w(c, seed);
+        QStringList done;
+        for (int n = 0; n < 120; ++n)
+            if (const QString what = w.step(); !what.isEmpty())
+                done << what;
+        // A routine unlike the shipped one makes the upgrade fill the table again.
+        c.exec(QStringLiteral("CREATE OR ALTER PROCEDURE PRICE_CODE_PROMOTED (A_CODE VARCHAR(20)) AS BEGIN END"));
+        steps.clear();
+        const core::UpgradeResult r = core::upgradeDatabase(c, options);
+        ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+        EXPECT_GT(steps.size(), 3) << "the user is told each step";
+        std::set<std::string> filledMarks, codeMarks;
+        const std::string filled = codeRows(c, &filledMarks);
+        ASSERT_EQ(filled, rebuiltRows(c, codeMarks)) << "seed " << seed << " after " << done.join(", ").toStdString();
+        EXPECT_EQ(filledMarks, codeMarks) << "seed " << seed;
+        EXPECT_NE(filled, "");
+    }
+}
+
 } // namespace
 
 namespace {
