@@ -114,6 +114,9 @@ void TFormDataClass::buildMasterChain()
     CDS_DataMaster = new data::ClientDataSet(this);
     CDS_DataMaster->setObjectName(QStringLiteral("CDS_DataMaster"));
     CDS_DataMaster->setProvider(DSP_Master);
+    // Every list, a document kind's as a product's, reads a screen at a time: opening it costs the
+    // same at a hundred rows as at a million.
+    CDS_DataMaster->setPacketRecords(data::kListPacketRecords);
     DataSource1 = new data::DataSource(this);
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->setDataSet(CDS_DataMaster);

@@ -69,7 +69,6 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     // a delete is done by the form's own statements.
     DSP_Master->setFirstMatchOnly(true);
     CDS_DataMaster->setLogDeletes(false);
-    CDS_DataMaster->setPacketRecords(data::kListPacketRecords);
     CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { CDS_DataMasterAfterScroll(); };
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };

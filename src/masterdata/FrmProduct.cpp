@@ -169,7 +169,6 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     DSP_Master->setFirstMatchOnly(true);
     // The before-delete step removes the product's rows itself.
     CDS_DataMaster->setLogDeletes(false);
-    CDS_DataMaster->setPacketRecords(data::kListPacketRecords);
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     CDS_DataMaster->afterInsert = [this](data::ClientDataSet&) {
         // A new product starts with empty companions, never the previous product's.

@@ -132,6 +132,31 @@ TEST_F(SaleListTest, ListShowsCaptionsAndIsSearchedSortedAndPicked)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A firm's years of sales: the list shows its first screen without reading every sale, reads the
+// rest as the user moves on, and a sort by a column brings the first rows of that order.
+TEST_F(SaleListTest, AListOfManySalesReadsAScreenAtATime)
+{
+    const int sales = 3 * data::kListPacketRecords;
+    exec("EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 0; BEGIN WHILE (I < N) DO BEGIN"
+         " INSERT INTO CUSTSALE_MASTER (MASTERBILLID, BILL_DATE, FLAG, FLAG_ID, CUST_CORP_ID, CUST_CORP_NAME,"
+         " TOTAL_MONEY, STOCK_ID) VALUES ('BC' || LPAD(:I, 12, '0'), '2024/01/02', '銷貨單', 'BC', 'C01', '大同商行',"
+         " 5000 - :I, 'A1'); I = I + 1; END END",
+         {sales});
+    sales::TFormCustSale& f = open();
+    EXPECT_LE(f.CDS_DataMaster->recordCount(), data::kListPacketRecords) << "the list read every sale to show one";
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), "BC000000000000");
+    f.dbSBtnLast->click();
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), "BC000000000149");
+    EXPECT_EQ(f.CDS_DataMaster->recordCount(), sales);
+
+    QListWidgetItem* total = f.sortList->item(listRow(f.sortList, "單據合計"));
+    ASSERT_NE(total, nullptr);
+    QTest::mouseClick(f.sortList->viewport(), Qt::LeftButton, {}, f.sortList->visualItemRect(total).center());
+    EXPECT_LE(f.CDS_DataMaster->recordCount(), data::kListPacketRecords);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), "BC000000000149") << "the smallest total";
+    EXPECT_DOUBLE_EQ(f.CDS_DataMaster->fieldByName("TOTAL_MONEY")->asFloat(), 5000 - 149);
+}
+
 TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
 {
     threeSales();

@@ -86,7 +86,27 @@ const std::vector<IndexDef>& listIndexes()
         ix("IX_PRODUCT_CLASS", "PRODUCT", {"PD_CLASSID"}),
         ix("IX_PRODUCT_SUPP", "PRODUCT", {"SUPP_CORP_ID"}),
         ix("IX_PRODUCT_BRAND", "PRODUCT", {"BRAND_ID"}),
+        // The rest of the product list's columns, so that a sort by any of them reads a screen, not the catalogue.
+        ix("IX_PRODUCT_SCALE", "PRODUCT", {"PROD_SCALE"}),
+        ix("IX_PRODUCT_UNIT", "PRODUCT", {"UNIT_ID"}),
+        ix("IX_PRODUCT_PRICE", "PRODUCT", {"SALE_PRICE"}),
+        ix("IX_PRODUCT_ITEMNAME", "PRODUCT", {"PD_ITEMNAME"}),
+        ix("IX_PRODUCT_SUPPNAME", "PRODUCT", {"SUPP_CORP_NAME"}),
+        ix("IX_PRODUCT_BRANDNAME", "PRODUCT", {"BRAND_NAME"}),
         ix("IX_CUSTOMER_NAME", "CUSTOMER", {"CORP_NAME"}),
+        // The party lists' columns a clerk sorts by; the rest of their many columns sort in the server.
+        ix("IX_CUSTOMER_TEL", "CUSTOMER", {"CORP_TEL"}),
+        ix("IX_CUSTOMER_BUSINESS", "CUSTOMER", {"BUSINESS_NUM"}),
+        ix("IX_CUSTOMER_CONTACT", "CUSTOMER", {"CONT_PEOPLE"}),
+        ix("IX_CUSTOMER_MOBILE", "CUSTOMER", {"CONT_MOBILE"}),
+        ix("IX_CUSTOMER_EMPLOYEE", "CUSTOMER", {"EMPLOYEE_NAME"}),
+        ix("IX_CUSTOMER_ADDRESS", "CUSTOMER", {"CORP_ADDRESS"}),
+        ix("IX_SUPPLIER_TEL", "SUPPLIER", {"CORP_TEL"}),
+        ix("IX_SUPPLIER_BUSINESS", "SUPPLIER", {"BUSINESS_NUM"}),
+        ix("IX_SUPPLIER_CONTACT", "SUPPLIER", {"CONT_PEOPLE"}),
+        ix("IX_SUPPLIER_MOBILE", "SUPPLIER", {"CONT_MOBILE"}),
+        ix("IX_SUPPLIER_EMPLOYEE", "SUPPLIER", {"EMPLOYEE_NAME"}),
+        ix("IX_SUPPLIER_ADDRESS", "SUPPLIER", {"CORP_ADDRESS"}),
         ix("IX_SUPPLIER_NAME", "SUPPLIER", {"CORP_NAME"}),
         ix("IX_SUPPLIER_SNAME", "SUPPLIER", {"CORP_SNAME"}),
         ix("IX_SUPPLIER_CLASS", "SUPPLIER", {"CLASS_ID"}),
@@ -113,6 +133,18 @@ const std::vector<IndexDef>& priceIndexes()
         ix("IX_PSALE_DETAIL_LAST", "PSALE_DETAIL", {"TEMPPRODID", "INI_DATE", "MASTERBILLID"}, true),
     };
     return indexes;
+}
+
+const QStringList& documentListColumns()
+{
+    static const QStringList columns =
+        QStringLiteral("MASTERBILLID BILL_DATE AGREE_YN NOTE EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME SUPP_CORP_ID "
+                       "SUPP_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS TOTAL_QTY TOTAL_AMT TOTAL_NETAMT TOTAL_TAXAMT "
+                       "TOTAL_TOTAMT TOTAL_TOTAMT1 STOCK_ID STOCK_NAME SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
+                       "TAR_STOCK_NAME SOURCE_TYPE SOURCE_ID SECBILLID INVOICE_NUM INI_DATE END_DATE CLOSED_YN "
+                       "PROD_ID PROD_NAME PD_SERNO FIX_STATE")
+            .split(QLatin1Char(' '));
+    return columns;
 }
 
 const QStringList& lookupColumns()

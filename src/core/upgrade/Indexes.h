@@ -25,6 +25,10 @@ const std::vector<IndexDef>& listIndexes();
 /// newest sale of a code are the first entry of a walk, however long their history.
 const std::vector<IndexDef>& priceIndexes();
 
+/// Columns a document list shows: every "_MASTER" table that has one gets an index that starts
+/// with it, so that the list's sort and quick search read its first screen, not the whole table.
+const QStringList& documentListColumns();
+
 /// Columns that look-ups, triggers and line queries find rows by, in every table that has them:
 /// each such table gets an index that starts with the column.
 const QStringList& lookupColumns();

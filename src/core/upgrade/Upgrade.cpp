@@ -301,6 +301,18 @@ void Upgrader::shipIndexes()
             ensureIndex(name, table, column);
         }
     }
+    const QStringList& listed = documentListColumns();
+    for (qsizetype n = 0; n < listed.size(); ++n) {
+        for (const QString& table : m_cat.relationsWithColumn(listed[n])) {
+            if (!table.endsWith(QLatin1String("_MASTER")) || m_cat.isView(table) ||
+                m_cat.hasIndexLeadingWith(table, listed[n]))
+                continue;
+            QString name = QStringLiteral("IX_%1_L%2").arg(table.left(24)).arg(n);
+            for (int k = 1; m_cat.hasIndex(name); ++k)
+                name = QStringLiteral("IX_%1_L%2_%3").arg(table.left(20)).arg(n).arg(k);
+            ensureIndex(name, table, listed[n]);
+        }
+    }
 }
 
 void Upgrader::shipWorkTables()
