@@ -112,6 +112,8 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent) : ui::Form(parent, ui:
         (*set)->setObjectName(QStringLiteral("CDS_Query"));
         (*set)->setProvider(DataSetProvider1);
         (*set)->setReadOnly(true);
+        // The overview of the whole catalogue shows its first screen without reading the rest.
+        (*set)->setPacketRecords(data::kListPacketRecords);
     }
 
     DBGrid1 = new widgets::DataGrid(this);
