@@ -24,15 +24,26 @@ struct Scope {
 const Scope kAll{"", "PLAN SORT (PROD_CHGDATA NATURAL)", "P2.PROD_ID IN (SELECT PROD_ID FROM PRODUCT)"};
 const Scope kOne{"WHERE PROD_ID = :ONE", "", "P2.PROD_ID = :ONE AND P2.PROD_ID IN (SELECT PROD_ID FROM PRODUCT)"};
 
-// Every product's opening quantity is the sum of its stores'; the average cost starts from the
-// opening cost and stays there for a product without ledger rows.
+// Every product's opening quantity is the sum of its stores'; the average cost of a product
+// without ledger rows is its opening cost, that of one with rows is the walk's. Only rows whose
+// figures change are written: a run over a ledger in order writes nothing.
 const char* const kOpenings = R"(EXECUTE BLOCK (ONE VARCHAR(20) = ?)
 AS
+  DECLARE K CHAR(8) CHARACTER SET OCTETS;
+  DECLARE Q DOUBLE PRECISION;
+  DECLARE C DOUBLE PRECISION;
+  DECLARE F DOUBLE PRECISION;
+  DECLARE NQ DOUBLE PRECISION;
+  DECLARE MOVED BOOLEAN;
 BEGIN
   DELETE FROM PROD_CHGDATA_RECOST;
-  UPDATE PRODUCT2 P2 SET BEFORE_QTY = (SELECT COALESCE(SUM(S.BEFORE_QTY), 0) FROM STORE_QTY S
-      WHERE S.PROD_ID = P2.PROD_ID), AVG_COST = COALESCE(P2.FIRST_COST, 0)
-    WHERE %1;
+  FOR SELECT P2.RDB$DB_KEY, P2.BEFORE_QTY, P2.AVG_COST, COALESCE(P2.FIRST_COST, 0),
+        (SELECT COALESCE(SUM(S.BEFORE_QTY), 0) FROM STORE_QTY S WHERE S.PROD_ID = P2.PROD_ID),
+        EXISTS (SELECT 1 FROM PROD_CHGDATA L WHERE L.PROD_ID = P2.PROD_ID)
+      FROM PRODUCT2 P2 WHERE %1
+      INTO :K, :Q, :C, :F, :NQ, :MOVED DO
+    IF (Q IS DISTINCT FROM NQ OR (NOT MOVED AND C IS DISTINCT FROM F)) THEN
+      UPDATE PRODUCT2 SET BEFORE_QTY = :NQ, AVG_COST = IIF(:MOVED, AVG_COST, :F) WHERE RDB$DB_KEY = :K;
 END)";
 
 // The walk: the ledger in ledger order, a document's rows in the order its lines were saved, each
@@ -83,7 +94,7 @@ BEGIN
     IF (R IS DISTINCT FROM P) THEN
     BEGIN
       IF (KNOWN = 1) THEN
-        UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P;
+        UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P AND AVG_COST IS DISTINCT FROM :C;
       P = R;
       KNOWN = 0;
       FOR SELECT FIRST 1 COALESCE(P2.BEFORE_QTY, 0), COALESCE(P2.FIRST_COST, 0)
@@ -128,7 +139,7 @@ BEGIN
       SUSPEND;
   END
   IF (KNOWN = 1) THEN
-    UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P;
+    UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P AND AVG_COST IS DISTINCT FROM :C;
   SUSPEND;
 END)";
 

@@ -115,6 +115,39 @@ TEST_F(CostRecalculation, ProductsWithoutRowsTakeTheirOpening)
     EXPECT_EQ(figures("AC2"), "1/4 > 2/5/10 out -/- chg -/-");
 }
 
+// A run over a ledger already in order, products with rows and without, writes no row at all: on a
+// firm's ledger each row written is a page the engine must write back.
+TEST_F(CostRecalculation, ASecondRunWritesNoRow)
+{
+    product("P1", 7, {2, 3});
+    product("P2", 4, {1});
+    row("P2", "2014/01/01", "AC", "AC2", 1, 6, {}, {});
+    row("P2", "2014/01/02", "BC", "BC2", {}, {}, 1, {});
+    const auto updates = [&] {
+        // The monitoring tables are a snapshot per transaction.
+        c->startTransaction();
+        const int n =
+            c->scalar(QStringLiteral("SELECT r.MON$RECORD_UPDATES FROM MON$ATTACHMENTS a JOIN MON$RECORD_STATS"
+                                     " r ON r.MON$STAT_ID = a.MON$STAT_ID"
+                                     " WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                .toInt();
+        c->commit();
+        return n;
+    };
+    ASSERT_TRUE(document::recalculateCosts(*c));
+    const int before = updates();
+    ASSERT_TRUE(document::recalculateCosts(*c));
+    EXPECT_EQ(updates(), before);
+    EXPECT_DOUBLE_EQ(avgCost("P1"), 7);
+    EXPECT_DOUBLE_EQ(avgCost("P2"), 5);
+
+    // A changed opening is written again, and the product's rows follow it.
+    c->exec(QStringLiteral("UPDATE STORE_QTY SET BEFORE_QTY = 3 WHERE PROD_ID = 'P2'"));
+    ASSERT_TRUE(document::recalculateCosts(*c));
+    EXPECT_EQ(figures("AC2"), "3/4 > 4/4.5/18 out -/- chg -/-");
+    EXPECT_DOUBLE_EQ(avgCost("P2"), 4.5);
+}
+
 TEST_F(CostRecalculation, AStopWritesNothingAndAFullRunReportsToTheEnd)
 {
     product("P1", 5, {10});
