@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/ProgramFolder.h"
 
 #include <QDir>
@@ -275,6 +276,9 @@ void Upgrader::ensureIndex(const QString& index, const QString& table, const QSt
 
 void Upgrader::shipIndexes()
 {
+    // One transaction for every index: a database new or upgraded gets a few hundred of them, and
+    // a commit of each would flush the catalogue to disk a few hundred times.
+    db::Transaction transaction(m_conn);
     const auto present = [this](const IndexDef& index) {
         if (!m_cat.hasTable(index.table) || m_cat.isView(index.table))
             return false;
@@ -313,6 +317,7 @@ void Upgrader::shipIndexes()
             ensureIndex(name, table, listed[n]);
         }
     }
+    transaction.commit();
 }
 
 void Upgrader::shipWorkTables()
