@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 
 namespace ledgerbench {
@@ -24,24 +25,22 @@ QString day(int n, int days)
     return QDate(2020, 1, 1).addDays(qint64(n) * 1826 / days).toString(QStringLiteral("yyyy/MM/dd"));
 }
 
-bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int products)
+void fillLedger(db::Connection& c, int ledgerRows, int products)
 {
-    db::Params p;
-    p.setValue(QStringLiteral("Database"), path);
-    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    // Without the flush at every commit, which costs both sides the same and hides the work.
-    p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
-    c.setParams(p);
-    core::createDatabase(c, QStringLiteral("bench-admin"));
-    core::UpgradeOptions options;
-    options.programDir = QFileInfo(path).path();
-    options.programVersion = core::GetExeVersion();
-    options.localDatabase = true;
-    const core::UpgradeResult upgraded = core::upgradeDatabase(c, options);
-    if (upgraded.failed()) {
-        std::printf("upgrade failed: %s\n", qPrintable(upgraded.serverMessage));
-        return false;
+    // Loaded as a bulk load would: the ledger's indexes are built once after its rows, and the code
+    // table of the price look-up, which nothing here reads, is not made product by product.
+    QStringList indexes;
+    {
+        db::Query q(c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES i WHERE RDB$RELATION_NAME ="
+                                      " 'PROD_CHGDATA' AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1"
+                                      " FROM RDB$RELATION_CONSTRAINTS r WHERE r.RDB$INDEX_NAME = i.RDB$INDEX_NAME)"));
+        q.open();
+        while (q.next())
+            indexes << q.asString(0);
     }
+    for (const QString& i : indexes)
+        c.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
+    c.exec(QStringLiteral("ALTER TRIGGER PRICE_CODE_PRODUCT_AIUD INACTIVE"));
     c.startTransaction();
     db::Query product2(c, QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, BEFORE_QTY, FIRST_COST, NOW_QTY) "
                                          "VALUES (?, 100, 10, 100)"));
@@ -77,6 +76,30 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int pr
                "END")
                .arg(ledgerRows)
                .arg(products));
+    c.exec(QStringLiteral("ALTER TRIGGER PRICE_CODE_PRODUCT_AIUD ACTIVE"));
+    for (const QString& i : indexes)
+        c.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i));
+}
+
+bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int products)
+{
+    db::Params p;
+    p.setValue(QStringLiteral("Database"), path);
+    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    // Without the flush at every commit, which costs both sides the same and hides the work.
+    p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
+    c.setParams(p);
+    core::createDatabase(c, QStringLiteral("bench-admin"));
+    core::UpgradeOptions options;
+    options.programDir = QFileInfo(path).path();
+    options.programVersion = core::GetExeVersion();
+    options.localDatabase = true;
+    const core::UpgradeResult upgraded = core::upgradeDatabase(c, options);
+    if (upgraded.failed()) {
+        std::printf("upgrade failed: %s\n", qPrintable(upgraded.serverMessage));
+        return false;
+    }
+    fillLedger(c, ledgerRows, products);
     benchdata::refreshIndexStatistics(c);
     return true;
 }

@@ -29,6 +29,10 @@ QString day(int n, int days);
 /// refreshes the index statistics. Forced writes are off. Returns false with a message printed when the upgrade fails.
 bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int products = kProducts);
 
+/// Adds `products` with their product, cost and store rows and `ledgerRows` ledger rows spread over
+/// the products and five years, to an upgraded database.
+void fillLedger(db::Connection& c, int ledgerRows, int products);
+
 /// A 20-line sale of the given number dated 2025/01/02, in data sets shaped like the tables.
 struct Sale {
     Sale(db::Connection& c, const QString& number, int seed);

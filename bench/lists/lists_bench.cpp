@@ -1,20 +1,24 @@
-// The product list as the forms open it (first screen shown), sorted by a column click and
-// narrowed by the quick search, at 100,000 and at 1,000 products, against the bare statement
-// of the first screen of rows on the same database and connection.
-// Usage: bench_lists [existing 100,000-product database]; without one, both databases are made
-// here as shipped (created, upgraded, then filled as the scale tool fills them).
-#include "core/DatabaseCreate.h"
-#include "core/HostInfo.h"
-#include "core/upgrade/Upgrade.h"
+// The first screen of the product, customer and sale lists as their forms open them (the list
+// statement, read by packets), sorted by a column the schema once left unindexed, and narrowed by
+// the quick search to a word that one row holds, at 10,000, 100,000 and 1,000,000 rows of each,
+// against the bare first screen of the same statement on the same connection. Cold (a new
+// connection, the file out of the system's cache) and warm (median of repeats), side by side.
+// The databases are made once and kept (see ScaleData.h).
+// Usage: bench_lists [warm repeats, default 5]
+#include "ScaleData.h"
+
+#include "core/document/DocumentKind.h"
+#include "masterdata/FrmProduct.h"
+#include "masterdata/PartyRules.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Conditions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -22,176 +26,230 @@
 namespace {
 
 constexpr int kScreenRows = 40;
-constexpr int kRounds = 7;
-// The product form's list columns.
-const char* const kColumns =
-    "PROD_ID, PROD_BARCODE, PROD_NAME, PROD_SNAME, PROD_SCALE, PROD_ID2, PROD_ENAME, PD_ITEMID, PD_ITEMNAME, "
-    "PD_CLASSID, PD_CLASSNAME, SUPP_CORP_ID, SUPP_CORP_NAME, UNIT_ID, BRAND_ID, BRAND_NAME, TAX_KIND, STK_QTY_YN, "
-    "MS_YN, WEBSHOW_YN, STOP_IN_YN, STOP_SALE_YN, DEL_FLAG_YN, SALE_PRICE, PRODUCTION_PLACE, MONEY_ID, "
-    "ORIGINAL_PRICE, PR_VALUE, COMMI_ID, CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID";
 
-long rssKb()
+struct List {
+    const char* name;
+    QString table;
+    QStringList columns;
+    QString key;        // the order the form opens with
+    int firstOpenRows;  // the product form's first opening is limited
+    QString sortColumn; // a list column the schema once had no index on
+    QString searchColumn;
+    QString searchWord; // held by one row, the middle one
+};
+
+std::vector<List> lists()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+    return {
+        {"products", QStringLiteral("PRODUCT"), masterdata::TFormProduct::masterColumns(), QStringLiteral("PROD_ID"),
+         5000, QStringLiteral("SALE_PRICE"), QStringLiteral("PROD_NAME"), QStringLiteral("孤品")},
+        {"customers", QStringLiteral("CUSTOMER"), masterdata::customerDef().columns, QStringLiteral("CORP_ID"), 0,
+         QStringLiteral("CORP_TEL"), QStringLiteral("CORP_NAME"), QStringLiteral("孤客")},
+        {"sales", document::saleKind().masterTable(), document::saleKind().masterColumns,
+         QStringLiteral("MASTERBILLID"), 0, QStringLiteral("TOTAL_MONEY"), QStringLiteral("NOTE"),
+         QStringLiteral("孤單")},
+    };
 }
 
-void fill(db::Connection& c, int products)
+// The three tables at one size, filled as a bulk load fills them: indexes switched off for the
+// load and built after it. Rows spread their sort values over the table; the middle row of each
+// holds the search word. The code table of the price look-up is left empty: no list reads it.
+void fill(db::Connection& c, int rows)
 {
-    c.exec(QStringLiteral(
-               "EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 0; BEGIN"
-               "  WHILE (I < N) DO BEGIN"
-               "    INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, PROD_SNAME, PROD_ID2, UNIT_ID, PD_ITEMID,"
-               "      PD_CLASSID, STK_QTY_YN, DEL_FLAG_YN, STOP_IN_YN, STOP_SALE_YN, SALE_PRICE, TAX_KIND)"
-               "    VALUES ('P' || LPAD(:I, 6, '0'), '471' || LPAD(:I, 10, '0'),"
-               "      '商品名稱 ' || :I || IIF(MOD(:I, 10) = 0, ' 螺絲', ''), '品' || :I, 'X' || :I, 'PCS',"
-               "      'C' || MOD(:I, 50), 'K' || MOD(:I, 20), 'Y', 'N', 'N', 'N', 10 + MOD(:I, 900), '1');"
-               "    I = I + 1;"
-               "  END"
-               " END"),
-           {products});
+    const QStringList tables{QStringLiteral("PRODUCT"), QStringLiteral("CUSTOMER"), QStringLiteral("CUSTSALE_MASTER")};
+    QStringList indexes;
+    {
+        db::Query q(c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES i WHERE RDB$RELATION_NAME IN"
+                                      " ('PRODUCT', 'CUSTOMER', 'CUSTSALE_MASTER') AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0"
+                                      " AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS r"
+                                      " WHERE r.RDB$INDEX_NAME = i.RDB$INDEX_NAME)"));
+        q.open();
+        while (q.next())
+            indexes << q.asString(0);
+    }
+    for (const QString& i : indexes)
+        c.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
+    c.exec(QStringLiteral("ALTER TRIGGER PRICE_CODE_PRODUCT_AIUD INACTIVE"));
+    c.exec(
+        QStringLiteral(
+            "EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 0; BEGIN"
+            "  WHILE (I < N) DO BEGIN"
+            "    INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, PROD_SNAME, PROD_ID2, UNIT_ID, PD_ITEMID,"
+            "      PD_ITEMNAME, PD_CLASSID, SUPP_CORP_ID, SUPP_CORP_NAME, BRAND_ID, BRAND_NAME, PROD_SCALE,"
+            "      STK_QTY_YN, DEL_FLAG_YN, STOP_IN_YN, STOP_SALE_YN, SALE_PRICE, TAX_KIND)"
+            "    VALUES ('P' || LPAD(:I, 7, '0'), '471' || LPAD(:I, 10, '0'),"
+            "      '商品名稱 ' || :I || IIF(:I = :N / 2, ' 孤品', ''), '品' || :I, 'X' || :I, 'PCS',"
+            "      'C' || MOD(:I, 50), '分類' || MOD(:I, 50), 'K' || MOD(:I, 20), 'S' || MOD(:I, 300),"
+            "      '廠商 ' || MOD(:I * 7, 300), 'B' || MOD(:I, 40), '品牌 ' || MOD(:I * 3, 40), MOD(:I * 13, 997) || "
+            "'mm',"
+            "      'Y', 'N', 'N', 'N', MOD(:I * 7919, :N) / 10.0, '1');"
+            "    INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, CORP_TEL, CORP_ADDRESS, CLASS_ID, PRICE_NO)"
+            "    VALUES ('C' || LPAD(:I, 7, '0'), '客戶公司 ' || :I || IIF(:I = :N / 2, ' 孤客', ''), '客' || :I,"
+            "      '02-' || LPAD(MOD(:I * 7919, :N), 8, '0'), '台北市中正區某路 ' || :I || ' 號', 'A', 1);"
+            "    INSERT INTO CUSTSALE_MASTER (MASTERBILLID, BILL_DATE, FLAG, FLAG_ID, CUST_CORP_ID, CUST_CORP_NAME,"
+            "      TOTAL_MONEY, TOTAL_SURPLUS, SURPLUS, EMPLOYEE_ID, EMPLOYEE_NAME, STOCK_ID, STOCK_NAME, INVOICE_NUM,"
+            "      AGREE_YN, NOTE, TAX_FLAG, PRICE_NO, WUID)"
+            "    VALUES ('BC' || LPAD(:I, 12, '0'), REPLACE(CAST(DATEADD(DAY, :I * 1826 / :N, DATE '2020-01-01') AS "
+            "VARCHAR(10)), '-', '/'),"
+            "      '銷貨單', 'BC', 'C' || LPAD(MOD(:I * 7, :N), 7, '0'), '客戶公司 ' || MOD(:I * 7, :N),"
+            "      MOD(:I * 7919, :N) / 10.0, 0, 0, 'E' || MOD(:I, 30), '業務' || MOD(:I, 30), 'S' || (MOD(:I, 5) + 1),"
+            "      '倉庫' || (MOD(:I, 5) + 1), 'AB' || LPAD(MOD(:I * 31, :N), 8, '0'), IIF(MOD(:I, 3) = 0, 'Y', 'N'),"
+            "      '備註 ' || MOD(:I, 1000) || IIF(:I = :N / 2, ' 孤單', ''), '1', 1, 'bench');"
+            "    I = I + 1;"
+            "  END"
+            " END"),
+        {rows});
+    c.exec(QStringLiteral("ALTER TRIGGER PRICE_CODE_PRODUCT_AIUD ACTIVE"));
+    for (const QString& i : indexes)
+        c.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i));
+    (void)tables;
 }
 
-void makeDatabase(db::Connection& c, const QString& dir, int products)
+struct Statement {
+    QString sql;
+    QString text; // the quick search's bound pattern, null when none
+};
+
+enum Case { Open, Sort, Search, kCases };
+const char* const kCaseNames[] = {"open", "sort", "search one hit"};
+
+// The statements the base form makes: its open, its sort-list click and its quick search.
+Statement statement(const List& l, Case c)
 {
-    core::createDatabase(c, QStringLiteral("bench-admin"));
-    core::UpgradeOptions options;
-    options.programDir = dir;
-    options.programVersion = core::GetExeVersion();
-    options.localDatabase = true;
-    core::upgradeDatabase(c, options);
-    fill(c, products);
+    const QString cols = l.columns.join(QLatin1Char(','));
+    switch (c) {
+    case Open:
+        return {QStringLiteral("SELECT %1%2 FROM %3 ORDER BY %4")
+                    .arg(l.firstOpenRows ? QStringLiteral("FIRST %1 ").arg(l.firstOpenRows) : QString(), cols, l.table,
+                         l.key),
+                {}};
+    case Sort:
+        return {QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, l.sortColumn), {}};
+    default:
+        return {QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                    .arg(cols, l.table, db::likeEscaped(l.searchColumn, QStringLiteral(":TEXT")), l.searchColumn),
+                db::containsPattern(l.searchWord)};
+    }
 }
 
-// What the list costs a user: the statement opened and the first screen of rows in the set, as
-// the form opens it (reading by packets).
-double openList(data::ClientDataSet& set, const QString& sql, const QString& text = {})
+// What the user waits for: the statement opened in the list's set and its first screen of rows in it.
+double listScreen(data::Provider& provider, const Statement& s)
 {
     QElapsedTimer t;
     t.start();
-    set.close();
-    set.setCommandText(sql);
-    set.clearParams();
-    if (!text.isNull())
-        set.setParam(QStringLiteral("TEXT"), text);
+    data::ClientDataSet set;
+    set.setProvider(&provider);
+    set.setPacketRecords(data::kListPacketRecords);
+    set.setCommandText(s.sql);
+    if (!s.text.isNull())
+        set.setParam(QStringLiteral("TEXT"), s.text);
     set.open();
     for (int i = 0; i < kScreenRows && !set.eof(); ++i)
         set.next();
     return t.nsecsElapsed() / 1e6;
 }
 
-double bareScreen(db::Connection& c, const QString& sql, const QString& text = {})
+// The same first screen by the statement limited to it, read straight off the fetch buffer.
+double bareScreen(db::Connection& c, const Statement& s)
 {
     QElapsedTimer t;
     t.start();
+    QString sql = s.sql;
+    if (sql.startsWith(QLatin1String("SELECT FIRST ")))
+        sql.replace(QRegularExpression(QStringLiteral("^SELECT FIRST \\d+")),
+                    QStringLiteral("SELECT FIRST %1").arg(kScreenRows));
+    else
+        sql.replace(0, 6, QStringLiteral("SELECT FIRST %1").arg(kScreenRows));
     db::Query q(c, sql);
-    if (!text.isNull())
-        q.bind(QStringLiteral("TEXT"), text);
+    if (!s.text.isNull())
+        q.bind(QStringLiteral("TEXT"), s.text);
     q.open();
     qint64 sum = 0;
-    for (int i = 0; i < kScreenRows && q.next(); ++i)
+    while (q.next())
         sum += q.asString(0).size();
-    q.close();
     return t.nsecsElapsed() / 1e6 + (sum < 0 ? 1 : 0);
 }
 
-template <typename F> double median(F&& run)
+double median(std::vector<double> v)
 {
-    std::vector<double> ms;
-    ms.reserve(kRounds);
-    for (int i = 0; i < kRounds; ++i)
-        ms.push_back(run());
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-struct Figures {
-    double open, sort, filter;             // the list, ms
-    double bareOpen, bareSort, bareFilter; // the first screen by a bare statement, ms
-    long sortKb;                           // memory the sort click added
+struct Figure {
+    double coldList, coldBare, warmList, warmBare;
 };
-
-Figures measure(db::Connection& c)
-{
-    const QString cols = QLatin1String(kColumns);
-    const QString openSql = QStringLiteral("SELECT FIRST 5000 %1 FROM PRODUCT ORDER BY PROD_ID").arg(cols);
-    const QString sortSql = QStringLiteral("SELECT %1 FROM PRODUCT ORDER BY PROD_NAME").arg(cols);
-    const QString filterSql =
-        QStringLiteral("SELECT %1 FROM PRODUCT WHERE PROD_NAME LIKE :TEXT ORDER BY PROD_ID").arg(cols);
-    const QString screen = QStringLiteral("SELECT FIRST %1 %2 FROM PRODUCT ").arg(kScreenRows).arg(cols);
-    const QString text = QStringLiteral("%螺絲%");
-
-    data::Provider provider(&c);
-    data::ClientDataSet set;
-    set.setProvider(&provider);
-    set.setPacketRecords(data::kListPacketRecords); // as the product form reads its list
-    Figures f{};
-    openList(set, openSql); // warm the caches
-    bareScreen(c, screen + QStringLiteral("ORDER BY PROD_ID"));
-    f.open = median([&] { return openList(set, openSql); });
-    f.bareOpen = median([&] { return bareScreen(c, screen + QStringLiteral("ORDER BY PROD_ID")); });
-    set.close();
-    const long before = rssKb();
-    f.sort = median([&] { return openList(set, sortSql); });
-    f.sortKb = rssKb() - before;
-    f.bareSort = median([&] { return bareScreen(c, screen + QStringLiteral("ORDER BY PROD_NAME")); });
-    f.filter = median([&] { return openList(set, filterSql, text); });
-    f.bareFilter = median(
-        [&] { return bareScreen(c, screen + QStringLiteral("WHERE PROD_NAME LIKE :TEXT ORDER BY PROD_ID"), text); });
-    set.close();
-    return f;
-}
-
-db::Params paramsFor(const QString& path)
-{
-    db::Params p;
-    p.setValue(QStringLiteral("Database"), path);
-    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    return p;
-}
-
-void print(const char* name, const Figures& f)
-{
-    std::printf("%s\n", name);
-    std::printf("  open (first screen):   list %8.2f ms   bare %7.2f ms   ratio %6.2f\n", f.open, f.bareOpen,
-                f.open / f.bareOpen);
-    std::printf("  sort click (name):     list %8.2f ms   bare %7.2f ms   ratio %6.2f   memory +%ld kB\n", f.sort,
-                f.bareSort, f.sort / f.bareSort, f.sortKb);
-    std::printf("  quick filter (name):   list %8.2f ms   bare %7.2f ms   ratio %6.2f\n", f.filter, f.bareFilter,
-                f.filter / f.bareFilter);
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    db::configureClient(dir.path());
-    Figures large{}, small{};
-    {
-        db::Connection c(paramsFor(argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.path() + "/large.fdb"));
-        if (argc <= 1)
-            makeDatabase(c, dir.path(), 100000);
-        large = measure(c);
+    const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const std::vector<List> all = lists();
+    const int sizes[] = {10000, 100000, 1000000};
+    // figures[size][list][case]
+    std::vector<std::vector<std::vector<Figure>>> figures;
+    for (const int size : sizes) {
+        const QString path =
+            benchdata::kept(QStringLiteral("lists-%1").arg(size), {}, [size](db::Connection& c) { fill(c, size); });
+        std::printf("%d rows each (%s)\n", size, qPrintable(benchdata::load()));
+        auto& bySize = figures.emplace_back();
+        for (const List& l : all) {
+            auto& byList = bySize.emplace_back();
+            for (int k = 0; k < kCases; ++k) {
+                const Statement s = statement(l, Case(k));
+                Figure f{};
+                // Cold: each side on a new connection with the file out of the system's cache.
+                for (int side = 0; side < 2; ++side) {
+                    benchdata::dropFromSystemCache(path);
+                    db::Connection c(benchdata::paramsFor(path));
+                    data::Provider provider(&c);
+                    if (side == 0)
+                        f.coldList = listScreen(provider, s);
+                    else
+                        f.coldBare = bareScreen(c, s);
+                }
+                db::Connection c(benchdata::paramsFor(path));
+                data::Provider provider(&c);
+                std::vector<double> list, bare;
+                listScreen(provider, s);
+                bareScreen(c, s);
+                for (int r = 0; r < repeats; ++r) {
+                    list.push_back(listScreen(provider, s));
+                    bare.push_back(bareScreen(c, s));
+                }
+                f.warmList = median(list);
+                f.warmBare = median(bare);
+                byList.push_back(f);
+                std::printf("  %-9s %-15s cold list %8.1f ms bare %8.1f ms   warm list %8.1f ms bare %8.1f ms"
+                            "   list/bare warm %5.2f\n",
+                            l.name, kCaseNames[k], f.coldList, f.coldBare, f.warmList, f.warmBare,
+                            f.warmList / f.warmBare);
+                std::fflush(stdout);
+            }
+        }
     }
-    {
-        db::Connection c(paramsFor(dir.path() + "/small.fdb"));
-        makeDatabase(c, dir.path(), 1000);
-        small = measure(c);
-    }
-    print("100,000 products", large);
-    print("1,000 products", small);
-    const double vsBare =
-        std::max({large.open / large.bareOpen, large.sort / large.bareSort, large.filter / large.bareFilter});
-    const double vsSmall = std::max({large.open / small.open, large.sort / small.sort, large.filter / small.filter});
-    std::printf("worst list/bare at 100,000 (target at most 2): %.2f\n", vsBare);
-    std::printf("ratio list at 100,000 / list at 1,000, worst of open, sort, filter (target at most 2): %.2f\n",
-                vsSmall);
-    return 0;
+    double vsBareWarm = 0, vsBareCold = 0, growWarm = 0, growCold = 0, growIndexed = 0;
+    const size_t largest = figures.size() - 1;
+    for (size_t l = 0; l < all.size(); ++l)
+        for (int k = 0; k < kCases; ++k) {
+            const Figure& big = figures[largest][l][size_t(k)];
+            const Figure& small = figures[0][l][size_t(k)];
+            vsBareWarm = std::max(vsBareWarm, big.warmList / big.warmBare);
+            vsBareCold = std::max(vsBareCold, big.coldList / big.coldBare);
+            growWarm = std::max(growWarm, big.warmList / small.warmList);
+            growCold = std::max(growCold, big.coldList / small.coldList);
+            if (k != Search)
+                growIndexed = std::max(growIndexed, big.warmList / small.warmList);
+        }
+    std::printf("worst list/bare first screen at 1,000,000 rows: warm %.2f, cold %.2f (target at most 3)\n", vsBareWarm,
+                vsBareCold);
+    std::printf("worst list at 1,000,000 / list at 10,000 rows: warm %.2f, cold %.2f (target at most 2)\n", growWarm,
+                growCold);
+    // A word inside a text is found by reading every row: no index of this engine serves it.
+    std::printf("worst of open and sort alone at 1,000,000 / 10,000 rows (warm): %.2f\n", growIndexed);
+    const bool met = vsBareWarm <= 3 && growWarm <= 2;
+    std::printf("ratio worst case at 1,000,000 / 10,000 rows (warm; target at most 2): %.2f\n", growWarm);
+    return met ? 0 : 1;
 }

@@ -1,30 +1,67 @@
-// Reads and writes of a busy shop's database: a single-row read outside any transaction against
-// the same read inside one, the store-quantity update every stock trigger makes per document
-// line, and the per-store stock overview of one product.
-// Usage: bench_stock <database>, best the 100,000-product database of the scale tool.
+// The per-store stock overview of the whole catalogue as its form opens it: the stores read, the
+// statement built, the set opened in packets and the first screen of rows in it, on the shared scale
+// database (100,000 products in 5 stores), against the bare first 40 rows of the same statement.
+// Cold (a new connection, the file out of the system's cache) and warm, side by side.
+// Usage: bench_stock [rounds, default 5]
+#include "ScaleData.h"
+
 #include "masterdata/StockOverview.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
-double perCallUs(int calls, const std::function<void(int)>& run)
+constexpr int kScreenRows = 40;
+
+// What the form does when it opens: the stores, the statement, the set read by packets.
+double overview(db::Connection& c, data::Provider& provider)
 {
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < calls; ++i)
-        run(i);
-    return t.nsecsElapsed() / 1e3 / calls;
+    const masterdata::StockQuery q = masterdata::buildStockQuery(masterdata::readStores(c), {});
+    data::ClientDataSet set;
+    set.setProvider(&provider);
+    set.setReadOnly(true);
+    set.setPacketRecords(data::kListPacketRecords);
+    set.setCommandText(q.sql);
+    for (const auto& [name, value] : q.params)
+        set.setParam(name, value);
+    set.open();
+    double sink = 0;
+    for (int i = 0; i < kScreenRows && !set.eof(); ++i, set.next())
+        sink += set.fieldByName(QStringLiteral("NOW_QTY"))->asFloat();
+    return t.nsecsElapsed() / 1e6 + (sink < -1 ? 1 : 0);
 }
 
-QString prodId(int n)
+double bare(db::Connection& c)
 {
-    return QStringLiteral("P%1").arg(n * 7919 % 100000, 6, 10, QLatin1Char('0'));
+    QElapsedTimer t;
+    t.start();
+    const masterdata::StockQuery q = masterdata::buildStockQuery(masterdata::readStores(c), {});
+    QString sql = q.sql;
+    sql.replace(0, 6, QStringLiteral("SELECT FIRST %1").arg(kScreenRows));
+    db::Query b(c, sql);
+    for (const auto& [name, value] : q.params)
+        b.bind(name, value);
+    b.open();
+    double sink = 0;
+    while (b.next())
+        sink += b.asFloat(b.columnCount() - 1);
+    return t.nsecsElapsed() / 1e6 + (sink < -1 ? 1 : 0);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -32,57 +69,28 @@ QString prodId(int n)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_stock <database>\n");
-        return 2;
-    }
-    QTemporaryDir dir;
-    db::configureClient(dir.path());
-    db::Params p;
-    p.setValue(QStringLiteral("Database"), QString::fromLocal8Bit(argv[1]));
-    p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    db::Connection c(p);
-    c.open();
-
-    const QString one = QStringLiteral("SELECT 1 FROM RDB$DATABASE");
-    db::Query q(c, one);
-    const auto read = [&](int) {
-        q.open();
-        q.next();
-        q.close();
-    };
-    perCallUs(200, read);
-    const double outside = perCallUs(2000, read);
-    c.startTransaction();
-    const double inside = perCallUs(2000, read);
-    c.commit();
-    std::printf("SELECT 1 FROM RDB$DATABASE: outside a transaction %.1f us, inside one %.1f us\n", outside, inside);
-
-    // The trigger's statement, inside a document's transaction, rolled back so the data stay.
-    db::Query upd(c, QStringLiteral("UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + 1"
-                                    " WHERE PROD_ID = ? AND STOCK_ID = ?"));
-    c.startTransaction();
-    const int lines = 20;
-    const double update = perCallUs(lines, [&](int i) {
-        upd.bindAll({prodId(i), QStringLiteral("S%1").arg(i % 5 + 1)});
-        upd.exec();
-    });
-    c.rollback();
-    std::printf("store-quantity update per document line: %.2f ms\n", update / 1000);
-
-    const QList<masterdata::Store> stores = masterdata::readStores(c);
-    const masterdata::StockQuery sq = masterdata::buildStockQuery(
-        stores, {masterdata::StockCondition::make(QStringLiteral("WHERE"), QStringLiteral("PROD_ID"), {},
-                                                  masterdata::MatchMode::Whole, QStringLiteral("P000123"))});
-    db::Query ov(c, sq.sql);
-    const double overview = perCallUs(5, [&](int) {
-        for (const auto& [name, value] : sq.params)
-            ov.bind(name, value);
-        ov.open();
-        while (ov.next()) {
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QString path = benchdata::kept(QStringLiteral("scale"), benchdata::scaleBase(), {});
+    std::vector<double> coldForm, coldBare, warmForm, warmBare;
+    for (int i = 0; i < rounds; ++i) {
+        // Each side cold in turn, then warm, alternating which goes first.
+        for (int side = 0; side < 2; ++side) {
+            const bool form = (side + i) % 2 == 0;
+            benchdata::dropFromSystemCache(path);
+            db::Connection c(benchdata::paramsFor(path));
+            data::Provider provider(&c);
+            (form ? coldForm : coldBare).push_back(form ? overview(c, provider) : bare(c));
+            for (int w = 0; w < 3; ++w)
+                (form ? warmForm : warmBare).push_back(form ? overview(c, provider) : bare(c));
         }
-    });
-    std::printf("per-store stock overview of one product: %.2f ms\n", overview / 1000);
-    std::printf("ratio single-row read outside/inside a transaction: %.2f\n", outside / inside);
-    return 0;
+        std::printf("round %d (%s): cold form %8.1f ms bare %7.1f ms   warm form %7.1f ms bare %7.1f ms\n", i + 1,
+                    qPrintable(benchdata::load()), coldForm.back(), coldBare.back(), warmForm.back(), warmBare.back());
+    }
+    const double cold = median(coldForm) / median(coldBare);
+    const double warm = median(warmForm) / median(warmBare);
+    std::printf("median cold: form %.1f ms, bare %.1f ms, ratio %.2f; warm: form %.1f ms, bare %.1f ms, ratio %.2f\n",
+                median(coldForm), median(coldBare), cold, median(warmForm), median(warmBare), warm);
+    const double worst = std::max(cold, warm);
+    std::printf("ratio overview / bare first 40 rows, worse of cold and warm (target at most 3): %.2f\n", worst);
+    return worst <= 3 ? 0 : 1;
 }
