@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -700,6 +701,8 @@ TEST_F(ReportSuite, EveryFormRunsFromItsPanelsAndAFailingPreviewLeavesNoWorkTabl
         form->SpeedButton2->click();
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(form->lastStatements.size(), qsizetype(report->workTables.size() > 0 ? 2 : 1));
+        // Only the quotation daily report shows its statement below the panels.
+        EXPECT_EQ(form->Memo1->toPlainText().isEmpty(), !report->showStatement);
         EXPECT_TRUE(core::workTables().isEmpty());
         EXPECT_EQ(workTablesInDatabase(), 0);
         delete form.data();
