@@ -724,7 +724,13 @@ void TFormDataClass::ApplyCaptionParams(bool skipAction)
 {
     const CaptionParams p = parseCaption(caption());
     if (p.hasApp) {
-        m_itemCaption = p.app;
+        if (p.app != m_itemCaption && p.app != m_refusedCaption) {
+            const QString item = menuItemNumber(p.app);
+            db::Connection* c = DSP_Master->connection();
+            const bool own = item.isEmpty() || (c && windowOpensItem(*c, objectName(), item));
+            m_itemCaption = own ? p.app : QString();
+            m_refusedCaption = own ? QString() : p.app;
+        }
         sCurApp = p.app;
         sCurSourceID = p.sourceId;
         // Once per opening: later activations and toolbar steps must not repeat it.
@@ -790,7 +796,7 @@ void TFormDataClass::CheckRight(const QString& rightColumn)
     m_rightChecked.clear();
     const QString item = itemNumber();
     if (!GetOrgPowerState(statements(), sLoginOrg_id, item, rightColumn, &ui::showMessage)) {
-        ui::showWarning(item + QStringLiteral("功能權限不足..!"));
+        ui::showWarning((item.isEmpty() ? menuItemNumber(m_refusedCaption) : item) + QStringLiteral("功能權限不足..!"));
         throw platform::SilentAbort();
     }
     m_rightChecked = rightColumn;

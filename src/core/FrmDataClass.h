@@ -221,7 +221,8 @@ class TFormDataClass : public ui::Form {
 
     BrowseTable m_browse;
     QString m_itemCaption;
-    QString m_rightChecked; ///< the right a toolbar handler has just checked, used by the step it starts
+    QString m_refusedCaption; ///< an item caption of another window: no rights at all
+    QString m_rightChecked;   ///< the right a toolbar handler has just checked, used by the step it starts
     enum class ActionState { BeforeTimer, Pending, Done } m_actionState = ActionState::BeforeTimer;
     bool m_quietCancel = false; ///< a cancel the program makes, not the user: no question
     std::unique_ptr<db::StatementCache> m_statements;

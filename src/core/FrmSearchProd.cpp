@@ -1,4 +1,5 @@
 #include "core/FrmSearchProd.h"
+#include "platform/db/Conditions.h"
 #include "platform/db/Query.h"
 
 #include "core/Globals.h"
@@ -608,7 +609,7 @@ void TFormSearchProd::search()
     }
     const QString column = ComboBox1->itemData(chosen).toString();
     const QString table = checkedTable();
-    const QString keyword = Edit1->text();
+    const QString keyword = db::likeLiteral(Edit1->text());
     QString pattern;
     switch (RadioGroup1->itemIndex()) {
     case 0:
@@ -624,8 +625,7 @@ void TFormSearchProd::search()
     // The column comes from the grid's own list; the keyword and the group are bound values.
     QStringList lines{QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn) +
                           QStringLiteral(" FROM ") + table + ' ',
-                      QStringLiteral("WHERE ") + column + QStringLiteral(" LIKE ") +
-                          db::wideText(QStringLiteral(":K"))};
+                      QStringLiteral("WHERE ") + db::likeEscaped(column, QStringLiteral(":K"))};
     const auto [groupColumn, groupValue] = groupCondition();
     if (!groupColumn.isEmpty())
         lines << QStringLiteral("AND  ") + groupColumn + QStringLiteral(" = :GRP");

@@ -53,7 +53,7 @@ QString findStatement(ProductCodeKind kind, bool packs)
     return QStringLiteral("SELECT FIRST 1 pk.PROD_ID AS PACK_PROD_ID, pk.PACK_UNITNAME, pk.PACK_RATE, "
                           "pk.PACK_BARCODE, pk.PACK_REMARK, pk.PACK_INPRICE, pk.PACK_SALEPRICE, ") +
            columns.join(QStringLiteral(", ")) +
-           QStringLiteral(", COALESCE(p.SALE_PRICE, q.SALE_PRICE, 0) AS SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM "
+           QStringLiteral(", COALESCE(p.SALE_PRICE, q.SALE_PRICE) AS SALE_PRICE, (SELECT FIRST 1 PUT_ID FROM "
                           "PRODUCT2 WHERE PRODUCT2.PROD_ID = q.PROD_ID) AS PUT_ID FROM RDB$DATABASE") +
            pack + QStringLiteral(" LEFT JOIN PRODUCT q ON pk.PROD_ID IS NULL AND (") + condition + QLatin1Char(')') +
            // A code that is one product's code and another's barcode names the first, as the price

@@ -86,4 +86,15 @@ QString windowItemNumber(db::Connection& connection, const QString& winFormName)
     return item.isValid() ? item.toString() : QString();
 }
 
+bool windowOpensItem(db::Connection& connection, const QString& winFormName, const QString& itemNo)
+{
+    bool ok = false;
+    const qlonglong item = itemNo.trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+    const QString form =
+        connection.scalar(QStringLiteral("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?"), {item}).toString();
+    return !winFormName.isEmpty() && form.trimmed().compare(winFormName, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace core

@@ -32,6 +32,10 @@ bool isAdministrator(const QString& userId, const QString& roleId);
 /// The menu item that opens a window class ("FormParam"), from SYS_MENU; empty when none does.
 QString windowItemNumber(db::Connection& connection, const QString& winFormName);
 
+/// Whether SYS_MENU opens the window ("FormCustSale") from the item: only then do the item's
+/// rights apply to it. A caption naming another item must not lend that item's rights.
+bool windowOpensItem(db::Connection& connection, const QString& winFormName, const QString& itemNo);
+
 /// The same for a report item (S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT).
 bool GetOrgPowerReportState(db::Connection& connection, const QString& role, const QString& itemNo,
                             const QString& right, const RightsWarning& warn = {});

@@ -3,11 +3,13 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/PasswordHash.h"
+#include "core/ProductLine.h"
 #include "core/document/DocumentForm.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/LegacyBytes.h"
 #include "platform/ui/FormRegistry.h"
@@ -110,9 +112,12 @@ QString legacyDate(const QString& text)
 
 LegacyImport::LegacyImport(LegacySource& source, db::Connection& connection, LegacyImportOptions options,
                            QWidget* formOwner)
-    : m_source(source), m_connection(connection), m_options(std::move(options)), m_formOwner(formOwner)
+    : m_source(source), m_connection(connection), m_options(std::move(options)), m_formOwner(formOwner),
+      m_statements(std::make_unique<db::StatementCache>(connection))
 {
 }
+
+LegacyImport::~LegacyImport() = default;
 
 void LegacyImport::runStep(LegacyStep step)
 {
@@ -139,25 +144,49 @@ db::OdbcRows LegacyImport::read(const QString& sql, const QVariantList& params)
 bool LegacyImport::exists(const QString& table, const QString& keyColumn, const QString& key)
 {
     // A legacy key longer than the column is no key of it: the insert then fails naming the row.
-    return m_connection
-        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = CAST(? AS VARCHAR(255))").arg(table, keyColumn), {key})
-        .isValid();
+    const db::StatementCache::Use q =
+        m_statements->use(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = CAST(? AS VARCHAR(255))").arg(table, keyColumn));
+    q->bind(0, key);
+    q->open();
+    const bool found = q->next();
+    q->close();
+    return found;
+}
+
+const QSet<QString>& LegacyImport::columnsOf(const QString& table)
+{
+    auto it = m_columns.find(table);
+    if (it != m_columns.end())
+        return *it;
+    // Once per table and run: asked per value, the catalogue made every inserted row cost a query per column.
+    QSet<QString> columns;
+    db::Query q(m_connection,
+                QStringLiteral("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ?"));
+    q.bind(0, table.toUpper());
+    q.open();
+    while (q.next())
+        columns.insert(q.asString(0));
+    return *m_columns.insert(table, columns);
 }
 
 void LegacyImport::insert(const QString& table, const Values& values)
 {
+    const QSet<QString>& present = columnsOf(table);
     QStringList columns, markers;
     QVariantList params;
     for (const auto& [column, value] : values) {
-        if (!m_connection.columnExists(table, column))
+        if (!present.contains(column.toUpper()))
             continue;
         columns << column;
         markers << QStringLiteral("?");
         params << value;
     }
-    m_connection.exec(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QLatin1Char(',')), markers.join(',')),
-        params);
+    const db::StatementCache::Use q =
+        m_statements->use(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(table, columns.join(QLatin1Char(',')), markers.join(',')));
+    for (int i = 0; i < params.size(); ++i)
+        q->bind(i, params[i]);
+    q->exec();
 }
 
 Values LegacyImport::audit() const
@@ -224,6 +253,17 @@ void LegacyImport::importMasterData(const MasterStep& s)
 {
     const db::OdbcRows rows = read(QLatin1String(s.legacySql));
     const QString table = QLatin1String(s.table);
+    // Rows are committed in batches, each row behind a savepoint: a commit per row waits for the
+    // disk every time, and a row that fails still leaves nothing of itself and all rows before it.
+    constexpr int kRowsPerCommit = 500;
+    std::unique_ptr<db::Transaction> batch;
+    int pending = 0;
+    const auto commitBatch = [&] {
+        if (batch)
+            batch->commit();
+        batch.reset();
+        pending = 0;
+    };
     for (int r = 0; r < rows.size(); ++r) {
         if (onRow)
             onRow();
@@ -231,18 +271,40 @@ void LegacyImport::importMasterData(const MasterStep& s)
             continue;
         const LegacyRow row{rows, r};
         const QString key = row(s.legacyKey);
-        if (key.isEmpty() || exists(table, QLatin1String(s.keyColumn), key))
-            continue;
-        writeRow(s.step, key, [&] { (this->*s.insertRows)(table, key, row); });
+        if (!batch)
+            batch = std::make_unique<db::Transaction>(m_connection);
+        try {
+            if (key.isEmpty() || exists(table, QLatin1String(s.keyColumn), key))
+                continue;
+            writeRow(s.step, key, [&] { (this->*s.insertRows)(table, key, row); });
+        } catch (...) {
+            commitBatch();
+            throw;
+        }
+        if (++pending == kRowsPerCommit)
+            commitBatch();
     }
+    commitBatch();
 }
 
 void LegacyImport::writeRow(LegacyStep step, const QString& key, const std::function<void()>& inserts)
 {
+    const bool inBatch = m_connection.inTransaction();
     try {
-        db::Transaction transaction(m_connection);
-        inserts();
-        transaction.commit();
+        if (inBatch) {
+            m_connection.exec(QStringLiteral("SAVEPOINT LEGACY_ROW"));
+            try {
+                inserts();
+            } catch (...) {
+                m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT LEGACY_ROW"));
+                throw;
+            }
+            m_connection.exec(QStringLiteral("RELEASE SAVEPOINT LEGACY_ROW ONLY"));
+        } else {
+            db::Transaction transaction(m_connection);
+            inserts();
+            transaction.commit();
+        }
     } catch (const std::exception& e) {
         // The log names the step; the message names the row.
         throw platform::Error(legacyStepCaptions().at(int(step)) + QStringLiteral(" [") + key +
@@ -403,6 +465,21 @@ void LegacyImport::importDocuments(LegacyStep step)
     auto l = [&](const char* name) { return lines.fieldByName(QLatin1String(name)); };
 
     const QString caption = legacyStepCaptions().at(int(step));
+    core::ProductFinder products(m_connection);
+    const int codeSize = l("TEMPPRODID")->size();
+    // A receipt or purchase return line whose code names no product would end the whole run at
+    // the form's refusal: the line is left out and named in the log, and the bill goes on without
+    // it. The sales forms' refusal of such a code still ends the run, as it tells the user why.
+    auto knownProduct = [&](const QString& number, const QString& code) {
+        if (code.isEmpty() || ((codeSize <= 0 || code.size() <= codeSize) &&
+                               products.find(code, core::ProductCodeKind::Code, documentKind.packBarcodes)))
+            return true;
+        ++m_counts.skippedLines;
+        if (onNote)
+            onNote(caption + QStringLiteral(" [") + number + QStringLiteral("] 商品 [") + code +
+                   QStringLiteral("] 不存在，該筆明細未轉入"));
+        return false;
+    };
     auto importBill = [&](int b, const QString& number) {
         const QString stamp = bills.text(b, QStringLiteral("E_DATETIME"));
         // A document is the bill's only when kind and number both match: another kind may carry
@@ -453,6 +530,8 @@ void LegacyImport::importDocuments(LegacyStep step)
             QString code = t("sd_skno");
             if (kind->sales && m_options.quenby && code.contains(QLatin1Char('-')))
                 code = code.left(code.indexOf(QLatin1Char('-')));
+            if (!kind->sales && !knownProduct(number, code))
+                continue;
             lines.append();
             setWhole(*l("TEMPPRODID"), code);
             l("V_QTY")->setAsFloat(qty);

@@ -3,16 +3,20 @@
 #include "platform/db/Odbc.h"
 
 #include <QDate>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace db {
 class Connection;
-}
+class StatementCache;
+} // namespace db
 
 namespace shell {
 
@@ -72,10 +76,12 @@ struct LegacyImportOptions {
 /// (one save each), and split settings. A database error throws; a refusal of a document form has
 /// told the user and throws platform::SilentAbort. Either ends the run; what was saved before stays.
 /// Only a sale whose save fails is passed over: the run names it and goes on with the next bill.
+/// A receipt or purchase return line whose code names no product is left out and named in the log.
 class LegacyImport {
   public:
     LegacyImport(LegacySource& source, db::Connection& connection, LegacyImportOptions options,
                  QWidget* formOwner = nullptr);
+    ~LegacyImport();
 
     /// Called with the row count when a step starts and once per legacy row read.
     std::function<void(int maximum)> onStepStart;
@@ -88,7 +94,8 @@ class LegacyImport {
     /// What the last document step did.
     struct DocumentCounts {
         int created = 0, updated = 0, unchanged = 0, dropped = 0;
-        int failed = 0; ///< sales whose save failed and were left as they were
+        int failed = 0;       ///< sales whose save failed and were left as they were
+        int skippedLines = 0; ///< purchase lines left out because their code names no product
     };
     const DocumentCounts& documentCounts() const { return m_counts; }
 
@@ -112,6 +119,8 @@ class LegacyImport {
     bool exists(const QString& table, const QString& keyColumn, const QString& key);
     /// Inserts one row, leaving out columns this database's table lacks.
     void insert(const QString& table, const QList<std::pair<QString, QVariant>>& values);
+    /// The table's columns, read from the catalogue once per run.
+    const QSet<QString>& columnsOf(const QString& table);
     QList<std::pair<QString, QVariant>> audit() const;
 
     LegacySource& m_source;
@@ -120,6 +129,8 @@ class LegacyImport {
     QWidget* m_formOwner;
     QString m_now;
     DocumentCounts m_counts;
+    QHash<QString, QSet<QString>> m_columns;
+    std::unique_ptr<db::StatementCache> m_statements;
 };
 
 /// The decimal value of a legacy text; 0 when it is no number.

@@ -3,6 +3,7 @@
 #include "core/CaptionParams.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rights.h"
 #include "core/document/QuantityRecount.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -83,7 +84,8 @@ db::Connection& TFormStockRun::connection() const
 bool editAllowed(const ui::Form& form)
 {
     const QString item = core::parseCaption(form.caption()).app.section(QLatin1Char('<'), 0, 0);
-    if (core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, item, QStringLiteral("S_EDIT")))
+    if (core::windowOpensItem(core::MorvaneDataMod->SQLConnection1, form.objectName(), item) &&
+        core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, item, QStringLiteral("S_EDIT")))
         return true;
     ui::showWarning(item + QStringLiteral("功能權限不足..!"));
     return false;

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -299,12 +300,26 @@ void TFormTidelark::SpeedButton3Click()
         }
         return !limit.hasExpired();
     };
-    try {
-        os::installArchive(os::programPath(kArchive), os::programDir(), os::programPath(QStringLiteral("new")),
-                           proceed);
-    } catch (const platform::Error& e) {
-        fail(QStringLiteral("更新檔解壓縮失敗,系統未更新..\n") + e.message());
-        return;
+    const QString archive = os::programPath(kArchive);
+    {
+        // The archive in new/ may have changed while the main program was waited for: the
+        // signature is checked on a copy only this process can write, and that copy is unpacked.
+        QTemporaryDir own(os::programPath(QStringLiteral("new/verify-XXXXXX")));
+        const QString copy = own.path() + QStringLiteral("/archive");
+        if (!own.isValid() || !QFile::copy(archive, copy) ||
+            !os::verifyFileSignature(copy, m_answer.signature, readPublicKey())) {
+            os::removeFile(archive);
+            fail(QStringLiteral("更新檔驗證失敗..! 已刪除下載的檔案,系統未更新."));
+            return;
+        }
+        try {
+            os::installArchive(copy, os::programDir(), os::programPath(QStringLiteral("new")), proceed);
+        } catch (const platform::Error& e) {
+            // A refused archive would be refused again: it goes, so that no later run meets it.
+            os::removeFile(archive);
+            fail(QStringLiteral("更新檔解壓縮失敗,系統未更新..\n") + e.message());
+            return;
+        }
     }
     os::removeFile(os::programPath(QStringLiteral("new/") + kProgram));
     SpeedButton6Click();

@@ -118,4 +118,21 @@ TEST_F(LendTest, ALineTakesOnlyItsPriceFromTheLookUp)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(LendTest, CopyWhileEditingDoesNothingAndShowsNothing)
+{
+    DialogScript script; // any box fails the test
+    sales::TFormCustLend& lend = openLend();
+    lend.dbSBtnNew1->click();
+    lend.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
+    lend.enterLine("P1", 2);
+    lend.SBtnCopy->click();
+    EXPECT_EQ(lend.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(lend.CDS_DataSub->recordCount(), 1);
+    lend.dbSBtnSave->click();
+    lend.dbSBtnEdit->click();
+    lend.SBtnCopy->click();
+    EXPECT_EQ(lend.CDS_DataMaster->state(), data::DataSetState::Edit);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace saletest

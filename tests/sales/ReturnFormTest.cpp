@@ -319,4 +319,36 @@ TEST_F(ReturnTest, AllowanceCreditsAnAmountAndMovesNothing)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(ReturnTest, AllowanceSaveAndDeleteClearTheLedgerRowsOfItsOwnNumberAndKind)
+{
+    DialogScript script;
+    auto& f = newAllowance();
+    f.enterLine("P1", 1);
+    f.dbSBtnSave->click();
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    // Rows left under the number: the allowance's own kind goes, another kind's row stays.
+    auto seed = [&](const char* kind) {
+        exec("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID, PROD_ID, STOCK_ID, QTY) VALUES (?, ?, 'P1', 'A1', 1)",
+             {QString::fromLatin1(kind), number});
+    };
+    auto rows = [&](const char* kind) {
+        return scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?",
+                      {number, QString::fromLatin1(kind)})
+            .toInt();
+    };
+    seed("BE");
+    seed("BC");
+    f.dbSBtnEdit->click();
+    f.dbSBtnSave->click();
+    EXPECT_EQ(rows("BE"), 0) << "a re-save";
+    EXPECT_EQ(rows("BC"), 1);
+    seed("BE");
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
+    f.dbSBtnDelete1->click();
+    EXPECT_EQ(stored("CUSTSALEDIS_MASTER", number), 0);
+    EXPECT_EQ(rows("BE"), 0) << "a delete";
+    EXPECT_EQ(rows("BC"), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace saletest

@@ -468,6 +468,47 @@ TEST_F(SaleCompanions, HandheldScansAreCheckedLikeTypedCodesAndAddToTheFirstLine
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleCompanions, AHandheldFileBeyondWhatAToolLeavesIsRefusedWhole)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    QByteArray endless = data::DataPacket().toBinary(); // no fields, 4,294,967,295 rows
+    endless.replace(16, 4, QByteArray(4, char(0xFF)));
+    data::ClientDataSet many;
+    many.addField("TEMPPRODID", data::FieldKind::String, 20);
+    many.addField("P_QTY", data::FieldKind::Float);
+    many.createDataSet();
+    for (int i = 0; i < 10001; ++i) {
+        many.append();
+        many.fieldByName("TEMPPRODID")->setAsString("P2");
+        many.fieldByName("P_QTY")->setAsFloat(1);
+        many.post();
+    }
+    many.saveToFile(dir + "/many.xml");
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"rows the bytes cannot hold", endless, "轉入檔 temppdt.dat 無法讀取..!"},
+        {"more rows than a document takes", QByteArray(), "轉入檔 temppdt.dat 超過 10000 筆，無法轉入..!"},
+    };
+    for (const Case& c : cases) {
+        if (c.file.isEmpty())
+            QFile::copy(dir + "/many.xml", dir + "/scans.dat");
+        else
+            session->folder().write("scans.dat", c.file);
+        session->folder().write("brackwell", "#!/bin/sh\ncp scans.dat temppdt.dat\n");
+        QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        script.expectMessage(QString::fromUtf8(c.message));
+        f.SBtnPDT->click();
+        EXPECT_EQ(f.CDS_DataSub->recordCount(), 0) << c.what;
+        QFile::remove(dir + "/scans.dat");
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleCompanions, WorkshopEditionImportsAWorkQuotation)
 {
     DialogScript script;

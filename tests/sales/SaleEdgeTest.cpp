@@ -9,7 +9,10 @@
 #include "platform/ui/Dispatcher.h"
 #include "support/DialogScript.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QTest>
 
 namespace saletest {
 
@@ -110,6 +113,55 @@ TEST_F(SaleTest, TypedQuotesAreDataAndACancelledSaleLeavesNothing)
     ui::Key enter;
     enter.key = Qt::Key_Return;
     EXPECT_TRUE(ui::guarded([&] { f.searchTextKeyDown(enter); }));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, PastedTextLongerThanItsColumnIsRefusedNamingTheField)
+{
+    DialogScript script;
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    auto* note = f.findChild<QLineEdit*>("DBEditNote");
+    ASSERT_NE(note, nullptr);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    note->setFocus();
+    const QString text(101, QChar(u'備'));
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(note, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(note->text(), text) << "the paste is shown whole";
+    const data::Field* field = f.CDS_DataMaster->fieldByName("NOTE");
+    script.expectMessage(platform::tooLongMessage(field->displayLabel(), 100));
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
+    EXPECT_EQ(script.pending(), 0);
+
+    EXPECT_EQ(note->text(), QString()) << "the box shows the field again";
+
+    // A paste that fits is stored whole.
+    note->setFocus();
+    QGuiApplication::clipboard()->setText(text.left(100));
+    QTest::keyClick(note, Qt::Key_V, Qt::ControlModifier);
+    f.dbSBtnSave->click();
+    EXPECT_EQ(scalar("SELECT NOTE FROM CUSTSALE_MASTER").toString(), text.left(100));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleTest, TheDiscountRateOfAProductWithoutSuggestedPriceCountsItAsOne)
+{
+    DialogScript script;
+    product("P9", "", "無建議售價", 0, 10);
+    exec("UPDATE PRODUCT SET SALE_PRICE = NULL WHERE PROD_ID = 'P9'");
+    exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, UNIT_ID, SALE_PRICE) VALUES ('P0', '零售價', '支', 0)");
+    sales::TFormCustSale& f = newSale();
+    struct Case {
+        const char* product;
+        double rate; // at a price of 80
+    };
+    for (const Case& c : {Case{"P9", 8000}, Case{"P0", 0}, Case{"P1", 80}}) {
+        f.enterLine(c.product, 1, {{"B_PRICE", 80.0}});
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "DISCOUNT_RATE"), c.rate) << c.product;
+    }
     EXPECT_EQ(script.pending(), 0);
 }
 

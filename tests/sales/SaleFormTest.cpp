@@ -32,6 +32,24 @@ TEST_F(SaleTest, MenuItem36OpensTheSale)
     ASSERT_NE(dynamic_cast<sales::TFormCustSale*>(f.get()), nullptr) << form.toStdString();
 }
 
+TEST_F(SaleTest, RightsAreTheSalesOwnItemsWhateverItemTheCaptionNames)
+{
+    // A clerk who may only browse sales, and who holds every right on the assembly order (131).
+    exec("UPDATE ORG_POWER SET S_INSERT = 0, S_EDIT = 0, S_DELETE = 0, S_AGREE = 0 WHERE ORG_ID = 'CLERK' AND "
+         "ITEM_NO = 36");
+    session->grantAll(QStringLiteral("CLERK"), 131);
+    DialogScript script;
+    for (const char* caption : {"app=36<銷貨單據維護>", "app=131<組合單據維護>"}) {
+        auto& f = openDocument<sales::TFormCustSale>("TFormCustSale", caption);
+        const QString item = QString::fromUtf8(caption).mid(4).section('<', 0, 0);
+        script.expectMessage(item + "功能權限不足..!");
+        f.dbSBtnNew1->click();
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse) << caption;
+        EXPECT_EQ(script.pending(), 0) << caption;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
+}
+
 TEST_F(SaleTest, TheAccountingDatePickerWritesTheDateWhileEditing)
 {
     DialogScript script;

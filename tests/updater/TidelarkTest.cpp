@@ -346,15 +346,27 @@ TEST_F(Tidelark, AnArchiveThatIsNotTheMakersIsDeletedUnopened)
     EXPECT_TRUE(restarts().isEmpty());
 }
 
-TEST_F(Tidelark, AnArchiveThatReachesOutOfTheFolderIsRefusedWhole)
+TEST_F(Tidelark, AnArchiveThatReachesOutOfTheFolderOrIsCutShortIsRefusedWholeAndDeleted)
 {
     const ArchiveEntry escapes[] = {
         {"../escape.txt", "x"},
         {"/tmp/tidelark-absolute.txt", "x"},
         {"rtm/up", "", "../../outside"},
+        {"", ""}, // no entry: the maker's archive signed after it was cut short
     };
     for (const ArchiveEntry& bad : escapes) {
-        offer({{"rtm/a.rtm", "new"}, {"b.txt", "b"}, bad});
+        if (bad.name.isEmpty()) {
+            offer({{"rtm/a.rtm", "new"}, {"b.txt", QByteArray(20000, 'b')}});
+            const QString cut = testsupport::tempDir() + "/tidelark-cut.tar";
+            server.archive.truncate(server.archive.size() / 2 + 100);
+            QFile f(cut);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(server.archive);
+            f.close();
+            server.answer = answerXml("3.2.0.0", os::signFile(cut, sk));
+        } else {
+            offer({{"rtm/a.rtm", "new"}, {"b.txt", "b"}, bad});
+        }
         testsupport::DialogScript script;
         acceptOffer(script);
         script.expectMessage(QStringLiteral("檔案下載完成..."));
@@ -364,11 +376,39 @@ TEST_F(Tidelark, AnArchiveThatReachesOutOfTheFolderIsRefusedWhole)
         EXPECT_FALSE(form.isVisible()) << bad.name.constData();
         EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"}) << bad.name.constData();
         EXPECT_FALSE(QFile::exists(dir + "/b.txt")) << bad.name.constData();
-        EXPECT_EQ(newFolder(), QStringList{"Tallyvo.rar"}) << bad.name.constData();
+        EXPECT_TRUE(newFolder().isEmpty()) << bad.name.constData();
     }
     EXPECT_FALSE(QFile::exists(testsupport::tempDir() + "/escape.txt"));
     EXPECT_FALSE(QFile::exists("/tmp/tidelark-absolute.txt"));
     EXPECT_TRUE(restarts().isEmpty());
+}
+
+TEST_F(Tidelark, AnArchiveChangedWhileTheMainProgramIsWaitedForIsNotUnpacked)
+{
+    offer({{"rtm/a.rtm", "new"}});
+    QWidget mainWindow;
+    auto mainClass = std::make_unique<os::WindowClassServer>("TFormMainErp", &mainWindow);
+    testsupport::DialogScript script;
+    acceptOffer(script);
+    script.expectMessage(QStringLiteral("檔案下載完成..."));
+    script.expectMessage(QStringLiteral("請先關閉主系統"));
+    TFormTidelark form({});
+    form.show();
+    pumpUntil([&] { return form.Timer2->isActive(); });
+    ASSERT_TRUE(form.Timer2->isActive());
+    // Another archive takes the verified one's place before the unpack.
+    const QString other = testsupport::tempDir() + "/tidelark-other.tar";
+    testsupport::writeTar(other, {{"rtm/a.rtm", "changed"}});
+    QFile::remove(dir + "/new/Tallyvo.rar");
+    ASSERT_TRUE(QFile::copy(other, dir + "/new/Tallyvo.rar"));
+    script.expectMessage(QStringLiteral("更新檔驗證失敗..!"));
+    mainClass.reset();
+    pumpUntil([&] { return !form.isVisible(); });
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"});
+    EXPECT_TRUE(newFolder().isEmpty());
+    EXPECT_TRUE(restarts().isEmpty());
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(Tidelark, AFailedDownloadIsReportedAndChangesNothing)

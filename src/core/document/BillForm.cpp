@@ -173,7 +173,7 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
     db::Transaction transaction(c);
     for (const QString& table : tables)
         c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-    if (m_kind.ledger != LedgerRows::None)
+    if (m_kind.ledger != LedgerRows::None || m_kind.clearsLedgerRows)
         c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
                {number, M("FLAG_ID")->asString()});
     deleteCompanions(number);

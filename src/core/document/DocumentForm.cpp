@@ -1484,7 +1484,8 @@ void TFormDocument::SBtnCopyClick()
     if (!m_kind.copies)
         return;
     if (CDS_DataMaster->state() != DataSetState::Browse) {
-        ui::showWarning(QStringLiteral("資料正在編輯中.."));
+        if (m_kind.copyWarnsWhileEditing)
+            ui::showWarning(QStringLiteral("資料正在編輯中.."));
         return;
     }
     if (CDS_DataMaster->isEmpty())
@@ -1905,7 +1906,8 @@ void TFormDocument::enterLine(const QString& code, double qty, const LineValues&
         // No one sees the line before it is complete: it is worked out once, from all its figures,
         // rather than at its code and again at each figure given.
         const QScopedValueRollback<bool> entering(m_enteringLine, true);
-        entryField(kEntryCode, "TEMPPRODID")->setAsString(code);
+        // A code cut to the column would name another product.
+        entryField(kEntryCode, "TEMPPRODID")->setEditText(code);
         entryField(kEntryQty, "V_QTY")->setAsFloat(qty);
         for (const auto& [field, value] : values)
             CDS_DataSub->fieldByName(field)->setValue(value);

@@ -217,6 +217,7 @@ DocumentKind makeSaleAllowance()
     k.secBillHint = kDeliveryHint;
     k.stock = StockSign::None;
     k.ledger = LedgerRows::None;
+    k.clearsLedgerRows = true;
     k.makesStoreRows = false;
     k.hasPlusRows = false;
     k.hasPoints = false;
@@ -386,6 +387,7 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.name = name;
     k.stem = QLatin1String(stem);
     k.menuTitle = menuTitle;
+    k.copyWarnsWhileEditing = false;
     k.hasPlusRows = false;
     k.returnsValue = returns;
     k.costDecimalPrices = true;

@@ -70,6 +70,9 @@ struct DocumentKind {
     SettingsSide settings = SettingsSide::Sale;
     StockSign stock = StockSign::None;
     LedgerRows ledger = LedgerRows::None;
+    /// A save or delete clears the ledger rows under the document's number and kind even though it
+    /// writes none: rows left there from an earlier use of the number must not count as stock.
+    bool clearsLedgerRows = false;
     bool hasPlusRows = true;        ///< add/deduct rows (stem + "_PLUS")
     bool hasPoints = false;         ///< a loyalty-point row (stem + "_POINT") while the point system is on
     bool returnsValue = false;      ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
@@ -134,9 +137,10 @@ struct DocumentKind {
     /// The document page shows the voucher number (SECBILLID) and the accounting date (ACC_DATE)
     /// with its date button; orders, quotations and the stock documents keep neither there.
     bool voucherFields = false;
-    QString secBillHint;       ///< the tool tip of the voucher-number box; empty: none
-    bool copies = true;        ///< the copy button makes a new document of the current one
-    QStringList copiedColumns; ///< master columns the copy takes besides the party, note and price rule
+    QString secBillHint;               ///< the tool tip of the voucher-number box; empty: none
+    bool copies = true;                ///< the copy button makes a new document of the current one
+    bool copyWarnsWhileEditing = true; ///< a copy asked for while editing says so; loans stay silent
+    QStringList copiedColumns;         ///< master columns the copy takes besides the party, note and price rule
     /// A typed code may name a pack by its barcode; the stock documents take products only.
     bool packBarcodes = true;
     /// Line fields whose change computes the line again.

@@ -159,7 +159,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     for (const QString& table : tables)
         connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
     StockLedger ledger(connection);
-    if (move)
+    if (move || kind.clearsLedgerRows)
         ledger.removeDocument(number, text(rows.master, "FLAG_ID"));
     // The orders come back from the form after the commit, from the lines as they now stand.
     removeKitOrders(connection, kind, number);

@@ -502,12 +502,20 @@ void TFormDocument::SBtnExportClick()
 
 void TFormDocument::mergeToolFile(const QString& file)
 {
+    // Far above any sheet or scan run, and small enough that a damaged or foreign file is refused
+    // before it is read whole or turned into lines one by one.
+    constexpr qint64 kMaxBytes = 32 * 1024 * 1024;
+    constexpr int kMaxRows = 10000;
+    if (QFileInfo(file).size() > kMaxBytes)
+        refuse(QStringLiteral("轉入檔 temppdt.dat 超過 32MB，無法轉入..!"));
     data::ClientDataSet packet;
     try {
         packet.loadFromFile(file);
     } catch (const std::exception&) {
         refuse(QStringLiteral("轉入檔 temppdt.dat 無法讀取..!"));
     }
+    if (packet.recordCount() > kMaxRows)
+        refuse(QStringLiteral("轉入檔 temppdt.dat 超過 %1 筆，無法轉入..!").arg(kMaxRows));
     const ToolRows read = readToolRows(packet);
     for (const ToolRow& row : read.rows) {
         if (CDS_DataSub->locate(QStringLiteral("TEMPPRODID"), row.code)) {

@@ -107,7 +107,7 @@ QString lineColumns(const char* pack, const char* product, const char* cost)
                ", %1.PROD_ID AS PACK_PROD_ID, %1.PACK_UNITNAME, %1.PACK_RATE, %1.PACK_BARCODE,"
                " %1.PACK_REMARK, %1.PACK_INPRICE, %2.PROD_ID AS PROD_ID, %2.UNIT_ID, %2.PROD_NAME, %2.TAX_KIND,"
                " %2.PROD_BARCODE, %2.PROD_SCALE, %2.STK_QTY_YN, %2.PD_ITEMID,"
-               " COALESCE(%2.SALE_PRICE, 0) AS LINE_SALE_PRICE, %3.PUT_ID")
+               " %2.SALE_PRICE AS LINE_SALE_PRICE, %3.PUT_ID")
         .arg(QLatin1String(pack), QLatin1String(product), QLatin1String(cost));
 }
 
@@ -453,8 +453,9 @@ bool readFastLine(const db::Query& q, LineRow& row, Found& f)
     f.levelPrice = num(q, LevelPrice);
     f.unitCost = num(q, UnitCost);
     readSources(q, Sale, f);
-    // The product's list price, as a line shows it: none is 0.
-    row[size_t(LineColumn::SalePrice)] = f.salePrice;
+    // The product's list price as the line holds it: none stays none, which the discount rate
+    // tells from a price of 0.
+    row[size_t(LineColumn::SalePrice)] = q.value(SalePrice);
     row[size_t(LineColumn::PackSalePrice)] = q.value(PackSalePrice);
     return true;
 }

@@ -603,6 +603,11 @@ DataPacket DataPacket::fromBinary(const QByteArray& bytes)
     if (version != kFormatVersion)
         throw Error(QStringLiteral("Unsupported data packet version %1").arg(version));
     s >> fieldCount;
+    // Counts are checked against the bytes left before anything is built on them: a field takes at
+    // least its name's length, kind, size and flag, and a row a null flag per field.
+    auto left = [&] { return quint64(bytes.size()) - quint64(s.device()->pos()); };
+    if (quint64(fieldCount) * 10 > left())
+        throw Error(QStringLiteral("Invalid data packet: %1 fields declared in %2 bytes").arg(fieldCount).arg(left()));
     DataPacket p;
     for (quint32 i = 0; i < fieldCount && s.status() == QDataStream::Ok; ++i) {
         FieldDef d;
@@ -617,6 +622,13 @@ DataPacket DataPacket::fromBinary(const QByteArray& bytes)
     }
     quint32 rowCount = 0;
     s >> rowCount;
+    if (s.status() != QDataStream::Ok)
+        throw Error(QStringLiteral("Invalid data packet: truncated"));
+    if (rowCount > 0 && (fieldCount == 0 || quint64(rowCount) * fieldCount > left()))
+        throw Error(QStringLiteral("Invalid data packet: %1 rows of %2 fields declared in %3 bytes")
+                        .arg(rowCount)
+                        .arg(fieldCount)
+                        .arg(left()));
     const std::vector<Storage> layout = layoutOf(p.m_fields);
     std::vector<QVariant> values(layout.size());
     RowArena arena;

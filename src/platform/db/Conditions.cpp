@@ -32,7 +32,7 @@ QString likeEscaped(const QString& column, const QString& marker)
     return column + QStringLiteral(" LIKE ") + wideText(marker) + QStringLiteral(" ESCAPE '\\'");
 }
 
-QString containsPattern(const QString& text)
+QString likeLiteral(const QString& text)
 {
     QString escaped;
     escaped.reserve(text.size() + 2);
@@ -41,7 +41,12 @@ QString containsPattern(const QString& text)
             escaped += QLatin1Char('\\');
         escaped += c;
     }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return escaped;
+}
+
+QString containsPattern(const QString& text)
+{
+    return QLatin1Char('%') + likeLiteral(text) + QLatin1Char('%');
 }
 
 } // namespace db

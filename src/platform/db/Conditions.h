@@ -16,6 +16,9 @@ QString inCondition(const QString& column, const QVariantList& values, const Bin
 /// "column LIKE <marker> ESCAPE ..." for a pattern made by containsPattern.
 QString likeEscaped(const QString& column, const QString& marker);
 
+/// `text` as a LIKE pattern for likeEscaped that matches only itself: a typed % or _ is no wildcard.
+QString likeLiteral(const QString& text);
+
 /// The LIKE pattern of rows holding `text` anywhere: a typed % or _ stands for itself.
 QString containsPattern(const QString& text);
 

@@ -394,25 +394,26 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& values)
     return v;
 }
 
+// The catalogue's names are blank-padded CHAR columns, equal to the bare name as they are; a TRIM
+// around them would keep the catalogue's index from serving the look-up.
 bool Connection::tableExists(const QString& table)
 {
-    return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE TRIM(RDB$RELATION_NAME) = ?"),
+    return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
                   {table.trimmed().toUpper()})
         .isValid();
 }
 
 bool Connection::columnExists(const QString& table, const QString& column)
 {
-    return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE TRIM(RDB$RELATION_NAME) = ? "
-                                 "AND TRIM(RDB$FIELD_NAME) = ?"),
+    return scalar(QStringLiteral("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? "
+                                 "AND RDB$FIELD_NAME = ?"),
                   {table.trimmed().toUpper(), column.trimmed().toUpper()})
         .isValid();
 }
 
 bool Connection::indexExists(const QString& index)
 {
-    return scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE TRIM(RDB$INDEX_NAME) = ?"),
-                  {index.trimmed().toUpper()})
+    return scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"), {index.trimmed().toUpper()})
         .isValid();
 }
 

@@ -175,10 +175,10 @@ void DBEdit::loadNow()
     const data::Field* f = field();
     if (f && editMask().isEmpty() && !f->editMask().isEmpty())
         setEditMask(f->editMask());
-    if (editMask().isEmpty()) {
-        const int length = m_maxLength > 0 ? m_maxLength : (f && f->isText() && f->size() > 0 ? f->size() : 32767);
-        QLineEdit::setMaxLength(length);
-    }
+    // Not the field's size: a longer paste would be cut without a word, where writing it refuses it
+    // with a message naming the field.
+    if (editMask().isEmpty())
+        QLineEdit::setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
     const int cursor = cursorPosition();
     const QString shown = !f ? QString() : hasFocus() ? f->editText() : f->displayText();
     // A box out of focus that already shows the value is left alone: a document's totals change a
@@ -257,7 +257,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
     ui::setKind(this, ui::Kind::Memo);
     m_link.onChange = [this] { load(); };
     m_link.onUpdateData = writePendingHook(
-        this, m_modified, [this] { m_link.field()->setAsString(toPlainText()); }, [this] { load(); });
+        this, m_modified, [this] { m_link.field()->setEditText(toPlainText()); }, [this] { load(); });
     m_link.onCancel = [this] { m_modified = false; };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (hasFocus())
@@ -279,7 +279,7 @@ void DBMemo::load()
 bool DBMemo::writeToField()
 {
     return writePending(
-        this, m_link, m_modified, [this](data::Field& f) { f.setAsString(toPlainText()); }, [this] { load(); }, false);
+        this, m_link, m_modified, [this](data::Field& f) { f.setEditText(toPlainText()); }, [this] { load(); }, false);
 }
 
 void DBMemo::keyPressEvent(QKeyEvent* event)

@@ -400,10 +400,9 @@ class GridDelegate : public QStyledItemDelegate {
         auto* edit = new MaskEdit(parent);
         edit->setObjectName(QStringLiteral("InplaceEditor"));
         const QString mask = col && !col->editMask.isEmpty() ? col->editMask : (f ? f->editMask() : QString());
+        // No length limit from the field: the cell's write refuses an over-long paste by name.
         if (!mask.isEmpty())
             edit->setEditMask(mask);
-        else if (f && f->isText() && f->size() > 0)
-            edit->setMaxLength(f->size());
         if (col && col->button) {
             auto* button = new QToolButton(edit);
             button->setText(QStringLiteral("…"));

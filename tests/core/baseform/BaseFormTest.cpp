@@ -50,6 +50,9 @@ class BaseForm : public ::testing::Test {
         for (const char* id : {"B001", "B002", "B003"})
             conn().exec(QStringLiteral("INSERT INTO TEST_MASTER (MASTERBILLID, NOTE) VALUES (?, 'n')"),
                         {QString::fromLatin1(id)});
+        // The menu item the test window opens from: its rights are the window's.
+        conn().exec(QStringLiteral("INSERT INTO SYS_MENU (ITEM_NO, ITEM_NAME, PARENT_NO, WINFORMNAME) "
+                                   "VALUES (900, '測試表單', 0, 'FormTestData')"));
         grant(QStringLiteral("1, 1, 1, 1, 1, 1"));
     }
 

@@ -212,6 +212,10 @@ TEST_F(PickerTest, SearchMatchesTheChosenColumnInsideTheGroup)
         {"PROD_ID", 1, "P00", 2, {"P001", "P002"}},   // inside the first attribute class
         {"SALE_PRICE", 2, "12", 0, {"P002", "P005"}}, // a number column matches by its text
         {"PROD_NAME", 2, "O'Neil", 0, {}},            // a quote is just a character
+        // So are % and _: no product has them in its code or name.
+        {"PROD_NAME", 0, "%", 0, {}},
+        {"PROD_ID", 1, "P_0", 0, {}},
+        {"PROD_ID", 2, "%", 0, {}},
     };
     DialogScript script;
     auto* f = catalogue();

@@ -83,6 +83,42 @@ TEST(Packets, BinaryPacketReadsBackUnchangedInAnotherProcess)
     EXPECT_THROW(DataPacket::fromBinary(newer), platform::Error);
 }
 
+// A packet's counts come from the file: rows or fields the remaining bytes cannot hold are refused
+// before anything is built on them, and a row of no fields holds nothing at all.
+TEST(Packets, CountsTheBytesCannotHoldAreRefused)
+{
+    const QByteArray empty = DataPacket().toBinary(); // magic, version, 0 fields, 0 rows
+    ASSERT_EQ(empty.size(), 20);
+    auto count = [](quint32 v) {
+        QByteArray b;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b.append(char((v >> shift) & 0xFF));
+        return b;
+    };
+    // A text field named "A"; a row of it is a null flag and the text "B".
+    const QByteArray field = QByteArray::fromHex("00000002004100") + QByteArray::fromHex("0000000100");
+    const QByteArray row = QByteArray::fromHex("00000000020042");
+    auto declaring = [&](quint32 fields, quint32 rows) {
+        return empty.left(12) + count(fields) + (fields == 1 ? field : QByteArray()) + count(rows) +
+               (fields == 1 ? row : QByteArray());
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case refused[] = {
+        {"rows of no fields", declaring(0, 1000)},
+        {"4,294,967,295 rows of no fields", declaring(0, 0xFFFFFFFF)},
+        {"more fields than bytes", declaring(0xFFFFFFFF, 0)},
+        {"more rows than bytes", declaring(1, 0xFFFFFFFF)},
+    };
+    for (const Case& c : refused)
+        ASSERT_THROW(DataPacket::fromBinary(c.bytes), platform::Error) << c.what;
+    const DataPacket one = DataPacket::fromBinary(declaring(1, 1));
+    EXPECT_EQ(one.rowCount(), 1);
+    EXPECT_EQ(one.value(0, 0).toString(), "B");
+}
+
 TEST(Packets, XmlTranslationTableRoundTrips)
 {
     ClientDataSet lang;

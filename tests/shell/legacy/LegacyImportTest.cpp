@@ -321,6 +321,36 @@ TEST_F(LegacyDocumentTest, AValueTheDocumentWouldCutEndsTheRunNamingTheBill)
     }
 }
 
+TEST_F(LegacyDocumentTest, APurchaseLineWithAnUnknownProductIsLeftOutAndNamedAndTheRunGoesOn)
+{
+    DialogScript script; // no box: the forms never meet the unknown codes
+    bill("P001", "0", "2026/12/01", "S01");
+    line("P001", "0", "A100", "1", "10", "0", "0");
+    line("P001", "0", "X999", "2", "5", "0", "0");
+    line("P001", "0", "A100-0123456789-0123456789", "1", "5", "0", "0"); // longer than any code
+    bill("P002", "0", "2026/12/01", "S01");
+    line("P002", "0", "B200", "3", "7", "0", "0");
+    bill("R001", "1", "2026/12/02", "S01");
+    line("R001", "1", "X999", "1", "5", "0", "0");
+    line("R001", "1", "B200", "1", "7", "0", "0");
+    QStringList notes;
+    const auto receipts = run({LegacyStep::Purchases}, {}, &notes);
+    EXPECT_EQ(receipts.created, 2);
+    EXPECT_EQ(receipts.skippedLines, 2);
+    const auto returns = run({LegacyStep::PurchaseReturns}, {}, &notes);
+    EXPECT_EQ(returns.created, 1);
+    EXPECT_EQ(notes, QStringList({"進貨單據 [P001] 商品 [X999] 不存在，該筆明細未轉入",
+                                  "進貨單據 [P001] 商品 [A100-0123456789-0123456789] 不存在，該筆明細未轉入",
+                                  "進退單據 [R001] 商品 [X999] 不存在，該筆明細未轉入"}));
+    EXPECT_EQ(lines("PURCHASE_DETAIL", row("SELECT MASTERBILLID FROM PURCHASE_MASTER WHERE SOURCE_ID = 'P001'")),
+              "A100:1:10:10");
+    EXPECT_EQ(lines("PURCHASE_DETAIL", row("SELECT MASTERBILLID FROM PURCHASE_MASTER WHERE SOURCE_ID = 'P002'")),
+              "B200:3:7:21");
+    EXPECT_EQ(lines("PURCHASEBK_DETAIL", row("SELECT MASTERBILLID FROM PURCHASEBK_MASTER WHERE SOURCE_ID = 'R001'")),
+              "B200:1:7:7");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(LegacyDocumentTest, AnUnknownPartyEndsTheRunAfterTheBillsBeforeIt)
 {
     DialogScript script;

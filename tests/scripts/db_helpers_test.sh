@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The helpers that open Tallyvo's database (isql, backup) run their tool with the program's own
+# Firebird configuration and the database, user and password of its dbconfig.txt, whatever the
+# caller's FIREBIRD; the backup is its owner's only. The tools are stand-ins that report what
+# they were given: nothing here opens a database.
+set -euo pipefail
+source_dir="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+bin="$work/bin"
+mkdir -p "$bin/firebird" "$work/tools"
+for tool in isql-fb gbak; do
+  cat >"$work/tools/$tool" <<TOOL
+#!/usr/bin/env bash
+printf 'FIREBIRD=%s\nISC_USER=%s\nISC_PASSWORD=%s\nARGS=%s\n' "\$FIREBIRD" "\$ISC_USER" "\${ISC_PASSWORD:-}" "\$*"
+if [ "$tool" = gbak ]; then printf 'backup' >"\${@: -1}"; fi
+TOOL
+  chmod +x "$work/tools/$tool"
+done
+run() { # helper args...: its report, with the caller's own FIREBIRD set to the system's
+  local helper="$1"
+  shift
+  PATH="$work/tools:$PATH" TALLYVO_BIN="$bin" FIREBIRD=/usr/lib/x86_64-linux-gnu/firebird/3.0 \
+    "$source_dir/scripts/$helper" "$@"
+}
+
+# Before the program has written its configuration, nothing runs.
+run isql.sh >"$work/out" 2>&1 && fail "isql ran without the program's configuration"
+grep -q "start Tallyvo once" "$work/out" || fail "no word on the missing configuration: $(cat "$work/out")"
+
+printf 'ServerMode = SuperClassic\n' >"$bin/firebird/firebird.conf"
+out="$(run isql.sh -q)"
+echo "$out" | grep -qx "FIREBIRD=$bin/firebird" || fail "isql without the program's configuration: $out"
+echo "$out" | grep -qx "ARGS=-q $bin/data/Dunmorel.fdb" || fail "isql on another file: $out"
+echo "$out" | grep -qx "ISC_USER=TALLYVO" || fail "isql as another user: $out"
+
+printf 'Database=/srv/x/office.fdb\r\nUser_Name=OFFICE\r\npassword = s3cret\r\n' >"$bin/dbconfig.txt"
+out="$(run backup.sh "$work/office.fbk")"
+echo "$out" | grep -qx "FIREBIRD=$bin/firebird" || fail "backup without the program's configuration: $out"
+echo "$out" | grep -qx "ARGS=-b /srv/x/office.fdb $work/office.fbk" || fail "backup of another file: $out"
+echo "$out" | grep -qx "ISC_USER=OFFICE" || fail "backup as another user: $out"
+echo "$out" | grep -qx "ISC_PASSWORD=s3cret" || fail "backup without the configured password: $out"
+[ "$(stat -c %a "$work/office.fbk")" = 600 ] || fail "the backup is readable by others"
+run backup.sh >/dev/null 2>&1 && fail "a backup without a file name ran"
+echo "ok"
