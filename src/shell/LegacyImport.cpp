@@ -292,14 +292,14 @@ void LegacyImport::writeRow(LegacyStep step, const QString& key, const std::func
     const bool inBatch = m_connection.inTransaction();
     try {
         if (inBatch) {
-            m_connection.exec(QStringLiteral("SAVEPOINT LEGACY_ROW"));
+            m_statements->use(QStringLiteral("SAVEPOINT LEGACY_ROW"))->exec();
             try {
                 inserts();
             } catch (...) {
-                m_connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT LEGACY_ROW"));
+                m_statements->use(QStringLiteral("ROLLBACK TO SAVEPOINT LEGACY_ROW"))->exec();
                 throw;
             }
-            m_connection.exec(QStringLiteral("RELEASE SAVEPOINT LEGACY_ROW ONLY"));
+            m_statements->use(QStringLiteral("RELEASE SAVEPOINT LEGACY_ROW ONLY"))->exec();
         } else {
             db::Transaction transaction(m_connection);
             inserts();
