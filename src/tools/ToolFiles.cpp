@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
 
@@ -12,14 +13,27 @@ namespace tools {
 
 namespace {
 
-/// Splits one line at the separator, honouring double quotes ("a ""b""" is a "b").
+/// The separator a line uses: a tab, else a semicolon (spreadsheets set to a decimal comma write
+/// "P1;1,5"), else a comma; a separator inside double quotes is part of its cell.
+QChar separatorOf(const QString& line)
+{
+    bool quoted = false;
+    bool semicolon = false;
+    for (const QChar c : line) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char('\t'))
+            return c;
+        else if (!quoted && c == QLatin1Char(';'))
+            semicolon = true;
+    }
+    return semicolon ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+/// Splits one line at its separator, honouring double quotes ("a ""b""" is a "b").
 QStringList splitLine(const QString& line)
 {
-    QChar sep = QLatin1Char(',');
-    if (line.contains(QLatin1Char('\t')))
-        sep = QLatin1Char('\t');
-    else if (line.contains(QLatin1Char(';')) && !line.contains(QLatin1Char(',')))
-        sep = QLatin1Char(';');
+    const QChar sep = separatorOf(line);
     QStringList cells;
     QString cell;
     bool quoted = false;
@@ -50,8 +64,14 @@ QStringList splitLine(const QString& line)
 /// A number as a person or a spreadsheet writes it: "1,200", "12.5"; nothing for anything else.
 std::optional<double> number(QString text)
 {
-    text.remove(QLatin1Char(','));
     text = text.trimmed();
+    // A comma groups thousands; "1,5" is a decimal comma, which would read as fifteen.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    if (text.contains(QLatin1Char(','))) {
+        if (!grouped.match(text).hasMatch())
+            return std::nullopt;
+        text.remove(QLatin1Char(','));
+    }
     // toDouble() takes "nan" and "inf" too; digits only are numbers here.
     for (const QChar c : text)
         if (!c.isDigit() && c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('+') &&
@@ -64,8 +84,17 @@ std::optional<double> number(QString text)
     return v;
 }
 
+/// A heading names its column in words; "12a" or "NaN" is a quantity gone wrong.
+bool isCaption(const QString& text)
+{
+    static const QRegularExpression numeric(QStringLiteral("\\d|^[+-]?(nan|inf|infinity)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return !numeric.match(text).hasMatch();
+}
+
 /// Checks one row's cells; the problem text without the line prefix, or "" when the row is good.
-QString checkRow(const QString& code, const QString& qtyText, const QString& priceText, ExchangeRow& out)
+QString checkRow(const QString& code, const QString& qtyText, const QString& priceText, bool fromSheet,
+                 ExchangeRow& out)
 {
     if (code.isEmpty())
         return QStringLiteral("沒有品號條碼");
@@ -74,6 +103,9 @@ QString checkRow(const QString& code, const QString& qtyText, const QString& pri
     for (const QChar c : code)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("品號條碼含有控制字元");
+    // A scanner writes a code alone for one piece; a workbook's empty cell is a quantity left out.
+    if (qtyText.isEmpty() && fromSheet)
+        return QStringLiteral("[%1]沒有數量").arg(code);
     const std::optional<double> qty = qtyText.isEmpty() ? std::optional<double>(1) : number(qtyText);
     if (!qty)
         return QStringLiteral("[%1]數量[%2]不是數值").arg(code, qtyText);
@@ -104,12 +136,12 @@ ReadResult readRows(const QList<QStringList>& cells, const QString& lineWord, bo
         const QString price = withPrice ? c.value(2).trimmed() : QString();
         if (code.isEmpty() && qty.isEmpty() && price.isEmpty())
             continue;
-        const bool heading = first && !qty.isEmpty() && !number(qty);
+        const bool heading = first && !qty.isEmpty() && !number(qty) && isCaption(qty);
         first = false;
         if (heading)
             continue;
         ExchangeRow row;
-        const QString problem = checkRow(code, qty, price, row);
+        const QString problem = checkRow(code, qty, price, withPrice, row);
         if (problem.isEmpty())
             result.rows.push_back(row);
         else
@@ -127,10 +159,17 @@ ReadResult readScannerCsv(const QString& path)
         throw platform::Error(QStringLiteral("無法開啟檔案 %1").arg(path));
     if (f.size() > 64LL * 1024 * 1024)
         throw platform::Error(QStringLiteral("檔案過大 %1").arg(path));
+    const QByteArray bytes = f.readAll();
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString content = utf8(f.readAll());
-    if (utf8.hasError())
-        throw platform::Error(QStringLiteral("檔案 %1 不是 UTF-8 文字檔").arg(path));
+    QString content = utf8(bytes);
+    if (utf8.hasError()) {
+        // Spreadsheets and scanner software on Traditional Chinese Windows save in code page 950.
+        QStringDecoder big5("Big5");
+        if (big5.isValid())
+            content = big5(bytes);
+        if (!big5.isValid() || big5.hasError())
+            throw platform::Error(QStringLiteral("檔案 %1 不是 UTF-8 或 Big5 文字檔").arg(path));
+    }
     QList<QStringList> cells;
     const QStringList lines = QString(content).remove(QChar(0xFEFF)).split(QLatin1Char('\n'));
     for (QString line : lines)

@@ -28,14 +28,15 @@ inline constexpr double kMaxQuantity = 999999;
 /// Longest product code or barcode.
 inline constexpr int kMaxCodeLength = 20;
 
-/// A handheld scanner's export: one scan per line, "code,quantity" (comma, semicolon or tab between;
-/// a line with a code alone counts one). A first line whose quantity is no number is a heading. A
+/// A handheld scanner's export, UTF-8 or Big5: one scan per line, "code,quantity" (tab, semicolon or
+/// comma between; a line with a code alone counts one; a comma in a quantity only groups thousands).
+/// A first line whose quantity is a word is a heading. A
 /// quantity that is no number, not finite, not above 0 or above kMaxQuantity refuses its line, as
 /// does a missing or overlong code. Problems read "第3行：...".
 ReadResult readScannerCsv(const QString& path);
 
-/// A workbook's rows as cells: code, quantity, price (the price may be empty). A first row whose
-/// quantity is no number is a heading; blank rows are passed over. Problems read "第3列：...".
+/// A workbook's rows as cells: code, quantity, price (the price may be empty, the quantity not). A
+/// first row whose quantity is a word is a heading; blank rows are passed over. Problems read "第3列：...".
 ReadResult readSheetRows(const QList<QStringList>& cells);
 
 /// Writes the exchange file the document forms merge: TEMPPRODID, P_QTY and, with prices, P_PRICE.

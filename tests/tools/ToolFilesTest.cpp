@@ -68,7 +68,33 @@ TEST(ScannerCsv, RefusesBadRowsNamingTheirLine)
         EXPECT_EQ(r.problems, QStringList({QString::fromUtf8(c.problem)}));
         EXPECT_FALSE(r.ok());
     }
-    EXPECT_THROW(tools::readScannerCsv(written("latin.csv", "P1,\xff\xfe\n")), platform::Error);
+    EXPECT_THROW(tools::readScannerCsv(written("binary.csv", "P1,\xff\xfe\n")), platform::Error);
+}
+
+TEST(ScannerCsv, ReadsWhatSoftwareSetForThisRegionOrAnotherWrites)
+{
+    struct Case {
+        QByteArray content;
+        QStringList rows;
+        QStringList problems;
+    };
+    const Case cases[] = {
+        // Excel on Traditional Chinese Windows saves a CSV in code page 950.
+        {"\xB1\xF8\xBDX,\xBC\xC6\xB6q\r\nP1,2\r\n", {"P1×2"}, {}},
+        // A semicolon file groups thousands with a comma; a decimal comma is no quantity.
+        {"P1;1,200\nP2;3\n", {"P1×1200", "P2×3"}, {}},
+        {"P1;1,5\n", {}, {"第1行：[P1]數量[1,5]不是數值"}},
+        {"\"P;1\",2\n", {"P;1×2"}, {}},
+        // A quantity gone wrong on the first line is no heading.
+        {"P1,NaN\nP2,1\n", {"P2×1"}, {"第1行：[P1]數量[NaN]不是數值"}},
+        {"P1,2a\n", {}, {"第1行：[P1]數量[2a]不是數值"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        const tools::ReadResult r = tools::readScannerCsv(written("region.csv", c.content));
+        EXPECT_EQ(rowsText(r), c.rows);
+        EXPECT_EQ(r.problems, c.problems);
+    }
 }
 
 TEST(Workbook, RowsWrittenBySpreadsheetsComeBackWithPrices)
@@ -80,16 +106,18 @@ TEST(Workbook, RowsWrittenBySpreadsheetsComeBackWithPrices)
         {{QVariant(), {}}, {QVariant(), {}}, {QVariant(), {}}},
         {{"捲尺", {}}, {1.25, {}}, {0, {}}},
         {{"P4", {}}, {-1, {}}, {1, {}}},
+        // A formula saved without its value reads as an empty cell: no quantity, not one piece.
+        {{"P5", {}}, {QVariant(), {}}, {3, {}}},
     };
     os::writeTypedSpreadsheet(path, {"品號", "數量", "單價"}, int(rows.size()), [&](int r) { return rows[size_t(r)]; });
     const QList<QStringList> cells = os::readSpreadsheet(path);
-    ASSERT_GE(cells.size(), 5);
+    ASSERT_GE(cells.size(), 6);
     EXPECT_EQ(cells[0], QStringList({"品號", "數量", "單價"}));
     EXPECT_EQ(cells[1], QStringList({"P1", "3", "12.5"}));
 
     const tools::ReadResult r = tools::readSheetRows(cells);
     EXPECT_EQ(rowsText(r), QStringList({"P1×3@12.5", "P2×4", "捲尺×1.25@0"}));
-    EXPECT_EQ(r.problems, QStringList({"第6列：[P4]數量[-1]不合理"}));
+    EXPECT_EQ(r.problems, QStringList({"第6列：[P4]數量[-1]不合理", "第7列：[P5]沒有數量"}));
 
     EXPECT_THROW(os::readSpreadsheet(written("no.xlsx", "not a zip")), platform::Error);
 }
