@@ -53,6 +53,18 @@ TEST_F(HandheldMerge, AScannersCsvBecomesSaleLines)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(HandheldMerge, AScannersFileSavedWithSemicolonsInBig5BecomesSaleLines)
+{
+    testsupport::DialogScript script;
+    // "條碼;數量" in code page 950, as Excel on Traditional Chinese Windows saves it.
+    session->folder().write("scans.csv", "\xB1\xF8\xBDX;\xBC\xC6\xB6q\r\nP1;1,200\r\nP2;2\r\n");
+    installTool(dir, "brackwell", "scans.csv");
+    sales::TFormCustSale& f = newSale();
+    f.SBtnPDT->click();
+    EXPECT_EQ(lines(f.CDS_DataSub), QStringList({"P1=P1×1200@100", "P2=P2×2@250"}));
+    EXPECT_EQ(script.pending(), 0);
+}
+
 class WorkbookMerge : public purchasetest::PurchaseTest {};
 
 TEST_F(WorkbookMerge, AWorkbookOfLinesBecomesReceiptLinesWithItsPrices)
