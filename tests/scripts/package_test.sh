@@ -4,11 +4,12 @@
 # runs from there as the README's office steps say: a database made by the installed program, and
 # against the test run's private server the set-up script with the installed program, two clerks'
 # own program folders and `tallyvo u` saying what it did.
-#   package_test.sh <source dir> <build dir> <program file names...>
+#   package_test.sh <source dir> <build dir> <office client> <program file names...>
 set -euo pipefail
 source_dir="$1"
 build_dir="$2"
-shift 2
+office_client="$3"
+shift 3
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -102,4 +103,17 @@ printf "UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---';\nCOMMIT;\n" |
     isql-fb -q "$TALLYVO_TEST_SERVER:$work/office.fdb" >/dev/null
 said="$(upgrade clerk1)"
 [[ "$said" == *"已更新：版本 0.9.0.0 → "* ]] || fail "u after an older program: $said"
+
+# Each clerk works in the program folder the launcher made, by keys: the first adds a customer
+# and a sale, the second sees it and adds one, the first then sees both.
+work_as() {
+  local who="$1" test="$2" before="$3"
+  clerk "$who" env TALLYVO_PROGRAM_DIR="$work/$who/.local/share/tallyvo" OFFICE_SA_PASSWORD=office-pass-1 \
+    OFFICE_SALES_BEFORE="$before" "$office_client" --gtest_filter="Office.$test" >"$work/$who.work" 2>&1 ||
+    { cat "$work/$who.work"; fail "$who: $test"; }
+  grep -q "\[  PASSED  \] 1 test\." "$work/$who.work" || { cat "$work/$who.work"; fail "$who: $test did not run"; }
+}
+work_as clerk1 FirstClerkAddsACustomerAndASale 0
+work_as clerk2 ClerkSeesTheOthersSalesAndAddsOne 1
+work_as clerk1 ClerkSeesTheOthersSalesAndAddsOne 2
 echo "ok"

@@ -3,6 +3,7 @@
 #include "core/document/DocumentForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
 #include "support/DialogScript.h"
 
 #include <QApplication>
