@@ -146,17 +146,22 @@ double runImport(db::Connection& c, const QString& source, int& notes)
     shell::OdbcLegacySource legacy(source);
     shell::LegacyImportOptions options;
     options.initialPassword = QStringLiteral("bench-initial");
-    shell::LegacyImport import(legacy, c, options);
-    import.onNote = [&](const QString& line) { ++notes;
-    std::fprintf(stderr, "note: %s\n", qPrintable(line));
-};
-QElapsedTimer t;
-t.start();
-for (shell::LegacyStep step : {shell::LegacyStep::Products, shell::LegacyStep::Customers, shell::LegacyStep::Suppliers,
-                               shell::LegacyStep::Purchases, shell::LegacyStep::Sales})
-    import.runStep(step);
-return t.nsecsElapsed() / 1e6;
-} // namespace
+    shell::LegacyImport importer(legacy, c, options);
+    importer.onNote = [&](const QString& line) {
+        ++notes;
+        std::fprintf(stderr, "note: %s\n", qPrintable(line));
+    };
+    QElapsedTimer t;
+    t.start();
+    for (shell::LegacyStep step :
+         {shell::LegacyStep::Products, shell::LegacyStep::Customers, shell::LegacyStep::Suppliers,
+          shell::LegacyStep::Purchases, shell::LegacyStep::Sales}) {
+        const qint64 before = t.elapsed();
+        importer.runStep(step);
+        std::printf("  %s: %lld ms\n", qPrintable(shell::legacyStepCaptions().at(int(step))), t.elapsed() - before);
+    }
+    return t.nsecsElapsed() / 1e6;
+}
 
 /// The rows of one table as the import left them, to insert as they stand.
 struct TableRows {
@@ -272,7 +277,6 @@ int main(int argc, char** argv)
     ui::setDialogService(&boxes);
     core::sLoginUser_id = QStringLiteral("SA");
     core::sLoginOrg_id = QStringLiteral("ADMIN");
-    core::sMain_stockid = QStringLiteral("A1");
 
     const QString legacyFile = dir.path() + QStringLiteral("/legacy.db");
     const QString source = QStringLiteral("DRIVER={SQLite3};Database=") + db::odbcValue(legacyFile);
@@ -287,6 +291,8 @@ int main(int argc, char** argv)
     // The import into a database as shipped.
     auto imported = shippedDatabase(dir.path() + QStringLiteral("/import"));
     core::MorvaneDataMod = imported.get();
+    // After the data module has read the settings: the documents' store.
+    core::sMain_stockid = QStringLiteral("A1");
     int notes = 0;
     const double importMs = runImport(imported->SQLConnection1, source, notes);
     db::Connection& a = imported->SQLConnection1;
