@@ -28,7 +28,8 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+// Five warm rounds: on a shared machine a passing load decides less of the median.
+constexpr int kRounds = 5;
 // The heaviest: the sales by customer and product over the year, 205,000 lines of a hundred columns
 // with the returns merged in and alike lines collapsed; then the daily sales listing, nearly as heavy.
 // (Measured once on this database: the year statistics by product 4.4 s, by customer 3.2 s, the
