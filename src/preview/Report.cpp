@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace vellumry {
 
@@ -74,7 +75,23 @@ void PainterSink::text(const QRectF& rect, const FontSpec& font, Qt::Alignment a
         m_painter.setFont(it->second);
         m_lastSpec = &font;
     }
-    m_painter.drawText(map(rect), int(align) | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine), text);
+    const QRectF place = map(rect);
+    // A figure cut at its left edge reads as a smaller number: one too wide for its place is drawn
+    // smaller instead. Words are still cut, which leaves what is shown true.
+    static const QRegularExpression figure(QStringLiteral("^[\\s$%+\\-.,()0-9]*[0-9][\\s$%+\\-.,()0-9]*$"));
+    if (!wrap && place.width() > 0 && figure.match(text).hasMatch()) {
+        const double wide = m_painter.fontMetrics().horizontalAdvance(text);
+        if (wide > place.width()) {
+            m_painter.save();
+            QFont smaller = m_painter.font();
+            smaller.setPixelSize(qMax(1, int(smaller.pixelSize() * place.width() / wide)));
+            m_painter.setFont(smaller);
+            m_painter.drawText(place, int(align) | Qt::TextSingleLine, text);
+            m_painter.restore();
+            return;
+        }
+    }
+    m_painter.drawText(place, int(align) | (wrap ? Qt::TextWordWrap : Qt::TextSingleLine), text);
 }
 
 void PainterSink::line(const QLineF& line, double width)

@@ -2,9 +2,12 @@
 
 #include "platform/Errors.h"
 #include "preview/Format.h"
+#include "preview/Report.h"
 #include "preview/Template.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QPainter>
 
 using namespace previewtest;
 using namespace vellumry;
@@ -160,4 +163,39 @@ TEST(ReportLayout, TotalsAboveTheirRowsRunningSumsAndThirdPipeline)
     // before its rows; detail sums run within the group.
     EXPECT_EQ(pageTexts(report, 0), (QStringList{"全 21", "標題", "總 3", "1", "3", "總 7", "3", "7", "總 11", "5",
                                                  "11", "台北商行", "新竹貿易", "高雄五金"}));
+}
+
+namespace {
+
+/// The leftmost and rightmost columns of an image that hold ink; {-1, -1} when none does.
+std::pair<int, int> inkColumns(const QImage& image)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+} // namespace
+
+TEST(PageText, AFigureWiderThanItsPlaceIsDrawnWholeAndNotCutAtItsLeft)
+{
+    QImage image(400, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        vellumry::PainterSink sink(painter, 10); // 10 pixels a millimetre
+        sink.text({10, 1, 15, 6}, {QStringLiteral("新細明體"), 12}, Qt::AlignRight | Qt::AlignVCenter, false,
+                  QStringLiteral("9,999,999.99"));
+    }
+    const auto [first, last] = inkColumns(image);
+    // Cut, its first digit would start on the place's left edge (column 100).
+    EXPECT_GT(first, 101);
+    EXPECT_LE(last, 250);
+    EXPECT_GT(last - first, 100) << "drawn smaller, not vanished";
 }
