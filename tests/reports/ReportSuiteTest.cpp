@@ -15,10 +15,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
