@@ -42,8 +42,8 @@ QString partName(const QString& path)
 
 QString cacheDir()
 {
-    const QString dir = qEnvironmentVariableIsSet("TALLYVO_BENCH_CACHE") ? qEnvironmentVariable("TALLYVO_BENCH_CACHE")
-                                                                         : QStringLiteral("/tmp/tallyvo-bench");
+    QString dir = qEnvironmentVariableIsSet("TALLYVO_BENCH_CACHE") ? qEnvironmentVariable("TALLYVO_BENCH_CACHE")
+                                                                   : QStringLiteral("/tmp/tallyvo-bench");
     QDir().mkpath(dir);
     return dir;
 }
@@ -63,7 +63,7 @@ db::Params paramsFor(const QString& path)
 
 QString scaleBase()
 {
-    const QString path = cacheDir() + QStringLiteral("/scale-base.fdb");
+    QString path = cacheDir() + QStringLiteral("/scale-base.fdb");
     if (QFileInfo::exists(path))
         return path;
     const QString tool = qEnvironmentVariableIsSet("TALLYVO_SCALE_TOOL")
@@ -84,7 +84,7 @@ QString scaleBase()
 
 QString kept(const QString& name, const QString& from, const std::function<void(db::Connection&)>& fill)
 {
-    const QString path = cacheDir() + QLatin1Char('/') + name + QStringLiteral(".fdb");
+    QString path = cacheDir() + QLatin1Char('/') + name + QStringLiteral(".fdb");
     db::configureClient(programDir());
     if (QFileInfo::exists(path)) {
         db::Connection c(paramsFor(path));
@@ -123,7 +123,7 @@ QString kept(const QString& name, const QString& from, const std::function<void(
 
 QString copyOf(const QString& path, const QString& dir)
 {
-    const QString copy = dir + QLatin1Char('/') + QFileInfo(path).fileName();
+    QString copy = dir + QLatin1Char('/') + QFileInfo(path).fileName();
     QFile::remove(copy);
     if (!QFile::copy(path, copy))
         throw std::runtime_error("cannot copy " + path.toStdString());
