@@ -26,13 +26,13 @@ TFormStockChg::TFormStockChg(QWidget* owner) : document::TFormDocument(owner, do
     };
 }
 
-void TFormStockChg::StockValidate(data::Field& field)
+void TFormStockChg::HeaderCodeValidate(const HeaderCheck& check, data::Field& field)
 {
     // Lines still on the data set when a new adjustment starts are the previous document's.
-    if (CDS_DataSub->active() && !CDS_DataSub->isEmpty() &&
+    if (check.field == QLatin1String("STOCK_ID") && CDS_DataSub->active() && !CDS_DataSub->isEmpty() &&
         L("MASTERBILLID")->asString() == M("MASTERBILLID")->asString())
         refuse(QStringLiteral("請務必先選擇分倉代號再輸入商品"));
-    document::TFormDocument::StockValidate(field);
+    document::TFormDocument::HeaderCodeValidate(check, field);
 }
 
 void TFormStockChg::CDS_DataSubTEMPPRODIDValidate(data::Field& field)

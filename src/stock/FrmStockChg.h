@@ -13,7 +13,7 @@ class TFormStockChg : public document::TFormDocument {
     explicit TFormStockChg(QWidget* owner = nullptr);
 
     void CDS_DataSubTEMPPRODIDValidate(data::Field& field) override;
-    void StockValidate(data::Field& field) override;
+    void HeaderCodeValidate(const HeaderCheck& check, data::Field& field) override;
     /// The store's book quantity and the product's standard cost.
     void PriceLine() override;
     void CalcDetailRow() override;

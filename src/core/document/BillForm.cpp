@@ -24,8 +24,8 @@
 
 namespace document {
 
-TFormBill::TFormBill(QWidget* owner, const DocumentKind& kind)
-    : core::TFormDataClass(owner), sMainFlag(kind.kindCode), m_kind(kind)
+TFormBill::TFormBill(QWidget* owner, const BillKind& kind, const DocumentKind* trade)
+    : core::TFormDataClass(owner), sMainFlag(kind.kindCode), m_kind(kind), m_trade(trade)
 {
     Edit_Agree = new QLineEdit(this);
     Edit_Agree->setObjectName(QStringLiteral("Edit_Agree"));
@@ -73,6 +73,86 @@ QString TFormBill::placeholderNumber()
 QString TFormBill::nextNumber()
 {
     return core::MorvaneDataMod->GetMaxBillID(m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag);
+}
+
+TFormBill::HeaderCheck TFormBill::employeeCheck()
+{
+    return {QStringLiteral("EMPLOYEE_ID"),
+            QStringLiteral("SELECT FIRST 1 EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"),
+            QStringLiteral("員工代號錯誤..!"),
+            {QStringLiteral("EMPLOYEE_NAME")}};
+}
+
+TFormBill::HeaderCheck TFormBill::moneyCheck()
+{
+    return {QStringLiteral("MONEY_ID"),
+            QStringLiteral("SELECT MONEY_NAME, COALESCE(MONEY_RATE, 1) FROM MONEY_ITEM WHERE MONEY_ID = ?"),
+            QStringLiteral("幣別代號未設定..!"),
+            {QStringLiteral("MONEY_NAME"), QStringLiteral("MONEY_RATE")}};
+}
+
+void TFormBill::CDS_DataMasterAfterOpen()
+{
+    for (const HeaderCheck& check : headerChecks())
+        if (data::Field* f = CDS_DataMaster->findField(check.field))
+            f->onValidate = [this, check](data::Field& field) { HeaderCodeValidate(check, field); };
+    core::TFormDataClass::CDS_DataMasterAfterOpen();
+}
+
+void TFormBill::HeaderCodeValidate(const HeaderCheck& check, data::Field& field)
+{
+    // Spaces around a typed code would be stored and miss the row in later joins; the trimmed
+    // code comes back through this check.
+    const QString code = field.asString().trimmed();
+    if (code != field.asString() && !field.isNull()) {
+        field.setAsString(code);
+        return;
+    }
+    if (code.isEmpty() && check.emptyClears) {
+        for (const QString& name : check.fills)
+            if (data::Field* f = CDS_DataMaster->findField(name))
+                f->clear();
+        return;
+    }
+    const db::StatementCache::Use q = statements().use(check.statement);
+    q->bind(0, code);
+    q->open();
+    if (!q->next())
+        refuse(check.message);
+    for (int i = 0; i < check.fills.size(); ++i) {
+        data::Field* f = CDS_DataMaster->findField(check.fills[i]);
+        if (!f)
+            continue;
+        const QVariant value = q->value(i);
+        if (value.typeId() == QMetaType::QString)
+            f->setAsString(value.toString().trimmed());
+        else
+            f->setValue(value);
+    }
+}
+
+void TFormBill::numberIfNew()
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Insert)
+        // Drawn before the save's transaction: the counter commits on its own.
+        M("MASTERBILLID")->setAsString(nextNumber());
+}
+
+void TFormBill::storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets)
+{
+    m_saveFailed = false;
+    try {
+        save();
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        m_saveFailed = true;
+        refuse(QStringLiteral("資料存檔失敗..!"));
+    }
+    for (data::ClientDataSet* set : sets)
+        if (set && set->active())
+            set->mergeChangeLog();
+    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
 }
 
 void TFormBill::Timer1Timer()
@@ -166,18 +246,19 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
 {
     db::Connection& c = connection();
     QStringList tables = QStringList{m_kind.masterTable()} + m_kind.lineTables();
-    if (m_kind.hasPlusRows)
-        tables << m_kind.plusTable();
-    if (m_kind.hasPoints)
-        tables << m_kind.pointTable();
+    if (m_trade && m_trade->hasPlusRows)
+        tables << m_trade->plusTable();
+    if (m_trade && m_trade->hasPoints)
+        tables << m_trade->pointTable();
     db::Transaction transaction(c);
     for (const QString& table : tables)
         c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-    if (m_kind.ledger != LedgerRows::None || m_kind.clearsLedgerRows)
+    if (m_trade && (m_trade->ledger != LedgerRows::None || m_trade->clearsLedgerRows))
         c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
                {number, M("FLAG_ID")->asString()});
     deleteCompanions(number);
-    removeKitOrders(c, m_kind, number);
+    if (m_trade)
+        removeKitOrders(c, *m_trade, number);
     if (!voucher.isEmpty()) {
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});

@@ -3,14 +3,19 @@
 #include "core/FrmDataClass.h"
 #include "core/document/DocumentKind.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
+#include <initializer_list>
 
 class QLineEdit;
 class QToolButton;
 
 namespace data {
+class ClientDataSet;
 class Field;
-}
+} // namespace data
 namespace widgets {
 class PageControl;
 }
@@ -18,15 +23,37 @@ class PageControl;
 namespace document {
 
 /// What every stored document form does whatever its lines: the kind code from the menu row, the
-/// numbered placeholder of a new document, the approval and settlement locks, the approval toggle
-/// and the delete of the whole document with its voucher in one transaction. The trade documents
-/// (TFormDocument) and the work orders (TFormWorkOrder) build their pages on it.
+/// numbered placeholder of a new document, the header's code checks, the approval and settlement
+/// locks, the approval toggle, the save's failure and the delete of the whole document with its
+/// voucher in one transaction. The bills of one line grid (TFormBillBase, under the trade documents)
+/// and the work orders (TFormWorkOrder) build their pages on it.
 class TFormBill : public core::TFormDataClass {
     Q_OBJECT
   public:
-    TFormBill(QWidget* owner, const DocumentKind& kind);
+    /// `trade`: the same kind as a trade document, whose delete also takes its add/deduct, point and
+    /// ledger rows and the orders made from it; null for a bill that trades nothing.
+    TFormBill(QWidget* owner, const BillKind& kind, const DocumentKind* trade = nullptr);
 
-    const DocumentKind& kind() const { return m_kind; }
+    const BillKind& kind() const { return m_kind; }
+
+    /// Whether the last post of the master reached the save and the save failed (its rows rolled
+    /// back after "資料存檔失敗..!"), rather than a check refusing the post.
+    bool lastSaveFailed() const { return m_saveFailed; }
+
+    /// A header field whose code must name a row: `statement` takes the trimmed code and gives the
+    /// values of `fills` (master fields, in its column order; one the kind lacks is skipped); no row
+    /// refuses with `message`.
+    struct HeaderCheck {
+        QString field;
+        QString statement;
+        QString message;
+        QStringList fills = {};
+        bool emptyClears = false; ///< an empty code passes and clears the filled fields
+    };
+    /// The clerk: EMPLOYEE_ID names an employee, whose name goes beside it.
+    static HeaderCheck employeeCheck();
+    /// The currency: MONEY_ID names one, whose name and rate (1 when it has none) come along.
+    static HeaderCheck moneyCheck();
 
     /// The kind code, from the menu row once the form has been shown ("BC"); known from creation
     /// on, so a document inserted by a caption action carries it too.
@@ -46,6 +73,12 @@ class TFormBill : public core::TFormDataClass {
     virtual void SpeedButton13Click();
 
     void Timer1Timer() override;
+    /// Hooks each check of headerChecks() to its master field, then the base step.
+    void CDS_DataMasterAfterOpen() override;
+    /// The header's code checks, hooked to their fields when the master opens.
+    virtual QList<HeaderCheck> headerChecks() const { return {}; }
+    /// Runs one header check on its field (a descendant may refuse more first).
+    virtual void HeaderCodeValidate(const HeaderCheck& check, data::Field& field);
     /// The audit step, then the checks every document passes before it is numbered and saved: a
     /// real date "YYYY/MM/DD", and no other save under way on the connection.
     void CDS_DataMasterBeforePost() override;
@@ -70,6 +103,12 @@ class TFormBill : public core::TFormDataClass {
     /// The next number from the kind's counter for the master's date; drawn before the save's
     /// transaction, the counter commits on its own.
     QString nextNumber();
+    /// A new document takes its number (nextNumber) in place of the placeholder.
+    void numberIfNew();
+    /// Runs the save of the posted master; a failure is told as "資料存檔失敗..!" and refuses the
+    /// post (lastSaveFailed()). Then the sets keep what was saved and the approval box shows the
+    /// stored approval.
+    void storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets);
     /// The calendar over a master date field while the header is edited; the picked day goes into
     /// the field as "YYYY/MM/DD". Nothing while browsing.
     void pickDate(const QString& field);
@@ -93,10 +132,13 @@ class TFormBill : public core::TFormDataClass {
     /// transaction.
     virtual void deleteCompanions(const QString& number);
 
+    bool m_saveFailed = false;
+
   private:
     void deleteDocument(const QString& number, const QString& voucher);
 
-    const DocumentKind& m_kind;
+    const BillKind& m_kind;
+    const DocumentKind* m_trade;
 };
 
 } // namespace document

@@ -98,7 +98,8 @@ QToolButton* button(const char* name, const QString& text, QWidget* parent)
 
 } // namespace
 
-TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBill(owner, kind), m_kind(kind)
+TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
+    : TFormBillBase(owner, kind, &kind, HeaderOnly{}), m_kind(kind)
 {
     m_prices = std::make_unique<pricing::PriceLookup>(connection());
     m_lineAction.finder = std::make_shared<core::ProductFinder>(connection());
@@ -128,6 +129,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind) : TFormBi
     buildPages();
     buildHistoryPage();
     buildTotals();
+    bindBillHandlers();
     bindDocumentHandlers();
     bindToolHandlers();
     if (m_kind.hasPoints) {
@@ -145,27 +147,11 @@ TFormDocument::~TFormDocument()
     // A cell editor still open would write into the lines while the form is half gone.
     DBGrid2->reset();
     DBGridDataPlus->reset();
-    // The links listen to data sources that QObject children of this form own.
-    m_lineLink.reset();
+    // The link listens to data sources that QObject children of this form own.
     m_plusLink.reset();
     // Prepared statements go before the connection's owner may.
     m_lineAction.finder.reset();
     m_prices.reset();
-}
-
-Field* TFormDocument::L(const char* name) const
-{
-    return CDS_DataSub->fieldByName(QLatin1String(name));
-}
-
-Field* TFormDocument::masterField(const char* name) const
-{
-    return CDS_DataMaster->findField(QLatin1String(name));
-}
-
-Field* TFormDocument::lineField(const char* name) const
-{
-    return CDS_DataSub->findField(QLatin1String(name));
 }
 
 void TFormDocument::copyHeaderColumns(std::initializer_list<const char*> names)
@@ -226,23 +212,7 @@ Field* TFormDocument::partyField() const
 
 void TFormDocument::buildData()
 {
-    // The search, sort and quick search of the base form browse the kind's master table.
-    setBrowseTable({m_kind.masterTable(), m_kind.masterColumns, QStringLiteral("MASTERBILLID")});
-    // The delete runs its own statements; the list only drops the row.
-    CDS_DataMaster->setLogDeletes(false);
-
-    DSP_Sub = new data::Provider(&connection(), this);
-    CDS_DataSub = new ClientDataSet(this);
-    CDS_DataSub->setObjectName(QStringLiteral("CDS_DataSub"));
-    CDS_DataSub->setProvider(DSP_Sub);
-    CDS_DataSub->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
-                                    .arg(m_kind.detailTable()));
-    CDS_DataSub->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
     CDS_DataSub->addField(QStringLiteral("DISCOUNT_RATE"), data::FieldKind::Float, 0, data::FieldRole::Calculated);
-    DataSource2 = new data::DataSource(this);
-    DataSource2->setDataSet(CDS_DataSub);
-    m_lineLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub, QStringList{"MASTERBILLID"},
-                                                          QStringList{"MASTERBILLID"});
 
     CDS_DataPlus = new ClientDataSet(this);
     CDS_DataPlus->setObjectName(QStringLiteral("CDS_DataPlus"));
@@ -285,17 +255,8 @@ void TFormDocument::buildData()
 
 void TFormDocument::buildHeader()
 {
-    auto* layout = new QVBoxLayout(Panel7);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(4);
-    Panel7->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* header = new QFrame(Panel7);
-    header->setObjectName(QStringLiteral("PanelHeader"));
-    HeaderLayout = new QGridLayout(header);
-    HeaderLayout->setContentsMargins(0, 0, 0, 0);
-    HeaderLayout->setHorizontalSpacing(6);
-    HeaderLayout->setVerticalSpacing(3);
-    layout->addWidget(header);
+    // The bill put the date and the number on the header's first row.
+    QWidget* header = HeaderLayout->parentWidget();
 
     auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
         auto* e = new widgets::DBEdit(header);
@@ -317,9 +278,6 @@ void TFormDocument::buildHeader()
     const QByteArray partyId = m_kind.partyIdColumn().toLatin1();
     const QByteArray partyName = m_kind.partyNameColumn().toLatin1();
 
-    DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100);
-    DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    DBEditBillId = edit("DBEditBillId", "MASTERBILLID", 150, true);
     wwDBLookupCombo4 = combo("wwDBLookupCombo4", "SOURCE_TYPE", CDS_BillFlag, "FLAG", "NAME");
     wwDBLookupCombo4->setFixedWidth(70);
     // The kinds are those of the form's own kind code, known once the form has read its menu row.
@@ -364,10 +322,6 @@ void TFormDocument::buildHeader()
 
     // The boxes a clerk fills go first in the tab order: date, party, then the rest.
     int r = 0;
-    HeaderLayout->addWidget(label(QStringLiteral("單據日期"), header), r, 0);
-    HeaderLayout->addWidget(row(header, {DBEditBillDate}), r, 1);
-    HeaderLayout->addWidget(label(QStringLiteral("單據號碼"), header), r, 2);
-    HeaderLayout->addWidget(row(header, {DBEditBillId, Edit_Agree}), r, 3);
     HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), r, 4);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo4, DBEditSourceId}), r, 5);
     ++r;
@@ -454,24 +408,6 @@ widgets::LookupCombo* TFormDocument::lookupCombo(QWidget* parent, const char* na
 
 void TFormDocument::buildPages()
 {
-    PageControl2 = new widgets::PageControl(Panel7);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PageControl2, 1);
-
-    // Lines.
-    TabSheetLines = PageControl2->addPage(QStringLiteral("TabSheetLines"), QStringLiteral("單據明細"));
-    // The grid and its buttons on top; a form may add its own parts below them.
-    LinesLayout = new QVBoxLayout(TabSheetLines);
-    LinesLayout->setContentsMargins(2, 2, 2, 2);
-    auto* lines = new QHBoxLayout;
-    LinesLayout->addLayout(lines, 1);
-    DBGrid2 = new widgets::DataGrid(TabSheetLines);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setDataSource(DataSource2);
-    DBGrid2->setRowSelect(false);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid2->setCtrlDeleteEnabled(false);
-    DBGrid2->setEnterWalksCells(true);
     std::vector<widgets::GridColumn> columns;
     for (const LineColumn& c : m_kind.lineGrid) {
         widgets::GridColumn g(c.field, c.caption, c.width);
@@ -482,22 +418,17 @@ void TFormDocument::buildPages()
         g.button = c.button;
         columns.push_back(g);
     }
-    DBGrid2->setColumns(columns);
-    lines->addWidget(DBGrid2, 1);
+    buildLinePage(columns);
     // After the customer the clerk goes straight to the lines.
     setTabOrder(wwDBLookupCombo3, DBGrid2);
     setTabOrder(DBGrid2, wwDBLookupCombo2);
-    auto* lineButtons = LineButtons = new QVBoxLayout;
-    SpeedButton3 = button("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
-    SpeedButton4 = button("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
     SBtnDetailCopy = button("SBtnDetailCopy", QStringLiteral("覆製細項"), TabSheetLines);
     SBtnProdQOpen = button("SBtnProdQOpen", QStringLiteral("商品關聯"), TabSheetLines);
-    for (QToolButton* b : {SpeedButton3, SpeedButton4, SBtnDetailCopy, SBtnProdQOpen}) {
+    for (QToolButton* b : {SBtnDetailCopy, SBtnProdQOpen}) {
         b->setFocusPolicy(Qt::NoFocus);
-        lineButtons->addWidget(b);
+        LineButtons->addWidget(b);
     }
-    lineButtons->addStretch();
-    lines->addLayout(lineButtons);
+    LineButtons->addStretch();
 
     // Add/deduct rows.
     TabSheetPlus = PageControl2->addPage(QStringLiteral("TabSheetPlus"), QStringLiteral("加減項目"));
@@ -713,12 +644,8 @@ void TFormDocument::hideHeaderCells(std::initializer_list<std::pair<int, int>> c
 
 void TFormDocument::buildTotals()
 {
-    PanelTotals = new QFrame(Panel7);
-    PanelTotals->setObjectName(QStringLiteral("PanelTotals"));
-    PanelTotals->setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QHBoxLayout(PanelTotals);
-    layout->setContentsMargins(4, 2, 4, 2);
-    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PanelTotals);
+    buildTotalsPanel();
+    auto* layout = static_cast<QHBoxLayout*>(PanelTotals->layout());
 
     DBRadioGroupTAX_FLAG = new widgets::DBRadioGroup(QStringLiteral("稅別"), PanelTotals);
     DBRadioGroupTAX_FLAG->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG"));
@@ -761,42 +688,8 @@ void TFormDocument::buildTotals()
     layout->addStretch();
 }
 
-QFrame* TFormDocument::totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes)
-{
-    auto* panel = new QFrame(PanelTotals);
-    panel->setObjectName(QString::fromLatin1(name));
-    auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (const auto& [field, text] : boxes) {
-        // A kind without the column (a return's cash, a receipt's subsidy) shows no box for it.
-        if (!m_kind.masterColumns.contains(QLatin1String(field)))
-            continue;
-        auto* e = new widgets::DBEdit(panel);
-        e->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(field));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        // The cash taken is typed where the cashier reads the totals.
-        totalCell(layout, text, e, qstrcmp(field, "NOW_PAY") == 0);
-    }
-    return panel;
-}
-
 void TFormDocument::bindDocumentHandlers()
 {
-    ClientDataSet& m = *CDS_DataMaster;
-    m.onNewRecord = [this](ClientDataSet&) {
-        const QScopedValueRollback<bool> defaulting(m_defaulting, true);
-        CDS_DataMasterNewRecord();
-    };
-    m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
-    m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
-    // Cleared before any override's checks run, so a post they refuse never reads as a failed save.
-    m.beforePost = [this](ClientDataSet&) {
-        m_saveFailed = false;
-        CDS_DataMasterBeforePost();
-    };
-    m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
-    m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
     DataSource1->onDataChange = [this](data::DataSource&, Field* field) {
         // The header's derived boxes follow what is typed; the totals the lines work out change at
         // every line and name nothing.
@@ -808,17 +701,10 @@ void TFormDocument::bindDocumentHandlers()
 
     ClientDataSet& s = *CDS_DataSub;
     s.afterOpen = [this](ClientDataSet&) { bindLineFields(); };
-    s.onNewRecord = [this](ClientDataSet&) { CDS_DataSubNewRecord(); };
     s.beforeInsert = [this](ClientDataSet&) {
         CDS_DataSubBeforeInsert();
         keepNewLineValues();
     };
-    s.beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
-    s.beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
-    s.beforePost = [this](ClientDataSet&) { CDS_DataSubBeforePost(); };
-    s.afterPost = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
-    s.afterDelete = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
-    s.onCalcFields = [this](ClientDataSet&) { CDS_DataSubCalcFields(); };
     DBGrid2->dataModel()->rowTextColor = [this] { return lineColor(); };
 
     ClientDataSet& p = *CDS_DataPlus;
@@ -836,9 +722,10 @@ void TFormDocument::bindDocumentHandlers()
     p.afterDelete = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
 
     const std::pair<QToolButton*, void (TFormDocument::*)()> buttons[] = {
-        {SpeedButton3, &TFormDocument::SpeedButton3Click},     {SpeedButton4, &TFormDocument::SpeedButton4Click},
-        {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick}, {SBtnProdQOpen, &TFormDocument::SBtnProdQOpenClick},
-        {SbtnPlusInsert, &TFormDocument::SbtnPlusInsertClick}, {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
+        {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick},
+        {SBtnProdQOpen, &TFormDocument::SBtnProdQOpenClick},
+        {SbtnPlusInsert, &TFormDocument::SbtnPlusInsertClick},
+        {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
     for (const auto& [b, handler] : buttons)
         connect(b, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
     connect(DBRadioGroupTAX_FLAG, &widgets::DBRadioGroup::clicked, this,
@@ -863,8 +750,6 @@ void TFormDocument::bindDocumentHandlers()
                     DBGridDataPlusEditButtonClick();
             }));
     DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
-    DBGrid2->installEventFilter(this);
-    enterWalksToNextLine(*DBGrid2, *CDS_DataSub);
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
                 if (const Field* f = DBGrid2->dataModel()->fieldAt(column)) {
                     // What was typed in the code cell gives way to what is picked.
@@ -881,25 +766,6 @@ void TFormDocument::bindDocumentHandlers()
     for (const auto& [text, handler] : items)
         connect(PopupMenuProd->addAction(QString::fromUtf8(text)), &QAction::triggered, this,
                 ui::guard([this, handler = handler] { (this->*handler)(); }));
-}
-
-bool TFormDocument::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
-        QMetaObject::invokeMethod(
-            this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
-    return TFormBill::eventFilter(watched, event);
-}
-
-void TFormDocument::linesEntered()
-{
-    if (browsing() || !CDS_DataSub->active() || CDS_DataSub->isEditing() || DBGrid2->isEditingCell())
-        return;
-    if (CDS_DataSub->isEmpty())
-        CDS_DataSub->append();
-    const Field* f = DBGrid2->selectedField();
-    if (CDS_DataSub->state() == DataSetState::Insert || !f || f->fieldName() == QLatin1String("RECNO"))
-        DBGrid2->editField(QStringLiteral("TEMPPRODID"));
 }
 
 void TFormDocument::lineGridKey(ui::Key& key)
@@ -919,11 +785,12 @@ void TFormDocument::bindMasterFields()
     const QString party = m_kind.partyIdColumn();
     if (!party.isEmpty())
         CDS_DataMaster->fieldByName(party)->onValidate = [this](Field& f) { PartyValidate(f); };
+    // The code checks of the header are the bill's (headerChecks); these do more than name a row.
     const std::pair<const char*, void (TFormDocument::*)(Field&)> rules[] = {
-        {"EMPLOYEE_ID", &TFormDocument::EmployeeValidate},   {"MONEY_ID", &TFormDocument::MoneyValidate},
-        {"STOCK_ID", &TFormDocument::StockValidate},         {"PAYMENT_CLASSID", &TFormDocument::PaymentClassValidate},
-        {"PROJ_ID", &TFormDocument::ProjectValidate},        {"BILL_DATE", &TFormDocument::BillDateValidate},
-        {"INVOICE_NUM", &TFormDocument::InvoiceNumValidate}, {"NOW_PAY", &TFormDocument::NowPayValidate}};
+        {"PROJ_ID", &TFormDocument::ProjectValidate},
+        {"BILL_DATE", &TFormDocument::BillDateValidate},
+        {"INVOICE_NUM", &TFormDocument::InvoiceNumValidate},
+        {"NOW_PAY", &TFormDocument::NowPayValidate}};
     for (const auto& [name, rule] : rules)
         if (Field* f = masterField(name))
             f->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
@@ -974,31 +841,22 @@ void TFormDocument::bindLineFields()
 
 // --- form events -------------------------------------------------------------------------------------
 
+QString TFormDocument::listCaption(const QString& field) const
+{
+    return masterCaption(field, m_kind.party);
+}
+
 void TFormDocument::FormCreate()
 {
-    TFormBill::FormCreate();
-    std::vector<widgets::GridColumn> columns;
-    for (const QString& field : m_kind.browseColumns) {
-        const QString caption = masterCaption(field, m_kind.party);
-        // Wide enough for the caption and the usual values of the column.
-        const int width = field == QLatin1String("NOTE")           ? 200
-                          : field.endsWith(QLatin1String("_NAME")) ? 140
-                          : field == QLatin1String("AGREE_YN")     ? 45
-                          : field == QLatin1String("MASTERBILLID") ? 130
-                                                                   : 95;
-        columns.emplace_back(field, caption, width);
-    }
-    DBGrid1->setColumns(std::move(columns));
     // The condition names are read before the first document shows, so that its box names it.
     if (m_kind.masterColumns.contains(QStringLiteral("PRICE_NO")))
         DBLookupComboBox1->setList(CDS_PriceItem, QStringLiteral("PRICE_NO"), QStringLiteral("PRICE_NAME"));
-    CDS_DataMaster->open();
+    TFormBillBase::FormCreate();
 }
 
 void TFormDocument::FormShow()
 {
-    TFormBill::FormShow();
-    PageControl2->setCurrentWidget(TabSheetLines);
+    TFormBillBase::FormShow();
     SBtnGridLoadClick();
     const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
     PanelTotals1->setVisible(!cash);
@@ -1048,13 +906,6 @@ void TFormDocument::SBtnQueryClick()
     }
 }
 
-void TFormDocument::dbSBtnNew1Click()
-{
-    TFormBill::dbSBtnNew1Click();
-    DBEditBillDate->setReadOnly(false);
-    DBEditBillDate->setFocus();
-}
-
 // --- master ------------------------------------------------------------------------------------------
 
 void TFormDocument::CDS_DataMasterAfterOpen()
@@ -1066,35 +917,26 @@ void TFormDocument::CDS_DataMasterAfterOpen()
             if (M("END_DATE")->asString() < start.asString())
                 M("END_DATE")->setAsString(start.asString());
         };
-    TFormBill::CDS_DataMasterAfterOpen();
-    CDS_DataMasterAfterScroll();
+    TFormBillBase::CDS_DataMasterAfterOpen();
 }
 
 void TFormDocument::CDS_DataMasterAfterScroll()
 {
-    refreshVoucher();
-    if (CDS_DataMaster->isEmpty()) {
-        Edit_Agree->clear();
+    TFormBillBase::CDS_DataMasterAfterScroll();
+    if (CDS_DataMaster->isEmpty())
         return;
-    }
-    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
     CalcBillProfit();
     showPoints(true);
 }
 
 void TFormDocument::CDS_DataMasterNewRecord()
 {
-    M("BILL_DATE")->setAsString(today());
-    M("MASTERBILLID")->setAsString(placeholderNumber());
-    M("FLAG")->setAsString(m_kind.name);
+    TFormBillBase::CDS_DataMasterNewRecord();
     // Kinds differ in a few master columns; each default goes where the kind has the column.
-    if (Field* f = CDS_DataMaster->findField(QStringLiteral("FLAG_ID")))
-        f->setAsString(sMainFlag);
     if (Field* f = CDS_DataMaster->findField(QStringLiteral("MANAGER_USER")))
         f->setAsString(core::sLoginUser_id);
     if (Field* f = CDS_DataMaster->findField(QStringLiteral("CLOSED_YN")))
         f->setAsString(QStringLiteral("N"));
-    M("AGREE_YN")->setAsString(QStringLiteral("N"));
     if (Field* f = taxField())
         f->setAsString(QStringLiteral("0"));
     if (DBEditIniDate) {
@@ -1123,18 +965,15 @@ void TFormDocument::CDS_DataMasterAfterInsert()
 {
     // A new document reads its customer's price facts afresh.
     m_customerFacts.reset();
-    m_lineLink->startEmpty();
     if (m_plusLink)
         m_plusLink->startEmpty();
-    Edit_Agree->setText(QStringLiteral("N"));
     Ed_Profit->clear();
-    refreshVoucher();
-    PageControl2->setCurrentWidget(TabSheetLines);
+    TFormBillBase::CDS_DataMasterAfterInsert();
 }
 
 void TFormDocument::CDS_DataMasterBeforeEdit()
 {
-    TFormBill::CDS_DataMasterBeforeEdit();
+    TFormBillBase::CDS_DataMasterBeforeEdit();
     refuseApprovedKitOrders();
     // The customer's price facts may have changed since the document was made or last edited.
     m_customerFacts.reset();
@@ -1171,11 +1010,7 @@ bool TFormDocument::lineLeftBlank() const
 
 void TFormDocument::stampLines()
 {
-    m_stamping = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{m_stamping};
+    const QScopedValueRollback<bool> stamping(m_stamping, true);
     // A line left as it was started (the empty line Enter adds at the end) is not part of the
     // document; one without a code but with a name or figures typed is (a charge, a service).
     for (int i = CDS_DataSub->recordCount(); i >= 1; --i) {
@@ -1239,44 +1074,35 @@ void TFormDocument::stampLines()
     }
 }
 
+void TFormDocument::postOpenRows()
+{
+    TFormBillBase::postOpenRows();
+    if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
+        CDS_DataPlus->checkBrowseMode();
+}
+
 void TFormDocument::CDS_DataMasterBeforePost()
 {
     // Approved since the edit began.
     refuseApprovedKitOrders();
-    TFormBill::CDS_DataMasterBeforePost();
-    if (CDS_DataSub->isEditing())
-        CDS_DataSub->checkBrowseMode();
-    if (CDS_DataPlus->active() && CDS_DataPlus->isEditing())
-        CDS_DataPlus->checkBrowseMode();
-    if (CDS_DataMaster->state() == DataSetState::Insert)
-        // Drawn before the save's transaction: the counter commits on its own.
-        M("MASTERBILLID")->setAsString(nextNumber());
-    stampLines();
-    CalcBillTotal();
+    TFormBillBase::CDS_DataMasterBeforePost();
     CalcBillProfit();
 }
 
-void TFormDocument::CDS_DataMasterAfterPost()
+void TFormDocument::saveDocument()
 {
     DocumentRows rows{
         m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
         CalcBillProfit()};
     rows.companions = [this](db::Connection&) { saveCompanions(M("MASTERBILLID")->asString()); };
-    m_saveFailed = false;
-    try {
-        SaveBill(connection(), rows, settings());
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        m_saveFailed = true;
-        ui::refuse(QStringLiteral("資料存檔失敗..!"));
-    }
-    CDS_DataMaster->mergeChangeLog();
-    CDS_DataSub->mergeChangeLog();
+    SaveBill(connection(), rows, settings());
+}
+
+void TFormDocument::CDS_DataMasterAfterPost()
+{
+    TFormBillBase::CDS_DataMasterAfterPost();
     if (CDS_DataPlus->active())
         CDS_DataPlus->mergeChangeLog();
-    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
-    refreshVoucher();
     // The save wrote the document's own point row.
     showPoints(true);
     // The document is stored whatever becomes of its orders; a failed order is told on its own.
@@ -1307,10 +1133,9 @@ void TFormDocument::saveCompanions(const QString&) {}
 
 void TFormDocument::CDS_DataMasterAfterCancel()
 {
-    m_lineLink->reopen();
     if (m_plusLink)
         m_plusLink->reopen();
-    CDS_DataMasterAfterScroll();
+    TFormBillBase::CDS_DataMasterAfterCancel();
 }
 
 void TFormDocument::DataSource1DataChange()
@@ -1389,39 +1214,19 @@ void TFormDocument::PartyValidate(Field& field)
     CalcBillTotal();
 }
 
-void TFormDocument::EmployeeValidate(Field& field)
+QList<TFormBill::HeaderCheck> TFormDocument::headerChecks() const
 {
-    core::applyCodeLookup(field, statements(),
-                          {QStringLiteral("EMPLOYEE"), QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
-                           QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工代號錯誤..!")});
-}
-
-void TFormDocument::MoneyValidate(Field& field)
-{
-    const db::StatementCache::Use use =
-        statements().use(QStringLiteral("SELECT MONEY_NAME,MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
-    db::Query& q = *use;
-    q.bind(0, field.asString());
-    q.open();
-    if (!q.next())
-        ui::refuse(QStringLiteral("幣別代號未設定..!"));
-    M("MONEY_NAME")->setAsString(q.asString(0));
-    M("MONEY_RATE")->setAsFloat(q.isNull(1) ? 1 : q.asFloat(1));
-}
-
-void TFormDocument::StockValidate(Field& field)
-{
-    core::applyCodeLookup(field, statements(),
-                          {QStringLiteral("STOCK_ITEM"), QStringLiteral("STOCK_ID"), QStringLiteral("STOCK_NAME"),
-                           QStringLiteral("STOCK_NAME"), QStringLiteral("分倉代號錯誤!")});
-}
-
-void TFormDocument::PaymentClassValidate(Field& field)
-{
-    core::applyCodeLookup(field, statements(),
-                          {QStringLiteral("PAYMENT_CLASS"), QStringLiteral("PAYMENT_CLASSID"),
-                           QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("PAYMENT_CLASSNAME"),
-                           QStringLiteral("條件代號錯誤..!"), core::CodeLookup::Empty::ClearsName});
+    return {employeeCheck(),
+            moneyCheck(),
+            {QStringLiteral("STOCK_ID"),
+             QStringLiteral("SELECT FIRST 1 STOCK_NAME FROM STOCK_ITEM WHERE STOCK_ID = ?"),
+             QStringLiteral("分倉代號錯誤!"),
+             {QStringLiteral("STOCK_NAME")}},
+            {QStringLiteral("PAYMENT_CLASSID"),
+             QStringLiteral("SELECT FIRST 1 PAYMENT_CLASSNAME FROM PAYMENT_CLASS WHERE PAYMENT_CLASSID = ?"),
+             QStringLiteral("條件代號錯誤..!"),
+             {QStringLiteral("PAYMENT_CLASSNAME")},
+             true}};
 }
 
 void TFormDocument::ProjectValidate(Field& field)
@@ -1528,12 +1333,6 @@ void TFormDocument::SBtnCopyClick()
 }
 
 // --- lines -----------------------------------------------------------------------------------------------
-
-void TFormDocument::CDS_DataSubBeforeChange()
-{
-    if (browsing())
-        ui::refuse(QStringLiteral("請先按修改或新增程序.."));
-}
 
 void TFormDocument::CDS_DataSubBeforeInsert()
 {
@@ -1798,12 +1597,6 @@ void TFormDocument::CDS_DataSubBeforePost()
     CalcDetailRow();
 }
 
-void TFormDocument::CDS_DataSubAfterChange()
-{
-    if (!m_stamping)
-        CalcBillTotal();
-}
-
 void TFormDocument::CDS_DataSubCalcFields()
 {
     const std::vector<Field*>& f = m_lineShown.of(*CDS_DataSub);
@@ -1926,23 +1719,6 @@ bool TFormDocument::takeLine(const QString& code, double qty, const LineValues& 
 }
 
 // --- line commands ---------------------------------------------------------------------------------------
-
-void TFormDocument::SpeedButton3Click()
-{
-    CDS_DataSubBeforeChange();
-    const QString before = CDS_DataSub->isEmpty() ? QString() : L("KEYINTIME")->asString();
-    CDS_DataSub->insert();
-    L("KEYINTIME")->setAsString(keyBefore(before, QDateTime::currentDateTime()));
-}
-
-void TFormDocument::SpeedButton4Click()
-{
-    CDS_DataSubBeforeChange();
-    if (CDS_DataSub->isEmpty())
-        return;
-    if (ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
-        CDS_DataSub->deleteRecord();
-}
 
 void TFormDocument::SBtnDetailCopyClick()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProductLine.h"
-#include "core/document/BillForm.h"
+#include "core/document/BillBase.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
 #include "core/pricing/PriceLookup.h"
@@ -47,24 +47,23 @@ class PageControl;
 
 namespace document {
 
-/// The base of every trade-document form: the header of the master, the line grid with entry by
-/// code, barcode or pack barcode, the add/deduct rows, the always visible totals, and the
-/// numbering, locks, approval, copy and save of the document. A document form is a TFormDocument
-/// given its DocumentKind, plus what only that document does (it overrides the handlers and calls
-/// the base first).
-class TFormDocument : public TFormBill {
+/// The base of every trade-document form: on the bill of one line grid, the trade header (party,
+/// clerk, store, currency, prices), line entry by code, barcode or pack barcode with its pricing,
+/// the add/deduct rows, the trade totals, the pickers, points, copies and kit orders. A document
+/// form is a TFormDocument given its DocumentKind, plus what only that document does (it overrides
+/// the handlers and calls the base first).
+class TFormDocument : public TFormBillBase {
     Q_OBJECT
   public:
     TFormDocument(QWidget* owner, const DocumentKind& kind);
     ~TFormDocument() override;
 
+    const DocumentKind& kind() const { return m_kind; }
+
     /// The rule settings as loaded at the last connect, for this kind's side.
     DocumentSettings settings() const { return currentSettings(m_kind.settings); }
 
     // --- data sets ------------------------------------------------------------------------------
-    data::Provider* DSP_Sub;
-    data::ClientDataSet* CDS_DataSub; ///< the lines of the current document
-    data::DataSource* DataSource2;
     data::ClientDataSet* CDS_DataPlus; ///< its add/deduct rows
     data::DataSource* DS_DataPlus;
     data::ClientDataSet* CDS_Party;
@@ -76,8 +75,6 @@ class TFormDocument : public TFormBill {
     data::ClientDataSet* CDS_PriceItem; ///< the price conditions: PRICE_ITEM or COST_ITEM
 
     // --- header ---------------------------------------------------------------------------------
-    widgets::DBEdit* DBEditBillDate;
-    widgets::DBEdit* DBEditBillId;
     widgets::LookupCombo* wwDBLookupCombo3; ///< the party
     widgets::DBEdit* DBEditPartyName;
     widgets::DBEdit* DBEditPriceNo;
@@ -92,21 +89,13 @@ class TFormDocument : public TFormBill {
     QLineEdit* Ed_Proj_Name;
     widgets::LookupCombo* wwDBLookupCombo4; ///< the source kind, from the kinds this form imports
     widgets::DBComboBox* DBEditSourceId;    ///< the source number, offered the importable numbers
-    QGridLayout* HeaderLayout;              ///< where a descendant adds its own header boxes
 
     // --- pages ----------------------------------------------------------------------------------
-    widgets::PageControl* PageControl2;
-    QWidget* TabSheetLines; ///< "單據明細"
-    QWidget* TabSheetPlus;  ///< "加減項目"
-    QWidget* TabSheetDoc;   ///< "單據資料"
+    QWidget* TabSheetPlus; ///< "加減項目"
+    QWidget* TabSheetDoc;  ///< "單據資料"
     QWidget* TabSheetInvoice;
     QWidget* TabSheetAccount;
-    QWidget* TabSheetUi;      ///< "介面設定"
-    QVBoxLayout* LinesLayout; ///< the lines page: the grid with its buttons, then what a form adds
-    QVBoxLayout* LineButtons; ///< the buttons beside the line grid, above a closing stretch
-    widgets::DataGrid* DBGrid2;
-    QToolButton* SpeedButton3; ///< insert a line
-    QToolButton* SpeedButton4; ///< delete a line
+    QWidget* TabSheetUi; ///< "介面設定"
     QToolButton* SBtnDetailCopy;
     QToolButton* SBtnProdQOpen; ///< "商品關聯"
     widgets::DataGrid* DBGridDataPlus;
@@ -128,7 +117,6 @@ class TFormDocument : public TFormBill {
     widgets::DBLookupComboBox* DBLookupComboBox1;
 
     // --- totals ---------------------------------------------------------------------------------
-    QFrame* PanelTotals;
     QFrame* PanelTotals1; ///< net, tax, total, add/deduct, receivable and the estimated profit
     QFrame* PanelTotals2; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
     widgets::FigureBox* Ed_Profit;
@@ -146,14 +134,10 @@ class TFormDocument : public TFormBill {
     /// the tool goes on with its next code.
     bool takeLine(const QString& code, double qty, const LineValues& values = {});
 
-    /// Whether the last post of the master reached the save and the save failed (its rows rolled
-    /// back after "資料存檔失敗..!"), rather than a check refusing the post.
-    bool lastSaveFailed() const { return m_saveFailed; }
-
     // --- handlers ---------------------------------------------------------------------------------
     void FormCreate() override;
     void FormShow() override;
-    void dbSBtnNew1Click() override;
+    QString listCaption(const QString& field) const override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;
@@ -163,10 +147,10 @@ class TFormDocument : public TFormBill {
     virtual void SBtnQueryClick();
     /// The party's ten latest lines of the current line's product from the kind's history table.
     virtual void SBtnStoryClick();
-    virtual void CDS_DataMasterNewRecord();
-    virtual void CDS_DataMasterAfterInsert();
-    virtual void CDS_DataMasterAfterScroll();
-    virtual void CDS_DataMasterAfterPost();
+    void CDS_DataMasterNewRecord() override;
+    void CDS_DataMasterAfterInsert() override;
+    void CDS_DataMasterAfterScroll() override;
+    void CDS_DataMasterAfterPost() override;
     /// Rows other tables keep for the document, written inside its save's transaction after its own
     /// rows (the save may run it again when it is retried).
     virtual void saveCompanions(const QString& number);
@@ -175,35 +159,31 @@ class TFormDocument : public TFormBill {
     /// A re-save or delete removes the orders made from the stored document: refused, with the
     /// order form's own message, while one of them is approved.
     void refuseApprovedKitOrders();
-    virtual void CDS_DataMasterAfterCancel();
+    void CDS_DataMasterAfterCancel() override;
     virtual void DataSource1DataChange();
     /// After a save of a kind with kit orders: each stored kit line (QTY + GIVE_QTY) becomes one
     /// new order of the kind's order form; the save already removed the orders made before.
     void KitOrdersHandOff();
 
+    /// The clerk, currency, store and payment class checks, where the kind has their columns.
+    QList<HeaderCheck> headerChecks() const override;
     virtual void PartyValidate(data::Field& field);
-    virtual void EmployeeValidate(data::Field& field);
-    virtual void MoneyValidate(data::Field& field);
-    virtual void StockValidate(data::Field& field);
-    virtual void PaymentClassValidate(data::Field& field);
     virtual void ProjectValidate(data::Field& field);
     virtual void BillDateValidate(data::Field& field);
     virtual void InvoiceNumValidate(data::Field& field);
     virtual void NowPayValidate(data::Field& field);
 
-    virtual void CDS_DataSubNewRecord();
-    virtual void CDS_DataSubBeforeInsert();
-    virtual void CDS_DataSubBeforeChange();
-    virtual void CDS_DataSubBeforePost();
-    virtual void CDS_DataSubAfterChange();
-    virtual void CDS_DataSubCalcFields();
+    void CDS_DataSubNewRecord() override;
+    void CDS_DataSubBeforeInsert() override;
+    void CDS_DataSubBeforePost() override;
+    void CDS_DataSubCalcFields() override;
     virtual void CDS_DataSubTEMPPRODIDValidate(data::Field& field);
     /// The line's prices from the kind's price source, after its product is known.
     virtual void PriceLine();
     /// One line's arithmetic on the current line (CalcDetailRow).
     virtual void CalcDetailRow();
     /// The document totals from the lines (CalcBillTotal); only while the master is edited.
-    virtual void CalcBillTotal();
+    void CalcBillTotal() override;
     /// The estimated profit of the lines, shown in Ed_Profit (CalcBillProfit).
     virtual double CalcBillProfit();
     /// The text colour of the current line: red at or below cost, blue on a first purchase.
@@ -216,8 +196,6 @@ class TFormDocument : public TFormBill {
     virtual void PlusRateValidate(data::Field& field);
     virtual void PlusAccountValidate(data::Field& field);
 
-    virtual void SpeedButton3Click();
-    virtual void SpeedButton4Click();
     virtual void SBtnDetailCopyClick();
     /// The product form on the current line's product.
     virtual void SBtnProdQOpenClick();
@@ -307,19 +285,19 @@ class TFormDocument : public TFormBill {
     /// Hides header cells (row, column) the form does not keep: a kind without store, project or
     /// source shows none of their boxes.
     void hideHeaderCells(std::initializer_list<std::pair<int, int>> cells);
-    bool eventFilter(QObject* watched, QEvent* event) override;
     /// A code combo on a master field over a pick list, showing the code and its name; the list
     /// is read again whenever it drops down.
     widgets::LookupCombo* lookupCombo(QWidget* parent, const char* name, const char* field, data::ClientDataSet* list,
                                       const char* key, const char* nameColumn);
-    /// The lines get the focus: the first line starts, or the code cell of the current one opens.
-    void linesEntered();
-    /// Line field by name.
-    data::Field* L(const char* name) const;
-    /// Master field by name, or null where this kind's table has no such column.
-    data::Field* masterField(const char* name) const;
-    /// Line field by name, or null where this kind's table has no such column.
-    data::Field* lineField(const char* name) const;
+    /// A line starts on its code.
+    QString firstTypedColumn() const override { return QStringLiteral("TEMPPRODID"); }
+    /// Copies the master's shared columns onto every line and drops lines left blank.
+    void stampLines() override;
+    /// The current line holds no code, name, remark or figure: nothing was typed on it.
+    bool lineLeftBlank() const override;
+    void postOpenRows() override;
+    /// The save of the document with its add/deduct, point and companion rows.
+    void saveDocument() override;
     /// Copies the header's value of each named column onto the current line, where both have it.
     void copyHeaderColumns(std::initializer_list<const char*> names);
     /// The header's exchange rate; 1 when it has none.
@@ -334,7 +312,6 @@ class TFormDocument : public TFormBill {
     /// The party's price facts, read once while the document keeps its party.
     const pricing::CustomerFacts& customerFacts(const QString& party);
 
-    std::unique_ptr<data::MasterDetailLink> m_lineLink;
     std::unique_ptr<data::MasterDetailLink> m_plusLink;
     std::unique_ptr<pricing::PriceLookup> m_prices;
     std::optional<pricing::CustomerFacts> m_customerFacts;
@@ -400,14 +377,9 @@ class TFormDocument : public TFormBill {
     void buildPages();
     void buildTotals();
     void buildHistoryPage();
-    QFrame* totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes);
     void bindDocumentHandlers();
     void bindMasterFields();
     void bindLineFields();
-    /// Copies the master's shared columns onto every line and drops lines left blank.
-    void stampLines();
-    /// The current line holds no code, name, remark or figure: nothing was typed on it.
-    bool lineLeftBlank() const;
     void lineGridKey(ui::Key& key);
     /// Lines for the picked products of a catalogue or history picker, each checked for its stop flag.
     void takePicks(core::ProductPicker& picker);
@@ -455,10 +427,7 @@ class TFormDocument : public TFormBill {
     data::DataSource* m_lineSearchSource = nullptr;
     bool m_calculating = false;
     bool m_enteringLine = false; ///< enterLine fills a line: it is worked out once, when complete
-    bool m_stamping = false;
-    bool m_defaulting = false; ///< a new master takes its defaults
-    bool m_saveFailed = false;
-    bool m_projectRow = true; ///< the form keeps the header's project boxes
+    bool m_projectRow = true;    ///< the form keeps the header's project boxes
     QLabel* m_pointLabel = nullptr;
     std::optional<QString> m_shownProject; ///< the project whose name Ed_Proj_Name shows
 

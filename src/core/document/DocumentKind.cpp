@@ -1,5 +1,7 @@
 #include "core/document/DocumentKind.h"
 
+#include "platform/Errors.h"
+
 #include <QHash>
 
 namespace document {
@@ -738,7 +740,7 @@ DocumentKind makeScrap()
 
 } // namespace
 
-QStringList DocumentKind::lineTables() const
+QStringList BillKind::lineTables() const
 {
     if (lineSets.isEmpty())
         return {detailTable()};
@@ -913,156 +915,148 @@ QString DocumentKind::partyAccountColumn() const
     return partyColumn(party, "IDAC");
 }
 
-QString DocumentKind::menuItem() const
+QString BillKind::menuItem() const
 {
     return menuTitle.section(QLatin1Char('<'), 0, 0);
 }
 
-const DocumentKind& saleKind()
+namespace {
+
+// The kinds of TALLYVO_TRADE_KINDS, each made by the function of its name.
+namespace made {
+DocumentKind sale()
 {
-    static const DocumentKind kind = makeSale();
-    return kind;
+    return makeSale();
+}
+DocumentKind saleReturn()
+{
+    return makeSaleReturn();
+}
+DocumentKind saleAllowance()
+{
+    return makeSaleAllowance();
+}
+DocumentKind purchase()
+{
+    return makePurchase();
+}
+DocumentKind purchaseReturn()
+{
+    return makePurchaseReturn();
+}
+DocumentKind purchaseAllowance()
+{
+    return makePurchaseAllowance();
+}
+DocumentKind order()
+{
+    return makeOrder();
+}
+DocumentKind quote()
+{
+    return makeQuote();
+}
+DocumentKind lend()
+{
+    return makeLend("BH", QStringLiteral("借出單"), "CUSTLEND", QStringLiteral("43<借出單據維護>"), false);
+}
+DocumentKind lendReturn()
+{
+    return makeLend("BI", QStringLiteral("借出還入單"), "CUSTLENDBK", QStringLiteral("44<借出還入維護>"), true);
+}
+DocumentKind inquiry()
+{
+    return makeInquiry();
+}
+DocumentKind purchaseOrder()
+{
+    return makePurchaseOrder();
+}
+DocumentKind returnReady()
+{
+    return makeReturnReady();
+}
+DocumentKind borrow()
+{
+    return makeBorrow("AL", QStringLiteral("借入單"), "SUPPBROW", QStringLiteral("38<借入單據維護>"), false);
+}
+DocumentKind borrowReturn()
+{
+    return makeBorrow("AM", QStringLiteral("借入還出單"), "SUPPBROWBK", QStringLiteral("39<借入還出維護>"), true);
+}
+DocumentKind repair()
+{
+    return makeRepair();
+}
+DocumentKind asmWork()
+{
+    return makeWorkOrder("AJ", QStringLiteral("組合加工"), "ASMPROD", QStringLiteral("131<組合加工>"),
+                         "CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID SOURCE_TYPE SOURCE_ID");
+}
+DocumentKind openWork()
+{
+    return makeWorkOrder("AI", QStringLiteral("拆解加工"), "OPENPROD", QStringLiteral("130<拆解加工>"),
+                         "SOURCE_TYPE SOURCE_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+}
+DocumentKind adjust()
+{
+    return makeAdjust();
+}
+DocumentKind transfer()
+{
+    return makeTransfer();
+}
+DocumentKind scrap()
+{
+    return makeScrap();
+}
+} // namespace made
+
+QList<const BillKind*>& registeredBills()
+{
+    static QList<const BillKind*> kinds = [] {
+        QList<const BillKind*> all;
+        for (const DocumentKind* k : documentKinds())
+            all.append(k);
+        return all;
+    }();
+    return kinds;
 }
 
-const DocumentKind& purchaseKind()
+QString normalTable(const QString& table)
 {
-    static const DocumentKind kind = makePurchase();
-    return kind;
+    return table.trimmed().toUpper();
 }
 
-const DocumentKind& saleReturnKind()
-{
-    static const DocumentKind kind = makeSaleReturn();
-    return kind;
-}
+} // namespace
 
-const DocumentKind& saleAllowanceKind()
-{
-    static const DocumentKind kind = makeSaleAllowance();
-    return kind;
-}
-
-const DocumentKind& purchaseReturnKind()
-{
-    static const DocumentKind kind = makePurchaseReturn();
-    return kind;
-}
-
-const DocumentKind& purchaseAllowanceKind()
-{
-    static const DocumentKind kind = makePurchaseAllowance();
-    return kind;
-}
-
-const DocumentKind& orderKind()
-{
-    static const DocumentKind kind = makeOrder();
-    return kind;
-}
-
-const DocumentKind& quoteKind()
-{
-    static const DocumentKind kind = makeQuote();
-    return kind;
-}
-
-const DocumentKind& lendKind()
-{
-    static const DocumentKind kind =
-        makeLend("BH", QStringLiteral("借出單"), "CUSTLEND", QStringLiteral("43<借出單據維護>"), false);
-    return kind;
-}
-
-const DocumentKind& lendReturnKind()
-{
-    static const DocumentKind kind =
-        makeLend("BI", QStringLiteral("借出還入單"), "CUSTLENDBK", QStringLiteral("44<借出還入維護>"), true);
-    return kind;
-}
-
-const DocumentKind& inquiryKind()
-{
-    static const DocumentKind kind = makeInquiry();
-    return kind;
-}
-
-const DocumentKind& purchaseOrderKind()
-{
-    static const DocumentKind kind = makePurchaseOrder();
-    return kind;
-}
-
-const DocumentKind& returnReadyKind()
-{
-    static const DocumentKind kind = makeReturnReady();
-    return kind;
-}
-
-const DocumentKind& borrowKind()
-{
-    static const DocumentKind kind =
-        makeBorrow("AL", QStringLiteral("借入單"), "SUPPBROW", QStringLiteral("38<借入單據維護>"), false);
-    return kind;
-}
-
-const DocumentKind& borrowReturnKind()
-{
-    static const DocumentKind kind =
-        makeBorrow("AM", QStringLiteral("借入還出單"), "SUPPBROWBK", QStringLiteral("39<借入還出維護>"), true);
-    return kind;
-}
-
-const DocumentKind& repairKind()
-{
-    static const DocumentKind kind = makeRepair();
-    return kind;
-}
-
-const DocumentKind& asmWorkKind()
-{
-    static const DocumentKind kind =
-        makeWorkOrder("AJ", QStringLiteral("組合加工"), "ASMPROD", QStringLiteral("131<組合加工>"),
-                      "CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID SOURCE_TYPE SOURCE_ID");
-    return kind;
-}
-
-const DocumentKind& openWorkKind()
-{
-    static const DocumentKind kind =
-        makeWorkOrder("AI", QStringLiteral("拆解加工"), "OPENPROD", QStringLiteral("130<拆解加工>"),
-                      "SOURCE_TYPE SOURCE_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
-    return kind;
-}
-
-const DocumentKind& adjustKind()
-{
-    static const DocumentKind kind = makeAdjust();
-    return kind;
-}
-
-const DocumentKind& transferKind()
-{
-    static const DocumentKind kind = makeTransfer();
-    return kind;
-}
-
-const DocumentKind& scrapKind()
-{
-    static const DocumentKind kind = makeScrap();
-    return kind;
-}
+#define TALLYVO_DEFINE_KIND(name)                                                                                      \
+    const DocumentKind& name##Kind()                                                                                   \
+    {                                                                                                                  \
+        static const DocumentKind kind = made::name();                                                                 \
+        return kind;                                                                                                   \
+    }
+TALLYVO_TRADE_KINDS(TALLYVO_DEFINE_KIND)
+#undef TALLYVO_DEFINE_KIND
 
 const QList<const DocumentKind*>& documentKinds()
 {
-    static const QList<const DocumentKind*> kinds = {
-        &saleKind(),        &saleReturnKind(),     &saleAllowanceKind(),
-        &purchaseKind(),    &purchaseReturnKind(), &purchaseAllowanceKind(),
-        &orderKind(),       &quoteKind(),          &lendKind(),
-        &lendReturnKind(),  &inquiryKind(),        &purchaseOrderKind(),
-        &returnReadyKind(), &borrowKind(),         &borrowReturnKind(),
-        &repairKind(),      &asmWorkKind(),        &openWorkKind(),
-        &adjustKind(),      &transferKind(),       &scrapKind()};
+#define TALLYVO_LIST_KIND(name) &name##Kind(),
+    static const QList<const DocumentKind*> kinds = {TALLYVO_TRADE_KINDS(TALLYVO_LIST_KIND)};
+#undef TALLYVO_LIST_KIND
     return kinds;
+}
+
+const QList<const BillKind*>& billKinds()
+{
+    return registeredBills();
+}
+
+void registerBillKind(const BillKind& kind)
+{
+    if (billKindByCode(kind.kindCode))
+        throw platform::Error(QStringLiteral("Kind %1 is registered twice").arg(kind.kindCode));
+    registeredBills().append(&kind);
 }
 
 const DocumentKind* kindByCode(const QString& kindCode)
@@ -1073,18 +1067,56 @@ const DocumentKind* kindByCode(const QString& kindCode)
     return nullptr;
 }
 
+const BillKind* billKindByCode(const QString& kindCode)
+{
+    for (const BillKind* k : billKinds())
+        if (k->kindCode == kindCode)
+            return k;
+    return nullptr;
+}
+
+const BillKind* kindByTable(const QString& table)
+{
+    const QString t = normalTable(table);
+    for (const BillKind* k : billKinds())
+        if (t == k->masterTable() || t == k->counterTable() || k->lineTables().contains(t))
+            return k;
+    return nullptr;
+}
+
+const DocumentKind* tradeKindOf(const BillKind& kind)
+{
+    for (const DocumentKind* k : documentKinds())
+        if (static_cast<const BillKind*>(k) == &kind)
+            return k;
+    return nullptr;
+}
+
 bool knownDocumentTable(const QString& table)
 {
-    // Every document kind of the shipped schema, built or not: imports may read any of them.
-    static const QStringList stems = split(
-        "CUSTQUOTE CUSTORDER CUSTSALE CUSTSALEBK CUSTSALEDIS CUSTLEND CUSTLENDBK INQUIRY PURCHASEORDER PURCHASE "
-        "PURCHASEBK PURCHASEDIS PURCHASEBKREADY PURCHASECOST SUPPBROW SUPPBROWBK STOCKMOVE STOCKVOID CHGQTY FIXBILL "
-        "ASMPROD PAY REC CUSTWORKQUOTE");
-    const QString t = table.trimmed().toUpper();
-    for (const QString& stem : stems)
+    const QString t = normalTable(table);
+    for (const DocumentKind* k : documentKinds())
+        if (t == k->masterTable() || t == k->detailTable())
+            return true;
+    // Kinds the schema ships whose forms are not built yet: imports may read them already.
+    static const QStringList unbuilt = split("PURCHASECOST PAY REC CUSTWORKQUOTE");
+    for (const QString& stem : unbuilt)
         if (t == stem + QLatin1String("_MASTER") || t == stem + QLatin1String("_DETAIL"))
             return true;
     return false;
+}
+
+TradeTraits TradeTraits::none()
+{
+    TradeTraits t;
+    t.party = PartySide::None;
+    t.price = PriceSource::None;
+    t.hasPlusRows = false;
+    t.storeColumns.clear();
+    t.amountFields.clear();
+    t.copies = false;
+    t.packBarcodes = false;
+    return t;
 }
 
 } // namespace document

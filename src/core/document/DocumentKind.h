@@ -57,14 +57,43 @@ struct LineTable {
     QString valueField; ///< the line field with the value of one single unit in its ledger row
 };
 
-/// What makes one kind of trade document: its tables, numbering, party, prices, tax side, stock and
-/// ledger behaviour, and its columns. A document form is a DocumentKind plus what only it does;
-/// the save and the rules of core/document read the same value.
-struct DocumentKind {
+struct DocumentKind;
+
+/// What every bill has, trade document or not: its code, name and tables, its counter, the locks it
+/// keeps and its columns. A bill form (TFormBillBase) and the save read the same value.
+struct BillKind {
     QString kindCode;  ///< "BC": FLAG_ID of every row, prefix of every number
     QString name;      ///< "銷貨單": FLAG of master and lines
-    QString stem;      ///< "CUSTSALE": tables are stem + "_MASTER", "_DETAIL", "_PLUS", "_NUM"
+    QString stem;      ///< "CUSTSALE": tables are stem + "_MASTER", lineSuffix, "_NUM"
     QString menuTitle; ///< the item caption other forms open it with, "36<銷貨單據維護>"
+    QString lineSuffix = QStringLiteral("_DETAIL"); ///< the line table is stem + lineSuffix
+    QStringList masterColumns;                      ///< stored master columns, in the order the save writes them
+    QStringList lineColumns;                        ///< stored line columns, in the order the save writes them
+    QList<LineColumn> lineGrid;                     ///< the line grid's design columns, in order
+    QStringList browseColumns;                      ///< the document list's columns, in order
+    QList<LineTable> lineSets; ///< work orders: consumed lines, then produced lines; empty: one line table
+    QString settleTable;       ///< lines of receipts or payments that lock a settled document
+    /// Only the document with the highest number may be changed or deleted (stock counts).
+    bool newestOnly = false;
+    bool redApproval = true;   ///< the approval box turns red while the document is approved
+    bool makesVoucher = false; ///< the voucher form makes and shows this kind's journal voucher
+    /// A document has at most one voucher: the generate button does nothing once it has one.
+    bool oneVoucher = false;
+
+    QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
+    QString detailTable() const { return stem + lineSuffix; }
+    QString counterTable() const { return stem + QStringLiteral("_NUM"); }
+    /// Every table of the document's lines: the line table, or the tables of lineSets.
+    QStringList lineTables() const;
+    /// The item number of menuTitle ("36").
+    QString menuItem() const;
+    /// The master columns joined by "," for select lists.
+    QString masterSelectList() const { return masterColumns.join(QLatin1Char(',')); }
+};
+
+/// What a trade document adds to its bill: party, prices, tax side, stock and ledger behaviour, and
+/// the trade tools its form offers.
+struct TradeTraits {
     PartySide party = PartySide::Customer;
     PriceSource price = PriceSource::Sale;
     SettingsSide settings = SettingsSide::Sale;
@@ -78,7 +107,6 @@ struct DocumentKind {
     bool returnsValue = false;      ///< returns and allowances: outstanding = PAYED_AMT - TOTAL_SURPLUS
     bool costDecimalPrices = false; ///< line prices and amounts show the cost decimals, as purchases do
     bool cashTotals = false;        ///< "fs.txt" beside the program swaps in the cash-register totals panel
-    QString settleTable;            ///< lines of receipts or payments that lock a settled document
     int labelMode = -1;             ///< the label tool's mode for this kind's documents; -1: no label button
     int handheldClass = -1;         ///< the handheld tool's "CLASS" for this kind; -1: no handheld merge
     bool importKeepsPrices = false; ///< a document importing this kind takes its lines' prices and discounts
@@ -88,13 +116,9 @@ struct DocumentKind {
     bool offerPrices = true;
     bool margins = true;         ///< purchase lines show their margin against the suggested price (PRFS)
     bool importsProject = false; ///< an import takes the source's project along with its party
-    bool redApproval = true;     ///< the approval box turns red while the document is approved
     /// The trade lines the history page ("歷史資料") shows: the party's latest lines of the current
     /// line's product; empty: no history page.
     QString historyTable;
-    bool makesVoucher = false; ///< the voucher form makes and shows this kind's journal voucher
-    /// A document has at most one voucher: the generate button does nothing once it has one.
-    bool oneVoucher = false;
     /// The invoice number must be a uniform invoice number (two letters, eight digits) and another
     /// document of the kind with the same number is told; otherwise any text (credit notes,
     /// hand-written numbers) is kept as typed, upper-cased.
@@ -118,19 +142,12 @@ struct DocumentKind {
     /// of class kitOrderForm; a save or delete of the document removes those it made before.
     const DocumentKind* kitOrders = nullptr;
     QString kitOrderForm;
-    QStringList masterColumns;  ///< stored master columns, in the order the save writes them
-    QStringList lineColumns;    ///< stored line columns, in the order the save writes them
-    QStringList plusColumns;    ///< stored add/deduct columns
-    QList<LineColumn> lineGrid; ///< the line grid's design columns, in order
-    QStringList browseColumns;  ///< the document list's columns, in order
-    QList<LineTable> lineSets;  ///< work orders: consumed lines, then produced lines; empty: one detail table
+    QStringList plusColumns; ///< stored add/deduct columns
     /// The master's store columns, copied onto every line; a transfer has a source and a target.
     QStringList storeColumns = {QStringLiteral("STOCK_ID")};
     /// The save first gives each line's product a STORE_QTY row in every store of the line that
     /// lacks one, so that the quantity the line moves is not lost: every kind whose lines move stock.
     bool makesStoreRows = false;
-    /// Only the document with the highest number may be changed or deleted (stock counts).
-    bool newestOnly = false;
     QString ledgerWord;    ///< CORP_ID of the ledger rows of a kind without a party ("報廢")
     QString ledgerPrice;   ///< the line field with the value of one unit in its ledger row; empty: STD_COST
     QString employeeLabel; ///< the clerk's label on the header; empty: the party side's own
@@ -147,24 +164,22 @@ struct DocumentKind {
     QStringList amountFields = {QStringLiteral("V_QTY"), QStringLiteral("B_PRICE"), QStringLiteral("U_DIS"),
                                 QStringLiteral("V_GIVE_QTY"), QStringLiteral("G_PRICE")};
 
-    QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
-    QString detailTable() const { return stem + QStringLiteral("_DETAIL"); }
+    /// The traits of a bill that trades nothing: no party, prices, stock, ledger or add/deduct rows.
+    static TradeTraits none();
+};
+
+/// One kind of trade document: its bill and what trading adds. A document form is a DocumentKind
+/// plus what only it does; the save and the rules of core/document read the same value.
+struct DocumentKind : BillKind, TradeTraits {
     QString plusTable() const { return stem + QStringLiteral("_PLUS"); }
     /// Points of sales and of their returns live in one table, so a customer's balance is one sum.
     QString pointTable() const { return QStringLiteral("CUSTSALE_POINT"); }
-    QString counterTable() const { return stem + QStringLiteral("_NUM"); }
-    /// Every table of the document's lines: the detail table, or the tables of lineSets.
-    QStringList lineTables() const;
     /// "CUST_CORP_ID" or "SUPP_CORP_ID"; empty without a party.
     QString partyIdColumn() const;
     /// "CUST_CORP_NAME" or "SUPP_CORP_NAME"; empty without a party.
     QString partyNameColumn() const;
     /// "CUST_CORP_IDAC" or "SUPP_CORP_IDAC"; empty without a party.
     QString partyAccountColumn() const;
-    /// The item number of menuTitle ("36").
-    QString menuItem() const;
-    /// The master columns joined by "," for select lists.
-    QString masterSelectList() const { return masterColumns.join(QLatin1Char(',')); }
 };
 
 /// The trade-document master columns of a party side, in write order ("CUST_" columns become
@@ -178,64 +193,80 @@ QStringList tradePlusColumns();
 /// party side ("客戶代號", "廠商代號"); the column name itself when it has none.
 QString masterCaption(const QString& column, PartySide party);
 
-/// The sale ("BC", CUSTSALE): the fullest trade document, template of the others.
-const DocumentKind& saleKind();
-/// The goods receipt ("AC", PURCHASE): goods in from a supplier at the moving-average cost.
-const DocumentKind& purchaseKind();
-/// The sales return ("BD", CUSTSALEBK): goods back from a customer at the running cost, points
-/// taken back, kits taken apart by disassembly orders.
-const DocumentKind& saleReturnKind();
-/// The sales allowance ("BE", CUSTSALEDIS): an amount credited to a customer; no goods move.
-const DocumentKind& saleAllowanceKind();
-/// The purchase return ("AE", PURCHASEBK): goods back to a supplier, out of the moving average.
-const DocumentKind& purchaseReturnKind();
-/// The purchase allowance ("AF", PURCHASEDIS): an amount a supplier credits, which lowers the value
-/// of the stock on hand without moving any.
-const DocumentKind& purchaseAllowanceKind();
-/// The customer order ("BB", CUSTORDER): a source document without stock or ledger rows.
-const DocumentKind& orderKind();
-/// The customer quotation ("BA", CUSTQUOTE): a source document and a price source with a validity
-/// period; no add/deduct rows.
-const DocumentKind& quoteKind();
-/// Goods lent to a customer ("BH", CUSTLEND) and their return ("BI", CUSTLENDBK): documents of
-/// their own tables only; a return's outstanding amount counts toward 0 from below.
-const DocumentKind& lendKind();
-const DocumentKind& lendReturnKind();
+/// Every trade kind, named once: each line gives the accessor `<name>Kind()` and the kind's place in
+/// the registry (in this order).
+///   sale               "BC" CUSTSALE: the fullest trade document
+///   saleReturn         "BD" CUSTSALEBK: goods back at the running cost, points taken back, kits taken apart
+///   saleAllowance      "BE" CUSTSALEDIS: an amount credited to a customer; no goods move
+///   purchase           "AC" PURCHASE: goods in from a supplier at the moving-average cost
+///   purchaseReturn     "AE" PURCHASEBK: goods back to a supplier, out of the moving average
+///   purchaseAllowance  "AF" PURCHASEDIS: a credit that lowers the value of the stock without moving any
+///   order              "BB" CUSTORDER: a source document without stock or ledger rows
+///   quote              "BA" CUSTQUOTE: a source and a price source with a validity period
+///   lend, lendReturn   "BH" CUSTLEND, "BI" CUSTLENDBK: goods lent to a customer and back
+///   inquiry            "AA" INQUIRY: a supplier price source with a validity period
+///   purchaseOrder      "AB" PURCHASEORDER: the source document of goods receipts
+///   returnReady        "AD" PURCHASEBKREADY: the purchase order's twin for returns
+///   borrow, borrowReturn "AL" SUPPBROW, "AM" SUPPBROWBK: goods borrowed from a supplier and back
+///   repair             "YA" FIXBILL: a job priced for the customer, costed from the purchase side
+///   asmWork, openWork  "AJ" ASMPROD, "AI" OPENPROD: work orders putting kits together, taking them apart
+///   adjust             "EB" CHGQTY: counted quantities of one store and their differences
+///   transfer           "EC" STOCKMOVE: goods out of one store into another, at cost
+///   scrap              "ED" STOCKVOID: goods written off one store, with tax totals
+#define TALLYVO_TRADE_KINDS(X)                                                                                         \
+    X(sale)                                                                                                            \
+    X(saleReturn)                                                                                                      \
+    X(saleAllowance)                                                                                                   \
+    X(purchase)                                                                                                        \
+    X(purchaseReturn)                                                                                                  \
+    X(purchaseAllowance)                                                                                               \
+    X(order)                                                                                                           \
+    X(quote)                                                                                                           \
+    X(lend)                                                                                                            \
+    X(lendReturn)                                                                                                      \
+    X(inquiry)                                                                                                         \
+    X(purchaseOrder)                                                                                                   \
+    X(returnReady)                                                                                                     \
+    X(borrow)                                                                                                          \
+    X(borrowReturn)                                                                                                    \
+    X(repair)                                                                                                          \
+    X(asmWork)                                                                                                         \
+    X(openWork)                                                                                                        \
+    X(adjust)                                                                                                          \
+    X(transfer)                                                                                                        \
+    X(scrap)
 
-/// The supplier inquiry ("AA", INQUIRY): a price source with a validity period; no imports.
-const DocumentKind& inquiryKind();
-/// The purchase order ("AB", PURCHASEORDER): the source document of goods receipts.
-const DocumentKind& purchaseOrderKind();
-/// The purchase-return preparation ("AD", PURCHASEBKREADY): the purchase order's twin.
-const DocumentKind& returnReadyKind();
-/// Goods borrowed from a supplier ("AL", SUPPBROW) and their return ("AM", SUPPBROWBK): documents of
-/// their own tables only, priced by the look-up alone.
-const DocumentKind& borrowKind();
-const DocumentKind& borrowReturnKind();
+#define TALLYVO_DECLARE_KIND(name) const DocumentKind& name##Kind();
+TALLYVO_TRADE_KINDS(TALLYVO_DECLARE_KIND)
+#undef TALLYVO_DECLARE_KIND
 
-/// The repair order ("YA", FIXBILL): a job priced for the customer and costed from the purchase
-/// side; it writes only its own tables and starts the sales and receipts made for it.
-const DocumentKind& repairKind();
+// --- the registry ---------------------------------------------------------------------------------
+// The save, the imports and the tools find a kind or a table here, so table names of statements
+// come from these kinds only.
 
-/// The assembly work order ("AJ", ASMPROD): components consumed, kit products produced.
-const DocumentKind& asmWorkKind();
-/// The disassembly work order ("AI", OPENPROD): products taken apart, their parts produced.
-const DocumentKind& openWorkKind();
-
-/// The stock adjustment ("EB", CHGQTY): counted quantities of one store and their differences.
-const DocumentKind& adjustKind();
-/// The transfer between stores ("EC", STOCKMOVE): goods out of one store into another, at cost.
-const DocumentKind& transferKind();
-/// The scrapping document ("ED", STOCKVOID): goods written off one store, with tax totals.
-const DocumentKind& scrapKind();
-
-/// Every document kind built so far, for the save and the import to find a kind or a table by
-/// its code: table names of statements come from this list only.
+/// Every trade kind, in the order of TALLYVO_TRADE_KINDS.
 const QList<const DocumentKind*>& documentKinds();
-/// The kind of a code, or null.
+/// Every kind of bill: the trade kinds, then the bills registered by other parts of the program
+/// (TALLYVO_REGISTER_BILL_KIND).
+const QList<const BillKind*>& billKinds();
+/// The trade kind of a code, or null.
 const DocumentKind* kindByCode(const QString& kindCode);
-/// Whether a table name read from the database (an import's source tables) is one of the
-/// document tables the schema ships, so that it may stand in a statement.
+/// The bill kind of a code, trade or not, or null.
+const BillKind* billKindByCode(const QString& kindCode);
+/// The kind one of whose tables (master, lines, counter) is `table` (any case, spaces around
+/// ignored), or null.
+const BillKind* kindByTable(const QString& table);
+/// The trade kind behind a bill kind, or null for a bill that trades nothing.
+const DocumentKind* tradeKindOf(const BillKind& kind);
+/// Whether a table name read from the database (an import's source tables) is a master or line
+/// table of the document kinds the schema ships, so that it may stand in a statement.
 bool knownDocumentTable(const QString& table);
+/// Adds a bill kind of static lifetime to the registry; its code must be new.
+void registerBillKind(const BillKind& kind);
 
 } // namespace document
+
+/// Registers the bill kind `accessor()` (a function returning a static BillKind) at program start.
+/// The object file must be linked into the program, as with TALLYVO_REGISTER_FORM.
+#define TALLYVO_REGISTER_BILL_KIND(accessor)                                                                           \
+    static const bool tallyvoBillKindRegistration_##accessor = (::document::registerBillKind(accessor()), true)

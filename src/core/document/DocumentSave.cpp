@@ -259,4 +259,11 @@ void SaveBill(db::Connection& connection, const DocumentRows& rows, const Docume
     }
 }
 
+void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
+              data::ClientDataSet& lines, const QString& shownApproval)
+{
+    const DocumentKind plain{kind, TradeTraits::none()};
+    SaveBill(connection, DocumentRows{plain, master, lines, nullptr, shownApproval}, DocumentSettings{});
+}
+
 } // namespace document

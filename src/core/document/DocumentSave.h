@@ -41,6 +41,10 @@ struct DocumentRows {
 /// clash with another user's save of the same products is retried.
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings);
 
+/// Stores a bill that trades nothing the same way: its master and its lines, in one transaction.
+void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
+              data::ClientDataSet& lines, const QString& shownApproval);
+
 /// Deletes the work orders the kind's save made from the document's kit lines (its kitOrders whose
 /// source is this document), with their lines and ledger rows, in the caller's transaction.
 void removeKitOrders(db::Connection& connection, const DocumentKind& kind, const QString& number);

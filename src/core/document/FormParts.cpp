@@ -86,16 +86,16 @@ QToolButton* toolButton(const char* name, const QString& text, QWidget* parent)
     return widgets::toolButton(parent, QString::fromLatin1(name), text);
 }
 
-void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines)
+void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines, const QString& firstField)
 {
-    grid.onEnterPastRowEnd = [&grid, &lines] {
+    grid.onEnterPastRowEnd = [&grid, &lines, firstField] {
         if (lines.isEditing())
             lines.post();
         if (lines.recNo() < lines.recordCount())
             lines.next();
         else
             lines.append();
-        grid.editField(QStringLiteral("TEMPPRODID"));
+        grid.editField(firstField);
     };
 }
 

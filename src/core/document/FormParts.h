@@ -42,7 +42,8 @@ data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const 
 /// to 3 starts on all of them.
 QComboBox* codeModeCombo(QWidget* parent, int mode);
 /// Enter past a line grid's last cell posts the line and opens the next one (a new one at the end)
-/// on its code.
-void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines);
+/// on its first cell, the code unless told.
+void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines,
+                          const QString& firstField = QStringLiteral("TEMPPRODID"));
 
 } // namespace document::formparts

@@ -45,7 +45,8 @@ QString keyNow()
 
 } // namespace
 
-TFormWorkOrder::TFormWorkOrder(QWidget* owner, const DocumentKind& kind, bool consumedFirst) : TFormBill(owner, kind)
+TFormWorkOrder::TFormWorkOrder(QWidget* owner, const DocumentKind& kind, bool consumedFirst)
+    : TFormBill(owner, kind, &kind), m_kind(kind)
 {
     buildData();
     buildPages(consumedFirst);
@@ -339,22 +340,6 @@ void TFormWorkOrder::SpeedButton5Click()
 
 void TFormWorkOrder::CDS_DataMasterAfterOpen()
 {
-    M("EMPLOYEE_ID")->onValidate = [this](Field& f) {
-        db::Query q(connection(), QStringLiteral("SELECT EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"));
-        q.bind(0, f.asString());
-        q.open();
-        if (!q.next())
-            refuse(QStringLiteral("員工代號錯誤..!"));
-        M("EMPLOYEE_NAME")->setAsString(q.asString(0));
-    };
-    M("MONEY_ID")->onValidate = [this](Field& f) {
-        db::Query q(connection(), QStringLiteral("SELECT MONEY_NAME, MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
-        q.bind(0, f.asString());
-        q.open();
-        if (!q.next())
-            refuse(QStringLiteral("幣別代號未設定..!"));
-        M("MONEY_RATE")->setAsFloat(q.isNull(1) ? 1 : q.asFloat(1));
-    };
     TFormBill::CDS_DataMasterAfterOpen();
     CDS_DataMasterAfterScroll();
 }
@@ -398,8 +383,7 @@ void TFormWorkOrder::CDS_DataMasterBeforePost()
         if (lines->isEditing())
             lines->checkBrowseMode();
     }
-    if (CDS_DataMaster->state() == data::DataSetState::Insert)
-        M("MASTERBILLID")->setAsString(nextNumber());
+    numberIfNew();
     stampLines();
 }
 
@@ -407,16 +391,8 @@ void TFormWorkOrder::CDS_DataMasterAfterPost()
 {
     DocumentRows rows{
         kind(), *CDS_DataMaster, *CDS_DataSub2, nullptr, Edit_Agree->text(), 0, {CDS_DataSub2, CDS_DataSub1}};
-    try {
-        SaveBill(connection(), rows, currentSettings(kind().settings));
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        refuse(QStringLiteral("資料存檔失敗..!"));
-    }
-    for (ClientDataSet* set : {CDS_DataMaster, CDS_DataSub1, CDS_DataSub2})
-        set->mergeChangeLog();
-    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+    storeDocument([&] { SaveBill(connection(), rows, currentSettings(kind().settings)); },
+                  {CDS_DataMaster, CDS_DataSub1, CDS_DataSub2});
 }
 
 void TFormWorkOrder::CDS_DataMasterAfterCancel()

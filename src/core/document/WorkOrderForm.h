@@ -38,6 +38,8 @@ class TFormWorkOrder : public TFormBill {
     TFormWorkOrder(QWidget* owner, const DocumentKind& kind, bool consumedFirst);
     ~TFormWorkOrder() override;
 
+    const DocumentKind& kind() const { return m_kind; }
+
     data::Provider* DSP_DataSub1;
     data::ClientDataSet* CDS_DataSub1; ///< produced lines
     data::DataSource* DataSource2;
@@ -66,6 +68,8 @@ class TFormWorkOrder : public TFormBill {
     void FormShow() override;
     void dbSBtnNew1Click() override;
     void CDS_DataMasterAfterOpen() override;
+    /// The clerk and the currency.
+    QList<HeaderCheck> headerChecks() const override { return {employeeCheck(), moneyCheck()}; }
     void CDS_DataMasterBeforePost() override;
     virtual void CDS_DataMasterNewRecord();
     virtual void CDS_DataMasterAfterInsert();
@@ -124,6 +128,7 @@ class TFormWorkOrder : public TFormBill {
     void bindHandlers();
     void bindLineFields(data::ClientDataSet& lines, bool produced);
 
+    const DocumentKind& m_kind;
     std::unique_ptr<data::MasterDetailLink> m_producedLink;
     std::unique_ptr<data::MasterDetailLink> m_consumedLink;
 };

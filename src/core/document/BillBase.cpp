@@ -1,0 +1,490 @@
+#include "core/document/BillBase.h"
+
+#include "core/Globals.h"
+#include "core/document/DocumentRules.h"
+#include "core/document/DocumentSave.h"
+#include "core/document/DocumentSettings.h"
+#include "core/document/FormParts.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/data/Provider.h"
+#include "platform/text/DateText.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace document {
+
+using namespace formparts;
+
+namespace {
+
+using data::ClientDataSet;
+using data::DataSetState;
+using data::Field;
+
+QToolButton* lineButton(const char* name, const QString& text, QWidget* parent)
+{
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+bool holdsSomething(const Field& f)
+{
+    if (f.isNull())
+        return false;
+    switch (f.kind()) {
+    case data::FieldKind::WideString:
+    case data::FieldKind::String:
+        return !f.asString().trimmed().isEmpty();
+    default:
+        return f.asFloat() != 0;
+    }
+}
+
+} // namespace
+
+TFormBillBase::TFormBillBase(QWidget* owner, const BillKind& kind, const DocumentKind* trade, HeaderOnly)
+    : TFormBill(owner, kind, trade)
+{
+    buildData();
+    buildHeader();
+}
+
+TFormBillBase::TFormBillBase(QWidget* owner, const BillKind& kind) : TFormBillBase(owner, kind, nullptr, HeaderOnly{})
+{
+    buildLinePage(kindGridColumns());
+    LineButtons->addStretch();
+    buildTotalsPanel();
+    static_cast<QHBoxLayout*>(PanelTotals->layout())->addStretch();
+    bindBillHandlers();
+}
+
+TFormBillBase::~TFormBillBase()
+{
+    // A cell editor still open would write into the lines while the form is half gone.
+    if (DBGrid2)
+        DBGrid2->reset();
+    // The link listens to data sources that QObject children of this form own.
+    m_lineLink.reset();
+}
+
+Field* TFormBillBase::L(const char* name) const
+{
+    return CDS_DataSub->fieldByName(QLatin1String(name));
+}
+
+Field* TFormBillBase::masterField(const char* name) const
+{
+    return CDS_DataMaster->findField(QLatin1String(name));
+}
+
+Field* TFormBillBase::lineField(const char* name) const
+{
+    return CDS_DataSub->findField(QLatin1String(name));
+}
+
+// --- creation ----------------------------------------------------------------------------------------
+
+void TFormBillBase::buildData()
+{
+    // The search, sort and quick search of the base form browse the kind's master table.
+    setBrowseTable({kind().masterTable(), kind().masterColumns, QStringLiteral("MASTERBILLID")});
+    // The delete runs its own statements; the list only drops the row.
+    CDS_DataMaster->setLogDeletes(false);
+
+    DSP_Sub = new data::Provider(&connection(), this);
+    CDS_DataSub = new ClientDataSet(this);
+    CDS_DataSub->setObjectName(QStringLiteral("CDS_DataSub"));
+    CDS_DataSub->setProvider(DSP_Sub);
+    CDS_DataSub->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
+                                    .arg(kind().detailTable()));
+    CDS_DataSub->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
+    DataSource2 = new data::DataSource(this);
+    DataSource2->setDataSet(CDS_DataSub);
+    m_lineLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub, QStringList{"MASTERBILLID"},
+                                                          QStringList{"MASTERBILLID"});
+}
+
+void TFormBillBase::buildHeader()
+{
+    auto* layout = new QVBoxLayout(Panel7);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    Panel7->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* header = new QFrame(Panel7);
+    header->setObjectName(QStringLiteral("PanelHeader"));
+    HeaderLayout = new QGridLayout(header);
+    HeaderLayout->setContentsMargins(0, 0, 0, 0);
+    HeaderLayout->setHorizontalSpacing(6);
+    HeaderLayout->setVerticalSpacing(3);
+    layout->addWidget(header);
+
+    auto edit = [this, header](const char* name, const char* field, int width, bool readOnly) {
+        auto* e = new widgets::DBEdit(header);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(width);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100, false);
+    DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    DBEditBillId = edit("DBEditBillId", "MASTERBILLID", 150, true);
+    HeaderLayout->addWidget(label(QStringLiteral("單據日期"), header), 0, 0);
+    HeaderLayout->addWidget(row(header, {DBEditBillDate}), 0, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("單據號碼"), header), 0, 2);
+    HeaderLayout->addWidget(row(header, {DBEditBillId, Edit_Agree}), 0, 3);
+    HeaderLayout->setColumnStretch(6, 1);
+}
+
+std::vector<widgets::GridColumn> TFormBillBase::kindGridColumns() const
+{
+    std::vector<widgets::GridColumn> columns;
+    for (const LineColumn& c : kind().lineGrid) {
+        widgets::GridColumn g(c.field, c.caption, c.width);
+        g.readOnly = c.readOnly;
+        g.button = c.button;
+        columns.push_back(g);
+    }
+    return columns;
+}
+
+void TFormBillBase::buildLinePage(const std::vector<widgets::GridColumn>& columns)
+{
+    PageControl2 = new widgets::PageControl(Panel7);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PageControl2, 1);
+
+    TabSheetLines = PageControl2->addPage(QStringLiteral("TabSheetLines"), QStringLiteral("單據明細"));
+    // The grid and its buttons on top; a form may add its own parts below them.
+    LinesLayout = new QVBoxLayout(TabSheetLines);
+    LinesLayout->setContentsMargins(2, 2, 2, 2);
+    auto* lines = new QHBoxLayout;
+    LinesLayout->addLayout(lines, 1);
+    DBGrid2 = new widgets::DataGrid(TabSheetLines);
+    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    DBGrid2->setDataSource(DataSource2);
+    DBGrid2->setRowSelect(false);
+    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGrid2->setCtrlDeleteEnabled(false);
+    DBGrid2->setEnterWalksCells(true);
+    DBGrid2->setColumns(columns);
+    lines->addWidget(DBGrid2, 1);
+    LineButtons = new QVBoxLayout;
+    SpeedButton3 = lineButton("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
+    SpeedButton4 = lineButton("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
+    LineButtons->addWidget(SpeedButton3);
+    LineButtons->addWidget(SpeedButton4);
+    lines->addLayout(LineButtons);
+}
+
+void TFormBillBase::buildTotalsPanel()
+{
+    PanelTotals = new QFrame(Panel7);
+    PanelTotals->setObjectName(QStringLiteral("PanelTotals"));
+    PanelTotals->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(PanelTotals);
+    layout->setContentsMargins(4, 2, 4, 2);
+    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PanelTotals);
+}
+
+QFrame* TFormBillBase::totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes)
+{
+    auto* panel = new QFrame(PanelTotals);
+    panel->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [field, text] : boxes) {
+        // A kind without the column (a return's cash, a receipt's subsidy) shows no box for it.
+        if (!kind().masterColumns.contains(QLatin1String(field)))
+            continue;
+        auto* e = new widgets::DBEdit(panel);
+        e->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(field));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        // The cash taken is typed where the cashier reads the totals.
+        totalCell(layout, text, e, qstrcmp(field, "NOW_PAY") == 0);
+    }
+    return panel;
+}
+
+QFrame* TFormBillBase::addTotals(const char* name, const QList<std::pair<const char*, QString>>& boxes)
+{
+    QFrame* panel = totalsPanel(name, boxes);
+    auto* row = static_cast<QHBoxLayout*>(PanelTotals->layout());
+    // Before the closing stretch.
+    row->insertWidget(row->count() - 1, panel);
+    return panel;
+}
+
+void TFormBillBase::bindBillHandlers()
+{
+    ClientDataSet& m = *CDS_DataMaster;
+    m.onNewRecord = [this](ClientDataSet&) {
+        const QScopedValueRollback<bool> defaulting(m_defaulting, true);
+        CDS_DataMasterNewRecord();
+    };
+    m.afterInsert = [this](ClientDataSet&) { CDS_DataMasterAfterInsert(); };
+    m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    // Cleared before any override's checks run, so a post they refuse never reads as a failed save.
+    m.beforePost = [this](ClientDataSet&) {
+        m_saveFailed = false;
+        CDS_DataMasterBeforePost();
+    };
+    m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
+    m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
+
+    ClientDataSet& s = *CDS_DataSub;
+    s.onNewRecord = [this](ClientDataSet&) { CDS_DataSubNewRecord(); };
+    s.beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeInsert(); };
+    s.beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    s.beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    s.beforePost = [this](ClientDataSet&) { CDS_DataSubBeforePost(); };
+    s.afterPost = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
+    s.afterDelete = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
+    s.onCalcFields = [this](ClientDataSet&) { CDS_DataSubCalcFields(); };
+
+    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(SpeedButton4, &QToolButton::clicked, this, ui::guard([this] { SpeedButton4Click(); }));
+    DBGrid2->installEventFilter(this);
+    enterWalksToNextLine(*DBGrid2, *CDS_DataSub, firstTypedColumn());
+}
+
+bool TFormBillBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(
+            this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
+    return TFormBill::eventFilter(watched, event);
+}
+
+QString TFormBillBase::firstTypedColumn() const
+{
+    for (const LineColumn& c : kind().lineGrid)
+        if (!c.readOnly)
+            return c.field;
+    return {};
+}
+
+void TFormBillBase::linesEntered()
+{
+    if (browsing() || !CDS_DataSub->active() || CDS_DataSub->isEditing() || DBGrid2->isEditingCell())
+        return;
+    if (CDS_DataSub->isEmpty())
+        CDS_DataSub->append();
+    const Field* f = DBGrid2->selectedField();
+    if (CDS_DataSub->state() == DataSetState::Insert || !f || f->fieldName() == QLatin1String("RECNO"))
+        DBGrid2->editField(firstTypedColumn());
+}
+
+// --- form events -------------------------------------------------------------------------------------
+
+void TFormBillBase::FormCreate()
+{
+    TFormBill::FormCreate();
+    std::vector<widgets::GridColumn> columns;
+    for (const QString& field : kind().browseColumns) {
+        const QString caption = listCaption(field);
+        // Wide enough for the caption and the usual values of the column.
+        const int width = field == QLatin1String("NOTE")           ? 200
+                          : field.endsWith(QLatin1String("_NAME")) ? 140
+                          : field == QLatin1String("AGREE_YN")     ? 45
+                          : field == QLatin1String("MASTERBILLID") ? 130
+                                                                   : 95;
+        columns.emplace_back(field, caption, width);
+    }
+    DBGrid1->setColumns(std::move(columns));
+    CDS_DataMaster->open();
+}
+
+QString TFormBillBase::listCaption(const QString& field) const
+{
+    return masterCaption(field, PartySide::None);
+}
+
+void TFormBillBase::FormShow()
+{
+    TFormBill::FormShow();
+    PageControl2->setCurrentWidget(TabSheetLines);
+}
+
+void TFormBillBase::dbSBtnNew1Click()
+{
+    TFormBill::dbSBtnNew1Click();
+    DBEditBillDate->setReadOnly(false);
+    DBEditBillDate->setFocus();
+}
+
+// --- master ------------------------------------------------------------------------------------------
+
+void TFormBillBase::CDS_DataMasterAfterOpen()
+{
+    TFormBill::CDS_DataMasterAfterOpen();
+    CDS_DataMasterAfterScroll();
+}
+
+void TFormBillBase::CDS_DataMasterAfterScroll()
+{
+    refreshVoucher();
+    Edit_Agree->setText(CDS_DataMaster->isEmpty() ? QString() : storedApproval(M("MASTERBILLID")->asString()));
+}
+
+void TFormBillBase::CDS_DataMasterNewRecord()
+{
+    M("BILL_DATE")->setAsString(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+    M("MASTERBILLID")->setAsString(placeholderNumber());
+    if (Field* f = masterField("FLAG"))
+        f->setAsString(kind().name);
+    if (Field* f = masterField("FLAG_ID"))
+        f->setAsString(sMainFlag);
+    M("AGREE_YN")->setAsString(QStringLiteral("N"));
+}
+
+void TFormBillBase::CDS_DataMasterAfterInsert()
+{
+    m_lineLink->startEmpty();
+    Edit_Agree->setText(QStringLiteral("N"));
+    refreshVoucher();
+    PageControl2->setCurrentWidget(TabSheetLines);
+}
+
+void TFormBillBase::postOpenRows()
+{
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->checkBrowseMode();
+}
+
+void TFormBillBase::CDS_DataMasterBeforePost()
+{
+    TFormBill::CDS_DataMasterBeforePost();
+    postOpenRows();
+    numberIfNew();
+    stampLines();
+    CalcBillTotal();
+}
+
+bool TFormBillBase::lineLeftBlank() const
+{
+    for (const LineColumn& c : kind().lineGrid)
+        if (const Field* f = CDS_DataSub->findField(c.field);
+            f && !c.readOnly && !f->isCalculated() && holdsSomething(*f))
+            return false;
+    return true;
+}
+
+void TFormBillBase::stampLines()
+{
+    const QScopedValueRollback<bool> stamping(m_stamping, true);
+    // A line left as it was started (the empty line Enter adds at the end) is not part of the bill.
+    for (int i = CDS_DataSub->recordCount(); i >= 1; --i) {
+        CDS_DataSub->setRecNo(i);
+        if (lineLeftBlank())
+            CDS_DataSub->deleteRecord();
+    }
+    // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
+    QStringList keys;
+    data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
+    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
+    int line = 0;
+    data::forEachRow(*CDS_DataSub, [&] {
+        CDS_DataSub->edit();
+        if (L("KEYINTIME")->asString() != renumbered.at(line))
+            L("KEYINTIME")->setAsString(renumbered.at(line));
+        ++line;
+        for (const char* name : {"MASTERBILLID", "BILL_DATE", "FLAG"})
+            if (Field* f = lineField(name); f && masterField(name))
+                f->setValue(masterField(name)->value());
+        if (Field* f = lineField("FLAG_ID"))
+            f->setAsString(sMainFlag);
+        CDS_DataSub->post();
+    });
+}
+
+void TFormBillBase::saveDocument()
+{
+    SaveBill(connection(), kind(), *CDS_DataMaster, *CDS_DataSub, Edit_Agree->text());
+}
+
+void TFormBillBase::CDS_DataMasterAfterPost()
+{
+    storeDocument([this] { saveDocument(); }, {CDS_DataMaster, CDS_DataSub});
+    refreshVoucher();
+}
+
+void TFormBillBase::CDS_DataMasterAfterCancel()
+{
+    m_lineLink->reopen();
+    CDS_DataMasterAfterScroll();
+}
+
+// --- lines -----------------------------------------------------------------------------------------------
+
+void TFormBillBase::CDS_DataSubBeforeChange()
+{
+    if (browsing())
+        ui::refuse(QStringLiteral("請先按修改或新增程序.."));
+}
+
+void TFormBillBase::CDS_DataSubBeforeInsert()
+{
+    CDS_DataSubBeforeChange();
+}
+
+void TFormBillBase::CDS_DataSubNewRecord()
+{
+    L("KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+    // The line belongs to the bill on screen; the save stamps the number it is given.
+    for (const char* name : {"MASTERBILLID", "BILL_DATE"})
+        if (Field* f = lineField(name); f && masterField(name))
+            f->setValue(masterField(name)->value());
+}
+
+void TFormBillBase::CDS_DataSubAfterChange()
+{
+    if (!m_stamping)
+        CalcBillTotal();
+}
+
+void TFormBillBase::CDS_DataSubCalcFields()
+{
+    L("RECNO")->setAsInteger(CDS_DataSub->recNo());
+}
+
+void TFormBillBase::SpeedButton3Click()
+{
+    CDS_DataSubBeforeChange();
+    const QString before = CDS_DataSub->isEmpty() ? QString() : L("KEYINTIME")->asString();
+    CDS_DataSub->insert();
+    L("KEYINTIME")->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+}
+
+void TFormBillBase::SpeedButton4Click()
+{
+    CDS_DataSubBeforeChange();
+    if (CDS_DataSub->isEmpty())
+        return;
+    if (ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
+        CDS_DataSub->deleteRecord();
+}
+
+} // namespace document
