@@ -132,6 +132,8 @@ class BillBaseTest : public ::testing::Test {
     TFormTestVoucher& open()
     {
         auto form = std::make_unique<TFormTestVoucher>();
+        // It stands in for the window menu item 66 opens, whose rights it takes.
+        form->setObjectName(QStringLiteral("FormAccountVoucher"));
         form->create();
         form->setCaption(QStringLiteral("app=66<會計傳票維護>"));
         form->setKind(ui::FormKind::TopLevel);
