@@ -111,14 +111,14 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
     // A sale-priced line finds its product and its price in one statement, where the code is read
     // as the price look-up reads it (any code column, packs first).
     m_lineAction.lookup = [this](const QString& code) -> std::optional<core::LineProduct> {
-        m_linePrice.reset();
+        m_entry.forgetPrice();
         if (m_kind.price == PriceSource::Sale && m_lineAction.kind == core::ProductCodeKind::Any &&
             m_lineAction.packs) {
-            LinePrice key{partyField()->asString(), code, priceLevel(), billDate(), {}};
-            if (std::optional<pricing::SaleLine> line =
-                    m_prices->saleLine(customerFacts(key.party), code, key.level, key.date)) {
-                key.price = line->price;
-                m_linePrice = std::move(key);
+            const QString party = partyField()->asString();
+            const int level = priceLevel();
+            const QString date = billDate();
+            if (std::optional<pricing::SaleLine> line = m_prices->saleLine(customerFacts(party), code, level, date)) {
+                m_entry.keepPrice(party, code, level, date, line->price);
                 return core::lineProductOf(std::move(*line));
             }
         }
@@ -166,46 +166,35 @@ void TFormDocument::copyHeaderColumns(std::initializer_list<const char*> names)
 
 double TFormDocument::moneyRate() const
 {
-    const Field* rate = m_headerEntry(*CDS_DataMaster, kHeaderRate);
-    return !rate || rate->isNull() ? 1 : rate->asFloat();
+    return m_entry.moneyRate(*CDS_DataMaster);
 }
 
 Field* TFormDocument::taxField() const
 {
-    const std::vector<Field*>& h = m_headerEntry.of(*CDS_DataMaster);
-    if (m_kind.taxColumn == QLatin1String("TAX_FLAG"))
-        return h[kHeaderTax];
-    if (m_kind.taxColumn == QLatin1String("TAX_FLAG1"))
-        return h[kHeaderTax1];
-    return CDS_DataMaster->findField(m_kind.taxColumn);
+    return m_entry.taxField(*CDS_DataMaster, m_kind.taxColumn);
 }
 
 int TFormDocument::priceLevel() const
 {
     // A kind without a price condition prices every line at level 0.
-    const Field* level = m_headerEntry(*CDS_DataMaster, kHeaderLevel);
+    const Field* level = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderLevel);
     return level ? level->asInteger() : 0;
 }
 
 Field* TFormDocument::entryField(size_t index, const char* name) const
 {
-    Field* f = m_lineEntry(*CDS_DataSub, index);
-    return f ? f : L(name);
+    return m_entry.entryField(*CDS_DataSub, index, name);
 }
 
 QString TFormDocument::billDate() const
 {
-    const Field* date = m_headerEntry(*CDS_DataMaster, kHeaderDate);
+    const Field* date = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderDate);
     return (date ? date : M("BILL_DATE"))->asString();
 }
 
 Field* TFormDocument::partyField() const
 {
-    const std::vector<Field*>& h = m_headerEntry.of(*CDS_DataMaster);
-    Field* f = m_kind.party == PartySide::Customer   ? h[kHeaderCustomer]
-               : m_kind.party == PartySide::Supplier ? h[kHeaderSupplier]
-                                                     : nullptr;
-    return f ? f : CDS_DataMaster->fieldByName(m_kind.partyIdColumn());
+    return m_entry.partyField(*CDS_DataMaster, m_kind);
 }
 
 // --- creation ----------------------------------------------------------------------------------------
@@ -694,7 +683,7 @@ void TFormDocument::bindDocumentHandlers()
         // The header's derived boxes follow what is typed; the totals the lines work out change at
         // every line and name nothing.
         if (!field || !isWorkedOutTotal(*field)) {
-            ++m_headerChanges;
+            m_entry.headerChanged();
             DataSource1DataChange();
         }
     };
@@ -1348,7 +1337,7 @@ void TFormDocument::CDS_DataSubBeforeInsert()
 void TFormDocument::CDS_DataSubNewRecord()
 {
     // The header's values, the discount and the rate are in the new line already (keepNewLineValues).
-    entryField(kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+    entryField(LineEntryCache::kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
 }
 
 quint64 TFormDocument::headerHeard() const
@@ -1356,62 +1345,12 @@ quint64 TFormDocument::headerHeard() const
     // The header's changes are heard through its data source, unless its events wait or go nowhere.
     const bool heard = DataSource1->dataSet() == CDS_DataMaster && DataSource1->enabled() &&
                        !CDS_DataMaster->controlsDisabled() && CDS_DataMaster->active();
-    return heard ? m_headerChanges : 0;
-}
-
-TaxMode TFormDocument::taxMode(const Field* taxFlag)
-{
-    // Asked for every line and again for the totals, from a flag that seldom changes.
-    QString flag = taxFlag ? taxFlag->asString() : QString();
-    if (!m_taxModeOf || flag != m_taxModeOf->first) {
-        const TaxMode mode = taxModeOf(flag);
-        m_taxModeOf = std::pair{std::move(flag), mode};
-    }
-    return m_taxModeOf->second;
+    return heard ? m_entry.headerChanges() : 0;
 }
 
 void TFormDocument::keepNewLineValues()
 {
-    // Where the header was heard to stand since the last line, the lines hold its values already;
-    // a header whose changes may not have been heard yet is read again.
-    const quint64 heard = headerHeard();
-    if (heard != 0 && m_newLineHeard == heard && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
-        return;
-    m_newLineHeard = heard;
-    std::vector<std::pair<Field*, QVariant>>& values = m_newLineScratch;
-    values.clear();
-    if (Field* dis = m_lineEntry(*CDS_DataSub, kEntryDis))
-        values.emplace_back(dis, 100.0);
-    for (const LineDefault& d : lineDefaults())
-        values.emplace_back(d.line, d.asText ? QVariant(d.header->asString()) : d.header->value());
-    values.emplace_back(entryField(kEntryRate, "MONEY_RATE"), moneyRate());
-    // The header mostly stands from one line to the next: the set takes the values again only when
-    // one of them changed.
-    if (values == m_newLineValues && m_newLineValuesOf == CDS_DataSub->fieldsGeneration())
-        return;
-    CDS_DataSub->setNewRowValues(values);
-    m_newLineValues.swap(values);
-    m_newLineValuesOf = CDS_DataSub->fieldsGeneration();
-}
-
-const std::vector<TFormDocument::LineDefault>& TFormDocument::lineDefaults()
-{
-    const std::pair<quint64, quint64> generations{CDS_DataSub->fieldsGeneration(), CDS_DataMaster->fieldsGeneration()};
-    if (generations == m_lineDefaultsOf)
-        return m_lineDefaults;
-    m_lineDefaults.clear();
-    for (const char* name : {"MASTERBILLID", "BILL_DATE", "FLAG", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID"})
-        if (Field* f = lineField(name); f && masterField(name))
-            m_lineDefaults.push_back({f, masterField(name), false});
-    if (const Field* tax = taxField(); tax && lineField("TAX_FLAG"))
-        m_lineDefaults.push_back({lineField("TAX_FLAG"), tax, true});
-    QStringList copied = m_kind.storeColumns;
-    if (!m_kind.partyIdColumn().isEmpty())
-        copied << m_kind.partyIdColumn();
-    for (const QString& name : copied)
-        m_lineDefaults.push_back({CDS_DataSub->fieldByName(name), CDS_DataMaster->fieldByName(name), false});
-    m_lineDefaultsOf = generations;
-    return m_lineDefaults;
+    m_entry.keepNewLineValues(*CDS_DataSub, *CDS_DataMaster, m_kind, headerHeard());
 }
 
 void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
@@ -1442,16 +1381,16 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         throw platform::SilentAbort();
     }
     // The header's currency, which a new line took as its default already.
-    if (Field* money = m_lineEntry(*CDS_DataSub, kEntryMoney))
-        if (const Field* header = m_headerEntry(*CDS_DataMaster, kHeaderMoney);
+    if (Field* money = m_entry.lineEntry(*CDS_DataSub, LineEntryCache::kEntryMoney))
+        if (const Field* header = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderMoney);
             header && money->value() != header->value())
             money->setValue(header->value());
-    setIfChanged(entryField(kEntryRate, "MONEY_RATE"), moneyRate());
+    setIfChanged(entryField(LineEntryCache::kEntryRate, "MONEY_RATE"), moneyRate());
     // A line entered whole gets its quantity next.
     if (!m_enteringLine)
-        entryField(kEntryQty, "V_QTY")->setAsFloat(1);
+        entryField(LineEntryCache::kEntryQty, "V_QTY")->setAsFloat(1);
     PriceLine();
-    m_linePrice.reset(); // the price belongs to this look-up only
+    m_entry.forgetPrice(); // the price belongs to this look-up only
     m_calculating = false;
     if (!m_enteringLine)
         CalcDetailRow();
@@ -1480,9 +1419,8 @@ bool TFormDocument::sharedBarcodeChoice(const QString& code, int mode)
 
 pricing::SalePrice TFormDocument::salePrice(const QString& party, const QString& code, int level, const QString& date)
 {
-    std::optional<LinePrice> found = std::exchange(m_linePrice, std::nullopt);
-    if (found && found->party == party && found->code == code && found->level == level && found->date == date)
-        return found->price;
+    if (std::optional<pricing::SalePrice> kept = m_entry.takePrice(party, code, level, date))
+        return *kept;
     return m_prices->salePrice(customerFacts(party), code, level, date);
 }
 
@@ -1495,10 +1433,10 @@ const pricing::CustomerFacts& TFormDocument::customerFacts(const QString& party)
 
 void TFormDocument::PriceLine()
 {
-    const QString code = entryField(kEntryCode, "TEMPPRODID")->asString().trimmed();
+    const QString code = entryField(LineEntryCache::kEntryCode, "TEMPPRODID")->asString().trimmed();
     if (m_kind.price == PriceSource::Sale) {
         const pricing::SalePrice p = salePrice(partyField()->asString(), code, priceLevel(), billDate());
-        const std::vector<Field*>& f = m_linePrices.of(*CDS_DataSub);
+        const std::vector<Field*>& f = m_entry.linePrices.of(*CDS_DataSub);
         (f[0] ? f[0] : L("B_PRICE"))->setAsFloat(p.bPrice.value_or(0));
         (f[1] ? f[1] : L("U_DIS"))->setAsFloat(p.uDis.value_or(0));
         (f[2] ? f[2] : L("STD_COST"))->setAsFloat(p.lastCost.value_or(0));
@@ -1548,11 +1486,10 @@ void TFormDocument::CalcDetailRow()
     } reset{m_calculating};
     // A line is worked out at each figure typed and again at its post: where nothing was written
     // to the line or the header since, its figures stand.
-    const std::pair<quint64, quint64> stamps{CDS_DataSub->changeStamp(), CDS_DataMaster->changeStamp()};
     const DocumentSettings s = settings();
-    if (stamps == m_lineStamps && m_lastLine && m_lastLine->settings == s)
+    if (m_entry.lineStands(*CDS_DataSub, *CDS_DataMaster, s))
         return;
-    const std::vector<Field*>& f = m_lineInputs.of(*CDS_DataSub);
+    const std::vector<Field*>& f = m_entry.lineInputs.of(*CDS_DataSub);
     const Field* packQty = f[0] ? f[0] : L("PACK_QTY");
     const Field* vQty = f[1] ? f[1] : L("V_QTY");
     LineInput in;
@@ -1565,21 +1502,17 @@ void TFormDocument::CalcDetailRow()
     in.gPrice = valueOf(f[6]);
     in.valueOnly = m_kind.valueLines;
     const Field* taxFlag = taxField();
-    const TaxMode mode = taxMode(taxFlag);
-    // A line is worked out again at each field that changes and at its post, mostly from the same
-    // figures: the same figures give the same amounts.
-    if (!m_lastLine || !(m_lastLine->in == in) || m_lastLine->mode != mode || !(m_lastLine->settings == s))
-        m_lastLine = LastLine{in, mode, s, calcLine(in, mode, s)};
-    const LineAmounts& a = m_lastLine->amounts;
+    const TaxMode mode = m_entry.taxMode(taxFlag);
+    const LineAmounts& a = m_entry.amounts(in, mode, s);
     const double values[] = {a.qty,    a.giveQty,   a.vPrice, a.amt,     a.taxAmt, a.netPrice, a.totPrice,
                              a.totAmt, a.stdProfit, a.prfs,   a.grPrice, a.gAmt,   a.grAmt};
-    const std::vector<Field*>& out = m_lineOutputs.of(*CDS_DataSub);
+    const std::vector<Field*>& out = m_entry.lineOutputs.of(*CDS_DataSub);
     // A kind without a tax mode keeps its lines' tax columns as they are; PRFS is a sale's margin.
     const bool taxed = taxFlag != nullptr;
     for (size_t i = 0; i < out.size(); ++i) {
-        if (i == kPrfsOutput && m_kind.price != PriceSource::Sale)
+        if (i == LineEntryCache::kPrfsOutput && m_kind.price != PriceSource::Sale)
             continue;
-        if (!taxed && i >= kFirstTaxOutput && i <= kLastTaxOutput)
+        if (!taxed && i >= LineEntryCache::kFirstTaxOutput && i <= LineEntryCache::kLastTaxOutput)
             continue;
         setIfChanged(out[i], values[i]);
     }
@@ -1589,7 +1522,7 @@ void TFormDocument::CalcDetailRow()
         if (const std::optional<double> margin =
                 saleMargin(L("SALE_PRICE")->asFloat(), in.packQty != 0 ? a.vPrice / in.packQty : a.vPrice))
             L("PRFS")->setAsFloat(*margin);
-    m_lineStamps = {CDS_DataSub->changeStamp(), CDS_DataMaster->changeStamp()};
+    m_entry.lineWorkedOut(*CDS_DataSub, *CDS_DataMaster);
 }
 
 void TFormDocument::CDS_DataSubBeforePost()
@@ -1599,7 +1532,7 @@ void TFormDocument::CDS_DataSubBeforePost()
 
 void TFormDocument::CDS_DataSubCalcFields()
 {
-    const std::vector<Field*>& f = m_lineShown.of(*CDS_DataSub);
+    const std::vector<Field*>& f = m_entry.lineShown.of(*CDS_DataSub);
     (f[4] ? f[4] : L("RECNO"))->setAsInteger(CDS_DataSub->recNo());
     const Field* salePrice = f[5] ? f[5] : L("SALE_PRICE");
     (f[6] ? f[6] : L("DISCOUNT_RATE"))
@@ -1608,7 +1541,7 @@ void TFormDocument::CDS_DataSubCalcFields()
 
 QColor TFormDocument::lineColor()
 {
-    const std::vector<Field*>& f = m_lineShown.of(*CDS_DataSub);
+    const std::vector<Field*>& f = m_entry.lineShown.of(*CDS_DataSub);
     const Field* cost = f[0];
     if (cost && !(f[1] ? f[1] : L("TEMPPRODID"))->asString().isEmpty() &&
         cost->asFloat() >= (f[2] ? f[2] : L("V_PRICE"))->asFloat())
@@ -1620,8 +1553,7 @@ QColor TFormDocument::lineColor()
 
 bool TFormDocument::isWorkedOutTotal(const Field& field)
 {
-    const std::vector<Field*>& m = m_masterTotals.of(*CDS_DataMaster);
-    return &field == m[0] || &field == m[1] || std::find(m.begin() + kFirstTotalOutput, m.end(), &field) != m.end();
+    return m_entry.isWorkedOutTotal(*CDS_DataMaster, field);
 }
 
 void TFormDocument::CalcBillTotal()
@@ -1632,7 +1564,7 @@ void TFormDocument::CalcBillTotal()
         return;
     // The lines' sums are kept by the set as lines change, so a line costs the same at the end of a
     // long document as at its start.
-    const std::vector<Field*>& lines = m_lineSums.of(*CDS_DataSub);
+    const std::vector<Field*>& lines = m_entry.lineSums.of(*CDS_DataSub);
     const auto sum = [this](const Field* f) { return f ? CDS_DataSub->sum(*f) : 0.0; };
     const Field* amt = lines[0] ? lines[0] : L("AMT");
     TotalsInput in;
@@ -1641,7 +1573,7 @@ void TFormDocument::CalcBillTotal()
     const double profit = sum(lines[2]);
     // Kinds that total quantities count single units where their lines have them.
     const double sumQty = sum(lines[3] ? lines[3] : lines[4]);
-    const std::vector<Field*>& m = m_masterTotals.of(*CDS_DataMaster);
+    const std::vector<Field*>& m = m_entry.masterTotals.of(*CDS_DataMaster);
     // Unrounded sums, as the stock documents keep them.
     setIfChanged(m[0], sumQty);
     setIfChanged(m[1], in.sumAmt);
@@ -1653,10 +1585,10 @@ void TFormDocument::CalcBillTotal()
     in.payedAmt = valueOf(m[6]);
     const Field* taxFlag = taxField();
     const DocumentSettings s = settings();
-    const Totals t = calcTotals(in, taxMode(taxFlag), s, m_kind.returnsValue);
+    const Totals t = calcTotals(in, m_entry.taxMode(taxFlag), s, m_kind.returnsValue);
     const double values[] = {t.gAmt, t.net, t.tax, t.total, t.money, t.totalSurplus, t.surplus};
     for (size_t i = 0; i < std::size(values); ++i)
-        setIfChanged(m[kFirstTotalOutput + i], values[i]);
+        setIfChanged(m[LineEntryCache::kFirstTotalOutput + i], values[i]);
     Ed_Profit->setText([profit, visible = s.costVisible] {
         return visible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit) : QStringLiteral("***");
     });
@@ -1700,8 +1632,8 @@ void TFormDocument::enterLine(const QString& code, double qty, const LineValues&
         // rather than at its code and again at each figure given.
         const QScopedValueRollback<bool> entering(m_enteringLine, true);
         // A code cut to the column would name another product.
-        entryField(kEntryCode, "TEMPPRODID")->setEditText(code);
-        entryField(kEntryQty, "V_QTY")->setAsFloat(qty);
+        entryField(LineEntryCache::kEntryCode, "TEMPPRODID")->setEditText(code);
+        entryField(LineEntryCache::kEntryQty, "V_QTY")->setAsFloat(qty);
         for (const auto& [field, value] : values)
             CDS_DataSub->fieldByName(field)->setValue(value);
     }

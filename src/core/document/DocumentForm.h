@@ -4,6 +4,7 @@
 #include "core/document/BillBase.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
+#include "core/document/LineEntryCache.h"
 #include "core/pricing/PriceLookup.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/widgets/Controls.h"
@@ -318,56 +319,16 @@ class TFormDocument : public TFormBillBase {
     std::unique_ptr<pricing::PurchasePriceChain> m_purchasePrices;
     /// A typed code into the current line: the product or pack it names, its columns into the line.
     core::ProductLineAction m_lineAction;
-    /// The price a line's product look-up brought along, with what it was asked.
-    struct LinePrice {
-        QString party, code;
-        int level = 0;
-        QString date;
-        pricing::SalePrice price;
-    };
-    std::optional<LinePrice> m_linePrice;
-    /// What each entered line reads or writes by name, of the line and of the header, found once
-    /// while the sets keep their fields.
-    mutable data::FieldList m_lineEntry{"TEMPPRODID", "V_QTY", "MONEY_ID", "MONEY_RATE", "U_DIS", "KEYINTIME"};
-    static constexpr size_t kEntryCode = 0, kEntryQty = 1, kEntryMoney = 2, kEntryRate = 3, kEntryDis = 4,
-                            kEntryKeyTime = 5;
-    mutable data::FieldList m_headerEntry{"MONEY_ID",     "MONEY_RATE",   "BILL_DATE", "PRICE_NO",
-                                          "CUST_CORP_ID", "SUPP_CORP_ID", "TAX_FLAG",  "TAX_FLAG1"};
-    static constexpr size_t kHeaderMoney = 0, kHeaderRate = 1, kHeaderDate = 2, kHeaderLevel = 3, kHeaderCustomer = 4,
-                            kHeaderSupplier = 5, kHeaderTax = 6, kHeaderTax1 = 7;
-    /// What a line's colour and its calculated fields read, found once while the lines keep their fields.
-    data::FieldList m_lineShown{"STD_COST", "TEMPPRODID", "V_PRICE", "FR_YN", "RECNO", "SALE_PRICE", "DISCOUNT_RATE"};
-    /// A line field of m_lineEntry; a kind without it raises the error of a look-up by name.
+    /// Where line entry's fields stand and what it worked out last, kept from line to line.
+    mutable LineEntryCache m_entry;
+    /// A line field of line entry's; a kind without it raises the error of a look-up by name.
     data::Field* entryField(size_t index, const char* name) const;
     /// The header's party field; a kind without a party raises the error of a look-up by name.
     data::Field* partyField() const;
     /// The header's BILL_DATE as text.
     QString billDate() const;
-    /// What a line's arithmetic reads and writes, found once while the lines keep their fields.
-    data::FieldList m_lineInputs{"PACK_QTY", "V_QTY", "V_GIVE_QTY", "B_PRICE", "U_DIS", "STD_COST", "G_PRICE"};
-    data::FieldList m_lineOutputs{"QTY",     "GIVE_QTY",   "V_PRICE", "AMT",      "TAX_AMT", "NET_PRICE", "TOT_PRICE",
-                                  "TOT_AMT", "STD_PROFIT", "PRFS",    "GR_PRICE", "G_AMT",   "GR_AMT"};
-    static constexpr size_t kFirstTaxOutput = 4, kLastTaxOutput = 7, kPrfsOutput = 9;
-    /// What a sale price puts into a line.
-    data::FieldList m_linePrices{"B_PRICE", "U_DIS", "STD_COST", "NOW_QTY", "FR_YN", "MS_YN"};
-    /// What the document totals read of the lines and read and write of the header.
-    data::FieldList m_lineSums{"AMT", "G_AMT", "STD_PROFIT", "QTY", "V_QTY"};
-    data::FieldList m_masterTotals{"TOTAL_QTY",    "TOTAL_AMT",   "TOTAL_PLUS",    "TOTAL_DISCOUNT", "TOTAL_DISTAX",
-                                   "NOW_PAY",      "PAYED_AMT",   "TOTAL_GAMT",    "TOTAL_NETAMT",   "TOTAL_TAXAMT",
-                                   "TOTAL_TOTAMT", "TOTAL_MONEY", "TOTAL_SURPLUS", "SURPLUS"};
-    static constexpr size_t kFirstTotalOutput = 7;
     /// A header field CalcBillTotal writes from the lines (not one a user types, as the cash).
     bool isWorkedOutTotal(const data::Field& field);
-    /// The last line worked out, with what it was worked out from.
-    struct LastLine {
-        LineInput in;
-        TaxMode mode;
-        DocumentSettings settings;
-        LineAmounts amounts;
-    };
-    std::optional<LastLine> m_lastLine;
-    /// The line's and the header's change stamps when the line was last worked out.
-    std::pair<quint64, quint64> m_lineStamps{};
 
   private:
     void bindToolHandlers();
@@ -391,29 +352,11 @@ class TFormDocument : public TFormBillBase {
     bool sharedBarcodeChoice(const QString& code, int mode);
     /// Puts a code into the current line as the user would type it.
     void setLineCode(const QString& code);
-    /// What a new line copies from the header: line fields with the header fields they take,
-    /// found once while the two sets keep their fields rather than at every line.
-    struct LineDefault {
-        data::Field* line;
-        const data::Field* header;
-        bool asText;
-    };
-    const std::vector<LineDefault>& lineDefaults();
     /// Gives the lines the values a new line starts with: the header's (lineDefaults), a full
     /// discount and the header's exchange rate, as they are now.
     void keepNewLineValues();
-    std::vector<std::pair<data::Field*, QVariant>> m_newLineValues; ///< what the lines were last given
-    std::vector<std::pair<data::Field*, QVariant>> m_newLineScratch;
-    quint64 m_newLineValuesOf = 0; ///< the lines' field generation they were given for
-    quint64 m_headerChanges = 1;   ///< counts the header's changes heard, but the worked-out totals
-    quint64 m_newLineHeard = 0;    ///< m_headerChanges when the lines were last given the values
-    /// m_headerChanges while the header's changes are heard, else 0.
+    /// The count of the header's changes while they are heard, else 0.
     quint64 headerHeard() const;
-    /// The lines' tax mode from the header's tax field (none: the mode of an empty flag).
-    TaxMode taxMode(const data::Field* taxFlag);
-    std::optional<std::pair<QString, TaxMode>> m_taxModeOf; ///< the last flag read, and its mode
-    std::vector<LineDefault> m_lineDefaults;
-    std::pair<quint64, quint64> m_lineDefaultsOf{0, 0}; ///< the sets' field generations they were found for
     /// A barcode several products share: the product the user chose, taken as the code once the
     /// typed barcode is stored.
     QString m_chosenProduct;
