@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -395,6 +396,12 @@ class GridDelegate : public QStyledItemDelegate {
             auto* combo = new QComboBox(parent);
             combo->addItems(col->pickList);
             combo->setEditable(true);
+            if (col->pickKey) {
+                // The typed key reaches the combo's line; the choice is made there.
+                combo->setProperty("pickKeyColumn", index.column());
+                combo->lineEdit()->setProperty("pickKeyColumn", index.column());
+                combo->lineEdit()->installEventFilter(const_cast<GridDelegate*>(this));
+            }
             return combo;
         }
         auto* edit = new MaskEdit(parent);
@@ -428,6 +435,21 @@ class GridDelegate : public QStyledItemDelegate {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
                 return false;
+        }
+        // A key of a pick list's choices puts its entry in place of what the cell shows.
+        if (event->type() == QEvent::KeyPress && object->property("pickKeyColumn").isValid()) {
+            auto* combo = qobject_cast<QComboBox*>(object);
+            if (!combo && object->parent())
+                combo = qobject_cast<QComboBox*>(object->parent());
+            const GridColumn* col = m_grid->columnAt(object->property("pickKeyColumn").toInt());
+            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            if (combo && col && col->pickKey && !typed.isEmpty()) {
+                const QString entry = col->pickKey(combo->currentText(), typed);
+                if (!entry.isEmpty()) {
+                    combo->setEditText(entry);
+                    return true;
+                }
+            }
         }
         // Ctrl+Enter clicks the editor's ellipsis; the typed text stays in the editor unwritten.
         if (event->type() == QEvent::KeyPress && isEllipsisKey(static_cast<QKeyEvent*>(event))) {
@@ -905,6 +927,17 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(&replacement);
         return;
     }
+    // A key of a pick list's choices, typed on a cell with no editor open, writes its entry at once.
+    if (state() != EditingState && !event->text().isEmpty() && currentIndex().isValid()) {
+        const GridColumn* col = columnAt(currentIndex().column());
+        if (col && col->pickKey && !col->readOnly) {
+            const QString entry = col->pickKey(currentIndex().data(Qt::EditRole).toString(), event->text());
+            if (!entry.isEmpty()) {
+                m_model->setData(currentIndex(), entry, Qt::EditRole);
+                return;
+            }
+        }
+    }
     if (isEllipsisKey(event) && hasEllipsis(currentIndex().column())) {
         emit editButtonClick(currentIndex().column());
         return;
@@ -1031,6 +1064,17 @@ void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
     }
     QTableView::mouseDoubleClickEvent(event);
     ui::guarded([&] { emit dblClicked(); });
+}
+
+const GridColumn* DataGrid::columnAt(int column) const
+{
+    const data::Field* f = m_model->fieldAt(column);
+    if (!f)
+        return nullptr;
+    for (const GridColumn& c : m_model->columns())
+        if (c.field.compare(f->fieldName(), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
 }
 
 bool DataGrid::hasEllipsis(int column) const

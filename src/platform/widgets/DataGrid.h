@@ -27,6 +27,13 @@ struct GridColumn {
         pickList = items;
         return *this;
     }
+    /// Keys that choose an entry of the pick list: given the cell's text and a typed key, the entry
+    /// that key stands for ("1" for "借"), or nothing to let the key through as typed.
+    GridColumn& withPickKeys(std::function<QString(const QString& shown, const QString& key)> choose)
+    {
+        pickKey = std::move(choose);
+        return *this;
+    }
     GridColumn& withMask(const QString& mask)
     {
         editMask = mask;
@@ -63,7 +70,8 @@ struct GridColumn {
     int width = 0; ///< pixels; 0: from the field size
     bool readOnly = false;
     bool visible = true;
-    QStringList pickList;  ///< a fixed list to choose from ("+"/"-", "借"/"貸")
+    QStringList pickList; ///< a fixed list to choose from ("+"/"-", "借"/"貸")
+    std::function<QString(const QString&, const QString&)> pickKey; ///< see withPickKeys
     bool button = false;   ///< an ellipsis button in the cell editor (editButtonClick)
     QString editMask;      ///< the platform's edit mask for the cell editor
     bool checkBox = false; ///< a Y/N field drawn and toggled as a check box
@@ -223,6 +231,8 @@ class DataGrid : public QTableView {
     /// Whether the column (model index) has an ellipsis button. Ctrl+Enter in its cell, editor open
     /// or not, and a double click on it click the button (editButtonClick).
     bool hasEllipsis(int column) const;
+    /// The design column shown at a view column, or null.
+    const GridColumn* columnAt(int column) const;
     /// Where a picker of the current cell pops up: at the mouse over the grid, else below the cell.
     QPoint pickerPosition() const;
 
