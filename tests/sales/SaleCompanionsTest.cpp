@@ -362,11 +362,6 @@ TEST_F(SaleCompanions, VoucherCustomerAndProductWindowsOpenByClassName)
     f.enterLine("P1", 1);
     f.dbSBtnSave->click();
     const QString sale = number(f);
-    // Until the voucher subsystem exists its class is not registered.
-    script.expectMessage("類別 TFormAccountVoucher 尚未註冊");
-    f.SpeedButton11->click();
-    EXPECT_EQ(script.pending(), 0);
-
     captureOpenForm();
     f.SpeedButton13->click();
     EXPECT_TRUE(opened.empty()) << "no voucher, nothing to open";

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/document/BillBase.h"
+#include "finance/FinanceParts.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace widgets {
+class DBComboBox;
+class DBEdit;
+class DBLookupComboBox;
+class DBMemo;
+class LookupCombo;
+} // namespace widgets
+
+namespace finance {
+
+/// The journal voucher kind: numbered from ACCOUNTVOUCHER_NUM with the menu row's code.
+const document::BillKind& voucherKind();
+
+/// Journal vouchers: transfer vouchers whose debits and credits balance, and cash receipt and
+/// payment vouchers whose other side is a cash line the save writes and the grid never shows.
+/// Lines are entered in the voucher's currency and booked at its rate.
+class TFormAccountVoucher : public document::TFormBillBase {
+    Q_OBJECT
+  public:
+    explicit TFormAccountVoucher(QWidget* owner = nullptr);
+
+    widgets::DBLookupComboBox* DBLookupComboBox1; ///< voucher type
+    widgets::LookupCombo* wwDBLookupCombo1;       ///< department
+    widgets::LookupCombo* wwDBLookupCombo2;       ///< currency
+    widgets::LookupCombo* wwDBLookupCombo3;       ///< clerk
+    widgets::LookupCombo* wwDBLookupCombo4;       ///< source kind
+    QComboBox* wwDBLookupCombo5;                  ///< source number
+    widgets::DBComboBox* DBComboBox1;             ///< voucher level
+    widgets::DBMemo* DBMemo1;                     ///< remarks
+    QToolButton* SpeedButton5;                    ///< voucher date
+    QToolButton* SpeedButton6;                    ///< import from the source (voucher generation)
+
+    PickList CDS_AccType;
+    PickList CDS_Depart;
+    PickList CDS_MoneyItem;
+    PickList CDS_Employee;
+    PickList CDS_Accounts;
+    PickList CDS_AccRemark;
+    PickList CDS_BillFlag;
+
+    /// The side and remark of the line posted last, shared by every voucher window.
+    static QString rememberedSide();
+    static QString rememberedRemark();
+
+    void FormCreate() override;
+    void FormShow() override;
+    void CDS_DataMasterAfterOpen() override;
+    QList<HeaderCheck> headerChecks() const override;
+    QString listCaption(const QString& field) const override;
+    void CDS_DataMasterNewRecord() override;
+    void CDS_DataMasterAfterInsert() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforePost() override;
+    void CDS_DataSubNewRecord() override;
+    void CDS_DataSubBeforePost() override;
+    void CalcBillTotal() override;
+    void SpeedButton3Click() override;
+    void SpeedButton4Click() override;
+    void SpeedButton5Click();
+    /// The side column's choices follow the voucher type.
+    void DBLookupComboBox1Exit();
+    /// The currency's rate goes to every line, whose amounts follow.
+    void SetDetailMoney();
+    /// The source kind's documents that have no voucher yet.
+    void wwDBLookupCombo4Exit();
+    /// Pickers of the line grid: accounts, phrases, departments.
+    void DBGrid2EditButtonClick();
+
+  protected:
+    void CDS_DataSubACCOUNT_IDValidate(data::Field& field);
+    void CDS_DataSubCORD_NAMEChange(data::Field& field);
+    void postOpenRows() override;
+    bool lineLeftBlank() const override;
+    void stampLines() override;
+    void saveDocument() override;
+
+  private:
+    QStringList sideChoices() const;
+    /// The side a key typed in the side column stands for; empty for any other key.
+    QString sideForKey(const QString& shown, const QString& key) const;
+    void applySideChoices();
+    /// The line's side digit, amounts and signed amount from its side, amount and rate.
+    void fillLine();
+    void setSide(const QString& side);
+    void pickAccounts();
+    void pickRemark();
+    void pickDepartment();
+};
+
+} // namespace finance

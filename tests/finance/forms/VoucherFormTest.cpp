@@ -1,0 +1,306 @@
+// The journal voucher entered by keys: sides by digits, accounts, amounts in the voucher's
+// currency, line insertion; balance refused or saved with its hidden cash line; approval, locks
+// and delete. Every test ends with the books check.
+#include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "finance/FrmAccountVoucher.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDate>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+using financetest::FinanceForms;
+
+class VoucherForm : public FinanceForms {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王會計', 'Y')");
+        session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 30)");
+        session->exec("INSERT INTO ACCOUNTS_TYPE (TYPE_NO, TYPE_NAME) VALUES ('1', '現金收入傳票')");
+        session->exec("INSERT INTO ACCOUNTS_TYPE (TYPE_NO, TYPE_NAME) VALUES ('2', '現金支出傳票')");
+    }
+    void SetUp() override
+    {
+        decimals = core::iAccount_amtdot;
+        core::iAccount_amtdot = 2;
+    }
+    void TearDown() override
+    {
+        core::iAccount_amtdot = decimals;
+        FinanceForms::TearDown();
+    }
+
+    finance::TFormAccountVoucher& voucher() { return open<finance::TFormAccountVoucher>(66); }
+
+    static void press(int key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static void typeHere(const QString& text)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClicks(target, text);
+    }
+    /// One line by keys from its side cell: side digit, account, amount, remark, department.
+    static void line(const char* side, const char* account, const char* amount)
+    {
+        for (const char* cell : {side, account, amount, "", ""}) {
+            if (*cell)
+                typeHere(QString::fromLatin1(cell));
+            press(Qt::Key_Return);
+        }
+    }
+    static QString stored(const QString& sql, const QString& number)
+    {
+        return testsupport::rowText(conn(), sql, {number});
+    }
+    /// A new voucher of a type, its lines' grid focused.
+    void start(finance::TFormAccountVoucher& f, const QString& type)
+    {
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        field(f, "BILL_TYPE")->setAsString(type);
+        f.DBGrid2->setFocus();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+    int decimals = 0;
+};
+
+TEST_F(VoucherForm, ATransferVoucherBalancesOrIsRefused)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(field(f, "BILL_TYPE")->asString(), "0");
+    EXPECT_EQ(field(f, "DEPART_NAME")->asString(), QStringLiteral("總公司"));
+    EXPECT_EQ(field(f, "MONEY_ID")->asString(), "NTD");
+    EXPECT_EQ(field(f, "EMPLOYEE_NAME")->asString(), QStringLiteral("王會計"));
+    EXPECT_EQ(field(f, "ACC_CLASS")->asString(), "9");
+    f.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    line("1", "5101", "100");
+    line("2", "4101", "99.5");
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 3); // the walk started the next line
+    EXPECT_DOUBLE_EQ(field(f, "D_TAMT")->asFloat(), 100);
+    EXPECT_DOUBLE_EQ(field(f, "C_TAMT")->asFloat(), 99.5);
+    script.expectMessage(QStringLiteral("借100貸99.5不平衡，請檢查金額 ."));
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_NUM"), 0) << "a refused voucher draws no number";
+
+    f.CDS_DataSub->setRecNo(2);
+    f.CDS_DataSub->edit();
+    f.CDS_DataSub->fieldByName("V_AMOUNT")->setAsFloat(100);
+    f.CDS_DataSub->post();
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(number, "CA" + QDate::currentDate().toString("yyyyMMdd") + "0001");
+    EXPECT_EQ(
+        stored("SELECT LIST(CAST(ITEM_NO AS INTEGER) || CORD_NO || CORD_NAME || ACCOUNT_ID || ':' || "
+               "CAST(D_AMT AS INTEGER) || '/' || CAST(C_AMT AS INTEGER) || '/' || CAST(R_AMOUNT AS INTEGER), ' ') "
+               "FROM (SELECT * FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME)",
+               number),
+        QStringLiteral("11借5101:100/0/100 22貸4101:0/100/100"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND CODE1 = 'Y'", {number}), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, CashVouchersAreSavedWithTheirHiddenCashLine)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    start(f, "2");
+    line("2", "5101", "300"); // a payment's lines are all debits, whatever is typed
+    line("", "5103", "200");
+    EXPECT_DOUBLE_EQ(field(f, "D_TAMT")->asFloat(), 500);
+    EXPECT_DOUBLE_EQ(field(f, "C_TAMT")->asFloat(), 500);
+    QCoreApplication::processEvents();
+    testsupport::screenshot(&f, QStringLiteral("voucher"));
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString payment = field(f, "MASTERBILLID")->asString();
+    const QString cash = "SELECT CAST(ITEM_NO AS INTEGER) || '/' || CORD_NAME || '/' || ACCOUNT_ID || '/' || "
+                         "CAST(D_AMT AS INTEGER) || '/' || CAST(C_AMT AS INTEGER) || '/' || CAST(R_AMOUNT AS INTEGER) "
+                         "FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND CODE1 = 'Y'";
+    EXPECT_EQ(stored(cash, payment), QStringLiteral("3/貸/1111/0/500/-500"));
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 2) << "the grid never shows the cash line";
+    EXPECT_EQ(
+        stored("SELECT LIST(CORD_NAME, '') FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND CODE1 = ''", payment),
+        QStringLiteral("借借"));
+
+    // Saved again: one cash line still.
+    press(Qt::Key_F7);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    press(Qt::Key_F8);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND CODE1 = 'Y'", {payment}), 1);
+
+    start(f, "1");
+    line("1", "4101", "100");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(stored(cash, field(f, "MASTERBILLID")->asString()), QStringLiteral("0/借/1111/100/0/100"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, LinesFollowTheCurrencyAndInsertedLinesKeepTheirPlace)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    start(f, "0");
+    field(f, "MONEY_ID")->setAsString("USD");
+    EXPECT_EQ(field(f, "MONEY_RATE")->asFloat(), 30);
+    f.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    line("1", "1113", "10");
+    line("2", "2151", "10");
+    f.CDS_DataSub->setRecNo(1);
+    EXPECT_DOUBLE_EQ(f.CDS_DataSub->fieldByName("AMOUNT")->asFloat(), 300);
+    EXPECT_DOUBLE_EQ(field(f, "D_TAMT")->asFloat(), 300);
+    field(f, "MONEY_ID")->setAsString("NTD");
+    EXPECT_DOUBLE_EQ(f.CDS_DataSub->fieldByName("AMOUNT")->asFloat(), 10);
+    EXPECT_DOUBLE_EQ(field(f, "C_TAMT")->asFloat(), 10);
+
+    // Three lines inserted before the same line stand before it, in the order they were made.
+    if (f.CDS_DataSub->isEditing())
+        f.CDS_DataSub->cancel();
+    for (const char* account : {"5101", "5102", "5103"}) {
+        ASSERT_TRUE(f.CDS_DataSub->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("2151")));
+        f.SpeedButton3->click();
+        f.CDS_DataSub->fieldByName("ACCOUNT_ID")->setAsString(QString::fromLatin1(account));
+        f.CDS_DataSub->post();
+    }
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(
+        stored("SELECT LIST(ACCOUNT_ID, ' ') FROM (SELECT ACCOUNT_ID FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? "
+               "ORDER BY KEYINTIME)",
+               number),
+        QStringLiteral("1113 5101 5102 5103 2151"));
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT KEYINTIME) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {number}), 5);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+/// Answers the next search dialog with the rows whose `field` is one of `values`.
+void pickRows(testsupport::DialogScript& script, const QString& field, const QStringList& values)
+{
+    script.expectDialog("TFormSearchData", [field, values](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
+        for (const QString& v : values)
+            for (int i = 0; i < set->recordCount(); ++i) {
+                data::ClientDataSet::RowScope row(*set, i);
+                if (set->fieldByName(field)->asString() == v)
+                    d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(i, 0));
+            }
+        // One row is picked by standing on it; several by marking them.
+        if (values.size() == 1)
+            d.DBGrid1->clearSelection();
+        d.BTCMDOK->click();
+        return d.result();
+    });
+}
+
+TEST_F(VoucherForm, PickersAndTheRememberedSideAndRemark)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO ACCOUNT_REMARK (REMARK, ORDSEQ) VALUES ('手續費', 1)");
+    auto& f = voucher();
+    start(f, "0");
+    typeHere("2");
+    press(Qt::Key_Return);
+    pickRows(script, "ACCOUNT_ID", {"1113"});
+    press(Qt::Key_F4);
+    EXPECT_EQ(f.CDS_DataSub->fieldByName("ACCOUNT_ID")->asString(), "1113");
+    EXPECT_EQ(f.CDS_DataSub->fieldByName("ACCOUNT_NAME")->asString(), QStringLiteral("銀行存款"));
+    for (const char* cell : {"", "15"}) {
+        typeHere(QString::fromLatin1(cell));
+        press(Qt::Key_Return);
+    }
+    pickRows(script, "REMARK", {QStringLiteral("手續費")});
+    press(Qt::Key_F4);
+    EXPECT_EQ(f.CDS_DataSub->fieldByName("REMARK")->asString(), QStringLiteral("手續費"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    // The next line takes the side and remark of the line posted last.
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
+    EXPECT_EQ(f.CDS_DataSub->fieldByName("CORD_NAME")->asString(), QStringLiteral("貸"));
+    f.CDS_DataSub->fieldByName("ACCOUNT_ID")->setAsString("5101");
+    EXPECT_EQ(f.CDS_DataSub->fieldByName("REMARK")->asString(), QStringLiteral("手續費"));
+    f.CDS_DataSub->cancel();
+    EXPECT_EQ(finance::TFormAccountVoucher::rememberedSide(), QStringLiteral("貸"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    press(Qt::Key_F9);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    start(f, "0");
+    typeHere("1");
+    press(Qt::Key_Return);
+    typeHere("9999");
+    script.expectMessage(QStringLiteral("科目代號錯誤..!"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(script.pending(), 0);
+    // The refused code stays in its cell to be put right.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "9999");
+    editor->selectAll();
+    for (const char* cell : {"1111", "50", "", ""}) {
+        typeHere(QString::fromLatin1(cell));
+        press(Qt::Key_Return);
+    }
+    line("2", "4101", "50");
+    field(f, "DEPART_ID")->setAsString(QString());
+    script.expectMessage(QStringLiteral("部門未設置 ."));
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    field(f, "DEPART_ID")->setAsString("001");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {number}), 2)
+        << "the line left without an account is not stored";
+
+    f.SBtnAgree->click();
+    EXPECT_EQ(f.Edit_Agree->text(), "Y");
+    EXPECT_EQ(stored("SELECT AGREE_YN || AGREE_USER FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", number),
+              "YA01");
+    script.expectMessage(QStringLiteral("◤") + number + QStringLiteral("單號已覆核◢..!"));
+    press(Qt::Key_F7);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    script.expectMessage(QString(), ui::Yes).expectMessage(QStringLiteral("單號已覆核"));
+    press(Qt::Key_F6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}), 1);
+
+    f.SBtnAgree->click();
+    EXPECT_EQ(f.Edit_Agree->text(), "N");
+    script.expectMessage(QString(), ui::Yes);
+    press(Qt::Key_F6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
