@@ -8,9 +8,9 @@
 # SYSDBA password is asked for. TALLYVO_DB_USER (default TALLYVO) and TALLYVO_DB_PASSWORD (default:
 # a new random one) name the user; TALLYVO_ADMIN_PASSWORD the SA password of the new database
 # (default: a new random one, printed once). The client configuration is written to CONFIG-FILE
-# (default build/bin/dbconfig.txt, never overwritten), readable only by its owner: copy it beside
-# every client's program. TALLYVO_PROGRAM names another build of the program. Passwords go
-# through standard input and the environment only.
+# (default build/bin/dbconfig.txt, never overwritten), readable only by its owner: each clerk's
+# ~/.config/tallyvo/dbconfig.txt. A second run gives the user a new password. TALLYVO_PROGRAM
+# names another build of the program. Passwords go through standard input and the environment only.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -56,7 +56,9 @@ TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" TALLYVO_ADMIN_PASSW
 mkdir -p "$(dirname "$config")"
 (umask 077 && printf 'Database=%s\nUser_Name=%s\nPassword=%s\nSQLDialect=3\nServerCharSet=UTF8\n' \
   "$server:$path" "$user" "$user_password" >"$config")
-echo "== Client configuration written to $config (readable only by you); copy it beside each client's program"
+echo "== Client configuration written to $config (readable only by you): on each clerk's PC it goes to"
+echo "   ~/.config/tallyvo/dbconfig.txt (mode 600), or beside the program of a client built from a checkout"
+echo "== Start the first client once as \`tallyvo u\`: it gives the new database the rest of its structure"
 if [ -z "${TALLYVO_ADMIN_PASSWORD:-}" ]; then
   echo "Administrator SA password of the new database: $admin_password"
 fi
