@@ -83,7 +83,8 @@ core::RunStatement summary(const Loans& l, Shape shape)
         // A blank start has nothing before it; a blank end leaves the period open.
         const QString before = core::isBlankDate(run.iniDate) ? "1=0" : "BILL_DATE < " + w.bind(run.iniDate);
         const QString within = run.periodPiece(w, "BILL_DATE");
-        const QString upToEnd = core::isBlankDate(run.endDate) ? "1=1" : "BILL_DATE <= " + w.bind(run.endDate);
+        const QString end = core::isBlankDate(run.endDate) ? QString() : w.bind(run.endDate);
+        auto upToEnd = [&](const QString& column) { return end.isEmpty() ? "1=1" : column + " <= " + end; };
         auto sum = [&](const Documents& d, const QString& dates) {
             return QStringLiteral("(SELECT %1 FROM %2 WHERE PROD_ID = a.PROD_ID AND %3 = a.%3 AND %4)")
                 .arg(sumOrZero("QTY"), d.detail, s.party, dates);
@@ -93,11 +94,11 @@ core::RunStatement summary(const Loans& l, Shape shape)
         const QString head =
             QStringLiteral("SELECT %1, (SELECT CORP_NAME FROM %2 WHERE CORP_ID = a.%3) AS CORP_NAME, (SELECT PROD_NAME "
                            "FROM PRODUCT WHERE PROD_ID = a.PROD_ID) AS PROD_NAME, %4 - %5 AS BEFORE_%6, %7 AS THIS_%6, "
-                           "%8 AS THIS_%6BK, %9 - %10 AS TOTAL_%6, COUNT(*) AS %11 FROM %12 a WHERE a.")
+                           "%8 AS THIS_%6BK, %9 - %10 AS TOTAL_%6, COUNT(*) AS %11 FROM %12 a WHERE ")
                 .arg(keys, s.partyTable, s.party, sum(l.loans, before), sum(l.returns, before), l.word,
-                     sum(l.loans, within), sum(l.returns, within), sum(l.loans, upToEnd))
-                .arg(sum(l.returns, upToEnd), l.count, l.loans.detail) +
-            upToEnd;
+                     sum(l.loans, within), sum(l.returns, within), sum(l.loans, upToEnd("BILL_DATE")))
+                .arg(sum(l.returns, upToEnd("BILL_DATE")), l.count, l.loans.detail) +
+            upToEnd("a.BILL_DATE");
         if (byParty)
             run.range(w, s.panel, "a." + s.party);
         else

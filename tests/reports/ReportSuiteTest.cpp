@@ -6,6 +6,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/MaskEdit.h"
 #include "preview/Output.h"
 #include "preview/Report.h"
 #include "preview/Template.h"
@@ -641,6 +642,46 @@ TEST_F(ReportSuite, LoanReportsNetReturnsAndSumUpWhatIsStillOut)
                 c.set(r);
             return run(c.number, r);
         });
+}
+
+TEST_F(ReportSuite, LoanSummariesWithABlankEndDateRunToTodayFromTheirPanels)
+{
+    // A blank end leaves the period open, a blank start has nothing out before it.
+    const QStringList borrowed{"SUPP_CORP_ID", "PROD_ID",    "BEFORE_BROW",    "THIS_BROW",
+                               "THIS_BROWBK",  "TOTAL_BROW", "BROWRECORDCOUNT"};
+    const QStringList lent{"PROD_ID", "CUST_CORP_ID", "BEFORE_LEND", "THIS_LEND", "THIS_LENDBK", "TOTAL_LEND"};
+    const struct {
+        const char* number;
+        bool blankStart;
+        QStringList fields, rows;
+    } cases[] = {
+        {"1008004", false, borrowed, {"S01|P01|0.00|10.00|4.00|6.00|1"}},
+        {"1008005", true, borrowed, {"S01|P01|0.00|10.00|4.00|6.00|1"}},
+        {"1008014", false, lent, {"P02|C02|0.00|15.00|6.00|9.00"}},
+        {"1008015", true, lent, {"P02|C02|0.00|15.00|6.00|9.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        QPointer<core::TFormReport> form =
+            static_cast<core::TFormReport*>(ui::createFormByClassName(QStringLiteral("TForm%1").arg(c.number)));
+        form->show();
+        form->ED_IniDate->setText("2024/01/01");
+        for (widgets::MaskEdit* edit : {form->ED_IniDate, form->ED_EndDate}) {
+            if (edit == form->ED_IniDate && !c.blankStart)
+                continue;
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_End);
+            for (int i = 0; i < 10; ++i)
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            ASSERT_TRUE(core::isBlankDate(edit->text())) << edit->text().toStdString();
+        }
+        testsupport::DialogScript script;
+        script.expectMessage("Unable to Load DLL");
+        form->SpeedButton2->click();
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), c.fields), c.rows);
+        delete form.data();
+    }
 }
 
 TEST_F(ReportSuite, HeadersShowTheRangesAsEachReportLabelsThem)
