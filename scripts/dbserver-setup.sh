@@ -58,7 +58,6 @@ mkdir -p "$(dirname "$config")"
   "$server:$path" "$user" "$user_password" >"$config")
 echo "== Client configuration written to $config (readable only by you): on each clerk's PC it goes to"
 echo "   ~/.config/tallyvo/dbconfig.txt (mode 600), or beside the program of a client built from a checkout"
-echo "== Start the first client once as \`tallyvo u\`: it gives the new database the rest of its structure"
 if [ -z "${TALLYVO_ADMIN_PASSWORD:-}" ]; then
   echo "Administrator SA password of the new database: $admin_password"
 fi

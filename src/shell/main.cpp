@@ -1,5 +1,7 @@
 #include "core/ConnectionConfig.h"
 #include "core/DatabaseCreate.h"
+#include "core/HostInfo.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/os/ProgramFolder.h"
@@ -42,8 +44,18 @@ int createDatabaseCommand(const QString& database)
         std::fprintf(stderr, "%s already exists\n", qPrintable(database));
         return 2;
     }
+    core::UpgradeResult upgraded;
     try {
         core::createDatabase(connection, password);
+        // The base schema is not the whole structure: the upgrade completes it here, so that a
+        // database on a server is whole before any client starts, not only after one started with "u".
+        core::UpgradeOptions options;
+        options.programDir = os::programDir();
+        options.programVersion = core::GetExeVersion();
+        options.argumentU = true;
+        upgraded = core::upgradeDatabase(connection, options);
+        if (upgraded.failed())
+            throw db::Error(upgraded.serverMessage);
         connection.close();
     } catch (const db::Error& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
@@ -60,7 +72,8 @@ int createDatabaseCommand(const QString& database)
         }
         return 1;
     }
-    std::printf("Created %s, owned by %s\n", qPrintable(database), qPrintable(owner));
+    std::printf("Created %s, owned by %s\n%s\n", qPrintable(database), qPrintable(owner),
+                qPrintable(core::upgradeReport(upgraded, database)));
     return 0;
 }
 

@@ -92,8 +92,9 @@ upgrade() {
   cat "$work/$who.out"
   [ "$status" -eq 0 ] || echo "(the program ended by itself with status $status)"
 }
+# The set-up made the whole structure: the first client has nothing left to do.
 said="$(upgrade clerk1)"
-[[ "$said" == *"已更新："* || "$said" == *"已是最新結構"* ]] || fail "the first client's u: $said"
+[[ "$said" == *"已是最新結構"* ]] || fail "the first client's u: $said"
 [ -L "$work/clerk1/.local/share/tallyvo/dbconfig.txt" ] || fail "the launcher did not take ~/.config/tallyvo/dbconfig.txt"
 said="$(upgrade clerk2)"
 [[ "$said" == *"已是最新結構"* ]] || fail "the second client's u, after the first: $said"

@@ -35,9 +35,17 @@ QString partyColumn(PartySide party, const char* suffix)
     return {};
 }
 
-// The voucher-number box names what its number may be on the forms that give it a hint.
-const QString kDeliveryHint = QStringLiteral("可輸入宅配單號或相關手開憑證");
-const QString kShipmentHint = QStringLiteral("可輸入廠商出貨單號或相關手開憑證");
+// The voucher-number box names what its number may be on the forms that give it a hint. Functions,
+// not QString objects: the kinds are made while other files' static objects register them, before
+// this file's own objects may have been constructed.
+QString deliveryHint()
+{
+    return QStringLiteral("可輸入宅配單號或相關手開憑證");
+}
+QString shipmentHint()
+{
+    return QStringLiteral("可輸入廠商出貨單號或相關手開憑證");
+}
 
 DocumentKind makeSale()
 {
@@ -216,7 +224,7 @@ DocumentKind makeSaleAllowance()
     k.name = QStringLiteral("銷貨折讓單");
     k.stem = QStringLiteral("CUSTSALEDIS");
     k.menuTitle = QStringLiteral("42<銷貨折讓維護>");
-    k.secBillHint = kDeliveryHint;
+    k.secBillHint = deliveryHint();
     k.stock = StockSign::None;
     k.ledger = LedgerRows::None;
     k.clearsLedgerRows = true;
@@ -269,7 +277,7 @@ DocumentKind makePurchaseAllowance()
     k.name = QStringLiteral("進貨折讓單");
     k.stem = QStringLiteral("PURCHASEDIS");
     k.menuTitle = QStringLiteral("34<進貨折讓維護>");
-    k.secBillHint = kShipmentHint;
+    k.secBillHint = shipmentHint();
     k.price = PriceSource::None;
     k.stock = StockSign::None;
     k.ledger = LedgerRows::ValueOnly;
@@ -396,7 +404,7 @@ DocumentKind makeLend(const char* code, const QString& name, const char* stem, c
     k.labelMode = -1;
     k.handheldClass = -1;
     k.historyTable.clear();
-    k.secBillHint = kDeliveryHint;
+    k.secBillHint = deliveryHint();
     k.voucherFields = true;
     k.masterColumns =
         split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
@@ -518,7 +526,7 @@ DocumentKind makeInquiry()
 DocumentKind makeBorrow(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
 {
     DocumentKind k = toSupplier(makeLend(code, name, stem, menuTitle, returns), code, name, stem, menuTitle);
-    k.secBillHint = kShipmentHint;
+    k.secBillHint = shipmentHint();
     k.offerPrices = false;
     k.margins = false;
     k.redApproval = false;
