@@ -224,6 +224,12 @@ class ClientDataSet : public QObject {
     // --- change log -------------------------------------------------------------------------
     /// Rows inserted, modified or deleted since the last merge.
     int changeCount() const { return m_changeCount; }
+    /// The current row's place in the change log: Inserted until a merge for a row appended since.
+    RowStatus rowStatus() const
+    {
+        const Row* r = activeRow();
+        return r ? r->status : RowStatus::Unchanged;
+    }
     /// The current values become the originals; the log is empty afterwards.
     void mergeChangeLog();
     /// Every row back as last loaded or merged, deleted rows restored, inserted rows gone.

@@ -324,11 +324,12 @@ void Connection::returnCursorTransaction(ITransaction* t)
         endTransaction(t, true);
 }
 
-void Connection::startTransaction()
+void Connection::startTransaction(int lockTimeoutSeconds)
 {
     if (m_transaction)
         throw Error(QStringLiteral("A transaction is already active"));
-    m_transaction = fb::startTransaction(attachment(), false, lockTimeout());
+    m_transaction =
+        fb::startTransaction(attachment(), false, lockTimeoutSeconds > 0 ? lockTimeoutSeconds : lockTimeout());
 }
 
 void Connection::commit()

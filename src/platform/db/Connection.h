@@ -52,13 +52,23 @@ class Connection {
     /// holding a lock then never stalls the others for long.
     int lockTimeout() const;
     static constexpr int kDefaultLockTimeout = 10;
-    /// Read committed, record version, wait on locks (up to lockTimeout()), read-write.
-    void startTransaction();
+    /// Read committed, record version, wait on locks (up to lockTimeout(), or the seconds given),
+    /// read-write.
+    void startTransaction(int lockTimeoutSeconds = 0);
     void commit();
     void rollback();
     /// Runs once when the explicit transaction now open ends: true after its commit, false after a
     /// rollback (or a close that drops it). Lets work done inside it settle only when it is kept.
     void onTransactionEnd(std::function<void(bool committed)> hook);
+
+    /// Runs before every statement of this connection with its text; what it throws fails the
+    /// statement as an error of the server would. Lets a test fail any one step of a piece of work.
+    void setBeforeStatement(std::function<void(const QString& sql)> probe) { m_beforeStatement = std::move(probe); }
+    void beforeStatement(const QString& sql) const
+    {
+        if (m_beforeStatement)
+            m_beforeStatement(sql);
+    }
 
     /// Runs one statement with optional positional values; returns rows affected.
     int exec(const QString& sql, const QVariantList& values = {});
@@ -109,6 +119,7 @@ class Connection {
     Firebird::ITransaction* m_readTransaction = nullptr;
     Firebird::ITransaction* m_spareCursorTransaction = nullptr;
     std::function<void(Connection&)> m_afterConnect;
+    std::function<void(const QString&)> m_beforeStatement;
     std::vector<std::function<void(bool)>> m_endHooks;
     std::set<Query*> m_queries;
 };

@@ -381,6 +381,7 @@ void Query::open()
     else if (!tx)
         tx = conn().readTransaction();
     try {
+        conn().beforeStatement(m_sql);
         prepare(tx);
         describeOutput();
         Input* in = fillInput(d.get(), conn().attachment(), tx, m_sql);
@@ -436,6 +437,7 @@ int Query::exec()
     }
     int affected = 0;
     try {
+        conn().beforeStatement(m_sql);
         prepare(tx);
         if (d->stmtType == isc_info_sql_stmt_ddl)
             conn().renewReadTransaction();

@@ -4,10 +4,11 @@
 
 namespace db {
 
-Transaction::Transaction(Connection& connection) : m_connection(connection), m_owns(!connection.inTransaction())
+Transaction::Transaction(Connection& connection, int lockTimeoutSeconds)
+    : m_connection(connection), m_owns(!connection.inTransaction())
 {
     if (m_owns)
-        m_connection.startTransaction();
+        m_connection.startTransaction(lockTimeoutSeconds);
 }
 
 Transaction::~Transaction()

@@ -9,7 +9,9 @@ class Connection;
 /// to the scope that started the transaction, so a save can call other saves inside its own.
 class Transaction {
   public:
-    explicit Transaction(Connection& connection);
+    /// A transaction started here waits for another user's rows up to lockTimeoutSeconds (0: the
+    /// connection's lock time-out).
+    explicit Transaction(Connection& connection, int lockTimeoutSeconds = 0);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
