@@ -52,6 +52,9 @@ void fillLedger(db::Connection& c, int ledgerRows, int products)
         store.exec();
     }
     c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) SELECT PROD_ID, PROD_ID FROM PRODUCT2"));
+    c.exec(
+        QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) SELECT 'A1', '總倉' FROM RDB$DATABASE WHERE NOT "
+                       "EXISTS (SELECT 1 FROM STOCK_ITEM WHERE STOCK_ID = 'A1')"));
     c.commit();
     // The server writes the ledger itself: the rows of receipts and sales over five years, in date
     // order, as the documents would have left them. The figures are constants of this program.

@@ -6,6 +6,7 @@
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/ProductLine.h"
+#include "core/StoredRefresh.h"
 #include "core/pricing/PriceLookup.h"
 #include "masterdata/FrmProductQtyView.h"
 #include "masterdata/ProductRules.h"
@@ -1060,7 +1061,7 @@ void TFormProduct::CDS_DataMasterAfterPost()
     writeProductCompanions(conn(), prodId, d);
     CDS_DataMaster->applyUpdates(0);
     transaction.commit();
-    loadCurrentProduct();
+    core::refreshStored([this] { loadCurrentProduct(); });
 }
 
 void TFormProduct::CDS_DataMasterAfterCancel()

@@ -155,9 +155,8 @@ void TFormCustSale::CDS_DataMasterAfterScroll()
     showConsignment();
 }
 
-void TFormCustSale::CDS_DataMasterAfterPost()
+void TFormCustSale::afterStored()
 {
-    document::TFormDocument::CDS_DataMasterAfterPost();
     showConsignment();
 }
 

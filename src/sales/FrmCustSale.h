@@ -32,7 +32,7 @@ class TFormCustSale : public document::TFormDocument {
     /// The workshop edition takes the lines of a work quotation; otherwise the source import.
     void SpeedButton6Click() override;
     void CDS_DataMasterAfterScroll() override;
-    void CDS_DataMasterAfterPost() override;
+    void afterStored() override;
     /// The kit lines' assembly orders must be allowed and explodable before the sale is numbered.
     void CDS_DataMasterBeforePost() override;
     void CDS_DataMasterBeforeDelete() override;

@@ -360,11 +360,28 @@ void MainErpStartup::FormShow()
         SpeedButton7Click();
 
     m_parts.window->setWindowTitle(core::programTitle());
+    warnOfMissingMainStore();
     setButtonShown(SBtnQImport, false);
     if (os::markerExists(QStringLiteral("dblink.udl"))) {
         setButtonShown(SBtnQImport, true);
         SBtnQImportClick();
     }
+}
+
+void MainErpStartup::warnOfMissingMainStore()
+{
+    // New documents start in the main store; one that is gone leaves every stock document to be
+    // refused at its save, so the one who can set it is told at once.
+    if (!core::isAdministrator(core::sLoginUser_id, core::sLoginOrg_id))
+        return;
+    const QString store = core::sMain_stockid.trimmed();
+    if (!store.isEmpty() &&
+        dataModule()
+            .SQLConnection1.scalar(QStringLiteral("SELECT FIRST 1 1 FROM STOCK_ITEM WHERE STOCK_ID = ?"), {store})
+            .isValid())
+        return;
+    ui::showWarning(QStringLiteral("主倉設定(main_stockid)的分倉代號[") + store +
+                    QStringLiteral("]不存在，庫存單據將無法存檔，請至系統參數設定主倉..!"));
 }
 
 // --- favourites -----------------------------------------------------------------------------------

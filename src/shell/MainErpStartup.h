@@ -112,6 +112,8 @@ class MainErpStartup : public QObject {
     void FormClose();
 
     void BuildFavourites();
+    /// Tells an administrator when the main-store setting names no store.
+    void warnOfMissingMainStore();
     void AddFavourite();
     void DeleteFavourite();
     void dxNavBarItemclick(const QString& caption);

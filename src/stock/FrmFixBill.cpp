@@ -439,9 +439,8 @@ void TFormFixBill::CDS_DataMasterAfterScroll()
     refreshLinks();
 }
 
-void TFormFixBill::CDS_DataMasterAfterPost()
+void TFormFixBill::afterStored()
 {
-    document::TFormDocument::CDS_DataMasterAfterPost();
     refreshLinks();
 }
 

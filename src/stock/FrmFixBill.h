@@ -57,7 +57,7 @@ class TFormFixBill : public document::TFormDocument {
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterAfterInsert() override;
     void CDS_DataMasterAfterScroll() override;
-    void CDS_DataMasterAfterPost() override;
+    void afterStored() override;
     void CheckDeletable(const QString& number) override;
     void PartyValidate(data::Field& field) override;
     void SupplierValidate(data::Field& field);

@@ -427,9 +427,19 @@ void TFormBillBase::saveDocument()
 
 void TFormBillBase::CDS_DataMasterAfterPost()
 {
-    storeDocument([this] { saveDocument(); }, {CDS_DataMaster, CDS_DataSub});
+    storeDocument([this] { saveDocument(); }, {CDS_DataMaster, CDS_DataSub},
+                  [this] {
+                      showStored();
+                      afterStored();
+                  });
+}
+
+void TFormBillBase::showStored()
+{
     refreshVoucher();
 }
+
+void TFormBillBase::afterStored() {}
 
 void TFormBillBase::CDS_DataMasterAfterCancel()
 {

@@ -81,8 +81,12 @@ class TFormBillBase : public TFormBill {
     virtual void CDS_DataMasterNewRecord();
     virtual void CDS_DataMasterAfterInsert();
     virtual void CDS_DataMasterAfterScroll();
-    /// The save of the whole document (saveDocument) in one transaction.
+    /// The save of the whole document (saveDocument) in one transaction, then the stored document
+    /// on screen (showStored, afterStored).
     virtual void CDS_DataMasterAfterPost();
+    /// What a kind shows of a document once it is stored (links, hand-overs), after the common
+    /// refresh; a failure is told as a refresh of a stored document.
+    virtual void afterStored();
     virtual void CDS_DataMasterAfterCancel();
     /// A new line's key (it sorts after every line there is) and the bill's number and date.
     virtual void CDS_DataSubNewRecord();
@@ -134,6 +138,9 @@ class TFormBillBase : public TFormBill {
     virtual void postOpenRows();
     /// Stores the posted document in one transaction (SaveBill).
     virtual void saveDocument();
+    /// After the save has committed and the sets keep what was saved: the voucher made from the
+    /// document; a descendant adds what its own save wrote.
+    virtual void showStored();
     /// The lines get the focus: the first line starts, or the first typed cell of the current one opens.
     void linesEntered();
     bool eventFilter(QObject* watched, QEvent* event) override;

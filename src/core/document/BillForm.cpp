@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
+#include "core/StoredRefresh.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
@@ -11,8 +12,10 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
@@ -72,7 +75,7 @@ QString TFormBill::placeholderNumber()
 
 QString TFormBill::nextNumber()
 {
-    return core::MorvaneDataMod->GetMaxBillID(m_kind.counterTable(), M("BILL_DATE")->asString(), sMainFlag);
+    return freeNumber(connection(), m_kind, M("BILL_DATE")->asString(), sMainFlag);
 }
 
 TFormBill::HeaderCheck TFormBill::employeeCheck()
@@ -138,23 +141,6 @@ void TFormBill::numberIfNew()
         M("MASTERBILLID")->setAsString(nextNumber());
 }
 
-void TFormBill::storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets)
-{
-    m_saveFailed = false;
-    try {
-        save();
-    } catch (const platform::SilentAbort&) {
-        throw;
-    } catch (const std::exception&) {
-        m_saveFailed = true;
-        refuse(QStringLiteral("資料存檔失敗..!"));
-    }
-    for (data::ClientDataSet* set : sets)
-        if (set && set->active())
-            set->mergeChangeLog();
-    Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
-}
-
 void TFormBill::Timer1Timer()
 {
     core::TFormDataClass::Timer1Timer();
@@ -210,6 +196,10 @@ void TFormBill::CDS_DataMasterBeforeEdit()
 void TFormBill::CDS_DataMasterBeforeDelete()
 {
     core::TFormDataClass::CDS_DataMasterBeforeDelete();
+    // As the save: a delete joined to someone else's transaction would be undone by its rollback
+    // after the list had shown it gone.
+    if (connection().inTransaction())
+        refuse(QStringLiteral("資料庫正在處理另一筆存檔，本單據尚未刪除，請稍候再刪除一次..!"));
     const QString number = M("MASTERBILLID")->asString();
     if (!newest(number))
         refuse(QStringLiteral("單據不是最近一張,不可刪除"));
@@ -251,6 +241,8 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
     if (m_trade && m_trade->hasPoints)
         tables << m_trade->pointTable();
     db::Transaction transaction(c);
+    if (m_trade)
+        lockStoredRows(c, *m_trade, number);
     for (const QString& table : tables)
         c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
     if (m_trade && (m_trade->ledger != LedgerRows::None || m_trade->clearsLedgerRows))
@@ -264,6 +256,44 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
     }
     transaction.commit();
+}
+
+void TFormBill::storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets,
+                              const std::function<void()>& shown)
+{
+    m_saveFailed = false;
+    // A bill that trades nothing has no database message of its own to show.
+    const bool warns = !m_trade || m_trade->saveFailureWarning;
+    try {
+        // A save queued behind another user's may take a moment.
+        const ui::BusyCursor busy;
+        save();
+    } catch (const platform::SilentAbort&) {
+        throw;
+    } catch (const SaveRefused& e) {
+        m_saveFailed = true;
+        refuse(e.message());
+    } catch (const db::Error& e) {
+        m_saveFailed = true;
+        if (e.inUse())
+            refuse(db::Error::inUseMessage());
+        if (warns)
+            refuse(QStringLiteral("資料存檔失敗..!"));
+        throw;
+    } catch (const std::exception&) {
+        m_saveFailed = true;
+        if (warns)
+            refuse(QStringLiteral("資料存檔失敗..!"));
+        throw;
+    }
+    core::refreshStored([&] {
+        for (data::ClientDataSet* set : sets)
+            if (set && set->active())
+                set->mergeChangeLog();
+        Edit_Agree->setText(storedApproval(M("MASTERBILLID")->asString()));
+        if (shown)
+            shown();
+    });
 }
 
 void TFormBill::pickDate(const QString& field)

@@ -105,10 +105,15 @@ class TFormBill : public core::TFormDataClass {
     QString nextNumber();
     /// A new document takes its number (nextNumber) in place of the placeholder.
     void numberIfNew();
-    /// Runs the save of the posted master; a failure is told as "資料存檔失敗..!" and refuses the
-    /// post (lastSaveFailed()). Then the sets keep what was saved and the approval box shows the
-    /// stored approval.
-    void storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets);
+    /// Runs the save of the posted document. A save that fails tells why, refuses the post
+    /// (lastSaveFailed()) and leaves what was typed in the edit: another user's rows ("in use"), the
+    /// document's own values, or the database's error ("資料存檔失敗..!" where the kind has it, and
+    /// always for a bill that trades nothing). Then the sets keep what was saved, the approval box
+    /// shows the stored approval and `shown` brings the rest of the stored document to the screen; a
+    /// failure there comes after the commit: the clerk is told the document is stored and only the
+    /// screen is behind.
+    void storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets,
+                       const std::function<void()>& shown = {});
     /// The calendar over a master date field while the header is edited; the picked day goes into
     /// the field as "YYYY/MM/DD". Nothing while browsing.
     void pickDate(const QString& field);
@@ -131,7 +136,6 @@ class TFormBill : public core::TFormDataClass {
     /// Rows other tables keep for the document (orders made from it), removed inside the delete's
     /// transaction.
     virtual void deleteCompanions(const QString& number);
-
     bool m_saveFailed = false;
 
   private:

@@ -1084,14 +1084,15 @@ void TFormDocument::saveDocument()
         m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
         CalcBillProfit()};
     rows.companions = [this](db::Connection&) { saveCompanions(M("MASTERBILLID")->asString()); };
+    rows.isNew = CDS_DataMaster->rowStatus() == data::RowStatus::Inserted;
     SaveBill(connection(), rows, settings());
 }
 
-void TFormDocument::CDS_DataMasterAfterPost()
+void TFormDocument::showStored()
 {
-    TFormBillBase::CDS_DataMasterAfterPost();
     if (CDS_DataPlus->active())
         CDS_DataPlus->mergeChangeLog();
+    TFormBillBase::showStored();
     // The save wrote the document's own point row.
     showPoints(true);
     // The document is stored whatever becomes of its orders; a failed order is told on its own.

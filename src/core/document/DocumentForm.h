@@ -151,7 +151,6 @@ class TFormDocument : public TFormBillBase {
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterAfterInsert() override;
     void CDS_DataMasterAfterScroll() override;
-    void CDS_DataMasterAfterPost() override;
     /// Rows other tables keep for the document, written inside its save's transaction after its own
     /// rows (the save may run it again when it is retried).
     virtual void saveCompanions(const QString& number);
@@ -299,6 +298,9 @@ class TFormDocument : public TFormBillBase {
     void postOpenRows() override;
     /// The save of the document with its add/deduct, point and companion rows.
     void saveDocument() override;
+    /// The add/deduct rows kept, the voucher, the document's point row and the hand-over of its kit
+    /// orders.
+    void showStored() override;
     /// Copies the header's value of each named column onto the current line, where both have it.
     void copyHeaderColumns(std::initializer_list<const char*> names);
     /// The header's exchange rate; 1 when it has none.

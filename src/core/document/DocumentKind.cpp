@@ -69,6 +69,7 @@ DocumentKind makeSale()
     k.handheldClass = 1;
     k.makesVoucher = true;
     k.checksInvoiceNumber = true;
+    k.saveFailureWarning = true;
     k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
     k.masterColumns = tradeMasterColumns(k.party);
     k.lineColumns = tradeLineColumns(k.party);
@@ -204,6 +205,7 @@ DocumentKind makeSaleReturn()
     k.codeInMessages = false;
     k.nameBySetting = false;
     k.checksInvoiceNumber = false;
+    k.saveFailureWarning = false;
     k.kitOrders = &openWorkKind();
     k.kitOrderForm = QStringLiteral("TFormOpenWork");
     k.importsProject = true;
@@ -237,6 +239,7 @@ DocumentKind makeSaleAllowance()
     k.codeInMessages = false;
     k.nameBySetting = false;
     k.checksInvoiceNumber = false;
+    k.saveFailureWarning = false;
     k.importsProject = true;
     // Nothing to scan and no goods to label: an allowance credits an amount.
     k.labelMode = -1;
@@ -548,6 +551,7 @@ DocumentKind makeRepair()
     k.taxColumn = QStringLiteral("TAX_FLAG1");
     // The sale made for a repair charges what was agreed on the repair order.
     k.importKeepsPrices = true;
+    k.saveFailureWarning = true;
     k.copiedColumns = {QStringLiteral("PROD_ID"), QStringLiteral("ERR_REMARK")};
     k.storeColumns.clear();
     k.masterColumns =

@@ -125,6 +125,8 @@ struct TradeTraits {
     bool checksInvoiceNumber = false;
     /// An import from a repair order takes each line's cost (STD_COST, when not 0) as its price.
     bool repairCostPrices = false;
+    /// A failed save says "資料存檔失敗..!"; otherwise the database's own error is shown.
+    bool saveFailureWarning = false;
     bool codeInMessages = true; ///< the refusal of an unknown party or product names the typed code
     bool valueLines = false;    ///< a line is one amount: no quantity enters it and it moves none
     /// The line name is locked by the product-name setting ("v_name_modify"); the sales return and

@@ -1,5 +1,6 @@
 #include "core/document/DocumentSave.h"
 
+#include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/document/KitOrders.h"
 #include "core/document/StockLedger.h"
@@ -12,15 +13,20 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThread>
+#include <cmath>
+#include <map>
+#include <set>
 
 namespace document {
 
 namespace {
 
-// Two clerks selling the same product at once both move its store row; the later one is told to
-// start again, which re-reads the committed state and succeeds.
-constexpr int kAttempts = 8;
+// No quantity, price or amount of a business reaches it, and amounts below it keep their cents
+// exactly in a double.
+constexpr double kLargest = 1e12;
 
 QString insertStatement(const QString& table, const QStringList& columns)
 {
@@ -142,12 +148,106 @@ void makeStoreRows(StoreRows& stores, const QStringList& storeColumns, data::Cli
     }
 }
 
-void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
+/// The stores each product of a save is moved in.
+using MovedRows = std::map<QString, std::set<QString>>;
+
+/// The line sets of the document with the store columns of their lines.
+QList<std::pair<data::ClientDataSet*, QStringList>> lineSetsOf(const DocumentRows& rows)
+{
+    if (rows.kind.lineSets.isEmpty())
+        return {{&rows.lines, rows.kind.storeColumns}};
+    QList<std::pair<data::ClientDataSet*, QStringList>> sets;
+    for (data::ClientDataSet* set : rows.lineSets)
+        sets.append({set, {QStringLiteral("STOCK_ID")}});
+    return sets;
+}
+
+bool movesStock(const DocumentKind& kind)
+{
+    return kind.makesStoreRows;
+}
+
+void addStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number, MovedRows& moved)
+{
+    const QStringList tables = kind.lineTables();
+    for (int t = 0; t < tables.size(); ++t) {
+        const QStringList stores =
+            kind.lineSets.isEmpty() ? kind.storeColumns : QStringList{QStringLiteral("STOCK_ID")};
+        db::Query q(
+            connection,
+            QStringLiteral("SELECT DISTINCT PROD_ID%1 FROM %2 WHERE MASTERBILLID = ?")
+                .arg(stores.isEmpty() ? QString() : QLatin1Char(',') + stores.join(QLatin1Char(',')), tables.at(t)));
+        q.bind(0, number);
+        q.open();
+        while (q.next()) {
+            const QString prod = q.asString(0).trimmed();
+            if (prod.isEmpty())
+                continue;
+            std::set<QString>& in = moved[prod];
+            for (int s = 0; s < stores.size(); ++s)
+                if (!q.asString(s + 1).trimmed().isEmpty())
+                    in.insert(q.asString(s + 1).trimmed());
+        }
+    }
+}
+
+/// Takes every PRODUCT2 and STORE_QTY row the save will change, product by product in code order
+/// and each product's stores in code order. The triggers then change only rows the save holds, and
+/// two saves that share products meet at the first of them: the later one waits there, is told
+/// the row changed, and starts again behind the earlier one instead of holding rows it needs.
+void lockMovedRows(db::Connection& connection, const MovedRows& moved)
+{
+    if (moved.empty())
+        return;
+    db::Query product(connection, QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"));
+    db::Query store(connection,
+                    QStringLiteral("SELECT PROD_ID FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ? WITH LOCK"));
+    for (const auto& [prod, stores] : moved) {
+        product.bind(0, prod);
+        product.open();
+        while (product.next()) {
+        }
+        for (const QString& s : stores) {
+            store.bindAll({prod, s});
+            store.open();
+            while (store.next()) {
+            }
+        }
+    }
+}
+
+void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings, int lockTimeout)
 {
     const DocumentKind& kind = rows.kind;
     const QString number = rows.master.fieldByName(QStringLiteral("MASTERBILLID"))->asString();
     const std::optional<LedgerMove> move = ledgerMove(kind, kind.ledger);
-    db::Transaction transaction(connection);
+    db::Transaction transaction(connection, lockTimeout);
+
+    if (movesStock(kind) || move) {
+        MovedRows moved;
+        for (const auto& [set, stores] : lineSetsOf(rows)) {
+            if (!set->active())
+                continue;
+            for (int i = 0; i < set->recordCount(); ++i) {
+                data::ClientDataSet::RowScope row(*set, i);
+                const QString prod = text(*set, "PROD_ID");
+                if (prod.isEmpty())
+                    continue;
+                std::set<QString>& in = moved[prod];
+                for (const QString& s : stores)
+                    if (!text(*set, s.toLatin1().constData()).isEmpty())
+                        in.insert(text(*set, s.toLatin1().constData()));
+            }
+        }
+        addStoredRows(connection, kind, number, moved);
+        lockMovedRows(connection, moved);
+    }
+    // A counter behind the stored documents must not turn a new document into a replacement.
+    if (rows.isNew &&
+        connection
+            .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number})
+            .isValid())
+        throw SaveRefused(QStringLiteral("單號") + number + QStringLiteral("已存在，單據未存檔，請再存檔一次..!"));
 
     // The stored version goes first; a failure below rolls its deletion back with the rest.
     QStringList tables = {kind.masterTable()};
@@ -245,16 +345,26 @@ void removeKitOrders(db::Connection& connection, const DocumentKind& kind, const
 
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
 {
+    const QString refusal = valuesRefusal(connection, rows);
+    if (!refusal.isEmpty())
+        throw SaveRefused(refusal);
     // Inside a caller's transaction the caller decides what happens on a conflict.
     const bool own = !connection.inTransaction();
+    const qint64 limit = connection.lockTimeout() * 1000LL;
+    QElapsedTimer waited;
+    waited.start();
     for (int attempt = 1;; ++attempt) {
         try {
-            saveOnce(connection, rows, settings);
+            // The whole save, retries and waits included, ends within the lock time-out.
+            const int left = int(std::max<qint64>(1, (limit - waited.elapsed() + 999) / 1000));
+            saveOnce(connection, rows, settings, own ? left : 0);
             return;
         } catch (const db::Error& e) {
-            if (!own || !e.inUse() || attempt >= kAttempts)
+            if (!own || !e.inUse() || waited.elapsed() >= limit)
                 throw;
-            QThread::msleep(20 * attempt);
+            // The save ahead is committing; a little jitter keeps the ones behind it from meeting
+            // again at the same moment.
+            QThread::usleep(500 + QRandomGenerator::global()->bounded(1500u * unsigned(std::min(attempt, 8))));
         }
     }
 }
@@ -263,7 +373,99 @@ void SaveBill(db::Connection& connection, const BillKind& kind, const data::Clie
               data::ClientDataSet& lines, const QString& shownApproval)
 {
     const DocumentKind plain{kind, TradeTraits::none()};
-    SaveBill(connection, DocumentRows{plain, master, lines, nullptr, shownApproval}, DocumentSettings{});
+    DocumentRows rows{plain, master, lines, nullptr, shownApproval};
+    rows.isNew = master.rowStatus() == data::RowStatus::Inserted;
+    SaveBill(connection, rows, DocumentSettings{});
+}
+
+QString valuesRefusal(db::Connection& connection, const DocumentRows& rows)
+{
+    enum Check { Numbers = 1, Dates = 2 };
+    auto check = [](const data::ClientDataSet& set, int checks, const QString& where) -> QString {
+        for (const data::Field* f : set.fields()) {
+            if (f->isCalculated())
+                continue;
+            if ((checks & Numbers) && f->isNumeric() && !f->isNull()) {
+                const double v = f->asFloat();
+                if (!std::isfinite(v) || std::abs(v) >= kLargest)
+                    return where + QStringLiteral("「%1」數值超出範圍..!").arg(f->displayLabel());
+            } else if ((checks & Dates) && f->isText() && f->fieldName().endsWith(QLatin1String("_DATE"))) {
+                const QString d = f->asString().trimmed();
+                bool ok = false;
+                const int year = d.left(4).toInt(&ok);
+                if (ok && d.size() >= 4 && (year < 1900 || year > 2999))
+                    return where + QStringLiteral("「%1」日期超出範圍(1900~2999)..!").arg(f->displayLabel());
+            }
+        }
+        return {};
+    };
+    // The header's dates first (the lines carry copies); a header total beyond reach comes from a
+    // line, so the lines are named before the header's figures.
+    QString refusal = check(rows.master, Dates, {});
+    for (const auto& [set, stores] : lineSetsOf(rows)) {
+        if (!set->active() || !refusal.isEmpty())
+            continue;
+        for (int i = 0; i < set->recordCount() && refusal.isEmpty(); ++i) {
+            data::ClientDataSet::RowScope row(*set, i);
+            refusal = check(*set, Numbers | Dates, QStringLiteral("第%1行").arg(i + 1));
+        }
+    }
+    if (refusal.isEmpty() && rows.plus && rows.plus->active())
+        for (int i = 0; i < rows.plus->recordCount() && refusal.isEmpty(); ++i) {
+            data::ClientDataSet::RowScope row(*rows.plus, i);
+            refusal = check(*rows.plus, Numbers, QStringLiteral("加減項第%1行").arg(i + 1));
+        }
+    if (refusal.isEmpty())
+        refusal = check(rows.master, Numbers, {});
+    if (!refusal.isEmpty())
+        return refusal;
+    if (!movesStock(rows.kind))
+        return {};
+    // Goods moved in a store that is not there would move the ledger and no store.
+    QStringList stores;
+    for (const QString& column : rows.kind.storeColumns)
+        if (const data::Field* f = rows.master.findField(column))
+            stores << f->asString().trimmed();
+    for (const auto& [set, columns] : lineSetsOf(rows)) {
+        if (!set->active())
+            continue;
+        for (int i = 0; i < set->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*set, i);
+            if (text(*set, "PROD_ID").isEmpty())
+                continue;
+            for (const QString& column : columns)
+                if (set->findField(column))
+                    stores << text(*set, column.toLatin1().constData());
+        }
+    }
+    stores.removeDuplicates();
+    for (const QString& store : std::as_const(stores))
+        if (store.isEmpty() ||
+            !connection.scalar(QStringLiteral("SELECT FIRST 1 1 FROM STOCK_ITEM WHERE STOCK_ID = ?"), {store})
+                 .isValid())
+            return QStringLiteral("分倉代號錯誤!");
+    return {};
+}
+
+QString freeNumber(db::Connection& connection, const BillKind& kind, const QString& billDate, const QString& kindCode)
+{
+    for (;;) {
+        QString number = core::GetMaxBillID(connection, kind.counterTable(), billDate, kindCode);
+        if (!connection
+                 .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()),
+                         {number})
+                 .isValid())
+            return number;
+    }
+}
+
+void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number)
+{
+    if (!movesStock(kind) && kind.ledger == LedgerRows::None)
+        return;
+    MovedRows moved;
+    addStoredRows(connection, kind, number, moved);
+    lockMovedRows(connection, moved);
 }
 
 } // namespace document

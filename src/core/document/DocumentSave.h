@@ -2,6 +2,7 @@
 
 #include "core/document/DocumentKind.h"
 #include "core/document/DocumentSettings.h"
+#include "platform/Errors.h"
 
 #include <QString>
 #include <functional>
@@ -32,18 +33,46 @@ struct DocumentRows {
     /// Rows other tables keep for the document (orders made from it), written last inside the
     /// save's transaction so they stand or fall with it.
     std::function<void(db::Connection&)> companions = {};
+    /// A document not stored before: its number must not be a stored document's.
+    bool isNew = false;
+};
+
+/// A save the document's own values refuse (a number or date no one could mean, a store that is not
+/// there, a number another document has); its text names what, and nothing was written.
+class SaveRefused : public platform::Error {
+  public:
+    using platform::Error::Error;
 };
 
 /// Stores the whole document (SaveBill) in one transaction: every row it stored before is deleted,
 /// then its master, its lines (of each line table in turn) each with its stock-ledger row, its add/deduct rows and,
 /// while the point system is on, its point row are inserted again. The database moves the stores' on-hand quantities
-/// with the lines. Any error rolls the whole back and reaches the caller, so the stored version stays as it was; a
-/// clash with another user's save of the same products is retried.
+/// with the lines. Any error rolls the whole back and reaches the caller, so the stored version stays as it was.
+///
+/// Before anything is written the values are checked (valuesRefusal, SaveRefused), and the product and store rows
+/// the save moves are taken in one order shared by every save, so saves of the same products queue rather than
+/// wait on each other in a circle; a clash with another user is tried again until the connection's lock time-out
+/// has passed, then reaches the caller as an "in use" db::Error. A new document (isNew)
+/// never replaces a stored one of the same number.
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings);
 
-/// Stores a bill that trades nothing the same way: its master and its lines, in one transaction.
+/// Stores a bill that trades nothing the same way: its master and its lines, in one transaction; a master
+/// row inserted since the last merge is a new document.
 void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
               data::ClientDataSet& lines, const QString& shownApproval);
+
+/// Why the document's values cannot be stored, naming the line; empty when they can: a number that is not
+/// finite or beyond what the business holds, a date outside 1900 to 2999, or, on a kind that moves stock, a
+/// store that does not exist.
+QString valuesRefusal(db::Connection& connection, const DocumentRows& rows);
+
+/// The next number of the kind's counter that no stored document has: a counter left behind the
+/// stored documents (a restored table, imported documents) is passed over, not reused.
+QString freeNumber(db::Connection& connection, const BillKind& kind, const QString& billDate, const QString& kindCode);
+
+/// Takes the product and store rows a delete or save of the stored document moves, in the order every save takes
+/// them, inside the caller's transaction.
+void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number);
 
 /// Deletes the work orders the kind's save made from the document's kit lines (its kitOrders whose
 /// source is this document), with their lines and ledger rows, in the caller's transaction.

@@ -5,22 +5,29 @@
 #include "platform/data/MasterDetail.h"
 #include "platform/text/NumberText.h"
 
+#include <cmath>
+
 namespace document {
 
 namespace {
 
-/// A number cell: empty is 0; nullopt when the text is no number.
+/// A number cell: empty is 0; nullopt when the text is no number, or the number is not finite (a
+/// NaN quantity merged into a line would stay in the store's quantity for good).
 std::optional<double> numberOf(const data::Field* f)
 {
     if (!f || f->isNull())
         return 0.0;
-    if (!f->isText())
-        return f->asFloat();
-    const QString text = f->asString().trimmed();
     double value = 0;
-    if (text.isEmpty())
-        return 0.0;
-    if (!platform::tryStrToFloat(text, value))
+    if (!f->isText()) {
+        value = f->asFloat();
+    } else {
+        const QString text = f->asString().trimmed();
+        if (text.isEmpty())
+            return 0.0;
+        if (!platform::tryStrToFloat(text, value))
+            return std::nullopt;
+    }
+    if (!std::isfinite(value))
         return std::nullopt;
     return value;
 }

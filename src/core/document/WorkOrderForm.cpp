@@ -391,6 +391,7 @@ void TFormWorkOrder::CDS_DataMasterAfterPost()
 {
     DocumentRows rows{
         kind(), *CDS_DataMaster, *CDS_DataSub2, nullptr, Edit_Agree->text(), 0, {CDS_DataSub2, CDS_DataSub1}};
+    rows.isNew = CDS_DataMaster->rowStatus() == data::RowStatus::Inserted;
     storeDocument([&] { SaveBill(connection(), rows, currentSettings(kind().settings)); },
                   {CDS_DataMaster, CDS_DataSub1, CDS_DataSub2});
 }

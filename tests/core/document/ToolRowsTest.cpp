@@ -4,6 +4,7 @@
 #include "platform/data/ClientDataSet.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -68,7 +69,18 @@ TEST(ToolRows, TypedColumnsAndAMissingCodeColumn)
     scans.append();
     scans.fieldByName("TEMPPRODID")->setAsString("P1");
     scans.post();
-    EXPECT_EQ(shown(document::readToolRows(scans)), "1:P1×0@-");
+    // A quantity that is no finite number would stay in the store's quantity for good.
+    for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        scans.append();
+        scans.fieldByName("TEMPPRODID")->setAsString("P2");
+        scans.fieldByName("P_QTY")->setAsFloat(odd);
+        scans.post();
+    }
+    const document::ToolRows typed = document::readToolRows(scans);
+    EXPECT_EQ(shown(typed), "1:P1×0@-");
+    ASSERT_EQ(typed.problems.size(), 2);
+    EXPECT_TRUE(typed.problems.at(0).startsWith(QStringLiteral("第2列[P2]數量")));
+    EXPECT_TRUE(typed.problems.at(1).startsWith(QStringLiteral("第3列[P2]數量")));
 
     data::ClientDataSet wrong;
     wrong.addField("CODE", data::FieldKind::String, 20);

@@ -77,6 +77,8 @@ class PurchaseSave : public ::testing::Test {
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         c = std::make_unique<db::Connection>(
             testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("purchasesave_") + name)));
+        // The stores the documents move goods in.
+        c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', 'A1')"));
     }
     void product(double openingQty, double firstCost)
     {

@@ -106,6 +106,9 @@ const QList<Document> kDocuments = {
 std::unique_ptr<db::Connection> storedInOrder(const QString& name, const QList<int>& order)
 {
     auto c = std::make_unique<db::Connection>(testsupport::embeddedParams(testsupport::upgradedDatabase(name)));
+    // The stores the documents move goods in.
+    c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', 'A1')"));
+    c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A2', 'A2')"));
     for (const char* p : {"P1", "P2"}) {
         c->exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES (?, ?)"), {p, p});
         c->exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, BEFORE_QTY) VALUES (?, 5, 10)"), {p});

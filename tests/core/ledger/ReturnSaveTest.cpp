@@ -116,6 +116,9 @@ class ReturnSave : public ::testing::Test {
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         c = std::make_unique<db::Connection>(
             testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("returnsave_") + name)));
+        // The stores the documents move goods in.
+        c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', 'A1')"));
+        c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('Z9', 'Z9')"));
     }
     /// P1 with its opening quantity and cost, in store A1; its last and average cost are 9.
     void product(double openingQty, double firstCost)
@@ -284,6 +287,8 @@ TEST_F(ReturnSave, AStoreWithoutARowOfTheProductGetsOneAndKeepsTheTotalOnHand)
         const DocumentKind& kind = k.kind();
         SCOPED_TRACE(kind.kindCode.toStdString());
         const QString first = kind.kindCode + QStringLiteral("-1"), second = kind.kindCode + QStringLiteral("-2");
+        for (const QString& store : {first, second})
+            c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES (?, ?)"), {store, store});
         Document doc(*c, kind, kind.kindCode + QStringLiteral("201404220001"), QStringLiteral("2014/04/22"),
                      {{3, 1, 10}});
         doc.moveTo(first);

@@ -98,6 +98,8 @@ class SaleSave : public ::testing::Test {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         path = testsupport::upgradedDatabase(QStringLiteral("salesave_") + name);
         c = std::make_unique<db::Connection>(testsupport::embeddedParams(path));
+        // The stores the documents move goods in.
+        c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', 'A1')"));
         prepare(*c);
     }
     static void prepare(db::Connection& c)

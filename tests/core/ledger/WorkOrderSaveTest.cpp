@@ -22,6 +22,10 @@ class WorkOrderDb : public ::testing::Test {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
         c = std::make_unique<db::Connection>(
             testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("workorder_") + name)));
+        // The stores the documents move goods in.
+        c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', 'A1')"));
+        c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B1', 'B1')"));
+        c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B2', 'B2')"));
     }
     void bom(const char* kit, const char* part, const QVariant& deQty, const QVariant& divC)
     {

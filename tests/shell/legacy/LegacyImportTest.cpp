@@ -394,9 +394,13 @@ TEST_F(LegacyDocumentTest, ASaleThatFailsToSaveIsPassedOverAndTheRunGoesOn)
               "S001,S003");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL").toInt(), 2) << "nothing of S002 is kept";
 
-    // The other kinds end the run at a failed save; the bills before it stay.
-    script.expectMessage(QStringLiteral("資料存檔失敗..!"));
-    EXPECT_THROW(run({LegacyStep::Purchases}), platform::SilentAbort);
+    // The other kinds end the run at a failed save with the database's error; the bills before it stay.
+    try {
+        run({LegacyStep::Purchases});
+        ADD_FAILURE() << "the run went on";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("refused by the test"))) << e.message().toStdString();
+    }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_MASTER").toInt(), 0);
 
     // Once the database takes it, the next run imports the passed-over sale.

@@ -1,0 +1,272 @@
+// Six clerks saving sales, goods receipts and transfers of the same six products on one Firebird
+// server at once, against one clerk alone on the same server and data: what each save waits.
+//
+// The benchmark starts its own server (scripts/fbserver.sh, a free port, a random password, its
+// own folder) and stops it at the end; the database is the scale one of the ledger benchmarks
+// (1000 products, 100000 ledger rows), with forced writes on as a new database has them. Every
+// client draws its numbers and saves 5-line documents, each over five of the six products in an
+// order of its own, for a fixed time (TALLYVO_BENCH_SECONDS, default 15). Cold: the first save of
+// the lone clerk. The last line is the ratio of the mean save with six clerks to the mean alone;
+// the program fails when it is above 3, when a save took the lock time-out or longer, or when a
+// save was refused.
+#include "LedgerBench.h"
+
+#include "core/document/DocumentKind.h"
+#include "core/document/DocumentSave.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 6;
+constexpr int kLines = 5;
+const QString kDate = QStringLiteral("2025/01/02");
+
+QString product(int n)
+{
+    return ledgerbench::prodId(n);
+}
+
+/// The private server of this run; stopped when it goes.
+class Server {
+  public:
+    explicit Server(const QString& dir)
+        : m_dir(dir + QStringLiteral("/server")), m_databases(dir + QStringLiteral("/db"))
+    {
+        QDir().mkpath(m_databases);
+        QProcess p;
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), m_dir, m_databases});
+        p.waitForFinished(120000);
+        m_host = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+        if (p.exitCode() != 0 || m_host.isEmpty()) {
+            std::fprintf(stderr, "server did not start: %s\n", p.readAllStandardError().constData());
+            m_host.clear();
+            return;
+        }
+        QFile f(m_dir + QStringLiteral("/password"));
+        if (f.open(QIODevice::ReadOnly))
+            m_password = QString::fromUtf8(f.readAll()).trimmed();
+    }
+    ~Server()
+    {
+        if (m_host.isEmpty())
+            return;
+        QProcess p;
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("stop"), m_dir});
+        p.waitForFinished(60000);
+    }
+    bool running() const { return !m_host.isEmpty(); }
+    QString databaseFolder() const { return m_databases; }
+    db::Params params(const QString& path) const
+    {
+        db::Params p;
+        p.setValue(QStringLiteral("Database"), m_host + QLatin1Char(':') + path);
+        p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+        p.setValue(QStringLiteral("Password"), m_password);
+        return p;
+    }
+
+  private:
+    static QString script() { return QStringLiteral(TALLYVO_SOURCE_DIR "/scripts/fbserver.sh"); }
+    QString m_dir, m_databases, m_host, m_password;
+};
+
+/// One new document of a kind as its form holds it after the master's post.
+struct Document {
+    Document(db::Connection& c, const document::DocumentKind& kind, int client, int serial) : kind(kind), provider(&c)
+    {
+        for (auto [set, table] : {std::pair{&master, kind.masterTable()}, std::pair{&lines, kind.detailTable()}}) {
+            set->setProvider(&provider);
+            set->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+            set->open();
+        }
+        const QString number = document::freeNumber(c, kind, kDate, kind.kindCode);
+        const bool transfer = kind.storeColumns.size() > 1;
+        master.append();
+        text(master, "MASTERBILLID", number);
+        text(master, "BILL_DATE", kDate);
+        text(master, "FLAG", kind.name);
+        text(master, "FLAG_ID", kind.kindCode);
+        if (!kind.partyIdColumn().isEmpty())
+            text(master, kind.partyIdColumn().toLatin1().constData(),
+                 kind.party == document::PartySide::Customer ? QStringLiteral("C01") : QStringLiteral("S01"));
+        if (transfer) {
+            text(master, "SRC_STOCK_ID", QStringLiteral("A1"));
+            text(master, "TAR_STOCK_ID", QStringLiteral("A2"));
+        } else {
+            text(master, "STOCK_ID", QStringLiteral("A1"));
+        }
+        text(master, "WUID", QStringLiteral("bench"));
+        master.post();
+        // Five of the six products, in an order of the clerk's own: typed orders that cross.
+        for (int i = 0; i < kLines; ++i) {
+            const int p = (client * 5 + (client % 2 ? -i : i) + serial + 12) % 6;
+            lines.append();
+            for (const QString& f : QStringList{QStringLiteral("MASTERBILLID"), QStringLiteral("BILL_DATE"),
+                                                QStringLiteral("FLAG"), QStringLiteral("FLAG_ID")} +
+                                        kind.storeColumns)
+                if (lines.findField(f) && master.findField(f))
+                    lines.fieldByName(f)->setValue(master.fieldByName(f)->value());
+            if (!kind.partyIdColumn().isEmpty())
+                lines.fieldByName(kind.partyIdColumn())->setValue(master.fieldByName(kind.partyIdColumn())->value());
+            text(lines, "KEYINTIME", QStringLiteral("250102-0900%1 000").arg(i, 2, 10, QLatin1Char('0')));
+            text(lines, "PROD_ID", product(p));
+            text(lines, "TEMPPRODID", product(p));
+            for (const char* f : {"QTY", "V_QTY"})
+                lines.fieldByName(QLatin1String(f))->setAsFloat(1);
+            for (const char* f : {"B_PRICE", "V_PRICE", "AMT", "NET_PRICE", "STD_COST"})
+                if (data::Field* field = lines.findField(QLatin1String(f)))
+                    field->setAsFloat(30);
+            lines.post();
+        }
+    }
+    static void text(data::ClientDataSet& ds, const char* field, const QString& value)
+    {
+        ds.fieldByName(QLatin1String(field))->setAsString(value);
+    }
+    document::DocumentRows rows()
+    {
+        document::DocumentRows r{kind, master, lines, nullptr, QStringLiteral("N"), 0};
+        r.isNew = true;
+        return r;
+    }
+
+    const document::DocumentKind& kind;
+    data::Provider provider;
+    data::ClientDataSet master, lines;
+};
+
+struct Figures {
+    std::vector<double> ms; ///< each save, from the number to the commit
+    int refused = 0;
+    QString firstRefusal;
+};
+
+/// One clerk saving for `seconds`; the kinds take turns.
+void clerk(const db::Params& params, int client, double seconds, Figures& out, std::mutex& lock)
+{
+    const document::DocumentKind* kinds[] = {&document::saleKind(), &document::purchaseKind(),
+                                             &document::transferKind()};
+    db::Connection c(params);
+    document::DocumentSettings settings;
+    QElapsedTimer run;
+    run.start();
+    std::vector<double> ms;
+    int refused = 0;
+    QString firstRefusal;
+    for (int serial = 0; run.elapsed() < seconds * 1000; ++serial) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            Document d(c, *kinds[(client + serial) % 3], client, serial);
+            document::SaveBill(c, d.rows(), settings);
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        } catch (const std::exception& e) {
+            if (!refused++)
+                firstRefusal = QString::fromUtf8(e.what());
+        }
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    out.ms.insert(out.ms.end(), ms.begin(), ms.end());
+    out.refused += refused;
+    if (out.firstRefusal.isEmpty())
+        out.firstRefusal = firstRefusal;
+}
+
+double mean(const std::vector<double>& v)
+{
+    double s = 0;
+    for (double x : v)
+        s += x;
+    return v.empty() ? 0 : s / double(v.size());
+}
+
+double worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+QString load()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).section(QLatin1Char(' '), 0, 2) : QString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    db::configureClient(dir.path());
+    const double seconds = qEnvironmentVariableIsSet("TALLYVO_BENCH_SECONDS")
+                               ? qEnvironmentVariable("TALLYVO_BENCH_SECONDS").toDouble()
+                               : 15.0;
+    Server server(dir.path());
+    if (!server.running())
+        return 2;
+    const QString path = server.databaseFolder() + QStringLiteral("/contention.fdb");
+    {
+        // Filled through the embedded engine, then handed to the server as a new database is made:
+        // with forced writes.
+        db::Connection c;
+        if (!ledgerbench::createFilled(c, path, 100000))
+            return 2;
+        c.exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A2', '門市')"));
+        for (int p = 0; p < 6; ++p)
+            c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (?, 'A2', 100)"),
+                   {product(p)});
+        c.close();
+    }
+    db::Params params = server.params(path);
+    {
+        db::Params forced = params;
+        forced.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("1"));
+        db::Connection c(forced);
+        c.open();
+    }
+    const int lockTimeout = db::Connection(params).lockTimeout();
+    std::mutex lock;
+
+    // One clerk alone: the first save is cold, the rest warm.
+    Figures alone;
+    clerk(params, 0, seconds, alone, lock);
+    const double cold = alone.ms.empty() ? 0 : alone.ms.front();
+    std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
+
+    Figures together;
+    std::vector<std::thread> clerks;
+    clerks.reserve(kClients);
+    for (int n = 0; n < kClients; ++n)
+        clerks.emplace_back(clerk, params, n, seconds, std::ref(together), std::ref(lock));
+    for (std::thread& t : clerks)
+        t.join();
+
+    std::printf("load average: %s\n", qPrintable(load()));
+    std::printf("alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d\n", alone.ms.size(), cold,
+                mean(warm), worst(warm), alone.refused);
+    std::printf("%d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s\n", kClients,
+                together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout, together.refused,
+                together.refused ? ": " : "", qPrintable(together.firstRefusal));
+    const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
+    std::printf("ratio %.2f (mean save, %d clerks against one alone; target 3)\n", ratio, kClients);
+    const bool ok = ratio <= 3 && worst(together.ms) < lockTimeout * 1000.0 && together.refused == 0 &&
+                    alone.refused == 0 && !together.ms.empty();
+    return ok ? 0 : 1;
+}
