@@ -302,8 +302,8 @@ void TFormAccountVoucher::CDS_DataMasterNewRecord()
     // The defaults name their rows at once; a setting that names none leaves the box empty.
     const std::pair<const char*, QString> defaults[] = {
         {"DEPART_ID", core::sMain_departid}, {"MONEY_ID", core::sIn_money_id}, {"EMPLOYEE_ID", core::sLoginUser_id}};
-    for (const auto& [field, value] : defaults)
-        ui::guarded([&] { M(field)->setAsString(value); });
+    for (const auto& d : defaults)
+        ui::guarded([&] { M(d.first)->setAsString(d.second); });
 }
 
 void TFormAccountVoucher::CDS_DataMasterAfterInsert()
@@ -527,7 +527,9 @@ void TFormAccountVoucher::stampLines()
 
 void TFormAccountVoucher::CDS_DataMasterBeforePost()
 {
-    TFormBill::CDS_DataMasterBeforePost();
+    // The bill base's step numbers the bill before its lines are checked; a voucher draws its number
+    // only once it balances, so it runs the steps itself in its own order.
+    TFormBill::CDS_DataMasterBeforePost(); // NOLINT(bugprone-parent-virtual-call)
     if (M("DEPART_ID")->asString().trimmed().isEmpty())
         refuse(QStringLiteral("部門未設置 ."));
     postOpenRows();
