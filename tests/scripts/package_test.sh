@@ -11,7 +11,8 @@ build_dir="$2"
 office_client="$3"
 shift 3
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# The clerks' programs start the updater beside them; nothing the test started outlives it.
+trap 'pkill -KILL -f "$work/" 2>/dev/null; rm -rf "$work"' EXIT
 fail() {
   echo "FAILED: $*" >&2
   exit 1
