@@ -89,8 +89,6 @@ bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int pr
     db::Params p;
     p.setValue(QStringLiteral("Database"), path);
     p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    // Without the flush at every commit, which costs both sides the same and hides the work.
-    p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
     c.setParams(p);
     core::createDatabase(c, QStringLiteral("bench-admin"));
     core::UpgradeOptions options;

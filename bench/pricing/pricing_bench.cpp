@@ -217,9 +217,8 @@ int main(int argc, char** argv)
     const bool reuse = argc > 1 && QFile::exists(path);
     p.setValue(QStringLiteral("Database"), path);
     p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-    // The fill is one transaction of 300,000 rows: with a flush of every page the engine writes
-    // back, it ran for a quarter of an hour on a busy disk. Both sides read, so neither gains.
-    p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
+    // Measured as shipped, with the flush at every commit the program's databases have; a database
+    // named on the command line keeps its fill (slow with that flush) for later runs.
     db::Connection c(p);
     QElapsedTimer setup;
     setup.start();

@@ -220,8 +220,6 @@ int main(int argc, char** argv)
         db::Params p;
         p.setValue(QStringLiteral("Database"), dbPath);
         p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        // Filled without a flush at every page; measured as shipped (below).
-        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
         db::Connection c(p);
         core::createDatabase(c, QStringLiteral("bench-admin"));
     }
@@ -243,15 +241,6 @@ int main(int argc, char** argv)
     core::MorvaneDataMod = dm.get();
     fill(dm->SQLConnection1);
     dm.reset();
-    {
-        // Forced writes back on, as a database the program made has them.
-        db::Params p;
-        p.setValue(QStringLiteral("Database"), dbPath);
-        p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("1"));
-        db::Connection shipped(p);
-        shipped.scalar(QStringLiteral("SELECT 1 FROM RDB$DATABASE"));
-    }
     dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
     db::Connection& c = dm->SQLConnection1;

@@ -96,9 +96,7 @@ QString kept(const QString& name, const QString& from, const std::function<void(
     const QString part = partName(path);
     QFile::remove(part);
     {
-        db::Params p = paramsFor(part);
-        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
-        db::Connection c(p);
+        db::Connection c(paramsFor(part));
         if (from.isEmpty()) {
             core::createDatabase(c, QStringLiteral("bench-admin"));
         } else if (!QFile::copy(from, part)) {
@@ -110,7 +108,8 @@ QString kept(const QString& name, const QString& from, const std::function<void(
         refreshIndexStatistics(c);
     }
     {
-        // Back to the flush at every commit that a database the program creates has.
+        // A database copied from elsewhere (the scale tool's) gets the flush at every commit that a
+        // database the program creates has.
         db::Params p = paramsFor(part);
         p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("1"));
         db::Connection c(p);

@@ -6,6 +6,7 @@
 //   OFFICE_SALES_BEFORE  how many sales the clerk's list must show when it opens
 #include "core/MorvaneDataMod.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/os/Process.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/FrmMainErp.h"
 #include "shell/LoginForm.h"
@@ -70,6 +71,8 @@ class Office : public ::testing::Test {
     }
     void TearDown() override
     {
+        // The main window starts the updater beside it; the clerk's session ends it with the window.
+        os::closeStartedPrograms();
         window.reset();
         delete core::MorvaneDataMod;
         core::MorvaneDataMod = nullptr;

@@ -11,8 +11,7 @@ build_dir="$2"
 office_client="$3"
 shift 3
 work="$(mktemp -d)"
-# The clerks' programs start the updater beside them; nothing the test started outlives it.
-trap 'pkill -KILL -f "$work/" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 fail() {
   echo "FAILED: $*" >&2
   exit 1
@@ -77,7 +76,8 @@ upgrade() {
   local who="$1"
   mkdir -p "$work/$who/.config/tallyvo"
   install -m 600 "$work/dbconfig.txt" "$work/$who/.config/tallyvo/dbconfig.txt"
-  clerk "$who" "$tallyvo" u >"$work/$who.out" 2>&1 &
+  # A plain command, not the clerk function: the launcher execs the program, so $! is its own id.
+  env HOME="$work/$who" XDG_DATA_HOME= XDG_CONFIG_HOME= "$tallyvo" u >"$work/$who.out" 2>&1 &
   local pid=$!
   for _ in $(seq 1 1200); do
     grep -q "資料庫" "$work/$who.out" && break
@@ -86,6 +86,11 @@ upgrade() {
   done
   local status=0
   if kill "$pid" 2>/dev/null; then
+    for _ in $(seq 1 20); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.5
+    done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   else
     wait "$pid" 2>/dev/null || status=$?
