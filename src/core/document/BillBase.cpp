@@ -411,13 +411,18 @@ void TFormBillBase::stampLines()
         if (L("KEYINTIME")->asString() != renumbered.at(line))
             L("KEYINTIME")->setAsString(renumbered.at(line));
         ++line;
-        for (const char* name : {"MASTERBILLID", "BILL_DATE", "FLAG"})
-            if (Field* f = lineField(name); f && masterField(name))
-                f->setValue(masterField(name)->value());
         if (Field* f = lineField("FLAG_ID"))
             f->setAsString(sMainFlag);
+        stampLine();
         CDS_DataSub->post();
     });
+}
+
+void TFormBillBase::stampLine()
+{
+    for (const char* name : {"MASTERBILLID", "BILL_DATE", "FLAG"})
+        if (Field* f = lineField(name); f && masterField(name))
+            f->setValue(masterField(name)->value());
 }
 
 void TFormBillBase::saveDocument()

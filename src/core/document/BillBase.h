@@ -132,6 +132,8 @@ class TFormBillBase : public TFormBill {
     /// Before the save: drops the lines left blank, gives the lines keys in the order they stand
     /// and the header's number, date and kind.
     virtual void stampLines();
+    /// What the current line, in edit, takes from the header at the save: its number, date and kind.
+    virtual void stampLine();
     /// The current line holds nothing the clerk typed in the grid's columns.
     virtual bool lineLeftBlank() const;
     /// Posts the rows still open in the document's sets before the save.

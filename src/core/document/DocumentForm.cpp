@@ -1000,52 +1000,8 @@ bool TFormDocument::lineLeftBlank() const
 void TFormDocument::stampLines()
 {
     const QScopedValueRollback<bool> stamping(m_stamping, true);
-    // A line left as it was started (the empty line Enter adds at the end) is not part of the
-    // document; one without a code but with a name or figures typed is (a charge, a service).
-    for (int i = CDS_DataSub->recordCount(); i >= 1; --i) {
-        CDS_DataSub->setRecNo(i);
-        if (lineLeftBlank())
-            CDS_DataSub->deleteRecord();
-    }
-    const QString partyAccount = m_kind.partyAccountColumn();
-    const QString party = m_kind.partyIdColumn();
-    const double rate = moneyRate();
-    // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
-    QStringList keys;
-    data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
-    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
-    int line = 0;
-    data::forEachRow(*CDS_DataSub, [&] {
-        CDS_DataSub->edit();
-        if (L("KEYINTIME")->asString() != renumbered.at(line))
-            L("KEYINTIME")->setAsString(renumbered.at(line));
-        ++line;
-        if (Field* f = CDS_DataSub->findField(QStringLiteral("FLAG_ID")))
-            f->setAsString(sMainFlag);
-        QStringList shared = {"MASTERBILLID", "BILL_DATE", "FLAG",     "EMPLOYEE_ID", "ACC_DATE",
-                              "SOURCE_TYPE",  "SOURCE_ID", "MONEY_ID", "INI_DATE",    "END_DATE"};
-        shared << m_kind.storeColumns;
-        for (const QString& name : shared) {
-            // A line carries what its kind's header has of these (a quotation's validity period too).
-            Field* f = CDS_DataSub->findField(name);
-            const Field* from = CDS_DataMaster->findField(name);
-            if (f && from)
-                f->setValue(from->value());
-        }
-        if (const Field* tax = taxField())
-            setIfText(lineField("TAX_FLAG"), tax->asString());
-        if (!party.isEmpty()) {
-            CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
-            const Field* account = CDS_DataMaster->findField(partyAccount);
-            if (Field* f = CDS_DataSub->findField(partyAccount); f && account)
-                f->setValue(account->value());
-        }
-        L("MONEY_RATE")->setAsFloat(rate);
-        L("CHG_USER")->setAsString(core::sLoginUser_id);
-        L("CHG_HOST")->setAsString(core::MorvaneDataMod->LocalIP());
-        L("CHG_DATETIME")->setAsString(nowStamp());
-        CDS_DataSub->post();
-    });
+    m_stampRate = moneyRate();
+    TFormBillBase::stampLines();
     if (m_kind.hasPlusRows && CDS_DataPlus->active()) {
         QStringList plusKeys;
         Field* plusKey = CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"));
@@ -1061,6 +1017,33 @@ void TFormDocument::stampLines()
             CDS_DataPlus->post();
         });
     }
+}
+
+void TFormDocument::stampLine()
+{
+    TFormBillBase::stampLine();
+    QStringList shared = {"EMPLOYEE_ID", "ACC_DATE", "SOURCE_TYPE", "SOURCE_ID", "MONEY_ID", "INI_DATE", "END_DATE"};
+    shared << m_kind.storeColumns;
+    for (const QString& name : shared) {
+        // A line carries what its kind's header has of these (a quotation's validity period too).
+        Field* f = CDS_DataSub->findField(name);
+        const Field* from = CDS_DataMaster->findField(name);
+        if (f && from)
+            f->setValue(from->value());
+    }
+    if (const Field* tax = taxField())
+        setIfText(lineField("TAX_FLAG"), tax->asString());
+    if (const QString party = m_kind.partyIdColumn(); !party.isEmpty()) {
+        CDS_DataSub->fieldByName(party)->setValue(CDS_DataMaster->fieldByName(party)->value());
+        const QString partyAccount = m_kind.partyAccountColumn();
+        const Field* account = CDS_DataMaster->findField(partyAccount);
+        if (Field* f = CDS_DataSub->findField(partyAccount); f && account)
+            f->setValue(account->value());
+    }
+    L("MONEY_RATE")->setAsFloat(m_stampRate);
+    L("CHG_USER")->setAsString(core::sLoginUser_id);
+    L("CHG_HOST")->setAsString(core::MorvaneDataMod->LocalIP());
+    L("CHG_DATETIME")->setAsString(nowStamp());
 }
 
 void TFormDocument::postOpenRows()

@@ -291,8 +291,10 @@ class TFormDocument : public TFormBillBase {
                                       const char* key, const char* nameColumn);
     /// A line starts on its code.
     QString firstTypedColumn() const override { return QStringLiteral("TEMPPRODID"); }
-    /// Copies the master's shared columns onto every line and drops lines left blank.
+    /// The bill's stamping, then the add/deduct rows' keys and number.
     void stampLines() override;
+    /// A line also carries the header's clerk, dates, source, currency and rate, stores, tax and party.
+    void stampLine() override;
     /// The current line holds no code, name, remark or figure: nothing was typed on it.
     bool lineLeftBlank() const override;
     void postOpenRows() override;
@@ -333,6 +335,7 @@ class TFormDocument : public TFormBillBase {
     bool isWorkedOutTotal(const data::Field& field);
 
   private:
+    double m_stampRate = 1; ///< the currency rate the lines of the save being stamped take
     void bindToolHandlers();
     void buildLineTools();
     void buildData();
