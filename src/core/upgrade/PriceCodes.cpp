@@ -78,9 +78,8 @@ QString packedText(const QString& value, int width)
 
 // A number of the packed line as millionths, which a reader divides by a million as this does: a
 // question mark where that does not give the number back exactly, a dash for none.
-QString packedNumber(const char* value)
+QString packedNumber(const QString& v)
 {
-    const QString v = QLatin1String(value);
     const QString millionths = QStringLiteral("CAST(ROUND(%1 * 1000000) AS BIGINT)").arg(v);
     const QString text = QStringLiteral("CAST(%1 AS VARCHAR(20))").arg(millionths);
     // Beyond nine thousand million the millionths are no longer exact as a double.
@@ -106,6 +105,31 @@ QString packedTexts(std::initializer_list<std::pair<const char*, int>> values)
     for (const auto& [value, width] : values)
         parts << packedText(QLatin1String(value), width);
     return parts.join(QStringLiteral(" || "));
+}
+
+// The whole packed line of a code's row, from a pack row's columns (`pack` is their prefix: a
+// procedure's ":" or a query's "m.") and the product "p": the procedure that makes one row and the
+// set-wise fill write it alike.
+QString packedLine(const QString& pack, const QString& putId)
+{
+    const auto packed = [&](const char* column, int width) { return packedText(pack + QLatin1String(column), width); };
+    return QStringList{packedText(QStringLiteral("IIF(%1PACK = 1, %1PID, NULL)").arg(pack), 20),
+                       packed("PACK_UNITNAME", 10),
+                       packed("PACK_BARCODE", 20),
+                       packed("PACK_REMARK", 100),
+                       packedTexts({{"p.PROD_ID", 20},
+                                    {"p.UNIT_ID", 10},
+                                    {"p.PROD_NAME", 100},
+                                    {"p.TAX_KIND", 1},
+                                    {"p.PROD_BARCODE", 20},
+                                    {"p.PROD_SCALE", 100},
+                                    {"p.STK_QTY_YN", 1},
+                                    {"p.PD_ITEMID", 10}}),
+                       packedNumber(pack + QStringLiteral("PACK_RATE")),
+                       packedNumber(pack + QStringLiteral("PACK_INPRICE")),
+                       packedTexts({{"p.MS_YN", 1}, {"p.PD_CLASSID", 10}}),
+                       packedPutId(putId)}
+        .join(QStringLiteral(" || "));
 }
 
 QString flag(const char* table, const QString& code)
@@ -207,22 +231,7 @@ std::vector<Routine> procedures()
                             " :PACK_REMARK, :PACK_INPRICE,"
                             " p.PROD_ID, p.UNIT_ID, p.PROD_NAME, p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE,"
                             " p.STK_QTY_YN, p.PD_ITEMID, :PUT_ID,\n      ") +
-             packedTexts({{"IIF(:PACK = 1, :PID, NULL)", 20},
-                          {":PACK_UNITNAME", 10},
-                          {":PACK_BARCODE", 20},
-                          {":PACK_REMARK", 100},
-                          {"p.PROD_ID", 20},
-                          {"p.UNIT_ID", 10},
-                          {"p.PROD_NAME", 100},
-                          {"p.TAX_KIND", 1},
-                          {"p.PROD_BARCODE", 20},
-                          {"p.PROD_SCALE", 100},
-                          {"p.STK_QTY_YN", 1},
-                          {"p.PD_ITEMID", 10}}) +
-             QStringLiteral(" || ") + packedNumber(":PACK_RATE") + QStringLiteral(" || ") +
-             packedNumber(":PACK_INPRICE") + QStringLiteral(" || ") +
-             packedTexts({{"p.MS_YN", 1}, {"p.PD_CLASSID", 10}}) + QStringLiteral(" || ") +
-             packedPutId(QStringLiteral(":PUT_ID")) +
+             packedLine(QStringLiteral(":"), QStringLiteral(":PUT_ID")) +
              QStringLiteral("\n    FROM PRODUCT p WHERE p.PROD_ID = :PID;\n"
                             "END")},
         // Every code that may name a product: its own codes and its packs' barcodes.
@@ -425,22 +434,8 @@ QString insertRows(const QString& source)
                           " m.PACK_RATE, m.PACK_BARCODE, m.PACK_REMARK, m.PACK_INPRICE, p.PROD_ID, p.UNIT_ID,"
                           " p.PROD_NAME, p.TAX_KIND, p.PROD_BARCODE, p.PROD_SCALE, p.STK_QTY_YN, p.PD_ITEMID,"
                           " CAST(s.PUT_ID AS VARCHAR(10)),\n  ") +
-           packedTexts({{"IIF(m.PACK = 1, m.PID, NULL)", 20},
-                        {"m.PACK_UNITNAME", 10},
-                        {"m.PACK_BARCODE", 20},
-                        {"m.PACK_REMARK", 100},
-                        {"p.PROD_ID", 20},
-                        {"p.UNIT_ID", 10},
-                        {"p.PROD_NAME", 100},
-                        {"p.TAX_KIND", 1},
-                        {"p.PROD_BARCODE", 20},
-                        {"p.PROD_SCALE", 100},
-                        {"p.STK_QTY_YN", 1},
-                        {"p.PD_ITEMID", 10}}) +
-           QStringLiteral(" || ") + packedNumber("m.PACK_RATE") + QStringLiteral(" || ") +
-           packedNumber("m.PACK_INPRICE") + QStringLiteral(" || ") +
-           packedTexts({{"p.MS_YN", 1}, {"p.PD_CLASSID", 10}}) + QStringLiteral(" || ") +
-           packedPutId(QStringLiteral("CAST(s.PUT_ID AS VARCHAR(10))")) + QStringLiteral("\n FROM (") + source +
+           packedLine(QStringLiteral("m."), QStringLiteral("CAST(s.PUT_ID AS VARCHAR(10))")) +
+           QStringLiteral("\n FROM (") + source +
            QStringLiteral(") m\n"
                           " JOIN PRODUCT p ON p.PROD_ID = m.PID AND ") +
            firstOf("p", "PRODUCT", "PROD_ID") +
