@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTimer>
@@ -265,6 +266,10 @@ void TFormDataClass::buildPages()
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DataSource1);
     browse->addWidget(DBGrid1);
+    listLimitLabel = new QLabel(TabSheet1);
+    listLimitLabel->setObjectName(QStringLiteral("listLimitLabel"));
+    listLimitLabel->hide();
+    browse->addWidget(listLimitLabel);
     auto* edit = new QVBoxLayout(TabSheet2);
     edit->setContentsMargins(0, 0, 0, 0);
     Panel7 = panel(QStringLiteral("Panel7"), TabSheet2);
@@ -666,6 +671,22 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
     for (const auto& p : params)
         CDS_DataMaster->setParam(p.first, p.second);
     CDS_DataMaster->open();
+    // A list cut at its limit says so, with how many there are: rows past it are reached by a search.
+    int total = 0;
+    if (limit > 0 && CDS_DataMaster->recordCount() + (CDS_DataMaster->hasMoreRows() ? 1 : 0) >= limit) {
+        db::Query count(*DSP_Master->connection(),
+                        QStringLiteral("SELECT COUNT(*) FROM %1%2")
+                            .arg(m_browse.table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
+        for (const auto& p : params)
+            count.bind(p.first, p.second);
+        count.open();
+        total = count.next() ? count.value(0).toInt() : 0;
+    }
+    listLimitLabel->setVisible(total > limit);
+    listLimitLabel->setText(total > limit ? QStringLiteral("共 %1 筆，列出前 %2 筆；其餘請以快速查詢或查詢找出")
+                                                .arg(QLocale(QLocale::English).toString(total))
+                                                .arg(QLocale(QLocale::English).toString(limit))
+                                          : QString());
     // The first opening has no choice to keep: the search column then stays on the first column.
     if (search >= 0)
         searchColumn->setCurrentIndex(search);

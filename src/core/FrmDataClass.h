@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
@@ -96,6 +97,7 @@ class TFormDataClass : public ui::Form {
     QWidget* TabSheet2; ///< "檢視編輯": the edit page
     QFrame* Panel7;     ///< where descendants put their edit controls
     widgets::DataGrid* DBGrid1;
+    QLabel* listLimitLabel; ///< under the list: how many rows there are when it is cut at its limit
 
     // --- master chain -------------------------------------------------------
     data::Provider* DSP_Master; ///< the master statement on the shared connection

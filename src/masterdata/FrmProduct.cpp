@@ -427,7 +427,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                              GridColumn(QStringLiteral("PACK_INPRICE"), QStringLiteral("進價"), 80),
                              GridColumn(QStringLiteral("PACK_SALEPRICE"), QStringLiteral("售價"), 80),
                              GridColumn(QStringLiteral("PACK_REMARK"), QStringLiteral("包裝說明"), 160)});
+        DBGrid4->setRowsAddable(true);
         auto* menu = new QMenu(DBGrid4);
+        addPackAction = menu->addAction(QStringLiteral("新增項目"));
+        addPackAction->setObjectName(QStringLiteral("addPackAction"));
         N1 = menu->addAction(QStringLiteral("刪除項目"));
         N1->setObjectName(QStringLiteral("N1"));
         DBGrid4->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -500,6 +503,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                              GridColumn(QStringLiteral("SUB_AMT_V"), QStringLiteral("小計"), 80),
                              GridColumn(QStringLiteral("DIV_C"), QStringLiteral("採購比"), 60),
                              GridColumn(QStringLiteral("REMARK"), QStringLiteral("備註"), 160)});
+        DBGrid6->setRowsAddable(true);
+        DBGrid6->onAddRow = [this](bool atEnd) { addBomLine(atEnd); };
         l->addWidget(DBGrid6, 1);
     }
 
@@ -527,6 +532,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
              GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("子項商品名稱"), 160).asReadOnly(),
              GridColumn(QStringLiteral("DE_PROD_ID"), QStringLiteral("子項商品"), 120).asReadOnly(),
              GridColumn(QStringLiteral("PR_VALUE"), QStringLiteral("拆解比例"), 80)});
+        DBGrid8->setRowsAddable(true);
+        DBGrid8->onAddRow = [this](bool) { addSplitLine(); };
         l->addWidget(DBGrid8, 1);
     }
 
@@ -555,6 +562,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     click(SBtnPDT, &TFormProduct::SBtnPDTClick);
     connect(Excel1, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
     connect(N1, &QAction::triggered, this, ui::guard([this] { N1Click(); }));
+    connect(addPackAction, &QAction::triggered, this, [this] { DBGrid4->addRow(true); });
     connect(Reset1, &QAction::triggered, this, ui::guard([this] { resetStoresClick(); }));
     connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
             ui::guard([this](int col, int row) { AdvStringGrid1DblClickCell(col, row); }));
@@ -1393,15 +1401,46 @@ void TFormProduct::N1Click()
     CDS_ProdPack->deleteRecord();
 }
 
-void TFormProduct::insertBomLineClick()
+void TFormProduct::startLines()
 {
-    if (!CDS_BOM->isEditing())
+    // Lines belong to the product: typing them puts it into edit, with its right and code lock.
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        DataSource1->edit();
+    if (!CDS_DataMaster->isEditing())
+        throw platform::SilentAbort();
+}
+
+void TFormProduct::addBomLine(bool atEnd)
+{
+    startLines();
+    if (!CDS_BOM->isEditing() || CDS_BOM->isEmpty()) {
+        atEnd ? CDS_BOM->append() : CDS_BOM->insert();
         return;
+    }
+    // A line inserted among the typed ones sorts just before the current one.
     const QString key = fieldText(CDS_BOM, "KEYINTIME");
     CDS_BOM->post();
+    if (atEnd) {
+        CDS_BOM->append();
+        return;
+    }
     const QString before = bomKeyBefore(key, QDateTime::currentDateTime());
     CDS_BOM->insert();
     setField(CDS_BOM, "KEYINTIME", before);
+}
+
+void TFormProduct::addSplitLine()
+{
+    startLines();
+    if (CDS_PDWork->isEditing())
+        CDS_PDWork->post();
+    CDS_PDWork->append();
+}
+
+void TFormProduct::insertBomLineClick()
+{
+    DBGrid6->addRow(false);
+    DBGrid6->setFocus();
 }
 
 void TFormProduct::deleteBomLineClick()
@@ -1415,10 +1454,8 @@ void TFormProduct::deleteBomLineClick()
 
 void TFormProduct::insertSplitLineClick()
 {
-    if (!CDS_PDWork->isEditing())
-        return;
-    CDS_PDWork->post();
-    CDS_PDWork->append();
+    DBGrid8->addRow(true);
+    DBGrid8->setFocus();
 }
 
 void TFormProduct::deleteSplitLineClick()

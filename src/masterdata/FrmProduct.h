@@ -73,6 +73,7 @@ class TFormProduct : public core::TFormDataClass {
     QToolButton* deleteSplitLineButton;
     QAction* Excel1;
     QAction* N1;
+    QAction* addPackAction; ///< pack grid pop-up: a new pack row
     QAction* Reset1;
 
     // --- detail data sets ---
@@ -117,6 +118,10 @@ class TFormProduct : public core::TFormDataClass {
     void N1Click();
     void insertBomLineClick();
     void deleteBomLineClick();
+    /// Adds a bill-of-materials line (the grid's Insert or Down, the "+" button), putting the
+    /// product into edit first.
+    void addBomLine(bool atEnd);
+    void addSplitLine();
     void insertSplitLineClick();
     void deleteSplitLineClick();
     void DBGrid6EditButtonClick();
@@ -126,6 +131,7 @@ class TFormProduct : public core::TFormDataClass {
     void browseListShown() override;
 
   private:
+    void startLines();
     db::Connection& conn() const;
     data::ClientDataSet* makeDetail(const QString& table);
     void openDetail(data::ClientDataSet* set, const QString& sql);

@@ -20,6 +20,7 @@
 #include "shell/SysMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -109,6 +110,7 @@ TFormMainErp::TFormMainErp(QWidget* parent)
 {
     setObjectName(QStringLiteral("FormMainErp"));
     setWindowTitle(QStringLiteral("Morvane100"));
+    QApplication::setWindowIcon(ui::programIcon());
     // The update program finds the running program by this class, brings it up without taking the
     // focus before its offer, and waits for it to end before unpacking.
     auto* windowClass = new os::WindowClassServer(QStringLiteral("TFormMainErp"), this, this);

@@ -169,7 +169,7 @@ std::vector<widgets::GridColumn> TFormBillBase::kindGridColumns() const
     return columns;
 }
 
-void TFormBillBase::buildLinePage(const std::vector<widgets::GridColumn>& columns)
+void TFormBillBase::buildLinePage(const std::vector<widgets::GridColumn>& columns, const QStringList& entryFields)
 {
     PageControl2 = new widgets::PageControl(Panel7);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
@@ -188,6 +188,7 @@ void TFormBillBase::buildLinePage(const std::vector<widgets::GridColumn>& column
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
     DBGrid2->setCtrlDeleteEnabled(false);
     DBGrid2->setEnterWalksCells(true);
+    DBGrid2->setEntryFields(entryFields);
     DBGrid2->setColumns(columns);
     lines->addWidget(DBGrid2, 1);
     LineButtons = new QVBoxLayout;
@@ -378,6 +379,7 @@ void TFormBillBase::CDS_DataMasterBeforePost()
 {
     TFormBill::CDS_DataMasterBeforePost();
     postOpenRows();
+    refuseEmptyDocument();
     numberIfNew();
     stampLines();
     CalcBillTotal();

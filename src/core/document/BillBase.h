@@ -110,8 +110,9 @@ class TFormBillBase : public TFormBill {
     TFormBillBase(QWidget* owner, const BillKind& kind, const DocumentKind* trade, HeaderOnly);
 
     /// The pages under the header with the lines page: the grid of `columns`, the insert and delete
-    /// buttons beside it (LineButtons; the caller closes it with a stretch).
-    void buildLinePage(const std::vector<widgets::GridColumn>& columns);
+    /// buttons beside it (LineButtons; the caller closes it with a stretch). `entryFields`: the line
+    /// fields the clerk types, in the order Enter goes through them; their columns come first.
+    void buildLinePage(const std::vector<widgets::GridColumn>& columns, const QStringList& entryFields = {});
     /// The grid columns of the kind's lineGrid.
     std::vector<widgets::GridColumn> kindGridColumns() const;
     /// The totals panel under the pages (PanelTotals, an empty row).
@@ -138,6 +139,9 @@ class TFormBillBase : public TFormBill {
     virtual bool lineLeftBlank() const;
     /// Posts the rows still open in the document's sets before the save.
     virtual void postOpenRows();
+    /// Refuses a save the form does not take as a document, once its rows are posted and before its
+    /// number is drawn. Nothing in the base.
+    virtual void refuseEmptyDocument() {}
     /// Stores the posted document in one transaction (SaveBill).
     virtual void saveDocument();
     /// After the save has committed and the sets keep what was saved: the voucher made from the

@@ -48,6 +48,7 @@
 #include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace document {
@@ -407,7 +408,13 @@ void TFormDocument::buildPages()
         g.button = c.button;
         columns.push_back(g);
     }
-    buildLinePage(columns);
+    // What a clerk types on a line comes first, and Enter goes through it to the next line's code.
+    QStringList entry;
+    for (const char* name : {"TEMPPRODID", "V_QTY", "B_PRICE", "U_DIS"})
+        if (std::any_of(columns.begin(), columns.end(),
+                        [&](const widgets::GridColumn& g) { return g.field == QLatin1String(name) && !g.readOnly; }))
+            entry << QLatin1String(name);
+    buildLinePage(columns, entry);
     // After the customer the clerk goes straight to the lines.
     setTabOrder(wwDBLookupCombo3, DBGrid2);
     setTabOrder(DBGrid2, wwDBLookupCombo2);
@@ -995,6 +1002,23 @@ bool TFormDocument::lineLeftBlank() const
             if (const Field* f = CDS_DataSub->findField(name); f && f->asFloat() != 0)
                 return false;
     return true;
+}
+
+void TFormDocument::refuseEmptyDocument()
+{
+    // Checked before a number is drawn: a document without its party, or without anything on it,
+    // is no document.
+    if (m_kind.party != PartySide::None && partyField()->asString().trimmed().isEmpty()) {
+        wwDBLookupCombo3->setFocus();
+        ui::refuse(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
+                                                       : QStringLiteral("客戶代號不可空白..!"));
+    }
+    if (m_kind.party != PartySide::None)
+        return;
+    bool anyLine = false;
+    data::forEachRow(*CDS_DataSub, [&] { anyLine = anyLine || !lineLeftBlank(); });
+    if (!anyLine)
+        ui::refuse(QStringLiteral("單據明細不可空白..!"));
 }
 
 void TFormDocument::stampLines()

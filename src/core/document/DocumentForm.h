@@ -298,6 +298,8 @@ class TFormDocument : public TFormBillBase {
     /// The current line holds no code, name, remark or figure: nothing was typed on it.
     bool lineLeftBlank() const override;
     void postOpenRows() override;
+    /// Refuses a save with no party, or with no line where the document has no party.
+    void refuseEmptyDocument() override;
     /// The save of the document with its add/deduct, point and companion rows.
     void saveDocument() override;
     /// The add/deduct rows kept, the voucher, the document's point row and the hand-over of its kit

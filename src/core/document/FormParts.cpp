@@ -97,6 +97,14 @@ void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines, c
             lines.append();
         grid.editField(firstField);
     };
+    // Down past the last line starts the next one, as Enter past its last cell does.
+    grid.setRowsAddable(true);
+    grid.onAddRow = [&grid, &lines, firstField](bool atEnd) {
+        if (lines.isEditing())
+            lines.post();
+        atEnd ? lines.append() : lines.insert();
+        grid.editField(firstField);
+    };
 }
 
 } // namespace document::formparts

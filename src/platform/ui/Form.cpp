@@ -11,10 +11,13 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <utility>
 
 namespace ui {
 
@@ -92,9 +95,35 @@ bool isCharKey(const QKeyEvent* e)
 
 } // namespace
 
+QIcon programIcon()
+{
+    static const QIcon icon = [] {
+        QIcon out;
+        for (const int size : {16, 32, 48, 64}) {
+            QPixmap p(size, size);
+            p.fill(Qt::transparent);
+            QPainter painter(&p);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0x1f, 0x5f, 0x9f));
+            painter.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+            // A ledger's ruled lines.
+            painter.setBrush(Qt::white);
+            const qreal m = size / 5.0;
+            for (int i = 0; i < 3; ++i)
+                painter.drawRect(QRectF(m, m + i * size / 4.5, size - 2 * m, qMax(1.0, size / 12.0)));
+            out.addPixmap(p);
+        }
+        return out;
+    }();
+    return icon;
+}
+
 Form::Form(QWidget* parent, FormKind kind) : QDialog(parent), m_kind(kind), m_timer(new QTimer(this))
 {
     installKeyPreview();
+    if (qApp && QApplication::windowIcon().cacheKey() != programIcon().cacheKey())
+        QApplication::setWindowIcon(programIcon());
     if (kind == FormKind::TopLevel)
         setWindowFlags(Qt::Window);
     m_timer->setSingleShot(true);
@@ -266,8 +295,20 @@ void Form::showEvent(QShowEvent* event)
         }
     }
     QDialog::showEvent(event);
+    if (!std::exchange(m_showPending, false))
+        return;
     onShow();
     emit formShown();
+}
+
+void Form::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Only the form's own hide (or close) makes a later show a new showing; an ancestor's does not,
+    // nor its frame's as it is minimised.
+    const auto* frame = qobject_cast<const QMdiSubWindow*>(parentWidget());
+    if (!event->spontaneous() && isHidden() && !(frame && frame->isMinimized()))
+        m_showPending = true;
 }
 
 void Form::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <map>
@@ -116,6 +117,7 @@ class Form : public QDialog {
     virtual bool enterMovesFocus(QWidget* focused) const;
 
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
@@ -128,6 +130,10 @@ class Form : public QDialog {
     bool m_keyPreview = true;
     bool m_navigation = true;
     bool m_created = false;
+    /// OnShow is still to run: the form has not been shown since it was made or hidden itself.
+    /// Its frame being minimised, maximised, restored or laid out again hides and shows it
+    /// without that, and must leave the record being typed alone.
+    bool m_showPending = true;
     QTimer* m_timer;
     std::map<int, std::function<void()>> m_keyActions;
 };
@@ -139,6 +145,10 @@ template <class T, class... Args> T* makeForm(Args&&... args)
     f->create();
     return f;
 }
+
+/// The program's own window icon, drawn once; every form gives it to the application, so that no
+/// window shows the toolkit's.
+QIcon programIcon();
 
 /// Sends a synthesised Tab key press to the focused control (the system's "send a Tab").
 void sendTab();

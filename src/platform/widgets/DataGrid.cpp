@@ -487,6 +487,7 @@ class GridDelegate : public QStyledItemDelegate {
         } else {
             return;
         }
+        m_grid->m_typedAt = index.row();
         model->setData(index, text, Qt::EditRole);
     }
 
@@ -595,6 +596,15 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
     for (GridColumn& c : columns)
         if (c.width > 0 && !c.title.isEmpty())
             c.width = qMax(c.width, fontMetrics().horizontalAdvance(c.title) + 12);
+    if (!m_entryFields.isEmpty()) {
+        const auto rank = [this](const GridColumn& c) {
+            return int(m_entryFields.indexOf(c.field.toUpper()));
+        };
+        const auto first = std::find_if(columns.begin(), columns.end(), [&](const GridColumn& c) { return rank(c) >= 0; });
+        std::stable_partition(first, columns.end(), [&](const GridColumn& c) { return rank(c) >= 0; });
+        const auto typed = std::find_if(first, columns.end(), [&](const GridColumn& c) { return rank(c) < 0; });
+        std::stable_sort(first, typed, [&](const GridColumn& a, const GridColumn& b) { return rank(a) < rank(b); });
+    }
     m_design = columns;
     m_model->setColumns(std::move(columns));
     horizontalHeader()->reset();
@@ -948,12 +958,31 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             walkToNextCell();
         return;
     }
+    if (m_rowsAddable && event->modifiers() == Qt::NoModifier) {
+        data::ClientDataSet* set = m_model->dataSet();
+        const bool empty = !set || set->isEmpty();
+        const bool onLastRow = set && !empty && currentIndex().row() == m_model->rowCount() - 1;
+        if (event->key() == Qt::Key_Insert) {
+            addRow(false);
+            return;
+        }
+        if (event->key() == Qt::Key_Down && (empty || onLastRow)) {
+            addRow(true);
+            return;
+        }
+        // The first key typed into an empty grid is the first cell's text.
+        if (empty && state() != EditingState && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+            if (addRow(true) && currentIndex().isValid())
+                edit(currentIndex(), AnyKeyPressed, event);
+            return;
+        }
+    }
     if (m_ctrlDelete && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         ui::guarded([&] {
             data::ClientDataSet* set = m_model->dataSet();
             if (!set || set->isEmpty())
                 return;
-            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"), QStringLiteral("Delete record?"),
+            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"), QStringLiteral("確定刪除該筆資料  ?"),
                                          ui::Ok | ui::Cancel, ui::Cancel};
             if (ui::ask(ask) == ui::Ok)
                 set->deleteRecord();
@@ -1026,6 +1055,9 @@ void DataGrid::walkToNextCell()
         const int column = header->logicalIndex(visual);
         if (isColumnHidden(column) || !(m_model->flags(m_model->index(here.row(), column)) & Qt::ItemIsEditable))
             continue;
+        if (const data::Field* f = m_model->fieldAt(column);
+            !m_entryFields.isEmpty() && (!f || !m_entryFields.contains(f->fieldName().toUpper())))
+            continue;
         const QModelIndex next = m_model->index(here.row(), column);
         setCurrentIndex(next);
         edit(next, EditKeyPressed, nullptr);
@@ -1051,6 +1083,62 @@ void DataGrid::editField(const QString& fieldName)
             return;
         }
     }
+}
+
+bool DataGrid::addRow(bool atEnd)
+{
+    data::ClientDataSet* set = m_model->dataSet();
+    if (!set || !set->active() || m_model->readOnly() || !isEnabled())
+        return false;
+    const auto values = [set] {
+        QVariantList out;
+        for (const data::Field* f : set->fields())
+            out << f->value();
+        return out;
+    };
+    // A new row nobody typed on yet is not added again.
+    if (set->state() == data::DataSetState::Insert && m_typedAt != set->currentIndex() &&
+        (set->currentIndex() != m_addedRow || values() == m_addedValues))
+        return false;
+    const bool added = ui::guarded([&] {
+        writeOpenEditor();
+        if (onAddRow)
+            onAddRow(atEnd);
+        else if (atEnd)
+            set->append();
+        else
+            set->insert();
+    });
+    m_model->tellHeldRows();
+    if (!added || set->currentIndex() < 0)
+        return false;
+    m_addedRow = set->currentIndex();
+    m_addedValues = values();
+    m_typedAt = -1;
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+        const int column = horizontalHeader()->logicalIndex(visual);
+        const QModelIndex index = m_model->index(set->currentIndex(), column);
+        if (!isColumnHidden(column) && (m_model->flags(index) & Qt::ItemIsEditable)) {
+            if (state() != EditingState)
+                setCurrentIndex(index);
+            break;
+        }
+    }
+    if (state() != EditingState)
+        setFocus();
+    return true;
+}
+
+void DataGrid::mousePressEvent(QMouseEvent* event)
+{
+    // A click in an empty grid that takes rows starts its first one.
+    data::ClientDataSet* set = m_model->dataSet();
+    if (m_rowsAddable && event->button() == Qt::LeftButton && set && set->active() && set->isEmpty()) {
+        QTableView::mousePressEvent(event);
+        addRow(true);
+        return;
+    }
+    QTableView::mousePressEvent(event);
 }
 
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)

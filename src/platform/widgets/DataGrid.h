@@ -203,12 +203,27 @@ class DataGrid : public QTableView {
     /// The field's text for each selected row, in selection order.
     QStringList selectedValues(const QString& fieldName) const;
 
-    /// Ctrl+Del asks "Delete record?" and deletes (on by default).
+    /// Rows are added from the grid itself: Insert adds one at the current row, Down on the last
+    /// row and a key or a click in an empty grid add one at the end (the set's own checks may
+    /// refuse). A row added and not typed on yet is not doubled. onAddRow, when set, adds it instead
+    /// (a document adds its lines its own way).
+    void setRowsAddable(bool on) { m_rowsAddable = on; }
+    bool rowsAddable() const { return m_rowsAddable; }
+    std::function<void(bool atEnd)> onAddRow;
+    /// Adds a row as Insert (atEnd false) or Down on the last row does, and makes its first
+    /// editable cell current; false when none was added.
+    bool addRow(bool atEnd);
+
+    /// Ctrl+Del asks "確定刪除該筆資料  ?" and deletes (on by default).
     void setCtrlDeleteEnabled(bool on) { m_ctrlDelete = on; }
 
     /// Enter, in a cell or its editor, moves to the next editable cell to the right and opens its
     /// editor; past the row's last one onEnterPastRowEnd runs (a document grid adds a line there).
     void setEnterWalksCells(bool on) { m_enterWalks = on; }
+    /// The fields a clerk types on every row, in the order typed: the default layout puts them
+    /// together where the first of them stands, and Enter walks only them (Tab and the mouse reach
+    /// the rest). Set before setColumns.
+    void setEntryFields(const QStringList& fields) { m_entryFields = fields; }
     std::function<void()> onEnterPastRowEnd;
     /// A cell editor is open.
     bool isEditingCell() const { return state() == EditingState; }
@@ -253,6 +268,7 @@ class DataGrid : public QTableView {
     void keyPressEvent(QKeyEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
@@ -276,6 +292,11 @@ class DataGrid : public QTableView {
     void walkToNextCell();
 
     bool m_ctrlDelete = true;
+    bool m_rowsAddable = false;
+    QStringList m_entryFields;
+    int m_addedRow = -1;        ///< the row addRow added last
+    QVariantList m_addedValues; ///< its values as added
+    mutable int m_typedAt = -1; ///< the row a cell editor wrote to last
     bool m_enterWalks = false;
     bool m_following = false;
     bool m_rowsArrived = false; ///< rows came since the view last laid itself out

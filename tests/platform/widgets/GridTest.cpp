@@ -312,7 +312,8 @@ TEST(DataGrid, CtrlDelAsksThenDeletesAndMultiSelectionKeepsItsOrder)
     GridPage p;
     {
         testsupport::DialogScript script;
-        script.expectMessage("Delete record?", ui::Cancel).expectMessage("Delete record?", ui::Ok);
+        script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Cancel)
+            .expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Ok);
         QTest::keyClick(p.grid, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(p.c.set.recordCount(), 4);
         QTest::keyClick(p.grid, Qt::Key_Delete, Qt::ControlModifier);

@@ -1,0 +1,340 @@
+// What a clerk does with keys and clicks in the main window, on a database as the program makes it:
+// a product typed with its pack units and kit, an edit kept through window changes, a sale typed
+// line by line, and a save of nothing refused.
+#include "core/Globals.h"
+#include "core/document/DocumentForm.h"
+#include "masterdata/FrmProduct.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/Busy.h"
+#include "platform/ui/Form.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/RecordButtons.h"
+#include "shell/FrmMainErp.h"
+#include "support/DialogScript.h"
+#include "support/ProgramSession.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+#include <tuple>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        ui::processPendingEvents();
+}
+
+QWidget* focused()
+{
+    QWidget* w = QApplication::focusWidget();
+    EXPECT_NE(w, nullptr);
+    return w;
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    if (QWidget* w = focused())
+        QTest::keyClick(w, Qt::Key(key), modifiers);
+    settle();
+}
+
+void type(const QString& text)
+{
+    // Chinese as an input method hands it over: characters without a key of their own.
+    for (const QChar c : text)
+        if (QWidget* w = focused()) {
+            const Qt::Key key = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
+        }
+}
+
+QString nameOf(const QWidget* w)
+{
+    return !w ? QStringLiteral("(none)")
+              : w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+/// A small firm's first day: a store, the currency, a customer, three products.
+void seed(testsupport::ProgramSession& session)
+{
+    session.exec(QStringLiteral("DELETE FROM STOCK_ITEM"));
+    session.exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')"));
+    session.exec(QStringLiteral("DELETE FROM MONEY_ITEM"));
+    session.exec(
+        QStringLiteral("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('NTD', '新台幣', 1)"));
+    session.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, TAX_FLAG) "
+                                "VALUES ('C001', '大同五金行', '大同', '0')"));
+    const std::tuple<const char*, const char*, const char*, double> products[] = {
+        {"P001", "4710000000011", "螺絲起子", 100}, {"P002", "4710000000028", "尖嘴鉗", 250},
+        {"P003", "4710000000035", "捲尺", 120}, {"P004", "4710000000042", "鐵鎚", 300},
+        {"P005", "4710000000059", "扳手", 180}};
+    for (const auto& [id, barcode, name, price] : products) {
+        session.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, STK_QTY_YN, UNIT_ID, "
+                                    "SALE_PRICE, MONEY_ID, TAX_KIND) VALUES (?, ?, ?, 'Y', '支', ?, 'NTD', 'Y')"),
+                     {QString::fromLatin1(id), QString::fromLatin1(barcode), QString::fromUtf8(name), price});
+        session.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, STD_COST, LAST_COST, AVG_COST, "
+                                    "NOW_QTY) VALUES (?, 60, 60, 60, 60, 100)"),
+                     {QString::fromLatin1(id)});
+    }
+    core::iLoginSeek_cost = 1;
+    core::sMain_stockid = QStringLiteral("A1");
+    core::sSal_money_id = QStringLiteral("NTD");
+    core::fSal_tax = 0.05;
+}
+
+/// The main window at 1366x768 with a form opened from its menu.
+class ByHand : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("byhand_") + name);
+        seed(*session);
+        window = std::make_unique<shell::TFormMainErp>();
+        window->setGeometry(0, 0, 1366, 768);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        session.reset();
+    }
+
+    ui::Form* open(int item)
+    {
+        const QString prefix = QString::number(item) + QLatin1Char('<');
+        for (QAction* a : window->menuItems())
+            if (shell::TFormMainErp::itemCaption(a).startsWith(prefix)) {
+                a->trigger();
+                break;
+            }
+        QMdiSubWindow* sub = window->MDIClient->activeSubWindow();
+        auto* form = sub ? qobject_cast<ui::Form*>(sub->widget()) : nullptr;
+        EXPECT_NE(form, nullptr) << item;
+        if (form)
+            form->fireFormTimer();
+        settle();
+        return form;
+    }
+    static QMdiSubWindow* frameOf(QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); }
+
+    static void clickTab(QTabWidget* pages, const QString& title)
+    {
+        QTabBar* bar = pages->tabBar();
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->tabText(i) == title) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                settle();
+                return;
+            }
+        ADD_FAILURE() << title.toStdString();
+    }
+
+    int count(const QString& sql, const QVariantList& values = {}) { return session->scalar(sql, values).toInt(); }
+
+    std::unique_ptr<testsupport::ProgramSession> session;
+    std::unique_ptr<shell::TFormMainErp> window;
+};
+
+TEST_F(ByHand, AProductTypedKeepsItsEditThroughWindowChangesAndSavesItsPacksAndKit)
+{
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<masterdata::TFormProduct*>(open(28));
+    ASSERT_NE(form, nullptr);
+    QMdiSubWindow* sub = frameOf(form);
+    press(Qt::Key_F5);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    ASSERT_EQ(focused(), static_cast<QWidget*>(form->DBEdit1));
+    type(QStringLiteral("K100"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("4719999000017"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("工具組"));
+
+    // Maximise, restore, minimise and restore, another window in front and back again: the edit stays.
+    sub->showMaximized();
+    settle();
+    sub->showNormal();
+    settle();
+    sub->showMinimized();
+    settle();
+    sub->showNormal();
+    settle();
+    ui::Form* other = open(27);
+    ASSERT_NE(other, nullptr);
+    window->MDIClient->setActiveSubWindow(sub);
+    settle();
+    sub->showMaximized();
+    settle();
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("PROD_ID"))->asString(), "K100");
+    EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("PROD_BARCODE"))->asString(), "4719999000017");
+    EXPECT_EQ(form->DBEdit1->text(), "K100");
+
+    // Two pack units: a click in the empty grid starts the first, Down the second.
+    clickTab(form->PageControl2, QStringLiteral("包裝單位"));
+    QTest::mouseClick(form->DBGrid4->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    settle();
+    ASSERT_EQ(form->CDS_ProdPack->recordCount(), 1);
+    type(QStringLiteral("箱"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("12"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Down);
+    ASSERT_EQ(form->CDS_ProdPack->recordCount(), 2);
+    press(Qt::Key_Down); // the new row is not doubled
+    EXPECT_EQ(form->CDS_ProdPack->recordCount(), 2);
+    type(QStringLiteral("盒"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("6"));
+    press(Qt::Key_Return);
+
+    // A kit of two components by the "+" button.
+    clickTab(form->PageControl2, QStringLiteral("產品組合"));
+    for (const auto& [code, qty] : {std::pair{"P001", "2"}, std::pair{"P002", "1"}}) {
+        QTest::mouseClick(form->insertBomLineButton, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(form->DBGrid6->selectedField()->fieldName(), "TEMPPRODID") << nameOf(focused()).toStdString();
+        type(QString::fromLatin1(code));
+        press(Qt::Key_Return);
+        while (form->DBGrid6->selectedField()->fieldName() != "DE_QTY")
+            press(Qt::Key_Return);
+        type(QString::fromLatin1(qty));
+        press(Qt::Key_Return);
+    }
+    EXPECT_EQ(form->CDS_BOM->recordCount(), 2);
+
+    press(Qt::Key_F8);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse) << script.messages().size();
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT LIST(PACK_UNITNAME || '=' || CAST(PACK_RATE AS INTEGER), ' ') "
+                                                  "FROM (SELECT * FROM PROD_PACK WHERE PROD_ID = 'K100' "
+                                                  "ORDER BY PACK_UNITNAME)")),
+              QStringLiteral("盒=6 箱=12"));
+    EXPECT_EQ(testsupport::rowText(session->connection(),
+                                   QStringLiteral("SELECT LIST(DE_PROD_ID || '=' || CAST(DE_QTY AS INTEGER), ' ') "
+                                                  "FROM (SELECT * FROM PROD_BOM WHERE PROD_ID = 'K100' "
+                                                  "ORDER BY DE_PROD_ID)")),
+              QStringLiteral("P001=2 P002=1"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A product in browse takes no pack row and says why; the "−" of the kit asks before it deletes.
+TEST_F(ByHand, LinesOfAProductInBrowseAreRefusedOrStartTheEdit)
+{
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<masterdata::TFormProduct*>(open(28));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->CDS_DataMaster->locate(QStringLiteral("PROD_ID"), QStringLiteral("P001")));
+    clickTab(form->PageControl1, QStringLiteral("檢視編輯"));
+    clickTab(form->PageControl2, QStringLiteral("包裝單位"));
+    script.expectMessage(QStringLiteral("請先進入編輯或新增狀態..!"));
+    QTest::mouseClick(form->DBGrid4->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    settle();
+    EXPECT_EQ(form->CDS_ProdPack->recordCount(), 0);
+    EXPECT_EQ(script.pending(), 0);
+
+    // The kit's "+" puts the product into edit and starts a line.
+    clickTab(form->PageControl2, QStringLiteral("產品組合"));
+    QTest::mouseClick(form->insertBomLineButton, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Edit);
+    EXPECT_EQ(form->CDS_BOM->recordCount(), 1);
+    script.expectMessage(QStringLiteral("確定刪除該筆資料?"), ui::Yes);
+    QTest::mouseClick(form->deleteBomLineButton, Qt::LeftButton);
+    EXPECT_EQ(form->CDS_BOM->recordCount(), 0);
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    form->dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// F5 then F8 with nothing typed stores nothing and draws no number.
+TEST_F(ByHand, AnEmptySaleIsNotSaved)
+{
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<document::TFormDocument*>(open(36));
+    ASSERT_NE(form, nullptr);
+    press(Qt::Key_F5);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    script.expectMessage(QStringLiteral("客戶代號不可空白..!"));
+    press(Qt::Key_F8);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_MASTER")), 0);
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    form->dbSBtnCancel->click();
+}
+
+// Five lines by code and quantity: Enter after the quantity goes through price and discount to the
+// next line's code, and Down past the last line starts one.
+TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
+{
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<document::TFormDocument*>(open(36));
+    ASSERT_NE(form, nullptr);
+    press(Qt::Key_F5);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    int keys = 1;
+    // From the date to the customer.
+    press(Qt::Key_Return);
+    type(QStringLiteral("C001"));
+    press(Qt::Key_Return);
+    keys += 2;
+    ASSERT_EQ(form->DBGrid2->selectedField()->fieldName(), "TEMPPRODID") << nameOf(focused()).toStdString();
+    const std::pair<const char*, const char*> lines[] = {
+        {"P001", "3"}, {"P002", "1"}, {"P003", "2"}, {"4710000000042", "1"}, {"P005", "4"}};
+    for (const auto& [code, qty] : lines) {
+        ASSERT_EQ(form->DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        type(QString::fromLatin1(code));
+        press(Qt::Key_Return);
+        EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "V_QTY");
+        type(QString::fromLatin1(qty));
+        press(Qt::Key_Return);
+        EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        press(Qt::Key_Return);
+        EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "U_DIS");
+        press(Qt::Key_Return);
+        keys += 4;
+    }
+    EXPECT_EQ(form->CDS_DataSub->recordCount(), 6) << "the next line's code is open";
+    press(Qt::Key_Down);
+    EXPECT_EQ(form->CDS_DataSub->recordCount(), 6) << "a line nothing was typed on is not doubled";
+    press(Qt::Key_F8);
+    ++keys;
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(keys, 24) << "F5, Enter, Enter, four a line, F8";
+    const QString number = form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?"), {number}), 5);
+    // 3 x 100 + 250 + 2 x 120 + 300 + 4 x 180
+    EXPECT_EQ(session->scalar(QStringLiteral("SELECT TOTAL_NETAMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?"), {number})
+                  .toDouble(),
+              1810);
+
+    // Down on the last stored line of the sale in edit starts a new one.
+    press(Qt::Key_F7);
+    form->DBGrid2->setFocus();
+    form->CDS_DataSub->last();
+    settle();
+    press(Qt::Key_Down);
+    EXPECT_EQ(form->CDS_DataSub->recordCount(), 6);
+    EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    form->dbSBtnCancel->click();
+}
+
+} // namespace
