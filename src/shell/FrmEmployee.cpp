@@ -222,7 +222,8 @@ QString TFormEmployee::currentId() const
 
 void TFormEmployee::CDS_DataMasterNewRecord()
 {
-    CDS_DataMaster->fieldByName(QStringLiteral("SEEK_COST"))->setAsInteger(1);
+    // Costs are shown to those given the right, not to everyone by default.
+    CDS_DataMaster->fieldByName(QStringLiteral("SEEK_COST"))->setAsInteger(0);
     CDS_DataMaster->fieldByName(QStringLiteral("ACTIVE_YN"))->setAsString(QStringLiteral("Y"));
 }
 

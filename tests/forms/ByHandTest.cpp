@@ -2,7 +2,9 @@
 // a product typed with its pack units and kit, an edit kept through window changes, a sale typed
 // line by line, and a save of nothing refused.
 #include "core/Globals.h"
+#include "core/document/BillForm.h"
 #include "core/document/DocumentForm.h"
+#include "core/document/DocumentKind.h"
 #include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Busy.h"
@@ -63,8 +65,9 @@ void type(const QString& text)
 
 QString nameOf(const QWidget* w)
 {
-    return !w ? QStringLiteral("(none)")
-              : w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return !w                          ? QStringLiteral("(none)")
+           : w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                       : w->objectName();
 }
 
 /// A small firm's first day: a store, the currency, a customer, three products.
@@ -78,8 +81,10 @@ void seed(testsupport::ProgramSession& session)
     session.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, TAX_FLAG) "
                                 "VALUES ('C001', '大同五金行', '大同', '0')"));
     const std::tuple<const char*, const char*, const char*, double> products[] = {
-        {"P001", "4710000000011", "螺絲起子", 100}, {"P002", "4710000000028", "尖嘴鉗", 250},
-        {"P003", "4710000000035", "捲尺", 120}, {"P004", "4710000000042", "鐵鎚", 300},
+        {"P001", "4710000000011", "螺絲起子", 100},
+        {"P002", "4710000000028", "尖嘴鉗", 250},
+        {"P003", "4710000000035", "捲尺", 120},
+        {"P004", "4710000000042", "鐵鎚", 300},
         {"P005", "4710000000059", "扳手", 180}};
     for (const auto& [id, barcode, name, price] : products) {
         session.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, STK_QTY_YN, UNIT_ID, "
@@ -100,7 +105,8 @@ class ByHand : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                 .replace(QLatin1Char('/'), QLatin1Char('_'));
         session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("byhand_") + name);
         seed(*session);
         window = std::make_unique<shell::TFormMainErp>();
@@ -221,11 +227,12 @@ TEST_F(ByHand, AProductTypedKeepsItsEditThroughWindowChangesAndSavesItsPacksAndK
 
     press(Qt::Key_F8);
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse) << script.messages().size();
-    EXPECT_EQ(testsupport::rowText(session->connection(),
-                                   QStringLiteral("SELECT LIST(PACK_UNITNAME || '=' || CAST(PACK_RATE AS INTEGER), ' ') "
-                                                  "FROM (SELECT * FROM PROD_PACK WHERE PROD_ID = 'K100' "
-                                                  "ORDER BY PACK_UNITNAME)")),
-              QStringLiteral("盒=6 箱=12"));
+    EXPECT_EQ(
+        testsupport::rowText(session->connection(),
+                             QStringLiteral("SELECT LIST(PACK_UNITNAME || '=' || CAST(PACK_RATE AS INTEGER), ' ') "
+                                            "FROM (SELECT * FROM PROD_PACK WHERE PROD_ID = 'K100' "
+                                            "ORDER BY PACK_UNITNAME)")),
+        QStringLiteral("盒=6 箱=12"));
     EXPECT_EQ(testsupport::rowText(session->connection(),
                                    QStringLiteral("SELECT LIST(DE_PROD_ID || '=' || CAST(DE_QTY AS INTEGER), ' ') "
                                                   "FROM (SELECT * FROM PROD_BOM WHERE PROD_ID = 'K100' "
@@ -306,6 +313,10 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
         type(QString::fromLatin1(qty));
         press(Qt::Key_Return);
         EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        if (QLatin1String(code) == QLatin1String("P001")) {
+            EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 300)
+                << "the footer follows the line being typed";
+        }
         press(Qt::Key_Return);
         EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "U_DIS");
         press(Qt::Key_Return);
@@ -321,9 +332,10 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
     const QString number = form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?"), {number}), 5);
     // 3 x 100 + 250 + 2 x 120 + 300 + 4 x 180
-    EXPECT_EQ(session->scalar(QStringLiteral("SELECT TOTAL_NETAMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?"), {number})
-                  .toDouble(),
-              1810);
+    EXPECT_EQ(
+        session->scalar(QStringLiteral("SELECT TOTAL_NETAMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?"), {number})
+            .toDouble(),
+        1810);
 
     // Down on the last stored line of the sale in edit starts a new one.
     press(Qt::Key_F7);

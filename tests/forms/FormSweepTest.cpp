@@ -4,8 +4,8 @@
 #include "core/Globals.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Busy.h"
-#include "platform/ui/Dispatcher.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/Mdi.h"
@@ -83,8 +83,8 @@ bool connected(const QAbstractButton* b)
         return !tool->defaultAction() || connected(tool->defaultAction());
     if (const auto* push = qobject_cast<const QPushButton*>(b); push && push->menu())
         return true;
-    for (const char* signal : {SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()),
-                               SIGNAL(toggled(bool))})
+    for (const char* signal :
+         {SIGNAL(clicked(bool)), SIGNAL(clicked()), SIGNAL(pressed()), SIGNAL(released()), SIGNAL(toggled(bool))})
         if (Receivers::of(b, signal) > 0)
             return true;
     return false;
@@ -92,7 +92,8 @@ bool connected(const QAbstractButton* b)
 
 QString nameOf(const QObject* o)
 {
-    const QString name = o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
+    const QString name =
+        o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
     if (const auto* b = qobject_cast<const QAbstractButton*>(o))
         return name + QLatin1Char('"') + b->text() + QLatin1Char('"');
     if (const auto* a = qobject_cast<const QAction*>(o))
@@ -186,8 +187,7 @@ TEST_P(FormSweep, EveryButtonDoesSomethingAndNoHeadingIsAFieldName)
     window.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(AdministratorAndClerk, FormSweep,
-                         ::testing::Values(Who{"SA", "ADMIN"}, Who{"C01", "CLERK"}),
+INSTANTIATE_TEST_SUITE_P(AdministratorAndClerk, FormSweep, ::testing::Values(Who{"SA", "ADMIN"}, Who{"C01", "CLERK"}),
                          [](const auto& info) { return std::string(info.param.role); });
 
 } // namespace

@@ -557,7 +557,10 @@ TEST_F(OrderTest, LineGridLayoutIsSavedForTheNextOpeningAndReset)
     };
     sales::TFormCustOrder& first = openOrder();
     ASSERT_EQ(first.CheckListBox2->count(), int(first.DBGrid2->layout().size()));
-    first.CheckListBox2->item(2)->setCheckState(Qt::Unchecked); // 商品名稱
+    int name = 0;
+    while (first.DBGrid2->layout().at(size_t(name)).field != QLatin1String("V_NAME"))
+        ++name;
+    first.CheckListBox2->item(name)->setCheckState(Qt::Unchecked); // 商品名稱
     EXPECT_EQ(hidden(first), QStringList{"V_NAME"});
     script.expectMessage("請離開後重新進入系統..!");
     first.SBtnGridSave->click();
@@ -567,7 +570,7 @@ TEST_F(OrderTest, LineGridLayoutIsSavedForTheNextOpeningAndReset)
     first.SBtnGridReset->click();
     sales::TFormCustOrder& reset = openOrder();
     EXPECT_TRUE(hidden(reset).isEmpty());
-    EXPECT_EQ(reset.CheckListBox2->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(reset.CheckListBox2->item(name)->checkState(), Qt::Checked);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -81,11 +81,9 @@ TEST_F(SaleKeys, KeyboardOnlyThreeLineSale)
     for (const auto& line : lines) {
         ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(line.code));
-        press(Qt::Key_Return); // the code: product, price
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_NAME")
+        press(Qt::Key_Return); // the code: product, name, price
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY")
             << QApplication::focusWidget()->objectName().toStdString() << " " << f.CDS_DataSub->recordCount();
-        press(Qt::Key_Return); // the name as given
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
         type(QString::fromLatin1(line.qty));
         // The rest of the line as given; past its last cell the next line starts.
         int cells = 0;
@@ -133,7 +131,7 @@ TEST_F(SaleKeys, AMistypedCodeKeepsItsCellForTheRightOne)
     press(Qt::Key_Return);
     EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P1");
     EXPECT_EQ(text(f.CDS_DataSub, "V_NAME"), "螺絲起子");
-    EXPECT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_NAME");
+    EXPECT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
 }
 
 } // namespace saletest
@@ -147,7 +145,6 @@ TEST_F(SaleKeys, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
     testsupport::DialogScript script;
     sales::TFormCustSale& f = atTheLines();
     type("P1");
-    press(Qt::Key_Return);
     press(Qt::Key_Return);
     ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
     type("7");

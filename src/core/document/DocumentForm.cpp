@@ -229,10 +229,12 @@ void TFormDocument::buildData()
                  QStringLiteral("select MONEY_ID, MONEY_NAME, MONEY_RATE from MONEY_ITEM\norder by MONEY_ID"));
     CDS_StockItem =
         pickList(this, connection(), QStringLiteral("select STOCK_ID, STOCK_NAME from STOCK_ITEM\norder by STOCK_ID"));
-    CDS_PlusItem = pickList(this, connection(), QStringLiteral("select PLUS_ITEMID, PLUS_ITEMNAME from PLUS_ITEM"));
+    CDS_PlusItem = pickList(this, connection(), QStringLiteral("select PLUS_ITEMID, PLUS_ITEMNAME from PLUS_ITEM"),
+                            QStringLiteral("PLUS_ITEMID=項目代號;PLUS_ITEMNAME=項目名稱"));
     CDS_BillFlag = pickList(this, connection(),
                             QStringLiteral("select FLAG, NAME from BILL_FLAGITEM where MAINFLAG = :MAINFLAG\n"
-                                           "order by FLAG_NO"));
+                                           "order by FLAG_NO"),
+                            QStringLiteral("FLAG=單別;NAME=單別名稱"));
     // Sales are priced by the price levels in use; every other kind by the purchase price rules.
     CDS_PriceItem = pickList(
         this, connection(),
@@ -818,8 +820,11 @@ void TFormDocument::bindLineFields()
     for (const QString& name : m_kind.amountFields)
         if (Field* f = CDS_DataSub->findField(name))
             f->onChange = [this](Field&) {
-                if (!m_enteringLine)
-                    CalcDetailRow();
+                if (m_enteringLine)
+                    return;
+                CalcDetailRow();
+                // The footer follows the line being typed, not only the lines posted.
+                CalcBillTotal();
             };
     // Purchase prices are costs and show the cost decimals; so do the values of goods on loan.
     const QString priceFormat =
@@ -1013,7 +1018,8 @@ void TFormDocument::refuseEmptyDocument()
         ui::refuse(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
                                                        : QStringLiteral("客戶代號不可空白..!"));
     }
-    if (m_kind.party != PartySide::None)
+    // A stored document emptied line by line may be saved as it is; a new one must hold something.
+    if (m_kind.party != PartySide::None || CDS_DataMaster->state() != DataSetState::Insert)
         return;
     bool anyLine = false;
     data::forEachRow(*CDS_DataSub, [&] { anyLine = anyLine || !lineLeftBlank(); });

@@ -54,7 +54,8 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
         a.totAmt = units * a.vPrice;
         break;
     }
-    a.stdProfit = (a.vPrice - line.packQty * line.stdCost) * line.vQty;
+    // The profit is earned on the price without its tax: a price with the tax in it counts its net.
+    a.stdProfit = (a.netPrice - line.packQty * line.stdCost) * line.vQty;
     // The margin compares like with like: the price of one single unit against its cost.
     const double unitPrice = line.packQty != 0 ? a.vPrice / line.packQty : a.vPrice;
     a.prfs = unitPrice > 0 ? core::RoundNum((unitPrice - line.stdCost) * 100 / unitPrice, 2) : 0;

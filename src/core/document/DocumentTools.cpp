@@ -137,7 +137,11 @@ void TFormDocument::buildLineTools()
                 if (!m_projects)
                     m_projects = formparts::pickList(
                         this, connection(),
-                        QStringLiteral("SELECT * FROM PROJ_ITEM WHERE CUST_CORP_ID = :C ORDER BY PROJ_ID"));
+                        QStringLiteral("SELECT * FROM PROJ_ITEM WHERE CUST_CORP_ID = :C ORDER BY PROJ_ID"),
+                        QStringLiteral("PROJ_ID=專案代號;PROJ_NAME=專案名稱;REMARK=備註;CUST_CORP_ID=客戶代號;"
+                                       "INI_DATE=起始日期;END_DATE=結束日期;PROJ_AMT=預估金額;CHG_DATETIME=異動時間;"
+                                       "CHG_USER=異動人員;CHG_HOST=異動IP;CR_DATETIME=建檔時間;CR_USER=建檔人員;"
+                                       "CR_HOST=建檔IP"));
                 m_projects->close();
                 const QString party = m_kind.partyIdColumn();
                 m_projects->setParam(QStringLiteral("C"),

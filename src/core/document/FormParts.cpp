@@ -61,12 +61,18 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
     return box;
 }
 
-data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql)
+data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql, const QString& labels)
 {
     auto* provider = new data::Provider(&connection, owner);
     auto* set = new data::ClientDataSet(owner);
     set->setProvider(provider);
     set->setCommandText(sql);
+    if (!labels.isEmpty())
+        set->afterOpen = [labels](data::ClientDataSet& s) {
+            for (const QString& entry : labels.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (data::Field* f = s.findField(entry.section(QLatin1Char('='), 0, 0)))
+                    f->setDisplayLabel(entry.section(QLatin1Char('='), 1));
+        };
     return set;
 }
 

@@ -37,7 +37,9 @@ QWidget* totalCell(QBoxLayout* layout, const QString& caption, QLineEdit* box, b
 /// Boxes side by side in one cell of a page's grid.
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets);
 /// A list for a look-up combo, on the form's connection; opened when it first drops down.
-data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql);
+/// `labels` ("FIELD=標題;...") head the list's columns wherever it shows: a drop-down, a picker.
+data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql,
+                              const QString& labels = {});
 /// "品號識別" (ComboBox2): which product columns a typed code is matched with; any mode outside 0
 /// to 3 starts on all of them.
 QComboBox* codeModeCombo(QWidget* parent, int mode);

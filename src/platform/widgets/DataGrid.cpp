@@ -597,10 +597,9 @@ void DataGrid::setColumns(std::vector<GridColumn> columns)
         if (c.width > 0 && !c.title.isEmpty())
             c.width = qMax(c.width, fontMetrics().horizontalAdvance(c.title) + 12);
     if (!m_entryFields.isEmpty()) {
-        const auto rank = [this](const GridColumn& c) {
-            return int(m_entryFields.indexOf(c.field.toUpper()));
-        };
-        const auto first = std::find_if(columns.begin(), columns.end(), [&](const GridColumn& c) { return rank(c) >= 0; });
+        const auto rank = [this](const GridColumn& c) { return int(m_entryFields.indexOf(c.field.toUpper())); };
+        const auto first =
+            std::find_if(columns.begin(), columns.end(), [&](const GridColumn& c) { return rank(c) >= 0; });
         std::stable_partition(first, columns.end(), [&](const GridColumn& c) { return rank(c) >= 0; });
         const auto typed = std::find_if(first, columns.end(), [&](const GridColumn& c) { return rank(c) < 0; });
         std::stable_sort(first, typed, [&](const GridColumn& a, const GridColumn& b) { return rank(a) < rank(b); });
@@ -982,8 +981,8 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             data::ClientDataSet* set = m_model->dataSet();
             if (!set || set->isEmpty())
                 return;
-            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"), QStringLiteral("確定刪除該筆資料  ?"),
-                                         ui::Ok | ui::Cancel, ui::Cancel};
+            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"),
+                                         QStringLiteral("確定刪除該筆資料  ?"), ui::Ok | ui::Cancel, ui::Cancel};
             if (ui::ask(ask) == ui::Ok)
                 set->deleteRecord();
         });

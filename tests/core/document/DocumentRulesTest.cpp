@@ -131,6 +131,10 @@ TEST(LineArithmetic, ProfitMarginAndSubsidy)
         EXPECT_DOUBLE_EQ(a.grAmt, c.grAmt) << c.why;
         EXPECT_DOUBLE_EQ(a.gAmt, c.gAmt) << c.why;
     }
+    // A price with the tax in it earns on its net: 2 at 105 with 5 % in it are 200 net against a cost of 120.
+    const LineAmounts included = calcLine({1, 2, 0, 105, 100, 60, 0}, TaxMode::Included, settings());
+    EXPECT_NEAR(included.stdProfit, 80, 1e-9);
+    EXPECT_NEAR(calcLine({1, 2, 0, 105, 100, 60, 0}, TaxMode::Added, settings()).stdProfit, 90, 1e-9);
 }
 
 TEST(LineArithmetic, DiscountRateAgainstSuggestedPrice)

@@ -169,7 +169,7 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
         EXPECT_NE(column.field, QStringLiteral("PASS_WD"));
 
     form->dbSBtnNew1->click();
-    EXPECT_EQ(field(*form, "SEEK_COST")->asInteger(), 1);
+    EXPECT_EQ(field(*form, "SEEK_COST")->asInteger(), 0) << "no cost right unless given";
     EXPECT_EQ(field(*form, "ACTIVE_YN")->asString(), QStringLiteral("Y"));
     field(*form, "EMPLOYEE_ID")->setAsString(QStringLiteral("E100"));
     field(*form, "EMPLOYEE_NAME")->setAsString(QStringLiteral("陳小華"));
@@ -201,7 +201,7 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     EXPECT_EQ(form->LabelPassWd->text(), QStringLiteral("不變更"));
     EXPECT_EQ(rowText(c(), QStringLiteral("SELECT ORG_ID, DEPART_NAME, SEEK_COST, ACTIVE_YN FROM EMPLOYEE "
                                           "WHERE EMPLOYEE_ID = 'E100'")),
-              QStringLiteral("CLERK,門市部,1,Y"));
+              QStringLiteral("CLERK,門市部,0,Y"));
 
     // Editing without the change step leaves the password as it is.
     form->dbSBtnEdit->click();
