@@ -9,6 +9,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/ui/Mdi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -19,6 +21,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -27,6 +30,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -134,6 +138,22 @@ class ByHand : public ::testing::Test {
         EXPECT_NE(form, nullptr) << item;
         if (form)
             form->fireFormTimer();
+        settle();
+        return form;
+    }
+    /// A document's form from the menu, or by its class where the menu has no row for it.
+    ui::Form* openKind(const document::DocumentKind& kind)
+    {
+        static const std::map<QString, QString> byClass{{QStringLiteral("YA"), QStringLiteral("TFormFixBill")},
+                                                        {QStringLiteral("AJ"), QStringLiteral("TFormAsmWork")},
+                                                        {QStringLiteral("AI"), QStringLiteral("TFormOpenWork")}};
+        const auto it = byClass.find(kind.kindCode);
+        if (it == byClass.end())
+            return open(kind.menuItem().toInt());
+        ui::Form* form = ui::createFormByClassName(it->second, window.get());
+        form->setCaption(QStringLiteral("app=") + kind.menuTitle);
+        ui::addMdiChild(window->MDIClient, form)->showMaximized();
+        form->fireFormTimer();
         settle();
         return form;
     }
@@ -348,5 +368,100 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     form->dbSBtnCancel->click();
 }
+
+} // namespace
+
+namespace {
+
+// Each kind of document as a clerk makes one: new, the header by Enter with the party typed where
+// it is asked for, two lines by code and quantity, save; opened again it shows the same figures.
+class DocumentPath : public ByHand, public ::testing::WithParamInterface<const document::DocumentKind*> {};
+
+TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
+{
+    const document::DocumentKind& kind = *GetParam();
+    session->exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CORP_SNAME, TAX_FLAG) "
+                                 "VALUES ('S001', '永信工具', '永信', '0')"));
+    session->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B1', '門市')"));
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<document::TFormBill*>(openKind(kind));
+    ASSERT_NE(form, nullptr) << kind.menuTitle.toStdString();
+    auto* lines = form->findChild<widgets::DataGrid*>(QStringLiteral("DBGrid2"));
+    ASSERT_NE(lines, nullptr);
+    press(Qt::Key_F5);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    QStringList walked;
+    for (int stops = 0; !lines->isAncestorOf(focused()) && focused() != lines; ++stops) {
+        ASSERT_LT(stops, 25) << walked.join(QLatin1Char(' ')).toStdString();
+        QWidget* at = focused();
+        walked << nameOf(at);
+        const QString box = at->parentWidget() && qobject_cast<QComboBox*>(at->parentWidget())
+                                ? nameOf(at->parentWidget())
+                                : nameOf(at);
+        if (box == QLatin1String("wwDBLookupCombo3"))
+            type(kind.party == document::PartySide::Supplier ? QStringLiteral("S001") : QStringLiteral("C001"));
+        // A transfer's goods go into another store.
+        if (box == QLatin1String("wwDBLookupCombo5") && kind.kindCode == QLatin1String("EC"))
+            type(QStringLiteral("B1"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(script.messages().size(), 0u)
+            << walked.join(QLatin1Char(' ')).toStdString() << " " << script.messages().front().text.toStdString();
+    }
+    data::ClientDataSet* sub = lines->dataModel()->dataSet();
+    for (const auto& [code, qty] : {std::pair{"P001", "3"}, std::pair{"P002", "2"}}) {
+        ASSERT_EQ(lines->selectedField()->fieldName(), "TEMPPRODID") << walked.join(QLatin1Char(' ')).toStdString();
+        type(QString::fromLatin1(code));
+        const int before = sub->recordCount();
+        for (int cells = 0; sub->recordCount() == before || lines->selectedField()->fieldName() != "TEMPPRODID";
+             ++cells) {
+            ASSERT_LT(cells, 8) << lines->selectedField()->fieldName().toStdString();
+            press(Qt::Key_Return);
+            if (lines->selectedField()->fieldName() == "V_QTY" && lines->editorText() != QLatin1String(qty)) {
+                type(QString::fromLatin1(qty));
+                press(Qt::Key_Return);
+            }
+        }
+    }
+    press(Qt::Key_F8);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse)
+        << (script.messages().empty() ? std::string() : script.messages().back().text.toStdString());
+    const QString number = form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(kind.detailTable()), {number}),
+              2);
+    QStringList totals;
+    for (const data::Field* f : form->CDS_DataMaster->fields())
+        if (f->fieldName().startsWith(QLatin1String("TOTAL_")))
+            totals << f->fieldName() + QLatin1Char('=') + f->asString();
+
+    // Opened again from the menu on that number.
+    delete frameOf(form);
+    settle();
+    form = dynamic_cast<document::TFormBill*>(openKind(kind));
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), number));
+    settle();
+    QStringList again;
+    for (const data::Field* f : form->CDS_DataMaster->fields())
+        if (f->fieldName().startsWith(QLatin1String("TOTAL_")))
+            again << f->fieldName() + QLatin1Char('=') + f->asString();
+    EXPECT_EQ(again, totals);
+    lines = form->findChild<widgets::DataGrid*>(QStringLiteral("DBGrid2"));
+    EXPECT_EQ(lines->dataModel()->dataSet()->recordCount(), 2);
+}
+
+/// The kinds whose header Enter walks into the lines. The repair order's header goes round its own
+/// page, and the work orders' keys are not yet walked here.
+std::vector<const document::DocumentKind*> kindsByKeys()
+{
+    std::vector<const document::DocumentKind*> out;
+    for (const document::DocumentKind* k : document::documentKinds())
+        if (k->kindCode != QLatin1String("YA") && k->kindCode != QLatin1String("AJ") &&
+            k->kindCode != QLatin1String("AI"))
+            out.push_back(k);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, DocumentPath, ::testing::ValuesIn(kindsByKeys()),
+                         [](const auto& info) { return info.param->kindCode.toStdString(); });
 
 } // namespace

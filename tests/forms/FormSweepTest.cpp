@@ -92,8 +92,7 @@ bool connected(const QAbstractButton* b)
 
 QString nameOf(const QObject* o)
 {
-    const QString name =
-        o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
+    QString name = o->objectName().isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : o->objectName();
     if (const auto* b = qobject_cast<const QAbstractButton*>(o))
         return name + QLatin1Char('"') + b->text() + QLatin1Char('"');
     if (const auto* a = qobject_cast<const QAction*>(o))
