@@ -1050,12 +1050,15 @@ void DataGrid::walkToNextCell()
         return;
     }
     QHeaderView* header = horizontalHeader();
+    // From a typed field Enter goes to the next one; from a cell clicked among the rest, to its neighbour.
+    const data::Field* from = m_model->fieldAt(here.column());
+    const bool fromEntry = from && m_entryFields.contains(from->fieldName().toUpper());
     for (int visual = header->visualIndex(here.column()) + 1; visual < header->count(); ++visual) {
         const int column = header->logicalIndex(visual);
         if (isColumnHidden(column) || !(m_model->flags(m_model->index(here.row(), column)) & Qt::ItemIsEditable))
             continue;
         if (const data::Field* f = m_model->fieldAt(column);
-            !m_entryFields.isEmpty() && (!f || !m_entryFields.contains(f->fieldName().toUpper())))
+            fromEntry && (!f || !m_entryFields.contains(f->fieldName().toUpper())))
             continue;
         const QModelIndex next = m_model->index(here.row(), column);
         setCurrentIndex(next);

@@ -221,8 +221,8 @@ class DataGrid : public QTableView {
     /// editor; past the row's last one onEnterPastRowEnd runs (a document grid adds a line there).
     void setEnterWalksCells(bool on) { m_enterWalks = on; }
     /// The fields a clerk types on every row, in the order typed: the default layout puts them
-    /// together where the first of them stands, and Enter walks only them (Tab and the mouse reach
-    /// the rest). Set before setColumns.
+    /// together where the first of them stands, and Enter from one of them walks only them (Tab and
+    /// the mouse reach the rest). Set before setColumns.
     void setEntryFields(const QStringList& fields) { m_entryFields = fields; }
     std::function<void()> onEnterPastRowEnd;
     /// A cell editor is open.
