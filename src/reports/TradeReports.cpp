@@ -96,4 +96,29 @@ QString sumOrZero(const QString& column)
     return QStringLiteral("CASE WHEN SUM(%1) IS NULL THEN 0 ELSE SUM(%1) END").arg(column);
 }
 
+QString baseUnitPrice(const QString& alias, const QString& price)
+{
+    return QStringLiteral("%1.%2 * COALESCE(NULLIF(%1.MONEY_RATE, 0), 1) / COALESCE(NULLIF(%1.PACK_QTY, 0), 1)")
+        .arg(alias, price);
+}
+
+QString unitCost(int costRule, const QString& product, const QString& upTo)
+{
+    const QString average = QStringLiteral("(SELECT FIRST 1 AVG_COST FROM PRODUCT2 WHERE PROD_ID = %1)").arg(product);
+    if (costRule == 1) {
+        if (upTo.isEmpty())
+            return QStringLiteral("COALESCE(%1, 0)").arg(average);
+        // The ledger's own order of rows, as its running figures were written.
+        return QStringLiteral("COALESCE((SELECT FIRST 1 L.END_COST FROM PROD_CHGDATA L WHERE L.PROD_ID = %1 AND "
+                              "L.BILL_DATE <= %2 ORDER BY L.PROD_ID DESC, L.BILL_DATE DESC, L.FLAG_ID DESC, "
+                              "L.MASTERBILLID DESC, L.KEYINTIME DESC), %3)")
+            .arg(product, upTo, average);
+    }
+    // Rules 0 and 2 value alike, and a value the settings form does not offer is taken as they are.
+    return QStringLiteral("COALESCE((SELECT FIRST 1 %1 FROM PURCHASE_DETAIL U WHERE U.PROD_ID = %2 ORDER BY "
+                          "U.BILL_DATE DESC, U.MASTERBILLID DESC, U.KEYINTIME DESC), (SELECT FIRST 1 STD_COST FROM "
+                          "PRODUCT2 WHERE PROD_ID = %2))")
+        .arg(baseUnitPrice("U"), product);
+}
+
 } // namespace reports

@@ -63,4 +63,13 @@ core::HeaderField rangeHeader(const QString& field, core::ReportPanel panel, con
 /// "CASE WHEN SUM(x) IS NULL THEN 0 ELSE SUM(x) END": a sum that is 0 without rows.
 QString sumOrZero(const QString& column);
 
+/// What one base unit of a purchase line (aliased `alias`) cost in the local currency: its price
+/// column is the price of the entered unit (a pack) in the document's currency.
+QString baseUnitPrice(const QString& alias, const QString& price = QStringLiteral("NET_PRICE"));
+/// The unit cost of the product `product` (an expression) by the cost rule. Rule 1: the running
+/// cost after the product's last ledger row up to the cut-off `upTo` (a bound marker), else its
+/// average cost; without a cut-off the average cost, 0 when it has none. Every other rule: the base
+/// unit price of its latest purchase line, else its standard cost.
+QString unitCost(int costRule, const QString& product, const QString& upTo = {});
+
 } // namespace reports

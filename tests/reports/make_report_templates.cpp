@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <map>
 
 int main(int argc, char** argv)
 {
@@ -20,14 +21,19 @@ int main(int argc, char** argv)
     for (const core::ReportDescription* report : core::registeredReports()) {
         if (report->layout.columns.empty())
             continue;
-        QFile file(dir.filePath(report->number + QStringLiteral(".rtm")));
-        if (file.exists() && !all)
-            continue;
-        if (!file.open(QIODevice::WriteOnly) || file.write(core::reportTemplate(*report)) < 0) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
-            return 1;
+        std::map<QString, const core::ReportLayout*> layouts{{report->number, &report->layout}};
+        for (const auto& [name, layout] : report->variants)
+            layouts[name] = &layout;
+        for (const auto& [name, layout] : layouts) {
+            QFile file(dir.filePath(name + QStringLiteral(".rtm")));
+            if (file.exists() && !all)
+                continue;
+            if (!file.open(QIODevice::WriteOnly) || file.write(core::reportTemplate(*report, *layout)) < 0) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(file.fileName()));
         }
-        std::printf("%s\n", qPrintable(file.fileName()));
     }
     return 0;
 }

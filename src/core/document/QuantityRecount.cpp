@@ -9,49 +9,18 @@ namespace {
 
 constexpr int kBatch = 500;
 
-struct Term {
-    const char* table;
-    const char* quantity;
-    char sign;
-    const char* store = "STOCK_ID";
-    /// Only lines marked as counted in stock move it, as the table's triggers decide.
-    bool stockedOnly = false;
-};
-
-// The tables and quantities the line triggers move, with the same condition; the recount is their
-// reference, so a recount after any save changes nothing.
-const Term kTerms[] = {
-    {"PURCHASE_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '+'},
-    {"PURCHASEBK_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-'},
-    {"OPENPROD_TARSUB", "COALESCE(D.QTY, 0)", '+'},
-    {"OPENPROD_SRCSUB", "COALESCE(D.QTY, 0)", '-'},
-    {"ASMPROD_TARSUB", "COALESCE(D.QTY, 0)", '+'},
-    {"ASMPROD_SRCSUB", "COALESCE(D.QTY, 0)", '-'},
-    {"POS_DETAIL", "COALESCE(D.QTY, 0)", '-', "STOCK_ID", true},
-    {"CUSTSALE_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-'},
-    {"CUSTSALEBK_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '+'},
-    {"STOCKVOID_DETAIL", "COALESCE(D.QTY, 0)", '-'},
-    // An adjustment of a product not counted in stock is taken but moves nothing.
-    {"CHGQTY_DETAIL", "COALESCE(D.E_QTY, 0)", '+', "STOCK_ID", true},
-    {"REWORKORDER_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-', "STOCK_ID", true},
-    // A transfer's triggers move its quantity from one store to the other; a recount that left
-    // them out would send the goods back.
-    {"STOCKMOVE_DETAIL", "COALESCE(D.QTY, 0)", '-', "SRC_STOCK_ID"},
-    {"STOCKMOVE_DETAIL", "COALESCE(D.QTY, 0)", '+', "TAR_STOCK_ID"},
-};
-
 QString storeStatement(db::Connection& c)
 {
     QString sum = QStringLiteral("COALESCE(A.BEFORE_QTY, 0)");
-    for (const Term& t : kTerms) {
-        const QString table = QLatin1String(t.table);
-        const QString store = QLatin1String(t.store);
+    for (const StockTerm& t : stockTerms()) {
+        const QString& table = t.table;
+        const QString& store = t.store;
         // A document kind this database does not hold moves nothing.
         if (!c.tableExists(table) || !c.columnExists(table, store))
             continue;
         sum += QStringLiteral("\n  %1 COALESCE((SELECT SUM(%2) FROM %3 D WHERE D.PROD_ID = A.PROD_ID AND "
                               "D.%4 = A.STOCK_ID%5), 0)")
-                   .arg(QChar(t.sign), QLatin1String(t.quantity), table, store,
+                   .arg(QChar(t.sign), t.quantity, table, store,
                         t.stockedOnly ? QStringLiteral(" AND D.STK_QTY_YN = 'Y'") : QString());
     }
     return QStringLiteral("UPDATE STORE_QTY A SET NOW_QTY = ") + sum +
@@ -59,6 +28,32 @@ QString storeStatement(db::Connection& c)
 }
 
 } // namespace
+
+const std::vector<StockTerm>& stockTerms()
+{
+    // The tables and quantities the line triggers move, with the same condition; the recount is
+    // their reference, so a recount after any save changes nothing.
+    static const std::vector<StockTerm> terms{
+        {"PURCHASE_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '+'},
+        {"PURCHASEBK_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-'},
+        {"OPENPROD_TARSUB", "COALESCE(D.QTY, 0)", '+'},
+        {"OPENPROD_SRCSUB", "COALESCE(D.QTY, 0)", '-'},
+        {"ASMPROD_TARSUB", "COALESCE(D.QTY, 0)", '+'},
+        {"ASMPROD_SRCSUB", "COALESCE(D.QTY, 0)", '-'},
+        {"POS_DETAIL", "COALESCE(D.QTY, 0)", '-', "STOCK_ID", true, "SAL_DATE"},
+        {"CUSTSALE_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-'},
+        {"CUSTSALEBK_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '+'},
+        {"STOCKVOID_DETAIL", "COALESCE(D.QTY, 0)", '-'},
+        // An adjustment of a product not counted in stock is taken but moves nothing.
+        {"CHGQTY_DETAIL", "COALESCE(D.E_QTY, 0)", '+', "STOCK_ID", true},
+        {"REWORKORDER_DETAIL", "COALESCE(D.QTY, 0) + COALESCE(D.GIVE_QTY, 0)", '-', "STOCK_ID", true},
+        // A transfer's triggers move its quantity from one store to the other; a recount that left
+        // them out would send the goods back.
+        {"STOCKMOVE_DETAIL", "COALESCE(D.QTY, 0)", '-', "SRC_STOCK_ID"},
+        {"STOCKMOVE_DETAIL", "COALESCE(D.QTY, 0)", '+', "TAR_STOCK_ID"},
+    };
+    return terms;
+}
 
 bool recountQuantities(db::Connection& connection, const QString& prodId, const RunProgress& progress)
 {

@@ -137,9 +137,11 @@ class TFormReportBase : public ui::Form {
     void onClose(ui::CloseAction& action) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    /// The shared date dialog for a date edit: the edit's text first, the picked date written back.
+    void pickDate(widgets::MaskEdit* box);
+
   private:
     void buildRangePanel(ReportPanel which, QFrame* panel);
-    void pickDate(widgets::MaskEdit* box);
     void pickList(ReportPanel which);
     void lowerChanged(ReportPanel which);
     void upperChanged(ReportPanel which);

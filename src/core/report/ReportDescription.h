@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -52,12 +53,15 @@ struct HeaderField {
     std::function<QVariant(const ReportRun&)> value;
 };
 
-/// A control of the report's own on its strip.
+/// A control of the report's own on its strip. The run's options hold its value as text: a year or
+/// a date as typed, "1" or "0" for a check box, the index of the chosen item of a radio group.
 struct ReportOption {
-    enum Kind { Year };
+    enum Kind { Year, Date, Check, Choice };
     Kind kind = Year;
-    QString name;    ///< object name, and the key of the run's options
-    QString caption; ///< the label before it
+    QString name;           ///< object name, and the key of the run's options
+    QString caption;        ///< the label before it (the text of a check box, the title of a radio group)
+    QStringList items = {}; ///< the radio group's items
+    bool onTop = false;     ///< on the strip above the panels instead of the one below
 };
 
 /// How a column is printed.
@@ -107,6 +111,8 @@ struct ReportDescription {
     std::function<QString(const ReportRun&)> templateName; ///< empty: the report number
     bool showStatement = false;                            ///< the rows statement goes into the memo below the panels
     ReportLayout layout;
+    /// The layouts of the report's other templates, by template name ("1009003_1").
+    std::map<QString, ReportLayout> variants = {};
 
     QString templateFor(const ReportRun& run) const { return templateName ? templateName(run) : number; }
 };
@@ -143,5 +149,7 @@ std::vector<const ReportDescription*> registeredReports();
 /// A Vellumry template laid out from the description: A4, title and header lines, column captions,
 /// groups with their totals and the report's totals.
 QByteArray reportTemplate(const ReportDescription& report);
+/// The same with another of its layouts.
+QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& layout);
 
 } // namespace core

@@ -1,31 +1,76 @@
 #include "core/report/ReportForm.h"
 
+#include "core/RuleSettings.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/MaskEdit.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
 
 namespace core {
 
 TFormReport::TFormReport(const ReportDescription& report, QWidget* owner) : TFormReportBase(owner), m_report(report)
 {
     setReportNumber(report.number);
-    auto* row = static_cast<QHBoxLayout*>(PanelPrivate->layout());
-    int at = 0;
+    int atPrivate = 0, atTop = 0;
     for (const ReportOption& o : report.options) {
-        row->insertWidget(at++, new QLabel(o.caption, PanelPrivate));
-        auto* edit = new widgets::MaskEdit(PanelPrivate);
-        edit->setObjectName(o.name);
-        edit->setEditMask(QStringLiteral("!0000;1;_"));
-        edit->setMaximumWidth(60);
-        row->insertWidget(at++, edit);
-        m_options[o.name] = edit;
+        QFrame* strip = o.onTop ? Panel5 : PanelPrivate;
+        auto* row = static_cast<QHBoxLayout*>(strip->layout());
+        int& at = o.onTop ? atTop : atPrivate;
+        QWidget* control = nullptr;
+        switch (o.kind) {
+        case ReportOption::Year:
+        case ReportOption::Date: {
+            row->insertWidget(at++, new QLabel(o.caption, strip));
+            auto* edit = new widgets::MaskEdit(strip);
+            edit->setEditMask(o.kind == ReportOption::Year ? QStringLiteral("!0000;1;_")
+                                                           : QStringLiteral("!0000/99/99;1;_"));
+            edit->setMaximumWidth(o.kind == ReportOption::Year ? 60 : 110);
+            control = edit;
+            row->insertWidget(at++, edit);
+            if (o.kind == ReportOption::Date) {
+                auto* button =
+                    widgets::toolButton(strip, "SpeedButton4", QStringLiteral("..."), QStringLiteral("日期選擇"));
+                row->insertWidget(at++, button);
+                connect(button, &QToolButton::clicked, this, ui::guard([this] { SpeedButton4Click(); }));
+            }
+            break;
+        }
+        case ReportOption::Check:
+            control = new QCheckBox(o.caption, strip);
+            row->insertWidget(at++, control);
+            break;
+        case ReportOption::Choice: {
+            auto* box = new QGroupBox(o.caption, strip);
+            auto* grid = new QGridLayout(box);
+            grid->setContentsMargins(4, 0, 4, 0);
+            auto* group = new QButtonGroup(box);
+            for (qsizetype i = 0; i < o.items.size(); ++i) {
+                auto* item = new QRadioButton(o.items[i], box);
+                item->setObjectName(o.name + QString::number(i));
+                item->setChecked(i == 0);
+                group->addButton(item, int(i));
+                grid->addWidget(item, int(i / 2), int(i % 2)); // two columns
+            }
+            control = box;
+            row->insertWidget(at++, box);
+            break;
+        }
+        }
+        control->setObjectName(o.name);
+        m_options[o.name] = control;
     }
 }
 
@@ -43,20 +88,45 @@ void TFormReport::onShow()
     TFormReportBase::onShow();
     for (const ReportOption& o : m_report.options)
         if (o.kind == ReportOption::Year)
-            m_options[o.name]->setText(QDate::currentDate().toString(QStringLiteral("yyyy")));
+            option(o.name)->setText(QDate::currentDate().toString(QStringLiteral("yyyy")));
+        else if (o.kind == ReportOption::Date)
+            option(o.name)->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 }
 
-widgets::MaskEdit* TFormReport::option(const QString& name) const
+QWidget* TFormReport::control(const QString& name) const
 {
     const auto it = m_options.find(name);
     return it == m_options.end() ? nullptr : it->second;
 }
 
+widgets::MaskEdit* TFormReport::option(const QString& name) const
+{
+    return qobject_cast<widgets::MaskEdit*>(control(name));
+}
+
+void TFormReport::SpeedButton4Click()
+{
+    for (const ReportOption& o : m_report.options)
+        if (o.kind == ReportOption::Date) {
+            pickDate(option(o.name));
+            return;
+        }
+}
+
 ReportRun TFormReport::values() const
 {
     ReportRun run = panelValues();
-    for (const auto& [name, edit] : m_options)
-        run.options.insert(name, edit->text().trimmed());
+    for (const auto& [name, control] : m_options) {
+        QString value;
+        if (auto* edit = qobject_cast<widgets::MaskEdit*>(control))
+            value = edit->text().trimmed();
+        else if (auto* check = qobject_cast<QCheckBox*>(control))
+            value = check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (auto* group = control->findChild<QButtonGroup*>())
+            value = QString::number(std::max(group->checkedId(), 0));
+        run.options.insert(name, value);
+    }
+    run.costRule = RuleSettings::current().costRule;
     return run;
 }
 

@@ -18,8 +18,11 @@ class TFormReport : public TFormReportBase {
     const ReportDescription& description() const { return m_report; }
     /// The panels' and own controls' values now.
     ReportRun values() const;
-    /// An own control by its object name; null when the report has none of that name.
+    /// An own edit (year or date) by its object name; null when the report has none of that name.
     widgets::MaskEdit* option(const QString& name) const;
+    /// Any own control by its object name.
+    QWidget* control(const QString& name) const;
+    void SpeedButton4Click(); ///< the date dialog for the report's own date
     void SpeedButton2Click() override;
 
     QList<ReportStatement> lastStatements; ///< what the last run ran, the rows statement last
@@ -31,7 +34,7 @@ class TFormReport : public TFormReportBase {
 
   private:
     const ReportDescription& m_report;
-    std::map<QString, widgets::MaskEdit*> m_options;
+    std::map<QString, QWidget*> m_options;
 };
 
 /// Registers described reports at program start, each also as the form "TForm" + number.

@@ -42,6 +42,7 @@ class ReportRun {
     QString endDate;
     std::array<RangeValue, kReportPanelCount> ranges;
     QMap<QString, QString> options; ///< the report's own controls by object name
+    int costRule = 0;               ///< the cost rule setting as loaded at the connect
 
     RangeValue& range(ReportPanel panel) { return ranges[size_t(panel)]; }
     const RangeValue& range(ReportPanel panel) const { return ranges[size_t(panel)]; }

@@ -116,7 +116,11 @@ template <class Make> QJsonArray columnItems(const ReportLayout& l, double top, 
 
 QByteArray reportTemplate(const ReportDescription& report)
 {
-    const ReportLayout& l = report.layout;
+    return reportTemplate(report, report.layout);
+}
+
+QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l)
+{
     const double width = (l.landscape ? 297 : 210) - 2 * kMargin;
     bool anyTotal = false;
     for (const ReportColumn& c : l.columns)
