@@ -153,7 +153,7 @@ core::ReportDescription movements()
                     all = first ? member : all.joined(" UNION ALL ", member);
                     first = false;
                 }
-                all.sql += " ORDER BY 1, 2, 4";
+                all.sql += " ORDER BY 1, 2, 4, 13";
                 return all;
             },
         .header = {headerText(core::header::Title, title), periodHeader(), productRange(core::header::Filter1)},
@@ -244,9 +244,12 @@ core::ReportDescription balances()
                 const QString head =
                     QStringLiteral(
                         "SELECT a.PROD_ID, (SELECT PROD_NAME FROM PRODUCT WHERE PROD_ID = a.PROD_ID) AS PROD_NAME, "
-                        "%1 AS BEFORE_QTY, %2 AS BEFORE_AMT, SUM(a.IN_QTY) AS TIN_QTY, SUM(a.IN_AMT) AS TIN_AMT, "
-                        "SUM(a.OUT_QTY) AS TOUT_QTY, SUM(a.OUT_AMT) AS TOUT_AMT, SUM(a.CHG_QTY) AS TCHG_QTY, "
-                        "SUM(a.CHG_AMT) AS TCHG_AMT, %3 AS END_QTY, %4 AS END_AMT FROM PROD_CHGDATA a WHERE 1=1")
+                        "%1 AS BEFORE_QTY, %2 AS BEFORE_AMT, COALESCE(SUM(a.IN_QTY), 0) AS TIN_QTY, "
+                        "COALESCE(SUM(a.IN_AMT), 0) AS TIN_AMT, "
+                        "COALESCE(SUM(a.OUT_QTY), 0) AS TOUT_QTY, COALESCE(SUM(a.OUT_AMT), 0) AS TOUT_AMT, "
+                        "COALESCE(SUM(a.CHG_QTY), 0) AS TCHG_QTY, "
+                        "COALESCE(SUM(a.CHG_AMT), 0) AS TCHG_AMT, %3 AS END_QTY, %4 AS END_AMT FROM PROD_CHGDATA a "
+                        "WHERE 1=1")
                         .arg(edge("BEFORE_QTY", false), edge("BEFORE_AMT", false), edge("END_QTY", true),
                              edge("END_AMT", true));
                 return w.statement(head, "GROUP BY a.PROD_ID ORDER BY 1");
