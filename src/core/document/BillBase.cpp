@@ -81,8 +81,9 @@ TFormBillBase::~TFormBillBase()
     // A cell editor still open would write into the lines while the form is half gone.
     if (DBGrid2)
         DBGrid2->reset();
-    // The link listens to data sources that QObject children of this form own.
+    // The links listen to data sources that QObject children of this form own.
     m_lineLink.reset();
+    m_setLinks.clear();
 }
 
 Field* TFormBillBase::L(const char* name) const
@@ -113,13 +114,25 @@ void TFormBillBase::buildData()
     CDS_DataSub = new ClientDataSet(this);
     CDS_DataSub->setObjectName(QStringLiteral("CDS_DataSub"));
     CDS_DataSub->setProvider(DSP_Sub);
-    CDS_DataSub->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
-                                    .arg(kind().detailTable()));
+    const QString order = kind().lineSets.isEmpty() ? QStringLiteral("KEYINTIME") : kind().lineSets.first().order;
+    CDS_DataSub->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY %2")
+                                    .arg(kind().detailTable(), order));
     CDS_DataSub->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
     DataSource2 = new data::DataSource(this);
     DataSource2->setDataSet(CDS_DataSub);
     m_lineLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub, QStringList{"MASTERBILLID"},
                                                           QStringList{"MASTERBILLID"});
+    for (int i = 1; i < kind().lineSets.size(); ++i) {
+        const LineTable& table = kind().lineSets.at(i);
+        auto* set = new ClientDataSet(this);
+        set->setObjectName(QStringLiteral("CDS_Lines") + table.suffix);
+        set->setProvider(new data::Provider(&connection(), this));
+        set->setCommandText(QStringLiteral("SELECT * FROM %1%2 WHERE MASTERBILLID = :MASTERBILLID ORDER BY %3")
+                                .arg(kind().stem, table.suffix, table.order));
+        LineSets.append(set);
+        m_setLinks.push_back(std::make_unique<data::MasterDetailLink>(DataSource1, set, QStringList{"MASTERBILLID"},
+                                                                      QStringList{"MASTERBILLID"}));
+    }
 }
 
 void TFormBillBase::buildHeader()
@@ -364,6 +377,8 @@ void TFormBillBase::CDS_DataMasterNewRecord()
 void TFormBillBase::CDS_DataMasterAfterInsert()
 {
     m_lineLink->startEmpty();
+    for (const auto& link : m_setLinks)
+        link->startEmpty();
     Edit_Agree->setText(QStringLiteral("N"));
     refreshVoucher();
     PageControl2->setCurrentWidget(TabSheetLines);
@@ -373,6 +388,9 @@ void TFormBillBase::postOpenRows()
 {
     if (CDS_DataSub->isEditing())
         CDS_DataSub->checkBrowseMode();
+    for (ClientDataSet* set : LineSets)
+        if (set->isEditing())
+            set->checkBrowseMode();
 }
 
 void TFormBillBase::CDS_DataMasterBeforePost()
@@ -403,14 +421,17 @@ void TFormBillBase::stampLines()
         if (lineLeftBlank())
             CDS_DataSub->deleteRecord();
     }
-    // Keys in the order the lines stand, never repeated, so the stored order is the one shown.
+    // Keys in the order the lines stand, never repeated, so the stored order is the one shown; lines
+    // ordered by what they name (settlement rows) have no key.
+    const bool keyed = lineField("KEYINTIME") != nullptr;
     QStringList keys;
-    data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
+    if (keyed)
+        data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
     const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
     int line = 0;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        if (L("KEYINTIME")->asString() != renumbered.at(line))
+        if (keyed && L("KEYINTIME")->asString() != renumbered.at(line))
             L("KEYINTIME")->setAsString(renumbered.at(line));
         ++line;
         if (Field* f = lineField("FLAG_ID"))
@@ -429,13 +450,23 @@ void TFormBillBase::stampLine()
 
 void TFormBillBase::saveDocument()
 {
-    SaveBill(connection(), kind(), *CDS_DataMaster, *CDS_DataSub, Edit_Agree->text());
+    if (LineSets.isEmpty()) {
+        SaveBill(connection(), kind(), *CDS_DataMaster, *CDS_DataSub, Edit_Agree->text());
+        return;
+    }
+    SaveBill(connection(), kind(), *CDS_DataMaster, QList<ClientDataSet*>{CDS_DataSub} + LineSets, Edit_Agree->text(),
+             [this](db::Connection& c) { checkWithinSave(c); });
 }
+
+void TFormBillBase::checkWithinSave(db::Connection&) {}
 
 void TFormBillBase::CDS_DataMasterAfterPost()
 {
     storeDocument([this] { saveDocument(); }, {CDS_DataMaster, CDS_DataSub},
                   [this] {
+                      for (ClientDataSet* set : LineSets)
+                          if (set->active())
+                              set->mergeChangeLog();
                       showStored();
                       afterStored();
                   });
@@ -451,6 +482,8 @@ void TFormBillBase::afterStored() {}
 void TFormBillBase::CDS_DataMasterAfterCancel()
 {
     m_lineLink->reopen();
+    for (const auto& link : m_setLinks)
+        link->reopen();
     CDS_DataMasterAfterScroll();
 }
 
@@ -469,7 +502,8 @@ void TFormBillBase::CDS_DataSubBeforeInsert()
 
 void TFormBillBase::CDS_DataSubNewRecord()
 {
-    L("KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+    if (Field* key = lineField("KEYINTIME"))
+        key->setAsString(keyInTime(platform::wallClock()));
     // The line belongs to the bill on screen; the save stamps the number it is given.
     for (const char* name : {"MASTERBILLID", "BILL_DATE"})
         if (Field* f = lineField(name); f && masterField(name))

@@ -26,6 +26,9 @@ class QGridLayout;
 class QToolButton;
 class QVBoxLayout;
 
+namespace db {
+class Connection;
+}
 namespace data {
 class DataSource;
 class MasterDetailLink;
@@ -53,6 +56,9 @@ class TFormBillBase : public TFormBill {
     data::Provider* DSP_Sub;
     data::ClientDataSet* CDS_DataSub; ///< the lines of the current document
     data::DataSource* DataSource2;
+    /// The further line sets of a kind with several (kind.lineSets after the grid's own), in order;
+    /// each follows the master, is stored with the bill and is dropped with its cancel.
+    QList<data::ClientDataSet*> LineSets;
 
     // --- header, pages, totals ------------------------------------------------------------------
     widgets::DBEdit* DBEditBillDate;
@@ -144,6 +150,9 @@ class TFormBillBase : public TFormBill {
     virtual void refuseEmptyDocument() {}
     /// Stores the posted document in one transaction (SaveBill).
     virtual void saveDocument();
+    /// What the save checks last inside its transaction (a kind's own rule on what the rows did);
+    /// a SaveRefused thrown there undoes the whole save. Nothing in the base.
+    virtual void checkWithinSave(db::Connection& connection);
     /// After the save has committed and the sets keep what was saved: the voucher made from the
     /// document; a descendant adds what its own save wrote.
     virtual void showStored();
@@ -152,6 +161,7 @@ class TFormBillBase : public TFormBill {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<data::MasterDetailLink> m_lineLink;
+    std::vector<std::unique_ptr<data::MasterDetailLink>> m_setLinks;
     bool m_defaulting = false; ///< a new master takes its defaults
     bool m_stamping = false;   ///< stampLines is changing the lines
 

@@ -53,8 +53,9 @@ struct LineTable {
     QString suffix;      ///< the table is stem + suffix ("_SRCSUB")
     QStringList columns; ///< stored columns, in write order
     LedgerRows ledger = LedgerRows::None;
-    QString ledgerWord; ///< CORP_ID of its ledger rows ("拆解耗用")
-    QString valueField; ///< the line field with the value of one single unit in its ledger row
+    QString ledgerWord;                          ///< CORP_ID of its ledger rows ("拆解耗用")
+    QString valueField;                          ///< the line field with the value of one single unit in its ledger row
+    QString order = QStringLiteral("KEYINTIME"); ///< the order its rows are read and shown in
 };
 
 struct DocumentKind;
@@ -71,8 +72,10 @@ struct BillKind {
     QStringList lineColumns;                        ///< stored line columns, in the order the save writes them
     QList<LineColumn> lineGrid;                     ///< the line grid's design columns, in order
     QStringList browseColumns;                      ///< the document list's columns, in order
-    QList<LineTable> lineSets; ///< work orders: consumed lines, then produced lines; empty: one line table
-    QString settleTable;       ///< lines of receipts or payments that lock a settled document
+    /// Work orders: consumed lines, then produced lines. A bill of several line sets (a payment's
+    /// settlement, add/deduct and cheque rows) lists its grid's table first. Empty: one line table.
+    QList<LineTable> lineSets;
+    QString settleTable; ///< lines of receipts or payments that lock a settled document
     /// Only the document with the highest number may be changed or deleted (stock counts).
     bool newestOnly = false;
     bool redApproval = true;   ///< the approval box turns red while the document is approved

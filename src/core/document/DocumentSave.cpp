@@ -378,6 +378,18 @@ void SaveBill(db::Connection& connection, const BillKind& kind, const data::Clie
     SaveBill(connection, rows, DocumentSettings{});
 }
 
+void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
+              const QList<data::ClientDataSet*>& lineSets, const QString& shownApproval,
+              const std::function<void(db::Connection&)>& within)
+{
+    const DocumentKind plain{kind, TradeTraits::none()};
+    DocumentRows rows{plain, master, *lineSets.first(), nullptr, shownApproval};
+    rows.lineSets = lineSets;
+    rows.companions = within;
+    rows.isNew = master.rowStatus() == data::RowStatus::Inserted;
+    SaveBill(connection, rows, DocumentSettings{});
+}
+
 QString valuesRefusal(db::Connection& connection, const DocumentRows& rows)
 {
     enum Check { Numbers = 1, Dates = 2 };

@@ -61,6 +61,12 @@ void SaveBill(db::Connection& connection, const DocumentRows& rows, const Docume
 void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
               data::ClientDataSet& lines, const QString& shownApproval);
 
+/// The same for a bill of several line sets (kind.lineSets, one data set each in that order);
+/// `within` runs last inside the transaction, so a check it throws (SaveRefused) undoes the save.
+void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
+              const QList<data::ClientDataSet*>& lineSets, const QString& shownApproval,
+              const std::function<void(db::Connection&)>& within = {});
+
 /// Why the document's values cannot be stored, naming the line; empty when they can: a number that is not
 /// finite or beyond what the business holds, a date outside 1900 to 2999, or, on a kind that moves stock, a
 /// store that does not exist.
