@@ -101,6 +101,49 @@ void checkBankBalances(db::Connection& c, QStringList& faults)
     }
 }
 
+/// Every settled document's open and paid amounts are its total less the settlement rows naming it:
+/// goods documents and sales move what is settled into PAYED_AMT, returns and allowances (whose
+/// SURPLUS is stored negative) lower PAYED_AMT by it.
+void checkSettlements(db::Connection& c, QStringList& faults)
+{
+    struct Settled {
+        const char* table;
+        const char* settlement;
+        const char* mark;
+        bool returns;
+    };
+    const Settled kinds[] = {
+        {"PURCHASE_MASTER", "PAY_SUB", "P", false},  {"PURCHASECOST_MASTER", "PAY_SUB", "C", false},
+        {"PURCHASEBK_MASTER", "PAY_SUB", "N", true}, {"PURCHASEDIS_MASTER", "PAY_SUB", "D", true},
+        {"CUSTSALE_MASTER", "REC_SUB", "P", false},  {"CUSTSALEBK_MASTER", "REC_SUB", "N", true},
+        {"CUSTSALEDIS_MASTER", "REC_SUB", "D", true}};
+    for (const Settled& k : kinds) {
+        if (!c.scalar(QStringLiteral("SELECT FIRST 1 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"),
+                      {QString::fromLatin1(k.table)})
+                 .isValid())
+            continue;
+        db::Query q(c, QStringLiteral("SELECT D.MASTERBILLID, COALESCE(D.TOTAL_SURPLUS, 0), COALESCE(D.SURPLUS, 0), "
+                                      "COALESCE(D.PAYED_AMT, 0), (SELECT COALESCE(SUM(S.PATCH_AMT), 0) FROM %2 S "
+                                      "WHERE S.TRAN_BILLID = D.MASTERBILLID AND S.FLAG_MARK = '%3') FROM %1 D")
+                           .arg(QLatin1String(k.table), QLatin1String(k.settlement), QLatin1String(k.mark)));
+        q.open();
+        while (q.next()) {
+            const double total = q.asFloat(1), surplus = q.asFloat(2), paid = q.asFloat(3), settled = q.asFloat(4);
+            const double wantSurplus = (k.returns ? -total : total) - settled;
+            const double wantPaid = k.returns ? -settled : settled;
+            if (!same(surplus, wantSurplus, 4) || !same(paid, wantPaid, 4))
+                faults << QStringLiteral("%1 %2: SURPLUS %3, PAYED_AMT %4; total %5 less settled %6 gives %7, %8")
+                              .arg(QLatin1String(k.table), q.asString(0))
+                              .arg(surplus)
+                              .arg(paid)
+                              .arg(total)
+                              .arg(settled)
+                              .arg(wantSurplus)
+                              .arg(wantPaid);
+        }
+    }
+}
+
 } // namespace
 
 QStringList booksFaults(db::Connection& connection)
@@ -108,6 +151,7 @@ QStringList booksFaults(db::Connection& connection)
     QStringList faults;
     checkVouchers(connection, faults);
     checkBankBalances(connection, faults);
+    checkSettlements(connection, faults);
     return faults;
 }
 

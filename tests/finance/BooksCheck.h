@@ -11,7 +11,9 @@ namespace testsupport {
 /// What is wrong with the books of a database, one line per fault; empty when they hold:
 /// - every stored voucher balances, its header totals are its lines' totals, and every line's
 ///   signed amount follows its account's nature; no line is left without its voucher;
-/// - every bank account's current balance is the figure the balance reset gives it.
+/// - every bank account's current balance is the figure the balance reset gives it;
+/// - every settled document's SURPLUS and PAYED_AMT are its total less the settlement rows that
+///   name it (returns and allowances with their negative sign).
 /// Amounts are compared rounded to the ledger's amount decimals (bank figures to four decimals,
 /// as sums in another order may differ in the last bits).
 QStringList booksFaults(db::Connection& connection);

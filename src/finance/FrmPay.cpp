@@ -1,0 +1,1188 @@
+#include "finance/FrmPay.h"
+
+#include "core/FrmGetDate.h"
+#include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/Rounding.h"
+#include "core/document/DocumentRules.h"
+#include "core/document/DocumentSave.h"
+#include "core/document/FormParts.h"
+#include "finance/rules/Ledger.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <map>
+
+namespace finance {
+
+namespace {
+
+using data::ClientDataSet;
+using data::Field;
+
+QStringList words(const char* names)
+{
+    return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QStringList masterColumns(const char* party)
+{
+    return words("MASTERBILLID BILL_DATE PAY_DATE EMPLOYEE_ID EMPLOYEE_NAME DEPART_ID %1_CORP_ID %1_CORP_NAME "
+                 "MONTHCASH_DIS PRE_PAY INI_DATE END_DATE TOT_NPAY TOTAL_PLUS CASH_AMT BANK_IO PAGE_AMT TAKE_PRE "
+                 "TOT_DISCOUNT TOT_PATCH OVER_PAY REMARK TOT_PATCHEDAMT PROJ_ID INVOICE_CLASS INVOICE_DATE INVOICE_NUM "
+                 "INVOICE_TOTAMT INVOICE_TAXAMT INVOICE_NETAMT AGREE_YN AGREE_USER CHG_DATETIME CHG_USER CHG_HOST "
+                 "CR_DATETIME CR_USER CR_HOST WUID")
+        .replaceInStrings(QStringLiteral("%1"), QString::fromLatin1(party));
+}
+
+const QStringList kSubColumns =
+    words("MASTERBILLID TRAN_FLAG TRAN_BILLID TRAN_DATE ACC_DATE TOTAL_SURPLUS SURPLUS PATCH_AMT NEW_SURPLUS "
+          "REMARKSUB FLAG_MARK INVOICE_NUM TAX_FLAG TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT CHG_DATETIME "
+          "CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID PROJ_ID");
+const QStringList kPlusColumns = words("MASTERBILLID KEYINTIME PLUS_ITEMID PLUS_ITEMNAME P_M V_PLUS_AMT PLUS_AMT "
+                                       "PLUS_REMARK U_RATE ACCOUNT_ID ACCOUNT_NAME WUID");
+const QStringList kChequeColumns =
+    words("MASTERBILLID KEYINTIME CHK_CLASS CHK_CLASSNO CHK_ID RCVDATE EXPDATE ADVDATE SUPPORCUST CORP_ID CORP_NAME "
+          "CHKTITLE ACNT_ID MONEY_ID MONEY_RATE AMT CURR_AMT TITLE_YN BACK_YN DRAW_YN EMPLOYEE_ID EMPLOYEE_NAME "
+          "CHK_TYPE CHG_DATE DEPART_ID SOURCE_TYPE SOURCE_ID ACID_TAR AGREE_YN REMARK CHG_DATETIME CHG_USER CHG_HOST "
+          "CR_DATETIME CR_USER CR_HOST WUID");
+
+QList<document::LineColumn> settlementGrid()
+{
+    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 80, true},
+            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 80, true},
+            {QStringLiteral("TRAN_BILLID"), QStringLiteral("交易單號"), 130, true, true},
+            {QStringLiteral("INVOICE_NUM"), QStringLiteral("發票號碼"), 90, true},
+            {QStringLiteral("TOTAL_SURPLUS"), QStringLiteral("應付金額"), 90, true},
+            {QStringLiteral("SURPLUS"), QStringLiteral("未付金額"), 90, true},
+            {QStringLiteral("PATCH_AMT"), QStringLiteral("沖帳金額"), 90},
+            {QStringLiteral("NEW_SURPLUS"), QStringLiteral("沖帳後未付"), 90, true},
+            {QStringLiteral("PROJ_NAME"), QStringLiteral("專案名稱"), 100, true},
+            {QStringLiteral("BILL_NOTE"), QStringLiteral("單據備註"), 120, true},
+            {QStringLiteral("REMARKSUB"), QStringLiteral("備忘錄"), 140}};
+}
+
+QStringList browse(const char* party)
+{
+    return words("MASTERBILLID BILL_DATE PAY_DATE %1_CORP_ID %1_CORP_NAME TOT_NPAY TOT_PATCH TOT_PATCHEDAMT OVER_PAY "
+                 "AGREE_YN EMPLOYEE_NAME REMARK")
+        .replaceInStrings(QStringLiteral("%1"), QString::fromLatin1(party));
+}
+
+/// The settled document tables by mark, of each side; the only names the load and the checks use.
+const std::map<QString, QString>& settledTables(SettleSide side)
+{
+    static const std::map<QString, QString> payment{{QStringLiteral("P"), QStringLiteral("PURCHASE_MASTER")},
+                                                    {QStringLiteral("C"), QStringLiteral("PURCHASECOST_MASTER")},
+                                                    {QStringLiteral("N"), QStringLiteral("PURCHASEBK_MASTER")},
+                                                    {QStringLiteral("D"), QStringLiteral("PURCHASEDIS_MASTER")}};
+    static const std::map<QString, QString> receipt{{QStringLiteral("P"), QStringLiteral("CUSTSALE_MASTER")},
+                                                    {QStringLiteral("N"), QStringLiteral("CUSTSALEBK_MASTER")},
+                                                    {QStringLiteral("D"), QStringLiteral("CUSTSALEDIS_MASTER")}};
+    return side == SettleSide::Payment ? payment : receipt;
+}
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+bool sameAmount(double a, double b)
+{
+    return core::RoundNum(a, 4) == core::RoundNum(b, 4);
+}
+
+const char* const kRemoveQuestion = "確定刪除該筆資料.  Exit now?";
+
+core::SearchRequest searchOf(const QString& table, const QString& columns, const QString& order)
+{
+    core::SearchRequest r;
+    r.table = table;
+    r.columns = columns.split(QLatin1Char(','));
+    r.order = {order};
+    return r;
+}
+
+} // namespace
+
+const document::BillKind& payKind()
+{
+    static const document::BillKind kind{
+        .kindCode = QStringLiteral("DA"),
+        .name = QStringLiteral("付款單"),
+        .stem = QStringLiteral("PAY"),
+        .menuTitle = QStringLiteral("64<付款沖帳維護>"),
+        .lineSuffix = QStringLiteral("_SUB"),
+        .masterColumns = masterColumns("SUPP"),
+        .lineColumns = kSubColumns,
+        .lineGrid = settlementGrid(),
+        .browseColumns = browse("SUPP"),
+        .lineSets = {{QStringLiteral("_SUB"), kSubColumns, {}, {}, {}, QStringLiteral("TRAN_FLAG, TRAN_BILLID")},
+                     {QStringLiteral("_PLUS"), kPlusColumns},
+                     {QStringLiteral("_CHK"), kChequeColumns}},
+        .makesVoucher = true,
+    };
+    return kind;
+}
+TALLYVO_REGISTER_BILL_KIND(payKind);
+
+const document::BillKind& recKind()
+{
+    static const QStringList cheques = kChequeColumns + words("BANK_ID BANK_NAME CUST_ACNT");
+    static const document::BillKind kind{
+        .kindCode = QStringLiteral("DB"),
+        .name = QStringLiteral("收款單"),
+        .stem = QStringLiteral("REC"),
+        .menuTitle = QStringLiteral("65<收款沖帳維護>"),
+        .lineSuffix = QStringLiteral("_SUB"),
+        .masterColumns = masterColumns("CUST"),
+        .lineColumns = kSubColumns,
+        .lineGrid = settlementGrid(),
+        .browseColumns = browse("CUST"),
+        .lineSets = {{QStringLiteral("_SUB"), kSubColumns, {}, {}, {}, QStringLiteral("TRAN_FLAG, TRAN_BILLID")},
+                     {QStringLiteral("_PLUS"), kPlusColumns},
+                     {QStringLiteral("_CHK"), cheques}},
+        .makesVoucher = true,
+    };
+    return kind;
+}
+TALLYVO_REGISTER_BILL_KIND(recKind);
+
+QString TFormSettlement::projName(const QString& code)
+{
+    if (code.trimmed().isEmpty())
+        return {};
+    return connection()
+        .scalar(QStringLiteral("SELECT FIRST 1 PROJ_NAME FROM PROJ_ITEM WHERE PROJ_ID = ?"), {code.trimmed()})
+        .toString();
+}
+
+// --- creation ------------------------------------------------------------------------------------------
+
+TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind, SettleSide side)
+    : TFormBillBase(owner, kind), m_side(side)
+{
+    CDS_PayPlus = LineSets.at(0);
+    CDS_PayChk = LineSets.at(1);
+    CDS_PayPlus->setObjectName(QStringLiteral("CDS_PayPlus"));
+    CDS_PayChk->setObjectName(QStringLiteral("CDS_PayChk"));
+    CDS_DataSub->addField(QStringLiteral("PROJ_NAME"), data::FieldKind::WideString, 100, data::FieldRole::Calculated);
+    CDS_DataSub->addField(QStringLiteral("BILL_NOTE"), data::FieldKind::WideString, 100, data::FieldRole::Calculated);
+    CDS_PayChk->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
+
+    db::Connection* conn = &connection();
+    CDS_Employee = makePickList(
+        this, conn, "CDS_Employee",
+        receipt() ? QStringLiteral(
+                        "SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE WHERE ACTIVE_YN = 'Y' ORDER BY EMPLOYEE_ID")
+                  : QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    CDS_Party = makePickList(
+        this, conn, receipt() ? "CDS_Customer" : "CDS_Supplier",
+        QStringLiteral("SELECT CORP_ID, CORP_NAME, CORP_SNAME FROM %1 ORDER BY CORP_ID").arg(partyTable()));
+    // A receipt offers only its customer's projects.
+    CDS_Proj = makePickList(this, conn, "CDS_Proj",
+                            receipt() ? QStringLiteral("SELECT PROJ_ID, PROJ_NAME FROM PROJ_ITEM WHERE CUST_CORP_ID = "
+                                                       ":CUST_CORP_ID ORDER BY PROJ_ID")
+                                      : QStringLiteral("SELECT PROJ_ID, PROJ_NAME FROM PROJ_ITEM ORDER BY PROJ_ID"));
+    CDS_InvoiceClass = makePickList(
+        this, conn, "CDS_InvoiceClass",
+        QStringLiteral("SELECT INVOICE_CLASS, INVOICE_CLASSNAME FROM INVOICE_CLASSITEM ORDER BY INVOICE_CLASS"));
+
+    using document::formparts::label;
+    using document::formparts::row;
+    QWidget* header = HeaderLayout->parentWidget();
+    const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
+        auto* e = new widgets::DBEdit(header);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(width);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    const QString party = partyColumn();
+    HeaderLayout->addWidget(label(QStringLiteral("付款日期"), header), 0, 4);
+    HeaderLayout->addWidget(
+        row(header, {edit("DBEditPayDate", "PAY_DATE", 100), dateButton("SpeedButton6", "PAY_DATE", header)}), 0, 5);
+    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
+    HeaderLayout->addWidget(label(receipt() ? QStringLiteral("業務人員") : QStringLiteral("付款人員"), header), 1, 0);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true)}), 1,
+                            1);
+    wwDBLookupCombo3 = makeLookup(header, "wwDBLookupCombo3", DataSource1, (party + "_ID").toLatin1().constData(),
+                                  CDS_Party, "CORP_ID",
+                                  {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
+                                   {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
+                                   {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 12}});
+    HeaderLayout->addWidget(label(receipt() ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號"), header), 1, 2);
+    HeaderLayout->addWidget(
+        row(header, {wwDBLookupCombo3, edit("DBEditPartyName", (party + "_NAME").toLatin1().constData(), 180, true)}),
+        1, 3);
+    HeaderLayout->addWidget(label(QStringLiteral("預付金額"), header), 1, 4);
+    HeaderLayout->addWidget(edit("DBEditPrePay", "PRE_PAY", 100, true), 1, 5);
+    SBtnLoad = widgets::toolButton(header, QStringLiteral("SBtnLoad"), QStringLiteral("載入單據"));
+    SBtnLoad->setToolTip(QStringLiteral("專案代號空白則不過濾專案資料"));
+    HeaderLayout->addWidget(label(QStringLiteral("起始日期"), header), 2, 0);
+    HeaderLayout->addWidget(
+        row(header, {edit("DBEditIniDate", "INI_DATE", 100), dateButton("SpeedButton7", "INI_DATE", header)}), 2, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("終止日期"), header), 2, 2);
+    HeaderLayout->addWidget(
+        row(header, {edit("DBEditEndDate", "END_DATE", 100), dateButton("SpeedButton8", "END_DATE", header), SBtnLoad}),
+        2, 3);
+    wwDBLookupProj = makeLookup(header, "wwDBLookupProj", DataSource1, "PROJ_ID", CDS_Proj, "PROJ_ID",
+                                {{QStringLiteral("PROJ_ID"), QStringLiteral("專案代號"), 10},
+                                 {QStringLiteral("PROJ_NAME"), QStringLiteral("專案名稱"), 24}});
+    // Re-read at every drop-down: a receipt's projects follow its customer.
+    wwDBLookupProj->readListBeforeDropDown(CDS_Proj.set, widgets::LookupCombo::ListRead::EachDropDown);
+    Ed_Proj_Name = new QLineEdit(header);
+    Ed_Proj_Name->setObjectName(QStringLiteral("Ed_Proj_Name"));
+    Ed_Proj_Name->setReadOnly(true);
+    Ed_Proj_Name->setFocusPolicy(Qt::NoFocus);
+    HeaderLayout->addWidget(label(QStringLiteral("專案代號"), header), 2, 4);
+    HeaderLayout->addWidget(row(header, {wwDBLookupProj, Ed_Proj_Name}), 2, 5);
+
+    buildPages();
+    bindRowHandlers();
+}
+
+void TFormSettlement::buildPages()
+{
+    using document::formparts::label;
+    using document::formparts::row;
+    // The settlement page: no insert, rows come from the load.
+    SpeedButton3->hide();
+    SpeedButton4->setText(QStringLiteral("移除"));
+    SpeedButton4->setToolTip(receipt() ? QStringLiteral("移除交易單於本次收款")
+                                       : QStringLiteral("移除交易單於本次付款"));
+    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
+
+    const auto gridPage = [this](const char* page, const QString& caption, const char* gridName,
+                                 data::ClientDataSet* set, QVBoxLayout*& buttons) {
+        QWidget* w = PageControl2->addPage(QString::fromLatin1(page), caption);
+        auto* layout = new QHBoxLayout(w);
+        layout->setContentsMargins(2, 2, 2, 2);
+        auto* source = new data::DataSource(this);
+        source->setDataSet(set);
+        auto* grid = new widgets::DataGrid(w);
+        grid->setObjectName(QString::fromLatin1(gridName));
+        grid->setDataSource(source);
+        grid->setRowSelect(false);
+        grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+        grid->setEnterWalksCells(true);
+        layout->addWidget(grid, 1);
+        buttons = new QVBoxLayout;
+        layout->addLayout(buttons);
+        return grid;
+    };
+    const auto button = [](QWidget* parent, const char* name, const QString& text) {
+        QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+
+    QVBoxLayout* plusButtons = nullptr;
+    DBGrid3 = gridPage("TabSheetPlus", QStringLiteral("加減項目"), "DBGrid3", CDS_PayPlus, plusButtons);
+    std::vector<widgets::GridColumn> plus{{QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目"), 70},
+                                          {QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 120},
+                                          {QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 90},
+                                          {QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱"), 120},
+                                          {QStringLiteral("P_M"), QStringLiteral("加減"), 45},
+                                          {QStringLiteral("U_RATE"), QStringLiteral("比率%"), 60},
+                                          {QStringLiteral("V_PLUS_AMT"), QStringLiteral("金額"), 90},
+                                          {QStringLiteral("PLUS_REMARK"), QStringLiteral("備註"), 160}};
+    plus[0].withButton();
+    plus[1].readOnly = true;
+    plus[3].readOnly = true;
+    plus[4].withPickList({QStringLiteral("+"), QStringLiteral("-")});
+    DBGrid3->setColumns(plus);
+    SpeedButton10 = button(DBGrid3->parentWidget(), "SpeedButton10", QStringLiteral("插入細項"));
+    SpeedButton11b = button(DBGrid3->parentWidget(), "SpeedButton11b", QStringLiteral("移除"));
+    plusButtons->addWidget(SpeedButton10);
+    plusButtons->addWidget(SpeedButton11b);
+    plusButtons->addStretch();
+
+    QVBoxLayout* chequeButtons = nullptr;
+    DBGrid4 = gridPage("TabSheetCheque", QStringLiteral("支票明細"), "DBGrid4", CDS_PayChk, chequeButtons);
+    const QStringList classes = receipt() ? QStringList{QStringLiteral("應收票據")}
+                                          : QStringList{QStringLiteral("應付票據"), QStringLiteral("轉付票據")};
+    std::vector<widgets::GridColumn> cheques{{QStringLiteral("RECNO"), QStringLiteral("序"), 35},
+                                             {QStringLiteral("CHK_CLASS"), QStringLiteral("支付票別"), 80},
+                                             {QStringLiteral("CHK_ID"), QStringLiteral("票據號碼"), 110},
+                                             {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 50},
+                                             {QStringLiteral("AMT"), QStringLiteral("票面金額"), 90},
+                                             {QStringLiteral("EXPDATE"), QStringLiteral("到期日"), 90}};
+    cheques[0].readOnly = true;
+    cheques[3].readOnly = true;
+    cheques[1].withPickList(classes).withPickKeys(
+        [this](const QString& shown, const QString& key) { return chequeClassForKey(shown, key); });
+    cheques[5].withMask(QStringLiteral("!0000/99/99;1;_")).withButton();
+    if (receipt()) {
+        cheques.emplace_back(QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 70);
+        cheques.back().withButton();
+        cheques.emplace_back(QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 110);
+        cheques.emplace_back(QStringLiteral("CUST_ACNT"), QStringLiteral("票面帳號"), 110);
+    } else {
+        cheques.emplace_back(QStringLiteral("CHKTITLE"), QStringLiteral("抬頭"), 110);
+        cheques.back().withButton();
+        cheques.emplace_back(QStringLiteral("ACNT_ID"), QStringLiteral("開立帳號"), 90);
+        cheques.back().withButton();
+        cheques.emplace_back(QStringLiteral("REMARK"), QStringLiteral("備註"), 120);
+    }
+    DBGrid4->setColumns(cheques);
+    SpeedButton12 = button(DBGrid4->parentWidget(), "SpeedButton12", QStringLiteral("插入細項"));
+    SpeedButton12->setVisible(receipt());
+    SpeedButton13b = button(DBGrid4->parentWidget(), "SpeedButton13b", QStringLiteral("移除"));
+    chequeButtons->addWidget(SpeedButton12);
+    chequeButtons->addWidget(SpeedButton13b);
+    chequeButtons->addStretch();
+    auto* hint = new QLabel(receipt() ? QStringLiteral("【支付票別可輸入數字如 1:應收票據】")
+                                      : QStringLiteral("【支付票別可輸入數字如 1:應付票據 , 2:轉付票據】"),
+                            DBGrid4->parentWidget());
+    hint->setObjectName(QStringLiteral("LabelChequeHint"));
+    chequeButtons->addWidget(hint);
+
+    // The voucher page: the remark and the voucher hand-over.
+    QWidget* voucherPage = buildVoucherPage(PageControl2, true);
+    voucherPage->setWindowTitle(QStringLiteral("傳票備註"));
+    PageControl2->setTabText(PageControl2->indexOf(voucherPage), QStringLiteral("傳票備註"));
+    auto* memo = new widgets::DBMemo(voucherPage);
+    memo->setObjectName(QStringLiteral("DBMemo1"));
+    memo->setDataSource(DataSource1);
+    memo->setDataField(QStringLiteral("REMARK"));
+    memo->setMaximumHeight(70);
+    if (auto* layout = qobject_cast<QGridLayout*>(voucherPage->layout()))
+        layout->addWidget(memo, layout->rowCount(), 0, 1, layout->columnCount());
+    else if (voucherPage->layout())
+        voucherPage->layout()->addWidget(memo);
+
+    QWidget* remittance = PageControl2->addPage(QStringLiteral("TabSheet7"), QStringLiteral("匯款關聯"));
+    Ed_BankIOID = new QLineEdit(remittance);
+    Ed_BankIOID->setObjectName(QStringLiteral("Ed_BankIOID"));
+    Ed_BankIOID->setReadOnly(true);
+    SpeedButton17 = widgets::toolButton(remittance, QStringLiteral("SpeedButton17"), QStringLiteral("匯款單拋轉"));
+    SpeedButton18 = widgets::toolButton(remittance, QStringLiteral("SpeedButton18"), QStringLiteral("匯款單開啟"));
+    auto* remitRows = new QFormLayout(remittance);
+    remitRows->addRow(QStringLiteral("匯款單號"), row(remittance, {Ed_BankIOID, SpeedButton17, SpeedButton18}));
+
+    QWidget* invoice = PageControl2->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
+    auto* invoiceRows = new QFormLayout(invoice);
+    auto* invoiceClass = new widgets::DBLookupComboBox(invoice);
+    invoiceClass->setObjectName(QStringLiteral("DBLookupInvoiceClass"));
+    invoiceClass->setDataSource(DataSource1);
+    invoiceClass->setDataField(QStringLiteral("INVOICE_CLASS"));
+    invoiceClass->setList(CDS_InvoiceClass.set, QStringLiteral("INVOICE_CLASS"), QStringLiteral("INVOICE_CLASSNAME"));
+    invoiceClass->setMinimumWidth(160);
+    const auto invoiceEdit = [this, invoice](const char* name, const char* field) {
+        auto* e = new widgets::DBEdit(invoice);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(120);
+        return e;
+    };
+    widgets::DBEdit* number = invoiceEdit("DBEditInvoiceNum", "INVOICE_NUM");
+    number->setMaxLength(10);
+    invoiceRows->addRow(QStringLiteral("發票種類"), invoiceClass);
+    invoiceRows->addRow(QStringLiteral("發票日期"),
+                        row(invoice, {invoiceEdit("DBEditInvoiceDate", "INVOICE_DATE"),
+                                      dateButton("SpeedButton19", "INVOICE_DATE", invoice)}));
+    invoiceRows->addRow(QStringLiteral("發票號碼"), number);
+    invoiceRows->addRow(QStringLiteral("發票金額"), invoiceEdit("DBEditInvoiceTot", "INVOICE_TOTAMT"));
+    invoiceRows->addRow(QStringLiteral("發票稅額"), invoiceEdit("DBEditInvoiceTax", "INVOICE_TAXAMT"));
+    invoiceRows->addRow(QStringLiteral("發票淨額"), invoiceEdit("DBEditInvoiceNet", "INVOICE_NETAMT"));
+
+    addTotals("PanelDue", {{"TOT_NPAY", QStringLiteral("應付金額")},
+                           {"TOT_PATCHEDAMT", QStringLiteral("已沖小計")},
+                           {"TOTAL_PLUS", QStringLiteral("加減項額")},
+                           {"TOT_PATCH", QStringLiteral("付款合計")},
+                           {"OVER_PAY", QStringLiteral("溢付金額")}});
+    QFrame* paid = addTotals("PanelPaid", {});
+    auto* paidLayout = static_cast<QHBoxLayout*>(paid->layout());
+    for (const auto& [field, caption] :
+         QList<std::pair<const char*, QString>>{{"CASH_AMT", QStringLiteral("支付現金")},
+                                                {"BANK_IO", QStringLiteral("匯款金額")},
+                                                {"PAGE_AMT", QStringLiteral("票據金額")},
+                                                {"TAKE_PRE", QStringLiteral("取用預付")},
+                                                {"TOT_DISCOUNT", QStringLiteral("折讓金額")}}) {
+        auto* e = new widgets::DBEdit(paid);
+        e->setObjectName(QStringLiteral("PanelPaid_") + QString::fromLatin1(field));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        document::formparts::totalCell(paidLayout, caption, e, true);
+    }
+    SpeedButton9 = widgets::toolButton(paid, QStringLiteral("SpeedButton9"), QStringLiteral("帳款沖銷"));
+    paidLayout->addWidget(SpeedButton9);
+    // The totals take two rows: what is due, then what is paid.
+    auto* panel = static_cast<QHBoxLayout*>(PanelTotals->layout());
+    panel->setDirection(QBoxLayout::TopToBottom);
+
+    connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadClick(); }));
+    connect(SpeedButton9, &QToolButton::clicked, this, ui::guard([this] { SpeedButton9Click(); }));
+    connect(SpeedButton10, &QToolButton::clicked, this, ui::guard([this] { SpeedButton10Click(); }));
+    connect(SpeedButton11b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11bClick(); }));
+    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
+    connect(SpeedButton13b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13bClick(); }));
+    connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
+    connect(SpeedButton18, &QToolButton::clicked, this, ui::guard([this] { SpeedButton18Click(); }));
+    connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
+    connect(DBGrid4, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid4EditButtonClick(); }));
+}
+
+void TFormSettlement::bindRowHandlers()
+{
+    ClientDataSet& plus = *CDS_PayPlus;
+    plus.onNewRecord = [this](ClientDataSet&) { plusNewRecord(); };
+    plus.beforeInsert = [this](ClientDataSet&) { guardRows(); };
+    plus.beforeEdit = [this](ClientDataSet&) { guardRows(); };
+    plus.beforeDelete = [this](ClientDataSet&) { guardRows(); };
+    plus.beforePost = [this](ClientDataSet&) { plusBeforePost(); };
+    plus.afterPost = [this](ClientDataSet&) { CalcBillTotal(); };
+    plus.afterDelete = [this](ClientDataSet&) { CalcBillTotal(); };
+    plus.afterOpen = [this](ClientDataSet& s) {
+        s.fieldByName(QStringLiteral("PLUS_ITEMID"))->onValidate = [this](Field& f) { plusItemValidate(f); };
+        s.fieldByName(QStringLiteral("U_RATE"))->onValidate = [this](Field& f) { plusRateValidate(f); };
+        s.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { plusAccountValidate(f); };
+    };
+    ClientDataSet& chk = *CDS_PayChk;
+    chk.onNewRecord = [this](ClientDataSet&) { chequeNewRecord(); };
+    chk.beforeInsert = [this](ClientDataSet&) { guardRows(); };
+    chk.beforeEdit = [this](ClientDataSet&) { guardRows(); };
+    chk.beforeDelete = [this](ClientDataSet&) { guardRows(); };
+    chk.beforePost = [this](ClientDataSet&) { chequeBeforePost(); };
+    chk.afterPost = [this](ClientDataSet&) { CalcBillTotal(); };
+    chk.afterDelete = [this](ClientDataSet&) { CalcBillTotal(); };
+    chk.onCalcFields = [](ClientDataSet& s) { s.fieldByName(QStringLiteral("RECNO"))->setAsInteger(s.recNo()); };
+    chk.afterOpen = [this](ClientDataSet& s) {
+        s.fieldByName(QStringLiteral("CHK_ID"))->onValidate = [this](Field& f) { chequeIdValidate(f); };
+        s.fieldByName(QStringLiteral("MONEY_ID"))->onValidate = [this](Field& f) { chequeMoneyValidate(f); };
+        if (Field* bank = s.findField(QStringLiteral("BANK_ID")))
+            bank->onValidate = [this](Field& f) { chequeBankValidate(f); };
+    };
+}
+
+QString TFormSettlement::partyTable() const
+{
+    return receipt() ? QStringLiteral("CUSTOMER") : QStringLiteral("SUPPLIER");
+}
+
+QString TFormSettlement::partyColumn() const
+{
+    return receipt() ? QStringLiteral("CUST_CORP") : QStringLiteral("SUPP_CORP");
+}
+
+int TFormSettlement::dueDecimals() const
+{
+    return receipt() ? core::iSal_totdot : core::iIn_totdot;
+}
+
+QList<document::TFormBill::HeaderCheck> TFormSettlement::headerChecks() const
+{
+    const QString table = partyTable();
+    return {
+        employeeCheck(),
+        {partyColumn() + QStringLiteral("_ID"),
+         QStringLiteral("SELECT FIRST 1 a.CORP_NAME, COALESCE((SELECT FIRST 1 ADVPAY FROM %1_ACCOUNTS WHERE CORP_ID = "
+                        "a.CORP_ID), 0) FROM %1 a WHERE a.CORP_ID = ?")
+             .arg(table),
+         receipt() ? QStringLiteral("客戶代號錯誤..!") : QStringLiteral("廠商代號錯誤..!"),
+         {partyColumn() + QStringLiteral("_NAME"), QStringLiteral("PRE_PAY")}}};
+}
+
+void TFormSettlement::FormShow()
+{
+    TFormBillBase::FormShow();
+    if (!CDS_InvoiceClass.set->active())
+        CDS_InvoiceClass.set->open();
+}
+
+void TFormSettlement::CDS_DataMasterAfterOpen()
+{
+    TFormBillBase::CDS_DataMasterAfterOpen();
+    for (const char* name : {"CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT"})
+        M(name)->onValidate = [this](Field& f) { paidChanged(f); };
+    M("INVOICE_TOTAMT")->onChange = [this](Field& f) {
+        if (browsing() || m_defaulting || M("INVOICE_TAXAMT")->asFloat() != 0)
+            return;
+        const InvoiceAmounts a = splitInvoiceTotal(f.asFloat());
+        M("INVOICE_NETAMT")->setAsFloat(a.net);
+        M("INVOICE_TAXAMT")->setAsFloat(a.tax);
+    };
+    M("INVOICE_NUM")->onChange = [](Field& f) {
+        if (f.asString() != f.asString().toUpper())
+            f.setAsString(f.asString().toUpper());
+    };
+    M("PROJ_ID")->onChange = [this](Field& f) { Ed_Proj_Name->setText(projName(f.asString())); };
+    if (receipt())
+        M("CUST_CORP_ID")->onChange = [this](Field& f) {
+            CDS_Proj.set->setParam(QStringLiteral("CUST_CORP_ID"), f.asString());
+        };
+}
+
+void TFormSettlement::CDS_DataMasterAfterScroll()
+{
+    TFormBillBase::CDS_DataMasterAfterScroll();
+    const bool any = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
+    Ed_Proj_Name->setText(any ? projName(M("PROJ_ID")->asString()) : QString());
+    Ed_BankIOID->setText(remittanceNumber());
+}
+
+QString TFormSettlement::remittanceNumber()
+{
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
+        return {};
+    return connection()
+        .scalar(QStringLiteral("SELECT FIRST 1 MASTERBILLID FROM BANK_IO WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?"),
+                {sMainFlag, M("MASTERBILLID")->asString()})
+        .toString();
+}
+
+void TFormSettlement::CDS_DataMasterNewRecord()
+{
+    TFormBillBase::CDS_DataMasterNewRecord();
+    const QDate today = QDate::currentDate();
+    const QString format = QStringLiteral("yyyy/MM/dd");
+    M("PAY_DATE")->setAsString(today.toString(format));
+    M("END_DATE")->setAsString(today.toString(format));
+    M("INI_DATE")->setAsString(today.addDays(-365).toString(format));
+    for (const char* amount : {"TOT_NPAY", "TOTAL_PLUS", "CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT",
+                               "TOT_PATCH", "OVER_PAY", "TOT_PATCHEDAMT", "PRE_PAY", "MONTHCASH_DIS", "INVOICE_TOTAMT",
+                               "INVOICE_TAXAMT", "INVOICE_NETAMT"})
+        M(amount)->setAsFloat(0);
+    ui::guarded([this] { M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id); });
+}
+
+// --- totals ---------------------------------------------------------------------------------------------
+
+void TFormSettlement::paidChanged(Field& field)
+{
+    if (m_defaulting)
+        return;
+    // The value being typed already counts.
+    const double take =
+        qstrcmp(field.fieldName().toLatin1().constData(), "TAKE_PRE") == 0 ? field.asFloat() : M("TAKE_PRE")->asFloat();
+    if (take > M("PRE_PAY")->asFloat()) {
+        ui::showWarning(QStringLiteral("取用預付大於預付金額"));
+        throw platform::SilentAbort();
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { ui::guarded([this] { CalcBillTotal(); }); }, Qt::QueuedConnection);
+}
+
+void TFormSettlement::CalcBillTotal()
+{
+    if (!CDS_DataMaster->active() || !CDS_DataMaster->isEditing() || m_calculating || m_stamping)
+        return;
+    const QScopedValueRollback<bool> busy(m_calculating, true);
+    PaymentInputs in;
+    const auto collect = [](ClientDataSet& set, const char* name, std::vector<double>& out) {
+        if (!set.active())
+            return;
+        for (int r = 0; r < set.recordCount(); ++r) {
+            ClientDataSet::RowScope row(set, r);
+            out.push_back(set.fieldByName(QLatin1String(name))->asFloat());
+        }
+    };
+    collect(*CDS_DataSub, "SURPLUS", in.surpluses);
+    collect(*CDS_DataSub, "PATCH_AMT", in.patches);
+    collect(*CDS_PayPlus, "PLUS_AMT", in.plusAmounts);
+    collect(*CDS_PayChk, "CURR_AMT", in.chequeAmounts);
+    in.cash = M("CASH_AMT")->asFloat();
+    in.remittance = M("BANK_IO")->asFloat();
+    in.prepayment = M("TAKE_PRE")->asFloat();
+    in.discount = M("TOT_DISCOUNT")->asFloat();
+    in.dueDecimals = dueDecimals();
+    in.paidDecimals = core::iIn_totdot;
+    const PaymentFigures f = paymentFigures(in);
+    const std::pair<const char*, double> figures[] = {{"TOT_NPAY", f.due},    {"TOT_PATCHEDAMT", f.settled},
+                                                      {"TOTAL_PLUS", f.plus}, {"PAGE_AMT", f.cheques},
+                                                      {"TOT_PATCH", f.paid},  {"OVER_PAY", f.overpaid}};
+    for (const auto& [name, value] : figures)
+        if (M(name)->isNull() || M(name)->asFloat() != value)
+            M(name)->setAsFloat(value);
+}
+
+// --- settlement rows -------------------------------------------------------------------------------------
+
+void TFormSettlement::SBtnLoadClick()
+{
+    if (browsing() || !CDS_DataSub->isEmpty())
+        return;
+    const bool withProject = !M("PROJ_ID")->asString().trimmed().isEmpty();
+    const QString partyFilter = receipt() ? QStringLiteral("CUST_CORP_IDAC") : QStringLiteral("SUPP_CORP_ID");
+    QStringList selects;
+    QVariantList values;
+    for (const auto& [mark, table] : settledTables(m_side)) {
+        selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, ACC_DATE, TOTAL_SURPLUS, "
+                                  "SURPLUS, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
+                                  "TOTAL_DISCOUNT, PROJ_ID, NOTE FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
+                                  "AND BILL_DATE BETWEEN ? AND ?%4")
+                       .arg(mark, table, partyFilter, withProject ? QStringLiteral(" AND PROJ_ID = ?") : QString());
+        values << M((partyColumn() + QStringLiteral("_ID")).toLatin1().constData())->asString()
+               << M("INI_DATE")->asString() << M("END_DATE")->asString();
+        if (withProject)
+            values << M("PROJ_ID")->asString().trimmed();
+    }
+    // Payments by date, receipts by kind, then number and mark.
+    const QString order = receipt() ? QStringLiteral(" ORDER BY 3, 2, 1") : QStringLiteral(" ORDER BY 4, 2, 1");
+    db::Query q(connection(), selects.join(QStringLiteral(" UNION ALL ")) + order);
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i, values.at(i));
+    q.open();
+    const QString number = M("MASTERBILLID")->asString();
+    {
+        data::ControlsDisabled quiet(*CDS_DataSub);
+        const QScopedValueRollback<bool> busy(m_calculating, true);
+        while (q.next()) {
+            CDS_DataSub->append();
+            L("MASTERBILLID")->setAsString(number);
+            L("FLAG_MARK")->setAsString(q.asString(0));
+            L("TRAN_BILLID")->setAsString(q.asString(1));
+            L("TRAN_FLAG")->setAsString(q.asString(2));
+            L("TRAN_DATE")->setAsString(q.asString(3));
+            L("ACC_DATE")->setAsString(q.asString(4));
+            L("TOTAL_SURPLUS")->setAsFloat(q.asFloat(5));
+            L("SURPLUS")->setAsFloat(q.asFloat(6));
+            L("PATCH_AMT")->setAsFloat(0);
+            L("NEW_SURPLUS")->setAsFloat(q.asFloat(6));
+            L("REMARKSUB")->setAsString(QString());
+            L("INVOICE_NUM")->setAsString(q.asString(7));
+            L("TAX_FLAG")->setAsString(q.asString(8));
+            for (int c = 9; c <= 12; ++c)
+                L(kSubColumns.at(c + 4).toLatin1().constData())->setAsFloat(q.asFloat(c));
+            L("PROJ_ID")->setAsString(q.asString(13));
+            CDS_DataSub->post();
+        }
+        CDS_DataSub->first();
+    }
+    CalcBillTotal();
+}
+
+void TFormSettlement::SpeedButton9Click()
+{
+    if (browsing() || CDS_DataSub->isEmpty())
+        return;
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->post();
+    CalcBillTotal();
+    std::vector<SettleRow> rows;
+    data::forEachRow(*CDS_DataSub, [&] {
+        rows.push_back({L("FLAG_MARK")->asString(), L("SURPLUS")->asFloat(), L("PATCH_AMT")->asFloat()});
+    });
+    spreadPayment(rows, M("TOT_PATCH")->asFloat(), M("TOT_NPAY")->asFloat(), m_side);
+    {
+        data::ControlsDisabled quiet(*CDS_DataSub);
+        const QScopedValueRollback<bool> busy(m_calculating, true);
+        std::size_t i = 0;
+        data::forEachRow(*CDS_DataSub, [&] {
+            const double patch = rows.at(i++).patch;
+            if (L("PATCH_AMT")->asFloat() == patch && !L("PATCH_AMT")->isNull())
+                return;
+            CDS_DataSub->edit();
+            L("PATCH_AMT")->setAsFloat(patch);
+            CDS_DataSub->post();
+        });
+    }
+    CalcBillTotal();
+}
+
+void TFormSettlement::CDS_DataSubBeforePost()
+{
+    L("NEW_SURPLUS")->setAsFloat(L("SURPLUS")->asFloat() - L("PATCH_AMT")->asFloat());
+}
+
+void TFormSettlement::CDS_DataSubCalcFields()
+{
+    const QString flag = L("TRAN_FLAG")->asString();
+    const QString mark = L("FLAG_MARK")->asString();
+    L("PROJ_NAME")->setAsString(projName(L("PROJ_ID")->asString()));
+    // Notes of goods documents and returns; allowances and cost documents show none.
+    QString note;
+    if (mark == QLatin1String("P") || mark == QLatin1String("N"))
+        note = connection()
+                   .scalar(QStringLiteral("SELECT FIRST 1 NOTE FROM %1 WHERE MASTERBILLID = ?")
+                               .arg(settledTables(m_side).at(mark)),
+                           {L("TRAN_BILLID")->asString()})
+                   .toString();
+    L("BILL_NOTE")->setAsString(note);
+    Q_UNUSED(flag);
+}
+
+bool TFormSettlement::lineLeftBlank() const
+{
+    // A loaded row settling nothing is kept: it is part of the payment as loaded.
+    return CDS_DataSub->fieldByName(QStringLiteral("TRAN_BILLID"))->asString().trimmed().isEmpty();
+}
+
+void TFormSettlement::SpeedButton4Click()
+{
+    removeRow(*CDS_DataSub);
+}
+
+void TFormSettlement::removeRow(ClientDataSet& set)
+{
+    if (browsing() || set.isEmpty())
+        return;
+    if (ui::confirm(QString::fromUtf8(kRemoveQuestion), ui::No))
+        set.deleteRecord();
+}
+
+void TFormSettlement::guardRows()
+{
+    if (browsing())
+        ui::refuse(QStringLiteral("請先按修改或新增程序.."));
+}
+
+void TFormSettlement::DBGrid2EditButtonClick()
+{
+    const Field* f = DBGrid2->selectedField();
+    if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
+        return;
+    const QString number = L("TRAN_BILLID")->asString().trimmed();
+    if (number.isEmpty())
+        return;
+    static const QHash<QString, std::pair<const char*, const char*>> forms{
+        {QStringLiteral("進貨單"), {"TFormPurchase", "31<進貨單據維護>"}},
+        {QStringLiteral("進貨退出單"), {"TFormPurchasebk", "33<進退單據維護>"}},
+        {QStringLiteral("銷貨單"), {"TFormCustSale", "36<銷貨單據維護>"}},
+        {QStringLiteral("銷貨退回單"), {"TFormCustSalebk", "37<銷退單據維護>"}}};
+    const auto it = forms.constFind(L("TRAN_FLAG")->asString());
+    if (it == forms.constEnd())
+        return;
+    OpenLinkedForm(QString::fromLatin1(it->first), QString::fromUtf8(it->second), QString(), number, 2);
+}
+
+// --- add/deduct rows ------------------------------------------------------------------------------------
+
+void TFormSettlement::plusNewRecord()
+{
+    ClientDataSet& p = *CDS_PayPlus;
+    p.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
+    p.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
+    p.fieldByName(QStringLiteral("V_PLUS_AMT"))->setAsFloat(0);
+    p.fieldByName(QStringLiteral("PLUS_AMT"))->setAsFloat(0);
+    p.fieldByName(QStringLiteral("U_RATE"))->setAsFloat(0);
+}
+
+void TFormSettlement::plusItemValidate(Field& field)
+{
+    db::Query q(connection(), QStringLiteral("SELECT FIRST 1 PLUS_ITEMNAME, P_M, U_RATE, ACCOUNT_ID FROM PLUS_ITEM "
+                                             "WHERE PLUS_ITEMID = ?"));
+    q.bind(0, field.asString().trimmed());
+    q.open();
+    if (!q.next() || q.asString(0).isEmpty())
+        return;
+    ClientDataSet& p = *CDS_PayPlus;
+    const QString sign = q.asString(1).trimmed();
+    p.fieldByName(QStringLiteral("P_M"))->setAsString(sign.isEmpty() ? QStringLiteral("-") : sign);
+    p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->setAsString(q.asString(0));
+    p.fieldByName(QStringLiteral("U_RATE"))->setAsFloat(q.asFloat(2));
+    p.fieldByName(QStringLiteral("ACCOUNT_ID"))->setAsString(q.asString(3));
+}
+
+void TFormSettlement::plusRateValidate(Field& field)
+{
+    Field* amount = CDS_PayPlus->fieldByName(QStringLiteral("V_PLUS_AMT"));
+    if (amount->asFloat() == 0)
+        amount->setAsFloat(rateAmount(field.asFloat(), M("TOT_NPAY")->asFloat()));
+}
+
+void TFormSettlement::plusAccountValidate(Field& field)
+{
+    const QString code = field.asString().trimmed();
+    if (code.isEmpty())
+        return;
+    const QVariant name =
+        connection().scalar(QStringLiteral("SELECT FIRST 1 ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = ?"), {code});
+    if (!name.isValid()) {
+        DBGrid3->setFocus();
+        refuse(QStringLiteral("科目代號錯誤..!"));
+    }
+    CDS_PayPlus->fieldByName(QStringLiteral("ACCOUNT_NAME"))->setAsString(name.toString());
+}
+
+void TFormSettlement::plusBeforePost()
+{
+    ClientDataSet& p = *CDS_PayPlus;
+    if (p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->asString().trimmed().isEmpty())
+        refuse(QStringLiteral("加減項目不可空白.."));
+    p.fieldByName(QStringLiteral("PLUS_AMT"))
+        ->setAsFloat(plusAmount(p.fieldByName(QStringLiteral("P_M"))->asString(),
+                                p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));
+}
+
+void TFormSettlement::SpeedButton10Click()
+{
+    if (browsing())
+        return;
+    ClientDataSet& p = *CDS_PayPlus;
+    const QString before = p.isEmpty() ? QString() : p.fieldByName(QStringLiteral("KEYINTIME"))->asString();
+    p.insert();
+    p.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyBefore(before, QDateTime::currentDateTime()));
+}
+
+void TFormSettlement::SpeedButton11bClick()
+{
+    removeRow(*CDS_PayPlus);
+}
+
+void TFormSettlement::DBGrid3EditButtonClick()
+{
+    if (browsing())
+        return;
+    const Field* f = DBGrid3->selectedField();
+    if (!f || f->fieldName() != QLatin1String("PLUS_ITEMID"))
+        return;
+    core::TFormSearchData* dialog = core::TFormSearchData::init(this);
+    dialog->setConnection(&connection());
+    if (!dialog->SHOW(searchOf(QStringLiteral("PLUS_ITEM"), QStringLiteral("PLUS_ITEMID,PLUS_ITEMNAME"),
+                               QStringLiteral("PLUS_ITEMID"))))
+        return;
+    DBGrid3->discardTypedText();
+    ClientDataSet& p = *CDS_PayPlus;
+    const QStringList picked =
+        dialog->GetMutiValue(QStringLiteral("PLUS_ITEMID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (picked.isEmpty()) {
+        if (p.isEmpty())
+            p.append();
+        else if (!p.isEditing())
+            p.edit();
+        p.fieldByName(QStringLiteral("PLUS_ITEMID"))
+            ->setAsString(dialog->GetValue(QStringLiteral("PLUS_ITEMID")).toString());
+        return;
+    }
+    for (const QString& item : picked) {
+        if (p.isEditing())
+            p.post();
+        p.append();
+        p.fieldByName(QStringLiteral("PLUS_ITEMID"))->setAsString(item.trimmed());
+    }
+}
+
+// --- cheque rows ----------------------------------------------------------------------------------------
+
+void TFormSettlement::chequeNewRecord()
+{
+    ClientDataSet& c = *CDS_PayChk;
+    c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("1"));
+    c.fieldByName(QStringLiteral("CHK_CLASS"))
+        ->setAsString(receipt() ? QStringLiteral("應收票據") : QStringLiteral("應付票據"));
+    c.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
+    c.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
+    ui::guarded([&] {
+        c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(receipt() ? core::sSal_money_id : core::sIn_money_id);
+    });
+    if (c.fieldByName(QStringLiteral("MONEY_RATE"))->isNull())
+        c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(1);
+    c.fieldByName(QStringLiteral("AMT"))->setAsFloat(0);
+    c.fieldByName(QStringLiteral("CURR_AMT"))->setAsFloat(0);
+    c.fieldByName(QStringLiteral("SOURCE_TYPE"))->setAsString(sMainFlag);
+    c.fieldByName(QStringLiteral("SOURCE_ID"))->setAsString(M("MASTERBILLID")->asString());
+}
+
+QString TFormSettlement::chequeClassForKey(const QString& shown, const QString& key) const
+{
+    if (receipt())
+        return key == QLatin1String("1") ? QStringLiteral("應收票據") : QString();
+    if (key == QLatin1String("1"))
+        return QStringLiteral("應付票據");
+    if (key == QLatin1String("2"))
+        return QStringLiteral("轉付票據");
+    if (key == QLatin1String(" "))
+        return shown == QStringLiteral("應付票據") ? QStringLiteral("轉付票據") : QStringLiteral("應付票據");
+    return {};
+}
+
+void TFormSettlement::chequeIdValidate(Field& field)
+{
+    const QString id = field.asString().trimmed();
+    if (id.isEmpty())
+        return;
+    ClientDataSet& c = *CDS_PayChk;
+    const QString cls = c.fieldByName(QStringLiteral("CHK_CLASS"))->asString();
+    if (cls == QStringLiteral("轉付票據")) {
+        db::Query q(connection(),
+                    QStringLiteral("SELECT FIRST 1 ADVDATE, EXPDATE, BACK_YN, DRAW_YN, TITLE_YN, CHK_TYPE, "
+                                   "CORP_ID, CORP_NAME, AMT, MONEY_ID, MONEY_RATE, CURR_AMT FROM CHK_RCV "
+                                   "WHERE CHK_ID = ?"));
+        q.bind(0, id);
+        q.open();
+        if (!q.next()) {
+            DBGrid4->setFocus();
+            refuse(QStringLiteral("票據號碼輸入錯誤..!"));
+        }
+        if (q.asString(5) != QLatin1String("0"))
+            refuse(QStringLiteral("票據已託收或兌現..!"));
+        const char* const names[] = {"ADVDATE", "EXPDATE",   "BACK_YN", "DRAW_YN",  "TITLE_YN",   "CHK_TYPE",
+                                     "CORP_ID", "CORP_NAME", "AMT",     "MONEY_ID", "MONEY_RATE", "CURR_AMT"};
+        for (int i = 0; i < 12; ++i) {
+            Field* f = c.fieldByName(QLatin1String(names[i]));
+            if (f->isNumeric())
+                f->setAsFloat(q.asFloat(i));
+            else
+                f->setAsString(q.asString(i));
+        }
+        c.fieldByName(QStringLiteral("SUPPORCUST"))->setAsString(QStringLiteral("C"));
+        return;
+    }
+    const QString table = receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY");
+    if (connection().scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE CHK_ID = ?").arg(table), {id}).isValid())
+        refuse(QStringLiteral("支票號碼重覆登錄..!"));
+}
+
+void TFormSettlement::chequeMoneyValidate(Field& field)
+{
+    const QString id = field.asString().trimmed();
+    db::Query q(connection(), QStringLiteral("SELECT FIRST 1 MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+    q.bind(0, id);
+    q.open();
+    if (!q.next())
+        refuse(QStringLiteral("幣別代號未設定..!"));
+    CDS_PayChk->fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rateOrOne(q.value(0)));
+}
+
+void TFormSettlement::chequeBankValidate(Field& field)
+{
+    CDS_PayChk->fieldByName(QStringLiteral("BANK_NAME"))
+        ->setAsString(connection()
+                          .scalar(QStringLiteral("SELECT FIRST 1 BANK_NAME FROM BANK_ITEM WHERE BANK_ID = ?"),
+                                  {field.asString().trimmed()})
+                          .toString());
+}
+
+void TFormSettlement::chequeBeforePost()
+{
+    ClientDataSet& c = *CDS_PayChk;
+    const auto text = [&](const char* name) { return c.fieldByName(QLatin1String(name))->asString().trimmed(); };
+    c.fieldByName(QStringLiteral("CURR_AMT"))
+        ->setAsFloat(c.fieldByName(QStringLiteral("AMT"))->asFloat() *
+                     rateOrOne(c.fieldByName(QStringLiteral("MONEY_RATE"))->value()));
+    if (text("CHK_ID").isEmpty())
+        refuse(QStringLiteral("票據號碼 不可空白.."));
+    const bool dated = QDate::fromString(text("EXPDATE"), QStringLiteral("yyyy/MM/dd")).isValid();
+    const QString cls = text("CHK_CLASS");
+    if (cls == QStringLiteral("應付票據")) {
+        c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("1"));
+        if (!dated)
+            refuse(QStringLiteral("應付票據 到期日不可空白.."));
+        if (text("ACNT_ID").isEmpty())
+            refuse(QStringLiteral("應付票據 開立帳戶不可空白.."));
+    } else if (cls == QStringLiteral("轉付票據")) {
+        c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("2"));
+    } else if (cls == QStringLiteral("應收票據")) {
+        c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("1"));
+        if (!dated)
+            refuse(QStringLiteral("應收票據 到期日不可空白.."));
+        if (text("BANK_NAME").isEmpty())
+            refuse(QStringLiteral("應收票據 銀行資料不可空白.."));
+        if (text("CUST_ACNT").isEmpty())
+            refuse(QStringLiteral("應收票據 票面帳戶不可空白.."));
+    }
+}
+
+void TFormSettlement::SpeedButton12Click()
+{
+    if (browsing())
+        return;
+    if (CDS_PayChk->isEditing())
+        CDS_PayChk->post();
+    CDS_PayChk->append();
+}
+
+void TFormSettlement::SpeedButton13bClick()
+{
+    removeRow(*CDS_PayChk);
+}
+
+void TFormSettlement::DBGrid4EditButtonClick()
+{
+    if (browsing())
+        return;
+    const Field* f = DBGrid4->selectedField();
+    const QString column = f ? f->fieldName() : QString();
+    ClientDataSet& c = *CDS_PayChk;
+    const auto editRow = [&] {
+        if (c.isEmpty())
+            c.append();
+        else if (!c.isEditing())
+            c.edit();
+    };
+    if (column == QLatin1String("EXPDATE")) {
+        core::TFormGetDate* picker = core::TFormGetDate::init(this);
+        picker->sDefaultDate = c.isEmpty() ? QString() : c.fieldByName(column)->asString();
+        if (!picker->Show())
+            return;
+        editRow();
+        c.fieldByName(column)->setAsString(picker->GetDate(QStringLiteral("yyyy/MM/dd")).toString());
+    } else if (column == QLatin1String("CHKTITLE")) {
+        editRow();
+        c.fieldByName(column)->setAsString(
+            connection()
+                .scalar(QStringLiteral("SELECT FIRST 1 CHECK_TITLE FROM SUPPLIER WHERE CORP_ID = ?"),
+                        {M("SUPP_CORP_ID")->asString()})
+                .toString());
+    } else if (column == QLatin1String("ACNT_ID") || column == QLatin1String("BANK_ID")) {
+        const bool account = column == QLatin1String("ACNT_ID");
+        core::TFormSearchData* dialog = core::TFormSearchData::init(this);
+        dialog->setConnection(&connection());
+        if (!dialog->SHOW(searchOf(account ? QStringLiteral("BANK_ACCOUNT") : QStringLiteral("BANK_ITEM"),
+                                   account ? QStringLiteral("ACNT_ID,ACNT_NAME,ACNT_NO,BANK_ID,BANK_NAME")
+                                           : QStringLiteral("BANK_ID,BANK_NAME"),
+                                   column)))
+            return;
+        DBGrid4->discardTypedText();
+        const QStringList picked = dialog->GetMutiValue(column).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (picked.isEmpty()) {
+            editRow();
+            c.fieldByName(column)->setAsString(dialog->GetValue(column).toString());
+            return;
+        }
+        for (const QString& code : picked) {
+            if (c.isEditing())
+                c.post();
+            c.append();
+            c.fieldByName(column)->setAsString(code.trimmed());
+        }
+    }
+}
+
+// --- save ----------------------------------------------------------------------------------------------
+
+void TFormSettlement::CDS_DataMasterBeforePost()
+{
+    // The balance question comes before the number is drawn: a payment left unsaved keeps no number.
+    TFormBill::CDS_DataMasterBeforePost(); // NOLINT(bugprone-parent-virtual-call)
+    postOpenRows();
+    CalcBillTotal();
+    if (!sameAmount(M("TOT_NPAY")->asFloat(), M("TOT_PATCHEDAMT")->asFloat()) &&
+        !ui::confirm(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::No))
+        throw platform::SilentAbort();
+    numberIfNew();
+    stampLines();
+}
+
+void TFormSettlement::stampLines()
+{
+    TFormBillBase::stampLines();
+    const QScopedValueRollback<bool> stamping(m_stamping, true);
+    const QString number = M("MASTERBILLID")->asString();
+    const QString user = core::sLoginUser_id;
+    const QString host = core::TMorvaneDataMod::LocalIP();
+    const QString at = now();
+    const auto stamp = [&](ClientDataSet& set, bool audit) {
+        data::ControlsDisabled quiet(set);
+        data::forEachRow(set, [&] {
+            set.edit();
+            set.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(number);
+            if (audit) {
+                set.fieldByName(QStringLiteral("CHG_USER"))->setAsString(user);
+                set.fieldByName(QStringLiteral("CHG_HOST"))->setAsString(host);
+                set.fieldByName(QStringLiteral("CHG_DATETIME"))->setAsString(at);
+            }
+            set.post();
+        });
+    };
+    stamp(*CDS_DataSub, true);
+    stamp(*CDS_PayPlus, false);
+    stamp(*CDS_PayChk, true);
+}
+
+void TFormSettlement::checkWithinSave(db::Connection& c)
+{
+    // What this document settles of each document, and the open amount it was loaded with.
+    std::map<std::pair<QString, QString>, std::pair<double, double>> settled;
+    for (int r = 0; r < CDS_DataSub->recordCount(); ++r) {
+        ClientDataSet::RowScope row(*CDS_DataSub, r);
+        auto& [loaded, patch] = settled[{L("FLAG_MARK")->asString(), L("TRAN_BILLID")->asString()}];
+        loaded = L("SURPLUS")->asFloat();
+        patch += L("PATCH_AMT")->asFloat();
+    }
+    const auto& tables = settledTables(m_side);
+    for (const auto& [key, amounts] : settled) {
+        const auto table = tables.find(key.first);
+        if (table == tables.end())
+            continue;
+        // The rows are in: the document's open amount now is what it was loaded with less this
+        // document's share, unless someone else settled or changed it meanwhile.
+        const QVariant open =
+            c.scalar(QStringLiteral("SELECT COALESCE(SURPLUS, 0) FROM %1 WHERE MASTERBILLID = ?").arg(table->second),
+                     {key.second});
+        if (!open.isValid())
+            throw document::SaveRefused(QStringLiteral("單據") + key.second +
+                                        QStringLiteral("已不存在，本單據未存檔，請移除該單據後再存檔..!"));
+        if (!sameAmount(open.toDouble(), amounts.first - amounts.second))
+            throw document::SaveRefused(
+                QStringLiteral("單據") + key.second +
+                QStringLiteral("的未沖金額已被其他單據變更(載入時 %1，目前 %2)，本單據未存檔，請移除該單據重新載入..!")
+                    .arg(amounts.first)
+                    .arg(open.toDouble() + amounts.second));
+    }
+}
+
+void TFormSettlement::showStored()
+{
+    TFormBillBase::showStored();
+    Ed_BankIOID->setText(remittanceNumber());
+}
+
+// --- remittance hand-over -------------------------------------------------------------------------------
+
+namespace {
+const char* const kRemittanceClass = "TFormBankIO";
+const char* const kRemittanceItem = "53<匯款資料維護>";
+} // namespace
+
+void TFormSettlement::SpeedButton17Click()
+{
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
+        return;
+    Ed_BankIOID->setText(remittanceNumber());
+    if (!receipt() && !Ed_BankIOID->text().isEmpty())
+        return;
+    OpenLinkedForm(QString::fromLatin1(kRemittanceClass), QString::fromUtf8(kRemittanceItem), sMainFlag,
+                   M("MASTERBILLID")->asString(), 1);
+    Ed_BankIOID->setText(remittanceNumber());
+}
+
+void TFormSettlement::SpeedButton18Click()
+{
+    const QString number = Ed_BankIOID->text().trimmed();
+    if (number.isEmpty())
+        return;
+    OpenLinkedForm(QString::fromLatin1(kRemittanceClass), QString::fromUtf8(kRemittanceItem), sMainFlag, number, 2);
+}
+
+// --- the two forms --------------------------------------------------------------------------------------
+
+TFormPay::TFormPay(QWidget* owner) : TFormSettlement(owner, payKind(), SettleSide::Payment) {}
+
+TFormRec::TFormRec(QWidget* owner) : TFormSettlement(owner, recKind(), SettleSide::Receipt) {}
+
+TALLYVO_REGISTER_FORM(TFormPay);
+TALLYVO_REGISTER_FORM(TFormRec);
+
+} // namespace finance

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/document/BillBase.h"
+#include "finance/FinanceParts.h"
+#include "finance/rules/Settlement.h"
+
+class QLineEdit;
+class QToolButton;
+
+namespace widgets {
+class DataGrid;
+class DBEdit;
+class DBLookupComboBox;
+class DBMemo;
+class LookupCombo;
+} // namespace widgets
+
+namespace finance {
+
+/// Supplier payments ("DA"): PAY_MASTER with its settlement, add/deduct and cheque rows.
+const document::BillKind& payKind();
+/// Customer receipts ("DB"): the same on REC_ tables.
+const document::BillKind& recKind();
+
+/// One payment or receipt to a party: the party's open documents are loaded as settlement rows,
+/// the paid total (cash, remittance, cheques, prepayment, discount, add/deduct items) is spread
+/// over them, and the save stores the whole in one transaction; the database moves each settled
+/// document's open and paid amounts with the settlement rows.
+class TFormSettlement : public document::TFormBillBase {
+    Q_OBJECT
+  public:
+    TFormSettlement(QWidget* owner, const document::BillKind& kind, SettleSide side);
+
+    data::ClientDataSet* CDS_PayPlus;       ///< add/deduct rows
+    data::ClientDataSet* CDS_PayChk;        ///< cheque rows
+    widgets::DataGrid* DBGrid3;             ///< add/deduct grid
+    widgets::DataGrid* DBGrid4;             ///< cheque grid
+    widgets::LookupCombo* wwDBLookupCombo2; ///< clerk
+    widgets::LookupCombo* wwDBLookupCombo3; ///< party
+    widgets::LookupCombo* wwDBLookupProj;   ///< project
+    QLineEdit* Ed_Proj_Name;
+    QLineEdit* Ed_BankIOID;      ///< the remittance made from the document
+    QToolButton* SBtnLoad;       ///< "載入單據"
+    QToolButton* SpeedButton9;   ///< "帳款沖銷"
+    QToolButton* SpeedButton10;  ///< insert an add/deduct row
+    QToolButton* SpeedButton11b; ///< remove an add/deduct row
+    QToolButton* SpeedButton12;  ///< append a cheque row (receipts)
+    QToolButton* SpeedButton13b; ///< remove a cheque row
+    QToolButton* SpeedButton17;  ///< "匯款單拋轉"
+    QToolButton* SpeedButton18;  ///< "匯款單開啟"
+
+    PickList CDS_Employee;
+    PickList CDS_Party;
+    PickList CDS_Proj;
+    PickList CDS_InvoiceClass;
+
+    SettleSide side() const { return m_side; }
+    bool receipt() const { return m_side == SettleSide::Receipt; }
+
+    void FormShow() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterAfterScroll() override;
+    QList<HeaderCheck> headerChecks() const override;
+    void CDS_DataMasterNewRecord() override;
+    void CDS_DataMasterBeforePost() override;
+    void CDS_DataSubBeforePost() override;
+    void CDS_DataSubCalcFields() override;
+    /// Every figure of the footer from the rows and the typed amounts, at every change.
+    void CalcBillTotal() override;
+    void SpeedButton4Click() override;
+    /// "載入單據": the party's open documents, when no row is loaded yet.
+    void SBtnLoadClick();
+    /// "帳款沖銷": the paid total spread over the loaded documents.
+    void SpeedButton9Click();
+    void SpeedButton10Click();
+    void SpeedButton11bClick();
+    void SpeedButton12Click();
+    void SpeedButton13bClick();
+    void SpeedButton17Click();
+    void SpeedButton18Click();
+    /// The ellipsis of a settlement row opens its document.
+    void DBGrid2EditButtonClick();
+    void DBGrid3EditButtonClick();
+    void DBGrid4EditButtonClick();
+
+    /// The remittance made from the document on screen ("" when none).
+    QString remittanceNumber();
+
+  protected:
+    bool lineLeftBlank() const override;
+    void stampLines() override;
+    void CDS_DataSubNewRecord() override {}
+    /// The documents' open amounts must be what the rows were loaded with: another payment or
+    /// receipt saved since would otherwise settle a document twice.
+    void checkWithinSave(db::Connection& connection) override;
+    void showStored() override;
+
+  private:
+    void buildPages();
+    void bindRowHandlers();
+    QString partyTable() const;
+    QString projName(const QString& code);
+    QString partyColumn() const;
+    int dueDecimals() const;
+    void paidChanged(data::Field& field);
+    void plusNewRecord();
+    void plusItemValidate(data::Field& field);
+    void plusRateValidate(data::Field& field);
+    void plusAccountValidate(data::Field& field);
+    void plusBeforePost();
+    void chequeNewRecord();
+    void chequeIdValidate(data::Field& field);
+    void chequeMoneyValidate(data::Field& field);
+    void chequeBankValidate(data::Field& field);
+    void chequeBeforePost();
+    QString chequeClassForKey(const QString& shown, const QString& key) const;
+    void guardRows();
+    void removeRow(data::ClientDataSet& set);
+
+    SettleSide m_side;
+    bool m_calculating = false;
+};
+
+class TFormPay : public TFormSettlement {
+    Q_OBJECT
+  public:
+    explicit TFormPay(QWidget* owner = nullptr);
+};
+
+class TFormRec : public TFormSettlement {
+    Q_OBJECT
+  public:
+    explicit TFormRec(QWidget* owner = nullptr);
+};
+
+} // namespace finance

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace finance {
+
+/// One settlement row as the spread sees it: the settled document's table mark ("P", "C", "N",
+/// "D"), its open amount when loaded and the amount this payment or receipt settles.
+struct SettleRow {
+    QString mark;
+    double surplus = 0;
+    double patch = 0;
+};
+
+/// Which rows the second pass of the spread takes: the purchase side settles goods receipts and
+/// cost documents, the sales side sales only.
+enum class SettleSide { Payment, Receipt };
+
+/// Spreads the paid total over the rows ("帳款沖銷"). Paid equal to due settles every row in full.
+/// Otherwise returns take their amount first (raising what is left), then the goods documents in
+/// row order until the paid total is used up; the rows of those marks that it does not reach settle
+/// nothing. Allowances are left as they are.
+void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, SettleSide side);
+
+/// The figures of a payment's or receipt's footer, worked out from its rows and typed amounts.
+struct PaymentFigures {
+    double due = 0;      ///< TOT_NPAY: Σ SURPLUS of the settlement rows
+    double settled = 0;  ///< TOT_PATCHEDAMT: Σ PATCH_AMT
+    double plus = 0;     ///< TOTAL_PLUS: Σ PLUS_AMT of the add/deduct rows
+    double cheques = 0;  ///< PAGE_AMT: Σ CURR_AMT of the cheque rows
+    double paid = 0;     ///< TOT_PATCH: cash + remittance + cheques + prepayment + discount + add/deduct
+    double overpaid = 0; ///< OVER_PAY: what the paid total exceeds the due total by, else 0
+};
+
+struct PaymentInputs {
+    std::vector<double> surpluses;
+    std::vector<double> patches;
+    std::vector<double> plusAmounts;
+    std::vector<double> chequeAmounts;
+    double cash = 0;
+    double remittance = 0;
+    double prepayment = 0;
+    double discount = 0;
+    int dueDecimals = 0;  ///< decimals of the due and settled totals (the party side's)
+    int paidDecimals = 0; ///< decimals of the add/deduct, cheque and paid totals (the purchase side's)
+};
+
+PaymentFigures paymentFigures(const PaymentInputs& in);
+
+/// The signed amount of an add/deduct row: an addition ("+") lowers what the party is paid.
+double plusAmount(const QString& sign, double typed);
+/// An add/deduct row's amount from its rate: the due total times the rate in percent, to a whole
+/// number, halves to the even neighbour.
+double rateAmount(double ratePercent, double due);
+
+/// The amounts of an invoice.
+struct InvoiceAmounts {
+    double total = 0;
+    double tax = 0;
+    double net = 0;
+};
+
+/// Net and tax backed out of an invoice total at the fixed 5 %.
+InvoiceAmounts splitInvoiceTotal(double total);
+
+/// The invoice amounts an entry's item lines give for its class; nothing for a class whose amounts
+/// are typed. Totals-entered classes ("H2", "E2") keep total = net + tax with every change.
+std::optional<InvoiceAmounts> invoiceFromLines(const QString& invoiceClass, double lineSum, double taxRate,
+                                               int decimals);
+
+/// The next uniform invoice number of a book block, or the refusal: `highest` is the highest number
+/// stored inside the block (empty when none). Never leaves the block.
+struct InvoiceNumber {
+    QString number;
+    QString refusal;
+};
+InvoiceNumber nextInvoiceNumber(const QString& lead, const QString& first, const QString& last, const QString& highest);
+
+} // namespace finance

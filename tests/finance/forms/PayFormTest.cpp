@@ -1,0 +1,271 @@
+// Supplier payments and customer receipts entered on their forms: the party's open documents are
+// loaded, the paid total spread, the whole stored in one transaction with the documents' open and
+// paid amounts moved by the database; re-saves, a race with another clerk, approval and delete.
+// Every test ends with the books check, which includes the settled documents.
+#include "finance/FrmPay.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDate>
+#include <QToolButton>
+
+namespace {
+
+using financetest::FinanceForms;
+
+QString day(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString("yyyy/MM/dd");
+}
+
+class PayForm : public FinanceForms {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {64, 65})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王會計', 'Y')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CHECK_TITLE) VALUES ('S1', '大同', '大同公司')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S2', '其他')");
+        session->exec("INSERT INTO SUPPLIER_ACCOUNTS (CORP_ID, ADVPAY) VALUES ('S1', 50)");
+        session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '客一')");
+        session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C2', '客二')");
+        session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '台灣銀行')");
+    }
+    void SetUp() override { ++round; }
+
+    /// A stored document of a settled table, open for its whole amount.
+    static QString document(const char* table, const char* party, const char* partyId, const char* flag, int offset,
+                            double total, bool returns)
+    {
+        const QString number = QStringLiteral("%1%2-%3").arg(QLatin1String(table).left(4)).arg(round).arg(++serial);
+        const QString partyColumn = QString::fromLatin1(party);
+        conn().exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, FLAG, BILL_DATE, %2_ID, %2_IDAC, TOTAL_SURPLUS, "
+                                   "SURPLUS, PAYED_AMT, INVOICE_NUM, NOTE) VALUES (?, ?, ?, ?, ?, ?, ?, 0, '', 'n')")
+                        .arg(QLatin1String(table), partyColumn),
+                    {number, QString::fromUtf8(flag), day(offset), QString::fromLatin1(partyId),
+                     QString::fromLatin1(partyId), total, returns ? -total : total});
+        return number;
+    }
+    static double surplus(const char* table, const QString& number)
+    {
+        return value(QStringLiteral("SELECT SURPLUS FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(table)),
+                     {number})
+            .toDouble();
+    }
+    finance::TFormSettlement& payment() { return open<finance::TFormSettlement>(64); }
+    finance::TFormSettlement& receipt() { return open<finance::TFormSettlement>(65); }
+
+    static void press(int key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static void click(QToolButton* b)
+    {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    /// A new document of a party, its open documents loaded.
+    void start(finance::TFormSettlement& f, const char* party)
+    {
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        type(f.wwDBLookupCombo3, QString::fromLatin1(party));
+        press(Qt::Key_Tab);
+        click(f.SBtnLoad);
+    }
+    static void typeAmount(finance::TFormSettlement& f, const char* field, const char* amount)
+    {
+        type(child(f, (QByteArray("PanelPaid_") + field).constData()), QString::fromLatin1(amount));
+        press(Qt::Key_Tab);
+    }
+    static QString patches(finance::TFormSettlement& f)
+    {
+        QStringList out;
+        for (int r = 0; r < f.CDS_DataSub->recordCount(); ++r) {
+            data::ClientDataSet::RowScope row(*f.CDS_DataSub, r);
+            out << f.CDS_DataSub->fieldByName("FLAG_MARK")->asString() + ":" +
+                       QString::number(f.CDS_DataSub->fieldByName("PATCH_AMT")->asFloat());
+        }
+        return out.join(' ');
+    }
+
+    static inline int round = 0;
+    static inline int serial = 0;
+};
+
+TEST_F(PayForm, APaymentSpreadsReturnsFirstAndMovesTheDocumentsThroughTheDatabase)
+{
+    testsupport::DialogScript script;
+    const QString ret = document("PURCHASEBK_MASTER", "SUPP_CORP", "S1", "進貨退出單", -30, 200, true);
+    const QString first = document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -20, 700, false);
+    const QString second = document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -10, 600, false);
+    const QString allowance = document("PURCHASEDIS_MASTER", "SUPP_CORP", "S1", "進貨折讓單", -5, 50, true);
+    document("PURCHASE_MASTER", "SUPP_CORP", "S2", "進貨單", -10, 999, false);
+    document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -400, 999, false); // before the load window
+
+    auto& f = payment();
+    start(f, "S1");
+    EXPECT_EQ(field(f, "SUPP_CORP_NAME")->asString(), QStringLiteral("大同"));
+    EXPECT_DOUBLE_EQ(field(f, "PRE_PAY")->asFloat(), 50);
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 4) << "by date: return, receipts, allowance";
+    EXPECT_DOUBLE_EQ(field(f, "TOT_NPAY")->asFloat(), 1050);
+    click(f.SBtnLoad);
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 4) << "a second load changes nothing";
+
+    script.expectMessage(QStringLiteral("取用預付大於預付金額"));
+    typeAmount(f, "TAKE_PRE", "60");
+    EXPECT_DOUBLE_EQ(field(f, "TAKE_PRE")->asFloat(), 0);
+    typeAmount(f, "CASH_AMT", "1000");
+    EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), 1000);
+    click(f.SpeedButton9);
+    EXPECT_EQ(patches(f), "N:-200 P:700 P:500 D:0");
+    EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 1000);
+
+    script.expectMessage(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::Yes);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(number, "DA" + QDate::currentDate().toString("yyyyMMdd") + "0001");
+    EXPECT_DOUBLE_EQ(surplus("PURCHASEBK_MASTER", ret), 0);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", first), 0);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", second), 100);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASEDIS_MASTER", allowance), -50);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_SUB WHERE MASTERBILLID = ?", {number}), 4)
+        << "a loaded row settling nothing is kept";
+    QCoreApplication::processEvents();
+    testsupport::screenshot(&f, QStringLiteral("payment"));
+
+    // A hand edit of a row's settled amount: the footer follows it, and the re-save moves the
+    // document by the difference only.
+    press(Qt::Key_F7);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", second));
+    f.DBGrid2->setFocus();
+    f.DBGrid2->editField("PATCH_AMT");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "300");
+    press(Qt::Key_Return);
+    press(Qt::Key_Up);
+    EXPECT_EQ(patches(f), "N:-200 P:700 P:300 D:0");
+    EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 800);
+    typeAmount(f, "CASH_AMT", "1200");
+    EXPECT_DOUBLE_EQ(field(f, "OVER_PAY")->asFloat(), 150);
+    typeAmount(f, "CASH_AMT", "500");
+    EXPECT_DOUBLE_EQ(field(f, "OVER_PAY")->asFloat(), 0) << "worked out again, not kept";
+    script.expectMessage(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::Yes);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", second), 300);
+    EXPECT_DOUBLE_EQ(value("SELECT TOT_PATCHEDAMT FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 800);
+
+    // Approved: neither edit nor delete; the toggle turns it back.
+    f.SBtnAgreeClick();
+    script.expectMessage(QStringLiteral("◤") + number + QStringLiteral("單號已覆核◢..!"));
+    press(Qt::Key_F7);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    f.SBtnAgreeClick();
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    press(Qt::Key_F6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_SUB WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", second), 600) << "the delete gives the documents back";
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(PayForm, AnotherClerksSettlementSinceTheLoadRefusesTheSaveAndKeepsWhatWasTyped)
+{
+    testsupport::DialogScript script;
+    const QString doc = document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -3, 1000, false);
+    auto& f = payment();
+    start(f, "S1");
+    ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", doc));
+    typeAmount(f, "CASH_AMT", QByteArray::number(f.CDS_DataSub->fieldByName("SURPLUS")->asFloat()).constData());
+    click(f.SpeedButton9);
+    // Meanwhile another clerk's payment settles 400 of the same document.
+    db::Connection other(conn().params());
+    other.exec("INSERT INTO PAY_MASTER (MASTERBILLID, SUPP_CORP_ID, AGREE_YN) VALUES ('DAOTHER1', 'S1', 'N')");
+    other.exec("INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, SURPLUS, PATCH_AMT) "
+               "VALUES ('DAOTHER1', ?, 'P', 1000, 400)",
+               {doc});
+    const int rows = f.CDS_DataSub->recordCount();
+    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+    script.expectMessage(QStringLiteral("的未沖金額已被其他單據變更"));
+    press(Qt::Key_F8);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), rows);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 600) << "settled once, not past its amount";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_SUB WHERE TRAN_BILLID = ?", {doc}), 1);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    f.CDS_DataMaster->cancel();
+    other.exec("DELETE FROM PAY_SUB WHERE MASTERBILLID = 'DAOTHER1'");
+    other.exec("DELETE FROM PAY_MASTER WHERE MASTERBILLID = 'DAOTHER1'");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
+{
+    testsupport::DialogScript script;
+    const QString sale = document("CUSTSALE_MASTER", "CUST_CORP", "C1", "銷貨單", -2, 500, false);
+    const QString ret = document("CUSTSALEBK_MASTER", "CUST_CORP", "C1", "銷貨退回單", -1, 100, true);
+    // Delivered to C2, billed to C1: C1's receipt settles it.
+    const QString billed = document("CUSTSALE_MASTER", "CUST_CORP", "C2", "銷貨單", -1, 300, false);
+    conn().exec("UPDATE CUSTSALE_MASTER SET CUST_CORP_IDAC = 'C1' WHERE MASTERBILLID = ?", {billed});
+
+    auto& f = receipt();
+    start(f, "C1");
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 3);
+    EXPECT_DOUBLE_EQ(field(f, "TOT_NPAY")->asFloat(), 700);
+
+    // A received cheque: bank and account on the cheque are required.
+    f.PageControl2->setCurrentIndex(2);
+    click(f.SpeedButton12);
+    auto& chk = *f.CDS_PayChk;
+    ASSERT_EQ(chk.state(), data::DataSetState::Insert);
+    EXPECT_EQ(chk.fieldByName("CHK_CLASS")->asString(), QStringLiteral("應收票據"));
+    chk.fieldByName("CHK_ID")->setAsString("R-1");
+    chk.fieldByName("AMT")->setAsFloat(250);
+    chk.fieldByName("EXPDATE")->setAsString(day(30));
+    script.expectMessage(QStringLiteral("應收票據 銀行資料不可空白.."));
+    EXPECT_THROW(chk.post(), platform::SilentAbort);
+    chk.fieldByName("BANK_ID")->setAsString("004");
+    EXPECT_EQ(chk.fieldByName("BANK_NAME")->asString(), QStringLiteral("台灣銀行"));
+    chk.fieldByName("CUST_ACNT")->setAsString("123-456");
+    chk.post();
+    EXPECT_DOUBLE_EQ(field(f, "PAGE_AMT")->asFloat(), 250);
+    typeAmount(f, "CASH_AMT", "50");
+    click(f.SpeedButton9);
+    // Returns first: the return raises what is left to 400, which the sales take in order.
+    const QString spread = patches(f);
+    EXPECT_TRUE(spread.contains("N:-100")) << spread.toStdString();
+    EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 300);
+    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_TRUE(number.startsWith("DB"));
+    EXPECT_EQ(testsupport::rowText(conn(),
+                                   "SELECT CHK_CLASS || '/' || CHK_ID || '/' || BANK_NAME || '/' || "
+                                   "CAST(CURR_AMT AS INTEGER) || '/' || SOURCE_TYPE FROM REC_CHK "
+                                   "WHERE MASTERBILLID = ?",
+                                   {number}),
+              QStringLiteral("應收票據/R-1/台灣銀行/250/DB"));
+    EXPECT_DOUBLE_EQ(surplus("CUSTSALEBK_MASTER", ret), 0);
+    EXPECT_DOUBLE_EQ(surplus("CUSTSALE_MASTER", sale) + surplus("CUSTSALE_MASTER", billed), 400);
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    press(Qt::Key_F6);
+    EXPECT_DOUBLE_EQ(surplus("CUSTSALE_MASTER", sale), 500);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
