@@ -43,7 +43,7 @@ class PayForm : public FinanceForms {
     static QString document(const char* table, const char* party, const char* partyId, const char* flag, int offset,
                             double total, bool returns)
     {
-        const QString number = QStringLiteral("%1%2-%3").arg(QLatin1String(table).left(4)).arg(round).arg(++serial);
+        QString number = QStringLiteral("%1%2-%3").arg(QLatin1String(table).left(4)).arg(round).arg(++serial);
         const QString partyColumn = QString::fromLatin1(party);
         conn().exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, FLAG, BILL_DATE, %2_ID, %2_IDAC, TOTAL_SURPLUS, "
                                    "SURPLUS, PAYED_AMT, INVOICE_NUM, NOTE) VALUES (?, ?, ?, ?, ?, ?, ?, 0, '', 'n')")

@@ -11,6 +11,7 @@ using finance::SettleSide;
 std::vector<double> patches(const std::vector<SettleRow>& rows)
 {
     std::vector<double> out;
+    out.reserve(rows.size());
     for (const SettleRow& r : rows)
         out.push_back(r.patch);
     return out;
