@@ -737,11 +737,18 @@ TEST_F(ReportSuite, EveryFormRunsFromItsPanelsAndAFailingPreviewLeavesNoWorkTabl
         EXPECT_EQ(form->PanelDate->isVisible(), report->period);
         EXPECT_EQ(form->ChkExcel->isVisible(), !report->exportKind.isEmpty());
         testsupport::screenshot(form, "report_form_" + report->number);
+        // A report that needs a choice first (a project) says so and runs nothing.
+        const QString refusal = report->refusal ? report->refusal(form->values()) : QString();
         testsupport::DialogScript script;
-        script.expectMessage("Unable to Load DLL");
+        script.expectMessage(refusal.isEmpty() ? QStringLiteral("Unable to Load DLL") : refusal);
         form->SpeedButton2->click();
         EXPECT_EQ(script.pending(), 0);
-        EXPECT_EQ(form->lastStatements.size(), qsizetype(report->workTables.size() > 0 ? 2 : 1));
+        qsizetype statements = refusal.isEmpty() ? 1 : 0;
+        for (const core::ReportWorkTable& w : report->workTables)
+            statements += refusal.isEmpty() ? qsizetype(w.fill.size()) : 0;
+        if (refusal.isEmpty() && report->rows3 && !report->rows3(form->values()).sql.isEmpty())
+            ++statements;
+        EXPECT_EQ(form->lastStatements.size(), statements);
         // Only the quotation daily report shows its statement below the panels.
         EXPECT_EQ(form->Memo1->toPlainText().isEmpty(), !report->showStatement);
         EXPECT_TRUE(core::workTables().isEmpty());

@@ -82,12 +82,13 @@ QString columnType(db::Connection& connection, const QString& table, const QStri
 
 QString columnList(db::Connection& connection, const QStringList& columns)
 {
-    static const QRegularExpression like(QStringLiteral(
-        "^\\s*([A-Za-z][A-Za-z0-9_]*)\\s*=\\s*([A-Za-z][A-Za-z0-9_$]*)\\.([A-Za-z][A-Za-z0-9_$]*)\\s*$"));
+    static const QRegularExpression like(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_]*)\\s*=\\s*([A-Za-z][A-Za-z0-9_$]*)"
+                                                        "\\.([A-Za-z][A-Za-z0-9_$]*)((?:\\s+[A-Z ]+)?)\\s*$"));
     QStringList out;
     for (const QString& c : columns) {
         const auto m = like.match(c);
-        out << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + columnType(connection, m.captured(2), m.captured(3))
+        out << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + columnType(connection, m.captured(2), m.captured(3)) +
+                                   m.captured(4)
                              : c);
     }
     return out.join(QStringLiteral(", "));
@@ -142,7 +143,24 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
     for (const ReportLabel& l : report.labels)
         if (data::Field* f = rows->findField(l.field))
             f->setDisplayLabel(l.caption);
+    if (report.finish) {
+        report.finish(*rows, run);
+        rows->mergeChangeLog();
+    }
     result.rows = rows->data();
+    if (report.rows3) {
+        const ReportStatement third = named(report.rows3(run), result.workTableNames);
+        if (!third.sql.isEmpty()) {
+            result.statements.insert(result.statements.size() - 1, third);
+            data::Provider provider3(&connection);
+            data::ClientDataSet set3;
+            set3.setProvider(&provider3);
+            third.applyTo(set3);
+            set3.open();
+            result.rows3 = set3.data();
+            result.hasRows3 = true;
+        }
+    }
     for (const HeaderField& h : report.header)
         result.header.insert(h.field, h.value(run));
     return result;

@@ -33,7 +33,7 @@ using RunStatement = std::function<ReportStatement(const ReportRun&)>;
 
 /// A work table of the run. Its statements name it by kWorkTable ("{WORK}"), replaced by the run's
 /// own name. A column written "NAME = TABLE.COLUMN" takes that column's type, so a value is never
-/// cut to a narrower work column.
+/// cut to a narrower work column ("NAME = TABLE.COLUMN NOT NULL PRIMARY KEY" adds the rest).
 struct ReportWorkTable {
     QString stem;
     QStringList columns; ///< "NAME TYPE" or "NAME = TABLE.COLUMN"
@@ -90,6 +90,9 @@ struct ReportLayout {
     /// A second line of each row: below[i] is printed under columns[i] (an empty field leaves it blank).
     std::vector<ReportColumn> below;
     std::vector<ReportGroup> groups;
+    /// The columns of the second rows set (DBPipeline3), printed after the rows under `thirdCaption`.
+    std::vector<ReportColumn> third = {};
+    QString thirdCaption = {};
     bool landscape = false;
     /// The lines under the title: texts with the header row's fields in braces.
     QStringList headerLines{QStringLiteral("日期區間：{DBPipeline2.SField_2}"),
@@ -106,6 +109,13 @@ struct ReportDescription {
     QString exportKind; ///< "chinese" or "all": the form offers the spreadsheet step
     std::vector<ReportWorkTable> workTables;
     RunStatement rows;
+    /// A second rows set (temp3.cds); a run for which it gives no statement hands "tempfile3" over empty.
+    RunStatement rows3 = {};
+    /// The report's own work on the fetched rows (figures that need all of them, such as shares).
+    std::function<void(data::ClientDataSet& rows, const ReportRun&)> finish = {};
+    /// A warning that stops the run before anything runs; empty lets it go on.
+    std::function<QString(const ReportRun&)> refusal = {};
+    bool oneProject = false; ///< the project panel takes one project (its range fixed to it)
     std::vector<ReportLabel> labels;
     std::vector<HeaderField> header;
     std::function<QString(const ReportRun&)> templateName; ///< empty: the report number
@@ -121,6 +131,8 @@ struct ReportDescription {
 /// tables live as long as the result.
 struct ReportResult {
     data::DataPacket rows;
+    data::DataPacket rows3;
+    bool hasRows3 = false;
     QMap<QString, QVariant> header;
     QString templateName;
     QList<ReportStatement> statements; ///< in the order they ran, the rows statement last

@@ -2,9 +2,11 @@
 
 #include "core/RuleSettings.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/MaskEdit.h"
 
 #include <QButtonGroup>
@@ -21,7 +23,8 @@
 
 namespace core {
 
-TFormReport::TFormReport(const ReportDescription& report, QWidget* owner) : TFormReportBase(owner), m_report(report)
+TFormReport::TFormReport(const ReportDescription& report, QWidget* owner)
+    : TFormReportBase(owner), m_report(report), m_rows3(new data::ClientDataSet(this))
 {
     setReportNumber(report.number);
     int atPrivate = 0, atTop = 0;
@@ -81,6 +84,16 @@ void TFormReport::onCreate()
     for (ReportPanel p : m_report.panels)
         range(p).panel->show();
     ChkExcel->setVisible(!m_report.exportKind.isEmpty());
+    if (m_report.oneProject) {
+        // One project is chosen in the first combo; the range is always that project alone.
+        ReportRange& r = range(ReportPanel::Project);
+        r.radio->setItemIndex(RangeBetween);
+        r.radio->setEnabled(false);
+        r.upper->hide();
+        if (r.memo)
+            r.memo->hide();
+        connect(r.lower, &widgets::LookupCombo::changed, this, [r](const QString& text) { r.upper->setText(text); });
+    }
 }
 
 void TFormReport::onShow()
@@ -133,6 +146,11 @@ ReportRun TFormReport::values() const
 void TFormReport::SpeedButton2Click()
 {
     const ReportRun run = values();
+    if (m_report.refusal)
+        if (const QString why = m_report.refusal(run); !why.isEmpty()) {
+            ui::showWarning(why);
+            return;
+        }
     ReportResult result = runReport(m_report, run, connection(), CDS_DataFill);
     lastStatements = result.statements;
     lastWorkTables = result.workTableNames;
@@ -145,7 +163,9 @@ void TFormReport::SpeedButton2Click()
         CDS->fieldByName(it.key())->setValue(it.value());
     CDS->post();
     // The work tables go with the result, after the preview closes or fails.
-    handOver(result.templateName);
+    if (result.hasRows3)
+        m_rows3->setData(result.rows3);
+    handOver(result.templateName, result.hasRows3 ? m_rows3 : nullptr, m_report.rows3 && !result.hasRows3);
 }
 
 ReportRegistration::ReportRegistration(ReportDescription report)

@@ -35,6 +35,7 @@ class TFormReport : public TFormReportBase {
   private:
     const ReportDescription& m_report;
     std::map<QString, QWidget*> m_options;
+    data::ClientDataSet* m_rows3; ///< the second rows set of the reports that have one
 };
 
 /// Registers described reports at program start, each also as the form "TForm" + number.

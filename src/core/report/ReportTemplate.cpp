@@ -152,16 +152,27 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         items.append(page);
         bands.append(band("pageHeader", y + 1, items));
     }
-    // Column captions between two rules.
+    // Column captions between two rules; those of a second rows set on a line of their own below.
     {
-        QJsonArray items = columnItems(l, 0.5, [](const ReportColumn& c, double x, double y, double w) {
+        auto caption = [](const ReportColumn& c, double x, double y, double w) {
             QJsonObject t = text(c.caption, x, y, w - kGap, kRow, numeric(c.kind) ? "right" : "left");
             t["font"] = font(9, true);
             return t;
-        });
+        };
+        QJsonArray items = columnItems(l, 0.5, caption);
+        double height = rowHeight;
+        if (!l.third.empty()) {
+            const ReportLayout third{.columns = l.third};
+            QJsonObject t = text(l.thirdCaption, 0, height + 0.5, width, kRow);
+            t["font"] = font(9, true);
+            items.append(t);
+            for (const QJsonValue& v : columnItems(third, height + kRow + 0.5, caption))
+                items.append(v);
+            height += 2 * kRow;
+        }
         items.prepend(line(0, width));
-        items.append(line(rowHeight + 1, width));
-        bands.append(band("columnHeader", rowHeight + 1.5, items));
+        items.append(line(height + 1, width));
+        bands.append(band("columnHeader", height + 1.5, items));
     }
     for (const ReportGroup& g : l.groups) {
         QString caption = g.caption + QStringLiteral("：{") + g.field + QLatin1Char('}');
@@ -185,6 +196,22 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
             return f;
         });
         bands.append(band("detail", rowHeight + (l.below.empty() ? 0 : 1), items));
+    }
+    if (!l.third.empty()) {
+        const ReportLayout third{.columns = l.third};
+        const QJsonArray items = columnItems(third, 0, [](const ReportColumn& c, double x, double y, double w) {
+            QJsonObject f = box("field", x, y, w - kGap, kRow);
+            f["field"] = c.field;
+            if (numeric(c.kind)) {
+                f["format"] = formatOf(c.kind);
+                f["align"] = "right";
+            }
+            f["font"] = font(9, false);
+            return f;
+        });
+        QJsonObject b = band("detail", kRow, items);
+        b["pipeline"] = "DBPipeline3";
+        bands.append(b);
     }
     for (auto g = l.groups.rbegin(); g != l.groups.rend(); ++g) {
         if (!anyTotal)

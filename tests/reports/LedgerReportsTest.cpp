@@ -1,0 +1,694 @@
+// The accounting statements, books and project reports on a small set of vouchers and documents whose
+// figures are worked out by hand below: every report's rows, and the rules that tie the statements
+// together (debits equal credits, the sheet balances on the profit of the same span, each ledger's
+// opening and movements give its closing and the next period's opening).
+#include "core/WorkTables.h"
+#include "core/report/ReportForm.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/MaskEdit.h"
+#include "preview/Output.h"
+#include "preview/Report.h"
+#include "preview/Template.h"
+#include "support/DialogScript.h"
+#include "support/ProgramSession.h"
+
+#include <QAbstractItemView>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using core::ReportPanel;
+
+/// A voucher line: account, debit or credit, amount. R_AMOUNT is signed to the account's normal side.
+struct Entry {
+    const char* account;
+    bool debit;
+    double amount;
+};
+struct Voucher {
+    const char* number;
+    const char* date;
+    const char* depart;
+    const char* type; ///< 0 transfer, 1 cash receipt, 2 cash payment
+    std::vector<Entry> lines;
+};
+
+// 1113 is a general account kept in two sub-accounts; 5301 is a cost outside 51 and 52; V0 is of the
+// year before, V9 after the first quarter.
+const std::vector<Voucher> kVouchers{
+    {"V0", "2023/11/01", "D1", "0", {{"1111", true, 70}, {"4101", false, 70}}},
+    {"V1", "2023/12/15", "D1", "0", {{"1111", true, 1000}, {"3110", false, 1000}}},
+    {"V2", "2024/01/10", "D1", "0", {{"1122", true, 500}, {"4101", false, 500}}},
+    {"V3", "2024/01/20", "D2", "1", {{"1111", true, 300}, {"1122", false, 300}}},
+    {"V4", "2024/02/05", "D1", "0", {{"5101", true, 200}, {"2122", false, 200}}},
+    {"V5", "2024/02/10", "D2", "2", {{"6101", true, 100}, {"111301", false, 100}}},
+    {"V6", "2024/02/20", "D1", "0", {{"111302", true, 50}, {"7101", false, 50}}},
+    {"V7", "2024/03/03", "D2", "0", {{"8101", true, 30}, {"1111", false, 30}}},
+    {"V8", "2024/03/15", "D1", "0", {{"5301", true, 40}, {"1111", false, 40}}},
+    {"V9", "2024/04/01", "D1", "0", {{"1111", true, 10}, {"4101", false, 10}}},
+};
+
+bool debitSide(const QString& account)
+{
+    return QStringLiteral("1568").contains(account.left(1));
+}
+
+void fillLedger(testsupport::ProgramSession& s)
+{
+    s.exec("DELETE FROM ACCOUNTS");
+    const char* accounts[][2] = {{"1111", "現金"},     {"1113", "銀行存款"}, {"111301", "甲銀行"}, {"111302", "乙銀行"},
+                                 {"1122", "應收帳款"}, {"2122", "應付帳款"}, {"3110", "資本"},     {"4101", "銷貨收入"},
+                                 {"5101", "進貨"},     {"5301", "雜項成本"}, {"6101", "薪資"},     {"7101", "利息收入"},
+                                 {"8101", "利息費用"}, {"A100", "備忘"}};
+    for (const auto& a : accounts)
+        s.exec("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES (?, ?)", {a[0], QString::fromUtf8(a[1])});
+    for (const Voucher& v : kVouchers) {
+        s.exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, BILL_DATE, BILL_TYPE, DEPART_ID, AGREE_YN, MONEY_ID, "
+               "MONEY_RATE) VALUES (?, ?, ?, ?, 'N', 'NTD', 1)",
+               {v.number, v.date, v.type, v.depart});
+        int key = 0;
+        for (const Entry& e : v.lines) {
+            const QString account = QString::fromLatin1(e.account);
+            const double r = (e.debit == debitSide(account)) ? e.amount : -e.amount;
+            s.exec(
+                "INSERT INTO ACCOUNTVOUCHER_DETAIL (MASTERBILLID, KEYINTIME, ITEM_NO, CORD_NO, CORD_NAME, ACCOUNT_ID, "
+                "ACCOUNT_NAME, D_AMT, C_AMT, MONEY_ID, MONEY_RATE, AMOUNT, R_AMOUNT, BILL_DATE, DEPART_ID) VALUES "
+                "(?, ?, ?, ?, ?, ?, (SELECT ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = ?), ?, ?, 'NTD', 1, ?, ?, "
+                "?, ?)",
+                {v.number, QStringLiteral("K%1").arg(++key), key, e.debit ? "1" : "2",
+                 e.debit ? QStringLiteral("借") : QStringLiteral("貸"), account, account, e.debit ? e.amount : 0.0,
+                 e.debit ? 0.0 : e.amount, e.amount, r, v.date, v.depart});
+        }
+    }
+    s.exec("DELETE FROM PARAM_DEFINE WHERE PARAM_ID = 'cash'");
+    s.exec("INSERT INTO PARAM_DEFINE (PARAM_ID, PARAM_VALUE) VALUES ('cash', '1111')");
+}
+
+/// A sales-side or purchase-side header with its figures.
+struct Document {
+    const char* table;
+    const char* number;
+    const char* date;
+    const char* accDate;
+    const char* party;
+    const char* project;
+    double net, tax, total, paid, surplus;
+};
+
+void fillDocuments(testsupport::ProgramSession& s)
+{
+    s.exec("DELETE FROM PROJ_ITEM");
+    s.exec("DELETE FROM CUSTOMER");
+    for (const char* p : {"J1", "J2", "J3"})
+        s.exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME, CUST_CORP_ID) VALUES (?, ?, 'C01')",
+               {p, QStringLiteral("專案") + p});
+    s.exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C01', '甲客戶')");
+    s.exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C02', '乙客戶')");
+    // The documents are stored unsettled; the receipts' settlement lines settle them.
+    s.exec("INSERT INTO REC_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, CUST_CORP_ID, CASH_AMT, BANK_IO, PAGE_AMT, "
+           "TOT_DISCOUNT, TOTAL_PLUS, TOT_PATCH) VALUES ('R1', '2024/02/01', '2024/04/03', 'C01', 100, 0, 300, 0, 0, "
+           "400)");
+    s.exec("INSERT INTO REC_CHK (MASTERBILLID, CHK_ID, EXPDATE, CURR_AMT) VALUES ('R1', 'CH001', '2024/03/01', 300)");
+    s.exec("INSERT INTO REC_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, CUST_CORP_ID, CASH_AMT, BANK_IO, PAGE_AMT, "
+           "TOT_DISCOUNT, TOTAL_PLUS, TOT_PATCH) VALUES ('R2', '2024/02/15', '2024/02/15', 'C02', 0, 0, 0, 0, 0, 0)");
+    const Document docs[] = {
+        {"CUSTSALE_MASTER", "BC20240110001", "2024/01/10", "2024/01/31", "C01", "J1", 1000, 50, 1050, 0, 1050},
+        {"CUSTSALE_MASTER", "BC20240305001", "2024/03/05", "2024/04/30", "C01", "J1", 200, 10, 210, 0, 210},
+        {"CUSTSALEBK_MASTER", "BD20240120001", "2024/01/20", "2024/01/20", "C01", "J1", 100, 5, 105, 0, -105},
+        {"CUSTSALEDIS_MASTER", "BE20240125001", "2024/01/25", "2024/01/25", "C02", "J2", 20, 1, 21, 0, -21},
+        {"PURCHASE_MASTER", "AC20240115001", "2024/01/15", "2024/01/15", "S01", "J1", 600, 30, 630, 0, 630},
+        {"PURCHASEBK_MASTER", "AD20240118001", "2024/01/18", "2024/01/18", "S01", "J1", 50, 2.5, 52.5, 0, -52.5},
+    };
+    for (const Document& d : docs) {
+        const QString table = QString::fromLatin1(d.table);
+        const QString party = table.startsWith("CUST") ? "CUST_CORP_ID" : "SUPP_CORP_ID";
+        s.exec(
+            QStringLiteral("INSERT INTO %1 (MASTERBILLID, BILL_DATE, ACC_DATE, %2, PROJ_ID, FLAG, TOTAL_NETAMT, "
+                           "TOTAL_TAXAMT, TOTAL_SURPLUS, PAYED_AMT, SURPLUS, NOW_PAY, EMPLOYEE_ID) VALUES (?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, 0, 'E01')")
+                .arg(table, party),
+            {d.number, d.date, d.accDate, d.party, d.project, table.left(4), d.net, d.tax, d.total, d.paid, d.surplus});
+    }
+    s.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PROJ_ID, FLAG_MARK, PATCH_AMT) VALUES ('R1', "
+           "'BC20240110001', 'J1', 'P', 400)");
+    s.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PROJ_ID, FLAG_MARK, PATCH_AMT) VALUES ('R2', "
+           "'BE20240125001', 'J2', 'D', -21)");
+}
+
+QString text(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'f', 2);
+    return v.toString();
+}
+
+QStringList rowsOf(const data::DataPacket& rows, const QStringList& fields)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QStringList values;
+        for (const QString& f : fields) {
+            const int i = rows.indexOf(f);
+            values << (i < 0 ? "<no " + f + ">" : text(rows.value(r, i)));
+        }
+        out << values.join('|');
+    }
+    return out;
+}
+
+double number(const data::DataPacket& rows, int r, const QString& field)
+{
+    return rows.value(r, rows.indexOf(field)).toDouble();
+}
+
+core::ReportRun period(const char* from, const char* to)
+{
+    core::ReportRun run;
+    run.iniDate = from;
+    run.endDate = to;
+    return run;
+}
+
+core::ReportRun quarter()
+{
+    return period("2024/01/01", "2024/03/31");
+}
+
+class LedgerReports : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        session = new testsupport::ProgramSession("ledger_reports");
+        fillLedger(*session);
+        fillDocuments(*session);
+    }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+    static core::ReportResult run(const QString& number, const core::ReportRun& values)
+    {
+        const core::ReportDescription* report = core::findReport(number);
+        if (!report)
+            throw std::runtime_error(("not registered: " + number).toStdString());
+        return core::runReport(*report, values, session->connection());
+    }
+    static testsupport::ProgramSession* session;
+};
+testsupport::ProgramSession* LedgerReports::session = nullptr;
+
+struct Case {
+    const char* number;
+    core::ReportRun run;
+    QStringList fields;
+    QStringList rows;
+    bool third = false; ///< the second rows set
+};
+
+void check(const std::vector<Case>& cases, const std::function<core::ReportResult(const Case&)>& runCase)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const core::ReportResult result = runCase(c);
+        if (c.third) {
+            EXPECT_TRUE(result.hasRows3);
+        }
+        EXPECT_EQ(rowsOf(c.third ? result.rows3 : result.rows, c.fields).join('\n').toStdString(),
+                  c.rows.join('\n').toStdString());
+    }
+}
+
+core::ReportRun with(core::ReportRun run, const std::function<void(core::ReportRun&)>& set)
+{
+    set(run);
+    return run;
+}
+
+void departs(core::ReportRun& r, const char* from, const char* to)
+{
+    r.range(ReportPanel::Depart) = {core::RangeBetween, from, to};
+}
+
+} // namespace
+
+TEST_F(LedgerReports, TrialBalanceSumsSubAccountsIntoTheirGeneralAccountAndSplitsBalancesBySide)
+{
+    const QStringList f{"ACCOUNT_ID",  "BEFORE_DAMT", "BEFORE_CAMT", "THIS_DAMT", "THIS_CAMT",
+                        "THIS_DCOUNT", "THIS_CCOUNT", "THIS_RAMT",   "END_DAMT",  "END_CAMT"};
+    check(
+        {
+            // 1113's credit balance of 50 (its sub-accounts: 100 out, 50 in) stands in the credit column;
+            // A100 (no class) has its split columns empty; the four-character codes alone are rows.
+            {"3001004",
+             quarter(),
+             f,
+             {"1111|1070.00|0.00|300.00|70.00|1|2|230.00|1300.00|0.00",
+              "1113|0.00|0.00|50.00|100.00|1|1|-50.00|0.00|50.00",
+              "1122|0.00|0.00|500.00|300.00|1|1|200.00|200.00|0.00",
+              "2122|0.00|0.00|0.00|200.00|0|1|200.00|0.00|200.00", "3110|0.00|1000.00|0.00|0.00|0|0|0.00|0.00|1000.00",
+              "4101|0.00|70.00|0.00|500.00|0|1|500.00|0.00|570.00", "5101|0.00|0.00|200.00|0.00|1|0|200.00|200.00|0.00",
+              "5301|0.00|0.00|40.00|0.00|1|0|40.00|40.00|0.00", "6101|0.00|0.00|100.00|0.00|1|0|100.00|100.00|0.00",
+              "7101|0.00|0.00|0.00|50.00|0|1|50.00|0.00|50.00", "8101|0.00|0.00|30.00|0.00|1|0|30.00|30.00|0.00",
+              "A100|||0.00|0.00|0|0|0.00||"}},
+            // Department D2 only, accounts 1111 to 1122: every sum follows the department.
+            {"3001004",
+             with(quarter(),
+                  [](core::ReportRun& r) {
+                      departs(r, "D2", "D2");
+                      r.range(ReportPanel::Account) = {core::RangeBetween, "1111", "1122"};
+                  }),
+             {"ACCOUNT_ID", "BEFORE_DAMT", "THIS_RAMT", "END_DAMT", "END_CAMT"},
+             {"1111|0.00|270.00|270.00|0.00", "1113|0.00|-100.00|0.00|100.00", "1122|0.00|-300.00|0.00|300.00"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+}
+
+TEST_F(LedgerReports, StatementsAgree)
+{
+    // Trial balance: debits equal credits at the start, within and at the end.
+    {
+        const core::ReportResult tb = run("3001004", quarter());
+        double sums[6] = {};
+        const char* columns[6] = {"BEFORE_DAMT", "BEFORE_CAMT", "THIS_DAMT", "THIS_CAMT", "END_DAMT", "END_CAMT"};
+        for (int r = 0; r < tb.rows.rowCount(); ++r)
+            for (int i = 0; i < 6; ++i)
+                sums[i] += number(tb.rows, r, columns[i]);
+        EXPECT_DOUBLE_EQ(sums[0], sums[1]);
+        EXPECT_DOUBLE_EQ(sums[2], sums[3]);
+        EXPECT_DOUBLE_EQ(sums[4], sums[5]);
+        EXPECT_DOUBLE_EQ(sums[4], 1870);
+    }
+    // Balance sheet: assets equal liabilities and equity with the earnings, which are the profit and
+    // loss statement's net income up to the base date (3331 + 3332) and of the base date's month (3332).
+    auto netIncome = [](const char* from, const char* to) {
+        const core::ReportResult pl = run("3001005", period(from, to));
+        double net = 0;
+        for (int r = 0; r < pl.rows.rowCount(); ++r)
+            net += number(pl.rows, r, "THIS_RAMT");
+        return net;
+    };
+    for (const char* base : {"2024/03/20", "2024/02/29", "2024/12/31"}) {
+        SCOPED_TRACE(base);
+        core::ReportRun r;
+        r.options["ED_BaseDate"] = base;
+        r.options["RadioGroup1"] = "1";
+        const core::ReportResult sheet = run("3001008", r);
+        double assets = 0, claims = 0, earnings = 0, month = 0;
+        for (int i = 0; i < sheet.rows.rowCount(); ++i) {
+            const double amt = number(sheet.rows, i, "AMT");
+            const QString account = sheet.rows.value(i, sheet.rows.indexOf("ACCOUNT_ID")).toString();
+            (account.startsWith('1') ? assets : claims) += amt;
+            if (account == "3331" || account == "3332")
+                earnings += amt;
+            if (account == "3332")
+                month += amt;
+        }
+        EXPECT_DOUBLE_EQ(assets, claims);
+        EXPECT_DOUBLE_EQ(earnings, netIncome("    /  /  ", base));
+        EXPECT_DOUBLE_EQ(month, netIncome(QByteArray(base).left(8).append("01").constData(), base));
+    }
+}
+
+TEST_F(LedgerReports, ProfitAndLossListsTheIncomeStatementAccountsByDepartmentForThePeriodAndTheYear)
+{
+    const QStringList f{"ACC_GROUP1", "ACC_GROUP2", "ACC_GROUP3", "ACCOUNT_ID", "ACCOUNT_NAME",
+                        "DEPART_ID",  "THIS_AMT",   "ALL_AMT",    "THIS_RAMT",  "ALL_RAMT"};
+    check(
+        {
+            // From February: January's sale counts in the year only, last year's in neither.
+            {"3001005",
+             period("2024/02/01", "2024/03/31"),
+             f,
+             {"0|00|【營業收入類】|4101|銷貨收入|D1|0.00|500.00|0.00|500.00",
+              "0|01|【營業成本類】|5101|進貨|D1|200.00|200.00|-200.00|-200.00",
+              "0|01|【營業成本類】|5301|雜項成本|D1|40.00|40.00|-40.00|-40.00",
+              "1|00|【營業費用類】|6101|薪資|D2|100.00|100.00|-100.00|-100.00",
+              "2|00|【營業外收益類】|7101|利息收入|D1|50.00|50.00|50.00|50.00",
+              "2|01|【營業外費用類】|8101|利息費用|D2|30.00|30.00|-30.00|-30.00"}},
+            {"3001005",
+             with(period("2024/01/01", "2024/01/31"), [](core::ReportRun& r) { departs(r, "D2", "D9"); }),
+             f,
+             {}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+}
+
+TEST_F(LedgerReports, BalanceSheetGroupsAccountsAndAddsTheEarningsInBothFormats)
+{
+    const QStringList f{"ACC_LR",    "ACC_GROUP1", "ACC_GROUP2", "ACC_GROUP3", "ACC_GROUP3_NAME",
+                        "DEPART_ID", "ACCOUNT_ID", "AMT",        "R_AMT"};
+    auto sheet = [](const char* format) {
+        core::ReportRun r;
+        r.options["ED_BaseDate"] = "2024/03/20";
+        r.options["RadioGroup1"] = format;
+        return r;
+    };
+    const QStringList assets{
+        "資產|資產總額|1|11|流動資產|D1|1111|1030.00|1030.00",   "資產|資產總額|1|11|流動資產|D1|111302|50.00|50.00",
+        "資產|資產總額|1|11|流動資產|D1|1122|500.00|500.00",     "資產|資產總額|1|11|流動資產|D2|1111|270.00|270.00",
+        "資產|資產總額|1|11|流動資產|D2|111301|-100.00|-100.00", "資產|資產總額|1|11|流動資產|D2|1122|-300.00|-300.00"};
+    // The liability turns to its printed side; the earnings count the cost outside 51 and 52 too.
+    const QStringList claims{"負債及業主權益|負債總額|2|21|流動負債|D1|2122|200.00|-200.00",
+                             "負債及業主權益|淨值總額|3|31|資本|D1|3110|1000.00|1000.00",
+                             "負債及業主權益|淨值總額|3|33|盈餘|D1|3331|420.00|420.00",
+                             "負債及業主權益|淨值總額|3|33|盈餘|D2|3331|-100.00|-100.00",
+                             "負債及業主權益|淨值總額|3|33|盈餘|D1|3332|-40.00|-40.00",
+                             "負債及業主權益|淨值總額|3|33|盈餘|D2|3332|-30.00|-30.00"};
+    check({{"3001008", sheet("0"), f, assets},
+           {"3001008", sheet("0"), f, claims, true},
+           {"3001008", sheet("1"), f, assets + claims}},
+          [](const Case& c) { return run(c.number, c.run); });
+    const core::ReportResult report = run("3001008", sheet("1"));
+    EXPECT_FALSE(report.hasRows3);
+    EXPECT_EQ(report.templateName, "3001008_1");
+    EXPECT_EQ(report.header.value(core::header::Title).toString(), "報告式資產負債表");
+    EXPECT_EQ(run("3001008", sheet("0")).templateName, "3001008_0");
+    // A blank base date: no line is dated up to it, and there are no earnings.
+    core::ReportRun blank = sheet("1");
+    blank.options["ED_BaseDate"] = "    /  /  ";
+    const core::ReportResult none = run("3001008", blank);
+    for (int r = 0; r < none.rows.rowCount(); ++r) {
+        EXPECT_EQ(number(none.rows, r, "AMT"), 0);
+        EXPECT_FALSE(none.rows.value(r, none.rows.indexOf("ACCOUNT_ID")).toString().startsWith("333"));
+    }
+}
+
+TEST_F(LedgerReports, JournalLedgersAndCashBookListTheLinesWithOpeningBalancesOfEveryDepartment)
+{
+    const QStringList book{"MASTERBILLID", "BILL_CTYPE", "ACCOUNT_ID", "D_AMT", "C_AMT"};
+    const QStringList ledger{"ACCOUNT_SUBJECT", "ACCOUNT_SUBJECTS", "BEFORE_AMT",
+                             "MASTERBILLID",    "ACCOUNT_ID",       "R_AMOUNT"};
+    check(
+        {
+            {"3001001",
+             period("2024/02/01", "2024/03/31"),
+             book,
+             {"V4|轉帳傳票|5101|200.00|0.00", "V4|轉帳傳票|2122|0.00|200.00", "V6|轉帳傳票|111302|50.00|0.00",
+              "V6|轉帳傳票|7101|0.00|50.00", "V8|轉帳傳票|5301|40.00|0.00", "V8|轉帳傳票|1111|0.00|40.00",
+              "V7|轉帳傳票|8101|30.00|0.00", "V7|轉帳傳票|1111|0.00|30.00"}},
+            // With the cash vouchers; the line's own currency comes under the suffixed name.
+            {"3001001",
+             with(period("2024/02/01", "2024/02/15"), [](core::ReportRun& r) { r.options["CheckBox1"] = "1"; }),
+             {"MASTERBILLID", "BILL_CTYPE", "ACCOUNT_ID", "MONEY_ID", "MONEY_ID_1"},
+             {"V4|轉帳傳票|5101|NTD|NTD", "V4|轉帳傳票|2122|NTD|NTD", "V5|現金支出|6101|NTD|NTD",
+              "V5|現金支出|111301|NTD|NTD"}},
+            // The range 1111 to 1113 takes the upper general account whole.
+            {"3001002",
+             with(period("2024/02/01", "2024/03/31"),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Account) = {core::RangeBetween, "1111", "1113"};
+                  }),
+             ledger,
+             {"1111|現金|1370.00|V7|1111|-30.00", "1111|現金|1370.00|V8|1111|-40.00",
+              "1113|銀行存款|0.00|V5|111301|-100.00", "1113|銀行存款|0.00|V6|111302|50.00"}},
+            // The opening balance counts every department although the lines are D2's.
+            {"3001003",
+             with(period("2024/01/15", "2024/03/31"),
+                  [](core::ReportRun& r) {
+                      departs(r, "D2", "D2");
+                      r.range(ReportPanel::Account) = {core::RangeBetween, "1111", "111399"};
+                  }),
+             ledger,
+             {"1111|現金|1070.00|V3|1111|300.00", "1111|現金|1070.00|V7|1111|-30.00",
+              "111301|甲銀行|0.00|V5|111301|-100.00"}},
+            {"3001012",
+             with(period("2024/02/01", "2024/03/31"), [](core::ReportRun& r) { departs(r, "D2", "D2"); }),
+             {"BEFORE_CASH", "MASTERBILLID", "C_AMT"},
+             {"1370.00|V7|30.00"}},
+            {"3001011",
+             with(period("2024/02/01", "2024/03/31"),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Account) = {core::RangeBetween, "1111", "1122"};
+                  }),
+             {"ACCOUNT_ID", "BEFORE_RAMT", "THIS_AMT", "END_AMT"},
+             {"1111|1370.00|-70.00|1300.00", "1113|0.00|0.00|0.00", "111301|0.00|-100.00|-100.00",
+              "111302|0.00|50.00|50.00", "1122|200.00|0.00|200.00"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+}
+
+TEST_F(LedgerReports, EveryLedgersOpeningAndMovementsGiveItsClosingAndTheNextPeriodsOpening)
+{
+    const core::ReportRun first = period("2024/01/01", "2024/02/29"), next = period("2024/03/01", "2024/12/31");
+    const core::ReportResult balances = run("3001011", first);
+    QMap<QString, double> closing;
+    for (int r = 0; r < balances.rows.rowCount(); ++r) {
+        const QString account = balances.rows.value(r, balances.rows.indexOf("ACCOUNT_ID")).toString();
+        closing[account] = number(balances.rows, r, "END_AMT");
+        EXPECT_DOUBLE_EQ(number(balances.rows, r, "BEFORE_RAMT") + number(balances.rows, r, "THIS_AMT"),
+                         closing[account]);
+    }
+    for (const char* number3 : {"3001002", "3001003"}) {
+        SCOPED_TRACE(number3);
+        const bool general = QLatin1String(number3) == QLatin1String("3001002");
+        QMap<QString, double> opening, moved, nextOpening;
+        const core::ReportResult a = run(number3, first), b = run(number3, next);
+        for (int r = 0; r < a.rows.rowCount(); ++r) {
+            const QString key = a.rows.value(r, a.rows.indexOf("ACCOUNT_SUBJECT")).toString();
+            opening[key] = number(a.rows, r, "BEFORE_AMT");
+            moved[key] += number(a.rows, r, "R_AMOUNT");
+        }
+        for (int r = 0; r < b.rows.rowCount(); ++r)
+            nextOpening[b.rows.value(r, b.rows.indexOf("ACCOUNT_SUBJECT")).toString()] =
+                number(b.rows, r, "BEFORE_AMT");
+        ASSERT_FALSE(opening.isEmpty());
+        for (auto it = opening.begin(); it != opening.end(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            double expected = closing.value(it.key());
+            if (general) // a general account's closing is that of all its codes
+                expected = 0;
+            if (general)
+                for (auto c = closing.begin(); c != closing.end(); ++c)
+                    if (c.key().startsWith(it.key()))
+                        expected += c.value();
+            EXPECT_DOUBLE_EQ(it.value() + moved.value(it.key()), expected);
+            if (nextOpening.contains(it.key())) {
+                EXPECT_DOUBLE_EQ(nextOpening.value(it.key()), expected);
+            }
+        }
+    }
+    // The cash book's opening for March is February's cash closing.
+    const core::ReportResult cash = run("3001012", next);
+    ASSERT_GT(cash.rows.rowCount(), 0);
+    EXPECT_DOUBLE_EQ(number(cash.rows, 0, "BEFORE_CASH"), closing.value("1111"));
+}
+
+TEST_F(LedgerReports, CostReportsSumByMonthAndShareThePeriodsTotal)
+{
+    check(
+        {
+            {"3001013",
+             with({}, [](core::ReportRun& r) { r.options["Ed_Year"] = "2024"; }),
+             {"ACCOUNT_ID", "AMT_01", "AMT_02", "AMT_03", "AMT_12"},
+             {"5101|0.00|200.00|0.00|0.00", "5301|0.00|0.00|40.00|0.00", "6101|0.00|100.00|0.00|0.00"}},
+            // A year too short matches no date.
+            {"3001013",
+             with({}, [](core::ReportRun& r) { r.options["Ed_Year"] = "24"; }),
+             {"ACCOUNT_ID", "AMT_02"},
+             {"5101|0.00", "5301|0.00", "6101|0.00"}},
+            // 200, 40, 100 and 30 of 370, each rounded to two places.
+            {"3001014",
+             quarter(),
+             {"GROUP_ID", "GROUP_NAME", "ACCOUNT_ID", "THIS_AMT", "THIS_PERS"},
+             {"5|營業成本類|5101|200.00|54.05", "5|營業成本類|5301|40.00|10.81", "6|營業費用類|6101|100.00|27.03",
+              "8|營業外費用|8101|30.00|8.11"}},
+            // Without a positive total there are no shares.
+            {"3001014",
+             period("2024/04/01", "2024/04/30"),
+             {"ACCOUNT_ID", "THIS_AMT", "THIS_PERS"},
+             {"5101|0.00|", "5301|0.00|", "6101|0.00|", "8101|0.00|"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+}
+
+TEST_F(LedgerReports, ProjectReportsNetReturnsAgainstSalesAndListWhatTheReceiptsBroughtIn)
+{
+    auto project = [](core::ReportRun r, const char* rule = "0") {
+        r.range(ReportPanel::Project) = {core::RangeBetween, "J1", "J1"};
+        r.options["RG_DateRule"] = rule;
+        return r;
+    };
+    const QStringList docs{"MASTERBILLID", "PROJ_NAME", "TOTAL_NETAMT"};
+    check(
+        {
+            {"1010005",
+             project(quarter()),
+             docs,
+             {"BC20240110001|專案J1|1000.00", "BD20240120001|專案J1|-100.00", "BC20240305001|專案J1|200.00"}},
+            {"1010005",
+             project(quarter()),
+             {"MASTERBILLID", "SUPP_CORP_ID", "TOTAL_NETAMT"},
+             {"AC20240115001|S01|600.00", "AD20240118001|S01|-50.00"},
+             true},
+            // By account date the March sale booked in April is left out.
+            {"1010005",
+             project(quarter(), "1"),
+             docs,
+             {"BC20240110001|專案J1|1000.00", "BD20240120001|專案J1|-100.00"}},
+            {"1010006",
+             project(quarter()),
+             {"MASTERBILLID", "TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_SURPLUS"},
+             {"BC20240110001|1000.00|50.00|1050.00", "BD20240120001|-100.00|-5.00|-105.00",
+              "BC20240305001|200.00|10.00|210.00"}},
+            {"1010006",
+             project(quarter()),
+             {"FLAG", "CHK_ID", "EXPDATE", "CURR_AMT", "REC_BILLID"},
+             {"0|CH001|2024/03/01|300.00|R1", "1|現金||100.00|R1"},
+             true},
+            // By account date the receipt counts by its payment date, in April.
+            {"1010006", project(quarter(), "1"), {"FLAG", "CHK_ID"}, {}, true},
+            {"1002010",
+             quarter(),
+             {"PROJ_ID", "CUST_CORP_NAME", "TOTAL_SURPLUS", "PAYED_AMT", "SURPLUS"},
+             {"J1|甲客戶|1155.00|400.00|755.00", "J2|甲客戶|-21.00|-21.00|0.00", "J3|甲客戶|0.00|0.00|0.00"}},
+            {"1002011",
+             quarter(),
+             {"CUST_CORP_ID", "MASTERBILLID", "SURPLUS", "TOTPAYED_AMT", "REC_BILLID", "REC_DATE"},
+             {"C01|BC20240110001|650.00|400.00|R1|2024/02/01", "C01|BC20240305001|210.00|0.00||",
+              "C01|BD20240120001|-105.00|0.00||"}},
+            {"1002011",
+             with(quarter(),
+                  [](core::ReportRun& r) {
+                      r.options["CheckBox1"] = "1";
+                      r.range(ReportPanel::Customer) = {core::RangeList, "", "", {"C02"}};
+                  }),
+             {"CUST_CORP_ID", "MASTERBILLID", "SURPLUS", "REC_BILLID"},
+             {"C02|BE20240125001|0.00|R2"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+    EXPECT_EQ(run("1002011", with(quarter(), [](core::ReportRun& r) { r.options["CheckBox2"] = "1"; })).templateName,
+              "1002011_1");
+}
+
+TEST_F(LedgerReports, TwoRunsAtOnceKeepTheirOwnWorkTables)
+{
+    // The first run's table lives while the second fills its own with another period.
+    core::ReportResult a = run("3001004", quarter());
+    core::ReportResult b = run("3001004", period("2024/04/01", "2024/04/30"));
+    EXPECT_NE(a.workTableNames, b.workTableNames);
+    EXPECT_EQ(rowsOf(a.rows, {"ACCOUNT_ID", "END_DAMT"}).first(), "1111|1300.00");
+    EXPECT_EQ(rowsOf(b.rows, {"ACCOUNT_ID", "END_DAMT"}).first(), "1111|1310.00");
+    a.dropWorkTables();
+    b.dropWorkTables();
+    EXPECT_TRUE(core::workTables().isEmpty());
+}
+
+TEST_F(LedgerReports, TheFormsTakeTheirOptionsFromTheScreen)
+{
+    // The balance sheet: a base date typed, the report format clicked; the project reports refuse a
+    // run without a project.
+    QPointer<core::TFormReport> form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm3001008"));
+    form->show();
+    widgets::MaskEdit* base = form->option("ED_BaseDate");
+    ASSERT_NE(base, nullptr);
+    EXPECT_FALSE(form->PanelDate->isVisible());
+    base->setFocus();
+    QTest::keyClick(base, Qt::Key_Home);
+    QTest::keyClicks(base, "20240320");
+    auto* reportForm = form->findChild<QRadioButton*>("RadioGroup11");
+    ASSERT_NE(reportForm, nullptr);
+    QTest::mouseClick(reportForm, Qt::LeftButton);
+    {
+        testsupport::DialogScript script;
+        script.expectMessage("Unable to Load DLL");
+        form->SpeedButton2->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    EXPECT_EQ(form->values().option("ED_BaseDate"), "2024/03/20");
+    EXPECT_EQ(form->CDS->fieldByName("SField_1")->asString(), "報告式資產負債表");
+    EXPECT_EQ(form->CDS_DataFill->recordCount(), 12);
+    EXPECT_TRUE(core::workTables().isEmpty());
+    delete form.data();
+
+    QPointer<core::TFormReport> projects = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1010006"));
+    projects->show();
+    const core::ReportRange& panel = projects->range(ReportPanel::Project);
+    EXPECT_FALSE(panel.radio->isEnabled());
+    EXPECT_FALSE(panel.upper->isVisible());
+    {
+        testsupport::DialogScript script;
+        script.expectMessage("專案代號未指定..!");
+        projects->SpeedButton2->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    panel.lower->setFocus();
+    // The first letter drops the list down at the first project; Enter takes it.
+    QTest::keyClicks(panel.lower, "J");
+    if (panel.lower->view()->isVisible())
+        QTest::keyClick(panel.lower->view(), Qt::Key_Return);
+    EXPECT_EQ(panel.lower->text().toStdString(), "J1");
+    EXPECT_EQ(panel.upper->text().toStdString(), "J1");
+    QTest::mouseClick(projects->findChild<QRadioButton*>("RG_DateRule1"), Qt::LeftButton);
+    projects->ED_IniDate->setText("2024/01/01");
+    projects->ED_EndDate->setText("2024/03/31");
+    {
+        testsupport::DialogScript script;
+        script.expectMessage("Unable to Load DLL");
+        projects->SpeedButton2->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    // By account date: January's sale and return; no receipt was paid within.
+    EXPECT_EQ(rowsOf(projects->CDS_DataFill->data(), {"MASTERBILLID"}).join(' ').toStdString(),
+              "BC20240110001 BD20240120001");
+    EXPECT_EQ(projects->CDS->fieldByName("SField_4")->asString(), "J1~J1");
+    delete projects.data();
+}
+
+TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
+{
+    core::ReportRun sheet;
+    sheet.options["ED_BaseDate"] = "2024/03/20";
+    const struct {
+        const char* number;
+        core::ReportRun run;
+        QStringList printed; ///< texts the PDF holds
+    } cases[] = {
+        {"3001004", quarter(), {"試算表", "1,870", "銀行存款"}},
+        {"3001008", sheet, {"帳戶式資產負債表", "流動資產", "累計盈餘", "本期損益", "1,450"}},
+        {"3001002", quarter(), {"總分類帳", "現金"}},
+        {"1010006",
+         with(quarter(),
+              [](core::ReportRun& r) {
+                  r.range(ReportPanel::Project) = {core::RangeBetween, "J1", "J1"};
+              }),
+         {"專案收款狀況分析表", "CH001", "現金"}},
+        {"3001014", quarter(), {"期間成本費用分析表", "54.05"}},
+    };
+    const QString pdf = session->folder().file("ledger.pdf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const core::ReportResult result = run(c.number, c.run);
+        vellumry::Pipelines pipes;
+        pipes.packets[0] = result.rows;
+        pipes.packets[1] = core::headerPacket(session->connection(), result.header);
+        if (result.hasRows3)
+            pipes.packets[2] = result.rows3;
+        vellumry::Report printed(
+            vellumry::loadTemplate(QStringLiteral(TALLYVO_RTM_DIR "/%1.rtm").arg(result.templateName)), pipes);
+        printed.layout();
+        vellumry::writePdf(printed, pdf);
+        if (const QString keep = qEnvironmentVariable("TALLYVO_SCREENSHOTS"); !keep.isEmpty())
+            QFile::copy(pdf, keep + "/ledger_" + c.number + ".pdf");
+        QProcess text;
+        text.start("pdftotext", {"-layout", pdf, "-"});
+        if (!text.waitForFinished() || text.exitCode() != 0)
+            GTEST_SKIP() << "pdftotext is not available";
+        const QString out = QString::fromUtf8(text.readAllStandardOutput());
+        for (const QString& t : c.printed)
+            EXPECT_TRUE(out.contains(t)) << t.toStdString() << "\n" << out.toStdString();
+    }
+}
