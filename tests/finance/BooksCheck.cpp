@@ -2,6 +2,7 @@
 
 #include "core/Rounding.h"
 #include "finance/rules/BankBalance.h"
+#include "finance/rules/Cheques.h"
 #include "finance/rules/Ledger.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -152,6 +153,7 @@ QStringList booksFaults(db::Connection& connection)
     checkVouchers(connection, faults);
     checkBankBalances(connection, faults);
     checkSettlements(connection, faults);
+    faults << finance::cheques::stateFaults(connection);
     return faults;
 }
 

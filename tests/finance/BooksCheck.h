@@ -13,7 +13,8 @@ namespace testsupport {
 ///   signed amount follows its account's nature; no line is left without its voucher;
 /// - every bank account's current balance is the figure the balance reset gives it;
 /// - every settled document's SURPLUS and PAYED_AMT are its total less the settlement rows that
-///   name it (returns and allowances with their negative sign).
+///   name it (returns and allowances with their negative sign);
+/// - every cheque's state is the one its batch and return rows give it.
 /// Amounts are compared rounded to the ledger's amount decimals (bank figures to four decimals,
 /// as sums in another order may differ in the last bits).
 QStringList booksFaults(db::Connection& connection);

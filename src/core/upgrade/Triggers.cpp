@@ -285,4 +285,35 @@ void Upgrader::rewritePaySubTriggers()
             block(settlement("NEW", false)));
 }
 
+void Upgrader::shipChequeRules()
+{
+    if (!m_cat.hasTable("CHK_RCV"))
+        return;
+    if (m_cat.hasTable("CHK_RCVBK")) {
+        const QString back =
+            QStringLiteral("  UPDATE CHK_RCV SET CHK_TYPE = OLD.CHK_TYPE WHERE CHK_ID = OLD.CHK_ID;\n");
+        const QString returned = QStringLiteral("  UPDATE CHK_RCV SET CHK_TYPE = '5' WHERE CHK_ID = NEW.CHK_ID;\n");
+        createTrigger("CHK_RCVBK_TRGINS1", "CHK_RCVBK", "ACTIVE AFTER INSERT POSITION 0", block(returned));
+        createTrigger("CHK_RCVBK_TRGDEL1", "CHK_RCVBK", "ACTIVE BEFORE DELETE POSITION 0", block(back));
+        createTrigger("CHK_RCVBK_TRGUPD1", "CHK_RCVBK", "ACTIVE AFTER UPDATE POSITION 0", block(back + returned));
+    }
+    // A register that already holds two rows of a number keeps working without its key; the
+    // forms still refuse a new duplicate.
+    for (const char* table : {"CHK_RCV", "CHK_PAY", "CHK_RCVBK"}) {
+        const QString index = QStringLiteral("UX_%1_ID").arg(QLatin1String(table));
+        if (!m_cat.hasTable(table) || m_cat.hasIndex(index))
+            continue;
+        const int duplicates =
+            m_conn
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT CHK_ID FROM %1 WHERE CHK_ID IS NOT NULL "
+                                       "GROUP BY CHK_ID HAVING COUNT(*) > 1)")
+                            .arg(QLatin1String(table)))
+                .toInt();
+        if (duplicates > 0)
+            continue;
+        ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (CHK_ID)").arg(index, QLatin1String(table)));
+        m_cat.noteIndex(index, QLatin1String(table), QStringLiteral("CHK_ID"));
+    }
+}
+
 } // namespace core::upgrade

@@ -161,6 +161,7 @@ void Upgrader::run()
     commonTail();
     tailSeeds();
     shipIndexes();
+    shipChequeRules();
     shipWorkTables();
     shipPriceCodes();
     stampCompletedRun();

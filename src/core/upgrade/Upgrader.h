@@ -97,6 +97,8 @@ class Upgrader {
     void createTrigger(const QString& name, const QString& table, const QString& header, const QString& body);
     void rewriteBankTriggers();
     void rewritePaySubTriggers();
+    /// The triggers that move cheque states and the one-row-per-number keys of the cheque registers.
+    void shipChequeRules();
     void standardSeeds();
     void tailSeeds();
     void cobriskBranch();

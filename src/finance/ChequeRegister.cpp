@@ -1,0 +1,451 @@
+#include "finance/ChequeRegister.h"
+
+#include "core/FrmGetDate.h"
+#include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "finance/rules/Cheques.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <memory>
+
+namespace finance {
+using core::sIn_money_id;
+using core::sLoginUser_id;
+using core::sMain_departid;
+using core::sPrintBillID;
+using core::sSourceID;
+using core::sSourceType;
+
+namespace {
+const char* const kVoucherClass = "TFormAccountVoucher";
+const char* const kVoucherItem = "66<會計傳票維護>";
+} // namespace
+
+QString chequeEntryTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+           QString::number(now.time().msec()).rightJustified(2, QLatin1Char('0'));
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+TFormChequeRegister::TFormChequeRegister(QWidget* owner, ChequeRegisterDef def)
+    : TFormDataClass(owner), m_def(std::move(def))
+{
+    QStringList names;
+    for (const auto& c : m_def.columns)
+        names << c.first;
+    setBrowseTable({m_def.table, names, QStringLiteral("CHK_ID")});
+    // The delete is the form's own statements; the list only lets the row go.
+    CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMaster->applyUpdates(0); };
+    SBtnCopy->setEnabled(false);
+
+    std::vector<widgets::GridColumn> columns;
+    for (const QString& field : m_def.grid) {
+        QString caption = field;
+        for (const auto& c : m_def.columns)
+            if (c.first == field)
+                caption = c.second;
+        columns.emplace_back(field, caption);
+    }
+    DBGrid1->setColumns(std::move(columns));
+
+    db::Connection* conn = DSP_Master->connection();
+    CDS_MoneyItem =
+        makePickList(this, conn, "CDS_MoneyItem",
+                     QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
+    CDS_Employee = makePickList(this, conn, "CDS_Employee",
+                                QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    CDS_Accounts = makePickList(this, conn, "CDS_Accounts", accountListSql());
+
+    page = new QGridLayout(Panel7);
+    page->setColumnStretch(3, 1);
+    DBEdit2 = edit("DBEdit2", "CHK_ID", 180);
+    DBEdit2->setUpperCase(true);
+    DBEdit3 = edit("DBEdit3", "CORP_ID", 140);
+    connect(DBEdit3, &widgets::DBEdit::dblClicked, this, ui::guard([this] { DBEdit3DblClick(); }));
+    wwDBLookupCombo2 = makeLookup(Panel7, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+                                  {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
+                                   {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
+    wwDBLookupCombo3 = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
+    wwDBLookupCombo4 =
+        makeLookup(Panel7, "wwDBLookupCombo4", DataSource1, "ACID_TAR", CDS_Accounts, "ACCOUNT_ID", accountColumns());
+    DBRadioGroup2 = new widgets::DBRadioGroup(QStringLiteral("支票現況"), Panel7);
+    DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
+    DBRadioGroup2->setDataSource(DataSource1);
+    DBRadioGroup2->setDataField(QStringLiteral("CHK_TYPE"));
+    DBRadioGroup2->setItems(m_def.stateCaptions, m_def.stateCodes);
+    DBRadioGroup2->setColumns(int(m_def.stateCodes.size()));
+    DBRadioGroup2->setReadOnly(true);
+    DBRadioGroup2->setFocusPolicy(Qt::NoFocus);
+    Edit_Agree = displayBox("Edit_Agree", 40);
+    Ed_ACID_TAR = displayBox("Ed_ACID_TAR", 200);
+    Ed_AccBillID = displayBox("Ed_AccBillID", 160);
+    SpeedButton11 = button("SpeedButton11", QStringLiteral("拋轉"), QStringLiteral("會計傳票拋轉"));
+    SpeedButton13 = button("SpeedButton13", QStringLiteral("開啟"), QStringLiteral("會計傳票開啟"));
+    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
+    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+
+    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+}
+
+data::Field* TFormChequeRegister::M(const char* name) const
+{
+    return CDS_DataMaster->fieldByName(QString::fromLatin1(name));
+}
+
+db::Connection& TFormChequeRegister::connection() const
+{
+    return *DSP_Master->connection();
+}
+
+void TFormChequeRegister::refuse(const QString& warning)
+{
+    ui::showWarning(warning);
+    throw platform::SilentAbort();
+}
+
+// --- page building ---------------------------------------------------------------------------------
+
+widgets::DBEdit* TFormChequeRegister::edit(const char* name, const char* field, int width, bool readOnly)
+{
+    auto* e = new widgets::DBEdit(Panel7);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(DataSource1);
+    e->setDataField(QString::fromLatin1(field));
+    e->setMaximumWidth(width);
+    e->setMinimumWidth(std::min(width, 110));
+    if (readOnly) {
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::NoFocus);
+    }
+    return e;
+}
+
+void TFormChequeRegister::place(int row, int column, const QString& label, QWidget* control)
+{
+    if (!label.isEmpty())
+        page->addWidget(new QLabel(label, Panel7), row, column * 2, Qt::AlignRight);
+    page->addWidget(control, row, column * 2 + 1);
+}
+
+QToolButton* TFormChequeRegister::button(const char* name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(Panel7);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+QToolButton* TFormChequeRegister::dateButton(const char* name, const char* field)
+{
+    QToolButton* b = button(name, QStringLiteral("..."), QStringLiteral("日期選擇"));
+    connect(b, &QToolButton::clicked, this, ui::guard([this, field] { openDatePicker(field); }));
+    return b;
+}
+
+QLineEdit* TFormChequeRegister::displayBox(const char* name, int width)
+{
+    auto* e = new QLineEdit(Panel7);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    e->setMaximumWidth(width);
+    return e;
+}
+
+widgets::DBCheckBox* TFormChequeRegister::flag(const char* name, const char* field, const QString& caption)
+{
+    auto* box = new widgets::DBCheckBox(caption, Panel7);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setDataSource(DataSource1);
+    box->setDataField(QString::fromLatin1(field));
+    return box;
+}
+
+// --- opening ---------------------------------------------------------------------------------------
+
+void TFormChequeRegister::FormCreate()
+{
+    TFormDataClass::FormCreate();
+    CDS_DataMaster->open();
+}
+
+void TFormChequeRegister::Timer1Timer()
+{
+    TFormDataClass::Timer1Timer();
+    const QString item = itemCaption().section(QLatin1Char('<'), 0, 0);
+    if (!item.isEmpty())
+        sMainFlag = connection()
+                        .scalar(QStringLiteral("SELECT FIRST 1 MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"), {item})
+                        .toString()
+                        .trimmed();
+    DataSource1DataChange();
+}
+
+void TFormChequeRegister::CDS_DataMasterAfterOpen()
+{
+    for (const auto& [name, caption] : m_def.columns)
+        if (data::Field* f = CDS_DataMaster->findField(name)) {
+            f->setDisplayLabel(caption);
+            if (name == QLatin1String("AMT") || name == QLatin1String("CURR_AMT"))
+                f->setDisplayFormat(QStringLiteral("#,##0.##"));
+        }
+    // The number is the cheque's key: an edit writes the row of its own number and the columns it changed.
+    M("CHK_ID")->setKey(true);
+    const std::pair<const char*, void (TFormChequeRegister::*)(data::Field&)> validators[] = {
+        {"MONEY_ID", &TFormChequeRegister::CDS_DataMasterMONEY_IDValidate},
+        {"EMPLOYEE_ID", &TFormChequeRegister::CDS_DataMasterEMPLOYEE_IDValidate},
+        {"AMT", &TFormChequeRegister::CDS_DataMasterAMTValidate},
+        {"CORP_ID", &TFormChequeRegister::CDS_DataMasterCORP_IDValidate},
+    };
+    for (const auto& [name, handler] : validators)
+        M(name)->onValidate = [this, handler = handler](data::Field& f) { (this->*handler)(f); };
+    TFormDataClass::CDS_DataMasterAfterOpen();
+    Edit_Agree->setText(CDS_DataMaster->isEmpty() ? QString() : M("AGREE_YN")->asString());
+}
+
+void TFormChequeRegister::DataSource1DataChange()
+{
+    const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
+    Ed_ACID_TAR->setText(shown ? accountName(connection(), M("ACID_TAR")->asString()) : QString());
+    const QString kind = voucherKind();
+    if (kind.isEmpty())
+        return;
+    sSourceType = kind;
+    sSourceID = shown ? M("CHK_ID")->asString() : QString();
+    Ed_AccBillID->setText(shown ? cheques::voucherOf(connection(), kind, M("CHK_ID")->asString()) : QString());
+}
+
+QString TFormChequeRegister::voucherKind() const
+{
+    if (!sMainFlag.isEmpty())
+        return sMainFlag;
+    return m_def.voucherUnderCE ? QStringLiteral("CE") : QString();
+}
+
+// --- a new cheque ----------------------------------------------------------------------------------
+
+void TFormChequeRegister::dbSBtnNew1Click()
+{
+    TFormDataClass::dbSBtnNew1Click();
+    DBEdit2->setReadOnly(false);
+    DBEdit2->setFocusPolicy(Qt::StrongFocus);
+}
+
+void TFormChequeRegister::fillNewChequeDefaults(bool withApproval)
+{
+    if (withApproval)
+        M("AGREE_YN")->setAsString(QStringLiteral("N"));
+    M("KEYINTIME")->setAsString(chequeEntryTime());
+    M("MONEY_ID")->setAsString(sIn_money_id);
+    M("AMT")->setAsFloat(0);
+    M("CURR_AMT")->setAsFloat(0);
+    M("EMPLOYEE_ID")->setAsString(sLoginUser_id);
+    M("DRAW_YN")->setAsString(QStringLiteral("Y"));
+    M("BACK_YN")->setAsString(QStringLiteral("N"));
+    M("TITLE_YN")->setAsString(QStringLiteral("Y"));
+    if (data::Field* guested = CDS_DataMaster->findField(QStringLiteral("GUESTED_YN")))
+        guested->setAsString(QStringLiteral("N"));
+    M("CHK_TYPE")->setAsString(cheques::kInHand);
+    if (data::Field* kind = CDS_DataMaster->findField(QStringLiteral("CHK_KIND")))
+        kind->setAsString(QStringLiteral("支票"));
+    M("DEPART_ID")->setAsString(sMain_departid);
+    M("RCVDATE")->setAsString(today());
+}
+
+void TFormChequeRegister::checkBeforePost()
+{
+    const auto number = [](data::Field* f) {
+        bool ok = false;
+        const double v = f->asString().trimmed().toDouble(&ok);
+        return ok ? v : 0.0;
+    };
+    M("CURR_AMT")->setAsFloat(number(M("AMT")) * number(M("MONEY_RATE")));
+    M("CHG_DATE")->setAsString(today());
+    if (M("CHK_ID")->asString().trimmed().isEmpty())
+        refuse(QStringLiteral("支票號碼未輸入"));
+    if (M("AMT")->isNull() || M("AMT")->asString().trimmed().isEmpty())
+        refuse(QStringLiteral("票面金額未輸入"));
+    if (!(M("AMT")->asFloat() > 0))
+        refuse(QStringLiteral("票面金額不可小於等於零"));
+}
+
+// --- field checks ----------------------------------------------------------------------------------
+
+void TFormChequeRegister::CDS_DataMasterCORP_IDValidate(data::Field& field)
+{
+    if (m_def.partyTable.isEmpty())
+        return;
+    db::Query q(connection(),
+                QStringLiteral("SELECT FIRST 1 CORP_NAME FROM %1 WHERE CORP_ID = ?").arg(m_def.partyTable));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next())
+        refuse(m_def.partyRefusal);
+    M("CORP_NAME")->setAsString(q.asString(0));
+}
+
+void TFormChequeRegister::CDS_DataMasterMONEY_IDValidate(data::Field& field)
+{
+    db::Query q(connection(), QStringLiteral("SELECT FIRST 1 MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next())
+        refuse(QStringLiteral("幣別代號未設定..!"));
+    bool ok = false;
+    const double rate = q.asString(0).trimmed().toDouble(&ok);
+    M("MONEY_RATE")->setAsFloat(ok ? rate : 1);
+}
+
+void TFormChequeRegister::CDS_DataMasterEMPLOYEE_IDValidate(data::Field& field)
+{
+    db::Query q(connection(), QStringLiteral("SELECT FIRST 1 EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"));
+    q.bind(0, field.asString());
+    q.open();
+    if (!q.next())
+        refuse(QStringLiteral("員工代號錯誤..!"));
+    M("EMPLOYEE_NAME")->setAsString(q.asString(0));
+}
+
+void TFormChequeRegister::CDS_DataMasterAMTValidate(data::Field& field)
+{
+    bool ok = false;
+    double rate = M("MONEY_RATE")->asString().trimmed().toDouble(&ok);
+    if (!ok)
+        rate = 1;
+    double amount = field.asString().trimmed().toDouble(&ok);
+    if (!ok)
+        amount = 0;
+    M("CURR_AMT")->setAsFloat(rate * amount);
+}
+
+// --- delete, approval, print -------------------------------------------------------------------------
+
+void TFormChequeRegister::CDS_DataMasterBeforeDelete()
+{
+    TFormDataClass::CDS_DataMasterBeforeDelete();
+    const QString number = M("CHK_ID")->asString();
+    const std::optional<cheques::Stored> row = cheques::stored(connection(), m_def.table, number);
+    // The stored state decides, not the list's: a batch may have taken the cheque since the list was read.
+    const QString state = row ? row->state : M("CHK_TYPE")->asString();
+    if (state != cheques::kInHand)
+        refuse(m_def.notInHandOnDelete);
+    const QString source = row ? row->sourceId : M("SOURCE_ID")->asString();
+    if (!m_def.sourceWording.isEmpty() && !source.isEmpty() &&
+        !ui::confirm(m_def.sourceWording + source + QStringLiteral("轉入單確定刪除該筆資料.  Exit now?"), ui::No))
+        throw platform::SilentAbort();
+    if (!ui::confirm(m_def.deleteQuestion, ui::No, QStringLiteral("Confirm")))
+        throw platform::SilentAbort();
+    if (m_def.deleteNeedsUnapproved && row && row->approved != QLatin1String("N"))
+        refuse(QStringLiteral("◤") + number + QStringLiteral("單號已覆核") + QStringLiteral("◢..!"));
+    const QString kind = voucherKind();
+    const QString voucher = kind.isEmpty() ? QString() : cheques::voucherOf(connection(), kind, number);
+    // Keeping the voucher keeps the cheque: a row must never leave the list while it is still stored.
+    if (!voucher.isEmpty() && !ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
+        throw platform::SilentAbort();
+    if (row && !cheques::deleteRow(connection(), m_def.table, number, voucher, m_def.deleteNeedsUnapproved))
+        refuse(QStringLiteral("此筆資料已被其他使用者修改..!"));
+}
+
+void TFormChequeRegister::SBtnAgreeClick()
+{
+    TFormDataClass::SBtnAgreeClick();
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() != data::DataSetState::Browse)
+        return;
+    Edit_Agree->setText(cheques::toggleApproval(connection(), m_def.table, M("CHK_ID")->asString()));
+}
+
+void TFormChequeRegister::SBtnPrintClick()
+{
+    sPrintBillID = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty() ? M("CHK_ID")->asString() : QString();
+    TFormDataClass::SBtnPrintClick();
+}
+
+void TFormChequeRegister::SBtnSearchClick()
+{
+    TFormDataClass::SBtnSearchClick();
+    searchBrowseTable();
+}
+
+// --- vouchers ----------------------------------------------------------------------------------------
+
+void TFormChequeRegister::SpeedButton11Click()
+{
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty())
+        return;
+    if (const QString why = makeVoucherRefusal(); !why.isEmpty())
+        refuse(why);
+    OpenLinkedForm(QLatin1String(kVoucherClass), QString::fromUtf8(kVoucherItem), sMainFlag, M("CHK_ID")->asString(),
+                   1);
+    DataSource1DataChange();
+}
+
+void TFormChequeRegister::SpeedButton13Click()
+{
+    if (const QString why = openVoucherRefusal(); !why.isEmpty())
+        refuse(why);
+    const QString voucher = Ed_AccBillID->text().trimmed();
+    if (voucher.isEmpty())
+        return;
+    OpenLinkedForm(QLatin1String(kVoucherClass), QString::fromUtf8(kVoucherItem), sMainFlag, voucher, 2);
+}
+
+// --- pickers ---------------------------------------------------------------------------------------
+
+void TFormChequeRegister::openDatePicker(const char* field)
+{
+    if (CDS_DataMaster->state() == data::DataSetState::Browse)
+        return;
+    std::unique_ptr<core::TFormGetDate> dialog(core::TFormGetDate::init(this));
+    data::Field* date = M(field);
+    dialog->sDefaultDate = date->asString();
+    if (dialog->Show())
+        date->setAsString(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
+}
+
+void TFormChequeRegister::DBEdit3DblClick()
+{
+    if (!m_def.partyPicker || m_def.partyTable.isEmpty() || CDS_DataMaster->state() == data::DataSetState::Browse)
+        return;
+    data::ClientDataSet* list =
+        m_def.partyTable == QLatin1String("CUSTOMER") ? core::MorvaneDataMod->CDS_Cust : core::MorvaneDataMod->CDS_Supp;
+    if (!list->active())
+        list->open();
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    auto* source = new data::DataSource(search);
+    source->setDataSet(list);
+    search->setConnection(&connection());
+    const core::SearchRequest request =
+        core::SearchRequest::ofList(m_def.partyTable, *list, {QStringLiteral("CORP_ID")}, source);
+    if (!search->SHOW(request))
+        return;
+    const QString code = search->GetValue(QStringLiteral("CORP_ID")).toString().trimmed();
+    if (!code.isEmpty())
+        M("CORP_ID")->setAsString(code);
+}
+
+} // namespace finance

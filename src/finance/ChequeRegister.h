@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/FrmDataClass.h"
+#include "finance/FinanceParts.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+class QGridLayout;
+class QLineEdit;
+class QToolButton;
+
+namespace data {
+class Field;
+}
+namespace widgets {
+class DBCheckBox;
+class DBEdit;
+class DBMemo;
+class DBRadioGroup;
+class LookupCombo;
+} // namespace widgets
+
+namespace finance {
+
+/// What sets one cheque register apart from the others: its table and columns, the states it
+/// shows, and the words and checks of its delete.
+struct ChequeRegisterDef {
+    QString table;
+    QList<QPair<QString, QString>> columns; ///< every column with its caption, in table order
+    QStringList grid;                       ///< browse grid columns
+    QStringList stateCodes;
+    QStringList stateCaptions;
+    QString partyTable;        ///< whose codes CORP_ID takes; empty: none
+    QString partyRefusal;      ///< "客戶代號錯誤..!"
+    bool partyPicker = true;   ///< a double click on the party code picks one
+    QString sourceWording;     ///< "收款單": the document a cheque was exported from; empty: not asked
+    QString notInHandOnDelete; ///< the refusal of a delete outside "0"
+    QString deleteQuestion;
+    bool deleteNeedsUnapproved = true;
+    bool voucherUnderCE = true; ///< before the kind code is known, a voucher stored under "CE" is shown
+};
+
+/// The base of the three cheque registers (received, issued, returned): one row per cheque, the
+/// list and its search, defaults and code checks of a new cheque, approval toggle, the guarded
+/// delete with the cheque's voucher, the voucher buttons, date pickers and print. A cheque's state
+/// is only shown: the database moves it when batch and return rows are stored and removed.
+class TFormChequeRegister : public core::TFormDataClass {
+    Q_OBJECT
+  public:
+    TFormChequeRegister(QWidget* owner, ChequeRegisterDef def);
+
+    QString sMainFlag;
+
+    widgets::DBEdit* DBEdit1;               ///< first date (received / issued)
+    widgets::DBEdit* DBEdit2;               ///< cheque number
+    widgets::DBEdit* DBEdit3;               ///< party code
+    widgets::DBRadioGroup* DBRadioGroup2;   ///< state, read-only
+    widgets::LookupCombo* wwDBLookupCombo2; ///< currency
+    widgets::LookupCombo* wwDBLookupCombo3; ///< employee
+    widgets::LookupCombo* wwDBLookupCombo4; ///< contra account
+    QLineEdit* Edit_Agree;
+    QLineEdit* Ed_ACID_TAR;
+    QLineEdit* Ed_AccBillID;
+    QToolButton* SpeedButton11; ///< 會計傳票拋轉
+    QToolButton* SpeedButton13; ///< 會計傳票開啟
+
+    PickList CDS_MoneyItem;
+    PickList CDS_Employee;
+    PickList CDS_Accounts;
+
+    void FormCreate() override;
+    void Timer1Timer() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforeDelete() override;
+    void dbSBtnNew1Click() override;
+    void SBtnAgreeClick() override;
+    void SBtnPrintClick() override;
+    void SBtnSearchClick() override;
+    virtual void DataSource1DataChange();
+    virtual void SpeedButton11Click();
+    virtual void SpeedButton13Click();
+    void DBEdit3DblClick();
+    void CDS_DataMasterCORP_IDValidate(data::Field& field);
+    void CDS_DataMasterMONEY_IDValidate(data::Field& field);
+    void CDS_DataMasterEMPLOYEE_IDValidate(data::Field& field);
+    void CDS_DataMasterAMTValidate(data::Field& field);
+
+    const ChequeRegisterDef& definition() const { return m_def; }
+
+  protected:
+    data::Field* M(const char* name) const;
+    db::Connection& connection() const;
+    [[noreturn]] static void refuse(const QString& warning);
+    /// The defaults every register gives a new cheque, in the order the registers set them.
+    void fillNewChequeDefaults(bool withApproval);
+    /// The before-post checks of the received cheques: home amount, change date, number and amount.
+    void checkBeforePost();
+    /// The kind code a voucher of the current cheque is stored under; empty: none known yet.
+    QString voucherKind() const;
+    /// Why the voucher buttons refuse; empty: they open.
+    virtual QString makeVoucherRefusal() const { return {}; }
+    virtual QString openVoucherRefusal() const { return {}; }
+
+    // Edit page building: a label and its control in a two-column grid.
+    widgets::DBEdit* edit(const char* name, const char* field, int width, bool readOnly = false);
+    void place(int row, int column, const QString& label, QWidget* control);
+    QToolButton* dateButton(const char* name, const char* field);
+    QToolButton* button(const char* name, const QString& text, const QString& hint);
+    QLineEdit* displayBox(const char* name, int width);
+    widgets::DBCheckBox* flag(const char* name, const char* field, const QString& caption);
+    QGridLayout* page;
+
+  private:
+    void openDatePicker(const char* field);
+    ChequeRegisterDef m_def;
+};
+
+/// "yyyymmddhhnnsszz": the entry time a new cheque is stamped with.
+QString chequeEntryTime();
+/// Today as "YYYY/MM/DD".
+QString today();
+
+} // namespace finance

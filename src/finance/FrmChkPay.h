@@ -1,0 +1,39 @@
+#pragma once
+
+#include "finance/ChequeRegister.h"
+
+namespace finance {
+
+/// The issued-cheque register: cheques written on the firm's bank accounts, typed here with
+/// "取號" from the account's cheque book or exported from supplier payments; open ("0") until a
+/// cashing batch takes them.
+class TFormChkPay : public TFormChequeRegister {
+    Q_OBJECT
+  public:
+    explicit TFormChkPay(QWidget* owner = nullptr);
+
+    widgets::LookupCombo* wwDBLookupCombo1; ///< drawn-on bank account
+    QLineEdit* Ed_ACNT_NO;
+    QLineEdit* Ed_BANK_NAME;
+    QToolButton* SpeedButton6; ///< 取號
+    PickList CDS_BankAccount;
+
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforePost() override;
+    void dbSBtnNew1Click() override;
+    void DataSource1DataChange() override;
+    void CDS_DataMasterNewRecord();
+    void CDS_DataMasterCHK_IDValidate(data::Field& field);
+    void SpeedButton6Click();
+
+  protected:
+    QString makeVoucherRefusal() const override;
+    QString openVoucherRefusal() const override;
+
+  private:
+    /// The number-taken warning when another cheque holds the number; empty when it is free.
+    QString numberTaken(const QString& number) const;
+};
+
+} // namespace finance

@@ -1,0 +1,227 @@
+#include "finance/FrmChkRcv.h"
+
+#include "finance/rules/Cheques.h"
+#include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace finance {
+
+QList<QPair<QString, QString>> receivedChequeColumns()
+{
+    const char* const c[][2] = {{"RCVDATE", "收票日期"},
+                                {"CHK_ID", "支票號碼"},
+                                {"CORP_ID", "客戶代號"},
+                                {"CORP_NAME", "客戶名稱"},
+                                {"BANK_ID", "銀行代碼"},
+                                {"BANK_NAME", "銀行名稱"},
+                                {"CUST_ACNT", "票面帳號"},
+                                {"EXPDATE", "到期日"},
+                                {"ADVDATE", "預兌日"},
+                                {"MONEY_ID", "幣別"},
+                                {"MONEY_RATE", "匯率"},
+                                {"AMT", "票面金額"},
+                                {"CURR_AMT", "本幣金額"},
+                                {"CHK_KIND", "票據種類"},
+                                {"TITLE_YN", "抬頭"},
+                                {"BACK_YN", "背書"},
+                                {"DRAW_YN", "劃線"},
+                                {"GUESTED_YN", "客票"},
+                                {"REMARK", "備註"},
+                                {"EMPLOYEE_ID", "經辦人員"},
+                                {"EMPLOYEE_NAME", "人員姓名"},
+                                {"AGREE_YN", "覆核"},
+                                {"CHK_TYPE", "票據狀態"},
+                                {"CHG_DATE", "異動日期"},
+                                {"TRNDATE", "托收日期"},
+                                {"TRNACNT_ID", "託收帳號"},
+                                {"TRNSUPP_CORP_ID", "轉付廠商"},
+                                {"CHKCASH_DATE", "兌現日期"},
+                                {"CHKRCHG_DATE", "轉付日期"},
+                                {"CHKRCHG_ID", "轉付單號"},
+                                {"CHKRDIS_DATE", "貼現日期"},
+                                {"KEYINTIME", "輸入時間"},
+                                {"DEPART_ID", "部門代號"},
+                                {"SOURCE_TYPE", "來源單別"},
+                                {"SOURCE_ID", "來源單號"},
+                                {"ACID_TAR", "對方科目"},
+                                {"CHG_DATETIME", "異動時間"},
+                                {"CHG_USER", "異動人員"},
+                                {"CHG_HOST", "異動IP"},
+                                {"CR_DATETIME", "建檔時間"},
+                                {"CR_USER", "建檔人員"},
+                                {"CR_HOST", "建檔IP"},
+                                {"WUID", "WUID"}};
+    QList<QPair<QString, QString>> out;
+    for (const auto& [field, caption] : c)
+        out.append({QString::fromLatin1(field), QString::fromUtf8(caption)});
+    return out;
+}
+
+QStringList receivedChequeGrid()
+{
+    return {QStringLiteral("CHK_ID"),    QStringLiteral("RCVDATE"),   QStringLiteral("CORP_ID"),
+            QStringLiteral("CORP_NAME"), QStringLiteral("BANK_NAME"), QStringLiteral("EXPDATE"),
+            QStringLiteral("ADVDATE"),   QStringLiteral("MONEY_ID"),  QStringLiteral("AMT"),
+            QStringLiteral("CURR_AMT"),  QStringLiteral("CHK_KIND"),  QStringLiteral("CHK_TYPE"),
+            QStringLiteral("AGREE_YN"),  QStringLiteral("SOURCE_ID"), QStringLiteral("REMARK")};
+}
+
+namespace {
+
+ChequeRegisterDef receivedDef()
+{
+    return {
+        .table = QStringLiteral("CHK_RCV"),
+        .columns = receivedChequeColumns(),
+        .grid = receivedChequeGrid(),
+        .stateCodes = cheques::stateCodes(),
+        .stateCaptions = cheques::stateCaptions(),
+        .partyTable = QStringLiteral("CUSTOMER"),
+        .partyRefusal = QStringLiteral("客戶代號錯誤..!"),
+        .sourceWording = QStringLiteral("收款單"),
+        .notInHandOnDelete = QStringLiteral("票據非庫存票 不可刪除..!"),
+        .deleteQuestion = QStringLiteral("確定刪除該筆資料  ?"),
+    };
+}
+
+} // namespace
+
+TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDef())
+{
+    CDS_BankItem = makePickList(this, DSP_Master->connection(), "CDS_BankItem",
+                                QStringLiteral("SELECT BANK_ID, BANK_NAME FROM BANK_ITEM ORDER BY BANK_ID"));
+    wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
+                                  {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 10},
+                                   {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 24}});
+    DBRadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("票據種類"), Panel7);
+    DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
+    DBRadioGroup1->setDataSource(DataSource1);
+    DBRadioGroup1->setDataField(QStringLiteral("CHK_KIND"));
+    DBRadioGroup1->setItems(
+        {QStringLiteral("支票"), QStringLiteral("本票"), QStringLiteral("匯票"), QStringLiteral("其它")});
+    DBRadioGroup1->setColumns(4);
+
+    DBEdit1 = edit("DBEdit1", "RCVDATE", 110);
+    for (widgets::DBEdit* date : {DBEdit1})
+        date->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    widgets::DBEdit* due = edit("DBEdit8", "EXPDATE", 110);
+    widgets::DBEdit* planned = edit("DBEdit9", "ADVDATE", 110);
+    due->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    planned->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+
+    int r = 0;
+    place(r, 0, QStringLiteral("收票日期"), inRow(Panel7, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
+    place(r++, 1, QStringLiteral("支票號碼"), DBEdit2);
+    place(r, 0, QStringLiteral("客戶代號"), inRow(Panel7, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
+    place(r++, 1, QStringLiteral("票面帳號"), edit("DBEdit7", "CUST_ACNT", 200));
+    place(r, 0, QStringLiteral("銀行代碼"), inRow(Panel7, {wwDBLookupCombo1, edit("DBEdit6", "BANK_NAME", 200, true)}));
+    place(r++, 1, QStringLiteral("到期日"), inRow(Panel7, {due, dateButton("SpeedButton3", "EXPDATE")}));
+    place(r, 0, QStringLiteral("幣別"), inRow(Panel7, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r++, 1, QStringLiteral("預兌日"), inRow(Panel7, {planned, dateButton("SpeedButton4", "ADVDATE")}));
+    place(r, 0, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140));
+    place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
+    place(r++, 0, QString(), DBRadioGroup1);
+    place(r++, 0, QString(),
+          inRow(Panel7, {flag("DBCheckBox1", "TITLE_YN", QStringLiteral("抬頭")),
+                         flag("DBCheckBox2", "BACK_YN", QStringLiteral("背書")),
+                         flag("DBCheckBox3", "DRAW_YN", QStringLiteral("劃線")),
+                         flag("DBCheckBox4", "GUESTED_YN", QStringLiteral("客票"))}));
+    place(r, 0, QStringLiteral("經辦人員"),
+          inRow(Panel7, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
+    place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
+    place(r, 0, QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR}));
+    place(r++, 1, QStringLiteral("傳票號碼"), inRow(Panel7, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
+    auto* remark = new widgets::DBMemo(Panel7);
+    remark->setObjectName(QStringLiteral("DBMemo1"));
+    remark->setDataSource(DataSource1);
+    remark->setDataField(QStringLiteral("REMARK"));
+    remark->setMaximumHeight(60);
+    place(r++, 0, QStringLiteral("備註"), remark);
+    place(r++, 0, QString(), DBRadioGroup2);
+    place(r, 0, QStringLiteral("托收日期"), edit("DBEdit25", "TRNDATE", 110, true));
+    place(r++, 1, QStringLiteral("託收帳號"), edit("DBEdit26", "TRNACNT_ID", 140, true));
+    place(r, 0, QStringLiteral("轉付廠商"), edit("DBEdit27", "TRNSUPP_CORP_ID", 140, true));
+    place(r++, 1, QStringLiteral("轉付單號"), edit("DBEdit30", "CHKRCHG_ID", 160, true));
+    place(r, 0, QStringLiteral("兌現日期"), edit("DBEdit28", "CHKCASH_DATE", 110, true));
+    place(r++, 1, QStringLiteral("貼現日期"), edit("DBEdit31", "CHKRDIS_DATE", 110, true));
+    place(r, 0, QStringLiteral("來源單號"),
+          inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
+    place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
+    page->setRowStretch(r, 1);
+
+    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
+}
+
+void TFormChkRcv::CDS_DataMasterAfterOpen()
+{
+    TFormChequeRegister::CDS_DataMasterAfterOpen();
+    M("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataMasterCHK_IDValidate(f); };
+    M("BANK_ID")->onValidate = [this](data::Field& f) { CDS_DataMasterBANK_IDValidate(f); };
+}
+
+void TFormChkRcv::dbSBtnNew1Click()
+{
+    TFormChequeRegister::dbSBtnNew1Click();
+    DBEdit1->setFocus();
+}
+
+void TFormChkRcv::CDS_DataMasterNewRecord()
+{
+    fillNewChequeDefaults(true);
+}
+
+void TFormChkRcv::CDS_DataMasterCHK_IDValidate(data::Field& field)
+{
+    if (CDS_DataMaster->state() != data::DataSetState::Insert)
+        return;
+    // One number is one cheque: every batch, return and receipt names a received cheque by it.
+    if (cheques::stored(connection(), QStringLiteral("CHK_RCV"), field.asString()))
+        refuse(QStringLiteral("支票號碼重覆登錄..!"));
+}
+
+void TFormChkRcv::CDS_DataMasterBANK_IDValidate(data::Field& field)
+{
+    M("BANK_NAME")
+        ->setAsString(
+            connection()
+                .scalar(QStringLiteral("SELECT FIRST 1 BANK_NAME FROM BANK_ITEM WHERE BANK_ID = ?"), {field.asString()})
+                .toString());
+}
+
+void TFormChkRcv::CDS_DataMasterBeforePost()
+{
+    TFormChequeRegister::CDS_DataMasterBeforePost();
+    checkBeforePost();
+    // Another user may have stored the number since it was typed.
+    if (CDS_DataMaster->state() == data::DataSetState::Insert &&
+        cheques::stored(connection(), QStringLiteral("CHK_RCV"), M("CHK_ID")->asString()))
+        refuse(QStringLiteral("支票號碼重覆登錄..!"));
+}
+
+void TFormChkRcv::CDS_DataMasterBeforeEdit()
+{
+    TFormChequeRegister::CDS_DataMasterBeforeEdit();
+    const QString number = M("CHK_ID")->asString();
+    const auto row = cheques::stored(connection(), QStringLiteral("CHK_RCV"), number);
+    if ((row ? row->state : M("CHK_TYPE")->asString()) != cheques::kInHand)
+        refuse(QStringLiteral("票據非庫存票,不可修改..!"));
+    if (!(row ? row->sourceId : M("SOURCE_ID")->asString()).isEmpty())
+        refuse(QStringLiteral("收款沖帳關聯支票不可修改.."));
+    if (!row || row->approved != QLatin1String("N"))
+        refuse(QStringLiteral("◤") + number + QStringLiteral("票號已覆核") + QStringLiteral("◢..!"));
+    DBEdit2->setReadOnly(true);
+    DBEdit2->setFocusPolicy(Qt::NoFocus);
+}
+
+TALLYVO_REGISTER_FORM(TFormChkRcv);
+
+} // namespace finance

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "finance/ChequeRegister.h"
+
+namespace finance {
+
+/// The received-cheque register: cheques and notes taken from customers, typed here or exported
+/// from receipts, kept in hand ("0") until a batch or a return moves them.
+class TFormChkRcv : public TFormChequeRegister {
+    Q_OBJECT
+  public:
+    explicit TFormChkRcv(QWidget* owner = nullptr);
+
+    widgets::LookupCombo* wwDBLookupCombo1; ///< bank
+    widgets::DBRadioGroup* DBRadioGroup1;   ///< kind of note
+    PickList CDS_BankItem;
+
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforeEdit() override;
+    void CDS_DataMasterBeforePost() override;
+    void dbSBtnNew1Click() override;
+    void CDS_DataMasterNewRecord();
+    void CDS_DataMasterCHK_IDValidate(data::Field& field);
+    void CDS_DataMasterBANK_IDValidate(data::Field& field);
+};
+
+/// The received-cheque columns with their captions, in table order (the returned cheques share them).
+QList<QPair<QString, QString>> receivedChequeColumns();
+/// The received and returned registers' grid.
+QStringList receivedChequeGrid();
+
+} // namespace finance

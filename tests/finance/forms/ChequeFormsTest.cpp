@@ -1,0 +1,382 @@
+// The three cheque registers opened from their menu rows: received cheques registered, edited,
+// approved and deleted under their guards; issued cheques numbered from the account's cheque book;
+// bounced cheques returned once and given back their state when the return goes. Every test ends
+// with the books check, which includes the cheques' states.
+#include "finance/FrmChkPay.h"
+#include "finance/FrmChkRcv.h"
+#include "finance/FrmChkRcvbk.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRadioButton>
+#include <QThread>
+#include <QToolButton>
+
+namespace {
+
+using financetest::FinanceForms;
+using testsupport::DialogScript;
+
+const QString kToday = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+
+class ChequeForms : public FinanceForms {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {56, 57, 58})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
+        session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 30.5)");
+        session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S1', '永豐紙業')");
+        session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
+        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, ACNT_NO, BANK_NAME, NOW_AMT, PAGE_LEADCODE, "
+                      "PAGE_INICODE, PAGE_ENDCODE, PAGE_LENGTH) VALUES ('K1', '臺銀支存', '012-345', '臺灣銀行', 0, "
+                      "'AB12345', '048', '050', 10)");
+    }
+
+    /// A received cheque as a receipt or an earlier entry left it.
+    static void received(const char* number, const char* state = "0", const char* source = "", const char* agree = "N")
+    {
+        session->exec("INSERT INTO CHK_RCV (CHK_ID, RCVDATE, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, "
+                      "MONEY_RATE, AMT, CURR_AMT, CHK_KIND, AGREE_YN, CHK_TYPE, SOURCE_ID, EMPLOYEE_ID, KEYINTIME) "
+                      "VALUES (?, '2026/01/05', 'C1', '大同商行', '2026/03/01', '2026/03/01', 'NTD', 1, 5000, 5000, "
+                      "'支票', ?, ?, ?, 'A01', '2026010512000000')",
+                      {QString::fromLatin1(number), QString::fromLatin1(agree), QString::fromLatin1(state),
+                       QString::fromLatin1(source)});
+    }
+    static QString stateOf(const char* table, const QString& number)
+    {
+        return value(QStringLiteral("SELECT CHK_TYPE FROM %1 WHERE CHK_ID = ?").arg(QLatin1String(table)), {number})
+            .toString();
+    }
+    static QString checkedState(finance::TFormChequeRegister& form)
+    {
+        for (auto* b : form.DBRadioGroup2->findChildren<QRadioButton*>())
+            if (b->isChecked())
+                return b->text();
+        return {};
+    }
+    static void locate(core::TFormDataClass& form, const QString& number)
+    {
+        form.CDS_DataMaster->refresh();
+        ASSERT_TRUE(form.CDS_DataMaster->locate(QStringLiteral("CHK_ID"), number)) << number.toStdString();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
+{
+    auto& form = open<finance::TFormChkRcv>(57);
+    DialogScript script;
+    form.dbSBtnNew1->click();
+    const std::pair<const char*, QString> defaults[] = {
+        {"CHK_TYPE", "0"},   {"AGREE_YN", "N"},   {"CHK_KIND", "支票"},   {"DRAW_YN", "Y"},
+        {"TITLE_YN", "Y"},   {"BACK_YN", "N"},    {"GUESTED_YN", "N"},    {"RCVDATE", kToday},
+        {"MONEY_ID", "NTD"}, {"MONEY_RATE", "1"}, {"EMPLOYEE_ID", "A01"}, {"EMPLOYEE_NAME", "王出納"}};
+    for (const auto& [name, expected] : defaults)
+        EXPECT_EQ(field(form, name)->asString(), expected) << name;
+    EXPECT_EQ(field(form, "KEYINTIME")->asString().left(8), QDate::currentDate().toString("yyyyMMdd"));
+    EXPECT_EQ(checkedState(form), QStringLiteral("未兌"));
+
+    type(form.DBEdit3, QStringLiteral("C9"));
+    script.expectMessage(QStringLiteral("客戶代號錯誤..!"));
+    QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+    type(form.DBEdit3, QStringLiteral("C1"));
+    QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+    EXPECT_EQ(field(form, "CORP_NAME")->asString(), QStringLiteral("大同商行"));
+    type(form.wwDBLookupCombo2, QStringLiteral("USD"));
+    QTest::keyClick(form.wwDBLookupCombo2, Qt::Key_Tab);
+    auto* amount = child<widgets::DBEdit>(form, "DBEdit12");
+
+    // Each post refusal, then the post that passes; the home amount is the face amount at the rate.
+    const std::pair<QString, QString> refusals[] = {
+        {QString(), QStringLiteral("支票號碼未輸入")},
+        {QStringLiteral("0"), QStringLiteral("票面金額不可小於等於零")},
+        {QStringLiteral("-5"), QStringLiteral("票面金額不可小於等於零")},
+    };
+    for (const auto& [typed, message] : refusals) {
+        if (!typed.isEmpty()) {
+            type(form.DBEdit2, QStringLiteral("R-100"));
+            type(amount, typed);
+        }
+        script.expectMessage(message);
+        form.dbSBtnSave->click();
+        EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert) << message.toStdString();
+    }
+    type(amount, QStringLiteral("100"));
+    QTest::keyClick(amount, Qt::Key_Tab);
+    EXPECT_DOUBLE_EQ(field(form, "CURR_AMT")->asFloat(), 3050);
+    QCoreApplication::processEvents();
+    testsupport::screenshot(&form, QStringLiteral("chk_rcv"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(testsupport::rowText(conn(), "SELECT CHK_TYPE, AGREE_YN, CORP_NAME, CURR_AMT, CHG_DATE FROM CHK_RCV "
+                                           "WHERE CHK_ID = 'R-100'"),
+              QStringLiteral("0,N,大同商行,3050,") + kToday);
+
+    // A number stored already is refused outright, whoever stored it.
+    form.dbSBtnNew1->click();
+    type(form.DBEdit2, QStringLiteral("R-100"));
+    script.expectMessage(QStringLiteral("支票號碼重覆登錄..!"));
+    QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
+    EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    form.dbSBtnCancel->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-100'"), 1);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ChequeForms, ApprovalLocksAReceivedChequeAndTheDeleteTakesItsVoucher)
+{
+    received("R-200");
+    auto& form = open<finance::TFormChkRcv>(57);
+    DialogScript script;
+    locate(form, "R-200");
+
+    form.SBtnAgree->click();
+    EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("Y"));
+    script.expectMessage(QStringLiteral("◤R-200票號已覆核◢..!"));
+    form.dbSBtnEdit->click();
+    EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes).expectMessage(QStringLiteral("◤R-200單號已覆核◢..!"));
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 1);
+    form.SBtnAgree->click();
+    EXPECT_EQ(stateOf("CHK_RCV", "R-200"), QStringLiteral("0"));
+    EXPECT_EQ(value("SELECT AGREE_YN FROM CHK_RCV WHERE CHK_ID = 'R-200'").toString(), QStringLiteral("N"));
+
+    // Its voucher is shown under the form's kind code; "No" keeps both, "Yes" removes both.
+    session->exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID, D_TAMT, C_TAMT) VALUES "
+                  "('V-R200', 'CR', 'R-200', 0, 0)");
+    locate(form, "R-200");
+    EXPECT_EQ(form.Ed_AccBillID->text(), QStringLiteral("V-R200"));
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
+        .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 1);
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
+        .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = 'V-R200'"), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ChequeForms, OnlyAReceivedChequeInHandAndTypedHereCanBeChanged)
+{
+    received("R-300", "1");
+    session->exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G1', 'R-300')");
+    received("R-301", "0", "DB0001");
+    auto& form = open<finance::TFormChkRcv>(57);
+    DialogScript script;
+
+    locate(form, "R-300");
+    EXPECT_EQ(checkedState(form), QStringLiteral("托收"));
+    script.expectMessage(QStringLiteral("票據非庫存票,不可修改..!"));
+    form.dbSBtnEdit->click();
+    script.expectMessage(QStringLiteral("票據非庫存票 不可刪除..!"));
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-300'"), 1);
+
+    // A receipt's cheque is never edited; it is deleted after both questions.
+    locate(form, "R-301");
+    script.expectMessage(QStringLiteral("收款沖帳關聯支票不可修改.."));
+    form.dbSBtnEdit->click();
+    script.expectMessage(QStringLiteral("收款單DB0001轉入單確定刪除該筆資料.  Exit now?"), ui::No);
+    form.dbSBtnDelete1->click();
+    script.expectMessage(QStringLiteral("收款單DB0001轉入單確定刪除該筆資料.  Exit now?"), ui::Yes)
+        .expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-301'"), 0);
+    session->exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'R-300'");
+    session->exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'R-300'");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
+{
+    auto& form = open<finance::TFormChkPay>(56);
+    DialogScript script;
+    const auto newCheque = [&] {
+        form.dbSBtnNew1->click();
+        type(form.wwDBLookupCombo1, QStringLiteral("K1"));
+        QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
+        type(form.DBEdit3, QStringLiteral("S1"));
+        QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+        type(child<widgets::DBEdit>(form, "DBEdit12"), QStringLiteral("800"));
+    };
+    newCheque();
+    EXPECT_EQ(field(form, "EXPDATE")->asString(), kToday);
+    EXPECT_EQ(field(form, "ADVDATE")->asString(), kToday);
+    EXPECT_EQ(form.Ed_ACNT_NO->text(), QStringLiteral("012-345"));
+    EXPECT_EQ(form.Ed_BANK_NAME->text(), QStringLiteral("臺灣銀行"));
+    EXPECT_EQ(field(form, "CORP_NAME")->asString(), QStringLiteral("永豐紙業"));
+    form.SpeedButton6->click();
+    EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345048"));
+    testsupport::screenshot(&form, QStringLiteral("chk_pay"));
+    form.dbSBtnSave->click();
+
+    // 049 was issued on another account of the same lead code: passed over, never proposed again.
+    session->exec("INSERT INTO CHK_PAY (CHK_ID, ACNT_ID, CHK_TYPE, AGREE_YN, AMT, KEYINTIME) VALUES ('AB12345049', "
+                  "'K9', '0', 'N', 1, '2026010100000000')");
+    newCheque();
+    form.SpeedButton6->click();
+    EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345050"));
+    form.dbSBtnSave->click();
+    newCheque();
+    script.expectMessage(QStringLiteral("支票號碼已開立完畢!"));
+    form.SpeedButton6->click();
+    EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
+
+    // A typed number that is stored names the stored cheque's entry time.
+    type(form.DBEdit2, QStringLiteral("AB12345049"));
+    script.expectMessage(QStringLiteral("AB12345049代號已在輸入時間◤2026010100000000◢使用..!"));
+    QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    form.dbSBtnCancel->click();
+
+    // No account chosen: no lead code.
+    form.dbSBtnNew1->click();
+    script.expectMessage(QStringLiteral("請輸入票號前導碼"));
+    form.SpeedButton6->click();
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    form.dbSBtnCancel->click();
+    EXPECT_EQ(testsupport::rowText(
+                  conn(), "SELECT LIST(CHK_ID || ':' || CHK_TYPE || ':' || CAST(CURR_AMT AS INTEGER), ' ') FROM "
+                          "(SELECT * FROM CHK_PAY WHERE ACNT_ID = 'K1' ORDER BY CHK_ID)"),
+              QStringLiteral("AB12345048:0:800 AB12345050:0:800"));
+    session->exec("DELETE FROM CHK_PAY WHERE ACNT_ID IN ('K1', 'K9')");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ChequeForms, IssuedChequeGuardsAndVoucherButtons)
+{
+    for (const char* row :
+         {"'P-1', 'K1', '2', 'N', 10, 'DA', 'DA0001', '1'", "'P-2', 'K1', '0', 'N', 10, 'DA', 'DA0002', '2'"})
+        session->exec(QStringLiteral("INSERT INTO CHK_PAY (CHK_ID, ACNT_ID, CHK_TYPE, AGREE_YN, AMT, SOURCE_TYPE, "
+                                     "SOURCE_ID, KEYINTIME) VALUES (%1)")
+                          .arg(QLatin1String(row)));
+    session->exec("INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J1', 'P-1')");
+    auto& form = open<finance::TFormChkPay>(56);
+    DialogScript script;
+
+    locate(form, "P-1");
+    EXPECT_EQ(checkedState(form), QStringLiteral("已兌"));
+    script.expectMessage(QStringLiteral("支票已兌現不可刪除..!"));
+    form.dbSBtnDelete1->click();
+    script.expectMessage(QStringLiteral("沖帳匯入,不需再拋轉傳票..!"));
+    form.SpeedButton11->click();
+    script.expectMessage(QStringLiteral("無相關聯傳票..!"));
+    form.SpeedButton13->click();
+    // A cashed cheque is still edited while not approved.
+    form.dbSBtnEdit->click();
+    EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
+    type(child<widgets::DBEdit>(form, "DBEdit7"), QStringLiteral("永豐紙業股份有限公司"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(value("SELECT CHKTITLE || CHK_TYPE FROM CHK_PAY WHERE CHK_ID = 'P-1'").toString(),
+              QStringLiteral("永豐紙業股份有限公司2"));
+
+    locate(form, "P-2");
+    script.expectMessage(QStringLiteral("付款單DA0002轉入單確定刪除該筆資料.  Exit now?"), ui::Yes)
+        .expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_PAY WHERE CHK_ID = 'P-2'"), 0);
+    session->exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'P-1'");
+    session->exec("DELETE FROM CHK_PAY WHERE CHK_ID = 'P-1'");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
+{
+    received("R-400", "0", "", "Y");
+    received("R-401", "2");
+    session->exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G4', 'R-401')");
+    session->exec("INSERT INTO CHKRCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('L4', 'R-401')");
+    received("R-402", "1");
+    session->exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G5', 'R-402')");
+    auto& returns = open<finance::TFormChkRcvbk>(58);
+    DialogScript script;
+
+    returns.dbSBtnNew1->click();
+    EXPECT_TRUE(returns.DBEdit2->hasFocus());
+    const std::pair<QString, QString> refused[] = {
+        {QStringLiteral("R-499"), QStringLiteral("支票號碼不存在..!")},
+        {QStringLiteral("R-401"), QStringLiteral("支票已兌現請查明正確號碼..!")},
+    };
+    for (const auto& [number, message] : refused) {
+        type(returns.DBEdit2, number);
+        script.expectMessage(message);
+        QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+        EXPECT_EQ(field(returns, "CHK_ID")->asString(), QString());
+    }
+    type(returns.DBEdit2, QStringLiteral("R-400"));
+    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    // The row is the cheque's own, the handling employee the clerk's; the approval comes with it.
+    const std::pair<const char*, QString> copied[] = {
+        {"CORP_NAME", "大同商行"}, {"EXPDATE", "2026/03/01"}, {"AMT", "5000"},        {"CURR_AMT", "5000"},
+        {"AGREE_YN", "Y"},         {"CHK_TYPE", "0"},         {"EMPLOYEE_ID", "A01"}, {"RCVDATE", "2026/01/05"}};
+    for (const auto& [name, expected] : copied)
+        EXPECT_EQ(field(returns, name)->asString(), expected) << name;
+    testsupport::screenshot(&returns, QStringLiteral("chk_rcvbk"));
+    returns.dbSBtnSave->click();
+    EXPECT_EQ(stateOf("CHK_RCV", "R-400"), QStringLiteral("5"));
+    EXPECT_BOOKS(conn());
+
+    // Once only: a second return of the number is refused.
+    returns.dbSBtnNew1->click();
+    type(returns.DBEdit2, QStringLiteral("R-400"));
+    script.expectMessage(QStringLiteral("支票已退票,不可重複退票..!"));
+    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    // A cheque in collection is returned and keeps "1" in its return, which then stays as it is.
+    type(returns.DBEdit2, QStringLiteral("R-402"));
+    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    returns.dbSBtnSave->click();
+    EXPECT_EQ(stateOf("CHK_RCV", "R-402"), QStringLiteral("5"));
+    EXPECT_EQ(stateOf("CHK_RCVBK", "R-402"), QStringLiteral("1"));
+    locate(returns, "R-402");
+    script.expectMessage(QStringLiteral("票據非庫存票,不可修改..!"));
+    returns.dbSBtnEdit->click();
+    script.expectMessage(QStringLiteral("票據非庫存票,不可刪除..!"));
+    returns.dbSBtnDelete1->click();
+
+    // The approved return is not edited but deleted, and the cheque is in hand again.
+    locate(returns, "R-400");
+    script.expectMessage(QStringLiteral("◤R-400票號已覆核◢..!"));
+    returns.dbSBtnEdit->click();
+    script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes);
+    returns.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCVBK WHERE CHK_ID = 'R-400'"), 0);
+    EXPECT_EQ(stateOf("CHK_RCV", "R-400"), QStringLiteral("0"));
+    auto& register_ = open<finance::TFormChkRcv>(57);
+    locate(register_, "R-402");
+    EXPECT_EQ(checkedState(register_), QStringLiteral("退票"));
+    session->exec("DELETE FROM CHK_RCVBK WHERE CHK_ID = 'R-402'");
+    EXPECT_EQ(stateOf("CHK_RCV", "R-402"), QStringLiteral("1"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ChequeForms, EveryRegisterPrintsTheChequesOwnNumber)
+{
+    const QString dir = session->dir();
+    QFile::remove(dir + QStringLiteral("/morrowick.log"));
+    QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + QStringLiteral("/morrowick"));
+    QFile::setPermissions(dir + QStringLiteral("/morrowick"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    received("R-500");
+    auto& form = open<finance::TFormChkRcv>(57);
+    locate(form, "R-500");
+    form.SBtnPrint->click();
+    QStringList log;
+    for (QDeadlineTimer deadline(10000); log.isEmpty() && !deadline.hasExpired(); QThread::msleep(50)) {
+        QFile f(dir + QStringLiteral("/morrowick.log"));
+        if (f.open(QIODevice::ReadOnly))
+            log = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    EXPECT_EQ(log.value(0), QStringLiteral("[\"FormChkRcv\",\"R-500\"]"));
+    QFile::remove(dir + QStringLiteral("/morrowick"));
+}
+
+} // namespace
