@@ -285,17 +285,78 @@ void Upgrader::rewritePaySubTriggers()
             block(settlement("NEW", false)));
 }
 
+namespace {
+
+/// What a batch or return row does to the cheque it names: the state its cheque must be in, the
+/// state it gives, the state its removal gives back and the columns it fills and clears.
+struct ChequeMove {
+    const char* table;
+    const char* cheques;
+    const char* accepts;
+    const char* gives;
+    const char* back;
+    const char* fills;
+    const char* clears;
+};
+
+const ChequeMove kChequeMoves[] = {
+    {"CHKRDIS_DETAIL", "CHK_RCV", "CHK_TYPE = '0'", "4", "OLD.OLD_CHKTYPE", ", CHKRDIS_DATE = NEW.BILL_DATE",
+     ", CHKRDIS_DATE = ''"},
+    {"CHKRAGT_DETAIL", "CHK_RCV", "CHK_TYPE = '0'", "1", "'0'",
+     ", TRNACNT_ID = NEW.ACNT_ID, TRNDATE = COALESCE((SELECT FIRST 1 BILL_DATE FROM CHKRAGT_MASTER WHERE MASTERBILLID "
+     "= NEW.MASTERBILLID), NEW.CHG_DATE, '')",
+     ", TRNACNT_ID = '', TRNDATE = ''"},
+    {"CHKRCHG_DETAIL", "CHK_RCV", "CHK_TYPE = '0'", "3", "'0'",
+     ", TRNSUPP_CORP_ID = NEW.SUPP_CORP_ID, CHKRCHG_ID = NEW.MASTERBILLID, CHKRCHG_DATE = COALESCE((SELECT FIRST 1 "
+     "BILL_DATE FROM CHKRCHG_MASTER WHERE MASTERBILLID = NEW.MASTERBILLID), NEW.CHG_DATE, '')",
+     ", TRNSUPP_CORP_ID = '', CHKRCHG_ID = '', CHKRCHG_DATE = ''"},
+    {"CHKRCSH_DETAIL", "CHK_RCV", "CHK_TYPE = '1'", "2", "'1'",
+     ", CHKCASH_DATE = COALESCE((SELECT FIRST 1 BILL_DATE FROM CHKRCSH_MASTER WHERE MASTERBILLID = NEW.MASTERBILLID), "
+     "NEW.BILL_DATE, '')",
+     ", CHKCASH_DATE = ''"},
+    {"CHKPCSH_DETAIL", "CHK_PAY", "CHK_TYPE = '0'", "2", "'0'", "", ""},
+    {"CHK_RCVBK", "CHK_RCV", "CHK_TYPE = NEW.CHK_TYPE AND CHK_TYPE NOT IN ('2', '5')", "5", "OLD.CHK_TYPE", "", ""},
+};
+
+} // namespace
+
 void Upgrader::shipChequeRules()
 {
     if (!m_cat.hasTable("CHK_RCV"))
         return;
-    if (m_cat.hasTable("CHK_RCVBK")) {
-        const QString back =
-            QStringLiteral("  UPDATE CHK_RCV SET CHK_TYPE = OLD.CHK_TYPE WHERE CHK_ID = OLD.CHK_ID;\n");
-        const QString returned = QStringLiteral("  UPDATE CHK_RCV SET CHK_TYPE = '5' WHERE CHK_ID = NEW.CHK_ID;\n");
-        createTrigger("CHK_RCVBK_TRGINS1", "CHK_RCVBK", "ACTIVE AFTER INSERT POSITION 0", block(returned));
-        createTrigger("CHK_RCVBK_TRGDEL1", "CHK_RCVBK", "ACTIVE BEFORE DELETE POSITION 0", block(back));
-        createTrigger("CHK_RCVBK_TRGUPD1", "CHK_RCVBK", "ACTIVE AFTER UPDATE POSITION 0", block(back + returned));
+    if (m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$EXCEPTIONS WHERE RDB$EXCEPTION_NAME = 'E_CHEQUE_STATE'"))
+            .toInt() == 0)
+        ddl(QStringLiteral("CREATE EXCEPTION E_CHEQUE_STATE '支票狀態已變更,不可異動..!'"));
+    // A row for a cheque in another state, or the removal of one whose cheque has moved on since,
+    // is refused, so a removal always undoes exactly what its insert did.
+    for (const ChequeMove& m : kChequeMoves) {
+        const QString table = QLatin1String(m.table);
+        const QString cheques = QLatin1String(m.cheques);
+        if (!m_cat.hasTable(table) || !m_cat.hasTable(cheques))
+            continue;
+        const QString refuse = QStringLiteral("    EXCEPTION E_CHEQUE_STATE;\n");
+        createTrigger(
+            table + "_TRGINS1", table, "ACTIVE AFTER INSERT POSITION 0",
+            block(QStringLiteral("  IF (NOT EXISTS (SELECT 1 FROM %1 WHERE CHK_ID = NEW.CHK_ID AND %2)) THEN\n")
+                      .arg(cheques, QLatin1String(m.accepts)) +
+                  refuse +
+                  QStringLiteral("  UPDATE %1 SET CHK_TYPE = '%2'%3 WHERE CHK_ID = NEW.CHK_ID;\n")
+                      .arg(cheques, QLatin1String(m.gives), QLatin1String(m.fills))));
+        createTrigger(table + "_TRGDEL1", table, "ACTIVE BEFORE DELETE POSITION 0",
+                      block(QStringLiteral("  IF (EXISTS (SELECT 1 FROM %1 WHERE CHK_ID = OLD.CHK_ID AND CHK_TYPE IS "
+                                           "DISTINCT FROM '%2')) THEN\n")
+                                .arg(cheques, QLatin1String(m.gives)) +
+                            refuse +
+                            QStringLiteral("  UPDATE %1 SET CHK_TYPE = %2%3 WHERE CHK_ID = OLD.CHK_ID;\n")
+                                .arg(cheques, QLatin1String(m.back), QLatin1String(m.clears))));
+        // A row changes its cheque only by a delete and an insert.
+        QString kept = QStringLiteral("OLD.CHK_ID IS DISTINCT FROM NEW.CHK_ID");
+        if (table == QLatin1String("CHK_RCVBK"))
+            kept += QStringLiteral(" OR OLD.CHK_TYPE IS DISTINCT FROM NEW.CHK_TYPE");
+        else if (table == QLatin1String("CHKRDIS_DETAIL"))
+            kept += QStringLiteral(" OR OLD.OLD_CHKTYPE IS DISTINCT FROM NEW.OLD_CHKTYPE");
+        createTrigger(table + "_TRGUPD1", table, "ACTIVE BEFORE UPDATE POSITION 0",
+                      block(QStringLiteral("  IF (%1) THEN\n").arg(kept) + refuse));
     }
     // A register that already holds two rows of a number keeps working without its key; the
     // forms still refuse a new duplicate.

@@ -168,7 +168,7 @@ TEST_F(ChequeForms, ApprovalLocksAReceivedChequeAndTheDeleteTakesItsVoucher)
 
 TEST_F(ChequeForms, OnlyAReceivedChequeInHandAndTypedHereCanBeChanged)
 {
-    received("R-300", "1");
+    received("R-300");
     session->exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G1', 'R-300')");
     received("R-301", "0", "DB0001");
     auto& form = open<finance::TFormChkRcv>(57);
@@ -256,7 +256,7 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
 TEST_F(ChequeForms, IssuedChequeGuardsAndVoucherButtons)
 {
     for (const char* row :
-         {"'P-1', 'K1', '2', 'N', 10, 'DA', 'DA0001', '1'", "'P-2', 'K1', '0', 'N', 10, 'DA', 'DA0002', '2'"})
+         {"'P-1', 'K1', '0', 'N', 10, 'DA', 'DA0001', '1'", "'P-2', 'K1', '0', 'N', 10, 'DA', 'DA0002', '2'"})
         session->exec(QStringLiteral("INSERT INTO CHK_PAY (CHK_ID, ACNT_ID, CHK_TYPE, AGREE_YN, AMT, SOURCE_TYPE, "
                                      "SOURCE_ID, KEYINTIME) VALUES (%1)")
                           .arg(QLatin1String(row)));
@@ -293,10 +293,10 @@ TEST_F(ChequeForms, IssuedChequeGuardsAndVoucherButtons)
 TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
 {
     received("R-400", "0", "", "Y");
-    received("R-401", "2");
+    received("R-401");
     session->exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G4', 'R-401')");
     session->exec("INSERT INTO CHKRCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('L4', 'R-401')");
-    received("R-402", "1");
+    received("R-402");
     session->exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G5', 'R-402')");
     auto& returns = open<finance::TFormChkRcvbk>(58);
     DialogScript script;

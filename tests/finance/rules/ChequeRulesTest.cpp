@@ -6,6 +6,7 @@
 #include "finance/rules/Cheques.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "support/TestDatabase.h"
 
@@ -32,6 +33,17 @@ class ChequeRules : public ::testing::Test {
         return conn
             ->scalar(QStringLiteral("SELECT CHK_TYPE FROM %1 WHERE CHK_ID = ?").arg(QLatin1String(table)), {number})
             .toString();
+    }
+    /// One row as "v1,v2,...".
+    static QString row(const char* sql)
+    {
+        db::Query q(*conn, QString::fromLatin1(sql));
+        q.open();
+        QStringList values;
+        if (q.next())
+            for (int i = 0; i < q.columnCount(); ++i)
+                values << q.asString(i);
+        return values.join(QLatin1Char(','));
     }
     static inline std::unique_ptr<db::Connection> conn;
 };
@@ -124,13 +136,14 @@ TEST_F(ChequeRules, AReturnRowShowsReturnedAndItsDeleteGivesTheStateBack)
         {"0", nullptr}, {"1", "CHKRAGT_DETAIL"}, {"3", "CHKRCHG_DETAIL"}, {"4", "CHKRDIS_DETAIL"}};
     for (const auto& [from, batch] : states) {
         const QString number = QStringLiteral("T-%1").arg(QLatin1String(from));
-        exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AGREE_YN) VALUES (?, ?, 'N')",
-             {number, QString::fromLatin1(from)});
+        exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AGREE_YN) VALUES (?, '0', 'N')", {number});
+        const bool discount = batch && QLatin1String(batch) == QLatin1String("CHKRDIS_DETAIL");
         if (batch)
-            exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, CHK_ID) VALUES ('B', ?)").arg(QLatin1String(batch)),
+            exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, CHK_ID%2) VALUES ('B', ?%3)")
+                     .arg(QLatin1String(batch), discount ? QStringLiteral(", OLD_CHKTYPE") : QString(),
+                          discount ? QStringLiteral(", '0'") : QString()),
                  {number});
-        if (batch && QLatin1String(batch) == QLatin1String("CHKRDIS_DETAIL"))
-            exec("UPDATE CHKRDIS_DETAIL SET OLD_CHKTYPE = '0' WHERE CHK_ID = ?", {number});
+        EXPECT_EQ(state("CHK_RCV", number), QString::fromLatin1(from));
         EXPECT_TRUE(cheques::moveOf("CHK_RCVBK")->accept(QString::fromLatin1(from)));
         exec("INSERT INTO CHK_RCVBK (CHK_ID, CHK_TYPE, AGREE_YN) VALUES (?, ?, 'N')",
              {number, QString::fromLatin1(from)});
@@ -146,6 +159,45 @@ TEST_F(ChequeRules, AReturnRowShowsReturnedAndItsDeleteGivesTheStateBack)
     }
     EXPECT_FALSE(cheques::moveOf("CHK_RCVBK")->accept(cheques::kCashed));
     EXPECT_FALSE(cheques::moveOf("CHK_RCVBK")->accept(cheques::kReturned));
+}
+
+TEST_F(ChequeRules, BatchLinesMoveTheirChequesAndTheDatabaseRefusesWhatTheyCannotTake)
+{
+    exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE) VALUES ('M-1', '0')");
+    exec("INSERT INTO CHK_PAY (CHK_ID, CHK_TYPE) VALUES ('M-2', '0')");
+    exec("INSERT INTO CHKRAGT_MASTER (MASTERBILLID, BILL_DATE, ACNT_ID) VALUES ('G9', '2026/02/01', 'A1')");
+    exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID) VALUES ('G9', 'M-1', 'A1')");
+    EXPECT_EQ(row("SELECT CHK_TYPE, TRNACNT_ID, TRNDATE FROM CHK_RCV WHERE CHK_ID = 'M-1'"),
+              QStringLiteral("1,A1,2026/02/01"));
+    exec("INSERT INTO CHKRCSH_DETAIL (MASTERBILLID, CHK_ID, BILL_DATE) VALUES ('L9', 'M-1', '2026/03/01')");
+    EXPECT_EQ(row("SELECT CHK_TYPE, CHKCASH_DATE FROM CHK_RCV WHERE CHK_ID = 'M-1'"), QStringLiteral("2,2026/03/01"));
+    exec("INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J9', 'M-2')");
+    EXPECT_EQ(state("CHK_PAY", "M-2"), QStringLiteral("2"));
+    // Each statement a form must not get through: the cheque is not in the state the row takes, or
+    // has moved on from the one it gave.
+    const char* const refused[] = {
+        "INSERT INTO CHKRCHG_DETAIL (MASTERBILLID, CHK_ID) VALUES ('H9', 'M-1')",
+        "INSERT INTO CHKRDIS_DETAIL (MASTERBILLID, CHK_ID, OLD_CHKTYPE) VALUES ('D9', 'M-1', '0')",
+        "INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G8', 'NONE')",
+        "INSERT INTO CHK_RCVBK (CHK_ID, CHK_TYPE) VALUES ('M-1', '2')",
+        "INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J8', 'M-2')",
+        "DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'M-1'",
+        "UPDATE CHKRCSH_DETAIL SET CHK_ID = 'M-3' WHERE CHK_ID = 'M-1'",
+    };
+    for (const char* sql : refused)
+        EXPECT_THROW(exec(QString::fromLatin1(sql)), db::Error) << sql;
+    exec("UPDATE CHKRCSH_DETAIL SET REMARK = 'ok' WHERE CHK_ID = 'M-1'");
+    // Taken back in order, each removal undoes its own insert.
+    exec("DELETE FROM CHKRCSH_DETAIL WHERE CHK_ID = 'M-1'");
+    exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'M-1'");
+    exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'M-2'");
+    EXPECT_EQ(row("SELECT CHK_TYPE, TRNACNT_ID, TRNDATE, CHKCASH_DATE FROM CHK_RCV WHERE "
+                  "CHK_ID = 'M-1'"),
+              QStringLiteral("0,,,"));
+    EXPECT_EQ(state("CHK_PAY", "M-2"), QStringLiteral("0"));
+    exec("DELETE FROM CHKRAGT_MASTER WHERE MASTERBILLID = 'G9'");
+    exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'M-1'");
+    exec("DELETE FROM CHK_PAY WHERE CHK_ID = 'M-2'");
 }
 
 TEST_F(ChequeRules, OneNumberIsOneChequeOfARegister)
@@ -225,13 +277,14 @@ class Sequence {
         const auto cheque = cheques::stored(m_conn, QStringLiteral("CHK_RCV"), n);
         const cheques::Move& m = *cheques::moveOf(QStringLiteral("CHKRAGT_DETAIL"));
         db::Transaction tr(m_conn);
-        if (cheque && m.accept(cheque->state)) {
-            m_conn.exec(QStringLiteral("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID) VALUES ('G', ?)"), {n});
-            m_conn.exec(QStringLiteral("UPDATE CHK_RCV SET CHK_TYPE = ? WHERE CHK_ID = ?"), {m.gives, n});
-        } else if (cheque && cheque->state == m.gives) {
+        // Now and then the form's own check is left out: the database refuses what it would have.
+        const bool checked = !chance(10);
+        if (cheque && (m.accept(cheque->state) || !checked) && !chance(40))
+            m_conn.exec(QStringLiteral("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID) VALUES ('G', ?, "
+                                       "'A1')"),
+                        {n});
+        else if (cheque && (cheque->state == m.gives || !checked))
             m_conn.exec(QStringLiteral("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = ?"), {n});
-            m_conn.exec(QStringLiteral("UPDATE CHK_RCV SET CHK_TYPE = ? WHERE CHK_ID = ?"), {m.takesBack, n});
-        }
         tr.commit();
     }
     void returnCheque()
