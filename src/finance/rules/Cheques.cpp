@@ -133,7 +133,7 @@ QString toggleApproval(db::Connection& connection, const QString& table, const Q
         QStringLiteral("UPDATE %1 SET AGREE_YN = CASE WHEN AGREE_YN = 'N' THEN 'Y' ELSE 'N' END WHERE CHK_ID = ?")
             .arg(t),
         {number});
-    const QString flag =
+    QString flag =
         rows > 0
             ? connection.scalar(QStringLiteral("SELECT AGREE_YN FROM %1 WHERE CHK_ID = ?").arg(t), {number}).toString()
             : QString();
