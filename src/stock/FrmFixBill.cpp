@@ -74,6 +74,18 @@ TFormFixBill::TFormFixBill(QWidget* owner) : document::TFormDocument(owner, docu
     buildSendPage();
     buildLinePages();
     buildStoryPage();
+    // Enter goes down the header as it reads, through the customer's call and on to the lines;
+    // the boxes are made page by page, not in that order.
+    QList<QWidget*> order{DBEditBillDate, wwDBLookupCombo2, wwDBLookupProduct};
+    for (const char* name : {"DBEditProdScale", "DBEditSerial", "RadioGroupWarranty"})
+        order << findChild<QWidget*>(QLatin1String(name));
+    order << wwDBLookupCombo3;
+    for (const char* name :
+         {"DBEditContact", "DBEditPhone", "DBEditMobile", "DBEditCallDate", "DBEditAgreedDate", "DBEditAgreedTime",
+          "DBEditAddress", "RadioGroupTakeFlag", "RadioGroupBuyFlag", "DBEditErrRemark"})
+        order << findChild<QWidget*>(QLatin1String(name));
+    order << DBGrid2;
+    setEnterOrder(order);
 }
 
 void TFormFixBill::buildHeader()

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -377,29 +378,56 @@ namespace {
 // it is asked for, two lines by code and quantity, save; opened again it shows the same figures.
 class DocumentPath : public ByHand, public ::testing::WithParamInterface<const document::DocumentKind*> {};
 
+/// The figures a document's header keeps of its lines.
+QStringList headerFigures(const data::ClientDataSet& master)
+{
+    static const QStringList workOrderTotals{"S_QTY", "S_COST", "S_AMT", "T_QTY", "T_COST", "T_AMT"};
+    QStringList out;
+    for (const data::Field* f : master.fields())
+        if (f->fieldName().startsWith(QLatin1String("TOTAL_")) || workOrderTotals.contains(f->fieldName()))
+            out << f->fieldName() + QLatin1Char('=') + QString::number(f->asFloat());
+    return out;
+}
+
 TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
 {
     const document::DocumentKind& kind = *GetParam();
     session->exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CORP_SNAME, TAX_FLAG) "
                                  "VALUES ('S001', '永信工具', '永信', '0')"));
     session->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B1', '門市')"));
+    // What a disassembly takes apart: each of the two products into two others.
+    for (const char* row : {"'P001', '001', 'P004', 'P004', 1", "'P001', '002', 'P005', 'P005', 2",
+                            "'P002', '001', 'P004', 'P004', 1", "'P002', '002', 'P005', 'P005', 1"})
+        session->exec(
+            QStringLiteral("INSERT INTO PROD_WORK (PROD_ID, SER_NO, DE_PROD_ID, TEMPPRODID, PR_VALUE) VALUES (%1)")
+                .arg(QLatin1String(row)));
     testsupport::DialogScript script;
     auto* form = dynamic_cast<document::TFormBill*>(openKind(kind));
     ASSERT_NE(form, nullptr) << kind.menuTitle.toStdString();
-    auto* lines = form->findChild<widgets::DataGrid*>(QStringLiteral("DBGrid2"));
-    ASSERT_NE(lines, nullptr);
     press(Qt::Key_F5);
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    // Enter through the header, typing where a person must, until a line grid takes the keys.
     QStringList walked;
-    for (int stops = 0; !lines->isAncestorOf(focused()) && focused() != lines; ++stops) {
+    bool typedEmployee = false;
+    widgets::DataGrid* lines = nullptr;
+    for (int stops = 0; !lines; ++stops) {
         ASSERT_LT(stops, 25) << walked.join(QLatin1Char(' ')).toStdString();
         QWidget* at = focused();
+        for (QWidget* w = at; w && !lines; w = w->parentWidget())
+            lines = qobject_cast<widgets::DataGrid*>(w);
+        if (lines)
+            break;
         walked << nameOf(at);
-        const QString box = at->parentWidget() && qobject_cast<QComboBox*>(at->parentWidget())
-                                ? nameOf(at->parentWidget())
-                                : nameOf(at);
+        auto* combo =
+            qobject_cast<QComboBox*>(at) ? qobject_cast<QComboBox*>(at) : qobject_cast<QComboBox*>(at->parentWidget());
+        const QString box = combo ? nameOf(combo) : nameOf(at);
         if (box == QLatin1String("wwDBLookupCombo3"))
             type(kind.party == document::PartySide::Supplier ? QStringLiteral("S001") : QStringLiteral("C001"));
+        // The clerk in charge, where nothing filled it.
+        if (box == QLatin1String("wwDBLookupCombo2") && combo->currentText().isEmpty()) {
+            type(QStringLiteral("SA"));
+            typedEmployee = true;
+        }
         // A transfer's goods go into another store.
         if (box == QLatin1String("wwDBLookupCombo5") && kind.kindCode == QLatin1String("EC"))
             type(QStringLiteral("B1"));
@@ -407,8 +435,17 @@ TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
         ASSERT_EQ(script.messages().size(), 0u)
             << walked.join(QLatin1Char(' ')).toStdString() << " " << script.messages().front().text.toStdString();
     }
+    EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size()) << walked.join(' ').toStdString();
+    // The repair order's header goes as it reads before its customer's page.
+    if (kind.kindCode == QLatin1String("YA"))
+        EXPECT_EQ(walked.mid(0, 5), QStringList({"DBEditBillDate", "wwDBLookupCombo2", "wwDBLookupProduct",
+                                                 "DBEditProdScale", "DBEditSerial"}));
+    if (typedEmployee)
+        EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("EMPLOYEE_ID"))->asString(), "SA");
+    const QString gridName = lines->objectName();
     data::ClientDataSet* sub = lines->dataModel()->dataSet();
     for (const auto& [code, qty] : {std::pair{"P001", "3"}, std::pair{"P002", "2"}}) {
+        ASSERT_NE(lines->selectedField(), nullptr) << walked.join(QLatin1Char(' ')).toStdString();
         ASSERT_EQ(lines->selectedField()->fieldName(), "TEMPPRODID") << walked.join(QLatin1Char(' ')).toStdString();
         type(QString::fromLatin1(code));
         const int before = sub->recordCount();
@@ -426,12 +463,11 @@ TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse)
         << (script.messages().empty() ? std::string() : script.messages().back().text.toStdString());
     const QString number = form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString();
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(kind.detailTable()), {number}),
-              2);
-    QStringList totals;
-    for (const data::Field* f : form->CDS_DataMaster->fields())
-        if (f->fieldName().startsWith(QLatin1String("TOTAL_")))
-            totals << f->fieldName() + QLatin1Char('=') + f->asString();
+    const QString table = kind.kindCode == QLatin1String("AJ") || kind.kindCode == QLatin1String("AI")
+                              ? kind.stem + (gridName == QLatin1String("DBGrid3") ? "_SRCSUB" : "_TARSUB")
+                              : kind.detailTable();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(table), {number}), 2);
+    const QStringList figures = headerFigures(*form->CDS_DataMaster);
 
     // Opened again from the menu on that number.
     delete frameOf(form);
@@ -440,28 +476,12 @@ TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(form->CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), number));
     settle();
-    QStringList again;
-    for (const data::Field* f : form->CDS_DataMaster->fields())
-        if (f->fieldName().startsWith(QLatin1String("TOTAL_")))
-            again << f->fieldName() + QLatin1Char('=') + f->asString();
-    EXPECT_EQ(again, totals);
-    lines = form->findChild<widgets::DataGrid*>(QStringLiteral("DBGrid2"));
+    EXPECT_EQ(headerFigures(*form->CDS_DataMaster), figures);
+    lines = form->findChild<widgets::DataGrid*>(gridName);
     EXPECT_EQ(lines->dataModel()->dataSet()->recordCount(), 2);
 }
 
-/// The kinds whose header Enter walks into the lines. The repair order's header goes round its own
-/// page, and the work orders' keys are not yet walked here.
-std::vector<const document::DocumentKind*> kindsByKeys()
-{
-    std::vector<const document::DocumentKind*> out;
-    for (const document::DocumentKind* k : document::documentKinds())
-        if (k->kindCode != QLatin1String("YA") && k->kindCode != QLatin1String("AJ") &&
-            k->kindCode != QLatin1String("AI"))
-            out.push_back(k);
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryKind, DocumentPath, ::testing::ValuesIn(kindsByKeys()),
+INSTANTIATE_TEST_SUITE_P(EveryKind, DocumentPath, ::testing::ValuesIn(document::documentKinds()),
                          [](const auto& info) { return info.param->kindCode.toStdString(); });
 
 } // namespace

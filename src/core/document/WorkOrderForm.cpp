@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -156,10 +157,7 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
     };
     DBEdit1 = edit("DBEdit1", "BILL_DATE", 100);
     DBEdit1->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    SpeedButton5 = new QToolButton(header);
-    SpeedButton5->setObjectName(QStringLiteral("SpeedButton5"));
-    SpeedButton5->setText(QStringLiteral("..."));
-    SpeedButton5->setToolTip(QStringLiteral("日期選擇"));
+    SpeedButton5 = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), header);
     DBEdit2 = edit("DBEdit2", "MASTERBILLID", 150, true);
     wwDBLookupCombo2 = new widgets::LookupCombo(header);
     wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
@@ -211,6 +209,9 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
                           "DBGrid3", DataSource3);
     layout->addWidget(consumedFirst ? GroupConsumed : GroupProduced, 1);
     layout->addWidget(consumedFirst ? GroupProduced : GroupConsumed, 1);
+    // Enter from the header reaches the grid shown first.
+    if (consumedFirst)
+        setTabOrder(DBGrid3, DBGrid2);
 
     PageControl2 = new widgets::PageControl(Panel7);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
@@ -266,9 +267,9 @@ void TFormWorkOrder::bindHandlers()
     CDS_DataSub2->beforePost = [this](ClientDataSet&) { CDS_DataSub2BeforePost(); };
     CDS_DataSub2->onCalcFields = [this](ClientDataSet&) { C("RECID")->setAsInteger(CDS_DataSub2->recNo()); };
 
-    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
     for (auto [grid, lines] : {std::pair{DBGrid2, CDS_DataSub1}, std::pair{DBGrid3, CDS_DataSub2}}) {
         enterWalksToNextLine(*grid, *lines);
+        grid->installEventFilter(this);
         connect(grid, &widgets::DataGrid::editButtonClick, this,
                 ui::guard([this, grid = grid, lines = lines](int column) {
                     const Field* f = grid->dataModel()->fieldAt(column);
@@ -311,6 +312,27 @@ void TFormWorkOrder::bindLineFields(ClientDataSet& lines, bool produced)
 
 void TFormWorkOrder::linesOpened(ClientDataSet&, bool) {}
 
+bool TFormWorkOrder::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == DBGrid2 || watched == DBGrid3)) {
+        auto* grid = static_cast<widgets::DataGrid*>(watched);
+        ClientDataSet* lines = grid == DBGrid2 ? CDS_DataSub1 : CDS_DataSub2;
+        QMetaObject::invokeMethod(
+            this, [this, grid, lines] { ui::guarded([&] { linesEntered(*grid, *lines); }); }, Qt::QueuedConnection);
+    }
+    return TFormBill::eventFilter(watched, event);
+}
+
+void TFormWorkOrder::linesEntered(widgets::DataGrid& grid, ClientDataSet& lines)
+{
+    if (browsing() || !lines.active() || lines.isEditing() || grid.isEditingCell() || !grid.hasFocus())
+        return;
+    if (lines.isEmpty())
+        lines.append();
+    if (lines.state() == data::DataSetState::Insert || !grid.selectedField())
+        grid.editField(QStringLiteral("TEMPPRODID"));
+}
+
 // --- form events -------------------------------------------------------------------------------------
 
 void TFormWorkOrder::FormCreate()
@@ -329,11 +351,6 @@ void TFormWorkOrder::dbSBtnNew1Click()
     TFormBill::dbSBtnNew1Click();
     DBEdit1->setReadOnly(false);
     DBEdit1->setFocus();
-}
-
-void TFormWorkOrder::SpeedButton5Click()
-{
-    pickDate(QStringLiteral("BILL_DATE"));
 }
 
 // --- master ------------------------------------------------------------------------------------------

@@ -88,7 +88,6 @@ class TFormWorkOrder : public TFormBill {
     virtual void linesOpened(data::ClientDataSet& lines, bool produced);
     /// Lines are changed only while the order is new or edited.
     void CDS_DataSubBeforeChange();
-    void SpeedButton5Click();
 
     /// Appends a produced line for a code and quantity and posts it, as the grid does.
     void enterProduced(const QString& code, double qty);
@@ -122,11 +121,15 @@ class TFormWorkOrder : public TFormBill {
     /// A typed code that names no product is refused unless the program fills the line itself.
     bool m_quietCodes = false;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void buildData();
     void buildPages(bool consumedFirst);
     void bindHandlers();
     void bindLineFields(data::ClientDataSet& lines, bool produced);
+    /// A grid reached by keys while the order is typed opens its line at the code.
+    void linesEntered(widgets::DataGrid& grid, data::ClientDataSet& lines);
 
     const DocumentKind& m_kind;
     std::unique_ptr<data::MasterDetailLink> m_producedLink;

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Dispatcher.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
@@ -213,9 +214,71 @@ QWidget* outermostPage(QWidget* w, QWidget* form)
 
 } // namespace
 
+void Form::setEnterOrder(const QList<QWidget*>& order)
+{
+    m_enterOrder.clear();
+    for (QWidget* w : order)
+        m_enterOrder << w;
+}
+
+namespace {
+
+/// Where the focus goes in a control of an enter order: the control itself, or for a group the
+/// checked one among its stops, else its first.
+QWidget* stopIn(QWidget* control, QWidget* form)
+{
+    if (isShownStop(control, form))
+        return control;
+    QWidget* first = nullptr;
+    for (QWidget* w : control->findChildren<QWidget*>())
+        if (isShownStop(w, form)) {
+            if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isChecked())
+                return w;
+            if (!first)
+                first = w;
+        }
+    return first;
+}
+
+/// Brings forward every page that holds `w` within the form.
+void showPagesOf(QWidget* w, QWidget* form)
+{
+    for (QWidget* c = w; c && c != form; c = c->parentWidget())
+        if (QWidget* stack = c->parentWidget(); stack && stack != form)
+            if (auto* pages = qobject_cast<QTabWidget*>(stack->parentWidget());
+                pages && pages->indexOf(c) >= 0 && pages->currentWidget() != c)
+                pages->setCurrentWidget(c);
+}
+
+} // namespace
+
+bool Form::focusByEnterOrder(QWidget* from, bool next)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_enterOrder.size() && at < 0; ++i)
+        if (QWidget* w = m_enterOrder[i]; w && (w == from || w->isAncestorOf(from)))
+            at = i;
+    if (at < 0)
+        return false;
+    for (qsizetype i = next ? at + 1 : at - 1; i >= 0 && i < m_enterOrder.size(); i += next ? 1 : -1) {
+        QWidget* control = m_enterOrder[i];
+        if (!control || !control->isEnabled() || control->isHidden())
+            continue;
+        showPagesOf(control, this);
+        if (QWidget* stop = stopIn(control, this)) {
+            stop->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void Form::focusNextControl(bool next)
 {
     QWidget* from = focusWidget();
+    if (isVisible() && from && focusByEnterOrder(from, next))
+        return;
     if (isVisible() && from) {
         // The walk goes round the page being typed and never strays into the side bar or the
         // toolbar, where Enter would end it.

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
@@ -96,6 +97,12 @@ class Form : public QDialog {
     /// Moves the focus to the next (or previous) control of the form.
     void focusNextControl(bool next = true);
 
+    /// The order Enter and Esc take through these controls, ahead of the tab chain: a form whose
+    /// controls are made out of screen order, or whose typing goes on in another page, names it.
+    /// A control on a page not shown brings its page forward; a group of controls (a radio group)
+    /// is entered at its checked or first one. From the last, the tab chain goes on.
+    void setEnterOrder(const QList<QWidget*>& order);
+
   signals:
     void formCreated();
     void formShown();
@@ -123,6 +130,10 @@ class Form : public QDialog {
     bool event(QEvent* event) override;
 
   private:
+    /// Moves the focus along the enter order when `from` is in it; false when the order has no
+    /// further control to take it.
+    bool focusByEnterOrder(QWidget* from, bool next);
+
     FormKind m_kind;
     FormPosition m_position = FormPosition::Default;
     bool m_placed = false;
@@ -136,6 +147,7 @@ class Form : public QDialog {
     bool m_showPending = true;
     QTimer* m_timer;
     std::map<int, std::function<void()>> m_keyActions;
+    QList<QPointer<QWidget>> m_enterOrder;
 };
 
 /// Creates a form of type T and runs its OnCreate.
