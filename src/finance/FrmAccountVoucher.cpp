@@ -219,6 +219,12 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     billRows->addRow(QStringLiteral("製單人員"), row(billPage, {wwDBLookupCombo3, employeeName}));
     billRows->addRow(QStringLiteral("傳票等級"), DBComboBox1);
 
+    // Which line columns show, kept for the next opening.
+    QWidget* uiPage = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
+    auto* uiRow = new QHBoxLayout(uiPage);
+    uiRow->addWidget(buildLineLayoutTools(uiPage));
+    uiRow->addStretch();
+
     addTotals("PanelTotals1", {{"D_TAMT", QStringLiteral("借方合計")}, {"C_TAMT", QStringLiteral("貸方合計")}});
 
     connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
@@ -346,7 +352,10 @@ void TFormAccountVoucher::applySideChoices()
             c.withPickList(sideChoices()).withPickKeys([this](const QString& shown, const QString& key) {
                 return sideForKey(shown, key);
             });
+    // The columns the clerk laid out stay as they are.
+    const std::vector<widgets::ColumnLayout> kept = DBGrid2->layout();
     DBGrid2->setColumns(std::move(columns));
+    DBGrid2->applyLayout(kept);
 }
 
 // --- lines -------------------------------------------------------------------------------------------------
@@ -661,19 +670,30 @@ void TFormAccountVoucher::pickAccounts()
     DBGrid2->discardTypedText();
     const QStringList picked =
         dialog->GetMutiValue(QStringLiteral("ACCOUNT_ID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (picked.isEmpty()) {
+    // One account, marked or only stood on, goes to the line the picker was opened on.
+    if (picked.size() <= 1) {
         if (CDS_DataSub->isEmpty())
             CDS_DataSub->append();
         else if (!CDS_DataSub->isEditing())
             CDS_DataSub->edit();
-        L("ACCOUNT_ID")->setAsString(dialog->GetValue(QStringLiteral("ACCOUNT_ID")).toString());
+        L("ACCOUNT_ID")
+            ->setAsString(picked.isEmpty() ? dialog->GetValue(QStringLiteral("ACCOUNT_ID")).toString()
+                                           : picked.first().trimmed());
         return;
     }
-    // Several accounts: a new line each.
+    // Several accounts: a line each. The line picked from takes the first when it has no account
+    // yet, rather than staying behind as a blank line among them.
+    bool first = !CDS_DataSub->isEmpty() && L("ACCOUNT_ID")->asString().trimmed().isEmpty();
     for (const QString& account : picked) {
-        if (CDS_DataSub->isEditing())
-            CDS_DataSub->post();
-        CDS_DataSub->append();
+        if (first) {
+            if (!CDS_DataSub->isEditing())
+                CDS_DataSub->edit();
+            first = false;
+        } else {
+            if (CDS_DataSub->isEditing())
+                CDS_DataSub->post();
+            CDS_DataSub->append();
+        }
         L("ACCOUNT_ID")->setAsString(account.trimmed());
     }
 }

@@ -9,21 +9,28 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/text/DateText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridLayout.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -251,6 +258,73 @@ QFrame* TFormBillBase::addTotals(const char* name, const QList<std::pair<const c
     return panel;
 }
 
+QGroupBox* TFormBillBase::buildLineLayoutTools(QWidget* page)
+{
+    auto* box = new QGroupBox(QStringLiteral("明細設定"), page);
+    box->setObjectName(QStringLiteral("PanelGridLayout"));
+    auto* layout = new QGridLayout(box);
+    auto button = [box](const char* name, const QString& text) {
+        QToolButton* b = toolButton(name, text, box);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        return b;
+    };
+    SBtnGridSave = button("SBtnGridSave", QStringLiteral("明細設定存檔"));
+    SBtnGridLoad = button("SBtnGridLoad", QStringLiteral("明細設定讀取"));
+    SBtnGridReset = button("SBtnGridReset", QStringLiteral("明細設定還原"));
+    CheckListBox2 = new QListWidget(box);
+    CheckListBox2->setObjectName(QStringLiteral("CheckListBox2"));
+    CheckListBox2->setMinimumHeight(160);
+    layout->addWidget(SBtnGridSave, 0, 0);
+    layout->addWidget(SBtnGridLoad, 1, 0);
+    layout->addWidget(SBtnGridReset, 2, 0);
+    layout->addWidget(CheckListBox2, 0, 1, 4, 1);
+    layout->setRowStretch(3, 1);
+    connect(SBtnGridSave, &QToolButton::clicked, this, ui::guard([this] { SBtnGridSaveClick(); }));
+    connect(SBtnGridLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnGridLoadClick(); }));
+    connect(SBtnGridReset, &QToolButton::clicked, this, ui::guard([this] { SBtnGridResetClick(); }));
+    connect(CheckListBox2, &QListWidget::itemChanged, this, ui::guard([this](QListWidgetItem* item) {
+                // A ticked column shows, an unticked one hides, until the layout is saved or reloaded.
+                std::vector<widgets::ColumnLayout> columns = DBGrid2->layout();
+                const int row = CheckListBox2->row(item);
+                if (row < 0 || row >= int(columns.size()))
+                    return;
+                columns[size_t(row)].visible = item->checkState() == Qt::Checked;
+                DBGrid2->applyLayout(columns);
+            }));
+    return box;
+}
+
+QString TFormBillBase::lineGridLayoutPath() const
+{
+    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), DBGrid2->objectName()));
+}
+
+void TFormBillBase::SBtnGridSaveClick()
+{
+    QDir().mkpath(QFileInfo(lineGridLayoutPath()).absolutePath());
+    DBGrid2->saveLayout({lineGridLayoutPath(), {}});
+    ui::showInformation(QStringLiteral("請離開後重新進入系統..!"));
+}
+
+void TFormBillBase::SBtnGridLoadClick()
+{
+    DBGrid2->loadLayout({lineGridLayoutPath(), {}});
+    const QSignalBlocker quiet(CheckListBox2);
+    CheckListBox2->clear();
+    // A column saved hidden is listed unticked: ticked, it could never be ticked to show again.
+    for (const widgets::ColumnLayout& c : DBGrid2->layout()) {
+        auto* item = new QListWidgetItem(c.title, CheckListBox2);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TFormBillBase::SBtnGridResetClick()
+{
+    widgets::resetGridLayout({lineGridLayoutPath(), {}});
+    ui::showInformation(QStringLiteral("請離開後重新進入系統..!"));
+}
+
 void TFormBillBase::bindBillHandlers()
 {
     ClientDataSet& m = *CDS_DataMaster;
@@ -340,6 +414,8 @@ void TFormBillBase::FormShow()
 {
     TFormBill::FormShow();
     PageControl2->setCurrentWidget(TabSheetLines);
+    if (CheckListBox2)
+        SBtnGridLoadClick();
 }
 
 void TFormBillBase::dbSBtnNew1Click()

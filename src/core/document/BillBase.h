@@ -23,6 +23,8 @@
 
 class QFrame;
 class QGridLayout;
+class QGroupBox;
+class QListWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -73,11 +75,26 @@ class TFormBillBase : public TFormBill {
     QToolButton* SpeedButton4 = nullptr;  ///< delete a line
     QFrame* PanelTotals = nullptr;        ///< the always visible totals under the pages
 
+    // --- the line grid's layout (on a form that offers it: buildLineLayoutTools) ---------------------
+    QToolButton* SBtnGridSave = nullptr;  ///< "明細設定存檔"
+    QToolButton* SBtnGridLoad = nullptr;  ///< "明細設定讀取"
+    QToolButton* SBtnGridReset = nullptr; ///< "明細設定還原"
+    QListWidget* CheckListBox2 = nullptr; ///< the line grid's columns, ticked while shown
+    /// Saves the line grid's columns for the next opening.
+    void SBtnGridSaveClick();
+    /// Applies the saved line-grid columns and lists them, ticked while shown.
+    void SBtnGridLoadClick();
+    /// Forgets the saved line-grid columns; the next opening shows the design.
+    void SBtnGridResetClick();
+    /// program folder + "component/" + form name + "_DBGrid2".
+    QString lineGridLayoutPath() const;
+
     // --- handlers -------------------------------------------------------------------------------
     /// The list's columns from the kind, then the master opens.
     void FormCreate() override;
     /// The caption of a list column.
     virtual QString listCaption(const QString& field) const;
+    /// The lines page first; the saved line-grid layout where the form offers one.
     void FormShow() override;
     void dbSBtnNew1Click() override;
     void CDS_DataMasterAfterOpen() override;
@@ -128,6 +145,9 @@ class TFormBillBase : public TFormBill {
     QFrame* totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes);
     /// The same, added to PanelTotals' row.
     QFrame* addTotals(const char* name, const QList<std::pair<const char*, QString>>& boxes);
+    /// The line grid's layout tools on `page` ("明細設定": save, load and reset, the column check
+    /// list); the caller places the box. The layout saved is applied when the form shows.
+    QGroupBox* buildLineLayoutTools(QWidget* page);
 
     /// Line field by name.
     data::Field* L(const char* name) const;

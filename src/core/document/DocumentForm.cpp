@@ -43,7 +43,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QToolButton>
@@ -858,7 +857,6 @@ void TFormDocument::FormCreate()
 void TFormDocument::FormShow()
 {
     TFormBillBase::FormShow();
-    SBtnGridLoadClick();
     const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
     PanelTotals1->setVisible(!cash);
     PanelTotals2->setVisible(cash);

@@ -23,7 +23,6 @@ class QLabel;
 class QLineEdit;
 class QComboBox;
 class QGridLayout;
-class QListWidget;
 class QVBoxLayout;
 class QMenu;
 
@@ -254,19 +253,6 @@ class TFormDocument : public TFormBillBase {
     /// line sorts where it now stands once saved. Nothing at either end.
     void moveLine(int step);
 
-    // --- line tools ---------------------------------------------------------------------------------
-    QToolButton* SBtnGridSave;  ///< "明細設定存檔"
-    QToolButton* SBtnGridLoad;  ///< "明細設定讀取"
-    QToolButton* SBtnGridReset; ///< "明細設定還原"
-    QListWidget* CheckListBox2; ///< the line grid's columns, ticked while shown
-    /// Saves the line grid's columns for the next opening.
-    void SBtnGridSaveClick();
-    /// Applies the saved line-grid columns and lists them, every one ticked.
-    void SBtnGridLoadClick();
-    /// Forgets the saved line-grid columns; the next opening shows the design.
-    void SBtnGridResetClick();
-    /// program folder + "component/" + form name + "_DBGrid2".
-    QString lineGridLayoutPath() const;
     /// The search dialog over `list` (opened when closed) while the header is edited; the picked
     /// row's `key` goes into the master field, which runs its check.
     void searchInto(const QString& field, data::ClientDataSet& list, const QString& table, const QString& key);

@@ -23,17 +23,13 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridLayout.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QListWidget>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -88,38 +84,7 @@ void TFormDocument::bindToolHandlers()
 
 void TFormDocument::buildLineTools()
 {
-    auto button = [](const char* name, const QString& text, QWidget* parent) {
-        QToolButton* b = formparts::toolButton(name, text, parent);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        return b;
-    };
-    auto* box = new QGroupBox(QStringLiteral("明細設定"), TabSheetUi);
-    box->setObjectName(QStringLiteral("PanelGridLayout"));
-    auto* layout = new QGridLayout(box);
-    SBtnGridSave = button("SBtnGridSave", QStringLiteral("明細設定存檔"), box);
-    SBtnGridLoad = button("SBtnGridLoad", QStringLiteral("明細設定讀取"), box);
-    SBtnGridReset = button("SBtnGridReset", QStringLiteral("明細設定還原"), box);
-    CheckListBox2 = new QListWidget(box);
-    CheckListBox2->setObjectName(QStringLiteral("CheckListBox2"));
-    CheckListBox2->setMinimumHeight(160);
-    layout->addWidget(SBtnGridSave, 0, 0);
-    layout->addWidget(SBtnGridLoad, 1, 0);
-    layout->addWidget(SBtnGridReset, 2, 0);
-    layout->addWidget(CheckListBox2, 0, 1, 4, 1);
-    layout->setRowStretch(3, 1);
-    static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(box, 0, 3, 3, 1);
-    connect(SBtnGridSave, &QToolButton::clicked, this, ui::guard([this] { SBtnGridSaveClick(); }));
-    connect(SBtnGridLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnGridLoadClick(); }));
-    connect(SBtnGridReset, &QToolButton::clicked, this, ui::guard([this] { SBtnGridResetClick(); }));
-    connect(CheckListBox2, &QListWidget::itemChanged, this, ui::guard([this](QListWidgetItem* item) {
-                // A ticked column shows, an unticked one hides, until the layout is saved or reloaded.
-                std::vector<widgets::ColumnLayout> columns = DBGrid2->layout();
-                const int row = CheckListBox2->row(item);
-                if (row < 0 || row >= int(columns.size()))
-                    return;
-                columns[size_t(row)].visible = item->checkState() == Qt::Checked;
-                DBGrid2->applyLayout(columns);
-            }));
+    static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(buildLineLayoutTools(TabSheetUi), 0, 3, 3, 1);
 
     // A double click on the party or project box searches its whole list.
     const bool supplier = m_kind.party == PartySide::Supplier;
@@ -151,38 +116,6 @@ void TFormDocument::buildLineTools()
             }));
     DBEditBillDate->parentWidget()->layout()->addWidget(
         dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), DBEditBillDate->parentWidget()));
-}
-
-// --- line tools ----------------------------------------------------------------------------------
-
-QString TFormDocument::lineGridLayoutPath() const
-{
-    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), DBGrid2->objectName()));
-}
-
-void TFormDocument::SBtnGridSaveClick()
-{
-    QDir().mkpath(QFileInfo(lineGridLayoutPath()).absolutePath());
-    DBGrid2->saveLayout({lineGridLayoutPath(), {}});
-    ui::showInformation(QStringLiteral("請離開後重新進入系統..!"));
-}
-
-void TFormDocument::SBtnGridLoadClick()
-{
-    DBGrid2->loadLayout({lineGridLayoutPath(), {}});
-    const QSignalBlocker quiet(CheckListBox2);
-    CheckListBox2->clear();
-    for (const widgets::ColumnLayout& c : DBGrid2->layout()) {
-        auto* item = new QListWidgetItem(c.title, CheckListBox2);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Checked);
-    }
-}
-
-void TFormDocument::SBtnGridResetClick()
-{
-    widgets::resetGridLayout({lineGridLayoutPath(), {}});
-    ui::showInformation(QStringLiteral("請離開後重新進入系統..!"));
 }
 
 void TFormDocument::searchInto(const QString& field, data::ClientDataSet& list, const QString& table,

@@ -5,11 +5,14 @@
 #include "core/Globals.h"
 #include "finance/FrmAccountVoucher.h"
 #include "finance/forms/FinanceForms.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 
 #include <QDate>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -216,6 +219,135 @@ void pickRows(testsupport::DialogScript& script, const QString& field, const QSt
         d.BTCMDOK->click();
         return d.result();
     });
+}
+
+/// Answers the next search dialog by clicking the rows whose `field` is one of `values`, in that
+/// order, then its OK button.
+void clickRows(testsupport::DialogScript& script, const QString& field, const QStringList& values)
+{
+    script.expectDialog("TFormSearchData", [field, values](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
+        d.DBGrid1->clearSelection();
+        for (const QString& v : values)
+            for (int i = 0; i < set->recordCount(); ++i) {
+                data::ClientDataSet::RowScope row(*set, i);
+                if (set->fieldByName(field)->asString() != v)
+                    continue;
+                const QRect cell = d.DBGrid1->visualRect(d.DBGrid1->model()->index(i, 0));
+                QTest::mouseClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+            }
+        QTest::mouseClick(d.BTCMDOK, Qt::LeftButton);
+        return d.result();
+    });
+}
+
+TEST_F(VoucherForm, SeveralAccountsPickedAreALineEach)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    start(f, "0");
+    typeHere("1");
+    press(Qt::Key_Return);
+    clickRows(script, "ACCOUNT_ID", {"5103", "1113", "5101"});
+    press(Qt::Key_F4);
+    EXPECT_EQ(script.pending(), 0);
+    if (f.CDS_DataSub->isEditing())
+        f.CDS_DataSub->post();
+    QStringList lines;
+    for (int r = 0; r < f.CDS_DataSub->recordCount(); ++r) {
+        data::ClientDataSet::RowScope at(*f.CDS_DataSub, r);
+        lines << f.CDS_DataSub->fieldByName("ACCOUNT_ID")->asString() + ' ' +
+                     f.CDS_DataSub->fieldByName("ACCOUNT_NAME")->asString();
+    }
+    // The line picked from takes the first account: no blank line stays among them.
+    EXPECT_EQ(lines, QStringList({QStringLiteral("5103 銷貨成本"), QStringLiteral("1113 銀行存款"),
+                                  QStringLiteral("5101 進貨")}));
+    EXPECT_EQ(f.DBGrid2->model()->rowCount(), 3);
+
+    // One account picked goes to the line the picker was opened on.
+    f.CDS_DataSub->setRecNo(2);
+    f.DBGrid2->editField(QStringLiteral("ACCOUNT_ID"));
+    clickRows(script, "ACCOUNT_ID", {"2151"});
+    press(Qt::Key_F4);
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 3);
+    EXPECT_EQ(f.CDS_DataSub->fieldByName("ACCOUNT_ID")->asString(), "2151");
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    press(Qt::Key_F9);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, TheLineGridLayoutIsSavedLoadedAndResetOnItsPage)
+{
+    testsupport::DialogScript script;
+    auto hidden = [](finance::TFormAccountVoucher& f) {
+        QStringList fields;
+        for (const widgets::ColumnLayout& c : f.DBGrid2->layout())
+            if (!c.visible)
+                fields << c.field;
+        return fields;
+    };
+    auto unticked = [](finance::TFormAccountVoucher& f) {
+        QStringList titles;
+        for (int i = 0; i < f.CheckListBox2->count(); ++i)
+            if (f.CheckListBox2->item(i)->checkState() != Qt::Checked)
+                titles << f.CheckListBox2->item(i)->text();
+        return titles;
+    };
+    auto showPage = [](finance::TFormAccountVoucher& f) {
+        QTabBar* tabs = f.PageControl2->tabBar();
+        const int page = f.PageControl2->indexOf(f.findChild<QWidget*>(QStringLiteral("TabSheetUi")));
+        ASSERT_GE(page, 0);
+        EXPECT_EQ(tabs->tabText(page), QStringLiteral("介面設定"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        ASSERT_TRUE(f.CheckListBox2->isVisible());
+    };
+    auto toggle = [](finance::TFormAccountVoucher& f, const QString& title) {
+        const QList<QListWidgetItem*> items = f.CheckListBox2->findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << title.toStdString();
+        QTest::mouseClick(f.CheckListBox2->viewport(), Qt::LeftButton, {},
+                          f.CheckListBox2->visualItemRect(items.first()).center());
+        QTest::keyClick(f.CheckListBox2, Qt::Key_Space);
+    };
+
+    auto& first = voucher();
+    showPage(first);
+    ASSERT_EQ(first.CheckListBox2->count(), int(first.DBGrid2->layout().size()));
+    EXPECT_TRUE(unticked(first).isEmpty());
+    toggle(first, QStringLiteral("科目名稱"));
+    toggle(first, QStringLiteral("部門"));
+    EXPECT_EQ(hidden(first), QStringList({"ACCOUNT_NAME", "DEPART_ID"}));
+    toggle(first, QStringLiteral("部門"));
+    EXPECT_EQ(hidden(first), QStringList{"ACCOUNT_NAME"});
+    script.expectMessage(QStringLiteral("請離開後重新進入系統..!"));
+    QTest::mouseClick(first.SBtnGridSave, Qt::LeftButton);
+    EXPECT_EQ(script.pending(), 0);
+
+    // The next opening shows the saved layout, the hidden column unticked.
+    auto& second = voucher();
+    EXPECT_EQ(hidden(second), QStringList{"ACCOUNT_NAME"});
+    showPage(second);
+    EXPECT_EQ(unticked(second), QStringList{QStringLiteral("科目名稱")});
+    // A column shown again goes back to the saved layout when it is read.
+    toggle(second, QStringLiteral("科目名稱"));
+    EXPECT_TRUE(hidden(second).isEmpty());
+    QTest::mouseClick(second.SBtnGridLoad, Qt::LeftButton);
+    EXPECT_EQ(hidden(second), QStringList{"ACCOUNT_NAME"});
+    // A change of voucher type changes the side's choices, not the clerk's layout.
+    press(Qt::Key_F5);
+    choose(second.DBLookupComboBox1, QStringLiteral("現金支出傳票"));
+    EXPECT_EQ(field(second, "BILL_TYPE")->asString(), "2");
+    EXPECT_EQ(hidden(second), QStringList{"ACCOUNT_NAME"});
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    press(Qt::Key_F9);
+
+    showPage(second);
+    script.expectMessage(QStringLiteral("請離開後重新進入系統..!"));
+    QTest::mouseClick(second.SBtnGridReset, Qt::LeftButton);
+    auto& reset = voucher();
+    EXPECT_TRUE(hidden(reset).isEmpty());
+    EXPECT_TRUE(unticked(reset).isEmpty());
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(VoucherForm, PickersAndTheRememberedSideAndRemark)
