@@ -8,52 +8,27 @@
 
 namespace core {
 
-namespace {
-
-QString nameOf(db::Connection& connection, const char* table, const char* key, const char* name, const QString& code)
+QString codeName(db::Connection& connection, CodeList list, const QString& code)
 {
+    // Table, key and name of each list; the statement is made of these names only.
+    struct Names {
+        const char* table;
+        const char* key;
+        const char* name;
+    };
+    static constexpr Names names[] = {
+        {"EMPLOYEE", "EMPLOYEE_ID", "EMPLOYEE_NAME"},
+        {"PROJ_ITEM", "PROJ_ID", "PROJ_NAME"},
+        {"FR_ITEM", "FR_ID", "FR_NAME"},
+        {"CUSTPAY_ITEM", "CUSTPAY_ID", "CUSTPAY_NAME"},
+        {"CUSTOMER", "CORP_ID", "CORP_NAME"},
+        {"MATERIAL", "MATERIAL_ID", "MATERIAL_NAME"},
+    };
+    const Names& n = names[size_t(list)];
     // The cast lets a typed text longer than the column compare as "no match" instead of failing.
-    db::Query q(connection, QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = CAST(? AS VARCHAR(255))")
-                                .arg(QLatin1String(name), QLatin1String(table), QLatin1String(key)));
-    q.bind(0, code);
-    q.open();
-    if (!q.next())
-        return {};
-    QString value = q.asString(0);
-    q.close();
-    return value;
-}
-
-} // namespace
-
-QString GetEmployeeName(db::Connection& c, const QString& code)
-{
-    return nameOf(c, "EMPLOYEE", "EMPLOYEE_ID", "EMPLOYEE_NAME", code);
-}
-
-QString GetProjName(db::Connection& c, const QString& code)
-{
-    return nameOf(c, "PROJ_ITEM", "PROJ_ID", "PROJ_NAME", code);
-}
-
-QString GetFrName(db::Connection& c, const QString& code)
-{
-    return nameOf(c, "FR_ITEM", "FR_ID", "FR_NAME", code);
-}
-
-QString GetCustPayName(db::Connection& c, const QString& code)
-{
-    return nameOf(c, "CUSTPAY_ITEM", "CUSTPAY_ID", "CUSTPAY_NAME", code);
-}
-
-QString GetCustName(db::Connection& c, const QString& code)
-{
-    return nameOf(c, "CUSTOMER", "CORP_ID", "CORP_NAME", code);
-}
-
-QString GetMaterialName(db::Connection& c, const QString& code)
-{
-    return nameOf(c, "MATERIAL", "MATERIAL_ID", "MATERIAL_NAME", code);
+    return connection.firstText(QStringLiteral("SELECT FIRST 1 %1 FROM %2 WHERE %3 = CAST(? AS VARCHAR(255))")
+                                    .arg(QLatin1String(n.name), QLatin1String(n.table), QLatin1String(n.key)),
+                                {code});
 }
 
 bool TableIsEmpty(db::Connection& connection, const QString& table)

@@ -8,13 +8,11 @@ class Connection;
 
 namespace core {
 
-// Name of a code in its code list; empty when the code is unknown.
-QString GetEmployeeName(db::Connection& connection, const QString& code);
-QString GetProjName(db::Connection& connection, const QString& code);
-QString GetFrName(db::Connection& connection, const QString& code);
-QString GetCustPayName(db::Connection& connection, const QString& code);
-QString GetCustName(db::Connection& connection, const QString& code);
-QString GetMaterialName(db::Connection& connection, const QString& code);
+/// The code lists whose names are looked up by code.
+enum class CodeList { Employee, Project, Freight, CustPay, Customer, Material };
+
+/// Name of a code in its code list; empty when the code is unknown.
+QString codeName(db::Connection& connection, CodeList list, const QString& code);
 
 /// True when the table has no row. The name must be a plain identifier.
 bool TableIsEmpty(db::Connection& connection, const QString& table);

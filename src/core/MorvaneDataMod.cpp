@@ -272,32 +272,32 @@ void TMorvaneDataMod::SplitParams(const QString& params, QStringList* list)
 
 QString TMorvaneDataMod::GetEmployeeName(const QString& code)
 {
-    return core::GetEmployeeName(SQLConnection1, code);
+    return codeName(SQLConnection1, CodeList::Employee, code);
 }
 
 QString TMorvaneDataMod::GetProjName(const QString& code)
 {
-    return core::GetProjName(SQLConnection1, code);
+    return codeName(SQLConnection1, CodeList::Project, code);
 }
 
 QString TMorvaneDataMod::GetFrName(const QString& code)
 {
-    return core::GetFrName(SQLConnection1, code);
+    return codeName(SQLConnection1, CodeList::Freight, code);
 }
 
 QString TMorvaneDataMod::GetCustPayName(const QString& code)
 {
-    return core::GetCustPayName(SQLConnection1, code);
+    return codeName(SQLConnection1, CodeList::CustPay, code);
 }
 
 QString TMorvaneDataMod::GetCustName(const QString& code)
 {
-    return core::GetCustName(SQLConnection1, code);
+    return codeName(SQLConnection1, CodeList::Customer, code);
 }
 
 QString TMorvaneDataMod::GetMaterialName(const QString& code)
 {
-    return core::GetMaterialName(SQLConnection1, code);
+    return codeName(SQLConnection1, CodeList::Material, code);
 }
 
 bool TMorvaneDataMod::CheckBANO(const QString& number)

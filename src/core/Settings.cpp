@@ -10,15 +10,8 @@ namespace core {
 QString LoadParam(db::Connection& connection, const QString& key)
 {
     // The cast lets a typed text longer than the column compare as "no match" instead of failing.
-    db::Query q(connection,
-                QStringLiteral("SELECT PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = CAST(? AS VARCHAR(255))"));
-    q.bind(0, key);
-    q.open();
-    if (!q.next())
-        return {};
-    QString value = q.asString(0);
-    q.close();
-    return value;
+    return connection.firstText(
+        QStringLiteral("SELECT PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = CAST(? AS VARCHAR(255))"), {key});
 }
 
 QString decimalsFormat(int decimals)

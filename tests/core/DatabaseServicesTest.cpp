@@ -149,20 +149,21 @@ TEST_F(CoreDb, RightsOfARole)
 
 TEST_F(CoreDb, NameLookUpsAndEmptyTables)
 {
-    EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("SA")), QStringLiteral("系統管理者"));
-    EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("nobody")), QString());
-    EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("x' OR ''='")), QString());
-    EXPECT_EQ(core::GetEmployeeName(*conn, QStringLiteral("a code longer than the column")), QString());
+    using core::CodeList;
+    EXPECT_EQ(core::codeName(*conn, CodeList::Employee, QStringLiteral("SA")), QStringLiteral("系統管理者"));
+    EXPECT_EQ(core::codeName(*conn, CodeList::Employee, QStringLiteral("nobody")), QString());
+    EXPECT_EQ(core::codeName(*conn, CodeList::Employee, QStringLiteral("x' OR ''='")), QString());
+    EXPECT_EQ(core::codeName(*conn, CodeList::Employee, QStringLiteral("a code longer than the column")), QString());
     conn->exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C01', '新店商行')"));
-    EXPECT_EQ(core::GetCustName(*conn, QStringLiteral("C01")), QStringLiteral("新店商行"));
-    for (auto* lookup : {&core::GetFrName, &core::GetCustPayName, &core::GetMaterialName})
-        EXPECT_EQ((*lookup)(*conn, QStringLiteral("none")), QString());
+    EXPECT_EQ(core::codeName(*conn, CodeList::Customer, QStringLiteral("C01")), QStringLiteral("新店商行"));
+    for (CodeList list : {CodeList::Freight, CodeList::CustPay, CodeList::Material})
+        EXPECT_EQ(core::codeName(*conn, list, QStringLiteral("none")), QString());
 
     conn->exec(QStringLiteral("DELETE FROM FR_ITEM"));
     EXPECT_TRUE(core::TableIsEmpty(*conn, QStringLiteral("FR_ITEM")));
     conn->exec(QStringLiteral("INSERT INTO FR_ITEM (FR_ID, FR_NAME) VALUES ('F1', '宅配')"));
     EXPECT_FALSE(core::TableIsEmpty(*conn, QStringLiteral("FR_ITEM")));
-    EXPECT_EQ(core::GetFrName(*conn, QStringLiteral("F1")), QStringLiteral("宅配"));
+    EXPECT_EQ(core::codeName(*conn, CodeList::Freight, QStringLiteral("F1")), QStringLiteral("宅配"));
     EXPECT_THROW(core::TableIsEmpty(*conn, QStringLiteral("FR_ITEM; DELETE FROM EMPLOYEE")), platform::Error);
 }
 

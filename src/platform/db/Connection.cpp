@@ -395,6 +395,14 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& values)
     return v;
 }
 
+QString Connection::firstText(const QString& sql, const QVariantList& values)
+{
+    Query q(*this, sql);
+    q.bindAll(values);
+    q.open();
+    return q.next() ? q.asString(0) : QString();
+}
+
 // The catalogue's names are blank-padded CHAR columns, equal to the bare name as they are; a TRIM
 // around them would keep the catalogue's index from serving the look-up.
 bool Connection::tableExists(const QString& table)

@@ -74,6 +74,8 @@ class Connection {
     int exec(const QString& sql, const QVariantList& values = {});
     /// First column of the first row, or an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& values = {});
+    /// First column of the first row as Query::asString gives it; empty when there is no row.
+    QString firstText(const QString& sql, const QVariantList& values = {});
 
     /// Creates a new database (UTF8 default character set, dialect 3) and leaves this connection on it.
     void createDatabase(int pageSize = 8192);

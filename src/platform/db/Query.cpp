@@ -823,17 +823,11 @@ static Input* fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, cons
                     signature[i] = {-1, 0};
                     continue;
                 }
-                switch (v.typeId()) {
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                case QMetaType::Short:
-                case QMetaType::UShort:
-                case QMetaType::Long:
-                case QMetaType::ULong:
+                if (platform::isIntegerValue(v)) {
                     signature[i] = {QMetaType::LongLong, 0};
-                    break;
+                    continue;
+                }
+                switch (v.typeId()) {
                 case QMetaType::Double:
                 case QMetaType::Float:
                     signature[i] = {QMetaType::Double, 0};

@@ -428,23 +428,10 @@ namespace {
 
 bool integerArgument(const QVariant& v, qint64& out)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::UChar:
-    case QMetaType::SChar:
-        out = v.toLongLong();
-        return true;
-    default:
+    if (!isIntegerValue(v))
         return false;
-    }
+    out = v.toLongLong();
+    return true;
 }
 
 bool floatArgument(const QVariant& v, double& out)
@@ -462,6 +449,26 @@ bool floatArgument(const QVariant& v, double& out)
 }
 
 } // namespace
+
+bool isIntegerValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QString format(const QString& fmt, const QVariantList& args)
 {

@@ -34,6 +34,9 @@ bool tryStrToInt64(const QString& text, qint64& out);
 double strToFloatDef(const QString& text, double fallback);
 bool tryStrToFloat(const QString& text, double& out);
 
+/// The value holds a whole number of a C++ integer type (char types included), not a double or text.
+bool isIntegerValue(const QVariant& value);
+
 /// printf-like formatting with the platform's rules: %d/%u with ".n" as minimum digits after the
 /// sign, %f/%n through formatFixed (%n groups thousands), %g as floatToStr, %s, %x, %%, widths
 /// and "-" for left alignment. A directive that does not fit its argument raises platform::Error.
