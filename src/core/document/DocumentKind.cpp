@@ -47,34 +47,60 @@ QString shipmentHint()
     return QStringLiteral("可輸入廠商出貨單號或相關手開憑證");
 }
 
-DocumentKind makeSale()
+QStringList without(QStringList columns, const char* dropped)
 {
-    DocumentKind k;
-    k.kindCode = QStringLiteral("BC");
-    k.name = QStringLiteral("銷貨單");
-    k.stem = QStringLiteral("CUSTSALE");
-    k.menuTitle = QStringLiteral("36<銷貨單據維護>");
-    k.party = PartySide::Customer;
-    k.price = PriceSource::Sale;
-    k.settings = SettingsSide::Sale;
-    k.stock = StockSign::Out;
-    k.ledger = LedgerRows::Outgoing;
-    k.makesStoreRows = true;
-    k.voucherFields = true;
-    k.hasPlusRows = true;
-    k.hasPoints = true;
-    k.settleTable = QStringLiteral("REC_SUB");
-    k.cashTotals = true;
-    k.labelMode = 6;
-    k.handheldClass = 1;
-    k.makesVoucher = true;
-    k.checksInvoiceNumber = true;
-    k.saveFailureWarning = true;
-    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
-    k.masterColumns = tradeMasterColumns(k.party);
-    k.lineColumns = tradeLineColumns(k.party);
-    k.plusColumns = tradePlusColumns();
-    k.lineGrid = {
+    for (const QString& c : split(dropped))
+        columns.removeAll(c);
+    return columns;
+}
+
+/// The columns of a customer-side list on the supplier side, less those only the customer side keeps.
+QStringList onSupplierSide(const QStringList& columns, const char* dropped)
+{
+    return without(forParty(columns, PartySide::Supplier), dropped);
+}
+
+/// Grid columns, less those named in `dropped`.
+QList<LineColumn> withoutColumns(QList<LineColumn> grid, const char* dropped)
+{
+    const QStringList fields = split(dropped);
+    grid.removeIf([&fields](const LineColumn& c) { return fields.contains(c.field); });
+    return grid;
+}
+
+/// The specification column typed as it is, without its picker.
+QList<LineColumn> noScalePicker(QList<LineColumn> grid)
+{
+    for (LineColumn& c : grid)
+        if (c.field == QLatin1String("PROD_SCALE"))
+            c.button = false;
+    return grid;
+}
+
+// The purchase side has no add/deduct rows, payment classes, subsidies, salesperson or cost columns.
+const char* const kSaleOnlyMaster = "TOTAL_PLUS PAYMENT_CLASSID PAYMENT_CLASSNAME MANAGER_USER TOTAL_GAMT";
+const char* const kSaleOnlyLines = "EMPLOYEE_ID SUPP_CORP_IDAC PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE "
+                                   "GR_PRICE G_AMT GR_AMT";
+// What the supplier-side twins of the order family leave out of the customer side's columns.
+const char* const kCustomerOnlyMaster = "TOTAL_PLUS CUSTPAY_ID PAYMENT_CLASSID PAYMENT_CLASSNAME ACNT_ID";
+const char* const kCustomerOnlyLines = "EMPLOYEE_ID STD_COST STD_PROFIT T_COST T_PROFIT PUT_ID NOW_QTY FR_YN "
+                                       "DISCOUNT_RATE";
+const char* const kAudit = " CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID";
+
+QStringList saleBrowse()
+{
+    return split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS "
+                 "EMPLOYEE_NAME STOCK_NAME INVOICE_NUM AGREE_YN NOTE");
+}
+
+QStringList purchaseBrowse()
+{
+    return forParty(saleBrowse(), PartySide::Supplier);
+}
+
+QList<LineColumn> saleGrid()
+{
+    return {
         {QStringLiteral("RECNO"), QStringLiteral("序"), 32, true},
         {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
         {QStringLiteral("V_NAME"), QStringLiteral("品名"), 200},
@@ -99,52 +125,11 @@ DocumentKind makeSale()
         {QStringLiteral("GR_PRICE"), QStringLiteral("補助後單價"), 80, true},
         {QStringLiteral("GR_AMT"), QStringLiteral("補助後小計"), 90, true},
     };
-    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS "
-                            "EMPLOYEE_NAME STOCK_NAME INVOICE_NUM AGREE_YN NOTE");
-    return k;
 }
 
-QStringList without(QStringList columns, const char* dropped)
+QList<LineColumn> purchaseGrid()
 {
-    for (const QString& c : split(dropped))
-        columns.removeAll(c);
-    return columns;
-}
-
-// The purchase side has no add/deduct rows, payment classes, subsidies, salesperson or cost columns.
-const char* const kSaleOnlyMaster = "TOTAL_PLUS PAYMENT_CLASSID PAYMENT_CLASSNAME MANAGER_USER TOTAL_GAMT";
-const char* const kSaleOnlyLines = "EMPLOYEE_ID SUPP_CORP_IDAC PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE "
-                                   "GR_PRICE G_AMT GR_AMT";
-
-DocumentKind makePurchase()
-{
-    DocumentKind k;
-    k.kindCode = QStringLiteral("AC");
-    k.name = QStringLiteral("進貨單");
-    k.stem = QStringLiteral("PURCHASE");
-    k.menuTitle = QStringLiteral("31<進貨單據維護>");
-    k.party = PartySide::Supplier;
-    k.price = PriceSource::Purchase;
-    k.settings = SettingsSide::Purchase;
-    k.stock = StockSign::In;
-    k.ledger = LedgerRows::Incoming;
-    k.makesStoreRows = true;
-    k.voucherFields = true;
-    k.hasPlusRows = false;
-    k.hasPoints = false;
-    k.settleTable = QStringLiteral("PAY_SUB");
-    k.labelMode = 1;
-    k.handheldClass = 1;
-    k.makesVoucher = true;
-    k.oneVoucher = true;
-    k.checksInvoiceNumber = true;
-    k.repairCostPrices = true;
-    k.importsProject = true;
-    k.spreadsheetImport = true;
-    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
-    k.masterColumns = without(tradeMasterColumns(k.party), kSaleOnlyMaster);
-    k.lineColumns = without(tradeLineColumns(k.party), kSaleOnlyLines);
-    k.lineGrid = {
+    return {
         {QStringLiteral("RECNO"), QStringLiteral("序"), 32, true},
         {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
         {QStringLiteral("V_NAME"), QStringLiteral("品名"), 200},
@@ -163,9 +148,6 @@ DocumentKind makePurchase()
         {QStringLiteral("PD_SERNO"), QStringLiteral("產品序號"), 100},
         {QStringLiteral("PH_NO"), QStringLiteral("批號"), 80},
     };
-    k.browseColumns = split("MASTERBILLID BILL_DATE SUPP_CORP_ID SUPP_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS "
-                            "EMPLOYEE_NAME STOCK_NAME INVOICE_NUM AGREE_YN NOTE");
-    return k;
 }
 
 // The grid of an allowance: the product and the amount credited on it.
@@ -181,156 +163,83 @@ QList<LineColumn> allowanceGrid()
     };
 }
 
-void noScalePicker(DocumentKind& k)
+// The order family's columns: orders, quotations and loans, and their supplier-side twins.
+QStringList orderMasterColumns()
 {
-    for (LineColumn& c : k.lineGrid)
-        if (c.field == QLatin1String("PROD_SCALE"))
-            c.button = false;
+    return split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+                 "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+                 "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+                 "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+                 "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE TOTAL_PLUS CUSTPAY_ID PAYMENT_CLASSID "
+                 "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST CLOSED_YN WUID");
 }
 
-DocumentKind makeSaleReturn()
+QStringList orderLineColumns()
 {
-    DocumentKind k = makeSale();
-    k.kindCode = QStringLiteral("BD");
-    k.name = QStringLiteral("銷貨退回單");
-    k.stem = QStringLiteral("CUSTSALEBK");
-    k.menuTitle = QStringLiteral("37<銷退單據維護>");
-    k.stock = StockSign::In;
-    k.ledger = LedgerRows::NegatedOutgoing;
-    k.returnsValue = true;
-    k.paysOnEntry = false;
-    k.labelMode = -1;
-    k.handheldClass = 5;
-    k.checksHandheld = false;
-    k.codeInMessages = false;
-    k.nameBySetting = false;
-    k.checksInvoiceNumber = false;
-    k.saveFailureWarning = false;
-    k.kitOrders = &openWorkKind();
-    k.kitOrderForm = QStringLiteral("TFormOpenWork");
-    k.importsProject = true;
-    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
-    k.masterColumns = without(k.masterColumns, "MANAGER_USER");
-    k.lineColumns = without(k.lineColumns, "PUT_ID");
-    // No storage place and no cost column; PROD_SCALE is typed, without its picker.
-    k.lineGrid.removeIf(
-        [](const LineColumn& c) { return c.field == QLatin1String("PUT_ID") || c.field == QLatin1String("STD_COST"); });
-    noScalePicker(k);
-    return k;
+    return split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+                 "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+                 "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+                 "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+                 "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
+                 "BK_DATE PRFS PUT_ID NOW_QTY FR_YN");
 }
 
-DocumentKind makeSaleAllowance()
+QStringList orderBrowse()
 {
-    DocumentKind k = makeSale();
-    k.kindCode = QStringLiteral("BE");
-    k.name = QStringLiteral("銷貨折讓單");
-    k.stem = QStringLiteral("CUSTSALEDIS");
-    k.menuTitle = QStringLiteral("42<銷貨折讓維護>");
-    k.secBillHint = deliveryHint();
-    k.stock = StockSign::None;
-    k.ledger = LedgerRows::None;
-    k.clearsLedgerRows = true;
-    k.makesStoreRows = false;
-    k.hasPlusRows = false;
-    k.hasPoints = false;
-    k.returnsValue = true;
-    k.paysOnEntry = false;
-    k.cashTotals = false;
-    k.codeInMessages = false;
-    k.nameBySetting = false;
-    k.checksInvoiceNumber = false;
-    k.saveFailureWarning = false;
-    k.importsProject = true;
-    // Nothing to scan and no goods to label: an allowance credits an amount.
-    k.labelMode = -1;
-    k.handheldClass = -1;
-    k.historyTable.clear();
-    k.masterColumns = without(k.masterColumns, "TOTAL_GAMT TOTAL_PLUS MANAGER_USER");
-    k.lineColumns =
-        without(k.lineColumns, "PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE GR_PRICE G_AMT GR_AMT");
-    k.plusColumns.clear();
-    k.lineGrid = allowanceGrid();
-    return k;
+    return split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME STOCK_NAME SOURCE_TYPE "
+                 "SOURCE_ID AGREE_YN CLOSED_YN NOTE");
 }
 
-DocumentKind makePurchaseReturn()
+QStringList quoteMasterColumns()
 {
-    DocumentKind k = makePurchase();
-    k.kindCode = QStringLiteral("AE");
-    k.name = QStringLiteral("進貨退出單");
-    k.stem = QStringLiteral("PURCHASEBK");
-    k.menuTitle = QStringLiteral("33<進退單據維護>");
-    k.stock = StockSign::Out;
-    k.ledger = LedgerRows::NegatedIncoming;
-    k.returnsValue = true;
-    k.paysOnEntry = false;
-    k.spreadsheetImport = false;
-    k.checksInvoiceNumber = false;
-    k.repairCostPrices = false;
-    k.labelMode = -1;
-    k.handheldClass = 5;
-    noScalePicker(k);
-    return k;
+    return split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+                 "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+                 "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+                 "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+                 "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE INI_DATE END_DATE ACNT_ID PAYMENT_CLASSID "
+                 "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
 }
 
-DocumentKind makePurchaseAllowance()
+QStringList quoteLineColumns()
 {
-    DocumentKind k = makePurchase();
-    k.kindCode = QStringLiteral("AF");
-    k.name = QStringLiteral("進貨折讓單");
-    k.stem = QStringLiteral("PURCHASEDIS");
-    k.menuTitle = QStringLiteral("34<進貨折讓維護>");
-    k.secBillHint = shipmentHint();
-    k.price = PriceSource::None;
-    k.stock = StockSign::None;
-    k.ledger = LedgerRows::ValueOnly;
-    k.makesStoreRows = false;
-    k.returnsValue = true;
-    k.paysOnEntry = false;
-    k.spreadsheetImport = false;
-    k.valueLines = true;
-    k.checksInvoiceNumber = false;
-    k.repairCostPrices = false;
-    k.importsProject = false;
-    k.historyTable.clear();
-    k.labelMode = -1;
-    k.handheldClass = -1;
-    k.lineGrid = allowanceGrid();
-    return k;
+    return split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+                 "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+                 "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+                 "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+                 "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
+                 "BK_DATE PRFS INI_DATE END_DATE NOW_QTY FR_YN STD_PROFIT STD_COST");
 }
 
-DocumentKind makeOrder()
+QStringList lendMasterColumns()
 {
-    DocumentKind k;
-    k.kindCode = QStringLiteral("BB");
-    k.name = QStringLiteral("訂購單");
-    k.stem = QStringLiteral("CUSTORDER");
-    k.menuTitle = QStringLiteral("41<訂購單據維護>");
-    k.party = PartySide::Customer;
-    k.price = PriceSource::Sale;
-    k.settings = SettingsSide::Sale;
-    k.stock = StockSign::None;
-    k.ledger = LedgerRows::None;
-    k.hasPlusRows = true;
-    k.labelMode = 5;
-    k.handheldClass = 1;
-    k.historyTable = QStringLiteral("CUSTSALE_DETAIL");
-    k.masterColumns =
-        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
-              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
-              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
-              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
-              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE TOTAL_PLUS CUSTPAY_ID PAYMENT_CLASSID "
-              "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST CLOSED_YN WUID");
-    k.lineColumns =
-        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
-              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
-              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
-              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
-              "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
-              "BK_DATE PRFS PUT_ID NOW_QTY FR_YN");
-    k.plusColumns = tradePlusColumns();
-    k.lineGrid = {
+    return split(
+        "MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
+        "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
+        "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
+        "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
+        "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER "
+        "CR_HOST WUID");
+}
+
+QStringList lendLineColumns()
+{
+    return split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+                 "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+                 "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+                 "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+                 "CUST_CORP_ID EMPLOYEE_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER "
+                 "CHG_HOST BK_DATE PRFS");
+}
+
+QStringList lendBrowse()
+{
+    return split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID "
+                 "AGREE_YN SECBILLID NOTE");
+}
+
+QList<LineColumn> orderGrid()
+{
+    return {
         {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
         {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
         {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
@@ -351,130 +260,21 @@ DocumentKind makeOrder()
         {QStringLiteral("PH_NO"), QStringLiteral("批號"), 200},
         {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65},
     };
-    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
-                            "STOCK_NAME SOURCE_TYPE SOURCE_ID AGREE_YN CLOSED_YN NOTE");
-    return k;
 }
 
-DocumentKind makeQuote()
+QList<LineColumn> quoteGrid()
 {
-    DocumentKind k = makeOrder();
-    k.kindCode = QStringLiteral("BA");
-    k.name = QStringLiteral("報價單");
-    k.stem = QStringLiteral("CUSTQUOTE");
-    k.menuTitle = QStringLiteral("40<報價單據維護>");
-    k.hasPlusRows = false;
-    k.labelMode = -1;
-    k.historyTable.clear();
-    k.masterColumns =
-        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
-              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
-              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
-              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
-              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE INI_DATE END_DATE ACNT_ID PAYMENT_CLASSID "
-              "PAYMENT_CLASSNAME CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
-    k.lineColumns =
-        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
-              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
-              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
-              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
-              "CUST_CORP_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
-              "BK_DATE PRFS INI_DATE END_DATE NOW_QTY FR_YN STD_PROFIT STD_COST");
-    k.plusColumns.clear();
-    k.lineGrid.clear();
-    for (const LineColumn& c : makeOrder().lineGrid)
-        if (c.field != QLatin1String("PUT_ID") && c.field != QLatin1String("PD_SERNO") &&
-            c.field != QLatin1String("PH_NO") && c.field != QLatin1String("PRFS"))
-            k.lineGrid.append(c);
     // The margin sits before the suggested price on a quotation.
-    k.lineGrid.insert(13, {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65});
-    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME INI_DATE "
-                            "END_DATE AGREE_YN NOTE");
-    return k;
-}
-
-DocumentKind makeLend(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
-{
-    DocumentKind k = makeOrder();
-    k.kindCode = QLatin1String(code);
-    k.name = name;
-    k.stem = QLatin1String(stem);
-    k.menuTitle = menuTitle;
-    k.copyWarnsWhileEditing = false;
-    k.hasPlusRows = false;
-    k.returnsValue = returns;
-    k.costDecimalPrices = true;
-    k.labelMode = -1;
-    k.handheldClass = -1;
-    k.historyTable.clear();
-    k.secBillHint = deliveryHint();
-    k.voucherFields = true;
-    k.masterColumns =
-        split("MASTERBILLID BILL_DATE FLAG EMPLOYEE_ID EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME TAX_FLAG PRICE_NO "
-              "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY "
-              "NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE FR_FLAG FR_NAME FR_ADDRESS FR_PHONE "
-              "INVOICE_CLASS INVOICE_DATE INVOICE_NUM BILL_KIND ACC_DATE PROJ_ID DEPART_ID CUST_CORP_IDAC SECBILLID "
-              "AGREE_YN AGREE_USER MONEY_ID MONEY_NAME MONEY_RATE CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER "
-              "CR_HOST WUID");
-    k.lineColumns =
-        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
-              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
-              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
-              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
-              "CUST_CORP_ID EMPLOYEE_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER "
-              "CHG_HOST BK_DATE PRFS");
-    k.plusColumns.clear();
-    k.lineGrid.clear();
-    for (const LineColumn& c : makeOrder().lineGrid)
-        if (c.field != QLatin1String("PUT_ID") && c.field != QLatin1String("SALE_PRICE") &&
-            c.field != QLatin1String("DISCOUNT_RATE") && c.field != QLatin1String("PRFS"))
-            k.lineGrid.append(c);
-    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
-                            "SOURCE_TYPE SOURCE_ID AGREE_YN SECBILLID NOTE");
-    return k;
-}
-
-/// A customer-side twin turned to the supplier: its columns name the supplier, lose the sales
-/// columns, and its prices are purchase prices on the purchase side's settings.
-DocumentKind toSupplier(DocumentKind k, const char* code, const QString& name, const char* stem,
-                        const QString& menuTitle)
-{
-    k.kindCode = QLatin1String(code);
-    k.name = name;
-    k.stem = QLatin1String(stem);
-    k.menuTitle = menuTitle;
-    k.party = PartySide::Supplier;
-    k.price = PriceSource::Purchase;
-    k.settings = SettingsSide::Purchase;
-    k.hasPlusRows = false;
-    k.plusColumns.clear();
-    k.masterColumns =
-        without(forParty(k.masterColumns, k.party), "TOTAL_PLUS CUSTPAY_ID PAYMENT_CLASSID PAYMENT_CLASSNAME ACNT_ID");
-    k.lineColumns = without(forParty(k.lineColumns, k.party),
-                            "EMPLOYEE_ID STD_COST STD_PROFIT T_COST T_PROFIT PUT_ID NOW_QTY FR_YN DISCOUNT_RATE");
-    for (QString& c : k.browseColumns)
-        if (c.startsWith(QLatin1String("CUST_CORP_")))
-            c.replace(0, 4, QStringLiteral("SUPP"));
-    return k;
+    QList<LineColumn> grid = withoutColumns(orderGrid(), "PUT_ID PD_SERNO PH_NO PRFS");
+    grid.insert(13, {QStringLiteral("PRFS"), QStringLiteral("毛利率%"), 65});
+    return grid;
 }
 
 /// The supplier side's line grid: cost-side columns, the margin where the kind shows one.
 QList<LineColumn> supplierGrid(bool scaleButton, const char* tail)
 {
-    QList<LineColumn> grid = {
-        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
-        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
-        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
-        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
-        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
-        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
-        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
-        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
-        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
-        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
-        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
-        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200, false, true},
-    };
+    QList<LineColumn> grid =
+        withoutColumns(orderGrid(), "PROD_SCALE PUT_ID SALE_PRICE DISCOUNT_RATE PD_SERNO PH_NO PRFS");
     const LineColumn scale{QStringLiteral("PROD_SCALE"), QStringLiteral("單品規格"), 150, false, scaleButton};
     const QHash<QString, LineColumn> more = {
         {QStringLiteral("PROD_SCALE"), scale},
@@ -488,129 +288,496 @@ QList<LineColumn> supplierGrid(bool scaleButton, const char* tail)
     return grid;
 }
 
-DocumentKind makePurchaseOrder()
+// The stock documents have no party: the clerk, the store(s) and the currency make the header.
+QList<LineColumn> stockGrid()
 {
-    DocumentKind k =
-        toSupplier(makeOrder(), "AB", QStringLiteral("採購單"), "PURCHASEORDER", QStringLiteral("32<採購單據維護>"));
-    k.labelMode = 0;
-    k.handheldClass = 1;
-    k.importsProject = true;
-    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
-    k.lineGrid = supplierGrid(true, "PROD_SCALE SALE_PRICE PRFS PD_SERNO PH_NO");
-    return k;
-}
-
-DocumentKind makeReturnReady()
-{
-    DocumentKind k = toSupplier(makeOrder(), "AD", QStringLiteral("進退準備單"), "PURCHASEBKREADY",
-                                QStringLiteral("35<進退準備單維護>"));
-    k.labelMode = -1;
-    k.handheldClass = 5;
-    k.redApproval = false;
-    k.historyTable = QStringLiteral("PURCHASE_DETAIL");
-    k.lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS");
-    return k;
-}
-
-DocumentKind makeInquiry()
-{
-    DocumentKind k =
-        toSupplier(makeQuote(), "AA", QStringLiteral("詢價單"), "INQUIRY", QStringLiteral("30<詢價單據維護>"));
-    k.labelMode = -1;
-    k.handheldClass = 1;
-    k.offerPrices = false;
-    k.redApproval = false;
-    k.lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS");
-    k.browseColumns = split("MASTERBILLID BILL_DATE SUPP_CORP_ID SUPP_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME INI_DATE "
-                            "END_DATE AGREE_YN NOTE");
-    return k;
-}
-
-DocumentKind makeBorrow(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
-{
-    DocumentKind k = toSupplier(makeLend(code, name, stem, menuTitle, returns), code, name, stem, menuTitle);
-    k.secBillHint = shipmentHint();
-    k.offerPrices = false;
-    k.margins = false;
-    k.redApproval = false;
-    k.lineGrid = supplierGrid(true, returns ? "PD_SERNO PH_NO PROD_SCALE" : "PROD_SCALE PD_SERNO PH_NO");
-    return k;
-}
-
-DocumentKind makeRepair()
-{
-    DocumentKind k;
-    k.kindCode = QStringLiteral("YA");
-    k.name = QStringLiteral("維修單");
-    k.stem = QStringLiteral("FIXBILL");
-    k.menuTitle = QStringLiteral("132<維修單據>");
-    k.party = PartySide::Customer;
-    k.price = PriceSource::Sale;
-    k.settings = SettingsSide::Sale;
-    k.hasPlusRows = false;
-    k.taxColumn = QStringLiteral("TAX_FLAG1");
-    // The sale made for a repair charges what was agreed on the repair order.
-    k.importKeepsPrices = true;
-    k.saveFailureWarning = true;
-    k.copiedColumns = {QStringLiteral("PROD_ID"), QStringLiteral("ERR_REMARK")};
-    k.storeColumns.clear();
-    k.masterColumns =
-        split("MASTERBILLID BILL_DATE REFIXBILLID EMPLOYEE_ID EMPLOYEE_NAME PROD_ID PROD_NAME PROD_SCALE PD_SERNO "
-              "CUST_CORP_ID CUST_CORP_NAME CONT_PEOPLE CONT_PHONE CONT_MOBILE CALL_DATE AGREED_DATE AGREED_TIME "
-              "TAKE_ADDRESS TAKE_FLAG BUY_FLAG BUY_DATE ERR_REMARK TAX_FLAG1 TOTAL_NETAMT1 TOTAL_TAXAMT1 "
-              "TOTAL_TOTAMT1 PICKUP_DATE PICKUP_TIME FIX_STATE WARRANTY_FLAG SUPP_CORP_ID SUPP_CORP_NAME "
-              "REPAIR_DATE REPAIRED_DATE REPAIR_REMARK TAX_FLAG2 TOTAL_NETAMT2 TOTAL_TAXAMT2 TOTAL_TOTAMT2 AGREE_YN "
-              "AGREE_USER FLAG FLAG_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
-    // T_COST and T_PROFIT are working values the save leaves out.
-    k.lineColumns =
-        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
-              "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
-              "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
-              "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
-              "FLAG_ID CUST_CORP_ID EMPLOYEE_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME "
-              "CHG_USER CHG_HOST BK_DATE STD_COST STD_PROFIT PRFS CUST_CORP_IDAC PUT_ID NOW_QTY FR_YN");
-    k.lineGrid = {
+    return {
         {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
         {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
         {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
         {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
-        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
+        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
         {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
         {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
         {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
         {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
-        {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
-        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200, false, true},
-        {QStringLiteral("PROD_SCALE"), QStringLiteral("單品規格"), 150, false, true},
-        {QStringLiteral("PUT_ID"), QStringLiteral("儲位"), 80, true},
-        {QStringLiteral("STD_COST"), QStringLiteral("單位成本"), 75},
-        {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75},
-        {QStringLiteral("DISCOUNT_RATE"), QStringLiteral("折扣率%"), 60, true},
+        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
     };
-    k.browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME PROD_ID PROD_NAME PD_SERNO FIX_STATE "
-                            "EMPLOYEE_NAME SUPP_CORP_NAME TOTAL_TOTAMT1 AGREE_YN");
-    return k;
 }
 
-const char* const kAudit = " CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID";
+// --- the kinds -----------------------------------------------------------------------------------------
+// Each kind is written out whole: what it shares with another is a named column list or grid, never
+// a copy of that kind with some fields turned. Fields left out keep BillKind's and TradeTraits'
+// defaults.
 
-DocumentKind makeWorkOrder(const char* code, const QString& name, const char* stem, const QString& menuTitle,
-                           const char* masterTail)
+namespace described {
+
+DocumentKind sale()
 {
-    DocumentKind k;
-    k.kindCode = QLatin1String(code);
-    k.name = name;
-    k.stem = QLatin1String(stem);
-    k.menuTitle = menuTitle;
-    k.party = PartySide::None;
-    k.price = PriceSource::Cost;
-    k.settings = SettingsSide::Purchase;
-    k.ledger = LedgerRows::Consumed;
-    k.makesStoreRows = true;
-    k.hasPlusRows = false;
-    k.masterColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_ID EMPLOYEE_NAME NOTE S_QTY S_COST S_AMT T_QTY T_COST "
-                            "T_AMT DEPART_ID FLAG FLAG_ID AGREE_YN AGREE_USER MONEY_ID MONEY_RATE") +
-                      split(masterTail);
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("BC"),
+            .name = QStringLiteral("銷貨單"),
+            .stem = QStringLiteral("CUSTSALE"),
+            .menuTitle = QStringLiteral("36<銷貨單據維護>"),
+            .masterColumns = tradeMasterColumns(PartySide::Customer),
+            .lineColumns = tradeLineColumns(PartySide::Customer),
+            .lineGrid = saleGrid(),
+            .browseColumns = saleBrowse(),
+            .settleTable = QStringLiteral("REC_SUB"),
+            .makesVoucher = true,
+        },
+        TradeTraits{
+            .stock = StockSign::Out,
+            .ledger = LedgerRows::Outgoing,
+            .hasPoints = true,
+            .cashTotals = true,
+            .labelMode = 6,
+            .handheldClass = 1,
+            .historyTable = QStringLiteral("CUSTSALE_DETAIL"),
+            .checksInvoiceNumber = true,
+            .saveFailureWarning = true,
+            .plusColumns = tradePlusColumns(),
+            .makesStoreRows = true,
+            .voucherFields = true,
+        },
+    };
+}
+
+DocumentKind saleReturn()
+{
+    // Goods back at the running cost, points taken back, kits taken apart.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("BD"),
+            .name = QStringLiteral("銷貨退回單"),
+            .stem = QStringLiteral("CUSTSALEBK"),
+            .menuTitle = QStringLiteral("37<銷退單據維護>"),
+            .masterColumns = without(tradeMasterColumns(PartySide::Customer), "MANAGER_USER"),
+            .lineColumns = without(tradeLineColumns(PartySide::Customer), "PUT_ID"),
+            // No storage place and no cost column; PROD_SCALE is typed, without its picker.
+            .lineGrid = noScalePicker(withoutColumns(saleGrid(), "PUT_ID STD_COST")),
+            .browseColumns = saleBrowse(),
+            .settleTable = QStringLiteral("REC_SUB"),
+            .makesVoucher = true,
+        },
+        TradeTraits{
+            .stock = StockSign::In,
+            .ledger = LedgerRows::NegatedOutgoing,
+            .hasPoints = true,
+            .returnsValue = true,
+            .cashTotals = true,
+            .handheldClass = 5,
+            .importsProject = true,
+            .historyTable = QStringLiteral("CUSTSALE_DETAIL"),
+            .codeInMessages = false,
+            .nameBySetting = false,
+            .paysOnEntry = false,
+            .checksHandheld = false,
+            .kitOrders = &openWorkKind(),
+            .kitOrderForm = QStringLiteral("TFormOpenWork"),
+            .plusColumns = tradePlusColumns(),
+            .makesStoreRows = true,
+            .voucherFields = true,
+        },
+    };
+}
+
+DocumentKind saleAllowance()
+{
+    // An amount credited: nothing to scan, no goods to label or move.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("BE"),
+            .name = QStringLiteral("銷貨折讓單"),
+            .stem = QStringLiteral("CUSTSALEDIS"),
+            .menuTitle = QStringLiteral("42<銷貨折讓維護>"),
+            .masterColumns = without(tradeMasterColumns(PartySide::Customer), "TOTAL_GAMT TOTAL_PLUS MANAGER_USER"),
+            .lineColumns = without(tradeLineColumns(PartySide::Customer),
+                                   "PUT_ID STD_COST STD_PROFIT NOW_QTY FR_YN MS_YN G_PRICE GR_PRICE G_AMT GR_AMT"),
+            .lineGrid = allowanceGrid(),
+            .browseColumns = saleBrowse(),
+            .settleTable = QStringLiteral("REC_SUB"),
+            .makesVoucher = true,
+        },
+        TradeTraits{
+            .clearsLedgerRows = true,
+            .hasPlusRows = false,
+            .returnsValue = true,
+            .importsProject = true,
+            .codeInMessages = false,
+            .nameBySetting = false,
+            .paysOnEntry = false,
+            .voucherFields = true,
+            .secBillHint = deliveryHint(),
+        },
+    };
+}
+
+DocumentKind purchase()
+{
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("AC"),
+            .name = QStringLiteral("進貨單"),
+            .stem = QStringLiteral("PURCHASE"),
+            .menuTitle = QStringLiteral("31<進貨單據維護>"),
+            .masterColumns = without(tradeMasterColumns(PartySide::Supplier), kSaleOnlyMaster),
+            .lineColumns = without(tradeLineColumns(PartySide::Supplier), kSaleOnlyLines),
+            .lineGrid = purchaseGrid(),
+            .browseColumns = purchaseBrowse(),
+            .settleTable = QStringLiteral("PAY_SUB"),
+            .makesVoucher = true,
+            .oneVoucher = true,
+        },
+        TradeTraits{
+            .party = PartySide::Supplier,
+            .price = PriceSource::Purchase,
+            .settings = SettingsSide::Purchase,
+            .stock = StockSign::In,
+            .ledger = LedgerRows::Incoming,
+            .hasPlusRows = false,
+            .labelMode = 1,
+            .handheldClass = 1,
+            .importsProject = true,
+            .historyTable = QStringLiteral("PURCHASE_DETAIL"),
+            .checksInvoiceNumber = true,
+            .repairCostPrices = true,
+            .spreadsheetImport = true,
+            .makesStoreRows = true,
+            .voucherFields = true,
+        },
+    };
+}
+
+DocumentKind purchaseReturn()
+{
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("AE"),
+            .name = QStringLiteral("進貨退出單"),
+            .stem = QStringLiteral("PURCHASEBK"),
+            .menuTitle = QStringLiteral("33<進退單據維護>"),
+            .masterColumns = without(tradeMasterColumns(PartySide::Supplier), kSaleOnlyMaster),
+            .lineColumns = without(tradeLineColumns(PartySide::Supplier), kSaleOnlyLines),
+            .lineGrid = noScalePicker(purchaseGrid()),
+            .browseColumns = purchaseBrowse(),
+            .settleTable = QStringLiteral("PAY_SUB"),
+            .makesVoucher = true,
+            .oneVoucher = true,
+        },
+        TradeTraits{
+            .party = PartySide::Supplier,
+            .price = PriceSource::Purchase,
+            .settings = SettingsSide::Purchase,
+            .stock = StockSign::Out,
+            .ledger = LedgerRows::NegatedIncoming,
+            .hasPlusRows = false,
+            .returnsValue = true,
+            .handheldClass = 5,
+            .importsProject = true,
+            .historyTable = QStringLiteral("PURCHASE_DETAIL"),
+            .paysOnEntry = false,
+            .makesStoreRows = true,
+            .voucherFields = true,
+        },
+    };
+}
+
+DocumentKind purchaseAllowance()
+{
+    // A credit that lowers the value of the stock without moving any.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("AF"),
+            .name = QStringLiteral("進貨折讓單"),
+            .stem = QStringLiteral("PURCHASEDIS"),
+            .menuTitle = QStringLiteral("34<進貨折讓維護>"),
+            .masterColumns = without(tradeMasterColumns(PartySide::Supplier), kSaleOnlyMaster),
+            .lineColumns = without(tradeLineColumns(PartySide::Supplier), kSaleOnlyLines),
+            .lineGrid = allowanceGrid(),
+            .browseColumns = purchaseBrowse(),
+            .settleTable = QStringLiteral("PAY_SUB"),
+            .makesVoucher = true,
+            .oneVoucher = true,
+        },
+        TradeTraits{
+            .party = PartySide::Supplier,
+            .price = PriceSource::None,
+            .settings = SettingsSide::Purchase,
+            .ledger = LedgerRows::ValueOnly,
+            .hasPlusRows = false,
+            .returnsValue = true,
+            .valueLines = true,
+            .paysOnEntry = false,
+            .voucherFields = true,
+            .secBillHint = shipmentHint(),
+        },
+    };
+}
+
+DocumentKind order()
+{
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("BB"),
+            .name = QStringLiteral("訂購單"),
+            .stem = QStringLiteral("CUSTORDER"),
+            .menuTitle = QStringLiteral("41<訂購單據維護>"),
+            .masterColumns = orderMasterColumns(),
+            .lineColumns = orderLineColumns(),
+            .lineGrid = orderGrid(),
+            .browseColumns = orderBrowse(),
+        },
+        TradeTraits{
+            .labelMode = 5,
+            .handheldClass = 1,
+            .historyTable = QStringLiteral("CUSTSALE_DETAIL"),
+            .plusColumns = tradePlusColumns(),
+        },
+    };
+}
+
+DocumentKind quote()
+{
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("BA"),
+            .name = QStringLiteral("報價單"),
+            .stem = QStringLiteral("CUSTQUOTE"),
+            .menuTitle = QStringLiteral("40<報價單據維護>"),
+            .masterColumns = quoteMasterColumns(),
+            .lineColumns = quoteLineColumns(),
+            .lineGrid = quoteGrid(),
+            .browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
+                                   "INI_DATE END_DATE AGREE_YN NOTE"),
+        },
+        TradeTraits{
+            .hasPlusRows = false,
+            .handheldClass = 1,
+        },
+    };
+}
+
+/// Goods lent to a customer (BH) and back (BI).
+DocumentKind lending(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
+{
+    return {
+        BillKind{
+            .kindCode = QLatin1String(code),
+            .name = name,
+            .stem = QLatin1String(stem),
+            .menuTitle = menuTitle,
+            .masterColumns = lendMasterColumns(),
+            .lineColumns = lendLineColumns(),
+            .lineGrid = withoutColumns(orderGrid(), "PUT_ID SALE_PRICE DISCOUNT_RATE PRFS"),
+            .browseColumns = lendBrowse(),
+        },
+        TradeTraits{
+            .hasPlusRows = false,
+            .returnsValue = returns,
+            .costDecimalPrices = true,
+            .voucherFields = true,
+            .secBillHint = deliveryHint(),
+            .copyWarnsWhileEditing = false,
+        },
+    };
+}
+
+DocumentKind lend()
+{
+    return lending("BH", QStringLiteral("借出單"), "CUSTLEND", QStringLiteral("43<借出單據維護>"), false);
+}
+
+DocumentKind lendReturn()
+{
+    return lending("BI", QStringLiteral("借出還入單"), "CUSTLENDBK", QStringLiteral("44<借出還入維護>"), true);
+}
+
+DocumentKind inquiry()
+{
+    // The supplier's quotation: a price source with a validity period.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("AA"),
+            .name = QStringLiteral("詢價單"),
+            .stem = QStringLiteral("INQUIRY"),
+            .menuTitle = QStringLiteral("30<詢價單據維護>"),
+            .masterColumns = onSupplierSide(quoteMasterColumns(), kCustomerOnlyMaster),
+            .lineColumns = onSupplierSide(quoteLineColumns(), kCustomerOnlyLines),
+            .lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS"),
+            .browseColumns = split("MASTERBILLID BILL_DATE SUPP_CORP_ID SUPP_CORP_NAME TOTAL_MONEY EMPLOYEE_NAME "
+                                   "INI_DATE END_DATE AGREE_YN NOTE"),
+            .redApproval = false,
+        },
+        TradeTraits{
+            .party = PartySide::Supplier,
+            .price = PriceSource::Purchase,
+            .settings = SettingsSide::Purchase,
+            .hasPlusRows = false,
+            .handheldClass = 1,
+            .offerPrices = false,
+        },
+    };
+}
+
+DocumentKind purchaseOrder()
+{
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("AB"),
+            .name = QStringLiteral("採購單"),
+            .stem = QStringLiteral("PURCHASEORDER"),
+            .menuTitle = QStringLiteral("32<採購單據維護>"),
+            .masterColumns = onSupplierSide(orderMasterColumns(), kCustomerOnlyMaster),
+            .lineColumns = onSupplierSide(orderLineColumns(), kCustomerOnlyLines),
+            .lineGrid = supplierGrid(true, "PROD_SCALE SALE_PRICE PRFS PD_SERNO PH_NO"),
+            .browseColumns = forParty(orderBrowse(), PartySide::Supplier),
+        },
+        TradeTraits{
+            .party = PartySide::Supplier,
+            .price = PriceSource::Purchase,
+            .settings = SettingsSide::Purchase,
+            .hasPlusRows = false,
+            .labelMode = 0,
+            .handheldClass = 1,
+            .importsProject = true,
+            .historyTable = QStringLiteral("PURCHASE_DETAIL"),
+        },
+    };
+}
+
+DocumentKind returnReady()
+{
+    // The purchase order's twin for returns.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("AD"),
+            .name = QStringLiteral("進退準備單"),
+            .stem = QStringLiteral("PURCHASEBKREADY"),
+            .menuTitle = QStringLiteral("35<進退準備單維護>"),
+            .masterColumns = onSupplierSide(orderMasterColumns(), kCustomerOnlyMaster),
+            .lineColumns = onSupplierSide(orderLineColumns(), kCustomerOnlyLines),
+            .lineGrid = supplierGrid(false, "PROD_SCALE SALE_PRICE PRFS"),
+            .browseColumns = forParty(orderBrowse(), PartySide::Supplier),
+            .redApproval = false,
+        },
+        TradeTraits{
+            .party = PartySide::Supplier,
+            .price = PriceSource::Purchase,
+            .settings = SettingsSide::Purchase,
+            .hasPlusRows = false,
+            .handheldClass = 5,
+            .historyTable = QStringLiteral("PURCHASE_DETAIL"),
+        },
+    };
+}
+
+/// Goods borrowed from a supplier (AL) and back (AM).
+DocumentKind borrowing(const char* code, const QString& name, const char* stem, const QString& menuTitle, bool returns)
+{
+    return {
+        BillKind{
+            .kindCode = QLatin1String(code),
+            .name = name,
+            .stem = QLatin1String(stem),
+            .menuTitle = menuTitle,
+            .masterColumns = onSupplierSide(lendMasterColumns(), kCustomerOnlyMaster),
+            .lineColumns = onSupplierSide(lendLineColumns(), kCustomerOnlyLines),
+            .lineGrid = supplierGrid(true, returns ? "PD_SERNO PH_NO PROD_SCALE" : "PROD_SCALE PD_SERNO PH_NO"),
+            .browseColumns = forParty(lendBrowse(), PartySide::Supplier),
+            .redApproval = false,
+        },
+        TradeTraits{
+            .party = PartySide::Supplier,
+            .price = PriceSource::Purchase,
+            .settings = SettingsSide::Purchase,
+            .hasPlusRows = false,
+            .returnsValue = returns,
+            .costDecimalPrices = true,
+            .offerPrices = false,
+            .margins = false,
+            .voucherFields = true,
+            .secBillHint = shipmentHint(),
+            .copyWarnsWhileEditing = false,
+        },
+    };
+}
+
+DocumentKind borrow()
+{
+    return borrowing("AL", QStringLiteral("借入單"), "SUPPBROW", QStringLiteral("38<借入單據維護>"), false);
+}
+
+DocumentKind borrowReturn()
+{
+    return borrowing("AM", QStringLiteral("借入還出單"), "SUPPBROWBK", QStringLiteral("39<借入還出維護>"), true);
+}
+
+DocumentKind repair()
+{
+    // A job priced for the customer, costed from the purchase side.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("YA"),
+            .name = QStringLiteral("維修單"),
+            .stem = QStringLiteral("FIXBILL"),
+            .menuTitle = QStringLiteral("132<維修單據>"),
+            .masterColumns = split(
+                "MASTERBILLID BILL_DATE REFIXBILLID EMPLOYEE_ID EMPLOYEE_NAME PROD_ID PROD_NAME PROD_SCALE PD_SERNO "
+                "CUST_CORP_ID CUST_CORP_NAME CONT_PEOPLE CONT_PHONE CONT_MOBILE CALL_DATE AGREED_DATE AGREED_TIME "
+                "TAKE_ADDRESS TAKE_FLAG BUY_FLAG BUY_DATE ERR_REMARK TAX_FLAG1 TOTAL_NETAMT1 TOTAL_TAXAMT1 "
+                "TOTAL_TOTAMT1 PICKUP_DATE PICKUP_TIME FIX_STATE WARRANTY_FLAG SUPP_CORP_ID SUPP_CORP_NAME "
+                "REPAIR_DATE REPAIRED_DATE REPAIR_REMARK TAX_FLAG2 TOTAL_NETAMT2 TOTAL_TAXAMT2 TOTAL_TOTAMT2 AGREE_YN "
+                "AGREE_USER FLAG FLAG_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID"),
+            // T_COST and T_PROFIT are working values the save leaves out.
+            .lineColumns = split(
+                "MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID MONEY_RATE "
+                "TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK "
+                "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY "
+                "GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+                "FLAG_ID CUST_CORP_ID EMPLOYEE_ID ACC_DATE SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME "
+                "CHG_USER CHG_HOST BK_DATE STD_COST STD_PROFIT PRFS CUST_CORP_IDAC PUT_ID NOW_QTY FR_YN"),
+            .lineGrid =
+                {
+                    {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+                    {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+                    {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+                    {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
+                    {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true, true},
+                    {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
+                    {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
+                    {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
+                    {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+                    {QStringLiteral("V_GIVE_QTY"), QStringLiteral("贈品數量"), 65},
+                    {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200, false, true},
+                    {QStringLiteral("PROD_SCALE"), QStringLiteral("單品規格"), 150, false, true},
+                    {QStringLiteral("PUT_ID"), QStringLiteral("儲位"), 80, true},
+                    {QStringLiteral("STD_COST"), QStringLiteral("單位成本"), 75},
+                    {QStringLiteral("SALE_PRICE"), QStringLiteral("建議售價"), 75},
+                    {QStringLiteral("DISCOUNT_RATE"), QStringLiteral("折扣率%"), 60, true},
+                },
+            .browseColumns = split("MASTERBILLID BILL_DATE CUST_CORP_ID CUST_CORP_NAME PROD_ID PROD_NAME PD_SERNO "
+                                   "FIX_STATE EMPLOYEE_NAME SUPP_CORP_NAME TOTAL_TOTAMT1 AGREE_YN"),
+        },
+        TradeTraits{
+            .hasPlusRows = false,
+            // The sale made for a repair charges what was agreed on the repair order.
+            .importKeepsPrices = true,
+            .taxColumn = QStringLiteral("TAX_FLAG1"),
+            .saveFailureWarning = true,
+            .storeColumns = {},
+            .copiedColumns = {QStringLiteral("PROD_ID"), QStringLiteral("ERR_REMARK")},
+        },
+    };
+}
+
+/// Work orders putting kits together (AJ) or taking them apart (AI): what they consume and what they
+/// produce are line tables of their own.
+DocumentKind workOrder(const char* code, const QString& name, const char* stem, const QString& menuTitle,
+                       const char* masterTail)
+{
     // Both line tables are stored without SUPP_CORP_ID, in the tables' own column order.
     const QStringList consumed =
         split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT PROD_ID PROD_SCALE UNIT_ID "
@@ -625,130 +792,180 @@ DocumentKind makeWorkOrder(const char* code, const QString& name, const char* st
               "NEAR_COST T_STD_AMT T_AVG_AMT T_NEAR_AMT MITEM MAIN_PROD PR_VALUE PH_NO P_PACK P_PACKQTY "
               "MONEY_ID MONEY_RATE") +
         split(kAudit);
-    k.lineSets = {
-        {QStringLiteral("_SRCSUB"), consumed, LedgerRows::Consumed, QStringLiteral("拆解耗用"), QStringLiteral("COST")},
-        {QStringLiteral("_TARSUB"), produced, LedgerRows::Produced, QStringLiteral("拆解產出"),
-         QStringLiteral("U_COST")}};
-    k.browseColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID AGREE_YN NOTE");
-    return k;
-}
-
-// The stock documents have no party: the clerk, the store(s) and the currency make the header.
-DocumentKind makeStockDocument(const char* code, const QString& name, const char* stem, const QString& menuTitle)
-{
-    DocumentKind k;
-    k.kindCode = QLatin1String(code);
-    k.name = name;
-    k.stem = QLatin1String(stem);
-    k.menuTitle = menuTitle;
-    k.party = PartySide::None;
-    k.price = PriceSource::Cost;
-    k.settings = SettingsSide::Purchase;
-    k.hasPlusRows = false;
-    k.packBarcodes = false;
-    // Counting, moving or writing off goods in a store the product has no row in yet must not lose them.
-    k.makesStoreRows = true;
-    k.lineGrid = {
-        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
-        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
-        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
-        {QStringLiteral("V_QTY"), QStringLiteral("數量"), 60},
-        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
-        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 49, true},
-        {QStringLiteral("B_PRICE"), QStringLiteral("單價"), 80},
-        {QStringLiteral("U_DIS"), QStringLiteral("折扣%"), 48},
-        {QStringLiteral("V_PRICE"), QStringLiteral("金額"), 80, true},
-        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
-        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
+    return {
+        BillKind{
+            .kindCode = QLatin1String(code),
+            .name = name,
+            .stem = QLatin1String(stem),
+            .menuTitle = menuTitle,
+            .masterColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_ID EMPLOYEE_NAME NOTE S_QTY S_COST S_AMT T_QTY "
+                                   "T_COST T_AMT DEPART_ID FLAG FLAG_ID AGREE_YN AGREE_USER MONEY_ID MONEY_RATE") +
+                             split(masterTail),
+            .browseColumns = split("MASTERBILLID BILL_DATE EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID AGREE_YN NOTE"),
+            .lineSets = {{QStringLiteral("_SRCSUB"), consumed, LedgerRows::Consumed, QStringLiteral("拆解耗用"),
+                          QStringLiteral("COST")},
+                         {QStringLiteral("_TARSUB"), produced, LedgerRows::Produced, QStringLiteral("拆解產出"),
+                          QStringLiteral("U_COST")}},
+        },
+        TradeTraits{
+            .party = PartySide::None,
+            .price = PriceSource::Cost,
+            .settings = SettingsSide::Purchase,
+            .ledger = LedgerRows::Consumed,
+            .hasPlusRows = false,
+            .makesStoreRows = true,
+        },
     };
-    return k;
 }
 
-DocumentKind makeAdjust()
+DocumentKind asmWork()
 {
-    DocumentKind k =
-        makeStockDocument("EB", QStringLiteral("庫存調整單"), "CHGQTY", QStringLiteral("45<庫存調整維護>"));
-    k.stock = StockSign::In;
-    k.ledger = LedgerRows::Change;
-    k.newestOnly = true;
-    k.copies = false;
-    k.ledgerWord = QStringLiteral("存貨調整");
-    k.ledgerPrice = QStringLiteral("V_PRICE");
-    k.amountFields = split("V_QTY V_PRICE");
-    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID "
-                            "STOCK_ID STOCK_NAME PRICE_NO TOTAL_NETAMT TOTAL_QTY NOTE PROJ_ID DEPART_ID AGREE_YN "
-                            "MONEY_ID MONEY_NAME MONEY_RATE") +
-                      split(kAudit);
-    k.lineColumns =
-        split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT V_PRICE AMT PACK_QTY NEW_QTY OLD_QTY "
-              "E_QTY REMARK PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID AVG_COST "
-              "STD_COST LAST_COST STOCK_ID BILL_DATE FLAG FLAG_ID CHG_DATETIME CHG_USER CHG_HOST WUID "
-              "MONEY_ID MONEY_RATE TAX_KIND NET_PRICE PD_SERNO PH_NO PACK_REMARK SALE_PRICE SOURCE_TYPE "
-              "SOURCE_ID");
-    k.lineGrid = {
-        {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
-        {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
-        {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
-        {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 100},
-        {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
-        {QStringLiteral("OLD_QTY"), QStringLiteral("帳面數量"), 70, true},
-        {QStringLiteral("V_QTY"), QStringLiteral("現有數量"), 70},
-        {QStringLiteral("E_QTY"), QStringLiteral("差異數量"), 70, true},
-        {QStringLiteral("V_PRICE"), QStringLiteral("成本"), 80},
-        {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
-        {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
+    return workOrder("AJ", QStringLiteral("組合加工"), "ASMPROD", QStringLiteral("131<組合加工>"),
+                     "CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID SOURCE_TYPE SOURCE_ID");
+}
+
+DocumentKind openWork()
+{
+    return workOrder("AI", QStringLiteral("拆解加工"), "OPENPROD", QStringLiteral("130<拆解加工>"),
+                     "SOURCE_TYPE SOURCE_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+}
+
+DocumentKind adjust()
+{
+    // Counted quantities of one store and their differences; only the newest may change.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("EB"),
+            .name = QStringLiteral("庫存調整單"),
+            .stem = QStringLiteral("CHGQTY"),
+            .menuTitle = QStringLiteral("45<庫存調整維護>"),
+            .masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE "
+                                   "SOURCE_ID STOCK_ID STOCK_NAME PRICE_NO TOTAL_NETAMT TOTAL_QTY NOTE PROJ_ID "
+                                   "DEPART_ID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE") +
+                             split(kAudit),
+            .lineColumns =
+                split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT V_PRICE AMT PACK_QTY NEW_QTY OLD_QTY "
+                      "E_QTY REMARK PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID AVG_COST "
+                      "STD_COST LAST_COST STOCK_ID BILL_DATE FLAG FLAG_ID CHG_DATETIME CHG_USER CHG_HOST WUID "
+                      "MONEY_ID MONEY_RATE TAX_KIND NET_PRICE PD_SERNO PH_NO PACK_REMARK SALE_PRICE SOURCE_TYPE "
+                      "SOURCE_ID"),
+            .lineGrid =
+                {
+                    {QStringLiteral("RECNO"), QStringLiteral("序"), 25, true},
+                    {QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 130, false, true},
+                    {QStringLiteral("V_NAME"), QStringLiteral("商品名稱"), 200},
+                    {QStringLiteral("PROD_SCALE"), QStringLiteral("規格"), 100},
+                    {QStringLiteral("V_UNIT"), QStringLiteral("單位"), 50, true},
+                    {QStringLiteral("OLD_QTY"), QStringLiteral("帳面數量"), 70, true},
+                    {QStringLiteral("V_QTY"), QStringLiteral("現有數量"), 70},
+                    {QStringLiteral("E_QTY"), QStringLiteral("差異數量"), 70, true},
+                    {QStringLiteral("V_PRICE"), QStringLiteral("成本"), 80},
+                    {QStringLiteral("AMT"), QStringLiteral("小計"), 90, true},
+                    {QStringLiteral("REMARK"), QStringLiteral("備忘錄"), 200},
+                },
+            .browseColumns =
+                split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_QTY TOTAL_NETAMT EMPLOYEE_NAME AGREE_YN NOTE"),
+            .newestOnly = true,
+        },
+        TradeTraits{
+            .party = PartySide::None,
+            .price = PriceSource::Cost,
+            .settings = SettingsSide::Purchase,
+            .stock = StockSign::In,
+            .ledger = LedgerRows::Change,
+            .hasPlusRows = false,
+            // Counting goods in a store the product has no row in yet must not lose them.
+            .makesStoreRows = true,
+            .ledgerWord = QStringLiteral("存貨調整"),
+            .ledgerPrice = QStringLiteral("V_PRICE"),
+            .copies = false,
+            .packBarcodes = false,
+            .amountFields = split("V_QTY V_PRICE"),
+        },
     };
-    k.browseColumns =
-        split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_QTY TOTAL_NETAMT EMPLOYEE_NAME AGREE_YN NOTE");
-    return k;
 }
 
-DocumentKind makeTransfer()
+DocumentKind transfer()
 {
-    DocumentKind k =
-        makeStockDocument("EC", QStringLiteral("分倉調撥單"), "STOCKMOVE", QStringLiteral("46<分倉調撥維護>"));
-    k.storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
-    k.copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID");
-    k.employeeLabel = QStringLiteral("登錄人員");
-    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
-                            "TAR_STOCK_NAME EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID TOTAL_QTY TOTAL_AMT NOTE "
-                            "PROJ_ID DEPART_ID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE PRICE_NO") +
-                      split(kAudit);
-    k.lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT TAX_KIND "
-                          "TAX_AMT NET_PRICE TOT_PRICE TOT_AMT REMARK PD_SERNO PH_NO PACK_REMARK PROD_ID PROD_BARCODE "
-                          "PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY BILL_DATE "
-                          "SRC_STOCK_ID TAR_STOCK_ID FLAG FLAG_ID SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT "
-                          "CHG_DATETIME CHG_USER CHG_HOST WUID MONEY_ID MONEY_RATE");
-    k.browseColumns = split("MASTERBILLID BILL_DATE SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID TAR_STOCK_NAME TOTAL_QTY "
-                            "TOTAL_AMT EMPLOYEE_NAME AGREE_YN NOTE");
-    return k;
+    // Goods out of one store into another, at cost.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("EC"),
+            .name = QStringLiteral("分倉調撥單"),
+            .stem = QStringLiteral("STOCKMOVE"),
+            .menuTitle = QStringLiteral("46<分倉調撥維護>"),
+            .masterColumns =
+                split("MASTERBILLID BILL_DATE FLAG FLAG_ID SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
+                      "TAR_STOCK_NAME EMPLOYEE_ID EMPLOYEE_NAME SOURCE_TYPE SOURCE_ID TOTAL_QTY "
+                      "TOTAL_AMT NOTE PROJ_ID DEPART_ID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE PRICE_NO") +
+                split(kAudit),
+            .lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT "
+                                 "TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT REMARK PD_SERNO PH_NO PACK_REMARK "
+                                 "PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE "
+                                 "PACK_QTY QTY BILL_DATE SRC_STOCK_ID TAR_STOCK_ID FLAG FLAG_ID SOURCE_TYPE SOURCE_ID "
+                                 "SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST WUID MONEY_ID MONEY_RATE"),
+            .lineGrid = stockGrid(),
+            .browseColumns = split("MASTERBILLID BILL_DATE SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID TAR_STOCK_NAME "
+                                   "TOTAL_QTY TOTAL_AMT EMPLOYEE_NAME AGREE_YN NOTE"),
+        },
+        TradeTraits{
+            .party = PartySide::None,
+            .price = PriceSource::Cost,
+            .settings = SettingsSide::Purchase,
+            .hasPlusRows = false,
+            .storeColumns = split("SRC_STOCK_ID TAR_STOCK_ID"),
+            .makesStoreRows = true,
+            .employeeLabel = QStringLiteral("登錄人員"),
+            .copiedColumns = split("SRC_STOCK_ID TAR_STOCK_ID"),
+            .packBarcodes = false,
+        },
+    };
 }
 
-DocumentKind makeScrap()
+DocumentKind scrap()
 {
-    DocumentKind k =
-        makeStockDocument("ED", QStringLiteral("貨品報廢單"), "STOCKVOID", QStringLiteral("47<貨品報廢維護>"));
-    k.stock = StockSign::Out;
-    k.ledger = LedgerRows::Scrapped;
-    k.copies = false;
-    k.ledgerWord = QStringLiteral("報廢");
-    k.employeeLabel = QStringLiteral("報廢人員");
-    k.ledgerPrice = QStringLiteral("NET_PRICE");
-    k.masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME TAX_FLAG PRICE_NO "
-                            "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX "
-                            "TOTAL_MONEY NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID STOCK_NAME NOTE BILL_KIND "
-                            "PROJ_ID DEPART_ID SECBILLID AGREE_YN MONEY_ID MONEY_NAME MONEY_RATE") +
-                      split(kAudit);
-    k.lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT MONEY_ID "
-                          "MONEY_RATE TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT V_GIVE_QTY REMARK PD_SERNO "
-                          "PH_NO PACK_REMARK PROD_ID PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID "
-                          "SALE_PRICE PACK_QTY QTY GIVE_QTY U_V_PRICE U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE "
-                          "U_TOT_PRICE BILL_DATE STOCK_ID FLAG FLAG_ID SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT "
-                          "CHG_DATETIME CHG_USER CHG_HOST PRFS");
-    k.browseColumns = split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT "
-                            "EMPLOYEE_NAME AGREE_YN NOTE");
-    return k;
+    // Goods written off one store, with tax totals.
+    return {
+        BillKind{
+            .kindCode = QStringLiteral("ED"),
+            .name = QStringLiteral("貨品報廢單"),
+            .stem = QStringLiteral("STOCKVOID"),
+            .menuTitle = QStringLiteral("47<貨品報廢維護>"),
+            .masterColumns = split("MASTERBILLID BILL_DATE FLAG FLAG_ID EMPLOYEE_ID EMPLOYEE_NAME TAX_FLAG PRICE_NO "
+                                   "SOURCE_TYPE SOURCE_ID TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT "
+                                   "TOTAL_DISTAX TOTAL_MONEY NOW_PAY PAYED_AMT TOTAL_SURPLUS SURPLUS STOCK_ID "
+                                   "STOCK_NAME NOTE BILL_KIND PROJ_ID DEPART_ID SECBILLID AGREE_YN MONEY_ID "
+                                   "MONEY_NAME MONEY_RATE") +
+                             split(kAudit),
+            .lineColumns = split("MASTERBILLID KEYINTIME TEMPPRODID V_NAME V_QTY V_UNIT B_PRICE U_DIS V_PRICE AMT "
+                                 "MONEY_ID MONEY_RATE TAX_FLAG TAX_KIND TAX_AMT NET_PRICE TOT_PRICE TOT_AMT "
+                                 "V_GIVE_QTY REMARK PD_SERNO PH_NO PACK_REMARK PROD_ID PROD_BARCODE PROD_NAME "
+                                 "PROD_SCALE UNIT_ID STK_QTY_YN PD_ITEMID SALE_PRICE PACK_QTY QTY GIVE_QTY U_V_PRICE "
+                                 "U_TAX_FLAG U_TAX_KIND U_SAL_TAX U_NET_PRICE U_TOT_PRICE BILL_DATE STOCK_ID FLAG "
+                                 "FLAG_ID SOURCE_TYPE SOURCE_ID SOURCE_QTY SOURCE_UNIT CHG_DATETIME CHG_USER CHG_HOST "
+                                 "PRFS"),
+            .lineGrid = stockGrid(),
+            .browseColumns = split("MASTERBILLID BILL_DATE STOCK_ID STOCK_NAME TOTAL_NETAMT TOTAL_TAXAMT "
+                                   "TOTAL_TOTAMT EMPLOYEE_NAME AGREE_YN NOTE"),
+        },
+        TradeTraits{
+            .party = PartySide::None,
+            .price = PriceSource::Cost,
+            .settings = SettingsSide::Purchase,
+            .stock = StockSign::Out,
+            .ledger = LedgerRows::Scrapped,
+            .hasPlusRows = false,
+            .makesStoreRows = true,
+            .ledgerWord = QStringLiteral("報廢"),
+            .ledgerPrice = QStringLiteral("NET_PRICE"),
+            .employeeLabel = QStringLiteral("報廢人員"),
+            .copies = false,
+            .packBarcodes = false,
+        },
+    };
 }
+
+} // namespace described
 
 } // namespace
 
@@ -934,96 +1151,6 @@ QString BillKind::menuItem() const
 
 namespace {
 
-// The kinds of TALLYVO_TRADE_KINDS, each made by the function of its name.
-namespace made {
-DocumentKind sale()
-{
-    return makeSale();
-}
-DocumentKind saleReturn()
-{
-    return makeSaleReturn();
-}
-DocumentKind saleAllowance()
-{
-    return makeSaleAllowance();
-}
-DocumentKind purchase()
-{
-    return makePurchase();
-}
-DocumentKind purchaseReturn()
-{
-    return makePurchaseReturn();
-}
-DocumentKind purchaseAllowance()
-{
-    return makePurchaseAllowance();
-}
-DocumentKind order()
-{
-    return makeOrder();
-}
-DocumentKind quote()
-{
-    return makeQuote();
-}
-DocumentKind lend()
-{
-    return makeLend("BH", QStringLiteral("借出單"), "CUSTLEND", QStringLiteral("43<借出單據維護>"), false);
-}
-DocumentKind lendReturn()
-{
-    return makeLend("BI", QStringLiteral("借出還入單"), "CUSTLENDBK", QStringLiteral("44<借出還入維護>"), true);
-}
-DocumentKind inquiry()
-{
-    return makeInquiry();
-}
-DocumentKind purchaseOrder()
-{
-    return makePurchaseOrder();
-}
-DocumentKind returnReady()
-{
-    return makeReturnReady();
-}
-DocumentKind borrow()
-{
-    return makeBorrow("AL", QStringLiteral("借入單"), "SUPPBROW", QStringLiteral("38<借入單據維護>"), false);
-}
-DocumentKind borrowReturn()
-{
-    return makeBorrow("AM", QStringLiteral("借入還出單"), "SUPPBROWBK", QStringLiteral("39<借入還出維護>"), true);
-}
-DocumentKind repair()
-{
-    return makeRepair();
-}
-DocumentKind asmWork()
-{
-    return makeWorkOrder("AJ", QStringLiteral("組合加工"), "ASMPROD", QStringLiteral("131<組合加工>"),
-                         "CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID SOURCE_TYPE SOURCE_ID");
-}
-DocumentKind openWork()
-{
-    return makeWorkOrder("AI", QStringLiteral("拆解加工"), "OPENPROD", QStringLiteral("130<拆解加工>"),
-                         "SOURCE_TYPE SOURCE_ID CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
-}
-DocumentKind adjust()
-{
-    return makeAdjust();
-}
-DocumentKind transfer()
-{
-    return makeTransfer();
-}
-DocumentKind scrap()
-{
-    return makeScrap();
-}
-} // namespace made
-
 QList<const BillKind*>& registeredBills()
 {
     static QList<const BillKind*> kinds = [] {
@@ -1045,7 +1172,7 @@ QString normalTable(const QString& table)
 #define TALLYVO_DEFINE_KIND(name)                                                                                      \
     const DocumentKind& name##Kind()                                                                                   \
     {                                                                                                                  \
-        static const DocumentKind kind = made::name();                                                                 \
+        static const DocumentKind kind = described::name();                                                            \
         return kind;                                                                                                   \
     }
 TALLYVO_TRADE_KINDS(TALLYVO_DEFINE_KIND)
