@@ -82,10 +82,12 @@ struct BillKind {
     bool makesVoucher = false; ///< the voucher form makes and shows this kind's journal voucher
     /// A document has at most one voucher: the generate button does nothing once it has one.
     bool oneVoucher = false;
+    /// The counter table when it is not the stem's own (kinds that share one daily sequence).
+    QString counter;
 
     QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
     QString detailTable() const { return stem + lineSuffix; }
-    QString counterTable() const { return stem + QStringLiteral("_NUM"); }
+    QString counterTable() const { return counter.isEmpty() ? stem + QStringLiteral("_NUM") : counter; }
     /// Every table of the document's lines: the line table, or the tables of lineSets.
     QStringList lineTables() const;
     /// The item number of menuTitle ("36").

@@ -1,0 +1,733 @@
+#include "finance/FrmOutvoice.h"
+
+#include "core/FrmSearchData.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/document/DocumentRules.h"
+#include "core/document/DocumentSave.h"
+#include "core/document/FormParts.h"
+#include "finance/rules/Settlement.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/MasterDetail.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace finance {
+
+namespace {
+
+using data::ClientDataSet;
+using data::Field;
+
+QStringList words(const char* names)
+{
+    return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QStringList masterColumns(const char* party)
+{
+    return words("MASTERBILLID BILL_DATE ACC_DATE EMPLOYEE_ID EMPLOYEE_NAME DEPART_ID %1_CORP_ID %1_CORP_NAME "
+                 "BUSINESS_NUM INI_DATE END_DATE INVOICE_CLASS INVOICE_DATE INVOICE_NUM INVOICE_TOTAMT INVOICE_TAXAMT "
+                 "INVOICE_NETAMT REMARK PROJ_ID AGREE_YN AGREE_USER CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER "
+                 "CR_HOST WUID TAX_FLAG CMONEY")
+        .replaceInStrings(QStringLiteral("%1"), QString::fromLatin1(party));
+}
+
+// The link rows: every column but the project, which the register never writes.
+const QStringList kLinkColumns =
+    words("MASTERBILLID TRAN_FLAG TRAN_BILLID TRAN_DATE ACC_DATE TOTAL_SURPLUS SURPLUS PATCH_AMT NEW_SURPLUS "
+          "REMARKSUB FLAG_MARK INVOICE_CLASS INVOICE_DATE INVOICE_NUM TAX_FLAG TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT "
+          "TOTAL_DISCOUNT CHG_DATETIME CHG_USER CHG_HOST CR_DATETIME CR_USER CR_HOST WUID");
+const QStringList kItemColumns =
+    words("MASTERBILLID KEYINTIME INVOICE_ITEMID INVOICE_ITEMNAME ITEM_AMT ITEM_REMARK WUID");
+
+QList<document::LineColumn> linkGrid()
+{
+    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 80, true},
+            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 80, true},
+            {QStringLiteral("TRAN_BILLID"), QStringLiteral("交易單號"), 130, true, true},
+            {QStringLiteral("INVOICE_NUM"), QStringLiteral("發票號碼"), 90, true},
+            {QStringLiteral("TOTAL_SURPLUS"), QStringLiteral("應付金額"), 90, true},
+            {QStringLiteral("SURPLUS"), QStringLiteral("未付金額"), 90, true},
+            {QStringLiteral("PATCH_AMT"), QStringLiteral("沖帳金額"), 90},
+            {QStringLiteral("NEW_SURPLUS"), QStringLiteral("沖帳後未付"), 90, true},
+            {QStringLiteral("REMARKSUB"), QStringLiteral("備忘錄"), 160}};
+}
+
+QStringList browse(const char* party)
+{
+    return words("MASTERBILLID BILL_DATE %1_CORP_ID %1_CORP_NAME INVOICE_CLASS INVOICE_DATE INVOICE_NUM "
+                 "INVOICE_TOTAMT INVOICE_TAXAMT INVOICE_NETAMT AGREE_YN EMPLOYEE_NAME REMARK")
+        .replaceInStrings(QStringLiteral("%1"), QString::fromLatin1(party));
+}
+
+document::BillKind registerKind(const char* code, const char* name, const char* stem, const char* menu,
+                                const char* party)
+{
+    return document::BillKind{
+        .kindCode = QString::fromLatin1(code),
+        .name = QString::fromUtf8(name),
+        .stem = QString::fromLatin1(stem),
+        .menuTitle = QString::fromUtf8(menu),
+        .lineSuffix = QStringLiteral("_SUB"),
+        .masterColumns = masterColumns(party),
+        .lineColumns = kLinkColumns,
+        .lineGrid = linkGrid(),
+        .browseColumns = browse(party),
+        .lineSets = {{QStringLiteral("_SUB"), kLinkColumns, {}, {}, {}, QStringLiteral("TRAN_FLAG, TRAN_BILLID")},
+                     {QStringLiteral("_DETAIL"), kItemColumns}},
+        // Both registers draw on one daily sequence; their kind codes keep the numbers apart.
+        .counter = QStringLiteral("INVOICE_NUM"),
+    };
+}
+
+/// The linked document tables by mark; the only names the load uses.
+QList<std::pair<QString, QString>> linkedTables(bool sales)
+{
+    if (sales)
+        return {{QStringLiteral("P"), QStringLiteral("CUSTSALE_MASTER")},
+                {QStringLiteral("N"), QStringLiteral("CUSTSALEBK_MASTER")},
+                {QStringLiteral("D"), QStringLiteral("CUSTSALEDIS_MASTER")}};
+    return {{QStringLiteral("P"), QStringLiteral("PURCHASE_MASTER")},
+            {QStringLiteral("N"), QStringLiteral("PURCHASEBK_MASTER")},
+            {QStringLiteral("D"), QStringLiteral("PURCHASEDIS_MASTER")}};
+}
+
+const char* const kRemoveQuestion = "確定刪除該筆資料.  Exit now?";
+
+} // namespace
+
+const document::BillKind& outvoiceKind()
+{
+    static const document::BillKind kind = registerKind("BG", "銷項發票", "OUTVOICE", "145<銷項發票維護>", "CUST");
+    return kind;
+}
+TALLYVO_REGISTER_BILL_KIND(outvoiceKind);
+
+const document::BillKind& invoiceKind()
+{
+    static const document::BillKind kind = registerKind("AG", "進項發票", "INVOICE", "144<進項發票維護>", "SUPP");
+    return kind;
+}
+TALLYVO_REGISTER_BILL_KIND(invoiceKind);
+
+// --- creation --------------------------------------------------------------------------------------------
+
+TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillKind& kind, bool sales)
+    : TFormBillBase(owner, kind), m_sales(sales)
+{
+    CDS_DataDetail = LineSets.at(0);
+    CDS_DataDetail->setObjectName(QStringLiteral("CDS_DataDetail"));
+    db::Connection* conn = &connection();
+    CDS_Employee = makePickList(this, conn, "CDS_Employee",
+                                QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    CDS_Party = makePickList(this, conn, sales ? "CDS_Customer" : "CDS_Supplier",
+                             QStringLiteral("SELECT CORP_ID, CORP_NAME, CORP_SNAME FROM %1 ORDER BY CORP_ID")
+                                 .arg(sales ? QStringLiteral("CUSTOMER") : QStringLiteral("SUPPLIER")));
+    CDS_InvoiceClass = makePickList(
+        this, conn, "CDS_InvoiceClass",
+        QStringLiteral("SELECT INVOICE_CLASS, INVOICE_CLASSNAME FROM INVOICE_CLASSITEM ORDER BY INVOICE_CLASS"));
+
+    using document::formparts::label;
+    using document::formparts::row;
+    QWidget* header = HeaderLayout->parentWidget();
+    const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
+        auto* e = new widgets::DBEdit(header);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDataSource(DataSource1);
+        e->setDataField(QString::fromLatin1(field));
+        e->setFixedWidth(width);
+        e->setReadOnly(readOnly);
+        if (readOnly)
+            e->setFocusPolicy(Qt::NoFocus);
+        return e;
+    };
+    const QString party = partyColumn();
+    HeaderLayout->addWidget(label(QStringLiteral("帳款日期"), header), 0, 4);
+    HeaderLayout->addWidget(
+        row(header, {edit("DBEdit5", "ACC_DATE", 100), dateButton("SpeedButton6", "ACC_DATE", header)}), 0, 5);
+    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
+    HeaderLayout->addWidget(label(QStringLiteral("登錄人員"), header), 1, 0);
+    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, edit("DBEdit6", "EMPLOYEE_NAME", 100, true)}), 1, 1);
+    wwDBLookupCombo3 = makeLookup(header, "wwDBLookupCombo3", DataSource1, (party + "_ID").toLatin1().constData(),
+                                  CDS_Party, "CORP_ID",
+                                  {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
+                                   {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
+                                   {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 12}});
+    HeaderLayout->addWidget(label(sales ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號"), header), 1, 2);
+    HeaderLayout->addWidget(
+        row(header, {wwDBLookupCombo3, edit("DBEdit4", (party + "_NAME").toLatin1().constData(), 180, true)}), 1, 3);
+    HeaderLayout->addWidget(label(QStringLiteral("統一編號"), header), 1, 4);
+    HeaderLayout->addWidget(edit("DBEdit3", "BUSINESS_NUM", 100), 1, 5);
+
+    auto* invoiceClass = new widgets::DBLookupComboBox(header);
+    invoiceClass->setObjectName(QStringLiteral("DBLookupInvoiceClass"));
+    invoiceClass->setDataSource(DataSource1);
+    invoiceClass->setDataField(QStringLiteral("INVOICE_CLASS"));
+    invoiceClass->setList(CDS_InvoiceClass.set, QStringLiteral("INVOICE_CLASS"), QStringLiteral("INVOICE_CLASSNAME"));
+    invoiceClass->setMinimumWidth(150);
+    HeaderLayout->addWidget(label(QStringLiteral("發票種類"), header), 2, 0);
+    HeaderLayout->addWidget(invoiceClass, 2, 1, Qt::AlignLeft);
+    widgets::DBEdit* invoiceDate = edit("DBEdit19", "INVOICE_DATE", 100);
+    invoiceDate->setMaxLength(10);
+    HeaderLayout->addWidget(label(QStringLiteral("發票日期"), header), 2, 2);
+    HeaderLayout->addWidget(row(header, {invoiceDate, dateButton("SpeedButton19", "INVOICE_DATE", header)}), 2, 3);
+    widgets::DBEdit* number = edit("DBEdit20", "INVOICE_NUM", 110);
+    number->setMaxLength(10);
+    HeaderLayout->addWidget(label(QStringLiteral("發票號碼"), header), 2, 4);
+    if (sales) {
+        SpeedButton9 = widgets::toolButton(header, QStringLiteral("SpeedButton9"), QStringLiteral("取號"));
+        HeaderLayout->addWidget(row(header, {number, SpeedButton9}), 2, 5);
+    } else {
+        HeaderLayout->addWidget(number, 2, 5);
+    }
+    HeaderLayout->addWidget(label(QStringLiteral("發票金額"), header), 3, 0);
+    HeaderLayout->addWidget(
+        row(header, {edit("DBEdit21", "INVOICE_TOTAMT", 100), label(QStringLiteral("發票稅額"), header),
+                     edit("DBEdit22", "INVOICE_TAXAMT", 100), label(QStringLiteral("發票淨額"), header),
+                     edit("DBEdit23", "INVOICE_NETAMT", 100)}),
+        3, 1, 1, 3);
+    SBtnLoad = widgets::toolButton(header, QStringLiteral("SBtnLoad"), QStringLiteral("載入單據"));
+    HeaderLayout->addWidget(label(QStringLiteral("起始日期"), header), 4, 0);
+    HeaderLayout->addWidget(
+        row(header, {edit("DBEdit7", "INI_DATE", 100), dateButton("SpeedButton7", "INI_DATE", header)}), 4, 1);
+    HeaderLayout->addWidget(label(QStringLiteral("終止日期"), header), 4, 2);
+    HeaderLayout->addWidget(
+        row(header, {edit("DBEdit8", "END_DATE", 100), dateButton("SpeedButton8", "END_DATE", header), SBtnLoad}), 4,
+        3);
+
+    // The documents page: no insert, rows come from the load.
+    SpeedButton3->hide();
+    SpeedButton4->setText(QStringLiteral("移除"));
+    SpeedButton4->setToolTip(QStringLiteral("移除交易單於本發票"));
+
+    QWidget* items = PageControl2->addPage(QStringLiteral("TabSheetItems"), QStringLiteral("開立項目"));
+    auto* itemsLayout = new QHBoxLayout(items);
+    itemsLayout->setContentsMargins(2, 2, 2, 2);
+    auto* itemSource = new data::DataSource(this);
+    itemSource->setDataSet(CDS_DataDetail);
+    DBGrid3 = new widgets::DataGrid(items);
+    DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
+    DBGrid3->setDataSource(itemSource);
+    DBGrid3->setRowSelect(false);
+    DBGrid3->setSelectionBehavior(QAbstractItemView::SelectItems);
+    DBGrid3->setEnterWalksCells(true);
+    std::vector<widgets::GridColumn> itemColumns{{QStringLiteral("INVOICE_ITEMID"), QStringLiteral("項目代號"), 100},
+                                                 {QStringLiteral("INVOICE_ITEMNAME"), QStringLiteral("項目名稱"), 180},
+                                                 {QStringLiteral("ITEM_AMT"), QStringLiteral("金額"), 100},
+                                                 {QStringLiteral("ITEM_REMARK"), QStringLiteral("說明"), 220}};
+    itemColumns[0].withButton();
+    itemColumns[1].readOnly = true;
+    DBGrid3->setColumns(itemColumns);
+    itemsLayout->addWidget(DBGrid3, 1);
+    auto* itemButtons = new QVBoxLayout;
+    const auto button = [items](const char* name, const QString& text, const QString& hint) {
+        QToolButton* b = widgets::toolButton(items, QString::fromLatin1(name), text);
+        b->setToolTip(hint);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setFocusPolicy(Qt::NoFocus);
+        return b;
+    };
+    SpeedButton10 = button("SpeedButton10", QStringLiteral("插入細項"), QStringLiteral("插入細項"));
+    SpeedButton11b = button("SpeedButton11b", QStringLiteral("刪除細項"), QStringLiteral("刪除細項"));
+    SBtnInvoiceItem = button("SBtnInvoiceItem", QStringLiteral("項目編輯"),
+                             sales ? QStringLiteral("發票開立項目編輯") : QStringLiteral("發票項目編輯"));
+    itemButtons->addWidget(SpeedButton10);
+    itemButtons->addWidget(SpeedButton11b);
+    itemButtons->addWidget(SBtnInvoiceItem);
+    itemButtons->addStretch();
+    itemsLayout->addLayout(itemButtons);
+
+    QWidget* memoPage = PageControl2->addPage(QStringLiteral("TabSheetMemo"), QStringLiteral("傳票備註"));
+    auto* memoRows = new QFormLayout(memoPage);
+    auto* memo = new widgets::DBMemo(memoPage);
+    memo->setObjectName(QStringLiteral("DBMemo1"));
+    memo->setDataSource(DataSource1);
+    memo->setDataField(QStringLiteral("REMARK"));
+    memoRows->addRow(QStringLiteral("備註"), memo);
+
+    Ed_Total = new QLineEdit(QStringLiteral("0"), PanelTotals);
+    Ed_Total->setObjectName(QStringLiteral("Ed_Total"));
+    Ed_Total->setReadOnly(true);
+    Ed_Total->setFocusPolicy(Qt::NoFocus);
+    Ed_Total->setAlignment(Qt::AlignRight);
+    Ed_Total->setFixedWidth(120);
+    auto* totals = static_cast<QHBoxLayout*>(PanelTotals->layout());
+    totals->insertWidget(0, label(QStringLiteral("應付金額"), PanelTotals));
+    totals->insertWidget(1, Ed_Total);
+
+    connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadClick(); }));
+    if (SpeedButton9)
+        connect(SpeedButton9, &QToolButton::clicked, this, ui::guard([this] { SpeedButton9Click(); }));
+    connect(SpeedButton10, &QToolButton::clicked, this, ui::guard([this] { SpeedButton10Click(); }));
+    connect(SpeedButton11b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11bClick(); }));
+    connect(SBtnInvoiceItem, &QToolButton::clicked, this, ui::guard([this] { SBtnInvoiceItemClick(); }));
+    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
+    connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
+
+    ClientDataSet& d = *CDS_DataDetail;
+    const auto guardRows = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
+    d.onNewRecord = [this](ClientDataSet&) { itemLineNewRecord(); };
+    d.beforeInsert = guardRows;
+    d.beforeEdit = guardRows;
+    d.beforeDelete = guardRows;
+    d.beforePost = [this](ClientDataSet& s) {
+        if (s.fieldByName(QStringLiteral("INVOICE_ITEMID"))->asString().trimmed().isEmpty())
+            refuse(QStringLiteral("項目代號不可空白.."));
+    };
+    d.afterPost = [this](ClientDataSet&) { CalcInvoiceAmounts(); };
+    d.afterDelete = [this](ClientDataSet&) { CalcInvoiceAmounts(); };
+    d.afterOpen = [this](ClientDataSet& s) {
+        s.fieldByName(QStringLiteral("INVOICE_ITEMID"))->onValidate = [this](Field& f) { itemValidate(f); };
+    };
+}
+
+QString TFormInvoiceRegister::partyColumn() const
+{
+    return m_sales ? QStringLiteral("CUST_CORP") : QStringLiteral("SUPP_CORP");
+}
+
+QList<document::TFormBill::HeaderCheck> TFormInvoiceRegister::headerChecks() const
+{
+    const QString table = m_sales ? QStringLiteral("CUSTOMER") : QStringLiteral("SUPPLIER");
+    return {employeeCheck(),
+            {partyColumn() + QStringLiteral("_ID"),
+             QStringLiteral("SELECT FIRST 1 CORP_NAME, BUSINESS_NUM FROM %1 WHERE CORP_ID = ?").arg(table),
+             m_sales ? QStringLiteral("客戶代號錯誤..!") : QStringLiteral("廠商代號錯誤..!"),
+             {partyColumn() + QStringLiteral("_NAME"), QStringLiteral("BUSINESS_NUM")}}};
+}
+
+void TFormInvoiceRegister::FormShow()
+{
+    TFormBillBase::FormShow();
+    if (!CDS_InvoiceClass.set->active())
+        CDS_InvoiceClass.set->open();
+}
+
+void TFormInvoiceRegister::CDS_DataMasterAfterOpen()
+{
+    TFormBillBase::CDS_DataMasterAfterOpen();
+    M("INVOICE_NUM")->onChange = [](Field& f) {
+        if (f.asString() != f.asString().toUpper())
+            f.setAsString(f.asString().toUpper());
+    };
+    M("INVOICE_TOTAMT")->onChange = [this](Field& f) {
+        if (m_calculating || M("INVOICE_TAXAMT")->asFloat() != 0)
+            return;
+        const InvoiceAmounts a = splitInvoiceTotal(f.asFloat());
+        M("INVOICE_NETAMT")->setAsFloat(a.net);
+        M("INVOICE_TAXAMT")->setAsFloat(a.tax);
+    };
+}
+
+void TFormInvoiceRegister::CDS_DataMasterAfterScroll()
+{
+    TFormBillBase::CDS_DataMasterAfterScroll();
+    CalcLoadedTotal();
+}
+
+void TFormInvoiceRegister::CDS_DataMasterNewRecord()
+{
+    TFormBillBase::CDS_DataMasterNewRecord();
+    const QDate today = QDate::currentDate();
+    const QString format = QStringLiteral("yyyy/MM/dd");
+    M("INVOICE_DATE")->setAsString(today.toString(format));
+    M("END_DATE")->setAsString(today.toString(format));
+    M("INI_DATE")->setAsString(today.addDays(-365).toString(format));
+    M("INVOICE_TOTAMT")->setAsFloat(0);
+    M("INVOICE_TAXAMT")->setAsFloat(0);
+    M("INVOICE_NETAMT")->setAsFloat(0);
+    ui::guarded([this] { M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id); });
+}
+
+// --- documents ------------------------------------------------------------------------------------------
+
+void TFormInvoiceRegister::SBtnLoadClick()
+{
+    // Rows are loaded into an entry being entered or edited, where the save will take them.
+    if (browsing() || !CDS_DataSub->isEmpty())
+        return;
+    QStringList selects;
+    QVariantList values;
+    const QString partyId = M((partyColumn() + QStringLiteral("_ID")).toLatin1().constData())->asString();
+    for (const auto& [mark, table] : linkedTables(m_sales)) {
+        selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, TOTAL_SURPLUS, SURPLUS, "
+                                  "ACC_DATE, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
+                                  "TOTAL_DISCOUNT FROM %2 WHERE INVOICE_NUM = '' AND %3_ID = ? "
+                                  "AND BILL_DATE BETWEEN ? AND ?")
+                       .arg(mark, table, partyColumn());
+        values << partyId << M("INI_DATE")->asString() << M("END_DATE")->asString();
+    }
+    // Sales by kind, purchases by date; then number and mark.
+    db::Query q(connection(),
+                selects.join(QStringLiteral(" UNION ALL ")) +
+                    (m_sales ? QStringLiteral(" ORDER BY 3, 2, 1") : QStringLiteral(" ORDER BY 4, 2, 1")));
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i, values.at(i));
+    q.open();
+    const QString number = M("MASTERBILLID")->asString();
+    {
+        data::ControlsDisabled quiet(*CDS_DataSub);
+        while (q.next()) {
+            CDS_DataSub->append();
+            L("MASTERBILLID")->setAsString(number);
+            L("FLAG_MARK")->setAsString(q.asString(0));
+            L("TRAN_BILLID")->setAsString(q.asString(1));
+            L("TRAN_FLAG")->setAsString(q.asString(2));
+            L("TRAN_DATE")->setAsString(q.asString(3));
+            L("TOTAL_SURPLUS")->setAsFloat(q.asFloat(4));
+            L("SURPLUS")->setAsFloat(q.asFloat(5));
+            L("PATCH_AMT")->setAsFloat(0);
+            L("NEW_SURPLUS")->setAsFloat(q.asFloat(5));
+            L("REMARKSUB")->setAsString(QString());
+            L("ACC_DATE")->setAsString(q.asString(6));
+            L("INVOICE_NUM")->setAsString(q.asString(7));
+            L("TAX_FLAG")->setAsString(q.asString(8));
+            L("TOTAL_NETAMT")->setAsFloat(q.asFloat(9));
+            L("TOTAL_TAXAMT")->setAsFloat(q.asFloat(10));
+            L("TOTAL_TOTAMT")->setAsFloat(q.asFloat(11));
+            L("TOTAL_DISCOUNT")->setAsFloat(q.asFloat(12));
+            CDS_DataSub->post();
+        }
+        CDS_DataSub->first();
+    }
+    CalcLoadedTotal();
+}
+
+void TFormInvoiceRegister::CalcLoadedTotal()
+{
+    double total = 0;
+    if (CDS_DataSub->active())
+        for (int r = 0; r < CDS_DataSub->recordCount(); ++r) {
+            ClientDataSet::RowScope row(*CDS_DataSub, r);
+            total += L("TOTAL_SURPLUS")->asFloat();
+        }
+    Ed_Total->setText(QString::asprintf("%.2f", total));
+}
+
+void TFormInvoiceRegister::CDS_DataSubBeforePost()
+{
+    L("NEW_SURPLUS")->setAsFloat(L("SURPLUS")->asFloat() - L("PATCH_AMT")->asFloat());
+}
+
+bool TFormInvoiceRegister::lineLeftBlank() const
+{
+    return CDS_DataSub->fieldByName(QStringLiteral("TRAN_BILLID"))->asString().trimmed().isEmpty();
+}
+
+void TFormInvoiceRegister::SpeedButton4Click()
+{
+    if (browsing() || CDS_DataSub->isEmpty())
+        return;
+    if (ui::confirm(QString::fromUtf8(kRemoveQuestion), ui::No))
+        CDS_DataSub->deleteRecord();
+    CalcLoadedTotal();
+}
+
+void TFormInvoiceRegister::DBGrid2EditButtonClick()
+{
+    const Field* f = DBGrid2->selectedField();
+    if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
+        return;
+    const QString number = L("TRAN_BILLID")->asString().trimmed();
+    static const QHash<QString, std::pair<const char*, const char*>> forms{
+        {QStringLiteral("進貨單"), {"TFormPurchase", "31<進貨單據維護>"}},
+        {QStringLiteral("進貨退出單"), {"TFormPurchasebk", "33<進退單據維護>"}},
+        {QStringLiteral("銷貨單"), {"TFormCustSale", "36<銷貨單據維護>"}},
+        {QStringLiteral("銷貨退回單"), {"TFormCustSalebk", "37<銷退單據維護>"}}};
+    const auto it = forms.constFind(L("TRAN_FLAG")->asString());
+    if (number.isEmpty() || it == forms.constEnd())
+        return;
+    OpenLinkedForm(QString::fromLatin1(it->first), QString::fromUtf8(it->second), QString(), number, 2);
+}
+
+// --- invoice number and amounts ---------------------------------------------------------------------------
+
+void TFormInvoiceRegister::SpeedButton9Click()
+{
+    if (browsing())
+        return;
+    const QString cls = M("INVOICE_CLASS")->asString().trimmed();
+    if (cls.isEmpty())
+        refuse(QStringLiteral("請輸入發票字軌"));
+    db::Query book(connection(), QStringLiteral("SELECT INVOICE_LEADCODE, INVOICE_INICODE, INVOICE_ENDCODE "
+                                                "FROM OUTVOICEBOOK WHERE INVOICE_CLASS = ? AND ? BETWEEN "
+                                                "INVOICE_INIDATE AND INVOICE_ENDDATE "
+                                                "ORDER BY INVOICE_INIDATE, INVOICE_LEADCODE, INVOICE_INICODE"));
+    book.bind(0, cls);
+    book.bind(1, M("INVOICE_DATE")->asString());
+    book.open();
+    QString refusal = QStringLiteral("請輸入發票字軌");
+    // The first block of the date with a number left; a number never leaves its block.
+    while (book.next()) {
+        const QString lead = book.asString(0), first = book.asString(1), last = book.asString(2);
+        const QString highest =
+            connection()
+                .scalar(
+                    QStringLiteral("SELECT MAX(INVOICE_NUM) FROM OUTVOICE_MASTER WHERE INVOICE_NUM BETWEEN ? AND ?"),
+                    {lead + first, lead + last})
+                .toString();
+        const InvoiceNumber next = nextInvoiceNumber(lead, first, last, highest);
+        if (next.refusal.isEmpty()) {
+            M("INVOICE_NUM")->setAsString(next.number);
+            return;
+        }
+        refusal = next.refusal;
+    }
+    refuse(refusal);
+}
+
+void TFormInvoiceRegister::CalcInvoiceAmounts()
+{
+    if (browsing() || m_defaulting || m_stamping)
+        return;
+    double sum = 0;
+    for (int r = 0; r < CDS_DataDetail->recordCount(); ++r) {
+        ClientDataSet::RowScope row(*CDS_DataDetail, r);
+        sum += CDS_DataDetail->fieldByName(QStringLiteral("ITEM_AMT"))->asFloat();
+    }
+    const auto a = invoiceFromLines(M("INVOICE_CLASS")->asString().trimmed(), sum, core::fIn_tax, core::iIn_totdot);
+    if (!a)
+        return;
+    const QScopedValueRollback<bool> busy(m_calculating, true);
+    M("INVOICE_NETAMT")->setAsFloat(a->net);
+    M("INVOICE_TAXAMT")->setAsFloat(a->tax);
+    M("INVOICE_TOTAMT")->setAsFloat(a->total);
+}
+
+// --- item lines -------------------------------------------------------------------------------------------
+
+void TFormInvoiceRegister::itemLineNewRecord()
+{
+    ClientDataSet& d = *CDS_DataDetail;
+    d.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
+    d.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
+    d.fieldByName(QStringLiteral("ITEM_AMT"))->setAsFloat(0);
+}
+
+void TFormInvoiceRegister::itemValidate(Field& field)
+{
+    const QString name =
+        connection()
+            .scalar(QStringLiteral("SELECT FIRST 1 INVOICE_ITEMNAME FROM INVOICE_ITEM WHERE INVOICE_ITEMID = ?"),
+                    {field.asString().trimmed()})
+            .toString();
+    if (!name.isEmpty())
+        CDS_DataDetail->fieldByName(QStringLiteral("INVOICE_ITEMNAME"))->setAsString(name);
+}
+
+void TFormInvoiceRegister::SpeedButton10Click()
+{
+    if (browsing())
+        return;
+    ClientDataSet& d = *CDS_DataDetail;
+    const QString before = d.isEmpty() ? QString() : d.fieldByName(QStringLiteral("KEYINTIME"))->asString();
+    d.insert();
+    d.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyBefore(before, QDateTime::currentDateTime()));
+}
+
+void TFormInvoiceRegister::SpeedButton11bClick()
+{
+    if (browsing() || CDS_DataDetail->isEmpty())
+        return;
+    if (ui::confirm(QString::fromUtf8(kRemoveQuestion), ui::No))
+        CDS_DataDetail->deleteRecord();
+}
+
+void TFormInvoiceRegister::DBGrid3EditButtonClick()
+{
+    if (browsing())
+        return;
+    const Field* f = DBGrid3->selectedField();
+    if (!f || f->fieldName().toLower() != QLatin1String("invoice_itemid"))
+        return;
+    core::SearchRequest request;
+    request.table = QStringLiteral("INVOICE_ITEM");
+    request.columns = {QStringLiteral("INVOICE_ITEMID"), QStringLiteral("INVOICE_ITEMNAME")};
+    request.order = {QStringLiteral("INVOICE_ITEMID")};
+    core::TFormSearchData* dialog = core::TFormSearchData::init(this);
+    dialog->setConnection(&connection());
+    if (!dialog->SHOW(request))
+        return;
+    DBGrid3->discardTypedText();
+    ClientDataSet& d = *CDS_DataDetail;
+    const QStringList picked =
+        dialog->GetMutiValue(QStringLiteral("INVOICE_ITEMID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (picked.isEmpty()) {
+        if (d.isEmpty())
+            d.append();
+        else if (!d.isEditing())
+            d.edit();
+        d.fieldByName(QStringLiteral("INVOICE_ITEMID"))
+            ->setAsString(dialog->GetValue(QStringLiteral("INVOICE_ITEMID")).toString());
+        return;
+    }
+    for (const QString& code : picked) {
+        if (d.isEditing())
+            d.post();
+        d.append();
+        d.fieldByName(QStringLiteral("INVOICE_ITEMID"))->setAsString(code.trimmed());
+    }
+}
+
+void TFormInvoiceRegister::SBtnInvoiceItemClick()
+{
+    TFormInvoiceItem dialog(*this, connection());
+    ui::execModal(&dialog);
+}
+
+// --- save -------------------------------------------------------------------------------------------------
+
+QString TFormInvoiceRegister::duplicateOf(db::Connection& c) const
+{
+    return c
+        .scalar(QStringLiteral("SELECT FIRST 1 MASTERBILLID FROM %1 WHERE INVOICE_NUM = ? AND MASTERBILLID <> ?")
+                    .arg(kind().masterTable()),
+                {M("INVOICE_NUM")->asString().trimmed(), M("MASTERBILLID")->asString()})
+        .toString();
+}
+
+void TFormInvoiceRegister::CDS_DataMasterBeforePost()
+{
+    TFormBill::CDS_DataMasterBeforePost(); // NOLINT(bugprone-parent-virtual-call)
+    if (M("INVOICE_NUM")->asString().trimmed().isEmpty()) {
+        findChild<QWidget*>(QStringLiteral("DBEdit20"))->setFocus();
+        refuse(QStringLiteral("發票號碼未輸入"));
+    }
+    if (M("INVOICE_TOTAMT")->asFloat() == 0) {
+        findChild<QWidget*>(QStringLiteral("DBEdit21"))->setFocus();
+        refuse(QStringLiteral("發票金額未輸入"));
+    }
+    if (M("INVOICE_CLASS")->asString().trimmed().isEmpty())
+        refuse(QStringLiteral("發票種類未選擇"));
+    if (const QString other = duplicateOf(connection()); !other.isEmpty())
+        refuse(QStringLiteral("發票號碼") + M("INVOICE_NUM")->asString() + QStringLiteral("已登錄於") + other +
+               QStringLiteral("..!"));
+    postOpenRows();
+    numberIfNew();
+    stampLines();
+}
+
+void TFormInvoiceRegister::stampLines()
+{
+    TFormBillBase::stampLines();
+    const QScopedValueRollback<bool> stamping(m_stamping, true);
+    const QString number = M("MASTERBILLID")->asString();
+    const QString at = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    const QString host = core::TMorvaneDataMod::LocalIP();
+    data::forEachRow(*CDS_DataSub, [&] {
+        CDS_DataSub->edit();
+        for (const char* name : {"MASTERBILLID", "INVOICE_CLASS", "INVOICE_DATE", "INVOICE_NUM"})
+            L(name)->setAsString(M(name)->asString());
+        L("CHG_USER")->setAsString(core::sLoginUser_id);
+        L("CHG_HOST")->setAsString(host);
+        L("CHG_DATETIME")->setAsString(at);
+        CDS_DataSub->post();
+    });
+    data::forEachRow(*CDS_DataDetail, [&] {
+        CDS_DataDetail->edit();
+        CDS_DataDetail->fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(number);
+        CDS_DataDetail->post();
+    });
+}
+
+void TFormInvoiceRegister::checkWithinSave(db::Connection& c)
+{
+    // Again inside the save: another clerk may have stored the number since the post's check.
+    if (const QString other = duplicateOf(c); !other.isEmpty())
+        throw document::SaveRefused(QStringLiteral("發票號碼") + M("INVOICE_NUM")->asString() +
+                                    QStringLiteral("已登錄於") + other + QStringLiteral("..!"));
+}
+
+// --- the two registers --------------------------------------------------------------------------------------
+
+TFormOutvoice::TFormOutvoice(QWidget* owner) : TFormInvoiceRegister(owner, outvoiceKind(), true) {}
+TFormInvoice::TFormInvoice(QWidget* owner) : TFormInvoiceRegister(owner, invoiceKind(), false) {}
+
+TALLYVO_REGISTER_FORM(TFormOutvoice);
+TALLYVO_REGISTER_FORM(TFormInvoice);
+
+// --- item list dialog ------------------------------------------------------------------------------------
+
+TFormInvoiceItem::TFormInvoiceItem(core::TFormDataClass& rightsOf, db::Connection& connection) : QDialog(&rightsOf)
+{
+    setObjectName(QStringLiteral("FormInvoiceItem"));
+    setWindowTitle(QStringLiteral("發票開立項目"));
+    resize(480, 400);
+    auto* provider = new data::Provider(&connection, this);
+    CDS_InvoiceItem = new ClientDataSet(this);
+    CDS_InvoiceItem->setObjectName(QStringLiteral("CDS_InvoiceItem"));
+    CDS_InvoiceItem->setProvider(provider);
+    CDS_InvoiceItem->setCommandText(
+        QStringLiteral("SELECT INVOICE_ITEMID, INVOICE_ITEMNAME FROM INVOICE_ITEM ORDER BY INVOICE_ITEMID"));
+    provider->setUpdateTable(QStringLiteral("INVOICE_ITEM"));
+    // Nothing keeps two items from sharing a code: a change touches one row.
+    provider->setFirstMatchOnly(true);
+    auto* source = new data::DataSource(this);
+    source->setDataSet(CDS_InvoiceItem);
+    DBGrid1 = new widgets::DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(source);
+    DBGrid1->setEnterWalksCells(true);
+    DBGrid1->setColumns({{QStringLiteral("INVOICE_ITEMID"), QStringLiteral("項目代號"), 120},
+                         {QStringLiteral("INVOICE_ITEMNAME"), QStringLiteral("項目名稱"), 260}});
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    const auto button = [this, buttons](const char* name, const QString& text, auto action) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, ui::guard(action));
+        buttons->addWidget(b);
+    };
+    ClientDataSet& set = *CDS_InvoiceItem;
+    button("BtnInsert", QStringLiteral("新增資料"), [&set] { set.append(); });
+    button("BtnDelete", QStringLiteral("刪除資料"), [&set] {
+        if (!set.isEmpty())
+            set.deleteRecord();
+    });
+    button("BtnPost", QStringLiteral("資料儲存"), [&set] { set.checkBrowseMode(); });
+    button("BtnCancel", QStringLiteral("取消編輯"), [&set] { set.cancel(); });
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    layout->addWidget(DBGrid1, 1);
+
+    // The register's own rights decide what its user may do to the list.
+    core::TFormDataClass* form = &rightsOf;
+    set.beforeInsert = [form](ClientDataSet&) { form->CheckRight(QStringLiteral("S_INSERT")); };
+    set.beforeEdit = [form](ClientDataSet&) { form->CheckRight(QStringLiteral("S_EDIT")); };
+    set.beforeDelete = [form](ClientDataSet&) { form->CheckRight(QStringLiteral("S_DELETE")); };
+    set.beforePost = [](ClientDataSet& s) {
+        for (const char* name : {"INVOICE_ITEMID", "INVOICE_ITEMNAME"})
+            if (s.fieldByName(QLatin1String(name))->asString().trimmed().isEmpty())
+                ui::refuse(QStringLiteral("項目代號與項目名稱不可空白.."));
+    };
+    set.afterPost = [](ClientDataSet& s) { s.applyUpdates(0); };
+    set.afterDelete = [](ClientDataSet& s) { s.applyUpdates(0); };
+    set.open();
+}
+
+} // namespace finance

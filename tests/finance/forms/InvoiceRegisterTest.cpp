@@ -1,0 +1,226 @@
+// The sales and purchase invoice registers entered on their forms: the party's documents without
+// invoice are linked and stamped by the database, numbers come from the book block, amounts by
+// class, a duplicate number is refused, and the item list writes only what the register's rights
+// allow. Every test ends with the books check.
+#include "finance/FrmOutvoice.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDate>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+using financetest::FinanceForms;
+
+QString day(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString("yyyy/MM/dd");
+}
+
+class InvoiceRegister : public FinanceForms {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {144, 145})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王會計', 'Y')");
+        session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, BUSINESS_NUM) VALUES ('C1', '客一', '12345678')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, BUSINESS_NUM) VALUES ('S1', '大同', '87654321')");
+        session->exec("INSERT INTO INVOICE_ITEM (INVOICE_ITEMID, INVOICE_ITEMNAME) VALUES ('01', '貨款')");
+        session->exec("INSERT INTO OUTVOICEBOOK (INVOICE_CLASS, INVOICE_INIDATE, INVOICE_ENDDATE, INVOICE_LEADCODE, "
+                      "INVOICE_INICODE, INVOICE_ENDCODE) VALUES ('H2', '" +
+                      day(-30) + "', '" + day(30) + "', 'AB', '10000000', '10000001')");
+        session->exec("INSERT INTO OUTVOICEBOOK (INVOICE_CLASS, INVOICE_INIDATE, INVOICE_ENDDATE, INVOICE_LEADCODE, "
+                      "INVOICE_INICODE, INVOICE_ENDCODE) VALUES ('H2', '" +
+                      day(-30) + "', '" + day(30) + "', 'CD', '20000000', '20000009')");
+    }
+
+    static void press(int key)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    static void click(QAbstractButton* b)
+    {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    static void document(const char* table, const char* party, const QString& number, const char* flag,
+                         const char* invoice)
+    {
+        conn().exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, FLAG, BILL_DATE, %2_ID, TOTAL_SURPLUS, "
+                                   "SURPLUS, PAYED_AMT, INVOICE_NUM) VALUES (?, ?, ?, ?, 100, %4, 0, %3)")
+                        .arg(QLatin1String(table), QLatin1String(party).left(9),
+                             invoice ? QStringLiteral("'") + QLatin1String(invoice) + "'" : QStringLiteral("NULL"),
+                             QLatin1String(table).contains(QLatin1String("BK_")) ? QStringLiteral("-100")
+                                                                                 : QStringLiteral("100")),
+                    {number, QString::fromUtf8(flag), day(-1), QLatin1String(party).mid(10)});
+    }
+    static QString invoiceOf(const char* table, const QString& number)
+    {
+        return testsupport::rowText(
+            conn(),
+            QStringLiteral("SELECT INVOICE_CLASS || '/' || INVOICE_NUM || '/' || INVOICE_DATE FROM %1 WHERE "
+                           "MASTERBILLID = ?")
+                .arg(QLatin1String(table)),
+            {number});
+    }
+    /// One item line by keys: code, amount.
+    static void itemLine(finance::TFormInvoiceRegister& f, const char* code, const char* amount)
+    {
+        f.PageControl2->setCurrentIndex(1);
+        if (f.CDS_DataDetail->isEditing())
+            f.CDS_DataDetail->post();
+        f.CDS_DataDetail->append();
+        f.DBGrid3->setFocus();
+        f.DBGrid3->editField("INVOICE_ITEMID");
+        QTest::keyClicks(QApplication::focusWidget(), code);
+        press(Qt::Key_Return);
+        f.DBGrid3->editField("ITEM_AMT");
+        QTest::keyClicks(QApplication::focusWidget(), amount);
+        press(Qt::Key_Return);
+        f.CDS_DataDetail->checkBrowseMode();
+    }
+};
+
+TEST_F(InvoiceRegister, ASalesInvoiceStampsItsDocumentsAndALinkRemovedOrTheEntryDeletedClearsThem)
+{
+    testsupport::DialogScript script;
+    document("CUSTSALE_MASTER", "CUST_CORP C1", "BC-1", "銷貨單", "");
+    document("CUSTSALEBK_MASTER", "CUST_CORP C1", "BD-1", "銷貨退回單", "");
+    document("CUSTSALE_MASTER", "CUST_CORP C1", "BC-NULL", "銷貨單", nullptr); // never offered
+
+    auto& f = open<finance::TFormInvoiceRegister>(145);
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    type(f.wwDBLookupCombo3, "C1");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(field(f, "BUSINESS_NUM")->asString(), "12345678");
+    choose(child<QComboBox>(f, "DBLookupInvoiceClass"), QStringLiteral("二聯式發票"));
+    EXPECT_EQ(field(f, "INVOICE_CLASS")->asString(), "H2");
+    click(f.SpeedButton9);
+    EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "AB10000000");
+    click(f.SBtnLoad);
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
+    EXPECT_EQ(f.Ed_Total->text(), "200.00");
+
+    itemLine(f, "01", "105");
+    EXPECT_EQ(f.CDS_DataDetail->fieldByName("INVOICE_ITEMNAME")->asString(), QStringLiteral("貨款"));
+    EXPECT_DOUBLE_EQ(field(f, "INVOICE_TOTAMT")->asFloat(), 105);
+    EXPECT_DOUBLE_EQ(field(f, "INVOICE_NETAMT")->asFloat(), 100);
+    itemLine(f, "01", "210");
+    // A total-entered class keeps total = net + tax at every line change.
+    EXPECT_DOUBLE_EQ(field(f, "INVOICE_TOTAMT")->asFloat(), 315);
+    EXPECT_DOUBLE_EQ(field(f, "INVOICE_NETAMT")->asFloat(), 300);
+    EXPECT_DOUBLE_EQ(field(f, "INVOICE_TAXAMT")->asFloat(), 15);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString first = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(first, "BG" + QDate::currentDate().toString("yyyyMMdd") + "0001");
+    EXPECT_EQ(invoiceOf("CUSTSALE_MASTER", "BC-1"), "H2/AB10000000/" + day(0));
+    EXPECT_EQ(invoiceOf("CUSTSALEBK_MASTER", "BD-1"), "H2/AB10000000/" + day(0));
+    QCoreApplication::processEvents();
+    testsupport::screenshot(&f, QStringLiteral("outvoice"));
+
+    // Saved again without one link: that document is free for invoicing again.
+    press(Qt::Key_F7);
+    ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", "BD-1"));
+    script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes);
+    click(f.SpeedButton4);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(invoiceOf("CUSTSALEBK_MASTER", "BD-1"), "//");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM OUTVOICE_DETAIL WHERE MASTERBILLID = ?", {first}), 2);
+
+    // The next number of the block; the block's end moves to the next block, never past it.
+    press(Qt::Key_F5);
+    type(f.wwDBLookupCombo3, "C1");
+    press(Qt::Key_Tab);
+    field(f, "INVOICE_CLASS")->setAsString("H2");
+    click(f.SpeedButton9);
+    EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "AB10000001");
+    conn().exec("UPDATE OUTVOICE_MASTER SET INVOICE_NUM = 'AB10000001' WHERE MASTERBILLID = ?", {first});
+    click(f.SpeedButton9);
+    EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "CD20000000");
+    // A number another entry holds is refused, and what was typed stays.
+    field(f, "INVOICE_NUM")->setAsString("ab10000001");
+    EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "AB10000001");
+    itemLine(f, "01", "50");
+    script.expectMessage(QStringLiteral("發票號碼AB10000001已登錄於") + first);
+    press(Qt::Key_F8);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    f.CDS_DataMaster->cancel();
+
+    ASSERT_TRUE(f.CDS_DataMaster->locate("MASTERBILLID", first));
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    f.DBGrid1->setFocus();
+    press(Qt::Key_F6);
+    EXPECT_EQ(invoiceOf("CUSTSALE_MASTER", "BC-1"), "//");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM OUTVOICE_SUB WHERE MASTERBILLID = ?", {first}), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(InvoiceRegister, APurchaseInvoiceSharesTheDailySequenceAndStampsPurchaseDocuments)
+{
+    testsupport::DialogScript script;
+    document("PURCHASE_MASTER", "SUPP_CORP S1", "BA-1", "進貨單", "");
+    const int drawn = count("SELECT COALESCE(MAX(LAST_ID), 1) FROM INVOICE_NUM");
+    auto& f = open<finance::TFormInvoiceRegister>(144);
+    EXPECT_EQ(f.SpeedButton9, nullptr) << "no number book on the purchase side";
+    press(Qt::Key_F5);
+    type(f.wwDBLookupCombo3, "S1");
+    press(Qt::Key_Tab);
+    field(f, "INVOICE_CLASS")->setAsString("H3");
+    field(f, "INVOICE_NUM")->setAsString("XY00000001");
+    click(f.SBtnLoad);
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+    itemLine(f, "01", "1000");
+    EXPECT_DOUBLE_EQ(field(f, "INVOICE_TOTAMT")->asFloat(), 1000 + 1000 * field(f, "INVOICE_TAXAMT")->asFloat() / 1000);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(field(f, "MASTERBILLID")->asString(),
+              "AG" + QDate::currentDate().toString("yyyyMMdd") + QString::asprintf("%04d", drawn));
+    EXPECT_EQ(invoiceOf("PURCHASE_MASTER", "BA-1"), "H3/XY00000001/" + day(0));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(InvoiceRegister, TheItemListWritesOnlyWhatTheRegistersRightsAllow)
+{
+    testsupport::DialogScript script;
+    auto& f = open<finance::TFormInvoiceRegister>(145);
+    conn().exec("UPDATE ORG_POWER SET S_INSERT = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 145");
+    script.expectDialog(QStringLiteral("FormInvoiceItem"), [&](QDialog& d) {
+        auto* insert = d.findChild<QPushButton*>("BtnInsert");
+        EXPECT_NE(insert, nullptr);
+        script.expectMessage(QStringLiteral("145功能權限不足..!"));
+        QTest::mouseClick(insert, Qt::LeftButton);
+        return 0;
+    });
+    f.PageControl2->setCurrentIndex(1);
+    click(f.SBtnInvoiceItem);
+    conn().exec("UPDATE ORG_POWER SET S_INSERT = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 145");
+    script.expectDialog(QStringLiteral("FormInvoiceItem"), [&](QDialog& d) {
+        auto* item = dynamic_cast<finance::TFormInvoiceItem*>(&d);
+        EXPECT_NE(item, nullptr);
+        QTest::mouseClick(d.findChild<QPushButton*>("BtnInsert"), Qt::LeftButton);
+        item->CDS_InvoiceItem->fieldByName("INVOICE_ITEMID")->setAsString("02");
+        item->CDS_InvoiceItem->fieldByName("INVOICE_ITEMNAME")->setAsString(QStringLiteral("運費"));
+        QTest::mouseClick(d.findChild<QPushButton*>("BtnPost"), Qt::LeftButton);
+        return 0;
+    });
+    click(f.SBtnInvoiceItem);
+    EXPECT_EQ(value("SELECT INVOICE_ITEMNAME FROM INVOICE_ITEM WHERE INVOICE_ITEMID = '02'").toString(),
+              QStringLiteral("運費"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
