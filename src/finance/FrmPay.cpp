@@ -90,19 +90,6 @@ QStringList browse(const char* party)
         .replaceInStrings(QStringLiteral("%1"), QString::fromLatin1(party));
 }
 
-/// The settled document tables by mark, of each side; the only names the load and the checks use.
-const std::map<QString, QString>& settledTables(SettleSide side)
-{
-    static const std::map<QString, QString> payment{{QStringLiteral("P"), QStringLiteral("PURCHASE_MASTER")},
-                                                    {QStringLiteral("C"), QStringLiteral("PURCHASECOST_MASTER")},
-                                                    {QStringLiteral("N"), QStringLiteral("PURCHASEBK_MASTER")},
-                                                    {QStringLiteral("D"), QStringLiteral("PURCHASEDIS_MASTER")}};
-    static const std::map<QString, QString> receipt{{QStringLiteral("P"), QStringLiteral("CUSTSALE_MASTER")},
-                                                    {QStringLiteral("N"), QStringLiteral("CUSTSALEBK_MASTER")},
-                                                    {QStringLiteral("D"), QStringLiteral("CUSTSALEDIS_MASTER")}};
-    return side == SettleSide::Payment ? payment : receipt;
-}
-
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
@@ -636,7 +623,11 @@ void TFormSettlement::SBtnLoadClick()
     const QString partyFilter = receipt() ? QStringLiteral("CUST_CORP_IDAC") : QStringLiteral("SUPP_CORP_ID");
     QStringList selects;
     QVariantList values;
-    for (const auto& [mark, table] : settledTables(m_side)) {
+    const QStringList marks =
+        receipt() ? QStringList{QStringLiteral("P"), QStringLiteral("N"), QStringLiteral("D")}
+                  : QStringList{QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("D")};
+    for (const QString& mark : marks) {
+        const QString table = settledTable(m_side, mark);
         selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, ACC_DATE, TOTAL_SURPLUS, "
                                   "SURPLUS, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
                                   "TOTAL_DISCOUNT, PROJ_ID, NOTE FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
@@ -725,7 +716,7 @@ void TFormSettlement::CDS_DataSubCalcFields()
     if (mark == QLatin1String("P") || mark == QLatin1String("N"))
         note = connection()
                    .scalar(QStringLiteral("SELECT FIRST 1 NOTE FROM %1 WHERE MASTERBILLID = ?")
-                               .arg(settledTables(m_side).at(mark)),
+                               .arg(settledTable(m_side, mark)),
                            {L("TRAN_BILLID")->asString()})
                    .toString();
     L("BILL_NOTE")->setAsString(note);
@@ -1113,34 +1104,22 @@ void TFormSettlement::stampLines()
 
 void TFormSettlement::checkWithinSave(db::Connection& c)
 {
-    // What this document settles of each document, and the open amount it was loaded with.
-    std::map<std::pair<QString, QString>, std::pair<double, double>> settled;
+    std::map<std::pair<QString, QString>, SettledDocument> documents;
     for (int r = 0; r < CDS_DataSub->recordCount(); ++r) {
         ClientDataSet::RowScope row(*CDS_DataSub, r);
-        auto& [loaded, patch] = settled[{L("FLAG_MARK")->asString(), L("TRAN_BILLID")->asString()}];
-        loaded = L("SURPLUS")->asFloat();
-        patch += L("PATCH_AMT")->asFloat();
+        SettledDocument& d = documents[{L("FLAG_MARK")->asString(), L("TRAN_BILLID")->asString()}];
+        d.mark = L("FLAG_MARK")->asString();
+        d.number = L("TRAN_BILLID")->asString();
+        d.loaded = L("SURPLUS")->asFloat();
+        d.settled += L("PATCH_AMT")->asFloat();
     }
-    const auto& tables = settledTables(m_side);
-    for (const auto& [key, amounts] : settled) {
-        const auto table = tables.find(key.first);
-        if (table == tables.end())
-            continue;
-        // The rows are in: the document's open amount now is what it was loaded with less this
-        // document's share, unless someone else settled or changed it meanwhile.
-        const QVariant open =
-            c.scalar(QStringLiteral("SELECT COALESCE(SURPLUS, 0) FROM %1 WHERE MASTERBILLID = ?").arg(table->second),
-                     {key.second});
-        if (!open.isValid())
-            throw document::SaveRefused(QStringLiteral("單據") + key.second +
-                                        QStringLiteral("已不存在，本單據未存檔，請移除該單據後再存檔..!"));
-        if (!sameAmount(open.toDouble(), amounts.first - amounts.second))
-            throw document::SaveRefused(
-                QStringLiteral("單據") + key.second +
-                QStringLiteral("的未沖金額已被其他單據變更(載入時 %1，目前 %2)，本單據未存檔，請移除該單據重新載入..!")
-                    .arg(amounts.first)
-                    .arg(open.toDouble() + amounts.second));
-    }
+    std::vector<SettledDocument> list;
+    list.reserve(documents.size());
+    for (const auto& [key, d] : documents)
+        list.push_back(d);
+    const QString refusal = settlementChanged(c, m_side, list);
+    if (!refusal.isEmpty())
+        throw document::SaveRefused(refusal);
 }
 
 void TFormSettlement::showStored()

@@ -1,7 +1,9 @@
 #include "finance/rules/Settlement.h"
 
 #include "core/Rounding.h"
+#include "platform/db/Connection.h"
 
+#include <QHash>
 #include <cmath>
 
 namespace finance {
@@ -41,6 +43,39 @@ void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, Settle
         pass([](const QString& m) { return m == QLatin1String("P") || m == QLatin1String("C"); });
     else
         pass([](const QString& m) { return m == QLatin1String("P"); });
+}
+
+QString settledTable(SettleSide side, const QString& mark)
+{
+    static const QHash<QString, QString> payment{{QStringLiteral("P"), QStringLiteral("PURCHASE_MASTER")},
+                                                 {QStringLiteral("C"), QStringLiteral("PURCHASECOST_MASTER")},
+                                                 {QStringLiteral("N"), QStringLiteral("PURCHASEBK_MASTER")},
+                                                 {QStringLiteral("D"), QStringLiteral("PURCHASEDIS_MASTER")}};
+    static const QHash<QString, QString> receipt{{QStringLiteral("P"), QStringLiteral("CUSTSALE_MASTER")},
+                                                 {QStringLiteral("N"), QStringLiteral("CUSTSALEBK_MASTER")},
+                                                 {QStringLiteral("D"), QStringLiteral("CUSTSALEDIS_MASTER")}};
+    return (side == SettleSide::Payment ? payment : receipt).value(mark);
+}
+
+QString settlementChanged(db::Connection& connection, SettleSide side, const std::vector<SettledDocument>& documents)
+{
+    for (const SettledDocument& d : documents) {
+        const QString table = settledTable(side, d.mark);
+        if (table.isEmpty())
+            continue;
+        const QVariant open = connection.scalar(
+            QStringLiteral("SELECT COALESCE(SURPLUS, 0) FROM %1 WHERE MASTERBILLID = ?").arg(table), {d.number});
+        if (!open.isValid())
+            return QStringLiteral("單據") + d.number +
+                   QStringLiteral("已不存在，本單據未存檔，請移除該單據後再存檔..!");
+        if (core::RoundNum(open.toDouble(), 4) != core::RoundNum(d.loaded - d.settled, 4))
+            return QStringLiteral("單據") + d.number +
+                   QStringLiteral(
+                       "的未沖金額已被其他單據變更(載入時 %1，目前 %2)，本單據未存檔，請移除該單據重新載入..!")
+                       .arg(d.loaded)
+                       .arg(open.toDouble() + d.settled);
+    }
+    return {};
 }
 
 PaymentFigures paymentFigures(const PaymentInputs& in)

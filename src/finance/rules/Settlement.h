@@ -5,6 +5,10 @@
 #include <optional>
 #include <vector>
 
+namespace db {
+class Connection;
+}
+
 namespace finance {
 
 /// One settlement row as the spread sees it: the settled document's table mark ("P", "C", "N",
@@ -24,6 +28,24 @@ enum class SettleSide { Payment, Receipt };
 /// row order until the paid total is used up; the rows of those marks that it does not reach settle
 /// nothing. Allowances are left as they are.
 void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, SettleSide side);
+
+/// The table of the documents a settlement row of a mark names on a side; empty for an unknown
+/// mark. The only table names the settlement statements use.
+QString settledTable(SettleSide side, const QString& mark);
+
+/// What a payment or receipt settles of one document, and the open amount it was loaded with.
+struct SettledDocument {
+    QString mark;
+    QString number;
+    double loaded = 0;
+    double settled = 0;
+};
+
+/// Inside a save, once its settlement rows are in: why it must not be kept, empty when it may. A
+/// document's open amount must now be what it was loaded with less this save's share; anything else
+/// means another payment or receipt (or an edit) changed it since, and keeping both would settle it
+/// twice. The rows' inserts hold the documents' rows, so a save running at once waits or fails.
+QString settlementChanged(db::Connection& connection, SettleSide side, const std::vector<SettledDocument>& documents);
 
 /// The figures of a payment's or receipt's footer, worked out from its rows and typed amounts.
 struct PaymentFigures {
