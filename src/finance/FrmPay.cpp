@@ -619,53 +619,33 @@ void TFormSettlement::SBtnLoadClick()
 {
     if (browsing() || !CDS_DataSub->isEmpty())
         return;
-    const bool withProject = !M("PROJ_ID")->asString().trimmed().isEmpty();
-    const QString partyFilter = receipt() ? QStringLiteral("CUST_CORP_IDAC") : QStringLiteral("SUPP_CORP_ID");
-    QStringList selects;
-    QVariantList values;
-    const QStringList marks =
-        receipt() ? QStringList{QStringLiteral("P"), QStringLiteral("N"), QStringLiteral("D")}
-                  : QStringList{QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("D")};
-    for (const QString& mark : marks) {
-        const QString table = settledTable(m_side, mark);
-        selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, ACC_DATE, TOTAL_SURPLUS, "
-                                  "SURPLUS, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
-                                  "TOTAL_DISCOUNT, PROJ_ID, NOTE FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
-                                  "AND BILL_DATE BETWEEN ? AND ?%4")
-                       .arg(mark, table, partyFilter, withProject ? QStringLiteral(" AND PROJ_ID = ?") : QString());
-        values << M((partyColumn() + QStringLiteral("_ID")).toLatin1().constData())->asString()
-               << M("INI_DATE")->asString() << M("END_DATE")->asString();
-        if (withProject)
-            values << M("PROJ_ID")->asString().trimmed();
-    }
-    // Payments by date, receipts by kind, then number and mark.
-    const QString order = receipt() ? QStringLiteral(" ORDER BY 3, 2, 1") : QStringLiteral(" ORDER BY 4, 2, 1");
-    db::Query q(connection(), selects.join(QStringLiteral(" UNION ALL ")) + order);
-    for (int i = 0; i < values.size(); ++i)
-        q.bind(i, values.at(i));
-    q.open();
+    const std::vector<OpenDocument> open = openDocuments(
+        connection(), m_side, M((partyColumn() + QStringLiteral("_ID")).toLatin1().constData())->asString(),
+        M("INI_DATE")->asString(), M("END_DATE")->asString(), M("PROJ_ID")->asString());
     const QString number = M("MASTERBILLID")->asString();
     {
         data::ControlsDisabled quiet(*CDS_DataSub);
         const QScopedValueRollback<bool> busy(m_calculating, true);
-        while (q.next()) {
+        for (const OpenDocument& d : open) {
             CDS_DataSub->append();
             L("MASTERBILLID")->setAsString(number);
-            L("FLAG_MARK")->setAsString(q.asString(0));
-            L("TRAN_BILLID")->setAsString(q.asString(1));
-            L("TRAN_FLAG")->setAsString(q.asString(2));
-            L("TRAN_DATE")->setAsString(q.asString(3));
-            L("ACC_DATE")->setAsString(q.asString(4));
-            L("TOTAL_SURPLUS")->setAsFloat(q.asFloat(5));
-            L("SURPLUS")->setAsFloat(q.asFloat(6));
+            L("FLAG_MARK")->setAsString(d.mark);
+            L("TRAN_BILLID")->setAsString(d.number);
+            L("TRAN_FLAG")->setAsString(d.flag);
+            L("TRAN_DATE")->setAsString(d.billDate);
+            L("ACC_DATE")->setAsString(d.accDate);
+            L("TOTAL_SURPLUS")->setAsFloat(d.totalSurplus);
+            L("SURPLUS")->setAsFloat(d.surplus);
             L("PATCH_AMT")->setAsFloat(0);
-            L("NEW_SURPLUS")->setAsFloat(q.asFloat(6));
+            L("NEW_SURPLUS")->setAsFloat(d.surplus);
             L("REMARKSUB")->setAsString(QString());
-            L("INVOICE_NUM")->setAsString(q.asString(7));
-            L("TAX_FLAG")->setAsString(q.asString(8));
-            for (int c = 9; c <= 12; ++c)
-                L(kSubColumns.at(c + 4).toLatin1().constData())->setAsFloat(q.asFloat(c));
-            L("PROJ_ID")->setAsString(q.asString(13));
+            L("INVOICE_NUM")->setAsString(d.invoiceNum);
+            L("TAX_FLAG")->setAsString(d.taxFlag);
+            L("TOTAL_NETAMT")->setAsFloat(d.net);
+            L("TOTAL_TAXAMT")->setAsFloat(d.tax);
+            L("TOTAL_TOTAMT")->setAsFloat(d.total);
+            L("TOTAL_DISCOUNT")->setAsFloat(d.discount);
+            L("PROJ_ID")->setAsString(d.projId);
             CDS_DataSub->post();
         }
         CDS_DataSub->first();
@@ -1117,7 +1097,7 @@ void TFormSettlement::checkWithinSave(db::Connection& c)
     list.reserve(documents.size());
     for (const auto& [key, d] : documents)
         list.push_back(d);
-    const QString refusal = settlementChanged(c, m_side, list);
+    const QString refusal = settlementChanged(c, m_side, M("MASTERBILLID")->asString(), list);
     if (!refusal.isEmpty())
         throw document::SaveRefused(refusal);
 }

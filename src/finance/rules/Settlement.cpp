@@ -2,6 +2,7 @@
 
 #include "core/Rounding.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 
 #include <QHash>
 #include <cmath>
@@ -57,25 +58,92 @@ QString settledTable(SettleSide side, const QString& mark)
     return (side == SettleSide::Payment ? payment : receipt).value(mark);
 }
 
-QString settlementChanged(db::Connection& connection, SettleSide side, const std::vector<SettledDocument>& documents)
+QString settlementChanged(db::Connection& connection, SettleSide side, const QString& number,
+                          const std::vector<SettledDocument>& documents)
 {
-    for (const SettledDocument& d : documents) {
-        const QString table = settledTable(side, d.mark);
-        if (table.isEmpty())
-            continue;
-        const QVariant open = connection.scalar(
-            QStringLiteral("SELECT COALESCE(SURPLUS, 0) FROM %1 WHERE MASTERBILLID = ?").arg(table), {d.number});
-        if (!open.isValid())
-            return QStringLiteral("單據") + d.number +
-                   QStringLiteral("已不存在，本單據未存檔，請移除該單據後再存檔..!");
-        if (core::RoundNum(open.toDouble(), 4) != core::RoundNum(d.loaded - d.settled, 4))
-            return QStringLiteral("單據") + d.number +
-                   QStringLiteral(
-                       "的未沖金額已被其他單據變更(載入時 %1，目前 %2)，本單據未存檔，請移除該單據重新載入..!")
-                       .arg(d.loaded)
-                       .arg(open.toDouble() + d.settled);
+    QHash<QString, const SettledDocument*> wanted;
+    for (const SettledDocument& d : documents)
+        wanted.insert(d.mark + QLatin1Char('/') + d.number, &d);
+    const QString stem = side == SettleSide::Payment ? QStringLiteral("PAY") : QStringLiteral("REC");
+    const QStringList marks =
+        side == SettleSide::Payment
+            ? QStringList{QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("D")}
+            : QStringList{QStringLiteral("P"), QStringLiteral("N"), QStringLiteral("D")};
+    for (const QString& mark : marks) {
+        // One read per table: the documents this save's rows name, as they stand now.
+        db::Query q(connection, QStringLiteral("SELECT S.TRAN_BILLID, D.MASTERBILLID, COALESCE(D.SURPLUS, 0) FROM "
+                                               "%1_SUB S LEFT JOIN %2 D ON D.MASTERBILLID = S.TRAN_BILLID "
+                                               "WHERE S.MASTERBILLID = ? AND S.FLAG_MARK = ?")
+                                    .arg(stem, settledTable(side, mark)));
+        q.bind(0, number);
+        q.bind(1, mark);
+        q.open();
+        while (q.next()) {
+            const SettledDocument* d = wanted.value(mark + QLatin1Char('/') + q.asString(0));
+            if (!d)
+                continue;
+            if (q.isNull(1))
+                return QStringLiteral("單據") + d->number +
+                       QStringLiteral("已不存在，本單據未存檔，請移除該單據後再存檔..!");
+            const double open = q.asFloat(2);
+            if (core::RoundNum(open, 4) != core::RoundNum(d->loaded - d->settled, 4))
+                return QStringLiteral("單據") + d->number +
+                       QStringLiteral(
+                           "的未沖金額已被其他單據變更(載入時 %1，目前 %2)，本單據未存檔，請移除該單據重新載入..!")
+                           .arg(d->loaded)
+                           .arg(open + d->settled);
+        }
     }
     return {};
+}
+
+std::vector<OpenDocument> openDocuments(db::Connection& connection, SettleSide side, const QString& party,
+                                        const QString& from, const QString& to, const QString& project)
+{
+    const bool receipt = side == SettleSide::Receipt;
+    const QStringList marks =
+        receipt ? QStringList{QStringLiteral("P"), QStringLiteral("N"), QStringLiteral("D")}
+                : QStringList{QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("D")};
+    const bool withProject = !project.trimmed().isEmpty();
+    QStringList selects;
+    QVariantList values;
+    for (const QString& mark : marks) {
+        selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, ACC_DATE, TOTAL_SURPLUS, "
+                                  "SURPLUS, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
+                                  "TOTAL_DISCOUNT, PROJ_ID FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
+                                  "AND BILL_DATE BETWEEN ? AND ?%4")
+                       .arg(mark, settledTable(side, mark),
+                            receipt ? QStringLiteral("CUST_CORP_IDAC") : QStringLiteral("SUPP_CORP_ID"),
+                            withProject ? QStringLiteral(" AND PROJ_ID = ?") : QString());
+        values << party << from << to;
+        if (withProject)
+            values << project.trimmed();
+    }
+    db::Query q(connection, selects.join(QStringLiteral(" UNION ALL ")) +
+                                (receipt ? QStringLiteral(" ORDER BY 3, 2, 1") : QStringLiteral(" ORDER BY 4, 2, 1")));
+    for (int i = 0; i < values.size(); ++i)
+        q.bind(i, values.at(i));
+    q.open();
+    std::vector<OpenDocument> out;
+    while (q.next()) {
+        OpenDocument d;
+        d.mark = q.asString(0);
+        d.number = q.asString(1);
+        d.flag = q.asString(2);
+        d.billDate = q.asString(3);
+        d.accDate = q.asString(4);
+        d.totalSurplus = q.asFloat(5);
+        d.surplus = q.asFloat(6);
+        d.invoiceNum = q.asString(7);
+        d.taxFlag = q.asString(8);
+        d.net = q.asFloat(9);
+        d.tax = q.asFloat(10);
+        d.total = q.asFloat(11);
+        d.discount = q.asFloat(12);
+        d.projId = q.asString(13);
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 PaymentFigures paymentFigures(const PaymentInputs& in)

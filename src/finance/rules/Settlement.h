@@ -41,11 +41,25 @@ struct SettledDocument {
     double settled = 0;
 };
 
-/// Inside a save, once its settlement rows are in: why it must not be kept, empty when it may. A
-/// document's open amount must now be what it was loaded with less this save's share; anything else
-/// means another payment or receipt (or an edit) changed it since, and keeping both would settle it
-/// twice. The rows' inserts hold the documents' rows, so a save running at once waits or fails.
-QString settlementChanged(db::Connection& connection, SettleSide side, const std::vector<SettledDocument>& documents);
+/// Inside a save, once the settlement rows of `number` are in: why it must not be kept, empty when
+/// it may. A document's open amount must now be what it was loaded with less this save's share;
+/// anything else means another payment or receipt (or an edit) changed it since, and keeping both
+/// would settle it twice. The rows' inserts hold the documents' rows, so a save running at once
+/// waits or fails.
+QString settlementChanged(db::Connection& connection, SettleSide side, const QString& number,
+                          const std::vector<SettledDocument>& documents);
+
+/// One open document of a party as a payment or receipt loads it.
+struct OpenDocument {
+    QString mark, number, flag, billDate, accDate, invoiceNum, taxFlag, projId;
+    double totalSurplus = 0, surplus = 0, net = 0, tax = 0, total = 0, discount = 0;
+};
+
+/// The party's documents still open (SURPLUS <> 0) dated within the window, of the project when one
+/// is given: payments by date, receipts by kind, then number and mark. Receipts match the billing
+/// customer.
+std::vector<OpenDocument> openDocuments(db::Connection& connection, SettleSide side, const QString& party,
+                                        const QString& from, const QString& to, const QString& project);
 
 /// The figures of a payment's or receipt's footer, worked out from its rows and typed amounts.
 struct PaymentFigures {

@@ -107,7 +107,7 @@ void store(db::Connection& c, bool receipt, const QString& id, const std::vector
     m.post();
     document::SaveBill(c, kind, m, {s.sets[1].get(), s.sets[2].get(), s.sets[3].get()}, "N",
                        [&](db::Connection& within) {
-                           const QString refusal = finance::settlementChanged(within, side, documents);
+                           const QString refusal = finance::settlementChanged(within, side, id, documents);
                            if (!refusal.isEmpty())
                                throw document::SaveRefused(refusal);
                        });
