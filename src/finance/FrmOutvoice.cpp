@@ -64,8 +64,8 @@ const QStringList kItemColumns =
 
 QList<document::LineColumn> linkGrid()
 {
-    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 80, true},
-            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 80, true},
+    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 100, true},
+            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 90, true},
             {QStringLiteral("TRAN_BILLID"), QStringLiteral("交易單號"), 130, true, true},
             {QStringLiteral("INVOICE_NUM"), QStringLiteral("發票號碼"), 90, true},
             {QStringLiteral("TOTAL_SURPLUS"), QStringLiteral("應付金額"), 90, true},
@@ -219,6 +219,9 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
         row(header, {edit("DBEdit8", "END_DATE", 100), dateButton("SpeedButton8", "END_DATE", header), SBtnLoad}), 4,
         3);
 
+    for (QLabel* l : header->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("單據號碼"))
+            l->setText(QStringLiteral("登錄單號"));
     // The documents page: no insert, rows come from the load.
     SpeedButton3->hide();
     SpeedButton4->setText(QStringLiteral("移除"));
@@ -308,6 +311,21 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
 QString TFormInvoiceRegister::partyColumn() const
 {
     return m_sales ? QStringLiteral("CUST_CORP") : QStringLiteral("SUPP_CORP");
+}
+
+QString TFormInvoiceRegister::listCaption(const QString& field) const
+{
+    static const QHash<QString, QString> captions{{QStringLiteral("MASTERBILLID"), QStringLiteral("登錄單號")},
+                                                  {QStringLiteral("INVOICE_CLASS"), QStringLiteral("發票種類")},
+                                                  {QStringLiteral("INVOICE_TOTAMT"), QStringLiteral("發票金額")},
+                                                  {QStringLiteral("INVOICE_TAXAMT"), QStringLiteral("發票稅額")},
+                                                  {QStringLiteral("INVOICE_NETAMT"), QStringLiteral("發票淨額")},
+                                                  {QStringLiteral("REMARK"), QStringLiteral("備註")},
+                                                  {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("登錄人員")}};
+    const QString caption = captions.value(field);
+    if (!caption.isEmpty())
+        return caption;
+    return document::masterCaption(field, m_sales ? document::PartySide::Customer : document::PartySide::Supplier);
 }
 
 QList<document::TFormBill::HeaderCheck> TFormInvoiceRegister::headerChecks() const

@@ -70,8 +70,8 @@ const QStringList kChequeColumns =
 
 QList<document::LineColumn> settlementGrid()
 {
-    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 80, true},
-            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 80, true},
+    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 100, true},
+            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 90, true},
             {QStringLiteral("TRAN_BILLID"), QStringLiteral("交易單號"), 130, true, true},
             {QStringLiteral("INVOICE_NUM"), QStringLiteral("發票號碼"), 90, true},
             {QStringLiteral("TOTAL_SURPLUS"), QStringLiteral("應付金額"), 90, true},
@@ -252,6 +252,9 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     HeaderLayout->addWidget(label(QStringLiteral("專案代號"), header), 2, 4);
     HeaderLayout->addWidget(row(header, {wwDBLookupProj, Ed_Proj_Name}), 2, 5);
 
+    for (QLabel* l : header->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("單據號碼"))
+            l->setText(QStringLiteral("付款單號"));
     buildPages();
     bindRowHandlers();
 }
@@ -485,6 +488,22 @@ QString TFormSettlement::partyColumn() const
 int TFormSettlement::dueDecimals() const
 {
     return receipt() ? core::iSal_totdot : core::iIn_totdot;
+}
+
+QString TFormSettlement::listCaption(const QString& field) const
+{
+    static const QHash<QString, QString> captions{{QStringLiteral("MASTERBILLID"), QStringLiteral("付款單號")},
+                                                  {QStringLiteral("PAY_DATE"), QStringLiteral("付款日期")},
+                                                  {QStringLiteral("TOT_NPAY"), QStringLiteral("應付金額")},
+                                                  {QStringLiteral("TOT_PATCH"), QStringLiteral("付款合計")},
+                                                  {QStringLiteral("TOT_PATCHEDAMT"), QStringLiteral("已沖小計")},
+                                                  {QStringLiteral("OVER_PAY"), QStringLiteral("溢付金額")},
+                                                  {QStringLiteral("REMARK"), QStringLiteral("備註")},
+                                                  {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("人員名稱")}};
+    const QString caption = captions.value(field);
+    if (!caption.isEmpty())
+        return caption;
+    return document::masterCaption(field, receipt() ? document::PartySide::Customer : document::PartySide::Supplier);
 }
 
 QList<document::TFormBill::HeaderCheck> TFormSettlement::headerChecks() const

@@ -58,6 +58,7 @@ class TFormSettlement : public document::TFormBillBase {
     bool receipt() const { return m_side == SettleSide::Receipt; }
 
     void FormShow() override;
+    QString listCaption(const QString& field) const override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterAfterScroll() override;
     QList<HeaderCheck> headerChecks() const override;
