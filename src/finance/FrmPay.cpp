@@ -8,6 +8,7 @@
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
+#include "finance/rules/Cheques.h"
 #include "finance/rules/Ledger.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -925,7 +926,7 @@ void TFormSettlement::chequeIdValidate(Field& field)
             DBGrid4->setFocus();
             refuse(QStringLiteral("票據號碼輸入錯誤..!"));
         }
-        if (q.asString(5) != QLatin1String("0"))
+        if (q.asString(5) != cheques::kInHand)
             refuse(QStringLiteral("票據已託收或兌現..!"));
         const char* const names[] = {"ADVDATE", "EXPDATE",   "BACK_YN", "DRAW_YN",  "TITLE_YN",   "CHK_TYPE",
                                      "CORP_ID", "CORP_NAME", "AMT",     "MONEY_ID", "MONEY_RATE", "CURR_AMT"};

@@ -268,4 +268,47 @@ TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(PayForm, APaymentsChequesAreItsOwnWithDateAndAccountOrReceivedOnesStillInHand)
+{
+    testsupport::DialogScript script;
+    conn().exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID, EXPDATE) "
+                "VALUES ('R-IN', '0', 300, 'NTD', 1, 300, 'C1', ?)",
+                {day(20)});
+    conn().exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT) "
+                "VALUES ('R-GONE', '2', 100, 'NTD', 1, 100)");
+    auto& f = payment();
+    start(f, "S1");
+    f.PageControl2->setCurrentIndex(2);
+    auto& chk = *f.CDS_PayChk;
+    chk.append();
+    EXPECT_EQ(chk.fieldByName("CHK_CLASS")->asString(), QStringLiteral("應付票據"));
+    chk.fieldByName("CHK_ID")->setAsString("P-1");
+    chk.fieldByName("AMT")->setAsFloat(200);
+    script.expectMessage(QStringLiteral("應付票據 到期日不可空白.."));
+    EXPECT_THROW(chk.post(), platform::SilentAbort);
+    chk.fieldByName("EXPDATE")->setAsString(day(30));
+    script.expectMessage(QStringLiteral("應付票據 開立帳戶不可空白.."));
+    EXPECT_THROW(chk.post(), platform::SilentAbort);
+    chk.cancel();
+
+    // An endorsed cheque takes its figures from the register, while it is still in hand.
+    chk.append();
+    chk.fieldByName("CHK_CLASS")->setAsString(QStringLiteral("轉付票據"));
+    script.expectMessage(QStringLiteral("票據已託收或兌現..!"));
+    EXPECT_THROW(chk.fieldByName("CHK_ID")->setAsString("R-GONE"), platform::SilentAbort);
+    script.expectMessage(QStringLiteral("票據號碼輸入錯誤..!"));
+    EXPECT_THROW(chk.fieldByName("CHK_ID")->setAsString("R-NONE"), platform::SilentAbort);
+    chk.fieldByName("CHK_ID")->setAsString("R-IN");
+    EXPECT_DOUBLE_EQ(chk.fieldByName("AMT")->asFloat(), 300);
+    EXPECT_EQ(chk.fieldByName("SUPPORCUST")->asString(), "C");
+    chk.post();
+    EXPECT_EQ(chk.fieldByName("CHK_CLASSNO")->asString(), "2");
+    EXPECT_DOUBLE_EQ(field(f, "PAGE_AMT")->asFloat(), 300);
+    EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), 300);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    f.CDS_DataMaster->cancel();
+    conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID IN ('R-IN', 'R-GONE')");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace
