@@ -2,11 +2,15 @@
 // gives the same rows, read row by row on the same connection. The database is made as shipped
 // and filled as the scale tool fills it (100,000 products, 30,000 customers, five stores with their
 // store rows), with 100,000 sales of two lines over a year and some returns and allowances added.
+// The accounting reports run on 1,000,000 voucher lines over five years (filled only when one of them
+// is asked for): the trial balance over 2024 with its openings from the years before, the general
+// ledger over December 2024 with the openings of all the lines before it.
 // Usage: bench_reports [report number ...]; without one, the heaviest report of the sales side.
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/report/ReportForm.h"
+#include "core/report/WorkTable.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
@@ -61,7 +65,47 @@ class FirstPage : public ui::DialogService {
     bool shown = false;
 };
 
-void fill(db::Connection& c)
+/// 500,000 vouchers of two lines over 2020 to 2024 on 100 general accounts, each with two
+/// sub-accounts, in five departments; R_AMOUNT signed to the account's normal side.
+void fillVouchers(db::Connection& c)
+{
+    c.exec(QStringLiteral("DELETE FROM ACCOUNTS"));
+    c.exec(QString::fromUtf8(
+        "EXECUTE BLOCK AS DECLARE K INTEGER = 0; DECLARE A VARCHAR(4); BEGIN WHILE (K < 100) DO BEGIN"
+        "  A = (1 + MOD(:K, 8)) || '1' || LPAD(:K, 2, '0');"
+        "  INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES (:A, '科目 ' || :A);"
+        "  INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES (:A || '01', '子目 ' || :A || '01');"
+        "  INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES (:A || '02', '子目 ' || :A || '02');"
+        "  K = K + 1; END END"));
+    c.exec(QString::fromUtf8(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE X DATE; DECLARE D VARCHAR(10); DECLARE N VARCHAR(20);"
+        " DECLARE P VARCHAR(10); DECLARE DR VARCHAR(20); DECLARE CR VARCHAR(20); DECLARE AMT DOUBLE PRECISION; BEGIN"
+        "  WHILE (I < 500000) DO BEGIN"
+        "    X = DATEADD(DAY, MOD(:I * 7, 1827), DATE '2020-01-01');"
+        "    D = EXTRACT(YEAR FROM X) || '/' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '/' || LPAD(EXTRACT(DAY FROM "
+        "X), "
+        "2, '0');"
+        "    N = 'AV' || REPLACE(D, '/', '') || LPAD(:I, 7, '0');"
+        "    P = 'D' || MOD(:I, 5);"
+        "    DR = (1 + MOD(:I * 13, 8)) || '1' || LPAD(MOD(:I * 13, 100), 2, '0') || '0' || (1 + MOD(:I, 2));"
+        "    CR = (1 + MOD(:I * 17 + 3, 8)) || '1' || LPAD(MOD(:I * 17 + 3, 100), 2, '0');"
+        "    AMT = 100 + MOD(:I, 900);"
+        "    INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, BILL_DATE, FLAG, BILL_TYPE, DEPART_ID, D_TAMT, C_TAMT, "
+        "AGREE_YN, MONEY_ID, MONEY_RATE) VALUES (:N, :D, '轉帳傳票', '0', :P, :AMT, :AMT, 'Y', 'NTD', 1);"
+        "    INSERT INTO ACCOUNTVOUCHER_DETAIL (MASTERBILLID, KEYINTIME, ITEM_NO, CORD_NO, CORD_NAME, ACCOUNT_ID, "
+        "ACCOUNT_NAME, REMARK, D_AMT, C_AMT, MONEY_ID, MONEY_RATE, AMOUNT, R_AMOUNT, BILL_DATE, DEPART_ID) VALUES "
+        "(:N, '1', 1, '1', '借', :DR, '子目', '摘要', :AMT, 0, 'NTD', 1, :AMT, IIF(LEFT(:DR, 1) IN ('1','5','6','8'), "
+        ":AMT, -:AMT), :D, :P);"
+        "    INSERT INTO ACCOUNTVOUCHER_DETAIL (MASTERBILLID, KEYINTIME, ITEM_NO, CORD_NO, CORD_NAME, ACCOUNT_ID, "
+        "ACCOUNT_NAME, REMARK, D_AMT, C_AMT, MONEY_ID, MONEY_RATE, AMOUNT, R_AMOUNT, BILL_DATE, DEPART_ID) VALUES "
+        "(:N, '2', 2, '2', '貸', :CR, '科目', '摘要', 0, :AMT, 'NTD', 1, :AMT, IIF(LEFT(:CR, 1) IN ('1','5','6','8'), "
+        "-:AMT, :AMT), :D, :P);"
+        "    I = I + 1;"
+        "  END "
+        "END"));
+}
+
+void fill(db::Connection& c, bool vouchers)
 {
     const char* steps[] = {
         "DELETE FROM STOCK_ITEM",
@@ -129,6 +173,8 @@ void fill(db::Connection& c)
                 .arg(k.count)
                 .arg(QLatin1String(k.code))
                 .arg(k.lines));
+    if (vouchers)
+        fillVouchers(c);
     // The optimizer needs the filled tables' figures, as a database in use has them.
     db::Query indexes(
         c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
@@ -140,21 +186,39 @@ void fill(db::Connection& c)
         c.exec(QStringLiteral("SET STATISTICS INDEX %1").arg(n));
 }
 
-core::ReportRun yearRun(const QString& year)
+bool readsVouchers(const QString& number)
+{
+    return number.startsWith(QLatin1String("3001"));
+}
+
+/// The run of a report: a year; the general ledger, a book printed by the month, December.
+core::ReportRun runOf(const QString& number, const QString& year)
 {
     core::ReportRun run;
-    run.iniDate = year + "/01/01";
+    run.iniDate = year + (number == QLatin1String("3001002") ? "/12/01" : "/01/01");
     run.endDate = year + "/12/31";
     run.options.insert(QStringLiteral("Ed_Year"), year);
     return run;
 }
 
-/// The report's statement on its own, every row fetched and every value read.
+/// The report's statements on their own (its work tables made and filled), every row fetched and every
+/// value read.
 double bare(db::Connection& c, const core::ReportDescription& report, const core::ReportRun& run, int& rows)
 {
     QElapsedTimer t;
     t.start();
-    const core::ReportStatement s = report.rows(run);
+    std::vector<std::unique_ptr<core::WorkTable>> tables;
+    auto named = [&tables](core::ReportStatement s) {
+        for (size_t i = tables.size(); i-- > 0;)
+            s.sql.replace(i == 0 ? core::kWorkTable : QStringLiteral("{WORK%1}").arg(i + 1), tables[i]->name());
+        return s;
+    };
+    for (const core::ReportWorkTable& w : report.workTables)
+        tables.push_back(std::make_unique<core::WorkTable>(c, w.stem, core::workTableColumns(c, w.columns)));
+    for (const core::ReportWorkTable& w : report.workTables)
+        for (const core::RunStatement& f : w.fill)
+            named(f(run)).exec(c);
+    const core::ReportStatement s = named(report.rows(run));
     db::Query q(c, s.sql);
     for (const auto& p : s.params)
         q.bind(p.first, p.second);
@@ -176,8 +240,9 @@ double throughForm(FirstPage& preview, const QString& number, const QString& yea
     std::unique_ptr<ui::Form> form(ui::createFormByClassName(QStringLiteral("TForm") + number));
     auto* f = static_cast<core::TFormReport*>(form.get());
     f->show();
-    f->ED_IniDate->setText(year + "/01/01");
-    f->ED_EndDate->setText(year + "/12/31");
+    const core::ReportRun run = runOf(number, year);
+    f->ED_IniDate->setText(run.iniDate);
+    f->ED_EndDate->setText(run.endDate);
     if (widgets::MaskEdit* y = f->option(QStringLiteral("Ed_Year")))
         y->setText(year);
     preview.shown = false;
@@ -239,7 +304,7 @@ int main(int argc, char** argv)
     setup.start();
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
-    fill(dm->SQLConnection1);
+    fill(dm->SQLConnection1, std::any_of(numbers.begin(), numbers.end(), readsVouchers));
     dm.reset();
     dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
@@ -259,7 +324,7 @@ int main(int argc, char** argv)
             std::printf("no report %s\n", qPrintable(number));
             return 2;
         }
-        const core::ReportRun run = yearRun(QStringLiteral("2024"));
+        const core::ReportRun run = runOf(number, QStringLiteral("2024"));
         int rows = 0;
         // Cold: the first run of each after the fill; then warm rounds, alternating which goes first.
         const double coldForm = throughForm(preview, number, QStringLiteral("2024"));
@@ -277,7 +342,7 @@ int main(int argc, char** argv)
         // An unfriendly case: a year without any line, every row a run of zeros.
         int emptyRows = 0;
         const double emptyForm = throughForm(preview, number, QStringLiteral("2019"));
-        const double emptyBare = bare(c, *report, yearRun(QStringLiteral("2019")), emptyRows);
+        const double emptyBare = bare(c, *report, runOf(number, QStringLiteral("2019")), emptyRows);
         const double form = median(formMs), plain = median(bareMs);
         std::printf("%s %s, %d rows: run button to first preview page %.0f ms warm (%.0f cold), bare statement %.0f "
                     "ms warm (%.0f cold); a year without lines %.0f ms against %.0f ms\n",

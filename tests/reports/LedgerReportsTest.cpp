@@ -113,6 +113,8 @@ void fillDocuments(testsupport::ProgramSession& s)
     for (const char* p : {"J1", "J2", "J3"})
         s.exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME, CUST_CORP_ID) VALUES (?, ?, 'C01')",
                {p, QStringLiteral("專案") + p});
+    s.exec("DELETE FROM SUPPLIER");
+    s.exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CORP_SNAME) VALUES ('S01', '甲供應商', '甲')");
     s.exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C01', '甲客戶')");
     s.exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C02', '乙客戶')");
     // The documents are stored unsettled; the receipts' settlement lines settle them.
@@ -142,6 +144,10 @@ void fillDocuments(testsupport::ProgramSession& s)
     }
     s.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PROJ_ID, FLAG_MARK, PATCH_AMT) VALUES ('R1', "
            "'BC20240110001', 'J1', 'P', 400)");
+    s.exec("INSERT INTO PURCHASECOST_MASTER (MASTERBILLID, BILL_DATE, SUPP_CORP_ID, TOTAL_SURPLUS, SURPLUS) VALUES "
+           "('AH20240201001', '2024/02/01', 'S01', 100, 100)");
+    s.exec("INSERT INTO PAY_MASTER (MASTERBILLID, BILL_DATE, SUPP_CORP_ID, CASH_AMT, BANK_IO, PAGE_AMT, TOT_PATCH) "
+           "VALUES ('P1', '2024/02/20', 'S01', 0, 500, 0, 500)");
     s.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PROJ_ID, FLAG_MARK, PATCH_AMT) VALUES ('R2', "
            "'BE20240125001', 'J2', 'D', -21)");
 }
@@ -691,4 +697,76 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
         for (const QString& t : c.printed)
             EXPECT_TRUE(out.contains(t)) << t.toStdString() << "\n" << out.toStdString();
     }
+}
+
+TEST_F(LedgerReports, AgingSplitsEachPartysOpenDocumentsByAgeAndTheBucketsAddUpToItsBalance)
+{
+    const QStringList f{"CORP_ID", "LEVEL1", "LEVEL2", "LEVEL3", "LEVEL4", "END_SURPLUS"};
+    auto at = [](const char* base, bool costs = false) {
+        core::ReportRun r;
+        r.options["ED_BaseDate"] = base;
+        r.options["CheckBoxCostInclude"] = costs ? "1" : "0";
+        return r;
+    };
+    check(
+        {
+            // C01: the sale of 01/10 and the return of 01/20 are 61-90 days old, the March sale 0-30;
+            // C02's settled allowance leaves it nothing open.
+            {"1002006", at("2024/03/31"), f, {"C01|210.00|0.00|545.00|0.00|755.00"}},
+            // 30 days is still the first bucket, 31 the second; a document after the base date is nowhere.
+            {"1002006", at("2024/02/09"), f, {"C01|545.00|0.00|0.00|0.00|545.00"}},
+            {"1002006", at("2024/02/10"), f, {"C01|-105.00|650.00|0.00|0.00|545.00"}},
+            {"1001006", at("2024/03/31"), f, {"S01|0.00|0.00|577.50|0.00|577.50"}},
+            {"1001006", at("2024/03/31", true), f, {"S01|0.00|100.00|577.50|0.00|677.50"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+    EXPECT_EQ(run("1001006", at("2024/03/31", true)).header.value(core::header::Title).toString(),
+              "廠商未付帳款(既費用)帳齡分析表");
+    // Each party's balance is its documents' open amounts, and its buckets add up to it.
+    const core::ReportResult aged = run("1002006", at("2024/12/31"));
+    ASSERT_GT(aged.rows.rowCount(), 0);
+    for (int r = 0; r < aged.rows.rowCount(); ++r) {
+        const QString party = aged.rows.value(r, 0).toString();
+        double open = 0;
+        for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
+            open += session
+                        ->scalar(QStringLiteral("SELECT COALESCE(SUM(SURPLUS), 0) FROM %1 WHERE CUST_CORP_ID = ?")
+                                     .arg(QLatin1String(t)),
+                                 {party})
+                        .toDouble();
+        EXPECT_DOUBLE_EQ(number(aged.rows, r, "END_SURPLUS"), open);
+        EXPECT_DOUBLE_EQ(number(aged.rows, r, "LEVEL1") + number(aged.rows, r, "LEVEL2") +
+                             number(aged.rows, r, "LEVEL3") + number(aged.rows, r, "LEVEL4"),
+                         open);
+    }
+}
+
+TEST_F(LedgerReports, SettlementReportsTotalAndListPaymentsAndReceipts)
+{
+    const QStringList totals{"CORP_ID", "CASH_AMT", "BANK_IO", "PAGE_AMT", "TOT_PATCH", "CBP_AMT"};
+    check(
+        {
+            // A customer whose receipts settle nothing in all is left out...
+            {"1002004", quarter(), totals, {"C01|100.00|0.00|300.00|400.00|400.00"}},
+            // ...unless cash sales are included: then every customer with a receipt or a sale is.
+            {"1002004",
+             with(quarter(), [](core::ReportRun& r) { r.options["CheckBox1"] = "1"; }),
+             QStringList{"NOW_PAY"} + totals,
+             {"0.00|C01|100.00|0.00|300.00|400.00|400.00", "0.00|C02|0.00|0.00|0.00|0.00|0.00"}},
+            {"1001004", quarter(), totals, {"S01|0.00|500.00|0.00|500.00|500.00"}},
+            {"1001005",
+             quarter(),
+             {"SUPP_CORP_ID", "MASTERBILLID", "CORP_NAME", "CBP_AMT"},
+             {"S01|P1|甲供應商|500.00"}},
+            {"1002005", quarter(), {"CUST_CORP_ID", "MASTERBILLID", "TOT_PATCH"}, {"C01|R1|400.00", "C02|R2|0.00"}},
+            {"1002005",
+             with(quarter(), [](core::ReportRun& r) { r.options["ChkBoxDetail"] = "1"; }),
+             {"MASTERBILLID", "TRAN_BILLID", "PATCH_AMT", "TRAN_NOTE"},
+             {"R1|BC20240110001|400.00|", "R2|BE20240125001|-21.00|"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+    const core::ReportResult detail =
+        run("1002005", with(quarter(), [](core::ReportRun& r) { r.options["ChkBoxDetail"] = "1"; }));
+    EXPECT_EQ(detail.templateName, "1002005_1");
+    EXPECT_EQ(detail.header.value(core::header::Title).toString(), "客戶收款沖帳明細表");
 }

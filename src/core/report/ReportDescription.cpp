@@ -80,7 +80,9 @@ QString columnType(db::Connection& connection, const QString& table, const QStri
     }
 }
 
-QString columnList(db::Connection& connection, const QStringList& columns)
+} // namespace
+
+QString workTableColumns(db::Connection& connection, const QStringList& columns)
 {
     static const QRegularExpression like(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_]*)\\s*=\\s*([A-Za-z][A-Za-z0-9_$]*)"
                                                         "\\.([A-Za-z][A-Za-z0-9_$]*)((?:\\s+[A-Z ]+)?)\\s*$"));
@@ -93,6 +95,8 @@ QString columnList(db::Connection& connection, const QStringList& columns)
     }
     return out.join(QStringLiteral(", "));
 }
+
+namespace {
 
 /// The statement with the work tables' placeholders replaced by their names ("{WORK}", "{WORK2}"...).
 ReportStatement named(ReportStatement s, const QStringList& tables)
@@ -117,7 +121,8 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
     ReportResult result;
     result.templateName = report.templateFor(run);
     for (const ReportWorkTable& w : report.workTables) {
-        result.workTables.push_back(std::make_unique<WorkTable>(connection, w.stem, columnList(connection, w.columns)));
+        result.workTables.push_back(
+            std::make_unique<WorkTable>(connection, w.stem, workTableColumns(connection, w.columns)));
         result.workTableNames << result.workTables.back()->name();
     }
     for (const ReportWorkTable& w : report.workTables)

@@ -148,6 +148,9 @@ struct ReportResult {
 ReportResult runReport(const ReportDescription& report, const ReportRun& run, db::Connection& connection,
                        data::ClientDataSet* rows = nullptr);
 
+/// A work table's column list as CREATE TABLE takes it, each "NAME = TABLE.COLUMN" given that column's type.
+QString workTableColumns(db::Connection& connection, const QStringList& columns);
+
 /// The header row a run hands over: the company settings, "SField_1".."12", "DField_1".."12".
 void defineHeader(data::ClientDataSet& header);
 data::DataPacket headerPacket(db::Connection& connection, const QMap<QString, QVariant>& values);
