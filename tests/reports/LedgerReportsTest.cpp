@@ -135,12 +135,16 @@ void fillDocuments(testsupport::ProgramSession& s)
     for (const Document& d : docs) {
         const QString table = QString::fromLatin1(d.table);
         const QString party = table.startsWith("CUST") ? "CUST_CORP_ID" : "SUPP_CORP_ID";
-        s.exec(
-            QStringLiteral("INSERT INTO %1 (MASTERBILLID, BILL_DATE, ACC_DATE, %2, PROJ_ID, FLAG, TOTAL_NETAMT, "
-                           "TOTAL_TAXAMT, TOTAL_SURPLUS, PAYED_AMT, SURPLUS, NOW_PAY, EMPLOYEE_ID) VALUES (?, ?, ?, "
-                           "?, ?, ?, ?, ?, ?, ?, ?, 0, 'E01')")
-                .arg(table, party),
-            {d.number, d.date, d.accDate, d.party, d.project, table.left(4), d.net, d.tax, d.total, d.paid, d.surplus});
+        s.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, BILL_DATE, ACC_DATE, %2, PROJ_ID, FLAG, TOTAL_NETAMT, "
+                              "TOTAL_TAXAMT, TOTAL_SURPLUS, TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY, EMPLOYEE_ID) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 'E01')")
+                   .arg(table, party),
+               {d.number, d.date, d.accDate, d.party, d.project, table.left(4), d.net, d.tax, d.total, d.total, d.paid,
+                d.surplus});
+        // C02 is a sub-customer of C01, which is charged with its documents.
+        if (party == "CUST_CORP_ID")
+            s.exec(QStringLiteral("UPDATE %1 SET CUST_CORP_IDAC = 'C01' WHERE MASTERBILLID = ?").arg(table),
+                   {d.number});
     }
     s.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PROJ_ID, FLAG_MARK, PATCH_AMT) VALUES ('R1', "
            "'BC20240110001', 'J1', 'P', 400)");
@@ -769,4 +773,46 @@ TEST_F(LedgerReports, SettlementReportsTotalAndListPaymentsAndReceipts)
         run("1002005", with(quarter(), [](core::ReportRun& r) { r.options["ChkBoxDetail"] = "1"; }));
     EXPECT_EQ(detail.templateName, "1002005_1");
     EXPECT_EQ(detail.header.value(core::header::Title).toString(), "客戶收款沖帳明細表");
+}
+
+TEST_F(LedgerReports, ReceivableAndPayableStatisticsSplitEachPartysFiguresByKind)
+{
+    const QStringList receivable{"CORP_ID",  "THIS_NETAMT1", "THIS_NETAMT2",   "THIS_NETAMT3", "THIS_NETAMT",
+                                 "THIS_AMT", "PAYED_AMT",    "BEFORE_SURPLUS", "THIS_SURPLUS", "END_SURPLUS"};
+    const QStringList payable{"CORP_ID", "THIS_AMT0", "THIS_AMT1", "THIS_AMT2", "THIS_AMT", "END_SURPLUS"};
+    check(
+        {
+            // An allowance alone brings no customer in (C02).
+            {"1002001", quarter(), receivable, {"C01|1200.00|-100.00|0.00|1100.00|1155.00|400.00|0.00|755.00|755.00"}},
+            // By account customer C01 is charged with its sub-customer's allowance too.
+            {"1002001",
+             with(quarter(), [](core::ReportRun& r) { r.options["RG_CustRule"] = "1"; }),
+             receivable,
+             {"C01|1200.00|-100.00|-20.00|1080.00|1134.00|379.00|0.00|755.00|755.00"}},
+            // What was open before the period and what opened within make up the end.
+            {"1002001",
+             period("2024/02/01", "2024/03/31"),
+             receivable,
+             {"C01|200.00|0.00|0.00|200.00|210.00|0.00|545.00|210.00|755.00"}},
+            {"1001001",
+             with(quarter(), [](core::ReportRun& r) { r.options["CheckBoxCostInclude"] = "1"; }),
+             payable,
+             {"S01|100.00|630.00|-52.50|677.50|677.50"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+    const core::ReportResult plain = run("1001001", quarter());
+    EXPECT_EQ(plain.rows.indexOf("THIS_AMT0"), -1);
+    EXPECT_EQ(rowsOf(plain.rows, {"CORP_ID", "THIS_AMT", "END_SURPLUS"}).join(' ').toStdString(), "S01|577.50|577.50");
+    // Each customer's balance is its documents' open amounts.
+    const core::ReportResult all = run("1002001", period("2024/01/01", "2024/12/31"));
+    for (int r = 0; r < all.rows.rowCount(); ++r) {
+        double open = 0;
+        for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
+            open += session
+                        ->scalar(QStringLiteral("SELECT COALESCE(SUM(SURPLUS), 0) FROM %1 WHERE CUST_CORP_ID = ?")
+                                     .arg(QLatin1String(t)),
+                                 {all.rows.value(r, 0)})
+                        .toDouble();
+        EXPECT_DOUBLE_EQ(number(all.rows, r, "END_SURPLUS"), open);
+    }
 }

@@ -142,7 +142,7 @@ TEST_F(ReportCenter, ClickShowsTheSamplePictureDoubleClickOpensTheReport)
 
     // A report whose form is not built yet says so.
     testsupport::DialogScript script;
-    script.expectMessage("類別 TForm1001001 尚未註冊");
-    emit tree->itemDoubleClicked(tree->topLevelItem(0)->child(0), 1);
+    script.expectMessage("類別 TForm1001002 尚未註冊");
+    emit tree->itemDoubleClicked(tree->topLevelItem(0)->child(1), 1);
     EXPECT_EQ(script.pending(), 0);
 }
