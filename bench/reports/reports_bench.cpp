@@ -5,6 +5,7 @@
 // The accounting reports run on 1,000,000 voucher lines over five years (filled only when one of them
 // is asked for): the trial balance over 2024 with its openings from the years before, the general
 // ledger over December 2024 with the openings of all the lines before it.
+// The aging analysis (1002006) runs with 20,000 of the sales settled by receipts, the rest open.
 // Usage: bench_reports [report number ...]; without one, the heaviest report of the sales side.
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
@@ -105,7 +106,29 @@ void fillVouchers(db::Connection& c)
         "END"));
 }
 
-void fill(db::Connection& c, bool vouchers)
+/// The sales-side documents open for their whole amount, then 20,000 receipts that each settle one
+/// sale in full through the settlement rows, as the receipt form stores them.
+void fillReceipts(db::Connection& c)
+{
+    c.exec(QStringLiteral("UPDATE CUSTSALE_MASTER SET TOTAL_SURPLUS = 105, SURPLUS = 105, PAYED_AMT = 0, NOW_PAY = 0"));
+    for (const char* t : {"CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
+        c.exec(QStringLiteral("UPDATE %1 SET TOTAL_SURPLUS = 105, SURPLUS = -105, PAYED_AMT = 0, NOW_PAY = 0")
+                   .arg(QLatin1String(t)));
+    c.exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE N VARCHAR(20); DECLARE C VARCHAR(20); DECLARE D VARCHAR(10);"
+        " DECLARE R VARCHAR(20); BEGIN"
+        "  FOR SELECT MASTERBILLID, CUST_CORP_ID, BILL_DATE FROM CUSTSALE_MASTER"
+        "    WHERE MOD(CAST(RIGHT(MASTERBILLID, 6) AS INTEGER), 5) = 0 INTO :N, :C, :D DO BEGIN"
+        "    I = I + 1; R = 'BR' || LPAD(:I, 8, '0');"
+        "    INSERT INTO REC_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, CUST_CORP_ID, CASH_AMT, TOT_PATCH)"
+        "      VALUES (:R, :D, :D, :C, 105, 105);"
+        "    INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, TRAN_DATE, FLAG_MARK, PATCH_AMT) VALUES (:R, :N, :D, 'P', "
+        "105);"
+        "  END "
+        "END"));
+}
+
+void fill(db::Connection& c, bool vouchers, bool receipts)
 {
     const char* steps[] = {
         "DELETE FROM STOCK_ITEM",
@@ -175,6 +198,8 @@ void fill(db::Connection& c, bool vouchers)
                 .arg(k.lines));
     if (vouchers)
         fillVouchers(c);
+    if (receipts)
+        fillReceipts(c);
     // The optimizer needs the filled tables' figures, as a database in use has them.
     db::Query indexes(
         c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
@@ -198,6 +223,7 @@ core::ReportRun runOf(const QString& number, const QString& year)
     run.iniDate = year + (number == QLatin1String("3001002") ? "/12/01" : "/01/01");
     run.endDate = year + "/12/31";
     run.options.insert(QStringLiteral("Ed_Year"), year);
+    run.options.insert(QStringLiteral("ED_BaseDate"), run.endDate);
     return run;
 }
 
@@ -245,6 +271,8 @@ double throughForm(FirstPage& preview, const QString& number, const QString& yea
     f->ED_EndDate->setText(run.endDate);
     if (widgets::MaskEdit* y = f->option(QStringLiteral("Ed_Year")))
         y->setText(year);
+    if (widgets::MaskEdit* base = f->option(QStringLiteral("ED_BaseDate")))
+        base->setText(run.endDate);
     preview.shown = false;
     preview.elapsed = -1;
     preview.timer.start();
@@ -304,7 +332,8 @@ int main(int argc, char** argv)
     setup.start();
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
-    fill(dm->SQLConnection1, std::any_of(numbers.begin(), numbers.end(), readsVouchers));
+    fill(dm->SQLConnection1, std::any_of(numbers.begin(), numbers.end(), readsVouchers),
+         numbers.contains(QStringLiteral("1002006")));
     dm.reset();
     dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
