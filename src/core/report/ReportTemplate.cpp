@@ -166,7 +166,7 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
             QJsonObject t = text(l.thirdCaption, 0, height + 0.5, width, kRow);
             t["font"] = font(9, true);
             items.append(t);
-            for (const QJsonValue& v : columnItems(third, height + kRow + 0.5, caption))
+            for (const auto& v : columnItems(third, height + kRow + 0.5, caption))
                 items.append(v);
             height += 2 * kRow;
         }
