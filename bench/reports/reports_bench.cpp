@@ -6,6 +6,7 @@
 // is asked for): the trial balance over 2024 with its openings from the years before, the general
 // ledger over December 2024 with the openings of all the lines before it.
 // The aging analysis (1002006) runs with 20,000 of the sales settled by receipts, the rest open.
+// The stock reports (1009005, 1009010) run on 1,000,000 stock-ledger rows (filled only when asked for).
 // Usage: bench_reports [report number ...]; without one, the heaviest report of the sales side.
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
@@ -128,7 +129,33 @@ void fillReceipts(db::Connection& c)
         "END"));
 }
 
-void fill(db::Connection& c, bool vouchers, bool receipts)
+/// The stock ledger at its shared scale: 1,000,000 rows, ten for each product over the year, with
+/// receipts to the stores and a purchase line for every tenth product (what the unit cost reads).
+void fillLedger(db::Connection& c)
+{
+    c.exec(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE P VARCHAR(20); DECLARE D VARCHAR(10);"
+        " DECLARE X DATE; DECLARE Q DOUBLE PRECISION; BEGIN WHILE (I < 100000) DO BEGIN"
+        "  P = 'P' || LPAD(:I, 6, '0'); K = 0; Q = 0;"
+        "  WHILE (K < 10) DO BEGIN"
+        "    X = DATEADD(DAY, MOD(:I + :K * 37, 366), DATE '2024-01-01');"
+        "    D = EXTRACT(YEAR FROM X) || '/' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '/' || LPAD(EXTRACT(DAY "
+        "FROM X), 2, '0');"
+        "    INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, CORP_ID, STOCK_ID, KEYINTIME, PROD_ID,"
+        "      QTY, GIVE_QTY, NET_PRICE, BEFORE_QTY, BEFORE_COST, BEFORE_AMT, IN_QTY, IN_COST, IN_AMT, END_QTY, "
+        "END_COST, END_AMT)"
+        "    VALUES (IIF(MOD(:K, 2) = 0, 'AC', 'BC'), 'X', IIF(MOD(:K, 2) = 0, 'AC', 'BC') || REPLACE(:D, '/', '') ||"
+        "      LPAD(:I, 6, '0'), :D, 'S000001', 'S1', LPAD(:K, 4, '0'), :P, 3, 0, 6, :Q, 6, :Q * 6, 3, 6, 18, :Q + 3,"
+        "      6, (:Q + 3) * 6);"
+        "    Q = Q + 3; K = K + 1; END"
+        "  IF (MOD(:I, 10) = 0) THEN"
+        "    INSERT INTO PURCHASE_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, QTY, GIVE_QTY, NET_PRICE, PACK_QTY, "
+        "MONEY_RATE, BILL_DATE, STOCK_ID, SUPP_CORP_ID) VALUES ('AC' || LPAD(:I, 12, '0'), '1', :P, 5, 0, 60, 12, 1,"
+        " '2024/03/01', 'S1', 'S000001');"
+        "  I = I + 1; END END"));
+}
+
+void fill(db::Connection& c, bool vouchers, bool receipts, bool ledger)
 {
     const char* steps[] = {
         "DELETE FROM STOCK_ITEM",
@@ -200,6 +227,8 @@ void fill(db::Connection& c, bool vouchers, bool receipts)
         fillVouchers(c);
     if (receipts)
         fillReceipts(c);
+    if (ledger)
+        fillLedger(c);
     // The optimizer needs the filled tables' figures, as a database in use has them.
     db::Query indexes(
         c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
@@ -333,16 +362,19 @@ int main(int argc, char** argv)
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
     fill(dm->SQLConnection1, std::any_of(numbers.begin(), numbers.end(), readsVouchers),
-         numbers.contains(QStringLiteral("1002006")));
+         numbers.contains(QStringLiteral("1002006")),
+         numbers.contains(QStringLiteral("1009010")) || numbers.contains(QStringLiteral("1009005")));
     dm.reset();
     dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
     db::Connection& c = dm->SQLConnection1;
     core::sLoginUser_id = QStringLiteral("SA");
     core::sLoginOrg_id = QStringLiteral("ADMIN");
-    std::printf("database as shipped and upgraded, filled in %.1f s: %s sale lines, %s products, %s customers\n",
+    std::printf("database as shipped and upgraded, filled in %.1f s: %s sale lines, %s ledger rows, %s products, %s "
+                "customers\n",
                 setup.elapsed() / 1000.0,
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toString()),
+                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA")).toString()),
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toString()),
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()));
 

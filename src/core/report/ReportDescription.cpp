@@ -167,7 +167,7 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
         }
     }
     for (const HeaderField& h : report.header)
-        result.header.insert(h.field, h.value(run));
+        result.header.insert(h.field, h.read ? h.read(run, connection) : h.value(run));
     return result;
 }
 

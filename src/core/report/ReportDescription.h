@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -47,10 +48,11 @@ struct ReportLabel {
     QString caption;
 };
 
-/// A named header field and how a run fills it.
+/// A named header field and how a run fills it: from the run's values, or read from the database.
 struct HeaderField {
     QString field;
     std::function<QVariant(const ReportRun&)> value;
+    std::function<QVariant(const ReportRun&, db::Connection&)> read = {};
 };
 
 /// A control of the report's own on its strip. The run's options hold its value as text: a year or
@@ -62,6 +64,8 @@ struct ReportOption {
     QString caption;        ///< the label before it (the text of a check box, the title of a radio group)
     QStringList items = {}; ///< the radio group's items
     bool onTop = false;     ///< on the strip above the panels instead of the one below
+    /// A check box that shows this panel while it is ticked (and hides it while not).
+    std::optional<ReportPanel> showsPanel = {};
 };
 
 /// How a column is printed.

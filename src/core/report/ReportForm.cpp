@@ -51,10 +51,17 @@ TFormReport::TFormReport(const ReportDescription& report, QWidget* owner)
             }
             break;
         }
-        case ReportOption::Check:
-            control = new QCheckBox(o.caption, strip);
+        case ReportOption::Check: {
+            auto* check = new QCheckBox(o.caption, strip);
+            if (o.showsPanel) {
+                const ReportPanel panel = *o.showsPanel;
+                connect(check, &QCheckBox::toggled, this,
+                        [this, panel](bool on) { range(panel).panel->setVisible(on); });
+            }
+            control = check;
             row->insertWidget(at++, control);
             break;
+        }
         case ReportOption::Choice: {
             auto* box = new QGroupBox(o.caption, strip);
             auto* grid = new QGridLayout(box);

@@ -1,0 +1,189 @@
+// Product sales statistics: per product the period's sales, returns and allowances, the net sales,
+// the subsidies and the share of the net sales, on request with quantities, cost and profit; read
+// from the sales work table with the subsidy figures.
+#include "core/report/ReportForm.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "reports/SalesWorkTable.h"
+#include "reports/TradeReports.h"
+
+namespace reports {
+
+namespace {
+
+using core::ColumnKind;
+using core::ReportOption;
+using core::ReportPanel;
+using core::ReportRun;
+
+bool ticked(const ReportRun& run, const char* box)
+{
+    return run.option(QLatin1String(box)) == QLatin1String("1");
+}
+
+/// A header total: the sales documents' sum of `figure` in the period less the sales returns'.
+core::HeaderField documentTotal(const QString& field, const QString& figure)
+{
+    return {field, {}, [figure](const ReportRun& run, db::Connection& c) {
+                double total = 0;
+                for (const char* table : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER"}) {
+                    core::ReportConditions w;
+                    run.period(w, "BILL_DATE");
+                    const core::ReportStatement s =
+                        w.statement(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE 1=1").arg(figure, table));
+                    db::Query q(c, s.sql);
+                    for (const auto& p : s.params)
+                        q.bind(p.first, p.second);
+                    q.open();
+                    const double v = q.next() ? q.value(0).toDouble() : 0;
+                    total += QLatin1String(table) == QLatin1String("CUSTSALE_MASTER") ? v : -v;
+                }
+                return QVariant(total);
+            }};
+}
+
+std::vector<core::ReportColumn> columns(bool quantities)
+{
+    std::vector<core::ReportColumn> c{{"PROD_ID", "商品編號", 24},
+                                      {"PROD_NAME", "商品名稱", quantities ? 40.0 : 50.0},
+                                      {"CUSTSALE_AMT", "銷售金額", 22, ColumnKind::Amount, true},
+                                      {"CUSTSALEBK_AMT", "銷退金額", 20, ColumnKind::Amount, true},
+                                      {"CUSTSALEDIS_AMT", "折讓金額", 20, ColumnKind::Amount, true},
+                                      {"CUSTSALEALL_AMT", "銷售合計", 22, ColumnKind::Amount, true},
+                                      {"CUSTSALEALL_GAMT", "補貼金額", 20, ColumnKind::Amount, true},
+                                      {"STPV", "構成比%", 16, ColumnKind::Percent, true}};
+    if (quantities)
+        c.insert(c.end(), {{"CUSTSALEALL_QTY", "銷售數", 16, ColumnKind::Quantity, true},
+                           {"T_COST", "銷售成本", 22, ColumnKind::Amount, true},
+                           {"T_PROFIT", "銷售毛利", 22, ColumnKind::Amount, true},
+                           {"U_COST", "平均成本", 18, ColumnKind::Price}});
+    return c;
+}
+
+core::ReportLayout layout(bool quantities, bool grouped)
+{
+    core::ReportLayout l{.columns = columns(quantities),
+                         .landscape = quantities,
+                         .headerLines = {"日期區間：{DBPipeline2.SField_2}", "商品區間：{DBPipeline2.SField_3}"}};
+    if (grouped)
+        l.groups = {{"PD_ITEMID", "分類", "PD_ITEMNAME"}};
+    return l;
+}
+
+core::ReportDescription productSales()
+{
+    const QString title = "商品銷售交易統計表";
+    const SalesFilter filter = [](const ReportRun& run, core::ReportConditions& w) {
+        run.range(w, ReportPanel::Product, "L.PROD_ID");
+        // The class range holds whenever it is chosen, also while its panel is hidden.
+        run.range(w, ReportPanel::ProdItem, "L.PD_ITEMID");
+        return SalesColumns{};
+    };
+    return {
+        .number = "1006007",
+        .title = title,
+        .panels = {ReportPanel::Product},
+        .options = {{ReportOption::Check, "CheckProdForDayOnly", "僅期間銷售之商品", {}, true},
+                    {ReportOption::Check, "CheckInclueQty", "數量成本顯示", {}, true},
+                    {ReportOption::Check, "CheckGroup", "分類分組", {}, true, ReportPanel::ProdItem}},
+        .exportKind = "all",
+        .workTables = {salesWorkTable(SalesShape::Subsidy, filter)},
+        .rows =
+            [](const ReportRun& run) {
+                const bool quantities = ticked(run, "CheckInclueQty"), grouped = ticked(run, "CheckGroup");
+                // One pass over the work table; its lines all lie in the period.
+                auto kind = [](const QString& k, const QString& figure) {
+                    return QStringLiteral("SUM(CASE WHEN W.FLAG = '%1' THEN W.%2 ELSE 0 END)").arg(k, figure);
+                };
+                QStringList sums{kind(kSaleKind, "AMT") + " AS SA",
+                                 kind(kSaleReturnKind, "AMT") + " AS RA",
+                                 kind(kSaleAllowanceKind, "AMT") + " AS DA",
+                                 "SUM(W.AMT) AS NA",
+                                 "SUM(W.G_AMT) AS NG",
+                                 "SUM(W.GR_AMT) AS NGR",
+                                 QStringLiteral("SUM(CASE WHEN W.FLAG = '%1' AND W.G_PRICE > 0 THEN W.QTY ELSE 0 END) "
+                                                "AS GQ")
+                                     .arg(kSaleKind),
+                                 kind(kSaleKind, "QTY") + " AS SQ",
+                                 kind(kSaleReturnKind, "QTY") + " AS RQ",
+                                 "SUM(W.QTY) AS NQ",
+                                 "SUM(W.QTY * W.STD_COST) AS TC",
+                                 "SUM(W.GR_AMT) AS TGR",
+                                 "COUNT(*) AS N"};
+                QStringList list{"PRODUCT.PROD_ID", "PRODUCT.PROD_NAME", "PRODUCT.PD_ITEMID"};
+                if (grouped)
+                    list << "(SELECT PD_ITEMNAME FROM PROD_ITEM WHERE PD_ITEMID = PRODUCT.PD_ITEMID) AS PD_ITEMNAME";
+                list << "COALESCE(s.SA, 0) AS CUSTSALE_AMT"
+                     << "COALESCE(s.RA, 0) AS CUSTSALEBK_AMT"
+                     << "COALESCE(s.DA, 0) AS CUSTSALEDIS_AMT"
+                     << "COALESCE(s.NA, 0) AS CUSTSALEALL_AMT"
+                     << "COALESCE(s.NG, 0) AS CUSTSALEALL_GAMT"
+                     << "COALESCE(s.NGR, 0) AS CUSTSALEALL_GRAMT"
+                     // Without net sales in the period every share is 0, not a division by zero.
+                     << "CASE WHEN t.NET = 0 THEN 0 ELSE COALESCE(s.NA, 0) * 100 / t.NET END AS STPV"
+                     << "COALESCE(s.GQ, 0) AS G_QTY";
+                if (quantities)
+                    list << "COALESCE(s.SQ, 0) AS CUSTSALE_QTY"
+                         << "COALESCE(s.RQ, 0) AS CUSTSALEBK_QTY"
+                         << "COALESCE(s.SQ, 0) + COALESCE(s.RQ, 0) AS CUSTSALEALL_QTY"
+                         << "s.TC AS T_COST"
+                         << "s.NA - s.TC AS T_PROFIT"
+                         << "s.TGR - s.TC AS TG_PROFIT"
+                         << "CASE WHEN COALESCE(s.NQ, 0) <> 0 THEN s.TC / s.NQ ELSE 0 END AS U_COST";
+                core::ReportConditions w;
+                QString head = QStringLiteral("SELECT %1 FROM PRODUCT LEFT JOIN (SELECT W.PROD_ID, %2 FROM %3 W GROUP "
+                                              "BY W.PROD_ID) s ON s.PROD_ID = PRODUCT.PROD_ID CROSS JOIN (SELECT "
+                                              "COALESCE(SUM(AMT), 0) AS NET FROM %3) t WHERE 1=1")
+                                   .arg(list.join(", "), sums.join(", "), core::kWorkTable);
+                if (ticked(run, "CheckProdForDayOnly"))
+                    w.add(QStringLiteral("PRODUCT.PROD_ID IN (SELECT PROD_ID FROM %1)").arg(core::kWorkTable));
+                else
+                    run.range(w, ReportPanel::Product, "PRODUCT.PROD_ID");
+                return w.statement(head, grouped ? "ORDER BY PRODUCT.PD_ITEMID, PRODUCT.PROD_ID"
+                                                 : "ORDER BY PRODUCT.PROD_ID");
+            },
+        .labels = {{"PROD_ID", "商品編號"},
+                   {"PROD_NAME", "商品名稱"},
+                   {"CUSTSALE_AMT", "銷售金額"},
+                   {"CUSTSALEBK_AMT", "銷退金額"},
+                   {"CUSTSALEDIS_AMT", "折讓金額"},
+                   {"CUSTSALEALL_AMT", "銷售合計"},
+                   {"STPV", "構成比"},
+                   {"CUSTSALE_QTY", "銷售數量"},
+                   {"CUSTSALEBK_QTY", "銷退數量"},
+                   {"CUSTSALEALL_QTY", "銷售數"},
+                   {"T_COST", "銷售成本"},
+                   {"T_PROFIT", "銷售毛利"}},
+        .header = {fixedHeader(core::header::Title, title),
+                   periodHeader(),
+                   {core::header::Filter1,
+                    [](const ReportRun& run) {
+                        const core::RangeValue& r = run.range(ReportPanel::Product);
+                        return QVariant(r.choice == core::RangeAll ? QStringLiteral("全部")
+                                                                   : r.from.trimmed() + "~" + r.to.trimmed());
+                    }},
+                   documentTotal("DField_1", "TOTAL_PLUS"),
+                   documentTotal("DField_2", "TOTAL_GAMT"),
+                   documentTotal("DField_3", "TOTAL_SURPLUS + NOW_PAY")},
+        .templateName =
+            [](const ReportRun& run) {
+                QString name = "1006007";
+                if (ticked(run, "CheckInclueQty"))
+                    name += "_1";
+                if (ticked(run, "CheckGroup"))
+                    name += "_3";
+                return name;
+            },
+        .showStatement = true,
+        .layout = layout(false, false),
+        .variants = {{"1006007_1", layout(true, false)},
+                     {"1006007_3", layout(false, true)},
+                     {"1006007_1_3", layout(true, true)}},
+    };
+}
+
+} // namespace
+
+TALLYVO_REGISTER_REPORT(productSales());
+
+} // namespace reports

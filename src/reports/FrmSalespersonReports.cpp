@@ -1,0 +1,268 @@
+// Salesperson reports: performance and ranking, products and lines sold, customers served, read
+// from the sales work table; and the month-by-month sales of a year, read from the line tables.
+#include "core/report/ReportForm.h"
+#include "reports/SalesWorkTable.h"
+#include "reports/TradeReports.h"
+
+namespace reports {
+
+namespace {
+
+using core::ColumnKind;
+using core::ReportOption;
+using core::ReportPanel;
+using core::ReportRun;
+
+const QString kEmployeeName = "(SELECT EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = a.EMPLOYEE_ID) AS EMPLOYEE_NAME";
+
+bool byAccount(const ReportRun& run, const char* choice)
+{
+    return run.option(QLatin1String(choice)) == QLatin1String("1");
+}
+
+/// The salesperson range on the lines; 1007006 also reads the dates and customers it is told.
+SalesFilter salespeople(bool chosenColumns)
+{
+    return [chosenColumns](const ReportRun& run, core::ReportConditions& w) {
+        run.range(w, ReportPanel::Employee, "L.EMPLOYEE_ID");
+        SalesColumns read;
+        if (chosenColumns) {
+            if (byAccount(run, "RG_DateRule"))
+                read.date = "ACC_DATE";
+            if (byAccount(run, "RG_CustRule"))
+                read.customer = "CUST_CORP_IDAC";
+        }
+        return read;
+    };
+}
+
+std::vector<core::HeaderField> header(const QString& title)
+{
+    return {fixedHeader(core::header::Title, title), periodHeader(),
+            rangeHeader(core::header::Filter1, ReportPanel::Employee, "")};
+}
+
+/// A line table's amount for the employee of row `e` (and more of the caller's) in the period.
+QString lineSum(const QString& table, const QString& figure, const QString& own, const QString& dates)
+{
+    return QStringLiteral("(SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE %3%4)").arg(figure, table, own, dates);
+}
+
+core::ReportDescription performance(const char* number, const QString& title)
+{
+    return {
+        .number = number,
+        .title = title,
+        .panels = {ReportPanel::Employee},
+        .workTables = {salesWorkTable(SalesShape::Lines, salespeople(false))},
+        .rows =
+            [](const ReportRun& run) {
+                core::ReportConditions w;
+                const QString dates = run.periodPiece(w, "BILL_DATE");
+                const QString own = "EMPLOYEE_ID = e.EMPLOYEE_ID AND ";
+                auto all = [&](const QString& o) {
+                    return QStringLiteral("(%1 - %2 - %3)")
+                        .arg(lineSum("CUSTSALE_DETAIL", "AMT", o, dates), lineSum("CUSTSALEBK_DETAIL", "AMT", o, dates),
+                             lineSum("CUSTSALEDIS_DETAIL", "AMT", o, dates));
+                };
+                // The period's net sales of every salesperson; without any a share of 0.
+                const QString head =
+                    QStringLiteral(
+                        "SELECT e.EMPLOYEE_ID, e.EMPLOYEE_NAME, %1 AS PURCHASE_AMT, %2 AS PURCHASEBK_AMT, %3 AS "
+                        "PURCHASEDIS_AMT, COALESCE(s.AMT, 0) AS SALE_AMT, COALESCE(s.COST, 0) AS SALECOST, "
+                        "COALESCE(s.AMT, 0) - COALESCE(s.COST, 0) AS SALEPROFIT, CASE WHEN t.NET = 0 THEN 0 ELSE %4 * "
+                        "100 / t.NET END AS STPV FROM EMPLOYEE e LEFT JOIN (SELECT EMPLOYEE_ID, SUM(AMT) AS AMT, "
+                        "SUM(STD_COST * QTY) AS COST FROM %5 GROUP BY EMPLOYEE_ID) s ON s.EMPLOYEE_ID = e.EMPLOYEE_ID "
+                        "CROSS JOIN (SELECT %6 AS NET FROM RDB$DATABASE) t WHERE 1=1")
+                        .arg(lineSum("CUSTSALE_DETAIL", "AMT", own, dates),
+                             lineSum("CUSTSALEBK_DETAIL", "AMT", own, dates),
+                             lineSum("CUSTSALEDIS_DETAIL", "AMT", own, dates), all(own), core::kWorkTable, all(""));
+                return w.statement(head, "ORDER BY 1");
+            },
+        .header = header(title),
+        .layout = {.columns = {{"EMPLOYEE_ID", "業務代號", 20},
+                               {"EMPLOYEE_NAME", "業務姓名", 28},
+                               {"PURCHASE_AMT", "銷貨金額", 22, ColumnKind::Amount, true},
+                               {"PURCHASEBK_AMT", "銷退金額", 20, ColumnKind::Amount, true},
+                               {"PURCHASEDIS_AMT", "折讓金額", 20, ColumnKind::Amount, true},
+                               {"SALE_AMT", "銷售淨額", 22, ColumnKind::Amount, true},
+                               {"SALECOST", "銷售成本", 22, ColumnKind::Amount, true},
+                               {"SALEPROFIT", "銷售毛利", 22, ColumnKind::Amount, true},
+                               {"STPV", "構成比%", 16, ColumnKind::Percent, true}},
+                   .headerLines = {"日期區間：{DBPipeline2.SField_2}", "業務區間：{DBPipeline2.SField_3}"}},
+    };
+}
+
+core::ReportDescription productsSold()
+{
+    const QString title = "業務員多產品交易分析表";
+    return {
+        .number = "1007001",
+        .title = title,
+        .panels = {ReportPanel::Employee},
+        .workTables = {salesWorkTable(SalesShape::Lines, salespeople(false))},
+        .rows =
+            [](const ReportRun&) {
+                return core::ReportStatement{
+                    QStringLiteral(
+                        "SELECT a.EMPLOYEE_ID, %1, a.PROD_ID, (SELECT PROD_NAME FROM PRODUCT WHERE PROD_ID = "
+                        "a.PROD_ID) AS PROD_NAME, SUM(a.QTY) AS TSALE_QTY, SUM(a.AMT) AS TSALE_AMT, SUM(a.AMT) / "
+                        "SUM(a.QTY) AS AVG_PRICE, SUM(a.QTY * a.STD_COST) AS T_COST, SUM(a.AMT) - SUM(a.QTY * "
+                        "a.STD_COST) AS T_PROFIT FROM %2 a GROUP BY a.EMPLOYEE_ID, a.PROD_ID HAVING SUM(a.QTY) <> 0 "
+                        "ORDER BY 1, 3")
+                        .arg(kEmployeeName, core::kWorkTable),
+                    {}};
+            },
+        .header = header(title),
+        .layout = {.columns = {{"PROD_ID", "商品編號", 26},
+                               {"PROD_NAME", "商品名稱", 50},
+                               {"TSALE_QTY", "銷售數量", 20, ColumnKind::Quantity, true},
+                               {"TSALE_AMT", "銷售金額", 24, ColumnKind::Amount, true},
+                               {"AVG_PRICE", "平均單價", 20, ColumnKind::Price},
+                               {"T_COST", "銷售成本", 24, ColumnKind::Amount, true},
+                               {"T_PROFIT", "銷售毛利", 24, ColumnKind::Amount, true}},
+                   .groups = {{"EMPLOYEE_ID", "業務", "EMPLOYEE_NAME"}},
+                   .headerLines = {"日期區間：{DBPipeline2.SField_2}", "業務區間：{DBPipeline2.SField_3}"}},
+    };
+}
+
+core::ReportDescription linesSold()
+{
+    const QString title = "業務員產品交易明細表";
+    return {
+        .number = "1007002",
+        .title = title,
+        .panels = {ReportPanel::Employee},
+        .workTables = {salesWorkTable(SalesShape::Lines, salespeople(false))},
+        .rows =
+            [](const ReportRun&) {
+                return core::ReportStatement{
+                    QStringLiteral(
+                        "SELECT a.EMPLOYEE_ID, %1, a.CUST_CORP_ID, (SELECT CORP_SNAME FROM CUSTOMER WHERE CORP_ID = "
+                        "a.CUST_CORP_ID) AS CORP_SNAME, a.TEMPPRODID, a.V_NAME, a.V_UNIT, a.V_QTY, a.V_GIVE_QTY, "
+                        "a.FLAG, a.MASTERBILLID, a.BILL_DATE, a.PROD_ID, a.PROD_NAME, a.V_PRICE, a.QTY, a.AMT, "
+                        "a.STD_COST * a.QTY AS T_COST, a.AMT - a.STD_COST * a.QTY AS T_PROFIT FROM %2 a ORDER BY 1, "
+                        "a.BILL_DATE, a.MASTERBILLID, a.KEYINTIME")
+                        .arg(kEmployeeName, core::kWorkTable),
+                    {}};
+            },
+        .header = header(title),
+        .layout = {.columns = {{"BILL_DATE", "日期", 19, ColumnKind::Date},
+                               {"MASTERBILLID", "單據編號", 29},
+                               {"CORP_SNAME", "客戶", 22},
+                               {"V_NAME", "品名", 40},
+                               {"QTY", "數量", 16, ColumnKind::Quantity, true},
+                               {"V_PRICE", "單價", 18, ColumnKind::Price},
+                               {"AMT", "金額", 22, ColumnKind::Amount, true},
+                               {"T_COST", "成本", 22, ColumnKind::Amount, true},
+                               {"T_PROFIT", "毛利", 22, ColumnKind::Amount, true},
+                               {"FLAG", "單別", 18}},
+                   .groups = {{"EMPLOYEE_ID", "業務", "EMPLOYEE_NAME"}},
+                   .landscape = true,
+                   .headerLines = {"日期區間：{DBPipeline2.SField_2}", "業務區間：{DBPipeline2.SField_3}"}},
+    };
+}
+
+core::ReportDescription customersServed()
+{
+    const QString title = "業務員所屬客戶交易資料表";
+    std::vector<core::HeaderField> h = header(title);
+    h.push_back({"SField_5", [](const ReportRun& run) {
+                     return QVariant(byAccount(run, "RG_CustRule") ? QStringLiteral("帳款歸附別")
+                                                                   : QStringLiteral("單一客戶別"));
+                 }});
+    return {
+        .number = "1007006",
+        .title = title,
+        .panels = {ReportPanel::Employee},
+        .options = {{ReportOption::Choice, "RG_DateRule", "日期依據:", {"單據日期", "帳款日期"}, true},
+                    {ReportOption::Choice, "RG_CustRule", "客戶依據:", {"個別客戶", "歸附客戶"}, true}},
+        .workTables = {salesWorkTable(SalesShape::Lines, salespeople(true))},
+        .rows =
+            [](const ReportRun& run) {
+                const QString date = byAccount(run, "RG_DateRule") ? "ACC_DATE" : "BILL_DATE";
+                const QString customer = byAccount(run, "RG_CustRule") ? "CUST_CORP_IDAC" : "CUST_CORP_ID";
+                core::ReportConditions w;
+                const QString dates = run.periodPiece(w, date);
+                const QString own =
+                    QStringLiteral("EMPLOYEE_ID = a.EMPLOYEE_ID AND %1 = a.CUST_CORP_ID AND ").arg(customer);
+                return w.statement(
+                    QStringLiteral(
+                        "SELECT a.EMPLOYEE_ID, %1, a.CUST_CORP_ID, (SELECT CORP_NAME FROM CUSTOMER WHERE CORP_ID = "
+                        "a.CUST_CORP_ID) AS CUST_CORP_NAME, %2 AS SALE_AMT, %3 AS SALEBK_AMT, %4 AS SALEDIS_AMT, "
+                        "SUM(a.QTY) AS TSALE_QTY, SUM(a.AMT) AS TSALE_AMT, SUM(a.QTY * a.STD_COST) AS T_COST, "
+                        "SUM(a.AMT) - SUM(a.QTY * a.STD_COST) AS T_PROFIT FROM %5 a WHERE 1=1")
+                        .arg(kEmployeeName, lineSum("CUSTSALE_DETAIL", "AMT", own, dates),
+                             lineSum("CUSTSALEBK_DETAIL", "AMT", own, dates),
+                             lineSum("CUSTSALEDIS_DETAIL", "AMT", own, dates), core::kWorkTable),
+                    "GROUP BY a.EMPLOYEE_ID, a.CUST_CORP_ID ORDER BY 1, 3");
+            },
+        .header = h,
+        .layout = {.columns = {{"CUST_CORP_ID", "客戶代號", 22},
+                               {"CUST_CORP_NAME", "客戶名稱", 44},
+                               {"SALE_AMT", "銷貨金額", 22, ColumnKind::Amount, true},
+                               {"SALEBK_AMT", "銷退金額", 20, ColumnKind::Amount, true},
+                               {"SALEDIS_AMT", "折讓金額", 20, ColumnKind::Amount, true},
+                               {"TSALE_AMT", "銷售淨額", 22, ColumnKind::Amount, true},
+                               {"T_COST", "銷售成本", 22, ColumnKind::Amount, true},
+                               {"T_PROFIT", "銷售毛利", 22, ColumnKind::Amount, true}},
+                   .groups = {{"EMPLOYEE_ID", "業務", "EMPLOYEE_NAME"}},
+                   .landscape = true,
+                   .headerLines = {"日期區間：{DBPipeline2.SField_2}", "業務區間：{DBPipeline2.SField_3}",
+                                   "{DBPipeline2.SField_5}"}},
+    };
+}
+
+core::ReportDescription yearly()
+{
+    const QString title = "業務年度銷售統計彙總表";
+    std::vector<core::ReportColumn> months{{"EMPLOYEE_NAME", "業務", 21}};
+    for (int m = 1; m <= 12; ++m)
+        months.push_back({QStringLiteral("AMT_%1").arg(m, 2, 10, QLatin1Char('0')), QStringLiteral("%1月").arg(m), 21,
+                          ColumnKind::Amount, true});
+    return {
+        .number = "1007004",
+        .title = title,
+        .period = false,
+        .panels = {ReportPanel::Employee},
+        .options = {{ReportOption::Year, "Ed_Year", "統計年度"}},
+        .rows =
+            [](const ReportRun& run) {
+                core::ReportConditions w;
+                const QString year = run.option("Ed_Year");
+                QStringList list{"e.EMPLOYEE_ID", "e.EMPLOYEE_NAME"};
+                for (int m = 1; m <= 12; ++m) {
+                    const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+                    const QString dates = QStringLiteral("BILL_DATE BETWEEN %1 AND %2")
+                                              .arg(w.bind(year + "/" + mm + "/01"), w.bind(year + "/" + mm + "/31"));
+                    const QString own = "EMPLOYEE_ID = e.EMPLOYEE_ID AND ";
+                    // Returns and allowances add as stored; allowances have no quantity here.
+                    list << QStringLiteral("%1 + %2 + %3 AS AMT_%4")
+                                .arg(lineSum("CUSTSALE_DETAIL", "AMT", own, dates),
+                                     lineSum("CUSTSALEBK_DETAIL", "AMT", own, dates),
+                                     lineSum("CUSTSALEDIS_DETAIL", "AMT", own, dates), mm)
+                         << QStringLiteral("%1 + %2 AS QTY_%3")
+                                .arg(lineSum("CUSTSALE_DETAIL", "QTY", own, dates),
+                                     lineSum("CUSTSALEBK_DETAIL", "QTY", own, dates), mm);
+                }
+                run.range(w, ReportPanel::Employee, "e.EMPLOYEE_ID");
+                return w.statement(QStringLiteral("SELECT %1 FROM EMPLOYEE e WHERE 1=1").arg(list.join(", ")),
+                                   "ORDER BY e.EMPLOYEE_ID");
+            },
+        .header = {fixedHeader(core::header::Title, title),
+                   {core::header::Period,
+                    [](const ReportRun& run) { return QVariant("統計年度: " + run.option("Ed_Year")); }},
+                   rangeHeader(core::header::Filter1, ReportPanel::Employee, "業務區間:")},
+        .layout = {.columns = months,
+                   .landscape = true,
+                   .headerLines = {"{DBPipeline2.SField_2}", "{DBPipeline2.SField_3}"}},
+    };
+}
+
+} // namespace
+
+TALLYVO_REGISTER_REPORT(std::vector<core::ReportDescription>{
+    productsSold(), linesSold(), performance("1007003", "業務員交易資料排行表"), yearly(),
+    performance("1007005", "業務員責任績效分析表"), customersServed()});
+
+} // namespace reports
