@@ -86,7 +86,8 @@ core::ReportWorkTable salesWorkTable(SalesShape shape, SalesFilter filter)
                         else if (n == "CUST_CORP_ID")
                             v = "L." + read.customer;
                         else if (n == "FLAG")
-                            v = "'" + s.kind + "'"; // the source decides the kind, whatever a line's FLAG says
+                            // The source decides the kind, whatever a line's FLAG says.
+                            v = "CAST('" + s.kind + "' AS VARCHAR(10))";
                         else if (subsidyColumns().contains(n) && !s.subsidy)
                             v = "0";
                         else if (s.negated && negatedColumns().contains(n))
