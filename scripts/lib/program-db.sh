@@ -2,20 +2,44 @@
 # configuration, as every process that opens the file through the embedded engine at the same time
 # must (see "Who may open the database file" in README.md).
 #
-# Sets: bin (the program folder, TALLYVO_BIN or build/bin), database (from dbconfig.txt, else
-# data/Dunmorel.fdb in the program folder), ISC_USER (dbconfig.txt's User_Name, else TALLYVO),
-# ISC_PASSWORD (dbconfig.txt's Password, when it has one) and FIREBIRD.
+# Sets: bin (the program folder, TALLYVO_BIN or build/bin), database, ISC_USER, ISC_PASSWORD (when
+# there is one) and FIREBIRD, by the program's own rule: with a dbconfig.txt beside the program,
+# its Database, User_Name (else TALLYVO) and Password; without one, the Firebird server on this
+# machine ("localhost:" + data/Dunmorel.fdb in the program folder) as the user and with the
+# password of dbdefaults.ini's [Connection].
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 bin="${TALLYVO_BIN:-$here/build/bin}"
-config_value() { # name: the value of a name=value line of dbconfig.txt, any case
-  [ -f "$bin/dbconfig.txt" ] || return 0
-  sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//Ip" "$bin/dbconfig.txt" | tr -d '\r' | head -1
+plain_text() { # file: its lines without a byte-order mark or carriage returns
+  sed '1s/^\xEF\xBB\xBF//' "$1" | tr -d '\r'
 }
-database="$(config_value Database)"
-database="${database:-$bin/data/Dunmorel.fdb}"
-user="$(config_value User_Name)"
+config_value() { # name: the value of dbconfig.txt's name=value line, name in any case, the last one counting
+  plain_text "$bin/dbconfig.txt" | sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//Ip" |
+    sed 's/[[:space:]]*$//' | tail -n 1
+}
+defaults_value() { # section name: the value in dbdefaults.ini, names in any case, the first one counting
+  [ -f "$bin/dbdefaults.ini" ] || return 0
+  plain_text "$bin/dbdefaults.ini" | awk -v section="$1" -v name="$2" '
+    function trim(s) { gsub(/^[[:space:]]+|[[:space:]]+$/, "", s); return s }
+    /^[[:space:]]*\[.*\][[:space:]]*$/ { s = trim($0); inside = tolower(trim(substr(s, 2, length(s) - 2))) == tolower(section); next }
+    inside && trim($0) !~ /^;/ && index($0, "=") > 1 {
+      if (tolower(trim(substr($0, 1, index($0, "=") - 1))) == tolower(name)) { print trim(substr($0, index($0, "=") + 1)); exit }
+    }'
+}
+if [ -f "$bin/dbconfig.txt" ]; then
+  database="$(config_value Database)"
+  user="$(config_value User_Name)"
+  password="$(config_value Password)"
+  if [ -z "$database" ]; then
+    echo "$bin/dbconfig.txt names no Database" >&2
+    exit 1
+  fi
+else
+  database="localhost:$bin/data/Dunmorel.fdb"
+  user="$(defaults_value Connection User_Name)"
+  password="$(defaults_value Connection Password)"
+fi
 export ISC_USER="${user:-TALLYVO}"
-password="$(config_value Password)"
+unset ISC_PASSWORD
 if [ -n "$password" ]; then
   export ISC_PASSWORD="$password"
 fi

@@ -34,12 +34,20 @@ run isql.sh >"$work/out" 2>&1 && fail "isql ran without the program's configurat
 grep -q "start Tallyvo once" "$work/out" || fail "no word on the missing configuration: $(cat "$work/out")"
 
 printf 'ServerMode = SuperClassic\n' >"$bin/firebird/firebird.conf"
-out="$(run isql.sh -q)"
+# Without dbconfig.txt the program uses the server on this machine with the defaults file's user
+# and password, whatever password the caller's environment holds.
+out="$(ISC_PASSWORD=callers run isql.sh -q)"
 echo "$out" | grep -qx "FIREBIRD=$bin/firebird" || fail "isql without the program's configuration: $out"
-echo "$out" | grep -qx "ARGS=-q $bin/data/Dunmorel.fdb" || fail "isql on another file: $out"
+echo "$out" | grep -qx "ARGS=-q localhost:$bin/data/Dunmorel.fdb" || fail "isql not on the program's server: $out"
 echo "$out" | grep -qx "ISC_USER=TALLYVO" || fail "isql as another user: $out"
+echo "$out" | grep -qx "ISC_PASSWORD=" || fail "isql with a password the program does not use: $out"
+printf '\xef\xbb\xbf; shipped\r\n[Server]\r\nUser_Name=NOT_THIS\r\n[ connection ]\r\n;Password=old\r\nuser_name = CLERKS \r\nPassword=pl=um\r\n' \
+  >"$bin/dbdefaults.ini"
+out="$(run isql.sh)"
+echo "$out" | grep -qx "ISC_USER=CLERKS" || fail "isql not as the defaults file's user: $out"
+echo "$out" | grep -qx "ISC_PASSWORD=pl=um" || fail "isql without the defaults file's password: $out"
 
-printf 'Database=/srv/x/office.fdb\r\nUser_Name=OFFICE\r\npassword = s3cret\r\n' >"$bin/dbconfig.txt"
+printf '\xef\xbb\xbfDatabase=/srv/x/old.fdb\r\nDatabase=/srv/x/office.fdb \r\nUser_Name=OFFICE\r\npassword = s3cret\r\n' >"$bin/dbconfig.txt"
 out="$(run backup.sh "$work/office.fbk")"
 echo "$out" | grep -qx "FIREBIRD=$bin/firebird" || fail "backup without the program's configuration: $out"
 echo "$out" | grep -qx "ARGS=-b /srv/x/office.fdb $work/office.fbk" || fail "backup of another file: $out"
@@ -47,4 +55,13 @@ echo "$out" | grep -qx "ISC_USER=OFFICE" || fail "backup as another user: $out"
 echo "$out" | grep -qx "ISC_PASSWORD=s3cret" || fail "backup without the configured password: $out"
 [ "$(stat -c %a "$work/office.fbk")" = 600 ] || fail "the backup is readable by others"
 run backup.sh >/dev/null 2>&1 && fail "a backup without a file name ran"
+# A dbconfig.txt is all the program reads: no user there is Tallyvo's own, no password is none.
+printf 'Database=office:/srv/x/office.fdb\n' >"$bin/dbconfig.txt"
+out="$(run isql.sh)"
+echo "$out" | grep -qx "ARGS=office:/srv/x/office.fdb" || fail "isql on another database: $out"
+echo "$out" | grep -qx "ISC_USER=TALLYVO" || fail "isql not as the program's user: $out"
+echo "$out" | grep -qx "ISC_PASSWORD=" || fail "isql with the defaults file's password: $out"
+printf 'User_Name=OFFICE\n' >"$bin/dbconfig.txt"
+run isql.sh >"$work/out" 2>&1 && fail "isql ran on a dbconfig.txt without a database"
+grep -q "names no Database" "$work/out" || fail "no word on the missing database: $(cat "$work/out")"
 echo "ok"
