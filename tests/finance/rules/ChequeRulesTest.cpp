@@ -3,6 +3,7 @@
 // approvals, collections, returns and deletions, some failing half-way, with the books checked
 // after every step. TALLYVO_SEED replays a run, TALLYVO_CHEQUE_STEPS makes it longer.
 #include "finance/BooksCheck.h"
+#include "finance/rules/ChequeBatch.h"
 #include "finance/rules/Cheques.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -10,6 +11,7 @@
 #include "platform/db/Transaction.h"
 #include "support/TestDatabase.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
@@ -17,6 +19,7 @@
 namespace {
 
 namespace cheques = finance::cheques;
+namespace batches = finance::batches;
 
 class ChequeRules : public ::testing::Test {
   protected:
@@ -238,8 +241,10 @@ class Sequence {
                 registerCheque();
             else if (pick < 42)
                 approve();
-            else if (pick < 55)
+            else if (pick < 48)
                 collect();
+            else if (pick < 55)
+                batch();
             else if (pick < 72)
                 returnCheque();
             else if (pick < 87)
@@ -287,6 +292,47 @@ class Sequence {
             m_conn.exec(QStringLiteral("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = ?"), {n});
         tr.commit();
     }
+    /// A batch of any received kind saved new or again with some of the cheques of its kind's state,
+    /// or deleted; the rules' save writes only what changed, and the database refuses what moved on.
+    void batch()
+    {
+        const batches::BatchKind* const kinds[] = {&batches::collection(), &batches::receivedCashing(),
+                                                   &batches::endorsement(), &batches::discount()};
+        const batches::BatchKind& kind = *kinds[m_rng() % std::size(kinds)];
+        const QString number = QStringLiteral("%1-%2").arg(kind.stem).arg(m_rng() % 4);
+        const bool stored =
+            m_conn
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()),
+                        {number})
+                .toInt() > 0;
+        if (stored && chance(30)) {
+            if (batches::movedOn(m_conn, kind, number).isEmpty())
+                batches::deleteBatch(m_conn, kind, number, {});
+            return;
+        }
+        batches::Batch b{number,
+                         {{QStringLiteral("BILL_DATE"), QStringLiteral("2026/12/01")},
+                          {QStringLiteral("ACNT_ID"), QStringLiteral("A1")},
+                          {QStringLiteral("IN_CURR_AMT"), double(m_rng() % 500)}},
+                         {}};
+        db::Query mine(m_conn, QStringLiteral("SELECT CHK_ID FROM %1 WHERE MASTERBILLID = ?").arg(kind.lineTable()));
+        mine.bind(0, number);
+        mine.open();
+        while (mine.next())
+            if (!chance(25))
+                b.lines.append({mine.asString(0), {{QStringLiteral("AMT"), 1.0}, {QStringLiteral("CURR_AMT"), 1.0}}});
+        for (int i = 0; i < 3; ++i) {
+            const QString n = this->number();
+            const auto cheque = cheques::stored(m_conn, QStringLiteral("CHK_RCV"), n);
+            if (cheque && cheque->state == kind.accepts &&
+                std::none_of(b.lines.begin(), b.lines.end(), [&](const auto& l) { return l.chequeId == n; }))
+                b.lines.append({n, {{QStringLiteral("AMT"), 2.0}, {QStringLiteral("CURR_AMT"), 2.0}}});
+        }
+        try {
+            batches::saveBatch(m_conn, kind, b, !stored);
+        } catch (const batches::BatchRefused&) {
+        }
+    }
     void returnCheque()
     {
         const QString n = number();
@@ -328,6 +374,7 @@ TEST_F(ChequeRules, StatesHoldThroughASeededSequence)
     const unsigned seed = given.isEmpty() ? 20261215u : given.toUInt();
     const QByteArray wanted = qgetenv("TALLYVO_CHEQUE_STEPS");
     const int steps = wanted.isEmpty() ? 2500 : wanted.toInt();
+    exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, BEFORE_AMT, NOW_AMT) VALUES ('A1', 0, 0)");
     Sequence sequence(*conn, seed);
     for (int step = 1; step <= steps; ++step) {
         sequence.step();
@@ -336,8 +383,11 @@ TEST_F(ChequeRules, StatesHoldThroughASeededSequence)
                                       << faults.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_GT(conn->scalar("SELECT COUNT(*) FROM CHK_RCVBK").toInt(), 0);
+    EXPECT_GT(conn->scalar("SELECT COUNT(*) FROM CHKRCSH_DETAIL").toInt(), 0);
     EXPECT_FALSE(conn->inTransaction());
-    for (const char* table : {"CHK_RCVBK", "CHKRAGT_DETAIL", "ACCOUNTVOUCHER_MASTER", "CHK_RCV"})
+    for (const char* table :
+         {"CHK_RCVBK", "CHKRCSH_DETAIL", "CHKRCSH_MASTER", "CHKRCHG_DETAIL", "CHKRCHG_MASTER", "CHKRDIS_DETAIL",
+          "CHKRDIS_MASTER", "CHKRAGT_DETAIL", "CHKRAGT_MASTER", "ACCOUNTVOUCHER_MASTER", "CHK_RCV"})
         exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 }
 
