@@ -321,6 +321,7 @@ TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
         {"AGREE_YN", "Y"},         {"CHK_TYPE", "0"},         {"EMPLOYEE_ID", "A01"}, {"RCVDATE", "2026/01/05"}};
     for (const auto& [name, expected] : copied)
         EXPECT_EQ(field(returns, name)->asString(), expected) << name;
+    QCoreApplication::processEvents();
     testsupport::screenshot(&returns, QStringLiteral("chk_rcvbk"));
     returns.dbSBtnSave->click();
     EXPECT_EQ(stateOf("CHK_RCV", "R-400"), QStringLiteral("5"));
