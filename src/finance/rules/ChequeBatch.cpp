@@ -67,6 +67,7 @@ const BatchKind& collection()
             kAudit,
         .lineColumns = words("KEYINTIME,ADVDATE,MONEY_ID,MONEY_RATE,AMT,CURR_AMT,CORP_NAME,BANK_NAME,REMARK,ACNT_ID,"
                              "CHG_DATE"),
+        .noLines = QStringLiteral("無託收票據資料..!"),
     };
     return k;
 }
@@ -129,7 +130,7 @@ const std::vector<const BatchKind*>& kinds()
     return all;
 }
 
-QList<Batch::Line> countedLines(const Batch& batch)
+QList<Batch::Line> countedLines(const BatchKind& kind, const Batch& batch)
 {
     QList<Batch::Line> out;
     QSet<QString> seen;
@@ -143,13 +144,13 @@ QList<Batch::Line> countedLines(const Batch& batch)
         out.append({id, line.values});
     }
     if (out.isEmpty())
-        throw BatchRefused(QStringLiteral("票據資料未輸入"));
+        throw BatchRefused(kind.noLines);
     return out;
 }
 
 void saveBatch(db::Connection& connection, const BatchKind& kind, Batch& batch, bool isNew)
 {
-    const QList<Batch::Line> lines = countedLines(batch);
+    const QList<Batch::Line> lines = countedLines(kind, batch);
     double amount = 0, local = 0;
     for (const Batch::Line& l : lines) {
         amount += l.values.value(QStringLiteral("AMT")).toDouble();

@@ -29,6 +29,7 @@ struct BatchKind {
     QStringList lineColumns;   ///< written line columns besides the number and the cheque
     /// A re-save checks the account's balance against the batch total (cashing of issued cheques).
     bool checksBalance = false;
+    QString noLines = QStringLiteral("票據資料未輸入"); ///< the refusal of a batch of no cheques
 
     QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
     QString lineTable() const { return stem + QStringLiteral("_DETAIL"); }
@@ -60,8 +61,8 @@ class BatchRefused : public platform::Error {
 };
 
 /// The lines that count: those with a cheque number, in order. A cheque named twice is refused
-/// ("支票號碼重覆登錄..!"), and so is a batch with none ("票據資料未輸入").
-QList<Batch::Line> countedLines(const Batch& batch);
+/// ("支票號碼重覆登錄..!"), and so is a batch with none (the kind's noLines).
+QList<Batch::Line> countedLines(const BatchKind& kind, const Batch& batch);
 
 /// Stores the batch in one transaction, writing only what changed: lines of cheques no longer in
 /// the batch are deleted, lines of new cheques inserted, kept lines updated in their other columns,

@@ -3,6 +3,7 @@
 // bounced cheques returned once and given back their state when the return goes. Every test ends
 // with the books check, which includes the cheques' states.
 #include "finance/FrmChkPay.h"
+#include "finance/FrmChkRagt.h"
 #include "finance/FrmChkRcv.h"
 #include "finance/FrmChkRcvbk.h"
 #include "finance/forms/FinanceForms.h"
@@ -27,7 +28,7 @@ class ChequeForms : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {56, 57, 58})
+        for (int item : {56, 57, 58, 67})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 30.5)");
@@ -357,6 +358,64 @@ TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
     EXPECT_EQ(checkedState(register_), QStringLiteral("退票"));
     session->exec("DELETE FROM CHK_RCVBK WHERE CHK_ID = 'R-402'");
     EXPECT_EQ(stateOf("CHK_RCV", "R-402"), QStringLiteral("1"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ChequeForms, ACollectionBatchTakesChequesInHandAndKeepsThoseThatMovedOn)
+{
+    received("G-1");
+    received("G-2");
+    received("G-3", "0", "", "N");
+    session->exec("UPDATE CHK_RCV SET AMT = 700, CURR_AMT = 700 WHERE CHK_ID = 'G-2'");
+    auto& form = open<finance::TFormChkRagt>(67);
+    DialogScript script;
+    const auto press = [](int key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key(key));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto line = [&](const char* number) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(number));
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+    };
+    form.dbSBtnNew1->click();
+    ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(field(form, "EMPLOYEE_NAME")->asString(), QStringLiteral("王出納"));
+    EXPECT_FALSE(form.SBtnCopy->isEnabled());
+    type(form.wwDBLookupCombo1, QStringLiteral("K1"));
+    QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
+    form.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    line("G-1");
+    line("G-2");
+    EXPECT_DOUBLE_EQ(field(form, "TOTAL_AMOUNT")->asFloat(), 5700);
+    QCoreApplication::processEvents();
+    testsupport::screenshot(&form, QStringLiteral("chk_ragt"));
+    form.dbSBtnSave->click();
+    const QString number = field(form, "MASTERBILLID")->asString();
+    EXPECT_EQ(testsupport::rowText(conn(), "SELECT LIST(CHK_TYPE || TRNACNT_ID, ' ') FROM (SELECT * FROM CHK_RCV WHERE "
+                                           "CHK_ID IN ('G-1', 'G-2') ORDER BY CHK_ID)"),
+              QStringLiteral("1K1 1K1"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHKRAGT_DETAIL WHERE MASTERBILLID = ?", {number}), 2);
+
+    // G-1 is cashed meanwhile; deleting the batch is refused, a re-save leaves it cashed.
+    session->exec("INSERT INTO CHKRCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('L-G', 'G-1')");
+    script.expectMessage(QStringLiteral("託收單中已有兌現票據, 不可任意刪除..!"));
+    form.dbSBtnDelete1->click();
+    form.dbSBtnEdit->click();
+    ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
+    type(child<widgets::DBEdit>(form, "DBEdit5"), QStringLiteral("再存"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(stateOf("CHK_RCV", "G-1"), QStringLiteral("2"));
+    EXPECT_EQ(stateOf("CHK_RCV", "G-2"), QStringLiteral("1"));
+    session->exec("DELETE FROM CHKRCSH_DETAIL WHERE CHK_ID = 'G-1'");
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHKRAGT_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_EQ(stateOf("CHK_RCV", "G-1"), QStringLiteral("0"));
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -151,7 +151,7 @@ TEST_F(ChequeBatches, LinesAreCountedOnceAndABatchOfNoneIsNotStored)
     received("L1", 10);
     const std::pair<QStringList, const char*> refused[] = {
         {{"L1", "L1"}, "支票號碼重覆登錄..!"},
-        {{"", " "}, "票據資料未輸入"},
+        {{"", " "}, "無託收票據資料..!"},
     };
     for (const auto& [ids, message] : refused) {
         batches::Batch b = batch("LL", {});
