@@ -216,7 +216,10 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     DBComboBox1->setFixedList(true);
     DBComboBox1->setMaximumWidth(60);
     billRows->addRow(QStringLiteral("備註"), DBMemo1);
-    billRows->addRow(QStringLiteral("製單人員"), row(billPage, {wwDBLookupCombo3, employeeName}));
+    QWidget* clerk = row(billPage, {wwDBLookupCombo3, employeeName});
+    // The look-up would take the page's spare height and drift away from its label.
+    clerk->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    billRows->addRow(QStringLiteral("製單人員"), clerk);
     billRows->addRow(QStringLiteral("傳票等級"), DBComboBox1);
 
     // Which line columns show, kept for the next opening.

@@ -10,6 +10,7 @@
 #include "platform/widgets/DataGrid.h"
 
 #include <QDate>
+#include <QFormLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
@@ -348,6 +349,24 @@ TEST_F(VoucherForm, TheLineGridLayoutIsSavedLoadedAndResetOnItsPage)
     EXPECT_TRUE(hidden(reset).isEmpty());
     EXPECT_TRUE(unticked(reset).isEmpty());
     EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, TheClerkStandsBesideItsLabelOnTheVoucherPage)
+{
+    auto& f = voucher();
+    QWidget* page = f.findChild<QWidget*>(QStringLiteral("TabSheetBill"));
+    ASSERT_NE(page, nullptr);
+    QTabBar* tabs = f.PageControl2->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f.PageControl2->indexOf(page)).center());
+    ASSERT_TRUE(f.wwDBLookupCombo3->isVisible());
+    QCoreApplication::processEvents();
+    auto* rows = qobject_cast<QFormLayout*>(page->layout());
+    ASSERT_NE(rows, nullptr);
+    QWidget* label = rows->labelForField(f.wwDBLookupCombo3->parentWidget());
+    ASSERT_NE(label, nullptr);
+    const int comboMiddle = f.wwDBLookupCombo3->mapTo(page, f.wwDBLookupCombo3->rect().center()).y();
+    EXPECT_LE(std::abs(comboMiddle - label->geometry().center().y()), f.wwDBLookupCombo3->height() / 2);
+    testsupport::screenshot(&f, QStringLiteral("voucher_page"));
 }
 
 TEST_F(VoucherForm, PickersAndTheRememberedSideAndRemark)
