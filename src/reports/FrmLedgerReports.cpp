@@ -80,12 +80,12 @@ core::ReportDescription trialBalance()
                             };
                             const QString sql =
                                 QStringLiteral("INSERT INTO {WORK} SELECT %1, %2, %3, %4, %5, %6, %7, %8 FROM %9 "
-                                               "WHERE ACCOUNT_ID IS NOT NULL AND %10")
+                                               "WHERE ACCOUNT_ID IS NOT NULL AND (%10 OR %11)")
                                     .arg(head("ACCOUNT_ID", 4), sum(pre, "R_AMOUNT"), sum(within, "D_AMT"),
                                          sum(within, "C_AMT"), sum(within + " AND CORD_NO = '1'", "1"),
                                          sum(within + " AND CORD_NO = '2'", "1"), sum(within, "R_AMOUNT"),
                                          sum(end, "R_AMOUNT"), kLines)
-                                    .arg(end);
+                                    .arg(pre, end);
                             departs(w, run, "DEPART_ID");
                             return w.statement(sql, "GROUP BY 1");
                         }}}},
@@ -475,7 +475,7 @@ core::ReportDescription accountBalances()
                                 QStringLiteral(
                                     "INSERT INTO {WORK} SELECT ACCOUNT_ID, SUM(CASE WHEN %1 THEN R_AMOUNT "
                                     "ELSE 0 END), SUM(CASE WHEN %2 THEN R_AMOUNT ELSE 0 END), SUM(CASE WHEN "
-                                    "%3 THEN R_AMOUNT ELSE 0 END) FROM %4 WHERE ACCOUNT_ID IS NOT NULL AND %3")
+                                    "%3 THEN R_AMOUNT ELSE 0 END) FROM %4 WHERE ACCOUNT_ID IS NOT NULL AND (%1 OR %3)")
                                     .arg(before(w, run), run.periodPiece(w, "BILL_DATE"), upToEnd(w, run), kLines);
                             departs(w, run, "DEPART_ID");
                             return w.statement(sql, "GROUP BY 1");

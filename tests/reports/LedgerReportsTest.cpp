@@ -283,6 +283,22 @@ TEST_F(LedgerReports, TrialBalanceSumsSubAccountsIntoTheirGeneralAccountAndSplit
                   }),
              {"ACCOUNT_ID", "BEFORE_DAMT", "THIS_RAMT", "END_DAMT", "END_CAMT"},
              {"1111|0.00|270.00|270.00|0.00", "1113|0.00|-100.00|0.00|100.00", "1122|0.00|-300.00|0.00|300.00"}},
+            // A from-date after the to-date: the opening still counts every line before the from-date.
+            {"3001004",
+             with(period("2024/02/01", "2024/01/15"),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Account) = {core::RangeBetween, "1111", "1122"};
+                  }),
+             {"ACCOUNT_ID", "BEFORE_DAMT", "THIS_RAMT", "END_DAMT"},
+             {"1111|1370.00|0.00|1070.00", "1113|0.00|0.00|0.00", "1122|200.00|0.00|500.00"}},
+            {"3001011",
+             with(period("2024/02/01", "2024/01/15"),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Account) = {core::RangeBetween, "1111", "1122"};
+                  }),
+             {"ACCOUNT_ID", "BEFORE_RAMT", "THIS_AMT", "END_AMT"},
+             {"1111|1370.00|0.00|1070.00", "1113|0.00|0.00|0.00", "111301|0.00|0.00|0.00", "111302|0.00|0.00|0.00",
+              "1122|200.00|0.00|500.00"}},
         },
         [](const Case& c) { return run(c.number, c.run); });
 }
