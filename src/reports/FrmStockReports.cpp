@@ -279,9 +279,9 @@ core::ReportDescription history(bool perStore)
     const QString title = perStore ? "歷史庫存量明細表" : "歷史庫存量統計表";
     std::vector<core::ReportColumn> columns;
     if (perStore)
-        columns = {{"PROD_ID", "商品編號", 24}, {"STOCK_NAME", "分倉", 16}, {"PROD_NAME", "商品名稱", 40}};
+        columns = {{"PROD_ID", "商品編號", 24}, {"STOCK_NAME", "分倉", 16}, {"PROD_NAME", "商品名稱", 32}};
     else
-        columns = {{"PROD_ID", "商品編號", 26}, {"PROD_NAME", "商品名稱", 50}};
+        columns = {{"PROD_ID", "商品編號", 26}, {"PROD_NAME", "商品名稱", 42}};
     columns.insert(columns.end(), {{"UNIT_ID", "單位", 10},
                                    {"BEFORE_QTY", "期初數量", 18, ColumnKind::Quantity},
                                    {"TIN_QTY", "進貨", 17, ColumnKind::Quantity},
@@ -289,6 +289,7 @@ core::ReportDescription history(bool perStore)
                                    {"TSALE_QTY", "銷貨", 17, ColumnKind::Quantity},
                                    {"TSALEBK_QTY", "銷退", 16, ColumnKind::Quantity},
                                    {"TCHG_QTY", "調整", 16, ColumnKind::Quantity},
+                                   {"OTHER_QTY", "其他", 16, ColumnKind::Quantity},
                                    {"NOW_QTY", "庫存數量", 20, ColumnKind::Quantity, true},
                                    {"LAST_COST", "單位成本", 20, ColumnKind::Price},
                                    {"PROD_COST", "庫存金額", 24, ColumnKind::Amount, true}});
@@ -304,13 +305,18 @@ core::ReportDescription history(bool perStore)
                 core::ReportConditions w;
                 const QString cut = w.bind(run.option("ED_BaseDate"));
                 const std::vector<StockTerm> terms = termsFor(perStore);
+                // The kinds without a printed column of their own are summed into one, so that a
+                // printed row adds up to its quantity on hand.
+                static const QStringList printed{"TIN_QTY", "TINBK_QTY", "TSALE_QTY", "TSALEBK_QTY", "TCHG_QTY"};
                 QStringList sums, names;
-                QString now = "COALESCE(y.BEFORE_QTY, 0)";
+                QString now = "COALESCE(y.BEFORE_QTY, 0)", other = "0";
                 for (const StockTerm& t : terms) {
                     const QString name = historyColumn(t);
                     sums << termSum(t, perStore, "<= " + cut) + " AS " + name;
                     names << "y." + name;
                     now += QStringLiteral(" %1 y.%2").arg(QChar(t.sign)).arg(name);
+                    if (!printed.contains(name))
+                        other += QStringLiteral(" %1 y.%2").arg(QChar(t.sign)).arg(name);
                 }
                 const QString cost = unitCost(run.costRule, "a.PROD_ID", cut);
                 const QString keys = perStore ? "a.PROD_ID, a.STOCK_ID, (SELECT STOCK_NAME FROM STOCK_ITEM WHERE "
@@ -326,8 +332,9 @@ core::ReportDescription history(bool perStore)
                 run.range(w, ReportPanel::Product, "a.PROD_ID");
                 const QString outer =
                     QStringLiteral("SELECT y.PROD_ID, %1y.PROD_NAME, y.UNIT_ID, y.BEFORE_QTY, %2, y.LAST_COST, %3 AS "
-                                   "NOW_QTY, (%3) * y.LAST_COST AS PROD_COST FROM (")
-                        .arg(perStore ? "y.STOCK_ID, y.STOCK_NAME, " : "", names.join(", "), now);
+                                   "NOW_QTY, (%3) * y.LAST_COST AS PROD_COST, CAST(%4 AS DOUBLE PRECISION) AS "
+                                   "OTHER_QTY FROM (")
+                        .arg(perStore ? "y.STOCK_ID, y.STOCK_NAME, " : "", names.join(", "), now, other);
                 return w.statement(outer + inner, perStore ? ") y ORDER BY 1, 2" : ") y ORDER BY 1");
             },
         .header = {headerText(core::header::Title, title),

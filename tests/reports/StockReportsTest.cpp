@@ -522,6 +522,39 @@ TEST_F(StockReports, HistoricalStockCountsUpToTheCutOffAndValuesBaseUnitsInLocal
           });
 }
 
+TEST_F(StockReports, APrintedHistoricalRowAddsUpToItsQuantityOnHand)
+{
+    // Scrapping, assembly, rework, the till and transfers have no printed column of their own.
+    const QStringList printed{"BEFORE_QTY",  "TIN_QTY",  "-TINBK_QTY", "-TSALE_QTY",
+                              "TSALEBK_QTY", "TCHG_QTY", "OTHER_QTY"};
+    for (const char* number : {"1009005", "1009006"}) {
+        const core::ReportDescription& report = *core::findReport(number);
+        QStringList layout;
+        for (const core::ReportColumn& c : report.layout.columns)
+            layout << c.field;
+        for (QString f : printed)
+            EXPECT_TRUE(layout.contains(f.remove('-'))) << number << " " << f.toStdString();
+        for (const char* date : {"2024/01/31", "2024/02/12", "2024/12/31"}) {
+            SCOPED_TRACE(std::string(number) + " " + date);
+            core::ReportRun r = year2024();
+            cutOff(date)(r);
+            const data::DataPacket rows = run(number, r).rows;
+            ASSERT_GT(rows.rowCount(), 0);
+            for (int row = 0; row < rows.rowCount(); ++row) {
+                double sum = 0;
+                for (QString f : printed) {
+                    const double sign = f.startsWith('-') ? -1 : 1;
+                    const int i = rows.indexOf(f.remove('-'));
+                    ASSERT_GE(i, 0) << f.toStdString();
+                    sum += sign * rows.value(row, i).toDouble();
+                }
+                EXPECT_DOUBLE_EQ(sum, rows.value(row, rows.indexOf("NOW_QTY")).toDouble())
+                    << rows.value(row, 0).toString().toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(StockReports, StockOnHandAndSafetyStockFromTheStoreRows)
 {
     const QStringList value{"PROD_ID", "NOW_QTY", "LAST_COST", "LAST_INDATE", "PROD_COST"};
