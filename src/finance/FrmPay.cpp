@@ -571,6 +571,7 @@ QString TFormSettlement::remittanceNumber()
 void TFormSettlement::CDS_DataMasterNewRecord()
 {
     TFormBillBase::CDS_DataMasterNewRecord();
+    m_openWithoutThis.clear();
     const QDate today = QDate::currentDate();
     const QString format = QStringLiteral("yyyy/MM/dd");
     M("PAY_DATE")->setAsString(today.toString(format));
@@ -1076,6 +1077,27 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     stampLines();
 }
 
+void TFormSettlement::CDS_DataMasterBeforeEdit()
+{
+    TFormBillBase::CDS_DataMasterBeforeEdit();
+    m_openWithoutThis.clear();
+    const QString stem = receipt() ? QStringLiteral("REC") : QStringLiteral("PAY");
+    db::Query stored(connection(), QStringLiteral("SELECT FLAG_MARK, TRAN_BILLID, SUM(COALESCE(PATCH_AMT, 0)) FROM "
+                                                  "%1_SUB WHERE MASTERBILLID = ? GROUP BY FLAG_MARK, TRAN_BILLID")
+                                       .arg(stem));
+    stored.bind(0, M("MASTERBILLID")->asString());
+    stored.open();
+    while (stored.next()) {
+        const QString mark = stored.asString(0), number = stored.asString(1);
+        const QVariant open =
+            connection().scalar(QStringLiteral("SELECT COALESCE(SURPLUS, 0) FROM %1 WHERE MASTERBILLID = ?")
+                                    .arg(settledTable(m_side, mark)),
+                                {number});
+        if (open.isValid())
+            m_openWithoutThis.insert(mark + QLatin1Char('/') + number, open.toDouble() + stored.asFloat(2));
+    }
+}
+
 void TFormSettlement::stampLines()
 {
     TFormBillBase::stampLines();
@@ -1110,7 +1132,7 @@ void TFormSettlement::checkWithinSave(db::Connection& c)
         SettledDocument& d = documents[{L("FLAG_MARK")->asString(), L("TRAN_BILLID")->asString()}];
         d.mark = L("FLAG_MARK")->asString();
         d.number = L("TRAN_BILLID")->asString();
-        d.loaded = L("SURPLUS")->asFloat();
+        d.loaded = m_openWithoutThis.value(d.mark + QLatin1Char('/') + d.number, L("SURPLUS")->asFloat());
         d.settled += L("PATCH_AMT")->asFloat();
     }
     std::vector<SettledDocument> list;

@@ -4,6 +4,8 @@
 #include "finance/FinanceParts.h"
 #include "finance/rules/Settlement.h"
 
+#include <QHash>
+
 class QLineEdit;
 class QToolButton;
 
@@ -64,6 +66,7 @@ class TFormSettlement : public document::TFormBillBase {
     QList<HeaderCheck> headerChecks() const override;
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterBeforePost() override;
+    void CDS_DataMasterBeforeEdit() override;
     void CDS_DataSubBeforePost() override;
     void CDS_DataSubCalcFields() override;
     /// Every figure of the footer from the rows and the typed amounts, at every change.
@@ -120,6 +123,9 @@ class TFormSettlement : public document::TFormBillBase {
 
     SettleSide m_side;
     bool m_calculating = false;
+    /// Per "mark/number": what a stored payment's documents had open without it when it was opened
+    /// for edit; its rows' SURPLUS copies date from the first load.
+    QHash<QString, double> m_openWithoutThis;
 };
 
 class TFormPay : public TFormSettlement {

@@ -213,6 +213,54 @@ TEST_F(PayForm, AnotherClerksSettlementSinceTheLoadRefusesTheSaveAndKeepsWhatWas
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(PayForm, AStoredPaymentOpenedAgainIsMeasuredAgainstItsDocumentsAsTheyStandNow)
+{
+    // A payment settled part of a document and a later payment the rest: the first one can still
+    // be corrected.
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S3', '三號')");
+    const QString doc = document("PURCHASE_MASTER", "SUPP_CORP", "S3", "進貨單", -3, 1000, false);
+    auto& f = payment();
+    start(f, "S3");
+    typeAmount(f, "CASH_AMT", "300");
+    click(f.SpeedButton9);
+    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    conn().exec("INSERT INTO PAY_MASTER (MASTERBILLID, SUPP_CORP_ID, AGREE_YN) VALUES ('DALATER1', 'S3', 'N')");
+    conn().exec("INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, SURPLUS, PATCH_AMT) "
+                "VALUES ('DALATER1', ?, 'P', 700, 700)",
+                {doc});
+
+    press(Qt::Key_F7);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    typeAmount(f, "CASH_AMT", "250");
+    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+    press(Qt::Key_F8);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 0);
+
+    // Opened again, and the later payment is deleted meanwhile: that change is still caught.
+    press(Qt::Key_F7);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    conn().exec("DELETE FROM PAY_SUB WHERE MASTERBILLID = 'DALATER1'");
+    conn().exec("DELETE FROM PAY_MASTER WHERE MASTERBILLID = 'DALATER1'");
+    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+    script.expectMessage(QStringLiteral("的未沖金額已被其他單據變更"));
+    press(Qt::Key_F8);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 700);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    f.CDS_DataMaster->cancel();
+
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    press(Qt::Key_F6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 1000);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
 {
     testsupport::DialogScript script;
