@@ -447,12 +447,12 @@ void TFormDocument::mergeToolFile(const QString& file)
         refuse(QStringLiteral("轉入檔 temppdt.dat 超過 32MB，無法轉入..!"));
     data::ClientDataSet packet;
     try {
-        packet.loadFromFile(file);
+        packet.loadFromFile(file, kMaxRows);
+    } catch (const data::TooManyRows&) {
+        refuse(QStringLiteral("轉入檔 temppdt.dat 超過 %1 筆，無法轉入..!").arg(kMaxRows));
     } catch (const std::exception&) {
         refuse(QStringLiteral("轉入檔 temppdt.dat 無法讀取..!"));
     }
-    if (packet.recordCount() > kMaxRows)
-        refuse(QStringLiteral("轉入檔 temppdt.dat 超過 %1 筆，無法轉入..!").arg(kMaxRows));
     const ToolRows read = readToolRows(packet);
     for (const ToolRow& row : read.rows) {
         if (CDS_DataSub->locate(QStringLiteral("TEMPPRODID"), row.code)) {

@@ -1834,9 +1834,9 @@ void ClientDataSet::saveToFile(const QString& path) const
     data().saveToFile(path);
 }
 
-void ClientDataSet::loadFromFile(const QString& path)
+void ClientDataSet::loadFromFile(const QString& path, int maxRows)
 {
-    setData(DataPacket::loadFromFile(path));
+    setData(DataPacket::loadFromFile(path, maxRows));
 }
 
 } // namespace data

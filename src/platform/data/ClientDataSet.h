@@ -281,8 +281,9 @@ class ClientDataSet : public QObject {
     void setXmlData(const QByteArray& xml);
     /// Format by extension: ".xml" writes the XML packet, anything else the binary packet.
     void saveToFile(const QString& path) const;
-    /// Either format, told by its content.
-    void loadFromFile(const QString& path);
+    /// Either format, told by its content; a packet of more than maxRows rows is refused (TooManyRows)
+    /// before its rows are built.
+    void loadFromFile(const QString& path, int maxRows = DataPacket::kAnyRows);
 
     // --- reading other rows (grids) -----------------------------------------------------------
     /// Makes row `index` (0-based, current order) the one fields read until the scope ends;

@@ -494,7 +494,7 @@ QByteArray DataPacket::toXmlByWriter() const
     return out;
 }
 
-DataPacket DataPacket::fromXml(const QByteArray& xml)
+DataPacket DataPacket::fromXml(const QByteArray& xml, int maxRows)
 {
     DataPacket p;
     QXmlStreamReader r(xml);
@@ -527,6 +527,8 @@ DataPacket DataPacket::fromXml(const QByteArray& xml)
             byAttr.insert(attr, int(p.m_fields.size()));
             p.m_fields.append(d);
         } else if (name == QLatin1String("ROW")) {
+            if (p.m_rows.size() >= size_t(maxRows))
+                throw TooManyRows(QStringLiteral("Data packet of more than %1 rows").arg(maxRows));
             if (layout.empty())
                 layout = layoutOf(p.m_fields);
             values.assign(layout.size(), QVariant());
@@ -591,7 +593,7 @@ QByteArray DataPacket::toBinary() const
     return out;
 }
 
-DataPacket DataPacket::fromBinary(const QByteArray& bytes)
+DataPacket DataPacket::fromBinary(const QByteArray& bytes, int maxRows)
 {
     if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
         throw Error(QStringLiteral("Not a data packet"));
@@ -629,6 +631,8 @@ DataPacket DataPacket::fromBinary(const QByteArray& bytes)
                         .arg(rowCount)
                         .arg(fieldCount)
                         .arg(left()));
+    if (rowCount > quint32(maxRows))
+        throw TooManyRows(QStringLiteral("Data packet of %1 rows, more than %2").arg(rowCount).arg(maxRows));
     const std::vector<Storage> layout = layoutOf(p.m_fields);
     std::vector<QVariant> values(layout.size());
     RowArena arena;
@@ -702,18 +706,18 @@ void DataPacket::saveToFile(const QString& path) const
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
 }
 
-DataPacket DataPacket::loadFromFile(const QString& path)
+DataPacket DataPacket::loadFromFile(const QString& path, int maxRows)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
     const QByteArray bytes = f.readAll();
     if (bytes.startsWith(QByteArray(kMagic, sizeof kMagic)))
-        return fromBinary(bytes);
+        return fromBinary(bytes, maxRows);
     const QByteArray head = bytes.left(64).trimmed();
     if (head.startsWith('<') || head.startsWith("\xEF\xBB\xBF"))
-        return fromXml(bytes);
-    return fromBinary(bytes); // raises with the wrong-magic message
+        return fromXml(bytes, maxRows);
+    return fromBinary(bytes, maxRows); // raises with the wrong-magic message
 }
 
 QString DataPacket::dump() const

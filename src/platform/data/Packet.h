@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Errors.h"
 #include "platform/data/Field.h"
 #include "platform/data/Row.h"
 
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <limits>
 #include <vector>
 
 class QIODevice;
@@ -22,6 +24,12 @@ struct FieldDef {
     bool required = false;
     QString originTable;
     QString originColumn;
+};
+
+/// A packet holding more rows than its reader takes: refused before its rows are built.
+class TooManyRows : public platform::Error {
+  public:
+    using platform::Error::Error;
 };
 
 /// Fields and rows of a client data set, without change log: what `data()` copies, and what the
@@ -45,18 +53,22 @@ class DataPacket {
 
     /// UTF-8 XML: DATAPACKET Version="2.0" with METADATA/FIELDS and ROWDATA; NULL is an absent attribute.
     QByteArray toXml() const;
-    /// Raises platform::Error on a text that is not such a packet.
-    static DataPacket fromXml(const QByteArray& xml);
+    /// Raises platform::Error on a text that is not such a packet, TooManyRows at its row maxRows + 1.
+    static DataPacket fromXml(const QByteArray& xml, int maxRows = kAnyRows);
 
     /// The project's binary packet (QDataStream at a fixed version, magic and format version first).
     QByteArray toBinary() const;
-    /// Raises platform::Error on a wrong magic, an unknown version or a truncated packet.
-    static DataPacket fromBinary(const QByteArray& bytes);
+    /// Raises platform::Error on a wrong magic, an unknown version or a truncated packet, and TooManyRows
+    /// when it declares more than maxRows rows; counts are refused before a row is built.
+    static DataPacket fromBinary(const QByteArray& bytes, int maxRows = kAnyRows);
 
     /// Writes XML for ".xml" and the binary packet for any other extension; raises on I/O errors.
     void saveToFile(const QString& path) const;
-    /// Reads either format, told by its content; raises on I/O errors and bad packets.
-    static DataPacket loadFromFile(const QString& path);
+    /// Reads either format, told by its content; raises on I/O errors and bad packets, TooManyRows beyond maxRows.
+    static DataPacket loadFromFile(const QString& path, int maxRows = kAnyRows);
+
+    /// As many rows as a packet can hold.
+    static constexpr int kAnyRows = std::numeric_limits<int>::max();
 
     /// Readable text of fields and rows, one line each: for debugging and tests.
     QString dump() const;

@@ -117,6 +117,25 @@ TEST(Packets, CountsTheBytesCannotHoldAreRefused)
     const DataPacket one = DataPacket::fromBinary(declaring(1, 1));
     EXPECT_EQ(one.rowCount(), 1);
     EXPECT_EQ(one.value(0, 0).toString(), "B");
+
+    // A reader's own limit is met by the declared count, before a row is built: 3 rows declared
+    // and only one there still reads as too many, not as a truncated packet.
+    ASSERT_THROW(DataPacket::fromBinary(declaring(1, 3), 2), TooManyRows);
+    EXPECT_EQ(DataPacket::fromBinary(declaring(1, 1), 1).rowCount(), 1);
+}
+
+TEST(Packets, RowsBeyondTheReadersLimitAreRefusedInEitherFormat)
+{
+    DataPacket three;
+    three.addField({QStringLiteral("A"), FieldKind::String, 10});
+    for (const char* v : {"x", "y", "z"})
+        three.addRow({QString::fromLatin1(v)});
+    for (const char* file : {"rows.xml", "rows.dat"}) {
+        const QString path = testsupport::tempDir() + "/" + file;
+        three.saveToFile(path);
+        EXPECT_THROW(DataPacket::loadFromFile(path, 2), TooManyRows) << file;
+        EXPECT_EQ(DataPacket::loadFromFile(path, 3).rowCount(), 3) << file;
+    }
 }
 
 TEST(Packets, XmlTranslationTableRoundTrips)
