@@ -520,7 +520,7 @@ void LegacyImport::importDocuments(LegacyStep step)
         const db::OdbcRows legacyLines =
             m_source.query(QStringLiteral("SELECT * FROM SSLPDT WHERE SD_SLIP_FG=? AND SD_NO=?"),
                            {QLatin1String(kind->legacyKind), number});
-        int taken = 0;
+        int taken = 0, unknown = 0;
         for (int i = 0; i < legacyLines.size(); ++i) {
             auto t = [&](const char* column) { return chopped(legacyLines.text(i, QLatin1String(column))); };
             const double qty = legacyNumber(t(kind->sales ? "SD_BYSZ1" : "sd_qty"));
@@ -530,8 +530,10 @@ void LegacyImport::importDocuments(LegacyStep step)
             QString code = t("sd_skno");
             if (kind->sales && m_options.quenby && code.contains(QLatin1Char('-')))
                 code = code.left(code.indexOf(QLatin1Char('-')));
-            if (!kind->sales && !knownProduct(number, code))
+            if (!kind->sales && !knownProduct(number, code)) {
+                ++unknown;
                 continue;
+            }
             lines.append();
             setWhole(*l("TEMPPRODID"), code);
             l("V_QTY")->setAsFloat(qty);
@@ -544,6 +546,15 @@ void LegacyImport::importDocuments(LegacyStep step)
         if (found.isEmpty() && taken == 0 && kind->sales) {
             form->cancelQuietly();
             ++m_counts.dropped;
+            return;
+        }
+        // A bill none of whose products is known is no bill: it stays out (a stored one as it was),
+        // named in the log, and the run goes on.
+        if (taken == 0 && unknown > 0) {
+            form->cancelQuietly();
+            ++m_counts.dropped;
+            if (onNote)
+                onNote(caption + QStringLiteral(" [") + number + QStringLiteral("] 無可轉入的明細，單據未轉入"));
             return;
         }
         try {

@@ -328,6 +328,9 @@ TEST_F(LegacyDocumentTest, APurchaseLineWithAnUnknownProductIsLeftOutAndNamedAnd
     line("P001", "0", "A100", "1", "10", "0", "0");
     line("P001", "0", "X999", "2", "5", "0", "0");
     line("P001", "0", "A100-0123456789-0123456789", "1", "5", "0", "0"); // longer than any code
+    bill("P001A", "0", "2026/12/01", "S01"); // nothing of it is known: no bill, and the run goes on
+    line("P001A", "0", "X998", "4", "5", "0", "0");
+    line("P001A", "0", "X999", "1", "5", "0", "0");
     bill("P002", "0", "2026/12/01", "S01");
     line("P002", "0", "B200", "3", "7", "0", "0");
     bill("R001", "1", "2026/12/02", "S01");
@@ -336,12 +339,17 @@ TEST_F(LegacyDocumentTest, APurchaseLineWithAnUnknownProductIsLeftOutAndNamedAnd
     QStringList notes;
     const auto receipts = run({LegacyStep::Purchases}, {}, &notes);
     EXPECT_EQ(receipts.created, 2);
-    EXPECT_EQ(receipts.skippedLines, 2);
+    EXPECT_EQ(receipts.dropped, 1);
+    EXPECT_EQ(receipts.skippedLines, 4);
     const auto returns = run({LegacyStep::PurchaseReturns}, {}, &notes);
     EXPECT_EQ(returns.created, 1);
     EXPECT_EQ(notes, QStringList({"進貨單據 [P001] 商品 [X999] 不存在，該筆明細未轉入",
                                   "進貨單據 [P001] 商品 [A100-0123456789-0123456789] 不存在，該筆明細未轉入",
+                                  "進貨單據 [P001A] 商品 [X998] 不存在，該筆明細未轉入",
+                                  "進貨單據 [P001A] 商品 [X999] 不存在，該筆明細未轉入",
+                                  "進貨單據 [P001A] 無可轉入的明細，單據未轉入",
                                   "進退單據 [R001] 商品 [X999] 不存在，該筆明細未轉入"}));
+    EXPECT_EQ(row("SELECT COUNT(*) FROM PURCHASE_MASTER WHERE SOURCE_ID = 'P001A'"), "0");
     EXPECT_EQ(lines("PURCHASE_DETAIL", row("SELECT MASTERBILLID FROM PURCHASE_MASTER WHERE SOURCE_ID = 'P001'")),
               "A100:1:10:10");
     EXPECT_EQ(lines("PURCHASE_DETAIL", row("SELECT MASTERBILLID FROM PURCHASE_MASTER WHERE SOURCE_ID = 'P002'")),
