@@ -640,7 +640,8 @@ void TFormPartyBase::AddressCopy(const QString& from, const QString& to)
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         return;
-    CDS_DataMaster->fieldByName(to)->setAsString(edits[from]->text());
+    // What the clerk typed, moved: refused by name where the other column is shorter.
+    CDS_DataMaster->fieldByName(to)->setEditText(edits[from]->text());
 }
 
 void TFormPartyBase::PaymentTermsClick()

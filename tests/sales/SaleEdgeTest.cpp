@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -121,29 +122,42 @@ TEST_F(SaleTest, PastedTextLongerThanItsColumnIsRefusedNamingTheField)
     DialogScript script;
     sales::TFormCustSale& f = newSale();
     f.enterLine("P1", 1);
-    auto* note = f.findChild<QLineEdit*>("DBEditNote");
-    ASSERT_NE(note, nullptr);
     f.show();
     QApplication::setActiveWindow(&f);
-    note->setFocus();
-    const QString text(101, QChar(u'備'));
-    QGuiApplication::clipboard()->setText(text);
-    QTest::keyClick(note, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(note->text(), text) << "the paste is shown whole";
-    const data::Field* field = f.CDS_DataMaster->fieldByName("NOTE");
-    script.expectMessage(platform::tooLongMessage(field->displayLabel(), 100));
-    f.dbSBtnSave->click();
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
-    EXPECT_EQ(script.pending(), 0);
-
-    EXPECT_EQ(note->text(), QString()) << "the box shows the field again";
+    struct Case {
+        const char* control;
+        const char* field;
+        int size;
+    };
+    // A line edit and an editable combo box: every control writes what was typed the same way.
+    const Case cases[] = {{"DBEditNote", "NOTE", 100}, {"DBEditSourceId", "SOURCE_ID", 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        auto* combo = f.findChild<QComboBox*>(c.control);
+        QLineEdit* box = combo ? combo->lineEdit() : f.findChild<QLineEdit*>(c.control);
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        const QString text(c.size + 1, QChar(u'備'));
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), text) << "the paste is shown whole";
+        const data::Field* field = f.CDS_DataMaster->fieldByName(c.field);
+        script.expectMessage(platform::tooLongMessage(field->displayLabel(), c.size));
+        f.dbSBtnSave->click();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(box->text(), QString()) << "the box shows the field again";
+        EXPECT_EQ(field->asString(), QString()) << "nothing of it was kept";
+    }
 
     // A paste that fits is stored whole.
+    auto* note = f.findChild<QLineEdit*>("DBEditNote");
+    const QString text(100, QChar(u'備'));
     note->setFocus();
-    QGuiApplication::clipboard()->setText(text.left(100));
+    QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(note, Qt::Key_V, Qt::ControlModifier);
     f.dbSBtnSave->click();
-    EXPECT_EQ(scalar("SELECT NOTE FROM CUSTSALE_MASTER").toString(), text.left(100));
+    EXPECT_EQ(scalar("SELECT NOTE FROM CUSTSALE_MASTER").toString(), text);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -242,9 +242,9 @@ QVariant Field::convert(const QVariant& v) const
             s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         else
             s = v.toString();
-        // Cut silently, as the forms rely on, but never inside a character.
+        // Never cut behind anyone's back: a cut note or code is stored as something no one wrote.
         if (m_size > 0 && platform::longerThan(s, m_size))
-            s.truncate(platform::charsEnd(s, m_size));
+            throw platform::Error(platform::tooLongMessage(displayLabel(), m_size));
         return s;
     }
     case FieldKind::Memo:

@@ -94,8 +94,8 @@ class Field : public QObject {
     QString editText() const;
 
     // Writing, with the full SetField sequence (state and read-only checks, OnValidate, OnChange,
-    // OnCalcFields, data-change notification). Text longer than the field is cut to its size;
-    // "" clears a numeric field to NULL.
+    // OnCalcFields, data-change notification). Text longer than the field is refused with a
+    // message naming it (platform::Error); "" clears a numeric field to NULL.
     void setValue(const QVariant& value);
     void setAsString(const QString& text);
     void setAsInteger(qint64 value);

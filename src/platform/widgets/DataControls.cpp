@@ -437,7 +437,7 @@ DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent)
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
     m_link.onUpdateData = writePendingHook(
-        this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
+        this, m_modified, [this] { m_link.field()->setEditText(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this] {
         if (!m_loading)
             m_modified = true;
@@ -475,7 +475,7 @@ void DBComboBox::load()
 bool DBComboBox::writeToField()
 {
     return writePending(
-        this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, false);
+        this, m_link, m_modified, [this](data::Field& f) { f.setEditText(currentText()); }, [this] { load(); }, false);
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent* event)
@@ -563,7 +563,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
     lineEdit()->installEventFilter(this);
     m_link.onChange = [this] { load(); };
     m_link.onUpdateData = writePendingHook(
-        this, m_modified, [this] { m_link.field()->setAsString(currentText()); }, [this] { load(); });
+        this, m_modified, [this] { m_link.field()->setEditText(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
         if (!m_loading)
             m_modified = true;
@@ -637,7 +637,7 @@ void LookupCombo::load()
 bool LookupCombo::writeToField()
 {
     return writePending(
-        this, m_link, m_modified, [this](data::Field& f) { f.setAsString(currentText()); }, [this] { load(); }, true);
+        this, m_link, m_modified, [this](data::Field& f) { f.setEditText(currentText()); }, [this] { load(); }, true);
 }
 
 void LookupCombo::showPopup()

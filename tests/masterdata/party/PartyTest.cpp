@@ -20,6 +20,7 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -180,6 +181,35 @@ TEST_F(Party, AFailedSaveStoresNothingAndKeepsTheEdit)
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 1);
     EXPECT_EQ(str("SELECT CONT_PEOPLE FROM CUSTOMER_CONT WHERE CORP_ID = 'F01'"), "甲");
     EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'F01'"), "短備註");
+}
+
+// "同上" moves what was typed in the address above: where it is too long, it is refused by name
+// rather than cut to the column.
+TEST_F(Party, AnAddressCopiedDownTooLongIsRefusedNamingTheField)
+{
+    testsupport::DialogScript script;
+    TFormCustomer& f = customers();
+    QApplication::setActiveWindow(&f);
+    startNew(f, "AD1", "地址公司");
+    auto* above = f.findChild<QLineEdit*>("DBEdit_CORP_ADDRESS");
+    auto* same = f.findChild<QToolButton*>("SpeedButton7");
+    ASSERT_NE(above, nullptr);
+    ASSERT_NE(same, nullptr);
+    const data::Field* below = f.CDS_DataMaster->fieldByName("INVO_ADDRESS");
+    above->setFocus();
+    QGuiApplication::clipboard()->setText(QString(101, QChar(u'路')));
+    QTest::keyClick(above, Qt::Key_V, Qt::ControlModifier);
+    script.expectMessage(platform::tooLongMessage(below->displayLabel(), 100));
+    QTest::mouseClick(same, Qt::LeftButton);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(below->asString(), QString());
+
+    above->setFocus();
+    QTest::keyClick(above, Qt::Key_Backspace);
+    QTest::mouseClick(same, Qt::LeftButton);
+    EXPECT_EQ(below->asString(), QString(100, QChar(u'路')));
+    cancel(f, script);
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(Party, SavingKeepsTheRemarkRowsLongTextAndStamp)

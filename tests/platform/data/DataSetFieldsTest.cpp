@@ -31,10 +31,16 @@ TEST(Fields, AssignAndReadByKind)
     EXPECT_EQ(qty->asInteger(), 0);
     EXPECT_EQ(price->asFloat(), 0);
 
-    code->setAsString("ABCDEFG");
-    EXPECT_EQ(code->asString(), "ABCDE") << "text longer than the field is cut to its size";
-    plain->setAsString("臺北市中正區");
+    try {
+        code->setAsString("ABCDEFG");
+        ADD_FAILURE() << "text longer than the field is refused, never cut";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.message(), platform::tooLongMessage("CODE", 5));
+    }
+    EXPECT_TRUE(code->isNull()) << "nothing of it is kept";
+    plain->setAsString("臺北市中");
     EXPECT_EQ(plain->asString(), "臺北市中") << "plain strings keep Unicode; the size is in characters";
+    EXPECT_THROW(plain->setAsString("臺北市中正"), platform::Error);
     code->setAsString("");
     EXPECT_FALSE(code->isNull()) << "\"\" to a text field stores \"\"";
     qty->setAsString("12");
@@ -85,18 +91,20 @@ TEST(Fields, AssignAndReadByKind)
 TEST(Fields, AValueIsStoredAsItsFieldsKindWhateverItCameAs)
 {
     const QDateTime when(QDate(2024, 3, 5), QTime(7, 8, 9));
-    // Values already of the field's kind pass as they are; the rest are converted, and text is cut.
+    // Values already of the field's kind pass as they are; the rest are converted, and text too
+    // long for the field is refused (stored: null, nothing kept).
     struct Case {
         const char* what;
         FieldKind kind;
         int size;
         QVariant in;
         QVariant stored;
+        bool refused = false;
     } cases[] = {
         {"text that fits", FieldKind::WideString, 3, QStringLiteral("abc"), QStringLiteral("abc")},
-        {"text one too long", FieldKind::String, 3, QStringLiteral("abcd"), QStringLiteral("abc")},
-        {"never half a character", FieldKind::WideString, 3, QStringLiteral("ab\U0001F600c"),
-         QStringLiteral("ab\U0001F600")},
+        {"text one too long", FieldKind::String, 3, QStringLiteral("abcd"), QVariant(), true},
+        {"a character beyond the size, however many places", FieldKind::WideString, 3, QStringLiteral("ab\U0001F600c"),
+         QVariant(), true},
         {"a size counts characters, not places", FieldKind::String, 2, QStringLiteral("\U0001F600\U0001F600"),
          QStringLiteral("\U0001F600\U0001F600")},
         {"text without a size", FieldKind::WideString, 0, QString(300, QChar('x')), QString(300, QChar('x'))},
@@ -122,6 +130,11 @@ TEST(Fields, AValueIsStoredAsItsFieldsKindWhateverItCameAs)
         Field* f = ds.addField("F", c.kind, c.size);
         ds.createDataSet();
         ds.append();
+        if (c.refused) {
+            EXPECT_THROW(f->setValue(c.in), platform::Error) << c.what;
+            EXPECT_TRUE(f->isNull()) << c.what;
+            continue;
+        }
         f->setValue(c.in);
         EXPECT_EQ(f->value(), c.stored) << c.what;
         EXPECT_EQ(f->value().metaType(), c.stored.metaType()) << c.what;
