@@ -41,6 +41,7 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
     m_relations.clear();
     m_indexes.clear();
     m_leading.clear();
+    m_unique.clear();
     m_triggers.clear();
 
     db::Query q(connection);
@@ -62,7 +63,8 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
             it->columns.insert(q.asString(1), Column{q.asInteger(2), q.asString(3)});
     }
 
-    q.setSql(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME) "
+    q.setSql(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME), "
+                            "IIF(I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1, 1, 0) "
                             "FROM RDB$INDICES I LEFT JOIN RDB$INDEX_SEGMENTS S "
                             "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND S.RDB$FIELD_POSITION = 0"));
     q.open();
@@ -70,6 +72,8 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
         m_indexes.insert(q.asString(0));
         if (!q.isNull(2))
             m_leading.insert(q.asString(1) + '.' + q.asString(2));
+        if (!q.isNull(2) && q.asInteger(3) == 1)
+            m_unique.insert(q.asString(1) + '.' + q.asString(2));
     }
 
     // Database-level triggers (no relation) always come with their source.
@@ -179,10 +183,17 @@ void Catalogue::noteIndex(const QString& index)
     m_indexes.insert(key(index));
 }
 
-void Catalogue::noteIndex(const QString& index, const QString& table, const QString& firstColumn)
+void Catalogue::noteIndex(const QString& index, const QString& table, const QString& firstColumn, bool unique)
 {
     noteIndex(index);
     m_leading.insert(key(table) + '.' + key(firstColumn));
+    if (unique)
+        m_unique.insert(key(table) + '.' + key(firstColumn));
+}
+
+bool Catalogue::hasUniqueIndexOn(const QString& table, const QString& column) const
+{
+    return m_unique.contains(key(table) + '.' + key(column));
 }
 
 bool Catalogue::hasIndexLeadingWith(const QString& table, const QString& column) const

@@ -45,6 +45,8 @@ class Catalogue {
     bool hasIndex(const QString& index) const;
     /// Some index of the table has the column as its first segment.
     bool hasIndexLeadingWith(const QString& table, const QString& column) const;
+    /// A unique index (or key) of the table has the column as its one segment.
+    bool hasUniqueIndexOn(const QString& table, const QString& column) const;
     bool hasTrigger(const QString& table, const QString& trigger) const;
     const Trigger* trigger(const QString& name) const;
     /// Some trigger of the table, its source loaded, has the text in its source (any case).
@@ -56,7 +58,7 @@ class Catalogue {
     void noteColumn(const QString& table, const QString& column, int charLength);
     void noteDescription(const QString& table, const QString& column, const QString& text);
     void noteIndex(const QString& index);
-    void noteIndex(const QString& index, const QString& table, const QString& firstColumn);
+    void noteIndex(const QString& index, const QString& table, const QString& firstColumn, bool unique = false);
     void noteTrigger(const QString& table, const QString& trigger);
     void noteTrigger(const QString& table, const QString& trigger, const Trigger& info);
 
@@ -68,6 +70,7 @@ class Catalogue {
     QHash<QString, Relation> m_relations;
     QSet<QString> m_indexes;
     QSet<QString> m_leading; ///< "TABLE.COLUMN" of each index's first segment
+    QSet<QString> m_unique;  ///< "TABLE.COLUMN" of each unique index of one segment
     QHash<QString, Trigger> m_triggers;
 };
 

@@ -68,10 +68,15 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
     if (result.upToDate)
         return QStringLiteral("資料庫 %1 已是最新結構 (版本 %2)，不需更新。").arg(database, result.version);
     const QString before = result.previousVersion.isEmpty() ? QStringLiteral("未記錄") : result.previousVersion;
-    return QStringLiteral("資料庫 %1 已更新：版本 %2 → %3 (%4 個結構指令，%5 筆資料)。")
-        .arg(database, before, result.version)
-        .arg(result.ddlStatements)
-        .arg(result.rowsChanged);
+    QString report = QStringLiteral("資料庫 %1 已更新：版本 %2 → %3 (%4 個結構指令，%5 筆資料)。")
+                         .arg(database, before, result.version)
+                         .arg(result.ddlStatements)
+                         .arg(result.rowsChanged);
+    if (!result.duplicateNumbers.isEmpty())
+        report += QStringLiteral("\n下列單據號碼重複，資料未更動，這些單據表尚未加上單號唯一索引；更正單號後再以參數 u "
+                                 "啟動一次：\n") +
+                  result.duplicateNumbers.join(QLatin1Char('\n'));
+    return report;
 }
 
 namespace upgrade {
@@ -162,6 +167,7 @@ void Upgrader::run()
     tailSeeds();
     shipIndexes();
     shipChequeRules();
+    uniqueNumbers();
     shipWorkTables();
     shipPriceCodes();
     stampCompletedRun();
@@ -317,6 +323,42 @@ void Upgrader::shipIndexes()
                 name = QStringLiteral("IX_%1_L%2_%3").arg(table.left(20)).arg(n).arg(k);
             ensureIndex(name, table, listed[n]);
         }
+    }
+    transaction.commit();
+}
+
+void Upgrader::uniqueNumbers()
+{
+    // A document's number names it alone, whatever a counter or an import does. A master that
+    // already holds a number twice keeps its rows as they are: which of them is the document is
+    // for a person to decide, so the index waits, the report names the numbers, and the run is not
+    // stamped as complete, so that the next one tries again.
+    const QString number = QStringLiteral("MASTERBILLID");
+    db::Transaction transaction(m_conn);
+    for (const QString& table : m_cat.relationsWithColumn(number)) {
+        if (!table.endsWith(QLatin1String("_MASTER")) || table.startsWith(QLatin1String("TMP_")) ||
+            m_cat.isView(table) || m_cat.hasUniqueIndexOn(table, number))
+            continue;
+        QStringList twice;
+        {
+            db::Query q(m_conn, QStringLiteral("SELECT FIRST 5 MASTERBILLID FROM %1 WHERE MASTERBILLID IS NOT NULL "
+                                               "GROUP BY MASTERBILLID HAVING COUNT(*) > 1 ORDER BY MASTERBILLID")
+                                    .arg(table));
+            ++m_result.statements;
+            q.open();
+            while (q.next())
+                twice << q.asString(0).trimmed();
+        }
+        if (!twice.isEmpty()) {
+            m_result.duplicateNumbers << table + QStringLiteral(": ") + twice.join(QStringLiteral(", "));
+            m_refused = true;
+            continue;
+        }
+        QString name = QStringLiteral("UX_") + table;
+        for (int n = 1; name.size() > 31 || m_cat.hasIndex(name); ++n)
+            name = QStringLiteral("UX_%1_%2").arg(table.left(24)).arg(n);
+        ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(name, table, number));
+        m_cat.noteIndex(name, table, number, true);
     }
     transaction.commit();
 }

@@ -31,6 +31,9 @@ struct UpgradeResult {
     int ddlStatements = 0;
     int rowsChanged = 0;    ///< rows inserted or updated by the upgrade's own statements
     QStringList passedOver; ///< "TABLE.COLUMN" additions skipped: table missing, a view, or refused
+    /// "TABLE: number, ..." of each document master that holds a number more than once and so is
+    /// left without its unique number index; its rows are not changed.
+    QStringList duplicateNumbers;
     /// The program version of the last completed run found in the database ("" when none is
     /// recorded: a new database, or the schema was changed by hand since).
     QString previousVersion;

@@ -82,6 +82,8 @@ class Upgrader {
     void ensureIndex(const QString& index, const QString& table, const QString& columns, bool descending = false);
     /// The indexes the look-ups, triggers, lists and the tune-up expect, where the tables have them.
     void shipIndexes();
+    /// A unique index on the number of every document master, where its rows allow one.
+    void uniqueNumbers();
     /// The transaction-private work tables the program's long runs keep their scratch rows in.
     void shipWorkTables();
     /// The price look-up's table of typed codes, its triggers and its rows.

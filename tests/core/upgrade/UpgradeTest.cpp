@@ -2,6 +2,7 @@
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrader.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
@@ -463,6 +464,56 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexesAndWorkTable)
         }
         EXPECT_EQ(type + '/' + columns.join(','), QString::fromLatin1(shape)) << index;
     }
+}
+
+TEST(UpgradeRun, EveryDocumentMasterGetsAUniqueNumberUnlessItHoldsOneTwiceAlready)
+{
+    // A database from before the number indexes, one of whose masters holds a number twice.
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("unique-numbers"))));
+    QStringList shipped;
+    {
+        db::Query q(c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME STARTING "
+                                      "WITH 'UX_' AND RDB$RELATION_NAME CONTAINING '_MASTER'"));
+        q.open();
+        while (q.next())
+            shipped << q.asString(0);
+    }
+    ASSERT_GE(shipped.size(), 26) << "every master of the base schema and the upgrade's own";
+    for (const QString& index : std::as_const(shipped))
+        c.exec(QStringLiteral("DROP INDEX %1").arg(index));
+    for (const char* number : {"SA1", "SA1", "SA2"})
+        c.exec(QStringLiteral("INSERT INTO CUSTSALE_MASTER (MASTERBILLID) VALUES (?)"), {QString::fromLatin1(number)});
+    c.exec(QStringLiteral("INSERT INTO PURCHASE_MASTER (MASTERBILLID) VALUES ('PA1')"));
+
+    core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_EQ(r.duplicateNumbers, QStringList{QStringLiteral("CUSTSALE_MASTER: SA1")});
+    EXPECT_TRUE(core::upgradeReport(r, QStringLiteral("x.fdb")).contains(QStringLiteral("CUSTSALE_MASTER: SA1")));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE MASTERBILLID = 'SA1'")).toInt(), 2)
+        << "nothing is renumbered or removed";
+    auto unguarded = [&c] {
+        QStringList tables;
+        db::Query q(c, QStringLiteral(
+                           "SELECT TRIM(f.RDB$RELATION_NAME) FROM RDB$RELATION_FIELDS f JOIN RDB$RELATIONS r ON "
+                           "r.RDB$RELATION_NAME = f.RDB$RELATION_NAME WHERE f.RDB$FIELD_NAME = 'MASTERBILLID' AND "
+                           "r.RDB$VIEW_BLR IS NULL AND TRIM(f.RDB$RELATION_NAME) LIKE '%\\_MASTER' ESCAPE '\\' AND "
+                           "NOT EXISTS (SELECT 1 FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = "
+                           "i.RDB$INDEX_NAME WHERE i.RDB$RELATION_NAME = f.RDB$RELATION_NAME AND i.RDB$UNIQUE_FLAG = 1 "
+                           "AND i.RDB$SEGMENT_COUNT = 1 AND s.RDB$FIELD_NAME = 'MASTERBILLID') ORDER BY 1"));
+        q.open();
+        while (q.next())
+            tables << q.asString(0);
+        return tables;
+    };
+    EXPECT_EQ(unguarded(), QStringList{QStringLiteral("CUSTSALE_MASTER")});
+    EXPECT_THROW(c.exec(QStringLiteral("INSERT INTO PURCHASE_MASTER (MASTERBILLID) VALUES ('PA1')")), db::Error);
+
+    // Nothing stamped the run as complete: once the numbers are told apart, the next connect adds the index.
+    c.exec(QStringLiteral("UPDATE CUSTSALE_MASTER SET MASTERBILLID = 'SA3' WHERE MASTERBILLID = 'SA1' ROWS 1"));
+    r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_TRUE(r.duplicateNumbers.isEmpty());
+    EXPECT_TRUE(unguarded().isEmpty());
 }
 
 TEST(UpgradeRun, AnOlderDatabaseGetsThePriceCodeTableFilledAndLosesRetiredRoutines)
