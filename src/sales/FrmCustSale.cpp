@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
 #include "core/document/KitOrders.h"
 #include "platform/Errors.h"
@@ -203,10 +204,8 @@ void TFormCustSale::requireAssemblyRight(const QString& right)
         refuse(item + QStringLiteral("功能權限不足..!"));
 }
 
-void TFormCustSale::CDS_DataMasterBeforePost()
+QList<document::KitLine> TFormCustSale::kitLines()
 {
-    if (CDS_DataSub->isEditing())
-        CDS_DataSub->checkBrowseMode();
     QList<document::KitLine> kits;
     data::forEachRow(*CDS_DataSub, [&] {
         const QString product = L("PROD_ID")->asString().trimmed();
@@ -215,9 +214,17 @@ void TFormCustSale::CDS_DataMasterBeforePost()
                  .scalar(QStringLiteral("SELECT FIRST 1 1 FROM PRODUCT WHERE PROD_ID = ? AND MS_YN = 'Y'"), {product})
                  .isValid())
             return;
-        kits.append({product, M("STOCK_ID")->asString(), M("BILL_DATE")->asString(),
+        kits.append({product, M("STOCK_ID")->asString().trimmed(), M("BILL_DATE")->asString(),
                      L("QTY")->asFloat() + L("GIVE_QTY")->asFloat()});
     });
+    return kits;
+}
+
+void TFormCustSale::CDS_DataMasterBeforePost()
+{
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->checkBrowseMode();
+    const QList<document::KitLine> kits = kitLines();
     // Checked before the sale is numbered: the orders are made inside its save, all or nothing.
     const bool stored = CDS_DataMaster->state() != data::DataSetState::Insert;
     if (stored &&
@@ -244,6 +251,12 @@ void TFormCustSale::saveCompanions(const QString& number)
                                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
                                    M("MONEY_ID")->asString()};
     document::makeAssemblyOrders(c, sMainFlag, number, kits, stamp);
+}
+
+void TFormCustSale::companionRows(const QString& number, document::MovedRows& moved)
+{
+    document::addOrderRows(connection(), document::asmWorkKind(), sMainFlag, number, moved);
+    document::addKitRows(connection(), kitLines(), moved);
 }
 
 // The sale makes its assembly orders inside its own save rather than through the order form.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/document/DocumentForm.h"
+#include "core/document/KitOrders.h"
 
 class QLineEdit;
 class QGroupBox;
@@ -47,8 +48,12 @@ class TFormCustSale : public document::TFormDocument {
     /// The assembly orders made from the sale give way to one per kit line of what was saved.
     void saveCompanions(const QString& number) override;
     void deleteCompanions(const QString& number) override;
+    /// The rows of the orders made before and of the kits and parts the new ones take.
+    void companionRows(const QString& number, document::MovedRows& moved) override;
 
   private:
+    /// The lines of kit products, as their assembly orders take them.
+    QList<document::KitLine> kitLines();
     void showConsignment();
     /// Refuses when the clerk lacks the right on the assembly order's menu item.
     void requireAssemblyRight(const QString& right);

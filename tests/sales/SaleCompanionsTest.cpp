@@ -5,6 +5,7 @@
 #include "core/FrmSearchData.h"
 #include "core/MainWindowLink.h"
 #include "platform/data/MasterDetail.h"
+#include "platform/db/Connection.h"
 #include "platform/os/WindowClass.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -16,7 +17,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+#include <thread>
 
 namespace saletest {
 
@@ -284,6 +287,43 @@ TEST_F(SaleCompanions, KitLinesBecomeAssemblyOrdersInsideTheSalesSave)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_SRCSUB").toInt(), 0);
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 100);
     EXPECT_DOUBLE_EQ(onHand("KIT"), 100);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(SaleCompanions, AKitSaleQueuesAtItsPartsInsteadOfHoldingTheKitWhileWaiting)
+{
+    // Another user holds a part (BOARD) and then wants the kit; the sale must wait at the part
+    // before it takes the kit, as every save takes its rows, or the two wait on each other until
+    // one of them is refused.
+    DialogScript script;
+    kitProducts();
+    session->grantAll(QStringLiteral("CLERK"), 131);
+    conn().params().setValue(QStringLiteral("LockTimeout"), QStringLiteral("3"));
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("KIT", 1);
+    db::Connection other(conn().params());
+    other.open();
+    other.startTransaction(20);
+    other.scalar(QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = 'BOARD' WITH LOCK"));
+    QString otherFailed = QStringLiteral("not run");
+    std::thread later([&] {
+        QThread::msleep(500);
+        try {
+            other.exec(QStringLiteral("UPDATE PRODUCT2 SET SAFE_QTY = 5 WHERE PROD_ID = 'KIT'"));
+            other.commit();
+            otherFailed.clear();
+        } catch (const std::exception& e) {
+            otherFailed = QString::fromUtf8(e.what());
+            other.rollback();
+        }
+    });
+    f.dbSBtnSave->click();
+    later.join();
+    EXPECT_EQ(otherFailed, QString());
+    const QString sale = number(f);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {sale}).toInt(), 1);
+    EXPECT_EQ(ordersOf(sale), 1);
+    EXPECT_DOUBLE_EQ(onHand("BOARD"), 99);
     EXPECT_EQ(script.pending(), 0);
 }
 

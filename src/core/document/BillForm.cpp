@@ -242,7 +242,7 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
         tables << m_trade->pointTable();
     db::Transaction transaction(c);
     if (m_trade)
-        lockStoredRows(c, *m_trade, number);
+        lockStoredRows(c, *m_trade, number, [&](MovedRows& moved) { companionRows(number, moved); });
     for (const QString& table : tables)
         c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
     if (m_trade && (m_trade->ledger != LedgerRows::None || m_trade->clearsLedgerRows))
@@ -360,6 +360,8 @@ void TFormBill::SBtnAgreeClick()
 }
 
 void TFormBill::deleteCompanions(const QString&) {}
+
+void TFormBill::companionRows(const QString&, MovedRows&) {}
 
 void TFormBill::SBtnPrintClick()
 {

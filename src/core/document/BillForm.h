@@ -2,6 +2,7 @@
 
 #include "core/FrmDataClass.h"
 #include "core/document/DocumentKind.h"
+#include "core/document/StockLedger.h"
 
 #include <QList>
 #include <QString>
@@ -136,6 +137,9 @@ class TFormBill : public core::TFormDataClass {
     /// Rows other tables keep for the document (orders made from it), removed inside the delete's
     /// transaction.
     virtual void deleteCompanions(const QString& number);
+    /// Adds the product and store rows the companions of a save or delete move, so that they are
+    /// taken with the document's own before anything is written. None in the base.
+    virtual void companionRows(const QString& number, MovedRows& moved);
     bool m_saveFailed = false;
 
   private:

@@ -1095,6 +1095,9 @@ void TFormDocument::saveDocument()
         m_kind,          *CDS_DataMaster, *CDS_DataSub, m_kind.hasPlusRows ? CDS_DataPlus : nullptr, Edit_Agree->text(),
         CalcBillProfit()};
     rows.companions = [this](db::Connection&) { saveCompanions(M("MASTERBILLID")->asString()); };
+    rows.companionRows = [this](db::Connection&, MovedRows& moved) {
+        companionRows(M("MASTERBILLID")->asString(), moved);
+    };
     rows.isNew = CDS_DataMaster->rowStatus() == data::RowStatus::Inserted;
     SaveBill(connection(), rows, settings());
 }

@@ -18,6 +18,8 @@
 #include <QThread>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 
 namespace document {
@@ -121,6 +123,8 @@ class CostUpdate {
         : m_last(c, QStringLiteral("UPDATE PRODUCT2 SET LAST_COST = ? WHERE PROD_ID = ?")),
           m_average(c, QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = ? WHERE PROD_ID = ?"))
     {
+        m_last.prepare();
+        m_average.prepare();
     }
     void apply(const LedgerRow& row)
     {
@@ -148,9 +152,6 @@ void makeStoreRows(StoreRows& stores, const QStringList& storeColumns, data::Cli
     }
 }
 
-/// The stores each product of a save is moved in.
-using MovedRows = std::map<QString, std::set<QString>>;
-
 /// The line sets of the document with the store columns of their lines.
 QList<std::pair<data::ClientDataSet*, QStringList>> lineSetsOf(const DocumentRows& rows)
 {
@@ -167,30 +168,6 @@ bool movesStock(const DocumentKind& kind)
     return kind.makesStoreRows;
 }
 
-void addStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number, MovedRows& moved)
-{
-    const QStringList tables = kind.lineTables();
-    for (int t = 0; t < tables.size(); ++t) {
-        const QStringList stores =
-            kind.lineSets.isEmpty() ? kind.storeColumns : QStringList{QStringLiteral("STOCK_ID")};
-        db::Query q(
-            connection,
-            QStringLiteral("SELECT DISTINCT PROD_ID%1 FROM %2 WHERE MASTERBILLID = ?")
-                .arg(stores.isEmpty() ? QString() : QLatin1Char(',') + stores.join(QLatin1Char(',')), tables.at(t)));
-        q.bind(0, number);
-        q.open();
-        while (q.next()) {
-            const QString prod = q.asString(0).trimmed();
-            if (prod.isEmpty())
-                continue;
-            std::set<QString>& in = moved[prod];
-            for (int s = 0; s < stores.size(); ++s)
-                if (!q.asString(s + 1).trimmed().isEmpty())
-                    in.insert(q.asString(s + 1).trimmed());
-        }
-    }
-}
-
 /// Takes every PRODUCT2 and STORE_QTY row the save will change, product by product in code order
 /// and each product's stores in code order. The triggers then change only rows the save holds, and
 /// two saves that share products meet at the first of them: the later one waits there, is told
@@ -202,16 +179,31 @@ void lockMovedRows(db::Connection& connection, const MovedRows& moved)
     db::Query product(connection, QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"));
     db::Query store(connection,
                     QStringLiteral("SELECT PROD_ID FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ? WITH LOCK"));
+    const qint64 limit = connection.lockTimeout() * 1000LL;
+    QElapsedTimer waited;
+    waited.start();
+    // The save ahead has committed when the row it held reads as changed: read again at once, the
+    // row is this save's, and the rows taken before it stay taken. Starting the whole save again
+    // would leave every row free for a moment and queue it behind saves that came later.
+    auto take = [&](db::Query& q) {
+        for (;;) {
+            try {
+                q.open();
+                while (q.next()) {
+                }
+                return;
+            } catch (const db::Error& e) {
+                if (!e.changedMeanwhile() || waited.elapsed() >= limit)
+                    throw;
+            }
+        }
+    };
     for (const auto& [prod, stores] : moved) {
         product.bind(0, prod);
-        product.open();
-        while (product.next()) {
-        }
+        take(product);
         for (const QString& s : stores) {
             store.bindAll({prod, s});
-            store.open();
-            while (store.next()) {
-            }
+            take(store);
         }
     }
 }
@@ -222,6 +214,54 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     const QString number = rows.master.fieldByName(QStringLiteral("MASTERBILLID"))->asString();
     const std::optional<LedgerMove> move = ledgerMove(kind, kind.ledger);
     db::Transaction transaction(connection, lockTimeout);
+
+    // A counter behind the stored documents must not turn a new document into a replacement.
+    if (rows.isNew &&
+        connection
+            .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number})
+            .isValid())
+        throw SaveRefused(QStringLiteral("單號") + number + QStringLiteral("已存在，單據未存檔，請再存檔一次..!"));
+
+    // Every statement is prepared before the rows are taken: a save queued behind this one waits
+    // for its writes and its commit only.
+    QStringList tables = {kind.masterTable()};
+    if (kind.hasPoints)
+        tables << kind.pointTable();
+    tables << kind.lineTables();
+    if (kind.hasPlusRows)
+        tables << kind.plusTable();
+    std::vector<std::unique_ptr<db::Query>> deletes;
+    for (const QString& table : tables) {
+        deletes.push_back(std::make_unique<db::Query>(
+            connection, QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table)));
+        deletes.back()->prepare();
+    }
+    StockLedger ledger(connection);
+    if (move)
+        ledger.prepare();
+    db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
+    master.prepare();
+    std::optional<CostUpdate> costs;
+    if (kind.ledger == LedgerRows::Incoming)
+        costs.emplace(connection);
+    std::optional<StoreRows> storeRows;
+    if (kind.makesStoreRows) {
+        storeRows.emplace(connection);
+        storeRows->prepare();
+    }
+    std::map<QString, std::unique_ptr<db::Query>> lineInserts;
+    auto lineInsert = [&](const QString& table, const QStringList& columns) -> db::Query& {
+        std::unique_ptr<db::Query>& q = lineInserts[table];
+        if (!q) {
+            q = std::make_unique<db::Query>(connection, insertStatement(table, columns));
+            q->prepare();
+        }
+        return *q;
+    };
+    if (kind.lineSets.isEmpty())
+        lineInsert(kind.detailTable(), kind.lineColumns);
+    for (const LineTable& table : kind.lineSets)
+        lineInsert(kind.stem + table.suffix, table.columns);
 
     if (movesStock(kind) || move) {
         MovedRows moved;
@@ -240,31 +280,23 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             }
         }
         addStoredRows(connection, kind, number, moved);
+        if (kind.kitOrders)
+            addOrderRows(connection, *kind.kitOrders, kind.kindCode, number, moved);
+        if (rows.companionRows)
+            rows.companionRows(connection, moved);
         lockMovedRows(connection, moved);
     }
-    // A counter behind the stored documents must not turn a new document into a replacement.
-    if (rows.isNew &&
-        connection
-            .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number})
-            .isValid())
-        throw SaveRefused(QStringLiteral("單號") + number + QStringLiteral("已存在，單據未存檔，請再存檔一次..!"));
 
     // The stored version goes first; a failure below rolls its deletion back with the rest.
-    QStringList tables = {kind.masterTable()};
-    if (kind.hasPoints)
-        tables << kind.pointTable();
-    tables << kind.lineTables();
-    if (kind.hasPlusRows)
-        tables << kind.plusTable();
-    for (const QString& table : tables)
-        connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-    StockLedger ledger(connection);
+    for (const std::unique_ptr<db::Query>& d : deletes) {
+        d->bind(0, number);
+        d->exec();
+    }
     if (move || kind.clearsLedgerRows)
         ledger.removeDocument(number, text(rows.master, "FLAG_ID"));
     // The orders come back from the form after the commit, from the lines as they now stand.
     removeKitOrders(connection, kind, number);
 
-    db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
     data::bindFromFields(master, rows.master);
     if (rows.shownApproval == QLatin1String("N"))
         master.bind(QStringLiteral("AGREE_YN"), QStringLiteral("N"));
@@ -273,14 +305,11 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     const QString wuid = rows.master.findField(QStringLiteral("WUID"))
                              ? rows.master.fieldByName(QStringLiteral("WUID"))->asString()
                              : QString();
-    std::optional<CostUpdate> costs;
-    if (kind.ledger == LedgerRows::Incoming)
-        costs.emplace(connection);
     auto storeLines = [&](data::ClientDataSet& lines, const QString& table, const QStringList& columns,
                           const std::optional<LedgerMove>& lineMove, const LineTable* lineTable) {
         if (!lines.active())
             return;
-        db::Query insert(connection, insertStatement(table, columns));
+        db::Query& insert = lineInsert(table, columns);
         for (int i = 0; i < lines.recordCount(); ++i) {
             data::ClientDataSet::RowScope row(lines, i);
             data::bindFromFields(insert, lines, true);
@@ -293,12 +322,11 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                 costs->apply(written);
         }
     };
-    if (kind.makesStoreRows) {
-        StoreRows stores(connection);
+    if (storeRows) {
         if (kind.lineSets.isEmpty())
-            makeStoreRows(stores, kind.storeColumns, rows.lines);
+            makeStoreRows(*storeRows, kind.storeColumns, rows.lines);
         for (data::ClientDataSet* set : rows.lineSets)
-            makeStoreRows(stores, {QStringLiteral("STOCK_ID")}, *set);
+            makeStoreRows(*storeRows, {QStringLiteral("STOCK_ID")}, *set);
     }
     if (kind.lineSets.isEmpty())
         storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
@@ -336,6 +364,37 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
 }
 
 } // namespace
+
+void addStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number, MovedRows& moved)
+{
+    const QStringList tables = kind.lineTables();
+    for (int t = 0; t < tables.size(); ++t) {
+        const QStringList stores =
+            kind.lineSets.isEmpty() ? kind.storeColumns : QStringList{QStringLiteral("STOCK_ID")};
+        db::Query q(
+            connection,
+            QStringLiteral("SELECT DISTINCT PROD_ID%1 FROM %2 WHERE MASTERBILLID = ?")
+                .arg(stores.isEmpty() ? QString() : QLatin1Char(',') + stores.join(QLatin1Char(',')), tables.at(t)));
+        q.bind(0, number);
+        q.open();
+        while (q.next()) {
+            const QString prod = q.asString(0).trimmed();
+            if (prod.isEmpty())
+                continue;
+            std::set<QString>& in = moved[prod];
+            for (int s = 0; s < stores.size(); ++s)
+                if (!q.asString(s + 1).trimmed().isEmpty())
+                    in.insert(q.asString(s + 1).trimmed());
+        }
+    }
+}
+
+void addOrderRows(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
+                  const QString& sourceId, MovedRows& moved)
+{
+    for (const QString& order : ordersMadeFrom(connection, orderKind, sourceType, sourceId))
+        addStoredRows(connection, orderKind, order, moved);
+}
 
 void removeKitOrders(db::Connection& connection, const DocumentKind& kind, const QString& number)
 {
@@ -471,12 +530,17 @@ QString freeNumber(db::Connection& connection, const BillKind& kind, const QStri
     }
 }
 
-void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number)
+void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number,
+                    const std::function<void(MovedRows&)>& companionRows)
 {
     if (!movesStock(kind) && kind.ledger == LedgerRows::None)
         return;
     MovedRows moved;
     addStoredRows(connection, kind, number, moved);
+    if (kind.kitOrders)
+        addOrderRows(connection, *kind.kitOrders, kind.kindCode, number, moved);
+    if (companionRows)
+        companionRows(moved);
     lockMovedRows(connection, moved);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/document/DocumentKind.h"
 #include "core/document/DocumentSettings.h"
+#include "core/document/StockLedger.h"
 #include "platform/Errors.h"
 
 #include <QString>
@@ -33,6 +34,10 @@ struct DocumentRows {
     /// Rows other tables keep for the document (orders made from it), written last inside the
     /// save's transaction so they stand or fall with it.
     std::function<void(db::Connection&)> companions = {};
+    /// Adds the product and store rows the companions will move (the parts an assembly order
+    /// consumes), so that they are taken with the document's own, in the one order, before anything
+    /// is written.
+    std::function<void(db::Connection&, MovedRows&)> companionRows = {};
     /// A document not stored before: its number must not be a stored document's.
     bool isNew = false;
 };
@@ -76,9 +81,18 @@ QString valuesRefusal(db::Connection& connection, const DocumentRows& rows);
 /// stored documents (a restored table, imported documents) is passed over, not reused.
 QString freeNumber(db::Connection& connection, const BillKind& kind, const QString& billDate, const QString& kindCode);
 
-/// Takes the product and store rows a delete or save of the stored document moves, in the order every save takes
-/// them, inside the caller's transaction.
-void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number);
+/// Takes the product and store rows a delete or save of the stored document moves (its orders' rows
+/// and `companionRows`' among them), in the order every save takes them, inside the caller's transaction.
+void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number,
+                    const std::function<void(MovedRows&)>& companionRows = {});
+
+/// Adds the rows the stored lines of the document move.
+void addStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number, MovedRows& moved);
+
+/// Adds the rows the stored orders of `orderKind` made from a document move (the orders a save or
+/// delete of the document removes).
+void addOrderRows(db::Connection& connection, const DocumentKind& orderKind, const QString& sourceType,
+                  const QString& sourceId, MovedRows& moved);
 
 /// Deletes the work orders the kind's save made from the document's kit lines (its kitOrders whose
 /// source is this document), with their lines and ledger rows, in the caller's transaction.

@@ -149,6 +149,17 @@ QString kitRefusal(db::Connection& connection, const QList<KitLine>& lines)
     return {};
 }
 
+void addKitRows(db::Connection& connection, const QList<KitLine>& lines, MovedRows& moved)
+{
+    for (const KitLine& kit : lines) {
+        if (kit.qty == 0 || kit.prodId.isEmpty() || kit.stockId.isEmpty())
+            continue;
+        moved[kit.prodId].insert(kit.stockId);
+        for (const ComponentNeed& n : explodeBom(connection, {{kit.prodId, kit.qty}}).needs)
+            moved[n.prodId].insert(kit.stockId);
+    }
+}
+
 QStringList makeAssemblyOrders(db::Connection& connection, const QString& sourceType, const QString& sourceId,
                                const QList<KitLine>& lines, const KitStamp& stamp)
 {

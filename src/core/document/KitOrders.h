@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/document/StockLedger.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,9 @@ void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderK
 
 /// The refusal of the bill of materials of a kit line ("" when every line can be exploded).
 QString kitRefusal(db::Connection& connection, const QList<KitLine>& lines);
+
+/// Adds the rows the assembly orders of those lines will move: each kit and its parts, in its store.
+void addKitRows(db::Connection& connection, const QList<KitLine>& lines, MovedRows& moved);
 
 /// One assembly order per kit line, inside the caller's transaction: the kit as the produced line,
 /// its bill of materials exploded one level into the consumed lines in the line's store, the

@@ -98,6 +98,37 @@ LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& 
     return r;
 }
 
+namespace {
+
+// The statements of a save, named once for their preparation and their use.
+QString deleteSql()
+{
+    return QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?");
+}
+QString previousSql()
+{
+    return QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
+                          "WHERE PROD_ID = ? AND BILL_DATE <= ? "
+                          "ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, "
+                          "MASTERBILLID DESC, KEYINTIME DESC");
+}
+QString openingSql()
+{
+    return QStringLiteral("SELECT FIRST 1 BEFORE_QTY, FIRST_COST FROM PRODUCT2 "
+                          "WHERE PROD_ID = ?");
+}
+QString insertSql()
+{
+    return QStringLiteral(
+        "INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, CORP_ID, STOCK_ID, "
+        "KEYINTIME, PROD_ID, QTY, GIVE_QTY, NET_PRICE, NET_AMT, COST_AMT, BEFORE_QTY, BEFORE_COST, "
+        "BEFORE_AMT, IN_QTY, IN_COST, IN_AMT, OUT_QTY, OUT_COST, OUT_AMT, END_QTY, END_COST, END_AMT, "
+        "WUID, CHG_QTY, CHG_COST, CHG_AMT) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+}
+
+} // namespace
+
 StockLedger::StockLedger(db::Connection& connection) : m_conn(connection) {}
 
 StockLedger::~StockLedger() = default;
@@ -110,9 +141,16 @@ db::Query& StockLedger::query(std::unique_ptr<db::Query>& slot, const QString& s
     return *slot;
 }
 
+void StockLedger::prepare()
+{
+    for (auto [slot, sql] : {std::pair{&m_delete, deleteSql()}, std::pair{&m_previous, previousSql()},
+                             std::pair{&m_opening, openingSql()}, std::pair{&m_insert, insertSql()}})
+        query(*slot, sql).prepare();
+}
+
 void StockLedger::removeDocument(const QString& masterBillId, const QString& flagId)
 {
-    db::Query& q = query(m_delete, QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"));
+    db::Query& q = query(m_delete, deleteSql());
     q.bind(0, masterBillId);
     q.bind(1, flagId);
     q.exec();
@@ -124,10 +162,7 @@ LedgerState StockLedger::stateBefore(const QString& prodId, const QString& billD
     // The order follows the descending look-up indexes of the schema, so the server walks them
     // from the date down and stops at the first row, whatever the ledger's size.
     db::Query& q = stockId.isEmpty()
-                       ? query(m_previous, QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
-                                                          "WHERE PROD_ID = ? AND BILL_DATE <= ? "
-                                                          "ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, "
-                                                          "MASTERBILLID DESC, KEYINTIME DESC"))
+                       ? query(m_previous, previousSql())
                        : query(m_previousInStore,
                                QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
                                               "WHERE PROD_ID = ? AND STOCK_ID = ? AND BILL_DATE <= ? "
@@ -143,8 +178,7 @@ LedgerState StockLedger::stateBefore(const QString& prodId, const QString& billD
         q.close();
         return s;
     }
-    db::Query& o = query(m_opening, QStringLiteral("SELECT FIRST 1 BEFORE_QTY, FIRST_COST FROM PRODUCT2 "
-                                                   "WHERE PROD_ID = ?"));
+    db::Query& o = query(m_opening, openingSql());
     o.bind(0, prodId);
     o.open();
     LedgerState s;
@@ -164,14 +198,7 @@ LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
     const LedgerState before = it != m_running.end() ? *it : stateBefore(line.prodId, line.billDate);
     LedgerRow r = ledgerRow(move, line, before);
 
-    db::Query& q =
-        query(m_insert,
-              QStringLiteral(
-                  "INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, CORP_ID, STOCK_ID, "
-                  "KEYINTIME, PROD_ID, QTY, GIVE_QTY, NET_PRICE, NET_AMT, COST_AMT, BEFORE_QTY, BEFORE_COST, "
-                  "BEFORE_AMT, IN_QTY, IN_COST, IN_AMT, OUT_QTY, OUT_COST, OUT_AMT, END_QTY, END_COST, END_AMT, "
-                  "WUID, CHG_QTY, CHG_COST, CHG_AMT) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    db::Query& q = query(m_insert, insertSql());
     auto opt = [](const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); };
     q.bindAll({line.flagId,     line.flag,      line.masterBillId, line.billDate, line.corpId,
                line.stockId,    line.keyInTime, line.prodId,       r.qty,         r.giveQty,
@@ -192,6 +219,11 @@ StoreRows::StoreRows(db::Connection& connection)
 }
 
 StoreRows::~StoreRows() = default;
+
+void StoreRows::prepare()
+{
+    m_exists->prepare();
+}
 
 void StoreRows::ensure(const QString& prodId, const QString& stockId)
 {

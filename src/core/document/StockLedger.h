@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QString>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace db {
 class Connection;
@@ -11,6 +13,10 @@ class Query;
 } // namespace db
 
 namespace document {
+
+/// The stores each product of a save or delete is moved in: the PRODUCT2 and STORE_QTY rows it
+/// changes, in the order every save takes them (products by code, each product's stores by code).
+using MovedRows = std::map<QString, std::set<QString>>;
 
 /// Quantity over all stores, unit cost and stock value of one product at one point of the ledger.
 struct LedgerState {
@@ -77,6 +83,8 @@ class StockLedger {
     void removeDocument(const QString& masterBillId, const QString& flagId);
     /// Forgets the running states of the save, as a retried save must.
     void restart() { m_running.clear(); }
+    /// Prepares the statements of a save now, before the rows it moves are taken.
+    void prepare();
 
     /// The state after the product's latest ledger row dated on or before the date (the latest
     /// date, then kind code, number and line key); without a row, the product's opening quantity
@@ -106,6 +114,8 @@ class StoreRows {
 
     /// Nothing for an empty product or store, or a row that is there.
     void ensure(const QString& prodId, const QString& stockId);
+    /// Prepares the look-up now, before the rows a save moves are taken.
+    void prepare();
 
   private:
     db::Connection& m_connection;

@@ -62,6 +62,8 @@ Error Error::fromServer(const QString& serverText, int sqlCode, const QList<long
             // The server's own words stay below, for whoever looks into it.
             Error e(inUseMessage() + QStringLiteral("\r\n") + serverText, sqlCode, first, sql);
             e.m_inUse = true;
+            e.m_changedMeanwhile =
+                gdsCodes.contains(335544451L) && !gdsCodes.contains(335544510L) && !gdsCodes.contains(335544345L);
             return e;
         }
         default:

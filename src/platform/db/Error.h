@@ -21,6 +21,9 @@ class Error : public std::runtime_error {
     /// True when another user holds the record or counter past the lock time-out; the message
     /// then tells the user so, and the same action may simply be tried again.
     bool inUse() const { return m_inUse; }
+    /// True when the row waited for was changed by a user who has since committed: read again, it
+    /// can be taken at once. False when the wait ran out or the other user still holds it.
+    bool changedMeanwhile() const { return m_changedMeanwhile; }
     /// The message shown for a record or counter in use.
     static QString inUseMessage();
     /// The error for a Firebird failure whose status holds these GDS codes (first code first).
@@ -35,6 +38,7 @@ class Error : public std::runtime_error {
     long m_gdsCode;
     QString m_sql;
     bool m_inUse = false;
+    bool m_changedMeanwhile = false;
 };
 
 } // namespace db

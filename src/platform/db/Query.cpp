@@ -293,6 +293,15 @@ void Query::clearBindings()
     std::fill(d->values.begin(), d->values.end(), QVariant());
 }
 
+void Query::prepare()
+{
+    conn().open();
+    // As it will run: with its values bound.
+    if (!d->markers.empty())
+        d->bindingsUsed = true;
+    prepare(conn().transaction() ? conn().transaction() : conn().readTransaction());
+}
+
 void Query::prepare(ITransaction* tx)
 {
     // Without bindings the text goes raw, so PSQL bodies keep their ":var" references.

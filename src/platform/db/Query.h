@@ -76,6 +76,9 @@ class Query {
     /// Parameter names in marker order ("" for "?").
     QStringList parameterNames();
 
+    /// Prepares the statement now (in the connection's transaction when one is open), so that a
+    /// later open or exec only runs it.
+    void prepare();
     /// Runs a SELECT (or a procedure with rows) and positions before the first row.
     void open();
     /// Outside an explicit transaction, the cursor reads in a read-only transaction of its own that
