@@ -370,6 +370,71 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
     form->dbSBtnCancel->click();
 }
 
+/// Every text a person can read on the form: its boxes and the cells of its grids.
+QStringList textsOnScreen(QWidget* form)
+{
+    QStringList out;
+    for (const QLineEdit* e : form->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->echoMode() == QLineEdit::Normal)
+            out << e->objectName() + QLatin1Char('=') + e->text();
+    for (auto* grid : form->findChildren<widgets::DataGrid*>()) {
+        if (!grid->isVisible())
+            continue;
+        QAbstractItemModel* model = grid->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (!grid->isColumnHidden(c))
+                    out << model->headerData(c, Qt::Horizontal).toString() + QLatin1Char('=') +
+                               model->index(r, c).data().toString();
+    }
+    return out;
+}
+
+// A clerk without the cost right reads no cost and no margin made of one, on the product in browse
+// and in edit, and on a quotation's line as it is typed.
+TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
+{
+    session->exec(QStringLiteral("UPDATE PRODUCT2 SET FIRST_COST = 61.5, STD_COST = 62.5, AVG_COST = 63.5, "
+                                 "LAST_COST = 64.5 WHERE PROD_ID = 'P001'"));
+    core::iLoginSeek_cost = 0;
+    testsupport::DialogScript script;
+    const auto leaks = [](QWidget* form) {
+        QStringList found;
+        for (const QString& text : textsOnScreen(form))
+            for (const char* cost : {"61.5", "62.5", "63.5", "64.5", "37.5"})
+                if (text.contains(QLatin1String(cost)))
+                    found << text;
+        return found;
+    };
+    auto* product = dynamic_cast<masterdata::TFormProduct*>(open(28));
+    ASSERT_NE(product, nullptr);
+    ASSERT_TRUE(product->CDS_DataMaster->locate(QStringLiteral("PROD_ID"), QStringLiteral("P001")));
+    clickTab(product->PageControl1, QStringLiteral("檢視編輯"));
+    EXPECT_EQ(leaks(product), QStringList());
+    press(Qt::Key_F7);
+    ASSERT_EQ(product->CDS_DataMaster->state(), data::DataSetState::Edit);
+    for (int i = 0; i < 40; ++i) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(leaks(product), QStringList()) << nameOf(focused()).toStdString();
+    }
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    product->dbSBtnCancel->click();
+
+    auto* quote = dynamic_cast<document::TFormDocument*>(open(40));
+    ASSERT_NE(quote, nullptr);
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type(QStringLiteral("C001"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("P001"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(quote->CDS_DataSub->fieldByName(QStringLiteral("PRFS"))->asFloat(), 37.5) << "the margin on 100";
+    EXPECT_EQ(leaks(quote), QStringList());
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    quote->dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace
 
 namespace {

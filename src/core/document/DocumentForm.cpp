@@ -405,7 +405,8 @@ void TFormDocument::buildPages()
         // Costs are typed only by those who may see them.
         g.readOnly = c.readOnly ||
                      (c.field == QLatin1String("V_NAME") && m_kind.nameBySetting && !settings().nameEditable) ||
-                     (c.field == QLatin1String("STD_COST") && !settings().costVisible);
+                     (QStringList{"STD_COST", "PRFS", "STD_PROFIT", "T_COST", "T_PROFIT"}.contains(c.field) &&
+                      !settings().costVisible);
         g.button = c.button;
         columns.push_back(g);
     }
@@ -831,12 +832,19 @@ void TFormDocument::bindLineFields()
     for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
         if (Field* f = lineField(name))
             f->setDisplayFormat(priceFormat);
-    if (Field* prfs = lineField("PRFS"))
-        prfs->setDisplayFormat(QStringLiteral("#,##0.00"));
     if (Field* cost = lineField("STD_COST"))
         cost->onGetText = [this](Field& f, bool) {
             return settings().costVisible ? QString::number(f.asFloat(), 'f', 2) : QStringLiteral("XXX");
         };
+    // A margin or a profit beside its price tells the cost as well.
+    for (const char* name : {"PRFS", "STD_PROFIT", "T_COST", "T_PROFIT"})
+        if (Field* f = lineField(name))
+            f->onGetText = [this](Field& field, bool display) {
+                if (!settings().costVisible)
+                    return QStringLiteral("XXX");
+                return display && !field.isNull() ? platform::formatFloat(QStringLiteral("#,##0.00"), field.asFloat())
+                                                  : field.asString();
+            };
 }
 
 // --- form events -------------------------------------------------------------------------------------

@@ -170,6 +170,15 @@ QDateTime Field::asDateTime() const
     return platform::strToDateTime(asString());
 }
 
+void Field::setDisplayFormat(const QString& format)
+{
+    if (format == m_displayFormat)
+        return;
+    m_displayFormat = format;
+    if (m_set && m_set->active())
+        m_set->notify(DataEvent::FieldChange, this);
+}
+
 QString Field::displayText() const
 {
     if (onGetText)

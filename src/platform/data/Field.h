@@ -59,7 +59,8 @@ class Field : public QObject {
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString& label) { m_label = label; }
     const QString& displayFormat() const { return m_displayFormat; }
-    void setDisplayFormat(const QString& format) { m_displayFormat = format; }
+    /// A format set while controls show the field shows in them at once.
+    void setDisplayFormat(const QString& format);
     const QString& editMask() const { return m_editMask; }
     void setEditMask(const QString& mask) { m_editMask = mask; }
     bool required() const { return m_required; }
