@@ -343,6 +343,7 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
         press(Qt::Key_Return);
         keys += 4;
     }
+    testsupport::screenshot(window.get(), QStringLiteral("sale-five-lines"));
     EXPECT_EQ(form->CDS_DataSub->recordCount(), 6) << "the next line's code is open";
     press(Qt::Key_Down);
     EXPECT_EQ(form->CDS_DataSub->recordCount(), 6) << "a line nothing was typed on is not doubled";
@@ -413,6 +414,7 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
     EXPECT_EQ(leaks(product), QStringList());
     press(Qt::Key_F7);
     ASSERT_EQ(product->CDS_DataMaster->state(), data::DataSetState::Edit);
+    testsupport::screenshot(window.get(), QStringLiteral("product-without-cost-right"));
     for (int i = 0; i < 40; ++i) {
         press(Qt::Key_Tab);
         EXPECT_EQ(leaks(product), QStringList()) << nameOf(focused()).toStdString();
@@ -430,6 +432,7 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
     press(Qt::Key_Return);
     ASSERT_EQ(quote->CDS_DataSub->fieldByName(QStringLiteral("PRFS"))->asFloat(), 37.5) << "the margin on 100";
     EXPECT_EQ(leaks(quote), QStringList());
+    testsupport::screenshot(window.get(), QStringLiteral("quote-without-cost-right"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     quote->dbSBtnCancel->click();
     EXPECT_EQ(script.pending(), 0);
@@ -524,6 +527,7 @@ TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
             }
         }
     }
+    testsupport::screenshot(window.get(), QStringLiteral("path-") + kind.kindCode);
     press(Qt::Key_F8);
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse)
         << (script.messages().empty() ? std::string() : script.messages().back().text.toStdString());

@@ -28,7 +28,9 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -127,6 +129,37 @@ QStringList faults(QWidget* form)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget()); sub && sub->windowIcon().isNull())
         out << QStringLiteral("the toolkit's icon on its frame");
     return out;
+}
+
+// The sweep's own check on a form made here: the button and the menu entry that do nothing are
+// named, the ones that do something and a toolkit control's own parts are not.
+TEST(FormSweepCheck, NamesWhatDoesNothing)
+{
+    AnswerAll answers;
+    ui::Form form(nullptr, ui::FormKind::TopLevel);
+    auto* layout = new QVBoxLayout(&form);
+    auto* works = new QPushButton(QStringLiteral("存檔"), &form);
+    QObject::connect(works, &QPushButton::clicked, &form, [] {});
+    auto* idle = new QPushButton(QStringLiteral("列印"), &form);
+    idle->setObjectName(QStringLiteral("idle"));
+    auto* hidden = new QPushButton(QStringLiteral("隱藏"), &form);
+    hidden->hide();
+    auto* menuButton = new QToolButton(&form);
+    auto* menu = new QMenu(menuButton);
+    QObject::connect(menu->addAction(QStringLiteral("匯出")), &QAction::triggered, &form, [] {});
+    menu->addAction(QStringLiteral("匯入"))->setObjectName(QStringLiteral("idleEntry"));
+    menuButton->setMenu(menu);
+    auto* pages = new QTabWidget(&form);
+    for (int i = 0; i < 30; ++i)
+        pages->addTab(new QWidget(pages), QStringLiteral("頁%1").arg(i));
+    for (QWidget* w : {static_cast<QWidget*>(works), static_cast<QWidget*>(idle), static_cast<QWidget*>(hidden),
+                       static_cast<QWidget*>(menuButton), static_cast<QWidget*>(pages)})
+        layout->addWidget(w);
+    form.resize(300, 200);
+    form.show();
+    ui::processPendingEvents();
+    EXPECT_EQ(faults(&form),
+              QStringList({QStringLiteral("button idle\"列印\""), QStringLiteral("menu entry idleEntry\"匯入\"")}));
 }
 
 struct Who {

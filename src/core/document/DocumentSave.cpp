@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -126,9 +127,10 @@ class CostUpdate {
         m_last.prepare();
         m_average.prepare();
     }
-    void apply(const LedgerRow& row)
+    /// `bought`: the line's price is a purchase price; goods made here come in at their cost only.
+    void apply(const LedgerRow& row, bool bought = true)
     {
-        if (row.line.price != 0) {
+        if (bought && row.line.price != 0) {
             m_last.bindAll({row.line.price, row.line.prodId});
             m_last.exec();
         }
@@ -242,7 +244,9 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
     master.prepare();
     std::optional<CostUpdate> costs;
-    if (kind.ledger == LedgerRows::Incoming)
+    const bool makesGoods = std::any_of(kind.lineSets.begin(), kind.lineSets.end(),
+                                        [](const LineTable& t) { return t.ledger == LedgerRows::Produced; });
+    if (kind.ledger == LedgerRows::Incoming || makesGoods)
         costs.emplace(connection);
     std::optional<StoreRows> storeRows;
     if (kind.makesStoreRows) {
@@ -318,8 +322,11 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             if (!lineMove || text(lines, "PROD_ID").isEmpty())
                 continue;
             const LedgerRow written = ledger.write(*lineMove, ledgerLine(kind, lines, wuid, lineTable));
-            if (costs)
+            // Goods made by a work order take their average cost as goods bought do.
+            if (costs && kind.ledger == LedgerRows::Incoming)
                 costs->apply(written);
+            else if (costs && lineTable && lineTable->ledger == LedgerRows::Produced)
+                costs->apply(written, false);
         }
     };
     if (storeRows) {

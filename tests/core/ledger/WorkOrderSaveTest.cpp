@@ -137,6 +137,9 @@ TEST_F(WorkOrderDb, SaveStoresBothLineSetsWithTheirLedgerRowsOnce)
     c->exec(
         QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID, BILL_DATE, PROD_ID, KEYINTIME, END_QTY, "
                        "END_COST, END_AMT) VALUES ('AC', 'AC201404200001', '2014/04/20', 'SCREW', '1', 10, 5, 50)"));
+    for (const char* p : {"SCREW", "KIT"})
+        c->exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, AVG_COST, LAST_COST) VALUES (?, 5, 7)"),
+                {QString::fromLatin1(p)});
     const QString number = QStringLiteral("AJ201404220001");
     Order order(*c, number);
     order.line(order.consumed, "1", "SCREW", 4, "COST", 6);
@@ -151,6 +154,11 @@ TEST_F(WorkOrderDb, SaveStoresBothLineSetsWithTheirLedgerRowsOnce)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 2);
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'SCREW'").toDouble(), 6) << "taken out once";
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'KIT'").toDouble(), 12) << "put in once";
+
+    // The goods made come in at their cost, as goods bought do; nothing of them was bought.
+    EXPECT_DOUBLE_EQ(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'KIT'").toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT LAST_COST FROM PRODUCT2 WHERE PROD_ID = 'KIT'").toDouble(), 7);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'SCREW'").toDouble(), 5);
 
     struct Want {
         const char* product;
