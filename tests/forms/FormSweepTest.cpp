@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,8 +73,13 @@ bool partOfAControl(const QWidget* w)
 
 bool connected(const QAction* a)
 {
-    return a->menu() || a->isSeparator() || Receivers::of(a, SIGNAL(triggered(bool))) > 0 ||
-           Receivers::of(a, SIGNAL(toggled(bool))) > 0 || Receivers::of(a, SIGNAL(triggered())) > 0;
+    // A menu, a menu bar or a tool button showing the action listens to it itself.
+    int own = 0;
+    for (const QObject* o : a->associatedObjects())
+        if (qobject_cast<const QMenu*>(o) || qobject_cast<const QMenuBar*>(o) || qobject_cast<const QToolButton*>(o))
+            ++own;
+    return a->menu() || a->isSeparator() || Receivers::of(a, SIGNAL(triggered(bool))) > own ||
+           Receivers::of(a, SIGNAL(toggled(bool))) > 0;
 }
 
 bool connected(const QAbstractButton* b)
