@@ -221,6 +221,10 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     clerk->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     billRows->addRow(QStringLiteral("製單人員"), clerk);
     billRows->addRow(QStringLiteral("傳票等級"), DBComboBox1);
+    // The page's spare height goes below the rows, not between them.
+    auto* rest = new QWidget(billPage);
+    rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    billRows->addRow(rest);
 
     // Which line columns show, kept for the next opening.
     QWidget* uiPage = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));

@@ -366,6 +366,9 @@ TEST_F(VoucherForm, TheClerkStandsBesideItsLabelOnTheVoucherPage)
     ASSERT_NE(label, nullptr);
     const int comboMiddle = f.wwDBLookupCombo3->mapTo(page, f.wwDBLookupCombo3->rect().center()).y();
     EXPECT_LE(std::abs(comboMiddle - label->geometry().center().y()), f.wwDBLookupCombo3->height() / 2);
+    // The rows stand one under the other, not spread over the page.
+    EXPECT_LT(f.wwDBLookupCombo3->mapTo(page, QPoint()).y() - f.DBMemo1->geometry().bottom(),
+              f.wwDBLookupCombo3->height());
     testsupport::screenshot(&f, QStringLiteral("voucher_page"));
 }
 
