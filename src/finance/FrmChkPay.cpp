@@ -199,13 +199,12 @@ void TFormChkPay::CDS_DataMasterCHK_IDValidate(data::Field& field)
 
 void TFormChkPay::SpeedButton6Click()
 {
-    const cheques::Proposal p =
-        cheques::nextChequeNumber(connection(), CDS_DataMaster->active() ? M("ACNT_ID")->asString() : QString());
+    // A stored cheque keeps its number: the batch and return rows follow it by that number.
+    if (!CDS_DataMaster->active() || CDS_DataMaster->state() != data::DataSetState::Insert)
+        return;
+    const cheques::Proposal p = cheques::nextChequeNumber(connection(), M("ACNT_ID")->asString());
     if (!p.refusal.isEmpty())
         refuse(p.refusal);
-    const data::DataSetState state = CDS_DataMaster->state();
-    if (state != data::DataSetState::Insert && state != data::DataSetState::Edit)
-        return;
     M("CHK_ID")->setAsString(p.number);
 }
 

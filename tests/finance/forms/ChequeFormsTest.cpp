@@ -440,3 +440,21 @@ TEST_F(ChequeForms, EveryRegisterPrintsTheChequesOwnNumber)
 }
 
 } // namespace
+
+TEST_F(ChequeForms, TakingANumberWhileEditingAStoredChequeLeavesItsNumber)
+{
+    session->exec("INSERT INTO CHK_PAY (CHK_ID, ACNT_ID, CHK_TYPE, AGREE_YN, AMT, KEYINTIME) VALUES ('AB12345048', "
+                  "'K1', '0', 'N', 10, '2026010100000001')");
+    session->exec("INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J9', 'AB12345048')");
+    auto& form = open<finance::TFormChkPay>(56);
+    DialogScript script;
+    locate(form, "AB12345048");
+    form.dbSBtnEdit->click();
+    ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
+    form.SpeedButton6->click();
+    EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345048"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(testsupport::rowText(conn(), "SELECT LIST(CHK_ID, ' ') FROM CHK_PAY WHERE ACNT_ID = 'K1'"),
+              QStringLiteral("AB12345048"));
+    EXPECT_BOOKS(conn());
+}
