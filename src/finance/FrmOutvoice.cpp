@@ -322,7 +322,7 @@ QString TFormInvoiceRegister::listCaption(const QString& field) const
                                                   {QStringLiteral("INVOICE_NETAMT"), QStringLiteral("發票淨額")},
                                                   {QStringLiteral("REMARK"), QStringLiteral("備註")},
                                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("登錄人員")}};
-    const QString caption = captions.value(field);
+    QString caption = captions.value(field);
     if (!caption.isEmpty())
         return caption;
     return document::masterCaption(field, m_sales ? document::PartySide::Customer : document::PartySide::Supplier);

@@ -501,7 +501,7 @@ QString TFormSettlement::listCaption(const QString& field) const
                                                   {QStringLiteral("OVER_PAY"), QStringLiteral("溢付金額")},
                                                   {QStringLiteral("REMARK"), QStringLiteral("備註")},
                                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("人員名稱")}};
-    const QString caption = captions.value(field);
+    QString caption = captions.value(field);
     if (!caption.isEmpty())
         return caption;
     return document::masterCaption(field, receipt() ? document::PartySide::Customer : document::PartySide::Supplier);

@@ -66,7 +66,7 @@ QString salesLineCost(int costRule, const QString& line)
         .arg(baseUnitPrice("U", "V_PRICE"), product, date);
 }
 
-core::ReportWorkTable salesWorkTable(SalesShape shape, SalesFilter filter)
+core::ReportWorkTable salesWorkTable(SalesShape shape, const SalesFilter& filter)
 {
     const QStringList names = shape == SalesShape::Subsidy ? lineColumns() + subsidyColumns() : lineColumns();
     QStringList columns;

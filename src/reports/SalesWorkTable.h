@@ -27,7 +27,7 @@ struct SalesColumns {
 using SalesFilter = std::function<SalesColumns(const core::ReportRun&, core::ReportConditions&)>;
 
 /// The work table a report names "{WORK}", filled in one statement from the three line tables.
-core::ReportWorkTable salesWorkTable(SalesShape shape, SalesFilter filter);
+core::ReportWorkTable salesWorkTable(SalesShape shape, const SalesFilter& filter);
 
 /// The unit cost of one base unit of a sales line aliased `line` in the local currency by the cost
 /// rule: rule 1 the running cost of the product's last ledger row up to the line's date, else its
