@@ -42,7 +42,7 @@ using data::Field;
 
 QStringList words(const char* names)
 {
-    return QString::fromLatin1(names).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return document::columnNames(names);
 }
 
 QStringList masterColumns(const char* party)

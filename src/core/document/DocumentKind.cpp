@@ -6,11 +6,16 @@
 
 namespace document {
 
+QStringList columnNames(const char* spaced)
+{
+    return QString::fromLatin1(spaced).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 namespace {
 
 QStringList split(const char* columns)
 {
-    return QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return columnNames(columns);
 }
 
 QStringList forParty(QStringList columns, PartySide party)
@@ -68,7 +73,7 @@ QList<LineColumn> withoutColumns(QList<LineColumn> grid, const char* dropped)
     return grid;
 }
 
-/// The specification column typed as it is, without its picker.
+/// The product's 規格 column (PROD_SCALE) typed as it is, without its picker.
 QList<LineColumn> noScalePicker(QList<LineColumn> grid)
 {
     for (LineColumn& c : grid)

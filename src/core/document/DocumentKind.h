@@ -191,6 +191,9 @@ struct DocumentKind : BillKind, TradeTraits {
 
 /// The trade-document master columns of a party side, in write order ("CUST_" columns become
 /// "SUPP_" on the purchase side).
+/// Column names written as one space-separated list.
+QStringList columnNames(const char* spaced);
+
 QStringList tradeMasterColumns(PartySide party);
 /// The trade-document line columns of a party side, in write order.
 QStringList tradeLineColumns(PartySide party);
