@@ -8,6 +8,8 @@
 #include "ScaleData.h"
 
 #include "core/document/DocumentKind.h"
+#include "core/upgrade/Catalogue.h"
+#include "core/upgrade/SearchGrams.h"
 #include "masterdata/FrmProduct.h"
 #include "masterdata/PartyRules.h"
 #include "platform/data/ClientDataSet.h"
@@ -15,6 +17,7 @@
 #include "platform/db/Conditions.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -69,7 +72,10 @@ void fill(db::Connection& c, int rows)
     }
     for (const QString& i : indexes)
         c.exec(QStringLiteral("ALTER INDEX %1 INACTIVE").arg(i));
-    c.exec(QStringLiteral("ALTER TRIGGER PRICE_CODE_PRODUCT_AIUD INACTIVE"));
+    const QStringList triggers{QStringLiteral("PRICE_CODE_PRODUCT_AIUD"), QStringLiteral("SG_PRODUCT"),
+                               QStringLiteral("SG_CUSTOMER"), QStringLiteral("SG_CUSTSALE_MASTER")};
+    for (const QString& t : triggers)
+        c.exec(QStringLiteral("ALTER TRIGGER %1 INACTIVE").arg(t));
     c.exec(
         QStringLiteral(
             "EXECUTE BLOCK (N INTEGER = ?) AS DECLARE I INTEGER = 0; BEGIN"
@@ -99,70 +105,96 @@ void fill(db::Connection& c, int rows)
             "  END"
             " END"),
         {rows});
-    c.exec(QStringLiteral("ALTER TRIGGER PRICE_CODE_PRODUCT_AIUD ACTIVE"));
+    for (const QString& t : triggers)
+        c.exec(QStringLiteral("ALTER TRIGGER %1 ACTIVE").arg(t));
     for (const QString& i : indexes)
         c.exec(QStringLiteral("ALTER INDEX %1 ACTIVE").arg(i));
     (void)tables;
+    // The search pairs of the loaded rows, as the upgrade makes them for rows written before it.
+    core::Catalogue catalogue;
+    catalogue.load(c);
+    db::Transaction transaction(c);
+    core::fillSearchGrams(core::gramColumns(catalogue),
+                          [&c](const QString& sql, const QVariantList& values) { c.exec(sql, values); });
+    transaction.commit();
 }
-
-struct Statement {
-    QString sql;
-    QString text; // the quick search's bound pattern, null when none
-};
 
 enum Case { Open, Sort, Search, kCases };
 const char* const kCaseNames[] = {"open", "sort", "search one hit"};
 
-// The statements the base form makes: its open, its sort-list click and its quick search.
-Statement statement(const List& l, Case c)
+// The statements the base form makes: its open, its sort-list click and its quick search. The
+// search is made as the form makes it, on the connection, inside the time the user waits.
+QString statement(const List& l, Case c, db::Connection& connection, QList<QPair<QString, QVariant>>& params)
 {
     const QString cols = l.columns.join(QLatin1Char(','));
     switch (c) {
     case Open:
-        return {QStringLiteral("SELECT %1%2 FROM %3 ORDER BY %4")
-                    .arg(l.firstOpenRows ? QStringLiteral("FIRST %1 ").arg(l.firstOpenRows) : QString(), cols, l.table,
-                         l.key),
-                {}};
+        return QStringLiteral("SELECT %1%2 FROM %3 ORDER BY %4")
+            .arg(l.firstOpenRows ? QStringLiteral("FIRST %1 ").arg(l.firstOpenRows) : QString(), cols, l.table, l.key);
     case Sort:
-        return {QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, l.sortColumn), {}};
-    default:
-        return {QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                    .arg(cols, l.table, db::likeEscaped(l.searchColumn, QStringLiteral(":TEXT")), l.searchColumn),
-                db::containsPattern(l.searchWord)};
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, l.sortColumn);
+    default: {
+        const core::ContainsFilter f =
+            core::containsFilter(connection, l.table, l.searchColumn, l.searchColumn, l.searchWord);
+        params = f.params;
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+            .arg(cols, l.table, f.where, f.order.isEmpty() ? l.searchColumn : f.order);
+    }
     }
 }
 
 // What the user waits for: the statement opened in the list's set and its first screen of rows in it.
-double listScreen(data::Provider& provider, const Statement& s)
+double listScreen(data::Provider& provider, const List& l, Case c)
 {
     QElapsedTimer t;
     t.start();
+    QList<QPair<QString, QVariant>> params;
+    const QString sql = statement(l, c, *provider.connection(), params);
     data::ClientDataSet set;
     set.setProvider(&provider);
     set.setPacketRecords(data::kListPacketRecords);
-    set.setCommandText(s.sql);
-    if (!s.text.isNull())
-        set.setParam(QStringLiteral("TEXT"), s.text);
+    set.setCommandText(sql);
+    for (const auto& [name, value] : params)
+        set.setParam(name, value);
     set.open();
     for (int i = 0; i < kScreenRows && !set.eof(); ++i)
         set.next();
     return t.nsecsElapsed() / 1e6;
 }
 
-// The same first screen by the statement limited to it, read straight off the fetch buffer.
-double bareScreen(db::Connection& c, const Statement& s)
+// The same first screen by one statement limited to it, read straight off the fetch buffer. The
+// search's bare form joins the word's character pair to the table in the server: the same index,
+// no client step.
+double bareScreen(db::Connection& c, const List& l, Case k)
 {
     QElapsedTimer t;
     t.start();
-    QString sql = s.sql;
-    if (sql.startsWith(QLatin1String("SELECT FIRST ")))
-        sql.replace(QRegularExpression(QStringLiteral("^SELECT FIRST \\d+")),
-                    QStringLiteral("SELECT FIRST %1").arg(kScreenRows));
-    else
-        sql.replace(0, 6, QStringLiteral("SELECT FIRST %1").arg(kScreenRows));
+    QString sql;
+    if (k == Search) {
+        QStringList cols;
+        for (const QString& col : l.columns)
+            cols << QStringLiteral("t.") + col;
+        const std::optional<core::GramColumn> g = core::gramColumn(l.table, l.searchColumn);
+        sql = QStringLiteral("SELECT FIRST %1 %2 FROM SEARCH_GRAM g JOIN %3 t ON t.%4 = g.ROW_KEY"
+                             " WHERE g.FIELD = %5 AND g.GRAM = :GRAM AND %6 ORDER BY t.%7 || ''")
+                  .arg(kScreenRows)
+                  .arg(cols.join(QLatin1Char(',')), l.table, g->key)
+                  .arg(g->field)
+                  .arg(db::likeEscaped(QStringLiteral("t.") + l.searchColumn, QStringLiteral(":TEXT")), l.searchColumn);
+    } else {
+        QList<QPair<QString, QVariant>> none;
+        sql = statement(l, k, c, none);
+        if (sql.startsWith(QLatin1String("SELECT FIRST ")))
+            sql.replace(QRegularExpression(QStringLiteral("^SELECT FIRST \\d+")),
+                        QStringLiteral("SELECT FIRST %1").arg(kScreenRows));
+        else
+            sql.replace(0, 6, QStringLiteral("SELECT FIRST %1").arg(kScreenRows));
+    }
     db::Query q(c, sql);
-    if (!s.text.isNull())
-        q.bind(QStringLiteral("TEXT"), s.text);
+    if (k == Search) {
+        q.bind(QStringLiteral("GRAM"), l.searchWord.left(2));
+        q.bind(QStringLiteral("TEXT"), db::containsPattern(l.searchWord));
+    }
     q.open();
     qint64 sum = 0;
     while (q.next())
@@ -191,14 +223,14 @@ int main(int argc, char** argv)
     // figures[size][list][case]
     std::vector<std::vector<std::vector<Figure>>> figures;
     for (const int size : sizes) {
-        const QString path =
-            benchdata::kept(QStringLiteral("lists-%1").arg(size), {}, [size](db::Connection& c) { fill(c, size); });
+        const QString path = benchdata::kept(QStringLiteral("lists-grams-%1").arg(size), {},
+                                             [size](db::Connection& c) { fill(c, size); });
         std::printf("%d rows each (%s)\n", size, qPrintable(benchdata::load()));
         auto& bySize = figures.emplace_back();
         for (const List& l : all) {
             auto& byList = bySize.emplace_back();
             for (int k = 0; k < kCases; ++k) {
-                const Statement s = statement(l, Case(k));
+                const Case kase = Case(k);
                 Figure f{};
                 // Cold: each side on a new connection with the file out of the system's cache.
                 for (int side = 0; side < 2; ++side) {
@@ -206,18 +238,18 @@ int main(int argc, char** argv)
                     db::Connection c(benchdata::paramsFor(path));
                     data::Provider provider(&c);
                     if (side == 0)
-                        f.coldList = listScreen(provider, s);
+                        f.coldList = listScreen(provider, l, kase);
                     else
-                        f.coldBare = bareScreen(c, s);
+                        f.coldBare = bareScreen(c, l, kase);
                 }
                 db::Connection c(benchdata::paramsFor(path));
                 data::Provider provider(&c);
                 std::vector<double> list, bare;
-                listScreen(provider, s);
-                bareScreen(c, s);
+                listScreen(provider, l, kase);
+                bareScreen(c, l, kase);
                 for (int r = 0; r < repeats; ++r) {
-                    list.push_back(listScreen(provider, s));
-                    bare.push_back(bareScreen(c, s));
+                    list.push_back(listScreen(provider, l, kase));
+                    bare.push_back(bareScreen(c, l, kase));
                 }
                 f.warmList = median(list);
                 f.warmBare = median(bare);
@@ -247,7 +279,6 @@ int main(int argc, char** argv)
                 vsBareCold);
     std::printf("worst list at 1,000,000 / list at 10,000 rows: warm %.2f, cold %.2f (target at most 2)\n", growWarm,
                 growCold);
-    // A word inside a text is found by reading every row: no index of this engine serves it.
     std::printf("worst of open and sort alone at 1,000,000 / 10,000 rows (warm): %.2f\n", growIndexed);
     const bool met = vsBareWarm <= 3 && growWarm <= 2;
     std::printf("ratio worst case at 1,000,000 / 10,000 rows (warm; target at most 2): %.2f\n", growWarm);

@@ -1,14 +1,18 @@
 // The first start after an install or upgrade on a populated database: the schema upgrade on the
 // shared scale database (100,000 products, 500,000 store rows, 30,000 customers) as the scale tool
 // leaves it, with forced writes as the program leaves them, from a cold file. The baseline is the
-// bare set-wise statements that make the same derived rows (one row per code a clerk may type) on a
-// second copy, in the same run. Then the connect of a database already up to date.
+// bare set-wise statements that make the same derived rows (one row per code a clerk may type, and
+// the search pairs of the names) on the upgraded copy, in the same run. Then the connect of a
+// database already up to date.
 // Usage: bench_upgrade [rounds, default 2]
 #include "ScaleData.h"
 
 #include "core/HostInfo.h"
+#include "core/upgrade/Catalogue.h"
+#include "core/upgrade/SearchGrams.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,12 +95,17 @@ FirstRun firstRun(const QString& path)
 }
 
 // The same rows as a bulk load would make them on clean data: each code resolved by a plain join,
-// one statement per kind of code, then the figures each source adds.
+// one statement per kind of code, then the figures each source adds; then the search pairs.
 double bareRows(const QString& path)
 {
     db::Connection c(benchdata::paramsFor(path));
     c.exec(QStringLiteral("DELETE FROM PRICE_CODE"));
     c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")); // the deleted versions go now, not in the timing
+    c.exec(QStringLiteral("DELETE FROM SEARCH_GRAM"));
+    c.scalar(QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM"));
+    core::Catalogue catalogue;
+    catalogue.load(c);
+    const std::vector<core::GramColumn> grams = core::gramColumns(catalogue);
     benchdata::dropFromSystemCache(path);
     c.close();
     c.open();
@@ -166,8 +175,20 @@ double bareRows(const QString& path)
     t.start();
     for (const QString& sql : steps)
         c.exec(sql);
+    // The search pairs: one INSERT ... SELECT per covered column, in one transaction.
+    {
+        db::Transaction transaction(c);
+        for (const core::GramColumn& g : grams)
+            c.exec(QStringLiteral("INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT %1, g.GRAM, t.%2 FROM %3 t"
+                                  " CROSS JOIN SEARCH_GRAMS(t.%4) g WHERE t.%2 IS NOT NULL")
+                       .arg(g.field)
+                       .arg(g.key, g.table, g.column));
+        transaction.commit();
+    }
     const double ms = t.nsecsElapsed() / 1e6;
-    std::printf("  bare rows: %d codes\n", c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")).toInt());
+    std::printf("  bare rows: %d codes, %d search pairs\n",
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")).toInt(),
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM")).toInt());
     return ms;
 }
 

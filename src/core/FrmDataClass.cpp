@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rights.h"
+#include "core/upgrade/SearchGrams.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -596,8 +597,9 @@ void TFormDataClass::searchTextKeyDown(ui::Key& key)
     // The column comes from the grid's own fields, the typed text is a bound value.
     const QString column =
         f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
-    openBrowseList(db::likeEscaped(column, QStringLiteral(":TEXT")),
-                   {{QStringLiteral("TEXT"), db::containsPattern(searchText->text())}}, field);
+    const ContainsFilter filter =
+        containsFilter(*DSP_Master->connection(), m_browse.table, field, column, searchText->text());
+    openBrowseList(filter.where, filter.params, field, 0, filter.order);
     showBrowseList();
 }
 
@@ -655,7 +657,7 @@ void TFormDataClass::setBrowseTable(BrowseTable table)
 }
 
 void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QString, QVariant>>& params,
-                                    const QString& orderColumn, int limit)
+                                    const QString& orderColumn, int limit, const QString& orderExpression)
 {
     // Reopening refills both column lists; each keeps the position the user chose.
     const int search = searchColumn->currentIndex();
@@ -666,7 +668,7 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
                                        .arg(limit > 0 ? QStringLiteral("FIRST %1 ").arg(limit) : QString(),
                                             m_browse.columns.join(QLatin1Char(',')), m_browse.table,
                                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                            sqlIdentifier(orderColumn)));
+                                            orderExpression.isEmpty() ? sqlIdentifier(orderColumn) : orderExpression));
     CDS_DataMaster->clearParams();
     for (const auto& p : params)
         CDS_DataMaster->setParam(p.first, p.second);

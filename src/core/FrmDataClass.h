@@ -176,9 +176,9 @@ class TFormDataClass : public ui::Form {
     void setBrowseTable(BrowseTable table);
     const BrowseTable& browseTable() const { return m_browse; }
     /// Reopens the list: rows matching `where` (":NAME" markers, values in `params`) ordered by a
-    /// column; at most `limit` rows when it is above 0.
+    /// column, or by `orderExpression` when one is given; at most `limit` rows when it is above 0.
     void openBrowseList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderColumn,
-                        int limit = 0);
+                        int limit = 0, const QString& orderExpression = {});
     /// Reopens the list with the rows whose key is one of `keys`, ordered by the key; any number of keys.
     void openBrowseKeys(const QStringList& keys);
     /// The search dialog over the list, for descendants' "查詢" after the base step: the picked rows,

@@ -1,6 +1,7 @@
 #include "core/FrmSearchData.h"
 
 #include "core/SearchConditions.h"
+#include "core/upgrade/SearchGrams.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -33,6 +34,7 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace core {
@@ -74,7 +76,8 @@ QString sqlIdentifier(const QString& name)
 }
 
 SearchStatement composeSearch(const QString& selectFields, const QString& table,
-                              const QList<SearchCondition>& conditions, const QString& tail)
+                              const QList<SearchCondition>& conditions, const QString& tail,
+                              const SearchNarrowing& narrow)
 {
     SearchStatement s;
     const QString select = selectFields.trimmed().isEmpty() ? QStringLiteral(" * ") : selectFields;
@@ -91,9 +94,38 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
         lines << ' ' + joiner + ' ' + column + ' ' + c.operatorText() + ' ' + db::wideText(':' + marker) + ' ';
         s.params.append({marker, c.pattern()});
     }
+    const bool anyOr = std::any_of(conditions.begin() + 1, conditions.end(),
+                                   [](const SearchCondition& c) { return c.joiner == QLatin1String("OR"); });
+    if (narrow && !anyOr)
+        for (const SearchCondition& c : conditions) {
+            const QString extra = narrow(c, [&s](const QVariant& value) {
+                s.params.append({QStringLiteral("N%1").arg(s.params.size()), value});
+                return QLatin1Char(':') + s.params.last().first;
+            });
+            if (!extra.isEmpty())
+                lines << QStringLiteral(" AND ") + extra + ' ';
+        }
     lines << ' ' + tail;
     s.sql = lines.join('\n') + '\n';
     return s;
+}
+
+SearchNarrowing gramNarrowing(db::Connection* connection, const QString& table)
+{
+    if (!connection)
+        return {};
+    // The parts of a keyword between its wildcards must all be in the text.
+    return [connection, table](const SearchCondition& c, const db::BindValue& bind) {
+        static const QRegularExpression wildcards(QStringLiteral("[%_]"));
+        if (c.match != SearchMatch::Contains || !c.textColumn)
+            return QString();
+        const QStringList pieces = c.keyword.split(wildcards, Qt::SkipEmptyParts);
+        const std::optional<GramColumn> g = gramColumn(table, c.field);
+        if (pieces.isEmpty() || !g)
+            return QString();
+        const std::optional<QStringList> keys = gramCandidates(*connection, table, c.field, pieces);
+        return keys ? db::inCondition(g->key, QVariantList(keys->begin(), keys->end()), bind) : QString();
+    };
 }
 
 SearchRequest SearchRequest::ofList(const QString& table, data::ClientDataSet& list, const QStringList& order,
@@ -506,8 +538,9 @@ void TFormSearchData::search()
     if (source()->dataSet() == CDS_Query && CDS_Query->active())
         shown = CDS_Query->data();
     const SearchStatement previous = m_lastSearch;
-    m_lastSearch = composeSearch(m_request.columns.join(QLatin1Char(',')) + QLatin1Char(' '), m_request.table,
-                                 conditions(), m_request.tail());
+    m_lastSearch =
+        composeSearch(m_request.columns.join(QLatin1Char(',')) + QLatin1Char(' '), m_request.table, conditions(),
+                      m_request.tail(), gramNarrowing(DataSetProvider1->connection(), m_request.table));
     CDS_Query->close();
     m_lastSearch.applyTo(*CDS_Query);
     CDS_Query->open();

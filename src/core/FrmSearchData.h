@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -70,9 +71,17 @@ QString sqlIdentifier(const QString& name);
 
 /// "SELECT <fields> FROM <table> <conditions> <tail>", one part a line. The select list, table and
 /// tail come from the calling form's code; each column from the data set's fields; each keyword
-/// becomes a bound value. The first condition always joins with WHERE.
+/// becomes a bound value. The first condition always joins with WHERE. When no condition joins
+/// with OR, `narrow` may add a condition that every row a condition finds meets (bound through its
+/// marker maker), so that an index can serve the search.
+using SearchNarrowing = std::function<QString(const SearchCondition&, const std::function<QString(const QVariant&)>&)>;
 SearchStatement composeSearch(const QString& selectFields, const QString& table,
-                              const QList<SearchCondition>& conditions, const QString& tail);
+                              const QList<SearchCondition>& conditions, const QString& tail,
+                              const SearchNarrowing& narrow = {});
+
+/// The dialog's narrowing: a contains-condition on a column the search-pair table covers is looked
+/// up there first. Nothing without a connection.
+SearchNarrowing gramNarrowing(db::Connection* connection, const QString& table);
 
 /// What the search dialog is asked to search. Table, columns and order come from the calling form's
 /// code; the user's conditions come between the table and the order, each keyword bound as a value.

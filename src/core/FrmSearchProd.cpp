@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 
 #include "core/Globals.h"
+#include "core/upgrade/SearchGrams.h"
 
 #include "platform/Errors.h"
 #include "platform/os/IniFile.h"
@@ -626,32 +627,41 @@ void TFormSearchProd::search()
     QStringList lines{QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn) +
                           QStringLiteral(" FROM ") + table + ' ',
                       QStringLiteral("WHERE ") + db::likeEscaped(column, QStringLiteral(":K"))};
+    QueryParams params{{QStringLiteral("K"), pattern}};
     const auto [groupColumn, groupValue] = groupCondition();
-    if (!groupColumn.isEmpty())
+    if (!groupColumn.isEmpty()) {
         lines << QStringLiteral("AND  ") + groupColumn + QStringLiteral(" = :GRP");
+        params.append({QStringLiteral("GRP"), groupValue});
+    }
+    // A word inside the text is looked up by its character pairs where the database keeps them.
+    if (RadioGroup1->itemIndex() >= 2 && SQLDataSet1->connection())
+        if (const std::optional<GramNarrowing> n =
+                narrowContains(*SQLDataSet1->connection(), table, column, Edit1->text(), [&](const QVariant& key) {
+                    params.append({QStringLiteral("G%1").arg(params.size()), key});
+                    return QLatin1Char(':') + params.last().first;
+                }))
+            lines << QStringLiteral("AND  ") + n->condition;
     lines << sLScripts;
 
     const QString previousSql = CDS_Query->commandText();
-    const QVariant previousK = CDS_Query->param(QStringLiteral("K"));
-    const QVariant previousGroup = CDS_Query->param(QStringLiteral("GRP"));
-    const auto openQuery = [this](const QString& sql, const QVariant& k, const QVariant& group) {
+    const QueryParams previousParams = m_queryParams;
+    const auto openQuery = [this](const QString& sql, const QueryParams& values) {
         CDS_Query->close();
         CDS_Query->clearParams();
-        if (k.isValid())
-            CDS_Query->setParam(QStringLiteral("K"), k);
-        if (group.isValid())
-            CDS_Query->setParam(QStringLiteral("GRP"), group);
+        for (const auto& [name, value] : values)
+            CDS_Query->setParam(name, value);
+        m_queryParams = values;
         CDS_Query->setCommandText(sql);
         CDS_Query->open();
     };
-    openQuery(lines.join('\n'), pattern, groupColumn.isEmpty() ? QVariant() : QVariant(groupValue));
+    openQuery(lines.join('\n'), params);
     if (!CDS_Query->isEmpty()) {
         showList(CDS_Query);
         return;
     }
     // The list on screen stays, also when it is the previous result of this same search set.
     if (DS->dataSet() == CDS_Query)
-        openQuery(previousSql, previousK, previousGroup);
+        openQuery(previousSql, previousParams);
     ui::showMessage(QStringLiteral("找不到該條件資料!"));
 }
 

@@ -149,7 +149,9 @@ class TFormSearchProd : public ProductPicker {
     void fillChooser();
     QString checkedTable() const;
 
+    using QueryParams = QList<QPair<QString, QVariant>>;
     data::Provider* SQL_Catalog;
+    QueryParams m_queryParams; ///< the values of the search list's statement, for putting it back
 };
 
 } // namespace core

@@ -170,6 +170,7 @@ void Upgrader::run()
     uniqueNumbers();
     shipWorkTables();
     shipPriceCodes();
+    shipSearchGrams();
     stampCompletedRun();
 }
 

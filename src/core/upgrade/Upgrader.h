@@ -88,6 +88,8 @@ class Upgrader {
     void shipWorkTables();
     /// The price look-up's table of typed codes, its triggers and its rows.
     void shipPriceCodes();
+    /// The search-gram table, its routines and triggers, and its rows.
+    void shipSearchGrams();
     void describe(const QString& table, const QString& column, const QString& text);
 
     void firstPass();
