@@ -1,6 +1,8 @@
 // The average-cost recalculation over 1,000,000 ledger rows of 100,000 products, the database with
 // forced writes as the program leaves them, against a bare read of the same rows in ledger order on
-// the same copy. Cold (a new connection, the file out of the system's cache) and warm side by side.
+// the same copy, and beside it a bare rewrite of every row on another copy (what the first run,
+// with every row's figures stale, must write at least). Cold (a new connection, the file out of
+// the system's cache) and warm side by side.
 // The filled database is made once and kept (see ScaleData.h); each round recalculates a fresh copy.
 // Usage: bench_cost_recalc [rounds, default 2]
 #include "LedgerBench.h"
@@ -39,6 +41,33 @@ double bareRead(db::Connection& c)
     return t.nsecsElapsed() / 1e9 + (sink < -1e300 || rows < 0 ? 1 : 0);
 }
 
+// The same rows rewritten by one bare UPDATE of the figures a recalculation writes, cold, on a copy
+// of its own: when nearly every row's figures are stale, no walk can write less than this. With
+// forced writes each changed page is a synchronous write, which an ordered read never pays.
+double bareRewrite(const QString& path)
+{
+    benchdata::dropFromSystemCache(path);
+    db::Connection c(benchdata::paramsFor(path));
+    QElapsedTimer t;
+    t.start();
+    c.exec(QStringLiteral("UPDATE PROD_CHGDATA SET BEFORE_QTY = BEFORE_QTY + 1, BEFORE_AMT = BEFORE_AMT + 1,"
+                          " BEFORE_COST = BEFORE_COST + 1, END_QTY = END_QTY + 1, END_COST = END_COST + 1,"
+                          " END_AMT = END_AMT + 1, OUT_COST = OUT_COST + 1, OUT_AMT = OUT_AMT + 1,"
+                          " CHG_COST = CHG_COST + 1, CHG_AMT = CHG_AMT + 1"));
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The attachment's page reads, writes and fetches so far.
+QString pages(db::Connection& c)
+{
+    db::Query q(c, QStringLiteral("SELECT io.MON$PAGE_READS, io.MON$PAGE_WRITES, io.MON$PAGE_FETCHES"
+                                  " FROM MON$ATTACHMENTS a JOIN MON$IO_STATS io ON io.MON$STAT_ID = a.MON$STAT_ID"
+                                  " WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    q.open();
+    q.next();
+    return QStringLiteral("%1 page reads, %2 page writes, %3 fetches").arg(q.asString(0), q.asString(1), q.asString(2));
+}
+
 // The run, with where its time went: the openings until the walk's first report, the walk's
 // first packet of rows (the sort), the rest of the walk, the write.
 double recalculation(db::Connection& c)
@@ -55,8 +84,10 @@ double recalculation(db::Connection& c)
     });
     const double s = t.nsecsElapsed() / 1e9;
     marks.resize(3, s);
-    std::printf("    openings %.2f s, sort and first rows %.2f s, rest of the walk %.2f s, write %.2f s (%d)\n",
-                marks[0], marks[1] - marks[0], marks[2] - marks[1], s - marks[2], last);
+    // Three statements, each one round trip to open and one per progress row.
+    std::printf("    openings %.2f s, sort and first rows %.2f s, rest of the walk %.2f s, write %.2f s (%d);"
+                " attachment so far: %s\n",
+                marks[0], marks[1] - marks[0], marks[2] - marks[1], s - marks[2], last, qPrintable(pages(c)));
     return s;
 }
 
@@ -75,7 +106,7 @@ int main(int argc, char** argv)
     const QString kept = benchdata::kept(QStringLiteral("ledger-1m"), {},
                                          [](db::Connection& c) { ledgerbench::fillLedger(c, kRows, kProducts); });
     QTemporaryDir dir(benchdata::cacheDir() + QStringLiteral("/recalc-XXXXXX"));
-    std::vector<double> coldRead, warmRead, firstRun, againRun;
+    std::vector<double> coldRead, warmRead, rewrite, firstRun, againRun;
     for (int i = 0; i < rounds; ++i) {
         const QString path = benchdata::copyOf(kept, dir.path());
         benchdata::dropFromSystemCache(path);
@@ -93,9 +124,13 @@ int main(int argc, char** argv)
             again = recalculation(c);
         }
         QFile::remove(path);
-        std::printf("round %d (%s): bare read cold %.2f s warm %.2f s   recalculation cold, every row rewritten"
-                    " %.2f s; again, ledger in order %.2f s\n",
-                    i + 1, qPrintable(benchdata::load()), cold, warm, first, again);
+        const QString other = benchdata::copyOf(kept, dir.path());
+        const double bare = bareRewrite(other);
+        QFile::remove(other);
+        rewrite.push_back(bare);
+        std::printf("round %d (%s): bare read cold %.2f s warm %.2f s, bare rewrite of every row cold %.2f s"
+                    "   recalculation cold, every row rewritten %.2f s; again, ledger in order %.2f s\n",
+                    i + 1, qPrintable(benchdata::load()), cold, warm, bare, first, again);
         std::fflush(stdout);
         coldRead.push_back(cold);
         warmRead.push_back(warm);
@@ -103,9 +138,10 @@ int main(int argc, char** argv)
         againRun.push_back(again);
     }
     const double ratio = median(firstRun) / median(coldRead);
-    std::printf("medians: read cold %.2f s warm %.2f s, recalculation %.2f s, again %.2f s; again / warm read %.2f\n",
-                median(coldRead), median(warmRead), median(firstRun), median(againRun),
-                median(againRun) / median(warmRead));
+    std::printf("medians: read cold %.2f s warm %.2f s, rewrite %.2f s, recalculation %.2f s, again %.2f s;"
+                " again / warm read %.2f; recalculation / (read + rewrite), cold %.2f\n",
+                median(coldRead), median(warmRead), median(rewrite), median(firstRun), median(againRun),
+                median(againRun) / median(warmRead), median(firstRun) / (median(coldRead) + median(rewrite)));
     std::printf("ratio recalculation / bare read, both cold, %d rows of %d products (target at most 5): %.2f\n", kRows,
                 kProducts, ratio);
     return ratio <= 5 ? 0 : 1;
