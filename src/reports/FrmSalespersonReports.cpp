@@ -150,8 +150,10 @@ core::ReportDescription linesSold()
         .layout = {.columns = {{"BILL_DATE", "日期", 19, ColumnKind::Date},
                                {"MASTERBILLID", "單據編號", 29},
                                {"CORP_SNAME", "客戶", 22},
-                               {"V_NAME", "品名", 40},
-                               {"QTY", "數量", 16, ColumnKind::Quantity, true},
+                               {"V_NAME", "品名", 44},
+                               // The price is of the unit entered (a pack), so the quantity is too.
+                               {"V_QTY", "數量", 16, ColumnKind::Quantity},
+                               {"V_UNIT", "單位", 12},
                                {"V_PRICE", "單價", 18, ColumnKind::Price},
                                {"AMT", "金額", 22, ColumnKind::Amount, true},
                                {"T_COST", "成本", 22, ColumnKind::Amount, true},

@@ -119,6 +119,8 @@ void fill(testsupport::ProgramSession& s)
             {"NOW_PAY", 0}});
     for (const Line& l : lines()) {
         const QString stem = l.stem;
+        const bool pack = QString(l.prod) == "P02";
+        const double vQty = pack ? l.qty / 12 : l.qty;
         QVariantMap v{{"MASTERBILLID", l.number},
                       {"KEYINTIME", QString::number(++key)},
                       {"BILL_DATE", l.date},
@@ -129,11 +131,14 @@ void fill(testsupport::ProgramSession& s)
                       {"PROD_ID", l.prod},
                       {"PROD_NAME", QStringLiteral("商品") + l.prod},
                       {"PD_ITEMID", QString(l.prod) == "P02" ? "K2" : "K1"},
-                      {"V_QTY", QString(l.prod) == "P02" ? l.qty / 12 : l.qty},
-                      {"PACK_QTY", QString(l.prod) == "P02" ? 12 : 1},
+                      {"V_NAME", QStringLiteral("商品") + l.prod},
+                      {"V_QTY", vQty},
+                      {"V_UNIT", pack ? "BOX" : "PCS"},
+                      {"PACK_QTY", pack ? 12 : 1},
                       {"QTY", l.qty},
                       {"AMT", l.amt},
-                      {"V_PRICE", l.qty ? l.amt / l.qty : 0},
+                      // The price of the unit entered: a box of P02, a piece of the others.
+                      {"V_PRICE", vQty ? l.amt / vQty : 0},
                       {"FLAG", "X"}};
         if (stem != "CUSTSALEDIS")
             v.insert({{"G_PRICE", l.gPrice}, {"G_AMT", l.gAmt}, {"GR_AMT", l.grAmt}});
@@ -307,14 +312,16 @@ TEST_F(SalesReports, SalespersonReportsReadTheNetLinesWithTheirCosts)
              {"E01|王業務|P01|11.00|2100.00|190.91|1100.00|1000.00",
               "E01|王業務|P02|12.00|1500.00|125.00|600.00|900.00", "E02|李業務|P01|2.00|400.00|200.00|240.00|160.00"}},
             // A return is negative throughout; an allowance has an amount only.
+            // The box of P02 is one box at 1,500 a box, twelve pieces at cost.
             {"1007002",
-             {"EMPLOYEE_ID", "BILL_DATE", "FLAG", "PROD_ID", "QTY", "AMT", "T_COST", "T_PROFIT"},
-             {"E01|2024/01/10|銷貨單|P01|6.00|1200.00|600.00|600.00",
-              "E01|2024/01/10|銷貨單|P01|6.00|1200.00|600.00|600.00",
-              "E01|2024/01/10|銷貨單|P02|12.00|1500.00|600.00|900.00",
-              "E01|2024/01/18|銷貨退回單|P01|-1.00|-200.00|-100.00|-100.00",
-              "E01|2024/01/28|銷貨折讓單|P01|0.00|-100.00|0.00|-100.00",
-              "E02|2024/02/15|銷貨單|P01|2.00|400.00|240.00|160.00"}},
+             {"EMPLOYEE_ID", "BILL_DATE", "FLAG", "PROD_ID", "V_NAME", "V_QTY", "V_UNIT", "V_PRICE", "QTY", "AMT",
+              "T_COST", "T_PROFIT"},
+             {"E01|2024/01/10|銷貨單|P01|商品P01|6.00|PCS|200.00|6.00|1200.00|600.00|600.00",
+              "E01|2024/01/10|銷貨單|P01|商品P01|6.00|PCS|200.00|6.00|1200.00|600.00|600.00",
+              "E01|2024/01/10|銷貨單|P02|商品P02|1.00|BOX|1500.00|12.00|1500.00|600.00|900.00",
+              "E01|2024/01/18|銷貨退回單|P01|商品P01|-1.00|PCS|200.00|-1.00|-200.00|-100.00|-100.00",
+              "E01|2024/01/28|銷貨折讓單|P01|商品P01|0.00|PCS|0.00|0.00|-100.00|0.00|-100.00",
+              "E02|2024/02/15|銷貨單|P01|商品P01|2.00|PCS|200.00|2.00|400.00|240.00|160.00"}},
             {"1007006",
              {"EMPLOYEE_ID", "CUST_CORP_ID", "SALE_AMT", "SALEBK_AMT", "SALEDIS_AMT", "TSALE_QTY", "TSALE_AMT",
               "T_COST"},
@@ -403,4 +410,32 @@ TEST_F(SalesReports, TheFormsOptionsChooseTheTemplateShowTheClassPanelAndTheAcco
     EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"EMPLOYEE_ID", "CUST_CORP_ID"}).toStdString(), "E01|C01\nE02|C01");
     EXPECT_EQ(form->CDS->fieldByName("SField_5")->asString(), "帳款歸附別");
     delete form.data();
+}
+
+TEST_F(SalesReports, TheSalespersonsLinesPrintTheQuantityInTheUnitItsPriceIsFor)
+{
+    const core::ReportDescription& report = *core::findReport("1007002");
+    QString name, qty, unit, price;
+    for (const core::ReportColumn& c : report.layout.columns) {
+        if (c.caption == "品名")
+            name = c.field;
+        if (c.kind == core::ColumnKind::Quantity)
+            qty = c.field;
+        if (c.caption == "單位")
+            unit = c.field;
+        if (c.kind == core::ColumnKind::Price)
+            price = c.field;
+    }
+    const data::DataPacket rows = runCase(session->connection(), "1007002", {}).rows;
+    ASSERT_EQ(rows.rowCount(), 6);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        SCOPED_TRACE(r);
+        auto at = [&](const QString& f) { return rows.value(r, rows.indexOf(f)); };
+        EXPECT_FALSE(at(name).toString().isEmpty());
+        EXPECT_FALSE(at(unit).toString().isEmpty());
+        // What the row prints multiplies out to its amount (an allowance has an amount only).
+        if (at(qty).toDouble() != 0) {
+            EXPECT_DOUBLE_EQ(at(qty).toDouble() * at(price).toDouble(), at("AMT").toDouble());
+        }
+    }
 }
