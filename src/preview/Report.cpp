@@ -267,7 +267,8 @@ void Report::compile()
     for (const Band& band : m_template.bands) {
         CompiledBand cb;
         cb.band = &band;
-        cb.pipe = band.kind == Band::Detail && !band.pipeline.isEmpty() ? Pipelines::indexOf(band.pipeline) : main;
+        const bool ownPipe = band.kind == Band::Detail || band.kind == Band::ColumnHeader || band.kind == Band::Summary;
+        cb.pipe = ownPipe && !band.pipeline.isEmpty() ? Pipelines::indexOf(band.pipeline) : main;
         if (band.kind == Band::GroupHeader || band.kind == Band::GroupFooter) {
             cb.groupLevel = int(groups.indexOf(band.group));
             cb.groupField = fieldIndex(main, band.group);
@@ -385,6 +386,7 @@ class Layout {
         m_limit =
             m_page.pageHeight() - m_page.bottom - (pageFooter >= 0 ? r.m_bands[size_t(pageFooter)].band->height : 0);
 
+        m_setPipe = main;
         beginPage(0);
 
         std::vector<int> details;
@@ -438,18 +440,35 @@ class Layout {
             for (int g = groupCount - 1; g >= 0; --g)
                 closeGroup(g, footers[size_t(g)], rows.rowCount() - 1);
 
+        // The main rows' summary closes them; another set's rows follow with their own.
+        m_row = qMax(0, rows.rowCount() - 1);
+        for (int summary : bandsOf(Band::Summary, main))
+            place(summary, m_row);
         for (int d : details) {
             const int pipe = r.m_bands[size_t(d)].pipe;
             if (pipe == main)
                 continue;
+            // The set's own headers come with its first row; on a page of their own if need be.
+            m_setPipe = pipe;
+            double need = r.m_bands[size_t(d)].band->height;
+            for (int h : bandsOf(Band::ColumnHeader, pipe))
+                need += r.m_bands[size_t(h)].band->height;
+            if (m_y + need > m_limit && m_y > m_bodyTop) {
+                endPage();
+                beginPage(m_row);
+            } else {
+                for (int h : bandsOf(Band::ColumnHeader, pipe))
+                    placeAt(h, 0);
+            }
             for (int row = 0; row < r.m_data.packets[size_t(pipe)].rowCount(); ++row) {
                 accumulate(pipe, row);
                 place(d, row);
             }
+            for (int s : bandsOf(Band::Summary, pipe))
+                place(s, qMax(0, r.m_data.packets[size_t(pipe)].rowCount() - 1));
+            m_setPipe = main;
         }
-        m_row = qMax(0, rows.rowCount() - 1);
-        if (const int summary = r.bandOf(Band::Summary); summary >= 0)
-            place(summary, m_row);
+
         for (size_t i = 0; i < r.m_bands.size(); ++i)
             if (r.m_bands[i].band->kind == Band::ColumnHeader && r.m_bands[i].hasSlots)
                 m_columnHeaderFinal = true;
@@ -503,9 +522,8 @@ class Layout {
         if (m_r.m_pages.size() == 1)
             if (const int title = m_r.bandOf(Band::Title); title >= 0)
                 m_finals.push_back(placeAt(title, row));
-        for (size_t i = 0; i < m_r.m_bands.size(); ++i)
-            if (m_r.m_bands[i].band->kind == Band::ColumnHeader)
-                placeAt(int(i), row);
+        for (int h : bandsOf(Band::ColumnHeader, m_setPipe))
+            placeAt(h, m_setPipe == Pipelines::indexOf(m_r.m_template.pipeline) ? row : 0);
         m_bodyTop = m_y;
     }
 
@@ -541,6 +559,16 @@ class Layout {
                 m_acc[i] = 0;
     }
 
+    /// The bands of a kind that belong to a pipeline's rows, in template order.
+    std::vector<int> bandsOf(Band::Kind kind, int pipe) const
+    {
+        std::vector<int> out;
+        for (size_t i = 0; i < m_r.m_bands.size(); ++i)
+            if (m_r.m_bands[i].band->kind == kind && m_r.m_bands[i].pipe == pipe)
+                out.push_back(int(i));
+        return out;
+    }
+
     void accumulate(int pipe, int row)
     {
         const data::DataPacket& p = m_r.m_data.packets[size_t(pipe)];
@@ -563,6 +591,7 @@ class Layout {
     int m_pageHeaderSnap = -1;
     double m_y = 0, m_limit = 0, m_bodyTop = 0;
     int m_row = 0;
+    int m_setPipe = 0; ///< the pipeline whose rows are being laid out
     bool m_columnHeaderFinal = false;
 };
 

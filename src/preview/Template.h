@@ -43,7 +43,10 @@ struct Band {
     enum Kind { Title, PageHeader, ColumnHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
     Kind kind = Detail;
     double height = 6;
-    QString pipeline;     ///< Detail: the rows it walks; empty means the report's main pipeline
+    /// Detail: the rows it walks; empty means the report's main pipeline. A column header or summary of
+    /// another pipeline is that set's own: printed before its rows (and atop each page they continue
+    /// on) or after them.
+    QString pipeline;
     QString group;        ///< GroupHeader, GroupFooter: the field of the main pipeline that breaks
     bool newPage = false; ///< GroupHeader: each group starts on a new page
     std::vector<Item> items;

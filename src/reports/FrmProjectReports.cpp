@@ -112,7 +112,7 @@ core::ReportDescription projectProfit()
                              {"FLAG", "單別", 26},
                              {"SUPP_CORP_ID", "廠商", 28},
                              {"SUPP_CORP_NAME", "廠商名稱", 36},
-                             {"TOTAL_NETAMT", "進貨淨額", 44, ColumnKind::Amount}},
+                             {"TOTAL_NETAMT", "進貨淨額", 44, ColumnKind::Amount, true}},
                    .thirdCaption = "進貨",
                    .headerLines = kProjectLines},
     };
@@ -192,7 +192,7 @@ core::ReportDescription projectCollection()
                              {"REC_BILLID", "收款單號", 32},
                              {"CHK_ID", "票號/方式", 48},
                              {"EXPDATE", "到期日", 30},
-                             {"CURR_AMT", "金額", 60, ColumnKind::Amount}},
+                             {"CURR_AMT", "金額", 60, ColumnKind::Amount, true}},
                    .thirdCaption = "收款",
                    .headerLines = kProjectLines},
     };

@@ -165,6 +165,33 @@ TEST(ReportLayout, TotalsAboveTheirRowsRunningSumsAndThirdPipeline)
                                                  "11", "台北商行", "新竹貿易", "高雄五金"}));
 }
 
+TEST(ReportLayout, ASecondSetFollowsTheFirstsTotalUnderItsOwnHeaderOnEveryPageItFillsAndEndsInItsOwnTotal)
+{
+    Pipelines data;
+    data.packets[0] = salesRows(1);  // 1 + 2 + 3 = 6
+    data.packets[2] = salesRows(20); // 1 + ... + 60 = 1830, more than a page
+    const Template t = parseTemplate(R"({"page": {"paper": "A4", "margins": {"top": 10, "bottom": 10}}, "bands": [
+      {"type": "columnHeader", "height": 5, "items": [{"type": "text", "text": "主表", "x": 0, "y": 0, "w": 20, "h": 5}]},
+      {"type": "detail", "height": 5, "items": [{"type": "field", "field": "AMOUNT", "x": 0, "y": 0, "w": 20, "h": 5}]},
+      {"type": "columnHeader", "pipeline": "DBPipeline3", "height": 5, "items": [{"type": "text", "text": "副表", "x": 0, "y": 0, "w": 20, "h": 5}]},
+      {"type": "detail", "pipeline": "DBPipeline3", "height": 5, "items": [{"type": "field", "field": "AMOUNT", "x": 0, "y": 0, "w": 20, "h": 5}]},
+      {"type": "summary", "pipeline": "DBPipeline3", "height": 5, "items": [{"type": "sum", "field": "AMOUNT", "scope": "report", "x": 0, "y": 0, "w": 20, "h": 5, "format": "副計 0"}]},
+      {"type": "summary", "height": 5, "items": [{"type": "sum", "field": "AMOUNT", "scope": "report", "x": 0, "y": 0, "w": 20, "h": 5, "format": "主計 0"}]}
+    ]})",
+                                     "t");
+    Report report(t, data);
+    report.layout();
+    ASSERT_EQ(report.pageCount(), 2);
+    const QStringList first = pageTexts(report, 0), second = pageTexts(report, 1);
+    EXPECT_EQ(first.mid(0, 7), (QStringList{"主表", "1", "2", "3", "主計 6", "副表", "1"}));
+    EXPECT_EQ(first.count("主表"), 1);
+    // The second set's page opens with its own header, not the first set's.
+    EXPECT_EQ(second.first(), "副表");
+    EXPECT_FALSE(second.contains("主表"));
+    EXPECT_EQ(second.last(), "副計 1830");
+    EXPECT_FALSE(second.contains("主計 6"));
+}
+
 namespace {
 
 /// The leftmost and rightmost columns of an image that hold ink; {-1, -1} when none does.

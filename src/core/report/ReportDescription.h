@@ -66,6 +66,10 @@ struct ReportOption {
     bool onTop = false;     ///< on the strip above the panels instead of the one below
     /// A check box that shows this panel while it is ticked (and hides it while not).
     std::optional<ReportPanel> showsPanel = {};
+    /// A check box hidden until the radio group of this name is on item `shownOn`; it is ticked when it
+    /// appears and unticked when it goes.
+    QString shownBy = {};
+    int shownOn = 1;
 };
 
 /// How a column is printed.
@@ -86,6 +90,7 @@ struct ReportGroup {
     QString field;
     QString caption;
     QString nameField;
+    bool newPage = false; ///< each group starts a page
 };
 
 /// The layout a report's template is made from.

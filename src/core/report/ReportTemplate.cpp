@@ -152,27 +152,17 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         items.append(page);
         bands.append(band("pageHeader", y + 1, items));
     }
-    // Column captions between two rules; those of a second rows set on a line of their own below.
+    // Column captions between two rules.
+    auto caption = [](const ReportColumn& c, double x, double y, double w) {
+        QJsonObject t = text(c.caption, x, y, w - kGap, kRow, numeric(c.kind) ? "right" : "left");
+        t["font"] = font(9, true);
+        return t;
+    };
     {
-        auto caption = [](const ReportColumn& c, double x, double y, double w) {
-            QJsonObject t = text(c.caption, x, y, w - kGap, kRow, numeric(c.kind) ? "right" : "left");
-            t["font"] = font(9, true);
-            return t;
-        };
         QJsonArray items = columnItems(l, 0.5, caption);
-        double height = rowHeight;
-        if (!l.third.empty()) {
-            const ReportLayout third{.columns = l.third};
-            QJsonObject t = text(l.thirdCaption, 0, height + 0.5, width, kRow);
-            t["font"] = font(9, true);
-            items.append(t);
-            for (const auto& v : columnItems(third, height + kRow + 0.5, caption))
-                items.append(v);
-            height += 2 * kRow;
-        }
         items.prepend(line(0, width));
-        items.append(line(height + 1, width));
-        bands.append(band("columnHeader", height + 1.5, items));
+        items.append(line(rowHeight + 1, width));
+        bands.append(band("columnHeader", rowHeight + 1.5, items));
     }
     for (const ReportGroup& g : l.groups) {
         QString caption = g.caption + QStringLiteral("：{") + g.field + QLatin1Char('}');
@@ -182,6 +172,8 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         t["font"] = font(9.5, true);
         QJsonObject b = band("groupHeader", kRow + 1, QJsonArray{t});
         b["group"] = g.field;
+        if (g.newPage)
+            b["newPage"] = true;
         bands.append(b);
     }
     {
@@ -197,8 +189,20 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         });
         bands.append(band("detail", rowHeight + (l.below.empty() ? 0 : 1), items));
     }
+    // A second rows set follows the first under its own title and captions, and ends in its own total.
     if (!l.third.empty()) {
         const ReportLayout third{.columns = l.third};
+        {
+            QJsonObject t = text(l.thirdCaption, 0, 2, width, kRow);
+            t["font"] = font(10, true);
+            QJsonArray items{t, line(2 + kRow + 0.5, width)};
+            for (const auto& v : columnItems(third, 2 + kRow + 1, caption))
+                items.append(v);
+            items.append(line(2 + 2 * kRow + 1.5, width));
+            QJsonObject b = band("columnHeader", 2 + 2 * kRow + 2, items);
+            b["pipeline"] = "DBPipeline3";
+            bands.append(b);
+        }
         const QJsonArray items = columnItems(third, 0, [](const ReportColumn& c, double x, double y, double w) {
             QJsonObject f = box("field", x, y, w - kGap, kRow);
             f["field"] = c.field;
@@ -212,6 +216,15 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         QJsonObject b = band("detail", kRow, items);
         b["pipeline"] = "DBPipeline3";
         bands.append(b);
+        bool thirdTotal = false;
+        for (const ReportColumn& c : l.third)
+            thirdTotal = thirdTotal || c.total;
+        if (thirdTotal) {
+            QJsonObject sum =
+                band("summary", kRow + 2, totals(third, l.thirdCaption + QStringLiteral("合計"), "report", width));
+            sum["pipeline"] = "DBPipeline3";
+            bands.append(sum);
+        }
     }
     for (auto g = l.groups.rbegin(); g != l.groups.rend(); ++g) {
         if (!anyTotal)
