@@ -1,5 +1,5 @@
-// What customers owe and what the firm owes its suppliers over a period, from the documents' own open
-// and settled amounts. SURPLUS carries the sign of its effect and is added over every kind; the
+// What customers owe, also by salesperson, and what the firm owes its suppliers over a period, from the
+// documents' own open and settled amounts. SURPLUS carries the sign of its effect and is added over every kind; the
 // other amounts of returns and allowances are stored positive and count against the balance.
 #include "core/report/ReportForm.h"
 #include "reports/TradeReports.h"
@@ -48,6 +48,9 @@ struct Ledger {
     /// The expression whose sum over `rowKinds` up to the end must not be 0 for a party to be listed.
     const char* listedBy;
     std::vector<int> rowKinds;
+    /// The party master's code and name columns.
+    const char* key = "CORP_ID";
+    const char* name = "CORP_NAME";
 };
 
 const Ledger kReceivables{
@@ -75,6 +78,12 @@ const Ledger kPayables{kSupplierSide,
                         {"END_SURPLUS", "SURPLUS", Figure::ToEnd, true}},
                        "TOTAL_SURPLUS",
                        {0, 1, 2}};
+
+/// The salesperson recorded on each sales-side document, as the party of its receivable.
+const Side kEmployeeSide{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"), {},
+                         QStringLiteral("EMPLOYEE"),    ReportPanel::Employee,           QStringLiteral("業務")};
+const Ledger kSalespeople{kEmployeeSide, kReceivables.kinds, kReceivables.figures, "TOTAL_MONEY",
+                          {1, 2},        "EMPLOYEE_ID",      "EMPLOYEE_NAME"};
 
 bool withCosts(const ReportRun& run)
 {
@@ -157,15 +166,219 @@ ReportStatement statistics(const Ledger& l, const ReportRun& run)
     QStringList listed;
     for (int k : l.rowKinds)
         listed << QString::number(k);
-    const QString head =
-        QStringLiteral("SELECT c.CORP_ID, c.CORP_NAME, t.* FROM (SELECT d.P AS PARTY, %1 FROM (").arg(sums.join(", "));
+    const QString head = QStringLiteral("SELECT c.%1, c.%2, t.* FROM (SELECT d.P AS PARTY, %3 FROM (")
+                             .arg(QLatin1String(l.key), QLatin1String(l.name), sums.join(", "));
     const QString tail =
         QStringLiteral(") d GROUP BY d.P HAVING SUM(CASE WHEN d.KIND IN (%1) THEN d.LISTED ELSE 0 END) <> 0) t "
-                       "INNER JOIN %2 c ON c.CORP_ID = t.PARTY ORDER BY 1")
-            .arg(listed.join(','), l.side.partyTable);
+                       "INNER JOIN %2 c ON c.%3 = t.PARTY ORDER BY 1")
+            .arg(listed.join(','), l.side.partyTable, QLatin1String(l.key));
     // The outer pieces' values first, then the parts' own, numbered on.
     ReportStatement outer = w.statement(head);
     return outer.joined(QString(), union_).joined(tail, ReportStatement{});
+}
+
+// --- summaries and details: one row per document or per document line ---------------------------------
+
+/// A select list whose repeated names are told apart as the data layer tells them apart ("_1"), so
+/// that it can stand in a derived table.
+class SelectList {
+  public:
+    void add(const QString& expression, const QString& name)
+    {
+        QString unique = name;
+        for (int n = 1; m_names.contains(unique); ++n)
+            unique = name + QStringLiteral("_%1").arg(n);
+        m_names << unique;
+        m_items << expression + QStringLiteral(" AS ") + unique;
+    }
+    QString text() const { return m_items.join(QStringLiteral(", ")); }
+
+  private:
+    QStringList m_names, m_items;
+};
+
+/// The header amounts that a return or an allowance holds positive and a listing shows against the
+/// balance; SURPLUS is stored with its sign.
+const QStringList kHeaderAmounts{"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX",
+                                 "TOTAL_MONEY",  "NOW_PAY",      "PAYED_AMT",    "TOTAL_SURPLUS"};
+
+QString signedColumn(const Kind& k, const QString& column)
+{
+    return k.against ? QStringLiteral("-a.") + column : QStringLiteral("a.") + column;
+}
+
+/// The document header's columns of a listing, from MASTERBILLID to MONEY_RATE.
+void headerColumns(SelectList& s, const Ledger& l, const Kind& k, const ReportRun& run, bool receivableSummary)
+{
+    const bool customers = &l == &kReceivables;
+    s.add("a.MASTERBILLID", "MASTERBILLID");
+    if (receivableSummary) {
+        s.add("a.BILL_DATE", "BILL_DATE");
+        s.add("a.ACC_DATE", "ACC_DATE");
+    } else {
+        s.add("a." + dateColumn(run), dateColumn(run));
+    }
+    s.add("a.FLAG", "FLAG");
+    s.add("a." + l.side.party, l.side.party);
+    if (customers)
+        s.add("a.CUST_CORP_IDAC", "CUST_CORP_IDAC");
+    s.add("a." + l.side.partyName, l.side.partyName);
+    for (const char* c : {"TAX_FLAG", "SOURCE_TYPE", "SOURCE_ID"})
+        s.add(QStringLiteral("a.") + c, c);
+    for (const QString& c : kHeaderAmounts)
+        s.add(signedColumn(k, c), c);
+    for (const char* c : {"SURPLUS", "STOCK_ID", "STOCK_NAME", "NOTE", "FR_FLAG", "FR_NAME", "FR_ADDRESS", "FR_PHONE",
+                          "INVOICE_CLASS", "INVOICE_DATE", "INVOICE_NUM", "BILL_KIND", "ACC_DATE", "PROJ_ID"})
+        s.add(QStringLiteral("a.") + c, c);
+    if (receivableSummary)
+        s.add("(SELECT FIRST 1 PROJ_NAME FROM PROJ_ITEM WHERE PROJ_ID = a.PROJ_ID)", "PROJ_NAME");
+    s.add("a.DEPART_ID", "DEPART_ID");
+    if (!customers)
+        s.add("a.SUPP_CORP_IDAC", "SUPP_CORP_IDAC");
+    for (const char* c : {"SECBILLID", "AGREE_YN", "MONEY_ID", "MONEY_NAME", "MONEY_RATE"})
+        s.add(QStringLiteral("a.") + c, c);
+    if (receivableSummary) {
+        s.add("a.EMPLOYEE_ID", "EMPLOYEE_ID");
+        s.add("a.EMPLOYEE_NAME", "EMPLOYEE_NAME");
+    }
+}
+
+/// The line's columns of a detail listing. A return's quantity and amount count against the balance;
+/// an allowance moves no goods, so its quantity is 0 and its amount counts against.
+void lineColumns(SelectList& s, const Kind& k)
+{
+    const bool allowance = k.number == 3;
+    for (const char* c :
+         {"TEMPPRODID", "V_NAME",       "V_QTY",       "V_UNIT",     "B_PRICE",   "U_DIS",      "V_PRICE",
+          "AMT",        "MONEY_ID",     "MONEY_RATE",  "TAX_FLAG",   "TAX_KIND",  "TAX_AMT",    "NET_PRICE",
+          "TOT_PRICE",  "TOT_AMT",      "V_GIVE_QTY",  "REMARK",     "PD_SERNO",  "PH_NO",      "PACK_REMARK",
+          "PROD_ID",    "PROD_BARCODE", "PROD_NAME",   "PROD_SCALE", "UNIT_ID",   "STK_QTY_YN", "PD_ITEMID",
+          "SALE_PRICE", "PACK_QTY",     "QTY",         "GIVE_QTY",   "U_V_PRICE", "U_TAX_FLAG", "U_TAX_KIND",
+          "U_SAL_TAX",  "U_NET_PRICE",  "U_TOT_PRICE", "BK_DATE",    "PRFS"}) {
+        const QString name = QLatin1String(c);
+        if (allowance && name == "V_QTY")
+            s.add("CAST(0 AS DOUBLE PRECISION)", name);
+        else if (k.against && (name == "V_QTY" || name == "AMT"))
+            s.add("-b." + name, name);
+        else
+            s.add("b." + name, name);
+    }
+}
+
+/// Per party (the documents' party column under the customer rule): the figures summed over its
+/// documents up to the end date, each kind's non-stored figures counted against where it is a return
+/// or an allowance. Restricted by the project panel where `byProject`.
+ReportStatement partyFigures(const Ledger& l, const std::vector<Figure>& figures, const ReportRun& run, bool byProject)
+{
+    core::ReportConditions w;
+    const QString date = dateColumn(run), party = partyColumn(l, run);
+    const QString before = core::isBlankDate(run.iniDate) ? QStringLiteral("1=0") : "d.DT < " + w.bind(run.iniDate);
+    const QString within = run.periodPiece(w, "d.DT");
+    QStringList sums;
+    for (const Figure& f : figures) {
+        const QString when = f.span == Figure::Before ? before : f.span == Figure::Within ? within : "1=1";
+        sums << QStringLiteral("SUM(CASE WHEN %1 THEN d.%2 ELSE 0 END) AS %2").arg(when, QLatin1String(f.name));
+    }
+    ReportStatement out = w.statement(QStringLiteral("SELECT d.P AS PARTY, %1 FROM (").arg(sums.join(", ")));
+    bool first = true;
+    for (const Kind& k : kindsOf(l, run)) {
+        QStringList values;
+        for (const Figure& f : figures)
+            values << QStringLiteral("%1(%2) AS %3")
+                          .arg(k.against && !f.asStored ? QStringLiteral("-") : QString(), QLatin1String(f.expression),
+                               QLatin1String(f.name));
+        core::ReportConditions own;
+        const QString end =
+            core::isBlankDate(run.endDate) ? QStringLiteral("1=1") : date + " <= " + own.bind(run.endDate);
+        if (byProject)
+            run.range(own, ReportPanel::Project, "PROJ_ID");
+        run.range(own, l.side.panel, party);
+        out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),
+                         own.statement(QStringLiteral("SELECT %1 AS P, %2 AS DT, %3 FROM %4 WHERE %5")
+                                           .arg(party, date, values.join(", "), QLatin1String(k.table), end)));
+        first = false;
+    }
+    return out.joined(QStringLiteral(") d GROUP BY d.P"), {});
+}
+
+const std::vector<Figure> kBalances{{"BEFORE_SURPLUS", "SURPLUS", Figure::Before, true},
+                                    {"END_SURPLUS", "SURPLUS", Figure::ToEnd, true}};
+const std::vector<Figure> kDetailFigures{
+    {"BEFORE_SURPLUS", "SURPLUS", Figure::Before, true},    {"THIS_SURPLUS", "SURPLUS", Figure::Within, true},
+    {"THIS_PAYEDAMT", "PAYED_AMT", Figure::Within, false},  {"THIS_NETAMT", "TOTAL_NETAMT", Figure::Within, false},
+    {"THIS_TAXAMT", "TOTAL_TAXAMT", Figure::Within, false}, {"THIS_TSURPLUS", "TOTAL_SURPLUS", Figure::Within, false},
+    {"END_SURPLUS", "SURPLUS", Figure::ToEnd, true}};
+
+bool receivable(const Ledger& l)
+{
+    return &l == &kReceivables;
+}
+
+/// One row per document (or per line where `lines`) of the period, with its party's figures.
+ReportStatement listing(const Ledger& l, const ReportRun& run, bool lines)
+{
+    const bool customers = receivable(l);
+    const QString date = dateColumn(run), party = partyColumn(l, run);
+    const std::vector<Figure>& figures = lines ? kDetailFigures : kBalances;
+    QStringList outer;
+    QString joins;
+    if (customers && lines) {
+        // The account customer's card.
+        outer << "ac.CORP_NAME AS CORP_NAME_AC"
+              << "ac.CORP_TEL AS CORP_TEL_AC"
+              << "ac.CORP_FAX AS CORP_FAX_AC"
+              << "ac.CORP_ADDRESS AS CORP_ADDRESS_AC";
+        joins = QStringLiteral(" LEFT JOIN CUSTOMER ac ON ac.CORP_ID = u.CUST_CORP_IDAC");
+    }
+    for (const Figure& f : figures)
+        outer << QStringLiteral("COALESCE(f.%1, 0) AS %1").arg(QLatin1String(f.name));
+    if (customers && lines) {
+        outer << "COALESCE((SELECT FIRST 1 ADVPAY FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = u.CUST_CORP_IDAC), 0) AS "
+                 "ADVPAY";
+    } else if (customers) {
+        outer << "c.*";
+        joins = QStringLiteral(" LEFT JOIN CUSTOMER c ON c.CORP_ID = u.%1").arg(party);
+    }
+    ReportStatement out{QStringLiteral("SELECT u.*, %1 FROM (").arg(outer.join(", ")), {}};
+    bool first = true;
+    for (const Kind& k : kindsOf(l, run)) {
+        if (lines && k.number == 0)
+            continue; // the expense documents have no lines
+        SelectList s;
+        if (lines)
+            s.add("b.KEYINTIME", "KEYINTIME");
+        headerColumns(s, l, k, run, customers && !lines);
+        if (lines)
+            lineColumns(s, k);
+        core::ReportConditions w;
+        run.period(w, "a." + date);
+        if (customers && !lines && run.option("ChkBox1") == "1")
+            w.add("a.SURPLUS <> 0");
+        run.range(w, l.side.panel, "a." + party);
+        if (customers)
+            run.range(w, ReportPanel::Project, "a.PROJ_ID");
+        if (customers && !lines)
+            run.range(w, ReportPanel::Employee, "a.EMPLOYEE_ID");
+        const QString master = QLatin1String(k.table);
+        const QString from =
+            lines ? QStringLiteral("%1 a INNER JOIN %2 b ON a.MASTERBILLID = b.MASTERBILLID")
+                        .arg(master, QString(master).replace(QLatin1String("_MASTER"), QLatin1String("_DETAIL")))
+                  : master + QStringLiteral(" a");
+        out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),
+                         w.statement(QStringLiteral("SELECT %1 FROM %2 WHERE 1=1").arg(s.text(), from)));
+        first = false;
+    }
+    QString order;
+    if (!customers)
+        order = lines ? "5, 2, 1" : "4, 3, 2";
+    else if (lines)
+        order = byAccountCustomer(run) ? "6, 2, 1" : "5, 2, 1";
+    else if (!byAccountCustomer(run))
+        order = "5, 4, 2, 1";
+    else
+        order = run.option("ChkBox3") == "1" ? "6, 5, 4, 2, 1" : "6, 4, 2, 1";
+    out = out.joined(") u LEFT JOIN (", partyFigures(l, figures, run, customers));
+    return out.joined(QStringLiteral(") f ON f.PARTY = u.%1%2 ORDER BY %3").arg(party, joins, order), {});
 }
 
 core::HeaderField customerRule()
@@ -245,11 +458,335 @@ core::ReportDescription payableStatistics()
     };
 }
 
+core::HeaderField payableTitle(const char* plain, const char* withExpenses)
+{
+    return {core::header::Title, [plain, withExpenses](const ReportRun& run) {
+                return QVariant(QString::fromUtf8(withCosts(run) ? withExpenses : plain));
+            }};
+}
+
+const QStringList kSupplierHeader{"日期區間：{DBPipeline2.SField_2}", "廠商區間：{DBPipeline2.SField_3}"};
+const QStringList kCustomerHeader{"日期區間：{DBPipeline2.SField_2}",
+                                  "客戶區間：{DBPipeline2.SField_3}　{DBPipeline2.SField_5}",
+                                  "專案區間：{DBPipeline2.SField_4}"};
+
+/// The printed columns of a listing of documents.
+std::vector<core::ReportColumn> documentColumns(const QString& party)
+{
+    return {{"MASTERBILLID", "單據編號", 30},
+            {"FLAG", "單別", 12},
+            {party, "客戶", 20},
+            {"ACC_DATE", "帳款日期", 20, ColumnKind::Date},
+            {"TOTAL_NETAMT", "未稅金額", 22, ColumnKind::Amount, true},
+            {"TOTAL_TAXAMT", "稅額", 18, ColumnKind::Amount, true},
+            {"TOTAL_SURPLUS", "應結金額", 24, ColumnKind::Amount, true},
+            {"PAYED_AMT", "已結金額", 22, ColumnKind::Amount, true},
+            {"SURPLUS", "未結金額", 22, ColumnKind::Amount, true}};
+}
+
+/// The printed columns of a listing of lines.
+std::vector<core::ReportColumn> lineColumnsPrinted()
+{
+    return {{"MASTERBILLID", "單據編號", 30},
+            {"TEMPPRODID", "品號", 24},
+            {"V_NAME", "品名", 44},
+            {"V_QTY", "數量", 16, ColumnKind::Quantity, true},
+            {"V_UNIT", "單位", 12},
+            {"V_PRICE", "單價", 20, ColumnKind::Price},
+            {"AMT", "金額", 24, ColumnKind::Amount, true},
+            {"TAX_AMT", "稅額", 20, ColumnKind::Amount, true}};
+}
+
+core::ReportDescription payableSummary()
+{
+    std::vector<core::ReportColumn> columns = documentColumns("SUPP_CORP_ID");
+    columns.erase(columns.begin() + 2);
+    columns[0].width += 8;
+    columns[1].width += 12;
+    return {
+        .number = "1001002",
+        .title = "應付帳款簡要表",
+        .panels = {ReportPanel::Supplier},
+        .options = {kDateRule,
+                    {.kind = core::ReportOption::Check, .name = "CheckBoxCostInclude", .caption = "包含進項費用憑證"}},
+        .rows = [](const ReportRun& run) { return listing(kPayables, run, false); },
+        .header = {payableTitle("應付帳款簡要表", "應付帳款(既費用)簡要表"), periodHeader(),
+                   rangeHeader(core::header::Filter1, ReportPanel::Supplier, {})},
+        .layout = {.columns = columns,
+                   .groups = {{"SUPP_CORP_ID", "廠商", "SUPP_CORP_NAME"}},
+                   .headerLines = kSupplierHeader},
+    };
+}
+
+core::ReportDescription payableDetail()
+{
+    return {
+        .number = "1001003",
+        .title = "應付帳款明細表",
+        .panels = {ReportPanel::Supplier},
+        .options = {kDateRule},
+        .rows = [](const ReportRun& run) { return listing(kPayables, run, true); },
+        .header = {fixedHeader(core::header::Title, "應付帳款明細表"), periodHeader(),
+                   rangeHeader(core::header::Filter1, ReportPanel::Supplier, {})},
+        .layout = {.columns = lineColumnsPrinted(),
+                   .groups = {{"SUPP_CORP_ID", "廠商", "SUPP_CORP_NAME"}},
+                   .headerLines = kSupplierHeader},
+    };
+}
+
+const core::ReportOption kCustRule{.kind = core::ReportOption::Choice,
+                                   .name = "RG_CustRule",
+                                   .caption = "客戶依據:",
+                                   .items = {"個別客戶", "歸附客戶"}};
+
+core::ReportDescription receivableSummary()
+{
+    // One page per customer; by account customer the pages are the account customers', their
+    // sub-customers' documents listed together or grouped.
+    std::vector<core::ReportColumn> own = documentColumns("CUST_CORP_ID");
+    own.erase(own.begin() + 2);
+    own[0].width += 8;
+    own[1].width += 12;
+    const core::ReportGroup byCustomer{"CUST_CORP_ID", "客戶", "CUST_CORP_NAME", true};
+    const core::ReportGroup byAccount{"CUST_CORP_IDAC", "歸附客戶", "CORP_NAME", true};
+    std::vector<core::HeaderField> header{fixedHeader(core::header::Title, "應收帳款簡要表"),
+                                          periodHeader(),
+                                          rangeHeader(core::header::Filter1, ReportPanel::Customer, {}),
+                                          rangeHeader(core::header::Filter2, ReportPanel::Project, {}),
+                                          customerRule(),
+                                          rangeHeader("SField_6", ReportPanel::Employee, {})};
+    QStringList headerLines = kCustomerHeader;
+    headerLines << "業務區間：{DBPipeline2.SField_6}";
+    const core::ReportLayout paged{.columns = own, .groups = {byCustomer}, .headerLines = headerLines};
+    core::ReportLayout unpaged = paged;
+    unpaged.groups[0].newPage = false;
+    const core::ReportLayout account{
+        .columns = documentColumns("CUST_CORP_ID"), .groups = {byAccount}, .headerLines = headerLines};
+    core::ReportLayout accountUnpaged = account;
+    accountUnpaged.groups[0].newPage = false;
+    core::ReportLayout accountGrouped = account;
+    accountGrouped.groups.push_back({"CUST_CORP_ID", "客戶", "CUST_CORP_NAME"});
+    return {
+        .number = "1002002",
+        .title = "應收帳款簡要表",
+        .panels = {ReportPanel::Customer, ReportPanel::Project, ReportPanel::Employee},
+        .options =
+            {kDateRule,
+             kCustRule,
+             {.kind = core::ReportOption::Check, .name = "ChkBox1", .caption = "未收金額為零不顯示"},
+             {.kind = core::ReportOption::Check, .name = "ChkBox2", .caption = "客戶不分頁顯示"},
+             {.kind = core::ReportOption::Check, .name = "ChkBox3", .caption = "子客戶分組", .shownBy = "RG_CustRule"}},
+        .rows = [](const ReportRun& run) { return listing(kReceivables, run, false); },
+        .header = header,
+        .templateName =
+            [](const ReportRun& run) {
+                if (!byAccountCustomer(run))
+                    return run.option("ChkBox2") == "1" ? QStringLiteral("1002002_2") : QStringLiteral("1002002");
+                if (run.option("ChkBox3") == "1")
+                    return QStringLiteral("1002002_3_ac");
+                return run.option("ChkBox2") == "1" ? QStringLiteral("1002002_2_ac") : QStringLiteral("1002002_ac");
+            },
+        .layout = paged,
+        .variants = {{"1002002_2", unpaged},
+                     {"1002002_ac", account},
+                     {"1002002_2_ac", accountUnpaged},
+                     {"1002002_3_ac", accountGrouped}},
+    };
+}
+
+core::ReportDescription receivableDetail()
+{
+    const core::ReportLayout own{.columns = lineColumnsPrinted(),
+                                 .groups = {{"CUST_CORP_ID", "客戶", "CUST_CORP_NAME"}},
+                                 .headerLines = kCustomerHeader};
+    core::ReportLayout account = own;
+    account.groups = {{"CUST_CORP_IDAC", "歸附客戶", "CORP_NAME_AC"}};
+    return {
+        .number = "1002003",
+        .title = "應收帳款明細表",
+        .panels = {ReportPanel::Customer, ReportPanel::Project},
+        .options = {kDateRule, kCustRule},
+        .rows = [](const ReportRun& run) { return listing(kReceivables, run, true); },
+        .header = {fixedHeader(core::header::Title, "應收帳款明細表"), periodHeader(),
+                   rangeHeader(core::header::Filter1, ReportPanel::Customer, {}),
+                   rangeHeader(core::header::Filter2, ReportPanel::Project, {}), customerRule()},
+        .templateName =
+            [](const ReportRun& run) {
+                return byAccountCustomer(run) ? QStringLiteral("1002003_ac") : QStringLiteral("1002003");
+            },
+        .layout = own,
+        .variants = {{"1002003_ac", account}},
+    };
+}
+
+// --- by salesperson ------------------------------------------------------------------------------------
+
+/// Per salesperson and customer (the account customer under "歸附客戶"): the documents of the period
+/// and the older ones still open bring a pair in; its balances are summed over all its documents, so
+/// that by account customer they include the sub-customers' documents as the rows do.
+ReportStatement salespersonCustomers(const ReportRun& run)
+{
+    core::ReportConditions w;
+    const QString date = dateColumn(run), party = partyColumn(kReceivables, run);
+    const QString before = core::isBlankDate(run.iniDate) ? QStringLiteral("1=0") : "d.DT < " + w.bind(run.iniDate);
+    const QString within = run.periodPiece(w, "d.DT");
+    const QString shown = QStringLiteral("(%1 OR (%2 AND d.SURPLUS <> 0))").arg(within, before);
+    ReportStatement out = w.statement(
+        QStringLiteral(
+            "SELECT t.EMPLOYEE_ID, (SELECT FIRST 1 EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = t.EMPLOYEE_ID) AS "
+            "EMPLOYEE_NAME, t.CORP_ID, (SELECT FIRST 1 CORP_NAME FROM CUSTOMER WHERE CORP_ID = t.CORP_ID) AS "
+            "CORP_NAME, t.BEFORE_SURPLUS, t.THIS_AMT, t.PAYED_AMT, t.THIS_SURPLUS, t.END_SURPLUS, t.ALL_SURPLUS FROM "
+            "(SELECT d.E AS EMPLOYEE_ID, d.P AS CORP_ID, SUM(CASE WHEN %1 THEN d.SURPLUS ELSE 0 END) AS "
+            "BEFORE_SURPLUS, SUM(CASE WHEN %2 THEN d.THIS_AMT ELSE 0 END) AS THIS_AMT, SUM(CASE WHEN %2 THEN "
+            "d.PAYED_AMT ELSE 0 END) AS PAYED_AMT, SUM(CASE WHEN %2 THEN d.SURPLUS ELSE 0 END) AS THIS_SURPLUS, "
+            "SUM(d.SURPLUS) AS END_SURPLUS, SUM(CASE WHEN %3 THEN d.SURPLUS ELSE 0 END) AS ALL_SURPLUS FROM (")
+            .arg(before, within, shown));
+    bool first = true;
+    for (const Kind& k : kReceivables.kinds) {
+        core::ReportConditions own;
+        const QString end =
+            core::isBlankDate(run.endDate) ? QStringLiteral("1=1") : date + " <= " + own.bind(run.endDate);
+        run.range(own, ReportPanel::Employee, "EMPLOYEE_ID");
+        const QString sign = k.against ? QStringLiteral("-") : QString();
+        out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),
+                         own.statement(QStringLiteral("SELECT EMPLOYEE_ID AS E, %1 AS P, %2 AS DT, SURPLUS, "
+                                                      "%3(COALESCE(TOTAL_SURPLUS, 0) + COALESCE(NOW_PAY, 0)) AS "
+                                                      "THIS_AMT, %3(COALESCE(PAYED_AMT, 0) + COALESCE(NOW_PAY, 0)) AS "
+                                                      "PAYED_AMT FROM %4 WHERE %5")
+                                           .arg(party, date, sign, QLatin1String(k.table), end)));
+        first = false;
+    }
+    return out.joined(QStringLiteral(") d GROUP BY d.E, d.P HAVING SUM(CASE WHEN %1 THEN 1 ELSE 0 END) > 0) t "
+                                     "ORDER BY 1, 3")
+                          .arg(shown),
+                      {});
+}
+
+/// The period's documents per salesperson and customer, with the customer's balances over all
+/// salespeople.
+ReportStatement salespersonDocuments(const ReportRun& run)
+{
+    ReportStatement out{QStringLiteral("SELECT u.*, COALESCE(f.BEFORE_SURPLUS, 0) AS BEFORE_SURPLUS, "
+                                       "COALESCE(f.END_SURPLUS, 0) AS END_SURPLUS, c.* FROM ("),
+                        {}};
+    bool first = true;
+    for (const Kind& k : kReceivables.kinds) {
+        SelectList s;
+        for (const char* c : {"EMPLOYEE_ID", "EMPLOYEE_NAME", "CUST_CORP_ID", "CUST_CORP_NAME", "MASTERBILLID",
+                              "BILL_DATE", "FLAG", "TAX_FLAG", "SOURCE_TYPE", "SOURCE_ID"})
+            s.add(QStringLiteral("a.") + c, c);
+        for (const QString& c : kHeaderAmounts)
+            s.add(signedColumn(k, c), c);
+        for (const char* c :
+             {"SURPLUS",   "STOCK_ID",       "STOCK_NAME",   "NOTE",        "FR_FLAG",   "FR_NAME",    "FR_ADDRESS",
+              "FR_PHONE",  "INVOICE_CLASS",  "INVOICE_DATE", "INVOICE_NUM", "BILL_KIND", "ACC_DATE",   "PROJ_ID",
+              "DEPART_ID", "CUST_CORP_IDAC", "SECBILLID",    "AGREE_YN",    "MONEY_ID",  "MONEY_NAME", "MONEY_RATE"})
+            s.add(QStringLiteral("a.") + c, c);
+        core::ReportConditions w;
+        run.period(w, "a." + dateColumn(run));
+        run.range(w, ReportPanel::Employee, "a.EMPLOYEE_ID");
+        out = out.joined(
+            first ? QString() : QStringLiteral(" UNION ALL "),
+            w.statement(QStringLiteral("SELECT %1 FROM %2 a WHERE 1=1").arg(s.text(), QLatin1String(k.table))));
+        first = false;
+    }
+    out = out.joined(") u LEFT JOIN (", partyFigures(kReceivables, kBalances, run, false));
+    return out.joined(QStringLiteral(") f ON f.PARTY = u.CUST_CORP_ID LEFT JOIN CUSTOMER c ON c.CORP_ID = "
+                                     "u.CUST_CORP_ID ORDER BY 1, 3, 5"),
+                      {});
+}
+
+const QStringList kEmployeeHeader{"日期區間：{DBPipeline2.SField_2}", "業務區間：{DBPipeline2.SField_3}"};
+
+std::vector<core::HeaderField> salespersonHeader(const QString& title)
+{
+    return {fixedHeader(core::header::Title, title), periodHeader(),
+            rangeHeader(core::header::Filter1, ReportPanel::Employee, {})};
+}
+
+core::ReportDescription salespersonTotals()
+{
+    const QString title = "業務員應收帳款彙總表";
+    return {
+        .number = "1002007",
+        .title = title,
+        .panels = {ReportPanel::Employee},
+        .options = {kDateRule},
+        .rows = [](const ReportRun& run) { return statistics(kSalespeople, run); },
+        .header = salespersonHeader(title),
+        .layout = {.columns = {{"EMPLOYEE_ID", "業務代號", 20},
+                               {"EMPLOYEE_NAME", "業務名稱", 26},
+                               {"BEFORE_SURPLUS", "期初未收", 24, ColumnKind::Amount, true},
+                               {"THIS_NETAMT", "本期未稅", 24, ColumnKind::Amount, true},
+                               {"THIS_AMT", "本期應收", 24, ColumnKind::Amount, true},
+                               {"PAYED_AMT", "本期已收", 24, ColumnKind::Amount, true},
+                               {"END_SURPLUS", "期末未收", 24, ColumnKind::Amount, true},
+                               {"THIS_SURPLUS", "本期未收", 24, ColumnKind::Amount, true}},
+                   .headerLines = kEmployeeHeader},
+    };
+}
+
+core::ReportDescription salespersonStatistics()
+{
+    const QString title = "業務員應收帳款統計表";
+    std::vector<core::HeaderField> header = salespersonHeader(title);
+    header.push_back(customerRule());
+    return {
+        .number = "1002008",
+        .title = title,
+        .panels = {ReportPanel::Employee},
+        .options = {kDateRule, kCustRule},
+        .rows = salespersonCustomers,
+        .header = header,
+        .layout = {.columns = {{"CORP_ID", "客戶代號", 22},
+                               {"CORP_NAME", "客戶名稱", 48},
+                               {"BEFORE_SURPLUS", "期初未收", 24, ColumnKind::Amount, true},
+                               {"THIS_AMT", "本期應收", 24, ColumnKind::Amount, true},
+                               {"PAYED_AMT", "本期已收", 24, ColumnKind::Amount, true},
+                               {"END_SURPLUS", "期末未收", 24, ColumnKind::Amount, true},
+                               {"THIS_SURPLUS", "本期未收", 24, ColumnKind::Amount, true}},
+                   .groups = {{"EMPLOYEE_ID", "業務", "EMPLOYEE_NAME"}},
+                   .headerLines = {"日期區間：{DBPipeline2.SField_2}",
+                                   "業務區間：{DBPipeline2.SField_3}　{DBPipeline2.SField_5}"}},
+    };
+}
+
+core::ReportDescription salespersonList()
+{
+    const QString title = "業務員應收帳款簡要表";
+    return {
+        .number = "1002009",
+        .title = title,
+        .panels = {ReportPanel::Employee},
+        .options = {kDateRule},
+        .rows = salespersonDocuments,
+        .header = salespersonHeader(title),
+        .layout = {.columns = {{"BILL_DATE", "日期", 20, ColumnKind::Date},
+                               {"MASTERBILLID", "單據編號", 30},
+                               {"CUST_CORP_ID", "客戶", 20},
+                               {"FLAG", "單別", 12},
+                               {"TOTAL_NETAMT", "未稅金額", 22, ColumnKind::Amount, true},
+                               {"TOTAL_TAXAMT", "稅額", 18, ColumnKind::Amount, true},
+                               {"TOTAL_SURPLUS", "應收金額", 24, ColumnKind::Amount, true},
+                               {"PAYED_AMT", "已收金額", 22, ColumnKind::Amount, true},
+                               {"SURPLUS", "未收金額", 22, ColumnKind::Amount, true}},
+                   .groups = {{"EMPLOYEE_ID", "業務", "EMPLOYEE_NAME"}},
+                   .headerLines = kEmployeeHeader},
+    };
+}
+
 } // namespace
 
 TALLYVO_REGISTER_REPORT(std::vector<core::ReportDescription>{
     payableStatistics(),
+    payableSummary(),
+    payableDetail(),
     receivableStatistics(),
+    receivableSummary(),
+    receivableDetail(),
+    salespersonTotals(),
+    salespersonStatistics(),
+    salespersonList(),
 });
 
 } // namespace reports

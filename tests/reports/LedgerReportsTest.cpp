@@ -146,6 +146,21 @@ void fillDocuments(testsupport::ProgramSession& s)
             s.exec(QStringLiteral("UPDATE %1 SET CUST_CORP_IDAC = 'C01' WHERE MASTERBILLID = ?").arg(table),
                    {d.number});
     }
+    // A line for each document; the March sale is the second salesperson's.
+    s.exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME) VALUES ('E01', '王業務')");
+    s.exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME) VALUES ('E02', '李業務')");
+    s.exec("UPDATE CUSTSALE_MASTER SET EMPLOYEE_ID = 'E02' WHERE MASTERBILLID = 'BC20240305001'");
+    const struct {
+        const char *table, *number;
+        double qty, price, tax;
+    } lines[] = {{"CUSTSALE_DETAIL", "BC20240110001", 10, 100, 50}, {"CUSTSALE_DETAIL", "BC20240305001", 2, 100, 10},
+                 {"CUSTSALEBK_DETAIL", "BD20240120001", 1, 100, 5}, {"CUSTSALEDIS_DETAIL", "BE20240125001", 2, 10, 1},
+                 {"PURCHASE_DETAIL", "AC20240115001", 6, 100, 30},  {"PURCHASEBK_DETAIL", "AD20240118001", 1, 50, 2.5}};
+    for (const auto& l : lines)
+        s.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, KEYINTIME, TEMPPRODID, PROD_ID, V_NAME, V_QTY, V_UNIT, "
+                              "V_PRICE, AMT, TAX_AMT, QTY) VALUES (?, '1', 'P01', 'P01', '螺絲', ?, 'PCS', ?, ?, ?, ?)")
+                   .arg(QLatin1String(l.table)),
+               {l.number, l.qty, l.price, l.qty * l.price, l.tax, l.qty});
     s.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PROJ_ID, FLAG_MARK, PATCH_AMT) VALUES ('R1', "
            "'BC20240110001', 'J1', 'P', 400)");
     s.exec("INSERT INTO PURCHASECOST_MASTER (MASTERBILLID, BILL_DATE, SUPP_CORP_ID, TOTAL_SURPLUS, SURPLUS) VALUES "
@@ -681,17 +696,30 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
     const struct {
         const char* number;
         core::ReportRun run;
-        QStringList printed; ///< texts the PDF holds
+        QStringList printed;      ///< texts the PDF holds
+        QStringList inOrder = {}; ///< texts the PDF holds in this order
     } cases[] = {
         {"3001004", quarter(), {"試算表", "1,870", "銀行存款"}},
-        {"3001008", sheet, {"帳戶式資產負債表", "流動資產", "累計盈餘", "本期損益", "1,450"}},
+        // A second set follows the first set's total under its own title, and ends in its own total.
+        {"3001008",
+         sheet,
+         {"帳戶式資產負債表", "流動資產", "累計盈餘", "本期損益", "1,450"},
+         {"流動資產", "總計", "負債及業主權益", "累計盈餘", "負債及業主權益合計"}},
         {"3001002", quarter(), {"總分類帳", "現金"}},
         {"1010006",
          with(quarter(),
               [](core::ReportRun& r) {
                   r.range(ReportPanel::Project) = {core::RangeBetween, "J1", "J1"};
               }),
-         {"專案收款狀況分析表", "CH001", "現金"}},
+         {"專案收款狀況分析表", "CH001", "現金"},
+         {"BC20240305001", "總計", "收款", "CH001", "收款合計 400"}},
+        {"1010005",
+         with(quarter(),
+              [](core::ReportRun& r) {
+                  r.range(ReportPanel::Project) = {core::RangeBetween, "J1", "J1"};
+              }),
+         {"專案利潤分析表"},
+         {"BC20240305001", "總計", "進貨", "AC20240115001", "進貨合計 550"}},
         {"3001014", quarter(), {"期間成本費用分析表", "54.05"}},
     };
     const QString pdf = session->folder().file("ledger.pdf");
@@ -716,6 +744,12 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
         for (const QString& t : c.printed)
             EXPECT_TRUE(out.contains(t)) << t.toStdString() << "\n" << out.toStdString();
+        const QString spaced = out.simplified();
+        qsizetype at = 0;
+        for (const QString& t : c.inOrder) {
+            EXPECT_GE(spaced.indexOf(t, at), at) << t.toStdString() << "\n" << out.toStdString();
+            at = std::max(at, spaced.indexOf(t, at));
+        }
     }
 }
 
@@ -830,5 +864,254 @@ TEST_F(LedgerReports, ReceivableAndPayableStatisticsSplitEachPartysFiguresByKind
                                  {all.rows.value(r, 0)})
                         .toDouble();
         EXPECT_DOUBLE_EQ(number(all.rows, r, "END_SURPLUS"), open);
+    }
+}
+
+TEST_F(LedgerReports, SummariesAndDetailsListThePeriodsDocumentsWithTheirPartysBalances)
+{
+    auto opt = [](core::ReportRun r, std::initializer_list<std::pair<const char*, const char*>> options) {
+        for (const auto& [name, value] : options)
+            r.options[name] = value;
+        return r;
+    };
+    const QStringList summary{"MASTERBILLID", "CUST_CORP_ID",   "TOTAL_MONEY", "PAYED_AMT",
+                              "SURPLUS",      "BEFORE_SURPLUS", "END_SURPLUS"};
+    const QStringList detail{"MASTERBILLID", "CUST_CORP_ID",  "V_QTY",       "AMT",         "BEFORE_SURPLUS",
+                             "THIS_SURPLUS", "THIS_PAYEDAMT", "THIS_NETAMT", "END_SURPLUS", "ADVPAY"};
+    check(
+        {
+            // Returns and allowances count against the balance, their open amounts as stored; C01 is
+            // 650 + 210 - 105 open at the end.
+            {"1002002",
+             quarter(),
+             summary,
+             {"BC20240110001|C01|1050.00|400.00|650.00|0.00|755.00",
+              "BD20240120001|C01|-105.00|0.00|-105.00|0.00|755.00", "BC20240305001|C01|210.00|0.00|210.00|0.00|755.00",
+              "BE20240125001|C02|-21.00|-21.00|0.00|0.00|0.00"}},
+            // Only what is still open; the older documents make the opening balance.
+            {"1002002",
+             opt(period("2024/02/01", "2024/03/31"), {{"ChkBox1", "1"}}),
+             summary,
+             {"BC20240305001|C01|210.00|0.00|210.00|545.00|755.00"}},
+            // By account customer the sub-customer's documents are listed and counted with C01's.
+            {"1002002",
+             opt(quarter(), {{"RG_CustRule", "1"}}),
+             {"MASTERBILLID", "CUST_CORP_IDAC", "END_SURPLUS"},
+             {"BC20240110001|C01|755.00", "BD20240120001|C01|755.00", "BE20240125001|C01|755.00",
+              "BC20240305001|C01|755.00"}},
+            {"1002002",
+             opt(quarter(), {{"RG_CustRule", "1"}, {"ChkBox3", "1"}}),
+             {"MASTERBILLID", "CUST_CORP_ID"},
+             {"BC20240110001|C01", "BD20240120001|C01", "BC20240305001|C01", "BE20240125001|C02"}},
+            {"1002002",
+             with(quarter(),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Employee) = {core::RangeBetween, "E02", "E02"};
+                  }),
+             {"MASTERBILLID", "EMPLOYEE_NAME"},
+             {"BC20240305001|"}},
+            // The project restricts the balances too.
+            {"1002002",
+             with(quarter(),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Project) = {core::RangeList, "", "", {"J2"}};
+                  }),
+             {"MASTERBILLID", "PROJ_NAME", "END_SURPLUS"},
+             {"BE20240125001|專案J2|0.00"}},
+            // An allowance's line moves no goods; C02 paid its allowance back in full.
+            {"1002003",
+             quarter(),
+             detail,
+             {"BC20240110001|C01|10.00|1000.00|0.00|755.00|400.00|1100.00|755.00|0.00",
+              "BC20240305001|C01|2.00|200.00|0.00|755.00|400.00|1100.00|755.00|0.00",
+              "BD20240120001|C01|-1.00|-100.00|0.00|755.00|400.00|1100.00|755.00|0.00",
+              "BE20240125001|C02|0.00|-20.00|0.00|0.00|-21.00|-20.00|0.00|0.00"}},
+            {"1002003",
+             opt(quarter(), {{"RG_CustRule", "1"}}),
+             {"MASTERBILLID", "CORP_NAME_AC", "THIS_PAYEDAMT", "THIS_NETAMT", "END_SURPLUS"},
+             {"BC20240110001|甲客戶|379.00|1080.00|755.00", "BC20240305001|甲客戶|379.00|1080.00|755.00",
+              "BD20240120001|甲客戶|379.00|1080.00|755.00", "BE20240125001|甲客戶|379.00|1080.00|755.00"}},
+            {"1001002",
+             quarter(),
+             {"MASTERBILLID", "SUPP_CORP_ID", "TOTAL_NETAMT", "TOTAL_SURPLUS", "SURPLUS", "BEFORE_SURPLUS",
+              "END_SURPLUS"},
+             {"AC20240115001|S01|600.00|630.00|630.00|0.00|577.50",
+              "AD20240118001|S01|-50.00|-52.50|-52.50|0.00|577.50"}},
+            // The expense document (no kind of its own in FLAG) comes first and counts in the balances.
+            {"1001002",
+             opt(quarter(), {{"CheckBoxCostInclude", "1"}}),
+             {"MASTERBILLID", "TOTAL_SURPLUS", "END_SURPLUS"},
+             {"AH20240201001|100.00|677.50", "AC20240115001|630.00|677.50", "AD20240118001|-52.50|677.50"}},
+            // What was open before the period and what opened within make up the end.
+            {"1001003",
+             period("2024/01/16", "2024/03/31"),
+             {"MASTERBILLID", "V_QTY", "AMT", "BEFORE_SURPLUS", "THIS_SURPLUS", "THIS_NETAMT", "THIS_TSURPLUS",
+              "END_SURPLUS"},
+             {"AD20240118001|-1.00|-50.00|630.00|-52.50|-50.00|-52.50|577.50"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+    struct Chosen {
+        const char* number;
+        core::ReportRun run;
+        const char* templateName;
+        const char* title;
+    } chosen[] = {
+        {"1002002", quarter(), "1002002", "應收帳款簡要表"},
+        {"1002002", opt(quarter(), {{"ChkBox2", "1"}}), "1002002_2", "應收帳款簡要表"},
+        {"1002002", opt(quarter(), {{"RG_CustRule", "1"}}), "1002002_ac", "應收帳款簡要表"},
+        {"1002002", opt(quarter(), {{"RG_CustRule", "1"}, {"ChkBox2", "1"}}), "1002002_2_ac", "應收帳款簡要表"},
+        {"1002002", opt(quarter(), {{"RG_CustRule", "1"}, {"ChkBox2", "1"}, {"ChkBox3", "1"}}), "1002002_3_ac",
+         "應收帳款簡要表"},
+        {"1002003", opt(quarter(), {{"RG_CustRule", "1"}}), "1002003_ac", "應收帳款明細表"},
+        {"1001002", opt(quarter(), {{"CheckBoxCostInclude", "1"}}), "1001002", "應付帳款(既費用)簡要表"},
+    };
+    for (const Chosen& c : chosen) {
+        SCOPED_TRACE(c.templateName);
+        const core::ReportResult r = run(c.number, c.run);
+        EXPECT_EQ(r.templateName, c.templateName);
+        EXPECT_EQ(r.header.value(core::header::Title).toString(), c.title);
+    }
+}
+
+TEST_F(LedgerReports, SalespersonReportsSplitTheReceivablesByTheDocumentsSalesperson)
+{
+    check(
+        {
+            // E01: the January sale, its return and C02's allowance; E02: the March sale.
+            {"1002007",
+             quarter(),
+             {"EMPLOYEE_ID", "EMPLOYEE_NAME", "THIS_NETAMT2", "THIS_NETAMT", "THIS_AMT", "PAYED_AMT", "THIS_SURPLUS2",
+              "END_SURPLUS"},
+             {"E01|王業務|-100.00|880.00|924.00|379.00|-105.00|545.00",
+              "E02|李業務|0.00|200.00|210.00|0.00|0.00|210.00"}},
+            {"1002007",
+             with(period("2024/02/01", "2024/03/31"),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Employee) = {core::RangeBetween, "E01", "E01"};
+                  }),
+             {"EMPLOYEE_ID", "BEFORE_SURPLUS", "BEFORE_SURPLUS1", "BEFORE_SURPLUS2", "THIS_AMT", "END_SURPLUS"},
+             {"E01|545.00|650.00|-105.00|0.00|545.00"}},
+            {"1002008",
+             quarter(),
+             {"EMPLOYEE_ID", "CORP_ID", "CORP_NAME", "BEFORE_SURPLUS", "THIS_AMT", "PAYED_AMT", "THIS_SURPLUS",
+              "END_SURPLUS", "ALL_SURPLUS"},
+             {"E01|C01|甲客戶|0.00|945.00|400.00|545.00|545.00|545.00",
+              "E01|C02|乙客戶|0.00|-21.00|-21.00|0.00|0.00|0.00",
+              "E02|C01|甲客戶|0.00|210.00|0.00|210.00|210.00|210.00"}},
+            // By account customer C02's allowance joins C01's row.
+            {"1002008",
+             with(quarter(), [](core::ReportRun& r) { r.options["RG_CustRule"] = "1"; }),
+             {"EMPLOYEE_ID", "CORP_ID", "THIS_AMT", "PAYED_AMT", "END_SURPLUS"},
+             {"E01|C01|924.00|379.00|545.00", "E02|C01|210.00|0.00|210.00"}},
+            // Older documents still open bring a pair in without a document of the period.
+            {"1002008",
+             period("2024/02/01", "2024/03/31"),
+             {"EMPLOYEE_ID", "CORP_ID", "BEFORE_SURPLUS", "THIS_AMT", "END_SURPLUS"},
+             {"E01|C01|545.00|0.00|545.00", "E02|C01|0.00|210.00|210.00"}},
+            {"1002009",
+             quarter(),
+             {"EMPLOYEE_ID", "CUST_CORP_ID", "MASTERBILLID", "TOTAL_MONEY", "SURPLUS", "BEFORE_SURPLUS", "END_SURPLUS",
+              "CORP_NAME"},
+             {"E01|C01|BC20240110001|1050.00|650.00|0.00|755.00|甲客戶",
+              "E01|C01|BD20240120001|-105.00|-105.00|0.00|755.00|甲客戶",
+              "E01|C02|BE20240125001|-21.00|0.00|0.00|0.00|乙客戶",
+              "E02|C01|BC20240305001|210.00|210.00|0.00|755.00|甲客戶"}},
+            // A document before the period is not listed; its open amount opens the balance.
+            {"1002009",
+             period("2024/02/01", "2024/03/31"),
+             {"EMPLOYEE_ID", "MASTERBILLID", "BEFORE_SURPLUS", "END_SURPLUS"},
+             {"E02|BC20240305001|545.00|755.00"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+
+    // An open allowance of the sub-customer C02, before February: by account customer it is part of
+    // C01's balances as of its rows, and a customer's balance counts its own allowances.
+    session->exec(
+        "INSERT INTO CUSTSALEDIS_MASTER (MASTERBILLID, BILL_DATE, ACC_DATE, CUST_CORP_ID, CUST_CORP_IDAC, "
+        "PROJ_ID, FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_SURPLUS, TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY, "
+        "EMPLOYEE_ID) VALUES ('BE20240105001', '2024/01/05', '2024/01/05', 'C02', 'C01', 'J2', 'CUST', 30, 0, "
+        "30, 30, 0, -30, 0, 'E01')");
+    struct Cleanup {
+        ~Cleanup() { session->exec("DELETE FROM CUSTSALEDIS_MASTER WHERE MASTERBILLID = 'BE20240105001'"); }
+    } cleanup;
+    check(
+        {
+            {"1002008",
+             with(period("2024/02/01", "2024/03/31"), [](core::ReportRun& r) { r.options["RG_CustRule"] = "1"; }),
+             {"EMPLOYEE_ID", "CORP_ID", "BEFORE_SURPLUS", "END_SURPLUS", "ALL_SURPLUS"},
+             {"E01|C01|515.00|515.00|515.00", "E02|C01|0.00|210.00|210.00"}},
+            {"1002009",
+             with(quarter(),
+                  [](core::ReportRun& r) {
+                      r.range(ReportPanel::Employee) = {core::RangeBetween, "E01", "E01"};
+                  }),
+             {"CUST_CORP_ID", "MASTERBILLID", "END_SURPLUS"},
+             {"C01|BC20240110001|755.00", "C01|BD20240120001|755.00", "C02|BE20240105001|-30.00",
+              "C02|BE20240125001|-30.00"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+}
+
+TEST_F(LedgerReports, EveryPartysBalanceIsItsDocumentsOpenAmountsAndItsAgingAddsUpToIt)
+{
+    const QStringList customers{"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"};
+    const QStringList suppliers{"PURCHASE_MASTER", "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER"};
+    auto open = [](const QStringList& tables, const QString& column, const QVariant& party,
+                   const QString& employee = {}) {
+        double sum = 0;
+        for (const QString& t : tables) {
+            QString sql = QStringLiteral("SELECT COALESCE(SUM(SURPLUS), 0) FROM %1 WHERE %2 = ?").arg(t, column);
+            QVariantList values{party};
+            if (!employee.isEmpty()) {
+                sql += " AND EMPLOYEE_ID = ?";
+                values << employee;
+            }
+            sum += session->scalar(sql, values).toDouble();
+        }
+        return sum;
+    };
+    core::ReportRun year = period("2024/01/01", "2024/12/31");
+    year.options["ED_BaseDate"] = "2024/12/31";
+    const struct {
+        const char* number;
+        const char* party;
+        QStringList tables;
+        const char* column;
+        const char* employee = nullptr;
+        const char* rule = "0";
+    } cases[] = {
+        {"1001001", "CORP_ID", suppliers, "SUPP_CORP_ID"},
+        {"1001002", "SUPP_CORP_ID", suppliers, "SUPP_CORP_ID"},
+        {"1001003", "SUPP_CORP_ID", suppliers, "SUPP_CORP_ID"},
+        {"1001006", "CORP_ID", suppliers, "SUPP_CORP_ID"},
+        {"1002001", "CORP_ID", customers, "CUST_CORP_ID"},
+        {"1002001", "CORP_ID", customers, "CUST_CORP_IDAC", nullptr, "1"},
+        {"1002002", "CUST_CORP_ID", customers, "CUST_CORP_ID"},
+        {"1002002", "CUST_CORP_IDAC", customers, "CUST_CORP_IDAC", nullptr, "1"},
+        {"1002003", "CUST_CORP_ID", customers, "CUST_CORP_ID"},
+        {"1002006", "CORP_ID", customers, "CUST_CORP_ID"},
+        {"1002009", "CUST_CORP_ID", customers, "CUST_CORP_ID"},
+        {"1002008", "CORP_ID", customers, "CUST_CORP_ID", "EMPLOYEE_ID"},
+        {"1002008", "CORP_ID", customers, "CUST_CORP_IDAC", "EMPLOYEE_ID", "1"},
+        {"1002007", "EMPLOYEE_ID", customers, "EMPLOYEE_ID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " " + c.column);
+        core::ReportRun r = year;
+        r.options["RG_CustRule"] = c.rule;
+        const core::ReportResult result = run(c.number, r);
+        ASSERT_GT(result.rows.rowCount(), 0);
+        for (int i = 0; i < result.rows.rowCount(); ++i) {
+            const QVariant party = result.rows.value(i, result.rows.indexOf(c.party));
+            const QString employee =
+                c.employee ? result.rows.value(i, result.rows.indexOf(c.employee)).toString() : QString();
+            const double balance = open(c.tables, c.column, party, employee);
+            EXPECT_DOUBLE_EQ(number(result.rows, i, "END_SURPLUS"), balance) << party.toString().toStdString();
+            if (result.rows.indexOf("LEVEL1") >= 0) {
+                EXPECT_DOUBLE_EQ(number(result.rows, i, "LEVEL1") + number(result.rows, i, "LEVEL2") +
+                                     number(result.rows, i, "LEVEL3") + number(result.rows, i, "LEVEL4"),
+                                 balance);
+            }
+        }
     }
 }

@@ -24,7 +24,7 @@ class ReportCenter : public ::testing::Test {
         session = std::make_unique<testsupport::ProgramSession>("report_center", QString(), "CLERK1", "CLERK");
         session->exec("DELETE FROM REPORT_MENU");
         const char* menu[][4] = {
-            {"1001", "應付帳款報表", "0", "Y"},         {"1001002", "應付帳款簡要表", "1001", "Y"},
+            {"1001", "應付帳款報表", "0", "Y"},         {"1001099", "應付帳款簡要表", "1001", "Y"},
             {"1001001", "應付帳款統計表", "1001", "Y"}, {"1001003", "停用的報表", "1001", "N"},
             {"1002", "應收帳款報表", "0", "Y"},         {"1002012", "員工收款沖帳統計表", "1002", "Y"},
             {"1002001", "應收帳款統計表", "1002", "Y"}, {"1003", "停用的群組", "0", "N"},
@@ -37,7 +37,7 @@ class ReportCenter : public ::testing::Test {
                           "VALUES (?, ?, ?, '', '1', ?)",
                           {m[0], QString::fromUtf8(m[1]), m[2], m[3]});
         session->exec("DELETE FROM ORG_POWER_REPORT");
-        for (const char* item : {"1001001", "1001002", "1001003", "1002012", "1002001", "1003001", "1099001"})
+        for (const char* item : {"1001001", "1001099", "1001003", "1002012", "1002001", "1003001", "1099001"})
             session->exec("INSERT INTO ORG_POWER_REPORT (ORG_ID, ITEM_NO, S_PREVIEW) VALUES ('CLERK', ?, 1)", {item});
         session->exec("INSERT INTO ORG_POWER_REPORT (ORG_ID, ITEM_NO, S_PREVIEW) VALUES ('CLERK', 1005001, 0)");
     }
@@ -88,7 +88,7 @@ TEST_F(ReportCenter, ListsWhatTheRoleMayPreviewByGroupFirstGroupOpen)
     // Hidden: rows with U_YN N and rows under such a group, reports without the right, groups left
     // empty, and the seeded report that has no form.
     EXPECT_EQ(groupLabels(), (QStringList{"[1001]應付帳款報表", "[1002]應收帳款報表", "[1099]測試報表群組"}));
-    EXPECT_EQ(reportsOf(0), (QStringList{"[1001001]應付帳款統計表", "[1001002]應付帳款簡要表"}));
+    EXPECT_EQ(reportsOf(0), (QStringList{"[1001001]應付帳款統計表", "[1001099]應付帳款簡要表"}));
     EXPECT_EQ(reportsOf(1), QStringList{"[1002001]應收帳款統計表"});
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(2), "1001001");
     EXPECT_TRUE(tree->isColumnHidden(2));
@@ -117,15 +117,15 @@ TEST_F(ReportCenter, ClickShowsTheSamplePictureDoubleClickOpensTheReport)
 {
     QDir().mkpath(session->folder().file("smaplereport"));
     QImage(40, 30, QImage::Format_RGB32).save(session->folder().file("smaplereport/noimage.jpg"));
-    QImage(80, 60, QImage::Format_RGB32).save(session->folder().file("smaplereport/1001002.jpg"));
+    QImage(80, 60, QImage::Format_RGB32).save(session->folder().file("smaplereport/1001099.jpg"));
     open();
     EXPECT_EQ(center->Image1->image().size(), QSize(40, 30));
     QTreeWidgetItem* withPicture = tree->topLevelItem(0)->child(1);
     center->AdvStringGrid1ClickCell(withPicture);
-    EXPECT_EQ(center->LinkLabel1->text(), "[1001002]應付帳款簡要表");
+    EXPECT_EQ(center->LinkLabel1->text(), "[1001099]應付帳款簡要表");
     EXPECT_EQ(center->Image1->image().size(), QSize(80, 60));
     center->AdvStringGrid1ClickCell(tree->topLevelItem(1)); // a group row changes nothing
-    EXPECT_EQ(center->LinkLabel1->text(), "[1001002]應付帳款簡要表");
+    EXPECT_EQ(center->LinkLabel1->text(), "[1001099]應付帳款簡要表");
     center->AdvStringGrid1ClickCell(tree->topLevelItem(0)->child(0));
     EXPECT_EQ(center->Image1->image().size(), QSize(40, 30));
 
@@ -142,7 +142,7 @@ TEST_F(ReportCenter, ClickShowsTheSamplePictureDoubleClickOpensTheReport)
 
     // A report whose form is not built yet says so.
     testsupport::DialogScript script;
-    script.expectMessage("類別 TForm1001002 尚未註冊");
+    script.expectMessage("類別 TForm1001099 尚未註冊");
     emit tree->itemDoubleClicked(tree->topLevelItem(0)->child(1), 1);
     EXPECT_EQ(script.pending(), 0);
 }

@@ -82,6 +82,19 @@ TFormReport::TFormReport(const ReportDescription& report, QWidget* owner)
         control->setObjectName(o.name);
         m_options[o.name] = control;
     }
+    for (const ReportOption& o : report.options) {
+        if (o.shownBy.isEmpty())
+            continue;
+        auto* check = static_cast<QCheckBox*>(m_options.at(o.name));
+        auto* group = m_options.at(o.shownBy)->findChild<QButtonGroup*>();
+        check->hide();
+        connect(group, &QButtonGroup::idToggled, check, [check, on = o.shownOn](int id, bool checked) {
+            if (id != on)
+                return;
+            check->setVisible(checked);
+            check->setChecked(checked);
+        });
+    }
 }
 
 void TFormReport::onCreate()
