@@ -721,6 +721,24 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
          {"專案利潤分析表"},
          {"BC20240305001", "總計", "進貨", "AC20240115001", "進貨合計 550"}},
         {"3001014", quarter(), {"期間成本費用分析表", "54.05"}},
+        // Documents and lines grouped by their party or salesperson, the group's own total after it.
+        {"1002002",
+         with(quarter(),
+              [](core::ReportRun& r) {
+                  r.options["RG_CustRule"] = "1";
+                  r.options["ChkBox3"] = "1";
+              }),
+         {"應收帳款簡要表", "帳款歸附別"},
+         {"歸附客戶：C01", "BC20240110001", "客戶小計", "BE20240125001", "客戶小計", "歸附客戶小計",
+          "總計 1,080 54 1,134 379 755"}},
+        {"1002003",
+         quarter(),
+         {"應收帳款明細表", "螺絲"},
+         {"客戶：C01", "BD20240120001", "客戶：C02", "BE20240125001"}},
+        {"1002008",
+         quarter(),
+         {"業務員應收帳款統計表"},
+         {"業務：E01 王業務", "乙客戶", "業務小計", "業務：E02 李業務"}},
     };
     const QString pdf = session->folder().file("ledger.pdf");
     for (const auto& c : cases) {
@@ -1114,4 +1132,37 @@ TEST_F(LedgerReports, EveryPartysBalanceIsItsDocumentsOpenAmountsAndItsAgingAdds
             }
         }
     }
+}
+
+TEST_F(LedgerReports, TheReceivablesSummaryOffersSubCustomerGroupsOnlyByAccountCustomer)
+{
+    QPointer<core::TFormReport> form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1002002"));
+    form->show();
+    form->ED_IniDate->setText("2024/01/01");
+    form->ED_EndDate->setText("2024/03/31");
+    auto* groups = form->findChild<QCheckBox*>("ChkBox3");
+    ASSERT_NE(groups, nullptr);
+    EXPECT_FALSE(groups->isVisible());
+    auto run = [&form] {
+        testsupport::DialogScript script;
+        script.expectMessage("Unable to Load DLL");
+        form->SpeedButton2->click();
+        EXPECT_EQ(script.pending(), 0);
+        return rowsOf(form->CDS_DataFill->data(), {"MASTERBILLID"}).join(' ').toStdString();
+    };
+    // By account customer it shows ticked: C02's allowance comes after C01's own documents.
+    QTest::mouseClick(form->findChild<QRadioButton*>("RG_CustRule1"), Qt::LeftButton);
+    EXPECT_TRUE(groups->isVisible());
+    EXPECT_TRUE(groups->isChecked());
+    EXPECT_EQ(run(), "BC20240110001 BD20240120001 BC20240305001 BE20240125001");
+    EXPECT_EQ(form->CDS->fieldByName("SField_5")->asString(), "帳款歸附別");
+    // Unticked, the account customer's documents go by date.
+    QTest::mouseClick(groups, Qt::LeftButton);
+    EXPECT_EQ(run(), "BC20240110001 BD20240120001 BE20240125001 BC20240305001");
+    // Back to each customer: gone and unticked.
+    QTest::mouseClick(groups, Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QRadioButton*>("RG_CustRule0"), Qt::LeftButton);
+    EXPECT_FALSE(groups->isVisible());
+    EXPECT_FALSE(groups->isChecked());
+    delete form.data();
 }
