@@ -1166,3 +1166,34 @@ TEST_F(LedgerReports, TheReceivablesSummaryOffersSubCustomerGroupsOnlyByAccountC
     EXPECT_FALSE(groups->isChecked());
     delete form.data();
 }
+
+TEST_F(LedgerReports, APurchaseAllowanceCountsAgainstTheSupplierInItsRowsAsInItsBalance)
+{
+    session->exec(
+        "INSERT INTO PURCHASEDIS_MASTER (MASTERBILLID, BILL_DATE, ACC_DATE, SUPP_CORP_ID, FLAG, TOTAL_NETAMT, "
+        "TOTAL_TAXAMT, TOTAL_SURPLUS, TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY) VALUES ('AE20240125001', "
+        "'2024/01/25', '2024/01/25', 'S01', 'PURC', 10, 0.5, 10.5, 10.5, 0, -10.5, 0)");
+    session->exec("INSERT INTO PURCHASEDIS_DETAIL (MASTERBILLID, KEYINTIME, TEMPPRODID, PROD_ID, V_QTY, V_PRICE, AMT, "
+                  "TAX_AMT) VALUES ('AE20240125001', '1', 'P01', 'P01', 1, 10, 10, 0.5)");
+    struct Cleanup {
+        ~Cleanup()
+        {
+            session->exec("DELETE FROM PURCHASEDIS_DETAIL WHERE MASTERBILLID = 'AE20240125001'");
+            session->exec("DELETE FROM PURCHASEDIS_MASTER WHERE MASTERBILLID = 'AE20240125001'");
+        }
+    } cleanup;
+    check(
+        {
+            {"1001002",
+             quarter(),
+             {"MASTERBILLID", "TOTAL_NETAMT", "TOTAL_MONEY", "SURPLUS", "END_SURPLUS"},
+             {"AC20240115001|600.00|630.00|630.00|567.00", "AD20240118001|-50.00|-52.50|-52.50|567.00",
+              "AE20240125001|-10.00|-10.50|-10.50|567.00"}},
+            {"1001003",
+             quarter(),
+             {"MASTERBILLID", "V_QTY", "AMT", "TOTAL_NETAMT", "THIS_NETAMT", "END_SURPLUS"},
+             {"AC20240115001|6.00|600.00|600.00|540.00|567.00", "AD20240118001|-1.00|-50.00|-50.00|540.00|567.00",
+              "AE20240125001|0.00|-10.00|-10.00|540.00|567.00"}},
+        },
+        [](const Case& c) { return run(c.number, c.run); });
+}
