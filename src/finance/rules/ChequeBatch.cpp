@@ -68,6 +68,7 @@ const BatchKind& collection()
         .lineColumns = words("KEYINTIME,ADVDATE,MONEY_ID,MONEY_RATE,AMT,CURR_AMT,CORP_NAME,BANK_NAME,REMARK,ACNT_ID,"
                              "CHG_DATE"),
         .noLines = QStringLiteral("無託收票據資料..!"),
+        .movedOnRefusal = QStringLiteral("託收單中已有兌現票據, 不可任意刪除..!"),
     };
     return k;
 }
@@ -84,6 +85,7 @@ const BatchKind& endorsement()
                          kAudit,
         .lineColumns = words("KEYINTIME,ADVDATE,MONEY_ID,MONEY_RATE,AMT,CURR_AMT,BANK_NAME,REMARK,CHG_DATE,"
                              "SUPP_CORP_ID,CUST_CORP_ID,CUST_CORP_NAME"),
+        .noLines = QStringLiteral("無轉付票據資料..!"),
     };
     return k;
 }
@@ -101,6 +103,7 @@ const BatchKind& receivedCashing()
                          kAudit,
         .lineColumns = words("CORP_ID,CORP_NAME,EXPDATE,ADVDATE,AMT,MONEY_ID,MONEY_RATE,CURR_AMT,REMARK,KEYINTIME,"
                              "CHECKED,BILL_DATE,CHKRAGT_DATE,CHG_DATE"),
+        .noLines = QStringLiteral("未勾選兌付票據..!"),
     };
     return k;
 }
@@ -119,6 +122,7 @@ const BatchKind& issuedCashing()
         .lineColumns = words("CORP_ID,CORP_NAME,EXPDATE,ADVDATE,AMT,MONEY_ID,MONEY_RATE,CURR_AMT,REMARK,KEYINTIME,"
                              "CHECKED,CHG_DATE"),
         .checksBalance = true,
+        .noLines = QStringLiteral("未勾選兌付票據..!"),
     };
     return k;
 }
@@ -259,6 +263,19 @@ QStringList movedOn(db::Connection& connection, const BatchKind& kind, const QSt
     while (q.next())
         out << q.asString(0);
     return out;
+}
+
+QString toggleApproval(db::Connection& connection, const BatchKind& kind, const QString& number)
+{
+    const QVariant stored = connection.scalar(
+        QStringLiteral("SELECT COALESCE(AGREE_YN, '') FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()),
+        {number});
+    if (!stored.isValid())
+        return {};
+    QString flag = stored.toString() == QLatin1String("N") ? QStringLiteral("Y") : QStringLiteral("N");
+    connection.exec(QStringLiteral("UPDATE %1 SET AGREE_YN = ? WHERE MASTERBILLID = ?").arg(kind.masterTable()),
+                    {flag, number});
+    return flag;
 }
 
 void deleteBatch(db::Connection& connection, const BatchKind& kind, const QString& number, const QString& voucher)

@@ -30,6 +30,8 @@ struct BatchKind {
     /// A re-save checks the account's balance against the batch total (cashing of issued cheques).
     bool checksBalance = false;
     QString noLines = QStringLiteral("票據資料未輸入"); ///< the refusal of a batch of no cheques
+    /// The refusal to delete a batch one of whose cheques has moved on since.
+    QString movedOnRefusal = QStringLiteral("單中已有異動票據, 不可任意刪除..!");
 
     QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
     QString lineTable() const { return stem + QStringLiteral("_DETAIL"); }
@@ -74,6 +76,10 @@ void saveBatch(db::Connection& connection, const BatchKind& kind, Batch& batch, 
 
 /// The cheques of a stored batch that have left the state its lines gave them (cashed, returned).
 QStringList movedOn(db::Connection& connection, const BatchKind& kind, const QString& number);
+
+/// The approval toggle: a stored "N" becomes "Y", anything else "N"; returns the mark written, ""
+/// when the batch is not stored.
+QString toggleApproval(db::Connection& connection, const BatchKind& kind, const QString& number);
 
 /// Deletes a stored batch, its lines first, and its voucher when one is named, in one transaction.
 void deleteBatch(db::Connection& connection, const BatchKind& kind, const QString& number, const QString& voucher);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "finance/FrmChkBatch.h"
+
+namespace finance {
+
+/// Endorsement batches: received cheques in hand passed on to a supplier ("3"). A supplier
+/// payment's cheque export writes such batches too; they are kept here like any other.
+class TFormChkRchg : public TFormChkBatch {
+    Q_OBJECT
+  public:
+    explicit TFormChkRchg(QWidget* owner = nullptr);
+
+    widgets::LookupCombo* wwDBLookupCombo1; ///< supplier
+    PickList CDS_Supplier;
+
+    QList<HeaderCheck> headerChecks() const override;
+    QString listCaption(const QString& field) const override;
+
+  protected:
+    /// A line saved again carries the day of that save.
+    void stampLine() override;
+};
+
+} // namespace finance
