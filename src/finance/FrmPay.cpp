@@ -4,10 +4,13 @@
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
+#include "finance/rules/ChequeBatch.h"
+#include "finance/rules/ChequeExport.h"
 #include "finance/rules/Cheques.h"
 #include "finance/rules/Ledger.h"
 #include "platform/data/ClientDataSet.h"
@@ -348,8 +351,11 @@ void TFormSettlement::buildPages()
     SpeedButton12 = button(DBGrid4->parentWidget(), "SpeedButton12", QStringLiteral("插入細項"));
     SpeedButton12->setVisible(receipt());
     SpeedButton13b = button(DBGrid4->parentWidget(), "SpeedButton13b", QStringLiteral("移除"));
+    SpeedButton16 = button(DBGrid4->parentWidget(), "SpeedButton16", QStringLiteral("聯結票據系統"));
+    SpeedButton16->setToolTip(QStringLiteral("聯結票據系統"));
     chequeButtons->addWidget(SpeedButton12);
     chequeButtons->addWidget(SpeedButton13b);
+    chequeButtons->addWidget(SpeedButton16);
     chequeButtons->addStretch();
     auto* hint = new QLabel(receipt() ? QStringLiteral("【支付票別可輸入數字如 1:應收票據】")
                                       : QStringLiteral("【支付票別可輸入數字如 1:應付票據 , 2:轉付票據】"),
@@ -438,6 +444,7 @@ void TFormSettlement::buildPages()
     connect(SpeedButton11b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11bClick(); }));
     connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
     connect(SpeedButton13b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13bClick(); }));
+    connect(SpeedButton16, &QToolButton::clicked, this, ui::guard([this] { SpeedButton16Click(); }));
     connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
     connect(SpeedButton18, &QToolButton::clicked, this, ui::guard([this] { SpeedButton18Click(); }));
     connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
@@ -1148,6 +1155,83 @@ void TFormSettlement::showStored()
 {
     TFormBillBase::showStored();
     Ed_BankIOID->setText(remittanceNumber());
+}
+
+void TFormSettlement::CDS_DataMasterAfterPost()
+{
+    TFormBillBase::CDS_DataMasterAfterPost();
+    // A receipt's cheques follow every save into the register; its questions come after the save,
+    // which stays stored whatever is answered.
+    if (receipt() && !m_saveFailed)
+        ui::guarded([this] { SpeedButton16Click(); });
+}
+
+// --- cheque export ---------------------------------------------------------------------------------------
+
+void TFormSettlement::SpeedButton16Click()
+{
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() != data::DataSetState::Browse)
+        return;
+    chequeexport::Document doc{sMainFlag, {}, {}};
+    for (const QString& c : kind().masterColumns)
+        if (Field* f = masterField(c.toLatin1().constData()))
+            doc.master.insert(c, f->value());
+    for (int r = 0; r < CDS_PayChk->recordCount(); ++r) {
+        ClientDataSet::RowScope row(*CDS_PayChk, r);
+        QVariantMap values;
+        for (Field* f : CDS_PayChk->fields())
+            if (!f->isCalculated())
+                values.insert(f->fieldName(), f->value());
+        doc.cheques.append(values);
+    }
+    db::Connection& c = connection();
+    const QString number = doc.number();
+    // A document whose cheque rows are gone takes its earlier cheques out of the registers too:
+    // left in hand there, they could still be collected or cashed.
+    if (receipt()) {
+        const chequeexport::Earlier earlier =
+            chequeexport::earlierCheques(c, QStringLiteral("CHK_RCV"), sMainFlag, number);
+        if (!doc.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
+            return;
+        if (!earlier.cheques.isEmpty()) {
+            if (earlier.movedOn)
+                refuse(QStringLiteral("支票已兌付或託收不可重新匯出..!"));
+            if (!ui::confirm(QStringLiteral("已有相關應收票據資料,確定重新匯出票據資料到應收票據資料  ?"), ui::No))
+                return;
+        }
+        chequeexport::writeReceived(c, doc);
+        return;
+    }
+    const QString batch = chequeexport::earlierBatch(c, sMainFlag, number);
+    if (doc.has(QStringLiteral("2")) || !batch.isEmpty()) {
+        if (!batch.isEmpty()) {
+            if (!batches::movedOn(c, batches::endorsement(), batch).isEmpty())
+                refuse(QStringLiteral("支票已兌付不可重新匯出..!"));
+            if (!ui::confirm(QStringLiteral("已有相關轉付票據資料單:") + batch +
+                                 QStringLiteral(",確定重新匯出票據資料到[ 應收票據轉付單 ] ?"),
+                             ui::No))
+                return;
+        }
+        const QString batchNumber =
+            batch.isEmpty()
+                ? core::GetMaxBillID(c, QStringLiteral("CHKRCHG_NUM"), M("PAY_DATE")->asString(), QStringLiteral("FI"))
+                : batch;
+        try {
+            chequeexport::writeEndorsement(c, doc, batchNumber, batch.isEmpty());
+        } catch (const batches::BatchRefused& e) {
+            refuse(e.message());
+        }
+    }
+    const chequeexport::Earlier earlier = chequeexport::earlierCheques(c, QStringLiteral("CHK_PAY"), sMainFlag, number);
+    if (!doc.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
+        return;
+    if (!earlier.cheques.isEmpty()) {
+        if (earlier.movedOn)
+            refuse(QStringLiteral("支票已兌付不可重新匯出..!"));
+        if (!ui::confirm(QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"), ui::No))
+            return;
+    }
+    chequeexport::writeIssued(c, doc);
 }
 
 // --- remittance hand-over -------------------------------------------------------------------------------

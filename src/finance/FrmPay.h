@@ -48,6 +48,7 @@ class TFormSettlement : public document::TFormBillBase {
     QToolButton* SpeedButton11b; ///< remove an add/deduct row
     QToolButton* SpeedButton12;  ///< append a cheque row (receipts)
     QToolButton* SpeedButton13b; ///< remove a cheque row
+    QToolButton* SpeedButton16;  ///< "聯結票據系統"
     QToolButton* SpeedButton17;  ///< "匯款單拋轉"
     QToolButton* SpeedButton18;  ///< "匯款單開啟"
 
@@ -80,6 +81,12 @@ class TFormSettlement : public document::TFormBillBase {
     void SpeedButton11bClick();
     void SpeedButton12Click();
     void SpeedButton13bClick();
+    /// "聯結票據系統": the stored document's cheques into the cheque registers (a payment's
+    /// endorsed ones as an endorsement batch); a re-export asks first and is refused once one of
+    /// the cheques it would replace has moved on.
+    void SpeedButton16Click();
+    /// The save, then a receipt's cheque export.
+    void CDS_DataMasterAfterPost() override;
     void SpeedButton17Click();
     void SpeedButton18Click();
     /// The ellipsis of a settlement row opens its document.

@@ -359,4 +359,129 @@ TEST_F(PayForm, APaymentsChequesAreItsOwnWithDateAndAccountOrReceivedOnesStillIn
     EXPECT_EQ(script.pending(), 0);
 }
 
+/// Shows a stored payment or receipt with its rows as they are stored now.
+void show(finance::TFormSettlement& f, const QString& number)
+{
+    f.CDS_DataMaster->refresh();
+    ASSERT_TRUE(f.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), number));
+    QCoreApplication::processEvents();
+}
+
+TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksBeforeReplacingThem)
+{
+    testsupport::DialogScript script;
+    conn().exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID, CORP_NAME, "
+                "BANK_NAME) VALUES ('X-R', '0', 300, 'NTD', 1, 300, 'C1', '客一', '華南銀行')");
+    conn().exec("INSERT INTO PAY_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, SUPP_CORP_ID, SUPP_CORP_NAME, EMPLOYEE_ID, "
+                "EMPLOYEE_NAME, AGREE_YN) VALUES ('DA-X1', ?, ?, 'S1', '大同', 'A01', '王會計', 'N')",
+                {day(0), day(0)});
+    const auto cheque = [](const char* key, const char* cls, const char* number, double amount) {
+        conn().exec(
+            "INSERT INTO PAY_CHK (MASTERBILLID, KEYINTIME, CHK_CLASSNO, CHK_ID, EXPDATE, ACNT_ID, MONEY_ID, "
+            "MONEY_RATE, AMT, CURR_AMT, CORP_ID, CORP_NAME) VALUES ('DA-X1', ?, ?, ?, ?, 'K1', 'NTD', 1, ?, ?, "
+            "'C1', '客一')",
+            {QString::fromLatin1(key), QString::fromLatin1(cls), QString::fromLatin1(number), day(30), amount, amount});
+    };
+    cheque("1", "1", "X-P1", 200);
+    cheque("2", "1", "X-P2", 250);
+    cheque("3", "2", "X-R", 300);
+    auto& f = payment();
+    show(f, "DA-X1");
+    f.PageControl2->setCurrentIndex(2);
+    click(f.SpeedButton16);
+    const QString batch = value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-X1'").toString();
+    EXPECT_TRUE(batch.startsWith(QStringLiteral("FI") + QDate::currentDate().toString("yyyyMMdd")))
+        << batch.toStdString();
+    const auto registers = [] {
+        return testsupport::rowText(
+                   conn(), "SELECT COALESCE(LIST(CHK_ID || ':' || CHK_TYPE || ':' || SOURCE_TYPE, ' '), '') FROM "
+                           "(SELECT * FROM CHK_PAY WHERE SOURCE_ID = 'DA-X1' ORDER BY CHK_ID)") +
+               " / " +
+               testsupport::rowText(
+                   conn(), "SELECT CAST(TOTAL_COUNT AS INTEGER) || ':' || PAY_BILLID || ':' || L.CHK_ID || ':' || "
+                           "L.BANK_NAME FROM CHKRCHG_MASTER M JOIN CHKRCHG_DETAIL L ON "
+                           "L.MASTERBILLID = M.MASTERBILLID WHERE M.SOURCE_ID = 'DA-X1'");
+    };
+    EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
+    EXPECT_EQ(value("SELECT CHK_TYPE FROM CHK_RCV WHERE CHK_ID = 'X-R'").toString(), QStringLiteral("3"));
+
+    // Again: asked twice, replaced under the same number, nothing doubled.
+    script.expectMessage(QStringLiteral("已有相關轉付票據資料單:") + batch, ui::Yes);
+    script.expectMessage(QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"), ui::Yes);
+    click(f.SpeedButton16);
+    EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
+    EXPECT_EQ(value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-X1'").toString(), batch);
+
+    // One own cheque cashed: the issued cheques stay as they are.
+    conn().exec("INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J-X', 'X-P1')");
+    script.expectMessage(QStringLiteral("已有相關轉付票據資料單:"), ui::Yes);
+    script.expectMessage(QStringLiteral("支票已兌付不可重新匯出..!"));
+    click(f.SpeedButton16);
+    EXPECT_EQ(registers(), QStringLiteral("X-P1:2:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
+    conn().exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'X-P1'");
+
+    // Its cheque rows removed, the payment takes its cheques out of the registers.
+    conn().exec("DELETE FROM PAY_CHK WHERE MASTERBILLID = 'DA-X1'");
+    show(f, "DA-X1");
+    script.expectMessage(QStringLiteral("已有相關轉付票據資料單:"), ui::Yes);
+    script.expectMessage(QStringLiteral("已有相關應付票據資料"), ui::Yes);
+    click(f.SpeedButton16);
+    EXPECT_EQ(registers(), QStringLiteral(" / "));
+    EXPECT_EQ(value("SELECT CHK_TYPE FROM CHK_RCV WHERE CHK_ID = 'X-R'").toString(), QStringLiteral("0"));
+    EXPECT_EQ(script.pending(), 0);
+    conn().exec("DELETE FROM PAY_MASTER WHERE MASTERBILLID = 'DA-X1'");
+    conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'X-R'");
+}
+
+TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesUntilOneHasMovedOn)
+{
+    testsupport::DialogScript script;
+    conn().exec("INSERT INTO REC_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, CUST_CORP_ID, CUST_CORP_NAME, EMPLOYEE_ID, "
+                "EMPLOYEE_NAME, AGREE_YN, TOT_NPAY, TOT_PATCHEDAMT) VALUES ('DB-X1', ?, ?, 'C1', '客一', 'A01', "
+                "'王會計', 'N', 0, 0)",
+                {day(0), day(0)});
+    conn().exec("INSERT INTO REC_CHK (MASTERBILLID, KEYINTIME, CHK_CLASS, CHK_CLASSNO, CHK_ID, EXPDATE, MONEY_ID, "
+                "MONEY_RATE, AMT, CURR_AMT, BANK_ID, BANK_NAME, CUST_ACNT) VALUES ('DB-X1', '1', '應收票據', '1', "
+                "'X-R1', ?, 'NTD', 1, 250, 250, '004', '台灣銀行', '123-456')",
+                {day(30)});
+    auto& f = receipt();
+    show(f, "DB-X1");
+    const auto saveAgain = [&] {
+        f.dbSBtnEdit->click();
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    };
+    const auto exported = [] {
+        return testsupport::rowText(conn(),
+                                    "SELECT COALESCE(LIST(CHK_ID || ':' || CHK_TYPE || ':' || BANK_NAME || ':' || "
+                                    "CHK_KIND || ':' || REMARK, ' '), '') FROM CHK_RCV WHERE SOURCE_ID = "
+                                    "'DB-X1'");
+    };
+    saveAgain();
+    EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入"));
+    script.expectMessage(QStringLiteral("已有相關應收票據資料,確定重新匯出票據資料到應收票據資料  ?"), ui::Yes);
+    saveAgain();
+    EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入"));
+
+    // In collection now: the receipt is saved, its cheque stays where the batch put it.
+    conn().exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID) VALUES ('G-X', 'X-R1', 'K1')");
+    script.expectMessage(QStringLiteral("支票已兌付或託收不可重新匯出..!"));
+    saveAgain();
+    EXPECT_EQ(exported(), QStringLiteral("X-R1:1:台灣銀行:支票:應收沖帳單DB-X1轉入"));
+    conn().exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'X-R1'");
+
+    // The cheque row removed on the form: its cheque leaves the register with the save.
+    f.dbSBtnEdit->click();
+    f.PageControl2->setCurrentIndex(2);
+    script.expectMessage(QStringLiteral("確定"), ui::Yes);
+    click(f.SpeedButton13b);
+    EXPECT_EQ(f.CDS_PayChk->recordCount(), 0);
+    script.expectMessage(QStringLiteral("已有相關應收票據資料"), ui::Yes);
+    press(Qt::Key_F8);
+    EXPECT_EQ(exported(), QString());
+    EXPECT_EQ(script.pending(), 0);
+    conn().exec("DELETE FROM REC_MASTER WHERE MASTERBILLID = 'DB-X1'");
+}
+
 } // namespace

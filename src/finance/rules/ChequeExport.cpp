@@ -1,0 +1,251 @@
+#include "finance/rules/ChequeExport.h"
+
+#include "finance/rules/ChequeBatch.h"
+#include "finance/rules/Cheques.h"
+#include "platform/Errors.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+
+namespace finance::chequeexport {
+
+namespace {
+
+const QStringList& auditColumns()
+{
+    static const QStringList columns{QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER"),
+                                     QStringLiteral("CHG_HOST"),     QStringLiteral("CR_DATETIME"),
+                                     QStringLiteral("CR_USER"),      QStringLiteral("CR_HOST"),
+                                     QStringLiteral("WUID")};
+    return columns;
+}
+
+QString text(const QVariantMap& row, const char* column)
+{
+    return row.value(QLatin1String(column)).toString().trimmed();
+}
+
+double number(const QVariantMap& row, const char* column, double otherwise)
+{
+    bool ok = false;
+    const double value = row.value(QLatin1String(column)).toString().trimmed().toDouble(&ok);
+    return ok ? value : otherwise;
+}
+
+/// Table names reach statements only from this list.
+const QString& registerTable(const QString& table)
+{
+    static const QString pay = QStringLiteral("CHK_PAY"), rcv = QStringLiteral("CHK_RCV");
+    if (table == pay)
+        return pay;
+    if (table == rcv)
+        return rcv;
+    throw platform::Error(QStringLiteral("not a cheque register: ") + table);
+}
+
+void insert(db::Connection& c, const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+               .arg(table, columns.join(QLatin1Char(',')), QStringList(columns.size(), QStringLiteral("?")).join(',')),
+           values);
+}
+
+/// The earlier rows leave the register, refused when one of them has moved on since it was looked at.
+void clearEarlier(db::Connection& c, const QString& table, const Document& d)
+{
+    const QVariant moved = c.scalar(QStringLiteral("SELECT FIRST 1 CHK_ID FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID "
+                                                   "= ? AND CHK_TYPE IS DISTINCT FROM ? WITH LOCK")
+                                        .arg(table),
+                                    {d.kindCode, d.number(), cheques::kInHand});
+    if (moved.isValid())
+        throw platform::Error(QStringLiteral("支票 %1 已異動，不可重新匯出..!").arg(moved.toString()));
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?").arg(table),
+           {d.kindCode, d.number()});
+}
+
+} // namespace
+
+bool Document::has(const QString& chequeClass) const
+{
+    for (const QVariantMap& row : cheques)
+        if (text(row, "CHK_CLASSNO") == chequeClass && !text(row, "CHK_ID").isEmpty())
+            return true;
+    return false;
+}
+
+Earlier earlierCheques(db::Connection& connection, const QString& table, const QString& kindCode, const QString& number)
+{
+    db::Query q(connection, QStringLiteral("SELECT CHK_ID, CHK_TYPE FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?")
+                                .arg(registerTable(table)));
+    q.bind(0, kindCode);
+    q.bind(1, number);
+    q.open();
+    Earlier out;
+    while (q.next()) {
+        out.cheques << q.asString(0);
+        out.movedOn = out.movedOn || q.asString(1) != cheques::kInHand;
+    }
+    return out;
+}
+
+QString earlierBatch(db::Connection& connection, const QString& kindCode, const QString& number)
+{
+    return connection
+        .scalar(
+            QStringLiteral("SELECT FIRST 1 MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?"),
+            {kindCode, number})
+        .toString();
+}
+
+void writeIssued(db::Connection& connection, const Document& d)
+{
+    const QVariantMap& m = d.master;
+    const QString table = QStringLiteral("CHK_PAY");
+    const QStringList columns =
+        QStringList{QStringLiteral("CHK_ID"),    QStringLiteral("RCVDATE"),     QStringLiteral("EXPDATE"),
+                    QStringLiteral("ADVDATE"),   QStringLiteral("SUPPORCUST"),  QStringLiteral("CORP_ID"),
+                    QStringLiteral("CORP_NAME"), QStringLiteral("CHKTITLE"),    QStringLiteral("ACNT_ID"),
+                    QStringLiteral("MONEY_ID"),  QStringLiteral("MONEY_RATE"),  QStringLiteral("AMT"),
+                    QStringLiteral("CURR_AMT"),  QStringLiteral("TITLE_YN"),    QStringLiteral("BACK_YN"),
+                    QStringLiteral("DRAW_YN"),   QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
+                    QStringLiteral("CHK_TYPE"),  QStringLiteral("CHG_DATE"),    QStringLiteral("KEYINTIME"),
+                    QStringLiteral("DEPART_ID"), QStringLiteral("SOURCE_TYPE"), QStringLiteral("SOURCE_ID"),
+                    QStringLiteral("ACID_TAR"),  QStringLiteral("AGREE_YN"),    QStringLiteral("REMARK")} +
+        auditColumns();
+    db::Transaction tr(connection);
+    clearEarlier(connection, table, d);
+    for (const QVariantMap& row : d.cheques) {
+        if (text(row, "CHK_CLASSNO") != QLatin1String("1") || text(row, "CHK_ID").isEmpty())
+            continue;
+        QVariantList v{text(row, "CHK_ID"),
+                       text(m, "PAY_DATE"),
+                       text(row, "EXPDATE"),
+                       text(row, "EXPDATE"),
+                       QStringLiteral("S"),
+                       text(m, "SUPP_CORP_ID"),
+                       text(m, "SUPP_CORP_NAME"),
+                       text(row, "CHKTITLE"),
+                       text(row, "ACNT_ID"),
+                       text(row, "MONEY_ID"),
+                       number(row, "MONEY_RATE", 1),
+                       number(row, "AMT", 0),
+                       number(row, "CURR_AMT", 0),
+                       QStringLiteral("Y"),
+                       QStringLiteral("N"),
+                       QStringLiteral("Y"),
+                       text(m, "EMPLOYEE_ID"),
+                       text(m, "EMPLOYEE_NAME"),
+                       cheques::kInHand,
+                       text(row, "CHG_DATE"),
+                       text(row, "KEYINTIME"),
+                       text(m, "DEPART_ID"),
+                       d.kindCode,
+                       d.number(),
+                       QString(),
+                       QStringLiteral("N"),
+                       QStringLiteral("應付沖帳單") + d.number() + QStringLiteral("轉入")};
+        for (const QString& c : auditColumns())
+            v << m.value(c).toString();
+        insert(connection, table, columns, v);
+    }
+    tr.commit();
+}
+
+void writeReceived(db::Connection& connection, const Document& d)
+{
+    const QVariantMap& m = d.master;
+    const QString table = QStringLiteral("CHK_RCV");
+    const QStringList columns =
+        QStringList{QStringLiteral("CHK_ID"),    QStringLiteral("RCVDATE"),     QStringLiteral("EXPDATE"),
+                    QStringLiteral("ADVDATE"),   QStringLiteral("CORP_ID"),     QStringLiteral("CORP_NAME"),
+                    QStringLiteral("MONEY_ID"),  QStringLiteral("MONEY_RATE"),  QStringLiteral("AMT"),
+                    QStringLiteral("CURR_AMT"),  QStringLiteral("TITLE_YN"),    QStringLiteral("BACK_YN"),
+                    QStringLiteral("DRAW_YN"),   QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE_NAME"),
+                    QStringLiteral("CHK_TYPE"),  QStringLiteral("CHG_DATE"),    QStringLiteral("KEYINTIME"),
+                    QStringLiteral("DEPART_ID"), QStringLiteral("SOURCE_TYPE"), QStringLiteral("SOURCE_ID"),
+                    QStringLiteral("ACID_TAR"),  QStringLiteral("AGREE_YN"),    QStringLiteral("REMARK")} +
+        auditColumns() +
+        QStringList{QStringLiteral("BANK_ID"), QStringLiteral("BANK_NAME"), QStringLiteral("CUST_ACNT"),
+                    QStringLiteral("CHK_KIND")};
+    db::Transaction tr(connection);
+    clearEarlier(connection, table, d);
+    for (const QVariantMap& row : d.cheques) {
+        if (text(row, "CHK_CLASSNO") != QLatin1String("1") || text(row, "CHK_ID").isEmpty())
+            continue;
+        QVariantList v{text(row, "CHK_ID"),
+                       text(m, "PAY_DATE"),
+                       text(row, "EXPDATE"),
+                       text(row, "EXPDATE"),
+                       text(m, "CUST_CORP_ID"),
+                       text(m, "CUST_CORP_NAME"),
+                       text(row, "MONEY_ID"),
+                       number(row, "MONEY_RATE", 1),
+                       number(row, "AMT", 0),
+                       number(row, "CURR_AMT", 0),
+                       QStringLiteral("Y"),
+                       QStringLiteral("N"),
+                       QStringLiteral("Y"),
+                       text(m, "EMPLOYEE_ID"),
+                       text(m, "EMPLOYEE_NAME"),
+                       cheques::kInHand,
+                       text(row, "CHG_DATE"),
+                       text(row, "KEYINTIME"),
+                       text(m, "DEPART_ID"),
+                       d.kindCode,
+                       d.number(),
+                       QString(),
+                       QStringLiteral("N"),
+                       QStringLiteral("應收沖帳單") + d.number() + QStringLiteral("轉入")};
+        for (const QString& c : auditColumns())
+            v << m.value(c).toString();
+        v << text(row, "BANK_ID") << text(row, "BANK_NAME") << text(row, "CUST_ACNT") << QStringLiteral("支票");
+        insert(connection, table, columns, v);
+    }
+    tr.commit();
+}
+
+void writeEndorsement(db::Connection& connection, const Document& d, const QString& batchNumber, bool isNew)
+{
+    const batches::BatchKind& kind = batches::endorsement();
+    const QVariantMap& m = d.master;
+    batches::Batch b;
+    b.number = batchNumber;
+    for (const char* c : {"SUPP_CORP_ID", "SUPP_CORP_NAME", "EMPLOYEE_ID", "EMPLOYEE_NAME", "DEPART_ID"})
+        b.header.insert(QLatin1String(c), text(m, c));
+    b.header.insert(QStringLiteral("BILL_DATE"), text(m, "PAY_DATE"));
+    b.header.insert(QStringLiteral("PAY_BILLID"), d.number());
+    b.header.insert(QStringLiteral("SOURCE_TYPE"), d.kindCode);
+    b.header.insert(QStringLiteral("SOURCE_ID"), d.number());
+    b.header.insert(QStringLiteral("ACID_MAIN"), QString());
+    b.header.insert(QStringLiteral("NOTE"), QStringLiteral("應付沖帳單") + d.number() + QStringLiteral("轉入"));
+    for (const QString& c : auditColumns())
+        b.header.insert(c, m.value(c).toString());
+    for (const QVariantMap& row : d.cheques) {
+        if (text(row, "CHK_CLASSNO") != QLatin1String("2") || text(row, "CHK_ID").isEmpty())
+            continue;
+        const QString id = text(row, "CHK_ID");
+        const QVariantMap values{
+            {QStringLiteral("KEYINTIME"), text(row, "KEYINTIME")},
+            {QStringLiteral("ADVDATE"), text(row, "EXPDATE")},
+            {QStringLiteral("MONEY_ID"), text(row, "MONEY_ID")},
+            {QStringLiteral("MONEY_RATE"), number(row, "MONEY_RATE", 1)},
+            {QStringLiteral("AMT"), number(row, "AMT", 0)},
+            {QStringLiteral("CURR_AMT"), number(row, "CURR_AMT", 0)},
+            {QStringLiteral("BANK_NAME"),
+             connection.scalar(QStringLiteral("SELECT FIRST 1 BANK_NAME FROM CHK_RCV WHERE CHK_ID = ?"), {id})
+                 .toString()},
+            {QStringLiteral("REMARK"), text(row, "REMARK")},
+            {QStringLiteral("CHG_DATE"), text(row, "CHG_DATE")},
+            {QStringLiteral("CUST_CORP_ID"), text(row, "CORP_ID")},
+            {QStringLiteral("CUST_CORP_NAME"), text(row, "CORP_NAME")}};
+        b.lines.append({id, values});
+    }
+    if (b.lines.isEmpty()) {
+        if (!isNew)
+            batches::deleteBatch(connection, kind, batchNumber, {});
+        return;
+    }
+    batches::saveBatch(connection, kind, b, isNew);
+}
+
+} // namespace finance::chequeexport

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace db {
+class Connection;
+}
+
+/// The cheques of a stored supplier payment or customer receipt copied into the cheque registers,
+/// tied to the document by SOURCE_TYPE and SOURCE_ID: a payment's own cheques (class "1") become
+/// issued cheques, its endorsed received cheques (class "2") one endorsement batch, a receipt's
+/// cheques received cheques, all in hand.
+namespace finance::chequeexport {
+
+/// A stored payment or receipt as the export reads it.
+struct Document {
+    QString kindCode;           ///< "DA", "DB": SOURCE_TYPE of what it writes
+    QVariantMap master;         ///< header by column
+    QList<QVariantMap> cheques; ///< cheque rows by column
+    QString number() const { return master.value(QStringLiteral("MASTERBILLID")).toString(); }
+    /// Whether some cheque row is of the class.
+    bool has(const QString& chequeClass) const;
+};
+
+/// What an earlier export of the document left in a register.
+struct Earlier {
+    QStringList cheques;  ///< their numbers
+    bool movedOn = false; ///< one of them has left "in hand"
+};
+/// `table`: CHK_PAY or CHK_RCV.
+Earlier earlierCheques(db::Connection& connection, const QString& table, const QString& kindCode,
+                       const QString& number);
+/// The endorsement batch an earlier export wrote ("" when none).
+QString earlierBatch(db::Connection& connection, const QString& kindCode, const QString& number);
+
+/// In one transaction: the earlier exported cheques of the document leave the register and its
+/// cheque rows of class "1" are written in hand. Refused (platform::Error) when an earlier one
+/// has moved on meanwhile.
+void writeIssued(db::Connection& connection, const Document& document);
+void writeReceived(db::Connection& connection, const Document& document);
+/// The payment's class "2" rows as the endorsement batch `batchNumber` (`isNew` when it is not
+/// stored yet; a stored one keeps its number and its cheques that stay); no such rows remove it.
+void writeEndorsement(db::Connection& connection, const Document& document, const QString& batchNumber, bool isNew);
+
+} // namespace finance::chequeexport
