@@ -7,6 +7,8 @@
 // ledger over December 2024 with the openings of all the lines before it.
 // The aging analysis (1002006) runs with 20,000 of the sales settled by receipts, the rest open.
 // The stock reports (1009005, 1009010) run on 1,000,000 stock-ledger rows (filled only when asked for).
+// The cheque aging (2001004) runs on 100,000 issued cheques of 2,000 suppliers due over 2024 and 2025,
+// a third of them cashed (filled only when asked for).
 // Usage: bench_reports [report number ...]; without one, the heaviest report of the sales side.
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
@@ -155,7 +157,33 @@ void fillLedger(db::Connection& c)
         "  I = I + 1; END END"));
 }
 
-void fill(db::Connection& c, bool vouchers, bool receipts, bool ledger)
+/// 100,000 issued cheques of 2,000 suppliers on five accounts, due over two years, every third cashed;
+/// a few without a due date.
+void fillCheques(db::Connection& c)
+{
+    c.exec(QString::fromUtf8(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN"
+        "  INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CORP_SNAME) VALUES ('S' || LPAD(:I, 6, '0'), '供應商 ' || :I, "
+        "'供' || :I);"
+        "  I = I + 1; END END"));
+    c.exec(QString::fromUtf8(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE X DATE; DECLARE D VARCHAR(10); DECLARE R VARCHAR(10); "
+        "DECLARE AMT DOUBLE PRECISION; BEGIN WHILE (I < 100000) DO BEGIN"
+        "  X = DATEADD(DAY, MOD(:I * 7, 731), DATE '2024-01-01');"
+        "  D = EXTRACT(YEAR FROM X) || '/' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '/' || LPAD(EXTRACT(DAY FROM X), "
+        "2, '0');"
+        "  X = DATEADD(DAY, -30, X);"
+        "  R = EXTRACT(YEAR FROM X) || '/' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '/' || LPAD(EXTRACT(DAY FROM X), "
+        "2, '0');"
+        "  AMT = 1000 + MOD(:I, 9000);"
+        "  INSERT INTO CHK_PAY (CHK_ID, RCVDATE, EXPDATE, ADVDATE, CORP_ID, CORP_NAME, ACNT_ID, MONEY_ID, MONEY_RATE, "
+        "AMT, CURR_AMT, CHK_TYPE) VALUES ('AA' || LPAD(:I, 8, '0'), :R, IIF(MOD(:I, 997) = 0, NULL, :D), :D, 'S' || "
+        "LPAD(MOD(:I * 13, 2000), 6, '0'), '供應商', 'B' || MOD(:I, 5), 'NTD', 1, :AMT, :AMT, IIF(MOD(:I, 3) = 0, '2', "
+        "'0'));"
+        "  I = I + 1; END END"));
+}
+
+void fill(db::Connection& c, bool vouchers, bool receipts, bool ledger, bool cheques)
 {
     const char* steps[] = {
         "DELETE FROM STOCK_ITEM",
@@ -229,6 +257,8 @@ void fill(db::Connection& c, bool vouchers, bool receipts, bool ledger)
         fillReceipts(c);
     if (ledger)
         fillLedger(c);
+    if (cheques)
+        fillCheques(c);
     // The optimizer needs the filled tables' figures, as a database in use has them.
     db::Query indexes(
         c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
@@ -363,7 +393,8 @@ int main(int argc, char** argv)
     core::MorvaneDataMod = dm.get();
     fill(dm->SQLConnection1, std::any_of(numbers.begin(), numbers.end(), readsVouchers),
          numbers.contains(QStringLiteral("1002006")),
-         numbers.contains(QStringLiteral("1009010")) || numbers.contains(QStringLiteral("1009005")));
+         numbers.contains(QStringLiteral("1009010")) || numbers.contains(QStringLiteral("1009005")),
+         numbers.contains(QStringLiteral("2001004")));
     dm.reset();
     dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
@@ -371,12 +402,13 @@ int main(int argc, char** argv)
     core::sLoginUser_id = QStringLiteral("SA");
     core::sLoginOrg_id = QStringLiteral("ADMIN");
     std::printf("database as shipped and upgraded, filled in %.1f s: %s sale lines, %s ledger rows, %s products, %s "
-                "customers\n",
+                "customers, %s issued cheques\n",
                 setup.elapsed() / 1000.0,
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toString()),
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA")).toString()),
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toString()),
-                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()));
+                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()),
+                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CHK_PAY")).toString()));
 
     double ratio = 0;
     for (const QString& number : numbers) {

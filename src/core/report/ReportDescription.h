@@ -55,10 +55,11 @@ struct HeaderField {
     std::function<QVariant(const ReportRun&, db::Connection&)> read = {};
 };
 
-/// A control of the report's own on its strip. The run's options hold its value as text: a year or
-/// a date as typed, "1" or "0" for a check box, the index of the chosen item of a radio group.
+/// A control of the report's own on its strip. The run's options hold its value as text: a year, a
+/// date or a text as typed, "1" or "0" for a check box, the index of the chosen item of a radio group
+/// or a drop-down list.
 struct ReportOption {
-    enum Kind { Year, Date, Check, Choice };
+    enum Kind { Year, Date, Check, Choice, List, Text };
     Kind kind = Year;
     QString name;           ///< object name, and the key of the run's options
     QString caption;        ///< the label before it (the text of a check box, the title of a radio group)
@@ -70,6 +71,10 @@ struct ReportOption {
     /// appears and unticked when it goes.
     QString shownBy = {};
     int shownOn = 1;
+    int initial = 0;           ///< the item a list starts on
+    bool blankAtStart = false; ///< a date left blank when the form shows, instead of today
+    /// A text that, left empty, takes the named text's value when the run starts (visibly).
+    QString emptyTakes = {};
 };
 
 /// How a column is printed.

@@ -11,12 +11,14 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -78,6 +80,24 @@ TFormReport::TFormReport(const ReportDescription& report, QWidget* owner)
             row->insertWidget(at++, box);
             break;
         }
+        case ReportOption::List: {
+            row->insertWidget(at++, new QLabel(o.caption, strip));
+            auto* list = new QComboBox(strip);
+            list->addItems(o.items);
+            list->setCurrentIndex(o.initial);
+            control = list;
+            row->insertWidget(at++, list);
+            break;
+        }
+        case ReportOption::Text: {
+            if (!o.caption.isEmpty())
+                row->insertWidget(at++, new QLabel(o.caption, strip));
+            auto* edit = new QLineEdit(strip);
+            edit->setMaximumWidth(150);
+            control = edit;
+            row->insertWidget(at++, edit);
+            break;
+        }
         }
         control->setObjectName(o.name);
         m_options[o.name] = control;
@@ -122,7 +142,7 @@ void TFormReport::onShow()
     for (const ReportOption& o : m_report.options)
         if (o.kind == ReportOption::Year)
             option(o.name)->setText(QDate::currentDate().toString(QStringLiteral("yyyy")));
-        else if (o.kind == ReportOption::Date)
+        else if (o.kind == ReportOption::Date && !o.blankAtStart)
             option(o.name)->setText(QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
 }
 
@@ -155,6 +175,10 @@ ReportRun TFormReport::values() const
             value = edit->text().trimmed();
         else if (auto* check = qobject_cast<QCheckBox*>(control))
             value = check->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            value = QString::number(std::max(list->currentIndex(), 0));
+        else if (auto* text = qobject_cast<QLineEdit*>(control))
+            value = text->text().trimmed();
         else if (auto* group = control->findChild<QButtonGroup*>())
             value = QString::number(std::max(group->checkedId(), 0));
         run.options.insert(name, value);
@@ -165,6 +189,13 @@ ReportRun TFormReport::values() const
 
 void TFormReport::SpeedButton2Click()
 {
+    for (const ReportOption& o : m_report.options)
+        if (o.kind == ReportOption::Text && !o.emptyTakes.isEmpty()) {
+            auto* edit = qobject_cast<QLineEdit*>(control(o.name));
+            auto* from = qobject_cast<QLineEdit*>(control(o.emptyTakes));
+            if (edit && from && edit->text().trimmed().isEmpty())
+                edit->setText(from->text());
+        }
     const ReportRun run = values();
     if (m_report.refusal)
         if (const QString why = m_report.refusal(run); !why.isEmpty()) {
@@ -179,6 +210,11 @@ void TFormReport::SpeedButton2Click()
     if (!m_report.exportKind.isEmpty() && exportWhenChecked(m_report.exportKind))
         return;
     CDS->edit();
+    // A text of an earlier run that this one does not set would describe the wrong rows.
+    for (int i = 1; i <= 12; ++i) {
+        CDS->fieldByName(QStringLiteral("SField_%1").arg(i))->clear();
+        CDS->fieldByName(QStringLiteral("DField_%1").arg(i))->clear();
+    }
     for (auto it = result.header.begin(); it != result.header.end(); ++it)
         CDS->fieldByName(it.key())->setValue(it.value());
     CDS->post();

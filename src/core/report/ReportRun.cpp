@@ -1,5 +1,7 @@
 #include "core/report/ReportRun.h"
 
+#include <QRegularExpression>
+
 namespace core {
 
 bool panelHasList(ReportPanel panel)
@@ -37,6 +39,26 @@ void ReportRun::range(ReportConditions& where, ReportPanel panel, const QString&
 {
     const RangeValue& r = range(panel);
     where.range(column, r.choice, r.from.trimmed(), r.to.trimmed(), panelHasList(panel) ? r.list : QStringList());
+}
+
+QString ReportRun::rangePiece(ReportConditions& where, ReportPanel panel, const QString& column) const
+{
+    ReportConditions own;
+    range(own, panel, column);
+    // One pass, so that a marker written never matches again (":F1" inside ":F12").
+    static const QRegularExpression marker(QStringLiteral(":(F\\d+)\\b"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = marker.globalMatch(own.text()); it.hasNext();) {
+        const auto m = it.next();
+        QVariant value;
+        for (const auto& p : own.params())
+            if (p.first == m.captured(1))
+                value = p.second;
+        out += own.text().mid(at, m.capturedStart() - at) + where.bind(value);
+        at = m.capturedEnd();
+    }
+    return out + own.text().mid(at);
 }
 
 QString ReportRun::periodText() const

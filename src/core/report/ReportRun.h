@@ -55,6 +55,9 @@ class ReportRun {
     QString periodPiece(ReportConditions& where, const QString& column) const;
     /// The panel's condition on a column; a panel without a list ignores choice 指定.
     void range(ReportConditions& where, ReportPanel panel, const QString& column) const;
+    /// The same as a piece of the report's own (" AND ..." or empty), its values bound in `where`, for
+    /// a sub-select that filters as the statement does.
+    QString rangePiece(ReportConditions& where, ReportPanel panel, const QString& column) const;
     /// from + "~" + to.
     QString periodText() const;
     /// label + from~to, or label + 全部.
