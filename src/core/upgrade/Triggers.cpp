@@ -357,6 +357,12 @@ void Upgrader::shipChequeRules()
             kept += QStringLiteral(" OR OLD.OLD_CHKTYPE IS DISTINCT FROM NEW.OLD_CHKTYPE");
         createTrigger(table + "_TRGUPD1", table, "ACTIVE BEFORE UPDATE POSITION 0",
                       block(QStringLiteral("  IF (%1) THEN\n").arg(kept) + refuse));
+        // A batch saved again with another account, date or supplier keeps its lines; the cheques
+        // still in the state it gave them follow it.
+        if (*m.fills && table != QLatin1String("CHK_RCVBK"))
+            createTrigger(table + "_TRGUPD2", table, "ACTIVE AFTER UPDATE POSITION 1",
+                          block(QStringLiteral("  UPDATE %1 SET %2 WHERE CHK_ID = NEW.CHK_ID AND CHK_TYPE = '%3';\n")
+                                    .arg(cheques, QLatin1String(m.fills).mid(2), QLatin1String(m.gives))));
     }
     // A register that already holds two rows of a number keeps working without its key; the
     // forms still refuse a new duplicate.

@@ -132,6 +132,17 @@ TEST_F(ChequeBatches, AReSaveWritesOnlyWhatChangedAndKeepsTheApproval)
     EXPECT_EQ(state("G3"), QStringLiteral("1"));
     EXPECT_EQ(conn->scalar("SELECT AGREE_YN FROM CHKRAGT_MASTER WHERE MASTERBILLID = 'AGT1'").toString(),
               QStringLiteral("Y"));
+    // Saved again at another account and date: the cheque still in collection follows, the cashed
+    // one stays where it was cashed.
+    conn->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, BEFORE_AMT, NOW_AMT) VALUES ('A9', 0, 0)");
+    agt = batch("AGT1", {"G1", "G3"});
+    agt.header.insert(QStringLiteral("ACNT_ID"), QStringLiteral("A9"));
+    agt.header.insert(QStringLiteral("BILL_DATE"), QStringLiteral("2026/12/09"));
+    batches::saveBatch(*conn, batches::collection(), agt, false);
+    EXPECT_EQ(conn->scalar("SELECT LIST(CHK_ID || TRNACNT_ID || TRNDATE, ' ') FROM (SELECT * FROM CHK_RCV WHERE CHK_ID "
+                           "IN ('G1', 'G3') ORDER BY CHK_ID)")
+                  .toString(),
+              QStringLiteral("G1A12026/12/01 G3A92026/12/09"));
     // The cashing saved again credits the account once.
     csh = batch("CSH1", {"G1"});
     batches::saveBatch(*conn, batches::receivedCashing(), csh, false);
