@@ -102,6 +102,48 @@ void checkBankBalances(db::Connection& c, QStringList& faults)
     }
 }
 
+/// Every bank slip and transfer moved its balance by the amount it shows: the local amount is the
+/// amount at the row's rate (a missing rate counts 1), and a slip's direction is its type's. Rows
+/// written without an amount or a type (by other programs) are taken as they stand.
+void checkBankRows(db::Connection& c, QStringList& faults)
+{
+    struct Side {
+        const char* table;
+        const char* amount;
+        const char* rate;
+        const char* local;
+        const char* inward; ///< the type that brings money in; none for transfers
+    };
+    const Side sides[] = {{"BANK_CASH", "AMT", "MONEY_RATE", "CURR_AMT", "存入"},
+                          {"BANK_IO", "AMT", "MONEY_RATE", "CURR_AMT", "匯入"},
+                          {"BANK_TRAN", "OUT_AMT", "OUT_MONEY_RATE", "OUT_CURR_AMT", nullptr},
+                          {"BANK_TRAN", "IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT", nullptr}};
+    for (const Side& s : sides) {
+        const bool slip = s.inward != nullptr;
+        db::Query q(c, QStringLiteral("SELECT MASTERBILLID, %2, COALESCE(%3, 1), COALESCE(%4, 0)%5 FROM %1 "
+                                      "WHERE %2 IS NOT NULL")
+                           .arg(QLatin1String(s.table), QLatin1String(s.amount), QLatin1String(s.rate),
+                                QLatin1String(s.local),
+                                slip ? QStringLiteral(", TRIM(CASH_TYPE), CASH_ETYPE") : QString()));
+        q.open();
+        while (q.next()) {
+            const double want = q.asFloat(1) * q.asFloat(2);
+            if (!same(q.asFloat(3), want, 4))
+                faults << QStringLiteral("%1 %2: %3 %4, the amount at its rate gives %5")
+                              .arg(QLatin1String(s.table), q.asString(0), QLatin1String(s.local))
+                              .arg(q.asFloat(3), 0, 'f', 4)
+                              .arg(want, 0, 'f', 4);
+            if (!slip || q.isNull(4) || q.asString(4).isEmpty())
+                continue;
+            const QString direction =
+                q.asString(4) == QString::fromUtf8(s.inward) ? QStringLiteral("0") : QStringLiteral("1");
+            if (q.asString(5) != direction)
+                faults << QStringLiteral("%1 %2: type %3 stored as direction %4")
+                              .arg(QLatin1String(s.table), q.asString(0), q.asString(4), q.asString(5));
+        }
+    }
+}
+
 /// Every settled document's open and paid amounts are its total less the settlement rows naming it:
 /// goods documents and sales move what is settled into PAYED_AMT, returns and allowances (whose
 /// SURPLUS is stored negative) lower PAYED_AMT by it.
@@ -152,6 +194,7 @@ QStringList booksFaults(db::Connection& connection)
     QStringList faults;
     checkVouchers(connection, faults);
     checkBankBalances(connection, faults);
+    checkBankRows(connection, faults);
     checkSettlements(connection, faults);
     faults << finance::cheques::stateFaults(connection);
     return faults;

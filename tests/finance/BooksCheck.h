@@ -11,7 +11,8 @@ namespace testsupport {
 /// What is wrong with the books of a database, one line per fault; empty when they hold:
 /// - every stored voucher balances, its header totals are its lines' totals, and every line's
 ///   signed amount follows its account's nature; no line is left without its voucher;
-/// - every bank account's current balance is the figure the balance reset gives it;
+/// - every bank account's current balance is the figure the balance reset gives it, and every
+///   bank slip and transfer moved it by its amount at its rate, in the direction of its type;
 /// - every settled document's SURPLUS and PAYED_AMT are its total less the settlement rows that
 ///   name it (returns and allowances with their negative sign);
 /// - every cheque's state is the one its batch and return rows give it.

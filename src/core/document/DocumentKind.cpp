@@ -976,6 +976,8 @@ DocumentKind scrap()
 
 QStringList BillKind::lineTables() const
 {
+    if (oneRow)
+        return {};
     if (lineSets.isEmpty())
         return {detailTable()};
     QStringList tables;

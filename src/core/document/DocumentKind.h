@@ -84,11 +84,14 @@ struct BillKind {
     bool oneVoucher = false;
     /// The counter table when it is not the stem's own (kinds that share one daily sequence).
     QString counter;
+    /// The bill is one row of the table named `stem` and has no lines (bank slips, transfers).
+    bool oneRow = false;
 
-    QString masterTable() const { return stem + QStringLiteral("_MASTER"); }
+    QString masterTable() const { return oneRow ? stem : stem + QStringLiteral("_MASTER"); }
     QString detailTable() const { return stem + lineSuffix; }
     QString counterTable() const { return counter.isEmpty() ? stem + QStringLiteral("_NUM") : counter; }
-    /// Every table of the document's lines: the line table, or the tables of lineSets.
+    /// Every table of the document's lines: the line table, or the tables of lineSets; none for a
+    /// bill of one row.
     QStringList lineTables() const;
     /// The item number of menuTitle ("36").
     QString menuItem() const;

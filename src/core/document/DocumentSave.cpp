@@ -262,7 +262,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         }
         return *q;
     };
-    if (kind.lineSets.isEmpty())
+    if (kind.lineSets.isEmpty() && !kind.oneRow)
         lineInsert(kind.detailTable(), kind.lineColumns);
     for (const LineTable& table : kind.lineSets)
         lineInsert(kind.stem + table.suffix, table.columns);
@@ -335,7 +335,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         for (data::ClientDataSet* set : rows.lineSets)
             makeStoreRows(*storeRows, {QStringLiteral("STOCK_ID")}, *set);
     }
-    if (kind.lineSets.isEmpty())
+    if (kind.lineSets.isEmpty() && !kind.oneRow)
         storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
     // A product both consumed and produced meets its consumed row first, as the tables are in order.
     for (int t = 0; t < kind.lineSets.size() && t < rows.lineSets.size(); ++t) {
@@ -442,6 +442,13 @@ void SaveBill(db::Connection& connection, const BillKind& kind, const data::Clie
     DocumentRows rows{plain, master, lines, nullptr, shownApproval};
     rows.isNew = master.rowStatus() == data::RowStatus::Inserted;
     SaveBill(connection, rows, DocumentSettings{});
+}
+
+void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
+              const QString& shownApproval)
+{
+    data::ClientDataSet none;
+    SaveBill(connection, kind, master, none, shownApproval);
 }
 
 void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,

@@ -66,6 +66,10 @@ void SaveBill(db::Connection& connection, const DocumentRows& rows, const Docume
 void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
               data::ClientDataSet& lines, const QString& shownApproval);
 
+/// The same for a bill of one row (kind.oneRow): the row alone.
+void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,
+              const QString& shownApproval);
+
 /// The same for a bill of several line sets (kind.lineSets, one data set each in that order);
 /// `within` runs last inside the transaction, so a check it throws (SaveRefused) undoes the save.
 void SaveBill(db::Connection& connection, const BillKind& kind, const data::ClientDataSet& master,

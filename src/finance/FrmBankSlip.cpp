@@ -1,0 +1,653 @@
+#include "finance/FrmBankSlip.h"
+
+#include "core/Globals.h"
+#include "core/document/DocumentSave.h"
+#include "core/document/FormParts.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace finance {
+
+using data::ClientDataSet;
+using data::Field;
+
+namespace {
+
+QList<QPair<QString, QString>> slipColumns(bool remittance)
+{
+    return {{"MASTERBILLID", "單據編號"},
+            {"BILL_DATE", remittance ? "匯款日期" : "存提日期"},
+            {"ACNT_ID", "帳戶代號"},
+            {"CASH_ETYPE", "存提類別"},
+            {"CASH_TYPE", "存提類別"},
+            {"MONEY_ID", "幣別"},
+            {"MONEY_RATE", "幣別匯率"},
+            {"AMT", "存提金額"},
+            {"CURR_AMT", "本幣金額"},
+            {"CASH_COST", "存提費用"},
+            {"EMPLOYEE_ID", "經辦人員"},
+            {"EMPLOYEE_NAME", "人員姓名"},
+            {"DEPART_ID", "部門代號"},
+            {"ACID_TAR", "對方科目"},
+            {"ACID_MAIN", "主要科目"},
+            {"ACID_CASH_COST", "費用科目"},
+            {"AGREE_YN", "覆核"},
+            {"SOURCE_TYPE", "來源單別"},
+            {"SOURCE_MEMO", "來源備註"},
+            {"SOURCE_ID", "來源單號"},
+            {"NOTE", "備註"},
+            {"CHG_DATETIME", "異動時間"},
+            {"CHG_USER", "異動人員"},
+            {"CHG_HOST", "異動IP"},
+            {"CR_DATETIME", "建檔時間"},
+            {"CR_USER", "建檔人員"},
+            {"CR_HOST", "建檔IP"},
+            {"WUID", ""}};
+}
+
+QList<QPair<QString, QString>> tranColumns()
+{
+    return {{"MASTERBILLID", "轉帳單號"},
+            {"BILL_DATE", "轉帳日期"},
+            {"OUT_ACNT_ID", "轉出帳戶"},
+            {"OUT_MONEY_ID", "轉出幣別"},
+            {"OUT_MONEY_RATE", ""},
+            {"OUT_AMT", "轉出金額"},
+            {"OUT_COST", "轉出匯費"},
+            {"OUT_CURR_AMT", "轉出本幣額"},
+            {"IN_ACNT_ID", "轉入帳戶"},
+            {"IN_MONEY_ID", "轉入幣別"},
+            {"IN_MONEY_RATE", ""},
+            {"IN_AMT", "轉入金額"},
+            {"IN_CURR_AMT", "轉入本幣額"},
+            {"BALC_AMT", ""},
+            {"DIS_AMT", ""},
+            {"EMPLOYEE_ID", "承辦人員"},
+            {"EMPLOYEE_NAME", "人員姓名"},
+            {"OUT_DEPART_ID", "轉出部門"},
+            {"IN_DEPART_ID", "轉入部門"},
+            {"ACID_EXPENSES", "費用科目"},
+            {"NOTE", "備註"},
+            {"AGREE_YN", "覆核"},
+            {"CHG_DATETIME", "異動時間"},
+            {"CHG_USER", "異動人員"},
+            {"CHG_HOST", "異動IP"},
+            {"CR_DATETIME", "建檔時間"},
+            {"CR_USER", "建檔人員"},
+            {"CR_HOST", "建檔IP"},
+            {"WUID", ""}};
+}
+
+QStringList namesOf(const QList<QPair<QString, QString>>& columns)
+{
+    QStringList names;
+    for (const auto& c : columns)
+        names << c.first;
+    return names;
+}
+
+document::BillKind slipKind(const char* code, const char* name, const char* table, const char* menu, bool remittance)
+{
+    const QStringList columns = namesOf(slipColumns(remittance));
+    return {
+        .kindCode = QString::fromLatin1(code),
+        .name = QString::fromUtf8(name),
+        .stem = QString::fromLatin1(table),
+        .menuTitle = QString::fromUtf8(menu),
+        .masterColumns = columns,
+        .browseColumns = columns,
+        .makesVoucher = true,
+        .oneRow = true,
+    };
+}
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+} // namespace
+
+const document::BillKind& bankCashKind()
+{
+    static const document::BillKind kind = slipKind("CC", "存提款單", "BANK_CASH", "54<存提款資料維護>", false);
+    return kind;
+}
+TALLYVO_REGISTER_BILL_KIND(bankCashKind);
+
+const document::BillKind& bankIoKind()
+{
+    static const document::BillKind kind = slipKind("CI", "匯款單", "BANK_IO", "53<匯款資料維護>", true);
+    return kind;
+}
+TALLYVO_REGISTER_BILL_KIND(bankIoKind);
+
+const document::BillKind& bankTranKind()
+{
+    static const document::BillKind kind{
+        .kindCode = QStringLiteral("CT"),
+        .name = QStringLiteral("轉帳單"),
+        .stem = QStringLiteral("BANK_TRAN"),
+        .menuTitle = QStringLiteral("55<帳戶轉帳維護>"),
+        .masterColumns = namesOf(tranColumns()),
+        .browseColumns = namesOf(tranColumns()),
+        .makesVoucher = true,
+        .oneRow = true,
+    };
+    return kind;
+}
+TALLYVO_REGISTER_BILL_KIND(bankTranKind);
+
+// --- the one-row bill ----------------------------------------------------------------------------------
+
+TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
+                             const QList<QPair<QString, QString>>& columns)
+    : TFormBill(owner, kind)
+{
+    setBrowseTable({kind.masterTable(), kind.masterColumns, QStringLiteral("MASTERBILLID")});
+    // The delete runs its own statements; the list only drops the row.
+    CDS_DataMaster->setLogDeletes(false);
+    SBtnCopy->setEnabled(false);
+
+    std::vector<widgets::GridColumn> grid;
+    for (const auto& [field, caption] : columns)
+        if (!caption.isEmpty())
+            grid.emplace_back(field, caption,
+                              field == QLatin1String("NOTE")           ? 200
+                              : field == QLatin1String("MASTERBILLID") ? 130
+                                                                       : 90);
+    DBGrid1->setColumns(std::move(grid));
+
+    db::Connection* conn = &connection();
+    CDS_BankAccount = makePickList(
+        this, conn, "CDS_BankAccount",
+        QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY ACNT_ID"));
+    CDS_MoneyItem =
+        makePickList(this, conn, "CDS_MoneyItem",
+                     QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
+    CDS_Accounts = makePickList(this, conn, "CDS_Accounts", accountListSql());
+
+    page = new QGridLayout(Panel7);
+    page->setHorizontalSpacing(6);
+    page->setVerticalSpacing(4);
+    page->setColumnStretch(4, 1);
+    DBEdit1 = edit("DBEdit1", "BILL_DATE", 100);
+    DBEdit1->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    SpeedButton5 = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), Panel7);
+    DBEdit2 = edit("DBEdit2", "MASTERBILLID", 150, true);
+
+    ClientDataSet& m = *CDS_DataMaster;
+    m.onNewRecord = [this](ClientDataSet&) { CDS_DataMasterNewRecord(); };
+    m.afterInsert = [this](ClientDataSet&) {
+        Edit_Agree->setText(QStringLiteral("N"));
+        refreshVoucher();
+    };
+    m.afterScroll = [this](ClientDataSet&) { CDS_DataMasterAfterScroll(); };
+    m.beforePost = [this](ClientDataSet&) {
+        m_saveFailed = false;
+        CDS_DataMasterBeforePost();
+    };
+    m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
+    m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
+    // Names follow the codes they belong to; other fields leave them as they are.
+    static const QSet<QString> codes{"ACNT_ID",   "OUT_ACNT_ID",    "IN_ACNT_ID",    "ACID_TAR",
+                                     "ACID_MAIN", "ACID_CASH_COST", "ACID_EXPENSES", "MASTERBILLID"};
+    DataSource1->onDataChange = [this](data::DataSource&, Field* f) {
+        if (!f || codes.contains(f->fieldName()))
+            DataSource1DataChange();
+    };
+}
+
+void TFormBankBill::place(int row, int column, const QString& label, QWidget* control, int span)
+{
+    auto* l = new QLabel(label, Panel7);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    page->addWidget(l, row, column * 2);
+    page->addWidget(control, row, column * 2 + 1, 1, span * 2 - 1);
+}
+
+widgets::DBEdit* TFormBankBill::edit(const char* name, const char* field, int width, bool readOnly)
+{
+    auto* e = new widgets::DBEdit(Panel7);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(DataSource1);
+    e->setDataField(QString::fromLatin1(field));
+    e->setFixedWidth(width);
+    e->setReadOnly(readOnly);
+    if (readOnly)
+        e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+QLineEdit* TFormBankBill::shownBox(const char* name, int width)
+{
+    return document::formparts::readOnlyBox(name, width, Panel7);
+}
+
+widgets::LookupCombo* TFormBankBill::bankAccountLookup(const char* name, const char* field)
+{
+    return makeLookup(Panel7, name, DataSource1, field, CDS_BankAccount, "ACNT_ID",
+                      {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
+                       {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 16},
+                       {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 14},
+                       {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 8},
+                       {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 16}});
+}
+
+widgets::LookupCombo* TFormBankBill::moneyLookup(const char* name, const char* field)
+{
+    return makeLookup(Panel7, name, DataSource1, field, CDS_MoneyItem, "MONEY_ID",
+                      {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
+                       {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 16},
+                       {QStringLiteral("MONEY_RATE"), QStringLiteral("匯率"), 10}});
+}
+
+widgets::LookupCombo* TFormBankBill::ledgerLookup(const char* name, const char* field)
+{
+    return makeLookup(Panel7, name, DataSource1, field, CDS_Accounts, "ACCOUNT_ID", accountColumns());
+}
+
+QGroupBox* TFormBankBill::ledgerPanel(const QList<std::pair<QString, QWidget*>>& accounts)
+{
+    auto* box = new QGroupBox(Panel7);
+    box->setObjectName(QStringLiteral("PanelLedger"));
+    auto* grid = new QGridLayout(box);
+    int row = 0;
+    for (const auto& [caption, control] : accounts) {
+        grid->addWidget(document::formparts::label(caption, box), row, 0);
+        control->setParent(box);
+        grid->addWidget(control, row++, 1, 1, 3);
+    }
+    Ed_AccBillID = document::formparts::readOnlyBox("Ed_AccBillID", 150, box);
+    Ed_AccBillID->setCursor(Qt::PointingHandCursor);
+    widgets::onClick(Ed_AccBillID, [this] { refreshVoucher(); });
+    SpeedButton11 = document::formparts::toolButton("SpeedButton11", QStringLiteral("拋轉"), box);
+    SpeedButton11->setToolTip(QStringLiteral("會計傳票拋轉"));
+    SpeedButton13 = document::formparts::toolButton("SpeedButton13", QStringLiteral("開啟"), box);
+    SpeedButton13->setToolTip(QStringLiteral("會計傳票開啟"));
+    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
+    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+    ED_AccBillRemark = document::formparts::readOnlyBox("ED_AccBillRemark", 300, box);
+    grid->addWidget(document::formparts::label(QStringLiteral("傳票編號"), box), row, 0);
+    grid->addWidget(Ed_AccBillID, row, 1);
+    grid->addWidget(SpeedButton11, row, 2);
+    grid->addWidget(SpeedButton13, row++, 3);
+    grid->addWidget(document::formparts::label(QStringLiteral("傳票摘要"), box), row, 0);
+    grid->addWidget(ED_AccBillRemark, row, 1, 1, 3);
+    grid->setColumnStretch(4, 1);
+    return box;
+}
+
+void TFormBankBill::FormCreate()
+{
+    TFormBill::FormCreate();
+    CDS_DataMaster->open();
+}
+
+void TFormBankBill::dbSBtnNew1Click()
+{
+    TFormBill::dbSBtnNew1Click();
+    DBEdit1->setReadOnly(false);
+    DBEdit1->setFocus();
+}
+
+void TFormBankBill::CDS_DataMasterAfterOpen()
+{
+    TFormBill::CDS_DataMasterAfterOpen();
+    hookFields();
+    CDS_DataMasterAfterScroll();
+}
+
+void TFormBankBill::CDS_DataMasterNewRecord()
+{
+    M("BILL_DATE")->setAsString(today());
+    M("MASTERBILLID")->setAsString(placeholder());
+    M("AGREE_YN")->setAsString(QStringLiteral("N"));
+}
+
+void TFormBankBill::CDS_DataMasterAfterScroll()
+{
+    Edit_Agree->setText(CDS_DataMaster->isEmpty() ? QString() : storedApproval(M("MASTERBILLID")->asString()));
+    DataSource1DataChange();
+}
+
+void TFormBankBill::CDS_DataMasterBeforePost()
+{
+    TFormBill::CDS_DataMasterBeforePost();
+    checkRow();
+    numberIfNew();
+}
+
+void TFormBankBill::CDS_DataMasterAfterPost()
+{
+    storeDocument([this] { document::SaveBill(connection(), kind(), *CDS_DataMaster, Edit_Agree->text()); },
+                  {CDS_DataMaster}, [this] { DataSource1DataChange(); });
+}
+
+void TFormBankBill::CDS_DataMasterAfterCancel()
+{
+    CDS_DataMasterAfterScroll();
+}
+
+void TFormBankBill::DataSource1DataChange()
+{
+    refreshVoucher();
+}
+
+bool TFormBankBill::missing(const char* field) const
+{
+    const Field* f = M(field);
+    return f->isNull() || (f->isText() && f->asString().trimmed().isEmpty());
+}
+
+void TFormBankBill::localAmount(const char* amountField, const char* rateField, const char* localField)
+{
+    const Field* rate = M(rateField);
+    M(localField)->setAsFloatIfChanged(M(amountField)->asFloat() * (rate->isNull() ? 1.0 : rate->asFloat()));
+}
+
+void TFormBankBill::currencyValidate(Field& field, const char* rateField, const char* amountField,
+                                     const char* localField)
+{
+    const QString code = field.asString().trimmed();
+    const db::StatementCache::Use q =
+        statements().use(QStringLiteral("SELECT MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
+    q->bind(0, code);
+    q->open();
+    if (!q->next())
+        refuse(QStringLiteral("幣別代號未設定..!"));
+    // Without a rate the local amount, and so the balance, would be a guess.
+    if (q->isNull(0) || q->asFloat(0) <= 0)
+        refuse(QStringLiteral("幣別") + code + QStringLiteral("未設定匯率,請先至幣別資料設定匯率..!"));
+    M(rateField)->setAsFloatIfChanged(q->asFloat(0));
+    localAmount(amountField, rateField, localField);
+}
+
+std::pair<QString, QString> TFormBankBill::bankOf(const QString& account)
+{
+    if (account.trimmed().isEmpty())
+        return {};
+    const db::StatementCache::Use q =
+        statements().use(QStringLiteral("SELECT FIRST 1 ACNT_NO, BANK_NAME FROM BANK_ACCOUNT WHERE ACNT_ID = ?"));
+    q->bind(0, account);
+    q->open();
+    if (!q->next())
+        return {};
+    return {q->asString(0), q->asString(1)};
+}
+
+// --- deposits, withdrawals and remittances --------------------------------------------------------------
+
+TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, bool remittance)
+    : TFormBankBill(owner, kind, slipColumns(remittance)), m_remittance(remittance)
+{
+    CDS_Employee = makePickList(this, &connection(), "CDS_Employee",
+                                QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
+    const QString word = remittance ? QStringLiteral("匯款") : QStringLiteral("存提");
+
+    DBComboBox1 = new widgets::DBComboBox(Panel7);
+    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
+    DBComboBox1->setDataSource(DataSource1);
+    DBComboBox1->setDataField(QStringLiteral("CASH_TYPE"));
+    DBComboBox1->setEditable(true);
+    DBComboBox1->addItems(remittance ? QStringList{QStringLiteral("匯入"), QStringLiteral("匯出")}
+                                     : QStringList{QStringLiteral("存入"), QStringLiteral("提出")});
+    DBComboBox1->setFixedWidth(100);
+    wwDBLookupCombo1 = bankAccountLookup("wwDBLookupCombo1", "ACNT_ID");
+    Ed_ACNT_NO = shownBox("Ed_ACNT_NO", 140);
+    Ed_BANK_NAME = shownBox("Ed_BANK_NAME", 180);
+    wwDBLookupCombo2 = moneyLookup("wwDBLookupCombo2", "MONEY_ID");
+    DBEdit5 = edit("DBEdit5", "MONEY_RATE", 90, true);
+    DBEdit3 = edit("DBEdit3", "AMT", 120);
+    DBEdit4 = edit("DBEdit4", "CURR_AMT", 120, true);
+    wwDBLookupCombo3 = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
+    DBEdit6 = edit("DBEdit6", "EMPLOYEE_NAME", 120, true);
+    DBEdit7 = edit("DBEdit7", "CASH_COST", 120);
+    DBMemo1 = new widgets::DBMemo(Panel7);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setDataSource(DataSource1);
+    DBMemo1->setDataField(QStringLiteral("NOTE"));
+    DBMemo1->setFixedHeight(60);
+    wwDBLookupCombo4 = ledgerLookup("wwDBLookupCombo4", "ACID_TAR");
+    Ed_ACID_TAR = shownBox("Ed_ACID_TAR", 180);
+    wwDBLookupCombo5 = ledgerLookup("wwDBLookupCombo5", "ACID_CASH_COST");
+    Ed_ACID_CASH_COST = shownBox("Ed_ACID_CASH_COST", 180);
+
+    place(0, 0, word + QStringLiteral("日期"), inRow(Panel7, {DBEdit1, SpeedButton5}));
+    place(0, 1, word + QStringLiteral("單號"),
+          inRow(Panel7, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
+    place(1, 0, word + QStringLiteral("類別"), DBComboBox1);
+    place(2, 0, QStringLiteral("帳戶代號"), inRow(Panel7, {wwDBLookupCombo1, Ed_ACNT_NO, Ed_BANK_NAME}), 2);
+    place(3, 0, QStringLiteral("幣別"), wwDBLookupCombo2);
+    place(3, 1, QStringLiteral("匯率"), DBEdit5);
+    place(4, 0, word + QStringLiteral("金額"), DBEdit3);
+    place(4, 1, QStringLiteral("本幣金額"), DBEdit4);
+    place(5, 0, word + QStringLiteral("費用"), DBEdit7);
+    place(6, 0, QStringLiteral("經辦人員"), inRow(Panel7, {wwDBLookupCombo3, DBEdit6}), 2);
+    int row = 7;
+    if (remittance) {
+        auto* source = new QGroupBox(QStringLiteral("原始憑證"), Panel7);
+        source->setObjectName(QStringLiteral("GroupSource"));
+        DBEdit9 = edit("DBEdit9", "SOURCE_TYPE", 50, true);
+        DBEdit10 = edit("DBEdit10", "SOURCE_ID", 150, true);
+        SpeedButton6 = document::formparts::toolButton("SpeedButton6", QStringLiteral("匯入"), source);
+        SpeedButton6->setToolTip(QStringLiteral("資料匯入"));
+        connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
+        auto* layout = new QVBoxLayout(source);
+        layout->addWidget(inRow(source, {new QLabel(QStringLiteral("來源單別")), DBEdit9,
+                                         new QLabel(QStringLiteral("來源單號")), DBEdit10, SpeedButton6}));
+        page->addWidget(source, row++, 0, 1, 4);
+    }
+    place(row++, 0, QStringLiteral("備註"), DBMemo1, 2);
+    page->addWidget(ledgerPanel({{QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR})},
+                                 {QStringLiteral("費用科目"), inRow(Panel7, {wwDBLookupCombo5, Ed_ACID_CASH_COST})}}),
+                    row++, 0, 1, 4);
+    page->setRowStretch(row, 1);
+}
+
+QString TFormBankSlip::inward() const
+{
+    return m_remittance ? QStringLiteral("匯入") : QStringLiteral("存入");
+}
+
+QString TFormBankSlip::placeholder() const
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-xxxx");
+}
+
+void TFormBankSlip::hookFields()
+{
+    M("AMT")->onValidate = [this](Field&) { localAmount("AMT", "MONEY_RATE", "CURR_AMT"); };
+    M("MONEY_ID")->onValidate = [this](Field& f) { currencyValidate(f, "MONEY_RATE", "AMT", "CURR_AMT"); };
+}
+
+void TFormBankSlip::CDS_DataMasterNewRecord()
+{
+    TFormBankBill::CDS_DataMasterNewRecord();
+    M("MONEY_ID")->setAsString(core::sIn_money_id);
+    M("AMT")->setAsFloat(0);
+    M("CURR_AMT")->setAsFloat(0);
+    M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id);
+    M("CASH_TYPE")->setAsString(inward());
+    M("CASH_COST")->setAsFloat(0);
+    M("DEPART_ID")->setAsString(core::sMain_departid);
+    M("ACID_TAR")->setAsString(QStringLiteral("1111"));
+}
+
+void TFormBankSlip::checkRow()
+{
+    if (missing("ACNT_ID") || missing("CASH_TYPE") || M("AMT")->isNull() || M("CURR_AMT")->isNull())
+        refuse(QStringLiteral("輸入資料不完整..!"));
+    if (M("CASH_COST")->asFloat() != 0 && missing("ACID_CASH_COST"))
+        refuse(QStringLiteral("費用金額科目未指定..!"));
+    // Every save sets the direction again from the type: a type changed later turns the row round.
+    M("CASH_ETYPE")
+        ->setAsString(M("CASH_TYPE")->asString().trimmed() == inward() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void TFormBankSlip::DataSource1DataChange()
+{
+    TFormBankBill::DataSource1DataChange();
+    const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
+    const auto [number, bank] = shown ? bankOf(M("ACNT_ID")->asString()) : std::pair<QString, QString>{};
+    Ed_ACNT_NO->setText(number);
+    Ed_BANK_NAME->setText(bank);
+    Ed_ACID_TAR->setText(shown ? accountName(connection(), M("ACID_TAR")->asString()) : QString());
+    Ed_ACID_CASH_COST->setText(shown ? accountName(connection(), M("ACID_CASH_COST")->asString()) : QString());
+}
+
+void TFormBankSlip::SpeedButton6Click()
+{
+    if (CDS_DataMaster->state() != data::DataSetState::Insert)
+        return;
+    const QString type = M("SOURCE_TYPE")->asString().trimmed();
+    const QString table = type == QLatin1String("DB")   ? QStringLiteral("REC_MASTER")
+                          : type == QLatin1String("DA") ? QStringLiteral("PAY_MASTER")
+                                                        : QString();
+    if (table.isEmpty())
+        return;
+    const QVariant amount =
+        connection().scalar(QStringLiteral("SELECT FIRST 1 BANK_IO FROM %1 WHERE MASTERBILLID = ?").arg(table),
+                            {M("SOURCE_ID")->asString()});
+    // Not found: no amount, so the save is refused as incomplete.
+    M("AMT")->setValue(amount.isNull() ? QVariant() : QVariant(amount.toDouble()));
+}
+
+TFormBankCash::TFormBankCash(QWidget* owner) : TFormBankSlip(owner, bankCashKind(), false) {}
+
+TFormBankIO::TFormBankIO(QWidget* owner) : TFormBankSlip(owner, bankIoKind(), true) {}
+
+// --- transfers ---------------------------------------------------------------------------------------
+
+TFormBankTran::TFormBankTran(QWidget* owner) : TFormBankBill(owner, bankTranKind(), tranColumns())
+{
+    wwDBLookupCombo1 = bankAccountLookup("wwDBLookupCombo1", "OUT_ACNT_ID");
+    Ed_OUT_BANK_NAME = shownBox("Ed_OUT_BANK_NAME", 180);
+    Ed_OUT_ACNT_NO = shownBox("Ed_OUT_ACNT_NO", 140);
+    wwDBLookupCombo2 = moneyLookup("wwDBLookupCombo2", "OUT_MONEY_ID");
+    DBEdit5 = edit("DBEdit5", "OUT_MONEY_RATE", 90, true);
+    DBEdit3 = edit("DBEdit3", "OUT_AMT", 120);
+    DBEdit4 = edit("DBEdit4", "OUT_CURR_AMT", 120, true);
+    DBEdit6 = edit("DBEdit6", "OUT_COST", 120);
+    wwDBLookupCombo3 = bankAccountLookup("wwDBLookupCombo3", "IN_ACNT_ID");
+    Ed_IN_BANK_NAME = shownBox("Ed_IN_BANK_NAME", 180);
+    Ed_IN_ACNT_NO = shownBox("Ed_IN_ACNT_NO", 140);
+    wwDBLookupCombo4 = moneyLookup("wwDBLookupCombo4", "IN_MONEY_ID");
+    DBEdit7 = edit("DBEdit7", "IN_MONEY_RATE", 90, true);
+    DBEdit8 = edit("DBEdit8", "IN_AMT", 120);
+    DBEdit9 = edit("DBEdit9", "IN_CURR_AMT", 120, true);
+    wwDBLookupCombo5 = ledgerLookup("wwDBLookupCombo5", "ACID_EXPENSES");
+    Ed_ACID_EXPENSES = shownBox("Ed_ACID_EXPENSES", 180);
+
+    place(0, 0, QStringLiteral("轉帳日期"), inRow(Panel7, {DBEdit1, SpeedButton5}));
+    place(0, 1, QStringLiteral("轉帳單號"), inRow(Panel7, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
+    auto side = [this](const QString& title, const char* name, widgets::LookupCombo* account, QLineEdit* bank,
+                       QLineEdit* number, widgets::LookupCombo* money, widgets::DBEdit* rate, widgets::DBEdit* amount,
+                       widgets::DBEdit* local, widgets::DBEdit* fee) {
+        auto* group = new QGroupBox(title, Panel7);
+        group->setObjectName(QString::fromLatin1(name));
+        auto* grid = new QGridLayout(group);
+        int row = 0;
+        auto add = [&](const QString& caption, QWidget* w) {
+            grid->addWidget(document::formparts::label(caption, group), row, 0);
+            w->setParent(group);
+            grid->addWidget(w, row++, 1);
+        };
+        add(QStringLiteral("帳戶編號"), account);
+        add(QStringLiteral("銀行名稱"), bank);
+        add(QStringLiteral("銀行帳號"), number);
+        add(QStringLiteral("幣別"), inRow(group, {money, rate}));
+        add(QStringLiteral("轉帳金額"), amount);
+        add(QStringLiteral("本幣金額"), local);
+        if (fee)
+            add(QStringLiteral("手續費"), fee);
+        grid->setRowStretch(row, 1);
+        return group;
+    };
+    page->addWidget(side(QStringLiteral("轉出帳戶"), "GroupOut", wwDBLookupCombo1, Ed_OUT_BANK_NAME, Ed_OUT_ACNT_NO,
+                         wwDBLookupCombo2, DBEdit5, DBEdit3, DBEdit4, DBEdit6),
+                    1, 0, 1, 2);
+    page->addWidget(side(QStringLiteral("轉入帳戶"), "GroupIn", wwDBLookupCombo3, Ed_IN_BANK_NAME, Ed_IN_ACNT_NO,
+                         wwDBLookupCombo4, DBEdit7, DBEdit8, DBEdit9, nullptr),
+                    1, 2, 1, 2);
+    page->addWidget(ledgerPanel({{QStringLiteral("費用科目"), inRow(Panel7, {wwDBLookupCombo5, Ed_ACID_EXPENSES})}}), 2,
+                    0, 1, 4);
+    page->setRowStretch(3, 1);
+}
+
+QString TFormBankTran::placeholder() const
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("xxxx");
+}
+
+void TFormBankTran::hookFields()
+{
+    M("OUT_AMT")->onValidate = [this](Field& f) {
+        localAmount("OUT_AMT", "OUT_MONEY_RATE", "OUT_CURR_AMT");
+        // The in-amount follows; a different one is typed after.
+        M("IN_AMT")->setValue(f.value());
+    };
+    M("IN_AMT")->onValidate = [this](Field&) { localAmount("IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT"); };
+    M("OUT_MONEY_ID")->onValidate = [this](Field& f) {
+        currencyValidate(f, "OUT_MONEY_RATE", "OUT_AMT", "OUT_CURR_AMT");
+    };
+    M("IN_MONEY_ID")->onValidate = [this](Field& f) { currencyValidate(f, "IN_MONEY_RATE", "IN_AMT", "IN_CURR_AMT"); };
+}
+
+void TFormBankTran::CDS_DataMasterNewRecord()
+{
+    TFormBankBill::CDS_DataMasterNewRecord();
+    M("OUT_MONEY_ID")->setAsString(core::sIn_money_id);
+    M("IN_MONEY_ID")->setAsString(core::sIn_money_id);
+    for (const char* amount : {"OUT_AMT", "OUT_CURR_AMT", "IN_AMT", "IN_CURR_AMT", "OUT_COST"})
+        M(amount)->setAsFloat(0);
+    M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id);
+    M("OUT_DEPART_ID")->setAsString(core::sMain_departid);
+    M("IN_DEPART_ID")->setAsString(core::sMain_departid);
+}
+
+void TFormBankTran::checkRow()
+{
+    if (missing("OUT_ACNT_ID") || missing("IN_ACNT_ID") || M("OUT_AMT")->isNull() || M("IN_AMT")->isNull())
+        refuse(QStringLiteral("輸入資料不完整..!"));
+    if (M("OUT_COST")->asFloat() != 0 && missing("ACID_EXPENSES"))
+        refuse(QStringLiteral("費用金額科目未指定..!"));
+}
+
+void TFormBankTran::DataSource1DataChange()
+{
+    TFormBankBill::DataSource1DataChange();
+    const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
+    const auto [outNumber, outBank] = shown ? bankOf(M("OUT_ACNT_ID")->asString()) : std::pair<QString, QString>{};
+    const auto [inNumber, inBank] = shown ? bankOf(M("IN_ACNT_ID")->asString()) : std::pair<QString, QString>{};
+    Ed_OUT_ACNT_NO->setText(outNumber);
+    Ed_OUT_BANK_NAME->setText(outBank);
+    Ed_IN_ACNT_NO->setText(inNumber);
+    Ed_IN_BANK_NAME->setText(inBank);
+    Ed_ACID_EXPENSES->setText(shown ? accountName(connection(), M("ACID_EXPENSES")->asString()) : QString());
+}
+
+TALLYVO_REGISTER_FORM(TFormBankCash);
+TALLYVO_REGISTER_FORM(TFormBankIO);
+TALLYVO_REGISTER_FORM(TFormBankTran);
+
+} // namespace finance

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "core/document/BillForm.h"
+#include "finance/FinanceParts.h"
+
+#include <QList>
+#include <QPair>
+#include <utility>
+
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QToolButton;
+
+namespace widgets {
+class DBComboBox;
+class DBEdit;
+class DBMemo;
+class LookupCombo;
+} // namespace widgets
+
+namespace finance {
+
+/// Deposits and withdrawals at the bank (BANK_CASH), one row each.
+const document::BillKind& bankCashKind();
+/// Remittances received and sent (BANK_IO), one row each; a payment's or a receipt's remittance
+/// names it in SOURCE_TYPE and SOURCE_ID.
+const document::BillKind& bankIoKind();
+/// Transfers between two of the firm's accounts (BANK_TRAN), one row each.
+const document::BillKind& bankTranKind();
+
+/// A bill that is one row of its table and moves bank balances: the row is numbered, saved in one
+/// transaction (the database's triggers move the balances with it), approved, deleted with its
+/// voucher and linked to the voucher form like every other bill. A descendant builds its boxes on
+/// `page` and says what its row must hold.
+class TFormBankBill : public document::TFormBill {
+    Q_OBJECT
+  public:
+    /// `columns`: the table's columns with their list captions, in table order; those without a
+    /// caption are read but not listed.
+    TFormBankBill(QWidget* owner, const document::BillKind& kind, const QList<QPair<QString, QString>>& columns);
+
+    widgets::DBEdit* DBEdit1;  ///< date
+    widgets::DBEdit* DBEdit2;  ///< number
+    QToolButton* SpeedButton5; ///< date picker
+
+    PickList CDS_BankAccount;
+    PickList CDS_MoneyItem;
+    PickList CDS_Accounts;
+
+    void FormCreate() override;
+    void dbSBtnNew1Click() override;
+    void CDS_DataMasterAfterOpen() override;
+    void CDS_DataMasterBeforePost() override;
+    virtual void CDS_DataMasterNewRecord();
+    virtual void CDS_DataMasterAfterScroll();
+    virtual void CDS_DataMasterAfterPost();
+    virtual void CDS_DataMasterAfterCancel();
+    /// What is shown beside the codes of the row on screen: bank and ledger account names, voucher.
+    virtual void DataSource1DataChange();
+
+  protected:
+    /// The edit page's grid of labels and boxes.
+    QGridLayout* page;
+    /// A label and its control (or a row of controls) in the page's grid.
+    void place(int row, int column, const QString& label, QWidget* control, int span = 1);
+    widgets::DBEdit* edit(const char* name, const char* field, int width, bool readOnly = false);
+    QLineEdit* shownBox(const char* name, int width);
+    widgets::LookupCombo* bankAccountLookup(const char* name, const char* field);
+    widgets::LookupCombo* moneyLookup(const char* name, const char* field);
+    widgets::LookupCombo* ledgerLookup(const char* name, const char* field);
+    /// The group of the ledger accounts and the voucher: `accounts` (label, look-up, name box) first,
+    /// then the voucher number with its two buttons and the voucher remark.
+    QGroupBox* ledgerPanel(const QList<std::pair<QString, QWidget*>>& accounts);
+    /// The placeholder a new row shows until it is numbered.
+    virtual QString placeholder() const = 0;
+    /// What the row must hold before it is numbered; refuses with a warning.
+    virtual void checkRow() = 0;
+    /// Field handlers of the descendant, hooked each time the master opens.
+    virtual void hookFields() = 0;
+
+    /// The currency's rate into `rateField`: an unknown currency or one without a rate is refused;
+    /// the local amount of that side is worked out again, so the balance moves by the new rate.
+    void currencyValidate(data::Field& field, const char* rateField, const char* amountField, const char* localField);
+    /// local := amount × rate; a missing amount counts 0, a missing rate 1.
+    void localAmount(const char* amountField, const char* rateField, const char* localField);
+    /// The bank account's number and its bank's name ("" each when it is not there).
+    std::pair<QString, QString> bankOf(const QString& account);
+    /// Whether a field is empty text, or a number without a value.
+    bool missing(const char* field) const;
+};
+
+/// The twin forms of single movements of one account: deposits and withdrawals (TFormBankCash)
+/// and remittances (TFormBankIO).
+class TFormBankSlip : public TFormBankBill {
+    Q_OBJECT
+  public:
+    TFormBankSlip(QWidget* owner, const document::BillKind& kind, bool remittance);
+
+    widgets::DBComboBox* DBComboBox1;       ///< type
+    widgets::LookupCombo* wwDBLookupCombo1; ///< account
+    QLineEdit* Ed_ACNT_NO;
+    QLineEdit* Ed_BANK_NAME;
+    widgets::LookupCombo* wwDBLookupCombo2; ///< currency
+    widgets::DBEdit* DBEdit5;               ///< rate
+    widgets::DBEdit* DBEdit3;               ///< amount
+    widgets::DBEdit* DBEdit4;               ///< local amount
+    widgets::LookupCombo* wwDBLookupCombo3; ///< employee
+    widgets::DBEdit* DBEdit6;               ///< employee name
+    widgets::DBEdit* DBEdit7;               ///< fee
+    widgets::DBMemo* DBMemo1;
+    widgets::LookupCombo* wwDBLookupCombo4; ///< counter account
+    QLineEdit* Ed_ACID_TAR;
+    widgets::LookupCombo* wwDBLookupCombo5; ///< fee account
+    QLineEdit* Ed_ACID_CASH_COST;
+    widgets::DBEdit* DBEdit9 = nullptr;  ///< source kind (remittances)
+    widgets::DBEdit* DBEdit10 = nullptr; ///< source number (remittances)
+    QToolButton* SpeedButton6 = nullptr; ///< "資料匯入" (remittances)
+    PickList CDS_Employee;
+
+    bool remittance() const { return m_remittance; }
+    /// "存入" or "匯入": the type that brings money in.
+    QString inward() const;
+
+    QList<HeaderCheck> headerChecks() const override { return {employeeCheck()}; }
+    void CDS_DataMasterNewRecord() override;
+    void DataSource1DataChange() override;
+    /// A new remittance takes the remittance amount of the payment or receipt it is made for.
+    void SpeedButton6Click();
+
+  protected:
+    QString placeholder() const override;
+    void checkRow() override;
+    void hookFields() override;
+
+  private:
+    bool m_remittance;
+};
+
+class TFormBankCash : public TFormBankSlip {
+    Q_OBJECT
+  public:
+    explicit TFormBankCash(QWidget* owner = nullptr);
+};
+
+class TFormBankIO : public TFormBankSlip {
+    Q_OBJECT
+  public:
+    explicit TFormBankIO(QWidget* owner = nullptr);
+};
+
+/// Transfers: money leaves one account in its currency and reaches another in its own.
+class TFormBankTran : public TFormBankBill {
+    Q_OBJECT
+  public:
+    explicit TFormBankTran(QWidget* owner = nullptr);
+
+    widgets::LookupCombo* wwDBLookupCombo1; ///< out-account
+    QLineEdit* Ed_OUT_BANK_NAME;
+    QLineEdit* Ed_OUT_ACNT_NO;
+    widgets::LookupCombo* wwDBLookupCombo2; ///< out-currency
+    widgets::DBEdit* DBEdit5;               ///< out-rate
+    widgets::DBEdit* DBEdit3;               ///< out-amount
+    widgets::DBEdit* DBEdit4;               ///< out local amount
+    widgets::DBEdit* DBEdit6;               ///< fee
+    widgets::LookupCombo* wwDBLookupCombo3; ///< in-account
+    QLineEdit* Ed_IN_BANK_NAME;
+    QLineEdit* Ed_IN_ACNT_NO;
+    widgets::LookupCombo* wwDBLookupCombo4; ///< in-currency
+    widgets::DBEdit* DBEdit7;               ///< in-rate
+    widgets::DBEdit* DBEdit8;               ///< in-amount
+    widgets::DBEdit* DBEdit9;               ///< in local amount
+    widgets::LookupCombo* wwDBLookupCombo5; ///< fee account
+    QLineEdit* Ed_ACID_EXPENSES;
+
+    void CDS_DataMasterNewRecord() override;
+    void DataSource1DataChange() override;
+
+  protected:
+    QString placeholder() const override;
+    void checkRow() override;
+    void hookFields() override;
+};
+
+} // namespace finance

@@ -1,0 +1,299 @@
+// Deposits, withdrawals, remittances and transfers entered on their forms, opened from their menu
+// rows: the balances the database moves with each save, edit and delete, the local amount at the
+// currency's rate, approval, the voucher hand-over and the remittance of a payment or receipt.
+// Every test ends with the books check.
+#include "core/Globals.h"
+#include "core/MainWindowLink.h"
+#include "finance/FrmBankSlip.h"
+#include "finance/FrmPay.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QDate>
+#include <QToolButton>
+
+namespace {
+
+using financetest::FinanceForms;
+
+class BankSlips : public FinanceForms {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {53, 54, 55, 64, 65})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
+        session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美元', 30)");
+        session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME) VALUES ('JPY', '日圓')");
+        session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
+        for (const char* account : {"B1", "B2", "B3", "B4", "B5", "B6"})
+            session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME, BEFORE_AMT, "
+                          "NOW_AMT) VALUES (?, '活存', ?, '004', '臺灣銀行', 10000, 10000)",
+                          {QString::fromLatin1(account), QStringLiteral("0100-") + QLatin1String(account)});
+    }
+
+    static double balance(const char* account)
+    {
+        return value("SELECT NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = ?", {QString::fromLatin1(account)}).toDouble();
+    }
+    static void click(QWidget* b)
+    {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    /// Types into a box and leaves it, so the field takes the text.
+    static void enter(QWidget* box, const QString& text)
+    {
+        type(box, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    static QString today() { return QDate::currentDate().toString("yyyyMMdd"); }
+
+    /// The forms other forms open through the main window, shown as the main window shows them.
+    void catchOpenings()
+    {
+        core::setMainWindowLink({[this](const QString&, const QString&, const QString& cls, const QString& title) {
+                                     opened.emplace_back(cls, title);
+                                     if (cls == QLatin1String("TFormAccountVoucher"))
+                                         return;
+                                     auto* form = dynamic_cast<core::TFormDataClass*>(ui::createFormByClassName(cls));
+                                     form->setCaption(QStringLiteral("app=") + title);
+                                     form->setKind(ui::FormKind::TopLevel);
+                                     form->show();
+                                     form->resize(1366, 768);
+                                     QCoreApplication::processEvents();
+                                     ui::guarded([form] { form->Timer1Timer(); });
+                                     forms.emplace_back(form);
+                                 },
+                                 {}});
+    }
+    void TearDown() override
+    {
+        core::setMainWindowLink({});
+        FinanceForms::TearDown();
+    }
+
+    std::vector<std::pair<QString, QString>> opened;
+};
+
+TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
+{
+    testsupport::DialogScript script;
+    auto& f = open<finance::TFormBankSlip>(54);
+    click(f.dbSBtnNew1);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(field(f, "MASTERBILLID")->asString(), today() + "-xxxx");
+    EXPECT_EQ(f.DBComboBox1->currentText(), QStringLiteral("存入"));
+    EXPECT_EQ(field(f, "MONEY_RATE")->asFloat(), 1);
+    EXPECT_EQ(field(f, "EMPLOYEE_NAME")->asString(), QStringLiteral("王出納"));
+    EXPECT_EQ(field(f, "ACID_TAR")->asString(), "1111");
+    enter(f.wwDBLookupCombo1, "B1");
+    EXPECT_EQ(f.Ed_ACNT_NO->text(), "0100-B1");
+    EXPECT_EQ(f.Ed_BANK_NAME->text(), QStringLiteral("臺灣銀行"));
+    enter(f.DBEdit3, "1000");
+    EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 1000);
+    click(f.dbSBtnSave);
+    const QString deposit = "CC" + today() + "0001";
+    EXPECT_EQ(field(f, "MASTERBILLID")->asString(), deposit);
+    EXPECT_EQ(value("SELECT CASH_ETYPE FROM BANK_CASH WHERE MASTERBILLID = ?", {deposit}).toString(), "0");
+    EXPECT_EQ(balance("B1"), 11000);
+
+    // A withdrawal with a fee needs the fee's account; a type typed by hand takes money out.
+    click(f.dbSBtnNew1);
+    enter(f.wwDBLookupCombo1, "B1");
+    type(f.DBComboBox1, QStringLiteral("轉出"));
+    enter(f.DBEdit3, "500");
+    enter(f.DBEdit7, "15");
+    script.expectMessage(QStringLiteral("費用金額科目未指定..!"));
+    click(f.dbSBtnSave);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    enter(f.wwDBLookupCombo5, "6000");
+    click(f.dbSBtnSave);
+    const QString withdrawal = "CC" + today() + "0002";
+    EXPECT_EQ(value("SELECT CASH_ETYPE FROM BANK_CASH WHERE MASTERBILLID = ?", {withdrawal}).toString(), "1");
+    EXPECT_EQ(balance("B1"), 11000 - 515);
+
+    // Moved to another account, the amount leaves the first and reaches the second.
+    click(f.dbSBtnEdit);
+    enter(f.wwDBLookupCombo1, "B2");
+    click(f.dbSBtnSave);
+    EXPECT_EQ(balance("B1"), 11000);
+    EXPECT_EQ(balance("B2"), 10000 - 515);
+
+    // Approved, it is neither edited nor deleted; a second press opens it again.
+    click(f.SBtnAgree);
+    EXPECT_EQ(f.Edit_Agree->text(), "Y");
+    const QString approved = QStringLiteral("◤") + withdrawal + QStringLiteral("單號已覆核◢..!");
+    script.expectMessage(approved);
+    click(f.dbSBtnEdit);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes).expectMessage(approved);
+    click(f.dbSBtnDelete1);
+    click(f.SBtnAgree);
+    EXPECT_EQ(value("SELECT AGREE_YN FROM BANK_CASH WHERE MASTERBILLID = ?", {withdrawal}).toString(), "N");
+
+    // A slip without account or amount is refused; deleted, the amount goes back.
+    click(f.dbSBtnNew1);
+    script.expectMessage(QStringLiteral("輸入資料不完整..!"));
+    click(f.dbSBtnSave);
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    click(f.dbSBtnCancel);
+    ASSERT_TRUE(f.CDS_DataMaster->locate("MASTERBILLID", withdrawal));
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    click(f.dbSBtnDelete1);
+    EXPECT_EQ(balance("B2"), 10000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_CASH WHERE MASTERBILLID = ?", {withdrawal}), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// Changing the currency after the amount works the local amount out again, so the balance moves
+// by the amount at the rate shown; a currency without a rate is refused.
+TEST_F(BankSlips, TheLocalAmountFollowsTheCurrencyAndACurrencyNeedsARate)
+{
+    testsupport::DialogScript script;
+    auto& f = open<finance::TFormBankSlip>(53);
+    click(f.dbSBtnNew1);
+    EXPECT_EQ(f.DBComboBox1->currentText(), QStringLiteral("匯入"));
+    enter(f.wwDBLookupCombo1, "B3");
+    enter(f.DBEdit3, "100");
+    EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 100);
+    enter(f.wwDBLookupCombo2, "USD");
+    EXPECT_EQ(field(f, "MONEY_RATE")->asFloat(), 30);
+    EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 3000);
+    script.expectMessage(QStringLiteral("幣別JPY未設定匯率,請先至幣別資料設定匯率..!"));
+    enter(f.wwDBLookupCombo2, "JPY");
+    script.expectMessage(QStringLiteral("幣別代號未設定..!"));
+    enter(f.wwDBLookupCombo2, "EUR");
+    EXPECT_EQ(field(f, "MONEY_ID")->asString(), "USD");
+    EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 3000);
+    click(f.dbSBtnSave);
+    EXPECT_EQ(balance("B3"), 13000);
+
+    // A default currency the list lacks starts no row.
+    const QString kept = core::sIn_money_id;
+    core::sIn_money_id = "EUR";
+    script.expectMessage(QStringLiteral("幣別代號未設定..!"));
+    click(f.dbSBtnNew1);
+    core::sIn_money_id = kept;
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(BankSlips, TransfersMoveTwoBalancesInTwoCurrencies)
+{
+    testsupport::DialogScript script;
+    catchOpenings();
+    auto& f = open<finance::TFormBankTran>(55);
+    click(f.dbSBtnNew1);
+    EXPECT_EQ(field(f, "MASTERBILLID")->asString(), today() + "xxxx");
+    enter(f.wwDBLookupCombo1, "B4");
+    enter(f.wwDBLookupCombo3, "B5");
+    EXPECT_EQ(f.Ed_IN_ACNT_NO->text(), "0100-B5");
+    enter(f.DBEdit3, "3000");
+    EXPECT_EQ(field(f, "IN_AMT")->asFloat(), 3000);
+    EXPECT_EQ(field(f, "IN_CURR_AMT")->asFloat(), 3000);
+    enter(f.wwDBLookupCombo4, "USD");
+    EXPECT_EQ(field(f, "IN_CURR_AMT")->asFloat(), 90000);
+    enter(f.DBEdit8, "100");
+    EXPECT_EQ(field(f, "IN_CURR_AMT")->asFloat(), 3000);
+    enter(f.DBEdit6, "30");
+    script.expectMessage(QStringLiteral("費用金額科目未指定..!"));
+    click(f.dbSBtnSave);
+    enter(f.wwDBLookupCombo5, "6000");
+    click(f.dbSBtnSave);
+    const QString transfer = "CT" + today() + "0001";
+    ASSERT_EQ(field(f, "MASTERBILLID")->asString(), transfer);
+    EXPECT_EQ(balance("B4"), 10000 - 3030);
+    EXPECT_EQ(balance("B5"), 13000);
+
+    // The voucher form makes the transfer's voucher and shows it once made.
+    click(f.SpeedButton11);
+    session->exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'CT', ?)",
+                  {transfer});
+    click(f.Ed_AccBillID);
+    EXPECT_EQ(f.Ed_AccBillID->text(), "V1");
+    click(f.SpeedButton13);
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=CT&sourceid=" + transfer + "&action=1"},
+        {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=CT&sourceid=V1&action=2"}};
+    EXPECT_EQ(opened, expected);
+
+    // Keeping the voucher keeps the transfer, in the table and in the list; else both go.
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
+        .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No);
+    click(f.dbSBtnDelete1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_TRAN WHERE MASTERBILLID = ?", {transfer}), 1);
+    EXPECT_EQ(field(f, "MASTERBILLID")->asString(), transfer);
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
+        .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes);
+    click(f.dbSBtnDelete1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_TRAN WHERE MASTERBILLID = ?", {transfer}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = 'V1'"), 0);
+    EXPECT_EQ(balance("B4"), 10000);
+    EXPECT_EQ(balance("B5"), 10000);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A payment makes its remittance on the remittance form, which takes the payment's remittance
+// amount, and shows it; making one needs the insert right of the remittance form.
+TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)
+{
+    testsupport::DialogScript script;
+    catchOpenings();
+    const QString day = QDate::currentDate().toString("yyyy/MM/dd");
+    session->exec("INSERT INTO PAY_MASTER (MASTERBILLID, BILL_DATE, SUPP_CORP_ID, BANK_IO, AGREE_YN) "
+                  "VALUES ('DA-1', ?, 'S1', 800, 'N')",
+                  {day});
+    session->exec("INSERT INTO REC_MASTER (MASTERBILLID, BILL_DATE, CUST_CORP_ID, BANK_IO, AGREE_YN) "
+                  "VALUES ('DB-1', ?, 'C1', 250, 'N')",
+                  {day});
+    auto& pay = open<finance::TFormSettlement>(64);
+    ASSERT_TRUE(pay.CDS_DataMaster->locate("MASTERBILLID", "DA-1"));
+    pay.PageControl2->setCurrentWidget(pay.findChild<QWidget*>("TabSheet7"));
+    click(pay.SpeedButton17);
+    ASSERT_EQ(forms.size(), 2u);
+    auto* remit = dynamic_cast<finance::TFormBankSlip*>(forms.back().get());
+    ASSERT_NE(remit, nullptr);
+    ASSERT_EQ(remit->CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(remit->DBEdit9->text(), "DA");
+    EXPECT_EQ(remit->DBEdit10->text(), "DA-1");
+    click(remit->SpeedButton6);
+    EXPECT_EQ(field(*remit, "AMT")->asFloat(), 800);
+    EXPECT_EQ(field(*remit, "CURR_AMT")->asFloat(), 800);
+    enter(remit->wwDBLookupCombo1, "B6");
+    remit->DBComboBox1->setFocus();
+    choose(remit->DBComboBox1, QStringLiteral("匯出"));
+    click(remit->dbSBtnSave);
+    const QString number = field(*remit, "MASTERBILLID")->asString();
+    EXPECT_EQ(balance("B6"), 10000 - 800);
+    // Pressed on a stored remittance the import does nothing.
+    click(remit->SpeedButton6);
+    EXPECT_EQ(field(*remit, "AMT")->asFloat(), 800);
+
+    // The payment finds its remittance and makes no second.
+    click(pay.SpeedButton17);
+    EXPECT_EQ(pay.Ed_BankIOID->text(), number);
+    EXPECT_EQ(forms.size(), 2u);
+    click(pay.SpeedButton18);
+    ASSERT_EQ(forms.size(), 3u);
+    EXPECT_EQ(field(*forms.back(), "MASTERBILLID")->asString(), number);
+    EXPECT_EQ(opened.back().second, "53<匯款資料維護>&sourcetype=DA&sourceid=" + number + "&action=2");
+
+    // A clerk who may not add remittances starts none from a receipt.
+    session->exec("UPDATE ORG_POWER SET S_INSERT = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 53");
+    auto& rec = open<finance::TFormSettlement>(65);
+    ASSERT_TRUE(rec.CDS_DataMaster->locate("MASTERBILLID", "DB-1"));
+    rec.PageControl2->setCurrentWidget(rec.findChild<QWidget*>("TabSheet7"));
+    script.expectMessage(QStringLiteral("53功能權限不足..!"));
+    click(rec.SpeedButton17);
+    EXPECT_NE(forms.back()->CDS_DataMaster->state(), data::DataSetState::Insert);
+    session->grantAll(QStringLiteral("CLERK"), 53);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_IO WHERE SOURCE_ID = 'DB-1'"), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
