@@ -308,6 +308,12 @@ void TFormBankBill::dbSBtnNew1Click()
     DBEdit1->setFocus();
 }
 
+void TFormBankBill::SBtnSearchClick()
+{
+    TFormBill::SBtnSearchClick();
+    searchBrowseTable();
+}
+
 void TFormBankBill::CDS_DataMasterAfterOpen()
 {
     TFormBill::CDS_DataMasterAfterOpen();

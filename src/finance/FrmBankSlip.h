@@ -52,6 +52,8 @@ class TFormBankBill : public document::TFormBill {
     void dbSBtnNew1Click() override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforePost() override;
+    /// The search dialog over the form's table.
+    void SBtnSearchClick() override;
     virtual void CDS_DataMasterNewRecord();
     virtual void CDS_DataMasterAfterScroll();
     virtual void CDS_DataMasterAfterPost();
