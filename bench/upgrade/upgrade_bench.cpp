@@ -102,6 +102,7 @@ double bareRows(const QString& path)
     c.exec(QStringLiteral("DELETE FROM PRICE_CODE"));
     c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")); // the deleted versions go now, not in the timing
     c.exec(QStringLiteral("DELETE FROM SEARCH_GRAM"));
+    c.exec(QStringLiteral("DELETE FROM SEARCH_GRAM_COMMON"));
     c.scalar(QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM"));
     core::Catalogue catalogue;
     catalogue.load(c);
@@ -175,14 +176,21 @@ double bareRows(const QString& path)
     t.start();
     for (const QString& sql : steps)
         c.exec(sql);
-    // The search pairs: one INSERT ... SELECT per covered column, in one transaction.
+    // The search pairs: per covered column, the pairs too common to keep, then the rest, in one transaction.
     {
         db::Transaction transaction(c);
-        for (const core::GramColumn& g : grams)
-            c.exec(QStringLiteral("INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT %1, g.GRAM, t.%2 FROM %3 t"
-                                  " CROSS JOIN SEARCH_GRAMS(t.%4) g WHERE t.%2 IS NOT NULL")
+        for (const core::GramColumn& g : grams) {
+            const QString pairs = QStringLiteral("FROM %1 t CROSS JOIN SEARCH_GRAMS(t.%2) g WHERE t.%3 IS NOT NULL")
+                                      .arg(g.table, g.column, g.key);
+            c.exec(QStringLiteral("INSERT INTO SEARCH_GRAM_COMMON (FIELD, GRAM) SELECT %1, g.GRAM %2 GROUP BY g.GRAM"
+                                  " HAVING COUNT(*) > 256")
                        .arg(g.field)
-                       .arg(g.key, g.table, g.column));
+                       .arg(pairs));
+            c.exec(QStringLiteral("INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT %1, g.GRAM, t.%2 %3 AND NOT"
+                                  " EXISTS (SELECT 1 FROM SEARCH_GRAM_COMMON c WHERE c.FIELD = %1 AND c.GRAM = g.GRAM)")
+                       .arg(g.field)
+                       .arg(g.key, pairs));
+        }
         transaction.commit();
     }
     const double ms = t.nsecsElapsed() / 1e6;

@@ -2,11 +2,14 @@
 
 #include "core/upgrade/Upgrader.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <tuple>
 
@@ -15,11 +18,15 @@ namespace core {
 namespace {
 
 // A pair this common narrows nothing: the plain search reads the table as fast as the keys would.
-// The keys also travel as bound values, which must fit one message.
+// The fill keeps no rows for such pairs, only the pair itself as common: in a firm's names most
+// rows of pairs are of a few hundred common ones. The keys also travel as bound values, which must
+// fit one message.
 constexpr int kMostKeys = 256;
 // The widest text the routines take; wider columns are searched by reading the table.
 constexpr int kWidestText = 8191;
 constexpr int kWidestKey = 40;
+// How long a fill waits for another program's fill of the same database to end.
+constexpr int kFillWaitSeconds = 1800;
 
 struct Rule {
     const char* table; // a name, or "_MASTER" for every document master
@@ -86,7 +93,8 @@ std::vector<Routine> procedures()
              "AS\n"
              "BEGIN\n"
              "  IF (K IS NOT NULL) THEN\n"
-             "    INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT :F, GRAM, :K FROM SEARCH_GRAMS(:T);\n"
+             "    INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT :F, s.GRAM, :K FROM SEARCH_GRAMS(:T) s\n"
+             "      WHERE NOT EXISTS (SELECT 1 FROM SEARCH_GRAM_COMMON c WHERE c.FIELD = :F AND c.GRAM = s.GRAM);\n"
              "END")
              .arg(kWidestKey)
              .arg(kWidestText)},
@@ -205,19 +213,31 @@ std::vector<GramColumn> gramColumns(const Catalogue& catalogue)
 void fillSearchGrams(const std::vector<GramColumn>& columns, const GramExec& exec,
                      const std::function<void(const GramColumn&)>& onColumn)
 {
+    // The columns' records come first: a second program filling at the same time waits on them
+    // here, before it does the work twice.
     exec(QStringLiteral("DELETE FROM SEARCH_GRAM_FIELD"), {});
+    for (const GramColumn& c : columns)
+        exec(QStringLiteral("INSERT INTO SEARCH_GRAM_FIELD (FIELD, TABLE_NAME, COLUMN_NAME) VALUES (?, ?, ?)"),
+             {c.field, c.table, c.column});
+    exec(QStringLiteral("DELETE FROM SEARCH_GRAM_COMMON"), {});
     exec(QStringLiteral("DELETE FROM SEARCH_GRAM"), {});
     for (const GramColumn& c : columns) {
         if (onColumn)
             onColumn(c);
-        // Names come from the fixed rules and the catalogue, the number from them.
-        exec(QStringLiteral("INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT %1, g.GRAM, t.%2 FROM %3 t"
-                            " CROSS JOIN SEARCH_GRAMS(t.%4) g WHERE t.%2 IS NOT NULL")
+        // Names come from the fixed rules and the catalogue, the numbers from them.
+        const QString pairs = QStringLiteral("FROM %1 t CROSS JOIN SEARCH_GRAMS(t.%2) g WHERE t.%3 IS NOT NULL")
+                                  .arg(c.table, c.column, c.key);
+        exec(QStringLiteral("INSERT INTO SEARCH_GRAM_COMMON (FIELD, GRAM) SELECT %1, g.GRAM %2 GROUP BY g.GRAM"
+                            " HAVING COUNT(*) > %3")
                  .arg(c.field)
-                 .arg(c.key, c.table, c.column),
+                 .arg(pairs)
+                 .arg(kMostKeys),
              {});
-        exec(QStringLiteral("INSERT INTO SEARCH_GRAM_FIELD (FIELD, TABLE_NAME, COLUMN_NAME) VALUES (?, ?, ?)"),
-             {c.field, c.table, c.column});
+        exec(QStringLiteral("INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT %1, g.GRAM, t.%2 %3 AND NOT EXISTS"
+                            " (SELECT 1 FROM SEARCH_GRAM_COMMON c WHERE c.FIELD = %1 AND c.GRAM = g.GRAM)")
+                 .arg(c.field)
+                 .arg(c.key, pairs),
+             {});
     }
 }
 
@@ -225,7 +245,8 @@ std::optional<QStringList> gramCandidates(db::Connection& connection, const QStr
                                           const QStringList& pieces)
 {
     const std::optional<GramColumn> g = gramColumn(table, column);
-    if (!g || !connection.tableExists(QStringLiteral("SEARCH_GRAM_FIELD")))
+    if (!g || !connection.tableExists(QStringLiteral("SEARCH_GRAM_FIELD")) ||
+        !connection.tableExists(QStringLiteral("SEARCH_GRAM_COMMON")))
         return std::nullopt;
     // Only what the database's own fill recorded is covered: the rules of an older program may differ.
     if (!connection
@@ -251,6 +272,13 @@ std::optional<QStringList> gramCandidates(db::Connection& connection, const QStr
             if (asked.contains(gram))
                 continue;
             asked.insert(gram);
+            // A common pair has no rows to read; a character that starts one is as common.
+            if (connection
+                    .scalar(QStringLiteral("SELECT FIRST 1 1 FROM SEARCH_GRAM_COMMON WHERE FIELD = ? AND GRAM ") +
+                                match,
+                            {g->field, gram})
+                    .isValid())
+                continue;
             const QStringList found = readKeys(connection, first + match, {g->field, gram});
             if (found.size() > kMostKeys)
                 continue;
@@ -303,6 +331,28 @@ namespace upgrade {
 
 void Upgrader::shipSearchGrams()
 {
+    // Two programs starting on one database may meet here: the second waits for the first's fill,
+    // or trips over a table or routine the first is making at that moment, and then looks again
+    // after a pause of its own length, so that the two fall out of step. Each look makes only what
+    // is still missing, and mostly finds the step done.
+    constexpr int kTries = 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            searchGramsOnce();
+            return;
+        } catch (const db::Error& e) {
+            constexpr long kUniqueKey = 335544665, kDuplicate = 335544349, kMetadata = 335544351;
+            const bool raced =
+                e.inUse() || e.gdsCode() == kUniqueKey || e.gdsCode() == kDuplicate || e.gdsCode() == kMetadata;
+            if (!raced || attempt == kTries)
+                throw;
+            QThread::msleep(100 * attempt + QRandomGenerator::global()->bounded(200));
+        }
+    }
+}
+
+void Upgrader::searchGramsOnce()
+{
     const std::vector<GramColumn> columns = gramColumns(m_cat);
     std::vector<Routine> routines = procedures();
     QHash<QString, std::vector<GramColumn>> byTable;
@@ -313,60 +363,78 @@ void Upgrader::shipSearchGrams()
     for (const QString& t : tables)
         routines.push_back(trigger(t, byTable.value(t)));
 
-    QStringList retired[2]; // procedures, triggers
-    if (m_cat.hasTable(QStringLiteral("SEARCH_GRAM"))) {
-        // Routines and covered columns as this program ships them keep the rows right; any other may not have.
-        QHash<QString, QString> stored;
-        {
-            db::Query q(m_conn,
-                        QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE, 0 FROM RDB$PROCEDURES"
-                                       " WHERE RDB$PROCEDURE_NAME STARTING WITH 'SEARCH_GRAM'"
-                                       " UNION ALL SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_SOURCE, 1"
-                                       " FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH 'SG_'"));
-            ++m_result.statements;
-            q.open();
-            while (q.next()) {
-                const QString name = q.asString(0);
-                const QString source = q.asString(1).trimmed();
-                // A trigger of that name that is not ours is left alone.
-                if (q.asInteger(2) == 1 && !source.contains(QLatin1String("SEARCH_GRAM_")))
-                    continue;
-                stored.insert(name, source);
-                if (std::none_of(routines.begin(), routines.end(), [&](const Routine& r) { return r.name == name; }))
-                    retired[q.asInteger(2)] << name;
-            }
-        }
-        QSet<QString> filled;
-        {
-            db::Query q(m_conn, QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, FIELD FROM SEARCH_GRAM_FIELD"));
-            ++m_result.statements;
-            q.open();
-            while (q.next())
-                filled.insert(QStringLiteral("%1.%2:%3").arg(q.asString(0), q.asString(1)).arg(q.asInteger(2)));
-        }
-        QSet<QString> expected;
-        for (const GramColumn& c : columns)
-            expected.insert(QStringLiteral("%1.%2:%3").arg(c.table, c.column).arg(c.field));
-        bool current = stored.size() == qsizetype(routines.size()) && filled == expected;
-        for (const Routine& r : routines)
-            current = current && stored.value(r.name) == r.source();
-        if (current)
-            return;
-    } else {
-        createTable({"SEARCH_GRAM",
-                     QStringLiteral("FIELD I NN, GRAM V2 NN, ROW_KEY V%1 NN").arg(kWidestKey),
-                     {"IX_SEARCH_GRAM(FIELD, GRAM, ROW_KEY)"}});
-        createTable(
-            {"SEARCH_GRAM_FIELD", QStringLiteral("FIELD I NN, TABLE_NAME V31 NN, COLUMN_NAME V31 NN"), {}, "FIELD"});
+    // What the database holds now, not what the catalogue held at the start: another program may
+    // have made it since.
+    const TableDef defs[] = {
+        {"SEARCH_GRAM",
+         QStringLiteral("FIELD I NN, GRAM V2 NN, ROW_KEY V%1 NN").arg(kWidestKey),
+         {"IX_SEARCH_GRAM(FIELD, GRAM, ROW_KEY)"}},
+        {"SEARCH_GRAM_COMMON", QStringLiteral("FIELD I NN, GRAM V2 NN"), {}, "FIELD, GRAM"},
+        {"SEARCH_GRAM_FIELD", QStringLiteral("FIELD I NN, TABLE_NAME V31 NN, COLUMN_NAME V31 NN"), {}, "FIELD"},
+    };
+    for (const TableDef& def : defs) {
+        ++m_result.statements;
+        if (m_conn.tableExists(QLatin1String(def.name)))
+            m_cat.noteTable(QLatin1String(def.name));
+        else
+            createTable(def);
     }
+    if (!m_conn.indexExists(QStringLiteral("IX_SEARCH_GRAM")))
+        ddl(QStringLiteral("CREATE INDEX IX_SEARCH_GRAM ON SEARCH_GRAM (FIELD, GRAM, ROW_KEY)"));
+
+    // Routines as this program ships them keep the rows right; any other may not have. An
+    // inactive trigger keeps nothing.
+    QHash<QString, QString> stored;
+    QStringList retired[2]; // procedures, triggers
+    {
+        db::Query q(m_conn,
+                    QStringLiteral("SELECT TRIM(RDB$PROCEDURE_NAME), RDB$PROCEDURE_SOURCE, 0, 0 FROM RDB$PROCEDURES"
+                                   " WHERE RDB$PROCEDURE_NAME STARTING WITH 'SEARCH_GRAM'"
+                                   " UNION ALL SELECT TRIM(RDB$TRIGGER_NAME), RDB$TRIGGER_SOURCE, 1,"
+                                   " COALESCE(RDB$TRIGGER_INACTIVE, 0) FROM RDB$TRIGGERS"
+                                   " WHERE RDB$TRIGGER_NAME STARTING WITH 'SG_'"));
+        ++m_result.statements;
+        q.open();
+        while (q.next()) {
+            const QString name = q.asString(0);
+            const QString source = q.asString(1).trimmed();
+            const int kind = q.asInteger(2);
+            // A trigger of that name that is not ours is left alone.
+            if (kind == 1 && !source.contains(QLatin1String("SEARCH_GRAM_")))
+                continue;
+            stored.insert(name, q.asInteger(3) == 0 ? source : QString());
+            if (std::none_of(routines.begin(), routines.end(), [&](const Routine& r) { return r.name == name; }))
+                retired[kind] << name;
+        }
+    }
+    QSet<QString> filled;
+    {
+        db::Query q(m_conn, QStringLiteral("SELECT TABLE_NAME, COLUMN_NAME, FIELD FROM SEARCH_GRAM_FIELD"));
+        ++m_result.statements;
+        q.open();
+        while (q.next())
+            filled.insert(QStringLiteral("%1.%2:%3").arg(q.asString(0), q.asString(1)).arg(q.asInteger(2)));
+    }
+    QSet<QString> expected;
+    for (const GramColumn& c : columns)
+        expected.insert(QStringLiteral("%1.%2:%3").arg(c.table, c.column).arg(c.field));
+    bool current = retired[0].isEmpty() && retired[1].isEmpty() && filled == expected;
     for (const Routine& r : routines)
-        ddl(r.sql);
+        current = current && stored.value(r.name) == r.source();
+    if (current)
+        return;
+
+    // Only what differs is made again: a routine another program's fill is running stays as it is.
+    for (const Routine& r : routines)
+        if (stored.value(r.name) != r.source())
+            ddl(r.sql);
     for (const QString& name : retired[1])
         ddl(QStringLiteral("DROP TRIGGER ") + name);
     for (const QString& name : retired[0])
         ddl(QStringLiteral("DROP PROCEDURE ") + name);
-    // All of it or none: a half-filled table would hide rows from a search.
-    db::Transaction transaction(m_conn);
+    // All of it or none: a half-filled table would hide rows from a search. A fill at a firm's
+    // size takes minutes, which a second program's fill waits out rather than failing.
+    db::Transaction transaction(m_conn, std::max(m_conn.lockTimeout(), kFillWaitSeconds));
     fillSearchGrams(
         columns, [this](const QString& sql, const QVariantList& values) { exec(sql, values); },
         [this](const GramColumn& c) {

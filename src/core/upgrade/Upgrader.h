@@ -88,8 +88,9 @@ class Upgrader {
     void shipWorkTables();
     /// The price look-up's table of typed codes, its triggers and its rows.
     void shipPriceCodes();
-    /// The search-gram table, its routines and triggers, and its rows.
+    /// The search-gram table, its routines and triggers, and its rows; safe to run by two programs at once.
     void shipSearchGrams();
+    void searchGramsOnce();
     void describe(const QString& table, const QString& column, const QString& text);
 
     void firstPass();

@@ -2,12 +2,16 @@
 // whatever was written before and in whichever transaction; the pairs are kept by triggers alone.
 #include "core/upgrade/SearchGrams.h"
 #include "core/FrmSearchData.h"
+#include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -156,6 +160,138 @@ TEST(SearchGrams, TheUpgradeFillsThePairsOfRowsWrittenBefore)
                           " BEGIN EXECUTE PROCEDURE SEARCH_GRAM_PUT(1, NEW.PROD_ID, NEW.PROD_NAME); END"));
     ASSERT_FALSE(core::upgradeDatabase(c, localOptions()).failed());
     expectSameAsLike(c, "upgraded again");
+}
+
+int count(db::Connection& c, const QString& sql, const QVariantList& values = {})
+{
+    return c.scalar(sql, values).toInt();
+}
+
+TEST(SearchGrams, PairsTooCommonToNarrowKeepNoRows)
+{
+    db::Connection c(embeddedParams(testsupport::freshDatabase(QStringLiteral("grams-common"))));
+    insertProducts(c);
+    // More rows hold 常見 and 見品 than a narrowing may take; one of them holds a rare word too.
+    c.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN"
+                          " INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('M' || :I, '常見品 ' || :I ||"
+                          " IIF(:I = 150, ' 稀有', '')); I = I + 1; END END"));
+    ASSERT_FALSE(core::upgradeDatabase(c, localOptions()).failed());
+    const int field = core::gramColumn(QStringLiteral("PRODUCT"), QStringLiteral("PROD_NAME"))->field;
+    for (const char* pair : {"常見", "見品"}) {
+        EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM WHERE FIELD = ? AND GRAM = ?"),
+                        {field, QString::fromUtf8(pair)}),
+                  0)
+            << pair;
+        EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM_COMMON WHERE FIELD = ? AND GRAM = ?"),
+                        {field, QString::fromUtf8(pair)}),
+                  1)
+            << pair;
+    }
+    // Common pairs and characters fall back to the plain search; rare ones still narrow, beside them too.
+    const auto same = [&c](const char* when) {
+        for (const char* s : {"常見", "常", "見", "品 1", "常見品 15", "稀有", "見品 150 稀", "孤品", "商行"}) {
+            const Outcome o = search(c, QStringLiteral("PRODUCT"), QStringLiteral("PROD_ID"),
+                                     QStringLiteral("PROD_NAME"), QString::fromUtf8(s));
+            EXPECT_EQ(o.narrowed, o.plain) << when << ": " << s;
+        }
+    };
+    same("filled");
+    EXPECT_TRUE(search(c, QStringLiteral("PRODUCT"), QStringLiteral("PROD_ID"), QStringLiteral("PROD_NAME"),
+                       QString::fromUtf8("常見品 150 稀有"))
+                    .used);
+    EXPECT_FALSE(search(c, QStringLiteral("PRODUCT"), QStringLiteral("PROD_ID"), QStringLiteral("PROD_NAME"),
+                        QStringLiteral("常見"))
+                     .used);
+    // Rows written later keep only the pairs that are not common.
+    c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('N1', '常見新品')"));
+    c.exec(QStringLiteral("UPDATE PRODUCT SET PROD_NAME = '稀有常見' WHERE PROD_ID = 'M7'"));
+    c.exec(QStringLiteral("DELETE FROM PRODUCT WHERE PROD_ID = 'M150'"));
+    same("written");
+    EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM WHERE FIELD = ? AND GRAM = ?"),
+                    {field, QString::fromUtf8("常見")}),
+              0);
+}
+
+// The state of a database upgraded by a program from before the search pairs.
+void undoSearchGrams(db::Connection& c)
+{
+    QStringList triggers;
+    {
+        db::Query q(c, QStringLiteral("SELECT TRIM(RDB$TRIGGER_NAME) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME"
+                                      " STARTING WITH 'SG_'"));
+        q.open();
+        while (q.next())
+            triggers << q.asString(0);
+    }
+    c.renewReadTransaction();
+    for (const QString& t : triggers)
+        c.exec(QStringLiteral("DROP TRIGGER ") + t);
+    for (const char* p : {"SEARCH_GRAM_PUT", "SEARCH_GRAM_DROP", "SEARCH_GRAMS"})
+        c.exec(QStringLiteral("DROP PROCEDURE ") + QLatin1String(p));
+    for (const char* t : {"SEARCH_GRAM", "SEARCH_GRAM_COMMON", "SEARCH_GRAM_FIELD"})
+        c.exec(QStringLiteral("DROP TABLE ") + QLatin1String(t));
+}
+
+TEST(SearchGrams, TwoProgramsUpgradingAtOnceBothSucceed)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no private server in this run";
+    const db::Params params = testsupport::serverParams(testsupport::upgradedDatabase(QStringLiteral("grams-twice")));
+    db::Connection c(params);
+    insertProducts(c);
+    undoSearchGrams(c);
+    // First the second program reaches the step while the first is filling (uncommitted), then
+    // both run freely.
+    for (const bool staged : {true, false}) {
+        if (!staged)
+            undoSearchGrams(c);
+        std::atomic<bool> firstFilling{false};
+        core::UpgradeResult results[2];
+        std::exception_ptr failures[2];
+        const auto program = [&](int who) {
+            try {
+                db::Connection own(params);
+                core::UpgradeOptions o = localOptions();
+                if (staged && who == 0)
+                    o.onStatement = [&](const QString& sql) {
+                        // Its columns' records are written, not yet committed.
+                        if (!firstFilling && sql.startsWith(QLatin1String("DELETE FROM SEARCH_GRAM_COMMON"))) {
+                            firstFilling = true;
+                            QThread::msleep(1500);
+                        }
+                    };
+                if (staged && who == 1)
+                    o.onStatement = [&](const QString& sql) {
+                        if (sql.contains(QLatin1String("SEARCH_GRAM")))
+                            for (int i = 0; i < 3000 && !firstFilling; ++i)
+                                QThread::msleep(5);
+                    };
+                results[who] = core::upgradeDatabase(own, o);
+            } catch (...) {
+                failures[who] = std::current_exception();
+            }
+        };
+        std::thread a(program, 0), b(program, 1);
+        a.join();
+        b.join();
+        for (int who = 0; who < 2; ++who) {
+            ASSERT_FALSE(failures[who]);
+            EXPECT_FALSE(results[who].failed())
+                << (staged ? "staged, " : "free, ") << who << ": " << results[who].serverMessage.toStdString();
+        }
+        EXPECT_EQ(firstFilling, staged);
+        // One fill's rows, not two.
+        c.renewReadTransaction();
+        expectSameAsLike(c, staged ? "staged" : "free");
+        const int rows = count(c, QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM"));
+        core::Catalogue catalogue;
+        catalogue.load(c);
+        c.startTransaction();
+        core::fillSearchGrams(core::gramColumns(catalogue),
+                              [&c](const QString& sql, const QVariantList& values) { c.exec(sql, values); });
+        c.commit();
+        EXPECT_EQ(count(c, QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM")), rows);
+    }
 }
 
 TEST(SearchGrams, TheSearchDialogNarrowsOnlyWhatItMay)
