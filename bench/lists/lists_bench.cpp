@@ -1,6 +1,7 @@
 // The first screen of the product, customer and sale lists as their forms open them (the list
 // statement, read by packets), sorted by a column the schema once left unindexed, and narrowed by
-// the quick search to a word that one row holds, at 10,000, 100,000 and 1,000,000 rows of each,
+// the quick search to a word that one row holds, at 10,000, 100,000 and 1,000,000 rows of each;
+// beside them the customer list sorted by a column no index serves, which the server must sort whole,
 // against the bare first screen of the same statement on the same connection. Cold (a new
 // connection, the file out of the system's cache) and warm (median of repeats), side by side.
 // The databases are made once and kept (see ScaleData.h).
@@ -39,18 +40,32 @@ struct List {
     QString sortColumn; // a list column the schema once had no index on
     QString searchColumn;
     QString searchWord; // held by one row, the middle one
+    QString plainSort;  // a list column no index serves, if the list has one
 };
 
 std::vector<List> lists()
 {
     return {
-        {"products", QStringLiteral("PRODUCT"), masterdata::TFormProduct::masterColumns(), QStringLiteral("PROD_ID"),
-         5000, QStringLiteral("SALE_PRICE"), QStringLiteral("PROD_NAME"), QStringLiteral("孤品")},
+        {"products",
+         QStringLiteral("PRODUCT"),
+         masterdata::TFormProduct::masterColumns(),
+         QStringLiteral("PROD_ID"),
+         5000,
+         QStringLiteral("SALE_PRICE"),
+         QStringLiteral("PROD_NAME"),
+         QStringLiteral("孤品"),
+         {}},
         {"customers", QStringLiteral("CUSTOMER"), masterdata::customerDef().columns, QStringLiteral("CORP_ID"), 0,
-         QStringLiteral("CORP_TEL"), QStringLiteral("CORP_NAME"), QStringLiteral("孤客")},
-        {"sales", document::saleKind().masterTable(), document::saleKind().masterColumns,
-         QStringLiteral("MASTERBILLID"), 0, QStringLiteral("TOTAL_MONEY"), QStringLiteral("NOTE"),
-         QStringLiteral("孤單")},
+         QStringLiteral("CORP_TEL"), QStringLiteral("CORP_NAME"), QStringLiteral("孤客"), QStringLiteral("CORP_SNAME")},
+        {"sales",
+         document::saleKind().masterTable(),
+         document::saleKind().masterColumns,
+         QStringLiteral("MASTERBILLID"),
+         0,
+         QStringLiteral("TOTAL_MONEY"),
+         QStringLiteral("NOTE"),
+         QStringLiteral("孤單"),
+         {}},
     };
 }
 
@@ -119,8 +134,8 @@ void fill(db::Connection& c, int rows)
     transaction.commit();
 }
 
-enum Case { Open, Sort, Search, kCases };
-const char* const kCaseNames[] = {"open", "sort", "search one hit"};
+enum Case { Open, Sort, Search, PlainSort, kCases };
+const char* const kCaseNames[] = {"open", "sort", "search one hit", "sort unindexed"};
 
 // The statements the base form makes: its open, its sort-list click and its quick search. The
 // search is made as the form makes it, on the connection, inside the time the user waits.
@@ -133,6 +148,8 @@ QString statement(const List& l, Case c, db::Connection& connection, QList<QPair
             .arg(l.firstOpenRows ? QStringLiteral("FIRST %1 ").arg(l.firstOpenRows) : QString(), cols, l.table, l.key);
     case Sort:
         return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, l.sortColumn);
+    case PlainSort:
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, l.plainSort);
     default: {
         const core::ContainsFilter f =
             core::containsFilter(connection, l.table, l.searchColumn, l.searchColumn, l.searchWord);
@@ -223,7 +240,7 @@ int main(int argc, char** argv)
     // figures[size][list][case]
     std::vector<std::vector<std::vector<Figure>>> figures;
     for (const int size : sizes) {
-        const QString path = benchdata::kept(QStringLiteral("lists-grams-%1").arg(size), {},
+        const QString path = benchdata::kept(QStringLiteral("lists-pairs-%1").arg(size), {},
                                              [size](db::Connection& c) { fill(c, size); });
         std::printf("%d rows each (%s)\n", size, qPrintable(benchdata::load()));
         auto& bySize = figures.emplace_back();
@@ -232,6 +249,10 @@ int main(int argc, char** argv)
             for (int k = 0; k < kCases; ++k) {
                 const Case kase = Case(k);
                 Figure f{};
+                if (kase == PlainSort && l.plainSort.isEmpty()) {
+                    byList.push_back(f);
+                    continue;
+                }
                 // Cold: each side on a new connection with the file out of the system's cache.
                 for (int side = 0; side < 2; ++side) {
                     benchdata::dropFromSystemCache(path);
@@ -262,25 +283,31 @@ int main(int argc, char** argv)
             }
         }
     }
-    double vsBareWarm = 0, vsBareCold = 0, growWarm = 0, growCold = 0, growIndexed = 0;
+    double vsBareWarm = 0, vsBareCold = 0, growWarm = 0, growCold = 0, growPlain = 0;
     const size_t largest = figures.size() - 1;
     for (size_t l = 0; l < all.size(); ++l)
         for (int k = 0; k < kCases; ++k) {
             const Figure& big = figures[largest][l][size_t(k)];
             const Figure& small = figures[0][l][size_t(k)];
+            if (big.warmList <= 0)
+                continue;
             vsBareWarm = std::max(vsBareWarm, big.warmList / big.warmBare);
             vsBareCold = std::max(vsBareCold, big.coldList / big.coldBare);
+            if (k == PlainSort) {
+                growPlain = std::max(growPlain, big.warmList / small.warmList);
+                continue;
+            }
             growWarm = std::max(growWarm, big.warmList / small.warmList);
             growCold = std::max(growCold, big.coldList / small.coldList);
-            if (k != Search)
-                growIndexed = std::max(growIndexed, big.warmList / small.warmList);
         }
-    std::printf("worst list/bare first screen at 1,000,000 rows: warm %.2f, cold %.2f (target at most 3)\n", vsBareWarm,
-                vsBareCold);
-    std::printf("worst list at 1,000,000 / list at 10,000 rows: warm %.2f, cold %.2f (target at most 2)\n", growWarm,
-                growCold);
-    std::printf("worst of open and sort alone at 1,000,000 / 10,000 rows (warm): %.2f\n", growIndexed);
+    std::printf("worst list/bare first screen at 1,000,000 rows, every case: warm %.2f, cold %.2f (target at most 3)\n",
+                vsBareWarm, vsBareCold);
+    std::printf("sort by a column no index serves, list at 1,000,000 / 10,000 rows (warm): %.2f (the server sorts"
+                " every row; outside the target)\n",
+                growPlain);
+    std::printf("worst list at 1,000,000 / 10,000 rows, cold: %.2f\n", growCold);
     const bool met = vsBareWarm <= 3 && growWarm <= 2;
-    std::printf("ratio worst case at 1,000,000 / 10,000 rows (warm; target at most 2): %.2f\n", growWarm);
+    std::printf("ratio worst case served by an index at 1,000,000 / 10,000 rows (warm; target at most 2): %.2f\n",
+                growWarm);
     return met ? 0 : 1;
 }
