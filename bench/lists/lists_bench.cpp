@@ -40,7 +40,7 @@ struct List {
     QString sortColumn; // a list column the schema once had no index on
     QString searchColumn;
     QString searchWord; // held by one row, the middle one
-    QString plainSort;  // a list column no index serves, if the list has one
+    QString plainSort;  // a list column no index serves, if the list has one (here one value in every row)
 };
 
 std::vector<List> lists()
@@ -56,7 +56,7 @@ std::vector<List> lists()
          QStringLiteral("孤品"),
          {}},
         {"customers", QStringLiteral("CUSTOMER"), masterdata::customerDef().columns, QStringLiteral("CORP_ID"), 0,
-         QStringLiteral("CORP_TEL"), QStringLiteral("CORP_NAME"), QStringLiteral("孤客"), QStringLiteral("CORP_SNAME")},
+         QStringLiteral("CORP_TEL"), QStringLiteral("CORP_NAME"), QStringLiteral("孤客"), QStringLiteral("PRICE_NO")},
         {"sales",
          document::saleKind().masterTable(),
          document::saleKind().masterColumns,
