@@ -59,6 +59,7 @@ const document::BillKind& issuedCashingKind()
         .browseColumns =
             names("MASTERBILLID BILL_DATE ACNT_ID EMPLOYEE_NAME TOTAL_COUNT TOTAL_AMOUNT TOTAL_CURRAMT AGREE_YN NOTE"),
         .makesVoucher = true,
+        .oneVoucher = true,
     };
     return kind;
 }
@@ -80,6 +81,7 @@ const document::BillKind& receivedCashingKind()
         .browseColumns =
             names("MASTERBILLID BILL_DATE ACNT_ID EMPLOYEE_NAME TOTAL_COUNT TOTAL_AMOUNT TOTAL_CURRAMT AGREE_YN NOTE"),
         .makesVoucher = true,
+        .oneVoucher = true,
     };
     return kind;
 }

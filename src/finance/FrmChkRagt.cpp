@@ -46,6 +46,7 @@ const document::BillKind& collectionKind()
         .browseColumns = names("MASTERBILLID BILL_DATE ACNT_ID EMPLOYEE_NAME TOTAL_COUNT TOTAL_AMOUNT TOTAL_CURRAMT "
                                "AGREE_YN NOTE"),
         .makesVoucher = true,
+        .oneVoucher = true,
     };
     return kind;
 }

@@ -41,6 +41,7 @@ const document::BillKind& endorsementKind()
         .browseColumns = names("MASTERBILLID BILL_DATE SUPP_CORP_NAME EMPLOYEE_NAME TOTAL_COUNT TOTAL_AMOUNT "
                                "TOTAL_CURRAMT PAY_BILLID AGREE_YN NOTE"),
         .makesVoucher = true,
+        .oneVoucher = true,
     };
     return kind;
 }

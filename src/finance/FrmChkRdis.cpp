@@ -47,6 +47,7 @@ const document::BillKind& discountKind()
         .browseColumns = names("MASTERBILLID BILL_DATE ACNT_ID EMPLOYEE_NAME TOTAL_COUNT TOTAL_AMOUNT TOTAL_CURRAMT "
                                "IN_AMT DEF_AMT AGREE_YN NOTE"),
         .makesVoucher = true,
+        .oneVoucher = true,
     };
     return kind;
 }

@@ -1,6 +1,7 @@
 // The cheque batches entered on their forms: discounting, endorsement and the two cashing forms
 // over cheques that the registers or other batches left. The database moves the cheques and the
 // balances; every test ends with the books check, which includes both.
+#include "core/MainWindowLink.h"
 #include "finance/FrmChkCash.h"
 #include "finance/FrmChkRchg.h"
 #include "finance/FrmChkRdis.h"
@@ -329,6 +330,49 @@ TEST_F(ChequeBatchForms, ReceivedChequesInCollectionAtTheAccountAreCashedIntoIt)
     EXPECT_DOUBLE_EQ(balance("K1"), 0);
     EXPECT_EQ(script.pending(), 0);
     session->exec("DELETE FROM CHKRAGT_DETAIL WHERE MASTERBILLID = 'G-T'");
+}
+
+// Each batch form hands its stored batch to the voucher form under its own kind code, and opens
+// the voucher made from it.
+TEST_F(ChequeBatchForms, EveryBatchFormHandsItsBatchToTheVoucherForm)
+{
+    DialogScript script;
+    std::vector<QString> opened;
+    core::setMainWindowLink({[&](const QString&, const QString&, const QString& cls, const QString& title) {
+                                 opened.push_back(cls + title);
+                             },
+                             {}});
+    const std::pair<int, const char*> forms[] = {
+        {59, "CHKRDIS"}, {67, "CHKRAGT"}, {68, "CHKRCHG"}, {69, "CHKPCSH"}, {70, "CHKRCSH"}};
+    for (const auto& [item, stem] : forms) {
+        auto& form = open<document::TFormBillBase>(item);
+        const QString code = form.sMainFlag;
+        const QString number = code + QStringLiteral("20261201-0001");
+        session->exec(QStringLiteral("INSERT INTO %1_MASTER (MASTERBILLID, BILL_DATE, AGREE_YN) VALUES (?, "
+                                     "'2026/12/01', 'N')")
+                          .arg(QLatin1String(stem)),
+                      {number});
+        form.CDS_DataMaster->refresh();
+        ASSERT_TRUE(form.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), number)) << stem;
+        opened.clear();
+        form.SpeedButton11->click();
+        session->exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID, D_TAMT, C_TAMT) "
+                      "VALUES ('V-B', ?, ?, 0, 0)",
+                      {code, number});
+        form.SpeedButton11->click();
+        form.SpeedButton13->click();
+        EXPECT_EQ(opened,
+                  (std::vector<QString>{
+                      "TFormAccountVoucher66<會計傳票維護>&sourcetype=" + code + "&sourceid=" + number + "&action=1",
+                      "TFormAccountVoucher66<會計傳票維護>&sourcetype=" + code + "&sourceid=V-B&action=2"}))
+            << stem;
+        EXPECT_EQ(form.Ed_AccBillID->text(), QStringLiteral("V-B"));
+        session->exec("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = 'V-B'");
+        session->exec(QStringLiteral("DELETE FROM %1_MASTER WHERE MASTERBILLID = ?").arg(QLatin1String(stem)),
+                      {number});
+    }
+    core::setMainWindowLink({});
+    EXPECT_EQ(script.pending(), 0);
 }
 
 } // namespace
