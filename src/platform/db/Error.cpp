@@ -64,6 +64,10 @@ Error Error::fromServer(const QString& serverText, int sqlCode, const QList<long
             e.m_inUse = true;
             e.m_changedMeanwhile =
                 gdsCodes.contains(335544451L) && !gdsCodes.contains(335544510L) && !gdsCodes.contains(335544345L);
+            // The engine's own wording follows a deadlock between page locks, which connections
+            // that keep their own page caches meet when they fetch the same pages in turn.
+            e.m_pageLockDenied =
+                code == 335544336 && gdsCodes.contains(335544382L) && serverText.contains(QLatin1String("lock denied"));
             return e;
         }
         default:

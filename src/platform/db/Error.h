@@ -24,6 +24,10 @@ class Error : public std::runtime_error {
     /// True when the row waited for was changed by a user who has since committed: read again, it
     /// can be taken at once. False when the wait ran out or the other user still holds it.
     bool changedMeanwhile() const { return m_changedMeanwhile; }
+    /// True when the engine broke a wait between connections for the same database pages by
+    /// failing one statement: the statement was undone whole and may run again at once, in the
+    /// same transaction, as nothing of another user's stands in its way.
+    bool pageLockDenied() const { return m_pageLockDenied; }
     /// The message shown for a record or counter in use.
     static QString inUseMessage();
     /// The error for a Firebird failure whose status holds these GDS codes (first code first).
@@ -39,6 +43,7 @@ class Error : public std::runtime_error {
     QString m_sql;
     bool m_inUse = false;
     bool m_changedMeanwhile = false;
+    bool m_pageLockDenied = false;
 };
 
 } // namespace db

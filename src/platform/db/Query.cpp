@@ -1,11 +1,15 @@
 #include "platform/db/Query.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Fb.h"
 #include "platform/text/NumberText.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QRegularExpression>
+#include <QThread>
+#include <algorithm>
 #include <cstring>
 #include <ibase.h>
 #include <utility>
@@ -380,7 +384,39 @@ void Query::describeOutput()
 
 static Input* fillInput(Query::Impl* d, IAttachment* att, ITransaction* tx, const QString& sql);
 
+namespace {
+
+// Connections that keep their own page caches can wait on each other's pages in a circle; the
+// engine then fails one statement, undone whole, and another try finds the pages free. Nothing of
+// another user's stands in its way, so the try is made at once and bounded by the lock time-out.
+template <class Run> auto againOnPageLock(const Connection& connection, Run run)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (unsigned attempt = 1;; ++attempt) {
+        try {
+            return run();
+        } catch (const Error& e) {
+            if (!e.pageLockDenied() || waited.elapsed() >= connection.lockTimeout() * 1000LL)
+                throw;
+            QThread::usleep(100 * std::min(attempt, 50u));
+        }
+    }
+}
+
+} // namespace
+
 void Query::open()
+{
+    againOnPageLock(conn(), [this] { openOnce(); });
+}
+
+int Query::exec()
+{
+    return againOnPageLock(conn(), [this] { return execOnce(); });
+}
+
+void Query::openOnce()
 {
     close();
     conn().open();
@@ -435,7 +471,7 @@ bool Query::next()
     return false;
 }
 
-int Query::exec()
+int Query::execOnce()
 {
     close();
     conn().open();

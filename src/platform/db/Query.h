@@ -79,7 +79,8 @@ class Query {
     /// Prepares the statement now (in the connection's transaction when one is open), so that a
     /// later open or exec only runs it.
     void prepare();
-    /// Runs a SELECT (or a procedure with rows) and positions before the first row.
+    /// Runs a SELECT (or a procedure with rows) and positions before the first row. This and exec
+    /// run a statement again that the engine undid to break a wait for database pages.
     void open();
     /// Outside an explicit transaction, the cursor reads in a read-only transaction of its own that
     /// ends with the cursor, rather than in the connection's shared one: for cursors kept open
@@ -134,6 +135,8 @@ class Query {
     void prepare(Firebird::ITransaction* transaction);
     void describeOutput();
     void finishImplicit(bool commit);
+    void openOnce();
+    int execOnce();
 
     Connection* m_conn;
     QString m_sql;

@@ -261,6 +261,52 @@ TEST_F(DbTest, ARecordHeldByAnotherUserGivesUpAfterTheLockTimeoutWithAnInUseMess
     EXPECT_EQ(other.exec("UPDATE T SET NAME = 'mine' WHERE ID = 1"), 1);
 }
 
+// The engine fails one statement to break a circle of connections waiting for each other's pages:
+// that statement runs again in place and the transaction keeps what it did before. Another user's
+// row is not run into again, and pages denied past the lock time-out are told as in use.
+TEST_F(DbTest, AStatementTheEngineUndidOverPagesRunsAgainInPlace)
+{
+    const db::Error pages = db::Error::fromServer(QStringLiteral("deadlock\n-page 1234, page type 7 lock denied"), -913,
+                                                  {335544336, 335544382}, {});
+    const db::Error row = db::Error::fromServer(QStringLiteral("deadlock\n-update conflicts with concurrent update"),
+                                                -913, {335544336, 335544451}, {});
+    EXPECT_TRUE(pages.pageLockDenied());
+    EXPECT_TRUE(pages.inUse());
+    EXPECT_FALSE(row.pageLockDenied());
+
+    conn->startTransaction();
+    conn->exec("INSERT INTO T (ID) VALUES (1)");
+    int runs = 0;
+    const db::Error* failure = &pages;
+    conn->setBeforeStatement([&](const QString& sql) {
+        if (sql.contains("2") && ++runs <= 3)
+            throw *failure;
+    });
+    EXPECT_EQ(conn->exec("INSERT INTO T (ID) VALUES (2)"), 1);
+    EXPECT_EQ(runs, 4);
+    runs = 0;
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T WHERE ID <= 2").toInt(), 2) << "a read runs again too";
+    EXPECT_EQ(runs, 4);
+
+    runs = 0;
+    failure = &row;
+    EXPECT_THROW(conn->exec("UPDATE T SET ID = 3 WHERE ID = 2"), db::Error);
+    EXPECT_EQ(runs, 1);
+    conn->commit();
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM T").toInt(), 2);
+
+    conn->params().setValue("LockTimeout", "1");
+    failure = &pages;
+    conn->setBeforeStatement([&](const QString&) { throw *failure; });
+    try {
+        conn->exec("DELETE FROM T");
+        FAIL();
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(db::Error::inUseMessage())) << qPrintable(e.message());
+    }
+    conn->setBeforeStatement({});
+}
+
 TEST(LockTimeout, SettingOrTenSeconds)
 {
     const struct {
