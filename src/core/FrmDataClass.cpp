@@ -769,6 +769,12 @@ void TFormDataClass::applyAction(int action, const QString& sourceType, const QS
 {
     switch (action) {
     case 1:
+        // A new row made from another form is still a new row of this one: its insert right holds.
+        try {
+            CheckRight(QStringLiteral("S_INSERT"));
+        } catch (const platform::SilentAbort&) {
+            return;
+        }
         CDS_DataMaster->append();
         CDS_DataMaster->fieldByName(QStringLiteral("SOURCE_TYPE"))->setAsString(sourceType);
         CDS_DataMaster->fieldByName(QStringLiteral("SOURCE_ID"))->setAsString(sourceId);
@@ -801,12 +807,43 @@ void TFormDataClass::reloadMaster(const QString& table, const QString& keyColumn
 void TFormDataClass::OpenLinkedForm(const QString& className, const QString& targetItem, const QString& kindCode,
                                     const QString& sourceId, int action)
 {
+    // Refused here rather than by the window it would open: no empty window for a clerk who may not add.
+    if (action == 1) {
+        const QString item = menuItemNumber(targetItem);
+        if (!GetOrgPowerState(statements(), sLoginOrg_id, item, QStringLiteral("S_INSERT"), &ui::showMessage)) {
+            ui::showWarning(item + QStringLiteral("功能權限不足..!"));
+            throw platform::SilentAbort();
+        }
+    }
     sCurApp = targetItem;
     sSourceID = sourceId;
     sOpenAction = QString::number(action);
     const QString title = captionTitle(sCurApp, kindCode, sSourceID, sOpenAction);
     sSourceID.clear();
     OpenForm({}, {}, className, title);
+}
+
+void TFormDataClass::confirmVoucherDeletion(const QString& voucher)
+{
+    if (voucher.isEmpty())
+        return;
+    if (!ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
+        throw platform::SilentAbort();
+    // The voucher goes by the voucher form's rights, whichever form deletes it.
+    const QString voucherItem = QStringLiteral("66");
+    if (!GetOrgPowerState(statements(), sLoginOrg_id, voucherItem, QStringLiteral("S_DELETE"), &ui::showMessage)) {
+        ui::showWarning(voucherItem + QStringLiteral("功能權限不足..!"));
+        throw platform::SilentAbort();
+    }
+    const QString agree =
+        DSP_Master->connection()
+            ->scalar(QStringLiteral("SELECT AGREE_YN FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher})
+            .toString()
+            .trimmed();
+    if (agree == QLatin1String("Y")) {
+        ui::showWarning(QStringLiteral("◤") + voucher + QStringLiteral("單號已覆核") + QStringLiteral("◢..!"));
+        throw platform::SilentAbort();
+    }
 }
 
 QString TFormDataClass::itemNumber() const

@@ -157,6 +157,11 @@ class TFormDataClass : public ui::Form {
     void OpenLinkedForm(const QString& className, const QString& targetItem, const QString& kindCode,
                         const QString& sourceId, int action);
 
+    /// Before a document is deleted with its journal voucher: asks "該單已轉傳票是否一並刪除傳票"
+    /// (No keeps both), then refuses, deleting nothing, unless the clerk may delete vouchers and the
+    /// voucher is not approved. Nothing happens for an empty number.
+    void confirmVoucherDeletion(const QString& voucher);
+
     /// This form's menu item caption ("36<銷貨單據維護>"), from its own caption.
     const QString& itemCaption() const { return m_itemCaption; }
     /// The item number of the rights checks ("" when the caption names no item).

@@ -365,8 +365,7 @@ void TFormChequeRegister::CDS_DataMasterBeforeDelete()
     const QString kind = voucherKind();
     const QString voucher = kind.isEmpty() ? QString() : cheques::voucherOf(connection(), kind, number);
     // Keeping the voucher keeps the cheque: a row must never leave the list while it is still stored.
-    if (!voucher.isEmpty() && !ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
-        throw platform::SilentAbort();
+    confirmVoucherDeletion(voucher);
     if (row && !cheques::deleteRow(connection(), m_def.table, number, voucher, m_def.deleteNeedsUnapproved))
         refuse(QStringLiteral("此筆資料已被其他使用者修改..!"));
 }

@@ -8,6 +8,7 @@
 #include "core/document/FormParts.h"
 #include "finance/rules/Ledger.h"
 #include "finance/rules/Voucher.h"
+#include "finance/rules/VoucherGeneration.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -160,8 +161,6 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     wwDBLookupCombo5 = sourceId;
     SpeedButton6 = widgets::toolButton(header, QStringLiteral("SpeedButton6"), QStringLiteral("匯入"));
     SpeedButton6->setToolTip(QStringLiteral("資料匯入"));
-    // The automatic lines of the source documents come with the voucher generation.
-    SpeedButton6->setEnabled(false);
     SpeedButton5 = widgets::toolButton(header, QStringLiteral("SpeedButton5"), QStringLiteral("..."));
     SpeedButton5->setToolTip(QStringLiteral("日期選擇"));
     auto* memo = new widgets::DBEdit(header);
@@ -235,6 +234,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     addTotals("PanelTotals1", {{"D_TAMT", QStringLiteral("借方合計")}, {"C_TAMT", QStringLiteral("貸方合計")}});
 
     connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+    connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
     connect(wwDBLookupCombo4, &widgets::LookupCombo::exited, this, ui::guard([this] { wwDBLookupCombo4Exit(); }));
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
     // F4 runs the picker of the line grid's column, from the grid or from its open cell.
@@ -294,6 +294,56 @@ void TFormAccountVoucher::FormShow()
             .scalar(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = ?"), {core::sCash})
             .toInt() == 0)
         ui::showWarning(core::sCash + QStringLiteral("現金會計科目未指定..!"));
+}
+
+void TFormAccountVoucher::Timer1Timer()
+{
+    TFormBillBase::Timer1Timer();
+    // The menu row's code may differ from the one the list was opened with.
+    if (CDS_BillFlag.set->active()) {
+        CDS_BillFlag.set->close();
+        CDS_BillFlag.set->setParam(QStringLiteral("MAINFLAG"), sMainFlag);
+        CDS_BillFlag.set->open();
+    }
+    // A voucher opened from its document is written at once.
+    if (CDS_DataMaster->state() == data::DataSetState::Insert && !M("SOURCE_ID")->asString().trimmed().isEmpty() &&
+        CDS_DataSub->active() && CDS_DataSub->isEmpty())
+        SpeedButton6Click();
+}
+
+void TFormAccountVoucher::SpeedButton6Click()
+{
+    if (browsing())
+        return;
+    postOpenRows();
+    if (!CDS_DataSub->isEmpty()) {
+        ui::showWarning(QStringLiteral("資料已匯入不可再轉入..!"));
+        return;
+    }
+    const std::vector<GeneratedLine> lines =
+        generateVoucherLines(connection(), M("SOURCE_TYPE")->asString(), M("SOURCE_ID")->asString().trimmed(),
+                             M("BILL_DATE")->asString(), VoucherSettings::fromGlobals());
+    for (const GeneratedLine& g : lines) {
+        CDS_DataSub->append();
+        try {
+            setSide(sideName(g.side));
+            // A setting left empty names no account either: the lines stop there as at a wrong one.
+            if (g.accountId.isEmpty()) {
+                DBGrid2->setFocus();
+                refuse(QStringLiteral("科目代號錯誤..!"));
+            }
+            L("ACCOUNT_ID")->setAsString(g.accountId);
+            L("V_AMOUNT")->setAsFloat(g.amount);
+            L("REMARK")->setAsString(g.remark);
+            CDS_DataSub->post();
+        } catch (...) {
+            // The lines made so far stay; the one that failed goes.
+            if (CDS_DataSub->isEditing())
+                CDS_DataSub->cancel();
+            throw;
+        }
+    }
+    CalcBillTotal();
 }
 
 void TFormAccountVoucher::CDS_DataMasterAfterOpen()

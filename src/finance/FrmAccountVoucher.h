@@ -53,6 +53,7 @@ class TFormAccountVoucher : public document::TFormBillBase {
 
     void FormCreate() override;
     void FormShow() override;
+    void Timer1Timer() override;
     void CDS_DataMasterAfterOpen() override;
     QList<HeaderCheck> headerChecks() const override;
     QString listCaption(const QString& field) const override;
@@ -66,6 +67,8 @@ class TFormAccountVoucher : public document::TFormBillBase {
     void SpeedButton3Click() override;
     void SpeedButton4Click() override;
     void SpeedButton5Click();
+    /// Writes the lines of the voucher's source document, once.
+    void SpeedButton6Click();
     /// The side column's choices follow the voucher type.
     void DBLookupComboBox1Exit();
     /// The currency's rate goes to every line, whose amounts follow.

@@ -28,7 +28,7 @@ class PurchaseTest : public ::testing::Test {
                                                                 QStringLiteral("A01"), QStringLiteral("CLERK"));
         dir = session->dir();
         exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
-        for (int item : {30, 31, 32, 35, 38, 39})
+        for (int item : {30, 31, 32, 35, 38, 39, 66})
             session->grantAll(QStringLiteral("CLERK"), item);
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王小明', 'Y')");
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('B02', '陳採購', 'Y')");

@@ -34,6 +34,8 @@ class SaleTest : public ::testing::Test {
         QDir().mkpath(dir + QStringLiteral("/component"));
         exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
         session->grantAll(QStringLiteral("CLERK"), 36);
+        // The voucher buttons make and delete vouchers by the voucher form's rights.
+        session->grantAll(QStringLiteral("CLERK"), 66);
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王小明', 'Y')");
         exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('B02', '李業務', 'Y')");
         exec("DELETE FROM STOCK_ITEM");

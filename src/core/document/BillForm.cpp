@@ -215,8 +215,7 @@ void TFormBill::CDS_DataMasterBeforeDelete()
     const QString voucher = voucherNumber(number);
     // Keeping the voucher keeps the document: a document must never vanish from the list while it
     // is still stored.
-    if (!voucher.isEmpty() && !ui::confirm(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No))
-        throw platform::SilentAbort();
+    confirmVoucherDeletion(voucher);
     deleteDocument(number, voucher);
 }
 

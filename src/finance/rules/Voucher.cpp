@@ -3,8 +3,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
-#include <QHash>
-
 namespace finance {
 
 const QStringList& voucherMasterColumns()
@@ -27,32 +25,6 @@ const QStringList& voucherLineColumns()
                        "CR_HOST WUID")
             .split(QLatin1Char(' '));
     return columns;
-}
-
-QString voucherSourceTable(const QString& kindCode)
-{
-    static const QHash<QString, QString> tables{
-        {QStringLiteral("AC"), QStringLiteral("PURCHASE_MASTER")},
-        {QStringLiteral("AH"), QStringLiteral("PURCHASECOST_MASTER")},
-        {QStringLiteral("AE"), QStringLiteral("PURCHASEBK_MASTER")},
-        {QStringLiteral("AF"), QStringLiteral("PURCHASEDIS_MASTER")},
-        {QStringLiteral("BC"), QStringLiteral("CUSTSALE_MASTER")},
-        {QStringLiteral("BD"), QStringLiteral("CUSTSALEBK_MASTER")},
-        {QStringLiteral("BE"), QStringLiteral("CUSTSALEDIS_MASTER")},
-        {QStringLiteral("DA"), QStringLiteral("PAY_MASTER")},
-        {QStringLiteral("DB"), QStringLiteral("REC_MASTER")},
-        {QStringLiteral("CC"), QStringLiteral("BANK_CASH")},
-        {QStringLiteral("CI"), QStringLiteral("BANK_IO")},
-        {QStringLiteral("CT"), QStringLiteral("BANK_TRAN")},
-        {QStringLiteral("CD"), QStringLiteral("CHKRDIS_MASTER")},
-        {QStringLiteral("CG"), QStringLiteral("CHKRAGT_MASTER")},
-        {QStringLiteral("CH"), QStringLiteral("CHKRCHG_MASTER")},
-        {QStringLiteral("CJ"), QStringLiteral("CHKPCSH_MASTER")},
-        {QStringLiteral("CL"), QStringLiteral("CHKRCSH_MASTER")},
-        {QStringLiteral("AJ"), QStringLiteral("ASMPROD_MASTER")},
-        {QStringLiteral("AI"), QStringLiteral("OPENPROD_MASTER")},
-    };
-    return tables.value(kindCode.trimmed());
 }
 
 QStringList unvouchedSources(db::Connection& connection, const QString& kindCode, int limit)

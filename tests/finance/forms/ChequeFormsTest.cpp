@@ -159,6 +159,21 @@ TEST_F(ChequeForms, ApprovalLocksAReceivedChequeAndTheDeleteTakesItsVoucher)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No);
     form.dbSBtnDelete1->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 1);
+    // The voucher goes only by the voucher form's delete right, and never once approved.
+    session->exec("UPDATE ORG_POWER SET S_DELETE = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
+        .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes)
+        .expectMessage(QStringLiteral("66功能權限不足..!"));
+    form.dbSBtnDelete1->click();
+    session->exec("UPDATE ORG_POWER SET S_DELETE = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
+    session->exec("UPDATE ACCOUNTVOUCHER_MASTER SET AGREE_YN = 'Y' WHERE MASTERBILLID = 'V-R200'");
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
+        .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes)
+        .expectMessage(QStringLiteral("◤V-R200單號已覆核◢..!"));
+    form.dbSBtnDelete1->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = 'V-R200'"), 1);
+    session->exec("UPDATE ACCOUNTVOUCHER_MASTER SET AGREE_YN = 'N' WHERE MASTERBILLID = 'V-R200'");
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes);
     form.dbSBtnDelete1->click();

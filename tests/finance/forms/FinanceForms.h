@@ -45,8 +45,9 @@ class FinanceForms : public ::testing::Test {
     static QVariant value(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values); }
     static int count(const QString& sql, const QVariantList& values = {}) { return value(sql, values).toInt(); }
 
-    /// Opens the form of a menu row: "T" + WINFORMNAME, captioned with the item.
-    template <typename Form = core::TFormDataClass> Form& open(int item)
+    /// Opens the form of a menu row: "T" + WINFORMNAME, captioned with the item and, as another form
+    /// hands a document over, the caption's parameters ("&sourcetype=...&sourceid=...&action=1").
+    template <typename Form = core::TFormDataClass> Form& open(int item, const QString& params = {})
     {
         db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
         q.bind(0, item);
@@ -54,7 +55,7 @@ class FinanceForms : public ::testing::Test {
         EXPECT_TRUE(q.next()) << item;
         auto* form = dynamic_cast<Form*>(ui::createFormByClassName("T" + q.asString(1)));
         EXPECT_NE(form, nullptr) << item;
-        form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)));
+        form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)) + params);
         form->setKind(ui::FormKind::TopLevel);
         form->show();
         form->resize(1366, 768);

@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -454,6 +455,196 @@ TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
     press(Qt::Key_F6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {number}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, AVoucherHandedADocumentIsWrittenFromItOnce)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, CUST_CORP_ID, CUST_CORP_NAME, NOW_PAY, TOTAL_SURPLUS, "
+                  "SURPLUS, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, TOTAL_PLUS) VALUES "
+                  "('BCV1', 'C9', '甲乙丙丁戊', 500, 550, 550, 1000, 50, 0, 0)");
+    // As the sale's "會計傳票拋轉" hands it over.
+    auto& f = open<finance::TFormAccountVoucher>(66, "&sourcetype=BC&sourceid=BCV1&action=1");
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    const QString remark =
+        QStringLiteral("甲乙丙丁銷貨單:BCV1,") + field(f, "BILL_DATE")->asString().left(7) + QStringLiteral("帳 ");
+    QStringList lines;
+    for (int r = 0; r < f.CDS_DataSub->recordCount(); ++r) {
+        data::ClientDataSet::RowScope at(*f.CDS_DataSub, r);
+        const auto l = [&](const char* name) { return f.CDS_DataSub->fieldByName(QLatin1String(name))->asString(); };
+        lines << l("CORD_NAME") + l("ACCOUNT_ID") + " " + l("V_AMOUNT") + " " + l("ACCOUNT_NAME") +
+                     (l("REMARK") == remark ? "" : " " + l("REMARK"));
+    }
+    EXPECT_EQ(lines,
+              QStringList({"借1111 500 現金", "借1122 550 應收帳款", "貸4101 1000 銷貨收入", "貸2141 50 銷項稅額"}));
+    EXPECT_EQ(finance::TFormAccountVoucher::rememberedSide(), QStringLiteral("貸"));
+    EXPECT_EQ(finance::TFormAccountVoucher::rememberedRemark(), remark);
+    EXPECT_EQ(field(f, "D_TAMT")->asFloat(), 1050);
+
+    script.expectMessage(QStringLiteral("資料已匯入不可再轉入..!"));
+    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 4);
+    f.DBGrid2->setFocus();
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(stored("SELECT SOURCE_TYPE || SOURCE_ID FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", number),
+              "BCBCV1");
+    EXPECT_EQ(value("SELECT D_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 1050);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountStopsTheLines)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACID_CASHINBANK, BEFORE_AMT, NOW_AMT) VALUES "
+                  "('VB1', '1113', 0, 0)");
+    session->exec("INSERT INTO PAY_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOT_PATCH, OVER_PAY, "
+                  "CASH_AMT, BANK_IO, PAGE_AMT) VALUES ('DAV1', 'S9', '永豐紙業', 1000, 0, 300, 700, 0)");
+    session->exec("INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_TYPE, MONEY_RATE, AMT, CURR_AMT, CASH_COST, "
+                  "SOURCE_TYPE, SOURCE_ID) VALUES ('CIV1', 'VB1', '1', 1, 700, 700, 0, 'DA', 'DAV1')");
+    auto& f = voucher();
+    start(f, "0");
+    // The source picked by hand, then the import button.
+    type(f.wwDBLookupCombo4, "DA");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(f.wwDBLookupCombo5, "DAV1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 3);
+    {
+        data::ClientDataSet::RowScope at(*f.CDS_DataSub, 2);
+        EXPECT_EQ(f.CDS_DataSub->fieldByName("ACCOUNT_ID")->asString(), "1113") << "the remittance's own line";
+        EXPECT_EQ(f.CDS_DataSub->fieldByName("REMARK")->asString(), QStringLiteral("付款單:永豐紙業"));
+    }
+    f.DBGrid2->setFocus();
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(value("SELECT D_TAMT + C_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?",
+                    {field(f, "MASTERBILLID")->asString()})
+                  .toDouble(),
+              2000);
+
+    // An account the chart lacks stops the lines there; those made stay.
+    const QString cash = core::sCash;
+    core::sCash = QStringLiteral("9999");
+    start(f, "0");
+    type(f.wwDBLookupCombo4, "DA");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(f.wwDBLookupCombo5, "DAV1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    script.expectMessage(QStringLiteral("科目代號錯誤..!"));
+    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    core::sCash = cash;
+    EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
+    f.DBGrid2->setFocus();
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(VoucherForm, AClerkWhoMayNotAddVouchersGetsNoneFromADocument)
+{
+    testsupport::DialogScript script;
+    session->exec("UPDATE ORG_POWER SET S_INSERT = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
+    script.expectMessage(QStringLiteral("66功能權限不足..!"));
+    auto& f = open<finance::TFormAccountVoucher>(66, "&sourcetype=BC&sourceid=BCV1&action=1");
+    session->exec("UPDATE ORG_POWER SET S_INSERT = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// Documents of every kind with lines, with figures that add up as their forms make them, their
+// vouchers made through the hand-off and saved, some deleted again: the books hold at every step.
+TEST_F(VoucherForm, GeneratedVouchersKeepTheBooksThroughASeededSequence)
+{
+    testsupport::DialogScript script;
+    const QByteArray given = qgetenv("TALLYVO_SEED");
+    const unsigned seed = given.isEmpty() ? 20261215u : given.toUInt();
+    QRandomGenerator random(seed);
+    session->exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, ITEM_REMARK, ACCOUNT_ID) VALUES "
+                  "('Q1', '運費', '', '2151')");
+    const auto amount = [&](int most) { return double(random.bounded(most + 1)); };
+    const auto plusRows = [&](const QString& table, const QString& id) {
+        double total = 0;
+        for (int k = 0, n = int(random.bounded(3)); k < n; ++k) {
+            const double v = amount(80) - 40;
+            session->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, KEYINTIME, PLUS_ITEMID, PLUS_ITEMNAME, "
+                                         "PLUS_AMT, U_RATE) VALUES (?, ?, 'Q1', '運費', ?, 0)")
+                              .arg(table),
+                          {id, QStringLiteral("k%1").arg(k), v});
+            total += v;
+        }
+        return total;
+    };
+    const char* kinds[] = {"AC", "AE", "AF", "BC", "BD", "BE", "DA", "DB"};
+    QStringList vouchers;
+    for (int step = 1; step <= 40; ++step) {
+        if (!vouchers.isEmpty() && random.bounded(4) == 0) {
+            const QString v = vouchers.takeAt(int(random.bounded(qsizetype(vouchers.size()))));
+            auto& f = voucher();
+            f.CDS_DataMaster->refresh();
+            ASSERT_TRUE(f.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), v));
+            script.expectMessage(QString(), ui::Yes);
+            f.DBGrid1->setFocus();
+            press(Qt::Key_F6);
+        } else {
+            const QString kind = QLatin1String(kinds[random.bounded(8)]);
+            const QString id = kind + QStringLiteral("S%1").arg(step);
+            const double net = amount(1000) + 1, tax = std::round(net * 0.05), discount = amount(30);
+            if (kind == "BC" || kind == "BD") {
+                const double plus = plusRows(kind == "BC" ? "CUSTSALE_PLUS" : "CUSTSALEBK_PLUS", id);
+                const double due = net + tax + plus - discount;
+                const double now = due > 0 ? std::round(due * random.bounded(100) / 100.0) : 0;
+                session->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, CUST_CORP_NAME, NOW_PAY, TOTAL_SURPLUS, "
+                                             "SURPLUS, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, TOTAL_PLUS) VALUES "
+                                             "(?, '大同', ?, ?, ?, ?, ?, ?, ?)")
+                                  .arg(kind == "BC" ? "CUSTSALE_MASTER" : "CUSTSALEBK_MASTER"),
+                              {id, now, due - now, kind == "BC" ? due - now : now - due, net, tax, discount, plus});
+                if (due < 0) // more deducted than sold: left without a voucher
+                    continue;
+            } else if (kind == "DA" || kind == "DB") {
+                const double plus = plusRows(kind == "DA" ? "PAY_PLUS" : "REC_PLUS", id);
+                const double cash = amount(500), bank = amount(500), notes = amount(500), prior = amount(50);
+                const double paid = cash + bank + notes + discount + prior + plus;
+                const double over = paid > 0 ? amount(int(paid) / 4) : 0;
+                session->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, %2_CORP_NAME, TOT_PATCH, OVER_PAY, "
+                                             "CASH_AMT, BANK_IO, PAGE_AMT, TOT_DISCOUNT, TAKE_PRE) VALUES "
+                                             "(?, '大同', ?, ?, ?, ?, ?, ?, ?)")
+                                  .arg(kind == "DA" ? "PAY_MASTER" : "REC_MASTER", kind == "DA" ? "SUPP" : "CUST"),
+                              {id, paid, over, cash, bank, notes, discount, prior});
+                if (paid <= 0)
+                    continue;
+            } else {
+                const bool sale = kind == "BE";
+                const bool discounted = kind == "AC" || kind == "AE";
+                const QString table = kind == "AC"   ? "PURCHASE_MASTER"
+                                      : kind == "AE" ? "PURCHASEBK_MASTER"
+                                      : kind == "AF" ? "PURCHASEDIS_MASTER"
+                                                     : "CUSTSALEDIS_MASTER";
+                const double total = net + tax - (discounted ? discount : 0);
+                session->exec(
+                    QStringLiteral("INSERT INTO %1 (MASTERBILLID, %2_CORP_NAME, TOTAL_SURPLUS, SURPLUS, "
+                                   "TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT) VALUES (?, '大同', ?, ?, ?, ?, ?)")
+                        .arg(table, sale ? "CUST" : "SUPP"),
+                    {id, total, kind == "AC" ? total : -total, net, tax, discounted ? discount : 0});
+            }
+            auto& f = open<finance::TFormAccountVoucher>(66, "&sourcetype=" + kind + "&sourceid=" + id + "&action=1");
+            ASSERT_FALSE(f.CDS_DataSub->isEmpty()) << id.toStdString();
+            f.DBGrid2->setFocus();
+            press(Qt::Key_F8);
+            ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse)
+                << "seed " << seed << ", " << id.toStdString() << " left unbalanced";
+            vouchers << field(f, "MASTERBILLID")->asString();
+        }
+        forms.clear();
+        const QStringList faults = testsupport::booksFaults(conn());
+        ASSERT_TRUE(faults.isEmpty()) << "seed " << seed << ", step " << step << ":\n"
+                                      << faults.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GT(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE SOURCE_ID LIKE '%S%'"), 10);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "finance/rules/Ledger.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace finance {
+
+/// The ledger accounts and the inventory method the generated lines are booked by.
+struct VoucherSettings {
+    int inventoriesType = 0; ///< 0 periodic, 1 perpetual; other values book no goods line
+    QString purchases, inventories, prepaidSalesTax, accountsPayable, purchaseDiscounts, purchaseReturns, cash,
+        accountsReceivable, salesDiscounts, salesRevenue, salesTaxPayable, salesReturn, costOfSales,
+        prepaymentForPurchases, notesPayable, notesReceivable, unearnedSalesRevenue, cashInBanks;
+
+    /// The program's settings as loaded at connect.
+    static VoucherSettings fromGlobals();
+};
+
+/// One line a document's voucher gets: amounts in the voucher's currency, as the document has them.
+struct GeneratedLine {
+    Side side = Side::None;
+    QString accountId;
+    double amount = 0;
+    QString remark;
+
+    bool operator==(const GeneratedLine&) const = default;
+};
+
+/// Whether a document kind is a voucher source at all, and whether its vouchers get lines of their
+/// own; the other sources give a voucher linked to the document whose lines the clerk enters.
+bool isVoucherSource(const QString& kindCode);
+bool writesVoucherLines(const QString& kindCode);
+
+/// The kinds that are voucher sources, in a fixed order.
+QStringList voucherSourceKinds();
+
+/// The lines of the voucher of one document, in their order; none when the kind writes no lines or
+/// the document is not there. `voucherDate` ("yyyy/MM/dd") names the month in the remarks.
+std::vector<GeneratedLine> generateVoucherLines(db::Connection& connection, const QString& kindCode,
+                                                const QString& sourceId, const QString& voucherDate,
+                                                const VoucherSettings& settings);
+
+} // namespace finance
