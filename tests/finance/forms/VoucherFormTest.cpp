@@ -492,6 +492,14 @@ TEST_F(VoucherForm, AVoucherHandedADocumentIsWrittenFromItOnce)
     EXPECT_EQ(stored("SELECT SOURCE_TYPE || SOURCE_ID FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", number),
               "BCBCV1");
     EXPECT_EQ(value("SELECT D_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 1050);
+
+    // A bank slip's voucher is linked to it; its lines are the clerk's.
+    auto& slip = open<finance::TFormAccountVoucher>(66, "&sourcetype=CI&sourceid=CI20261215001&action=1");
+    ASSERT_EQ(slip.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(field(slip, "SOURCE_TYPE")->asString() + field(slip, "SOURCE_ID")->asString(), "CICI20261215001");
+    EXPECT_TRUE(slip.CDS_DataSub->isEmpty());
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    slip.dbSBtnCancel->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
