@@ -105,10 +105,19 @@ TFormChequeRegister::TFormChequeRegister(QWidget* owner, ChequeRegisterDef def)
     Ed_AccBillID = displayBox("Ed_AccBillID", 160);
     SpeedButton11 = button("SpeedButton11", QStringLiteral("拋轉"), QStringLiteral("會計傳票拋轉"));
     SpeedButton13 = button("SpeedButton13", QStringLiteral("開啟"), QStringLiteral("會計傳票開啟"));
-    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
-    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+    onClick(SpeedButton11, [this] { SpeedButton11Click(); });
+    onClick(SpeedButton13, [this] { SpeedButton13Click(); });
 
     DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
+}
+
+void TFormChequeRegister::onClick(QToolButton* button, std::function<void()> action)
+{
+    connect(button, &QToolButton::clicked, this, ui::guard([this, action = std::move(action)] {
+                CDS_DataMaster->updateRecord();
+                action();
+            }));
 }
 
 data::Field* TFormChequeRegister::M(const char* name) const
@@ -163,8 +172,46 @@ QToolButton* TFormChequeRegister::button(const char* name, const QString& text, 
 QToolButton* TFormChequeRegister::dateButton(const char* name, const char* field)
 {
     QToolButton* b = button(name, QStringLiteral("..."), QStringLiteral("日期選擇"));
-    connect(b, &QToolButton::clicked, this, ui::guard([this, field] { openDatePicker(field); }));
+    onClick(b, [this, field] { openDatePicker(field); });
     return b;
+}
+
+widgets::DBEdit* TFormChequeRegister::dateEdit(const char* name, const char* field)
+{
+    widgets::DBEdit* e = edit(name, field, 110);
+    e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    return e;
+}
+
+QWidget* TFormChequeRegister::flagRow(bool guested)
+{
+    QWidget* row = inRow(Panel7, {flag("DBCheckBox1", "TITLE_YN", QStringLiteral("抬頭")),
+                                  flag("DBCheckBox2", "BACK_YN", QStringLiteral("背書")),
+                                  flag("DBCheckBox3", "DRAW_YN", QStringLiteral("劃線"))});
+    if (guested)
+        row->layout()->addWidget(flag("DBCheckBox4", "GUESTED_YN", QStringLiteral("客票")));
+    return row;
+}
+
+widgets::DBMemo* TFormChequeRegister::remarkMemo()
+{
+    auto* remark = new widgets::DBMemo(Panel7);
+    remark->setObjectName(QStringLiteral("DBMemo1"));
+    remark->setDataSource(DataSource1);
+    remark->setDataField(QStringLiteral("REMARK"));
+    remark->setMaximumHeight(60);
+    return remark;
+}
+
+widgets::DBRadioGroup* TFormChequeRegister::noteKindGroup()
+{
+    auto* group = new widgets::DBRadioGroup(QStringLiteral("票據種類"), Panel7);
+    group->setObjectName(QStringLiteral("DBRadioGroup1"));
+    group->setDataSource(DataSource1);
+    group->setDataField(QStringLiteral("CHK_KIND"));
+    group->setItems({QStringLiteral("支票"), QStringLiteral("本票"), QStringLiteral("匯票"), QStringLiteral("其它")});
+    group->setColumns(4);
+    return group;
 }
 
 QLineEdit* TFormChequeRegister::displayBox(const char* name, int width)
@@ -221,16 +268,19 @@ void TFormChequeRegister::CDS_DataMasterAfterOpen()
         {"EMPLOYEE_ID", &TFormChequeRegister::CDS_DataMasterEMPLOYEE_IDValidate},
         {"AMT", &TFormChequeRegister::CDS_DataMasterAMTValidate},
         {"CORP_ID", &TFormChequeRegister::CDS_DataMasterCORP_IDValidate},
+        {"CHK_ID", &TFormChequeRegister::CDS_DataMasterCHK_IDValidate},
     };
     for (const auto& [name, handler] : validators)
         M(name)->onValidate = [this, handler = handler](data::Field& f) { (this->*handler)(f); };
     TFormDataClass::CDS_DataMasterAfterOpen();
-    Edit_Agree->setText(CDS_DataMaster->isEmpty() ? QString() : M("AGREE_YN")->asString());
 }
 
 void TFormChequeRegister::DataSource1DataChange()
 {
     const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
+    // The approval box follows the record through every change: a scroll, a new cheque's
+    // defaults, a return copying its cheque, an approval read back.
+    Edit_Agree->setText(shown ? M("AGREE_YN")->asString() : QString());
     Ed_ACID_TAR->setText(shown ? accountName(connection(), M("ACID_TAR")->asString()) : QString());
     const QString kind = voucherKind();
     if (kind.isEmpty())
@@ -254,6 +304,17 @@ void TFormChequeRegister::dbSBtnNew1Click()
     TFormDataClass::dbSBtnNew1Click();
     DBEdit2->setReadOnly(false);
     DBEdit2->setFocusPolicy(Qt::StrongFocus);
+    if (firstTyped)
+        firstTyped->setFocus();
+}
+
+void TFormChequeRegister::refuseApprovedAndKeepNumber(const std::optional<cheques::Stored>& row)
+{
+    const QString number = M("CHK_ID")->asString();
+    if (!row || row->approved != QLatin1String("N"))
+        refuse(QStringLiteral("◤") + number + QStringLiteral("票號已覆核") + QStringLiteral("◢..!"));
+    DBEdit2->setReadOnly(true);
+    DBEdit2->setFocusPolicy(Qt::NoFocus);
 }
 
 void TFormChequeRegister::fillNewChequeDefaults(bool withApproval)
@@ -375,7 +436,11 @@ void TFormChequeRegister::SBtnAgreeClick()
     TFormDataClass::SBtnAgreeClick();
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() != data::DataSetState::Browse)
         return;
-    Edit_Agree->setText(cheques::toggleApproval(connection(), m_def.table, M("CHK_ID")->asString()));
+    const QString number = M("CHK_ID")->asString();
+    cheques::toggleApproval(connection(), m_def.table, number);
+    // The row is read again so the list, the box and the guards all see the stored flag.
+    CDS_DataMaster->refresh();
+    CDS_DataMaster->locate(QStringLiteral("CHK_ID"), number);
 }
 
 void TFormChequeRegister::SBtnPrintClick()

@@ -2,10 +2,13 @@
 
 #include "core/FrmDataClass.h"
 #include "finance/FinanceParts.h"
+#include "finance/rules/Cheques.h"
 
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class QGridLayout;
 class QLineEdit;
@@ -82,6 +85,8 @@ class TFormChequeRegister : public core::TFormDataClass {
     virtual void SpeedButton11Click();
     virtual void SpeedButton13Click();
     void DBEdit3DblClick();
+    virtual void CDS_DataMasterNewRecord() {}
+    virtual void CDS_DataMasterCHK_IDValidate(data::Field& /*field*/) {}
     void CDS_DataMasterCORP_IDValidate(data::Field& field);
     void CDS_DataMasterMONEY_IDValidate(data::Field& field);
     void CDS_DataMasterEMPLOYEE_IDValidate(data::Field& field);
@@ -102,6 +107,14 @@ class TFormChequeRegister : public core::TFormDataClass {
     /// Why the voucher buttons refuse; empty: they open.
     virtual QString makeVoucherRefusal() const { return {}; }
     virtual QString openVoucherRefusal() const { return {}; }
+    /// The edit guard all registers end with: an approved cheque stays as it is, and a stored
+    /// cheque keeps its number (batch and return rows follow it by that number).
+    void refuseApprovedAndKeepNumber(const std::optional<cheques::Stored>& row);
+    /// Clicks of the page's own buttons: the text being typed in a box is written first, so its
+    /// checks fill the boxes that follow from it before the button acts.
+    void onClick(QToolButton* button, std::function<void()> action);
+    /// The box a new cheque starts in.
+    QWidget* firstTyped = nullptr;
 
     // Edit page building: a label and its control in a two-column grid.
     widgets::DBEdit* edit(const char* name, const char* field, int width, bool readOnly = false);
@@ -110,6 +123,12 @@ class TFormChequeRegister : public core::TFormDataClass {
     QToolButton* button(const char* name, const QString& text, const QString& hint);
     QLineEdit* displayBox(const char* name, int width);
     widgets::DBCheckBox* flag(const char* name, const char* field, const QString& caption);
+    widgets::DBEdit* dateEdit(const char* name, const char* field);
+    /// 抬頭, 背書, 劃線 and, for received notes, 客票.
+    QWidget* flagRow(bool guested);
+    widgets::DBMemo* remarkMemo();
+    /// 支票, 本票, 匯票, 其它.
+    widgets::DBRadioGroup* noteKindGroup();
     QGridLayout* page;
 
   private:

@@ -92,13 +92,12 @@ TFormChkPay::TFormChkPay(QWidget* owner) : TFormChequeRegister(owner, issuedDef(
     Ed_ACNT_NO = displayBox("Ed_ACNT_NO", 180);
     Ed_BANK_NAME = displayBox("Ed_BANK_NAME", 200);
     SpeedButton6 = button("SpeedButton6", QStringLiteral("取號"), QStringLiteral("取號"));
-    connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
+    onClick(SpeedButton6, [this] { SpeedButton6Click(); });
 
-    DBEdit1 = edit("DBEdit1", "RCVDATE", 110);
-    widgets::DBEdit* due = edit("DBEdit8", "EXPDATE", 110);
-    widgets::DBEdit* planned = edit("DBEdit9", "ADVDATE", 110);
-    for (widgets::DBEdit* date : {DBEdit1, due, planned})
-        date->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    DBEdit1 = dateEdit("DBEdit1", "RCVDATE");
+    widgets::DBEdit* due = dateEdit("DBEdit8", "EXPDATE");
+    widgets::DBEdit* planned = dateEdit("DBEdit9", "ADVDATE");
+    firstTyped = DBEdit1;
 
     int r = 0;
     place(r, 0, QStringLiteral("開立帳戶"), inRow(Panel7, {wwDBLookupCombo1, Ed_BANK_NAME}));
@@ -111,46 +110,20 @@ TFormChkPay::TFormChkPay(QWidget* owner) : TFormChequeRegister(owner, issuedDef(
     place(r++, 1, QStringLiteral("預兌日期"), inRow(Panel7, {planned, dateButton("SpeedButton4", "ADVDATE")}));
     place(r, 0, QStringLiteral("幣別"), inRow(Panel7, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
     place(r++, 1, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140));
-    place(r, 0, QString(),
-          inRow(Panel7, {flag("DBCheckBox1", "TITLE_YN", QStringLiteral("抬頭")),
-                         flag("DBCheckBox2", "BACK_YN", QStringLiteral("背書")),
-                         flag("DBCheckBox3", "DRAW_YN", QStringLiteral("劃線"))}));
+    place(r, 0, QString(), flagRow(false));
     place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
     place(r, 0, QStringLiteral("經辦人員"),
           inRow(Panel7, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
     place(r, 0, QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR}));
     place(r++, 1, QStringLiteral("傳票號碼"), inRow(Panel7, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
-    auto* remark = new widgets::DBMemo(Panel7);
-    remark->setObjectName(QStringLiteral("DBMemo1"));
-    remark->setDataSource(DataSource1);
-    remark->setDataField(QStringLiteral("REMARK"));
-    remark->setMaximumHeight(60);
-    place(r++, 0, QStringLiteral("備註"), remark);
+    place(r++, 0, QStringLiteral("備註"), remarkMemo());
     place(r++, 0, QString(), DBRadioGroup2);
     place(r, 0, QStringLiteral("異動日期"), edit("DBEdit20", "CHG_DATE", 110, true));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
     place(r++, 0, QStringLiteral("來源單號"),
           inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     page->setRowStretch(r, 1);
-
-    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
-    // Approval follows the current row here.
-    CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) {
-        Edit_Agree->setText(CDS_DataMaster->isEmpty() ? QString() : M("AGREE_YN")->asString());
-    };
-}
-
-void TFormChkPay::CDS_DataMasterAfterOpen()
-{
-    TFormChequeRegister::CDS_DataMasterAfterOpen();
-    M("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataMasterCHK_IDValidate(f); };
-}
-
-void TFormChkPay::dbSBtnNew1Click()
-{
-    TFormChequeRegister::dbSBtnNew1Click();
-    DBEdit1->setFocus();
 }
 
 void TFormChkPay::CDS_DataMasterNewRecord()
@@ -219,12 +192,7 @@ void TFormChkPay::CDS_DataMasterBeforePost()
 void TFormChkPay::CDS_DataMasterBeforeEdit()
 {
     TFormChequeRegister::CDS_DataMasterBeforeEdit();
-    const QString number = M("CHK_ID")->asString();
-    const auto row = cheques::stored(connection(), QStringLiteral("CHK_PAY"), number);
-    if (!row || row->approved != QLatin1String("N"))
-        refuse(QStringLiteral("◤") + number + QStringLiteral("票號已覆核") + QStringLiteral("◢..!"));
-    DBEdit2->setReadOnly(true);
-    DBEdit2->setFocusPolicy(Qt::NoFocus);
+    refuseApprovedAndKeepNumber(cheques::stored(connection(), QStringLiteral("CHK_PAY"), M("CHK_ID")->asString()));
 }
 
 QString TFormChkPay::makeVoucherRefusal() const

@@ -18,13 +18,11 @@ class TFormChkPay : public TFormChequeRegister {
     QToolButton* SpeedButton6; ///< 取號
     PickList CDS_BankAccount;
 
-    void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;
-    void dbSBtnNew1Click() override;
     void DataSource1DataChange() override;
-    void CDS_DataMasterNewRecord();
-    void CDS_DataMasterCHK_IDValidate(data::Field& field);
+    void CDS_DataMasterNewRecord() override;
+    void CDS_DataMasterCHK_IDValidate(data::Field& field) override;
     void SpeedButton6Click();
 
   protected:

@@ -102,21 +102,11 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
     wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
                                   {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 10},
                                    {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 24}});
-    DBRadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("票據種類"), Panel7);
-    DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup1->setDataSource(DataSource1);
-    DBRadioGroup1->setDataField(QStringLiteral("CHK_KIND"));
-    DBRadioGroup1->setItems(
-        {QStringLiteral("支票"), QStringLiteral("本票"), QStringLiteral("匯票"), QStringLiteral("其它")});
-    DBRadioGroup1->setColumns(4);
-
-    DBEdit1 = edit("DBEdit1", "RCVDATE", 110);
-    for (widgets::DBEdit* date : {DBEdit1})
-        date->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    widgets::DBEdit* due = edit("DBEdit8", "EXPDATE", 110);
-    widgets::DBEdit* planned = edit("DBEdit9", "ADVDATE", 110);
-    due->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    planned->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    DBRadioGroup1 = noteKindGroup();
+    DBEdit1 = dateEdit("DBEdit1", "RCVDATE");
+    widgets::DBEdit* due = dateEdit("DBEdit8", "EXPDATE");
+    widgets::DBEdit* planned = dateEdit("DBEdit9", "ADVDATE");
+    firstTyped = DBEdit1;
 
     int r = 0;
     place(r, 0, QStringLiteral("收票日期"), inRow(Panel7, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
@@ -130,22 +120,13 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
     place(r, 0, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140));
     place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
     place(r++, 0, QString(), DBRadioGroup1);
-    place(r++, 0, QString(),
-          inRow(Panel7, {flag("DBCheckBox1", "TITLE_YN", QStringLiteral("抬頭")),
-                         flag("DBCheckBox2", "BACK_YN", QStringLiteral("背書")),
-                         flag("DBCheckBox3", "DRAW_YN", QStringLiteral("劃線")),
-                         flag("DBCheckBox4", "GUESTED_YN", QStringLiteral("客票"))}));
+    place(r++, 0, QString(), flagRow(true));
     place(r, 0, QStringLiteral("經辦人員"),
           inRow(Panel7, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
     place(r, 0, QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR}));
     place(r++, 1, QStringLiteral("傳票號碼"), inRow(Panel7, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
-    auto* remark = new widgets::DBMemo(Panel7);
-    remark->setObjectName(QStringLiteral("DBMemo1"));
-    remark->setDataSource(DataSource1);
-    remark->setDataField(QStringLiteral("REMARK"));
-    remark->setMaximumHeight(60);
-    place(r++, 0, QStringLiteral("備註"), remark);
+    place(r++, 0, QStringLiteral("備註"), remarkMemo());
     place(r++, 0, QString(), DBRadioGroup2);
     place(r, 0, QStringLiteral("托收日期"), edit("DBEdit25", "TRNDATE", 110, true));
     place(r++, 1, QStringLiteral("託收帳號"), edit("DBEdit26", "TRNACNT_ID", 140, true));
@@ -157,21 +138,12 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
           inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
     page->setRowStretch(r, 1);
-
-    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
 }
 
 void TFormChkRcv::CDS_DataMasterAfterOpen()
 {
     TFormChequeRegister::CDS_DataMasterAfterOpen();
-    M("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataMasterCHK_IDValidate(f); };
     M("BANK_ID")->onValidate = [this](data::Field& f) { CDS_DataMasterBANK_IDValidate(f); };
-}
-
-void TFormChkRcv::dbSBtnNew1Click()
-{
-    TFormChequeRegister::dbSBtnNew1Click();
-    DBEdit1->setFocus();
 }
 
 void TFormChkRcv::CDS_DataMasterNewRecord()
@@ -216,10 +188,7 @@ void TFormChkRcv::CDS_DataMasterBeforeEdit()
         refuse(QStringLiteral("票據非庫存票,不可修改..!"));
     if (!(row ? row->sourceId : M("SOURCE_ID")->asString()).isEmpty())
         refuse(QStringLiteral("收款沖帳關聯支票不可修改.."));
-    if (!row || row->approved != QLatin1String("N"))
-        refuse(QStringLiteral("◤") + number + QStringLiteral("票號已覆核") + QStringLiteral("◢..!"));
-    DBEdit2->setReadOnly(true);
-    DBEdit2->setFocusPolicy(Qt::NoFocus);
+    refuseApprovedAndKeepNumber(row);
 }
 
 TALLYVO_REGISTER_FORM(TFormChkRcv);

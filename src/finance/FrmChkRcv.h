@@ -18,9 +18,8 @@ class TFormChkRcv : public TFormChequeRegister {
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;
-    void dbSBtnNew1Click() override;
-    void CDS_DataMasterNewRecord();
-    void CDS_DataMasterCHK_IDValidate(data::Field& field);
+    void CDS_DataMasterNewRecord() override;
+    void CDS_DataMasterCHK_IDValidate(data::Field& field) override;
     void CDS_DataMasterBANK_IDValidate(data::Field& field);
 };
 

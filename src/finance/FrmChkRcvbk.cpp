@@ -42,15 +42,10 @@ ChequeRegisterDef returnedDef()
 
 TFormChkRcvbk::TFormChkRcvbk(QWidget* owner) : TFormChequeRegister(owner, returnedDef())
 {
-    DBRadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("票據種類"), Panel7);
-    DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup1->setDataSource(DataSource1);
-    DBRadioGroup1->setDataField(QStringLiteral("CHK_KIND"));
-    DBRadioGroup1->setItems(
-        {QStringLiteral("支票"), QStringLiteral("本票"), QStringLiteral("匯票"), QStringLiteral("其它")});
-    DBRadioGroup1->setColumns(4);
+    DBRadioGroup1 = noteKindGroup();
     // Only the number, the kind, the flags, the remark and the contra account are the return's own.
     DBEdit1 = edit("DBEdit1", "RCVDATE", 110, true);
+    firstTyped = DBEdit2;
     DBEdit3->setReadOnly(true);
     DBEdit3->setFocusPolicy(Qt::NoFocus);
     wwDBLookupCombo2->setEnabled(false);
@@ -69,41 +64,18 @@ TFormChkRcvbk::TFormChkRcvbk(QWidget* owner) : TFormChequeRegister(owner, return
     place(r, 0, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140, true));
     place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
     place(r++, 0, QString(), DBRadioGroup1);
-    place(r++, 0, QString(),
-          inRow(Panel7, {flag("DBCheckBox1", "TITLE_YN", QStringLiteral("抬頭")),
-                         flag("DBCheckBox2", "BACK_YN", QStringLiteral("背書")),
-                         flag("DBCheckBox3", "DRAW_YN", QStringLiteral("劃線")),
-                         flag("DBCheckBox4", "GUESTED_YN", QStringLiteral("客票"))}));
+    place(r++, 0, QString(), flagRow(true));
     place(r, 0, QStringLiteral("經辦人員"),
           inRow(Panel7, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110, true));
     place(r, 0, QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR}));
     place(r++, 1, QStringLiteral("傳票號碼"), inRow(Panel7, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
-    auto* remark = new widgets::DBMemo(Panel7);
-    remark->setObjectName(QStringLiteral("DBMemo1"));
-    remark->setDataSource(DataSource1);
-    remark->setDataField(QStringLiteral("REMARK"));
-    remark->setMaximumHeight(60);
-    place(r++, 0, QStringLiteral("備註"), remark);
+    place(r++, 0, QStringLiteral("備註"), remarkMemo());
     place(r++, 0, QString(), DBRadioGroup2);
     place(r, 0, QStringLiteral("來源單號"),
           inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
     page->setRowStretch(r, 1);
-
-    CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
-}
-
-void TFormChkRcvbk::CDS_DataMasterAfterOpen()
-{
-    TFormChequeRegister::CDS_DataMasterAfterOpen();
-    M("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataMasterCHK_IDValidate(f); };
-}
-
-void TFormChkRcvbk::dbSBtnNew1Click()
-{
-    TFormChequeRegister::dbSBtnNew1Click();
-    DBEdit2->setFocus();
 }
 
 void TFormChkRcvbk::CDS_DataMasterNewRecord()
@@ -176,11 +148,7 @@ void TFormChkRcvbk::CDS_DataMasterBeforeEdit()
         refuse(QStringLiteral("票據非庫存票,不可修改..!"));
     if (!M("SOURCE_ID")->asString().isEmpty())
         refuse(QStringLiteral("收款沖帳關聯支票不可修改.."));
-    const auto row = cheques::stored(connection(), QStringLiteral("CHK_RCVBK"), number);
-    if (!row || row->approved != QLatin1String("N"))
-        refuse(QStringLiteral("◤") + number + QStringLiteral("票號已覆核") + QStringLiteral("◢..!"));
-    DBEdit2->setReadOnly(true);
-    DBEdit2->setFocusPolicy(Qt::NoFocus);
+    refuseApprovedAndKeepNumber(cheques::stored(connection(), QStringLiteral("CHK_RCVBK"), number));
 }
 
 TALLYVO_REGISTER_FORM(TFormChkRcvbk);

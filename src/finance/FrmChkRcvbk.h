@@ -14,12 +14,10 @@ class TFormChkRcvbk : public TFormChequeRegister {
 
     widgets::DBRadioGroup* DBRadioGroup1; ///< kind of note
 
-    void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;
-    void dbSBtnNew1Click() override;
-    void CDS_DataMasterNewRecord();
-    void CDS_DataMasterCHK_IDValidate(data::Field& field);
+    void CDS_DataMasterNewRecord() override;
+    void CDS_DataMasterCHK_IDValidate(data::Field& field) override;
 
   private:
     /// Why the received cheque of a number cannot be returned; empty when it can.

@@ -473,3 +473,56 @@ TEST_F(ChequeForms, TakingANumberWhileEditingAStoredChequeLeavesItsNumber)
               QStringLiteral("AB12345048"));
     EXPECT_BOOKS(conn());
 }
+
+TEST_F(ChequeForms, TheApprovalBoxAndTheBoxesFilledFromATypedCodeFollowTheRecord)
+{
+    DialogScript script;
+    session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, ACNT_NO, BANK_NAME, NOW_AMT, PAGE_LEADCODE, "
+                  "PAGE_INICODE, PAGE_ENDCODE, PAGE_LENGTH) VALUES ('K6', '臺銀乙存', '012-999', '臺灣銀行', 0, "
+                  "'QQ77', '101', '109', 7)");
+    auto& issued = open<finance::TFormChkPay>(56);
+    QTest::mouseClick(issued.dbSBtnNew1, Qt::LeftButton);
+    EXPECT_EQ(issued.Edit_Agree->text(), QStringLiteral("N"));
+    type(issued.wwDBLookupCombo1, QStringLiteral("K6"));
+    QTest::keyClick(issued.wwDBLookupCombo1, Qt::Key_Tab);
+    // A code still being typed when "取號" is clicked is taken, with what follows from it.
+    type(issued.DBEdit3, QStringLiteral("S1"));
+    QTest::mouseClick(issued.SpeedButton6, Qt::LeftButton);
+    EXPECT_EQ(child<widgets::DBEdit>(issued, "DBEdit4")->text(), QStringLiteral("永豐紙業"));
+    type(issued.wwDBLookupCombo2, QStringLiteral("USD"));
+    QTest::mouseClick(issued.SpeedButton6, Qt::LeftButton);
+    EXPECT_EQ(child<widgets::DBEdit>(issued, "DBEdit11")->text(), QStringLiteral("30.5"));
+    EXPECT_EQ(field(issued, "CHK_ID")->asString(), QStringLiteral("QQ77101"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    QTest::mouseClick(issued.dbSBtnCancel, Qt::LeftButton);
+
+    received("R-600");
+    received("R-601", "0", "", "Y");
+    auto& form = open<finance::TFormChkRcv>(57);
+    locate(form, "R-600");
+    EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("N"));
+    QTest::mouseClick(form.SBtnAgree, Qt::LeftButton);
+    EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("Y"));
+    // Away and back: the box shows the stored flag, not the one the list was read with.
+    const bool down = form.CDS_DataMaster->recNo() < form.CDS_DataMaster->recordCount();
+    QTest::mouseClick(down ? form.dbSBtnNext : form.dbSBtnPrior, Qt::LeftButton);
+    QTest::mouseClick(down ? form.dbSBtnPrior : form.dbSBtnNext, Qt::LeftButton);
+    ASSERT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("R-600"));
+    EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("Y"));
+    QTest::mouseClick(form.dbSBtnNew1, Qt::LeftButton);
+    EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("N"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    QTest::mouseClick(form.dbSBtnCancel, Qt::LeftButton);
+    EXPECT_EQ(form.Edit_Agree->text(), field(form, "AGREE_YN")->asString());
+
+    // A return shows the approval of the cheque it copies.
+    auto& returns = open<finance::TFormChkRcvbk>(58);
+    QTest::mouseClick(returns.dbSBtnNew1, Qt::LeftButton);
+    type(returns.DBEdit2, QStringLiteral("R-601"));
+    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    EXPECT_EQ(returns.Edit_Agree->text(), QStringLiteral("Y"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+    QTest::mouseClick(returns.dbSBtnCancel, Qt::LeftButton);
+    session->exec("DELETE FROM CHK_RCV WHERE CHK_ID IN ('R-600', 'R-601')");
+    EXPECT_EQ(script.pending(), 0);
+}
