@@ -18,6 +18,7 @@
 #include "platform/data/MasterDetail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/text/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -453,6 +454,10 @@ void TFormSettlement::buildPages()
 
 void TFormSettlement::bindRowHandlers()
 {
+    CDS_DataSub->afterOpen = [this](ClientDataSet& s) {
+        s.fieldByName(QStringLiteral("PATCH_AMT"))->onValidate = [this](Field& f) { patchValidate(f); };
+    };
+    CDS_DataMaster->afterEdit = [this](ClientDataSet&) { showOpenAmountsNow(); };
     ClientDataSet& plus = *CDS_PayPlus;
     plus.onNewRecord = [this](ClientDataSet&) { plusNewRecord(); };
     plus.beforeInsert = [this](ClientDataSet&) { guardRows(); };
@@ -703,6 +708,39 @@ void TFormSettlement::SpeedButton9Click()
                 return;
             CDS_DataSub->edit();
             L("PATCH_AMT")->setAsFloat(patch);
+            CDS_DataSub->post();
+        });
+    }
+    CalcBillTotal();
+}
+
+void TFormSettlement::patchValidate(Field& field)
+{
+    const double open = L("SURPLUS")->asFloat();
+    if (!settlesPast(field.asFloat(), open))
+        return;
+    const QString amount = QStringLiteral("#,##0.####");
+    ui::showWarning(QStringLiteral("第%1列 %2 %3 沖帳金額 %4 超過未付金額 %5..!")
+                        .arg(CDS_DataSub->recNo())
+                        .arg(L("TRAN_FLAG")->asString(), L("TRAN_BILLID")->asString(),
+                             platform::formatFloat(amount, field.asFloat()), platform::formatFloat(amount, open)));
+    throw platform::SilentAbort();
+}
+
+void TFormSettlement::showOpenAmountsNow()
+{
+    if (m_openWithoutThis.isEmpty() || !CDS_DataSub->active())
+        return;
+    {
+        data::ControlsDisabled quiet(*CDS_DataSub);
+        const QScopedValueRollback<bool> busy(m_calculating, true);
+        data::forEachRow(*CDS_DataSub, [&] {
+            const auto now = m_openWithoutThis.constFind(L("FLAG_MARK")->asString() + QLatin1Char('/') +
+                                                         L("TRAN_BILLID")->asString());
+            if (now == m_openWithoutThis.constEnd() || sameAmount(L("SURPLUS")->asFloat(), *now))
+                return;
+            CDS_DataSub->edit();
+            L("SURPLUS")->setAsFloat(*now);
             CDS_DataSub->post();
         });
     }

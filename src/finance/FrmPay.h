@@ -114,6 +114,9 @@ class TFormSettlement : public document::TFormBillBase {
     QString partyColumn() const;
     int dueDecimals() const;
     void paidChanged(data::Field& field);
+    void patchValidate(data::Field& field);
+    /// A stored payment opened for edit shows what its documents have open now, its own share back.
+    void showOpenAmountsNow();
     void plusNewRecord();
     void plusItemValidate(data::Field& field);
     void plusRateValidate(data::Field& field);

@@ -46,6 +46,12 @@ void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, Settle
         pass([](const QString& m) { return m == QLatin1String("P"); });
 }
 
+bool settlesPast(double patch, double open)
+{
+    const double p = core::RoundNum(patch, 4), o = core::RoundNum(open, 4);
+    return o >= 0 ? p > o || p < 0 : p < o || p > 0;
+}
+
 QString settledTable(SettleSide side, const QString& mark)
 {
     static const QHash<QString, QString> payment{{QStringLiteral("P"), QStringLiteral("PURCHASE_MASTER")},

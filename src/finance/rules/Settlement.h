@@ -29,6 +29,9 @@ enum class SettleSide { Payment, Receipt };
 /// nothing. Allowances are left as they are.
 void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, SettleSide side);
 
+/// A row settling `patch` of a document with `open` still open would take it past nothing left:
+/// more than is open, or the other way from it (a return's open amount is negative).
+bool settlesPast(double patch, double open);
 /// The table of the documents a settlement row of a mark names on a side; empty for an unknown
 /// mark. The only table names the settlement statements use.
 QString settledTable(SettleSide side, const QString& mark);

@@ -236,7 +236,8 @@ TEST_F(PayForm, AStoredPaymentOpenedAgainIsMeasuredAgainstItsDocumentsAsTheyStan
     press(Qt::Key_F7);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
     typeAmount(f, "CASH_AMT", "250");
-    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+    // What is open now with this payment's own share back: 300, which it settles in full.
+    EXPECT_DOUBLE_EQ(field(f, "TOT_NPAY")->asFloat(), 300);
     press(Qt::Key_F8);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 0);
@@ -246,7 +247,6 @@ TEST_F(PayForm, AStoredPaymentOpenedAgainIsMeasuredAgainstItsDocumentsAsTheyStan
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
     conn().exec("DELETE FROM PAY_SUB WHERE MASTERBILLID = 'DALATER1'");
     conn().exec("DELETE FROM PAY_MASTER WHERE MASTERBILLID = 'DALATER1'");
-    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
     script.expectMessage(QStringLiteral("的未沖金額已被其他單據變更"));
     press(Qt::Key_F8);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
@@ -257,6 +257,77 @@ TEST_F(PayForm, AStoredPaymentOpenedAgainIsMeasuredAgainstItsDocumentsAsTheyStan
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
     press(Qt::Key_F6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 1000);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(PayForm, AReopenedPaymentShowsWhatItsDocumentsHaveOpenNowAndRefusesSettlingPastIt)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S4', '四號')");
+    const QString doc = document("PURCHASE_MASTER", "SUPP_CORP", "S4", "進貨單", -3, 1000, false);
+    const QString ret = document("PURCHASEBK_MASTER", "SUPP_CORP", "S4", "進貨退出單", -4, 100, true);
+    auto& f = payment();
+    start(f, "S4");
+    typeAmount(f, "CASH_AMT", "200");
+    click(f.SpeedButton9);
+    script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    ASSERT_EQ(patches(f), "N:-100 P:300");
+    // A later payment settles 500 more of the document: 200 is open now.
+    conn().exec("INSERT INTO PAY_MASTER (MASTERBILLID, SUPP_CORP_ID, AGREE_YN) VALUES ('DALATER4', 'S4', 'N')");
+    conn().exec("INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, SURPLUS, PATCH_AMT) "
+                "VALUES ('DALATER4', ?, 'P', 700, 500)",
+                {doc});
+
+    press(Qt::Key_F7);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", doc));
+    const int line = f.CDS_DataSub->recNo();
+    EXPECT_DOUBLE_EQ(f.CDS_DataSub->fieldByName("SURPLUS")->asFloat(), 500) << "200 open and this payment's 300";
+    EXPECT_DOUBLE_EQ(f.CDS_DataSub->fieldByName("NEW_SURPLUS")->asFloat(), 200);
+    EXPECT_DOUBLE_EQ(field(f, "TOT_NPAY")->asFloat(), 400);
+
+    // Past the open amount, either way: refused, naming the line, and the amount stays.
+    const struct {
+        const char* document;
+        const char* typed;
+        QString message;
+    } refused[] = {
+        {"P", "600", QStringLiteral("第%1列 進貨單 %2 沖帳金額 600 超過未付金額 500..!").arg(line).arg(doc)},
+        {"P", "-5", QStringLiteral("第%1列 進貨單 %2 沖帳金額 -5 超過未付金額 500..!").arg(line).arg(doc)},
+        {"N", "-150", QStringLiteral("沖帳金額 -150 超過未付金額 -100..!")},
+    };
+    for (const auto& r : refused) {
+        ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", r.document[0] == 'P' ? doc : ret));
+        const double before = f.CDS_DataSub->fieldByName("PATCH_AMT")->asFloat();
+        f.DBGrid2->setFocus();
+        f.DBGrid2->editField("PATCH_AMT");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), r.typed);
+        script.expectMessage(r.message);
+        press(Qt::Key_Return);
+        EXPECT_EQ(script.pending(), 0) << r.typed;
+        EXPECT_DOUBLE_EQ(f.CDS_DataSub->fieldByName("PATCH_AMT")->asFloat(), before) << r.typed;
+        f.DBGrid2->discardTypedText();
+    }
+    ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", doc));
+    f.DBGrid2->setFocus();
+    f.DBGrid2->editField("PATCH_AMT");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "500");
+    press(Qt::Key_Return);
+    press(Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 400) << "due and settled balance";
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 0) << "settled to nothing, never below";
+
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    press(Qt::Key_F6);
+    conn().exec("DELETE FROM PAY_SUB WHERE MASTERBILLID = 'DALATER4'");
+    conn().exec("DELETE FROM PAY_MASTER WHERE MASTERBILLID = 'DALATER4'");
     EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", doc), 1000);
     EXPECT_EQ(script.pending(), 0);
 }
