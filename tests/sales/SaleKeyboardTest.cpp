@@ -185,3 +185,36 @@ TEST_F(SaleKeys, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
 }
 
 } // namespace saletest
+
+namespace saletest {
+
+// The margin's cost is what the last purchase paid for one unit without its tax: a dozen bought
+// at 63 with the tax included cost 60 net, 5 a unit, not 5.25.
+TEST_F(SaleKeys, TheMarginCostsAUnitAtItsLastUntaxedPurchasePrice)
+{
+    testsupport::DialogScript script;
+    exec("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, PROD_ID, BILL_DATE, TAX_FLAG, V_QTY, V_PRICE, NET_PRICE, "
+         "PACK_QTY) VALUES ('PA-1', 'P3', '2020/01/01', '1', 1, 63, 60, 12)");
+    sales::TFormCustSale& f = atTheLines();
+    for (const char* code : {"P3", "4710000000035"}) {
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        type(QString::fromLatin1(code));
+        press(Qt::Key_Return);
+        type("2");
+        for (int cells = 0; f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+                            f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(code);
+             ++cells) {
+            ASSERT_LT(cells, 30);
+            press(Qt::Key_Return);
+        }
+    }
+    for (int r = 0; r < 2; ++r) {
+        data::ClientDataSet::RowScope row(*f.CDS_DataSub, r);
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_COST"), 5) << r;
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_PROFIT"), (10 - 5) * 2.0) << r;
+    }
+    EXPECT_EQ(f.Ed_Profit->text(), "20.00");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest

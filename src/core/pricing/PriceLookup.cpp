@@ -127,7 +127,9 @@ QString fullSaleSql(bool line)
                           // The cost's and the last sale's ORDER BY name the equal columns too: that is
                           // the order of a shipped descending index, so the newest row is read first
                           // instead of sorting a product's or customer's whole history on every line.
-                          " (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
+                          " (SELECT FIRST 1 ") +
+           core::upgrade::unitBuyCost(QStringLiteral("pd.")) +
+           QStringLiteral(" FROM PURCHASE_DETAIL pd"
                           "   WHERE pd.PROD_ID = COALESCE(pk.PROD_ID, p.PROD_ID) AND pd.BILL_DATE <= :BILL_DATE"
                           "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) AS UNIT_COST") +
            sourceColumns(kQuote, QStringLiteral("q.FOUND")) + sourceColumns(kSale, QStringLiteral("s.FOUND")) +
@@ -181,7 +183,9 @@ QString fastSaleSql(bool line)
            QStringLiteral(" AS LEVEL_PRICE,"
                           " CASE WHEN x.BUY_DATE IS NULL OR x.TYPED_DATE >= x.BUY_DATE THEN x.BUY_COST"
                           "  WHEN x.TYPED_DATE < x.BUY_FIRST THEN NULL ELSE"
-                          "  (SELECT FIRST 1 pd.V_PRICE / NULLIF(pd.PACK_QTY, 0) FROM PURCHASE_DETAIL pd"
+                          "  (SELECT FIRST 1 ") +
+           core::upgrade::unitBuyCost(QStringLiteral("pd.")) +
+           QStringLiteral(" FROM PURCHASE_DETAIL pd"
                           "   WHERE pd.PROD_ID = x.PROD_ID AND pd.BILL_DATE <= x.TYPED_DATE"
                           "   ORDER BY pd.PROD_ID DESC, pd.BILL_DATE DESC, pd.MASTERBILLID DESC) END AS UNIT_COST") +
            QStringLiteral(", s.B_PRICE, s.U_DIS, s.MASTERBILLID,"

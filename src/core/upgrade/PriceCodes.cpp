@@ -42,11 +42,11 @@ QString levelPrice(const QString& product, int level)
 // date of its oldest: a bill dated before that has no purchase cost at all.
 QString purchases(const QString& product)
 {
-    return QStringLiteral("  SELECT FIRST 1 BILL_DATE, V_PRICE / NULLIF(PACK_QTY, 0) FROM PURCHASE_DETAIL\n"
+    return QStringLiteral("  SELECT FIRST 1 BILL_DATE, %2 FROM PURCHASE_DETAIL\n"
                           "   WHERE PROD_ID = %1 AND BILL_DATE IS NOT NULL\n"
                           "   ORDER BY PROD_ID DESC, BILL_DATE DESC, MASTERBILLID DESC INTO :BUY_DATE, :BUY_COST;\n"
                           "  SELECT MIN(BILL_DATE) FROM PURCHASE_DETAIL WHERE PROD_ID = %1 INTO :BUY_FIRST;\n")
-        .arg(product);
+        .arg(product, unitBuyCost(QString()));
 }
 
 // The product's PRODUCT2 row: its stock figures and the PUT_ID a sale line takes.
@@ -371,7 +371,8 @@ std::vector<Routine> triggers()
         trigger("PRICE_CODE_LEVEL_AIUD", "PROD_PRICE", {"PROD_ID"}, {"PRICE_NO", "DEFINE_PRICE"},
                 whenLeft("PROD_ID", "PRICE_CODE_LEVELS"), onNew("PROD_ID", "PRICE_CODE_LEVELS")),
         trigger("PRICE_CODE_BUY_AIUD", "PURCHASE_DETAIL", {"PROD_ID", "BILL_DATE", "MASTERBILLID"},
-                {"V_PRICE", "PACK_QTY"}, whenLeft("PROD_ID", "PRICE_CODE_BUY"), onNew("PROD_ID", "PRICE_CODE_BUY")),
+                {"V_PRICE", "NET_PRICE", "PACK_QTY"}, whenLeft("PROD_ID", "PRICE_CODE_BUY"),
+                onNew("PROD_ID", "PRICE_CODE_BUY")),
         trigger("PRICE_CODE_QUOTE_AIUD", "CUSTQUOTE_DETAIL", {"TEMPPRODID"}, {}, QString(),
                 onNew("TEMPPRODID", "PRICE_CODE_QUOTED")),
         trigger("PRICE_CODE_SOLD_AIUD", "CUSTSALE_DETAIL", {"TEMPPRODID", "CUST_CORP_ID"}, {}, QString(),
@@ -487,7 +488,7 @@ std::vector<FillStep> fillSteps()
              "MERGE INTO PRICE_CODE c USING (SELECT PROD_ID, MIN(BILL_DATE) AS BUY_FIRST FROM PURCHASE_DETAIL"
              " GROUP BY PROD_ID) s ON c.PROD_ID = s.PROD_ID WHEN MATCHED THEN UPDATE SET BUY_DATE = %1,"
              " BUY_COST = %2, BUY_FIRST = s.BUY_FIRST")
-             .arg(first.arg(QStringLiteral("BILL_DATE")), first.arg(QStringLiteral("V_PRICE / NULLIF(PACK_QTY, 0)")))},
+             .arg(first.arg(QStringLiteral("BILL_DATE")), first.arg(unitBuyCost(QString())))},
         {QStringLiteral("建立報價記錄"),
          QStringLiteral("MERGE INTO PRICE_CODE c USING (SELECT DISTINCT TEMPPRODID FROM CUSTQUOTE_DETAIL) s"
                         " ON c.CODE = s.TEMPPRODID WHEN MATCHED THEN UPDATE SET QUOTE_YN = 'Y'")},

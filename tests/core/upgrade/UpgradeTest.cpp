@@ -523,11 +523,18 @@ TEST(UpgradeRun, AnOlderDatabaseGetsThePriceCodeTableFilledAndLosesRetiredRoutin
     c.exec(QStringLiteral(
         "INSERT INTO PRODUCT (PROD_ID, PROD_ID2, PROD_NAME, SALE_PRICE) VALUES ('P1', 'S1', '品名', 50)"));
     c.exec(QStringLiteral("INSERT INTO PROD_PACK (PROD_ID, PACK_BARCODE, PACK_SALEPRICE) VALUES ('P1', 'PK1', 500)"));
+    // A dozen bought at 63 with the tax included: 60 untaxed, 5 a unit.
+    c.exec(QStringLiteral("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, PROD_ID, BILL_DATE, TAX_FLAG, V_PRICE, "
+                          "NET_PRICE, PACK_QTY) VALUES ('PA1', 'P1', '2020/01/01', '1', 63, 60, 12)"));
     core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
     const char* codes = "SELECT LIST(TRIM(CODE) || '=' || PROD_ID || COALESCE(PACK_YN, ''), ' ') FROM "
                         "(SELECT CODE, PROD_ID, PACK_YN FROM PRICE_CODE ORDER BY CODE)";
     EXPECT_EQ(row(c, codes), "P1=P1 PK1=P1Y S1=P1");
+    const char* costs = "SELECT LIST(DISTINCT CAST(BUY_COST AS NUMERIC(9, 2))) FROM PRICE_CODE";
+    EXPECT_EQ(row(c, costs), "5.00");
+    // The cost an earlier program stored, with the tax in it, is made again with its routines.
+    c.exec(QStringLiteral("UPDATE PRICE_CODE SET BUY_COST = 5.25"));
 
     // A trigger as an earlier program shipped it, calling a procedure this one no longer ships.
     c.exec(QStringLiteral("CREATE PROCEDURE PRICE_CODE_DOCS (A_CODE VARCHAR(20)) AS BEGIN "
@@ -542,6 +549,9 @@ TEST(UpgradeRun, AnOlderDatabaseGetsThePriceCodeTableFilledAndLosesRetiredRoutin
     c.exec(QStringLiteral("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, TEMPPRODID) VALUES ('Q1', 'S1')"));
     EXPECT_EQ(row(c, "SELECT QUOTE_YN FROM PRICE_CODE WHERE CODE = 'S1'"), "Y");
     EXPECT_EQ(row(c, codes), "P1=P1 PK1=P1Y S1=P1");
+    EXPECT_EQ(row(c, costs), "5.00");
+    c.exec(QStringLiteral("UPDATE PURCHASE_DETAIL SET NET_PRICE = 48 WHERE MASTERBILLID = 'PA1'"));
+    EXPECT_EQ(row(c, costs), "4.00") << "kept by the purchase line's trigger";
 }
 
 TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
