@@ -12,6 +12,7 @@
 #include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -642,8 +643,7 @@ void TFormInvoiceRegister::CDS_DataMasterBeforePost()
     if (M("INVOICE_CLASS")->asString().trimmed().isEmpty())
         refuse(QStringLiteral("發票種類未選擇"));
     if (const QString other = duplicateOf(connection()); !other.isEmpty())
-        refuse(QStringLiteral("發票號碼") + M("INVOICE_NUM")->asString() + QStringLiteral("已登錄於") + other +
-               QStringLiteral("..!"));
+        refuse(numberTakenMessage(other));
     postOpenRows();
     numberIfNew();
     stampLines();
@@ -676,8 +676,30 @@ void TFormInvoiceRegister::checkWithinSave(db::Connection& c)
 {
     // Again inside the save: another clerk may have stored the number since the post's check.
     if (const QString other = duplicateOf(c); !other.isEmpty())
-        throw document::SaveRefused(QStringLiteral("發票號碼") + M("INVOICE_NUM")->asString() +
-                                    QStringLiteral("已登錄於") + other + QStringLiteral("..!"));
+        throw document::SaveRefused(numberTakenMessage(other));
+}
+
+QString TFormInvoiceRegister::numberTakenMessage(const QString& holder) const
+{
+    return QStringLiteral("發票號碼") + M("INVOICE_NUM")->asString() + QStringLiteral("已登錄於") + holder +
+           QStringLiteral("..!");
+}
+
+void TFormInvoiceRegister::saveDocument()
+{
+    try {
+        TFormBillBase::saveDocument();
+    } catch (const db::Error& e) {
+        // Another clerk stored the number between the check and this save's insert: the index
+        // keeps it out, and the entry stays as typed.
+        const QString index = QStringLiteral("UX_%1_NUM").arg(kind().masterTable());
+        if ((e.gdsCode() != 335544349 && e.gdsCode() != 335544665) || !e.message().contains(index))
+            throw;
+        const QString holder = duplicateOf(connection());
+        throw document::SaveRefused(holder.isEmpty() ? QStringLiteral("發票號碼") + M("INVOICE_NUM")->asString() +
+                                                           QStringLiteral("已被其他使用者登錄..!")
+                                                     : numberTakenMessage(holder));
+    }
 }
 
 // --- the two registers --------------------------------------------------------------------------------------

@@ -71,9 +71,11 @@ class TFormInvoiceRegister : public document::TFormBillBase {
     void stampLines() override;
     void CDS_DataSubNewRecord() override {}
     void checkWithinSave(db::Connection& connection) override;
+    void saveDocument() override;
 
   private:
     QString partyColumn() const;
+    QString numberTakenMessage(const QString& holder) const;
     QString duplicateOf(db::Connection& connection) const;
     void itemLineNewRecord();
     void itemValidate(data::Field& field);

@@ -76,6 +76,12 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
         report += QStringLiteral("\n下列單據號碼重複，資料未更動，這些單據表尚未加上單號唯一索引；更正單號後再以參數 u "
                                  "啟動一次：\n") +
                   result.duplicateNumbers.join(QLatin1Char('\n'));
+    if (!result.duplicateInvoiceNumbers.isEmpty())
+        report +=
+            QStringLiteral(
+                "\n下列發票號碼重複登錄，資料未更動，這些發票登錄表尚未加上發票號碼唯一索引；更正發票號碼後再以參數 "
+                "u 啟動一次：\n") +
+            result.duplicateInvoiceNumbers.join(QLatin1Char('\n'));
     return report;
 }
 
@@ -168,6 +174,7 @@ void Upgrader::run()
     shipIndexes();
     shipChequeRules();
     uniqueNumbers();
+    uniqueInvoiceNumbers();
     shipWorkTables();
     shipPriceCodes();
     shipSearchGrams();
@@ -360,6 +367,39 @@ void Upgrader::uniqueNumbers()
             name = QStringLiteral("UX_%1_%2").arg(table.left(24)).arg(n);
         ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(name, table, number));
         m_cat.noteIndex(name, table, number, true);
+    }
+    transaction.commit();
+}
+
+void Upgrader::uniqueInvoiceNumbers()
+{
+    // Two clerks saving the same invoice number at once each pass the form's check; only an index
+    // keeps one of them out. An entry without a number yet is left out of it. Duplicates already
+    // stored wait for a person, as the document numbers do.
+    db::Transaction transaction(m_conn);
+    for (const char* t : {"OUTVOICE_MASTER", "INVOICE_MASTER"}) {
+        const QString table = QString::fromLatin1(t);
+        const QString name = QStringLiteral("UX_%1_NUM").arg(table);
+        if (!m_cat.hasTable(table) || m_cat.isView(table) || !m_cat.hasColumn(table, QStringLiteral("INVOICE_NUM")) ||
+            m_cat.hasIndex(name))
+            continue;
+        QStringList twice;
+        {
+            db::Query q(m_conn, QStringLiteral("SELECT FIRST 5 INVOICE_NUM FROM %1 WHERE INVOICE_NUM <> '' GROUP BY "
+                                               "INVOICE_NUM HAVING COUNT(*) > 1 ORDER BY INVOICE_NUM")
+                                    .arg(table));
+            ++m_result.statements;
+            q.open();
+            while (q.next())
+                twice << q.asString(0).trimmed();
+        }
+        if (!twice.isEmpty()) {
+            m_result.duplicateInvoiceNumbers << table + QStringLiteral(": ") + twice.join(QStringLiteral(", "));
+            m_refused = true;
+            continue;
+        }
+        ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 COMPUTED BY (NULLIF(INVOICE_NUM, ''))").arg(name, table));
+        m_cat.noteIndex(name);
     }
     transaction.commit();
 }

@@ -34,6 +34,8 @@ struct UpgradeResult {
     /// "TABLE: number, ..." of each document master that holds a number more than once and so is
     /// left without its unique number index; its rows are not changed.
     QStringList duplicateNumbers;
+    /// The same for an invoice register holding an invoice number more than once.
+    QStringList duplicateInvoiceNumbers;
     /// The program version of the last completed run found in the database ("" when none is
     /// recorded: a new database, or the schema was changed by hand since).
     QString previousVersion;

@@ -84,6 +84,8 @@ class Upgrader {
     void shipIndexes();
     /// A unique index on the number of every document master, where its rows allow one.
     void uniqueNumbers();
+    /// A unique index on the invoice number of each invoice register, where its rows allow one.
+    void uniqueInvoiceNumbers();
     /// The transaction-private work tables the program's long runs keep their scratch rows in.
     void shipWorkTables();
     /// The price look-up's table of typed codes, its triggers and its rows.

@@ -554,6 +554,41 @@ TEST(UpgradeRun, AnOlderDatabaseGetsThePriceCodeTableFilledAndLosesRetiredRoutin
     EXPECT_EQ(row(c, costs), "4.00") << "kept by the purchase line's trigger";
 }
 
+TEST(UpgradeRun, EveryInvoiceRegisterGetsAUniqueInvoiceNumberUnlessItHoldsOneTwiceAlready)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("unique-invoices"))));
+    for (const char* index : {"UX_OUTVOICE_MASTER_NUM", "UX_INVOICE_MASTER_NUM"})
+        c.exec(QStringLiteral("DROP INDEX %1").arg(QLatin1String(index)));
+    const auto store = [&c](const char* table, const char* bill, const char* number) {
+        c.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, INVOICE_NUM) VALUES (?, ?)").arg(QLatin1String(table)),
+               {QString::fromLatin1(bill), QString::fromLatin1(number)});
+    };
+    store("OUTVOICE_MASTER", "BG1", "AB10000001");
+    store("OUTVOICE_MASTER", "BG2", "AB10000001");
+    store("INVOICE_MASTER", "AG1", "XY00000001");
+    store("INVOICE_MASTER", "AG2", "");
+    store("INVOICE_MASTER", "AG3", "");
+
+    core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_EQ(r.duplicateInvoiceNumbers, QStringList{QStringLiteral("OUTVOICE_MASTER: AB10000001")});
+    EXPECT_TRUE(
+        core::upgradeReport(r, QStringLiteral("x.fdb")).contains(QStringLiteral("OUTVOICE_MASTER: AB10000001")));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OUTVOICE_MASTER WHERE INVOICE_NUM = 'AB10000001'")).toInt(),
+              2)
+        << "nothing is renumbered or removed";
+    EXPECT_THROW(store("INVOICE_MASTER", "AG4", "XY00000001"), db::Error);
+    store("INVOICE_MASTER", "AG5", ""); // entries without a number yet stay free
+    store("OUTVOICE_MASTER", "BG3", "AB10000001");
+
+    // The run is not stamped as complete: once the numbers are put right, the next one adds the index.
+    c.exec(QStringLiteral("DELETE FROM OUTVOICE_MASTER WHERE MASTERBILLID IN ('BG2', 'BG3')"));
+    r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_TRUE(r.duplicateInvoiceNumbers.isEmpty());
+    EXPECT_THROW(store("OUTVOICE_MASTER", "BG4", "AB10000001"), db::Error);
+}
+
 TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("import-password"))));

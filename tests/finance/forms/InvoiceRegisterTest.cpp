@@ -4,6 +4,7 @@
 // allow. Every test ends with the books check.
 #include "finance/FrmOutvoice.h"
 #include "finance/forms/FinanceForms.h"
+#include "platform/db/Connection.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -166,6 +167,41 @@ TEST_F(InvoiceRegister, ASalesInvoiceStampsItsDocumentsAndALinkRemovedOrTheEntry
     press(Qt::Key_F6);
     EXPECT_EQ(invoiceOf("CUSTSALE_MASTER", "BC-1"), "//");
     EXPECT_EQ(count("SELECT COUNT(*) FROM OUTVOICE_SUB WHERE MASTERBILLID = ?", {first}), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(InvoiceRegister, OfTwoClerksSavingOneNumberAtOnceTheSecondIsToldAndKeepsWhatWasTyped)
+{
+    testsupport::DialogScript script;
+    auto& f = open<finance::TFormInvoiceRegister>(145);
+    press(Qt::Key_F5);
+    type(f.wwDBLookupCombo3, "C1");
+    press(Qt::Key_Tab);
+    choose(child<QComboBox>(f, "DBLookupInvoiceClass"), QStringLiteral("二聯式發票"));
+    type(child(f, "DBEdit20"), "EF30000001");
+    press(Qt::Key_Tab);
+    itemLine(f, "01", "105");
+    // The other clerk's entry is stored after this save's own check and before its insert.
+    db::Connection other(conn().params());
+    bool raced = false;
+    conn().setBeforeStatement([&](const QString& sql) {
+        if (!raced && sql.contains(QLatin1String("INSERT INTO OUTVOICE_MASTER"))) {
+            raced = true;
+            other.exec("INSERT INTO OUTVOICE_MASTER (MASTERBILLID, CUST_CORP_ID, INVOICE_CLASS, INVOICE_NUM) "
+                       "VALUES ('BGOTHER1', 'C1', 'H2', 'EF30000001')");
+        }
+    });
+    script.expectMessage(QStringLiteral("發票號碼EF30000001已登錄於BGOTHER1..!"));
+    press(Qt::Key_F8);
+    conn().setBeforeStatement({});
+    EXPECT_TRUE(raced);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "EF30000001");
+    EXPECT_EQ(f.CDS_DataDetail->recordCount(), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM OUTVOICE_MASTER WHERE INVOICE_NUM = 'EF30000001'"), 1);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    f.CDS_DataMaster->cancel();
+    other.exec("DELETE FROM OUTVOICE_MASTER WHERE MASTERBILLID = 'BGOTHER1'");
     EXPECT_EQ(script.pending(), 0);
 }
 
