@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QPushButton>
 #include <QToolButton>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -181,20 +183,19 @@ TEST_F(InvoiceRegister, OfTwoClerksSavingOneNumberAtOnceTheSecondIsToldAndKeepsW
     type(child(f, "DBEdit20"), "EF30000001");
     press(Qt::Key_Tab);
     itemLine(f, "01", "105");
-    // The other clerk's entry is stored after this save's own check and before its insert.
+    // The other clerk's entry is stored and not yet kept when this save checks the number; it is
+    // kept while this save waits on it.
     db::Connection other(conn().params());
-    bool raced = false;
-    conn().setBeforeStatement([&](const QString& sql) {
-        if (!raced && sql.contains(QLatin1String("INSERT INTO OUTVOICE_MASTER"))) {
-            raced = true;
-            other.exec("INSERT INTO OUTVOICE_MASTER (MASTERBILLID, CUST_CORP_ID, INVOICE_CLASS, INVOICE_NUM) "
-                       "VALUES ('BGOTHER1', 'C1', 'H2', 'EF30000001')");
-        }
+    other.startTransaction();
+    other.exec("INSERT INTO OUTVOICE_MASTER (MASTERBILLID, CUST_CORP_ID, INVOICE_CLASS, INVOICE_NUM) "
+               "VALUES ('BGOTHER1', 'C1', 'H2', 'EF30000001')");
+    std::thread keeps([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        other.commit();
     });
     script.expectMessage(QStringLiteral("發票號碼EF30000001已登錄於BGOTHER1..!"));
     press(Qt::Key_F8);
-    conn().setBeforeStatement({});
-    EXPECT_TRUE(raced);
+    keeps.join();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "EF30000001");
     EXPECT_EQ(f.CDS_DataDetail->recordCount(), 1);
