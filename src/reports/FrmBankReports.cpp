@@ -282,7 +282,8 @@ ReportStatement movementRows(bool forecast, const ReportRun& run)
                        "a.MASTERBILLID, CAST(NULL AS VARCHAR(10)) AS BILL_TYPE, a.CHK_ID, CAST(NULL AS VARCHAR(10)) AS "
                        "CASH_TYPE, a.CR_TYPE, a.RCVDATE, a.EXPDATE, a.ADVDATE, a.DR_AMT, a.CR_AMT, a.DR_AMT - a.CR_AMT "
                        "AS SURPLUS_AMT, CAST(NULL AS DOUBLE PRECISION) AS DCR_TYPE, COALESCE(o.N, 0) AS BEFORE_AMT, "
-                       "CAST(NULL AS DOUBLE PRECISION) AS END_SURPLUS, COALESCE(k.BEFORE_AMT, 0) AS ABEFORE_AMT FROM "
+                       "CAST(NULL AS DOUBLE PRECISION) AS END_SURPLUS, COALESCE(k.BEFORE_AMT, 0) AS ABEFORE_AMT, "
+                       "COALESCE(k.BEFORE_AMT, 0) + COALESCE(o.N, 0) AS OPEN_AMT FROM "
                        "{WORK} a LEFT JOIN BANK_ACCOUNT k ON k.ACNT_ID = a.ACNT_ID LEFT JOIN (%1) o ON o.K = a.ACNT_ID")
             .arg(before),
         "ORDER BY a.ACNT_ID, a.BILL_DATE, a.FLAG_ID, a.MASTERBILLID, a.CHK_ID");
@@ -329,7 +330,10 @@ core::ReportDescription statement()
         .rows = [](const ReportRun& run) { return movementRows(false, run); },
         .header = {fixedHeader(core::header::Title, title), periodHeader(), accountRange()},
         .layout = {.columns = kMovementPrint,
-                   .groups = {{"ACNT_ID", "帳戶", "BANK_NAME"}},
+                   .groups = {{.field = "ACNT_ID",
+                               .caption = "帳戶",
+                               .nameField = "BANK_NAME",
+                               .more = "期初餘額：{OPEN_AMT}"}},
                    .headerLines = {"日期區間：{DBPipeline2.SField_2}", "帳戶區間：{DBPipeline2.SField_3}"}},
     };
 }
@@ -353,7 +357,10 @@ core::ReportDescription forecastDetail()
                    {core::header::Period, [](const ReportRun& run) { return QVariant(forecastDate(run)); }},
                    accountRange()},
         .layout = {.columns = kMovementPrint,
-                   .groups = {{"ACNT_ID", "帳戶", "BANK_NAME"}},
+                   .groups = {{.field = "ACNT_ID",
+                               .caption = "帳戶",
+                               .nameField = "BANK_NAME",
+                               .more = "期初餘額：{OPEN_AMT}"}},
                    .headerLines = {"預估日期：{DBPipeline2.SField_2}", "帳戶區間：{DBPipeline2.SField_3}"}},
     };
 }

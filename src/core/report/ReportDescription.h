@@ -96,6 +96,7 @@ struct ReportGroup {
     QString caption;
     QString nameField;
     bool newPage = false; ///< each group starts a page
+    QString more = {};    ///< a text after the name, the rows' fields in braces
 };
 
 /// The layout a report's template is made from.

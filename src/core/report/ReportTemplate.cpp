@@ -168,6 +168,8 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         QString caption = g.caption + QStringLiteral("：{") + g.field + QLatin1Char('}');
         if (!g.nameField.isEmpty())
             caption += QStringLiteral("　{") + g.nameField + QLatin1Char('}');
+        if (!g.more.isEmpty())
+            caption += QStringLiteral("　") + g.more;
         QJsonObject t = text(caption, 0, 0.5, width, kRow);
         t["font"] = font(9.5, true);
         QJsonObject b = band("groupHeader", kRow + 1, QJsonArray{t});
