@@ -510,8 +510,9 @@ TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountSto
                   "('VB1', '1113', 0, 0)");
     session->exec("INSERT INTO PAY_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOT_PATCH, OVER_PAY, "
                   "CASH_AMT, BANK_IO, PAGE_AMT) VALUES ('DAV1', 'S9', '永豐紙業', 1000, 0, 300, 700, 0)");
-    session->exec("INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_TYPE, MONEY_RATE, AMT, CURR_AMT, CASH_COST, "
-                  "SOURCE_TYPE, SOURCE_ID) VALUES ('CIV1', 'VB1', '1', 1, 700, 700, 0, 'DA', 'DAV1')");
+    session->exec("INSERT INTO BANK_IO (MASTERBILLID, ACNT_ID, CASH_TYPE, CASH_ETYPE, MONEY_RATE, AMT, CURR_AMT, "
+                  "CASH_COST, SOURCE_TYPE, SOURCE_ID) VALUES ('CIV1', 'VB1', '匯出', '1', 1, 700, 700, 0, 'DA', "
+                  "'DAV1')");
     auto& f = voucher();
     start(f, "0");
     // The source picked by hand, then the import button.
