@@ -109,7 +109,9 @@ core::ReportDescription productSales()
                                  "SUM(W.QTY) AS NQ",
                                  "SUM(W.QTY * W.STD_COST) AS TC",
                                  "SUM(W.GR_AMT) AS TGR",
-                                 "COUNT(*) AS N"};
+                                 "COUNT(W.FLAG) AS N"};
+                // Taken over the rows: a subquery or a joined total would be read again for every row.
+                const QString net = QStringLiteral("SUM(s.NA) OVER ()");
                 QStringList list{"PRODUCT.PROD_ID", "PRODUCT.PROD_NAME", "PRODUCT.PD_ITEMID"};
                 if (grouped)
                     list << "(SELECT PD_ITEMNAME FROM PROD_ITEM WHERE PD_ITEMID = PRODUCT.PD_ITEMID) AS PD_ITEMNAME";
@@ -120,7 +122,9 @@ core::ReportDescription productSales()
                      << "COALESCE(s.NG, 0) AS CUSTSALEALL_GAMT"
                      << "COALESCE(s.NGR, 0) AS CUSTSALEALL_GRAMT"
                      // Without net sales in the period every share is 0, not a division by zero.
-                     << "CASE WHEN t.NET = 0 THEN 0 ELSE COALESCE(s.NA, 0) * 100 / t.NET END AS STPV"
+                     << QStringLiteral(
+                            "CASE WHEN COALESCE(%1, 0) = 0 THEN 0 ELSE COALESCE(s.NA, 0) * 100 / %1 END AS STPV")
+                            .arg(net)
                      << "COALESCE(s.GQ, 0) AS G_QTY";
                 if (quantities)
                     list << "COALESCE(s.SQ, 0) AS CUSTSALE_QTY"
@@ -130,15 +134,21 @@ core::ReportDescription productSales()
                          << "s.NA - s.TC AS T_PROFIT"
                          << "s.TGR - s.TC AS TG_PROFIT"
                          << "CASE WHEN COALESCE(s.NQ, 0) <> 0 THEN s.TC / s.NQ ELSE 0 END AS U_COST";
+                // The grouped lines lead and find their products by the key: products leading would group
+                // the work table again for each product.
+                QString lines =
+                    QStringLiteral("SELECT PROD_ID, FLAG, AMT, G_AMT, GR_AMT, G_PRICE, QTY, STD_COST FROM %1")
+                        .arg(core::kWorkTable);
                 core::ReportConditions w;
-                QString head = QStringLiteral("SELECT %1 FROM PRODUCT LEFT JOIN (SELECT W.PROD_ID, %2 FROM %3 W GROUP "
-                                              "BY W.PROD_ID) s ON s.PROD_ID = PRODUCT.PROD_ID CROSS JOIN (SELECT "
-                                              "COALESCE(SUM(AMT), 0) AS NET FROM %3) t WHERE 1=1")
-                                   .arg(list.join(", "), sums.join(", "), core::kWorkTable);
-                if (ticked(run, "CheckProdForDayOnly"))
-                    w.add(QStringLiteral("PRODUCT.PROD_ID IN (SELECT PROD_ID FROM %1)").arg(core::kWorkTable));
-                else
+                if (!ticked(run, "CheckProdForDayOnly")) {
+                    // Products without a line in the period show as rows of zeros.
+                    lines += " UNION ALL SELECT PROD_ID, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM PRODUCT";
                     run.range(w, ReportPanel::Product, "PRODUCT.PROD_ID");
+                }
+                const QString head =
+                    QStringLiteral("SELECT %1 FROM (SELECT W.PROD_ID, %2 FROM (%3) W GROUP BY "
+                                   "W.PROD_ID) s JOIN PRODUCT ON PRODUCT.PROD_ID = s.PROD_ID WHERE 1=1")
+                        .arg(list.join(", "), sums.join(", "), lines);
                 return w.statement(head, grouped ? "ORDER BY PRODUCT.PD_ITEMID, PRODUCT.PROD_ID"
                                                  : "ORDER BY PRODUCT.PROD_ID");
             },
