@@ -302,7 +302,7 @@ TEST_F(BankReports, EveryBankAndChequeReportPrintsItsTitleRowsAndTotalsOnTheSet)
         EXPECT_TRUE(page.contains(report->title)) << page.left(400).toStdString();
         // Each account of the statement opens with its balance before the period.
         if (report->number == "2001025")
-            EXPECT_TRUE(page.contains("期初餘額：10000") && page.contains("期初餘額：0")) << page.toStdString();
+            EXPECT_TRUE(page.contains("期初餘額：10,000") && page.contains("期初餘額：0")) << page.toStdString();
         EXPECT_TRUE(QString(page).remove(' ').contains(QStringLiteral("共%1筆").arg(result.rows.rowCount())))
             << page.toStdString();
         // Each printed total is the sum of its column's rows.

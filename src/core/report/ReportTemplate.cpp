@@ -143,6 +143,9 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         for (const QString& f : l.headerLines) {
             QJsonObject h = text(f, 0, y, width * 0.7, 5);
             h["font"] = font(9, false);
+            // A line may carry a figure of the rows (an opening balance); it reads as the columns do.
+            if (f.contains(QLatin1Char('{')) && !f.contains(QStringLiteral("{DBPipeline")))
+                h["format"] = formatOf(ColumnKind::Amount);
             items.append(h);
             y += 5;
         }
@@ -172,6 +175,9 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
             caption += QStringLiteral("　") + g.more;
         QJsonObject t = text(caption, 0, 0.5, width, kRow);
         t["font"] = font(9.5, true);
+        // The group's codes and names are texts, which a number format leaves as they are.
+        if (!g.more.isEmpty())
+            t["format"] = formatOf(ColumnKind::Amount);
         QJsonObject b = band("groupHeader", kRow + 1, QJsonArray{t});
         b["group"] = g.field;
         if (g.newPage)
