@@ -85,12 +85,13 @@ core::ReportDescription transferList()
         .header = {fixedHeader(core::header::Title, title), periodHeader(), accountRange()},
         .layout = {.columns = {{"BILL_DATE", "日期", 19, ColumnKind::Date},
                                {"MASTERBILLID", "單據編號", 30},
+                               // The texts before the figures: a right-aligned amount would run into them.
                                {"OUT_ACNT_ID", "轉出帳戶", 22},
+                               {"IN_ACNT_ID", "轉入帳戶", 22},
+                               {"NOTE", "備註", 30},
                                {"OUT_AMT", "轉出金額", 24, ColumnKind::Amount, true},
                                {"OUT_COST", "手續費", 18, ColumnKind::Amount, true},
-                               {"IN_ACNT_ID", "轉入帳戶", 22},
-                               {"IN_AMT", "轉入金額", 24, ColumnKind::Amount, true},
-                               {"NOTE", "備註", 30}},
+                               {"IN_AMT", "轉入金額", 24, ColumnKind::Amount, true}},
                    .headerLines = {"日期區間：{DBPipeline2.SField_2}", "帳戶區間：{DBPipeline2.SField_3}"}},
     };
 }

@@ -131,16 +131,17 @@ const QStringList kListHeader{"日期區間：{DBPipeline2.SField_2}", "{DBPipel
 
 std::vector<core::ReportColumn> chequeColumns(const Register& r, bool withState)
 {
-    // A cheque number may take the register's whole twenty characters.
+    // A cheque number may take the register's whole twenty characters. The state stands before the
+    // amounts, so that a right-aligned figure never runs into it.
     std::vector<core::ReportColumn> c{{"CHK_ID", "支票號碼", 37},
                                       {"RCVDATE", &r == &issued() ? "開票日" : "收票日", 19, ColumnKind::Date},
                                       {"EXPDATE", "到期日", 19, ColumnKind::Date},
                                       {"CORP_ID", r.partyLabel + "代號", 16},
-                                      {"CORP_NAME", r.partyLabel + "名稱", withState ? 31.0 : 41.0},
-                                      {"AMT", "票面金額", 23, ColumnKind::Amount, true},
-                                      {"CURR_AMT", "本幣金額", 23, ColumnKind::Amount, true}};
+                                      {"CORP_NAME", r.partyLabel + "名稱", withState ? 31.0 : 41.0}};
     if (withState)
         c.push_back({"CHK_STATE", "票況", 12});
+    c.push_back({"AMT", "票面金額", 23, ColumnKind::Amount, true});
+    c.push_back({"CURR_AMT", "本幣金額", 23, ColumnKind::Amount, true});
     return c;
 }
 

@@ -20,10 +20,12 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -301,8 +303,15 @@ TEST_F(BankReports, EveryBankAndChequeReportPrintsItsTitleRowsAndTotalsOnTheSet)
         const QString page = QString::fromUtf8(text.readAllStandardOutput());
         EXPECT_TRUE(page.contains(report->title)) << page.left(400).toStdString();
         // Each account of the statement opens with its balance before the period.
-        if (report->number == "2001025")
+        if (report->number == "2001025") {
             EXPECT_TRUE(page.contains("期初餘額：10,000") && page.contains("期初餘額：0")) << page.toStdString();
+        }
+        // A text column never stands right after a figure, where the two would read as one.
+        const std::map<QString, QString> apart{{"2001015", "退票\\s+400\\s+400"},
+                                               {"2001023", "A1\\s+A2\\s+1,500\\s+10\\s+1,500"}};
+        if (const auto it = apart.find(report->number); it != apart.end()) {
+            EXPECT_TRUE(page.contains(QRegularExpression(it->second))) << page.toStdString();
+        }
         EXPECT_TRUE(QString(page).remove(' ').contains(QStringLiteral("共%1筆").arg(result.rows.rowCount())))
             << page.toStdString();
         // Each printed total is the sum of its column's rows.
