@@ -23,8 +23,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
@@ -331,6 +333,10 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
         type(QString::fromLatin1(code));
         press(Qt::Key_Return);
         EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "V_QTY");
+        if (QLatin1String(code) == QLatin1String("P001")) {
+            EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 100)
+                << "the footer counts the line as soon as its code is taken";
+        }
         type(QString::fromLatin1(qty));
         press(Qt::Key_Return);
         EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "B_PRICE");
@@ -472,6 +478,18 @@ TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
     testsupport::DialogScript script;
     auto* form = dynamic_cast<document::TFormBill*>(openKind(kind));
     ASSERT_NE(form, nullptr) << kind.menuTitle.toStdString();
+    // The list's headings and the sort and search choices made of them read as labels.
+    static const QRegularExpression rawName(QStringLiteral("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$"));
+    QStringList raw;
+    for (const QListWidget* list : form->findChildren<QListWidget*>())
+        for (int i = 0; i < list->count(); ++i)
+            if (rawName.match(list->item(i)->text()).hasMatch())
+                raw << list->item(i)->text();
+    for (const QComboBox* box : form->findChildren<QComboBox*>(QStringLiteral("ComboBox1")))
+        for (int i = 0; i < box->count(); ++i)
+            if (rawName.match(box->itemText(i)).hasMatch())
+                raw << box->itemText(i);
+    EXPECT_EQ(raw, QStringList());
     press(Qt::Key_F5);
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
     // Enter through the header, typing where a person must, until a line grid takes the keys.

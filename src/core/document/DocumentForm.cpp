@@ -1415,8 +1415,11 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     PriceLine();
     m_entry.forgetPrice(); // the price belongs to this look-up only
     m_calculating = false;
-    if (!m_enteringLine)
+    if (!m_enteringLine) {
         CalcDetailRow();
+        // The footer counts the line from its code on, not from its first figure typed.
+        CalcBillTotal();
+    }
 }
 
 bool TFormDocument::sharedBarcodeChoice(const QString& code, int mode)
