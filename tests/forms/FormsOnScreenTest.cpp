@@ -276,7 +276,9 @@ TEST_P(FormsOnScreen, AMaximisedFormFillsTheWorkAreaAndShowsEveryPanel)
 INSTANTIATE_TEST_SUITE_P(MasterDataAndSale, FormsOnScreen,
                          ::testing::Values(ScreenCase{28, "product"}, ScreenCase{27, "customer", false, true},
                                            ScreenCase{26, "supplier", false, true}, ScreenCase{36, "sale", true},
-                                           ScreenCase{80, "users"}, ScreenCase{82, "settings"}),
+                                           ScreenCase{80, "users"}, ScreenCase{82, "settings"},
+                                           ScreenCase{31, "purchase"}, ScreenCase{45, "adjust"},
+                                           ScreenCase{65, "receipt"}, ScreenCase{66, "voucher"}),
                          [](const auto& info) { return std::string(info.param.shot); });
 
 // The home page fills the frame the program opens with.
