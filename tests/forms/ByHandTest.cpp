@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTabBar>
@@ -373,6 +374,31 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
     press(Qt::Key_Down);
     EXPECT_EQ(form->CDS_DataSub->recordCount(), 6);
     EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    form->dbSBtnCancel->click();
+}
+
+// The margin under a tax-inclusive price is made of the price without its tax, and the clicked mode
+// is what the footer shows at once.
+TEST_F(ByHand, TheMarginUnderTaxIncludedUsesTheUntaxedAmount)
+{
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<document::TFormDocument*>(open(36));
+    ASSERT_NE(form, nullptr);
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type(QStringLiteral("C001"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("P001"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    EXPECT_EQ(form->Ed_Profit->text(), "40.00");
+    auto* included = form->DBRadioGroupTAX_FLAG->findChildren<QRadioButton*>().at(1);
+    ASSERT_EQ(included->text(), "內含");
+    QTest::mouseClick(included, Qt::LeftButton, {}, QPoint(5, included->height() / 2));
+    settle();
+    EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 95);
+    EXPECT_EQ(form->Ed_Profit->text(), "35.24") << "100 / 1.05 - 60";
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     form->dbSBtnCancel->click();
 }
