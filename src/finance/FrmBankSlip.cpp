@@ -225,15 +225,7 @@ void TFormBankBill::place(int row, int column, const QString& label, QWidget* co
 
 widgets::DBEdit* TFormBankBill::edit(const char* name, const char* field, int width, bool readOnly)
 {
-    auto* e = new widgets::DBEdit(Panel7);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setDataSource(DataSource1);
-    e->setDataField(QString::fromLatin1(field));
-    e->setFixedWidth(width);
-    e->setReadOnly(readOnly);
-    if (readOnly)
-        e->setFocusPolicy(Qt::NoFocus);
-    return e;
+    return widgets::boundEdit(Panel7, name, DataSource1, field, width, readOnly);
 }
 
 QLineEdit* TFormBankBill::shownBox(const char* name, int width)

@@ -54,17 +54,7 @@ void TFormChkBatch::headerRow(int row, int column, const QString& caption, QWidg
 
 QWidget* TFormChkBatch::masterBox(const char* name, const char* field, int width, bool readOnly)
 {
-    auto* e = new widgets::DBEdit(HeaderLayout->parentWidget());
-    e->setObjectName(QString::fromLatin1(name));
-    e->setDataSource(DataSource1);
-    e->setDataField(QString::fromLatin1(field));
-    if (width > 0)
-        e->setFixedWidth(width);
-    if (readOnly) {
-        e->setReadOnly(true);
-        e->setFocusPolicy(Qt::NoFocus);
-    }
-    return e;
+    return widgets::boundEdit(HeaderLayout->parentWidget(), name, DataSource1, field, width, readOnly);
 }
 
 TFormChkBatch::AccountBoxes TFormChkBatch::accountBoxes(const char* comboName, const char* field,

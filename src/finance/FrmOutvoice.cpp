@@ -154,15 +154,7 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     using document::formparts::row;
     QWidget* header = HeaderLayout->parentWidget();
     const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
-        auto* e = new widgets::DBEdit(header);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        e->setReadOnly(readOnly);
-        if (readOnly)
-            e->setFocusPolicy(Qt::NoFocus);
-        return e;
+        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
     };
     const QString party = partyColumn();
     HeaderLayout->addWidget(label(QStringLiteral("帳款日期"), header), 0, 4);

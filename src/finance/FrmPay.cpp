@@ -205,15 +205,7 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     using document::formparts::row;
     QWidget* header = HeaderLayout->parentWidget();
     const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
-        auto* e = new widgets::DBEdit(header);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        e->setReadOnly(readOnly);
-        if (readOnly)
-            e->setFocusPolicy(Qt::NoFocus);
-        return e;
+        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
     };
     const QString party = partyColumn();
     HeaderLayout->addWidget(label(QStringLiteral("付款日期"), header), 0, 4);

@@ -157,15 +157,7 @@ void TFormBillBase::buildHeader()
     layout->addWidget(header);
 
     auto edit = [this, header](const char* name, const char* field, int width, bool readOnly) {
-        auto* e = new widgets::DBEdit(header);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        e->setReadOnly(readOnly);
-        if (readOnly)
-            e->setFocusPolicy(Qt::NoFocus);
-        return e;
+        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
     };
     DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100, false);
     DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));

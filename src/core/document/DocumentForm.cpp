@@ -250,15 +250,7 @@ void TFormDocument::buildHeader()
     QWidget* header = HeaderLayout->parentWidget();
 
     auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
-        auto* e = new widgets::DBEdit(header);
-        e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
-        e->setDataField(QString::fromLatin1(field));
-        e->setFixedWidth(width);
-        e->setReadOnly(readOnly);
-        if (readOnly)
-            e->setFocusPolicy(Qt::NoFocus);
-        return e;
+        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
     };
     auto combo = [this, header](const char* name, const char* field, data::ClientDataSet* list, const char* key,
                                 const char* nameColumn) {

@@ -126,6 +126,21 @@ DBEdit::DBEdit(QWidget* parent) : MaskEdit(parent)
     connect(this, &QLineEdit::textEdited, this, [this] { m_modified = true; });
 }
 
+DBEdit* boundEdit(QWidget* parent, const char* name, data::DataSource* source, const char* field, int width,
+                  bool readOnly)
+{
+    auto* e = new DBEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setDataSource(source);
+    e->setDataField(QString::fromLatin1(field));
+    if (width > 0)
+        e->setFixedWidth(width);
+    e->setReadOnly(readOnly);
+    if (readOnly)
+        e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
 bool boundControlLocked(const QWidget* window, const data::Field& field)
 {
     if (!window)

@@ -64,6 +64,10 @@ class DBEdit : public MaskEdit {
     bool m_loadQueued = false;
 };
 
+/// A bound edit box of a fixed width (none for 0); a read-only one takes no focus, so Enter and Tab pass it by.
+DBEdit* boundEdit(QWidget* parent, const char* name, data::DataSource* source, const char* field, int width,
+                  bool readOnly = false);
+
 /// True when an edit box in `window` bound to the same field is read-only: what the
 /// edit page refuses, other views of the row (a grid) refuse too.
 bool boundControlLocked(const QWidget* window, const data::Field& field);
