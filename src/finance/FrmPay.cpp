@@ -1196,6 +1196,34 @@ void TFormSettlement::CDS_DataMasterAfterPost()
         ui::guarded([this] { SpeedButton16Click(); });
 }
 
+// The cheques a document put into the registers go with it: left in hand there, they could still
+// be collected or cashed against a settlement that no longer exists.
+void TFormSettlement::CheckDeletable(const QString& number)
+{
+    db::Connection& c = connection();
+    bool movedOn = chequeexport::earlierCheques(c, receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY"),
+                                                sMainFlag, number)
+                       .movedOn;
+    if (!receipt())
+        if (const QString batch = chequeexport::earlierBatch(c, sMainFlag, number); !batch.isEmpty())
+            movedOn = movedOn || !batches::movedOn(c, batches::endorsement(), batch).isEmpty();
+    if (movedOn)
+        refuse(QStringLiteral("支票已兌付或託收不可刪除..!"));
+}
+
+void TFormSettlement::deleteCompanions(const QString& number)
+{
+    db::Connection& c = connection();
+    const chequeexport::Document none{sMainFlag, {{QStringLiteral("MASTERBILLID"), number}}, {}};
+    if (receipt()) {
+        chequeexport::writeReceived(c, none);
+        return;
+    }
+    chequeexport::writeIssued(c, none);
+    if (const QString batch = chequeexport::earlierBatch(c, sMainFlag, number); !batch.isEmpty())
+        chequeexport::writeEndorsement(c, none, batch, false);
+}
+
 // --- cheque export ---------------------------------------------------------------------------------------
 
 void TFormSettlement::SpeedButton16Click()

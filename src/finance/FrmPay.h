@@ -105,6 +105,8 @@ class TFormSettlement : public document::TFormBillBase {
     /// receipt saved since would otherwise settle a document twice.
     void checkWithinSave(db::Connection& connection) override;
     void showStored() override;
+    void CheckDeletable(const QString& number) override;
+    void deleteCompanions(const QString& number) override;
 
   private:
     void buildPages();

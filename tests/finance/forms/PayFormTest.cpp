@@ -555,4 +555,76 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesUntilOneHasMovedOn)
     conn().exec("DELETE FROM REC_MASTER WHERE MASTERBILLID = 'DB-X1'");
 }
 
+TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOneMovedOn)
+{
+    testsupport::DialogScript script;
+    conn().exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID, CORP_NAME) "
+                "VALUES ('D-R', '0', 300, 'NTD', 1, 300, 'C1', '客一')");
+    conn().exec("INSERT INTO PAY_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, SUPP_CORP_ID, SUPP_CORP_NAME, AGREE_YN) "
+                "VALUES ('DA-D1', ?, ?, 'S1', '大同', 'N')",
+                {day(0), day(0)});
+    conn().exec("INSERT INTO REC_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, CUST_CORP_ID, CUST_CORP_NAME, AGREE_YN) "
+                "VALUES ('DB-D1', ?, ?, 'C1', '客一', 'N')",
+                {day(0), day(0)});
+    const auto cheque = [](const char* table, const char* document, const char* cls, const char* number) {
+        conn().exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, KEYINTIME, CHK_CLASSNO, CHK_ID, EXPDATE, ACNT_ID, "
+                                   "MONEY_ID, MONEY_RATE, AMT, CURR_AMT) VALUES (?, ?, ?, ?, ?, 'K1', 'NTD', 1, 300, "
+                                   "300)")
+                        .arg(QLatin1String(table)),
+                    {QString::fromLatin1(document), QString::fromLatin1(number), QString::fromLatin1(cls),
+                     QString::fromLatin1(number), day(30)});
+    };
+    cheque("PAY_CHK", "DA-D1", "1", "D-P");
+    cheque("PAY_CHK", "DA-D1", "2", "D-R");
+    cheque("REC_CHK", "DB-D1", "1", "D-C");
+    const auto registers = [] {
+        return testsupport::rowText(
+            conn(), "SELECT (SELECT COUNT(*) FROM CHK_PAY WHERE SOURCE_ID = 'DA-D1') || ':' || (SELECT COUNT(*) FROM "
+                    "CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-D1') || ':' || (SELECT CHK_TYPE FROM CHK_RCV WHERE CHK_ID = "
+                    "'D-R') || ':' || (SELECT COUNT(*) FROM CHK_RCV WHERE SOURCE_ID = 'DB-D1') FROM RDB$DATABASE");
+    };
+    auto& pay = payment();
+    show(pay, "DA-D1");
+    click(pay.SpeedButton16);
+    auto& rec = receipt();
+    show(rec, "DB-D1");
+    rec.dbSBtnEdit->click();
+    press(Qt::Key_F8);
+    EXPECT_EQ(registers(), QStringLiteral("1:1:3:1"));
+
+    // A cheque that has moved on keeps its document, whichever register or batch holds it.
+    const std::pair<const char*, finance::TFormSettlement*> moved[] = {
+        {"INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J-D', 'D-P')", &pay},
+        {"INSERT INTO CHK_RCVBK (CHK_ID, CHK_TYPE) VALUES ('D-R', '3')", &pay},
+        {"INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID) VALUES ('G-D', 'D-C', 'K1')", &rec},
+    };
+    for (const auto& [sql, form] : moved) {
+        conn().exec(QString::fromUtf8(sql));
+        QApplication::setActiveWindow(form);
+        form->activateWindow();
+        script.expectMessage(QStringLiteral("支票已兌付或託收不可刪除..!"));
+        form->dbSBtnDelete1->click();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = 'DA-D1'") +
+                      count("SELECT COUNT(*) FROM REC_MASTER WHERE MASTERBILLID = 'DB-D1'"),
+                  2)
+            << sql;
+    }
+    conn().exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'D-P'");
+    conn().exec("DELETE FROM CHK_RCVBK WHERE CHK_ID = 'D-R'");
+    conn().exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'D-C'");
+    EXPECT_EQ(registers(), QStringLiteral("1:1:3:1"));
+
+    for (finance::TFormSettlement* form : {&pay, &rec}) {
+        QApplication::setActiveWindow(form);
+        script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+        form->dbSBtnDelete1->click();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = 'DA-D1'") +
+                  count("SELECT COUNT(*) FROM REC_MASTER WHERE MASTERBILLID = 'DB-D1'"),
+              0);
+    EXPECT_EQ(registers(), QStringLiteral("0:0:0:0")) << "the endorsed cheque is in hand again";
+    EXPECT_EQ(script.pending(), 0);
+    conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'D-R'");
+}
+
 } // namespace
