@@ -212,8 +212,12 @@ Proposal nextChequeNumber(db::Connection& connection, const QString& accountId)
 
     QSet<qint64> issued;
     qint64 highestOwn = -1;
-    db::Query q(connection, QStringLiteral("SELECT CHK_ID, ACNT_ID FROM CHK_PAY WHERE CHK_ID STARTING WITH ?"));
+    // A cheque written on a stored payment is issued, though not yet exported into the register.
+    db::Query q(connection, QStringLiteral("SELECT CHK_ID, ACNT_ID FROM CHK_PAY WHERE CHK_ID STARTING WITH ? UNION ALL "
+                                           "SELECT CHK_ID, ACNT_ID FROM PAY_CHK WHERE CHK_CLASSNO = '1' AND CHK_ID "
+                                           "STARTING WITH ?"));
     q.bind(0, lead);
+    q.bind(1, lead);
     q.open();
     while (q.next()) {
         const QString rest = q.asString(0).mid(lead.length());

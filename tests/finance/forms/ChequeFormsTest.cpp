@@ -239,7 +239,14 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
     // 049 was issued on another account of the same lead code: passed over, never proposed again.
     session->exec("INSERT INTO CHK_PAY (CHK_ID, ACNT_ID, CHK_TYPE, AGREE_YN, AMT, KEYINTIME) VALUES ('AB12345049', "
                   "'K9', '0', 'N', 1, '2026010100000000')");
+    // 050 is written on a stored payment not yet exported: issued all the same.
+    session->exec("INSERT INTO PAY_CHK (MASTERBILLID, KEYINTIME, CHK_CLASSNO, CHK_ID, ACNT_ID, AMT) VALUES ('DA-B', "
+                  "'1', '1', 'AB12345050', 'K1', 1)");
     newCheque();
+    script.expectMessage(QStringLiteral("支票號碼已開立完畢!"));
+    form.SpeedButton6->click();
+    EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
+    session->exec("DELETE FROM PAY_CHK WHERE MASTERBILLID = 'DA-B'");
     form.SpeedButton6->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345050"));
     form.dbSBtnSave->click();
