@@ -1,6 +1,7 @@
 // The cheque and bank reports on a small set of accounts, slips, transfers, cheques in every state and
 // the batches that moved them, whose figures are worked out by hand below; and the account statement
 // held against the balance the triggers keep, after every movement of the set.
+#include "TestReport.h"
 #include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "finance/rules/ChequeBatch.h"
@@ -181,29 +182,6 @@ std::vector<Movement> movements()
              batch(s, batches::issuedCashing(), "PC20240228001", "2024/02/28", kLongIssued, {{"ACNT_ID", "A1"}});
          }},
     };
-}
-
-QString text(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', 2);
-    return v.toString();
-}
-
-QStringList rowsOf(const data::DataPacket& rows, const QStringList& fields)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QStringList values;
-        for (const QString& f : fields) {
-            const int i = rows.indexOf(f);
-            values << (i < 0 ? "<no " + f + ">" : text(rows.value(r, i)));
-        }
-        out << values.join('|');
-    }
-    return out;
 }
 
 core::ReportRun period(const char* from, const char* to, const std::function<void(core::ReportRun&)>& set = {})

@@ -2,6 +2,7 @@
 // figures are worked out by hand below: every report's rows, and the rules that tie the statements
 // together (debits equal credits, the sheet balances on the profit of the same span, each ledger's
 // opening and movements give its closing and the next period's opening).
+#include "TestReport.h"
 #include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
@@ -169,29 +170,6 @@ void fillDocuments(testsupport::ProgramSession& s)
            "VALUES ('P1', '2024/02/20', 'S01', 0, 500, 0, 500)");
     s.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PROJ_ID, FLAG_MARK, PATCH_AMT) VALUES ('R2', "
            "'BE20240125001', 'J2', 'D', -21)");
-}
-
-QString text(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', 2);
-    return v.toString();
-}
-
-QStringList rowsOf(const data::DataPacket& rows, const QStringList& fields)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QStringList values;
-        for (const QString& f : fields) {
-            const int i = rows.indexOf(f);
-            values << (i < 0 ? "<no " + f + ">" : text(rows.value(r, i)));
-        }
-        out << values.join('|');
-    }
-    return out;
 }
 
 double number(const data::DataPacket& rows, int r, const QString& field)

@@ -1,5 +1,6 @@
 // Every registered report on a small set of known documents: its rows against figures worked out by
 // hand, its header, its printed text, and no work table left behind, also when the preview fails.
+#include "TestReport.h"
 #include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
@@ -195,28 +196,6 @@ core::ReportRun wholeYear()
     run.endDate = "2024/12/31";
     run.options.insert("Ed_Year", "2024");
     return run;
-}
-
-QString text(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', 2);
-    return v.toString();
-}
-
-/// The rows as "a|b|c" of the named fields.
-QStringList rowsOf(const data::DataPacket& rows, const QStringList& fields)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QStringList values;
-        for (const QString& f : fields) {
-            const int i = rows.indexOf(f);
-            values << (i < 0 ? "<no " + f + ">" : text(rows.value(r, i)));
-        }
-        out << values.join('|');
-    }
-    return out;
 }
 
 /// A printed amount as the templates format it ("#,##0.##").

@@ -1,6 +1,7 @@
 // The reports over the sales work table (product sales statistics, salesperson reports) and the
 // salespeople's year, on a few sales: two equal lines, a pack line, a line priced after a purchase in
 // a second currency, a return, an allowance, lines with subsidies.
+#include "TestReport.h"
 #include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
@@ -146,27 +147,6 @@ void fill(testsupport::ProgramSession& s)
     }
 }
 
-QString text(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', 2);
-    return v.toString();
-}
-
-QString rowsOf(const data::DataPacket& rows, const QStringList& fields)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QStringList values;
-        for (const QString& f : fields) {
-            const int i = rows.indexOf(f);
-            values << (i < 0 ? "<no " + f + ">" : text(rows.value(r, i)));
-        }
-        out << values.join('|');
-    }
-    return out.join('\n');
-}
-
 class SalesReports : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
@@ -205,7 +185,8 @@ void check(db::Connection& c, const std::vector<Case>& cases)
 {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.number);
-        EXPECT_EQ(rowsOf(runCase(c, k.number, k.set).rows, k.fields).toStdString(), k.rows.join('\n').toStdString());
+        EXPECT_EQ(rowsOf(runCase(c, k.number, k.set).rows, k.fields).join('\n').toStdString(),
+                  k.rows.join('\n').toStdString());
     }
 }
 
@@ -374,7 +355,8 @@ TEST_F(SalesReports, TheFormsOptionsChooseTheTemplateShowTheClassPanelAndTheAcco
         EXPECT_EQ(script.pending(), 0);
     }
     // The shipped setting values by the moving average: no ledger rows here, so the average costs.
-    EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"PROD_ID", "T_COST"}).toStdString(), "P01|1170.00\nP03|\nP02|540.00");
+    EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"PROD_ID", "T_COST"}).join('\n').toStdString(),
+              "P01|1170.00\nP03|\nP02|540.00");
     EXPECT_TRUE(form->Memo1->toPlainText().startsWith("SELECT"));
     EXPECT_EQ(form->CDS->fieldByName("DField_1")->asFloat(), 25);
     QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(5, group->height() / 2));
@@ -407,7 +389,8 @@ TEST_F(SalesReports, TheFormsOptionsChooseTheTemplateShowTheClassPanelAndTheAcco
         script.expectMessage("Unable to Load DLL");
         form->SpeedButton2->click();
     }
-    EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"EMPLOYEE_ID", "CUST_CORP_ID"}).toStdString(), "E01|C01\nE02|C01");
+    EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"EMPLOYEE_ID", "CUST_CORP_ID"}).join('\n').toStdString(),
+              "E01|C01\nE02|C01");
     EXPECT_EQ(form->CDS->fieldByName("SField_5")->asString(), "帳款歸附別");
     delete form.data();
 }

@@ -2,6 +2,7 @@
 // purchase, one in a second currency, returns, an allowance that moves nothing, two equal sale lines,
 // scrapping, a count, a disassembly, an assembly, a rework, a transfer, a point-of-sale line), its
 // ledger, and the rows worked out by hand.
+#include "TestReport.h"
 #include "core/WorkTables.h"
 #include "core/document/StockLedger.h"
 #include "core/report/ReportForm.h"
@@ -238,27 +239,6 @@ void fill(testsupport::ProgramSession& s)
         }
     }
     c.commit();
-}
-
-QString text(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Double)
-        return QString::number(v.toDouble(), 'f', 2);
-    return v.toString();
-}
-
-QStringList rowsOf(const data::DataPacket& rows, const QStringList& fields)
-{
-    QStringList out;
-    for (int r = 0; r < rows.rowCount(); ++r) {
-        QStringList values;
-        for (const QString& f : fields) {
-            const int i = rows.indexOf(f);
-            values << (i < 0 ? "<no " + f + ">" : text(rows.value(r, i)));
-        }
-        out << values.join('|');
-    }
-    return out;
 }
 
 core::ReportRun year2024()

@@ -1,4 +1,5 @@
 #include "TestReport.h"
+#include "platform/data/Packet.h"
 
 using core::ReportPanel;
 using core::ReportRun;
@@ -61,3 +62,26 @@ QByteArray testReportTemplate()
 }
 
 TALLYVO_REGISTER_REPORT(testReport());
+
+QString text(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'f', 2);
+    return v.toString();
+}
+
+QStringList rowsOf(const data::DataPacket& rows, const QStringList& fields)
+{
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QStringList values;
+        for (const QString& f : fields) {
+            const int i = rows.indexOf(f);
+            values << (i < 0 ? "<no " + f + ">" : text(rows.value(r, i)));
+        }
+        out << values.join('|');
+    }
+    return out;
+}
