@@ -1,6 +1,7 @@
 // Every registered form, this one and any added later, opened in the main window at 1366x768 as the
 // administrator and as a clerk without rights: each button and menu entry a person can press does
 // something, no list heading shows a raw field name, and no window shows the toolkit's icon.
+// With TALLYVO_SCREENSHOTS set to a folder, the administrator's pass keeps a picture of each.
 #include "core/Globals.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Busy.h"
@@ -209,6 +210,8 @@ TEST_P(FormSweep, EveryButtonDoesSomethingAndNoHeadingIsAFieldName)
         if (!form)
             continue;
         ++swept;
+        if (QLatin1String(who.role) == QLatin1String("ADMIN"))
+            testsupport::screenshot(window.get(), QStringLiteral("sweep-") + name);
         for (const QString& fault : faults(form))
             found << name + QStringLiteral(": ") + fault;
         // Closed as the program closes it, without a question left to answer.
