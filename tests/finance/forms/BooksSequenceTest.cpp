@@ -4,6 +4,7 @@
 // and each step now and then failing at a random statement. The books check (vouchers balance,
 // bank balances equal the reset, cheque states equal their rows, open amounts equal settlements)
 // holds throughout. TALLYVO_SEED replays a run, TALLYVO_BOOKS_STEPS makes it longer.
+#include "StoredSettlement.h"
 #include "core/document/DocumentSave.h"
 #include "finance/BooksCheck.h"
 #include "finance/FrmPay.h"
@@ -31,31 +32,11 @@
 namespace {
 
 using data::ClientDataSet;
+using testsupport::InjectedFailure;
+using testsupport::StoredSettlement;
 namespace batches = finance::batches;
 namespace cheques = finance::cheques;
 namespace chequeexport = finance::chequeexport;
-
-class InjectedFailure : public db::Error {
-  public:
-    InjectedFailure() : db::Error(QStringLiteral("injected")) {}
-};
-
-/// The sets of one payment or receipt as its form holds them.
-struct Settlement {
-    Settlement(db::Connection& c, const document::BillKind& kind, const QString& number) : provider(&c)
-    {
-        const QStringList tables{kind.masterTable(), kind.stem + "_SUB", kind.stem + "_PLUS", kind.stem + "_CHK"};
-        for (int i = 0; i < 4; ++i) {
-            sets[i] = std::make_unique<ClientDataSet>();
-            sets[i]->setProvider(&provider);
-            sets[i]->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :N").arg(tables[i]));
-            sets[i]->setParam(QStringLiteral("N"), number);
-            sets[i]->open();
-        }
-    }
-    data::Provider provider;
-    std::unique_ptr<ClientDataSet> sets[4];
-};
 
 class Books {
   public:
@@ -126,7 +107,7 @@ class Books {
         const finance::SettleSide side = receipt ? finance::SettleSide::Receipt : finance::SettleSide::Payment;
         const document::BillKind& kind = receipt ? finance::recKind() : finance::payKind();
         const QString id = pick(receipt ? "DB" : "DA", 6);
-        Settlement s(m_conn, kind, id);
+        StoredSettlement s(m_conn, kind, id);
         ClientDataSet& m = *s.sets[0];
         if (m.isEmpty()) {
             m.append();

@@ -2,6 +2,7 @@
 // sequence of new ones, re-saves and deletes with a failing statement injected at random steps, and
 // by two clients on the private server settling the same documents at once: the books check (each
 // document's open and paid amounts against its settlement rows) holds after every step.
+#include "StoredSettlement.h"
 #include "core/document/DocumentSave.h"
 #include "finance/BooksCheck.h"
 #include "finance/FrmPay.h"
@@ -24,36 +25,13 @@
 namespace {
 
 using data::ClientDataSet;
+using testsupport::InjectedFailure;
+using testsupport::StoredSettlement;
 
 struct Settles {
     QString mark;
     QString document;
     double patch;
-};
-
-class InjectedFailure : public db::Error {
-  public:
-    InjectedFailure() : db::Error(QStringLiteral("injected")) {}
-};
-
-/// The data sets of one stored payment or receipt, opened as its form opens them.
-struct Stored {
-    Stored(db::Connection& c, const document::BillKind& kind, const QString& number) : provider(&c)
-    {
-        const QStringList tables{kind.masterTable(), kind.stem + "_SUB", kind.stem + "_PLUS", kind.stem + "_CHK"};
-        for (int i = 0; i < 4; ++i) {
-            sets[i] = std::make_unique<ClientDataSet>();
-            sets[i]->setProvider(&provider);
-            sets[i]->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :N").arg(tables[i]));
-            sets[i]->setParam(QStringLiteral("N"), number);
-            sets[i]->open();
-        }
-    }
-    ClientDataSet& master() { return *sets[0]; }
-    ClientDataSet& sub() { return *sets[1]; }
-
-    data::Provider provider;
-    std::unique_ptr<ClientDataSet> sets[4];
 };
 
 double number(db::Connection& c, const QString& sql, const QVariantList& values)
@@ -67,7 +45,7 @@ void store(db::Connection& c, bool receipt, const QString& id, const std::vector
 {
     const finance::SettleSide side = receipt ? finance::SettleSide::Receipt : finance::SettleSide::Payment;
     const document::BillKind& kind = receipt ? finance::recKind() : finance::payKind();
-    Stored s(c, kind, id);
+    StoredSettlement s(c, kind, id);
     ClientDataSet& m = s.master();
     if (m.isEmpty()) {
         m.append();
