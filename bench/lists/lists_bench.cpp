@@ -1,8 +1,9 @@
 // The first screen of the product, customer and sale lists as their forms open them (the list
-// statement, read by packets), sorted by a column the schema once left unindexed, and narrowed by
-// the quick search to a word that one row holds, at 10,000, 100,000 and 1,000,000 rows of each;
-// beside them the customer list sorted by a column no index serves, which the server must sort whole,
-// against the bare first screen of the same statement on the same connection. Cold (a new
+// statement, read by packets), sorted as the sort list sorts them (a column, then the key), and
+// narrowed by the quick search to a word that one row holds, at 10,000, 100,000 and 1,000,000 rows
+// of each; beside them the customer list sorted by its price code, one value in every row, so the
+// order is decided by the key alone, against the bare first screen of the same statement on the
+// same connection. Cold (a new
 // connection, the file out of the system's cache) and warm (median of repeats), side by side.
 // The databases are made once and kept (see ScaleData.h).
 // Usage: bench_lists [warm repeats, default 5]
@@ -10,6 +11,7 @@
 
 #include "core/document/DocumentKind.h"
 #include "core/upgrade/Catalogue.h"
+#include "core/upgrade/Indexes.h"
 #include "core/upgrade/SearchGrams.h"
 #include "masterdata/FrmProduct.h"
 #include "masterdata/PartyRules.h"
@@ -40,7 +42,7 @@ struct List {
     QString sortColumn; // a list column the schema once had no index on
     QString searchColumn;
     QString searchWord; // held by one row, the middle one
-    QString plainSort;  // a list column no index serves, if the list has one (here one value in every row)
+    QString tieSort;    // a sort column holding one value in every row, if the list has one
 };
 
 std::vector<List> lists()
@@ -134,8 +136,8 @@ void fill(db::Connection& c, int rows)
     transaction.commit();
 }
 
-enum Case { Open, Sort, Search, PlainSort, kCases };
-const char* const kCaseNames[] = {"open", "sort", "search one hit", "sort unindexed"};
+enum Case { Open, Sort, Search, TieSort, kCases };
+const char* const kCaseNames[] = {"open", "sort", "search one hit", "sort by price code"};
 
 // The statements the base form makes: its open, its sort-list click and its quick search. The
 // search is made as the form makes it, on the connection, inside the time the user waits.
@@ -147,9 +149,9 @@ QString statement(const List& l, Case c, db::Connection& connection, QList<QPair
         return QStringLiteral("SELECT %1%2 FROM %3 ORDER BY %4")
             .arg(l.firstOpenRows ? QStringLiteral("FIRST %1 ").arg(l.firstOpenRows) : QString(), cols, l.table, l.key);
     case Sort:
-        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, l.sortColumn);
-    case PlainSort:
-        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, l.plainSort);
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, core::sortOrder(l.sortColumn, l.key));
+    case TieSort:
+        return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(cols, l.table, core::sortOrder(l.tieSort, l.key));
     default: {
         const core::ContainsFilter f =
             core::containsFilter(connection, l.table, l.searchColumn, l.searchColumn, l.searchWord);
@@ -249,7 +251,7 @@ int main(int argc, char** argv)
             for (int k = 0; k < kCases; ++k) {
                 const Case kase = Case(k);
                 Figure f{};
-                if (kase == PlainSort && l.plainSort.isEmpty()) {
+                if (kase == TieSort && l.tieSort.isEmpty()) {
                     byList.push_back(f);
                     continue;
                 }
@@ -283,7 +285,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    double vsBareWarm = 0, vsBareCold = 0, growWarm = 0, growCold = 0, growPlain = 0;
+    double vsBareWarm = 0, vsBareCold = 0, growWarm = 0, growCold = 0;
     const size_t largest = figures.size() - 1;
     for (size_t l = 0; l < all.size(); ++l)
         for (int k = 0; k < kCases; ++k) {
@@ -293,21 +295,13 @@ int main(int argc, char** argv)
                 continue;
             vsBareWarm = std::max(vsBareWarm, big.warmList / big.warmBare);
             vsBareCold = std::max(vsBareCold, big.coldList / big.coldBare);
-            if (k == PlainSort) {
-                growPlain = std::max(growPlain, big.warmList / small.warmList);
-                continue;
-            }
             growWarm = std::max(growWarm, big.warmList / small.warmList);
             growCold = std::max(growCold, big.coldList / small.coldList);
         }
     std::printf("worst list/bare first screen at 1,000,000 rows, every case: warm %.2f, cold %.2f (target at most 3)\n",
                 vsBareWarm, vsBareCold);
-    std::printf("sort by a column no index serves, list at 1,000,000 / 10,000 rows (warm): %.2f (the server sorts"
-                " every row; outside the target)\n",
-                growPlain);
     std::printf("worst list at 1,000,000 / 10,000 rows, cold: %.2f\n", growCold);
     const bool met = vsBareWarm <= 3 && growWarm <= 2;
-    std::printf("ratio worst case served by an index at 1,000,000 / 10,000 rows (warm; target at most 2): %.2f\n",
-                growWarm);
+    std::printf("ratio worst case at 1,000,000 / 10,000 rows (warm; target at most 2): %.2f\n", growWarm);
     return met ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rights.h"
+#include "core/upgrade/Indexes.h"
 #include "core/upgrade/SearchGrams.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -608,9 +609,9 @@ void TFormDataClass::sortListClick(int row)
     if (m_browse.table.isEmpty())
         return;
     refuseWhileTyping();
-    const QString field = gridField(row);
-    if (field.isEmpty())
+    if (row < 0 || row >= m_sortFields.size())
         return;
+    const QString field = m_sortFields[row];
     openBrowseList({}, {}, field);
     sortList->setCurrentRow(row);
     showBrowseList();
@@ -668,7 +669,9 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
                                        .arg(limit > 0 ? QStringLiteral("FIRST %1 ").arg(limit) : QString(),
                                             m_browse.columns.join(QLatin1Char(',')), m_browse.table,
                                             where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                            orderExpression.isEmpty() ? sqlIdentifier(orderColumn) : orderExpression));
+                                            orderExpression.isEmpty()
+                                                ? sortOrder(sqlIdentifier(orderColumn), sqlIdentifier(m_browse.key))
+                                                : orderExpression));
     CDS_DataMaster->clearParams();
     for (const auto& p : params)
         CDS_DataMaster->setParam(p.first, p.second);
@@ -734,8 +737,14 @@ void TFormDataClass::fillColumnLists()
 {
     sortList->clear();
     searchColumn->clear();
+    m_sortFields.clear();
+    // Only the orders an index serves are offered: any other would sort the whole table first.
+    const QStringList sortable = m_browse.table.isEmpty() ? QStringList() : sortColumns(m_browse.table, m_browse.key);
     for (const widgets::ColumnLayout& column : DBGrid1->layout()) {
-        sortList->addItem(column.title);
+        if (sortable.contains(column.field, Qt::CaseInsensitive)) {
+            sortList->addItem(column.title);
+            m_sortFields << column.field;
+        }
         searchColumn->addItem(column.title);
     }
     searchColumn->setCurrentIndex(searchColumn->count() > 0 ? 0 : -1);

@@ -65,7 +65,7 @@ class TFormDataClass : public ui::Form {
     // --- layout -------------------------------------------------------------------------------
     QFrame* Panel1; ///< top strip
     widgets::CategoryPanelGroup* CategoryPanelGroup1;
-    QListWidget* sortList;         ///< sort choice: the grid's column titles
+    QListWidget* sortList;         ///< sort choice: the titles of the grid's columns an index orders
     QComboBox* searchColumn;       ///< search column: the grid's column titles
     QLineEdit* searchText;         ///< search text
     QToolButton* saveLayoutButton; ///< save the grid layout
@@ -138,7 +138,7 @@ class TFormDataClass : public ui::Form {
     /// Quick search: Enter in the search text reopens the list with the rows whose column chosen in the search column
     /// contains the typed text, ordered by that column.
     virtual void searchTextKeyDown(ui::Key& key);
-    /// Sort list: every row, ordered by the clicked column.
+    /// Sort list: every row, ordered by the clicked column and then the key.
     virtual void sortListClick(int row);
     virtual void saveLayoutClick();
     virtual void loadLayoutClick();
@@ -227,6 +227,7 @@ class TFormDataClass : public ui::Form {
     void showBrowseList();
 
     BrowseTable m_browse;
+    QStringList m_sortFields; ///< the field of each row of the sort list
     QString m_itemCaption;
     QString m_refusedCaption; ///< an item caption of another window: no rights at all
     QString m_rightChecked;   ///< the right a toolbar handler has just checked, used by the step it starts

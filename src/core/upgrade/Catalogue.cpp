@@ -42,6 +42,7 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
     m_indexes.clear();
     m_leading.clear();
     m_unique.clear();
+    m_pairs.clear();
     m_triggers.clear();
 
     db::Query q(connection);
@@ -64,9 +65,12 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
     }
 
     q.setSql(QStringLiteral("SELECT TRIM(I.RDB$INDEX_NAME), TRIM(I.RDB$RELATION_NAME), TRIM(S.RDB$FIELD_NAME), "
-                            "IIF(I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1, 1, 0) "
+                            "IIF(I.RDB$UNIQUE_FLAG = 1 AND I.RDB$SEGMENT_COUNT = 1, 1, 0), TRIM(S2.RDB$FIELD_NAME), "
+                            "IIF(COALESCE(I.RDB$INDEX_TYPE, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0, 1, 0) "
                             "FROM RDB$INDICES I LEFT JOIN RDB$INDEX_SEGMENTS S "
-                            "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND S.RDB$FIELD_POSITION = 0"));
+                            "ON S.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND S.RDB$FIELD_POSITION = 0 "
+                            "LEFT JOIN RDB$INDEX_SEGMENTS S2 "
+                            "ON S2.RDB$INDEX_NAME = I.RDB$INDEX_NAME AND S2.RDB$FIELD_POSITION = 1"));
     q.open();
     while (q.next()) {
         m_indexes.insert(q.asString(0));
@@ -74,6 +78,8 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
             m_leading.insert(q.asString(1) + '.' + q.asString(2));
         if (!q.isNull(2) && q.asInteger(3) == 1)
             m_unique.insert(q.asString(1) + '.' + q.asString(2));
+        if (!q.isNull(4) && q.asInteger(5) == 1)
+            m_pairs.insert(q.asString(1) + '.' + q.asString(2) + '.' + q.asString(4));
     }
 
     // Database-level triggers (no relation) always come with their source.
@@ -189,6 +195,17 @@ void Catalogue::noteIndex(const QString& index, const QString& table, const QStr
     m_leading.insert(key(table) + '.' + key(firstColumn));
     if (unique)
         m_unique.insert(key(table) + '.' + key(firstColumn));
+}
+
+void Catalogue::noteIndexPair(const QString& index, const QString& table, const QString& first, const QString& second)
+{
+    noteIndex(index, table, first);
+    m_pairs.insert(key(table) + '.' + key(first) + '.' + key(second));
+}
+
+bool Catalogue::hasIndexStartingWith(const QString& table, const QString& first, const QString& second) const
+{
+    return m_pairs.contains(key(table) + '.' + key(first) + '.' + key(second));
 }
 
 bool Catalogue::hasUniqueIndexOn(const QString& table, const QString& column) const

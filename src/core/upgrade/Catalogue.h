@@ -45,6 +45,8 @@ class Catalogue {
     bool hasIndex(const QString& index) const;
     /// Some index of the table has the column as its first segment.
     bool hasIndexLeadingWith(const QString& table, const QString& column) const;
+    /// An active ascending index of the table starts with these two columns, in this order.
+    bool hasIndexStartingWith(const QString& table, const QString& first, const QString& second) const;
     /// A unique index (or key) of the table has the column as its one segment.
     bool hasUniqueIndexOn(const QString& table, const QString& column) const;
     bool hasTrigger(const QString& table, const QString& trigger) const;
@@ -59,6 +61,7 @@ class Catalogue {
     void noteDescription(const QString& table, const QString& column, const QString& text);
     void noteIndex(const QString& index);
     void noteIndex(const QString& index, const QString& table, const QString& firstColumn, bool unique = false);
+    void noteIndexPair(const QString& index, const QString& table, const QString& first, const QString& second);
     void noteTrigger(const QString& table, const QString& trigger);
     void noteTrigger(const QString& table, const QString& trigger, const Trigger& info);
 
@@ -71,6 +74,7 @@ class Catalogue {
     QSet<QString> m_indexes;
     QSet<QString> m_leading; ///< "TABLE.COLUMN" of each index's first segment
     QSet<QString> m_unique;  ///< "TABLE.COLUMN" of each unique index of one segment
+    QSet<QString> m_pairs;   ///< "TABLE.FIRST.SECOND" of each active ascending index of two or more segments
     QHash<QString, Trigger> m_triggers;
 };
 

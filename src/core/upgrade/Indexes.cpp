@@ -80,36 +80,12 @@ const std::vector<IndexDef>& listIndexes()
     static const std::vector<IndexDef> indexes = {
         ix("IX_STORE_QTY1", "STORE_QTY", {"PROD_ID", "STOCK_ID"}),
         ix("IX_STORE_QTY2", "STORE_QTY", {"STOCK_ID"}),
-        ix("IX_PRODUCT_NAME", "PRODUCT", {"PROD_NAME"}),
+        // Looked up by these; the list's own columns have the sort indexes of listSorts().
         ix("IX_PRODUCT_SNAME", "PRODUCT", {"PROD_SNAME"}),
         ix("IX_PRODUCT_ITEM", "PRODUCT", {"PD_ITEMID"}),
         ix("IX_PRODUCT_CLASS", "PRODUCT", {"PD_CLASSID"}),
         ix("IX_PRODUCT_SUPP", "PRODUCT", {"SUPP_CORP_ID"}),
         ix("IX_PRODUCT_BRAND", "PRODUCT", {"BRAND_ID"}),
-        // The rest of the product list's columns, so that a sort by any of them reads a screen, not the catalogue.
-        ix("IX_PRODUCT_SCALE", "PRODUCT", {"PROD_SCALE"}),
-        ix("IX_PRODUCT_UNIT", "PRODUCT", {"UNIT_ID"}),
-        ix("IX_PRODUCT_PRICE", "PRODUCT", {"SALE_PRICE"}),
-        ix("IX_PRODUCT_ITEMNAME", "PRODUCT", {"PD_ITEMNAME"}),
-        ix("IX_PRODUCT_SUPPNAME", "PRODUCT", {"SUPP_CORP_NAME"}),
-        ix("IX_PRODUCT_BRANDNAME", "PRODUCT", {"BRAND_NAME"}),
-        ix("IX_CUSTOMER_NAME", "CUSTOMER", {"CORP_NAME"}),
-        // The party lists' columns a clerk sorts by; the rest of their many columns sort in the server.
-        ix("IX_CUSTOMER_TEL", "CUSTOMER", {"CORP_TEL"}),
-        ix("IX_CUSTOMER_BUSINESS", "CUSTOMER", {"BUSINESS_NUM"}),
-        ix("IX_CUSTOMER_CONTACT", "CUSTOMER", {"CONT_PEOPLE"}),
-        ix("IX_CUSTOMER_MOBILE", "CUSTOMER", {"CONT_MOBILE"}),
-        ix("IX_CUSTOMER_EMPLOYEE", "CUSTOMER", {"EMPLOYEE_NAME"}),
-        ix("IX_CUSTOMER_ADDRESS", "CUSTOMER", {"CORP_ADDRESS"}),
-        ix("IX_SUPPLIER_TEL", "SUPPLIER", {"CORP_TEL"}),
-        ix("IX_SUPPLIER_BUSINESS", "SUPPLIER", {"BUSINESS_NUM"}),
-        ix("IX_SUPPLIER_CONTACT", "SUPPLIER", {"CONT_PEOPLE"}),
-        ix("IX_SUPPLIER_MOBILE", "SUPPLIER", {"CONT_MOBILE"}),
-        ix("IX_SUPPLIER_EMPLOYEE", "SUPPLIER", {"EMPLOYEE_NAME"}),
-        ix("IX_SUPPLIER_ADDRESS", "SUPPLIER", {"CORP_ADDRESS"}),
-        ix("IX_SUPPLIER_NAME", "SUPPLIER", {"CORP_NAME"}),
-        ix("IX_SUPPLIER_SNAME", "SUPPLIER", {"CORP_SNAME"}),
-        ix("IX_SUPPLIER_CLASS", "SUPPLIER", {"CLASS_ID"}),
         // The latest ledger row of a product (or of a product in a store) is the first entry of a
         // descending walk; a document finds its own rows to replace them.
         ix("IX_PROD_CHGDATA_PREV", "PROD_CHGDATA", {"PROD_ID", "BILL_DATE", "FLAG_ID", "MASTERBILLID", "KEYINTIME"},
@@ -135,16 +111,80 @@ const std::vector<IndexDef>& priceIndexes()
     return indexes;
 }
 
-const QStringList& documentListColumns()
+namespace {
+
+QStringList words(const char* text)
 {
-    static const QStringList columns =
-        QStringLiteral("MASTERBILLID BILL_DATE AGREE_YN NOTE EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME SUPP_CORP_ID "
-                       "SUPP_CORP_NAME TOTAL_MONEY TOTAL_SURPLUS SURPLUS TOTAL_QTY TOTAL_AMT TOTAL_NETAMT TOTAL_TAXAMT "
-                       "TOTAL_TOTAMT TOTAL_TOTAMT1 STOCK_ID STOCK_NAME SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID "
-                       "TAR_STOCK_NAME SOURCE_TYPE SOURCE_ID SECBILLID INVOICE_NUM INI_DATE END_DATE CLOSED_YN "
-                       "PROD_ID PROD_NAME PD_SERNO FIX_STATE")
-            .split(QLatin1Char(' '));
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+const std::vector<ListSort>& listSorts()
+{
+    // Every column here costs an index on its table: a column joins when a list shows it and a
+    // clerk would order by it. Rows: tables, their key, their columns.
+    static const char* const kRows[][3] = {
+        {"PRODUCT", "PROD_ID",
+         "PROD_BARCODE PROD_NAME PROD_SCALE UNIT_ID SALE_PRICE PD_ITEMNAME SUPP_CORP_NAME BRAND_NAME PROD_ID2"},
+        {"CUSTOMER SUPPLIER", "CORP_ID",
+         "CORP_NAME CORP_SNAME CORP_TEL CLASS_ID BUSINESS_NUM CORP_ADDRESS CONT_PEOPLE CONT_MOBILE EMPLOYEE_NAME "
+         "PRICE_NO"},
+        {"*_MASTER", "MASTERBILLID",
+         "BILL_DATE AGREE_YN NOTE REMARK EMPLOYEE_NAME CUST_CORP_ID CUST_CORP_NAME SUPP_CORP_ID SUPP_CORP_NAME "
+         "TOTAL_MONEY TOTAL_SURPLUS SURPLUS TOTAL_QTY TOTAL_AMT TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_TOTAMT1 "
+         "STOCK_ID STOCK_NAME SRC_STOCK_ID SRC_STOCK_NAME TAR_STOCK_ID TAR_STOCK_NAME SOURCE_TYPE SOURCE_ID SECBILLID "
+         "INVOICE_NUM INI_DATE END_DATE CLOSED_YN PROD_ID PROD_NAME PD_SERNO FIX_STATE BILL_TYPE DEPART_NAME ACNT_ID "
+         "TOTAL_AMOUNT PAY_DATE INVOICE_DATE INVOICE_TOTAMT TOT_NPAY D_TAMT"},
+        {"BANK_CASH BANK_IO", "MASTERBILLID", "BILL_DATE ACNT_ID AMT EMPLOYEE_NAME SOURCE_ID AGREE_YN NOTE"},
+        {"BANK_TRAN", "MASTERBILLID", "BILL_DATE OUT_ACNT_ID OUT_AMT IN_ACNT_ID EMPLOYEE_NAME AGREE_YN NOTE"},
+        {"CHK_RCV CHK_RCVBK CHK_PAY", "CHK_ID",
+         "RCVDATE EXPDATE ACNT_ID CORP_ID CORP_NAME BANK_NAME AMT CHK_TYPE SOURCE_ID"},
+        {"EMPLOYEE", "EMPLOYEE_ID", "EMPLOYEE_NAME DEPART_ID DEPART_NAME ORG_ID ORG_NAME"},
+        {"BANK_ACCOUNT", "ACNT_ID", "ACNT_NAME BANK_ID BANK_NAME ACNT_NO"},
+        {"PROJ_ITEM", "PROJ_ID", "PROJ_NAME CUST_CORP_ID INI_DATE END_DATE"},
+        {"PLUS_ITEM", "PLUS_ITEMID", "PLUS_ITEMNAME ACCOUNT_ID"},
+        {"ACCOUNT_REMARK", "REMARK", "ORDSEQ"},
+        // The code lists: a code and its name.
+        {"ACCOUNT_CLASS CUST_CLASS SUPP_CLASS", "CLASS_ID", "CLASS_NAME"},
+        {"ACCOUNTS", "ACCOUNT_ID", "ACCOUNT_NAME"},
+        {"BANK_ITEM", "BANK_ID", "BANK_NAME"},
+        {"CORP_DEPART", "DEPART_ID", "DEPART_NAME"},
+        {"MONEY_ITEM", "MONEY_ID", "MONEY_NAME"},
+        {"ORG_ITEM", "ORG_ID", "ORG_NAME"},
+        {"PROD_BRAND", "BRAND_ID", "BRAND_NAME"},
+        {"PROD_CLASS", "PD_CLASSID", "PD_CLASSNAME"},
+        {"PROD_CONITEM", "CON_ITEMID", "CON_ITEMNAME"},
+        {"PROD_ITEM", "PD_ITEMID", "PD_ITEMNAME"},
+        {"PROD_UNIT", "UNIT_ID", "UNIT_NAME"},
+        {"STOCK_ITEM", "STOCK_ID", "STOCK_NAME"},
+    };
+    static const std::vector<ListSort> sorts = [] {
+        std::vector<ListSort> out;
+        for (const auto& row : kRows)
+            for (const QString& table : words(row[0]))
+                out.push_back({table, QString::fromLatin1(row[1]), words(row[2])});
+        return out;
+    }();
+    return sorts;
+}
+
+QStringList sortColumns(const QString& table, const QString& key)
+{
+    QStringList columns{key};
+    for (const ListSort& s : listSorts()) {
+        const bool names = s.table.startsWith(QLatin1Char('*')) ? table.endsWith(s.table.mid(1)) : s.table == table;
+        if (names && s.key == key)
+            for (const QString& c : s.columns)
+                if (!columns.contains(c))
+                    columns << c;
+    }
     return columns;
+}
+
+QString sortOrder(const QString& column, const QString& key)
+{
+    return column == key ? column : column + QStringLiteral(", ") + key;
 }
 
 const QStringList& lookupColumns()

@@ -25,9 +25,24 @@ const std::vector<IndexDef>& listIndexes();
 /// newest sale of a code are the first entry of a walk, however long their history.
 const std::vector<IndexDef>& priceIndexes();
 
-/// Columns a document list shows: every "_MASTER" table that has one gets an index that starts
-/// with it, so that the list's sort and quick search read its first screen, not the whole table.
-const QStringList& documentListColumns();
+/// The orders a list offers: the table it browses, its key and the columns a clerk may sort it by.
+/// A list sorted by a column is ordered by that column and then the key, ascending; an index that
+/// starts with the two serves the order, so the first screen is read without sorting the table.
+/// The table "*_MASTER" stands for every document master; a table names its own list.
+struct ListSort {
+    QString table;
+    QString key;
+    QStringList columns;
+};
+
+/// Every list's offered orders.
+const std::vector<ListSort>& listSorts();
+
+/// The columns a list of `table` keyed by `key` may be sorted by: the key and its listed columns.
+QStringList sortColumns(const QString& table, const QString& key);
+
+/// The ORDER BY of a list sorted by `column`: the column, then the key unless it is the key.
+QString sortOrder(const QString& column, const QString& key);
 
 /// Columns that look-ups, triggers and line queries find rows by, in every table that has them:
 /// each such table gets an index that starts with the column.

@@ -9,7 +9,9 @@
 #include "platform/os/ProgramFolder.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace core {
 
@@ -172,6 +174,7 @@ void Upgrader::run()
     commonTail();
     tailSeeds();
     shipIndexes();
+    shipSortIndexes();
     shipChequeRules();
     uniqueNumbers();
     uniqueInvoiceNumbers();
@@ -320,16 +323,64 @@ void Upgrader::shipIndexes()
             ensureIndex(name, table, column);
         }
     }
-    const QStringList& listed = documentListColumns();
-    for (qsizetype n = 0; n < listed.size(); ++n) {
-        for (const QString& table : m_cat.relationsWithColumn(listed[n])) {
-            if (!table.endsWith(QLatin1String("_MASTER")) || m_cat.isView(table) ||
-                m_cat.hasIndexLeadingWith(table, listed[n]))
+    transaction.commit();
+}
+
+void Upgrader::shipSortIndexes()
+{
+    // Two programs upgrading at once may both make the same index: the one that meets the other's
+    // reads the catalogue again after a pause of its own length and makes only what is missing.
+    constexpr int kTries = 8;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            sortIndexesOnce();
+            return;
+        } catch (const db::Error& e) {
+            constexpr long kUniqueKey = 335544665, kDuplicate = 335544349, kMetadata = 335544351;
+            const bool raced =
+                e.inUse() || e.gdsCode() == kUniqueKey || e.gdsCode() == kDuplicate || e.gdsCode() == kMetadata;
+            if (!raced || attempt == kTries)
+                throw;
+            QThread::msleep(100 * attempt + QRandomGenerator::global()->bounded(200));
+            loadCatalogue();
+        }
+    }
+}
+
+void Upgrader::sortIndexesOnce()
+{
+    db::Transaction transaction(m_conn);
+    for (const ListSort& sort : listSorts()) {
+        QStringList tables;
+        if (sort.table.startsWith(QLatin1Char('*'))) {
+            for (const QString& t : m_cat.relationsWithColumn(sort.key))
+                if (t.endsWith(sort.table.mid(1)) && !t.startsWith(QLatin1String("TMP_")))
+                    tables << t;
+        } else if (m_cat.hasColumn(sort.table, sort.key)) {
+            tables << sort.table;
+        }
+        for (const QString& table : std::as_const(tables)) {
+            if (m_cat.isView(table))
                 continue;
-            QString name = QStringLiteral("IX_%1_L%2").arg(table.left(24)).arg(n);
-            for (int k = 1; m_cat.hasIndex(name); ++k)
-                name = QStringLiteral("IX_%1_L%2_%3").arg(table.left(20)).arg(n).arg(k);
-            ensureIndex(name, table, listed[n]);
+            // A small code table may have come without any index, even on its code.
+            if (!m_cat.hasIndexLeadingWith(table, sort.key)) {
+                QString name = QStringLiteral("IX_%1_O0").arg(table.left(24));
+                for (int k = 1; m_cat.hasIndex(name); ++k)
+                    name = QStringLiteral("IX_%1_O0_%2").arg(table.left(20)).arg(k);
+                ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, sort.key));
+                m_cat.noteIndex(name, table, sort.key);
+            }
+            const QStringList columns = sortColumns(table, sort.key);
+            for (qsizetype n = 1; n < columns.size(); ++n) {
+                const QString& column = columns[n];
+                if (!m_cat.hasColumn(table, column) || m_cat.hasIndexStartingWith(table, column, sort.key))
+                    continue;
+                QString name = QStringLiteral("IX_%1_O%2").arg(table.left(24)).arg(n);
+                for (int k = 1; m_cat.hasIndex(name); ++k)
+                    name = QStringLiteral("IX_%1_O%2_%3").arg(table.left(20)).arg(n).arg(k);
+                ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)").arg(name, table, column, sort.key));
+                m_cat.noteIndexPair(name, table, column, sort.key);
+            }
         }
     }
     transaction.commit();

@@ -83,6 +83,9 @@ class Upgrader {
     /// The indexes the look-ups, triggers, lists and the tune-up expect, where the tables have them.
     void shipIndexes();
     /// A unique index on the number of every document master, where its rows allow one.
+    /// An index for each order a list offers, so that a sorted list reads its first screen only.
+    void shipSortIndexes();
+    void sortIndexesOnce();
     void uniqueNumbers();
     /// A unique index on the invoice number of each invoice register, where its rows allow one.
     void uniqueInvoiceNumbers();

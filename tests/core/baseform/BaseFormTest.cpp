@@ -329,7 +329,7 @@ TEST_F(BaseForm, GridLayoutIsSavedAndRestoredPerFormAndGrid)
     EXPECT_EQ(columns.front().field, QStringLiteral("NOTE"));
     EXPECT_EQ(columns.front().width, 177);
     // The side bar lists the columns in their shown order.
-    EXPECT_EQ(second.sortList->item(0)->text(), QStringLiteral("備註"));
+    EXPECT_EQ(second.searchColumn->itemText(0), QStringLiteral("備註"));
     EXPECT_EQ(second.searchColumn->currentText(), QStringLiteral("備註"));
 }
 

@@ -134,7 +134,7 @@ TEST_F(CodeLists, EachMenuRowOpensItsListInCodeOrder)
             << c.table;
         QStringList titles;
         for (int i = 0; i < c.titles.size(); ++i)
-            titles << form.sortList->item(i)->text();
+            titles << form.searchColumn->itemText(i);
         EXPECT_EQ(titles, c.titles) << c.table;
         QStringList edits;
         for (QLabel* l : form.labels)

@@ -134,7 +134,7 @@ TEST_F(CodeForms, EachMenuRowOpensItsListInCodeOrder)
         EXPECT_EQ(form.CDS_DataMaster->recordCount(), count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(c.table)));
         QStringList titles;
         for (int i = 0; i < c.titles.size(); ++i)
-            titles << form.sortList->item(i)->text();
+            titles << form.searchColumn->itemText(i);
         EXPECT_EQ(titles, c.titles);
         QStringList edits;
         auto* layout = static_cast<QFormLayout*>(form.Panel7->layout());

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
@@ -607,6 +608,38 @@ TEST_F(Party, QuickSearchAndSortReopenTheList)
     EXPECT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "Q01"));
     f.CDS_DataMaster->next();
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02");
+}
+
+// The sort list offers the columns an index orders, and a click on one brings the rows in that
+// order with ties in code order; a column no index orders is searched but not offered.
+TEST_F(Party, TheSortListOffersIndexedOrdersAndBreaksTiesByTheCode)
+{
+    for (const auto& [code, price] : {std::pair{"ZS3", 1}, {"ZS1", 2}, {"ZS2", 1}, {"ZS4", 1}}) {
+        storeCustomer(QLatin1String(code), QStringLiteral("排序"));
+        conn().exec("UPDATE CUSTOMER SET PRICE_NO = ? WHERE CORP_ID = ?", {price, QLatin1String(code)});
+    }
+    conn().exec("UPDATE CUSTOMER SET PRICE_NO = 0 WHERE CORP_ID NOT STARTING WITH 'ZS'");
+    TFormCustomer& f = customers();
+    QStringList offered;
+    for (int i = 0; i < f.sortList->count(); ++i)
+        offered << f.sortList->item(i)->text();
+    QStringList searched;
+    for (int i = 0; i < f.searchColumn->count(); ++i)
+        searched << f.searchColumn->itemText(i);
+    EXPECT_TRUE(searched.contains("公司傳真"));
+    EXPECT_FALSE(offered.contains("公司傳真"));
+    EXPECT_EQ(offered.first(), "客戶編號");
+
+    QListWidgetItem* price = f.sortList->item(offered.indexOf("取價方式"));
+    ASSERT_NE(price, nullptr) << offered.join(' ').toStdString();
+    QTest::mouseClick(f.sortList->viewport(), Qt::LeftButton, {}, f.sortList->visualItemRect(price).center());
+    ASSERT_NE(f.sortList->currentItem(), nullptr);
+    EXPECT_EQ(f.sortList->currentItem()->text(), "取價方式");
+    QStringList codes;
+    for (f.CDS_DataMaster->first(); !f.CDS_DataMaster->eof(); f.CDS_DataMaster->next())
+        if (const QString code = f.CDS_DataMaster->fieldByName("CORP_ID")->asString(); code.startsWith("ZS"))
+            codes << code;
+    EXPECT_EQ(codes, QStringList({"ZS2", "ZS3", "ZS4", "ZS1"}));
 }
 
 // Enter walks a new customer's boxes in order and, past the last, starts again at the code: it stops

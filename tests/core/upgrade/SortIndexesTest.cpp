@@ -1,0 +1,134 @@
+// The indexes behind the lists' orders: a database from before them (with the one-column indexes
+// an older version made) gets one for every order every list offers, also when two programs
+// upgrade it at once, and each order is then read down its index.
+#include "core/upgrade/Catalogue.h"
+#include "core/upgrade/Indexes.h"
+#include "core/upgrade/Upgrade.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "support/TestDatabase.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+core::UpgradeOptions localOptions()
+{
+    core::UpgradeOptions o;
+    o.programVersion = QStringLiteral("1.0.0.0");
+    o.localDatabase = true;
+    return o;
+}
+
+/// Every (table, column, key) the lists offer in this database.
+struct Order {
+    QString table, column, key;
+};
+
+std::vector<Order> offeredOrders(db::Connection& c)
+{
+    core::Catalogue catalogue;
+    catalogue.load(c);
+    std::vector<Order> out;
+    for (const core::ListSort& s : core::listSorts()) {
+        QStringList tables;
+        if (s.table.startsWith(QLatin1Char('*'))) {
+            for (const QString& t : catalogue.relationsWithColumn(s.key))
+                if (t.endsWith(s.table.mid(1)) && !t.startsWith(QLatin1String("TMP_")) && !catalogue.isView(t))
+                    tables << t;
+        } else if (catalogue.hasColumn(s.table, s.key)) {
+            tables << s.table;
+        }
+        for (const QString& t : tables)
+            for (const QString& column : core::sortColumns(t, s.key))
+                if (catalogue.hasColumn(t, column))
+                    out.push_back({t, column, s.key});
+    }
+    return out;
+}
+
+/// The orders the server would sort rather than read down an index.
+QStringList sortedOrders(db::Connection& c)
+{
+    QStringList out;
+    for (const Order& o : offeredOrders(c)) {
+        db::Query q(
+            c, QStringLiteral("SELECT FIRST 50 * FROM %1 ORDER BY %2").arg(o.table, core::sortOrder(o.column, o.key)));
+        const QString plan = q.plan();
+        if (plan.contains(QLatin1String("SORT")) || !plan.contains(QLatin1String("ORDER")))
+            out << o.table + '.' + o.column + QStringLiteral(": ") + plan;
+    }
+    return out;
+}
+
+/// Takes the database back to before the sort indexes: none of them, and the one-column indexes an
+/// older version made on a few list columns.
+void undoSortIndexes(db::Connection& c)
+{
+    QStringList names;
+    {
+        db::Query q(c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME LIKE "
+                                      "'IX\\_%\\_O%' ESCAPE '\\'"));
+        q.open();
+        while (q.next())
+            names << q.asString(0);
+    }
+    ASSERT_GT(names.size(), 100);
+    for (const QString& n : names)
+        c.exec(QStringLiteral("DROP INDEX ") + n);
+    c.exec(QStringLiteral("CREATE INDEX IX_CUSTOMER_TEL ON CUSTOMER (CORP_TEL)"));
+    c.exec(QStringLiteral("CREATE INDEX IX_CUSTSALE_MASTER_L9 ON CUSTSALE_MASTER (TOTAL_MONEY)"));
+}
+
+int indexCount(db::Connection& c)
+{
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0")).toInt();
+}
+
+TEST(SortIndexes, AnOlderDatabaseGetsOneForEveryOfferedOrder)
+{
+    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("sort-indexes"))));
+    EXPECT_EQ(sortedOrders(c), QStringList());
+    const int shipped = indexCount(c);
+    undoSortIndexes(c);
+    EXPECT_GT(sortedOrders(c).size(), 100);
+    const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    c.renewReadTransaction();
+    EXPECT_EQ(sortedOrders(c), QStringList());
+    EXPECT_EQ(indexCount(c), shipped + 2) << "the two older indexes stay; nothing is made twice";
+}
+
+TEST(SortIndexes, TwoProgramsUpgradingAtOnceBothSucceed)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no private server in this run";
+    const db::Params params = testsupport::serverParams(testsupport::upgradedDatabase(QStringLiteral("sort-twice")));
+    db::Connection c(params);
+    const int shipped = indexCount(c);
+    undoSortIndexes(c);
+    core::UpgradeResult results[2];
+    std::exception_ptr failures[2];
+    const auto program = [&](int who) {
+        try {
+            db::Connection own(params);
+            results[who] = core::upgradeDatabase(own, localOptions());
+        } catch (...) {
+            failures[who] = std::current_exception();
+        }
+    };
+    std::thread a(program, 0), b(program, 1);
+    a.join();
+    b.join();
+    for (int who = 0; who < 2; ++who) {
+        ASSERT_FALSE(failures[who]);
+        EXPECT_FALSE(results[who].failed()) << who << ": " << results[who].serverMessage.toStdString();
+    }
+    c.renewReadTransaction();
+    EXPECT_EQ(sortedOrders(c), QStringList());
+    EXPECT_EQ(indexCount(c), shipped + 2);
+}
+
+} // namespace
