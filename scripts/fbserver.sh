@@ -10,6 +10,9 @@
 # (default DIR), and its SYSDBA password is random. "stop" ends exactly that process and
 # removes DIR. The system's Firebird server, its configuration and its security database are
 # never read or changed.
+#
+# The tests' server runs as SuperClassic. FBSERVER_MODE=Super and FBSERVER_CACHE_PAGES=N give the
+# office server of the README instead (one shared page cache), for benchmarks of what clerks wait.
 set -euo pipefail
 
 die() {
@@ -71,6 +74,8 @@ start() {
   password="$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)"
   (umask 077 && printf '%s\n' "$password" >"$dir/password")
 
+  case "${FBSERVER_MODE:-SuperClassic}" in Super | SuperClassic | Classic) ;; *) die "FBSERVER_MODE: Super, SuperClassic or Classic" ;; esac
+  [[ "${FBSERVER_CACHE_PAGES:-1}" =~ ^[1-9][0-9]{0,6}$ ]] || die "FBSERVER_CACHE_PAGES: a number of pages"
   write_conf() {
     cat >"$root/firebird.conf" <<EOF
 RemoteServicePort = $1
@@ -78,7 +83,8 @@ RemoteBindAddress = 127.0.0.1
 RemoteAuxPort = 0
 SecurityDatabase = $users
 DatabaseAccess = Restrict $databases
-ServerMode = SuperClassic
+ServerMode = ${FBSERVER_MODE:-SuperClassic}
+${FBSERVER_CACHE_PAGES:+DefaultDbCachePages = $FBSERVER_CACHE_PAGES}
 AuthServer = Srp
 UserManager = Srp
 WireCrypt = Enabled

@@ -2,7 +2,8 @@
 // server at once, against one clerk alone on the same server and data: what each save waits.
 //
 // The benchmark starts its own server (scripts/fbserver.sh, a free port, a random password, its
-// own folder) and stops it at the end; the database is the scale one of the ledger benchmarks
+// own folder), set up as the README's office server (Super, 16384 cache pages), and stops it at
+// the end; the database is the scale one of the ledger benchmarks
 // (1000 products, 100000 ledger rows), with forced writes on as a new database has them. Every
 // client draws its numbers and saves 5-line documents, each over five of the six products in an
 // order of its own, for a fixed time (TALLYVO_BENCH_SECONDS, default 15). Cold: the first save of
@@ -51,6 +52,11 @@ class Server {
     {
         QDir().mkpath(m_databases);
         QProcess p;
+        // Set up as the README's office server: one process with one shared page cache.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FBSERVER_MODE"), QStringLiteral("Super"));
+        env.insert(QStringLiteral("FBSERVER_CACHE_PAGES"), QStringLiteral("16384"));
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral("bash"), {script(), QStringLiteral("start"), m_dir, m_databases});
         p.waitForFinished(120000);
         m_host = QString::fromUtf8(p.readAllStandardOutput()).trimmed();

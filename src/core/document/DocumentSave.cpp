@@ -117,40 +117,48 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
     return l;
 }
 
-/// Goods coming in set the product's last purchase cost (unless free of charge) and its average.
+/// Goods coming in set the product's last purchase cost (unless free of charge) and its average,
+/// in one statement: the product's row is held by the save, and each statement there is one more
+/// wait for the saves queued behind it.
 class CostUpdate {
   public:
     explicit CostUpdate(db::Connection& c)
-        : m_last(c, QStringLiteral("UPDATE PRODUCT2 SET LAST_COST = ? WHERE PROD_ID = ?")),
+        : m_both(c, QStringLiteral("UPDATE PRODUCT2 SET LAST_COST = ?, AVG_COST = ? WHERE PROD_ID = ?")),
           m_average(c, QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = ? WHERE PROD_ID = ?"))
     {
-        m_last.prepare();
+        m_both.prepare();
         m_average.prepare();
     }
     /// `bought`: the line's price is a purchase price; goods made here come in at their cost only.
     void apply(const LedgerRow& row, bool bought = true)
     {
         if (bought && row.line.price != 0) {
-            m_last.bindAll({row.line.price, row.line.prodId});
-            m_last.exec();
+            m_both.bindAll({row.line.price, row.end.cost, row.line.prodId});
+            m_both.exec();
+            return;
         }
         m_average.bindAll({row.end.cost, row.line.prodId});
         m_average.exec();
     }
 
   private:
-    db::Query m_last, m_average;
+    db::Query m_both, m_average;
 };
 
-/// Gives every product of the lines a STORE_QTY row in each store the lines name, where it has none.
-void makeStoreRows(StoreRows& stores, const QStringList& storeColumns, data::ClientDataSet& lines)
+/// The products of the lines without a STORE_QTY row in a store the lines name. Read before the
+/// rows are taken (rows are never taken away), so that only the missing ones cost time after.
+void addMissingStoreRows(StoreRows& stores, const QStringList& storeColumns, data::ClientDataSet& lines,
+                         std::set<std::pair<QString, QString>>& missing)
 {
     if (!lines.active())
         return;
     for (int i = 0; i < lines.recordCount(); ++i) {
         data::ClientDataSet::RowScope row(lines, i);
-        for (const QString& column : storeColumns)
-            stores.ensure(text(lines, "PROD_ID"), text(lines, column.toLatin1().constData()));
+        for (const QString& column : storeColumns) {
+            std::pair<QString, QString> key{text(lines, "PROD_ID"), text(lines, column.toLatin1().constData())};
+            if (!missing.count(key) && !stores.exists(key.first, key.second))
+                missing.insert(std::move(key));
+        }
     }
 }
 
@@ -170,45 +178,93 @@ bool movesStock(const DocumentKind& kind)
     return kind.makesStoreRows;
 }
 
-/// Takes every PRODUCT2 and STORE_QTY row the save will change, product by product in code order
-/// and each product's stores in code order. The triggers then change only rows the save holds, and
-/// two saves that share products meet at the first of them: the later one waits there, is told
-/// the row changed, and starts again behind the earlier one instead of holding rows it needs.
-void lockMovedRows(db::Connection& connection, const MovedRows& moved)
+// Rows one statement takes: a long document is taken by several, one after another in the same
+// order, so that no statement grows past what the server compiles quickly.
+constexpr int kRowsPerTake = 40;
+
+} // namespace
+
+MovedRowLocks::MovedRowLocks(db::Connection& connection, const MovedRows& moved) : m_connection(connection)
 {
-    if (moved.empty())
-        return;
-    db::Query product(connection, QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"));
-    db::Query store(connection,
-                    QStringLiteral("SELECT PROD_ID FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = ? WITH LOCK"));
-    const qint64 limit = connection.lockTimeout() * 1000LL;
+    // Each statement takes its rows in order and waits inside the server: when the save ahead
+    // commits, the next row is taken at once, not after a message to this program and back. The
+    // engine tells a waiting statement that the row changed meanwhile; it reads the row again at
+    // once, keeping the rows taken before it, until the save's time is up.
+    QStringList params;
+    QString body;
+    QVariantList values;
+    auto flush = [&] {
+        if (values.isEmpty())
+            return;
+        auto q = std::make_unique<db::Query>(connection, QStringLiteral("EXECUTE BLOCK (LIMIT_MS INTEGER = ?, %1)\nAS\n"
+                                                                        "DECLARE T0 TIMESTAMP;\n"
+                                                                        "DECLARE X VARCHAR(20);\n"
+                                                                        "BEGIN\n"
+                                                                        "  T0 = CAST('NOW' AS TIMESTAMP);\n"
+                                                                        "%2"
+                                                                        "END")
+                                                             .arg(params.join(QStringLiteral(", ")), body));
+        q->prepare();
+        values.prepend(0);
+        m_takes.push_back({std::move(q), values});
+        params.clear();
+        body.clear();
+        values.clear();
+    };
+    auto take = [&](const QString& select) {
+        body += QStringLiteral("  WHILE (1 = 1) DO\n"
+                               "  BEGIN\n"
+                               "    FOR %1 WITH LOCK INTO :X DO BEGIN END\n"
+                               "    LEAVE;\n"
+                               "    WHEN GDSCODE deadlock, GDSCODE update_conflict DO\n"
+                               "      IF (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) >= LIMIT_MS) THEN\n"
+                               "        EXCEPTION;\n"
+                               "  END\n")
+                    .arg(select);
+    };
+    for (const auto& [prod, stores] : moved) {
+        if (values.size() + 1 + int(stores.size()) > kRowsPerTake)
+            flush();
+        const int p = int(values.size());
+        params << QStringLiteral("V%1 VARCHAR(20) = ?").arg(p);
+        values << prod;
+        take(QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = :V%1").arg(p));
+        for (const QString& store : stores) {
+            const int s = int(values.size());
+            params << QStringLiteral("V%1 VARCHAR(10) = ?").arg(s);
+            values << store;
+            take(
+                QStringLiteral("SELECT PROD_ID FROM STORE_QTY WHERE PROD_ID = :V%1 AND STOCK_ID = :V%2").arg(p).arg(s));
+        }
+    }
+    flush();
+}
+
+MovedRowLocks::~MovedRowLocks() = default;
+
+void MovedRowLocks::take()
+{
+    const qint64 limit = m_connection.lockTimeout() * 1000LL;
     QElapsedTimer waited;
     waited.start();
-    // The save ahead has committed when the row it held reads as changed: read again at once, the
-    // row is this save's, and the rows taken before it stay taken. Starting the whole save again
-    // would leave every row free for a moment and queue it behind saves that came later.
-    auto take = [&](db::Query& q) {
+    for (Take& t : m_takes) {
         for (;;) {
+            t.values[0] = int(std::max<qint64>(1, limit - waited.elapsed()));
+            t.query->bindAll(t.values);
             try {
-                q.open();
-                while (q.next()) {
-                }
-                return;
+                t.query->exec();
+                break;
             } catch (const db::Error& e) {
+                // Given up by the engine itself: the statement's rows are free again, the earlier
+                // statements' rows stay taken.
                 if (!e.changedMeanwhile() || waited.elapsed() >= limit)
                     throw;
             }
         }
-    };
-    for (const auto& [prod, stores] : moved) {
-        product.bind(0, prod);
-        take(product);
-        for (const QString& s : stores) {
-            store.bindAll({prod, s});
-            take(store);
-        }
     }
 }
+
+namespace {
 
 void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings, int lockTimeout)
 {
@@ -224,48 +280,119 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             .isValid())
         throw SaveRefused(QStringLiteral("單號") + number + QStringLiteral("已存在，單據未存檔，請再存檔一次..!"));
 
-    // Every statement is prepared before the rows are taken: a save queued behind this one waits
-    // for its writes and its commit only.
-    QStringList tables = {kind.masterTable()};
+    // Every statement is prepared, and every row that moves no stock is written, before the rows
+    // the save shares with other saves are taken: a save queued behind this one waits for its
+    // stock writes and its commit only.
+    auto prepared = [&](const QString& sql) {
+        auto q = std::make_unique<db::Query>(connection, sql);
+        q->prepare();
+        return q;
+    };
+    QStringList ownTables = {kind.masterTable()};
     if (kind.hasPoints)
-        tables << kind.pointTable();
-    tables << kind.lineTables();
+        ownTables << kind.pointTable();
     if (kind.hasPlusRows)
-        tables << kind.plusTable();
-    std::vector<std::unique_ptr<db::Query>> deletes;
-    for (const QString& table : tables) {
-        deletes.push_back(std::make_unique<db::Query>(
-            connection, QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table)));
-        deletes.back()->prepare();
-    }
+        ownTables << kind.plusTable();
+    // Deleting stored lines moves stock back through the triggers, so those go after the rows are taken.
+    std::vector<std::unique_ptr<db::Query>> ownDeletes, lineDeletes;
+    for (const QString& table : ownTables)
+        ownDeletes.push_back(prepared(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table)));
+    for (const QString& table : kind.lineTables())
+        lineDeletes.push_back(prepared(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table)));
     StockLedger ledger(connection);
     if (move)
         ledger.prepare();
-    db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
-    master.prepare();
     std::optional<CostUpdate> costs;
     const bool makesGoods = std::any_of(kind.lineSets.begin(), kind.lineSets.end(),
                                         [](const LineTable& t) { return t.ledger == LedgerRows::Produced; });
     if (kind.ledger == LedgerRows::Incoming || makesGoods)
         costs.emplace(connection);
-    std::optional<StoreRows> storeRows;
-    if (kind.makesStoreRows) {
-        storeRows.emplace(connection);
-        storeRows->prepare();
-    }
     std::map<QString, std::unique_ptr<db::Query>> lineInserts;
     auto lineInsert = [&](const QString& table, const QStringList& columns) -> db::Query& {
         std::unique_ptr<db::Query>& q = lineInserts[table];
-        if (!q) {
-            q = std::make_unique<db::Query>(connection, insertStatement(table, columns));
-            q->prepare();
-        }
+        if (!q)
+            q = prepared(insertStatement(table, columns));
         return *q;
     };
     if (kind.lineSets.isEmpty() && !kind.oneRow)
         lineInsert(kind.detailTable(), kind.lineColumns);
     for (const LineTable& table : kind.lineSets)
         lineInsert(kind.stem + table.suffix, table.columns);
+
+    for (const std::unique_ptr<db::Query>& d : ownDeletes) {
+        d->bind(0, number);
+        d->exec();
+    }
+    {
+        db::Query master(connection, insertStatement(kind.masterTable(), kind.masterColumns));
+        data::bindFromFields(master, rows.master);
+        if (rows.shownApproval == QLatin1String("N"))
+            master.bind(QStringLiteral("AGREE_YN"), QStringLiteral("N"));
+        master.exec();
+    }
+    double spent = 0;
+    if (kind.hasPlusRows && rows.plus && rows.plus->active()) {
+        db::Query insert(connection, insertStatement(kind.plusTable(), kind.plusColumns));
+        for (int i = 0; i < rows.plus->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*rows.plus, i);
+            // The redemption row says how many points the document spends; the last one counts.
+            if (text(*rows.plus, "PLUS_ITEMID") == QLatin1String("ZZ"))
+                spent = document::number(*rows.plus, "V_PLUS_AMT");
+            data::bindFromFields(insert, *rows.plus, true);
+            insert.exec();
+        }
+    }
+    if (kind.hasPoints && settings.pointOpen) {
+        // A return takes back the points its goods earned.
+        const double earned = core::RoundNum(rows.estimatedProfit * settings.rateOfPoint - spent, 0);
+        connection.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, CUST_CORP_ID, I_POINT, U_POINT) "
+                                       "VALUES (?, ?, ?, ?)")
+                            .arg(kind.pointTable()),
+                        {number, rows.master.fieldByName(QStringLiteral("CUST_CORP_ID"))->asString(),
+                         kind.returnsValue ? -earned : earned, spent});
+    }
+    // A new document whose number holds nothing yet has no stored lines, ledger rows or orders to
+    // take away; the number is this save's since its header went in.
+    bool stored = !rows.isNew;
+    if (!stored) {
+        QStringList probes;
+        for (const QString& table : kind.lineTables())
+            probes << QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(table);
+        probes << QStringLiteral("SELECT FIRST 1 1 FROM PROD_CHGDATA WHERE MASTERBILLID = ?");
+        db::Query probe(connection, probes.join(QStringLiteral(" UNION ALL ")));
+        QVariantList numbers;
+        for (int i = 0; i < probes.size(); ++i)
+            numbers << number;
+        probe.bindAll(numbers);
+        probe.open();
+        stored = probe.next();
+        probe.close();
+        if (!stored && kind.kitOrders)
+            stored = !ordersMadeFrom(connection, *kind.kitOrders, kind.kindCode, number).isEmpty();
+    }
+    std::set<std::pair<QString, QString>> ledgerKeys;
+    for (const auto& [set, stores] : lineSetsOf(rows)) {
+        if (!move && kind.lineSets.isEmpty())
+            break;
+        if (!set->active())
+            continue;
+        for (int i = 0; i < set->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*set, i);
+            if (!text(*set, "PROD_ID").isEmpty())
+                ledgerKeys.insert({text(*set, "PROD_ID"), text(*set, "BILL_DATE")});
+        }
+    }
+    ledger.prepareStates(ledgerKeys);
+    std::optional<StoreRows> storeRows;
+    std::set<std::pair<QString, QString>> missingStores;
+    if (kind.makesStoreRows) {
+        storeRows.emplace(connection);
+        storeRows->prepare();
+        if (kind.lineSets.isEmpty())
+            addMissingStoreRows(*storeRows, kind.storeColumns, rows.lines, missingStores);
+        for (data::ClientDataSet* set : rows.lineSets)
+            addMissingStoreRows(*storeRows, {QStringLiteral("STOCK_ID")}, *set, missingStores);
+    }
 
     if (movesStock(kind) || move) {
         MovedRows moved;
@@ -288,23 +415,24 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             addOrderRows(connection, *kind.kitOrders, kind.kindCode, number, moved);
         if (rows.companionRows)
             rows.companionRows(connection, moved);
-        lockMovedRows(connection, moved);
+        MovedRowLocks locks(connection, moved);
+        locks.take();
     }
 
     // The stored version goes first; a failure below rolls its deletion back with the rest.
-    for (const std::unique_ptr<db::Query>& d : deletes) {
-        d->bind(0, number);
-        d->exec();
+    if (stored) {
+        for (const std::unique_ptr<db::Query>& d : lineDeletes) {
+            d->bind(0, number);
+            d->exec();
+        }
+        if (move || kind.clearsLedgerRows)
+            ledger.removeDocument(number, text(rows.master, "FLAG_ID"));
+        // The orders come back from the form after the commit, from the lines as they now stand.
+        removeKitOrders(connection, kind, number);
     }
-    if (move || kind.clearsLedgerRows)
-        ledger.removeDocument(number, text(rows.master, "FLAG_ID"));
-    // The orders come back from the form after the commit, from the lines as they now stand.
-    removeKitOrders(connection, kind, number);
-
-    data::bindFromFields(master, rows.master);
-    if (rows.shownApproval == QLatin1String("N"))
-        master.bind(QStringLiteral("AGREE_YN"), QStringLiteral("N"));
-    master.exec();
+    ledger.readStates();
+    for (const auto& [prod, store] : missingStores)
+        storeRows->ensure(prod, store);
 
     const QString wuid = rows.master.findField(QStringLiteral("WUID"))
                              ? rows.master.fieldByName(QStringLiteral("WUID"))->asString()
@@ -329,41 +457,12 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                 costs->apply(written, false);
         }
     };
-    if (storeRows) {
-        if (kind.lineSets.isEmpty())
-            makeStoreRows(*storeRows, kind.storeColumns, rows.lines);
-        for (data::ClientDataSet* set : rows.lineSets)
-            makeStoreRows(*storeRows, {QStringLiteral("STOCK_ID")}, *set);
-    }
     if (kind.lineSets.isEmpty() && !kind.oneRow)
         storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
     // A product both consumed and produced meets its consumed row first, as the tables are in order.
     for (int t = 0; t < kind.lineSets.size() && t < rows.lineSets.size(); ++t) {
         const LineTable& table = kind.lineSets[t];
         storeLines(*rows.lineSets[t], kind.stem + table.suffix, table.columns, ledgerMove(kind, table.ledger), &table);
-    }
-
-    double spent = 0;
-    if (kind.hasPlusRows && rows.plus && rows.plus->active()) {
-        db::Query insert(connection, insertStatement(kind.plusTable(), kind.plusColumns));
-        for (int i = 0; i < rows.plus->recordCount(); ++i) {
-            data::ClientDataSet::RowScope row(*rows.plus, i);
-            // The redemption row says how many points the document spends; the last one counts.
-            if (text(*rows.plus, "PLUS_ITEMID") == QLatin1String("ZZ"))
-                spent = document::number(*rows.plus, "V_PLUS_AMT");
-            data::bindFromFields(insert, *rows.plus, true);
-            insert.exec();
-        }
-    }
-
-    if (kind.hasPoints && settings.pointOpen) {
-        // A return takes back the points its goods earned.
-        const double earned = core::RoundNum(rows.estimatedProfit * settings.rateOfPoint - spent, 0);
-        connection.exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, CUST_CORP_ID, I_POINT, U_POINT) "
-                                       "VALUES (?, ?, ?, ?)")
-                            .arg(kind.pointTable()),
-                        {number, rows.master.fieldByName(QStringLiteral("CUST_CORP_ID"))->asString(),
-                         kind.returnsValue ? -earned : earned, spent});
     }
     if (rows.companions)
         rows.companions(connection);
@@ -555,7 +654,7 @@ void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const 
         addOrderRows(connection, *kind.kitOrders, kind.kindCode, number, moved);
     if (companionRows)
         companionRows(moved);
-    lockMovedRows(connection, moved);
+    MovedRowLocks(connection, moved).take();
 }
 
 } // namespace document

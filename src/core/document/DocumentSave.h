@@ -6,11 +6,15 @@
 #include "platform/Errors.h"
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace db {
 class Connection;
-}
+class Query;
+} // namespace db
 namespace data {
 class ClientDataSet;
 }
@@ -87,6 +91,29 @@ QString freeNumber(db::Connection& connection, const BillKind& kind, const QStri
 
 /// Takes the product and store rows a delete or save of the stored document moves (its orders' rows
 /// and `companionRows`' among them), in the order every save takes them, inside the caller's transaction.
+/// Takes every PRODUCT2 and STORE_QTY row a save will change, product by product in code order
+/// and each product's stores in code order. The triggers then change only rows the save holds, and
+/// two saves that share products meet at the first of them: the later one waits there, is told
+/// the row changed, and goes on behind the earlier one instead of holding rows it needs.
+class MovedRowLocks {
+  public:
+    /// Prepares the taking of the rows; nothing is taken yet.
+    MovedRowLocks(db::Connection& connection, const MovedRows& moved);
+    ~MovedRowLocks();
+    MovedRowLocks(const MovedRowLocks&) = delete;
+    MovedRowLocks& operator=(const MovedRowLocks&) = delete;
+    /// Takes the rows, waiting for saves that hold them, within the connection's lock time-out.
+    void take();
+
+  private:
+    db::Connection& m_connection;
+    struct Take {
+        std::unique_ptr<db::Query> query;
+        QVariantList values; ///< the time left first, then the rows' keys
+    };
+    std::vector<Take> m_takes;
+};
+
 void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number,
                     const std::function<void(MovedRows&)>& companionRows = {});
 

@@ -191,6 +191,52 @@ LedgerState StockLedger::stateBefore(const QString& prodId, const QString& billD
     return s;
 }
 
+void StockLedger::prepareStates(const std::set<std::pair<QString, QString>>& keys)
+{
+    // Each look-up walks the descending index from its date down and stops at the first row, as
+    // the single one does; a statement takes a bounded number of them.
+    constexpr std::size_t kPerStatement = 40;
+    m_states.clear();
+    std::vector<std::pair<QString, QString>> chunk;
+    auto flush = [&] {
+        if (chunk.empty())
+            return;
+        m_states.push_back({std::make_unique<db::Query>(m_conn, statesSql(int(chunk.size()))), chunk});
+        m_states.back().query->prepare();
+        chunk.clear();
+    };
+    for (const auto& key : keys) {
+        chunk.push_back(key);
+        if (chunk.size() == kPerStatement)
+            flush();
+    }
+    flush();
+}
+
+QString StockLedger::statesSql(int count)
+{
+    QStringList parts;
+    for (int i = 0; i < count; ++i)
+        parts << QStringLiteral("SELECT %1 AS K, END_QTY, END_COST, END_AMT FROM (%2) R%1").arg(i).arg(previousSql());
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+void StockLedger::readStates()
+{
+    for (StatesRead& s : m_states) {
+        QVariantList values;
+        for (const auto& [prod, date] : s.keys)
+            values << prod << date;
+        s.query->bindAll(values);
+        s.query->open();
+        while (s.query->next()) {
+            const auto& [prod, date] = s.keys.at(std::size_t(s.query->asInteger(0)));
+            m_running.insert(prod + QChar(0) + date,
+                             LedgerState{s.query->asFloat(1), s.query->asFloat(2), s.query->asFloat(3)});
+        }
+    }
+}
+
 LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
 {
     const QString key = line.prodId + QChar(0) + line.billDate;
@@ -225,18 +271,25 @@ void StoreRows::prepare()
     m_exists->prepare();
 }
 
-void StoreRows::ensure(const QString& prodId, const QString& stockId)
+bool StoreRows::exists(const QString& prodId, const QString& stockId)
 {
     const QString prod = prodId.trimmed();
     const QString store = stockId.trimmed();
     if (prod.isEmpty() || store.isEmpty())
-        return;
+        return true;
     m_exists->bindAll({prod, store});
     m_exists->open();
     const bool there = m_exists->next();
     m_exists->close();
-    if (there)
+    return there;
+}
+
+void StoreRows::ensure(const QString& prodId, const QString& stockId)
+{
+    if (exists(prodId, stockId))
         return;
+    const QString prod = prodId.trimmed();
+    const QString store = stockId.trimmed();
     // The table has no unique key: a second save that missed the row too would add another. Every
     // stock movement of the product writes its PRODUCT2 row anyway, so taking that row first makes
     // the second save wait and then fail as "in use", and its retry finds the row made here.

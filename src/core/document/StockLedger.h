@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -91,6 +92,15 @@ class StockLedger {
     /// and cost; without a product, zero. With a store, only rows of that store count.
     LedgerState stateBefore(const QString& prodId, const QString& billDate, const QString& stockId = {});
 
+    /// Prepares the reading of the states before the first lines of these products and dates
+    /// (product, date), so that the save reads them with one statement instead of one each.
+    void prepareStates(const std::set<std::pair<QString, QString>>& keys);
+    /// Reads the prepared states: after the document's old rows are removed and before its lines
+    /// are written. A product without a row before the date is read when its line is written.
+    void readStates();
+    /// The statement reading `count` states at once: two values (product, date) for each.
+    static QString statesSql(int count);
+
     /// Computes the line's row from the running state, inserts it and returns it.
     LedgerRow write(LedgerMove move, const LedgerLine& line);
 
@@ -100,6 +110,11 @@ class StockLedger {
     db::Connection& m_conn;
     std::unique_ptr<db::Query> m_delete, m_previous, m_previousInStore, m_opening, m_insert;
     QHash<QString, LedgerState> m_running; // product + date -> state after this save's last row
+    struct StatesRead {
+        std::unique_ptr<db::Query> query;
+        std::vector<std::pair<QString, QString>> keys;
+    };
+    std::vector<StatesRead> m_states;
 };
 
 /// Gives a product a STORE_QTY row in a store where it has none, inside the caller's transaction.
@@ -112,6 +127,8 @@ class StoreRows {
     StoreRows(const StoreRows&) = delete;
     StoreRows& operator=(const StoreRows&) = delete;
 
+    /// Whether the product has its row in the store (true for an empty product or store).
+    bool exists(const QString& prodId, const QString& stockId);
     /// Nothing for an empty product or store, or a row that is there.
     void ensure(const QString& prodId, const QString& stockId);
     /// Prepares the look-up now, before the rows a save moves are taken.

@@ -172,6 +172,18 @@ TEST_F(LedgerLookUp, StateBeforeAMovement)
     // One store: the store's latest row.
     EXPECT_EQ(ledger.stateBefore(QStringLiteral("P1"), QStringLiteral("2014/04/24"), QStringLiteral("S1")),
               (LedgerState{30, 6, 180}));
+
+    // Read together, as a save reads them before its lines, the states are the same.
+    const std::pair<const char*, LedgerState> dates[] = {
+        {"2014/04/21", {28, 6, 168}}, {"2014/04/20", {20, 5, 100}}, {"2014/01/01", {5, 4, 20}}};
+    for (const auto& [date, state] : dates) {
+        StockLedger together(*c);
+        together.prepareStates(
+            {{QStringLiteral("P1"), QString::fromLatin1(date)}, {QStringLiteral("P2"), QString::fromLatin1(date)}});
+        together.readStates();
+        EXPECT_EQ(together.write(LedgerMove::Out, sale("BC0", date, "P1", 0)).before, state) << date;
+        EXPECT_EQ(together.write(LedgerMove::Out, sale("BC0", date, "P2", 0)).before, LedgerState{}) << date;
+    }
 }
 
 TEST_F(LedgerLookUp, ASaveWritesItsLinesInOrderAndReplacesItsOldRows)
@@ -238,6 +250,9 @@ TEST_F(LedgerLookUp, LookUpsWalkTheShippedIndexes)
         db::Query q(*c, QString::fromLatin1(sql));
         EXPECT_TRUE(q.plan().contains(QLatin1String(walk))) << q.plan().toStdString();
     }
+    // A save reads its products' states together, each by the same walk.
+    db::Query together(*c, StockLedger::statesSql(3));
+    EXPECT_EQ(together.plan().count(QLatin1String("ORDER IX_PROD_CHGDATA_PREV")), 3) << together.plan().toStdString();
 }
 
 TEST(StoreRows, TwoSavesMakingTheSameMissingRowLeaveOneRow)
