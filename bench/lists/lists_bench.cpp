@@ -277,7 +277,7 @@ int main(int argc, char** argv)
                 f.warmList = median(list);
                 f.warmBare = median(bare);
                 byList.push_back(f);
-                std::printf("  %-9s %-15s cold list %8.1f ms bare %8.1f ms   warm list %8.1f ms bare %8.1f ms"
+                std::printf("  %-9s %-18s cold list %8.1f ms bare %8.1f ms   warm list %8.1f ms bare %8.1f ms"
                             "   list/bare warm %5.2f\n",
                             l.name, kCaseNames[k], f.coldList, f.coldBare, f.warmList, f.warmBare,
                             f.warmList / f.warmBare);

@@ -371,10 +371,15 @@ void Upgrader::sortIndexesOnce()
                 m_cat.noteIndex(name, table, sort.key);
             }
             const QStringList columns = sortColumns(table, sort.key);
+            bool told = false;
             for (qsizetype n = 1; n < columns.size(); ++n) {
                 const QString& column = columns[n];
                 if (!m_cat.hasColumn(table, column) || m_cat.hasIndexStartingWith(table, column, sort.key))
                     continue;
+                // On a populated table each index reads every row: the first start says so.
+                if (!told && m_options.onStep)
+                    m_options.onStep(QStringLiteral("建立排序索引 %1").arg(table));
+                told = true;
                 QString name = QStringLiteral("IX_%1_O%2").arg(table.left(24)).arg(n);
                 for (int k = 1; m_cat.hasIndex(name); ++k)
                     name = QStringLiteral("IX_%1_O%2_%3").arg(table.left(20)).arg(n).arg(k);
