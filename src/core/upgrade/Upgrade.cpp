@@ -334,6 +334,7 @@ void Upgrader::shipSortIndexes()
     for (int attempt = 1;; ++attempt) {
         try {
             sortIndexesOnce();
+            retireListIndexes();
             return;
         } catch (const db::Error& e) {
             constexpr long kUniqueKey = 335544665, kDuplicate = 335544349, kMetadata = 335544351;
@@ -389,6 +390,56 @@ void Upgrader::sortIndexesOnce()
         }
     }
     transaction.commit();
+}
+
+void Upgrader::retireListIndexes()
+{
+    // The one-column list indexes an older version made start with the column a sort index now
+    // starts with, so they only cost writes. Only those it named are dropped, each on its own: one
+    // another program is using stays, and costs nothing but its upkeep.
+    static const QStringList kRetired =
+        QStringLiteral("IX_PRODUCT_NAME IX_PRODUCT_SCALE IX_PRODUCT_UNIT IX_PRODUCT_PRICE "
+                       "IX_PRODUCT_ITEMNAME IX_PRODUCT_SUPPNAME IX_PRODUCT_BRANDNAME "
+                       "IX_CUSTOMER_NAME IX_CUSTOMER_TEL IX_CUSTOMER_BUSINESS IX_CUSTOMER_CONTACT "
+                       "IX_CUSTOMER_MOBILE IX_CUSTOMER_EMPLOYEE IX_CUSTOMER_ADDRESS "
+                       "IX_SUPPLIER_TEL IX_SUPPLIER_BUSINESS IX_SUPPLIER_CONTACT IX_SUPPLIER_MOBILE "
+                       "IX_SUPPLIER_EMPLOYEE IX_SUPPLIER_ADDRESS IX_SUPPLIER_NAME "
+                       "IX_SUPPLIER_SNAME IX_SUPPLIER_CLASS")
+            .split(QLatin1Char(' '));
+    static const QRegularExpression documentList(QStringLiteral("^IX_\\w+_MASTER_L\\d+(_\\d+)?$|^IX_\\w+_L\\d+_\\d+$"));
+    struct Single {
+        QString name, table, column;
+    };
+    std::vector<Single> singles;
+    {
+        db::Query q(m_conn,
+                    QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME), TRIM(i.RDB$RELATION_NAME), "
+                                   "TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s "
+                                   "ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME WHERE i.RDB$SEGMENT_COUNT = 1 "
+                                   "AND COALESCE(i.RDB$UNIQUE_FLAG, 0) = 0 AND i.RDB$FOREIGN_KEY IS NULL "
+                                   "AND COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0 AND i.RDB$INDEX_NAME STARTING WITH 'IX_'"));
+        ++m_result.statements;
+        q.open();
+        while (q.next())
+            singles.push_back({q.asString(0), q.asString(1), q.asString(2)});
+    }
+    for (const Single& index : singles) {
+        if (!kRetired.contains(index.name) && !documentList.match(index.name).hasMatch())
+            continue;
+        const bool covered = std::any_of(listSorts().begin(), listSorts().end(), [&](const ListSort& sort) {
+            return m_cat.hasIndexStartingWith(index.table, index.column, sort.key) &&
+                   sortColumns(index.table, sort.key).contains(index.column);
+        });
+        if (!covered)
+            continue;
+        try {
+            db::Transaction transaction(m_conn);
+            ddl(QStringLiteral("DROP INDEX ") + index.name);
+            transaction.commit();
+        } catch (const db::Error&) {
+            // In use elsewhere, or already gone with another program's run.
+        }
+    }
 }
 
 void Upgrader::uniqueNumbers()

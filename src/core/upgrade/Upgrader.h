@@ -86,6 +86,8 @@ class Upgrader {
     /// An index for each order a list offers, so that a sorted list reads its first screen only.
     void shipSortIndexes();
     void sortIndexesOnce();
+    /// Drops the one-column list indexes of older versions that a sort index makes redundant.
+    void retireListIndexes();
     void uniqueNumbers();
     /// A unique index on the invoice number of each invoice register, where its rows allow one.
     void uniqueInvoiceNumbers();

@@ -1,6 +1,6 @@
-// The indexes behind the lists' orders: a database from before them (with the one-column indexes
-// an older version made) gets one for every order every list offers, also when two programs
-// upgrade it at once, and each order is then read down its index.
+// The indexes behind the lists' orders: a database from before them gets one for every order every
+// list offers, also when two programs upgrade it at once, and each order is then read down its
+// index; the one-column list indexes the older version made go, an index someone else made stays.
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrade.h"
@@ -63,8 +63,8 @@ QStringList sortedOrders(db::Connection& c)
     return out;
 }
 
-/// Takes the database back to before the sort indexes: none of them, and the one-column indexes an
-/// older version made on a few list columns.
+/// Takes the database back to before the sort indexes: none of them, two of the one-column indexes
+/// an older version made on list columns, and one of the same shape that the firm made itself.
 void undoSortIndexes(db::Connection& c)
 {
     QStringList names;
@@ -80,6 +80,7 @@ void undoSortIndexes(db::Connection& c)
         c.exec(QStringLiteral("DROP INDEX ") + n);
     c.exec(QStringLiteral("CREATE INDEX IX_CUSTOMER_TEL ON CUSTOMER (CORP_TEL)"));
     c.exec(QStringLiteral("CREATE INDEX IX_CUSTSALE_MASTER_L9 ON CUSTSALE_MASTER (TOTAL_MONEY)"));
+    c.exec(QStringLiteral("CREATE INDEX IX_OWN_TEL ON CUSTOMER (CORP_TEL)"));
 }
 
 int indexCount(db::Connection& c)
@@ -98,7 +99,8 @@ TEST(SortIndexes, AnOlderDatabaseGetsOneForEveryOfferedOrder)
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
     c.renewReadTransaction();
     EXPECT_EQ(sortedOrders(c), QStringList());
-    EXPECT_EQ(indexCount(c), shipped + 2) << "the two older indexes stay; nothing is made twice";
+    EXPECT_EQ(indexCount(c), shipped + 1) << "the older version's indexes go, the firm's stays, nothing is made twice";
+    EXPECT_TRUE(c.scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_OWN_TEL'")).isValid());
 }
 
 TEST(SortIndexes, TwoProgramsUpgradingAtOnceBothSucceed)
@@ -128,7 +130,7 @@ TEST(SortIndexes, TwoProgramsUpgradingAtOnceBothSucceed)
     }
     c.renewReadTransaction();
     EXPECT_EQ(sortedOrders(c), QStringList());
-    EXPECT_EQ(indexCount(c), shipped + 2);
+    EXPECT_EQ(indexCount(c), shipped + 1);
 }
 
 } // namespace
