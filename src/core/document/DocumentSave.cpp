@@ -178,81 +178,84 @@ bool movesStock(const DocumentKind& kind)
     return kind.makesStoreRows;
 }
 
-// Rows one statement takes: a long document is taken by several, one after another in the same
-// order, so that no statement grows past what the server compiles quickly.
-constexpr int kRowsPerTake = 40;
+// Rows one statement takes. Its text is the same for every save, so the connection compiles it
+// once; a document moving more rows runs it again for the next ones, in the same order.
+constexpr int kRowsPerTake = 16;
+
+/// Takes up to kRowsPerTake rows in order, each a product's PRODUCT2 row (no store) or its
+/// STORE_QTY row in a store; empty slots are skipped. Each row is waited for inside the server:
+/// when the save ahead commits, the next row is taken at once, not after a message to this
+/// program and back. The engine tells a waiting statement that the row changed meanwhile; it
+/// reads the row again at once, keeping the rows taken before it, until the save's time is up.
+const QString& takeRowsSql()
+{
+    static const QString sql = [] {
+        QStringList params{QStringLiteral("LIMIT_MS INTEGER = ?")};
+        QString body;
+        for (int i = 0; i < kRowsPerTake; ++i) {
+            params << QStringLiteral("P%1 VARCHAR(20) = ?, S%1 VARCHAR(10) = ?").arg(i);
+            body += QStringLiteral(
+                        "  IF (P%1 IS NOT NULL) THEN\n"
+                        "  WHILE (1 = 1) DO\n"
+                        "  BEGIN\n"
+                        "    IF (S%1 IS NULL) THEN\n"
+                        "      FOR SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = :P%1 WITH LOCK INTO :X DO BEGIN END\n"
+                        "    ELSE\n"
+                        "      FOR SELECT PROD_ID FROM STORE_QTY WHERE PROD_ID = :P%1 AND STOCK_ID = :S%1 WITH LOCK\n"
+                        "       INTO :X DO BEGIN END\n"
+                        "    LEAVE;\n"
+                        "    WHEN GDSCODE deadlock, GDSCODE update_conflict DO\n"
+                        "      IF (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) >= LIMIT_MS) THEN\n"
+                        "        EXCEPTION;\n"
+                        "  END\n")
+                        .arg(i);
+        }
+        return QStringLiteral("EXECUTE BLOCK (%1)\nAS\n"
+                              "DECLARE T0 TIMESTAMP;\n"
+                              "DECLARE X VARCHAR(20);\n"
+                              "BEGIN\n"
+                              "  T0 = CAST('NOW' AS TIMESTAMP);\n"
+                              "%2"
+                              "END")
+            .arg(params.join(QStringLiteral(", ")), body);
+    }();
+    return sql;
+}
 
 } // namespace
 
 MovedRowLocks::MovedRowLocks(db::Connection& connection, const MovedRows& moved) : m_connection(connection)
 {
-    // Each statement takes its rows in order and waits inside the server: when the save ahead
-    // commits, the next row is taken at once, not after a message to this program and back. The
-    // engine tells a waiting statement that the row changed meanwhile; it reads the row again at
-    // once, keeping the rows taken before it, until the save's time is up.
-    QStringList params;
-    QString body;
-    QVariantList values;
-    auto flush = [&] {
-        if (values.isEmpty())
-            return;
-        auto q = std::make_unique<db::Query>(connection, QStringLiteral("EXECUTE BLOCK (LIMIT_MS INTEGER = ?, %1)\nAS\n"
-                                                                        "DECLARE T0 TIMESTAMP;\n"
-                                                                        "DECLARE X VARCHAR(20);\n"
-                                                                        "BEGIN\n"
-                                                                        "  T0 = CAST('NOW' AS TIMESTAMP);\n"
-                                                                        "%2"
-                                                                        "END")
-                                                             .arg(params.join(QStringLiteral(", ")), body));
-        q->prepare();
-        values.prepend(0);
-        m_takes.push_back({std::move(q), values});
-        params.clear();
-        body.clear();
-        values.clear();
-    };
-    auto take = [&](const QString& select) {
-        body += QStringLiteral("  WHILE (1 = 1) DO\n"
-                               "  BEGIN\n"
-                               "    FOR %1 WITH LOCK INTO :X DO BEGIN END\n"
-                               "    LEAVE;\n"
-                               "    WHEN GDSCODE deadlock, GDSCODE update_conflict DO\n"
-                               "      IF (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) >= LIMIT_MS) THEN\n"
-                               "        EXCEPTION;\n"
-                               "  END\n")
-                    .arg(select);
-    };
+    if (moved.empty())
+        return;
     for (const auto& [prod, stores] : moved) {
-        if (values.size() + 1 + int(stores.size()) > kRowsPerTake)
-            flush();
-        const int p = int(values.size());
-        params << QStringLiteral("V%1 VARCHAR(20) = ?").arg(p);
-        values << prod;
-        take(QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = :V%1").arg(p));
-        for (const QString& store : stores) {
-            const int s = int(values.size());
-            params << QStringLiteral("V%1 VARCHAR(10) = ?").arg(s);
-            values << store;
-            take(
-                QStringLiteral("SELECT PROD_ID FROM STORE_QTY WHERE PROD_ID = :V%1 AND STOCK_ID = :V%2").arg(p).arg(s));
-        }
+        m_rows << prod << QVariant();
+        for (const QString& store : stores)
+            m_rows << prod << store;
     }
-    flush();
+    connection.kept(takeRowsSql()).prepare();
 }
 
 MovedRowLocks::~MovedRowLocks() = default;
 
 void MovedRowLocks::take()
 {
+    if (m_rows.isEmpty())
+        return;
+    db::Query& q = m_connection.kept(takeRowsSql());
     const qint64 limit = m_connection.lockTimeout() * 1000LL;
     QElapsedTimer waited;
     waited.start();
-    for (Take& t : m_takes) {
+    for (qsizetype from = 0; from < m_rows.size(); from += 2 * kRowsPerTake) {
+        QVariantList values{0};
+        values << m_rows.mid(from, 2 * kRowsPerTake);
+        while (values.size() < 1 + 2 * kRowsPerTake)
+            values << QVariant();
         for (;;) {
-            t.values[0] = int(std::max<qint64>(1, limit - waited.elapsed()));
-            t.query->bindAll(t.values);
+            values[0] = int(std::max<qint64>(1, limit - waited.elapsed()));
+            q.bindAll(values);
             try {
-                t.query->exec();
+                q.exec();
                 break;
             } catch (const db::Error& e) {
                 // Given up by the engine itself: the statement's rows are free again, the earlier
@@ -359,7 +362,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         for (const QString& table : kind.lineTables())
             probes << QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(table);
         probes << QStringLiteral("SELECT FIRST 1 1 FROM PROD_CHGDATA WHERE MASTERBILLID = ?");
-        db::Query probe(connection, probes.join(QStringLiteral(" UNION ALL ")));
+        db::Query& probe = connection.kept(probes.join(QStringLiteral(" UNION ALL ")));
         QVariantList numbers;
         for (int i = 0; i < probes.size(); ++i)
             numbers << number;

@@ -107,11 +107,7 @@ class MovedRowLocks {
 
   private:
     db::Connection& m_connection;
-    struct Take {
-        std::unique_ptr<db::Query> query;
-        QVariantList values; ///< the time left first, then the rows' keys
-    };
-    std::vector<Take> m_takes;
+    QVariantList m_rows; ///< product and store (none for the product's own row) of each row, in order
 };
 
 void lockStoredRows(db::Connection& connection, const DocumentKind& kind, const QString& number,

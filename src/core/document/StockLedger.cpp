@@ -191,30 +191,25 @@ LedgerState StockLedger::stateBefore(const QString& prodId, const QString& billD
     return s;
 }
 
+namespace {
+
+// States one statement reads; its text is the same for every save, so the connection compiles it
+// once, and a save of more products runs it again.
+constexpr int kStatesPerRead = 8;
+
+} // namespace
+
 void StockLedger::prepareStates(const std::set<std::pair<QString, QString>>& keys)
 {
-    // Each look-up walks the descending index from its date down and stops at the first row, as
-    // the single one does; a statement takes a bounded number of them.
-    constexpr std::size_t kPerStatement = 40;
-    m_states.clear();
-    std::vector<std::pair<QString, QString>> chunk;
-    auto flush = [&] {
-        if (chunk.empty())
-            return;
-        m_states.push_back({std::make_unique<db::Query>(m_conn, statesSql(int(chunk.size()))), chunk});
-        m_states.back().query->prepare();
-        chunk.clear();
-    };
-    for (const auto& key : keys) {
-        chunk.push_back(key);
-        if (chunk.size() == kPerStatement)
-            flush();
-    }
-    flush();
+    m_states.assign(keys.begin(), keys.end());
+    if (!m_states.empty())
+        m_conn.kept(statesSql(kStatesPerRead)).prepare();
 }
 
 QString StockLedger::statesSql(int count)
 {
+    // Each look-up walks the descending index from its date down and stops at the first row, as
+    // the single one does; an empty product finds nothing.
     QStringList parts;
     for (int i = 0; i < count; ++i)
         parts << QStringLiteral("SELECT %1 AS K, END_QTY, END_COST, END_AMT FROM (%2) R%1").arg(i).arg(previousSql());
@@ -223,16 +218,21 @@ QString StockLedger::statesSql(int count)
 
 void StockLedger::readStates()
 {
-    for (StatesRead& s : m_states) {
+    if (m_states.empty())
+        return;
+    db::Query& q = m_conn.kept(statesSql(kStatesPerRead));
+    for (std::size_t from = 0; from < m_states.size(); from += kStatesPerRead) {
         QVariantList values;
-        for (const auto& [prod, date] : s.keys)
-            values << prod << date;
-        s.query->bindAll(values);
-        s.query->open();
-        while (s.query->next()) {
-            const auto& [prod, date] = s.keys.at(std::size_t(s.query->asInteger(0)));
-            m_running.insert(prod + QChar(0) + date,
-                             LedgerState{s.query->asFloat(1), s.query->asFloat(2), s.query->asFloat(3)});
+        for (std::size_t i = from; i < from + kStatesPerRead; ++i)
+            if (i < m_states.size())
+                values << m_states[i].first << m_states[i].second;
+            else
+                values << QVariant() << QVariant();
+        q.bindAll(values);
+        q.open();
+        while (q.next()) {
+            const auto& [prod, date] = m_states.at(from + std::size_t(q.asInteger(0)));
+            m_running.insert(prod + QChar(0) + date, LedgerState{q.asFloat(1), q.asFloat(2), q.asFloat(3)});
         }
     }
 }

@@ -109,12 +109,8 @@ class StockLedger {
 
     db::Connection& m_conn;
     std::unique_ptr<db::Query> m_delete, m_previous, m_previousInStore, m_opening, m_insert;
-    QHash<QString, LedgerState> m_running; // product + date -> state after this save's last row
-    struct StatesRead {
-        std::unique_ptr<db::Query> query;
-        std::vector<std::pair<QString, QString>> keys;
-    };
-    std::vector<StatesRead> m_states;
+    QHash<QString, LedgerState> m_running;             // product + date -> state after this save's last row
+    std::vector<std::pair<QString, QString>> m_states; // product and date of each state to read
 };
 
 /// Gives a product a STORE_QTY row in a store where it has none, inside the caller's transaction.

@@ -150,6 +150,14 @@ Connection::~Connection()
         q->orphan();
 }
 
+Query& Connection::kept(const QString& sql)
+{
+    std::unique_ptr<Query>& q = m_kept[sql];
+    if (!q)
+        q = std::make_unique<Query>(*this, sql);
+    return *q;
+}
+
 int Connection::lockTimeout() const
 {
     bool ok = false;

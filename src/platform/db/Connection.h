@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -77,6 +78,11 @@ class Connection {
     /// First column of the first row as Query::asString gives it; empty when there is no row.
     QString firstText(const QString& sql, const QVariantList& values = {});
 
+    /// A statement kept prepared while the connection lives, for work that runs it again and again:
+    /// the server compiles it once, not at every use. Texts come from a fixed set of shapes (they
+    /// are kept until the connection goes); run it to its end before the next use.
+    Query& kept(const QString& sql);
+
     /// Creates a new database (UTF8 default character set, dialect 3) and leaves this connection on it.
     void createDatabase(int pageSize = 8192);
     /// Drops the attached database file.
@@ -124,6 +130,7 @@ class Connection {
     std::function<void(const QString&)> m_beforeStatement;
     std::vector<std::function<void(bool)>> m_endHooks;
     std::set<Query*> m_queries;
+    std::map<QString, std::unique_ptr<Query>> m_kept;
 };
 
 } // namespace db

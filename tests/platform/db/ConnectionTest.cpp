@@ -64,6 +64,24 @@ TEST_F(DbTest, AStatementThatOutlivesItsConnectionFailsCleanly)
     open.reset();
 }
 
+TEST_F(DbTest, AKeptStatementServesEveryTransactionAndAReconnect)
+{
+    const QString insert = QStringLiteral("INSERT INTO T (ID) VALUES (?)");
+    db::Query& kept = conn->kept(insert);
+    EXPECT_EQ(&conn->kept(insert), &kept);
+    for (int id : {1, 2}) {
+        // One kept in the transaction, one rolled back with it, whatever ran before.
+        conn->startTransaction();
+        kept.bind(0, id);
+        kept.exec();
+        id == 1 ? conn->commit() : conn->rollback();
+    }
+    conn->close();
+    kept.bind(0, 3);
+    kept.exec(); // outside a transaction, after a reconnect: commits on its own
+    EXPECT_EQ(conn->scalar("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)").toString(), QStringLiteral("1,3"));
+}
+
 TEST_F(DbTest, AutoCommitAndExplicitTransaction)
 {
     db::Connection other(embeddedParams(path));
