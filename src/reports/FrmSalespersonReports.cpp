@@ -59,24 +59,29 @@ core::ReportDescription performance(const char* number, const QString& title)
             [](const ReportRun& run) {
                 core::ReportConditions w;
                 const QString dates = run.periodPiece(w, "BILL_DATE");
-                const QString own = "EMPLOYEE_ID = e.EMPLOYEE_ID AND ";
-                auto all = [&](const QString& o) {
-                    return QStringLiteral("(%1 - %2 - %3)")
-                        .arg(lineSum("CUSTSALE_DETAIL", "AMT", o, dates), lineSum("CUSTSALEBK_DETAIL", "AMT", o, dates),
-                             lineSum("CUSTSALEDIS_DETAIL", "AMT", o, dates));
-                };
+                // The period's lines are summed per salesperson in one pass and then joined: a sum for
+                // each salesperson would read the period's lines again for every one of them.
+                QStringList lines;
+                for (const char* table : {"CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL", "CUSTSALEDIS_DETAIL"})
+                    lines << QStringLiteral("SELECT EMPLOYEE_ID, %1 AS K, AMT FROM %2 WHERE %3")
+                                 .arg(QString::number(lines.size()), QLatin1String(table), dates);
+                auto kind = [](int k) { return QStringLiteral("SUM(CASE WHEN K = %1 THEN AMT ELSE 0 END)").arg(k); };
                 // The period's net sales of every salesperson; without any a share of 0.
                 const QString head =
                     QStringLiteral(
-                        "SELECT e.EMPLOYEE_ID, e.EMPLOYEE_NAME, %1 AS PURCHASE_AMT, %2 AS PURCHASEBK_AMT, %3 AS "
-                        "PURCHASEDIS_AMT, COALESCE(s.AMT, 0) AS SALE_AMT, COALESCE(s.COST, 0) AS SALECOST, "
-                        "COALESCE(s.AMT, 0) - COALESCE(s.COST, 0) AS SALEPROFIT, CASE WHEN t.NET = 0 THEN 0 ELSE %4 * "
-                        "100 / t.NET END AS STPV FROM EMPLOYEE e LEFT JOIN (SELECT EMPLOYEE_ID, SUM(AMT) AS AMT, "
-                        "SUM(STD_COST * QTY) AS COST FROM %5 GROUP BY EMPLOYEE_ID) s ON s.EMPLOYEE_ID = e.EMPLOYEE_ID "
-                        "CROSS JOIN (SELECT %6 AS NET FROM RDB$DATABASE) t WHERE 1=1")
-                        .arg(lineSum("CUSTSALE_DETAIL", "AMT", own, dates),
-                             lineSum("CUSTSALEBK_DETAIL", "AMT", own, dates),
-                             lineSum("CUSTSALEDIS_DETAIL", "AMT", own, dates), all(own), core::kWorkTable, all(""));
+                        "SELECT e.EMPLOYEE_ID, e.EMPLOYEE_NAME, COALESCE(l.SA, 0) AS PURCHASE_AMT, COALESCE(l.RA, 0) "
+                        "AS PURCHASEBK_AMT, COALESCE(l.DA, 0) AS PURCHASEDIS_AMT, COALESCE(s.AMT, 0) AS SALE_AMT, "
+                        "COALESCE(s.COST, 0) AS SALECOST, COALESCE(s.AMT, 0) - COALESCE(s.COST, 0) AS SALEPROFIT, CASE "
+                        "WHEN t.NET = 0 THEN 0 ELSE (COALESCE(l.SA, 0) - COALESCE(l.RA, 0) - COALESCE(l.DA, 0)) * 100 "
+                        "/ t.NET END AS STPV FROM EMPLOYEE e LEFT JOIN (SELECT EMPLOYEE_ID, %1 AS SA, %2 AS RA, %3 AS "
+                        "DA FROM (%4) x GROUP BY EMPLOYEE_ID) l ON l.EMPLOYEE_ID = e.EMPLOYEE_ID LEFT JOIN (SELECT "
+                        "EMPLOYEE_ID, SUM(AMT) AS AMT, SUM(STD_COST * QTY) AS COST FROM %5 GROUP BY EMPLOYEE_ID) s ON "
+                        "s.EMPLOYEE_ID = e.EMPLOYEE_ID CROSS JOIN (SELECT %6 - %7 - %8 AS NET FROM RDB$DATABASE) t "
+                        "WHERE 1=1")
+                        .arg(kind(0), kind(1), kind(2), lines.join(" UNION ALL "), core::kWorkTable,
+                             lineSum("CUSTSALE_DETAIL", "AMT", "", dates),
+                             lineSum("CUSTSALEBK_DETAIL", "AMT", "", dates),
+                             lineSum("CUSTSALEDIS_DETAIL", "AMT", "", dates));
                 return w.statement(head, "ORDER BY 1");
             },
         .header = header(title),
@@ -232,23 +237,29 @@ core::ReportDescription yearly()
             [](const ReportRun& run) {
                 core::ReportConditions w;
                 const QString year = run.option("Ed_Year");
-                QStringList list{"e.EMPLOYEE_ID", "e.EMPLOYEE_NAME"};
+                // The year's lines once, summed per salesperson and month: returns and allowances add as
+                // stored, allowances without quantities.
+                const QString from = w.bind(year + "/01/01"), to = w.bind(year + "/12/31");
+                auto lines = [&](const char* table, bool quantities) {
+                    return QStringLiteral("SELECT EMPLOYEE_ID, BILL_DATE, AMT, %1 AS QTY FROM %2 WHERE BILL_DATE "
+                                          "BETWEEN %3 AND %4")
+                        .arg(quantities ? "QTY" : "CAST(0 AS DOUBLE PRECISION)", QLatin1String(table), from, to);
+                };
+                QStringList list{"e.EMPLOYEE_ID", "e.EMPLOYEE_NAME"}, sums;
                 for (int m = 1; m <= 12; ++m) {
                     const QString mm = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
-                    const QString dates = QStringLiteral("BILL_DATE BETWEEN %1 AND %2")
-                                              .arg(w.bind(year + "/" + mm + "/01"), w.bind(year + "/" + mm + "/31"));
-                    const QString own = "EMPLOYEE_ID = e.EMPLOYEE_ID AND ";
-                    // Returns and allowances add as stored; allowances have no quantity here.
-                    list << QStringLiteral("%1 + %2 + %3 AS AMT_%4")
-                                .arg(lineSum("CUSTSALE_DETAIL", "AMT", own, dates),
-                                     lineSum("CUSTSALEBK_DETAIL", "AMT", own, dates),
-                                     lineSum("CUSTSALEDIS_DETAIL", "AMT", own, dates), mm)
-                         << QStringLiteral("%1 + %2 AS QTY_%3")
-                                .arg(lineSum("CUSTSALE_DETAIL", "QTY", own, dates),
-                                     lineSum("CUSTSALEBK_DETAIL", "QTY", own, dates), mm);
+                    const QString first = w.bind(year + "/" + mm + "/01"), last = w.bind(year + "/" + mm + "/31");
+                    sums << QStringLiteral("SUM(IIF(BILL_DATE BETWEEN %1 AND %2, AMT, 0)) AS AMT_%3, SUM(IIF(BILL_DATE "
+                                           "BETWEEN %1 AND %2, QTY, 0)) AS QTY_%3")
+                                .arg(first, last, mm);
+                    list << QStringLiteral("COALESCE(s.AMT_%1, 0) AS AMT_%1, COALESCE(s.QTY_%1, 0) AS QTY_%1").arg(mm);
                 }
                 run.range(w, ReportPanel::Employee, "e.EMPLOYEE_ID");
-                return w.statement(QStringLiteral("SELECT %1 FROM EMPLOYEE e WHERE 1=1").arg(list.join(", ")),
+                return w.statement(QStringLiteral("SELECT %1 FROM EMPLOYEE e LEFT JOIN (SELECT EMPLOYEE_ID, %2 FROM "
+                                                  "(%3 UNION ALL %4 UNION ALL %5) l GROUP BY EMPLOYEE_ID) s ON "
+                                                  "s.EMPLOYEE_ID = e.EMPLOYEE_ID WHERE 1=1")
+                                       .arg(list.join(", "), sums.join(", "), lines("CUSTSALE_DETAIL", true),
+                                            lines("CUSTSALEBK_DETAIL", true), lines("CUSTSALEDIS_DETAIL", false)),
                                    "ORDER BY e.EMPLOYEE_ID");
             },
         .header = {fixedHeader(core::header::Title, title),
