@@ -63,18 +63,25 @@ core::ReportDescription statistics(const Member& m)
                 const QString summed = by.table == "SUPPLIER" || by.table == "CUSTOMER" ? "TOT_AMT" : "AMT";
                 core::ReportConditions w;
                 const QString dates = run.periodPiece(w, "BILL_DATE");
-                auto sum = [&](const QString& table, bool own) {
-                    return QStringLiteral("(SELECT %1 FROM %2 WHERE %3%4)")
-                        .arg(sumOrZero(summed), table,
-                             own ? QStringLiteral("%1 = %2.%3 AND ").arg(by.match, by.table, by.code) : QString(),
-                             dates);
+                auto sum = [&](const QString& table) {
+                    return QStringLiteral("(SELECT %1 FROM %2 WHERE %3)").arg(sumOrZero(summed), table, dates);
                 };
                 const LineTables& t = m.tables;
-                QString inner = QStringLiteral("SELECT %1.%2, %1.%3, %4 AS A, %5 AS B, %6 AS C FROM %1 WHERE 1=1")
-                                    .arg(by.table, by.code, by.name, sum(t.lines, true), sum(t.returns, true),
-                                         sum(t.allowances, true));
+                // The period's lines summed per key in one pass, then joined to the rows: a sum for each
+                // row would read the lines again for every product or party (or the whole period, where
+                // the lines have no index on the key).
+                QStringList lines;
+                for (const QString& table : {t.lines, t.returns, t.allowances})
+                    lines << QStringLiteral("SELECT %1 AS K, %2 AS T, %3 AS V FROM %4 WHERE %5")
+                                 .arg(by.match, QString::number(lines.size()), summed, table, dates);
+                auto kind = [](int k) { return QStringLiteral("SUM(CASE WHEN T = %1 THEN V ELSE 0 END)").arg(k); };
+                QString inner =
+                    QStringLiteral("SELECT %1.%2, %1.%3, COALESCE(s.A, 0) AS A, COALESCE(s.B, 0) AS B, COALESCE(s.C, "
+                                   "0) AS C FROM %1 LEFT JOIN (SELECT K, %4 AS A, %5 AS B, %6 AS C FROM (%7) l GROUP "
+                                   "BY K) s ON s.K = %1.%2 WHERE 1=1")
+                        .arg(by.table, by.code, by.name, kind(0), kind(1), kind(2), lines.join(" UNION ALL "));
                 if (m.shape == Shape::Returns)
-                    inner += " AND " + sum(t.returns, true) + " <> 0";
+                    inner += " AND COALESCE(s.B, 0) <> 0";
                 run.range(w, by.panel, by.table + "." + by.code);
                 QString share;
                 QString from = ") x";
@@ -85,7 +92,7 @@ core::ReportDescription statistics(const Member& m)
                     // A period whose net amount is 0 gives every row a share of 0, not a division by zero.
                     share = "CASE WHEN t.NET = 0 THEN 0 ELSE (x.A - x.B - x.C) * 100 / t.NET END";
                     from += QStringLiteral(" CROSS JOIN (SELECT %1 - %2 - %3 AS NET FROM RDB$DATABASE) t")
-                                .arg(sum(t.lines, false), sum(t.returns, false), sum(t.allowances, false));
+                                .arg(sum(t.lines), sum(t.returns), sum(t.allowances));
                 }
                 const QString order = m.shape == Shape::Share     ? "ORDER BY 1"
                                       : m.shape == Shape::Ranking ? "ORDER BY 6 DESC"
