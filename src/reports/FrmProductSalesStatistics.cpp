@@ -21,24 +21,31 @@ bool ticked(const ReportRun& run, const char* box)
     return run.option(QLatin1String(box)) == QLatin1String("1");
 }
 
-/// A header total: the sales documents' sum of `figure` in the period less the sales returns'.
-core::HeaderField documentTotal(const QString& field, const QString& figure)
+/// The header totals: the sales documents' sums in the period less the sales returns', all three read
+/// in one pass over each table.
+core::HeaderField documentTotals()
 {
-    return {field, {}, [figure](const ReportRun& run, db::Connection& c) {
-                double total = 0;
-                for (const char* table : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER"}) {
-                    core::ReportConditions w;
-                    run.period(w, "BILL_DATE");
-                    const core::ReportStatement s =
-                        w.statement(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM %2 WHERE 1=1").arg(figure, table));
-                    db::Query q(c, s.sql);
-                    for (const auto& p : s.params)
-                        q.bind(p.first, p.second);
-                    q.open();
-                    const double v = q.next() ? q.value(0).toDouble() : 0;
-                    total += QLatin1String(table) == QLatin1String("CUSTSALE_MASTER") ? v : -v;
-                }
-                return QVariant(total);
+    return {{}, {}, {}, [](const ReportRun& run, db::Connection& c) {
+                const QString figures = "TOTAL_PLUS AS A, TOTAL_GAMT AS B, TOTAL_SURPLUS + NOW_PAY AS C";
+                core::ReportConditions sales, returns;
+                run.period(sales, "BILL_DATE");
+                run.period(returns, "BILL_DATE");
+                const core::ReportStatement both =
+                    sales.statement(QStringLiteral("SELECT 1 AS K, %1 FROM CUSTSALE_MASTER WHERE 1=1").arg(figures))
+                        .joined(" UNION ALL ",
+                                returns.statement(
+                                    QStringLiteral("SELECT -1, %1 FROM CUSTSALEBK_MASTER WHERE 1=1").arg(figures)));
+                db::Query q(c,
+                            "SELECT COALESCE(SUM(K * A), 0), COALESCE(SUM(K * B), 0), COALESCE(SUM(K * C), 0) FROM (" +
+                                both.sql + ") x");
+                for (const auto& p : both.params)
+                    q.bind(p.first, p.second);
+                q.open();
+                QMap<QString, QVariant> totals;
+                const bool any = q.next();
+                for (int i = 0; i < 3; ++i)
+                    totals.insert(QStringLiteral("DField_%1").arg(i + 1), any ? q.value(i).toDouble() : 0.0);
+                return totals;
             }};
 }
 
@@ -172,9 +179,7 @@ core::ReportDescription productSales()
                         return QVariant(r.choice == core::RangeAll ? QStringLiteral("全部")
                                                                    : r.from.trimmed() + "~" + r.to.trimmed());
                     }},
-                   documentTotal("DField_1", "TOTAL_PLUS"),
-                   documentTotal("DField_2", "TOTAL_GAMT"),
-                   documentTotal("DField_3", "TOTAL_SURPLUS + NOW_PAY")},
+                   documentTotals()},
         .templateName =
             [](const ReportRun& run) {
                 QString name = "1006007";

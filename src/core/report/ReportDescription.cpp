@@ -167,7 +167,10 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
         }
     }
     for (const HeaderField& h : report.header)
-        result.header.insert(h.field, h.read ? h.read(run, connection) : h.value(run));
+        if (h.readMany)
+            result.header.insert(h.readMany(run, connection));
+        else
+            result.header.insert(h.field, h.read ? h.read(run, connection) : h.value(run));
     return result;
 }
 

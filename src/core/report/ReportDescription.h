@@ -53,6 +53,8 @@ struct HeaderField {
     QString field;
     std::function<QVariant(const ReportRun&)> value;
     std::function<QVariant(const ReportRun&, db::Connection&)> read = {};
+    /// Several fields read together (one pass over their rows), by name; `field` is then unused.
+    std::function<QMap<QString, QVariant>(const ReportRun&, db::Connection&)> readMany = {};
 };
 
 /// A control of the report's own on its strip. The run's options hold its value as text: a year, a
