@@ -1,7 +1,8 @@
 // A report from its run button to the first page in the preview, against the bare statement that
-// gives the same rows, read row by row on the same connection. The database is made as shipped
-// and filled as the scale tool fills it (100,000 products, 30,000 customers, five stores with their
-// store rows), with 100,000 sales of two lines over a year and some returns and allowances added.
+// gives the same rows, read row by row on the same connection. The database is the shared scale
+// database (100,000 products, 30,000 customers, five stores with their store rows) upgraded as the
+// program does, with 100,000 sales of two lines over a year and some returns and allowances added;
+// it is filled once and kept, forced writes on as shipped, and each run works on a copy of it.
 // The accounting reports run on 1,000,000 voucher lines over five years (filled only when one of them
 // is asked for): the trial balance over 2024 with its openings from the years before, the general
 // ledger over December 2024 with the openings of all the lines before it.
@@ -10,6 +11,7 @@
 // The cheque aging (2001004) runs on 100,000 issued cheques of 2,000 suppliers due over 2024 and 2025,
 // a third of them cashed (filled only when asked for).
 // Usage: bench_reports [report number ...]; without one, the heaviest report of the sales side.
+#include "ScaleData.h"
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
@@ -185,32 +187,6 @@ void fillCheques(db::Connection& c)
 
 void fill(db::Connection& c, bool vouchers, bool receipts, bool ledger, bool cheques)
 {
-    const char* steps[] = {
-        "DELETE FROM STOCK_ITEM",
-        "EXECUTE BLOCK AS DECLARE S INTEGER = 1; BEGIN WHILE (S <= 5) DO BEGIN INSERT INTO STOCK_ITEM (STOCK_ID, "
-        "STOCK_NAME) VALUES ('S' || :S, '倉庫' || :S); S = S + 1; END END",
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN"
-        "  INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, PROD_SNAME, PROD_ID2, UNIT_ID, PD_ITEMID, PD_CLASSID,"
-        "    STK_QTY_YN, DEL_FLAG_YN, STOP_IN_YN, STOP_SALE_YN, SALE_PRICE, TAX_KIND)"
-        "  VALUES ('P' || LPAD(:I, 6, '0'), '471' || LPAD(:I, 10, '0'), '商品名稱 ' || :I || IIF(MOD(:I, 10) = 0, ' "
-        "螺絲', ''),"
-        "    '品' || :I, 'X' || :I, 'PCS', 'C' || MOD(:I, 50), 'K' || MOD(:I, 20), 'Y', 'N', 'N', 'N', 10 + MOD(:I, "
-        "900), '1');"
-        "  INSERT INTO PRODUCT2 (PROD_ID, STD_COST, AVG_COST, LAST_COST, NOW_QTY, BEFORE_QTY)"
-        "  VALUES ('P' || LPAD(:I, 6, '0'), 6, 6.5, 7, MOD(:I, 50), 0);"
-        "  I = I + 1; END END",
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE S INTEGER; BEGIN WHILE (I < 100000) DO BEGIN S = 1;"
-        "  WHILE (S <= 5) DO BEGIN INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY, BEFORE_QTY)"
-        "    VALUES ('P' || LPAD(:I, 6, '0'), 'S' || :S, MOD(:I + :S, 30), 0); S = S + 1; END"
-        "  I = I + 1; END END",
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 30000) DO BEGIN"
-        "  INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, CORP_TEL, CORP_ADDRESS, CLASS_ID, PRICE_NO)"
-        "  VALUES ('C' || LPAD(:I, 6, '0'), '客戶公司 ' || :I, '客' || :I, '02-' || LPAD(:I, 8, '0'),"
-        "    '台北市中正區某路 ' || :I || ' 號', 'A', 1);"
-        "  I = I + 1; END END",
-    };
-    for (const char* s : steps)
-        c.exec(QString::fromUtf8(s));
     // The documents: kind, count, lines each. Dates spread over 2024, parties and products spread
     // over their lists.
     struct Kind {
@@ -259,15 +235,6 @@ void fill(db::Connection& c, bool vouchers, bool receipts, bool ledger, bool che
         fillLedger(c);
     if (cheques)
         fillCheques(c);
-    // The optimizer needs the filled tables' figures, as a database in use has them.
-    db::Query indexes(
-        c, QStringLiteral("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    indexes.open();
-    QStringList names;
-    while (indexes.next())
-        names << indexes.asString(0);
-    for (const QString& n : names)
-        c.exec(QStringLiteral("SET STATISTICS INDEX %1").arg(n));
 }
 
 bool readsVouchers(const QString& number)
@@ -307,6 +274,8 @@ double bare(db::Connection& c, const core::ReportDescription& report, const core
     db::Query q(c, s.sql);
     for (const auto& p : s.params)
         q.bind(p.first, p.second);
+    if (qEnvironmentVariableIsSet("TALLYVO_BENCH_PLAN"))
+        std::printf("plan of %s: %s\n", qPrintable(report.number), qPrintable(q.plan()));
     q.open();
     const int columns = q.columnCount();
     rows = 0;
@@ -365,16 +334,27 @@ int main(int argc, char** argv)
         for (const char* n : kHeaviest)
             numbers << QString::fromLatin1(n);
 
+    const bool vouchers = std::any_of(numbers.begin(), numbers.end(), readsVouchers),
+               receipts = numbers.contains(QStringLiteral("1002006")),
+               ledger = numbers.contains(QStringLiteral("1009010")) || numbers.contains(QStringLiteral("1009005")),
+               cheques = numbers.contains(QStringLiteral("2001004"));
+    // Named by what it holds and by the schema, so that a file filled under another schema is made
+    // again; a copy, as the reports write their work tables.
+    QElapsedTimer setup;
+    setup.start();
+    QString name = QStringLiteral("reports-");
+    for (const auto& [on, letter] : {std::pair{vouchers, 'v'}, {receipts, 'r'}, {ledger, 'l'}, {cheques, 'c'}})
+        if (on)
+            name += QLatin1Char(letter);
+    if (!name.endsWith(QLatin1Char('-')))
+        name += QLatin1Char('-');
+    name += benchdata::schemaKey();
+    const QString kept = benchdata::kept(name, benchdata::scaleBase(),
+                                         [&](db::Connection& c) { fill(c, vouchers, receipts, ledger, cheques); });
     QTemporaryDir dir;
     db::configureClient(dir.path());
-    const QString dbPath = dir.path() + QStringLiteral("/reports.fdb");
-    {
-        db::Params p;
-        p.setValue(QStringLiteral("Database"), dbPath);
-        p.setValue(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
-        db::Connection c(p);
-        core::createDatabase(c, QStringLiteral("bench-admin"));
-    }
+    const QString dbPath = benchdata::copyOf(kept, dir.path());
+    benchdata::dropFromSystemCache(dbPath);
     QFile cfg(dir.path() + QStringLiteral("/dbconfig.txt"));
     cfg.open(QIODevice::WriteOnly);
     cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\n").arg(dbPath).toUtf8());
@@ -387,23 +367,15 @@ int main(int argc, char** argv)
     FirstPage preview;
     ui::setDialogService(&preview);
 
-    QElapsedTimer setup;
-    setup.start();
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
-    core::MorvaneDataMod = dm.get();
-    fill(dm->SQLConnection1, std::any_of(numbers.begin(), numbers.end(), readsVouchers),
-         numbers.contains(QStringLiteral("1002006")),
-         numbers.contains(QStringLiteral("1009010")) || numbers.contains(QStringLiteral("1009005")),
-         numbers.contains(QStringLiteral("2001004")));
-    dm.reset();
-    dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
     db::Connection& c = dm->SQLConnection1;
     core::sLoginUser_id = QStringLiteral("SA");
     core::sLoginOrg_id = QStringLiteral("ADMIN");
-    std::printf("database as shipped and upgraded, filled in %.1f s: %s sale lines, %s ledger rows, %s products, %s "
+    std::printf("%s; database as shipped and upgraded, kept as %s, ready in %.1f s: %s sale lines, %s ledger rows, %s "
+                "products, %s "
                 "customers, %s issued cheques\n",
-                setup.elapsed() / 1000.0,
+                qPrintable(benchdata::load()), qPrintable(kept), setup.elapsed() / 1000.0,
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toString()),
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA")).toString()),
                 qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toString()),

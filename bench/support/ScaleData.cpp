@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +119,15 @@ QString kept(const QString& name, const QString& from, const std::function<void(
     if (!QFile::rename(part, path))
         throw std::runtime_error("cannot keep " + path.toStdString());
     return path;
+}
+
+QString schemaKey()
+{
+    core::UpgradeOptions options;
+    options.programDir = programDir();
+    options.programVersion = core::GetExeVersion();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(core::upgradeStamp(options).toUtf8(), QCryptographicHash::Sha1).toHex().left(10));
 }
 
 QString copyOf(const QString& path, const QString& dir)

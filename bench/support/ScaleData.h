@@ -35,6 +35,10 @@ QString scaleBase();
 /// schema is current.
 QString kept(const QString& name, const QString& from, const std::function<void(db::Connection&)>& fill);
 
+/// A short word naming the schema this build's upgrade makes: a kept database whose fill depends on
+/// the schema carries it in its name, so that a file filled under an older schema is made again.
+QString schemaKey();
+
 /// A fresh copy of a kept database for a benchmark that writes, in `dir`.
 QString copyOf(const QString& path, const QString& dir);
 
