@@ -7,9 +7,24 @@
 #include "platform/os/Library.h"
 #include "platform/os/ProgramFolder.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace core {
+
+namespace {
+
+// The preview reads the packets back at once in this process: they are written in place, without
+// the wait for the disk that a kept file's save has.
+void writePacket(const data::DataPacket& packet, const QString& path)
+{
+    QFile f(path);
+    const QByteArray bytes = packet.toBinary();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+}
+
+} // namespace
 
 ReportRights reportRights(db::Connection& connection, const QString& userId, const QString& role, const QString& itemNo)
 {
@@ -42,10 +57,10 @@ void writePreviewHandover(const PreviewPackets& packets, const ReportRights& rig
     ini.writeString(section, QStringLiteral("S_PRINT"), rights.print ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(section, QStringLiteral("S_EXPORT"), rights.exportFile ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(section, QStringLiteral("S_EDIT"), rights.edit ? QStringLiteral("1") : QStringLiteral("0"));
-    packets.rows->saveToFile(dir + QStringLiteral("/temp.cds"));
-    packets.header->saveToFile(dir + QStringLiteral("/temp2.cds"));
+    writePacket(*packets.rows, dir + QStringLiteral("/temp.cds"));
+    writePacket(*packets.header, dir + QStringLiteral("/temp2.cds"));
     if (packets.rows3)
-        packets.rows3->saveToFile(dir + QStringLiteral("/temp3.cds"));
+        writePacket(*packets.rows3, dir + QStringLiteral("/temp3.cds"));
 }
 
 void showPreview()
