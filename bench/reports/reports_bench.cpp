@@ -369,18 +369,27 @@ int main(int argc, char** argv)
 
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
-    db::Connection& c = dm->SQLConnection1;
+    db::Connection* c = &dm->SQLConnection1;
+    // As after a restart: the file's pages out of the system's cache, and a new connection, whose
+    // engine cache starts empty.
+    auto restart = [&] {
+        dm.reset();
+        benchdata::dropFromSystemCache(dbPath);
+        dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
+        core::MorvaneDataMod = dm.get();
+        c = &dm->SQLConnection1;
+    };
     core::sLoginUser_id = QStringLiteral("SA");
     core::sLoginOrg_id = QStringLiteral("ADMIN");
     std::printf("%s; database as shipped and upgraded, kept as %s, ready in %.1f s: %s sale lines, %s ledger rows, %s "
                 "products, %s "
                 "customers, %s issued cheques\n",
                 qPrintable(benchdata::load()), qPrintable(kept), setup.elapsed() / 1000.0,
-                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toString()),
-                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA")).toString()),
-                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toString()),
-                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()),
-                qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CHK_PAY")).toString()));
+                qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toString()),
+                qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA")).toString()),
+                qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toString()),
+                qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()),
+                qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM CHK_PAY")).toString()));
 
     double ratio = 0;
     for (const QString& number : numbers) {
@@ -391,33 +400,36 @@ int main(int argc, char** argv)
         }
         const core::ReportRun run = runOf(number, QStringLiteral("2024"));
         int rows = 0;
-        // Cold: the first run of each after the fill; then warm rounds, alternating which goes first.
+        // Cold: each after a restart; then warm rounds, alternating which goes first.
+        restart();
+        const double coldBare = bare(*c, *report, run, rows);
+        restart();
         const double coldForm = throughForm(preview, number, QStringLiteral("2024"));
-        const double coldBare = bare(c, *report, run, rows);
         std::vector<double> formMs, bareMs;
         for (int i = 0; i < kRounds; ++i) {
             if (i % 2) {
-                bareMs.push_back(bare(c, *report, run, rows));
+                bareMs.push_back(bare(*c, *report, run, rows));
                 formMs.push_back(throughForm(preview, number, QStringLiteral("2024")));
             } else {
                 formMs.push_back(throughForm(preview, number, QStringLiteral("2024")));
-                bareMs.push_back(bare(c, *report, run, rows));
+                bareMs.push_back(bare(*c, *report, run, rows));
             }
         }
         // An unfriendly case: a year without any line, every row a run of zeros.
         int emptyRows = 0;
         const double emptyForm = throughForm(preview, number, QStringLiteral("2019"));
-        const double emptyBare = bare(c, *report, runOf(number, QStringLiteral("2019")), emptyRows);
+        const double emptyBare = bare(*c, *report, runOf(number, QStringLiteral("2019")), emptyRows);
         const double form = median(formMs), plain = median(bareMs);
         std::printf("%s %s, %d rows: run button to first preview page %.0f ms warm (%.0f cold), bare statement %.0f "
                     "ms warm (%.0f cold); a year without lines %.0f ms against %.0f ms\n",
                     qPrintable(number), qPrintable(report->title), rows, form, coldForm, plain, coldBare, emptyForm,
                     emptyBare);
-        ratio = std::max(ratio, form / plain);
+        ratio = std::max({ratio, form / plain, coldForm / coldBare});
     }
     dm.reset();
     core::MorvaneDataMod = nullptr;
     ui::setDialogService(nullptr);
-    std::printf("ratio report/bare: %.2f (target <= 1.5)\n", ratio);
+    std::printf("%s; ratio report/bare, the worse of cold and warm: %.2f (target <= 1.5)\n",
+                qPrintable(benchdata::load()), ratio);
     return ratio <= 1.5 ? 0 : 1;
 }
