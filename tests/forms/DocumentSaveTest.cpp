@@ -13,9 +13,13 @@
 #include "support/ProgramSession.h"
 
 #include <QDate>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -385,3 +389,184 @@ TEST_F(DocumentSave, AFailingStatementAtAnyStepLeavesNoTraceAndNoFalseFailure)
 }
 
 } // namespace
+
+namespace {
+
+// Another user who takes a product's rows as a save does (the product, then its store A1) and,
+// when let go, commits a change of its own to them.
+class OtherUser {
+  public:
+    explicit OtherUser(const db::Params& params) : m_other(params) { m_other.open(); }
+    ~OtherUser() { letGo(); }
+    OtherUser(const OtherUser&) = delete;
+    OtherUser& operator=(const OtherUser&) = delete;
+
+    void hold(const QString& prod, int ms = -1)
+    {
+        m_other.startTransaction(30);
+        m_other.scalar(QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"), {prod});
+        m_other.scalar(QStringLiteral("SELECT PROD_ID FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = 'A1' WITH LOCK"),
+                       {prod});
+        m_thread = std::thread([this, prod, ms] {
+            QElapsedTimer held;
+            held.start();
+            while (!m_letGo && (ms < 0 || held.elapsed() < ms))
+                QThread::msleep(10);
+            try {
+                m_other.exec(QStringLiteral("UPDATE STORE_QTY SET NOW_QTY = NOW_QTY + 5 WHERE PROD_ID = ? AND "
+                                            "STOCK_ID = 'A1'"),
+                             {prod});
+                m_other.commit();
+                m_failed.clear();
+            } catch (const std::exception& e) {
+                m_failed = QString::fromUtf8(e.what());
+                m_other.rollback();
+            }
+        });
+    }
+    /// Lets go now; what failed of its own change, empty if none.
+    QString letGo()
+    {
+        m_letGo = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failed;
+    }
+
+  private:
+    db::Connection m_other;
+    std::thread m_thread;
+    std::atomic<bool> m_letGo{false};
+    QString m_failed = QStringLiteral("not run");
+};
+
+} // namespace
+
+// A document of more lines than one statement takes rows for, while another user holds one of
+// its products: a save, a re-save and a delete queue behind that user and count its change; held
+// past the lock time-out, the clerk is told so within that time and keeps what was typed.
+TEST_F(DocumentSave, AnotherUsersRowsAreWaitedForWithinTheLockTimeOut)
+{
+    for (int i = 21; i <= 65; ++i) {
+        const QString p = product(i);
+        exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, STOP_IN_YN) "
+             "VALUES (?, ?, 'Y', '個', 100, 'NTD', 'N')",
+             {p, QStringLiteral("商品") + p});
+        exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, AVG_COST, FIRST_COST, NOW_QTY) "
+             "VALUES (?, 60, 60, 60, 60, 2000)",
+             {p});
+        for (const char* s : {"A1", "A2"})
+            exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES (?, ?, 0, 1000)",
+                 {p, QString::fromLatin1(s)});
+    }
+    auto inA1 = [&](const QString& p) {
+        return scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = 'A1'", {p}).toDouble();
+    };
+    const QString inUse = db::Error::inUseMessage();
+    DialogScript script;
+    for (const Kind& k : {kSale, kReceipt, kTransfer}) {
+        SCOPED_TRACE(k.className);
+        conn().params().setValue(QStringLiteral("LockTimeout"), QStringLiteral("2"));
+        const double sign = k.stem == QLatin1String("PURCHASE") ? 1 : -1;
+        const QString last = product(65), third = product(3);
+        const double lastBefore = inA1(last), thirdBefore = inA1(third);
+        document::TFormDocument& f = open(k);
+        enter(f, k, 65);
+        {
+            OtherUser other(conn().params());
+            other.hold(last, 700);
+            f.dbSBtnSave->click();
+            EXPECT_EQ(other.letGo(), QString());
+            EXPECT_EQ(count(k, "_DETAIL", number(f)), 65);
+            EXPECT_DOUBLE_EQ(inA1(last), lastBefore + 5 + sign);
+        }
+        {
+            f.dbSBtnEdit->click();
+            f.CDS_DataSub->setRecNo(3);
+            f.CDS_DataSub->edit();
+            f.CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(4);
+            f.CDS_DataSub->post();
+            OtherUser other(conn().params());
+            other.hold(third, 700);
+            f.dbSBtnSave->click();
+            EXPECT_EQ(other.letGo(), QString());
+            EXPECT_DOUBLE_EQ(inA1(third), thirdBefore + 5 + 4 * sign);
+        }
+        {
+            OtherUser other(conn().params());
+            other.hold(third);
+            script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
+            script.expectMessage(inUse);
+            f.dbSBtnDelete1->click();
+            other.letGo();
+            EXPECT_EQ(count(k, "_MASTER", number(f)), 1);
+        }
+        {
+            OtherUser other(conn().params());
+            other.hold(third, 700);
+            script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
+            f.dbSBtnDelete1->click();
+            EXPECT_EQ(other.letGo(), QString());
+            EXPECT_EQ(count(k, "_MASTER"), 0);
+            EXPECT_DOUBLE_EQ(inA1(third), thirdBefore + 15);
+            EXPECT_DOUBLE_EQ(inA1(last), lastBefore + 5);
+        }
+
+        // The engine's lock time-out comes as a conflict and up to a second early; waiting again
+        // after it would keep the clerk a second time-out.
+        conn().params().setValue(QStringLiteral("LockTimeout"), QStringLiteral("6"));
+        enter(f, k, 65);
+        OtherUser other(conn().params());
+        other.hold(last);
+        script.expectMessage(inUse);
+        QElapsedTimer waited;
+        waited.start();
+        f.dbSBtnSave->click();
+        EXPECT_LT(waited.elapsed(), 9000);
+        other.letGo();
+        EXPECT_EQ(count(k, "_MASTER"), 0);
+        EXPECT_EQ(f.CDS_DataSub->recordCount(), 65) << "what was typed stays";
+        script.expectMessage(QStringLiteral("放棄"), ui::Yes);
+        f.dbSBtnCancel->click();
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A delete of a document another user is saving again at that moment: the two queue at the
+// document instead of each holding a row the other waits for until one is refused.
+TEST_F(DocumentSave, ADeleteQueuesBehindASaveOfTheSameDocument)
+{
+    conn().params().setValue(QStringLiteral("LockTimeout"), QStringLiteral("4"));
+    DialogScript script;
+    document::TFormDocument& f = open(kSale);
+    enter(f, kSale, 3);
+    f.dbSBtnSave->click();
+    const QString sale = number(f);
+
+    // The other user's save has taken the document and takes its products next.
+    db::Connection other(conn().params());
+    other.open();
+    other.startTransaction(4);
+    other.exec(QStringLiteral("UPDATE CUSTSALE_MASTER SET AGREE_YN = AGREE_YN WHERE MASTERBILLID = ?"), {sale});
+    QString otherFailed = QStringLiteral("not run");
+    std::thread save([&] {
+        QThread::msleep(500);
+        try {
+            other.scalar(QStringLiteral("SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = ? WITH LOCK"), {product(1)});
+            other.commit();
+            otherFailed.clear();
+        } catch (const std::exception& e) {
+            otherFailed = QString::fromUtf8(e.what());
+            other.rollback();
+        }
+    });
+    // The document changed while the delete waited for it: not deleted, and told so at once.
+    script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
+    script.expectMessage(db::Error::inUseMessage());
+    f.dbSBtnDelete1->click();
+    save.join();
+    EXPECT_EQ(otherFailed, QString()) << "the other user's save is not refused";
+    EXPECT_EQ(count(kSale, "_MASTER", sale), 1);
+    EXPECT_EQ(count(kSale, "_DETAIL", sale), 3);
+    EXPECT_EQ(script.pending(), 0);
+}

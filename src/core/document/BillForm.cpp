@@ -234,12 +234,15 @@ QString TFormBill::voucherNumber(const QString& number)
 void TFormBill::deleteDocument(const QString& number, const QString& voucher)
 {
     db::Connection& c = connection();
-    QStringList tables = QStringList{m_kind.masterTable()} + m_kind.lineTables();
+    QStringList tables = m_kind.lineTables();
     if (m_trade && m_trade->hasPlusRows)
         tables << m_trade->plusTable();
     if (m_trade && m_trade->hasPoints)
         tables << m_trade->pointTable();
     db::Transaction transaction(c);
+    // The document's own row first, as a save takes it before the products: a save and a delete of
+    // the same document queue there instead of each holding a row the other waits for.
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()), {number});
     if (m_trade)
         lockStoredRows(c, *m_trade, number, [&](MovedRows& moved) { companionRows(number, moved); });
     for (const QString& table : tables)

@@ -185,12 +185,14 @@ constexpr int kRowsPerTake = 16;
 /// Takes up to kRowsPerTake rows in order, each a product's PRODUCT2 row (no store) or its
 /// STORE_QTY row in a store; empty slots are skipped. Each row is waited for inside the server:
 /// when the save ahead commits, the next row is taken at once, not after a message to this
-/// program and back. The engine tells a waiting statement that the row changed meanwhile; it
-/// reads the row again at once, keeping the rows taken before it, until the save's time is up.
+/// program and back. A wait told that the row changed meanwhile reads the row again at once,
+/// keeping the rows taken before it, until the save's time is up. The engine's lock time-out reads
+/// the same (deadlock, update conflict) and comes up to a second early: a wait that lasted that
+/// long (WAIT_MS, the transaction's) is not waited again, or the clerk would wait a second time-out.
 const QString& takeRowsSql()
 {
     static const QString sql = [] {
-        QStringList params{QStringLiteral("LIMIT_MS INTEGER = ?")};
+        QStringList params{QStringLiteral("LIMIT_MS INTEGER = ?, WAIT_MS INTEGER = ?")};
         QString body;
         for (int i = 0; i < kRowsPerTake; ++i) {
             params << QStringLiteral("P%1 VARCHAR(20) = ?, S%1 VARCHAR(10) = ?").arg(i);
@@ -198,6 +200,7 @@ const QString& takeRowsSql()
                         "  IF (P%1 IS NOT NULL) THEN\n"
                         "  WHILE (1 = 1) DO\n"
                         "  BEGIN\n"
+                        "    W0 = CAST('NOW' AS TIMESTAMP);\n"
                         "    IF (S%1 IS NULL) THEN\n"
                         "      FOR SELECT PROD_ID FROM PRODUCT2 WHERE PROD_ID = :P%1 WITH LOCK INTO :X DO BEGIN END\n"
                         "    ELSE\n"
@@ -205,13 +208,15 @@ const QString& takeRowsSql()
                         "       INTO :X DO BEGIN END\n"
                         "    LEAVE;\n"
                         "    WHEN GDSCODE deadlock, GDSCODE update_conflict DO\n"
-                        "      IF (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) >= LIMIT_MS) THEN\n"
+                        "      IF (DATEDIFF(MILLISECOND FROM T0 TO CAST('NOW' AS TIMESTAMP)) >= LIMIT_MS OR\n"
+                        "          DATEDIFF(MILLISECOND FROM W0 TO CAST('NOW' AS TIMESTAMP)) >= WAIT_MS - 1000) THEN\n"
                         "        EXCEPTION;\n"
                         "  END\n")
                         .arg(i);
         }
         return QStringLiteral("EXECUTE BLOCK (%1)\nAS\n"
                               "DECLARE T0 TIMESTAMP;\n"
+                              "DECLARE W0 TIMESTAMP;\n"
                               "DECLARE X VARCHAR(20);\n"
                               "BEGIN\n"
                               "  T0 = CAST('NOW' AS TIMESTAMP);\n"
@@ -238,32 +243,24 @@ MovedRowLocks::MovedRowLocks(db::Connection& connection, const MovedRows& moved)
 
 MovedRowLocks::~MovedRowLocks() = default;
 
-void MovedRowLocks::take()
+void MovedRowLocks::take(int lockTimeout)
 {
     if (m_rows.isEmpty())
         return;
     db::Query& q = m_connection.kept(takeRowsSql());
-    const qint64 limit = m_connection.lockTimeout() * 1000LL;
+    // A save tried again has only what is left of its time as its transaction's wait.
+    const int wait = (lockTimeout > 0 ? lockTimeout : m_connection.lockTimeout()) * 1000;
     QElapsedTimer waited;
     waited.start();
+    // A statement that gives up has waited out its time or met a deadlock: its rows are free again
+    // and the save's retry, if any, is the caller's, within what is left of the time.
     for (qsizetype from = 0; from < m_rows.size(); from += 2 * kRowsPerTake) {
-        QVariantList values{0};
+        QVariantList values{int(std::max<qint64>(1, wait - waited.elapsed())), wait};
         values << m_rows.mid(from, 2 * kRowsPerTake);
-        while (values.size() < 1 + 2 * kRowsPerTake)
+        while (values.size() < 2 + 2 * kRowsPerTake)
             values << QVariant();
-        for (;;) {
-            values[0] = int(std::max<qint64>(1, limit - waited.elapsed()));
-            q.bindAll(values);
-            try {
-                q.exec();
-                break;
-            } catch (const db::Error& e) {
-                // Given up by the engine itself: the statement's rows are free again, the earlier
-                // statements' rows stay taken.
-                if (!e.changedMeanwhile() || waited.elapsed() >= limit)
-                    throw;
-            }
-        }
+        q.bindAll(values);
+        q.exec();
     }
 }
 
@@ -419,7 +416,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         if (rows.companionRows)
             rows.companionRows(connection, moved);
         MovedRowLocks locks(connection, moved);
-        locks.take();
+        locks.take(lockTimeout);
     }
 
     // The stored version goes first; a failure below rolls its deletion back with the rest.

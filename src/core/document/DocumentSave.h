@@ -102,8 +102,9 @@ class MovedRowLocks {
     ~MovedRowLocks();
     MovedRowLocks(const MovedRowLocks&) = delete;
     MovedRowLocks& operator=(const MovedRowLocks&) = delete;
-    /// Takes the rows, waiting for saves that hold them, within the connection's lock time-out.
-    void take();
+    /// Takes the rows, waiting for saves that hold them, within `lockTimeout`: the seconds the
+    /// caller's transaction waits for a row (0: the connection's lock time-out).
+    void take(int lockTimeout = 0);
 
   private:
     db::Connection& m_connection;
