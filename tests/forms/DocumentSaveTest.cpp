@@ -570,3 +570,31 @@ TEST_F(DocumentSave, ADeleteQueuesBehindASaveOfTheSameDocument)
     EXPECT_EQ(count(kSale, "_DETAIL", sale), 3);
     EXPECT_EQ(script.pending(), 0);
 }
+
+// Lines and ledger rows left under a number without their header (a header removed by hand): a
+// new document drawing that number replaces them, and their stock goes back.
+TEST_F(DocumentSave, ANewDocumentReplacesLinesLeftWithoutTheirHeader)
+{
+    DialogScript script;
+    for (const Kind& k : {kSale, kReceipt, kTransfer}) {
+        SCOPED_TRACE(k.className);
+        const double onHand = scalar("SELECT SUM(NOW_QTY) FROM STORE_QTY").toDouble();
+        const int ledgerRows = scalar("SELECT COUNT(*) FROM PROD_CHGDATA").toInt();
+        document::TFormDocument& f = open(k);
+        enter(f, k, 3, 7);
+        f.dbSBtnSave->click();
+        const QString first = number(f);
+        exec(QStringLiteral("DELETE FROM %1_MASTER").arg(QLatin1String(k.stem)).toUtf8().constData());
+        exec(QStringLiteral("DELETE FROM %1_NUM").arg(QLatin1String(k.stem)).toUtf8().constData());
+        enter(f, k, 2, 7);
+        f.dbSBtnSave->click();
+        ASSERT_EQ(number(f), first);
+        EXPECT_EQ(count(k, "_DETAIL", first), 2);
+        // A transfer keeps no ledger rows.
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA").toInt(),
+                  ledgerRows + (k.stem == QLatin1String("STOCKMOVE") ? 0 : 2));
+        const double moved = k.stem == QLatin1String("PURCHASE") ? 14 : k.stem == QLatin1String("CUSTSALE") ? -14 : 0;
+        EXPECT_DOUBLE_EQ(scalar("SELECT SUM(NOW_QTY) FROM STORE_QTY").toDouble(), onHand + moved);
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
