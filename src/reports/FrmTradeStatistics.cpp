@@ -67,21 +67,22 @@ core::ReportDescription statistics(const Member& m)
                     return QStringLiteral("(SELECT %1 FROM %2 WHERE %3)").arg(sumOrZero(summed), table, dates);
                 };
                 const LineTables& t = m.tables;
-                // The period's lines summed per key in one pass, then joined to the rows: a sum for each
-                // row would read the lines again for every product or party (or the whole period, where
-                // the lines have no index on the key).
+                // The period's lines summed per key in one pass, with every row's key so that a row without
+                // lines shows zeros, then each sum finds its row by the key. The rows leading would sum the
+                // lines again for every row (and read the whole period each time where the lines have no
+                // index on the key).
                 QStringList lines;
                 for (const QString& table : {t.lines, t.returns, t.allowances})
                     lines << QStringLiteral("SELECT %1 AS K, %2 AS T, %3 AS V FROM %4 WHERE %5")
                                  .arg(by.match, QString::number(lines.size()), summed, table, dates);
+                lines << QStringLiteral("SELECT %1, NULL, NULL FROM %2").arg(by.code, by.table);
                 auto kind = [](int k) { return QStringLiteral("SUM(CASE WHEN T = %1 THEN V ELSE 0 END)").arg(k); };
                 QString inner =
-                    QStringLiteral("SELECT %1.%2, %1.%3, COALESCE(s.A, 0) AS A, COALESCE(s.B, 0) AS B, COALESCE(s.C, "
-                                   "0) AS C FROM %1 LEFT JOIN (SELECT K, %4 AS A, %5 AS B, %6 AS C FROM (%7) l GROUP "
-                                   "BY K) s ON s.K = %1.%2 WHERE 1=1")
+                    QStringLiteral("SELECT %1.%2, %1.%3, s.A, s.B, s.C FROM (SELECT K, %4 AS A, %5 AS B, %6 AS C FROM "
+                                   "(%7) l GROUP BY K) s JOIN %1 ON %1.%2 = s.K WHERE 1=1")
                         .arg(by.table, by.code, by.name, kind(0), kind(1), kind(2), lines.join(" UNION ALL "));
                 if (m.shape == Shape::Returns)
-                    inner += " AND COALESCE(s.B, 0) <> 0";
+                    inner += " AND s.B <> 0";
                 run.range(w, by.panel, by.table + "." + by.code);
                 QString share;
                 QString from = ") x";
