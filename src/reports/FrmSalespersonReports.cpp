@@ -59,27 +59,30 @@ core::ReportDescription performance(const char* number, const QString& title)
             [](const ReportRun& run) {
                 core::ReportConditions w;
                 const QString dates = run.periodPiece(w, "BILL_DATE");
-                // The period's lines are summed per salesperson in one pass and then joined: a sum for
-                // each salesperson would read the period's lines again for every one of them.
-                QStringList lines;
+                // The period's lines and the work table's summed per salesperson in one pass, with every
+                // salesperson's key so that one without lines shows zeros; each sum then finds its
+                // salesperson. Salespeople leading would read the lines again for every one of them.
+                QStringList lines{QStringLiteral("SELECT EMPLOYEE_ID AS K, 3 AS T, AMT AS V, STD_COST * QTY AS C "
+                                                 "FROM %1")
+                                      .arg(core::kWorkTable)};
+                int k = 0;
                 for (const char* table : {"CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL", "CUSTSALEDIS_DETAIL"})
-                    lines << QStringLiteral("SELECT EMPLOYEE_ID, %1 AS K, AMT FROM %2 WHERE %3")
-                                 .arg(QString::number(lines.size()), QLatin1String(table), dates);
-                auto kind = [](int k) { return QStringLiteral("SUM(CASE WHEN K = %1 THEN AMT ELSE 0 END)").arg(k); };
+                    lines << QStringLiteral("SELECT EMPLOYEE_ID, %1, AMT, NULL FROM %2 WHERE %3")
+                                 .arg(QString::number(k++), QLatin1String(table), dates);
+                lines << "SELECT EMPLOYEE_ID, NULL, NULL, NULL FROM EMPLOYEE";
+                auto kind = [](int t, const char* figure) {
+                    return QStringLiteral("SUM(CASE WHEN T = %1 THEN %2 ELSE 0 END)").arg(t).arg(QLatin1String(figure));
+                };
                 // The period's net sales of every salesperson; without any a share of 0.
                 const QString head =
                     QStringLiteral(
-                        "SELECT e.EMPLOYEE_ID, e.EMPLOYEE_NAME, COALESCE(l.SA, 0) AS PURCHASE_AMT, COALESCE(l.RA, 0) "
-                        "AS PURCHASEBK_AMT, COALESCE(l.DA, 0) AS PURCHASEDIS_AMT, COALESCE(s.AMT, 0) AS SALE_AMT, "
-                        "COALESCE(s.COST, 0) AS SALECOST, COALESCE(s.AMT, 0) - COALESCE(s.COST, 0) AS SALEPROFIT, CASE "
-                        "WHEN t.NET = 0 THEN 0 ELSE (COALESCE(l.SA, 0) - COALESCE(l.RA, 0) - COALESCE(l.DA, 0)) * 100 "
-                        "/ t.NET END AS STPV FROM EMPLOYEE e LEFT JOIN (SELECT EMPLOYEE_ID, %1 AS SA, %2 AS RA, %3 AS "
-                        "DA FROM (%4) x GROUP BY EMPLOYEE_ID) l ON l.EMPLOYEE_ID = e.EMPLOYEE_ID LEFT JOIN (SELECT "
-                        "EMPLOYEE_ID, SUM(AMT) AS AMT, SUM(STD_COST * QTY) AS COST FROM %5 GROUP BY EMPLOYEE_ID) s ON "
-                        "s.EMPLOYEE_ID = e.EMPLOYEE_ID CROSS JOIN (SELECT %6 - %7 - %8 AS NET FROM RDB$DATABASE) t "
-                        "WHERE 1=1")
-                        .arg(kind(0), kind(1), kind(2), lines.join(" UNION ALL "), core::kWorkTable,
-                             lineSum("CUSTSALE_DETAIL", "AMT", "", dates),
+                        "SELECT e.EMPLOYEE_ID, e.EMPLOYEE_NAME, l.SA AS PURCHASE_AMT, l.RA AS PURCHASEBK_AMT, l.DA AS "
+                        "PURCHASEDIS_AMT, l.AMT AS SALE_AMT, l.COST AS SALECOST, l.AMT - l.COST AS SALEPROFIT, CASE "
+                        "WHEN t.NET = 0 THEN 0 ELSE (l.SA - l.RA - l.DA) * 100 / t.NET END AS STPV FROM (SELECT K, %1 "
+                        "AS SA, %2 AS RA, %3 AS DA, %4 AS AMT, %5 AS COST FROM (%6) x GROUP BY K) l JOIN EMPLOYEE e ON "
+                        "e.EMPLOYEE_ID = l.K CROSS JOIN (SELECT %7 - %8 - %9 AS NET FROM RDB$DATABASE) t WHERE 1=1")
+                        .arg(kind(0, "V"), kind(1, "V"), kind(2, "V"), kind(3, "V"), kind(3, "C"),
+                             lines.join(" UNION ALL "), lineSum("CUSTSALE_DETAIL", "AMT", "", dates),
                              lineSum("CUSTSALEBK_DETAIL", "AMT", "", dates),
                              lineSum("CUSTSALEDIS_DETAIL", "AMT", "", dates));
                 return w.statement(head, "ORDER BY 1");
@@ -237,11 +240,12 @@ core::ReportDescription yearly()
             [](const ReportRun& run) {
                 core::ReportConditions w;
                 const QString year = run.option("Ed_Year");
-                // The year's lines once, summed per salesperson and month: returns and allowances add as
-                // stored, allowances without quantities.
+                // The year's lines once, summed per salesperson and month with every salesperson's key so
+                // that one without lines shows zeros: returns and allowances add as stored, allowances
+                // without quantities.
                 const QString from = w.bind(year + "/01/01"), to = w.bind(year + "/12/31");
                 auto lines = [&](const char* table, bool quantities) {
-                    return QStringLiteral("SELECT EMPLOYEE_ID, BILL_DATE, AMT, %1 AS QTY FROM %2 WHERE BILL_DATE "
+                    return QStringLiteral("SELECT EMPLOYEE_ID AS K, BILL_DATE, AMT, %1 AS QTY FROM %2 WHERE BILL_DATE "
                                           "BETWEEN %3 AND %4")
                         .arg(quantities ? "QTY" : "CAST(0 AS DOUBLE PRECISION)", QLatin1String(table), from, to);
                 };
@@ -252,15 +256,16 @@ core::ReportDescription yearly()
                     sums << QStringLiteral("SUM(IIF(BILL_DATE BETWEEN %1 AND %2, AMT, 0)) AS AMT_%3, SUM(IIF(BILL_DATE "
                                            "BETWEEN %1 AND %2, QTY, 0)) AS QTY_%3")
                                 .arg(first, last, mm);
-                    list << QStringLiteral("COALESCE(s.AMT_%1, 0) AS AMT_%1, COALESCE(s.QTY_%1, 0) AS QTY_%1").arg(mm);
+                    list << QStringLiteral("s.AMT_%1, s.QTY_%1").arg(mm);
                 }
                 run.range(w, ReportPanel::Employee, "e.EMPLOYEE_ID");
-                return w.statement(QStringLiteral("SELECT %1 FROM EMPLOYEE e LEFT JOIN (SELECT EMPLOYEE_ID, %2 FROM "
-                                                  "(%3 UNION ALL %4 UNION ALL %5) l GROUP BY EMPLOYEE_ID) s ON "
-                                                  "s.EMPLOYEE_ID = e.EMPLOYEE_ID WHERE 1=1")
-                                       .arg(list.join(", "), sums.join(", "), lines("CUSTSALE_DETAIL", true),
-                                            lines("CUSTSALEBK_DETAIL", true), lines("CUSTSALEDIS_DETAIL", false)),
-                                   "ORDER BY e.EMPLOYEE_ID");
+                return w.statement(
+                    QStringLiteral("SELECT %1 FROM (SELECT K, %2 FROM (%3 UNION ALL %4 UNION ALL %5 UNION "
+                                   "ALL SELECT EMPLOYEE_ID, NULL, NULL, NULL FROM EMPLOYEE) l GROUP BY K) "
+                                   "s JOIN EMPLOYEE e ON e.EMPLOYEE_ID = s.K WHERE 1=1")
+                        .arg(list.join(", "), sums.join(", "), lines("CUSTSALE_DETAIL", true),
+                             lines("CUSTSALEBK_DETAIL", true), lines("CUSTSALEDIS_DETAIL", false)),
+                    "ORDER BY e.EMPLOYEE_ID");
             },
         .header = {fixedHeader(core::header::Title, title),
                    {core::header::Period,
