@@ -1,14 +1,16 @@
 // The first start after an install or upgrade on a populated database: the schema upgrade on the
 // shared scale database (100,000 products, 500,000 store rows, 30,000 customers) as the scale tool
 // leaves it, with forced writes as the program leaves them, from a cold file. The baseline is the
-// bare set-wise statements that make the same derived rows (one row per code a clerk may type, and
-// the search pairs of the names) on the upgraded copy, in the same run. Then the connect of a
-// database already up to date.
+// bare statements of the same work on the upgraded copy, in the same run, from a cold file: a plain
+// CREATE INDEX for each order a list offers (the program's own sort indexes dropped first), then
+// the set-wise statements that make the same derived rows (one row per code a clerk may type, and
+// the search pairs of the names). Then the connect of a database already up to date.
 // Usage: bench_upgrade [rounds, default 2]
 #include "ScaleData.h"
 
 #include "core/HostInfo.h"
 #include "core/upgrade/Catalogue.h"
+#include "core/upgrade/Indexes.h"
 #include "core/upgrade/SearchGrams.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
@@ -17,10 +19,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -34,9 +38,14 @@ core::UpgradeOptions options()
     return o;
 }
 
+// A list's sort index: its table and its columns as the CREATE INDEX names them.
+using SortIndex = std::pair<QString, QString>;
+
 struct FirstRun {
     double ms = 0;
-    double rowsMs = 0; // the derived rows' steps within it
+    double rowsMs = 0;                                // the derived rows' steps within it
+    double sortsMs = 0;                               // the sort indexes' step within it, its commit included
+    std::vector<std::pair<QString, SortIndex>> sorts; // the sort indexes it made, by name
     int statements = 0;
     std::vector<std::pair<double, QString>> slowest;  // statements by their time, slowest first
     std::map<QString, std::pair<int, double>> byKind; // count and time by the statement's first words
@@ -52,11 +61,19 @@ FirstRun firstRun(const QString& path)
     FirstRun r;
     // The derived rows' steps are told by name; every statement after the first of them belongs to
     // them until the next DDL.
-    o.onStep = [&](const QString&) {
+    o.onStep = [&](const QString& what) {
+        if (what.startsWith(QStringLiteral("建立排序索引")))
+            return;
         if (!inRows)
             step.start();
         inRows = true;
     };
+    // The sort indexes are one run of CREATE INDEX statements, built at their commit, which ends
+    // before the next statement of another kind.
+    static const QRegularExpression sortIndex(
+        QStringLiteral("^CREATE INDEX (IX_\\w+_O\\d+(?:_\\d+)?) ON (\\w+) \\((.+)\\)$"));
+    QElapsedTimer sortsStep;
+    bool inSorts = false;
     QElapsedTimer since;
     QString last;
     const auto close = [&] {
@@ -73,6 +90,16 @@ FirstRun firstRun(const QString& path)
         close();
         last = sql;
         since.start();
+        const QRegularExpressionMatch m = sortIndex.match(sql);
+        if (m.hasMatch()) {
+            if (!inSorts)
+                sortsStep.start();
+            inSorts = true;
+            r.sorts.push_back({m.captured(1), {m.captured(2), m.captured(3)}});
+        } else if (inSorts && !sql.startsWith(QLatin1String("DROP INDEX"))) {
+            r.sortsMs += sortsStep.nsecsElapsed() / 1e6;
+            inSorts = false;
+        }
         if (inRows && (sql.startsWith(QLatin1String("CREATE")) || sql.startsWith(QLatin1String("ALTER")))) {
             r.rowsMs += step.nsecsElapsed() / 1e6;
             inRows = false;
@@ -86,6 +113,8 @@ FirstRun firstRun(const QString& path)
     r.slowest.resize(std::min<size_t>(r.slowest.size(), 8));
     if (inRows)
         r.rowsMs += step.nsecsElapsed() / 1e6;
+    if (inSorts)
+        r.sortsMs += sortsStep.nsecsElapsed() / 1e6;
     if (u.failed()) {
         std::fprintf(stderr, "upgrade failed: %s\n%s\n", qPrintable(u.serverMessage), qPrintable(u.failedStatement));
         std::exit(1);
@@ -94,11 +123,59 @@ FirstRun firstRun(const QString& path)
     return r;
 }
 
-// The same rows as a bulk load would make them on clean data: each code resolved by a plain join,
-// one statement per kind of code, then the figures each source adds; then the search pairs.
-double bareRows(const QString& path)
+// A plain index for each order a list offers, on the tables the catalogue holds, as a person would
+// type them from the same table of orders: an index on the key where none starts with it, then one
+// on each sort column and the key.
+std::vector<SortIndex> bareSortIndexes(const core::Catalogue& catalogue)
+{
+    std::vector<SortIndex> out;
+    std::set<SortIndex> seen;
+    std::set<QString> keyed;
+    const auto add = [&](const QString& table, const QString& columns) {
+        if (seen.insert({table, columns}).second)
+            out.push_back({table, columns});
+    };
+    for (const core::ListSort& sort : core::listSorts()) {
+        QStringList tables;
+        const bool pattern = sort.table.startsWith(QLatin1Char('*'));
+        for (const QString& t : catalogue.relationsWithColumn(sort.key))
+            if (pattern ? t.endsWith(sort.table.mid(1)) && !t.startsWith(QLatin1String("TMP_")) : t == sort.table)
+                tables << t;
+        for (const QString& table : std::as_const(tables)) {
+            if (catalogue.isView(table))
+                continue;
+            if (!catalogue.hasIndexLeadingWith(table, sort.key) &&
+                keyed.insert(table + QLatin1Char('.') + sort.key).second)
+                add(table, sort.key);
+            const QStringList columns = core::sortColumns(table, sort.key);
+            for (qsizetype n = 1; n < columns.size(); ++n)
+                if (catalogue.hasColumn(table, columns[n]) &&
+                    !catalogue.hasIndexStartingWith(table, columns[n], sort.key))
+                    add(table, columns[n] + QStringLiteral(", ") + sort.key);
+        }
+    }
+    return out;
+}
+
+struct Bare {
+    double indexesMs = 0;
+    double rowsMs = 0;
+    size_t indexes = 0;
+};
+
+// The same work as bare statements: the sort indexes, one plain CREATE INDEX each in one
+// transaction, then the rows as a bulk load would make them on clean data: each code resolved by a
+// plain join, one statement per kind of code, then the figures each source adds; then the search
+// pairs.
+Bare bare(const QString& path, const FirstRun& run)
 {
     db::Connection c(benchdata::paramsFor(path));
+    {
+        db::Transaction transaction(c);
+        for (const auto& made : run.sorts)
+            c.exec(QStringLiteral("DROP INDEX ") + made.first);
+        transaction.commit();
+    }
     c.exec(QStringLiteral("DELETE FROM PRICE_CODE"));
     c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")); // the deleted versions go now, not in the timing
     c.exec(QStringLiteral("DELETE FROM SEARCH_GRAM"));
@@ -107,6 +184,23 @@ double bareRows(const QString& path)
     core::Catalogue catalogue;
     catalogue.load(c);
     const std::vector<core::GramColumn> grams = core::gramColumns(catalogue);
+    const std::vector<SortIndex> indexes = bareSortIndexes(catalogue);
+    // Not the same work unless it builds the indexes the program built.
+    std::set<SortIndex> program;
+    for (const auto& made : run.sorts)
+        program.insert(made.second);
+    if (program != std::set<SortIndex>(indexes.begin(), indexes.end()) || program.size() != indexes.size()) {
+        std::fprintf(stderr, "the bare sort indexes (%zu) are not the program's (%zu)\n", indexes.size(),
+                     run.sorts.size());
+        const std::set<SortIndex> own(indexes.begin(), indexes.end());
+        for (const auto& [table, columns] : program)
+            if (!own.count({table, columns}))
+                std::fprintf(stderr, "  program only: %s (%s)\n", qPrintable(table), qPrintable(columns));
+        for (const auto& [table, columns] : own)
+            if (!program.count({table, columns}))
+                std::fprintf(stderr, "  bare only: %s (%s)\n", qPrintable(table), qPrintable(columns));
+        std::exit(1);
+    }
     benchdata::dropFromSystemCache(path);
     c.close();
     c.open();
@@ -172,7 +266,18 @@ double bareRows(const QString& path)
         QStringLiteral("MERGE INTO PRICE_CODE c USING (SELECT DISTINCT TEMPPRODID FROM PSALE_DETAIL) s"
                        " ON c.CODE = s.TEMPPRODID WHEN MATCHED THEN UPDATE SET PROMO_YN = 'Y'"),
     };
+    Bare b;
+    b.indexes = indexes.size();
     QElapsedTimer t;
+    t.start();
+    {
+        db::Transaction transaction(c);
+        int n = 0;
+        for (const auto& [table, columns] : indexes)
+            c.exec(QStringLiteral("CREATE INDEX BX_%1 ON %2 (%3)").arg(++n).arg(table, columns));
+        transaction.commit();
+    }
+    b.indexesMs = t.nsecsElapsed() / 1e6;
     t.start();
     for (const QString& sql : steps)
         c.exec(sql);
@@ -193,11 +298,11 @@ double bareRows(const QString& path)
         }
         transaction.commit();
     }
-    const double ms = t.nsecsElapsed() / 1e6;
-    std::printf("  bare rows: %d codes, %d search pairs\n",
+    b.rowsMs = t.nsecsElapsed() / 1e6;
+    std::printf("  bare: %zu sort indexes, %d codes, %d search pairs\n", b.indexes,
                 c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRICE_CODE")).toInt(),
                 c.scalar(QStringLiteral("SELECT COUNT(*) FROM SEARCH_GRAM")).toInt());
-    return ms;
+    return b;
 }
 
 double median(std::vector<double> v)
@@ -227,12 +332,13 @@ int main(int argc, char** argv)
             core::upgradeDatabase(c, options());
         }
         const double again = t.nsecsElapsed() / 1e6;
-        // The bare rows on the upgraded copy, the program's own rows taken out first.
-        const double bare = bareRows(first);
+        // The bare work on the upgraded copy, the program's own indexes and rows taken out first.
+        const Bare b = bare(first, r);
         QFile::remove(first);
-        std::printf("round %d (%s): first run %8.0f ms (%d statements; derived rows %7.0f ms)   bare rows %7.0f ms"
-                    "   connect when up to date %5.0f ms\n",
-                    i + 1, qPrintable(benchdata::load()), r.ms, r.statements, r.rowsMs, bare, again);
+        std::printf("round %d (%s): first run %8.0f ms (%d statements; %zu sort indexes %7.0f ms, derived rows %7.0f"
+                    " ms)   bare %7.0f ms (sort indexes %7.0f ms, rows %7.0f ms)   connect when up to date %5.0f ms\n",
+                    i + 1, qPrintable(benchdata::load()), r.ms, r.statements, r.sorts.size(), r.sortsMs, r.rowsMs,
+                    b.indexesMs + b.rowsMs, b.indexesMs, b.rowsMs, again);
         for (const auto& [ms, sql] : r.slowest)
             std::printf("    %7.0f ms  %s\n", ms, qPrintable(sql));
         for (const auto& [kind, figures] : r.byKind)
@@ -240,10 +346,11 @@ int main(int argc, char** argv)
                 std::printf("    %-28s %5d statements %8.0f ms\n", qPrintable(kind), figures.first, figures.second);
         std::fflush(stdout);
         runs.push_back(r.ms);
-        bares.push_back(bare);
+        bares.push_back(b.indexesMs + b.rowsMs);
         agains.push_back(again);
     }
     const double ratio = median(runs) / median(bares);
-    std::printf("ratio first run / bare set-wise rows, median of %d (target at most 2): %.2f\n", rounds, ratio);
+    std::printf("ratio first run / bare sort indexes and set-wise rows, median of %d (target at most 2): %.2f\n",
+                rounds, ratio);
     return ratio <= 2 ? 0 : 1;
 }

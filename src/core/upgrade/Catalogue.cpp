@@ -203,6 +203,17 @@ void Catalogue::noteIndexPair(const QString& index, const QString& table, const 
     m_pairs.insert(key(table) + '.' + key(first) + '.' + key(second));
 }
 
+void Catalogue::notePrimaryKey(const QString& table, const QStringList& columns)
+{
+    if (columns.isEmpty())
+        return;
+    m_leading.insert(key(table) + '.' + key(columns[0]));
+    if (columns.size() == 1)
+        m_unique.insert(key(table) + '.' + key(columns[0]));
+    else
+        m_pairs.insert(key(table) + '.' + key(columns[0]) + '.' + key(columns[1]));
+}
+
 bool Catalogue::hasIndexStartingWith(const QString& table, const QString& first, const QString& second) const
 {
     return m_pairs.contains(key(table) + '.' + key(first) + '.' + key(second));

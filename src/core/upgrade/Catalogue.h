@@ -62,6 +62,8 @@ class Catalogue {
     void noteIndex(const QString& index);
     void noteIndex(const QString& index, const QString& table, const QString& firstColumn, bool unique = false);
     void noteIndexPair(const QString& index, const QString& table, const QString& first, const QString& second);
+    /// A primary key just made: its index has a name only the server knows.
+    void notePrimaryKey(const QString& table, const QStringList& columns);
     void noteTrigger(const QString& table, const QString& trigger);
     void noteTrigger(const QString& table, const QString& trigger, const Trigger& info);
 

@@ -173,11 +173,14 @@ void Upgrader::run()
     }
     commonTail();
     tailSeeds();
-    shipIndexes();
-    shipSortIndexes();
+    // The unique keys first, then the sort indexes, then the look-ups: an index is made only where
+    // none made before it starts with its column, so none is built only to duplicate a later one.
     shipChequeRules();
     uniqueNumbers();
     uniqueInvoiceNumbers();
+    shipIndexes();
+    shipSortIndexes();
+    shipLookupIndexes();
     shipWorkTables();
     shipPriceCodes();
     shipSearchGrams();
@@ -269,6 +272,12 @@ bool Upgrader::createTable(const TableDef& def)
     m_cat.noteTable(table);
     for (const ColumnDef& c : columns)
         m_cat.noteColumn(table, c.name, c.charLength);
+    if (def.primaryKey) {
+        QStringList key = QString::fromLatin1(def.primaryKey).split(QLatin1Char(','));
+        for (QString& k : key)
+            k = k.trimmed();
+        m_cat.notePrimaryKey(table, key);
+    }
 
     static const QRegularExpression indexRe(QStringLiteral("^(\\w+)\\((.+)\\)$"));
     for (const char* index : def.indexes) {
@@ -309,8 +318,14 @@ void Upgrader::shipIndexes()
         for (const IndexDef& index : *list)
             if (present(index))
                 ensureIndex(index.name, index.table, index.columns.join(QStringLiteral(", ")), index.descending);
+    transaction.commit();
+}
+
+void Upgrader::shipLookupIndexes()
+{
     // Every table found by one of these columns gets an index that starts with it, named after
     // the table where the name fits and is free.
+    db::Transaction transaction(m_conn);
     for (const QString& column : lookupColumns()) {
         for (const QString& table : m_cat.relationsWithColumn(column)) {
             if (m_cat.isView(table) || m_cat.hasIndexLeadingWith(table, column))

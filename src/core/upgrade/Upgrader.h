@@ -80,8 +80,10 @@ class Upgrader {
     /// Creates a missing table with its key, indexes and descriptions; true when it was created.
     bool createTable(const TableDef& def);
     void ensureIndex(const QString& index, const QString& table, const QString& columns, bool descending = false);
-    /// The indexes the look-ups, triggers, lists and the tune-up expect, where the tables have them.
+    /// The named indexes the triggers, lists and the tune-up expect, where the tables have them.
     void shipIndexes();
+    /// An index starting with each look-up column in every table that has it and no such index yet.
+    void shipLookupIndexes();
     /// A unique index on the number of every document master, where its rows allow one.
     /// An index for each order a list offers, so that a sorted list reads its first screen only.
     void shipSortIndexes();

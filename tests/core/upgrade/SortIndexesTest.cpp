@@ -103,6 +103,40 @@ TEST(SortIndexes, AnOlderDatabaseGetsOneForEveryOfferedOrder)
     EXPECT_TRUE(c.scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_OWN_TEL'")).isValid());
 }
 
+TEST(SortIndexes, NoMadeIndexDuplicatesTheStartOfAnother)
+{
+    // The key and look-up indexes are made only where no unique or sort index starts with their
+    // column; built before those, each would cost a read of its table and every later write.
+    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("sort-indexes-once"))));
+    struct Index {
+        QString name, table, first;
+        int segments;
+    };
+    std::vector<Index> all;
+    {
+        db::Query q(c,
+                    QStringLiteral("SELECT TRIM(i.RDB$INDEX_NAME), TRIM(i.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME), "
+                                   "i.RDB$SEGMENT_COUNT FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON "
+                                   "s.RDB$INDEX_NAME = i.RDB$INDEX_NAME AND s.RDB$FIELD_POSITION = 0 "
+                                   "WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0"));
+        q.open();
+        while (q.next())
+            all.push_back({q.asString(0), q.asString(1), q.asString(2), q.value(3).toInt()});
+    }
+    QStringList twice;
+    for (const Index& made : all) {
+        const bool generated = made.name.endsWith(QLatin1String("_O0")) ||
+                               made.name == QStringLiteral("IX_%1_MB").arg(made.table) ||
+                               made.name == QStringLiteral("IX_%1_%2").arg(made.table, made.first.section('_', 0, 0));
+        if (!generated || made.segments != 1)
+            continue;
+        for (const Index& other : all)
+            if (other.name != made.name && other.table == made.table && other.first == made.first)
+                twice << made.name + QStringLiteral(" and ") + other.name;
+    }
+    EXPECT_EQ(twice, QStringList());
+}
+
 TEST(SortIndexes, TwoProgramsUpgradingAtOnceBothSucceed)
 {
     if (testsupport::serverHost().isEmpty())
