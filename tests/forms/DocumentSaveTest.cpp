@@ -51,6 +51,21 @@ const Kind kKinds[] = {
 // supplier and twenty products with 1000 of each in both stores.
 class DocumentSave : public ::testing::Test {
   protected:
+    /// Product number n, with 1000 in each of the two stores.
+    void addProduct(int n)
+    {
+        const QString p = product(n);
+        exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, STOP_IN_YN) "
+             "VALUES (?, ?, 'Y', '個', 100, 'NTD', 'N')",
+             {p, QStringLiteral("商品") + p});
+        exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, AVG_COST, FIRST_COST, NOW_QTY) "
+             "VALUES (?, 60, 60, 60, 60, 2000)",
+             {p});
+        for (const char* s : {"A1", "A2"})
+            exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES (?, ?, 0, 1000)",
+                 {p, QString::fromLatin1(s)});
+    }
+
     void SetUp() override
     {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -67,18 +82,8 @@ class DocumentSave : public ::testing::Test {
         exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('NTD', '新台幣', 1)");
         exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, TAX_FLAG, PRICE_NO) VALUES ('C01', '大同商行', '0', 1)");
         exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, TAX_FLAG) VALUES ('S01', '永豐五金', '0')");
-        for (int i = 1; i <= 20; ++i) {
-            const QString p = product(i);
-            exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, STOP_IN_YN) "
-                 "VALUES (?, ?, 'Y', '個', 100, 'NTD', 'N')",
-                 {p, QStringLiteral("商品") + p});
-            exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, AVG_COST, FIRST_COST, NOW_QTY) "
-                 "VALUES (?, 60, 60, 60, 60, 2000)",
-                 {p});
-            for (const char* s : {"A1", "A2"})
-                exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES (?, ?, 0, 1000)",
-                     {p, QString::fromLatin1(s)});
-        }
+        for (int i = 1; i <= 20; ++i)
+            addProduct(i);
         core::iLoginSeek_cost = 1;
         core::sMain_stockid = QStringLiteral("A1");
         core::sSal_money_id = QStringLiteral("NTD");
@@ -447,18 +452,8 @@ class OtherUser {
 // past the lock time-out, the clerk is told so within that time and keeps what was typed.
 TEST_F(DocumentSave, AnotherUsersRowsAreWaitedForWithinTheLockTimeOut)
 {
-    for (int i = 21; i <= 65; ++i) {
-        const QString p = product(i);
-        exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, STOP_IN_YN) "
-             "VALUES (?, ?, 'Y', '個', 100, 'NTD', 'N')",
-             {p, QStringLiteral("商品") + p});
-        exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, AVG_COST, FIRST_COST, NOW_QTY) "
-             "VALUES (?, 60, 60, 60, 60, 2000)",
-             {p});
-        for (const char* s : {"A1", "A2"})
-            exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES (?, ?, 0, 1000)",
-                 {p, QString::fromLatin1(s)});
-    }
+    for (int i = 21; i <= 65; ++i)
+        addProduct(i);
     auto inA1 = [&](const QString& p) {
         return scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = 'A1'", {p}).toDouble();
     };

@@ -7,9 +7,7 @@
 #include "platform/db/Transaction.h"
 
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSet>
-#include <QThread>
 #include <algorithm>
 #include <tuple>
 
@@ -332,23 +330,8 @@ namespace upgrade {
 void Upgrader::shipSearchGrams()
 {
     // Two programs starting on one database may meet here: the second waits for the first's fill,
-    // or trips over a table or routine the first is making at that moment, and then looks again
-    // after a pause of its own length, so that the two fall out of step. Each look makes only what
-    // is still missing, and mostly finds the step done.
-    constexpr int kTries = 8;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            searchGramsOnce();
-            return;
-        } catch (const db::Error& e) {
-            constexpr long kUniqueKey = 335544665, kDuplicate = 335544349, kMetadata = 335544351;
-            const bool raced =
-                e.inUse() || e.gdsCode() == kUniqueKey || e.gdsCode() == kDuplicate || e.gdsCode() == kMetadata;
-            if (!raced || attempt == kTries)
-                throw;
-            QThread::msleep(100 * attempt + QRandomGenerator::global()->bounded(200));
-        }
-    }
+    // or trips over a table or routine the first is making; each look mostly finds the step done.
+    alongsideOthers([this] { searchGramsOnce(); });
 }
 
 void Upgrader::searchGramsOnce()

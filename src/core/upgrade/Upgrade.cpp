@@ -343,13 +343,20 @@ void Upgrader::shipLookupIndexes()
 
 void Upgrader::shipSortIndexes()
 {
-    // Two programs upgrading at once may both make the same index: the one that meets the other's
-    // reads the catalogue again after a pause of its own length and makes only what is missing.
+    alongsideOthers(
+        [this] {
+            sortIndexesOnce();
+            retireListIndexes();
+        },
+        [this] { loadCatalogue(); });
+}
+
+void Upgrader::alongsideOthers(const std::function<void()>& step, const std::function<void()>& again)
+{
     constexpr int kTries = 8;
     for (int attempt = 1;; ++attempt) {
         try {
-            sortIndexesOnce();
-            retireListIndexes();
+            step();
             return;
         } catch (const db::Error& e) {
             constexpr long kUniqueKey = 335544665, kDuplicate = 335544349, kMetadata = 335544351;
@@ -358,7 +365,8 @@ void Upgrader::shipSortIndexes()
             if (!raced || attempt == kTries)
                 throw;
             QThread::msleep(100 * attempt + QRandomGenerator::global()->bounded(200));
-            loadCatalogue();
+            if (again)
+                again();
         }
     }
 }

@@ -84,12 +84,12 @@ class Upgrader {
     void shipIndexes();
     /// An index starting with each look-up column in every table that has it and no such index yet.
     void shipLookupIndexes();
-    /// A unique index on the number of every document master, where its rows allow one.
     /// An index for each order a list offers, so that a sorted list reads its first screen only.
     void shipSortIndexes();
     void sortIndexesOnce();
     /// Drops the one-column list indexes of older versions that a sort index makes redundant.
     void retireListIndexes();
+    /// A unique index on the number of every document master, where its rows allow one.
     void uniqueNumbers();
     /// A unique index on the invoice number of each invoice register, where its rows allow one.
     void uniqueInvoiceNumbers();
@@ -100,6 +100,10 @@ class Upgrader {
     /// The search-gram table, its routines and triggers, and its rows; safe to run by two programs at once.
     void shipSearchGrams();
     void searchGramsOnce();
+    /// Runs a step that another program may be running on the same database at the same moment:
+    /// a step that meets the other's tables, indexes or rows is run again after a pause of its
+    /// own length (so the two fall out of step), `again` first; each run makes only what is missing.
+    void alongsideOthers(const std::function<void()>& step, const std::function<void()>& again = {});
     void describe(const QString& table, const QString& column, const QString& text);
 
     void firstPass();
