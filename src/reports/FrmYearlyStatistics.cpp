@@ -61,8 +61,10 @@ core::ReportDescription yearly(const Member& m)
             [=](const ReportRun& run) {
                 const QString year = run.option(kYear);
                 core::ReportConditions w;
-                // The lines of the year once, summed per month: returns and allowances count as stored,
-                // allowances without quantities.
+                // The lines of the year summed once per key and month, with every row's key so that a row
+                // without lines shows zeros; each sum then finds its row by the key. The rows leading would
+                // sum the year again for every row (reading all of it where the lines have no index on the
+                // key). Returns and allowances count as stored, allowances without quantities.
                 const QString from = w.bind(year + "/01/01"), to = w.bind(year + "/12/31");
                 auto lines = [&](const QString& suffix, bool quantities) {
                     return QStringLiteral("SELECT %1 AS K, BILL_DATE, AMT, %2 AS QTY FROM %3%4_DETAIL WHERE BILL_DATE "
@@ -76,11 +78,12 @@ core::ReportDescription yearly(const Member& m)
                     sums << QStringLiteral("SUM(IIF(BILL_DATE BETWEEN %1 AND %2, AMT, 0)) AS AMT_%3, SUM(IIF(BILL_DATE "
                                            "BETWEEN %1 AND %2, QTY, 0)) AS QTY_%3")
                                 .arg(first, last, mm);
-                    picks << QStringLiteral("COALESCE(s.AMT_%1, 0) AS AMT_%1, COALESCE(s.QTY_%1, 0) AS QTY_%1").arg(mm);
+                    picks << QStringLiteral("s.AMT_%1, s.QTY_%1").arg(mm);
                 }
                 const QString head =
-                    QStringLiteral("SELECT g.%1, g.%2, g.%3, %4 FROM %5 g LEFT JOIN (SELECT K, %6 FROM (%7 UNION ALL "
-                                   "%8 UNION ALL %9) l GROUP BY K) s ON s.K = g.%1 WHERE 1=1")
+                    QStringLiteral("SELECT g.%1, g.%2, g.%3, %4 FROM (SELECT K, %6 FROM (%7 UNION ALL %8 UNION ALL %9 "
+                                   "UNION ALL SELECT %1, NULL, NULL, NULL FROM %5) l GROUP BY K) s JOIN %5 g ON g.%1 = "
+                                   "s.K WHERE 1=1")
                         .arg(keys[0], keys[1], keys[2], picks.join(", "), table, sums.join(", "), lines("", true),
                              lines("BK", true), lines("DIS", false));
                 run.range(w, panel, "g." + keys[0]);
