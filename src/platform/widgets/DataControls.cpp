@@ -580,6 +580,8 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
     m_link.onUpdateData = writePendingHook(
         this, m_modified, [this] { m_link.field()->setEditText(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (m_holding)
+            return;
         if (!m_loading)
             m_modified = true;
         ui::guarded([&] { emit changed(text); });
@@ -605,6 +607,13 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
     });
 }
 
+LookupCombo::~LookupCombo()
+{
+    // A list that outlives the box must not tell it of a read while its parts are going.
+    if (QAbstractItemModel* list = model())
+        list->disconnect(this);
+}
+
 void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, const std::vector<GridColumn>& columns)
 {
     auto* model = new DataSetModel(this);
@@ -621,6 +630,26 @@ void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, c
     m_loading = true;
     setModel(model);
     setView(view);
+    view->installEventFilter(this);
+    // The list being read clears the box or makes it take its first row; the code in it stays.
+    auto hold = [this] {
+        m_held = {currentText(), lineEdit()->cursorPosition()};
+        m_holding = true;
+    };
+    auto release = [this] {
+        // No row taken by the box, or a change of its values would write that row's code in.
+        if (currentIndex() >= 0 && itemText(currentIndex()) != m_held.first)
+            setCurrentIndex(-1);
+        if (currentText() != m_held.first) {
+            setEditText(m_held.first);
+            lineEdit()->setCursorPosition(m_held.second);
+        }
+        m_holding = false;
+    };
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, hold);
+    connect(model, &QAbstractItemModel::modelReset, this, release);
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, hold);
+    connect(model, &QAbstractItemModel::rowsInserted, this, release);
     int total = 0;
     for (int c = 0; c < int(columns.size()); ++c) {
         const int chars = columns[size_t(c)].width > 0 ? columns[size_t(c)].width : 10;
@@ -660,8 +689,14 @@ void LookupCombo::showPopup()
     bool allowed = true;
     if (beforeDropDown && !ui::guarded([&] { allowed = beforeDropDown(); }))
         allowed = false;
-    if (allowed)
-        QComboBox::showPopup();
+    if (!allowed)
+        return;
+    // The completed part of a typed code stays selected, so that the next key replaces it.
+    const int start = lineEdit()->selectionStart(), length = lineEdit()->selectedText().size();
+    QComboBox::showPopup();
+    if (start >= 0 && lineEdit()->selectedText().isEmpty())
+        lineEdit()->setSelection(start, length);
+    followText();
 }
 
 void LookupCombo::readListBeforeDropDown(data::ClientDataSet* list, ListRead how)
@@ -689,6 +724,15 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
     QComboBox::keyPressEvent(event);
     if (m_autoDropDown && changesText(event) && !view()->isVisible())
         showPopup();
+    else if (changesText(event) && view()->isVisible())
+        followText();
+}
+
+void LookupCombo::followText()
+{
+    // Enter in the list takes its current row, so that row is the one the typed code leads to.
+    const int row = currentText().isEmpty() ? -1 : findText(currentText(), Qt::MatchStartsWith);
+    view()->setCurrentIndex(row < 0 ? QModelIndex() : model()->index(row, modelColumn()));
 }
 
 void LookupCombo::focusOutEvent(QFocusEvent* event)
@@ -702,6 +746,20 @@ void LookupCombo::focusOutEvent(QFocusEvent* event)
 
 bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == view() && event->type() == QEvent::KeyPress && changesText(static_cast<QKeyEvent*>(event))) {
+        // The list dropped down at the first key typed; the keys after it go on into the code, not
+        // into the list's own search, which would leave the code at the first match of that key.
+        QCoreApplication::sendEvent(this, event);
+        return true;
+    }
+    if (watched == view() && event->type() == QEvent::ShortcutOverride && !view()->currentIndex().isValid()) {
+        // A code the list lacks: Enter keeps it rather than taking no row, which would clear it.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            hidePopup();
+            return true;
+        }
+    }
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         ui::guarded([this] { emit dblClicked(); });
         return true;

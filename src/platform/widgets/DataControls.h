@@ -198,6 +198,7 @@ class LookupCombo : public QComboBox {
     Q_OBJECT
   public:
     explicit LookupCombo(QWidget* parent = nullptr);
+    ~LookupCombo() override;
     void setDataSource(data::DataSource* source) { m_link.setDataSource(source); }
     void setDataField(const QString& name) { m_link.setFieldName(name); }
     /// The list: a data source, the key field whose value is taken, and the columns shown
@@ -230,11 +231,14 @@ class LookupCombo : public QComboBox {
 
   private:
     void load();
+    void followText();
     FieldLink m_link;
     QString m_keyField;
     bool m_autoDropDown = true;
     bool m_modified = false;
     bool m_loading = false;
+    bool m_holding = false;         ///< the list is being read: text changes are not the user's
+    std::pair<QString, int> m_held; ///< the text and cursor kept meanwhile
 };
 
 /// Incremental search edit: unfocused it shows the linked field's text, all selected, at every

@@ -319,6 +319,69 @@ TEST(BoundChoices, LookupNameBoxShowsTheNameAndStoresTheKey)
     EXPECT_EQ(validated, (QStringList{"M", "M"}));
 }
 
+TEST(LookupCombo, ACodeTypedAsTheListDropsDownIsKeptAndEnterTakesItsRow)
+{
+    data::ClientDataSet codes;
+    codes.addField("CODE", data::FieldKind::WideString, 10);
+    codes.createDataSet();
+    data::DataSource source;
+    source.setDataSet(&codes);
+    ui::Form form;
+    form.setKind(ui::FormKind::TopLevel);
+    auto* layout = new QVBoxLayout(&form);
+    auto* box = new widgets::LookupCombo(&form);
+    box->setLookup(&source, "CODE", {{"CODE", "代號", 10}});
+    // Read when it first drops down, as the report forms' ranges read their lists.
+    box->beforeDropDown = [&] {
+        for (const char* code : {"K1", "K2", "K3"}) {
+            codes.append();
+            codes.fieldByName("CODE")->setAsString(code);
+            codes.post();
+        }
+        box->beforeDropDown = nullptr;
+        return true;
+    };
+    layout->addWidget(box);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    box->setFocus();
+    // Through the window system, so that a dropped-down list gets the keys as it does for a person.
+    auto target = [&] {
+        QWidget* top = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &form;
+        return top->windowHandle();
+    };
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c) {
+            QTest::keyClick(target(), *c);
+            QCoreApplication::processEvents();
+        }
+    };
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(target(), key);
+        QCoreApplication::processEvents();
+    };
+    type("K2");
+    ASSERT_TRUE(box->view()->isVisible());
+    EXPECT_EQ(box->text(), "K2");
+    press(Qt::Key_Return);
+    EXPECT_FALSE(box->view()->isVisible());
+    EXPECT_EQ(box->text(), "K2");
+
+    // With the list read, the code completed from the first key gives way to the next; a code the
+    // list lacks stays as typed.
+    for (Qt::Key close : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(int(close));
+        box->setText({});
+        type("K3");
+        EXPECT_EQ(box->text(), "K3");
+        press(Qt::Key_Backspace);
+        type("9");
+        press(close);
+        EXPECT_FALSE(box->view()->isVisible());
+        EXPECT_EQ(box->text(), "K9");
+    }
+}
+
 TEST(SearchEdit, LocatesByPrefixWhileFocused)
 {
     CustomerSet c(5);
