@@ -181,7 +181,7 @@ void TMorvaneDataMod::runSchemaUpgrade()
             notice.step(QStringLiteral("已執行 %1 個指令").arg(sent));
     };
     // A data step on a full database is one statement of many seconds: it is named while it runs.
-    options.onStep = [&](const QString& what) { notice.step(what); };
+    options.onStep = [&](const QString& what) { notice.announce(what); };
     const UpgradeResult result = upgradeDatabase(SQLConnection1, options);
     m_lastConnect.upgradeRan = result.ran;
     m_lastConnect.upgrade = result;

@@ -343,12 +343,22 @@ void Upgrader::shipLookupIndexes()
 
 void Upgrader::shipSortIndexes()
 {
-    alongsideOthers(
-        [this] {
-            sortIndexesOnce();
-            retireListIndexes();
-        },
-        [this] { loadCatalogue(); });
+    for (const ListSort& sort : listSorts()) {
+        QStringList tables;
+        if (sort.table.startsWith(QLatin1Char('*'))) {
+            for (const QString& t : m_cat.relationsWithColumn(sort.key))
+                if (t.endsWith(sort.table.mid(1)) && !t.startsWith(QLatin1String("TMP_")))
+                    tables << t;
+        } else if (m_cat.hasColumn(sort.table, sort.key)) {
+            tables << sort.table;
+        }
+        // A second program starting at once meets the first one's work table by table, so each
+        // table has its own tries.
+        for (const QString& table : std::as_const(tables))
+            if (!m_cat.isView(table))
+                alongsideOthers([&] { sortIndexesOnce(table, sort.key); }, [this] { loadCatalogue(); });
+    }
+    alongsideOthers([this] { retireListIndexes(); }, [this] { loadCatalogue(); });
 }
 
 void Upgrader::alongsideOthers(const std::function<void()>& step, const std::function<void()>& again)
@@ -371,46 +381,34 @@ void Upgrader::alongsideOthers(const std::function<void()>& step, const std::fun
     }
 }
 
-void Upgrader::sortIndexesOnce()
+void Upgrader::sortIndexesOnce(const QString& table, const QString& key)
 {
+    // The engine builds an index when its transaction commits: one per table, so that the table
+    // named on screen is the one being read.
     db::Transaction transaction(m_conn);
-    for (const ListSort& sort : listSorts()) {
-        QStringList tables;
-        if (sort.table.startsWith(QLatin1Char('*'))) {
-            for (const QString& t : m_cat.relationsWithColumn(sort.key))
-                if (t.endsWith(sort.table.mid(1)) && !t.startsWith(QLatin1String("TMP_")))
-                    tables << t;
-        } else if (m_cat.hasColumn(sort.table, sort.key)) {
-            tables << sort.table;
-        }
-        for (const QString& table : std::as_const(tables)) {
-            if (m_cat.isView(table))
-                continue;
-            // A small code table may have come without any index, even on its code.
-            if (!m_cat.hasIndexLeadingWith(table, sort.key)) {
-                QString name = QStringLiteral("IX_%1_O0").arg(table.left(24));
-                for (int k = 1; m_cat.hasIndex(name); ++k)
-                    name = QStringLiteral("IX_%1_O0_%2").arg(table.left(20)).arg(k);
-                ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, sort.key));
-                m_cat.noteIndex(name, table, sort.key);
-            }
-            const QStringList columns = sortColumns(table, sort.key);
-            bool told = false;
-            for (qsizetype n = 1; n < columns.size(); ++n) {
-                const QString& column = columns[n];
-                if (!m_cat.hasColumn(table, column) || m_cat.hasIndexStartingWith(table, column, sort.key))
-                    continue;
-                // On a populated table each index reads every row: the first start says so.
-                if (!told && m_options.onStep)
-                    m_options.onStep(QStringLiteral("建立排序索引 %1").arg(table));
-                told = true;
-                QString name = QStringLiteral("IX_%1_O%2").arg(table.left(24)).arg(n);
-                for (int k = 1; m_cat.hasIndex(name); ++k)
-                    name = QStringLiteral("IX_%1_O%2_%3").arg(table.left(20)).arg(n).arg(k);
-                ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)").arg(name, table, column, sort.key));
-                m_cat.noteIndexPair(name, table, column, sort.key);
-            }
-        }
+    // A small code table may have come without any index, even on its code.
+    if (!m_cat.hasIndexLeadingWith(table, key)) {
+        QString name = QStringLiteral("IX_%1_O0").arg(table.left(24));
+        for (int k = 1; m_cat.hasIndex(name); ++k)
+            name = QStringLiteral("IX_%1_O0_%2").arg(table.left(20)).arg(k);
+        ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(name, table, key));
+        m_cat.noteIndex(name, table, key);
+    }
+    const QStringList columns = sortColumns(table, key);
+    bool told = false;
+    for (qsizetype n = 1; n < columns.size(); ++n) {
+        const QString& column = columns[n];
+        if (!m_cat.hasColumn(table, column) || m_cat.hasIndexStartingWith(table, column, key))
+            continue;
+        // On a populated table each index reads every row: the first start says so.
+        if (!told && m_options.onStep)
+            m_options.onStep(QStringLiteral("建立排序索引 %1").arg(table));
+        told = true;
+        QString name = QStringLiteral("IX_%1_O%2").arg(table.left(24)).arg(n);
+        for (int k = 1; m_cat.hasIndex(name); ++k)
+            name = QStringLiteral("IX_%1_O%2_%3").arg(table.left(20)).arg(n).arg(k);
+        ddl(QStringLiteral("CREATE INDEX %1 ON %2 (%3, %4)").arg(name, table, column, key));
+        m_cat.noteIndexPair(name, table, column, key);
     }
     transaction.commit();
 }

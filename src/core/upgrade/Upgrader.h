@@ -86,7 +86,7 @@ class Upgrader {
     void shipLookupIndexes();
     /// An index for each order a list offers, so that a sorted list reads its first screen only.
     void shipSortIndexes();
-    void sortIndexesOnce();
+    void sortIndexesOnce(const QString& table, const QString& key);
     /// Drops the one-column list indexes of older versions that a sort index makes redundant.
     void retireListIndexes();
     /// A unique index on the number of every document master, where its rows allow one.

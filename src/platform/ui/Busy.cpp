@@ -49,8 +49,19 @@ bool WorkNotice::shown() const
 
 void WorkNotice::step(const QString& detail)
 {
+    if (d->started.elapsed() >= d->delayMs)
+        paint(detail, false);
+}
+
+void WorkNotice::announce(const QString& detail)
+{
+    paint(detail, true);
+}
+
+void WorkNotice::paint(const QString& detail, bool always)
+{
     // Only a program with windows shows one; repainting is kept to a few times a second.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || d->started.elapsed() < d->delayMs)
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     if (!d->window) {
         d->window = std::make_unique<QProgressDialog>();
@@ -61,7 +72,7 @@ void WorkNotice::step(const QString& detail)
         d->window->setWindowModality(Qt::ApplicationModal);
         d->window->setLabelText(d->text);
         d->window->show();
-    } else if (d->painted.isValid() && d->painted.elapsed() < 100) {
+    } else if (!always && d->painted.isValid() && d->painted.elapsed() < 100) {
         return;
     }
     if (!detail.isEmpty())

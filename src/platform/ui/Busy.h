@@ -25,10 +25,13 @@ class WorkNotice {
     WorkNotice& operator=(const WorkNotice&) = delete;
     /// Called as the task goes on; `detail` replaces the second line of the text.
     void step(const QString& detail = {});
+    /// A step known to take long: shown at once, as the delay would hide it for all its length.
+    void announce(const QString& detail);
     /// The window is on screen.
     bool shown() const;
 
   private:
+    void paint(const QString& detail, bool always);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

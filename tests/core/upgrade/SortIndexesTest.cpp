@@ -103,6 +103,42 @@ TEST(SortIndexes, AnOlderDatabaseGetsOneForEveryOfferedOrder)
     EXPECT_TRUE(c.scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_OWN_TEL'")).isValid());
 }
 
+// The engine builds a new index when its transaction commits: each table's sort indexes are built
+// while that table is the one named on screen, not all of them after the last name.
+TEST(SortIndexes, EachTablesIndexesAreBuiltWhileItIsNamed)
+{
+    const QString path = testsupport::upgradedDatabase(QStringLiteral("sort-indexes-named"));
+    db::Connection c(testsupport::embeddedParams(path));
+    undoSortIndexes(c);
+    db::Connection other(testsupport::embeddedParams(path));
+    const auto built = [&] {
+        other.renewReadTransaction();
+        return other
+            .scalar(
+                QStringLiteral("SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME LIKE 'IX\\_%\\_O%' ESCAPE '\\'"))
+            .toInt();
+    };
+    core::UpgradeOptions options = localOptions();
+    QStringList named;
+    std::vector<int> builtWhenNamed;
+    options.onStep = [&](const QString& what) {
+        if (!what.startsWith(QStringLiteral("建立排序索引 ")))
+            return;
+        named << what;
+        builtWhenNamed.push_back(built());
+    };
+    const core::UpgradeResult r = core::upgradeDatabase(c, options);
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    ASSERT_GT(named.size(), 20);
+    EXPECT_TRUE(named.contains(QStringLiteral("建立排序索引 CUSTSALE_MASTER")));
+    // By the time a table is named, every table named before it has its indexes.
+    QStringList namedBeforeTheirBuild;
+    for (size_t i = 1; i < builtWhenNamed.size(); ++i)
+        if (builtWhenNamed[i] <= builtWhenNamed[i - 1])
+            namedBeforeTheirBuild << named[qsizetype(i - 1)];
+    EXPECT_EQ(namedBeforeTheirBuild, QStringList());
+}
+
 TEST(SortIndexes, NoMadeIndexDuplicatesTheStartOfAnother)
 {
     // The key and look-up indexes are made only where no unique or sort index starts with their

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest-spi.h>
@@ -172,6 +173,26 @@ TEST(Busy, CursorComesBackAfterAnExceptionAndPausesAreReplaceable)
     ui::pause(500);
     ui::setPauseFunction({});
     EXPECT_EQ(waited, (std::vector<int>{1000, 500}));
+}
+
+// A quick task shows nothing; a step announced as long shows the notice at once, named.
+TEST(Busy, ANoticeWaitsItsDelayUnlessAStepIsAnnouncedAsLong)
+{
+    const auto visibleNotice = []() -> QProgressDialog* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QProgressDialog*>(w); d && d->isVisible())
+                return d;
+        return nullptr;
+    };
+    ui::WorkNotice notice(QStringLiteral("更新中"), 60000);
+    notice.step(QStringLiteral("已執行 20 個指令"));
+    EXPECT_EQ(visibleNotice(), nullptr);
+    notice.announce(QStringLiteral("建立排序索引 PRODUCT"));
+    QProgressDialog* shown = visibleNotice();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->labelText(), QStringLiteral("更新中\n建立排序索引 PRODUCT"));
+    notice.announce(QStringLiteral("建立排序索引 CUSTOMER"));
+    EXPECT_EQ(shown->labelText(), QStringLiteral("更新中\n建立排序索引 CUSTOMER")) << "the next table at once too";
 }
 
 } // namespace
