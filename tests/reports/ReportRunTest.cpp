@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -197,6 +198,26 @@ TEST_F(ReportRun, RangeCombosFollowThePanelsRules)
     EXPECT_EQ(customers().upper->text(), "C01");
     customers().upper->setText("C09");
     customers().lower->setText("C02");
+    EXPECT_EQ(customers().upper->text(), "C09");
+    // Typed key by key into the lower one, the whole code reaches the upper one; one typed there stays.
+    customers().lower->setText({});
+    customers().upper->setText({});
+    QApplication::setActiveWindow(form);
+    customers().lower->setFocus();
+    auto type = [&](const char* text) {
+        for (const char* c = text; *c; ++c) {
+            QWidget* top = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : form->window();
+            QTest::keyClick(top->windowHandle(), *c);
+            QCoreApplication::processEvents();
+        }
+        QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), Qt::Key_Escape);
+    };
+    type("C03");
+    EXPECT_EQ(customers().lower->text(), "C03");
+    EXPECT_EQ(customers().upper->text(), "C03");
+    customers().upper->setText("C09");
+    customers().lower->setText({});
+    type("C01");
     EXPECT_EQ(customers().upper->text(), "C09");
     // Store: the range is chosen only with a lower code, and nothing is copied.
     core::ReportRange& stores = form->range(core::ReportPanel::Stock);

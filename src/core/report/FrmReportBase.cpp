@@ -518,8 +518,12 @@ void TFormReportBase::lowerChanged(ReportPanel which)
     ReportRange& r = range(which);
     if (spec(which).lowerRule == LowerRule::CopyToUpper) {
         r.radio->setItemIndex(RangeBetween);
-        if (r.upper->text().isEmpty())
-            r.upper->setText(r.lower->text());
+        // A code typed key by key changes the lower bound at each key: the upper one follows while
+        // it holds what the lower one put there, not only the first character.
+        if (r.upper->text().isEmpty() || r.upper->text() == r.copied) {
+            r.copied = r.lower->text();
+            r.upper->setText(r.copied);
+        }
     } else if (!r.lower->text().isEmpty()) {
         r.radio->setItemIndex(RangeBetween);
     }

@@ -40,6 +40,7 @@ struct ReportRange {
     data::ClientDataSet* list = nullptr;
     data::Provider* provider = nullptr;
     data::DataSource* source = nullptr;
+    QString copied; ///< what the lower bound last copied into the upper one
 };
 
 /// The base of every report form (TForm + seven-digit report number): the filter panels, the header
