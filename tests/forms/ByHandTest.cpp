@@ -71,6 +71,17 @@ void type(const QString& text)
         }
 }
 
+/// A new document by keys: F5, past the date to the party, its code, then the first line's product.
+void startLine(const QString& party, const QString& product)
+{
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type(party);
+    press(Qt::Key_Return);
+    type(product);
+    press(Qt::Key_Return);
+}
+
 QString nameOf(const QWidget* w)
 {
     return !w                          ? QStringLiteral("(none)")
@@ -385,12 +396,7 @@ TEST_F(ByHand, TheMarginUnderTaxIncludedUsesTheUntaxedAmount)
     testsupport::DialogScript script;
     auto* form = dynamic_cast<document::TFormDocument*>(open(36));
     ASSERT_NE(form, nullptr);
-    press(Qt::Key_F5);
-    press(Qt::Key_Return);
-    type(QStringLiteral("C001"));
-    press(Qt::Key_Return);
-    type(QStringLiteral("P001"));
-    press(Qt::Key_Return);
+    startLine(QStringLiteral("C001"), QStringLiteral("P001"));
     press(Qt::Key_Return);
     EXPECT_EQ(form->Ed_Profit->text(), "40.00");
     auto* included = form->DBRadioGroupTAX_FLAG->findChildren<QRadioButton*>().at(1);
@@ -456,12 +462,7 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
 
     auto* quote = dynamic_cast<document::TFormDocument*>(open(40));
     ASSERT_NE(quote, nullptr);
-    press(Qt::Key_F5);
-    press(Qt::Key_Return);
-    type(QStringLiteral("C001"));
-    press(Qt::Key_Return);
-    type(QStringLiteral("P001"));
-    press(Qt::Key_Return);
+    startLine(QStringLiteral("C001"), QStringLiteral("P001"));
     ASSERT_EQ(quote->CDS_DataSub->fieldByName(QStringLiteral("PRFS"))->asFloat(), 37.5) << "the margin on 100";
     EXPECT_EQ(leaks(quote), QStringList());
     testsupport::screenshot(window.get(), QStringLiteral("quote-without-cost-right"));

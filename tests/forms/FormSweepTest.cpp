@@ -14,6 +14,7 @@
 #include "shell/FrmMainErp.h"
 #include "support/ProgramSession.h"
 
+#include "support/DialogScript.h"
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -37,20 +38,6 @@
 #include <memory>
 
 namespace {
-
-/// Answers every box as a person pressing Enter would, and every dialog as Esc: a sweep opens
-/// forms whose first steps ask or refuse, which is not what it looks at.
-class AnswerAll : public ui::DialogService {
-  public:
-    AnswerAll() { ui::setDialogService(this); }
-    ~AnswerAll() override { ui::setDialogService(nullptr); }
-    AnswerAll(const AnswerAll&) = delete;
-    AnswerAll& operator=(const AnswerAll&) = delete;
-    ui::Button message(const ui::MessageRequest& request) override { return request.defaultButton; }
-    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
-    QString fileName(const ui::FileRequest&) override { return {}; }
-    int execModal(QDialog&) override { return 0; }
-};
 
 /// Whether a signal of the object has a receiver; receivers() is the object's own business.
 struct Receivers : QObject {
@@ -142,7 +129,7 @@ QStringList faults(QWidget* form)
 // named, the ones that do something and a toolkit control's own parts are not.
 TEST(FormSweepCheck, NamesWhatDoesNothing)
 {
-    AnswerAll answers;
+    testsupport::AnswerAll answers;
     ui::Form form(nullptr, ui::FormKind::TopLevel);
     auto* layout = new QVBoxLayout(&form);
     auto* works = new QPushButton(QStringLiteral("存檔"), &form);
@@ -183,7 +170,7 @@ TEST_P(FormSweep, EveryButtonDoesSomethingAndNoHeadingIsAFieldName)
                                         QString::fromLatin1(who.user), QString::fromLatin1(who.role));
     if (QLatin1String(who.role) != QLatin1String("ADMIN"))
         session.exec(QStringLiteral("DELETE FROM ORG_POWER WHERE ORG_ID = ?"), {QString::fromLatin1(who.role)});
-    AnswerAll answers;
+    testsupport::AnswerAll answers;
     auto window = std::make_unique<shell::TFormMainErp>();
     window->setGeometry(0, 0, 1366, 768);
     window->show();

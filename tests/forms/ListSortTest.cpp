@@ -14,29 +14,18 @@
 #include "shell/FrmMainErp.h"
 #include "support/ProgramSession.h"
 
+#include "support/DialogScript.h"
 #include <QApplication>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-/// Every box answered as Enter, every dialog as Esc: opening a form may ask, which is not looked at here.
-class AnswerAll : public ui::DialogService {
-  public:
-    AnswerAll() { ui::setDialogService(this); }
-    ~AnswerAll() override { ui::setDialogService(nullptr); }
-    AnswerAll(const AnswerAll&) = delete;
-    AnswerAll& operator=(const AnswerAll&) = delete;
-    ui::Button message(const ui::MessageRequest& request) override { return request.defaultButton; }
-    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
-    QString fileName(const ui::FileRequest&) override { return {}; }
-    int execModal(QDialog&) override { return 0; }
-};
 
 QString planOf(db::Connection& c, const QString& sql)
 {
@@ -47,7 +36,7 @@ QString planOf(db::Connection& c, const QString& sql)
 TEST(ListSorts, EveryOrderAListOffersIsWalkedDownAnIndex)
 {
     testsupport::ProgramSession session(QStringLiteral("list_sorts"));
-    AnswerAll answers;
+    testsupport::AnswerAll answers;
     auto window = std::make_unique<shell::TFormMainErp>();
     window->setGeometry(0, 0, 1366, 768);
     window->show();

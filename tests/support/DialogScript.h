@@ -58,4 +58,18 @@ class DialogScript : public ui::DialogService {
     ui::DialogService* m_previous = nullptr;
 };
 
+/// Answers every box as a person pressing Enter would, and every dialog as Esc: for tests that open
+/// forms whose first steps may ask or refuse, which is not what they look at.
+class AnswerAll : public ui::DialogService {
+  public:
+    AnswerAll() { ui::setDialogService(this); }
+    ~AnswerAll() override { ui::setDialogService(nullptr); }
+    AnswerAll(const AnswerAll&) = delete;
+    AnswerAll& operator=(const AnswerAll&) = delete;
+    ui::Button message(const ui::MessageRequest& request) override { return request.defaultButton; }
+    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
+    QString fileName(const ui::FileRequest&) override { return {}; }
+    int execModal(QDialog&) override { return 0; }
+};
+
 } // namespace testsupport

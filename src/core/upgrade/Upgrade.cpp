@@ -463,6 +463,18 @@ void Upgrader::retireListIndexes()
     }
 }
 
+QStringList Upgrader::storedTwice(const QString& table, const QString& column, const QString& counted)
+{
+    db::Query q(m_conn, QStringLiteral("SELECT FIRST 5 %2 FROM %1 WHERE %3 GROUP BY %2 HAVING COUNT(*) > 1 ORDER BY %2")
+                            .arg(table, column, counted));
+    ++m_result.statements;
+    q.open();
+    QStringList twice;
+    while (q.next())
+        twice << q.asString(0).trimmed();
+    return twice;
+}
+
 void Upgrader::uniqueNumbers()
 {
     // A document's number names it alone, whatever a counter or an import does. A master that
@@ -475,16 +487,7 @@ void Upgrader::uniqueNumbers()
         if (!table.endsWith(QLatin1String("_MASTER")) || table.startsWith(QLatin1String("TMP_")) ||
             m_cat.isView(table) || m_cat.hasUniqueIndexOn(table, number))
             continue;
-        QStringList twice;
-        {
-            db::Query q(m_conn, QStringLiteral("SELECT FIRST 5 MASTERBILLID FROM %1 WHERE MASTERBILLID IS NOT NULL "
-                                               "GROUP BY MASTERBILLID HAVING COUNT(*) > 1 ORDER BY MASTERBILLID")
-                                    .arg(table));
-            ++m_result.statements;
-            q.open();
-            while (q.next())
-                twice << q.asString(0).trimmed();
-        }
+        const QStringList twice = storedTwice(table, number, QStringLiteral("MASTERBILLID IS NOT NULL"));
         if (!twice.isEmpty()) {
             m_result.duplicateNumbers << table + QStringLiteral(": ") + twice.join(QStringLiteral(", "));
             m_refused = true;
@@ -511,16 +514,8 @@ void Upgrader::uniqueInvoiceNumbers()
         if (!m_cat.hasTable(table) || m_cat.isView(table) || !m_cat.hasColumn(table, QStringLiteral("INVOICE_NUM")) ||
             m_cat.hasIndex(name))
             continue;
-        QStringList twice;
-        {
-            db::Query q(m_conn, QStringLiteral("SELECT FIRST 5 INVOICE_NUM FROM %1 WHERE INVOICE_NUM <> '' GROUP BY "
-                                               "INVOICE_NUM HAVING COUNT(*) > 1 ORDER BY INVOICE_NUM")
-                                    .arg(table));
-            ++m_result.statements;
-            q.open();
-            while (q.next())
-                twice << q.asString(0).trimmed();
-        }
+        const QStringList twice =
+            storedTwice(table, QStringLiteral("INVOICE_NUM"), QStringLiteral("INVOICE_NUM <> ''"));
         if (!twice.isEmpty()) {
             m_result.duplicateInvoiceNumbers << table + QStringLiteral(": ") + twice.join(QStringLiteral(", "));
             m_refused = true;

@@ -91,6 +91,9 @@ class Upgrader {
     void retireListIndexes();
     /// A unique index on the number of every document master, where its rows allow one.
     void uniqueNumbers();
+    /// The first values `column` holds more than once among the rows `counted` (a fixed condition)
+    /// keeps, for the report that names them.
+    QStringList storedTwice(const QString& table, const QString& column, const QString& counted);
     /// A unique index on the invoice number of each invoice register, where its rows allow one.
     void uniqueInvoiceNumbers();
     /// The transaction-private work tables the program's long runs keep their scratch rows in.
