@@ -2,7 +2,10 @@
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -475,6 +478,51 @@ TEST(Fields, ANumberIsWrittenOnlyWhereItDiffers)
     ds.post();
     EXPECT_THROW(amt->setAsFloatIfChanged(1), platform::Error) << "a write that differs needs an edit";
     EXPECT_FALSE(amt->setAsFloatIfChanged(0)) << "one that does not, not";
+}
+
+TEST(Fields, ARoundedFieldStoresWhatItShowsHoweverItIsWritten)
+{
+    ClientDataSet ds;
+    Field* amt = ds.addField("AMT", FieldKind::Float);
+    Field* note = ds.addField("NOTE", FieldKind::String, 20);
+    ds.createDataSet();
+    std::vector<double> validated;
+    amt->onValidate = [&](Field& f) {
+        validated.push_back(f.asFloat());
+        if (f.asFloat() > 5000)
+            throw platform::Error(QStringLiteral("too much"));
+    };
+    const auto halfAway = [](double v) { return v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5); };
+    roundAsWritten(*amt, [](double v) { return v; });
+    roundAsWritten(*amt, halfAway); // set again, as at a second opening: replaced, not stacked
+    ds.append();
+    struct Way {
+        const char* what;
+        std::function<void()> write;
+        double stored;
+    };
+    const Way ways[] = {
+        {"typed", [&] { amt->setEditText(QStringLiteral("99.5")); }, 100},
+        {"as a double", [&] { amt->setAsFloat(100.4); }, 100},
+        {"as a variant", [&] { amt->setValue(QVariant(-25.5)); }, -26},
+        {"as text", [&] { amt->setAsString(QStringLiteral("1025.5")); }, 1026},
+        {"where it differs", [&] { amt->setAsFloatIfChanged(7.5); }, 8},
+    };
+    for (const Way& w : ways) {
+        validated.clear();
+        w.write();
+        EXPECT_EQ(amt->asFloat(), w.stored) << w.what;
+        EXPECT_EQ(amt->displayText(), QString::number(w.stored)) << w.what;
+        EXPECT_EQ(validated, std::vector<double>{w.stored}) << w.what << ": the field's own check sees what is stored";
+    }
+    EXPECT_THROW(amt->setAsFloat(5000.5), platform::Error) << "the own check refuses the rounded 5001";
+    EXPECT_EQ(amt->asFloat(), 8) << "and the value before stays";
+    amt->setAsString(QString());
+    EXPECT_TRUE(amt->isNull()) << "an emptied amount stays empty, not 0";
+    note->setAsString(QStringLiteral("2.5"));
+    EXPECT_EQ(note->asString(), QStringLiteral("2.5")) << "other fields are not touched";
+    ds.post();
+    EXPECT_TRUE(amt->isNull());
 }
 
 TEST(Fields, CopiesAndInMemorySets)

@@ -1,0 +1,42 @@
+#include "platform/data/FieldRounding.h"
+
+#include "platform/data/Field.h"
+
+namespace data {
+
+namespace {
+
+/// A validator that writes another value stores that one instead: the rounded number is written in
+/// the typed one's place, and that write runs the field's own validator.
+struct RoundingValidator {
+    Field::Event own;
+    std::function<double(double)> rounding;
+
+    void operator()(Field& f) const
+    {
+        if (!f.isNull()) {
+            const double typed = f.asFloat();
+            const double stored = rounding(typed);
+            if (stored != typed) {
+                f.setAsFloat(stored);
+                return;
+            }
+        }
+        if (own)
+            own(f);
+    }
+};
+
+} // namespace
+
+void roundAsWritten(Field& field, std::function<double(double)> rounding)
+{
+    // Set again at every opening of the set: the rounding is replaced, not wrapped once more.
+    if (auto* set = field.onValidate.target<RoundingValidator>()) {
+        set->rounding = std::move(rounding);
+        return;
+    }
+    field.onValidate = RoundingValidator{std::move(field.onValidate), std::move(rounding)};
+}
+
+} // namespace data
