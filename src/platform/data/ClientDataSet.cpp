@@ -4,6 +4,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/text/Identifiers.h"
 
 #include <QFile>
@@ -1427,9 +1428,11 @@ void ClientDataSet::post()
     const quint64 nextLogSeq = m_nextLogSeq;
     storeEdit(typed);
     const quint64 postedSeq = r->logSeq;
-    setState(DataSetState::Browse);
-    notify(DataEvent::DataSetChange);
     try {
+        // What the screen reads on the state change (a name looked up for a box) fails the post as
+        // the save does: the row is not stored, so it must not look stored.
+        setState(DataSetState::Browse);
+        notify(DataEvent::DataSetChange);
         fire(afterPost);
     } catch (...) {
         // A save that failed after the post leaves the user's values in the edit, not in the grid as
@@ -1508,6 +1511,29 @@ void ClientDataSet::cancel()
         fire(afterScroll);
 }
 
+namespace {
+
+/// What failed after a delete had been stored, told as that: the row is deleted, the screen behind.
+std::exception_ptr deletedNotShown(const std::exception_ptr& failure)
+{
+    QString why;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::SilentAbort&) {
+        return failure;
+    } catch (const db::Error& e) {
+        why = e.message(); // the server's text: "not done" would say the opposite
+    } catch (const platform::Error& e) {
+        why = e.message();
+    } catch (const std::exception& e) {
+        why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return std::make_exception_ptr(platform::Error(QStringLiteral("資料已刪除，但畫面未能更新，請重新查詢:\n") + why));
+}
+
+} // namespace
+
 void ClientDataSet::deleteRecord()
 {
     checkActive();
@@ -1519,7 +1545,22 @@ void ClientDataSet::deleteRecord()
         throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
     checkCanModify();
     fire(beforeDelete);
-    fire(beforeScroll);
+    // Past this point a set that does not log deletes has its row deleted in the database: what
+    // fails while the next row is shown must not read as a delete that failed.
+    std::exception_ptr notShown;
+    const auto showing = [&](const Event& event) {
+        if (m_logDeletes) {
+            fire(event);
+            return;
+        }
+        try {
+            fire(event);
+        } catch (...) {
+            if (!notShown)
+                notShown = std::current_exception();
+        }
+    };
+    showing(beforeScroll);
     if (m_view.empty() || m_cur < 0)
         throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
     // Pending changes of an edit go silently with the row.
@@ -1547,11 +1588,16 @@ void ClientDataSet::deleteRecord()
     m_cur = m_view.empty() ? -1 : std::min(at, int(m_view.size()) - 1);
     m_bof = m_eof = m_view.empty();
     ++m_calcGeneration;
-    setState(DataSetState::Browse);
-    notify(DataEvent::RowRemoved, nullptr, at);
-    notify(DataEvent::DataSetChange);
-    fire(afterDelete);
-    fire(afterScroll);
+    const Event shown = [this, at](ClientDataSet&) {
+        setState(DataSetState::Browse);
+        notify(DataEvent::RowRemoved, nullptr, at);
+        notify(DataEvent::DataSetChange);
+    };
+    showing(shown);
+    showing(afterDelete);
+    showing(afterScroll);
+    if (notShown)
+        std::rethrow_exception(deletedNotShown(notShown));
 }
 
 // --- change log -----------------------------------------------------------------------------
