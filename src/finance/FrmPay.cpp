@@ -18,6 +18,7 @@
 #include "platform/data/MasterDetail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -1179,21 +1180,51 @@ void TFormSettlement::checkWithinSave(db::Connection& c)
     const QString refusal = settlementChanged(c, m_side, M("MASTERBILLID")->asString(), list);
     if (!refusal.isEmpty())
         throw document::SaveRefused(refusal);
+    if (receipt())
+        exportReceivedWithinSave(c);
+}
+
+// A receipt's cheques go into the register with the receipt itself: a receipt stored without them
+// could not be collected, and one told as failed while stored would be entered and settled twice.
+void TFormSettlement::exportReceivedWithinSave(db::Connection& c)
+{
+    const chequeexport::Document doc = chequeDocument();
+    const QString table = QStringLiteral("CHK_RCV");
+    if (const QString taken = chequeexport::numberTaken(c, table, doc); !taken.isEmpty())
+        throw document::SaveRefused(taken);
+    const chequeexport::Earlier earlier = chequeexport::earlierCheques(c, table, sMainFlag, doc.number());
+    if (!doc.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
+        return;
+    if (earlier.movedOn) {
+        // A cheque in collection or cashed stays where its batch put it while the receipt keeps it.
+        if (chequeexport::registerMatches(c, table, doc))
+            return;
+        throw document::SaveRefused(QStringLiteral("支票已兌付或託收不可重新匯出..!"));
+    }
+    chequeexport::writeReceived(c, doc);
+}
+
+chequeexport::Document TFormSettlement::chequeDocument() const
+{
+    chequeexport::Document doc{sMainFlag, {}, {}};
+    for (const QString& c : kind().masterColumns)
+        if (Field* f = masterField(c.toLatin1().constData()))
+            doc.master.insert(c, f->value());
+    for (int r = 0; r < CDS_PayChk->recordCount(); ++r) {
+        ClientDataSet::RowScope row(*CDS_PayChk, r);
+        QVariantMap values;
+        for (Field* f : CDS_PayChk->fields())
+            if (!f->isCalculated())
+                values.insert(f->fieldName(), f->value());
+        doc.cheques.append(values);
+    }
+    return doc;
 }
 
 void TFormSettlement::showStored()
 {
     TFormBillBase::showStored();
     Ed_BankIOID->setText(remittanceNumber());
-}
-
-void TFormSettlement::CDS_DataMasterAfterPost()
-{
-    TFormBillBase::CDS_DataMasterAfterPost();
-    // A receipt's cheques follow every save into the register; its questions come after the save,
-    // which stays stored whatever is answered.
-    if (receipt() && !m_saveFailed)
-        ui::guarded([this] { SpeedButton16Click(); });
 }
 
 // The cheques a document put into the registers go with it: left in hand there, they could still
@@ -1230,39 +1261,19 @@ void TFormSettlement::SpeedButton16Click()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() != data::DataSetState::Browse)
         return;
-    chequeexport::Document doc{sMainFlag, {}, {}};
-    for (const QString& c : kind().masterColumns)
-        if (Field* f = masterField(c.toLatin1().constData()))
-            doc.master.insert(c, f->value());
-    for (int r = 0; r < CDS_PayChk->recordCount(); ++r) {
-        ClientDataSet::RowScope row(*CDS_PayChk, r);
-        QVariantMap values;
-        for (Field* f : CDS_PayChk->fields())
-            if (!f->isCalculated())
-                values.insert(f->fieldName(), f->value());
-        doc.cheques.append(values);
-    }
+    const chequeexport::Document doc = chequeDocument();
     db::Connection& c = connection();
     const QString number = doc.number();
+    const QString table = receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY");
+    // Every question and refusal comes before the first write: the export is all of it or none.
     // A document whose cheque rows are gone takes its earlier cheques out of the registers too:
     // left in hand there, they could still be collected or cashed.
-    if (receipt()) {
-        const chequeexport::Earlier earlier =
-            chequeexport::earlierCheques(c, QStringLiteral("CHK_RCV"), sMainFlag, number);
-        if (!doc.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
-            return;
-        if (!earlier.cheques.isEmpty()) {
-            if (earlier.movedOn)
-                refuse(QStringLiteral("支票已兌付或託收不可重新匯出..!"));
-            if (!ui::confirm(QStringLiteral("已有相關應收票據資料,確定重新匯出票據資料到應收票據資料  ?"), ui::No))
-                return;
-        }
-        chequeexport::writeReceived(c, doc);
-        return;
-    }
-    const QString batch = chequeexport::earlierBatch(c, sMainFlag, number);
-    if (doc.has(QStringLiteral("2")) || !batch.isEmpty()) {
-        if (!batch.isEmpty()) {
+    QString batch;
+    bool endorse = false;
+    if (!receipt()) {
+        batch = chequeexport::earlierBatch(c, sMainFlag, number);
+        endorse = doc.has(QStringLiteral("2")) || !batch.isEmpty();
+        if (endorse && !batch.isEmpty()) {
             if (!batches::movedOn(c, batches::endorsement(), batch).isEmpty())
                 refuse(QStringLiteral("支票已兌付不可重新匯出..!"));
             if (!ui::confirm(QStringLiteral("已有相關轉付票據資料單:") + batch +
@@ -1270,26 +1281,43 @@ void TFormSettlement::SpeedButton16Click()
                              ui::No))
                 return;
         }
-        const QString batchNumber =
-            batch.isEmpty()
-                ? core::GetMaxBillID(c, QStringLiteral("CHKRCHG_NUM"), M("PAY_DATE")->asString(), QStringLiteral("FI"))
-                : batch;
+    }
+    const chequeexport::Earlier earlier = chequeexport::earlierCheques(c, table, sMainFlag, number);
+    const bool own = doc.has(QStringLiteral("1")) || !earlier.cheques.isEmpty();
+    if (!own && !endorse)
+        return;
+    if (own && !earlier.cheques.isEmpty()) {
+        if (earlier.movedOn)
+            refuse(receipt() ? QStringLiteral("支票已兌付或託收不可重新匯出..!")
+                             : QStringLiteral("支票已兌付不可重新匯出..!"));
+        if (!ui::confirm(receipt() ? QStringLiteral("已有相關應收票據資料,確定重新匯出票據資料到應收票據資料  ?")
+                                   : QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"),
+                         ui::No))
+            return;
+    }
+    if (const QString taken = chequeexport::numberTaken(c, table, doc); !taken.isEmpty())
+        refuse(taken);
+    // The counter commits on its own, as every number drawn.
+    const QString batchNumber =
+        endorse && batch.isEmpty()
+            ? core::GetMaxBillID(c, QStringLiteral("CHKRCHG_NUM"), M("PAY_DATE")->asString(), QStringLiteral("FI"))
+            : batch;
+    db::Transaction transaction(c);
+    if (endorse) {
         try {
             chequeexport::writeEndorsement(c, doc, batchNumber, batch.isEmpty());
         } catch (const batches::BatchRefused& e) {
+            transaction.rollback();
             refuse(e.message());
         }
     }
-    const chequeexport::Earlier earlier = chequeexport::earlierCheques(c, QStringLiteral("CHK_PAY"), sMainFlag, number);
-    if (!doc.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
-        return;
-    if (!earlier.cheques.isEmpty()) {
-        if (earlier.movedOn)
-            refuse(QStringLiteral("支票已兌付不可重新匯出..!"));
-        if (!ui::confirm(QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"), ui::No))
-            return;
+    if (own) {
+        if (receipt())
+            chequeexport::writeReceived(c, doc);
+        else
+            chequeexport::writeIssued(c, doc);
     }
-    chequeexport::writeIssued(c, doc);
+    transaction.commit();
 }
 
 // --- remittance hand-over -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/document/BillBase.h"
 #include "finance/FinanceParts.h"
+#include "finance/rules/ChequeExport.h"
 #include "finance/rules/Settlement.h"
 
 #include <QHash>
@@ -82,11 +83,10 @@ class TFormSettlement : public document::TFormBillBase {
     void SpeedButton12Click();
     void SpeedButton13bClick();
     /// "聯結票據系統": the stored document's cheques into the cheque registers (a payment's
-    /// endorsed ones as an endorsement batch); a re-export asks first and is refused once one of
-    /// the cheques it would replace has moved on.
+    /// endorsed ones as an endorsement batch), all of it or none; a re-export asks first and is
+    /// refused once one of the cheques it would replace has moved on, as is a cheque number the
+    /// register holds for another document.
     void SpeedButton16Click();
-    /// The save, then a receipt's cheque export.
-    void CDS_DataMasterAfterPost() override;
     void SpeedButton17Click();
     void SpeedButton18Click();
     /// The ellipsis of a settlement row opens its document.
@@ -104,6 +104,10 @@ class TFormSettlement : public document::TFormBillBase {
     /// The documents' open amounts must be what the rows were loaded with: another payment or
     /// receipt saved since would otherwise settle a document twice.
     void checkWithinSave(db::Connection& connection) override;
+    /// A receipt's cheques into the received-cheque register, inside the save's transaction.
+    void exportReceivedWithinSave(db::Connection& connection);
+    /// The document on screen as the cheque export reads it.
+    chequeexport::Document chequeDocument() const;
     void showStored() override;
     void CheckDeletable(const QString& number) override;
     void deleteCompanions(const QString& number) override;

@@ -73,6 +73,53 @@ bool Document::has(const QString& chequeClass) const
     return false;
 }
 
+QString numberTaken(db::Connection& connection, const QString& table, const Document& d)
+{
+    const QString& name = registerTable(table);
+    QStringList seen;
+    for (const QVariantMap& row : d.cheques) {
+        const QString id = text(row, "CHK_ID");
+        if (text(row, "CHK_CLASSNO") != QLatin1String("1") || id.isEmpty())
+            continue;
+        if (seen.contains(id))
+            return QStringLiteral("支票號碼 %1 重複輸入, 無法存檔..!").arg(id);
+        seen << id;
+        db::Query q(connection, QStringLiteral("SELECT SOURCE_TYPE, SOURCE_ID FROM %1 WHERE CHK_ID = ?").arg(name));
+        q.bind(0, id);
+        q.open();
+        if (!q.next())
+            continue;
+        const QString type = q.asString(0).trimmed(), source = q.asString(1).trimmed();
+        if (type == d.kindCode && source == d.number())
+            continue; // its own earlier export, replaced by this one
+        const QString holder = !source.isEmpty()                  ? QStringLiteral("單據 ") + source
+                               : name == QLatin1String("CHK_RCV") ? QStringLiteral("應收票據資料")
+                                                                  : QStringLiteral("應付票據資料");
+        return QStringLiteral("支票號碼 %1 已存在於%2, 無法存檔..!").arg(id, holder);
+    }
+    return {};
+}
+
+bool registerMatches(db::Connection& connection, const QString& table, const Document& d)
+{
+    QStringList wanted;
+    for (const QVariantMap& row : d.cheques)
+        if (text(row, "CHK_CLASSNO") == QLatin1String("1") && !text(row, "CHK_ID").isEmpty())
+            wanted << text(row, "CHK_ID") + QLatin1Char(':') + QString::number(number(row, "AMT", 0), 'g', 15);
+    db::Query q(
+        connection,
+        QStringLiteral("SELECT CHK_ID, AMT FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?").arg(registerTable(table)));
+    q.bind(0, d.kindCode);
+    q.bind(1, d.number());
+    q.open();
+    QStringList held;
+    while (q.next())
+        held << q.asString(0).trimmed() + QLatin1Char(':') + QString::number(q.asFloat(1), 'g', 15);
+    wanted.sort();
+    held.sort();
+    return wanted == held;
+}
+
 Earlier earlierCheques(db::Connection& connection, const QString& table, const QString& kindCode, const QString& number)
 {
     db::Query q(connection, QStringLiteral("SELECT CHK_ID, CHK_TYPE FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?")

@@ -36,6 +36,14 @@ Earlier earlierCheques(db::Connection& connection, const QString& table, const Q
 /// The endorsement batch an earlier export wrote ("" when none).
 QString earlierBatch(db::Connection& connection, const QString& kindCode, const QString& number);
 
+/// Why the document's cheque rows of class "1" cannot go into `table` (CHK_PAY or CHK_RCV): a number
+/// given twice in the document, or one the register holds for another document or as its own row,
+/// named with that document; "" when none.
+QString numberTaken(db::Connection& connection, const QString& table, const Document& document);
+/// Whether `table` holds exactly the document's cheque rows of class "1" from its earlier export,
+/// by number and amount.
+bool registerMatches(db::Connection& connection, const QString& table, const Document& document);
+
 /// In one transaction: the earlier exported cheques of the document leave the register and its
 /// cheque rows of class "1" are written in hand. Refused (platform::Error) when an earlier one
 /// has moved on meanwhile.
