@@ -504,7 +504,9 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'X-R'");
 }
 
-TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesUntilOneHasMovedOn)
+// The receipt and its cheques in the register are one save: no question between them, and a
+// change the register cannot take refuses the whole save.
+TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesInTheSameSaveUntilOneHasMovedOn)
 {
     testsupport::DialogScript script;
     conn().exec("INSERT INTO REC_MASTER (MASTERBILLID, BILL_DATE, PAY_DATE, CUST_CORP_ID, CUST_CORP_NAME, EMPLOYEE_ID, "
@@ -526,20 +528,30 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesUntilOneHasMovedOn)
     const auto exported = [] {
         return testsupport::rowText(conn(),
                                     "SELECT COALESCE(LIST(CHK_ID || ':' || CHK_TYPE || ':' || BANK_NAME || ':' || "
-                                    "CHK_KIND || ':' || REMARK, ' '), '') FROM CHK_RCV WHERE SOURCE_ID = "
-                                    "'DB-X1'");
+                                    "CHK_KIND || ':' || REMARK || ':' || CAST(AMT AS INTEGER), ' '), '') FROM CHK_RCV "
+                                    "WHERE SOURCE_ID = 'DB-X1'");
     };
     saveAgain();
-    EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入"));
-    script.expectMessage(QStringLiteral("已有相關應收票據資料,確定重新匯出票據資料到應收票據資料  ?"), ui::Yes);
+    EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
     saveAgain();
-    EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入"));
+    EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
 
-    // In collection now: the receipt is saved, its cheque stays where the batch put it.
+    // In collection now: saved as it is, the cheque stays where the batch put it; its amount changed,
+    // the save is refused whole and what was typed stays.
     conn().exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID) VALUES ('G-X', 'X-R1', 'K1')");
-    script.expectMessage(QStringLiteral("支票已兌付或託收不可重新匯出..!"));
     saveAgain();
-    EXPECT_EQ(exported(), QStringLiteral("X-R1:1:台灣銀行:支票:應收沖帳單DB-X1轉入"));
+    EXPECT_EQ(exported(), QStringLiteral("X-R1:1:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
+    f.dbSBtnEdit->click();
+    f.CDS_PayChk->edit();
+    f.CDS_PayChk->fieldByName("AMT")->setAsFloat(300);
+    f.CDS_PayChk->post();
+    script.expectMessage(QStringLiteral("支票已兌付或託收不可重新匯出..!"));
+    press(Qt::Key_F8);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    EXPECT_EQ(value("SELECT CAST(AMT AS INTEGER) FROM REC_CHK WHERE MASTERBILLID = 'DB-X1'").toInt(), 250);
+    EXPECT_EQ(exported(), QStringLiteral("X-R1:1:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
     conn().exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'X-R1'");
 
     // The cheque row removed on the form: its cheque leaves the register with the save.
@@ -548,11 +560,66 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesUntilOneHasMovedOn)
     script.expectMessage(QStringLiteral("確定"), ui::Yes);
     click(f.SpeedButton13b);
     EXPECT_EQ(f.CDS_PayChk->recordCount(), 0);
-    script.expectMessage(QStringLiteral("已有相關應收票據資料"), ui::Yes);
     press(Qt::Key_F8);
     EXPECT_EQ(exported(), QString());
     EXPECT_EQ(script.pending(), 0);
     conn().exec("DELETE FROM REC_MASTER WHERE MASTERBILLID = 'DB-X1'");
+}
+
+// A cheque number the register has taken since it was typed (another clerk registered it, or
+// another receipt holds it) is refused before anything is stored, naming the document that holds
+// it or the register; and so is one given twice.
+TEST_F(PayForm, AReceiptsChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnythingIsStored)
+{
+    struct Case {
+        QStringList cheques;
+        const char* meanwhile; ///< what another clerk stores after the cheques were typed
+        QString told;
+    };
+    const Case cases[] = {
+        {{"T-1"},
+         "INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID, SOURCE_TYPE, "
+         "SOURCE_ID) VALUES ('T-1', '0', 100, 'NTD', 1, 100, 'C2', 'DB', 'DB-OTHER')",
+         QStringLiteral("支票號碼 T-1 已存在於單據 DB-OTHER")},
+        {{"T-2"},
+         "INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID) VALUES "
+         "('T-2', '0', 100, 'NTD', 1, 100, 'C2')",
+         QStringLiteral("支票號碼 T-2 已存在於應收票據資料")},
+        {{"T-3", "T-3"}, nullptr, QStringLiteral("支票號碼 T-3 重複輸入")},
+    };
+    auto& f = receipt();
+    const int receipts = count("SELECT COUNT(*) FROM REC_MASTER");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        testsupport::DialogScript script;
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+        press(Qt::Key_Tab);
+        f.PageControl2->setCurrentIndex(2);
+        for (const QString& number : c.cheques) {
+            click(f.SpeedButton12);
+            auto& chk = *f.CDS_PayChk;
+            chk.fieldByName("CHK_ID")->setAsString(number);
+            chk.fieldByName("AMT")->setAsFloat(100);
+            chk.fieldByName("EXPDATE")->setAsString(day(30));
+            chk.fieldByName("BANK_ID")->setAsString("004");
+            chk.fieldByName("CUST_ACNT")->setAsString("1-1");
+            chk.post();
+        }
+        if (c.meanwhile)
+            conn().exec(QString::fromLatin1(c.meanwhile));
+        script.expectMessage(c.told);
+        press(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(f.CDS_PayChk->recordCount(), c.cheques.size()) << "what was typed stays";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM REC_MASTER"), receipts);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE SOURCE_TYPE = 'DB' AND SOURCE_ID <> 'DB-OTHER'"), 0);
+        script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+        f.dbSBtnCancel->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID IN ('T-1', 'T-2')");
 }
 
 TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOneMovedOn)

@@ -1,0 +1,348 @@
+// Every statement of a finance form's save, re-save and delete made to fail in turn, through the
+// form as a clerk works it: after each failure either nothing of the work is stored and the form
+// holds what was typed, or all of it is stored and the clerk is told so; the books hold after
+// every one. The failure comes from the connection itself (db::StatementFault), so a look-up the
+// screen runs while the record is posted fails as surely as a write.
+#include "finance/FrmPay.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/db/Query.h"
+#include "platform/db/StatementFault.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/widgets/Controls.h"
+
+#include <QDate>
+#include <functional>
+
+namespace {
+
+using financetest::FinanceForms;
+
+/// Answers every question Yes (a delete is confirmed, a receipt that settles nothing is kept) and
+/// every other box OK; keeps what the clerk was told.
+class Told : public ui::DialogService {
+  public:
+    Told() { ui::setDialogService(this); }
+    ~Told() override { ui::setDialogService(nullptr); }
+    Told(const Told&) = delete;
+    Told& operator=(const Told&) = delete;
+    ui::Button message(const ui::MessageRequest& request) override
+    {
+        texts << request.text;
+        return request.buttons & ui::Yes ? ui::Yes : ui::Ok;
+    }
+    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
+    QString fileName(const ui::FileRequest&) override { return {}; }
+    int execModal(QDialog&) override { return 0; }
+    bool said(const QString& words) const { return texts.join(QLatin1Char('|')).contains(words); }
+    QStringList texts;
+};
+
+/// A box typed into and the master field it fills; "%1" in the text is a serial, so that each
+/// new record has a number of its own where the clerk types the number.
+struct Typed {
+    const char* box;
+    const char* field;
+    const char* text;
+};
+
+struct Kind {
+    const char* name;
+    int item;
+    const char* table; ///< the master table, keyed by `key`
+    const char* key;
+    QList<Typed> fill;   ///< a new record
+    QList<Typed> change; ///< what a re-save changes
+    QStringList written; ///< every table the work writes, compared whole after a failure
+    /// What the clerk does beyond typing (a receipt's cheque row); `again` for the re-save.
+    std::function<void(core::TFormDataClass&, bool again)> more = {};
+};
+
+void PrintTo(const Kind& k, std::ostream* out)
+{
+    *out << k.name;
+}
+
+const QStringList kVouchers{QStringLiteral("ACCOUNTVOUCHER_MASTER"), QStringLiteral("ACCOUNTVOUCHER_DETAIL")};
+
+QString day(int offset)
+{
+    return QDate::currentDate().addDays(offset).toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+int serial = 0;
+
+void receiptCheque(core::TFormDataClass& form, bool again)
+{
+    auto& f = dynamic_cast<finance::TFormSettlement&>(form);
+    data::ClientDataSet& chk = *f.CDS_PayChk;
+    if (again) {
+        chk.first();
+        chk.edit();
+        chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(300);
+        chk.post();
+        return;
+    }
+    f.PageControl2->setCurrentIndex(2);
+    QTest::mouseClick(f.SpeedButton12, Qt::LeftButton);
+    chk.fieldByName(QStringLiteral("CHK_ID"))->setAsString(QStringLiteral("SW-C%1").arg(serial));
+    chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(250);
+    chk.fieldByName(QStringLiteral("EXPDATE"))->setAsString(day(30));
+    chk.fieldByName(QStringLiteral("BANK_ID"))->setAsString(QStringLiteral("004"));
+    chk.fieldByName(QStringLiteral("CUST_ACNT"))->setAsString(QStringLiteral("123-456"));
+    chk.post();
+}
+
+const Kind kKinds[] = {
+    {.name = "deposit",
+     .item = 54,
+     .table = "BANK_CASH",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "ACNT_ID", "B1"}, {"DBEdit3", "AMT", "1000"}},
+     .change = {{"DBEdit3", "AMT", "1200"}},
+     .written = QStringList{QStringLiteral("BANK_CASH"), QStringLiteral("BANK_ACCOUNT")} + kVouchers},
+    {.name = "transfer",
+     .item = 55,
+     .table = "BANK_TRAN",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "OUT_ACNT_ID", "B1"},
+              {"wwDBLookupCombo3", "IN_ACNT_ID", "B2"},
+              {"DBEdit3", "OUT_AMT", "3000"}},
+     .change = {{"DBEdit3", "OUT_AMT", "2500"}},
+     .written = QStringList{QStringLiteral("BANK_TRAN"), QStringLiteral("BANK_ACCOUNT")} + kVouchers},
+    {.name = "issued cheque",
+     .item = 56,
+     .table = "CHK_PAY",
+     .key = "CHK_ID",
+     .fill = {{"DBEdit2", "CHK_ID", "SW-P%1"},
+              {"wwDBLookupCombo1", "ACNT_ID", "K1"},
+              {"DBEdit3", "CORP_ID", "S1"},
+              {"DBEdit12", "AMT", "800"}},
+     .change = {{"DBEdit12", "AMT", "900"}},
+     .written = QStringList{QStringLiteral("CHK_PAY")} + kVouchers},
+    {.name = "received cheque",
+     .item = 57,
+     .table = "CHK_RCV",
+     .key = "CHK_ID",
+     .fill = {{"DBEdit2", "CHK_ID", "SW-R%1"}, {"DBEdit3", "CORP_ID", "C1"}, {"DBEdit12", "AMT", "500"}},
+     .change = {{"DBEdit12", "AMT", "650"}},
+     .written = QStringList{QStringLiteral("CHK_RCV")} + kVouchers},
+    {.name = "receipt",
+     .item = 65,
+     .table = "REC_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = QStringList{QStringLiteral("REC_MASTER"), QStringLiteral("REC_SUB"), QStringLiteral("REC_PLUS"),
+                            QStringLiteral("REC_CHK"), QStringLiteral("CHK_RCV")} +
+                kVouchers,
+     .more = receiptCheque},
+};
+
+class StatementSweep : public FinanceForms, public ::testing::WithParamInterface<Kind> {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {53, 54, 55, 56, 57, 58, 64, 65, 67, 68, 69, 70})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
+        session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S1', '永豐紙業')");
+        session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
+        for (const char* account : {"B1", "B2", "K1"})
+            session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME, BEFORE_AMT, "
+                          "NOW_AMT) VALUES (?, '活存', ?, '004', '臺灣銀行', 10000, 10000)",
+                          {QString::fromLatin1(account), QStringLiteral("0100-") + QLatin1String(account)});
+    }
+
+    /// Every row of the tables, as text, in a fixed order.
+    static QString snapshot(const QStringList& tables)
+    {
+        QStringList out;
+        for (const QString& table : tables) {
+            db::Query q(conn(), QStringLiteral("SELECT * FROM %1").arg(table));
+            q.open();
+            QStringList rows;
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.columnCount(); ++i)
+                    values << (q.isNull(i) ? QStringLiteral("<null>") : q.asString(i));
+                rows << values.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            out << table + QLatin1Char(':') + rows.join(QLatin1Char('\n'));
+        }
+        return out.join(QLatin1String("\n--\n"));
+    }
+    static QString text(const Typed& t)
+    {
+        const QString typed = QString::fromLatin1(t.text);
+        return typed.contains(QLatin1String("%1")) ? typed.arg(serial) : typed;
+    }
+    static void typeAll(core::TFormDataClass& f, const QList<Typed>& entries)
+    {
+        for (const Typed& t : entries) {
+            type(child(f, t.box), text(t));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
+    }
+    /// The typed values the form holds, "" when all of them are there.
+    static QString notHeld(core::TFormDataClass& f, const QList<Typed>& entries)
+    {
+        QStringList lost;
+        for (const Typed& t : entries)
+            if (field(f, t.field)->asString() != text(t))
+                lost << QString::fromLatin1(t.field) + QLatin1Char('=') + field(f, t.field)->asString();
+        return lost.join(QLatin1Char(' '));
+    }
+    /// The typed values the stored row holds, "" when all of them are there.
+    static QString notStored(const Kind& k, const QString& key, const QList<Typed>& entries)
+    {
+        QStringList lost;
+        for (const Typed& t : entries) {
+            const QVariant v = value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                         .arg(QLatin1String(t.field), QLatin1String(k.table), QLatin1String(k.key)),
+                                     {key});
+            if (!v.isValid() || (QString::number(v.toDouble()) != text(t) && v.toString().trimmed() != text(t)))
+                lost << QString::fromLatin1(t.field) + QLatin1Char('=') + v.toString();
+        }
+        return lost.join(QLatin1Char(' '));
+    }
+    static bool stored(const Kind& k, const QString& key)
+    {
+        return value(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 = ?")
+                         .arg(QLatin1String(k.table), QLatin1String(k.key)),
+                     {key})
+            .isValid();
+    }
+    static void click(QWidget* b)
+    {
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    /// A new record typed in, or the record on screen put into edit and changed.
+    static void prepare(const Kind& k, core::TFormDataClass& f, bool again)
+    {
+        if (again) {
+            click(f.dbSBtnEdit);
+            ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+            typeAll(f, k.change);
+        } else {
+            ++serial;
+            click(f.dbSBtnNew1);
+            ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+            typeAll(f, k.fill);
+        }
+        if (k.more)
+            k.more(f, again);
+    }
+
+    static constexpr int kMostStatements = 400;
+};
+
+// The save, then the re-save, then the delete: each statement fails once. A failure before the
+// commit keeps what was typed (or the record listed) and changes nothing; one after it is told as
+// stored (or deleted); the last one goes through whole.
+TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheScreenTellsTheTruth)
+{
+    const Kind& k = GetParam();
+    auto& f = open(k.item);
+    const auto typedFor = [&](bool again) { return again ? k.change : k.fill; };
+
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "re-save" : "save");
+        prepare(k, f, again);
+        QString before = snapshot(k.written);
+        bool through = false;
+        for (int n = 1; n <= kMostStatements && !through; ++n) {
+            Told told;
+            int seen = 0;
+            bool fired = false;
+            QString failed;
+            {
+                db::StatementFault fault(conn(), n);
+                click(f.dbSBtnSave);
+                seen = fault.seen();
+                fired = fault.fired();
+                failed = fault.failedStatement().left(120);
+            }
+            const QString trace = QStringLiteral("n = %1 (%2): %3").arg(n).arg(failed, told.texts.join(" | "));
+            const QString key = field(f, k.key)->asString();
+            if (!fired) {
+                EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse) << trace.toStdString();
+                EXPECT_TRUE(stored(k, key)) << trace.toStdString();
+                EXPECT_EQ(notStored(k, key, typedFor(again)), QString()) << trace.toStdString();
+                EXPECT_GT(seen, 1);
+                through = true;
+            } else if (f.CDS_DataMaster->isEditing()) {
+                EXPECT_EQ(snapshot(k.written), before) << trace.toStdString();
+                EXPECT_FALSE(told.said(QStringLiteral("已存檔"))) << trace.toStdString();
+                EXPECT_FALSE(told.texts.isEmpty()) << "a failure is told: " << trace.toStdString();
+                EXPECT_EQ(notHeld(f, typedFor(again)), QString()) << trace.toStdString();
+            } else {
+                // Stored: all of it, and said so.
+                EXPECT_TRUE(told.said(QStringLiteral("資料已存檔"))) << trace.toStdString();
+                EXPECT_TRUE(stored(k, key)) << trace.toStdString();
+                EXPECT_EQ(notStored(k, key, typedFor(again)), QString()) << trace.toStdString();
+                prepare(k, f, again);
+                before = snapshot(k.written);
+            }
+            EXPECT_BOOKS(conn());
+            if (HasFailure())
+                return;
+        }
+        EXPECT_TRUE(through) << "no save ran through within " << kMostStatements << " statements";
+    }
+
+    // The delete of the record on screen.
+    QString before = snapshot(k.written);
+    bool through = false;
+    for (int n = 1; n <= kMostStatements && !through; ++n) {
+        const QString key = field(f, k.key)->asString();
+        Told told;
+        bool fired = false;
+        QString failed;
+        {
+            db::StatementFault fault(conn(), n);
+            click(f.dbSBtnDelete1);
+            fired = fault.fired();
+            failed = fault.failedStatement().left(120);
+        }
+        const QString trace = QStringLiteral("n = %1 (%2): %3").arg(n).arg(failed, told.texts.join(" | "));
+        const bool listed = f.CDS_DataMaster->locate(QString::fromLatin1(k.key), key);
+        if (!fired) {
+            EXPECT_FALSE(stored(k, key)) << trace.toStdString();
+            EXPECT_FALSE(listed) << trace.toStdString();
+            through = true;
+        } else if (stored(k, key)) {
+            EXPECT_EQ(snapshot(k.written), before) << trace.toStdString();
+            EXPECT_FALSE(told.said(QStringLiteral("已刪除"))) << trace.toStdString();
+            EXPECT_TRUE(listed) << "still stored, still listed: " << trace.toStdString();
+        } else {
+            EXPECT_TRUE(told.said(QStringLiteral("資料已刪除"))) << trace.toStdString();
+            EXPECT_FALSE(listed) << trace.toStdString();
+            // Another record to delete at the next statement.
+            {
+                Told quiet;
+                prepare(k, f, false);
+                click(f.dbSBtnSave);
+            }
+            ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+            before = snapshot(k.written);
+        }
+        EXPECT_BOOKS(conn());
+        if (HasFailure())
+            return;
+    }
+    EXPECT_TRUE(through) << "no delete ran through within " << kMostStatements << " statements";
+}
+
+INSTANTIATE_TEST_SUITE_P(FinanceForms, StatementSweep, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(QLatin1Char(' '), QLatin1Char('_'));
+                             return name.toStdString();
+                         });
+
+} // namespace
