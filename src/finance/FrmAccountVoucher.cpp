@@ -4,6 +4,7 @@
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rounding.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/FormParts.h"
 #include "finance/rules/Ledger.h"
@@ -323,6 +324,12 @@ void TFormAccountVoucher::SpeedButton6Click()
     const std::vector<GeneratedLine> lines =
         generateVoucherLines(connection(), M("SOURCE_TYPE")->asString(), M("SOURCE_ID")->asString().trimmed(),
                              M("BILL_DATE")->asString(), VoucherSettings::fromGlobals());
+    // The voucher of a foreign document is in its currency at its rate, so every line keeps the
+    // document's amount and books it in the local currency.
+    if (!lines.empty() && !lines.front().moneyId.isEmpty()) {
+        M("MONEY_ID")->setAsString(lines.front().moneyId);
+        M("MONEY_RATE")->setAsFloat(lines.front().rate);
+    }
     for (const GeneratedLine& g : lines) {
         CDS_DataSub->append();
         try {
@@ -493,7 +500,9 @@ void TFormAccountVoucher::CDS_DataSubACCOUNT_IDValidate(Field& field)
 void TFormAccountVoucher::fillLine()
 {
     const Side side = sideOf(L("CORD_NAME")->asString());
-    const double amount = homeAmount(L("V_AMOUNT")->value(), L("MONEY_RATE")->value());
+    // A foreign amount at its rate has more decimals than the books keep.
+    const double amount =
+        core::RoundNum(homeAmount(L("V_AMOUNT")->value(), L("MONEY_RATE")->value()), core::iAccount_amtdot);
     L("CORD_NO")->setAsString(sideDigit(side));
     L("AMOUNT")->setAsFloat(amount);
     L("D_AMT")->setAsFloat(side == Side::Debit ? amount : 0);

@@ -1,5 +1,7 @@
 #include "reports/TradeReports.h"
 
+#include "core/LocalMoney.h"
+
 namespace reports {
 
 namespace {
@@ -98,8 +100,8 @@ QString sumOrZero(const QString& column)
 
 QString baseUnitPrice(const QString& alias, const QString& price)
 {
-    return QStringLiteral("%1.%2 * COALESCE(NULLIF(%1.MONEY_RATE, 0), 1) / COALESCE(NULLIF(%1.PACK_QTY, 0), 1)")
-        .arg(alias, price);
+    return core::localUnitPriceSql(alias + QLatin1Char('.') + price, alias + QStringLiteral(".MONEY_RATE"),
+                                   QStringLiteral("COALESCE(NULLIF(%1.PACK_QTY, 0), 1)").arg(alias));
 }
 
 QString unitCost(int costRule, const QString& product, const QString& upTo)

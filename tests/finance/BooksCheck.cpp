@@ -187,6 +187,80 @@ void checkSettlements(db::Connection& c, QStringList& faults)
     }
 }
 
+/// The rate a document's amounts are booked at: its MONEY_RATE, with none or 0 as 1.
+double bookedRate(const db::Query& q, int column)
+{
+    return q.isNull(column) || q.asFloat(column) == 0 ? 1 : q.asFloat(column);
+}
+
+/// Goods priced in the supplier's currency enter the ledger in NT$: each row's IN_AMT is its line's
+/// net price at the line's rate, per base unit, times the quantity (an allowance's whole amount
+/// taken off). Vouchers made from a document in a foreign currency keep its currency and rate on
+/// every line, and book each line's amount at that rate, to the ledger's decimals.
+void checkLocalAmounts(db::Connection& c, QStringList& faults)
+{
+    struct Priced {
+        const char* kind;
+        const char* lines;
+        double sign;
+        bool perUnit;
+    };
+    const Priced priced[] = {{"AC", "PURCHASE_DETAIL", 1, true},
+                             {"AE", "PURCHASEBK_DETAIL", -1, true},
+                             {"AF", "PURCHASEDIS_DETAIL", -1, false}};
+    for (const Priced& k : priced) {
+        db::Query q(c, QStringLiteral("SELECT L.MASTERBILLID, L.KEYINTIME, L.PROD_ID, COALESCE(L.IN_AMT, 0), "
+                                      "COALESCE(D.NET_PRICE, 0), D.MONEY_RATE, COALESCE(D.PACK_QTY, 0), "
+                                      "COALESCE(D.QTY, 0) FROM PROD_CHGDATA L JOIN %1 D ON D.MASTERBILLID = "
+                                      "L.MASTERBILLID AND D.KEYINTIME = L.KEYINTIME AND D.PROD_ID = L.PROD_ID "
+                                      "WHERE L.FLAG_ID = '%2'")
+                           .arg(QLatin1String(k.lines), QLatin1String(k.kind)));
+        q.open();
+        while (q.next()) {
+            const double pack = q.asFloat(6) > 0 ? q.asFloat(6) : 1;
+            const double local = q.asFloat(4) * bookedRate(q, 5);
+            const double want = k.perUnit ? k.sign * local / pack * q.asFloat(7) : -local;
+            if (!same(q.asFloat(3), want, 4))
+                faults << QStringLiteral("ledger row %1/%2 of %3: IN_AMT %4, its line at the rate gives %5")
+                              .arg(q.asString(0), q.asString(1), q.asString(2))
+                              .arg(q.asFloat(3), 0, 'f', 4)
+                              .arg(want, 0, 'f', 4);
+        }
+    }
+
+    const int decimals = ledgerDecimals(c);
+    const std::pair<const char*, const char*> sources[] = {{"AC", "PURCHASE_MASTER"},    {"AE", "PURCHASEBK_MASTER"},
+                                                           {"AF", "PURCHASEDIS_MASTER"}, {"BC", "CUSTSALE_MASTER"},
+                                                           {"BD", "CUSTSALEBK_MASTER"},  {"BE", "CUSTSALEDIS_MASTER"}};
+    for (const auto& [kind, table] : sources) {
+        db::Query q(c, QStringLiteral("SELECT V.MASTERBILLID, L.KEYINTIME, S.MONEY_RATE, L.MONEY_RATE, "
+                                      "COALESCE(L.V_AMOUNT, 0), COALESCE(L.AMOUNT, 0) FROM ACCOUNTVOUCHER_MASTER V "
+                                      "JOIN %1 S ON S.MASTERBILLID = V.SOURCE_ID JOIN ACCOUNTVOUCHER_DETAIL L ON "
+                                      "L.MASTERBILLID = V.MASTERBILLID WHERE V.SOURCE_TYPE = '%2' AND "
+                                      "COALESCE(NULLIF(S.MONEY_RATE, 0), 1) <> 1")
+                           .arg(QLatin1String(table), QLatin1String(kind)));
+        q.open();
+        while (q.next()) {
+            const QString where = q.asString(0) + QLatin1Char('/') + q.asString(1);
+            const double rate = bookedRate(q, 2);
+            if (bookedRate(q, 3) != rate)
+                faults << QStringLiteral("voucher line %1 from a document at rate %2 has rate %3")
+                              .arg(where)
+                              .arg(rate)
+                              .arg(bookedRate(q, 3));
+            // A generated voucher may put its rounding difference on one line: one unit of the
+            // decimals is allowed.
+            else if (std::abs(q.asFloat(5) - q.asFloat(4) * rate) > std::pow(10.0, -decimals) + 1e-9)
+                faults << QStringLiteral("voucher line %1: amount %2 where %3 at the rate %4 gives %5")
+                              .arg(where)
+                              .arg(q.asFloat(5))
+                              .arg(q.asFloat(4))
+                              .arg(rate)
+                              .arg(q.asFloat(4) * rate);
+        }
+    }
+}
+
 } // namespace
 
 QStringList booksFaults(db::Connection& connection)
@@ -196,6 +270,7 @@ QStringList booksFaults(db::Connection& connection)
     checkBankBalances(connection, faults);
     checkBankRows(connection, faults);
     checkSettlements(connection, faults);
+    checkLocalAmounts(connection, faults);
     faults << finance::cheques::stateFaults(connection);
     return faults;
 }

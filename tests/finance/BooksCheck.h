@@ -15,7 +15,9 @@ namespace testsupport {
 ///   bank slip and transfer moved it by its amount at its rate, in the direction of its type;
 /// - every settled document's SURPLUS and PAYED_AMT are its total less the settlement rows that
 ///   name it (returns and allowances with their negative sign);
-/// - every cheque's state is the one its batch and return rows give it.
+/// - every cheque's state is the one its batch and return rows give it;
+/// - local amounts are foreign amounts times the rate: the ledger rows of goods bought, returned
+///   and allowed in a foreign currency, and the lines of vouchers made from foreign documents.
 /// Amounts are compared rounded to the ledger's amount decimals (bank figures to four decimals,
 /// as sums in another order may differ in the last bits).
 QStringList booksFaults(db::Connection& connection);

@@ -1,5 +1,6 @@
 #include "core/document/CostRecalculation.h"
 
+#include "core/LocalMoney.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -199,6 +200,88 @@ const char* const kNewFigures =
     "OUT_COST = IIF(FLAG_ID IN (%1), OUT_COST, :C), OUT_AMT = IIF(FLAG_ID IN (%1), OUT_AMT, :C * OUT_QTY), "
     "CHG_COST = IIF(FLAG_ID IN (%1), CHG_COST, :C), CHG_AMT = IIF(FLAG_ID IN (%1), CHG_AMT, :C * CHG_QTY)";
 
+// The rows of goods priced in a foreign currency carry the line's amounts at its rate, as the save
+// writes them; rows an earlier program wrote in the document's currency are put right here, before
+// the walk averages their amounts. Only the rows whose figures differ are written.
+struct PricedRows {
+    const char* kind;  // FLAG_ID of the rows
+    const char* table; // the document's lines
+    const char* sign;  // of the incoming quantity and amount
+    bool perUnit;      // NET_PRICE prices the entered unit (else it is the line's whole amount)
+};
+const PricedRows kPricedRows[] = {{"AC", "PURCHASE_DETAIL", "1", true},
+                                  {"AE", "PURCHASEBK_DETAIL", "-1", true},
+                                  {"AF", "PURCHASEDIS_DETAIL", "-1", false}};
+
+QString pricedRowsSql(const PricedRows& rows, bool oneProduct)
+{
+    const QString pack =
+        rows.perUnit ? QStringLiteral("IIF(COALESCE(PACK_QTY, 0) > 0, PACK_QTY, 1)") : QStringLiteral("1");
+    // The figures as the save's ledger row has them: an allowance moves no quantity and takes its
+    // whole amount off; goods move their quantity, free goods coming in at no cost.
+    const QString figures =
+        rows.perUnit ? QStringLiteral("NET_PRICE = :U, NET_AMT = %1 * :U * :Q, COST_AMT = %1 * :U * :Q, "
+                                      "IN_COST = IIF(:Q + :G <> 0, :U * :Q / (:Q + :G), 0), IN_AMT = %1 * :U * :Q")
+                           .arg(QLatin1String(rows.sign))
+                     : QStringLiteral("NET_PRICE = :U, NET_AMT = -:U, COST_AMT = -:U, IN_COST = 0, IN_AMT = -:U");
+    const QString differs =
+        rows.perUnit
+            ? QStringLiteral("NET_PRICE IS DISTINCT FROM :U OR IN_AMT IS DISTINCT FROM %1 * :U * :Q OR "
+                             "NET_AMT IS DISTINCT FROM %1 * :U * :Q OR COST_AMT IS DISTINCT FROM %1 * :U * :Q OR "
+                             "IN_COST IS DISTINCT FROM IIF(:Q + :G <> 0, :U * :Q / (:Q + :G), 0)")
+                  .arg(QLatin1String(rows.sign))
+            : QStringLiteral("NET_PRICE IS DISTINCT FROM :U OR IN_AMT IS DISTINCT FROM -:U OR "
+                             "NET_AMT IS DISTINCT FROM -:U OR COST_AMT IS DISTINCT FROM -:U OR IN_COST <> 0");
+    return QStringLiteral("EXECUTE BLOCK (ONE VARCHAR(20) = ?)\nAS\n"
+                          "  DECLARE M TYPE OF COLUMN PROD_CHGDATA.MASTERBILLID;\n"
+                          "  DECLARE K TYPE OF COLUMN PROD_CHGDATA.KEYINTIME;\n"
+                          "  DECLARE P TYPE OF COLUMN PROD_CHGDATA.PROD_ID;\n"
+                          "  DECLARE U DOUBLE PRECISION;\n"
+                          "  DECLARE Q DOUBLE PRECISION;\n"
+                          "  DECLARE G DOUBLE PRECISION;\n"
+                          "BEGIN\n"
+                          "  FOR SELECT MASTERBILLID, KEYINTIME, PROD_ID, %1, COALESCE(QTY, 0), COALESCE(GIVE_QTY, 0)\n"
+                          "      FROM %2 WHERE %3 <> 1 AND PROD_ID IS NOT NULL %4\n"
+                          "      INTO :M, :K, :P, :U, :Q, :G DO\n"
+                          "    UPDATE PROD_CHGDATA SET %5\n"
+                          "      WHERE MASTERBILLID = :M AND FLAG_ID = '%6' AND KEYINTIME = :K AND PROD_ID = :P\n"
+                          "        AND (%7);\n"
+                          "END")
+        .arg(core::localUnitPriceSql(QStringLiteral("COALESCE(NET_PRICE, 0)"), QStringLiteral("MONEY_RATE"), pack),
+             QLatin1String(rows.table), core::localRateSql(QStringLiteral("MONEY_RATE")),
+             oneProduct ? QStringLiteral("AND PROD_ID = :ONE") : QString(), figures, QLatin1String(rows.kind), differs);
+}
+
+// A receipt in a foreign currency that an earlier program saved left its price in that currency as
+// the product's last purchase cost. Where the newest receipt line is foreign and the last cost is
+// still its unconverted price, it becomes the price at the rate; any other last cost stays.
+QString lastCostSql(bool oneProduct)
+{
+    const QString pack = QStringLiteral("IIF(COALESCE(PACK_QTY, 0) > 0, PACK_QTY, 1)");
+    return QStringLiteral(
+               "EXECUTE BLOCK (ONE VARCHAR(20) = ?)\nAS\n"
+               "  DECLARE P TYPE OF COLUMN PURCHASE_DETAIL.PROD_ID;\n"
+               "  DECLARE R DOUBLE PRECISION;\n"
+               "  DECLARE UNCONVERTED DOUBLE PRECISION;\n"
+               "  DECLARE CONVERTED DOUBLE PRECISION;\n"
+               "BEGIN\n"
+               "  FOR SELECT DISTINCT PROD_ID FROM PURCHASE_DETAIL WHERE %1 <> 1 AND PROD_ID IS NOT NULL %2\n"
+               "      INTO :P DO\n"
+               "  BEGIN\n"
+               "    R = NULL;\n"
+               "    SELECT FIRST 1 %1, COALESCE(NET_PRICE, 0) / %3, %4 FROM PURCHASE_DETAIL\n"
+               "      WHERE PROD_ID = :P AND COALESCE(NET_PRICE, 0) <> 0\n"
+               "      ORDER BY PROD_ID DESC, BILL_DATE DESC, MASTERBILLID DESC, KEYINTIME DESC\n"
+               "      INTO :R, :UNCONVERTED, :CONVERTED;\n"
+               "    IF (R IS NOT NULL AND R <> 1) THEN\n"
+               "      UPDATE PRODUCT2 SET LAST_COST = :CONVERTED WHERE PROD_ID = :P AND LAST_COST = :UNCONVERTED;\n"
+               "  END\n"
+               "END")
+        .arg(core::localRateSql(QStringLiteral("MONEY_RATE")),
+             oneProduct ? QStringLiteral("AND PROD_ID = :ONE") : QString(), pack,
+             core::localUnitPriceSql(QStringLiteral("COALESCE(NET_PRICE, 0)"), QStringLiteral("MONEY_RATE"), pack));
+}
+
 } // namespace
 
 bool recalculateCosts(db::Connection& connection, const QString& prodId, const RunProgress& progress)
@@ -207,6 +290,9 @@ bool recalculateCosts(db::Connection& connection, const QString& prodId, const R
     const QString incoming = QString::fromLatin1(kIncoming);
     db::Transaction transaction(connection);
     connection.exec(QString::fromLatin1(kOpenings).arg(QLatin1String(scope.products)), {prodId});
+    for (const PricedRows& rows : kPricedRows)
+        connection.exec(pricedRowsSql(rows, !prodId.isEmpty()), {prodId});
+    connection.exec(lastCostSql(!prodId.isEmpty()), {prodId});
 
     db::Query walk(
         connection,

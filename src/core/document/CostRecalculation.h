@@ -16,7 +16,10 @@ namespace document {
 /// goods in ("EA", "AC", "AE", "AF", "AI", "AJ") average what comes in; a row that brings the
 /// quantity to exactly 0 keeps the cost before it, as the saves do. The walk runs in the server:
 /// one sorted pass over the rows, then one pass in storage order that writes only the rows whose
-/// figures change. The run is one transaction, so a stop or an error writes nothing.
+/// figures change. Before the walk, the rows of foreign-currency receipts, returns and allowances
+/// get their document lines' amounts at the rate, and a last cost left in a foreign currency is
+/// converted, as the saves now write them. The run is one transaction, so a stop or an error writes
+/// nothing.
 /// `prodId` empty: every product. `progress` counts ledger rows, each once walked and once written
 /// (the total is twice the rows). Returns false when `progress` stopped the run.
 bool recalculateCosts(db::Connection& connection, const QString& prodId = {}, const RunProgress& progress = {});

@@ -1,5 +1,6 @@
 #include "core/document/DocumentSave.h"
 
+#include "core/LocalMoney.h"
 #include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/document/KitOrders.h"
@@ -100,14 +101,16 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
     l.wuid = wuid;
     l.qty = number(line, "QTY");
     l.giveQty = number(line, "GIVE_QTY");
+    // The goods side prices its lines in the supplier's currency; the ledger and the costs are local.
+    const double rate = number(line, "MONEY_RATE");
     if (kind.ledger == LedgerRows::Incoming || kind.ledger == LedgerRows::NegatedIncoming) {
         // NET_PRICE is the price of the entered unit; the ledger and the costs count single units.
         const double pack = number(line, "PACK_QTY");
-        l.price = number(line, "NET_PRICE") / (pack > 0 ? pack : 1);
+        l.price = core::localUnitPrice(number(line, "NET_PRICE"), rate, pack > 0 ? pack : 1);
     } else if (kind.ledger == LedgerRows::ValueOnly) {
         // The untaxed amount both lowers the stock value and stands in IN_AMT, so that the
         // recalculation, which reads IN_AMT, arrives where the save did.
-        l.price = number(line, "NET_PRICE");
+        l.price = core::localUnitPrice(number(line, "NET_PRICE"), rate);
     } else {
         const QString field = table ? table->valueField : kind.ledgerPrice;
         l.price = number(line, field.isEmpty() ? "STD_COST" : field.toLatin1().constData());

@@ -1,6 +1,7 @@
 #include "finance/rules/VoucherGeneration.h"
 
 #include "core/Globals.h"
+#include "core/LocalMoney.h"
 #include "finance/rules/Voucher.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -355,6 +356,9 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
     const auto number = [&doc](const char* column) {
         return column ? numberOr(doc.value(QLatin1String(column)), 0) : 0.0;
     };
+    // Kinds without a currency (payments, receipts, cost bills) are in the local one.
+    const double rate = core::localRate(number("MONEY_RATE"));
+    const QString moneyId = rate != 1 ? doc.value(QStringLiteral("MONEY_ID")).toString().trimmed() : QString();
     const bool supplier = kind->party == PartySide::Supplier || code == QLatin1String("DA");
     const QString partyName =
         doc.value(supplier ? QStringLiteral("SUPP_CORP_NAME") : QStringLiteral("CUST_CORP_NAME")).toString();
@@ -382,8 +386,8 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
                 continue;
             for (const Row& r : readRows(c, *kind, sourceId, s.inventoriesType)) {
                 const bool plain = r.sign >= 0;
-                out.push_back(
-                    {plain ? rule.side : opposite(rule.side), r.account, plain ? r.debit : r.credit, rowRemark(r)});
+                out.push_back({plain ? rule.side : opposite(rule.side), r.account, plain ? r.debit : r.credit,
+                               rowRemark(r), moneyId, rate});
             }
             continue;
         }
@@ -391,7 +395,7 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
         if (rule.make == LineRule::WhenPerpetual) {
             if (s.inventoriesType != 1)
                 continue;
-            amount = costOfSale(c, code, sourceId);
+            amount = costOfSale(c, code, sourceId) / rate;
         } else {
             amount = number(rule.amount) - number(rule.less);
             if (!(amount > 0))
@@ -420,7 +424,7 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
         case Account::Row:
             break;
         }
-        out.push_back({rule.side, account.trimmed(), amount, headerRemark});
+        out.push_back({rule.side, account.trimmed(), amount, headerRemark, moneyId, rate});
     }
     return out;
 }

@@ -23,12 +23,17 @@ struct VoucherSettings {
     static VoucherSettings fromGlobals();
 };
 
-/// One line a document's voucher gets: amounts in the voucher's currency, as the document has them.
+/// One line a document's voucher gets. The amount is in the document's currency, as the document has
+/// it; a document in a foreign currency names it and its rate, and the voucher books the amount at
+/// that rate (its cost of goods, kept in the local currency, is given back at the rate too). A
+/// document in the local currency names none.
 struct GeneratedLine {
     Side side = Side::None;
     QString accountId;
     double amount = 0;
     QString remark;
+    QString moneyId;
+    double rate = 1;
 
     bool operator==(const GeneratedLine&) const = default;
 };

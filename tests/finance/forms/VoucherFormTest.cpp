@@ -503,6 +503,49 @@ TEST_F(VoucherForm, AVoucherHandedADocumentIsWrittenFromItOnce)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A receipt in dollars at 31.5, while the currency list says 30: its voucher is in dollars at the
+// receipt's rate, every line keeps the 345 dollars and books them in NT$ to the books' decimals.
+TEST_F(VoucherForm, AVoucherOfADollarReceiptBooksItsDollarsAtTheReceiptsRate)
+{
+    testsupport::DialogScript script;
+    const struct {
+        int decimals;
+        const char* receipt;
+        double booked;
+    } cases[] = {{2, "ACUSD2", 10867.5}, {0, "ACUSD0", 10868}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.decimals);
+        core::iAccount_amtdot = k.decimals;
+        session->exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOTAL_SURPLUS, "
+                      "SURPLUS, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, MONEY_ID, MONEY_RATE) VALUES "
+                      "(?, 'S9', '美商', 345, 345, 345, 0, 0, 'USD', 31.5)",
+                      {QString::fromLatin1(k.receipt)});
+        auto& f = open<finance::TFormAccountVoucher>(
+            66, QStringLiteral("&sourcetype=AC&sourceid=%1&action=1").arg(QLatin1String(k.receipt)));
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
+        f.DBGrid2->setFocus();
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString number = field(f, "MASTERBILLID")->asString();
+        EXPECT_EQ(stored("SELECT MONEY_ID FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", number), "USD");
+        EXPECT_EQ(value("SELECT D_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(),
+                  k.booked);
+        for (const auto& [side, account] :
+             {std::pair{"D", core::sPurchases}, std::pair{"C", core::sAccounts_payable}}) {
+            SCOPED_TRACE(side);
+            const QVariantList key{number, account};
+            const QString line =
+                QStringLiteral(" FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND ACCOUNT_ID = ?");
+            EXPECT_EQ(testsupport::rowText(conn(), "SELECT MONEY_ID" + line, key), "USD");
+            EXPECT_EQ(value("SELECT MONEY_RATE" + line, key).toDouble(), 31.5);
+            EXPECT_EQ(value("SELECT V_AMOUNT" + line, key).toDouble(), 345);
+            EXPECT_EQ(value(QStringLiteral("SELECT %1_AMT").arg(QLatin1String(side)) + line, key).toDouble(), k.booked);
+        }
+        forms.clear();
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountStopsTheLines)
 {
     testsupport::DialogScript script;

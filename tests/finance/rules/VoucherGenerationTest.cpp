@@ -81,6 +81,14 @@ class VoucherGeneration : public ::testing::Test {
                "TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT) VALUES ('AC1', 'S1', '東方公司', 1030, 1000, 50, 20)");
         c.exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOTAL_SURPLUS, "
                "TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT) VALUES ('AC2', 'S2', '西方', 210, 200, 10, 0)");
+        // In US dollars: the voucher keeps the dollars and their rate.
+        c.exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOTAL_SURPLUS, "
+               "TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, MONEY_ID, MONEY_RATE) "
+               "VALUES ('AC3', 'S2', '西方', 345, 345, 0, 0, 'USD', 31.5)");
+        c.exec("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, CUST_CORP_ID, CUST_CORP_NAME, NOW_PAY, TOTAL_SURPLUS, "
+               "TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, TOTAL_PLUS, MONEY_ID, MONEY_RATE) VALUES "
+               "('BC3', 'K1', '大華', 0, 100, 100, 0, 0, 0, 'USD', 31.5)");
+        c.exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, STD_COST, QTY) VALUES ('BC3', 'a', 1575, 2)");
         c.exec("INSERT INTO PURCHASEBK_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOTAL_SURPLUS, "
                "TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT) VALUES ('AE1', 'S1', '東方公司', 100, 100, 5, 5)");
         c.exec("INSERT INTO PURCHASEDIS_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOTAL_SURPLUS, "
@@ -128,7 +136,7 @@ std::string shown(const std::vector<GeneratedLine>& lines)
     std::string out;
     for (const GeneratedLine& l : lines)
         out += (l.side == D ? "借 " : "貸 ") + l.accountId.toStdString() + " " + std::to_string(l.amount) + " " +
-               l.remark.toStdString() + "\n";
+               l.remark.toStdString() + " " + l.moneyId.toStdString() + " " + std::to_string(l.rate) + "\n";
     return out;
 }
 
@@ -147,6 +155,8 @@ TEST_F(VoucherGeneration, EachKindBooksItsDocumentByItsTable)
     const QString be1 = QStringLiteral("大華銷貨退回單:BE1,2026/12帳 ");
     const QString ac1 = QStringLiteral("東方公司進貨單:AC1,2026/12帳 ");
     const QString ac2 = QStringLiteral("西方進貨單:AC2,2026/12帳 ");
+    const QString ac3 = QStringLiteral("西方進貨單:AC3,2026/12帳 ");
+    const QString bc3 = QStringLiteral("大華銷貨單:BC3,2026/12帳 ");
     const QString ae1 = QStringLiteral("東方公司進貨退出單:AE1,2026/12帳 ");
     const QString af1 = QStringLiteral("西方進貨折讓單:AF1,2026/12帳 ");
     const QString ah1 = QStringLiteral("西方費用單:AH1,2026/12帳 ");
@@ -194,6 +204,15 @@ TEST_F(VoucherGeneration, EachKindBooksItsDocumentByItsTable)
         {"AC", "AC2", 1, {{D, "1231", 200, ac2}, {D, "1147", 10, ac2}, {C, "2171", 210, ac2}}},
         // An inventory method the table does not know books no goods line.
         {"AC", "AC2", 2, {{D, "1147", 10, ac2}, {C, "2171", 210, ac2}}},
+        {"AC", "AC3", 0, {{D, "5101", 345, ac3, "USD", 31.5}, {C, "2171", 345, ac3, "USD", 31.5}}},
+        // The goods' cost is kept in NT$: 2 x 1,575 is 100 dollars at the rate.
+        {"BC",
+         "BC3",
+         1,
+         {{D, "1142", 100, bc3, "USD", 31.5},
+          {C, "4101", 100, bc3, "USD", 31.5},
+          {D, "5111", 100, bc3, "USD", 31.5},
+          {C, "1231", 100, bc3, "USD", 31.5}}},
         {"AE", "AE1", 0, {{D, "2172", 100, ae1}, {D, "5104", 5, ae1}, {C, "5103", 100, ae1}, {C, "1147", 5, ae1}}},
         {"AE", "AE1", 1, {{D, "2172", 100, ae1}, {D, "5104", 5, ae1}, {C, "1231", 100, ae1}, {C, "1147", 5, ae1}}},
         {"AF", "AF1", 0, {{D, "2171", 42, af1}, {C, "5104", 40, af1}, {C, "1147", 2, af1}}},

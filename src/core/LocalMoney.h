@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <cmath>
+
+// Inline, so that the upgrade's and the look-ups' statements share it without linking the core.
+namespace core {
+
+/// Amounts of a document are in its currency; the stock ledger, the products' costs and the
+/// vouchers are in the local one. The document's rate (MONEY_RATE) turns one into the other, and a
+/// rate that is empty or 0 counts as 1: the document is in the local currency.
+inline double localRate(double rate)
+{
+    return rate == 0 || !std::isfinite(rate) ? 1 : rate;
+}
+
+/// What a document's price of one entered unit (a pack of `pack` base units) makes one base unit
+/// cost in the local currency: price x rate / pack, in this order, as the SQL below computes it, so
+/// that the save and the statements over stored lines arrive at the same double.
+inline double localUnitPrice(double price, double rate, double pack = 1)
+{
+    return price * localRate(rate) / pack;
+}
+
+/// The rate of a row as SQL: `rateColumn` (an expression) with empty and 0 as 1.
+inline QString localRateSql(const QString& rateColumn)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1, 0), 1)").arg(rateColumn);
+}
+
+/// localUnitPrice as SQL over expressions for the price, the rate column and the pack quantity; the
+/// pack expression decides itself what a pack of 0 gives.
+inline QString localUnitPriceSql(const QString& price, const QString& rateColumn, const QString& pack)
+{
+    return QStringLiteral("%1 * %2 / %3").arg(price, localRateSql(rateColumn), pack);
+}
+
+} // namespace core

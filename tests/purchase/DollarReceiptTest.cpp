@@ -1,0 +1,135 @@
+// A receipt in US dollars typed by a clerk at the decimals a new database ships with: the goods
+// enter the ledger and the costs in NT$ at the receipt's rate, and the average-cost recalculation
+// afterwards finds nothing to change.
+#include "PurchaseFixture.h"
+
+#include "core/document/CostRecalculation.h"
+#include "finance/BooksCheck.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+#include "support/DialogScript.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace purchasetest {
+
+namespace {
+
+void press(int key)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key(key));
+    // An editor commits Enter through the event queue.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void type(const QString& text)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClicks(target, text);
+}
+
+} // namespace
+
+TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
+{
+    testsupport::DialogScript script;
+    // E001: 10 in stock at NT$1,600; E002: 8 at NT$1,100. The supplier's goods carry no tax.
+    exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
+    exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, TAX_FLAG, PRICE_NO) VALUES ('S03', '美商', '2', 1)");
+    for (auto [id, qty, cost] : {std::tuple{"E001", 10, 1600}, std::tuple{"E002", 8, 1100}}) {
+        exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, STOP_IN_YN) "
+             "VALUES (?, ?, 'Y', '台', 3000, 'NTD', 'N')",
+             {id, id});
+        exec("INSERT INTO PRODUCT2 (PROD_ID, BEFORE_QTY, FIRST_COST, STD_COST, LAST_COST, AVG_COST, NOW_QTY) "
+             "VALUES (?, ?, ?, ?, ?, ?, ?)",
+             {id, qty, cost, cost, cost, cost, qty});
+        exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES (?, 'A1', ?, ?)", {id, qty, qty});
+    }
+    ASSERT_EQ(core::iIn_totdot, 0);
+
+    purchase::TFormPurchase& f = open();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    // The currency first: the clerk picks dollars, and the rate comes with them.
+    f.wwDBLookupCombo1->setFocus();
+    if (auto* line = f.wwDBLookupCombo1->lineEdit())
+        line->selectAll();
+    type("USD");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), "USD");
+    ASSERT_EQ(num(f.CDS_DataMaster, "MONEY_RATE"), 31.5);
+    f.wwDBLookupCombo3->setFocus();
+    type("S03");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2);
+
+    const struct {
+        const char* code;
+        const char* qty;
+        const char* price;
+    } lines[] = {{"E001", "5", "45"}, {"E002", "4", "30"}};
+    for (const auto& line : lines) {
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        type(QString::fromLatin1(line.code));
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
+        type(QString::fromLatin1(line.qty));
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            editor->selectAll();
+        type(QString::fromLatin1(line.price));
+        int cells = 0;
+        while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+               f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code)) {
+            ASSERT_LT(++cells, 30) << f.DBGrid2->selectedField()->fieldName().toStdString();
+            press(Qt::Key_Return);
+        }
+    }
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+
+    // The receipt and what it owes stay in dollars.
+    EXPECT_EQ(scalar("SELECT TOTAL_NETAMT FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 345);
+    EXPECT_EQ(scalar("SELECT SURPLUS FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 345);
+    // The goods come in at 45 x 31.5 and 30 x 31.5 a unit: (16,000 + 7,087.5) / 15 and (8,800 + 3,780) / 12.
+    const auto cost = [&](const char* column, const char* product) {
+        return scalar(QStringLiteral("SELECT %1 FROM PRODUCT2 WHERE PROD_ID = ?")
+                          .arg(QLatin1String(column))
+                          .toUtf8()
+                          .constData(),
+                      {product})
+            .toDouble();
+    };
+    EXPECT_EQ(scalar("SELECT SUM(IN_AMT) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toDouble(), 10867.5);
+    EXPECT_NEAR(cost("AVG_COST", "E001"), 1539.17, 0.005);
+    EXPECT_NEAR(cost("AVG_COST", "E002"), 1048.33, 0.005);
+    EXPECT_EQ(cost("LAST_COST", "E001"), 1417.5);
+    EXPECT_EQ(cost("LAST_COST", "E002"), 945);
+
+    const auto everything = [&] {
+        return testsupport::rowText(conn(), "SELECT LIST(PROD_ID || ':' || END_QTY || ':' || END_COST || ':' || "
+                                            "IN_AMT, ' ') FROM PROD_CHGDATA") +
+               testsupport::rowText(conn(), "SELECT LIST(PROD_ID || ':' || AVG_COST || ':' || LAST_COST, ' ') "
+                                            "FROM PRODUCT2 WHERE PROD_ID STARTING WITH 'E'");
+    };
+    const QString saved = everything();
+    ASSERT_TRUE(document::recalculateCosts(conn()));
+    EXPECT_EQ(everything(), saved);
+    EXPECT_BOOKS(conn());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace purchasetest
