@@ -14,13 +14,19 @@ namespace core {
 
 namespace {
 
-// The preview reads the packets back at once in this process: they are written in place, without
-// the wait for the disk that a kept file's save has.
+// The preview reads the packets back at once in this process: they are written in place, a buffer at
+// a time as they are encoded, without the wait for the disk that a kept file's save has.
 void writePacket(const data::DataPacket& packet, const QString& path)
 {
     QFile f(path);
-    const QByteArray bytes = packet.toBinary();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    try {
+        packet.writeBinary(f);
+    } catch (const platform::Error&) {
+        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    }
+    if (!f.flush())
         throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
 }
 

@@ -4,14 +4,15 @@
 #include "platform/data/Row.h"
 #include "platform/text/Identifiers.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <QtEndian>
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace data {
 
@@ -39,17 +40,6 @@ QString exactDouble(double v)
     char buf[40];
     const auto r = std::to_chars(buf, buf + sizeof buf, v); // shortest text that reads back exactly
     return QString::fromLatin1(buf, int(r.ptr - buf));
-}
-
-qint64 encodeDateTime(const QDateTime& dt)
-{
-    return dt.date().toJulianDay() * 86400000LL + dt.time().msecsSinceStartOfDay();
-}
-
-QDateTime decodeDateTime(qint64 v)
-{
-    const qint64 day = v >= 0 ? v / 86400000LL : -((-v + 86400000LL - 1) / 86400000LL);
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(v - day * 86400000LL)));
 }
 
 // --- XML -------------------------------------------------------------------------------------
@@ -550,146 +540,327 @@ DataPacket DataPacket::fromXml(const QByteArray& xml, int maxRows)
 }
 
 // --- binary ----------------------------------------------------------------------------------
+//
+// The bytes are those of a QDataStream at kStreamVersion (big-endian, texts as UTF-16 with a byte
+// count, 0xFFFFFFFF for a null text), written and read here directly between the packed rows and
+// the file: a report's rows pass through once, without a QVariant, a growing buffer or a copy of the
+// whole file.
 
-QByteArray DataPacket::toBinary() const
+namespace {
+
+constexpr quint32 kNullLength = 0xFFFFFFFF;
+
+/// Big-endian output through a fixed buffer handed to the device whenever it fills; without a
+/// device the buffer itself grows and is the result.
+class BinaryOut {
+  public:
+    explicit BinaryOut(QIODevice* device) : m_device(device) { m_buf.resize(device ? kChunk : 4096); }
+
+    char* room(size_t n)
+    {
+        if (m_used + n > m_buf.size()) {
+            if (m_device)
+                drain();
+            if (m_used + n > m_buf.size())
+                m_buf.resize(std::max(m_buf.size() * 2, m_used + n));
+        }
+        char* p = m_buf.data() + m_used;
+        m_used += n;
+        return p;
+    }
+    void u8(quint8 v) { *room(1) = char(v); }
+    void u32(quint32 v) { qToBigEndian(v, room(4)); }
+    void u64(quint64 v) { qToBigEndian(v, room(8)); }
+    void f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        u64(bits);
+    }
+    void string(const QString& s)
+    {
+        if (s.isNull()) {
+            u32(kNullLength);
+            return;
+        }
+        utf16(QStringView(s));
+    }
+    void utf16(QStringView s)
+    {
+        u32(quint32(s.size() * 2));
+        char* p = room(size_t(s.size()) * 2);
+        qToBigEndian<quint16>(s.utf16(), s.size(), p);
+    }
+    /// Stored UTF-8 as the UTF-16 a QString would write; ASCII, the most of it, without a QString.
+    void utf8AsUtf16(QByteArrayView v)
+    {
+        const auto* in = reinterpret_cast<const uchar*>(v.data());
+        const qsizetype n = v.size();
+        qsizetype i = 0;
+        while (i < n && in[i] < 0x80)
+            ++i;
+        if (i < n) {
+            utf16(QString::fromUtf8(v));
+            return;
+        }
+        u32(quint32(n * 2));
+        auto* p = reinterpret_cast<uchar*>(room(size_t(n) * 2));
+        for (qsizetype k = 0; k < n; ++k) {
+            p[2 * k] = 0;
+            p[2 * k + 1] = in[k];
+        }
+    }
+    void bytes(QByteArrayView v)
+    {
+        u32(quint32(v.size()));
+        std::memcpy(room(size_t(v.size())), v.data(), size_t(v.size()));
+    }
+    void drain()
+    {
+        if (m_used && m_device->write(m_buf.data(), qint64(m_used)) != qint64(m_used))
+            throw Error(QStringLiteral("Cannot write data packet: %1").arg(m_device->errorString()));
+        m_used = 0;
+    }
+    QByteArray result() const { return QByteArray(m_buf.data(), qsizetype(m_used)); }
+
+  private:
+    static constexpr size_t kChunk = 1 << 20;
+    QIODevice* m_device;
+    std::vector<char> m_buf;
+    size_t m_used = 0;
+};
+
+void writeRows(const QList<FieldDef>& fields, const std::vector<PackedRow>& rows, BinaryOut& out)
 {
-    QByteArray out;
-    QDataStream s(&out, QIODevice::WriteOnly);
-    s.setVersion(kStreamVersion);
-    s.writeRawData(kMagic, sizeof kMagic);
-    s << kFormatVersion << quint32(m_fields.size());
-    for (const FieldDef& d : m_fields)
-        s << d.name << quint8(d.kind) << qint32(d.size) << d.required;
-    s << quint32(m_rows.size());
-    const std::vector<Storage> layout = layoutOf(m_fields);
-    for (const PackedRow& row : m_rows) {
+    std::memcpy(out.room(sizeof kMagic), kMagic, sizeof kMagic);
+    out.u32(kFormatVersion);
+    out.u32(quint32(fields.size()));
+    for (const FieldDef& d : fields) {
+        out.string(d.name);
+        out.u8(quint8(d.kind));
+        out.u32(quint32(qint32(d.size)));
+        out.u8(d.required ? 1 : 0);
+    }
+    out.u32(quint32(rows.size()));
+    const std::vector<Storage> layout = layoutOf(fields);
+    for (const PackedRow& row : rows) {
         for (int i = 0; i < int(layout.size()); ++i) {
-            const bool null = rowcodec::isNull(row, i);
-            s << quint8(null ? 1 : 0);
-            if (null)
+            if (rowcodec::isNull(row, i)) {
+                out.u8(1);
                 continue;
+            }
+            out.u8(0);
             switch (layout[i]) {
             case Storage::Int:
-                s << qint64(rowcodec::intValue(row, i));
+            case Storage::DateTime: // stored as the packet holds it: julian day * 86400000 + msecs
+                out.u64(quint64(rowcodec::intValue(row, i)));
                 break;
             case Storage::Float:
-                s << rowcodec::floatValue(row, i);
+                out.f64(rowcodec::floatValue(row, i));
                 break;
             case Storage::Bool:
-                s << rowcodec::value(row, i, layout[i]).toBool();
-                break;
-            case Storage::DateTime:
-                s << qint64(encodeDateTime(rowcodec::value(row, i, layout[i]).toDateTime()));
+                out.u8(rowcodec::value(row, i, Storage::Bool).toBool() ? 1 : 0);
                 break;
             case Storage::Text:
-                s << QString::fromUtf8(rowcodec::text(row, i));
+                out.utf8AsUtf16(rowcodec::text(row, i));
                 break;
             case Storage::Bytes:
-                s << rowcodec::value(row, i, layout[i]).toByteArray();
+                out.bytes(rowcodec::text(row, i));
                 break;
             }
         }
     }
-    return out;
+}
+
+/// Reads a binary packet from memory: its fields at once, its rows a slice at a time. Every count is
+/// checked against the bytes left before anything is built on it.
+class BinaryPacketParser {
+  public:
+    BinaryPacketParser(const uchar* data, qint64 size, int maxRows) : m_p(data), m_end(data + size)
+    {
+        if (size < qint64(sizeof kMagic) || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+            throw Error(QStringLiteral("Not a data packet"));
+        m_p += sizeof kMagic;
+        const quint32 version = u32();
+        if (version != kFormatVersion)
+            throw Error(QStringLiteral("Unsupported data packet version %1").arg(version));
+        const quint32 fieldCount = u32();
+        // A field takes at least its name's length, kind, size and flag, and a row a null flag per field.
+        if (quint64(fieldCount) * 10 > left())
+            throw Error(
+                QStringLiteral("Invalid data packet: %1 fields declared in %2 bytes").arg(fieldCount).arg(left()));
+        for (quint32 i = 0; i < fieldCount; ++i) {
+            FieldDef d;
+            d.name = string();
+            const quint8 kind = u8();
+            d.size = qint32(u32());
+            d.required = u8() != 0;
+            if (kind > quint8(FieldKind::Boolean))
+                throw Error(QStringLiteral("Invalid data packet: unknown field kind %1").arg(kind));
+            d.kind = FieldKind(kind);
+            m_fields.append(d);
+        }
+        m_rowsLeft = u32();
+        if (m_rowsLeft > 0 && (fieldCount == 0 || quint64(m_rowsLeft) * fieldCount > left()))
+            throw Error(QStringLiteral("Invalid data packet: %1 rows of %2 fields declared in %3 bytes")
+                            .arg(m_rowsLeft)
+                            .arg(fieldCount)
+                            .arg(left()));
+        if (m_rowsLeft > quint32(maxRows))
+            throw TooManyRows(QStringLiteral("Data packet of %1 rows, more than %2").arg(m_rowsLeft).arg(maxRows));
+        m_declared = int(m_rowsLeft);
+        m_layout = layoutOf(m_fields);
+        m_builder.restart(int(m_layout.size()));
+    }
+
+    const QList<FieldDef>& fields() const { return m_fields; }
+    int declaredRows() const { return m_declared; }
+    bool atEnd() const { return m_rowsLeft == 0; }
+
+    /// Appends up to `count` rows to `rows`; the number appended.
+    int read(std::vector<PackedRow>& rows, int count)
+    {
+        int done = 0;
+        for (; done < count && m_rowsLeft > 0; ++done, --m_rowsLeft) {
+            for (const Storage s : m_layout) {
+                if (u8()) {
+                    m_builder.null();
+                    continue;
+                }
+                switch (s) {
+                case Storage::Int:
+                    m_builder.integer(qint64(u64()));
+                    break;
+                case Storage::DateTime:
+                    m_builder.dateTimeCode(qint64(u64()));
+                    break;
+                case Storage::Float: {
+                    const quint64 bits = u64();
+                    double v;
+                    std::memcpy(&v, &bits, 8);
+                    m_builder.real(v);
+                    break;
+                }
+                case Storage::Bool:
+                    m_builder.boolean(u8() != 0);
+                    break;
+                case Storage::Text:
+                    text();
+                    break;
+                case Storage::Bytes: {
+                    const quint32 n = u32();
+                    if (n == kNullLength) {
+                        m_builder.bytes({});
+                        break;
+                    }
+                    need(n);
+                    m_builder.bytes(QByteArrayView(reinterpret_cast<const char*>(m_p), qsizetype(n)));
+                    m_p += n;
+                    break;
+                }
+                }
+            }
+            rows.push_back(m_builder.take(&m_arena));
+        }
+        return done;
+    }
+
+  private:
+    quint64 left() const { return quint64(m_end - m_p); }
+    void need(quint64 n) const
+    {
+        if (n > left())
+            throw Error(QStringLiteral("Invalid data packet: truncated"));
+    }
+    quint8 u8()
+    {
+        need(1);
+        return *m_p++;
+    }
+    quint32 u32()
+    {
+        need(4);
+        const quint32 v = qFromBigEndian<quint32>(m_p);
+        m_p += 4;
+        return v;
+    }
+    quint64 u64()
+    {
+        need(8);
+        const quint64 v = qFromBigEndian<quint64>(m_p);
+        m_p += 8;
+        return v;
+    }
+    /// The UTF-16 units of a text, in m_wide; false for a null text.
+    bool units()
+    {
+        const quint32 n = u32();
+        if (n == kNullLength)
+            return false;
+        if (n % 2)
+            throw Error(QStringLiteral("Invalid data packet: truncated"));
+        need(n);
+        m_wide.resize(n / 2);
+        qFromBigEndian<quint16>(m_p, qsizetype(n / 2), m_wide.data());
+        m_p += n;
+        return true;
+    }
+    QString string()
+    {
+        return units() ? QString(reinterpret_cast<const QChar*>(m_wide.data()), m_wide.size()) : QString();
+    }
+    /// A stored text: a null one reads as empty, as a QString read into a field does.
+    void text()
+    {
+        if (!units()) {
+            m_builder.utf8({});
+            return;
+        }
+        m_narrow.resize(m_wide.size());
+        size_t i = 0;
+        for (; i < m_wide.size() && m_wide[i] < 0x80; ++i)
+            m_narrow[i] = char(m_wide[i]);
+        if (i == m_wide.size())
+            m_builder.utf8(QByteArrayView(m_narrow.data(), qsizetype(i)));
+        else
+            m_builder.text(QStringView(m_wide.data(), qsizetype(m_wide.size())));
+    }
+
+    const uchar* m_p;
+    const uchar* m_end;
+    QList<FieldDef> m_fields;
+    quint32 m_rowsLeft = 0;
+    int m_declared = 0;
+    std::vector<Storage> m_layout;
+    RowArena m_arena;
+    RowBuilder m_builder{0};
+    std::vector<char16_t> m_wide;
+    std::vector<char> m_narrow;
+};
+
+} // namespace
+
+QByteArray DataPacket::toBinary() const
+{
+    BinaryOut out(nullptr);
+    writeRows(m_fields, m_rows, out);
+    return out.result();
+}
+
+void DataPacket::writeBinary(QIODevice& device) const
+{
+    BinaryOut out(&device);
+    writeRows(m_fields, m_rows, out);
+    out.drain();
 }
 
 DataPacket DataPacket::fromBinary(const QByteArray& bytes, int maxRows)
 {
-    if (bytes.size() < qsizetype(sizeof kMagic) || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0)
-        throw Error(QStringLiteral("Not a data packet"));
-    QDataStream s(bytes);
-    s.setVersion(kStreamVersion);
-    s.skipRawData(sizeof kMagic);
-    quint32 version = 0, fieldCount = 0;
-    s >> version;
-    if (version != kFormatVersion)
-        throw Error(QStringLiteral("Unsupported data packet version %1").arg(version));
-    s >> fieldCount;
-    // Counts are checked against the bytes left before anything is built on them: a field takes at
-    // least its name's length, kind, size and flag, and a row a null flag per field.
-    auto left = [&] { return quint64(bytes.size()) - quint64(s.device()->pos()); };
-    if (quint64(fieldCount) * 10 > left())
-        throw Error(QStringLiteral("Invalid data packet: %1 fields declared in %2 bytes").arg(fieldCount).arg(left()));
+    BinaryPacketParser parser(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), maxRows);
     DataPacket p;
-    for (quint32 i = 0; i < fieldCount && s.status() == QDataStream::Ok; ++i) {
-        FieldDef d;
-        quint8 kind = 0;
-        qint32 size = 0;
-        s >> d.name >> kind >> size >> d.required;
-        if (kind > quint8(FieldKind::Boolean))
-            throw Error(QStringLiteral("Invalid data packet: unknown field kind %1").arg(kind));
-        d.kind = FieldKind(kind);
-        d.size = size;
-        p.m_fields.append(d);
-    }
-    quint32 rowCount = 0;
-    s >> rowCount;
-    if (s.status() != QDataStream::Ok)
-        throw Error(QStringLiteral("Invalid data packet: truncated"));
-    if (rowCount > 0 && (fieldCount == 0 || quint64(rowCount) * fieldCount > left()))
-        throw Error(QStringLiteral("Invalid data packet: %1 rows of %2 fields declared in %3 bytes")
-                        .arg(rowCount)
-                        .arg(fieldCount)
-                        .arg(left()));
-    if (rowCount > quint32(maxRows))
-        throw TooManyRows(QStringLiteral("Data packet of %1 rows, more than %2").arg(rowCount).arg(maxRows));
-    const std::vector<Storage> layout = layoutOf(p.m_fields);
-    std::vector<QVariant> values(layout.size());
-    RowArena arena;
-    RowBuilder b{int(layout.size())};
-    for (quint32 r = 0; r < rowCount && s.status() == QDataStream::Ok; ++r) {
-        for (size_t i = 0; i < layout.size(); ++i) {
-            quint8 null = 0;
-            s >> null;
-            if (null) {
-                values[i] = QVariant();
-                continue;
-            }
-            switch (layout[i]) {
-            case Storage::Int: {
-                qint64 v;
-                s >> v;
-                values[i] = v;
-                break;
-            }
-            case Storage::Float: {
-                double v;
-                s >> v;
-                values[i] = v;
-                break;
-            }
-            case Storage::Bool: {
-                bool v;
-                s >> v;
-                values[i] = v;
-                break;
-            }
-            case Storage::DateTime: {
-                qint64 v;
-                s >> v;
-                values[i] = decodeDateTime(v);
-                break;
-            }
-            case Storage::Text: {
-                QString v;
-                s >> v;
-                values[i] = v.isNull() ? QString(QLatin1String("")) : v;
-                break;
-            }
-            case Storage::Bytes: {
-                QByteArray v;
-                s >> v;
-                values[i] = v;
-                break;
-            }
-            }
-        }
-        for (size_t i = 0; i < layout.size(); ++i)
-            b.value(values[i], layout[i]);
-        p.m_rows.push_back(b.take(&arena));
-    }
-    if (s.status() != QDataStream::Ok)
-        throw Error(QStringLiteral("Invalid data packet: truncated"));
+    p.m_fields = parser.fields();
+    p.m_rows.reserve(size_t(parser.declaredRows()));
+    parser.read(p.m_rows, parser.declaredRows());
     return p;
 }
 
@@ -701,23 +872,85 @@ void DataPacket::saveToFile(const QString& path) const
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    f.write(xml ? toXml() : toBinary());
+    if (xml)
+        f.write(toXml());
+    else
+        writeBinary(f);
     if (!f.commit())
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
 }
 
 DataPacket DataPacket::loadFromFile(const QString& path, int maxRows)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
-    if (bytes.startsWith(QByteArray(kMagic, sizeof kMagic)))
-        return fromBinary(bytes, maxRows);
-    const QByteArray head = bytes.left(64).trimmed();
-    if (head.startsWith('<') || head.startsWith("\xEF\xBB\xBF"))
-        return fromXml(bytes, maxRows);
-    return fromBinary(bytes, maxRows); // raises with the wrong-magic message
+    PacketFileReader reader(path, maxRows);
+    DataPacket p = reader.packet();
+    reader.readRows(p, reader.declaredRows());
+    return p;
+}
+
+struct PacketFileReader::Private {
+    QFile file;
+    QByteArray copy; ///< the file's bytes where it cannot be mapped
+    std::optional<BinaryPacketParser> parser;
+    DataPacket whole; ///< an XML packet, read at once
+    int declared = 0;
+    int given = 0; ///< rows of `whole` handed out
+};
+
+PacketFileReader::PacketFileReader(const QString& path, int maxRows) : d(std::make_unique<Private>())
+{
+    d->file.setFileName(path);
+    if (!d->file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, d->file.errorString()));
+    const qint64 size = d->file.size();
+    const QByteArray head = d->file.peek(64);
+    if (head.startsWith(QByteArray(kMagic, sizeof kMagic))) {
+        // Mapped rather than read: the rows are built straight from the file's pages.
+        const uchar* bytes = size > 0 ? d->file.map(0, size) : nullptr;
+        if (!bytes) {
+            d->copy = d->file.readAll();
+            bytes = reinterpret_cast<const uchar*>(d->copy.constData());
+        }
+        d->parser.emplace(bytes, size, maxRows);
+        d->declared = d->parser->declaredRows();
+        return;
+    }
+    const QByteArray trimmed = head.trimmed();
+    if (trimmed.startsWith('<') || trimmed.startsWith("\xEF\xBB\xBF")) {
+        d->whole = DataPacket::fromXml(d->file.readAll(), maxRows);
+        d->declared = d->whole.rowCount();
+        return;
+    }
+    throw Error(QStringLiteral("Not a data packet"));
+}
+
+PacketFileReader::~PacketFileReader() = default;
+
+DataPacket PacketFileReader::packet() const
+{
+    DataPacket p;
+    p.m_fields = d->parser ? d->parser->fields() : d->whole.m_fields;
+    return p;
+}
+
+int PacketFileReader::declaredRows() const
+{
+    return d->declared;
+}
+
+bool PacketFileReader::atEnd() const
+{
+    return d->parser ? d->parser->atEnd() : d->given == d->declared;
+}
+
+int PacketFileReader::readRows(DataPacket& into, int count)
+{
+    if (d->parser)
+        return d->parser->read(into.m_rows, count);
+    const int n = std::min(count, d->declared - d->given);
+    into.m_rows.insert(into.m_rows.end(), d->whole.m_rows.begin() + d->given, d->whole.m_rows.begin() + d->given + n);
+    d->given += n;
+    return n;
 }
 
 QString DataPacket::dump() const

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <limits>
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -58,6 +59,8 @@ class DataPacket {
 
     /// The project's binary packet (QDataStream at a fixed version, magic and format version first).
     QByteArray toBinary() const;
+    /// The binary packet written to a device as it is made, a buffer's worth at a time; raises on a failed write.
+    void writeBinary(QIODevice& device) const;
     /// Raises platform::Error on a wrong magic, an unknown version or a truncated packet, and TooManyRows
     /// when it declares more than maxRows rows; counts are refused before a row is built.
     static DataPacket fromBinary(const QByteArray& bytes, int maxRows = kAnyRows);
@@ -77,8 +80,33 @@ class DataPacket {
     QByteArray toXmlByWriter() const;
     friend class ClientDataSet;
     friend class RowPacket;
+    friend class PacketFileReader;
     QList<FieldDef> m_fields;
     std::vector<PackedRow> m_rows; ///< packed in field order
+};
+
+/// A packet file read a slice of rows at a time, straight from the mapped file, so that a reader can
+/// use the first rows while it reads the rest. An XML packet is read whole when opened.
+class PacketFileReader {
+  public:
+    /// Opens the file and reads its fields; raises as DataPacket::loadFromFile does.
+    explicit PacketFileReader(const QString& path, int maxRows = DataPacket::kAnyRows);
+    ~PacketFileReader();
+    PacketFileReader(const PacketFileReader&) = delete;
+    PacketFileReader& operator=(const PacketFileReader&) = delete;
+
+    /// The packet's fields without rows: what readRows() appends to.
+    DataPacket packet() const;
+    /// The rows the file declares.
+    int declaredRows() const;
+    bool atEnd() const;
+    /// Appends up to `count` more rows to `into`, a packet of this file's fields; the number appended.
+    /// Raises platform::Error where the file ends inside a row.
+    int readRows(DataPacket& into, int count);
+
+  private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 /// One-row XML packets of fixed fields, written again and again (a look-up's result for every

@@ -117,6 +117,12 @@ class RowBuilder {
         *grow(1) = v ? 1 : 0;
     }
     void dateTime(const QDateTime& v);
+    /// A date-time already in its stored form (julian day * 86400000 + msecs).
+    void dateTimeCode(qint64 v)
+    {
+        begin(false);
+        std::memcpy(grow(8), &v, 8);
+    }
     void text(QStringView v);
     /// UTF-8 as it is, copied straight into the row.
     void utf8(QByteArrayView v);

@@ -3,6 +3,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "support/TestDatabase.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -122,6 +124,120 @@ TEST(Packets, CountsTheBytesCannotHoldAreRefused)
     // and only one there still reads as too many, not as a truncated packet.
     ASSERT_THROW(DataPacket::fromBinary(declaring(1, 3), 2), TooManyRows);
     EXPECT_EQ(DataPacket::fromBinary(declaring(1, 1), 1).rowCount(), 1);
+}
+
+// The binary packet is the bytes a QDataStream at Qt 6.0 writes for its values, whichever way it is
+// written: other programs of the system read it with one. Texts cover ASCII, CJK and a character
+// beyond the BMP (a surrogate pair), empty against NULL; date-times keep their milliseconds.
+TEST(Packets, BinaryPacketIsTheDataStreamOfItsValues)
+{
+    DataPacket p;
+    p.addField({QStringLiteral("T"), FieldKind::WideString, 20, true});
+    p.addField({QStringLiteral("N"), FieldKind::LargeInt});
+    p.addField({QStringLiteral("F"), FieldKind::Float});
+    p.addField({QStringLiteral("D"), FieldKind::DateTime});
+    p.addField({QStringLiteral("B"), FieldKind::Boolean});
+    p.addField({QStringLiteral("X"), FieldKind::Blob});
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 999));
+    const QVariantList rows[] = {
+        {QStringLiteral("P0001"), qint64(-5), 2.5, when, true, QByteArray("\x00\x01", 2)},
+        {QStringLiteral("產品𠀋"), qint64(1) << 40, -0.1, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), false,
+         QByteArray("")},
+        {QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    for (const QVariantList& r : rows)
+        p.addRow(r);
+
+    QByteArray expected;
+    {
+        QDataStream s(&expected, QIODevice::WriteOnly);
+        s.setVersion(QDataStream::Qt_6_0);
+        s.writeRawData("TVCDSPKT", 8);
+        s << quint32(1) << quint32(p.fieldCount());
+        for (const FieldDef& d : p.fields())
+            s << d.name << quint8(d.kind) << qint32(d.size) << d.required;
+        s << quint32(std::size(rows));
+        for (const QVariantList& r : rows)
+            for (int i = 0; i < r.size(); ++i) {
+                s << quint8(r[i].isNull() ? 1 : 0);
+                if (r[i].isNull())
+                    continue;
+                switch (i) {
+                case 0:
+                    s << r[i].toString();
+                    break;
+                case 1:
+                    s << r[i].toLongLong();
+                    break;
+                case 2:
+                    s << r[i].toDouble();
+                    break;
+                case 3:
+                    s << qint64(r[i].toDateTime().date().toJulianDay() * 86400000LL +
+                                r[i].toDateTime().time().msecsSinceStartOfDay());
+                    break;
+                case 4:
+                    s << r[i].toBool();
+                    break;
+                case 5:
+                    s << r[i].toByteArray();
+                    break;
+                }
+            }
+    }
+    EXPECT_EQ(p.toBinary().toHex().toStdString(), expected.toHex().toStdString());
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    p.writeBinary(written);
+    EXPECT_EQ(written.data(), expected);
+
+    const DataPacket back = DataPacket::fromBinary(expected);
+    EXPECT_EQ(back.dump(), p.dump());
+    EXPECT_EQ(back.value(1, 0).toString(), QStringLiteral("產品𠀋"));
+    EXPECT_EQ(back.value(0, 3).toDateTime(), when);
+    EXPECT_TRUE(back.isNull(2, 1));
+    EXPECT_FALSE(back.isNull(2, 0)) << "an empty text stays a text";
+}
+
+// A reader takes the rows a slice at a time; the slices together are the packet, in either format,
+// and a file cut inside a row gives the rows before the cut, then the error.
+TEST(Packets, FileReaderHandsOutTheRowsInSlices)
+{
+    DataPacket p;
+    p.addField({QStringLiteral("CODE"), FieldKind::String, 10});
+    p.addField({QStringLiteral("AMOUNT"), FieldKind::Float});
+    for (int i = 0; i < 2500; ++i)
+        p.addRow({QStringLiteral("C%1").arg(i), i * 1.5});
+    for (const char* file : {"slices.dat", "slices.xml"}) {
+        const QString path = testsupport::tempDir() + "/" + file;
+        p.saveToFile(path);
+        PacketFileReader reader(path);
+        EXPECT_EQ(reader.declaredRows(), 2500);
+        DataPacket read = reader.packet();
+        EXPECT_EQ(read.rowCount(), 0);
+        EXPECT_EQ(read.fieldCount(), 2);
+        std::vector<int> slices;
+        while (!reader.atEnd())
+            slices.push_back(reader.readRows(read, 1000));
+        EXPECT_EQ(slices, (std::vector<int>{1000, 1000, 500})) << file;
+        EXPECT_EQ(reader.readRows(read, 1000), 0);
+        EXPECT_EQ(read.dump(), p.dump()) << file;
+    }
+
+    // Cut inside row 1,001: the first thousand rows come whole.
+    const QByteArray bytes = p.toBinary();
+    const qsizetype rowBytes = 1 + 4 + 2 * 5 + 1 + 8; // "C1000".."C2499" are five characters
+    const qsizetype firstThousand = bytes.size() - 1500 * rowBytes;
+    QFile cut(testsupport::tempDir() + "/cut.dat");
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(firstThousand + rowBytes / 2));
+    cut.close();
+    PacketFileReader reader(cut.fileName());
+    DataPacket read = reader.packet();
+    EXPECT_EQ(reader.readRows(read, 1000), 1000);
+    EXPECT_EQ(read.value(999, 0).toString(), "C999");
+    EXPECT_THROW(reader.readRows(read, 1000), platform::Error);
+    EXPECT_THROW(DataPacket::loadFromFile(cut.fileName()), platform::Error);
 }
 
 TEST(Packets, RowsBeyondTheReadersLimitAreRefusedInEitherFormat)
