@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -89,6 +91,12 @@ void PageViewer::gotoPage(int pageNo)
         m_page = page;
         m_canvas->update();
     }
+    emit pageChanged(absolutePageNo());
+}
+
+void PageViewer::refreshPages()
+{
+    m_canvas->update();
     emit pageChanged(absolutePageNo());
 }
 
@@ -257,7 +265,9 @@ TFormPrnPreview::TFormPrnPreview(QWidget* parent) : QDialog(parent)
     // Creation: every failure shows once and the window opens all the same.
     try {
         m_handover = readHandover();
-        m_data.packets[0] = data::DataPacket::loadFromFile(m_handover.tempfile);
+        // The rows are read while the first pages show; here only their fields.
+        m_rowsReader = std::make_unique<data::PacketFileReader>(m_handover.tempfile);
+        m_data.packets[0] = m_rowsReader->packet();
         m_rowsLoaded = true;
         if (!m_handover.tempfile2.isEmpty())
             m_data.packets[1] = data::DataPacket::loadFromFile(m_handover.tempfile2);
@@ -301,10 +311,73 @@ void TFormPrnPreview::loadReport()
     Template t = loadTemplate(m_templatePath);
     if (t.name.isEmpty())
         t.name = m_templatePath;
+    // Only a template that lays out the rows being read can show its pages before they are all in.
+    if (m_rowsReader && Pipelines::indexOf(t.pipeline) != 0)
+        readAllRows();
     auto report = std::make_unique<Report>(std::move(t), m_data);
-    report->layout();
+    if (!m_rowsReader) {
+        report->layout();
+        m_report = std::move(report);
+        ppViewer1->setReport(m_report.get());
+        return;
+    }
+    report->beginLayout();
     m_report = std::move(report);
+    // The first page is shown once its rows are in (or all of them, for a short report); the rest
+    // follow a slice at a time between the window's events, so a person can page on meanwhile.
+    while (m_rowsReader && m_report->pageCount() < 2)
+        readRowSlice();
     ppViewer1->setReport(m_report.get());
+    if (m_rowsReader)
+        QTimer::singleShot(0, this, [this] { readMoreRows(); });
+}
+
+void TFormPrnPreview::readRowSlice()
+{
+    try {
+        m_rowsReader->readRows(m_report->arrivingRows(), kRowSlice);
+        m_report->layoutArrived();
+    } catch (...) {
+        // A packet cut short shows once; the rows before the fault make the report.
+        m_rowsReader.reset();
+        m_report->finishLayout();
+        m_data.packets[0] = m_report->data().packets[0];
+        ui::handleException();
+        return;
+    }
+    if (m_rowsReader->atEnd()) {
+        m_rowsReader.reset();
+        m_report->finishLayout();
+        m_data.packets[0] = m_report->data().packets[0];
+    }
+}
+
+void TFormPrnPreview::readMoreRows()
+{
+    if (!m_rowsReader || !m_report)
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    while (m_rowsReader && slice.elapsed() < kSliceMs)
+        readRowSlice();
+    ppViewer1->refreshPages();
+    if (m_rowsReader)
+        QTimer::singleShot(0, this, [this] { readMoreRows(); });
+}
+
+void TFormPrnPreview::readAllRows()
+{
+    if (!m_rowsReader)
+        return;
+    ui::BusyCursor busy;
+    if (!m_report) {
+        m_rowsReader->readRows(m_data.packets[0], m_rowsReader->declaredRows());
+        m_rowsReader.reset();
+        return;
+    }
+    while (m_rowsReader)
+        readRowSlice();
+    ppViewer1->refreshPages();
 }
 
 void TFormPrnPreview::showZoom()
@@ -316,6 +389,7 @@ void TFormPrnPreview::SpeedButton1Click()
 {
     if (!m_report || !m_handover.canPrint)
         return;
+    readAllRows();
     QPrinter printer(QPrinter::HighResolution);
     setupPrinter(*m_report, printer);
     QPrintDialog dialog(&printer, this);
@@ -338,6 +412,7 @@ void TFormPrnPreview::SpeedButton13Click()
 {
     if (!m_report || !m_handover.canExport)
         return;
+    readAllRows();
     QFileDialog dialog(this, QStringLiteral("另存檔案"));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -361,6 +436,7 @@ void TFormPrnPreview::SpeedButton12Click()
 {
     if (!m_report || !m_handover.canEdit)
         return;
+    readAllRows();
     TFormDesigner designer(m_report->layoutTemplate(), m_data, modifiedTemplatePath(m_handover.path), this);
     ui::dialogs().execModal(designer);
     if (designer.savedPath().isEmpty())
@@ -377,6 +453,7 @@ void TFormPrnPreview::SpeedButton14Click()
         ui::saveFileName(QStringLiteral("資料輸出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)")));
     if (name.isEmpty())
         return;
+    readAllRows();
     ui::BusyCursor busy;
     rowsToSpreadsheet(m_data.packets[0], name);
 }

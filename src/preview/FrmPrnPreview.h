@@ -28,6 +28,8 @@ class PageViewer : public QScrollArea {
     /// 1-based; clamped to the report's pages.
     int absolutePageNo() const { return m_page + 1; }
     void gotoPage(int pageNo);
+    /// Draws the page again after the report gained pages or rows.
+    void refreshPages();
 
     ZoomMode zoomMode() const { return m_mode; }
     void setZoomMode(ZoomMode mode);
@@ -109,9 +111,18 @@ class TFormPrnPreview : public QDialog {
   private:
     void showZoom();
     void loadReport();
+    /// Reads the next slice of rows into the report and places them; at the end, finishes it.
+    void readRowSlice();
+    /// Slices for a short while, then lets the window's events in before the next.
+    void readMoreRows();
+    /// What prints, exports or edits the report takes every row first.
+    void readAllRows();
+    static constexpr int kRowSlice = 5000;
+    static constexpr int kSliceMs = 40;
     Handover m_handover;
     Pipelines m_data;
     bool m_rowsLoaded = false;
+    std::unique_ptr<data::PacketFileReader> m_rowsReader; ///< while rows are still to read
     QString m_templatePath;
     std::unique_ptr<Report> m_report;
     bool m_printing = false;

@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace vellumry {
 
@@ -174,8 +175,6 @@ Report::Report(Template t, Pipelines data)
 {
     compile();
 }
-
-Report::~Report() = default;
 
 QSizeF Report::pageSize() const
 {
@@ -358,7 +357,8 @@ class Layout {
   public:
     explicit Layout(Report& r) : m_r(r), m_page(r.m_template.page) {}
 
-    void run()
+    /// Everything before the first main row: the first page begun.
+    void start()
     {
         Report& r = m_r;
         r.m_placed.clear();
@@ -366,85 +366,118 @@ class Layout {
         r.m_snapshots.clear();
         const size_t slotCount = r.m_slotsStore.size();
         m_acc.assign(slotCount, 0.0);
-        const int main = Pipelines::indexOf(r.m_template.pipeline);
-        const data::DataPacket& rows = r.m_data.packets[size_t(main)];
-        const int groupCount = int(r.m_template.groups().size());
-        std::vector<int> headers(size_t(groupCount), -1), footers(size_t(groupCount), -1);
+        m_main = Pipelines::indexOf(r.m_template.pipeline);
+        m_groupCount = int(r.m_template.groups().size());
+        m_headers.assign(size_t(m_groupCount), -1);
+        m_footers.assign(size_t(m_groupCount), -1);
         for (size_t i = 0; i < r.m_bands.size(); ++i) {
             const auto& b = r.m_bands[i];
-            if (b.band->kind == Band::GroupHeader && headers[size_t(b.groupLevel)] < 0)
-                headers[size_t(b.groupLevel)] = int(i);
-            if (b.band->kind == Band::GroupFooter && footers[size_t(b.groupLevel)] < 0)
-                footers[size_t(b.groupLevel)] = int(i);
+            if (b.band->kind == Band::GroupHeader && m_headers[size_t(b.groupLevel)] < 0)
+                m_headers[size_t(b.groupLevel)] = int(i);
+            if (b.band->kind == Band::GroupFooter && m_footers[size_t(b.groupLevel)] < 0)
+                m_footers[size_t(b.groupLevel)] = int(i);
         }
-        std::vector<int> groupFields(size_t(groupCount), -1);
+        m_groupFields.assign(size_t(m_groupCount), -1);
         for (const auto& b : r.m_bands)
             if (b.groupLevel >= 0)
-                groupFields[size_t(b.groupLevel)] = b.groupField;
-        m_headerSnap.assign(size_t(groupCount), -1);
+                m_groupFields[size_t(b.groupLevel)] = b.groupField;
+        m_headerSnap.assign(size_t(m_groupCount), -1);
         const int pageFooter = r.bandOf(Band::PageFooter);
         m_limit =
             m_page.pageHeight() - m_page.bottom - (pageFooter >= 0 ? r.m_bands[size_t(pageFooter)].band->height : 0);
+        for (size_t i = 0; i < r.m_bands.size(); ++i)
+            if (r.m_bands[i].band->kind == Band::ColumnHeader && r.m_bands[i].hasSlots)
+                m_columnHeaderFinal = true;
 
-        m_setPipe = main;
+        m_setPipe = m_main;
         beginPage(0);
 
-        std::vector<int> details;
+        m_details.clear();
         for (size_t i = 0; i < r.m_bands.size(); ++i)
             if (r.m_bands[i].band->kind == Band::Detail)
-                details.push_back(int(i));
-        const int mainDetail = [&] {
-            for (int d : details)
-                if (r.m_bands[size_t(d)].pipe == main)
-                    return d;
-            return -1;
-        }();
+                m_details.push_back(int(i));
+        m_mainDetail = -1;
+        for (int d : m_details)
+            if (r.m_bands[size_t(d)].pipe == m_main) {
+                m_mainDetail = d;
+                break;
+            }
+        m_next = 0;
+    }
 
-        for (int row = 0; row < rows.rowCount(); ++row) {
+    /// Places the main rows that came since the last call.
+    void feed()
+    {
+        Report& r = m_r;
+        const data::DataPacket& rows = r.m_data.packets[size_t(m_main)];
+        for (int row = m_next; row < rows.rowCount(); ++row) {
             m_row = row;
-            int changed = groupCount;
+            int changed = m_groupCount;
             if (row == 0)
                 changed = 0;
             else
-                for (int g = 0; g < groupCount; ++g)
-                    if (groupFields[size_t(g)] >= 0 &&
-                        rows.value(row, groupFields[size_t(g)]) != rows.value(row - 1, groupFields[size_t(g)])) {
+                for (int g = 0; g < m_groupCount; ++g)
+                    if (m_groupFields[size_t(g)] >= 0 &&
+                        rows.value(row, m_groupFields[size_t(g)]) != rows.value(row - 1, m_groupFields[size_t(g)])) {
                         changed = g;
                         break;
                     }
             if (row > 0)
-                for (int g = groupCount - 1; g >= changed; --g)
-                    closeGroup(g, footers[size_t(g)], row - 1);
-            if (changed < groupCount) {
+                for (int g = m_groupCount - 1; g >= changed; --g)
+                    closeGroup(g, m_footers[size_t(g)], row - 1);
+            if (changed < m_groupCount) {
                 // Keep a group's headers with its first row.
-                double need = mainDetail >= 0 ? r.m_bands[size_t(mainDetail)].band->height : 0;
-                for (int g = changed; g < groupCount; ++g)
-                    if (headers[size_t(g)] >= 0)
-                        need += r.m_bands[size_t(headers[size_t(g)])].band->height;
+                double need = m_mainDetail >= 0 ? r.m_bands[size_t(m_mainDetail)].band->height : 0;
+                for (int g = changed; g < m_groupCount; ++g)
+                    if (m_headers[size_t(g)] >= 0)
+                        need += r.m_bands[size_t(m_headers[size_t(g)])].band->height;
                 bool newPage = false;
-                for (int g = changed; g < groupCount; ++g)
-                    newPage |= headers[size_t(g)] >= 0 && r.m_bands[size_t(headers[size_t(g)])].band->newPage;
+                for (int g = changed; g < m_groupCount; ++g)
+                    newPage |= m_headers[size_t(g)] >= 0 && r.m_bands[size_t(m_headers[size_t(g)])].band->newPage;
                 if ((m_y + need > m_limit || (newPage && row > 0)) && m_y > m_bodyTop) {
                     endPage();
                     beginPage(row);
                 }
-                for (int g = changed; g < groupCount; ++g)
-                    if (headers[size_t(g)] >= 0)
-                        m_headerSnap[size_t(g)] = place(headers[size_t(g)], row);
+                for (int g = changed; g < m_groupCount; ++g)
+                    if (m_headers[size_t(g)] >= 0)
+                        m_headerSnap[size_t(g)] = place(m_headers[size_t(g)], row);
             }
-            accumulate(main, row);
-            if (mainDetail >= 0)
-                place(mainDetail, row);
+            accumulate(m_main, row);
+            if (m_mainDetail >= 0)
+                place(m_mainDetail, row);
         }
+        m_next = rows.rowCount();
+    }
+
+    /// The snapshots that only the rows still to come complete, sorted.
+    std::vector<int> unfinished() const
+    {
+        std::vector<int> out = m_finals;
+        for (int s : m_headerSnap)
+            out.push_back(s);
+        out.push_back(m_pageHeaderSnap);
+        out.insert(out.end(), m_columnHeaderSnaps.begin(), m_columnHeaderSnaps.end());
+        std::erase(out, -1);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    /// After the last main row: the groups and the report closed, the other sets' rows placed.
+    void finish()
+    {
+        Report& r = m_r;
+        const int main = m_main;
+        const data::DataPacket& rows = r.m_data.packets[size_t(main)];
+        const int groupCount = m_groupCount;
         if (rows.rowCount() > 0)
             for (int g = groupCount - 1; g >= 0; --g)
-                closeGroup(g, footers[size_t(g)], rows.rowCount() - 1);
+                closeGroup(g, m_footers[size_t(g)], rows.rowCount() - 1);
 
         // The main rows' summary closes them; another set's rows follow with their own.
         m_row = qMax(0, rows.rowCount() - 1);
         for (int summary : bandsOf(Band::Summary, main))
             place(summary, m_row);
-        for (int d : details) {
+        for (int d : m_details) {
             const int pipe = r.m_bands[size_t(d)].pipe;
             if (pipe == main)
                 continue;
@@ -469,9 +502,6 @@ class Layout {
             m_setPipe = main;
         }
 
-        for (size_t i = 0; i < r.m_bands.size(); ++i)
-            if (r.m_bands[i].band->kind == Band::ColumnHeader && r.m_bands[i].hasSlots)
-                m_columnHeaderFinal = true;
         endPage();
         for (int s : m_finals)
             fill(s);
@@ -522,8 +552,11 @@ class Layout {
         if (m_r.m_pages.size() == 1)
             if (const int title = m_r.bandOf(Band::Title); title >= 0)
                 m_finals.push_back(placeAt(title, row));
-        for (int h : bandsOf(Band::ColumnHeader, m_setPipe))
-            placeAt(h, m_setPipe == Pipelines::indexOf(m_r.m_template.pipeline) ? row : 0);
+        for (int h : bandsOf(Band::ColumnHeader, m_setPipe)) {
+            const int snap = placeAt(h, m_setPipe == Pipelines::indexOf(m_r.m_template.pipeline) ? row : 0);
+            if (m_columnHeaderFinal && snap >= 0)
+                m_columnHeaderSnaps.push_back(snap);
+        }
         m_bodyTop = m_y;
     }
 
@@ -593,11 +626,46 @@ class Layout {
     int m_row = 0;
     int m_setPipe = 0; ///< the pipeline whose rows are being laid out
     bool m_columnHeaderFinal = false;
+    int m_main = 0;
+    int m_groupCount = 0;
+    std::vector<int> m_headers, m_footers, m_groupFields, m_details;
+    int m_mainDetail = -1;
+    int m_next = 0;                       ///< the first main row not yet placed
+    std::vector<int> m_columnHeaderSnaps; ///< filled with the report's totals at the end
 };
+
+Report::~Report() = default;
 
 void Report::layout()
 {
-    Layout(*this).run();
+    beginLayout();
+    finishLayout();
+}
+
+void Report::beginLayout()
+{
+    m_layout = std::make_unique<Layout>(*this);
+    m_layout->start();
+    layoutArrived();
+}
+
+data::DataPacket& Report::arrivingRows()
+{
+    return m_data.packets[size_t(Pipelines::indexOf(m_template.pipeline))];
+}
+
+void Report::layoutArrived()
+{
+    m_layout->feed();
+    m_unfinished = m_layout->unfinished();
+}
+
+void Report::finishLayout()
+{
+    m_layout->feed();
+    m_layout->finish();
+    m_layout.reset();
+    m_unfinished.clear();
 }
 
 // ---- drawing
@@ -621,14 +689,15 @@ QString Report::evaluate(const CompiledItem& item, const Placed& placed, int pag
             break;
         }
         case Segment::Slot:
-            if (placed.snapshot >= 0)
+            // A total the rows still arriving complete is left blank until they have come.
+            if (placed.snapshot >= 0 && !std::binary_search(m_unfinished.begin(), m_unfinished.end(), placed.snapshot))
                 out += item.format.number(m_snapshots[size_t(placed.snapshot) * size_t(m_slotCount) + size_t(s.slot)]);
             break;
         case Segment::PageNo:
             out += QString::number(page + 1);
             break;
         case Segment::Pages:
-            out += QString::number(m_pages.size());
+            out += m_layout ? QStringLiteral("?") : QString::number(m_pages.size());
             break;
         case Segment::Date:
             out += m_printedAt.toString(QStringLiteral("yyyy/MM/dd"));

@@ -67,6 +67,8 @@ QString fontFamily(const QString& family);
 /// The font a sink draws with at a given pixel density.
 QFont resolveFont(const FontSpec& spec, double pixelsPerMm);
 
+class Layout;
+
 /// A template filled with data, laid out into pages. Layout runs in two passes: the first places
 /// bands and collects sums, the second (when a page is drawn) fills in the values that are only
 /// known at the end, such as the page count and totals printed above their rows.
@@ -80,6 +82,15 @@ class Report {
     const Pipelines& data() const { return m_data; }
     /// Places the bands on pages; done once after construction.
     void layout();
+    /// Or in steps while the main rows are still being read: beginLayout(), then rows appended to
+    /// arrivingRows() and placed by layoutArrived() as often as they come, then finishLayout().
+    /// Until then the pages so far can be drawn, without the page count and the totals the rest
+    /// of the rows make.
+    void beginLayout();
+    data::DataPacket& arrivingRows();
+    void layoutArrived();
+    void finishLayout();
+    bool isComplete() const { return !m_layout; }
     int pageCount() const { return int(m_pages.size()); }
     /// The page in millimetres, orientation applied.
     QSizeF pageSize() const;
@@ -121,7 +132,9 @@ class Report {
     std::vector<Slot> m_slotsStore;
     std::vector<Placed> m_placed;
     std::vector<Page> m_pages;
-    std::vector<double> m_snapshots; ///< m_slotCount values per snapshot
+    std::vector<double> m_snapshots;  ///< m_slotCount values per snapshot
+    std::unique_ptr<Layout> m_layout; ///< while rows are arriving
+    std::vector<int> m_unfinished;    ///< snapshots the rows still arriving complete, sorted
     friend class Layout;
 };
 

@@ -151,9 +151,9 @@ void ProgramFolderTest::writeFile(const QString& relative, const QByteArray& byt
     f.write(bytes);
 }
 
-void ProgramFolderTest::handOver(const QString& templateName, bool rights) const
+void ProgramFolderTest::handOver(const QString& templateName, bool rights, int perCustomer) const
 {
-    const data::DataPacket rows = salesRows(), header = headerRow();
+    const data::DataPacket rows = salesRows(perCustomer), header = headerRow();
     core::PreviewPackets packets;
     packets.templateName = templateName;
     packets.rows = &rows;

@@ -37,8 +37,10 @@ class ProgramFolderTest : public ::testing::Test {
     void TearDown() override;
     QString path(const QString& relative) const { return m_dir.path() + '/' + relative; }
     void writeFile(const QString& relative, const QByteArray& bytes) const;
-    /// rpttemp.ini and the packets as the caller writes them, all rights granted.
-    void handOver(const QString& templateName = QStringLiteral("1001001"), bool rights = true) const;
+    /// rpttemp.ini and the packets as the caller writes them, all rights granted; the sales rows of
+    /// `perCustomer` lines for each customer.
+    void handOver(const QString& templateName = QStringLiteral("1001001"), bool rights = true,
+                  int perCustomer = 40) const;
     /// Runs a program with arguments; its standard output, or nothing when the program is missing.
     static std::optional<QString> run(const QString& program, const QStringList& args);
 

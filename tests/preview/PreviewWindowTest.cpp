@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -74,6 +75,41 @@ TEST_F(PreviewWindowTest, ShowsTheReportAndNavigates)
         EXPECT_EQ(w->ppViewer1->absolutePageNo(), s.page);
     }
     EXPECT_EQ(w->ppViewer1->zoomMode(), vellumry::PageViewer::ZoomMode::PageWidth);
+}
+
+// A long report shows its first page before its rows are all read, and a person pages on while the
+// rest come; the page count and the grand total, known only at the end, follow. Once in, the pages
+// are those of the same rows laid out at once.
+TEST_F(PreviewWindowTest, FirstPageShowsWhileTheRestOfTheRowsAreRead)
+{
+    testsupport::DialogScript script;
+    constexpr int perCustomer = 6000; // 18,000 rows: several slices
+    handOver("1001001", true, perCustomer);
+    auto w = std::make_unique<TFormPrnPreview>();
+    w->resize(1100, 800);
+    w->show();
+    w->FormShow();
+    ASSERT_NE(w->report(), nullptr);
+    EXPECT_FALSE(w->report()->isComplete());
+    EXPECT_GE(w->report()->pageCount(), 2);
+    EXPECT_FALSE(w->ppViewer1->viewport()->grab().toImage().isNull());
+    const QStringList firstSoFar = pageTexts(*w->report(), 0);
+    EXPECT_TRUE(firstSoFar.last().contains('?')) << firstSoFar.last().toStdString();
+
+    QTest::mouseClick(w->SpeedButton9, Qt::LeftButton);
+    EXPECT_EQ(w->mskPreviewPage->text(), "2");
+    QTest::mouseClick(w->SpeedButton10, Qt::LeftButton);
+    const int lastSoFar = w->ppViewer1->absolutePageNo();
+
+    QTRY_VERIFY_WITH_TIMEOUT(w->report()->isComplete(), 30000);
+    const auto atOnce = salesReport(perCustomer);
+    ASSERT_EQ(w->report()->pageCount(), atOnce->pageCount());
+    EXPECT_GT(atOnce->pageCount(), lastSoFar);
+    for (int page : {0, 1, lastSoFar - 1, atOnce->pageCount() - 1})
+        EXPECT_EQ(pageTexts(*w->report(), page), pageTexts(*atOnce, page)) << "page " << page + 1;
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), lastSoFar) << "the page a person is on stays";
+    QTest::mouseClick(w->SpeedButton10, Qt::LeftButton);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), atOnce->pageCount());
 }
 
 TEST_F(PreviewWindowTest, ZoomRules)
