@@ -1,5 +1,6 @@
 // Client data set against the bare database layer: opening and walking 100,000 rows of a
-// 30-column product table, and applying 10,000 modified rows. Prints times and ratios.
+// 30-column product table, and applying 10,000 modified rows. Prints times and ratios, the worse of the
+// two last, and exits non-zero above its target.
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -108,8 +110,8 @@ int main(int argc, char** argv)
                                    std::fprintf(stderr, "unexpected row count %d\n", ds.recordCount());
                            }));
     }
-    std::printf("open and walk %d rows x 30 columns: bare %.0f ms, data set %.0f ms, ratio %.2f (target <= 1.5)\n",
-                kRows, bare, dataset, dataset / bare);
+    std::printf("open and walk %d rows x 30 columns: bare %.0f ms, data set %.0f ms, ratio %.2f\n", kRows, bare,
+                dataset, dataset / bare);
 
     // Apply 10,000 modified rows (where-key) against 10,000 bare prepared UPDATEs, in turns.
     data::ClientDataSet ds;
@@ -121,7 +123,9 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round) {
         bareUpdates = std::min(bareUpdates, bestOf(1, [&](int) {
                                    conn.startTransaction();
-                                   db::Query q(conn, "UPDATE PRODUCT SET AMT_1=?,TEXT_1=? WHERE PROD_ID=?");
+                                   // Columns the set does not change: its update finds each row
+                                   // by the key and the changed columns as it read them.
+                                   db::Query q(conn, "UPDATE PRODUCT SET AMT_2=?,TEXT_2=? WHERE PROD_ID=?");
                                    for (int i = 0; i < kUpdates; ++i) {
                                        q.bindAll({double(round * 1000 + i), QStringLiteral("bare %1").arg(round),
                                                   QStringLiteral("P%1").arg(i, 6, 10, QChar('0'))});
@@ -129,7 +133,6 @@ int main(int argc, char** argv)
                                    }
                                    conn.commit();
                                }));
-        // The bare round changed the rows behind the set's back; where-key does not mind.
         ds.first();
         for (int i = 0; i < kUpdates; ++i, ds.next()) {
             ds.edit();
@@ -139,7 +142,9 @@ int main(int argc, char** argv)
         }
         applied = std::min(applied, bestOf(1, [&](int) { ds.applyUpdates(0); }));
     }
-    std::printf("apply %d modified rows: bare %.0f ms, data set %.0f ms, ratio %.2f (target <= 1.5)\n", kUpdates,
-                bareUpdates, applied, applied / bareUpdates);
-    return sink > 0 ? 0 : 1;
+    std::printf("apply %d modified rows: bare %.0f ms, data set %.0f ms, ratio %.2f\n", kUpdates, bareUpdates, applied,
+                applied / bareUpdates);
+    const double worse = std::max(dataset / bare, applied / bareUpdates);
+    std::printf("ratio data set / bare, the worse of open and apply: %.2f (target <= 1.5)\n", worse);
+    return sink > 0 && worse <= 1.5 ? 0 : 1;
 }

@@ -7,16 +7,22 @@
 // is asked for): the trial balance over 2024 with its openings from the years before, the general
 // ledger over December 2024 with the openings of all the lines before it.
 // The aging analysis (1002006) runs with 20,000 of the sales settled by receipts, the rest open.
-// The stock reports (1009005, 1009010) run on 1,000,000 stock-ledger rows (filled only when asked for).
-// The cheque aging (2001004) runs on 100,000 issued cheques of 2,000 suppliers due over 2024 and 2025,
-// a third of them cashed (filled only when asked for).
-// Usage: bench_reports [report number ...]; without one, the heaviest report of the sales side.
+// The stock reports (1009005, 1009010, 1009011) run on 1,000,000 stock-ledger rows (filled only when
+// asked for). The cheque aging (2001004) runs on 100,000 issued cheques of 2,000 suppliers due over
+// 2024 and 2025, a third of them cashed (filled only when asked for).
+// A report that gives no rows on this data measures nothing: the run stops without a figure.
+// Beside each report, the hand-over on its own: its rows written to the packet file and read back
+// whole as the preview reads them, against the statement's time.
+// Usage: bench_reports [report number ...]; without one, the four heaviest, then a receivables and a
+// bank report with real rows. Targeted: the four heaviest, cold and warm.
 #include "ScaleData.h"
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/report/ReportForm.h"
 #include "core/report/WorkTable.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Packet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
@@ -34,17 +40,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
 // Five warm rounds: on a shared machine a passing load decides less of the median.
 constexpr int kRounds = 5;
-// The heaviest: the sales by customer and product over the year, 205,000 lines of a hundred columns
-// with the returns merged in and alike lines collapsed; then the daily sales listing, nearly as heavy.
-// (Measured once on this database: the year statistics by product 4.4 s, by customer 3.2 s, the
-// customer statistics 1.7 s, these two 14.8 s and 14.1 s.)
-const char* const kHeaviest[] = {"1006002", "1006001"};
+// The heaviest: the year's stock book (1,000,000 movements), the sales by customer and product over
+// the year (205,000 lines of a hundred columns), the stock balances per product, and the year's
+// sales statistics by product.
+const char* const kHeaviest[] = {"1009010", "1006002", "1009011", "1006004"};
+// With real rows on this data: the receivables aging (open sales beside settled ones) and the
+// issued cheques' aging of the bank side.
+const char* const kWithRealRows[] = {"1002006", "2001004"};
+constexpr double kTarget = 1.2;
+constexpr double kHandoverShare = 0.15;
 
 /// The preview is shown and its first page drawn; then it closes. Other boxes are answered No.
 class FirstPage : public ui::DialogService {
@@ -288,8 +299,13 @@ double bare(db::Connection& c, const core::ReportDescription& report, const core
     return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
 }
 
+struct FormRun {
+    double ms = -1;
+    data::DataPacket rows; ///< what the run handed over
+};
+
 /// The report's window: dates and year typed, run button pressed, until the preview's first page.
-double throughForm(FirstPage& preview, const QString& number, const QString& year)
+FormRun throughForm(FirstPage& preview, const QString& number, const QString& year)
 {
     std::unique_ptr<ui::Form> form(ui::createFormByClassName(QStringLiteral("TForm") + number));
     auto* f = static_cast<core::TFormReport*>(form.get());
@@ -307,7 +323,28 @@ double throughForm(FirstPage& preview, const QString& number, const QString& yea
     f->SpeedButton2->click();
     if (!preview.shown)
         std::printf("  no preview page for %s\n", qPrintable(number));
-    return preview.elapsed;
+    return {preview.elapsed, f->CDS_DataFill->data()};
+}
+
+/// The hand-over alone: the rows written to the packet file as the run writes them, and read back
+/// whole as the preview reads them.
+double handover(const data::DataPacket& rows, const QString& dir)
+{
+    QElapsedTimer t;
+    t.start();
+    const QString path = dir + QStringLiteral("/handover.cds");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            throw std::runtime_error("cannot write the packet");
+        rows.writeBinary(f);
+    }
+    data::PacketFileReader reader(path);
+    data::DataPacket back = reader.packet();
+    reader.readRows(back, reader.declaredRows());
+    if (back.rowCount() != rows.rowCount())
+        throw std::runtime_error("the packet read back differs");
+    return t.nsecsElapsed() / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -330,13 +367,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList numbers = app.arguments().mid(1);
-    if (numbers.isEmpty())
+    if (numbers.isEmpty()) {
         for (const char* n : kHeaviest)
             numbers << QString::fromLatin1(n);
+        for (const char* n : kWithRealRows)
+            numbers << QString::fromLatin1(n);
+    }
 
     const bool vouchers = std::any_of(numbers.begin(), numbers.end(), readsVouchers),
                receipts = numbers.contains(QStringLiteral("1002006")),
-               ledger = numbers.contains(QStringLiteral("1009010")) || numbers.contains(QStringLiteral("1009005")),
+               ledger = std::any_of(numbers.begin(), numbers.end(),
+                                    [](const QString&n) { return n.startsWith(QLatin1String("10090")); }),
                cheques = numbers.contains(QStringLiteral("2001004"));
     // Named by what it holds and by the schema, so that a file filled under another schema is made
     // again; a copy, as the reports write their work tables.
@@ -391,45 +432,62 @@ int main(int argc, char** argv)
                 qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()),
                 qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM CHK_PAY")).toString()));
 
-    double ratio = 0;
+    double ratio = 0, share = 0;
     for (const QString& number : numbers) {
         const core::ReportDescription* report = core::findReport(number);
         if (!report) {
             std::printf("no report %s\n", qPrintable(number));
             return 2;
         }
+        const bool targeted = std::find(std::begin(kHeaviest), std::end(kHeaviest), number) != std::end(kHeaviest);
         const core::ReportRun run = runOf(number, QStringLiteral("2024"));
         int rows = 0;
         // Cold: each after a restart; then warm rounds, alternating which goes first.
         restart();
         const double coldBare = bare(*c, *report, run, rows);
+        if (rows == 0) {
+            std::printf("%s %s gives no rows on this data: no figure\n", qPrintable(number), qPrintable(report->title));
+            return 2;
+        }
         restart();
-        const double coldForm = throughForm(preview, number, QStringLiteral("2024"));
-        std::vector<double> formMs, bareMs;
+        const FormRun cold = throughForm(preview, number, QStringLiteral("2024"));
+        if (cold.rows.rowCount() == 0) {
+            std::printf("%s %s shows no rows through its window: no figure\n", qPrintable(number),
+                        qPrintable(report->title));
+            return 2;
+        }
+        std::vector<double> formMs, bareMs, handoverMs;
         for (int i = 0; i < kRounds; ++i) {
             if (i % 2) {
                 bareMs.push_back(bare(*c, *report, run, rows));
-                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")));
+                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")).ms);
             } else {
-                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")));
+                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")).ms);
                 bareMs.push_back(bare(*c, *report, run, rows));
             }
+            handoverMs.push_back(handover(cold.rows, dir.path()));
         }
         // An unfriendly case: a year without any line, every row a run of zeros.
         int emptyRows = 0;
-        const double emptyForm = throughForm(preview, number, QStringLiteral("2019"));
+        const double emptyForm = throughForm(preview, number, QStringLiteral("2019")).ms;
         const double emptyBare = bare(*c, *report, runOf(number, QStringLiteral("2019")), emptyRows);
-        const double form = median(formMs), plain = median(bareMs);
-        std::printf("%s %s, %d rows: run button to first preview page %.0f ms warm (%.0f cold), bare statement %.0f "
-                    "ms warm (%.0f cold); a year without lines %.0f ms against %.0f ms\n",
-                    qPrintable(number), qPrintable(report->title), rows, form, coldForm, plain, coldBare, emptyForm,
-                    emptyBare);
-        ratio = std::max({ratio, form / plain, coldForm / coldBare});
+        const double form = median(formMs), plain = median(bareMs), passing = median(handoverMs);
+        std::printf("%s %s, %d rows (%d handed over): run button to first preview page %.0f ms warm (%.0f cold), "
+                    "bare statement %.0f ms warm (%.0f cold), ratio %.2f warm (%.2f cold); hand-over written and read "
+                    "%.0f ms, %.0f%% of the statement; a year without lines %.0f ms against %.0f ms%s\n",
+                    qPrintable(number), qPrintable(report->title), rows, cold.rows.rowCount(), form, cold.ms, plain,
+                    coldBare, form / plain, cold.ms / coldBare, passing, 100 * passing / plain, emptyForm, emptyBare,
+                    targeted ? "" : " (printed, not targeted)");
+        if (targeted) {
+            ratio = std::max({ratio, form / plain, cold.ms / coldBare});
+            share = std::max(share, passing / plain);
+        }
     }
     dm.reset();
     core::MorvaneDataMod = nullptr;
     ui::setDialogService(nullptr);
-    std::printf("%s; ratio report/bare, the worse of cold and warm: %.2f (target <= 1.5)\n",
-                qPrintable(benchdata::load()), ratio);
-    return ratio <= 1.5 ? 0 : 1;
+    std::printf("%s; run button to first page / bare fetch of all rows, the worst of cold and warm: %.2f (target <= "
+                "%.1f); hand-over written and read, the largest share of the statement: %.0f%% (target <= %.0f%%)\n",
+                qPrintable(benchdata::load()), ratio, kTarget, 100 * share, 100 * kHandoverShare);
+    return ratio <= kTarget && share <= kHandoverShare ? 0 : 1;
 }

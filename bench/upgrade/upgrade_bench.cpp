@@ -1,6 +1,7 @@
-// The first start after an install or upgrade on a populated database: the schema upgrade on the
-// shared scale database (100,000 products, 500,000 store rows, 30,000 customers) as the scale tool
-// leaves it, with forced writes as the program leaves them, from a cold file. The baseline is the
+// The first start after an install or upgrade on a populated database: the schema upgrade on a
+// database made as an older version made it (the base schema alone, then the shared scale tool's data:
+// 100,000 products, 500,000 store rows, 30,000 customers), with forced writes as the program leaves
+// them, from a cold file. The baseline is the
 // bare statements of the same work on the upgraded copy, in the same run, from a cold file: a plain
 // CREATE INDEX for each order a list offers (the program's own sort indexes dropped first), then
 // the set-wise statements that make the same derived rows (one row per code a clerk may type, and
@@ -8,6 +9,7 @@
 // Usage: bench_upgrade [rounds, default 2]
 #include "ScaleData.h"
 
+#include "core/DatabaseCreate.h"
 #include "core/HostInfo.h"
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Indexes.h"
@@ -19,12 +21,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -313,13 +317,72 @@ double median(std::vector<double> v)
 
 } // namespace
 
+/// The scale tool's data statements, from its script: one source of the shared scale data.
+QStringList scaleToolStatements()
+{
+    const QString tool = qEnvironmentVariableIsSet("TALLYVO_SCALE_TOOL")
+                             ? qEnvironmentVariable("TALLYVO_SCALE_TOOL")
+                             : QStringLiteral("/work/shared/tools/make-scale-db.sh");
+    QFile f(tool);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the scale tool " + tool.toStdString());
+    const QString script = QString::fromUtf8(f.readAll());
+    const qsizetype begin = script.indexOf(QStringLiteral("<<'SQL'\n")),
+                    end = script.lastIndexOf(QStringLiteral("\nSQL"));
+    if (begin < 0 || end < begin)
+        throw std::runtime_error("the scale tool holds no SQL block");
+    QStringList out;
+    for (const QString& part : script.mid(begin + 8, end - begin - 8).split(QLatin1Char('^'))) {
+        const QString sql = part.trimmed();
+        if (sql.startsWith(QLatin1String("EXECUTE")) || sql.startsWith(QLatin1String("DELETE")) ||
+            sql.startsWith(QLatin1String("INSERT")))
+            out << sql;
+    }
+    return out;
+}
+
+/// The scale data in a database of the base schema, never upgraded: what a firm's file holds when it
+/// installs this version over an older one. Made once and kept; forced writes on as shipped.
+QString olderPopulated()
+{
+    const QString path =
+        benchdata::cacheDir() + QStringLiteral("/scale-older-") + benchdata::schemaKey() + QStringLiteral(".fdb");
+    if (QFileInfo::exists(path))
+        return path;
+    std::printf("making %s once\n", qPrintable(path));
+    const QString part = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(part);
+    {
+        db::Connection c(benchdata::paramsFor(part));
+        core::createDatabase(c, QStringLiteral("bench-admin"));
+        for (const QString& sql : scaleToolStatements())
+            c.exec(sql);
+    }
+    {
+        db::Params p = benchdata::paramsFor(part);
+        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("1"));
+        db::Connection c(p);
+        c.open();
+    }
+    if (!QFile::rename(part, path))
+        throw std::runtime_error("cannot keep " + path.toStdString());
+    return path;
+}
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
     QTemporaryDir dir(benchdata::cacheDir() + QStringLiteral("/upgrade-XXXXXX"));
     db::configureClient(benchdata::programDir());
-    const QString base = benchdata::scaleBase();
+    const QString base = olderPopulated();
+    {
+        db::Connection c(benchdata::paramsFor(base));
+        std::printf("%s products, %s store rows, %s customers in the base schema\n",
+                    qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toString()),
+                    qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM STORE_QTY")).toString()),
+                    qPrintable(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER")).toString()));
+    }
 
     std::vector<double> runs, bares, agains;
     for (int i = 0; i < rounds; ++i) {
