@@ -45,8 +45,10 @@
 
 namespace {
 
-// Five warm rounds: on a shared machine a passing load decides less of the median.
-constexpr int kRounds = 5;
+// Five warm rounds unless TALLYVO_BENCH_ROUNDS says otherwise: on a shared machine a passing load
+// decides less of the median.
+const int kRounds = std::max(
+    1, qEnvironmentVariableIsSet("TALLYVO_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TALLYVO_BENCH_ROUNDS") : 5);
 // The heaviest: the year's stock book (1,000,000 movements), the sales by customer and product over
 // the year (205,000 lines of a hundred columns), the stock balances per product, and the year's
 // sales statistics by product.
@@ -75,11 +77,26 @@ class FirstPage : public ui::DialogService {
             if (area->objectName() == QLatin1String("ppViewer1"))
                 shown = !area->viewport()->grab().toImage().isNull();
         elapsed = timer.nsecsElapsed() / 1e6;
+        // TALLYVO_BENCH_SHOT=stem: the window at its first page, then a few seconds on, paged forward
+        // while the rest of the rows come in (once, the first report).
+        if (const QString shot = qEnvironmentVariable("TALLYVO_BENCH_SHOT"); !shot.isEmpty() && !shotTaken) {
+            shotTaken = true;
+            dialog.grab().save(shot + QStringLiteral("-first.png"));
+            QElapsedTimer later;
+            later.start();
+            for (auto* next : dialog.findChildren<QToolButton*>(QStringLiteral("SpeedButton9")))
+                for (int i = 0; i < 3; ++i)
+                    next->click();
+            while (later.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            dialog.grab().save(shot + QStringLiteral("-later.png"));
+        }
         return QDialog::Rejected;
     }
     QElapsedTimer timer;
     double elapsed = 0;
     bool shown = false;
+    bool shotTaken = false;
 };
 
 /// 500,000 vouchers of two lines over 2020 to 2024 on 100 general accounts, each with two

@@ -110,6 +110,19 @@ TEST_F(PreviewWindowTest, FirstPageShowsWhileTheRestOfTheRowsAreRead)
     EXPECT_EQ(w->ppViewer1->absolutePageNo(), lastSoFar) << "the page a person is on stays";
     QTest::mouseClick(w->SpeedButton10, Qt::LeftButton);
     EXPECT_EQ(w->ppViewer1->absolutePageNo(), atOnce->pageCount());
+
+    // Printing before the rows are in prints them all: it reads the rest first.
+    auto again = std::make_unique<TFormPrnPreview>();
+    again->show();
+    again->FormShow();
+    ASSERT_FALSE(again->report()->isComplete());
+    script.expectDialog("PrintDialog", [&](QDialog& d) {
+        EXPECT_TRUE(again->report()->isComplete());
+        EXPECT_EQ(static_cast<QPrintDialog&>(d).maxPage(), atOnce->pageCount());
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(again->SpeedButton1, Qt::LeftButton);
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(PreviewWindowTest, ZoomRules)
