@@ -160,10 +160,33 @@ void TFormChequeRegister::place(int row, int column, const QString& label, QWidg
     page->addWidget(control, row, column * 2 + 1);
 }
 
+void TFormChequeRegister::enterInReadingOrder()
+{
+    QList<QWidget*> order;
+    for (int row = 0; row < page->rowCount(); ++row)
+        for (int column = 0; column < page->columnCount(); ++column) {
+            QLayoutItem* item = page->itemAtPosition(row, column);
+            QWidget* control = item ? item->widget() : nullptr;
+            if (!control || qobject_cast<QLabel*>(control) || order.contains(control))
+                continue;
+            // A row of boxes (a code and its name, a row of flags) is entered box by box; a choice
+            // of radio buttons as one.
+            const auto parts = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            if (control->focusPolicy() != Qt::NoFocus || qobject_cast<widgets::DBRadioGroup*>(control) ||
+                parts.isEmpty())
+                order << control;
+            else
+                order << parts;
+        }
+    setEnterOrder(order);
+}
+
 QToolButton* TFormChequeRegister::button(const char* name, const QString& text, const QString& hint)
 {
     auto* b = new QToolButton(Panel7);
     b->setObjectName(QString::fromLatin1(name));
+    // Clicked, never stopped on: Enter and typing stay in the boxes.
+    b->setFocusPolicy(Qt::NoFocus);
     b->setText(text);
     b->setToolTip(hint);
     return b;
@@ -295,6 +318,13 @@ QString TFormChequeRegister::voucherKind() const
     if (!sMainFlag.isEmpty())
         return sMainFlag;
     return m_def.voucherUnderCE ? QStringLiteral("CE") : QString();
+}
+
+void TFormChequeRegister::FormActivate()
+{
+    TFormDataClass::FormActivate();
+    if (CDS_DataMaster->active() && CDS_DataMaster->state() == data::DataSetState::Browse)
+        DataSource1DataChange();
 }
 
 // --- a new cheque ----------------------------------------------------------------------------------

@@ -78,6 +78,8 @@ class TFormChequeRegister : public core::TFormDataClass {
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeDelete() override;
     void dbSBtnNew1Click() override;
+    /// Coming back to the form shows what the other forms did meanwhile (a voucher made from it).
+    void FormActivate() override;
     void SBtnAgreeClick() override;
     void SBtnPrintClick() override;
     void SBtnSearchClick() override;
@@ -119,6 +121,9 @@ class TFormChequeRegister : public core::TFormDataClass {
     // Edit page building: a label and its control in a two-column grid.
     widgets::DBEdit* edit(const char* name, const char* field, int width, bool readOnly = false);
     void place(int row, int column, const QString& label, QWidget* control);
+    /// Enter goes through the page as it reads, row by row and left to right, whatever order the
+    /// controls were made in; a derived form calls it once its page is placed.
+    void enterInReadingOrder();
     QToolButton* dateButton(const char* name, const char* field);
     QToolButton* button(const char* name, const QString& text, const QString& hint);
     QLineEdit* displayBox(const char* name, int width);

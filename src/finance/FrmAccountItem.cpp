@@ -105,7 +105,14 @@ TFormAccountItem::TFormAccountItem(QWidget* owner)
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     PageControl2->addTab(StringGrid1, QStringLiteral("編碼原則"));
-    static_cast<QFormLayout*>(Panel7->layout())->addRow(PageControl2);
+    auto* rows = static_cast<QFormLayout*>(Panel7->layout());
+    // Enter goes on from the account's last box into its opening balance, whichever page shows.
+    QList<QWidget*> order;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        if (QLayoutItem* item = rows->itemAt(row, QFormLayout::FieldRole); item && item->widget())
+            order << item->widget();
+    setEnterOrder(order << DBComboBox1 << DBEdit5 << DBEdit6);
+    rows->addRow(PageControl2);
 
     CDS_DataMaster->afterInsert = [this](data::ClientDataSet&) {
         m_startLink->startEmpty();

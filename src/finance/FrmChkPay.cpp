@@ -97,7 +97,7 @@ TFormChkPay::TFormChkPay(QWidget* owner) : TFormChequeRegister(owner, issuedDef(
     DBEdit1 = dateEdit("DBEdit1", "RCVDATE");
     widgets::DBEdit* due = dateEdit("DBEdit8", "EXPDATE");
     widgets::DBEdit* planned = dateEdit("DBEdit9", "ADVDATE");
-    firstTyped = DBEdit1;
+    firstTyped = wwDBLookupCombo1;
 
     int r = 0;
     place(r, 0, QStringLiteral("開立帳戶"), inRow(Panel7, {wwDBLookupCombo1, Ed_BANK_NAME}));
@@ -124,6 +124,7 @@ TFormChkPay::TFormChkPay(QWidget* owner) : TFormChequeRegister(owner, issuedDef(
     place(r++, 0, QStringLiteral("來源單號"),
           inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     page->setRowStretch(r, 1);
+    enterInReadingOrder();
 }
 
 void TFormChkPay::CDS_DataMasterNewRecord()

@@ -76,6 +76,7 @@ TFormChkRcvbk::TFormChkRcvbk(QWidget* owner) : TFormChequeRegister(owner, return
           inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
     page->setRowStretch(r, 1);
+    enterInReadingOrder();
 }
 
 void TFormChkRcvbk::CDS_DataMasterNewRecord()

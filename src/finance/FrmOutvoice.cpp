@@ -238,6 +238,9 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     itemColumns[0].withButton();
     itemColumns[1].readOnly = true;
     DBGrid3->setColumns(itemColumns);
+    // Insert and Down on the last row take an item as the insert button does.
+    DBGrid3->setRowsAddable(true);
+    DBGrid3->onAddRow = [this](bool) { SpeedButton10Click(); };
     itemsLayout->addWidget(DBGrid3, 1);
     auto* itemButtons = new QVBoxLayout;
     const auto button = [items](const char* name, const QString& text, const QString& hint) {

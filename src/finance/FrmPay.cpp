@@ -1,5 +1,7 @@
 #include "finance/FrmPay.h"
 
+#include "platform/Errors.h"
+
 #include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
@@ -19,6 +21,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -36,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <map>
@@ -308,6 +313,9 @@ void TFormSettlement::buildPages()
     plus[3].readOnly = true;
     plus[4].withPickList({QStringLiteral("+"), QStringLiteral("-")});
     DBGrid3->setColumns(plus);
+    // Insert and Down on the last row take an item as the insert button does.
+    DBGrid3->setRowsAddable(true);
+    DBGrid3->onAddRow = [this](bool) { SpeedButton10Click(); };
     SpeedButton10 = button(DBGrid3->parentWidget(), "SpeedButton10", QStringLiteral("插入細項"));
     SpeedButton11b = button(DBGrid3->parentWidget(), "SpeedButton11b", QStringLiteral("移除"));
     plusButtons->addWidget(SpeedButton10);
@@ -342,6 +350,9 @@ void TFormSettlement::buildPages()
         cheques.emplace_back(QStringLiteral("REMARK"), QStringLiteral("備註"), 120);
     }
     DBGrid4->setColumns(cheques);
+    // Down on the last row and Insert take a cheque as the button does, also where no button shows.
+    DBGrid4->setRowsAddable(true);
+    DBGrid4->onAddRow = [this](bool) { SpeedButton12Click(); };
     SpeedButton12 = button(DBGrid4->parentWidget(), "SpeedButton12", QStringLiteral("插入細項"));
     SpeedButton12->setVisible(receipt());
     SpeedButton13b = button(DBGrid4->parentWidget(), "SpeedButton13b", QStringLiteral("移除"));
@@ -549,10 +560,51 @@ void TFormSettlement::CDS_DataMasterAfterOpen()
             f.setAsString(f.asString().toUpper());
     };
     M("PROJ_ID")->onChange = [this](Field& f) { Ed_Proj_Name->setText(projName(f.asString())); };
-    if (receipt())
+    if (receipt()) {
         M("CUST_CORP_ID")->onChange = [this](Field& f) {
             CDS_Proj.set->setParam(QStringLiteral("CUST_CORP_ID"), f.asString());
         };
+        Field* party = M("CUST_CORP_ID");
+        party->onValidate = [this, checked = party->onValidate](Field& f) {
+            try {
+                if (checked)
+                    checked(f);
+            } catch (const platform::SilentAbort&) {
+                // The search opens once the refusal has put the field back, so that its pick is
+                // checked as a typed code is.
+                QTimer::singleShot(0, this,
+                                   ui::guard([this, typed = f.asString().trimmed()] { searchRefusedCustomer(typed); }));
+                throw;
+            }
+        };
+    }
+}
+
+void TFormSettlement::searchRefusedCustomer(const QString& typed)
+{
+    os::IniFile settings(os::programPath(QStringLiteral("SearchData.ini")));
+    settings.writeInt(QStringLiteral("CUSTOMER"), QStringLiteral("Combo"), 1);
+    settings.writeInt(QStringLiteral("CUSTOMER"), QStringLiteral("Radio"), 2);
+    if (browsing() || !core::MorvaneDataMod)
+        return;
+    data::ClientDataSet* customers = core::MorvaneDataMod->CDS_Cust;
+    if (!customers->active())
+        customers->open();
+    core::TFormSearchData* search = core::TFormSearchData::init(this);
+    // The dialog frees itself after this handler, its source with it.
+    auto* source = new data::DataSource(search);
+    source->setDataSet(customers);
+    search->setConnection(&connection());
+    core::SearchRequest request =
+        core::SearchRequest::ofList(QStringLiteral("CUSTOMER"), *customers, {QStringLiteral("CORP_ID")}, source);
+    request.keyword = typed;
+    if (!search->SHOW(request))
+        return;
+    const QString picked = search->GetValue(QStringLiteral("CORP_ID")).toString().trimmed();
+    if (picked.isEmpty())
+        return;
+    M("CUST_CORP_ID")->setAsString(picked);
+    wwDBLookupCombo3->setFocus();
 }
 
 void TFormSettlement::CDS_DataMasterAfterScroll()

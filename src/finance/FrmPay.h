@@ -120,6 +120,8 @@ class TFormSettlement : public document::TFormBillBase {
     QString partyColumn() const;
     int dueDecimals() const;
     void paidChanged(data::Field& field);
+    /// A customer code the receipt refused: the customer search opens with it as the search word.
+    void searchRefusedCustomer(const QString& typed);
     void patchValidate(data::Field& field);
     /// A stored payment opened for edit shows what its documents have open now, its own share back.
     void showOpenAmountsNow();

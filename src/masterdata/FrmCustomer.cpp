@@ -158,6 +158,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         auto* l = new QVBoxLayout(TabFrei);
         DBGrid2 = new widgets::DataGrid(TabFrei);
         DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+        DBGrid2->setRowsAddable(true);
         DBGrid2->setDataSource(DS_CustFrei);
         DBGrid2->setColumns({{QStringLiteral("FR_NAME"), QStringLiteral("收件人"), 150},
                              {QStringLiteral("FR_ADDRESS"), QStringLiteral("送件地址"), 300},
@@ -172,6 +173,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         auto* l = new QVBoxLayout(TabDo);
         DBGrid3 = new widgets::DataGrid(TabDo);
         DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
+        DBGrid3->setRowsAddable(true);
         DBGrid3->setDataSource(DS_CustDo);
         DBGrid3->setColumns({widgets::GridColumn(QStringLiteral("DO_DATE"), QStringLiteral("待辦日期"), 100)
                                  .withMask(QStringLiteral("!0000/99/99;1;_"))
@@ -275,6 +277,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         l->addLayout(bar);
         DBGrid7 = new widgets::DataGrid(TabPdClass);
         DBGrid7->setObjectName(QStringLiteral("DBGrid7"));
+        DBGrid7->setRowsAddable(true);
         DBGrid7->setDataSource(DS_CustPdclassDis);
         DBGrid7->setColumns(
             {widgets::GridColumn(QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號"), 100).withButton(),

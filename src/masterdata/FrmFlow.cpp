@@ -73,6 +73,7 @@ TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
 {
     setObjectName(QStringLiteral("FormFlow"));
     setWindowTitle(QStringLiteral("首頁"));
+    setPosition(ui::FormPosition::Maximized);
     setCaption(QStringLiteral("Flow"));
 
     auto* top = new QWidget(this);

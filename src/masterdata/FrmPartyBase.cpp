@@ -196,6 +196,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
                              {QStringLiteral("CONT_PHONE"), QStringLiteral("聯絡電話"), 120},
                              {QStringLiteral("CONT_MOBILE"), QStringLiteral("行動電話"), 120}});
     contLayout->addWidget(DBGrid_Cont);
+    DBGrid_Cont->setRowsAddable(true);
     enterMovesToNextCell(DBGrid_Cont);
     GroupCont->setFixedHeight(0);
     GroupCont->hide();

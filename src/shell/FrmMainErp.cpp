@@ -6,6 +6,7 @@
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/db/Error.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/Library.h"
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
@@ -181,6 +182,32 @@ void TFormMainErp::showEvent(QShowEvent* event)
     ui::guarded([this] { FormShow(); });
 }
 
+namespace {
+
+const QString kWindowSection = QStringLiteral("WINDOW");
+const QString kGeometryKey = QStringLiteral("GEOMETRY");
+
+QString windowIniPath()
+{
+    return os::programPath(QStringLiteral("MainErp.ini"));
+}
+
+} // namespace
+
+void TFormMainErp::showAsLastLeft()
+{
+    const QByteArray saved =
+        QByteArray::fromBase64(os::IniFile(windowIniPath()).readString(kWindowSection, kGeometryKey).toLatin1());
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        // Maximised alone leaves the window at its made size where nothing manages the windows.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            setGeometry(screen->availableGeometry());
+        showMaximized();
+        return;
+    }
+    show();
+}
+
 void TFormMainErp::FormShow()
 {
     Startup->FormShow();
@@ -194,8 +221,13 @@ void TFormMainErp::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        FormClose();
+    if (!event->isAccepted())
+        return;
+    ui::guarded([this] {
+        os::IniFile(windowIniPath())
+            .writeString(kWindowSection, kGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
+    });
+    FormClose();
 }
 
 void TFormMainErp::FormClose()

@@ -21,6 +21,8 @@ class MainErpStartup;
 class TFormMainErp : public QMainWindow {
     Q_OBJECT
   public:
+    /// Shows the window as the user last left it; the first time, filling the screen's work area.
+    void showAsLastLeft();
     explicit TFormMainErp(QWidget* parent = nullptr);
     ~TFormMainErp() override;
 

@@ -19,7 +19,7 @@ std::unique_ptr<TFormMainErp> startProgram(const QStringList& arguments)
         return nullptr;
     core::MorvaneDataMod = new core::TMorvaneDataMod(qApp);
     auto window = std::make_unique<TFormMainErp>();
-    window->showMaximized(); // the frame of all business windows fills the screen
+    window->showAsLastLeft();
     return window;
 }
 

@@ -6,15 +6,22 @@
 #include "core/Globals.h"
 #include "core/document/DocumentForm.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Dispatcher.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "shell/FrmMainErp.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -24,9 +31,17 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <tuple>
@@ -321,6 +336,474 @@ TEST(FormsOnScreenSale, TotalsInThousandsShowWholeAtTheOpeningSize)
     saveScreen(*window, QStringLiteral("sale_opening_size"));
     script.expectMessage(QStringLiteral("確定關閉銷貨單據維護?"), ui::Yes);
     window->close();
+}
+
+// --- every registered form and report ------------------------------------------------------------
+
+/// A form of the registry opened as the menu opens it: an MDI child in the work area, or a window of
+/// its own (the reports).
+struct Opened {
+    QPointer<ui::Form> form;
+    QPointer<QMdiSubWindow> sub;
+};
+
+Opened openAsTheMenuDoes(testsupport::ProgramSession& session, shell::TFormMainErp& window, const QString& name)
+{
+    Opened out;
+    // Captioned with its menu row, which its rights are read by; a form no row opens by its name.
+    const QVariant item = session.scalar(
+        QStringLiteral("SELECT FIRST 1 ITEM_NO || '<' || ITEM_NAME || '>' FROM SYS_MENU WHERE UPPER(WINFORMNAME) = ? "
+                       "ORDER BY ITEM_NO"),
+        {name.mid(1).toUpper()});
+    const QString title = item.isNull() ? name : item.toString();
+    if (!ui::guarded([&] { window.CreateChildForm(name, title); }))
+        return out;
+    const QString caption = QStringLiteral("app=") + title;
+    if (QMdiSubWindow* sub = window.MDIClient->activeSubWindow();
+        sub && sub->widget() && ui::captionOf(sub->widget()) == caption) {
+        out.sub = sub;
+        out.form = qobject_cast<ui::Form*>(sub->widget());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<ui::Form*>(w);
+            form && !out.form && form->isVisible() && form->caption() == caption)
+            out.form = form;
+    if (out.form)
+        out.form->fireFormTimer();
+    settle();
+    return out;
+}
+
+void closeOpened(const Opened& o)
+{
+    if (o.sub)
+        delete o.sub.data();
+    else if (o.form)
+        delete o.form.data();
+    ui::processPendingEvents();
+}
+
+/// A part of a Qt control (a tab row's arrows, a spin box's editor, a grid's corner) rather than a
+/// control of the form.
+bool partOfAControl(const QWidget* w, const QWidget* form)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != form; p = p->parentWidget())
+        if (qobject_cast<const QTabBar*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+            qobject_cast<const QComboBox*>(p) || qobject_cast<const QScrollBar*>(p) ||
+            qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QMdiSubWindow*>(p))
+            return true;
+    return false;
+}
+
+bool isInputOrButton(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+/// The inputs and buttons a person cannot fully see or reach: smaller than they need, cut off by a
+/// group or a panel, outside the window or the screen; and a window larger than the work area.
+QStringList outOfReach(const Opened& o, const QRect& workArea)
+{
+    QStringList out;
+    QWidget* form = o.form;
+    if (o.sub) {
+        const QRect area = o.sub->mdiArea()->viewport()->rect();
+        if (!area.contains(o.sub->geometry()))
+            out << QStringLiteral("window %1x%2%3%4 outside the work area %5x%6")
+                       .arg(o.sub->width())
+                       .arg(o.sub->height())
+                       .arg(o.sub->x() < 0 ? QString::number(o.sub->x()) : QStringLiteral("+%1").arg(o.sub->x()))
+                       .arg(o.sub->y() < 0 ? QString::number(o.sub->y()) : QStringLiteral("+%1").arg(o.sub->y()))
+                       .arg(area.width())
+                       .arg(area.height());
+    } else if (!workArea.contains(form->frameGeometry())) {
+        const QRect f = form->frameGeometry();
+        out << QStringLiteral("window %1x%2+%3+%4 outside the screen")
+                   .arg(f.width())
+                   .arg(f.height())
+                   .arg(f.x())
+                   .arg(f.y());
+    }
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !isInputOrButton(w) || partOfAControl(w, form))
+            continue;
+        // A box only showing a value need not be as wide as a typed one: its value shows whole.
+        const auto* display = qobject_cast<const QLineEdit*>(w);
+        // A pixel less is the layout sharing out its room, not a box cut.
+        const QSize need = w->sizeHint().boundedTo(w->maximumSize()) - QSize(1, 1);
+        if (display && display->isReadOnly()) {
+            if (display->fontMetrics().horizontalAdvance(display->text()) > display->contentsRect().width() - 8)
+                out << QStringLiteral("%1 \"%2\" cut").arg(nameOf(w), display->text());
+        } else if (w->width() < need.width() || w->height() < need.height()) {
+            out << sizes(w, need);
+        }
+        // Shown whole by every group and panel up to the window (a scrolled page brings it into view).
+        QRect r = w->rect();
+        bool cut = false;
+        for (QWidget* c = w; c != form && !cut; c = c->parentWidget()) {
+            QWidget* p = c->parentWidget();
+            if (const auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+                break;
+            r.translate(c->pos());
+            cut = (r & p->rect()) != r;
+        }
+        const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (cut || !workArea.contains(onScreen))
+            out << QStringLiteral("%1 cut off").arg(nameOf(w));
+    }
+    return out;
+}
+
+class RegistryOnScreen : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("screen_registry"));
+        seed(*session);
+        window = mainWindow();
+        QApplication::setActiveWindow(window.get());
+        ui::processPendingEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        session.reset();
+    }
+    /// Answers as AnswerAll does and counts the messages: a refusal a clerk is told of.
+    struct CountedAnswers : testsupport::AnswerAll {
+        int told = 0;
+        ui::Button message(const ui::MessageRequest& request) override
+        {
+            ++told;
+            return AnswerAll::message(request);
+        }
+    };
+    std::unique_ptr<testsupport::ProgramSession> session;
+    CountedAnswers answers;
+    std::unique_ptr<shell::TFormMainErp> window;
+};
+
+// Every registered form and report, opened as the menu opens it, at its first size and maximised:
+// each input and button shows at its natural size inside its window, and the window inside the
+// screen's work area.
+TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
+{
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(workArea.size(), screenSize());
+    QStringList found;
+    int opened = 0;
+    for (const QString& name : ui::registeredForms()) {
+        const Opened o = openAsTheMenuDoes(*session, *window, name);
+        if (!o.form)
+            continue;
+        ++opened;
+        for (const QString& fault : outOfReach(o, workArea))
+            found << name + QStringLiteral(" first size: ") + fault;
+        static const QStringList pictures = {
+            QStringLiteral("TForm1001001"), QStringLiteral("TForm1002001"), QStringLiteral("TForm1002007"),
+            QStringLiteral("TForm1007006"), QStringLiteral("TForm1010005"), QStringLiteral("TForm2001011"),
+            QStringLiteral("TForm3001008"), QStringLiteral("TFormChkRcv"),  QStringLiteral("TFormBankAccount")};
+        if (pictures.contains(name))
+            saveScreen(o.sub ? static_cast<QWidget&>(*window) : *o.form, name.mid(5).toLower());
+        if (o.sub)
+            o.sub->showMaximized();
+        else
+            o.form->showMaximized();
+        settle();
+        if (o.form)
+            for (const QString& fault : outOfReach(o, workArea))
+                found << name + QStringLiteral(" maximised: ") + fault;
+        closeOpened(o);
+    }
+    EXPECT_GT(opened, 150) << ui::registeredForms().size();
+    EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+/// Presses a key where the keyboard is: the focused control, else the active window.
+void pressWhereTheKeysGo(int key)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key(key));
+}
+
+/// Runs a modal box over the form and closes it as a person would, after `meanwhile` ran while it
+/// was up.
+void overABox(QDialog& box, const std::function<void()>& meanwhile)
+{
+    QTimer::singleShot(0, &box, [&box, meanwhile] {
+        meanwhile();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box, Qt::Key_Return);
+        if (box.isVisible())
+            box.accept();
+    });
+    box.exec();
+    // As the window system does: the window under the box is active again.
+    if (QWidget* under = box.parentWidget())
+        QApplication::setActiveWindow(under->window());
+    settle();
+}
+
+// The form's keys belong to its window whatever holds the focus: after a picker whose cell editor
+// went while it was up, after a message, and after the focused control was switched off (a record
+// cancelled), a form key still reaches the form, on every registered form and report.
+TEST_F(RegistryOnScreen, FormKeysReachTheFormAfterAPickerAndAMessage)
+{
+    QStringList found;
+    int opened = 0;
+    for (const QString& name : ui::registeredForms()) {
+        const Opened o = openAsTheMenuDoes(*session, *window, name);
+        if (!o.form)
+            continue;
+        ++opened;
+        if (o.sub)
+            o.sub->showMaximized();
+        QApplication::setActiveWindow(o.form->window());
+        settle();
+        int reached = 0;
+        // A key of the form's own, as F5 to F9 are.
+        o.form->setKeyAction(Qt::Key_F12, [&reached] { ++reached; });
+        const auto check = [&](const char* after) {
+            const int before = reached;
+            pressWhereTheKeysGo(Qt::Key_F12);
+            if (reached == before) {
+                const QWidget* f = QApplication::focusWidget();
+                found << QStringLiteral("%1 after %2 (focus on %3)")
+                             .arg(name, QLatin1String(after), f ? nameOf(f) : QStringLiteral("nothing"));
+            }
+        };
+        check("opening");
+        {
+            QPointer<QWidget> focused = QApplication::focusWidget();
+            ui::Form picker(o.form, ui::FormKind::Modal);
+            auto* box = new QLineEdit(&picker);
+            box->setFocus();
+            overABox(picker, [focused] {
+                if (focused)
+                    focused->hide();
+            });
+            check("a picker");
+            if (focused)
+                focused->show();
+        }
+        if (o.form) {
+            QMessageBox message(QMessageBox::Information, QStringLiteral("覆核"), QStringLiteral("已覆核"),
+                                QMessageBox::Ok, o.form);
+            overABox(message, [] {});
+            check("a message");
+        }
+        if (QPointer<QWidget> focused = QApplication::focusWidget(); o.form && focused) {
+            focused->setEnabled(false);
+            settle();
+            check("its control switched off");
+            if (focused)
+                focused->setEnabled(true);
+        }
+        if (o.form)
+            o.form->setKeyAction(Qt::Key_F12, {});
+        closeOpened(o);
+    }
+    EXPECT_GT(opened, 150);
+    EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// The main window fills the screen's work area the first time the program starts, and the next start
+// opens it as the user left it.
+TEST(FormsOnScreenMain, TheFirstStartFillsTheScreenAndTheNextKeepsTheUsersSize)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_main"));
+    testsupport::DialogScript script;
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        shell::TFormMainErp first;
+        first.showAsLastLeft();
+        settle();
+        EXPECT_TRUE(workArea.contains(first.frameGeometry()));
+        EXPECT_GE(first.frameGeometry().width(), workArea.width() - 2);
+        EXPECT_GE(first.frameGeometry().height(), workArea.height() - 2);
+        saveScreen(first, QStringLiteral("main_first_start"));
+        first.showNormal();
+        first.setGeometry(100, 80, 900, 600);
+        settle();
+        first.close();
+    }
+    shell::TFormMainErp next;
+    next.showAsLastLeft();
+    settle();
+    EXPECT_EQ(next.geometry(), QRect(100, 80, 900, 600));
+    next.close();
+}
+
+// The home page fills the work area again when a maximised child over it closes, and a child
+// opened at its own size opens at the area's corner every time.
+TEST(FormsOnScreenHome, TheHomePageStaysWholeAndChildrenOpenInOnePlace)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_home_back"));
+    seed(session);
+    testsupport::DialogScript script;
+    auto window = mainWindow();
+    QMdiSubWindow* home = window->MDIClient->activeSubWindow();
+    ASSERT_NE(home, nullptr);
+    ui::Form* product = openItem(*window, 28);
+    ASSERT_NE(product, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(product->parentWidget());
+    sub->showMaximized();
+    settle();
+    sub->close();
+    settle();
+    EXPECT_EQ(home->geometry(), window->MDIClient->viewport()->rect());
+    EXPECT_TRUE(home->widget()->rect().contains(home->widget()->childrenRect()));
+
+    // Opened at its own size twice: the same place and size both times.
+    home->showMinimized();
+    QList<QRect> places;
+    for (int i = 0; i < 2; ++i) {
+        ui::Form* form = openItem(*window, 28);
+        ASSERT_NE(form, nullptr);
+        auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+        frame->showNormal();
+        settle();
+        places << frame->geometry();
+        frame->close();
+        settle();
+    }
+    EXPECT_EQ(places.value(0).topLeft(), QPoint(0, 0));
+    EXPECT_EQ(places.value(0), places.value(1));
+    window->close();
+}
+
+// Grids a clerk fills row by row take a new row by keys as the document lines do: Down in the empty
+// grid, with a new record and with a stored one.
+TEST(FormsOnScreenGrids, EditableGridsTakeARowByKeys)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_grids"));
+    seed(session);
+    testsupport::AnswerAll answers;
+    auto window = mainWindow();
+    struct GridCase {
+        int item;
+        const char* grid;
+        const char* page; ///< the page of the record that holds it; null: the first
+    };
+    const GridCase cases[] = {{27, "DBGrid_Cont", nullptr},
+                              {27, "DBGrid2", "TabFrei"},
+                              {27, "DBGrid3", "TabDo"},
+                              {26, "DBGrid_Cont", nullptr},
+                              {64, "DBGrid4", "TabSheetCheque"}};
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + " " + c.grid);
+        ui::Form* form = openItem(*window, c.item);
+        ASSERT_NE(form, nullptr);
+        qobject_cast<QMdiSubWindow*>(form->parentWidget())->showMaximized();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_F5);
+        settle();
+        if (auto* more = form->findChild<QToolButton*>(QStringLiteral("SBtnContShowHide")); more && !c.page)
+            more->click();
+        if (c.page) {
+            auto* page = form->findChild<QWidget*>(QLatin1String(c.page));
+            ASSERT_NE(page, nullptr);
+            auto* pages = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+            ASSERT_NE(pages, nullptr);
+            pages->setCurrentWidget(page);
+        }
+        settle();
+        auto* grid = form->findChild<widgets::DataGrid*>(QLatin1String(c.grid));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->isVisible());
+        grid->setFocus();
+        const int before = grid->model()->rowCount();
+        QTest::keyClick(grid, Qt::Key_Down);
+        settle();
+        EXPECT_EQ(grid->model()->rowCount(), before + 1);
+        if (c.item == 64)
+            saveScreen(*window, QStringLiteral("pay_cheques"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+        settle();
+        delete form->parentWidget();
+        settle();
+    }
+    window->close();
+}
+
+/// Whether a person can type into some column of the grid: the rows it shows are a clerk's to fill.
+bool editable(const widgets::DataGrid* grid)
+{
+    const widgets::DataSetModel* model = grid->dataModel();
+    const data::ClientDataSet* set = model->dataSet();
+    if (!grid->isEnabled() || model->readOnly() || !set || !set->active() || !set->canModify())
+        return false;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const data::Field* f = model->fieldAt(c);
+        if (f && !model->columns().at(size_t(c)).readOnly && !f->readOnly() && !f->isCalculated() &&
+            !grid->isColumnHidden(c))
+            return true;
+    }
+    return false;
+}
+
+/// Brings forward every page that holds the widget.
+void showPagesOf(QWidget* w)
+{
+    for (QWidget* c = w; c && c->parentWidget(); c = c->parentWidget())
+        if (auto* pages = qobject_cast<QTabWidget*>(c->parentWidget()->parentWidget()); pages && pages->indexOf(c) >= 0)
+            pages->setCurrentWidget(c);
+}
+
+// Every grid a clerk types rows into, on every registered form with a new record started by F5,
+// takes a new row by Down on its last row, as the document line grids do, or says why it does not.
+TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
+{
+    // Rows that come from elsewhere: the documents a settlement or an invoice loads, a product's
+    // price levels and its stores.
+    static const QStringList madeByTheProgram = {
+        QStringLiteral("TFormPay DBGrid2"),     QStringLiteral("TFormRec DBGrid2"),
+        QStringLiteral("TFormInvoice DBGrid2"), QStringLiteral("TFormOutvoice DBGrid2"),
+        QStringLiteral("TFormProduct DBGrid2"), QStringLiteral("TFormProduct DBGrid3")};
+    QStringList found;
+    int grids = 0;
+    for (const QString& name : ui::registeredForms()) {
+        const Opened o = openAsTheMenuDoes(*session, *window, name);
+        auto* form = qobject_cast<core::TFormDataClass*>(o.form.data());
+        if (!form || !o.sub) {
+            closeOpened(o);
+            continue;
+        }
+        o.sub->showMaximized();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        pressWhereTheKeysGo(Qt::Key_F5);
+        settle();
+        if (o.form && form->CDS_DataMaster->state() == data::DataSetState::Insert)
+            for (widgets::DataGrid* grid : form->findChildren<widgets::DataGrid*>()) {
+                if (grid == form->DBGrid1 || !editable(grid) ||
+                    madeByTheProgram.contains(name + QLatin1Char(' ') + grid->objectName()))
+                    continue;
+                showPagesOf(grid);
+                settle();
+                if (!grid->isVisible())
+                    continue;
+                ++grids;
+                grid->setFocus();
+                const int before = grid->model()->rowCount();
+                if (before > 0)
+                    grid->setCurrentIndex(grid->model()->index(before - 1, grid->currentIndex().column()));
+                const int told = answers.told;
+                QTest::keyClick(grid, Qt::Key_Down);
+                settle();
+                // A row, or a message saying why not (a document's lines wait for its party).
+                if (grid->model()->rowCount() <= before && answers.told == told)
+                    found << name + QStringLiteral(" ") + grid->objectName();
+            }
+        if (o.form)
+            pressWhereTheKeysGo(Qt::Key_F9);
+        settle();
+        closeOpened(o);
+    }
+    EXPECT_GT(grids, 10);
+    EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

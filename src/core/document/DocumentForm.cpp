@@ -431,6 +431,9 @@ void TFormDocument::buildPages()
     DBGridDataPlus->setSelectionBehavior(QAbstractItemView::SelectItems);
     widgets::GridColumn plusItem(QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號"), 80);
     plusItem.button = true;
+    // Insert and Down on the last row take an item as the insert button does.
+    DBGridDataPlus->setRowsAddable(true);
+    DBGridDataPlus->onAddRow = [this](bool) { SbtnPlusInsertClick(); };
     DBGridDataPlus->setColumns({
         plusItem,
         widgets::GridColumn(QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 140).asReadOnly(),

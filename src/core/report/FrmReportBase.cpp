@@ -262,8 +262,12 @@ QFrame* makePanel(QWidget* parent, const char* name, int height = 0)
     auto* p = new QFrame(parent);
     p->setObjectName(QString::fromLatin1(name));
     p->setFrameShape(QFrame::StyledPanel);
-    if (height > 0)
-        p->setFixedHeight(height);
+    if (height > 0) {
+        // A least height, not a fixed one: a captioned choice of two rows needs more, and squashed
+        // it would show its caption and none of its buttons.
+        p->setMinimumHeight(height);
+        p->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
     return p;
 }
 

@@ -8,13 +8,16 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -52,6 +55,24 @@ void Form::setCaption(const QString& caption)
 
 namespace {
 
+bool isShownStop(QWidget* w, QWidget* form);
+
+/// Puts the focus back into the form: on the control that had it, else on the first one a user can
+/// type into.
+void takeFocusBack(Form* form)
+{
+    if (QWidget* last = form->focusWidget(); last && last->isEnabled() && last->isVisible()) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+        if (isShownStop(w, form)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    form->setFocus(Qt::OtherFocusReason);
+}
+
 /// Gives forms their key preview: sees each key press once, at the focused control, before it.
 class KeyPreviewFilter : public QObject {
   public:
@@ -63,10 +84,46 @@ class KeyPreviewFilter : public QObject {
         QWidget* focus = QApplication::focusWidget();
         if (focus ? target != focus : !target->isWindow())
             return false; // the same event on its way up to the parents
+        Form* form = formOf(target);
+        if (!form)
+            return false;
+        if (target == form || !form->isAncestorOf(target)) {
+            // The keys reached the frame around the form (its focused control went away under a
+            // dialog or a state change): the form gets the focus back and handles them as its own.
+            takeFocusBack(form);
+            QWidget* now = QApplication::focusWidget();
+            if (now && form->isAncestorOf(now))
+                target = now;
+        }
+        return form->keyPreview() && form->previewKey(static_cast<QKeyEvent*>(event), target);
+    }
+
+  private:
+    /// The form whose keys these are: the one holding the control, else, for keys the frame holds
+    /// (a child's frame, the work area, the main window with no control focused), the active child.
+    static Form* formOf(QWidget* target)
+    {
         for (QWidget* w = target; w; w = w->parentWidget())
-            if (auto* form = qobject_cast<Form*>(w))
-                return form->keyPreview() && form->previewKey(static_cast<QKeyEvent*>(event), target);
-        return false;
+            if (auto* form = qobject_cast<Form*>(w)) {
+                // The focus that strayed into a child behind the active one (the focus chain runs
+                // on through the area when a control goes) leaves the keys with the active one.
+                auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+                QMdiArea* area = frame ? frame->mdiArea() : nullptr;
+                if (area && area->activeSubWindow() && area->activeSubWindow() != frame)
+                    if (auto* active = qobject_cast<Form*>(area->activeSubWindow()->widget()))
+                        return active;
+                return form;
+            }
+        auto* sub = qobject_cast<QMdiSubWindow*>(target);
+        if (!sub) {
+            QMdiArea* area = nullptr;
+            for (QWidget* w = target; w && !area; w = w->parentWidget())
+                area = qobject_cast<QMdiArea*>(w);
+            if (!area && target->isWindow())
+                area = target->findChild<QMdiArea*>();
+            sub = area ? area->activeSubWindow() : nullptr;
+        }
+        return sub && !sub->isMinimized() ? qobject_cast<Form*>(sub->widget()) : nullptr;
     }
 };
 
@@ -346,16 +403,39 @@ QWidget* mainWindow()
 
 } // namespace
 
+namespace {
+
+/// Gives a window of its own its first size and place: its content at its natural size, within the
+/// screen's work area.
+void placeOnScreen(Form* form)
+{
+    QScreen* screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    if (!screen || form->isMaximized() || form->isFullScreen())
+        return;
+    // The window's first size shows what it lays out, and the whole window fits the work area.
+    const QRect room = screen->availableGeometry();
+    const QSize frame = form->frameGeometry().size() - form->size();
+    const QSize most = room.size() - frame;
+    form->resize(form->size().expandedTo(form->minimumSizeHint()).expandedTo(form->sizeHint()).boundedTo(most));
+    QRect placed = form->frameGeometry();
+    QWidget* main = mainWindow();
+    if (form->position() == FormPosition::MainFormCenter && main && main != form)
+        placed.moveCenter(main->frameGeometry().center());
+    else if (!form->testAttribute(Qt::WA_Moved))
+        placed.moveCenter(room.center());
+    placed.moveLeft(qBound(room.left(), placed.left(), room.right() + 1 - placed.width()));
+    placed.moveTop(qBound(room.top(), placed.top(), room.bottom() + 1 - placed.height()));
+    form->move(placed.topLeft());
+}
+
+} // namespace
+
 void Form::showEvent(QShowEvent* event)
 {
     create();
-    if (!m_placed && isWindow() && m_position == FormPosition::MainFormCenter) {
+    if (!m_placed && isWindow()) {
         m_placed = true;
-        if (QWidget* main = mainWindow(); main && main != this) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(main->frameGeometry().center());
-            move(frame.topLeft());
-        }
+        placeOnScreen(this);
     }
     QDialog::showEvent(event);
     if (!std::exchange(m_showPending, false))

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -41,6 +42,39 @@ void fitIntoArea(QMdiArea* area, QMdiSubWindow* child)
                 qBound(0, child->y(), room.height() - size.height()));
 }
 
+/// Keeps a child that belongs to the whole area (the home page) as large as the area while it is
+/// not maximised, as the area changes size.
+class AreaFiller : public QObject {
+  public:
+    AreaFiller(QMdiArea* area, QMdiSubWindow* child) : QObject(child), m_area(area), m_child(child)
+    {
+        area->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && m_area && watched == m_area->viewport() && !m_child->isMaximized() &&
+            !m_child->isMinimized())
+            m_child->setGeometry(m_area->viewport()->rect());
+        return false;
+    }
+
+  private:
+    QPointer<QMdiArea> m_area;
+    QMdiSubWindow* m_child;
+};
+
+void keepFillingArea(QMdiArea* area, QMdiSubWindow* child)
+{
+    new AreaFiller(area, child);
+    // A maximised child that closes leaves this one restored: it takes the whole area again.
+    QObject::connect(child, &QMdiSubWindow::windowStateChanged, child,
+                     [area = QPointer<QMdiArea>(area), child](Qt::WindowStates before, Qt::WindowStates now) {
+                         if (area && (before & Qt::WindowMaximized) &&
+                             !(now & (Qt::WindowMaximized | Qt::WindowMinimized)))
+                             child->setGeometry(area->viewport()->rect());
+                     });
+}
+
 } // namespace
 
 void resizeForm(QWidget* form, QSize size)
@@ -66,11 +100,20 @@ QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
     QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     form->show();
     if (form->position() == FormPosition::Maximized) {
+        // Restored (another child maximised over it, then closed) it still fills the area.
+        sub->setGeometry(area->viewport()->rect());
+        keepFillingArea(area, sub);
         sub->showMaximized();
         return sub;
     }
+    // Each child opens at the area's corner at the size of its own fields, not where and how
+    // large the area's cascade would make it.
+    sub->move(0, 0);
     sub->show();
     fitIntoArea(area, sub);
+    // Too wide for the area as a window: maximised, its fields keep their size.
+    if (area->isVisible() && sub->sizeHint().width() > area->viewport()->width())
+        sub->showMaximized();
     return sub;
 }
 

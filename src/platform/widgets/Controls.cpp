@@ -119,7 +119,7 @@ QSize ScrollPage::sizeHint() const
     if (!content)
         return QScrollArea::sizeHint();
     const QMargins m = contentsMargins();
-    return content->minimumSizeHint().expandedTo(content->minimumSize()) +
+    return content->sizeHint().expandedTo(content->minimumSizeHint()).expandedTo(content->minimumSize()) +
            QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 

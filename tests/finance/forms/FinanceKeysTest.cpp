@@ -1,0 +1,120 @@
+// The finance forms worked by keys alone: Enter walks each page as it reads and reaches every box,
+// a new record starts in its first box, and a typed code that is not known opens its search.
+#include "finance/FrmAccountItem.h"
+#include "finance/FrmBankAccount.h"
+#include "finance/FrmChkPay.h"
+#include "finance/FrmChkRcv.h"
+#include "finance/FrmPay.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/os/IniFile.h"
+#include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
+
+#include <QTabWidget>
+
+namespace {
+
+using financetest::FinanceForms;
+using testsupport::DialogScript;
+
+class FinanceKeys : public FinanceForms {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {56, 57, 64, 65})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
+        session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
+        session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
+    }
+
+    /// The named control holding the focus (a look-up box rather than its inner line).
+    static QString focused()
+    {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+                return w->objectName();
+        return {};
+    }
+    static void press(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
+    /// F9 on a record being typed, and the question it asks answered yes.
+    static void cancel(DialogScript& script)
+    {
+        script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+        press(Qt::Key_F9);
+    }
+    /// The controls Enter takes the focus through from where it is, `steps` presses long.
+    static QStringList enterWalk(int steps)
+    {
+        QStringList out{focused()};
+        for (int i = 0; i < steps; ++i) {
+            press(Qt::Key_Return);
+            out << focused();
+        }
+        return out;
+    }
+};
+
+// Enter goes through a cheque as the page reads, row by row, and never stops on a "..." button;
+// a new issued cheque starts at the account it is drawn on.
+TEST_F(FinanceKeys, EnterWalksTheChequePagesAsTheyRead)
+{
+    auto& received = open<finance::TFormChkRcv>(57);
+    DialogScript script;
+    press(Qt::Key_F5);
+    ASSERT_EQ(received.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(enterWalk(8), QStringList({"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit7", "wwDBLookupCombo1", "DBEdit8",
+                                         "wwDBLookupCombo2", "DBEdit9", "DBEdit12"}));
+    cancel(script);
+
+    auto& issued = open<finance::TFormChkPay>(56);
+    press(Qt::Key_F5);
+    ASSERT_EQ(issued.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(enterWalk(3), QStringList({"wwDBLookupCombo1", "DBEdit2", "DBEdit1", "DBEdit3"}));
+    cancel(script);
+}
+
+// The account form's opening balance, on a page behind another, is reached by Enter from the
+// account's last box.
+TEST_F(FinanceKeys, EnterReachesTheAccountsOpeningBalance)
+{
+    auto& account = open<finance::TFormAccountItem>(60);
+    DialogScript script;
+    press(Qt::Key_F5);
+    ASSERT_EQ(account.CDS_DataMaster->state(), data::DataSetState::Insert);
+    const QStringList walk = enterWalk(12);
+    EXPECT_TRUE(walk.contains(QStringLiteral("DBEdit5"))) << walk.join(' ').toStdString();
+    EXPECT_EQ(account.PageControl2->currentIndex(), 0);
+    cancel(script);
+}
+
+// The receipt's customer code that no customer has is refused and the customer search opens on it,
+// remembering to search by name, anywhere in it.
+TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearch)
+{
+    auto& receipt = open<finance::TFormSettlement>(65);
+    DialogScript script;
+    press(Qt::Key_F5);
+    ASSERT_EQ(receipt.CDS_DataMaster->state(), data::DataSetState::Insert);
+    QString searched;
+    script.expectMessage(QStringLiteral("客戶代號錯誤..!"));
+    script.expectMessage(QStringLiteral("找不到該條件資料"));
+    script.expectDialog(QStringLiteral("FormSearchData"), [&searched](QDialog& d) {
+        if (auto* word = d.findChild<QLineEdit*>(QStringLiteral("Edit1")))
+            searched = word->text();
+        return 0;
+    });
+    type(receipt.wwDBLookupCombo3, QStringLiteral("ZZ9"));
+    QTest::keyClick(receipt.wwDBLookupCombo3, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(searched, QStringLiteral("ZZ9"));
+    const os::IniFile settings(session->folder().file(QStringLiteral("SearchData.ini")));
+    EXPECT_EQ(settings.readInt(QStringLiteral("CUSTOMER"), QStringLiteral("Combo"), -1), 1);
+    EXPECT_EQ(settings.readInt(QStringLiteral("CUSTOMER"), QStringLiteral("Radio"), -1), 2);
+    EXPECT_NE(field(receipt, "CUST_CORP_ID")->asString(), QStringLiteral("ZZ9"));
+    cancel(script);
+}
+
+} // namespace
