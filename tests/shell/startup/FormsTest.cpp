@@ -203,13 +203,13 @@ TEST(MainWindowStartup, TheRealWindowShowsTheStripAndKeepsFavourites)
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("rtm/modify"))).isDir());
     screenshot(*window, "main_window");
 
-    // The last item clicked becomes a favourite; the close writes the lock state.
+    // The last item clicked becomes a favourite; the close writes the lock state and the window's size.
     window->StatusBar1->setPanelText(4, QStringLiteral("16<商品單位維護>"));
     window->Startup->SpeedButton8->click();
     EXPECT_EQ(window->Startup->dxNavBar1->itemCount(), 2);
     window->Startup->SpeedBtn2->click();
     window->close();
-    EXPECT_EQ(folder.read(QStringLiteral("MainErp.ini")), QByteArray("[BASE]\nDOCK=0\n"));
+    EXPECT_TRUE(folder.read(QStringLiteral("MainErp.ini")).startsWith("[BASE]\nDOCK=0\n\n[WINDOW]\nGEOMETRY="));
 }
 
 } // namespace
