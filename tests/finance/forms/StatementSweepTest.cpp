@@ -3,12 +3,14 @@
 // holds what was typed, or all of it is stored and the clerk is told so; the books hold after
 // every one. The failure comes from the connection itself (db::StatementFault), so a look-up the
 // screen runs while the record is posted fails as surely as a write.
+#include "core/document/BillBase.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/db/Query.h"
 #include "platform/db/StatementFault.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataGrid.h"
 
 #include <QDate>
 #include <functional>
@@ -92,6 +94,27 @@ void receiptCheque(core::TFormDataClass& form, bool again)
     chk.post();
 }
 
+/// A cheque of its own in hand for each new batch, typed into the lines.
+void collectedCheque(core::TFormDataClass& form, bool again)
+{
+    if (again)
+        return;
+    const QString number = QStringLiteral("SW-G%1").arg(serial);
+    financetest::FinanceForms::session->exec(
+        "INSERT INTO CHK_RCV (CHK_ID, RCVDATE, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, MONEY_RATE, AMT, "
+        "CURR_AMT, CHK_KIND, AGREE_YN, CHK_TYPE, KEYINTIME) VALUES (?, '2026/01/05', 'C1', '大同商行', '2026/03/01', "
+        "'2026/03/01', 'NTD', 1, 700, 700, '支票', 'N', '0', '2026010512000000')",
+        {number});
+    auto& f = dynamic_cast<document::TFormBillBase&>(form);
+    f.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), number);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+}
+
 const Kind kKinds[] = {
     {.name = "deposit",
      .item = 54,
@@ -136,6 +159,25 @@ const Kind kKinds[] = {
                             QStringLiteral("REC_CHK"), QStringLiteral("CHK_RCV")} +
                 kVouchers,
      .more = receiptCheque},
+    {.name = "payment",
+     .item = 64,
+     .table = "PAY_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}, {"PanelPaid_CASH_AMT", "CASH_AMT", "100"}},
+     .change = {{"PanelPaid_CASH_AMT", "CASH_AMT", "120"}},
+     .written = QStringList{QStringLiteral("PAY_MASTER"), QStringLiteral("PAY_SUB"), QStringLiteral("PAY_PLUS"),
+                            QStringLiteral("PAY_CHK"), QStringLiteral("CHK_PAY")} +
+                kVouchers},
+    {.name = "collection",
+     .item = 67,
+     .table = "CHKRAGT_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "ACNT_ID", "K1"}},
+     .change = {},
+     .written = QStringList{QStringLiteral("CHKRAGT_MASTER"), QStringLiteral("CHKRAGT_DETAIL"),
+                            QStringLiteral("CHK_RCV"), QStringLiteral("BANK_ACCOUNT")} +
+                kVouchers,
+     .more = collectedCheque},
 };
 
 class StatementSweep : public FinanceForms, public ::testing::WithParamInterface<Kind> {
@@ -261,12 +303,14 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
             bool fired = false;
             QString failed;
             {
+                // The save's own statements; what the screen paints afterwards reads outside it.
                 db::StatementFault fault(conn(), n);
-                click(f.dbSBtnSave);
+                QTest::mouseClick(f.dbSBtnSave, Qt::LeftButton);
                 seen = fault.seen();
                 fired = fault.fired();
                 failed = fault.failedStatement().left(120);
             }
+            QCoreApplication::processEvents();
             const QString trace = QStringLiteral("n = %1 (%2): %3").arg(n).arg(failed, told.texts.join(" | "));
             const QString key = field(f, k.key)->asString();
             if (!fired) {
@@ -305,10 +349,11 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
         QString failed;
         {
             db::StatementFault fault(conn(), n);
-            click(f.dbSBtnDelete1);
+            QTest::mouseClick(f.dbSBtnDelete1, Qt::LeftButton);
             fired = fault.fired();
             failed = fault.failedStatement().left(120);
         }
+        QCoreApplication::processEvents();
         const QString trace = QStringLiteral("n = %1 (%2): %3").arg(n).arg(failed, told.texts.join(" | "));
         const bool listed = f.CDS_DataMaster->locate(QString::fromLatin1(k.key), key);
         if (!fired) {

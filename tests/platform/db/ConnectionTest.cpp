@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/StatementFault.h"
 #include "platform/db/Transaction.h"
 #include "support/TestDatabase.h"
 
@@ -323,6 +324,38 @@ TEST_F(DbTest, AStatementTheEngineUndidOverPagesRunsAgainInPlace)
         EXPECT_TRUE(e.message().startsWith(db::Error::inUseMessage())) << qPrintable(e.message());
     }
     conn->setBeforeStatement({});
+}
+
+// The fault counts every statement (or only writes) and fails the one asked for, once, while it
+// lives; the statements after it run again.
+TEST_F(DbTest, AStatementFaultFailsTheNthStatementWhileItLives)
+{
+    conn->exec("INSERT INTO T (ID) VALUES (1)");
+    const char* const work[] = {"SELECT COUNT(*) FROM T", "UPDATE T SET ID = ID", "SELECT MAX(ID) FROM T",
+                                "UPDATE T SET ID = ID + 0"};
+    const struct {
+        int failAt;
+        bool onlyWrites;
+        int failing; ///< index into work, -1 for none
+    } cases[] = {{0, false, -1}, {1, false, 0}, {3, false, 2}, {2, true, 3}, {5, false, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        int failed = -1;
+        db::StatementFault fault(*conn, c.failAt, c.onlyWrites);
+        for (int i = 0; i < 4; ++i) {
+            try {
+                conn->exec(QString::fromLatin1(work[i]));
+            } catch (const db::Error&) {
+                EXPECT_EQ(failed, -1) << "failed once only";
+                failed = i;
+                EXPECT_EQ(fault.failedStatement(), QString::fromLatin1(work[i]));
+            }
+        }
+        EXPECT_EQ(failed, c.failing);
+        EXPECT_EQ(fault.fired(), c.failing >= 0);
+        EXPECT_EQ(fault.seen(), c.onlyWrites ? 2 : 4);
+    }
+    EXPECT_EQ(conn->exec("UPDATE T SET ID = 2"), 1) << "gone with its scope";
 }
 
 TEST(LockTimeout, SettingOrTenSeconds)
