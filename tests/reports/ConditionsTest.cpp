@@ -53,6 +53,15 @@ TEST(ReportConditions, RangesListsAndPeriodsSelectWhatTheUserChose)
         {"指定 empty covers all", core::RangeList, "A01", "A02", {"", "  "}, all},
         // Typed text is a value, never part of the statement.
         {"區間 with injected text", core::RangeBetween, "A' OR '1'='1", "A' OR '1'='1", {}, {}},
+        // A code longer than the column is compared whole, never refused as too long for it.
+        {"區間 from a code longer than the column", core::RangeBetween, QString(40, 'Z'), "", {}, {"客戶乙", "客戶甲"}},
+        {"區間 up to a code longer than the column",
+         core::RangeBetween,
+         "",
+         "A" + QString(40, '9'),
+         {},
+         {"A01", "A02"}},
+        {"指定 a code longer than the column", core::RangeList, "", "", {QString(40, 'Z'), "B01"}, {"B01"}},
     };
     for (const Case& k : cases) {
         core::ReportConditions conditions;

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -83,14 +85,19 @@ ReportConditions& ReportConditions::range(const QString& column, int choice, con
                                           const QStringList& list)
 {
     checkedColumn(column);
+    // A typed code longer than its column is compared whole (and so matches what it would sort
+    // among) instead of the server refusing it as too long for the column.
+    auto typed = [this](const QString& text) {
+        return QStringLiteral("CAST(%1 AS VARCHAR(%2))").arg(bind(text)).arg(std::max<qsizetype>(text.size(), 1));
+    };
     if (choice == RangeBetween) {
         const bool hasFrom = !from.isEmpty(), hasTo = !to.isEmpty();
         if (hasFrom && hasTo)
-            return add(column + QStringLiteral(" BETWEEN ") + bind(from) + QStringLiteral(" AND ") + bind(to));
+            return add(column + QStringLiteral(" BETWEEN ") + typed(from) + QStringLiteral(" AND ") + typed(to));
         if (hasFrom)
-            return compare(column, QStringLiteral(">="), from);
+            return add(column + QStringLiteral(" >= ") + typed(from));
         if (hasTo)
-            return compare(column, QStringLiteral("<="), to);
+            return add(column + QStringLiteral(" <= ") + typed(to));
         return *this;
     }
     if (choice != RangeList)
@@ -108,7 +115,7 @@ ReportConditions& ReportConditions::range(const QString& column, int choice, con
                                   .arg(codes.size())
                                   .arg(kMaxListCodes));
     return add(db::inCondition(column, QVariantList(codes.begin(), codes.end()),
-                               [this](const QVariant& code) { return bind(code); }));
+                               [&typed](const QVariant& code) { return typed(code.toString()); }));
 }
 
 ReportConditions& ReportConditions::period(const QString& column, const QString& from, const QString& to)
