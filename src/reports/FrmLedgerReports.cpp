@@ -324,7 +324,10 @@ core::ReportDescription balanceSheet()
         .headerLines = {"日期基準：{DBPipeline2.SField_2}", "部門區間：{DBPipeline2.SField_3}"}};
     core::ReportLayout reportForm = layout;
     reportForm.third.clear();
-    reportForm.groups = {{"ACC_GROUP2_NAME", "類別", {}}};
+    // Assets on one side, liabilities and equity on the other: each side is totalled on its own,
+    // as the account form prints them, never added together.
+    reportForm.groups = {{.field = "ACC_LR", .caption = "", .footer = "{ACC_LR}合計"}, {"ACC_GROUP2_NAME", "類別", {}}};
+    reportForm.reportTotal = false;
     return {
         .number = "3001008",
         .title = "帳戶式資產負債表",

@@ -676,6 +676,7 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
         core::ReportRun run;
         QStringList printed;      ///< texts the PDF holds
         QStringList inOrder = {}; ///< texts the PDF holds in this order
+        QStringList absent = {};  ///< texts the PDF must not hold
     } cases[] = {
         {"3001004", quarter(), {"試算表", "1,870", "銀行存款"}},
         // A second set follows the first set's total under its own title, and ends in its own total.
@@ -683,6 +684,12 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
          sheet,
          {"帳戶式資產負債表", "流動資產", "累計盈餘", "本期損益", "1,450"},
          {"流動資產", "總計", "負債及業主權益", "累計盈餘", "負債及業主權益合計"}},
+        // The report form totals each side on its own: adding assets to their claims means nothing.
+        {"3001008",
+         with(sheet, [](core::ReportRun& r) { r.options["RadioGroup1"] = "1"; }),
+         {"報告式資產負債表"},
+         {"流動資產", "資產合計", "累計盈餘", "負債及業主權益合計"},
+         {"總計"}},
         {"3001002", quarter(), {"總分類帳", "現金"}},
         {"1010006",
          with(quarter(),
@@ -740,6 +747,8 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
         for (const QString& t : c.printed)
             EXPECT_TRUE(out.contains(t)) << t.toStdString() << "\n" << out.toStdString();
+        for (const QString& t : c.absent)
+            EXPECT_FALSE(out.contains(t)) << t.toStdString() << "\n" << out.toStdString();
         const QString spaced = out.simplified();
         qsizetype at = 0;
         for (const QString& t : c.inOrder) {

@@ -99,6 +99,7 @@ struct ReportGroup {
     QString nameField;
     bool newPage = false; ///< each group starts a page
     QString more = {};    ///< a text after the name, the rows' fields in braces
+    QString footer = {};  ///< the footer's caption, the rows' fields in braces; empty: the caption and "小計"
 };
 
 /// The layout a report's template is made from.
@@ -110,6 +111,8 @@ struct ReportLayout {
     /// The columns of the second rows set (DBPipeline3), printed after the rows under `thirdCaption`.
     std::vector<ReportColumn> third = {};
     QString thirdCaption = {};
+    /// The summary totals every row; off where the rows are sides that must not be added together.
+    bool reportTotal = true;
     bool landscape = false;
     /// The lines under the title: texts with the header row's fields in braces.
     QStringList headerLines{QStringLiteral("日期區間：{DBPipeline2.SField_2}"),

@@ -168,7 +168,8 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
         bands.append(band("columnHeader", rowHeight + 1.5, items));
     }
     for (const ReportGroup& g : l.groups) {
-        QString caption = g.caption + QStringLiteral("：{") + g.field + QLatin1Char('}');
+        QString caption = (g.caption.isEmpty() ? QStringLiteral("{") : g.caption + QStringLiteral("：{")) + g.field +
+                          QLatin1Char('}');
         if (!g.nameField.isEmpty())
             caption += QStringLiteral("　{") + g.nameField + QLatin1Char('}');
         if (!g.more.isEmpty())
@@ -237,13 +238,14 @@ QByteArray reportTemplate(const ReportDescription& report, const ReportLayout& l
     for (auto g = l.groups.rbegin(); g != l.groups.rend(); ++g) {
         if (!anyTotal)
             break;
-        QJsonObject b =
-            band("groupFooter", rowHeight + 2, totals(l, g->caption + QStringLiteral("小計"), "group", width));
+        const QString caption = g->footer.isEmpty() ? g->caption + QStringLiteral("小計") : g->footer;
+        QJsonObject b = band("groupFooter", rowHeight + 2, totals(l, caption, "group", width));
         b["group"] = g->field;
         bands.append(b);
     }
     {
-        QJsonArray items = anyTotal ? totals(l, QStringLiteral("總計"), "report", width) : QJsonArray{line(0.3, width)};
+        QJsonArray items = anyTotal && l.reportTotal ? totals(l, QStringLiteral("總計"), "report", width)
+                                                     : QJsonArray{line(0.3, width)};
         QJsonObject count = box("count", width - 40, rowHeight + 1.5, 40, kRow);
         count["format"] = QStringLiteral("共 0 筆");
         count["align"] = "right";
