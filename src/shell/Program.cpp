@@ -4,6 +4,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "shell/FrmMainErp.h"
 #include "shell/LoginForm.h"
+#include "shell/SysMenu.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -12,6 +13,8 @@ namespace shell {
 
 std::unique_ptr<TFormMainErp> startProgram(const QStringList& arguments)
 {
+    // Every form of the program has registered before its entry runs.
+    offerOpenableItemsOnly(true);
     // "u" asks for the schema upgrade on a database that is not on this machine.
     core::TMorvaneDataMod::setUpgradeRequested(arguments.size() > 1 &&
                                                arguments.at(1).compare(QLatin1String("u"), Qt::CaseInsensitive) == 0);

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/FormRegistry.h"
 
 #include <QDateTime>
 
@@ -9,11 +10,14 @@ namespace shell {
 
 namespace {
 
+bool g_openableOnly = false;
+
 struct Row {
     int itemNo;
     QString name;
     int parentNo;
     bool enabled;
+    bool opens; ///< names a registered form or a file to run: an item that would only fail is not offered
 };
 
 std::vector<Row> readRows(db::Connection& connection, const QString& sql, const QVariantList& values = {})
@@ -23,17 +27,26 @@ std::vector<Row> readRows(db::Connection& connection, const QString& sql, const 
     q.bindAll(values);
     q.open();
     std::vector<Row> rows;
-    while (q.next())
-        rows.push_back({q.asInteger(0), q.asString(1), q.asInteger(2), q.asString(3).trimmed() == QLatin1String("Y")});
+    while (q.next()) {
+        const QString form = q.asString(4).trimmed(), file = q.asString(5).trimmed();
+        rows.push_back({q.asInteger(0), q.asString(1), q.asInteger(2), q.asString(3).trimmed() == QLatin1String("Y"),
+                        !g_openableOnly || !file.isEmpty() || ui::isFormRegistered(QLatin1Char('T') + form)});
+    }
     q.close();
     return rows;
 }
 
 } // namespace
 
+void offerOpenableItemsOnly(bool on)
+{
+    g_openableOnly = on;
+}
+
 std::vector<MenuGroupRow> loadMenu(db::Connection& connection, const QString& userId, const QString& roleId)
 {
-    const QString columns = QStringLiteral("SELECT ITEM_NO, ITEM_NAME, PARENT_NO, U_YN FROM SYS_MENU ");
+    const QString columns =
+        QStringLiteral("SELECT ITEM_NO, ITEM_NAME, PARENT_NO, U_YN, WINFORMNAME, WINFILENAME FROM SYS_MENU ");
     std::vector<Row> groups;
     std::vector<Row> items;
     if (userId.toUpper() == QLatin1String("SA")) {
@@ -53,7 +66,7 @@ std::vector<MenuGroupRow> loadMenu(db::Connection& connection, const QString& us
             continue;
         MenuGroupRow group{g.itemNo, g.name, {}};
         for (const Row& i : items)
-            if (i.enabled && i.parentNo == g.itemNo)
+            if (i.enabled && i.opens && i.parentNo == g.itemNo)
                 group.items.push_back({i.itemNo, i.name});
         menu.push_back(std::move(group));
     }

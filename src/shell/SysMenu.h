@@ -26,6 +26,9 @@ struct MenuGroupRow {
 /// sees every item in item-number order; anyone else the items the role may browse, in SEQ order,
 /// and every enabled top-level menu, also one left empty. Empty when SYS_MENU has no top-level row.
 std::vector<MenuGroupRow> loadMenu(db::Connection& connection, const QString& userId, const QString& roleId);
+/// From now on the menu leaves out an item whose form is not registered and that names no file to
+/// run, which could only fail. The program turns it on once all its forms have registered.
+void offerOpenableItemsOnly(bool on);
 
 /// The SYS_MENU columns the dispatcher reads for one item; all empty for a missing row.
 struct MenuTarget {

@@ -10,6 +10,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "shell/FrmMainErp.h"
+#include "shell/SysMenu.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
@@ -186,6 +187,23 @@ TEST_F(MainWindow, RoleSeesItsBrowsableItemsInSeqOrderAndEveryEnabledGroup)
     EXPECT_EQ(all, (QStringList{"29<商品庫存總覽>", "26<廠商基本資料維護>"}));
     const int groups = conn().scalar("SELECT COUNT(*) FROM SYS_MENU WHERE PARENT_NO = 0 AND U_YN = 'Y'").toInt();
     EXPECT_EQ(emptyGroups, groups - 1);
+}
+
+TEST_F(MainWindow, TheProgramOffersOnlyItemsItCanOpen)
+{
+    // A row whose form this build does not have, and which names no file, could only fail.
+    addMenuRow(900, QStringLiteral("測試表單"), 1, QStringLiteral("FormTestData"), {});
+    addMenuRow(901, QStringLiteral("沒有的表單"), 1, QStringLiteral("FormNoSuchForm"), {});
+    addMenuRow(902, QStringLiteral("外部程式"), 1, QStringLiteral("TFormNoSuchTool"), QStringLiteral("tool.exe"));
+    shell::offerOpenableItemsOnly(true);
+    openWindow();
+    shell::offerOpenableItemsOnly(false);
+    QStringList all;
+    for (const auto& [title, captions] : menuBar())
+        all += captions;
+    EXPECT_TRUE(all.contains(QStringLiteral("900<測試表單>")));
+    EXPECT_FALSE(all.contains(QStringLiteral("901<沒有的表單>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("902<外部程式>")));
 }
 
 TEST_F(MainWindow, NoTopLevelRowMeansNoMenuAtAll)
