@@ -76,7 +76,7 @@ TFormChequeRegister::TFormChequeRegister(QWidget* owner, ChequeRegisterDef def)
                      QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
     CDS_Employee = makePickList(this, conn, "CDS_Employee",
                                 QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
-    CDS_Accounts = makePickList(this, conn, "CDS_Accounts", accountListSql());
+    CDS_Accounts = accountPickList(this, conn);
 
     page = new QGridLayout(Panel7);
     page->setColumnStretch(3, 1);

@@ -11,13 +11,20 @@
 
 namespace finance {
 
-PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql)
+PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql,
+                      const std::vector<widgets::GridColumn>& captions)
 {
     auto* provider = new data::Provider(connection, owner);
     auto* set = new data::ClientDataSet(owner);
     set->setObjectName(QString::fromLatin1(name));
     set->setProvider(provider);
     set->setCommandText(sql);
+    if (!captions.empty())
+        set->afterOpen = [captions](data::ClientDataSet& s) {
+            for (const widgets::GridColumn& c : captions)
+                if (data::Field* f = s.findField(c.field); f && !c.title.isEmpty())
+                    f->setDisplayLabel(c.title);
+        };
     auto* source = new data::DataSource(owner);
     source->setDataSet(set);
     return {set, source};
@@ -48,6 +55,11 @@ QString accountListSql()
 {
     return QStringLiteral(
         "SELECT ACCOUNT_ID, ACCOUNT_NAME, ACCOUNT_ENAME, ACCOUNT_REMARK FROM ACCOUNTS ORDER BY ACCOUNT_ID");
+}
+
+PickList accountPickList(QObject* owner, db::Connection* connection)
+{
+    return makePickList(owner, connection, "CDS_Accounts", accountListSql(), accountColumns());
 }
 
 QWidget* inRow(QWidget* parent, std::initializer_list<QWidget*> widgets)

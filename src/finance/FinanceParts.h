@@ -27,7 +27,11 @@ struct PickList {
     data::ClientDataSet* set;
     data::DataSource* source;
 };
-PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql);
+/// `captions` title the list's columns wherever it is shown whole (the search dialog of a picker).
+PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql,
+                      const std::vector<widgets::GridColumn>& captions = {});
+/// The ledger accounts' pick list "CDS_Accounts", its columns titled.
+PickList accountPickList(QObject* owner, db::Connection* connection);
 
 /// A look-up box on a master field over a pick list, showing the list's columns.
 widgets::LookupCombo* makeLookup(QWidget* parent, const char* name, data::DataSource* master, const char* field,

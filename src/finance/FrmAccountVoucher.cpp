@@ -1,5 +1,7 @@
 #include "finance/FrmAccountVoucher.h"
 
+#include <QHash>
+
 #include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
@@ -87,6 +89,7 @@ const document::BillKind& voucherKind()
                      {QStringLiteral("DEPART_ID"), QStringLiteral("部門"), 80, false, true}},
         .browseColumns = words("MASTERBILLID BILL_DATE BILL_TYPE DEPART_NAME SOURCE_TYPE SOURCE_ID SOURCE_MEMO "
                                "D_TAMT C_TAMT MONEY_ID AGREE_YN EMPLOYEE_NAME NOTE"),
+        .deleteRefusalNamesKind = true,
     };
     return kind;
 }
@@ -114,7 +117,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
                      QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
     CDS_Employee = makePickList(this, conn, "CDS_Employee",
                                 QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
-    CDS_Accounts = makePickList(this, conn, "CDS_Accounts", accountListSql());
+    CDS_Accounts = accountPickList(this, conn);
     CDS_AccRemark = makePickList(this, conn, "CDS_AccRemark",
                                  QStringLiteral("SELECT REMARK, ORDSEQ FROM ACCOUNT_REMARK ORDER BY ORDSEQ"));
     // The kinds a voucher is made from are those the menu row's code names in BILL_FLAGITEM.
@@ -360,6 +363,15 @@ void TFormAccountVoucher::CDS_DataMasterAfterOpen()
         M(total)->setDisplayFormat(core::sAmtFormat);
     M("MONEY_ID")->onChange = [this](Field&) { SetDetailMoney(); };
     M("BILL_TYPE")->onChange = [this](Field&) { DBLookupComboBox1Exit(); };
+    // The list shows the voucher type by its name, as the header's box does; the code stays the value.
+    QHash<QString, QString> typeNames;
+    db::Query types(connection(), QStringLiteral("SELECT TYPE_NO, TYPE_NAME FROM ACCOUNTS_TYPE"));
+    types.open();
+    while (types.next())
+        typeNames.insert(types.asString(0).trimmed(), types.asString(1).trimmed());
+    M("BILL_TYPE")->onGetText = [typeNames](Field& f, bool displayText) {
+        return displayText ? typeNames.value(f.asString().trimmed(), f.asString()) : f.asString();
+    };
 }
 
 void TFormAccountVoucher::CDS_DataMasterNewRecord()

@@ -96,7 +96,7 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
     CDS_MoneyItem =
         makePickList(this, conn, "CDS_MoneyItem",
                      QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
-    CDS_Accounts = makePickList(this, conn, "CDS_Accounts", accountListSql());
+    CDS_Accounts = accountPickList(this, conn);
 
     wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
                                   {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 12},

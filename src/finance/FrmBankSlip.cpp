@@ -182,7 +182,7 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
     CDS_MoneyItem =
         makePickList(this, conn, "CDS_MoneyItem",
                      QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
-    CDS_Accounts = makePickList(this, conn, "CDS_Accounts", accountListSql());
+    CDS_Accounts = accountPickList(this, conn);
 
     page = new QGridLayout(Panel7);
     page->setHorizontalSpacing(6);

@@ -75,7 +75,7 @@ bool sameAmount(double a, double b)
 
 TFormChkRdis::TFormChkRdis(QWidget* owner) : TFormChkBatch(owner, discountKind(), batches::discount(), discountEntry())
 {
-    CDS_Accounts = makePickList(this, &connection(), "CDS_Accounts", accountListSql());
+    CDS_Accounts = accountPickList(this, &connection());
     QWidget* header = HeaderLayout->parentWidget();
     m_account = accountBoxes("wwDBLookupCombo1", "ACNT_ID", "Ed_ACNT_NO", "Ed_BANK_NAME");
     m_payout = accountBoxes("wwDBLookupCombo3", "IN_ACNT_ID", "Ed_IN_ACNT_NO", "Ed_IN_BANK_NAME");

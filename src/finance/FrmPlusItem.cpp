@@ -39,7 +39,7 @@ class TFormPlusItem : public core::TFormCodeList {
                            QStringLiteral("CR_USER"), QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER")},
               })
     {
-        CDS_Accounts = makePickList(this, DSP_Master->connection(), "CDS_Accounts", accountListSql());
+        CDS_Accounts = accountPickList(this, DSP_Master->connection());
         DBComboBox1 = combo("DBComboBox1", "P_M", {QStringLiteral("+"), QStringLiteral("-")});
         DBComboBox1->setToolTip(QStringLiteral("加減項正負值定義一般為負值表示"));
         DBComboBox2 = combo("DBComboBox2", "AUTO_SHOW", {QStringLiteral("Y"), QStringLiteral("N")});

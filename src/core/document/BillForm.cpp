@@ -209,7 +209,8 @@ void TFormBill::CDS_DataMasterBeforeDelete()
     CheckDeletable(number);
     if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
         throw platform::SilentAbort();
-    const QString approval = approvalRefusal(number, storedApproval(number));
+    const QString approval =
+        approvalRefusal(m_kind.deleteRefusalNamesKind ? m_kind.name + number : number, storedApproval(number));
     if (!approval.isEmpty())
         refuse(approval);
     const QString voucher = voucherNumber(number);

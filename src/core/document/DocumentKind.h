@@ -86,6 +86,8 @@ struct BillKind {
     QString counter;
     /// The bill is one row of the table named `stem` and has no lines (bank slips, transfers).
     bool oneRow = false;
+    /// The refused delete of an approved bill names its kind before the number ("會計傳票").
+    bool deleteRefusalNamesKind = false;
 
     QString masterTable() const { return oneRow ? stem : stem + QStringLiteral("_MASTER"); }
     QString detailTable() const { return stem + lineSuffix; }

@@ -203,11 +203,15 @@ TEST_F(VoucherForm, LinesFollowTheCurrencyAndInsertedLinesKeepTheirPlace)
     EXPECT_EQ(script.pending(), 0);
 }
 
-/// Answers the next search dialog with the rows whose `field` is one of `values`.
-void pickRows(testsupport::DialogScript& script, const QString& field, const QStringList& values)
+/// Answers the next search dialog with the rows whose `field` is one of `values`; `headings`, when
+/// given, receives the titles its grid shows.
+void pickRows(testsupport::DialogScript& script, const QString& field, const QStringList& values,
+              QStringList* headings = nullptr)
 {
-    script.expectDialog("TFormSearchData", [field, values](QDialog& dlg) {
+    script.expectDialog("TFormSearchData", [field, values, headings](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
+        for (int c = 0; headings && c < d.DBGrid1->model()->columnCount(); ++c)
+            *headings << d.DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
         data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
         for (const QString& v : values)
             for (int i = 0; i < set->recordCount(); ++i) {
@@ -381,8 +385,11 @@ TEST_F(VoucherForm, PickersAndTheRememberedSideAndRemark)
     start(f, "0");
     typeHere("2");
     press(Qt::Key_Return);
-    pickRows(script, "ACCOUNT_ID", {"1113"});
+    QStringList headings;
+    pickRows(script, "ACCOUNT_ID", {"1113"}, &headings);
     press(Qt::Key_F4);
+    EXPECT_EQ(headings, QStringList({QStringLiteral("科目代號"), QStringLiteral("科目名稱"), QStringLiteral("英文名稱"),
+                                     QStringLiteral("預設摘要")}));
     EXPECT_EQ(f.CDS_DataSub->fieldByName("ACCOUNT_ID")->asString(), "1113");
     EXPECT_EQ(f.CDS_DataSub->fieldByName("ACCOUNT_NAME")->asString(), QStringLiteral("銀行存款"));
     for (const char* cell : {"", "15"}) {
@@ -437,6 +444,15 @@ TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
     const QString number = field(f, "MASTERBILLID")->asString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {number}), 2)
         << "the line left without an account is not stored";
+    // The list names the voucher's type as the header's box does, not by its stored code.
+    int typeColumn = 0;
+    for (const data::Field* at = nullptr; typeColumn < f.DBGrid1->model()->columnCount(); ++typeColumn)
+        if ((at = f.DBGrid1->dataModel()->fieldAt(typeColumn)) && at->fieldName() == QLatin1String("BILL_TYPE"))
+            break;
+    ASSERT_LT(typeColumn, f.DBGrid1->model()->columnCount());
+    EXPECT_EQ(f.DBGrid1->model()->index(f.CDS_DataMaster->recNo() - 1, typeColumn).data().toString(),
+              f.DBLookupComboBox1->currentText());
+    EXPECT_NE(f.DBLookupComboBox1->currentText(), "0");
 
     f.SBtnAgree->click();
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
@@ -445,7 +461,8 @@ TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
     script.expectMessage(QStringLiteral("◤") + number + QStringLiteral("單號已覆核◢..!"));
     press(Qt::Key_F7);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
-    script.expectMessage(QString(), ui::Yes).expectMessage(QStringLiteral("單號已覆核"));
+    script.expectMessage(QString(), ui::Yes)
+        .expectMessage(QStringLiteral("◤會計傳票") + number + QStringLiteral("單號已覆核◢..!"));
     press(Qt::Key_F6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}), 1);
 
