@@ -7,6 +7,7 @@
 #include "preview/Metafile.h"
 #include "preview/Output.h"
 #include "preview/Report.h"
+#include "preview/Template.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QSaveFile>
 #include <QStringEncoder>
 #include <QtEndian>
+#include <cmath>
 #include <gif_lib.h>
 #include <map>
 
@@ -501,11 +503,47 @@ QString spreadsheetName(const QString& chosen)
     return os::xlsxFileName(chosen);
 }
 
-void rowsToSpreadsheet(const data::DataPacket& rows, const QString& path)
+QHash<QString, QString> printedCaptions(const Template& t)
 {
+    auto mainRows = [&t](const Band& b) { return b.pipeline.isEmpty() || b.pipeline == t.pipeline; };
+    std::vector<const Item*> headings;
+    for (const Band& b : t.bands)
+        if (b.kind == Band::ColumnHeader && mainRows(b))
+            for (const Item& i : b.items)
+                if (i.kind == Item::Text && !i.text.contains(QLatin1Char('{')))
+                    headings.push_back(&i);
+    // A caption stands over its field: the heading whose left edge is nearest the field's, within a
+    // column's gap.
+    QHash<QString, QString> captions;
+    for (const Band& b : t.bands) {
+        if (b.kind != Band::Detail || !mainRows(b))
+            continue;
+        for (const Item& i : b.items) {
+            if (i.kind != Item::Field || i.field.isEmpty() || captions.contains(i.field))
+                continue;
+            const Item* best = nullptr;
+            for (const Item* h : headings)
+                if (std::abs(h->rect.left() - i.rect.left()) <= 1.5 &&
+                    (!best || std::abs(h->rect.left() - i.rect.left()) < std::abs(best->rect.left() - i.rect.left())))
+                    best = h;
+            if (best)
+                captions.insert(i.field, best->text.trimmed());
+        }
+    }
+    return captions;
+}
+
+void rowsToSpreadsheet(const data::DataPacket& rows, const QString& path, const Template* printed)
+{
+    const QHash<QString, QString> captions = printed ? printedCaptions(*printed) : QHash<QString, QString>();
     QList<data::WorkbookColumn> columns;
-    for (int f = 0; f < rows.fieldCount(); ++f)
-        columns.append({f, rows.fields()[f].name});
+    for (int f = 0; f < rows.fieldCount(); ++f) {
+        const QString& name = rows.fields()[f].name;
+        if (captions.isEmpty())
+            columns.append({f, name});
+        else if (captions.contains(name))
+            columns.append({f, captions.value(name)});
+    }
     data::writeWorkbook(path, rows, columns);
 }
 

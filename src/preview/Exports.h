@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@ class DataPacket;
 namespace vellumry {
 
 class Report;
+struct Template;
 
 constexpr int exportFormatCount = 15;
 
@@ -25,7 +27,10 @@ QStringList exportReport(const Report& report, int filterIndex, const QString& f
 /// "" when the name is then exactly ".xlsx" (a cancelled dialog).
 QString spreadsheetName(const QString& chosen);
 /// The rows as a workbook: the field labels, then one line per row, every value as text. Wide-text
-/// fields and the audit columns get U+007F in front; line breaks stay inside their cell.
-void rowsToSpreadsheet(const data::DataPacket& rows, const QString& path);
+/// fields and the audit columns get U+007F in front; line breaks stay inside their cell. With the
+/// report's template, the columns are those its rows print, headed with the captions printed above them.
+void rowsToSpreadsheet(const data::DataPacket& rows, const QString& path, const Template* printed = nullptr);
+/// The captions a template prints above the fields of its main rows, by field name.
+QHash<QString, QString> printedCaptions(const Template& t);
 
 } // namespace vellumry

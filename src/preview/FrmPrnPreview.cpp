@@ -455,7 +455,7 @@ void TFormPrnPreview::SpeedButton14Click()
         return;
     readAllRows();
     ui::BusyCursor busy;
-    rowsToSpreadsheet(m_data.packets[0], name);
+    rowsToSpreadsheet(m_data.packets[0], name, m_report ? &m_report->layoutTemplate() : nullptr);
 }
 
 void TFormPrnPreview::Action1Execute()

@@ -9,6 +9,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <utility>
+
 namespace vellumry {
 
 namespace {
@@ -17,6 +19,23 @@ QPageSize pageSizeOf(const Report& report)
     const PageSetup& p = report.layoutTemplate().page;
     return QPageSize(QSizeF(p.width, p.height), QPageSize::Millimeter, p.paper, QPageSize::ExactMatch);
 }
+
+/// The supplement's radicals (U+2E80..U+2EF3) have no decomposition; these are the ideographs whose
+/// glyph the shipped CJK fonts draw them with (長 for ⻑).
+constexpr std::pair<char16_t, char16_t> kSupplementRadicals[] = {
+    {0x2E82, 0x4E5B}, {0x2E83, 0x4E5A}, {0x2E85, 0x4EBB}, {0x2E89, 0x5202}, {0x2E8B, 0x353E}, {0x2E8E, 0x5140},
+    {0x2E8F, 0x5C23}, {0x2E90, 0x5C22}, {0x2E92, 0x5DF3}, {0x2E93, 0x5E7A}, {0x2E94, 0x5F51}, {0x2E96, 0x5FC4},
+    {0x2E98, 0x624C}, {0x2E99, 0x6535}, {0x2E9E, 0x6B7A}, {0x2E9F, 0x6BCD}, {0x2EA0, 0x6C11}, {0x2EA1, 0x6C35},
+    {0x2EA3, 0x706C}, {0x2EA4, 0x722B}, {0x2EA6, 0x4E2C}, {0x2EA8, 0x72AD}, {0x2EAB, 0x7F52}, {0x2EAD, 0x793B},
+    {0x2EAF, 0x7CF9}, {0x2EB0, 0x7E9F}, {0x2EB1, 0x7F53}, {0x2EB2, 0x7F52}, {0x2EB9, 0x8002}, {0x2EBA, 0x8080},
+    {0x2EBF, 0x8279}, {0x2EC2, 0x8864}, {0x2EC3, 0x8980}, {0x2EC5, 0x89C1}, {0x2EC8, 0x8BA0}, {0x2EC9, 0x8D1D},
+    {0x2ECB, 0x8F66}, {0x2ECE, 0x8FB6}, {0x2ED0, 0x9485}, {0x2ED1, 0x9577}, {0x2ED2, 0x9578}, {0x2ED3, 0x957F},
+    {0x2ED4, 0x95E8}, {0x2ED6, 0x961D}, {0x2ED9, 0x97E6}, {0x2EDA, 0x9875}, {0x2EDB, 0x98CE}, {0x2EDC, 0x98DE},
+    {0x2EE0, 0x9963}, {0x2EE2, 0x9A6C}, {0x2EE5, 0x9C7C}, {0x2EE6, 0x9E1F}, {0x2EE7, 0x5364}, {0x2EE8, 0x9EA6},
+    {0x2EE9, 0x9EC4}, {0x2EEA, 0x9EFE}, {0x2EEB, 0x6589}, {0x2EEC, 0x9F50}, {0x2EEE, 0x9F7F}, {0x2EF0, 0x9F99},
+    {0x2EF2, 0x4E80},
+};
+
 /// A destination code of a ToUnicode map, with the radical forms that share their glyph with an
 /// ideograph (U+2E80..U+2FDF) replaced by that ideograph. The PDF writer names the lowest code of
 /// a glyph, which for CJK fonts is the radical, so copied or extracted text would carry
@@ -27,7 +46,10 @@ void unifyCode(char* hex)
     const uint code = QByteArray(hex, 4).toUInt(&ok, 16);
     if (!ok || code < 0x2E80 || code > 0x2FDF)
         return;
-    const QString unified = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
+    QString unified = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);
+    for (const auto& [radical, ideograph] : kSupplementRadicals)
+        if (radical == code)
+            unified = QString(QChar(ideograph));
     if (unified.size() != 1 || unified[0].unicode() == code)
         return;
     const QByteArray repl = QByteArray::number(unified[0].unicode(), 16).toUpper().rightJustified(4, '0');

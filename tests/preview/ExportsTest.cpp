@@ -109,8 +109,10 @@ print(d.documentElement.namespaceURI, len(d.getElementsByTagName('div')))
 
 TEST_F(ExportsTest, PdfTextOfMixedItemsEqualsTheDrawnText)
 {
-    // Text items where CJK runs carry digits, Latin letters and brackets.
-    const QStringList titles = {"H [1/4]", "客戶：C1 台北商行", "第 2 季（Q2）報表 No.7 [A-Z]", "合計 12,345.60 元"};
+    // Text items where CJK runs carry digits, Latin letters and brackets; and ideographs whose glyph
+    // a radical shares (長 and 食 came back as ⻑ and ⾷).
+    const QStringList titles = {"H [1/4]", "客戶：C1 台北商行", "第 2 季（Q2）報表 No.7 [A-Z]", "合計 12,345.60 元",
+                                "長期借款 食品 一人"};
     for (const QString& title : titles) {
         vellumry::Pipelines data;
         data.packets[0] = salesRows(1);
@@ -287,6 +289,23 @@ print(ws['F2'].number_format)
                                       "datetime.datetime(2026, 1, 1, 0, 0))");
     EXPECT_EQ(lines[2].toStdString(), "('\\x7f新竹貿易', '\\x7f', None, 0, None, None)");
     EXPECT_EQ(lines[3].toStdString(), "yyyy/mm/dd");
+}
+
+TEST_F(ExportsTest, RowsOfAReportAreHeadedAsTheReportPrintsThem)
+{
+    // The printed columns under their printed captions; a field the report does not print (the
+    // group's code) stays out, as a name means nothing to the clerk reading the workbook.
+    const Template printed = parseTemplate(salesTemplate(), "sales");
+    rowsToSpreadsheet(salesRows(1), path("printed.xlsx"), &printed);
+    const QString read = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])['Sheet1']
+print(repr(next(ws.iter_rows(values_only=True))))
+)";
+    const auto text = python("openpyxl", read, path("printed.xlsx"));
+    if (!text)
+        GTEST_SKIP() << "openpyxl is not installed";
+    EXPECT_EQ(text->trimmed().toStdString(), "('客戶', '日期', '金額')");
 }
 
 TEST_F(ExportsTest, PicturesInsideVectorAndHtmlFormats)
