@@ -52,6 +52,15 @@ bool setEmployeePassword(db::Connection& connection, const QString& employeeId, 
     return true;
 }
 
+bool hasEmployeePassword(db::Connection& connection, const QString& employeeId)
+{
+    return !connection
+                .scalar(QStringLiteral("SELECT COALESCE(PASS_WD, '') FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"),
+                        {employeeId})
+                .toString()
+                .isEmpty();
+}
+
 QString initialEmployeePassword(db::Connection& connection)
 {
     const QString value = LoadParam(connection, QLatin1String(kInitialPasswordParam));

@@ -18,6 +18,8 @@ bool isPasswordHash(const QString& stored);
 /// Stores the Argon2id hash of a new password; an empty text leaves the stored one as it is.
 /// Returns whether a password was written.
 bool setEmployeePassword(db::Connection& connection, const QString& employeeId, const QString& typed);
+/// Whether the employee has any password stored.
+bool hasEmployeePassword(db::Connection& connection, const QString& employeeId);
 
 /// The setting that holds the password new employees from the legacy import start with.
 inline const char* const kInitialPasswordParam = "LEGACY_INIT_PASSWD";

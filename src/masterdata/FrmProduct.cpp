@@ -57,6 +57,9 @@ TALLYVO_REGISTER_FORM(TFormProduct);
 
 namespace {
 
+/// What a cost shows to a clerk without the cost right.
+constexpr char kCostMask[] = "*****";
+
 const char* const kColumns[] = {
     "PROD_ID",      "PROD_BARCODE", "PROD_NAME",  "PROD_SNAME",       "PROD_SCALE",   "PROD_ID2",       "PROD_ENAME",
     "PD_ITEMID",    "PD_ITEMNAME",  "PD_CLASSID", "PD_CLASSNAME",     "SUPP_CORP_ID", "SUPP_CORP_NAME", "UNIT_ID",
@@ -629,11 +632,8 @@ void TFormProduct::FormShow()
 {
     core::TFormDataClass::FormShow();
     openBrowseList({}, {}, QStringLiteral("PROD_ID"), kFirstOpenRows);
-    const bool seesCost = core::iLoginSeek_cost == 1;
-    for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
-        if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
-            field->setDisplayFormat(seesCost ? QStringLiteral("#,##0.00") : QStringLiteral("*****"));
-    Panel11->setEnabled(seesCost);
+    maskCosts();
+    Panel11->setEnabled(core::iLoginSeek_cost == 1);
     PageControl2->setCurrentWidget(TabSheet3);
     fillPlaces();
 }
@@ -698,12 +698,23 @@ void TFormProduct::loadCurrentProduct()
         for (data::Field* f : set->fields())
             f->setKey(f->fieldName() == QLatin1String("PROD_ID") || f->fieldName() == QLatin1String("KEYINTIME") ||
                       f->fieldName() == QLatin1String("SER_NO"));
+    maskCosts();
+    hookDetailFields();
+    m_loading = false;
+}
+
+void TFormProduct::maskCosts()
+{
     const bool seesCost = core::iLoginSeek_cost == 1;
     for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
         if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
-            field->setDisplayFormat(seesCost ? QStringLiteral("#,##0.00") : QStringLiteral("*****"));
-    hookDetailFields();
-    m_loading = false;
+            field->setDisplayFormat(seesCost ? QStringLiteral("#,##0.00") : QString::fromLatin1(kCostMask));
+    // A pack's purchase price is a cost too; without the right it is neither shown nor typed over.
+    if (data::Field* field = CDS_ProdPack->findField(QStringLiteral("PACK_INPRICE"))) {
+        if (!seesCost)
+            field->setDisplayFormat(QString::fromLatin1(kCostMask));
+        field->setReadOnly(!seesCost);
+    }
 }
 
 void TFormProduct::showPicture()
@@ -1211,17 +1222,20 @@ int chosenKind(const QList<QRadioButton*>& buttons)
 
 void TFormProduct::queryHistoryClick()
 {
-    const QString table = QLatin1String(kHistoryTables[chosenKind(RadioGroup1)]);
+    const int kind = chosenKind(RadioGroup1);
+    const QString table = QLatin1String(kHistoryTables[kind]);
     db::Query q(conn(), QStringLiteral("SELECT FLAG, BILL_DATE, MASTERBILLID, V_QTY, V_UNIT, B_PRICE, U_DIS, V_PRICE, "
                                        "REMARK, GIVE_QTY FROM %1 WHERE PROD_ID = ? ORDER BY MASTERBILLID")
                             .arg(table));
     q.bind(0, currentId());
     q.open();
+    // A purchase's prices are costs: masked as the cost fields are for a clerk without the cost right.
+    const bool masked = kind < 2 && core::iLoginSeek_cost != 1;
     QList<QStringList> rows;
     while (q.next()) {
         QStringList r;
         for (int i = 0; i < 10; ++i)
-            r << q.asString(i).trimmed();
+            r << (masked && (i == 5 || i == 7) ? QString::fromLatin1(kCostMask) : q.asString(i).trimmed());
         rows << r;
     }
     fillGrid({QStringLiteral("單別"), QStringLiteral("日期"), QStringLiteral("單號"), QStringLiteral("數量"),

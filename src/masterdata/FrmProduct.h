@@ -140,6 +140,8 @@ class TFormProduct : public core::TFormDataClass {
     void hookDetailFields();
     void fillPlaces();
     void showPicture();
+    /// Hides the costs, the packs' purchase prices among them, from a clerk without the cost right.
+    void maskCosts();
     QString currentId() const;
     /// The bill-of-materials and split-ratio grids take products the same way.
     core::ProductLineAction bomLineAction();

@@ -3,6 +3,7 @@
 #include "core/CodeLookup.h"
 #include "core/FrmGetDate.h"
 #include "core/MorvaneDataMod.h"
+#include "core/PasswordHash.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -232,7 +233,11 @@ void TFormEmployee::CDS_DataMasterAfterPost()
     // The row and its new password go out together or not at all.
     db::Transaction transaction(connection());
     CDS_DataMaster->applyUpdates(0);
-    setEmployeePassword(connection(), currentId(), m_newPassword);
+    // An employee saved without a password starts with the initial one, which must be changed at
+    // the first log-in; without any the employee could never log in.
+    const QString id = currentId();
+    if (!setEmployeePassword(connection(), id, m_newPassword) && !core::hasEmployeePassword(connection(), id))
+        setEmployeePassword(connection(), id, core::initialEmployeePassword(connection()));
     transaction.commit();
     setNewPassword({});
 }

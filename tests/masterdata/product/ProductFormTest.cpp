@@ -189,10 +189,24 @@ TEST_F(ProductTest, DeleteThroughTheFormAsksAndRemovesStoreRows)
 TEST_F(ProductTest, CostsAreMaskedWithoutTheCostRight)
 {
     product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("INSERT INTO PROD_PACK (PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_INPRICE, PACK_SALEPRICE) VALUES ('P1', '箱', "
+         "20, 360, 500)");
+    exec("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, FLAG, PROD_ID, BILL_DATE, V_QTY, B_PRICE, V_PRICE) VALUES ('R1', "
+         "'進貨單', 'P1', '2026/01/02', 20, 18, 18)");
     core::iLoginSeek_cost = 0;
     TFormProduct& form = open();
     EXPECT_EQ(form.CDSProduct2->fieldByName(QStringLiteral("STD_COST"))->displayText(), QStringLiteral("*****"));
     EXPECT_FALSE(form.Panel11->isEnabled());
+    // A box's purchase price and the purchases' prices are costs too.
+    const data::Field* inPrice = form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_INPRICE"));
+    EXPECT_EQ(inPrice->displayText(), QStringLiteral("*****"));
+    EXPECT_TRUE(inPrice->readOnly());
+    EXPECT_EQ(form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_SALEPRICE"))->displayText(), QStringLiteral("500"));
+    form.PageControl2->setCurrentWidget(form.TabSheet7);
+    QTest::mouseClick(form.queryHistoryButton, Qt::LeftButton);
+    EXPECT_EQ(form.AdvStringGrid1->cells(2, 1), QStringLiteral("R1"));
+    EXPECT_EQ(form.AdvStringGrid1->cells(5, 1), QStringLiteral("*****"));
+    EXPECT_EQ(form.AdvStringGrid1->cells(7, 1), QStringLiteral("*****"));
     form.CDS_DataMaster->edit();
     form.CDS_DataMaster->post();
     EXPECT_DOUBLE_EQ(scalar("SELECT STD_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 30);

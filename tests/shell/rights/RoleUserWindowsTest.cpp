@@ -217,6 +217,15 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form->dbSBtnCancel->click();
     EXPECT_EQ(script.pending(), 0);
+
+    // A clerk saved without a password gets the initial one, to be changed at the first log-in.
+    form->dbSBtnNew1->click();
+    field(*form, "EMPLOYEE_ID")->setAsString(QStringLiteral("E101"));
+    field(*form, "EMPLOYEE_NAME")->setAsString(QStringLiteral("林小美"));
+    form->dbSBtnSave->click();
+    EXPECT_TRUE(
+        core::verifyPassword(rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E101'")),
+                             core::initialEmployeePassword(c())));
 }
 
 TEST_F(RoleUserWindows, DefaultAccountAndSalespeopleAreProtected)
