@@ -19,7 +19,7 @@ install(DIRECTORY ${TALLYVO_BIN_DIR}/Corvilow DESTINATION ${TALLYVO_INSTALL_DIR}
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tallyvo)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${TALLYVO_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tallyvo: business software for small trading, retail and service firms")
@@ -28,6 +28,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tallyvo developers <tallyvo@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Found at run time rather than linked: the embedded engine and gbak (one machine, backups), the
-# window system's plug-in and a font with the interface's characters.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "firebird3.0-server-core, firebird3.0-utils, qt6-qpa-plugins, fonts-noto-cjk")
+# window system's plug-in, Qt's own texts in Chinese and a font with the interface's characters.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "firebird3.0-server-core, firebird3.0-utils, qt6-qpa-plugins, qt6-translations-l10n, fonts-noto-cjk")
 include(CPack)
