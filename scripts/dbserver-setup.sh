@@ -20,7 +20,11 @@ path="${2:-/var/lib/firebird/3.0/data/Dunmorel.fdb}"
 config="${3:-$here/build/bin/dbconfig.txt}"
 user="${TALLYVO_DB_USER:-TALLYVO}"
 program="${TALLYVO_PROGRAM:-$here/build/bin/tallyvo}"
-[ -x "$program" ] || { echo "build Tallyvo first (./scripts/build.sh program)" >&2; exit 1; }
+if [ ! -x "$program" ] && [ -z "${TALLYVO_PROGRAM:-}" ]; then
+  echo "== Building Tallyvo (./scripts/build.sh program)"
+  "$here/scripts/build.sh" program
+fi
+[ -x "$program" ] || { echo "$program is not a program" >&2; exit 1; }
 [[ "$user" =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]] || { echo "TALLYVO_DB_USER must be a plain name" >&2; exit 2; }
 [ "${user^^}" != SYSDBA ] || { echo "Tallyvo's database user must not be SYSDBA" >&2; exit 2; }
 if [ -e "$config" ]; then

@@ -43,10 +43,12 @@ unset ISC_PASSWORD
 if [ -n "$password" ]; then
   export ISC_PASSWORD="$password"
 fi
-if [ ! -f "$bin/firebird/firebird.conf" ]; then
+if [ -f "$bin/firebird/firebird.conf" ]; then
+  # The program's engine settings (SuperClassic), never the system's; FIREBIRD_LOCK is left as the
+  # program has it, so that both meet in the same lock folder.
+  export FIREBIRD="$bin/firebird"
+elif [[ "$database" != *:* ]]; then
+  # Only a file opened through the embedded engine needs them; a server opens its files itself.
   echo "$bin/firebird/firebird.conf is missing: start Tallyvo once (./scripts/run.sh), which writes it" >&2
   exit 1
 fi
-# The program's engine settings (SuperClassic), never the system's; FIREBIRD_LOCK is left as the
-# program has it, so that both meet in the same lock folder.
-export FIREBIRD="$bin/firebird"

@@ -273,7 +273,7 @@ void TFormFlow::showReminder()
     if (corpTitle() != QString::fromUtf8(kTitlePlaceholder))
         return;
     Memo1->clear();
-    Memo1->appendPlainText(QStringLiteral("請到輔助功能->參數設定 設定您的公司報表抬頭及相關資料 ..!"));
+    Memo1->appendPlainText(QStringLiteral("請到系統管理->系統參數設定 設定您的公司報表抬頭及相關資料 ..!"));
     Memo1->appendPlainText(QStringLiteral("使用上如有任何系統上的需求或建議,歡迎來信告知 ..!"));
     Memo1->appendPlainText(QStringLiteral("謝謝!"));
 }

@@ -188,7 +188,7 @@ TEST_F(HomeTest, OpenOrdersLowStockAndRemindersFillAtShowing)
     EXPECT_FALSE(form->Panel_LowerQty->isCollapsed());
     EXPECT_EQ(form->PageControl1->currentIndex(), 0);
     EXPECT_EQ(form->Memo1->toPlainText().split('\n').size(), 3);
-    EXPECT_TRUE(form->Memo1->toPlainText().startsWith(QStringLiteral("請到輔助功能->參數設定")));
+    EXPECT_TRUE(form->Memo1->toPlainText().startsWith(QStringLiteral("請到系統管理->系統參數設定")));
     EXPECT_FALSE(form->newsPending()); // no news host: nothing is fetched
 }
 
