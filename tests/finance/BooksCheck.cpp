@@ -7,7 +7,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace testsupport {
 
@@ -259,6 +261,91 @@ void checkLocalAmounts(db::Connection& c, QStringList& faults)
                               .arg(q.asFloat(4) * rate);
         }
     }
+/// Every product's stock-ledger rows form one chain, walked here again from the product's opening
+/// quantity and cost in ledger order: each row starts from the previous row's end, kinds that bring
+/// goods in average what they bring and every other row goes at the running cost (its outgoing and
+/// change costs too, where it has those quantities), and AVG_COST is the last row's end cost. One
+/// line for the first row of a product that breaks, one for its AVG_COST.
+void checkLedgerChains(db::Connection& c, QStringList& faults)
+{
+    const QStringList incoming = {"EA", "AC", "AE", "AF", "AI", "AJ"};
+    const auto near = [](double a, double b) {
+        return std::abs(a - b) <= 1e-7 * std::max({1.0, std::abs(a), std::abs(b)});
+    };
+    const auto nearOpt = [&](const QVariant& stored, const std::optional<double>& want) {
+        return stored.isNull() ? !want : want && near(stored.toDouble(), *want);
+    };
+    db::Query q(
+        c, QStringLiteral("SELECT L.PROD_ID, L.BILL_DATE, L.FLAG_ID, L.MASTERBILLID, L.KEYINTIME, L.IN_QTY, L.IN_AMT, "
+                          "L.OUT_QTY, L.CHG_QTY, L.BEFORE_QTY, L.BEFORE_COST, L.BEFORE_AMT, L.END_QTY, L.END_COST, "
+                          "L.END_AMT, L.OUT_COST, L.OUT_AMT, L.CHG_COST, L.CHG_AMT, COALESCE(P2.BEFORE_QTY, 0), "
+                          "COALESCE(P2.FIRST_COST, 0), P2.AVG_COST FROM PROD_CHGDATA L "
+                          "JOIN PRODUCT P ON P.PROD_ID = L.PROD_ID LEFT JOIN PRODUCT2 P2 ON P2.PROD_ID = L.PROD_ID "
+                          "ORDER BY L.PROD_ID, L.BILL_DATE, L.FLAG_ID, L.MASTERBILLID, L.KEYINTIME"));
+    q.open();
+    QString product;
+    bool broken = false;
+    double qty = 0, cost = 0, amount = 0;
+    QVariant average;
+    const auto closeProduct = [&] {
+        if (!product.isEmpty() && (average.isNull() || !near(average.toDouble(), cost)))
+            faults << QStringLiteral("product %1: AVG_COST %2, the last ledger row ends at %3")
+                          .arg(product, average.toString())
+                          .arg(cost, 0, 'g', 12);
+    };
+    while (q.next()) {
+        if (q.asString(0) != product) {
+            closeProduct();
+            product = q.asString(0);
+            broken = false;
+            qty = q.asFloat(19);
+            cost = q.asFloat(20);
+            amount = cost * qty;
+            average = q.value(21);
+        }
+        const auto value = [&](int i) { return q.isNull(i) ? 0.0 : q.asFloat(i); };
+        const double inQty = value(5), inAmt = value(6), outQty = value(7), chgQty = value(8);
+        const double endQty = qty + inQty - outQty + chgQty;
+        double endCost = cost;
+        std::optional<double> outCost, outAmt, chgCost, chgAmt;
+        const bool in = incoming.contains(q.asString(2));
+        if (in) {
+            if (qty + inQty != 0)
+                endCost = (amount + inAmt) / (qty + inQty);
+        } else {
+            if (!q.isNull(7)) {
+                outCost = cost;
+                outAmt = cost * outQty;
+            }
+            if (!q.isNull(8)) {
+                chgCost = cost;
+                chgAmt = cost * chgQty;
+            }
+        }
+        const bool holds = near(value(9), qty) && near(value(10), cost) && near(value(11), amount) &&
+                           near(value(12), endQty) && near(value(13), endCost) && near(value(14), endCost * endQty) &&
+                           (in || (nearOpt(q.value(15), outCost) && nearOpt(q.value(16), outAmt) &&
+                                   nearOpt(q.value(17), chgCost) && nearOpt(q.value(18), chgAmt)));
+        if (!holds && !broken) {
+            broken = true;
+            faults << QStringLiteral("ledger %1 %2 %3/%4 %5: before %6 @ %7 = %8, end %9 @ %10; the chain gives "
+                                     "before %11 @ %12, end %13 @ %14")
+                          .arg(product, q.asString(1), q.asString(2), q.asString(3), q.asString(4))
+                          .arg(value(9))
+                          .arg(value(10))
+                          .arg(value(11))
+                          .arg(value(12))
+                          .arg(value(13))
+                          .arg(qty)
+                          .arg(cost)
+                          .arg(endQty)
+                          .arg(endCost);
+        }
+        qty = endQty;
+        cost = endCost;
+        amount = endCost * endQty;
+    }
+    closeProduct();
 }
 
 } // namespace
@@ -271,6 +358,7 @@ QStringList booksFaults(db::Connection& connection)
     checkBankRows(connection, faults);
     checkSettlements(connection, faults);
     checkLocalAmounts(connection, faults);
+    checkLedgerChains(connection, faults);
     faults << finance::cheques::stateFaults(connection);
     return faults;
 }

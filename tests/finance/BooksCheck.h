@@ -17,7 +17,9 @@ namespace testsupport {
 ///   name it (returns and allowances with their negative sign);
 /// - every cheque's state is the one its batch and return rows give it;
 /// - local amounts are foreign amounts times the rate: the ledger rows of goods bought, returned
-///   and allowed in a foreign currency, and the lines of vouchers made from foreign documents.
+///   and allowed in a foreign currency, and the lines of vouchers made from foreign documents;
+/// - every product's stock-ledger rows form one chain from its opening, at the figures the average
+///   cost recalculation gives them, and its AVG_COST is the last row's end cost.
 /// Amounts are compared rounded to the ledger's amount decimals (bank figures to four decimals,
 /// as sums in another order may differ in the last bits).
 QStringList booksFaults(db::Connection& connection);

@@ -442,4 +442,36 @@ TEST_F(PurchaseTest, TotalsFollowEachCellInEveryTaxMode)
 
 } // namespace
 
+TEST_F(PurchaseTest, DeletingAnEarlierReceiptChainsTheLaterOneFromTheOpening)
+{
+    DialogScript script;
+    // Two clerks' receipts of one product on one day; the first one is deleted afterwards.
+    purchase::TFormPurchase& first = newReceipt();
+    first.enterLine("P2", 10);
+    first.dbSBtnSave->click();
+    purchase::TFormPurchase& second = newReceipt();
+    second.enterLine("P2", 5);
+    second.dbSBtnSave->click();
+    const QString later = text(second.CDS_DataMaster, "MASTERBILLID");
+    const auto laterRow = [&](const char* column) {
+        return scalar(
+                   qPrintable(
+                       QStringLiteral("SELECT %1 FROM PROD_CHGDATA WHERE MASTERBILLID = ?").arg(QLatin1String(column))),
+                   {later})
+            .toDouble();
+    };
+    EXPECT_EQ(laterRow("BEFORE_QTY"), 10);
+    forms.pop_back();
+
+    script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
+    first.dbSBtnDelete1->click();
+    EXPECT_EQ(laterRow("BEFORE_QTY"), 0);
+    EXPECT_EQ(laterRow("BEFORE_AMT"), 0);
+    EXPECT_EQ(laterRow("END_QTY"), 5);
+    EXPECT_NEAR(laterRow("END_COST"), laterRow("IN_AMT") / 5, 1e-9);
+    EXPECT_NEAR(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P2'").toDouble(), laterRow("END_COST"), 1e-9);
+    EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'A1'").toDouble(), 5);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace purchasetest

@@ -93,7 +93,8 @@ TEST_F(SupplierReturnTest, ReturnTakesGoodsAndTheirValueOutOfTheAverage)
     EXPECT_EQ(stock(), 6);
     const QList<double> row = ledger(number, {"IN_QTY", "IN_AMT", "BEFORE_QTY", "END_QTY", "END_AMT"});
     EXPECT_EQ(row, (QList<double>{-4, -30, 10, 6, 470}));
-    EXPECT_EQ(costs(), (QList<double>{60, 60})) << "a return sets no cost";
+    // No purchase cost, but the average is the last ledger row's: 470 left in 6 units.
+    EXPECT_EQ(costs(), (QList<double>{60, 470.0 / 6})) << "a return sets no purchase cost";
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -129,7 +130,7 @@ TEST_F(SupplierReturnTest, AllowanceLowersTheStockValueByItsUntaxedAmount)
     // The stock loses the untaxed 100, as IN_AMT says: 10 units now worth 400.
     const QList<double> row = ledger(number, {"QTY", "IN_QTY", "IN_AMT", "END_QTY", "END_COST", "END_AMT"});
     EXPECT_EQ(row, (QList<double>{0, 0, -100, 10, 40, 400}));
-    EXPECT_EQ(costs(), (QList<double>{60, 60}));
+    EXPECT_EQ(costs(), (QList<double>{60, 40})) << "the average is the last ledger row's";
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -248,9 +248,12 @@ void TFormBill::deleteDocument(const QString& number, const QString& voucher)
         lockStoredRows(c, *m_trade, number, [&](MovedRows& moved) { companionRows(number, moved); });
     for (const QString& table : tables)
         c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-    if (m_trade && (m_trade->ledger != LedgerRows::None || m_trade->clearsLedgerRows))
-        c.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
-               {number, M("FLAG_ID")->asString()});
+    if (m_trade && (m_trade->ledger != LedgerRows::None || m_trade->clearsLedgerRows)) {
+        // The rows that followed the document's go on from the rows before them.
+        StockLedger ledger(c);
+        ledger.removeDocument(number, M("FLAG_ID")->asString());
+        ledger.chain();
+    }
     deleteCompanions(number);
     if (m_trade)
         removeKitOrders(c, *m_trade, number);

@@ -5,6 +5,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 
+#include <QVariantList>
+
 namespace document {
 
 namespace {
@@ -47,17 +49,13 @@ BEGIN
       UPDATE PRODUCT2 SET BEFORE_QTY = :NQ, AVG_COST = IIF(:MOVED, AVG_COST, :F) WHERE RDB$DB_KEY = :K;
 END)";
 
-// The walk: the ledger in ledger order, a document's rows in the order its lines were saved, each
-// product from its opening. It writes nothing to the ledger; the new figures of the rows that
-// change go to the transaction's scratch table. Rows of a code with no product are left alone.
-// IS DISTINCT FROM compares NULLs as values. A row comes out first, then every kStep rows walked
-// and at the end, each with the number of rows.
-const char* const kWalk = R"(EXECUTE BLOCK (ONE VARCHAR(20) = ?)
-RETURNS (DONE INTEGER, TOTAL INTEGER)
-AS
-  DECLARE P VARCHAR(20);
-  DECLARE R VARCHAR(20);
-  DECLARE KNOWN SMALLINT = 0;
+// One row's step of the walk, shared by the recalculation and by the saves that chain a product's
+// rows again: from the running quantity Q, value A and cost C, the row's new figures; a row whose
+// stored figures differ gets {WRITE}. Rows of the kinds that bring goods in average what they
+// bring; every other row goes at the running cost, its outgoing and change costs too where it has
+// those quantities (a group a row does not fill stays empty, as the saves leave it). IS DISTINCT
+// FROM compares NULLs as values.
+const char* const kRowVariables = R"(
   DECLARE K CHAR(8) CHARACTER SET OCTETS;
   DECLARE F VARCHAR(2);
   DECLARE Q DOUBLE PRECISION;
@@ -83,14 +81,78 @@ AS
   DECLARE SOA DOUBLE PRECISION;
   DECLARE SGC DOUBLE PRECISION;
   DECLARE SGA DOUBLE PRECISION;
+)";
+const char* const kRowColumns = "FLAG_ID, IN_QTY, IN_AMT, OUT_QTY, CHG_QTY, BEFORE_QTY, BEFORE_AMT, BEFORE_COST, "
+                                "END_QTY, END_COST, END_AMT, OUT_COST, OUT_AMT, CHG_COST, CHG_AMT";
+const char* const kRowInto = ":F, :IQ, :IA, :OQ, :CQ, :SBQ, :SBA, :SBC, :SEQ, :SEC, :SEA, :SOC, :SOA, :SGC, :SGA";
+const char* const kRowStep = R"(
+      EQ = Q + COALESCE(IQ, 0) - COALESCE(OQ, 0) + COALESCE(CQ, 0);
+      IF (F IN ({INCOMING})) THEN
+      BEGIN
+        IF (Q + COALESCE(IQ, 0) <> 0) THEN
+          EC = (A + COALESCE(IA, 0)) / (Q + COALESCE(IQ, 0));
+        ELSE
+          EC = C;
+        OC = SOC;
+        OA = SOA;
+        GC = SGC;
+        GA = SGA;
+      END
+      ELSE
+      BEGIN
+        EC = C;
+        OC = IIF(OQ IS NULL, SOC, C);
+        OA = C * OQ;
+        GC = IIF(CQ IS NULL, SGC, C);
+        GA = C * CQ;
+      END
+      IF (SBQ IS DISTINCT FROM Q OR SBA IS DISTINCT FROM A OR SBC IS DISTINCT FROM C OR SEQ IS DISTINCT FROM EQ
+          OR SEC IS DISTINCT FROM EC OR SEA IS DISTINCT FROM EC * EQ OR SOC IS DISTINCT FROM OC
+          OR SOA IS DISTINCT FROM OA OR SGC IS DISTINCT FROM GC OR SGA IS DISTINCT FROM GA) THEN
+        {WRITE};
+      Q = EQ;
+      C = EC;
+      A = EC * EQ;
+)";
+
+// The new figures of a row from the step's: a row's amount before it is its cost times its
+// quantity, and an outgoing row's amounts are its quantities at the cost before it.
+const char* const kNewFigures =
+    "BEFORE_QTY = :Q, BEFORE_AMT = :C * :Q, BEFORE_COST = :C, END_QTY = :EQ, END_COST = :EC, END_AMT = :EC * :EQ, "
+    "OUT_COST = IIF(FLAG_ID IN ({INCOMING}) OR OUT_QTY IS NULL, OUT_COST, :C), OUT_AMT = IIF(FLAG_ID IN "
+    "({INCOMING}), OUT_AMT, :C * OUT_QTY), CHG_COST = IIF(FLAG_ID IN ({INCOMING}) OR CHG_QTY IS NULL, CHG_COST, :C), "
+    "CHG_AMT = IIF(FLAG_ID IN ({INCOMING}), CHG_AMT, :C * CHG_QTY)";
+
+QString rowStep(const QString& write)
+{
+    return QString::fromLatin1(kRowStep)
+        .replace(QLatin1String("{WRITE}"), write)
+        .replace(QLatin1String("{INCOMING}"), QLatin1String(kIncoming));
+}
+
+QString newFigures()
+{
+    return QString::fromLatin1(kNewFigures).replace(QLatin1String("{INCOMING}"), QLatin1String(kIncoming));
+}
+
+// The walk: the ledger in ledger order, a document's rows in the order its lines were saved, each
+// product from its opening. It writes nothing to the ledger; the new figures of the rows that
+// change go to the transaction's scratch table. Rows of a code with no product are left alone.
+// A row comes out first, then every kStep rows walked and at the end, each with the number of rows.
+const char* const kWalk = R"(EXECUTE BLOCK (ONE VARCHAR(20) = ?)
+RETURNS (DONE INTEGER, TOTAL INTEGER)
+AS
+  DECLARE P VARCHAR(20);
+  DECLARE R VARCHAR(20);
+  DECLARE KNOWN SMALLINT = 0;
+  {VARIABLES}
 BEGIN
   DONE = 0;
-  SELECT COUNT(*) FROM PROD_CHGDATA %1 INTO :TOTAL;
+  SELECT COUNT(*) FROM PROD_CHGDATA {ROWS} INTO :TOTAL;
   SUSPEND;
-  FOR SELECT RDB$DB_KEY, PROD_ID, FLAG_ID, IN_QTY, IN_AMT, OUT_QTY, CHG_QTY, BEFORE_QTY, BEFORE_AMT, BEFORE_COST,
-             END_QTY, END_COST, END_AMT, OUT_COST, OUT_AMT, CHG_COST, CHG_AMT
-      FROM PROD_CHGDATA %1 %2 ORDER BY PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME
-      INTO :K, :R, :F, :IQ, :IA, :OQ, :CQ, :SBQ, :SBA, :SBC, :SEQ, :SEC, :SEA, :SOC, :SOA, :SGC, :SGA DO
+  FOR SELECT RDB$DB_KEY, PROD_ID, {COLUMNS}
+      FROM PROD_CHGDATA {ROWS} {PLAN} ORDER BY PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME
+      INTO :K, :R, {INTO} DO
   BEGIN
     IF (R IS DISTINCT FROM P) THEN
     BEGIN
@@ -106,37 +168,10 @@ BEGIN
     END
     IF (KNOWN = 1) THEN
     BEGIN
-      EQ = Q + COALESCE(IQ, 0) - COALESCE(OQ, 0) + COALESCE(CQ, 0);
-      IF (F IN (%3)) THEN
-      BEGIN
-        IF (Q + COALESCE(IQ, 0) <> 0) THEN
-          EC = (A + COALESCE(IA, 0)) / (Q + COALESCE(IQ, 0));
-        ELSE
-          EC = C;
-        OC = SOC;
-        OA = SOA;
-        GC = SGC;
-        GA = SGA;
-      END
-      ELSE
-      BEGIN
-        EC = C;
-        OC = C;
-        OA = C * OQ;
-        GC = C;
-        GA = C * CQ;
-      END
-      IF (SBQ IS DISTINCT FROM Q OR SBA IS DISTINCT FROM A OR SBC IS DISTINCT FROM C OR SEQ IS DISTINCT FROM EQ
-          OR SEC IS DISTINCT FROM EC OR SEA IS DISTINCT FROM EC * EQ OR SOC IS DISTINCT FROM OC
-          OR SOA IS DISTINCT FROM OA OR SGC IS DISTINCT FROM GC OR SGA IS DISTINCT FROM GA) THEN
-        INSERT INTO PROD_CHGDATA_RECOST (ROW_KEY, BEFORE_QTY, BEFORE_COST, END_QTY, END_COST)
-          VALUES (:K, :Q, :C, :EQ, :EC);
-      Q = EQ;
-      C = EC;
-      A = EC * EQ;
+      {STEP}
     END
     DONE = DONE + 1;
-    IF (MOD(DONE, %4) = 0) THEN
+    IF (MOD(DONE, {EVERY}) = 0) THEN
       SUSPEND;
   END
   IF (KNOWN = 1) THEN
@@ -195,10 +230,74 @@ BEGIN
   SUSPEND;
 END)";
 
-const char* const kNewFigures =
-    "BEFORE_QTY = :Q, BEFORE_AMT = :C * :Q, BEFORE_COST = :C, END_QTY = :EQ, END_COST = :EC, END_AMT = :EC * :EQ, "
-    "OUT_COST = IIF(FLAG_ID IN (%1), OUT_COST, :C), OUT_AMT = IIF(FLAG_ID IN (%1), OUT_AMT, :C * OUT_QTY), "
-    "CHG_COST = IIF(FLAG_ID IN (%1), CHG_COST, :C), CHG_AMT = IIF(FLAG_ID IN (%1), CHG_AMT, :C * CHG_QTY)";
+// Products one chaining statement takes; its text is the same for every save, so the connection
+// compiles it once, and a save of more products runs it again.
+constexpr int kChainsPerRun = 8;
+
+// A document's products chained again from the document's place on: each from the latest row
+// before that place (or its opening), over its rows from there on in ledger order, the
+// document's own rows among them; then the product's average cost is the last row's end cost.
+// The rows from the place on are read in three ranges of the ledger's index (the document's kind
+// code from its number, the later kind codes of its date, the later dates), so that a busy day's
+// rows before the place are not read at all.
+QString chainSql()
+{
+    QStringList params{QStringLiteral("DOC_F VARCHAR(2) = ?, DOC_N VARCHAR(20) = ?")};
+    QString calls;
+    for (int i = 0; i < kChainsPerRun; ++i) {
+        params << QStringLiteral("P%1 VARCHAR(20) = ?, D%1 VARCHAR(10) = ?").arg(i);
+        calls +=
+            QStringLiteral("  IF (P%1 IS NOT NULL) THEN EXECUTE PROCEDURE CHAIN(:P%1, :D%1, :DOC_F, :DOC_N);\n").arg(i);
+    }
+    return QString::fromLatin1(R"(EXECUTE BLOCK ({PARAMS})
+AS
+  DECLARE PROCEDURE CHAIN (P VARCHAR(20), D VARCHAR(10), DOC_F VARCHAR(2), DOC_N VARCHAR(20))
+  AS
+    DECLARE KNOWN SMALLINT = 0;
+    {VARIABLES}
+  BEGIN
+    FOR SELECT FIRST 1 END_QTY, END_COST FROM PROD_CHGDATA
+        WHERE PROD_ID = :P AND BILL_DATE <= :D
+          AND (BILL_DATE < :D OR FLAG_ID < :DOC_F OR (FLAG_ID = :DOC_F AND MASTERBILLID < :DOC_N))
+        ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
+        INTO :Q, :C DO
+      KNOWN = 1;
+    IF (KNOWN = 0) THEN
+      FOR SELECT FIRST 1 COALESCE(P2.BEFORE_QTY, 0), COALESCE(P2.FIRST_COST, 0)
+          FROM PRODUCT P1 LEFT JOIN PRODUCT2 P2 ON P2.PROD_ID = P1.PROD_ID WHERE P1.PROD_ID = :P
+          INTO :Q, :C DO
+        KNOWN = 1;
+    IF (KNOWN = 0) THEN
+      EXIT;
+    A = C * Q;
+    FOR SELECT K, {COLUMNS} FROM (
+          SELECT {PLACED} FROM PROD_CHGDATA
+            WHERE PROD_ID = :P AND BILL_DATE = :D AND FLAG_ID = :DOC_F AND MASTERBILLID >= :DOC_N
+          UNION ALL
+          SELECT {PLACED} FROM PROD_CHGDATA WHERE PROD_ID = :P AND BILL_DATE = :D AND FLAG_ID > :DOC_F
+          UNION ALL
+          SELECT {PLACED} FROM PROD_CHGDATA WHERE PROD_ID = :P AND BILL_DATE > :D)
+        ORDER BY RD, RF, RN, RK
+        INTO :K, {INTO} DO
+    BEGIN
+      {STEP}
+    END
+    UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P AND AVG_COST IS DISTINCT FROM :C;
+  END
+BEGIN
+{CALLS}END)")
+        .replace(QLatin1String("{PARAMS}"), params.join(QStringLiteral(", ")))
+        .replace(QLatin1String("{VARIABLES}"), QLatin1String(kRowVariables))
+        .replace(QLatin1String("{PLACED}"),
+                 QStringLiteral("RDB$DB_KEY AS K, BILL_DATE AS RD, FLAG_ID AS RF, MASTERBILLID AS RN, "
+                                "KEYINTIME AS RK, %1")
+                     .arg(QLatin1String(kRowColumns)))
+        .replace(QLatin1String("{COLUMNS}"), QLatin1String(kRowColumns))
+        .replace(QLatin1String("{INTO}"), QLatin1String(kRowInto))
+        .replace(QLatin1String("{STEP}"),
+                 rowStep(QStringLiteral("UPDATE PROD_CHGDATA SET %1 WHERE RDB$DB_KEY = :K").arg(newFigures())))
+        .replace(QLatin1String("{CALLS}"), calls);
+}
 
 // The rows of goods priced in a foreign currency carry the line's amounts at its rate, as the save
 // writes them; rows an earlier program wrote in the document's currency are put right here, before
@@ -284,22 +383,53 @@ QString lastCostSql(bool oneProduct)
 
 } // namespace
 
+void prepareChain(db::Connection& connection)
+{
+    connection.kept(chainSql()).prepare();
+}
+
+void chainFrom(db::Connection& connection, const QString& flagId, const QString& number,
+               const std::map<QString, QString>& fromDates)
+{
+    if (fromDates.empty())
+        return;
+    db::Query& q = connection.kept(chainSql());
+    for (auto it = fromDates.begin(); it != fromDates.end();) {
+        QVariantList values{flagId, number};
+        for (int i = 0; i < kChainsPerRun; ++i) {
+            if (it != fromDates.end()) {
+                values << it->first << it->second;
+                ++it;
+            } else {
+                values << QVariant() << QVariant();
+            }
+        }
+        q.bindAll(values);
+        q.exec();
+    }
+}
+
 bool recalculateCosts(db::Connection& connection, const QString& prodId, const RunProgress& progress)
 {
     const Scope& scope = prodId.isEmpty() ? kAll : kOne;
-    const QString incoming = QString::fromLatin1(kIncoming);
     db::Transaction transaction(connection);
     connection.exec(QString::fromLatin1(kOpenings).arg(QLatin1String(scope.products)), {prodId});
     for (const PricedRows& rows : kPricedRows)
         connection.exec(pricedRowsSql(rows, !prodId.isEmpty()), {prodId});
     connection.exec(lastCostSql(!prodId.isEmpty()), {prodId});
 
-    db::Query walk(
-        connection,
-        QString::fromLatin1(kWalk).arg(QLatin1String(scope.rows), QLatin1String(scope.walkPlan), incoming).arg(kStep));
-    db::Query write(connection, QString::fromLatin1(kWrite)
-                                    .arg(QLatin1String(scope.rows), QString::fromLatin1(kNewFigures).arg(incoming))
-                                    .arg(kStep));
+    db::Query walk(connection, QString::fromLatin1(kWalk)
+                                   .replace(QLatin1String("{VARIABLES}"), QLatin1String(kRowVariables))
+                                   .replace(QLatin1String("{COLUMNS}"), QLatin1String(kRowColumns))
+                                   .replace(QLatin1String("{INTO}"), QLatin1String(kRowInto))
+                                   .replace(QLatin1String("{STEP}"),
+                                            rowStep(QStringLiteral(
+                                                "INSERT INTO PROD_CHGDATA_RECOST (ROW_KEY, BEFORE_QTY, "
+                                                "BEFORE_COST, END_QTY, END_COST) VALUES (:K, :Q, :C, :EQ, :EC)")))
+                                   .replace(QLatin1String("{ROWS}"), QLatin1String(scope.rows))
+                                   .replace(QLatin1String("{PLAN}"), QLatin1String(scope.walkPlan))
+                                   .replace(QLatin1String("{EVERY}"), QString::number(kStep)));
+    db::Query write(connection, QString::fromLatin1(kWrite).arg(QLatin1String(scope.rows), newFigures()).arg(kStep));
     // The walk's rows give the number of ledger rows; each is walked, then passed on the write.
     int rows = 0;
     int total = 1;

@@ -3,6 +3,7 @@
 #include "core/document/StockRun.h"
 
 #include <QString>
+#include <map>
 
 namespace db {
 class Connection;
@@ -23,5 +24,16 @@ namespace document {
 /// `prodId` empty: every product. `progress` counts ledger rows, each once walked and once written
 /// (the total is twice the rows). Returns false when `progress` stopped the run.
 bool recalculateCosts(db::Connection& connection, const QString& prodId = {}, const RunProgress& progress = {});
+
+/// Chains again, inside the caller's transaction (which holds the products' rows), each product's
+/// ledger rows from the place of the document (`flagId`, `number`) on the product's date in
+/// `fromDates` (product -> date): from the latest row before that place, every row from there on,
+/// the document's own among them, by the recalculation's rules, and the product's AVG_COST is the
+/// last row's end cost. A save or delete calls it after writing or removing its rows, so that rows
+/// dated after a back-dated change, or saved by a colleague a moment before, follow it.
+void chainFrom(db::Connection& connection, const QString& flagId, const QString& number,
+               const std::map<QString, QString>& fromDates);
+/// Prepares the chaining statement now, before the rows a save moves are taken.
+void prepareChain(db::Connection& connection);
 
 } // namespace document

@@ -385,7 +385,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
                 ledgerKeys.insert({text(*set, "PROD_ID"), text(*set, "BILL_DATE")});
         }
     }
-    ledger.prepareStates(ledgerKeys);
+    ledger.prepareStates(ledgerKeys, text(rows.master, "FLAG_ID"), number);
     std::optional<StoreRows> storeRows;
     std::set<std::pair<QString, QString>> missingStores;
     if (kind.makesStoreRows) {
@@ -467,6 +467,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         const LineTable& table = kind.lineSets[t];
         storeLines(*rows.lineSets[t], kind.stem + table.suffix, table.columns, ledgerMove(kind, table.ledger), &table);
     }
+    // The rows after the document's own follow them, in this transaction, while its products are held.
+    ledger.chain();
     if (rows.companions)
         rows.companions(connection);
     transaction.commit();

@@ -133,9 +133,11 @@ void deleteOrdersMadeFrom(db::Connection& connection, const DocumentKind& orderK
     for (const MadeOrder& order : orders) {
         for (const QString& table : QStringList{orderKind.masterTable()} + orderKind.lineTables())
             connection.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {order.number});
-        // An order's ledger rows carry the kind code it was stored under.
-        connection.exec(QStringLiteral("DELETE FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ?"),
-                        {order.number, order.flag.trimmed().isEmpty() ? orderKind.kindCode : order.flag});
+        // An order's ledger rows carry the kind code it was stored under; the rows that followed
+        // them go on from the rows before them.
+        StockLedger ledger(connection);
+        ledger.removeDocument(order.number, order.flag.trimmed().isEmpty() ? orderKind.kindCode : order.flag);
+        ledger.chain();
     }
 }
 
@@ -279,6 +281,7 @@ QStringList makeAssemblyOrders(db::Connection& connection, const QString& source
         insertRow(connection, kind.masterTable(), master);
         made << number;
     }
+    ledger.chain();
     return made;
 }
 

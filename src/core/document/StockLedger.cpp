@@ -1,5 +1,7 @@
 #include "core/document/StockLedger.h"
 
+#include "core/document/CostRecalculation.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -36,14 +38,15 @@ LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& 
         r.end = {before.qty - moved, before.cost, before.cost * (before.qty - moved)};
         break;
     case LedgerMove::OutReturned:
-        // The recalculation later prices the returned goods; until then they enter at the running cost.
+        // The returned goods come back at the running cost, priced as the recalculation prices them,
+        // so that the chain a save keeps is the one a recalculation would write.
         r.qty = q;
         r.giveQty = g;
         r.netPrice = c;
         r.netAmt = r.costAmt = c * q;
         r.outQty = -moved;
-        r.outCost = 0;
-        r.outAmt = 0;
+        r.outCost = before.cost;
+        r.outAmt = before.cost * -moved;
         r.end = {before.qty + moved, before.cost, before.cost * (before.qty + moved)};
         break;
     case LedgerMove::In:
@@ -70,14 +73,16 @@ LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& 
         break;
     case LedgerMove::Counted: {
         // The count is of one store; the row carries its difference on the chain of all stores, so
-        // later rows go on from the real total instead of one store's count.
+        // later rows go on from the real total instead of one store's count. The difference is
+        // valued at the running cost, as the recalculation values it; the entered cost stays in
+        // NET_PRICE.
         const double diff = line.countedQty - line.bookQty;
         r.qty = diff;
         r.netPrice = c;
         r.netAmt = r.costAmt = diff * c;
         r.chgQty = diff;
-        r.chgCost = c;
-        r.chgAmt = diff * c;
+        r.chgCost = before.cost;
+        r.chgAmt = before.cost * diff;
         r.end = {before.qty + diff, before.cost, (before.qty + diff) * before.cost};
         break;
     }
@@ -112,6 +117,21 @@ QString previousSql()
                           "ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, "
                           "MASTERBILLID DESC, KEYINTIME DESC");
 }
+// The latest row before a document's place in ledger order (date, kind code, number): the state
+// its first line of the product starts from, whatever was saved before or after it.
+QString placeSql()
+{
+    return QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
+                          "WHERE PROD_ID = ? AND BILL_DATE <= ? "
+                          "AND (BILL_DATE < ? OR FLAG_ID < ? OR (FLAG_ID = ? AND MASTERBILLID < ?)) "
+                          "ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, "
+                          "MASTERBILLID DESC, KEYINTIME DESC");
+}
+QString placesSql()
+{
+    return QStringLiteral("SELECT PROD_ID, MIN(BILL_DATE) FROM PROD_CHGDATA WHERE MASTERBILLID = ? AND FLAG_ID = ? "
+                          "GROUP BY PROD_ID");
+}
 QString openingSql()
 {
     return QStringLiteral("SELECT FIRST 1 BEFORE_QTY, FIRST_COST FROM PRODUCT2 "
@@ -129,6 +149,12 @@ QString insertSql()
 
 } // namespace
 
+QString StockLedger::runningKey(const QString& flagId, const QString& number, const QString& prodId,
+                                const QString& date)
+{
+    return QStringList{flagId, number, prodId, date}.join(QChar(0));
+}
+
 StockLedger::StockLedger(db::Connection& connection) : m_conn(connection) {}
 
 StockLedger::~StockLedger() = default;
@@ -143,18 +169,69 @@ db::Query& StockLedger::query(std::unique_ptr<db::Query>& slot, const QString& s
 
 void StockLedger::prepare()
 {
-    for (auto [slot, sql] : {std::pair{&m_delete, deleteSql()}, std::pair{&m_previous, previousSql()},
-                             std::pair{&m_opening, openingSql()}, std::pair{&m_insert, insertSql()}})
+    for (auto [slot, sql] :
+         {std::pair{&m_delete, deleteSql()}, std::pair{&m_place, placeSql()}, std::pair{&m_places, placesSql()},
+          std::pair{&m_opening, openingSql()}, std::pair{&m_insert, insertSql()}})
         query(*slot, sql).prepare();
+    prepareChain(m_conn);
 }
 
 void StockLedger::removeDocument(const QString& masterBillId, const QString& flagId)
 {
+    // The rows that followed the removed ones are chained again from the earliest of them.
+    db::Query& places = query(m_places, placesSql());
+    places.bindAll({masterBillId, flagId});
+    places.open();
+    while (places.next())
+        noteChain(flagId, masterBillId, places.asString(0).trimmed(), places.asString(1));
+    places.close();
     db::Query& q = query(m_delete, deleteSql());
     q.bind(0, masterBillId);
     q.bind(1, flagId);
     q.exec();
     m_running.clear();
+}
+
+void StockLedger::noteChain(const QString& flagId, const QString& number, const QString& prodId, const QString& date)
+{
+    auto [it, added] = m_chains[{flagId, number}].try_emplace(prodId, date);
+    if (!added && date < it->second)
+        it->second = date;
+}
+
+void StockLedger::chain()
+{
+    for (const auto& [document, fromDates] : m_chains)
+        chainFrom(m_conn, document.first, document.second, fromDates);
+    m_chains.clear();
+}
+
+LedgerState StockLedger::opening(const QString& prodId)
+{
+    db::Query& o = query(m_opening, openingSql());
+    o.bind(0, prodId);
+    o.open();
+    LedgerState s;
+    if (o.next()) {
+        s.qty = o.asFloat(0);
+        s.cost = o.asFloat(1);
+        s.amount = s.qty * s.cost;
+    }
+    o.close();
+    return s;
+}
+
+LedgerState StockLedger::stateAtPlace(const LedgerLine& line)
+{
+    db::Query& q = query(m_place, placeSql());
+    q.bindAll({line.prodId, line.billDate, line.billDate, line.flagId, line.flagId, line.masterBillId});
+    q.open();
+    if (q.next()) {
+        LedgerState s{q.asFloat(0), q.asFloat(1), q.asFloat(2)};
+        q.close();
+        return s;
+    }
+    return opening(line.prodId);
 }
 
 LedgerState StockLedger::stateBefore(const QString& prodId, const QString& billDate, const QString& stockId)
@@ -178,17 +255,7 @@ LedgerState StockLedger::stateBefore(const QString& prodId, const QString& billD
         q.close();
         return s;
     }
-    db::Query& o = query(m_opening, openingSql());
-    o.bind(0, prodId);
-    o.open();
-    LedgerState s;
-    if (o.next()) {
-        s.qty = o.asFloat(0);
-        s.cost = o.asFloat(1);
-        s.amount = s.qty * s.cost;
-    }
-    o.close();
-    return s;
+    return opening(prodId);
 }
 
 namespace {
@@ -199,9 +266,12 @@ constexpr int kStatesPerRead = 8;
 
 } // namespace
 
-void StockLedger::prepareStates(const std::set<std::pair<QString, QString>>& keys)
+void StockLedger::prepareStates(const std::set<std::pair<QString, QString>>& keys, const QString& flagId,
+                                const QString& number)
 {
     m_states.assign(keys.begin(), keys.end());
+    m_statesFlag = flagId;
+    m_statesNumber = number;
     if (!m_states.empty())
         m_conn.kept(statesSql(kStatesPerRead)).prepare();
 }
@@ -212,7 +282,7 @@ QString StockLedger::statesSql(int count)
     // the single one does; an empty product finds nothing.
     QStringList parts;
     for (int i = 0; i < count; ++i)
-        parts << QStringLiteral("SELECT %1 AS K, END_QTY, END_COST, END_AMT FROM (%2) R%1").arg(i).arg(previousSql());
+        parts << QStringLiteral("SELECT %1 AS K, END_QTY, END_COST, END_AMT FROM (%2) R%1").arg(i).arg(placeSql());
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
@@ -225,23 +295,25 @@ void StockLedger::readStates()
         QVariantList values;
         for (std::size_t i = from; i < from + kStatesPerRead; ++i)
             if (i < m_states.size())
-                values << m_states[i].first << m_states[i].second;
+                values << m_states[i].first << m_states[i].second << m_states[i].second << m_statesFlag << m_statesFlag
+                       << m_statesNumber;
             else
-                values << QVariant() << QVariant();
+                values << QVariant() << QVariant() << QVariant() << QVariant() << QVariant() << QVariant();
         q.bindAll(values);
         q.open();
         while (q.next()) {
             const auto& [prod, date] = m_states.at(from + std::size_t(q.asInteger(0)));
-            m_running.insert(prod + QChar(0) + date, LedgerState{q.asFloat(1), q.asFloat(2), q.asFloat(3)});
+            m_running.insert(runningKey(m_statesFlag, m_statesNumber, prod, date),
+                             LedgerState{q.asFloat(1), q.asFloat(2), q.asFloat(3)});
         }
     }
 }
 
 LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
 {
-    const QString key = line.prodId + QChar(0) + line.billDate;
+    const QString key = runningKey(line.flagId, line.masterBillId, line.prodId, line.billDate);
     auto it = m_running.find(key);
-    const LedgerState before = it != m_running.end() ? *it : stateBefore(line.prodId, line.billDate);
+    const LedgerState before = it != m_running.end() ? *it : stateAtPlace(line);
     LedgerRow r = ledgerRow(move, line, before);
 
     db::Query& q = query(m_insert, insertSql());
@@ -254,6 +326,7 @@ LedgerRow StockLedger::write(LedgerMove move, const LedgerLine& line)
                line.wuid,       opt(r.chgQty),  opt(r.chgCost),    opt(r.chgAmt)});
     q.exec();
     m_running.insert(key, r.end);
+    noteChain(line.flagId, line.masterBillId, line.prodId, line.billDate);
     return r;
 }
 

@@ -70,9 +70,11 @@ LedgerState movingAverage(const LedgerState& before, double qtyIn, double valueI
 LedgerRow ledgerRow(LedgerMove move, const LedgerLine& line, const LedgerState& before);
 
 /// Writes the ledger rows of one document save inside the caller's transaction. A product's first
-/// line starts from the latest row on or before its date (or the product's opening quantity and
-/// cost); a later line of the same product in the same save continues from the previous line's
-/// end, so two lines of one product both count. Rows dated after the document are left as they are.
+/// line starts from the latest row before the document's place in ledger order (date, kind code,
+/// number), or the product's opening quantity and cost; a later line of the same product in the
+/// same save continues from the previous line's end, so two lines of one product both count. The
+/// rows that follow the document's, and those that followed the rows it removed, are chained again
+/// by chain().
 class StockLedger {
   public:
     explicit StockLedger(db::Connection& connection);
@@ -83,7 +85,14 @@ class StockLedger {
     /// Deletes the rows a document wrote before (its number and kind code) and starts a new save.
     void removeDocument(const QString& masterBillId, const QString& flagId);
     /// Forgets the running states of the save, as a retried save must.
-    void restart() { m_running.clear(); }
+    void restart()
+    {
+        m_running.clear();
+        m_chains.clear();
+    }
+    /// Chains again the rows of every product this ledger wrote or removed rows of, from the
+    /// earliest place it changed (see chainFrom); the save calls it after its last row.
+    void chain();
     /// Prepares the statements of a save now, before the rows it moves are taken.
     void prepare();
 
@@ -94,11 +103,12 @@ class StockLedger {
 
     /// Prepares the reading of the states before the first lines of these products and dates
     /// (product, date), so that the save reads them with one statement instead of one each.
-    void prepareStates(const std::set<std::pair<QString, QString>>& keys);
+    void prepareStates(const std::set<std::pair<QString, QString>>& keys, const QString& flagId, const QString& number);
     /// Reads the prepared states: after the document's old rows are removed and before its lines
     /// are written. A product without a row before the date is read when its line is written.
     void readStates();
-    /// The statement reading `count` states at once: two values (product, date) for each.
+    /// The statement reading `count` states at once: six values (product, date, date, kind code,
+    /// kind code, number) for each.
     static QString statesSql(int count);
 
     /// Computes the line's row from the running state, inserts it and returns it.
@@ -106,11 +116,18 @@ class StockLedger {
 
   private:
     db::Query& query(std::unique_ptr<db::Query>& slot, const QString& sql);
+    LedgerState opening(const QString& prodId);
+    LedgerState stateAtPlace(const LedgerLine& line);
+    void noteChain(const QString& flagId, const QString& number, const QString& prodId, const QString& date);
+    static QString runningKey(const QString& flagId, const QString& number, const QString& prodId, const QString& date);
 
     db::Connection& m_conn;
-    std::unique_ptr<db::Query> m_delete, m_previous, m_previousInStore, m_opening, m_insert;
-    QHash<QString, LedgerState> m_running;             // product + date -> state after this save's last row
+    std::unique_ptr<db::Query> m_delete, m_previous, m_previousInStore, m_opening, m_insert, m_place, m_places;
+    QHash<QString, LedgerState> m_running;             // document, product, date -> state after its last row
     std::vector<std::pair<QString, QString>> m_states; // product and date of each state to read
+    QString m_statesFlag, m_statesNumber;              // the document whose states are read
+    /// (kind code, number) -> product -> earliest date whose rows are chained again
+    std::map<std::pair<QString, QString>, std::map<QString, QString>> m_chains;
 };
 
 /// Gives a product a STORE_QTY row in a store where it has none, inside the caller's transaction.

@@ -76,10 +76,11 @@ TEST_F(CostRecalculation, WalksEveryRowFromTheOpening)
     row("P1", "2014/01/04", "AE", "AE1", -3, -24, {}, {});
     ASSERT_TRUE(document::recalculateCosts(*c));
 
-    // The receipt comes first on its day: (50 + 70) / 20 = 6.
+    // The receipt comes first on its day: (50 + 70) / 20 = 6. A row's outgoing or change cost is
+    // set where it has that quantity; the group it does not fill stays empty, as the saves leave it.
     EXPECT_EQ(figures("AC1"), "10/5 > 20/6/120 out -/- chg -/-");
-    EXPECT_EQ(figures("BC1"), "20/6 > 15/6/90 out 6/30 chg 6/-");
-    EXPECT_EQ(figures("EB1"), "15/6 > 17/6/102 out 6/- chg 6/12");
+    EXPECT_EQ(figures("BC1"), "20/6 > 15/6/90 out 6/30 chg -/-");
+    EXPECT_EQ(figures("EB1"), "15/6 > 17/6/102 out -/- chg 6/12");
     // A return to the supplier takes its own value out: (102 - 24) / 14.
     EXPECT_EQ(figures("AE1"), QStringLiteral("17/6 > 14/%1/78 out -/- chg -/-").arg(78.0 / 14, 0, 'g', 10));
     EXPECT_NEAR(avgCost("P1"), 78.0 / 14, 1e-12);
@@ -94,7 +95,7 @@ TEST_F(CostRecalculation, StockBroughtToZeroKeepsItsCost)
     row("P1", "2014/01/02", "BC", "BC1", {}, {}, 1, {});
     ASSERT_TRUE(document::recalculateCosts(*c));
     EXPECT_EQ(figures("AC1"), "-5/3 > 0/3/0 out -/- chg -/-");
-    EXPECT_EQ(figures("BC1"), "0/3 > -1/3/-3 out 3/3 chg 3/-");
+    EXPECT_EQ(figures("BC1"), "0/3 > -1/3/-3 out 3/3 chg -/-");
 }
 
 TEST_F(CostRecalculation, ProductsWithoutRowsTakeTheirOpening)

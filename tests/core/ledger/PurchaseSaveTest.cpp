@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -145,12 +146,12 @@ const Case kCases[] = {
     // Negative stock filled up to exactly 0 keeps the cost before.
     {"back to zero", 0, 0, {{"BC", "BC201404210001", "2014/04/21", -5, 3, -15}}, "2014/04/22", {{5, 0, 4}},
      -5, 3, -15, 5, 4, 20, 0, 3, 0, 4, 3},
-    // Back-dated: starts from the row on or before its date; the later row stays as it was.
+    // Back-dated: starts from the row before it; the later row goes on from its end.
     {"back-dated", 0, 0, {{"AC", "AC201404200001", "2014/04/20", 20, 5, 100}, {"AC", "AC201404250001", "2014/04/25", 50, 7, 350}},
      "2014/04/22", {{10, 0, 8}}, 20, 5, 100, 10, 8, 80, 30, 6, 180, 8, 6},
-    // On one date a sale ("BC" sorts after "AC") counts as the receipt's previous row.
-    {"same-day sale comes before", 0, 0, {{"AC", "AC201404220001", "2014/04/22", 10, 5, 50}, {"BC", "BC201404220001", "2014/04/22", 8, 5, 40}},
-     "2014/04/22", {{2, 0, 5}}, 8, 5, 40, 2, 5, 10, 10, 5, 50, 5, 5},
+    // On one date the receipts come before a sale ("AC" sorts before "BC"), in number order.
+    {"same-day sale comes after", 0, 0, {{"AC", "AC201404220001", "2014/04/22", 10, 5, 50}, {"BC", "BC201404220001", "2014/04/22", 8, 5, 40}},
+     "2014/04/22", {{2, 0, 5}}, 10, 5, 50, 2, 5, 10, 12, 5, 60, 5, 5},
     // Two packs of 12 at 120 a pack: single units at 10 each, in the ledger and in the costs.
     {"pack line", 0, 0, {}, "2014/04/22", {{24, 0, 120, 12}},
      0, 0, 0, 24, 10, 240, 24, 10, 240, 10, 10},
@@ -192,11 +193,20 @@ TEST_P(ReceiptRows, MovingAverage)
     EXPECT_NEAR(row("END_AMT"), k.endAmt, 1e-9);
     EXPECT_DOUBLE_EQ(cost("LAST_COST"), k.lastCost);
     EXPECT_NEAR(cost("AVG_COST"), k.avgCost, 1e-12);
-    // Rows of other documents are never recomputed.
-    for (const Prior& p : k.prior)
-        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT END_AMT FROM PROD_CHGDATA WHERE MASTERBILLID = ?"),
-                               {QString::fromLatin1(p.number)}),
-                         p.amount);
+    // Rows before the receipt in ledger order keep their figures; a row after it goes on from its end.
+    for (const Prior& p : k.prior) {
+        const bool before =
+            std::tuple{QString::fromLatin1(p.date), QString::fromLatin1(p.kind), QString::fromLatin1(p.number)} <
+            std::tuple{QString::fromLatin1(k.date), QStringLiteral("AC"), QStringLiteral("AC201404220009")};
+        const QString number = QString::fromLatin1(p.number);
+        if (before)
+            EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT END_AMT FROM PROD_CHGDATA WHERE MASTERBILLID = ?"), {number}),
+                             p.amount);
+        else
+            EXPECT_DOUBLE_EQ(
+                value(QStringLiteral("SELECT BEFORE_QTY FROM PROD_CHGDATA WHERE MASTERBILLID = ?"), {number}),
+                k.endQty);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Receipts, ReceiptRows, ::testing::ValuesIn(kCases), [](const auto& info) {

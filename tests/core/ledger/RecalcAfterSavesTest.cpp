@@ -22,7 +22,7 @@ struct Line {
 };
 
 void store(db::Connection& c, const document::DocumentKind& kind, const QString& number, const QString& date,
-           const QList<Line>& lines)
+           const QList<Line>& lines, bool isNew = true)
 {
     data::Provider provider(&c);
     data::ClientDataSet master, detail;
@@ -62,7 +62,9 @@ void store(db::Connection& c, const document::DocumentKind& kind, const QString&
                                                               : l.price);
         detail.post();
     }
-    document::SaveBill(c, {kind, master, detail, nullptr, QStringLiteral("N")}, {});
+    document::DocumentRows rows{kind, master, detail, nullptr, QStringLiteral("N")};
+    rows.isNew = isNew;
+    document::SaveBill(c, rows, {});
 }
 
 QString ledger(db::Connection& c)
@@ -111,7 +113,8 @@ std::unique_ptr<db::Connection> storedInOrder(const QString& name, const QList<i
     c->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A2', 'A2')"));
     for (const char* p : {"P1", "P2"}) {
         c->exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES (?, ?)"), {p, p});
-        c->exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, BEFORE_QTY) VALUES (?, 5, 10)"), {p});
+        c->exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, AVG_COST, BEFORE_QTY) VALUES (?, 5, 5, 10)"),
+                {p});
         c->exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES (?, 'A1', 4)"), {p});
         c->exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY) VALUES (?, 'A2', 6)"), {p});
     }
@@ -173,11 +176,128 @@ TEST(RecalcAfterSaves, ChangesNothingTheSavesWroteInDateOrder)
 TEST(RecalcAfterSaves, DocumentsSavedOutOfDateOrderEndWhereDateOrderWould)
 {
     const std::string inOrder = ledger(*storedInOrder(QStringLiteral("recalc_in_order"), dateOrder())).toStdString();
-    // The first receipt and the filling receipt are entered last, after the rows that follow them.
+    // The first receipt and the filling receipt are entered last, after the rows that follow them:
+    // their saves chain the later rows, and the recalculation finds them as it would write them.
     const auto late = storedInOrder(QStringLiteral("recalc_back_dated"), {1, 2, 3, 4, 5, 7, 8, 0, 6});
-    ASSERT_NE(ledger(*late).toStdString(), inOrder);
+    EXPECT_EQ(ledger(*late).toStdString(), inOrder);
     ASSERT_TRUE(document::recalculateCosts(*late));
     EXPECT_EQ(ledger(*late).toStdString(), inOrder);
+}
+
+/// Every figure of the ledger and the products' costs, to see that a recalculation finds nothing to do.
+std::string everything(db::Connection& c)
+{
+    QStringList v;
+    for (const char* sql : {"SELECT * FROM PROD_CHGDATA ORDER BY PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME",
+                            "SELECT PROD_ID, AVG_COST FROM PRODUCT2 ORDER BY PROD_ID"}) {
+        db::Query q(c, QString::fromLatin1(sql));
+        q.open();
+        while (q.next())
+            for (int i = 0; i < q.columnCount(); ++i)
+                v << q.asString(i);
+    }
+    return v.join('|').toStdString();
+}
+
+/// A step of a worked example: a document saved (new or again) with its lines.
+struct Step {
+    const document::DocumentKind& (*kind)();
+    const char* number;
+    const char* date;
+    QList<Line> lines;
+    bool again = false;
+};
+
+/// A ledger row as the example expects it: product, number, quantities before and after, end cost.
+struct Row {
+    const char *product, *number;
+    double beforeQty, endQty, endCost;
+};
+
+struct ChainCase {
+    const char* name;
+    QList<Step> steps;
+    QList<Row> rows; ///< in ledger order
+};
+
+// Openings are P1 and P2 at 10 units (4 and 6 in two stores) at 5.
+const QList<ChainCase> kChainCases = {
+    // A receipt edited after a later sale (10 -> 6): the sale counts the 6, and the receipt's row
+    // starts from the opening, not from the sale's row.
+    {"edited receipt",
+     {{document::purchaseKind, "AC1", "2014/01/02", {{"P1", "A1", 10, 5}}},
+      {document::saleKind, "BC1", "2014/01/03", {{"P1", "A1", 3, 0}}},
+      {document::purchaseKind, "AC1", "2014/01/02", {{"P1", "A1", 6, 14.6}}, true}},
+     {{"P1", "AC1", 10, 16, 8.6}, {"P1", "BC1", 16, 13, 8.6}}},
+    // The clerk's example: 20 at 60, a receipt of 10 at 72 cut to 6 after a sale of 3 leaves 23 at
+    // 62.7692 (1632 / 26).
+    {"twenty at sixty",
+     {{document::purchaseKind, "AC0", "2014/01/01", {{"P2", "A1", 10, 115}}},
+      {document::purchaseKind, "AC1", "2014/01/02", {{"P2", "A1", 10, 72}}},
+      {document::saleKind, "BC1", "2014/01/03", {{"P2", "A1", 3, 0}}},
+      {document::purchaseKind, "AC1", "2014/01/02", {{"P2", "A1", 6, 72}}, true}},
+     {{"P2", "AC0", 10, 20, 60}, {"P2", "AC1", 20, 26, 1632.0 / 26}, {"P2", "BC1", 26, 23, 1632.0 / 26}}},
+    // Sales of one day saved in another order than their numbers: one chain in number order.
+    {"sales out of number order",
+     {{document::saleKind, "BC0003", "2014/01/03", {{"P1", "A1", 3, 0}}},
+      {document::saleKind, "BC0002", "2014/01/03", {{"P1", "A1", 3, 0}}},
+      {document::saleKind, "BC0004", "2014/01/03", {{"P1", "A1", 3, 0}}},
+      {document::purchaseKind, "AC0001", "2014/01/03", {{"P1", "A1", 10, 8}}}},
+     {{"P1", "AC0001", 10, 20, 6.5},
+      {"P1", "BC0002", 20, 17, 6.5},
+      {"P1", "BC0003", 17, 14, 6.5},
+      {"P1", "BC0004", 14, 11, 6.5}}},
+    // A re-save moving a receipt to a later date: the rows it passes go on without it.
+    {"receipt moved later",
+     {{document::purchaseKind, "AC1", "2014/01/02", {{"P1", "A1", 10, 8}}},
+      {document::saleKind, "BC1", "2014/01/03", {{"P1", "A1", 4, 0}}},
+      {document::purchaseKind, "AC1", "2014/01/05", {{"P1", "A1", 10, 8}}, true}},
+     {{"P1", "BC1", 10, 6, 5}, {"P1", "AC1", 6, 16, 6.875}}},
+};
+
+TEST(LedgerChain, SavesKeepEveryProductsRowsOneChain)
+{
+    for (const ChainCase& k : kChainCases) {
+        SCOPED_TRACE(k.name);
+        const auto db = storedInOrder(QStringLiteral("ledger_chain"), {});
+        db::Connection& c = *db;
+        for (const Step& s : k.steps)
+            store(c, s.kind(), QString::fromLatin1(s.number), QString::fromLatin1(s.date), s.lines, !s.again);
+        db::Query q(c, QStringLiteral("SELECT PROD_ID, MASTERBILLID, BEFORE_QTY, END_QTY, END_COST FROM PROD_CHGDATA "
+                                      "ORDER BY PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME"));
+        q.open();
+        double lastCost = 0;
+        for (const Row& r : k.rows) {
+            ASSERT_TRUE(q.next()) << r.number;
+            EXPECT_EQ(q.asString(0), QLatin1String(r.product));
+            EXPECT_EQ(q.asString(1), QLatin1String(r.number));
+            EXPECT_DOUBLE_EQ(q.asFloat(2), r.beforeQty) << r.number;
+            EXPECT_DOUBLE_EQ(q.asFloat(3), r.endQty) << r.number;
+            EXPECT_NEAR(q.asFloat(4), r.endCost, 1e-9) << r.number;
+            lastCost = r.endCost;
+        }
+        EXPECT_FALSE(q.next());
+        q.close();
+        EXPECT_NEAR(c.scalar(QStringLiteral("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = ?"), {k.rows.last().product})
+                        .toDouble(),
+                    lastCost, 1e-9);
+        // The recalculation is a repair that finds nothing to do.
+        const std::string saved = everything(c);
+        ASSERT_TRUE(document::recalculateCosts(c));
+        EXPECT_EQ(everything(c), saved);
+    }
+}
+
+TEST(LedgerChain, EverySaveOrderOfTheDocumentsIsTheRecalculationsChain)
+{
+    // Returns, allowances, returns to the supplier and filling to exactly 0, saved in reverse and
+    // in a shuffled order: every row written is the one a recalculation would write.
+    for (const QList<int>& order : {QList<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}, QList<int>{4, 0, 7, 2, 8, 1, 6, 3, 5}}) {
+        const auto db = storedInOrder(QStringLiteral("ledger_chain_orders"), order);
+        const std::string saved = everything(*db);
+        ASSERT_TRUE(document::recalculateCosts(*db));
+        EXPECT_EQ(everything(*db), saved);
+    }
 }
 
 } // namespace

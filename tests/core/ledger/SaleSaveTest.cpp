@@ -8,6 +8,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
 #include <QSet>
@@ -269,6 +270,20 @@ void saveConcurrently(const db::Params& params)
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'BC'")).toInt(), 4 * kEach);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1'")).toDouble(),
               50 - 2 * kEach);
+    // Whichever save drew its number first or committed first, the rows of each product form one
+    // chain in number order from the receipt's end (P1) or the opening (P2).
+    for (const auto& [product, start] : {std::pair{"P1", 60.0}, std::pair{"P2", 20.0}}) {
+        db::Query q(c, QStringLiteral("SELECT MASTERBILLID, BEFORE_QTY, END_QTY FROM PROD_CHGDATA WHERE PROD_ID = ? "
+                                      "AND FLAG_ID = 'BC' ORDER BY BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME"));
+        q.bind(0, QString::fromLatin1(product));
+        q.open();
+        double running = start;
+        while (q.next()) {
+            EXPECT_EQ(q.asFloat(1), running) << product << " " << q.asString(0).toStdString();
+            running = q.asFloat(2);
+        }
+        EXPECT_EQ(running, start - 2 * kEach) << product;
+    }
 }
 
 TEST_F(SaleSave, TwoEmbeddedClientsSaveAtOnce)

@@ -39,9 +39,10 @@ const Case kCases[] = {
     // Sale: 3 sold and 1 free leave at the running cost 5; only the sold ones carry the line's cost.
     {"sale", LedgerMove::Out, {10, 5, 50}, 3, 1, 4.5, -3, -1, -13.5, None, None, None, 4, 5, 20, None, {6, 5, 30}},
     {"sale beyond stock", LedgerMove::Out, {2, 5, 10}, 5, 0, 4, -5, 0, -20, None, None, None, 5, 5, 25, None, {-3, 5, -15}},
-    // Before amount is carried as read, even when it is not quantity x cost.
-    {"sales return", LedgerMove::OutReturned, {10, 50, 480}, 2, 1, 48, 2, 1, 96, None, None, None, -3, 0, 0, None, {13, 50, 650}},
-    {"sales return from opening", LedgerMove::OutReturned, {5, 20, 100}, 1, 0, 20, 1, 0, 20, None, None, None, -1, 0, 0, None, {6, 20, 120}},
+    // Returned goods come back at the running cost, priced as the recalculation prices them. Before
+    // amount is carried as read, even when it is not quantity x cost.
+    {"sales return", LedgerMove::OutReturned, {10, 50, 480}, 2, 1, 48, 2, 1, 96, None, None, None, -3, 50, -150, None, {13, 50, 650}},
+    {"sales return from opening", LedgerMove::OutReturned, {5, 20, 100}, 1, 0, 20, 1, 0, 20, None, None, None, -1, 20, -20, None, {6, 20, 120}},
     // Free goods come in at no cost: (60 + 50) / 22.
     {"receipt", LedgerMove::In, {10, 5, 50}, 10, 2, 6, 10, 2, 60, 12, 5, 60, None, None, None, None, {22, 5, 110}},
     {"first receipt", LedgerMove::In, {5, 4, 20}, 5, 0, 6, 5, 0, 30, 5, 6, 30, None, None, None, None, {10, 5, 50}},
@@ -179,10 +180,16 @@ TEST_F(LedgerLookUp, StateBeforeAMovement)
     for (const auto& [date, state] : dates) {
         StockLedger together(*c);
         together.prepareStates(
-            {{QStringLiteral("P1"), QString::fromLatin1(date)}, {QStringLiteral("P2"), QString::fromLatin1(date)}});
+            {{QStringLiteral("P1"), QString::fromLatin1(date)}, {QStringLiteral("P2"), QString::fromLatin1(date)}},
+            QStringLiteral("BC"), QStringLiteral("BC9"));
         together.readStates();
-        EXPECT_EQ(together.write(LedgerMove::Out, sale("BC0", date, "P1", 0)).before, state) << date;
-        EXPECT_EQ(together.write(LedgerMove::Out, sale("BC0", date, "P2", 0)).before, LedgerState{}) << date;
+        EXPECT_EQ(together.write(LedgerMove::Out, sale("BC9", date, "P1", 0)).before, state) << date;
+        EXPECT_EQ(together.write(LedgerMove::Out, sale("BC9", date, "P2", 0)).before, LedgerState{}) << date;
+    }
+    // A sale whose number comes before a stored sale of its day starts before that sale's row.
+    {
+        StockLedger ledger(*c);
+        EXPECT_EQ(ledger.write(LedgerMove::Out, sale("BC0", "2014/04/21", "P1", 0)).before, (LedgerState{30, 6, 180}));
     }
 }
 

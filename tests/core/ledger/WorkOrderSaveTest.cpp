@@ -158,7 +158,10 @@ TEST_F(WorkOrderDb, SaveStoresBothLineSetsWithTheirLedgerRowsOnce)
     // The goods made come in at their cost, as goods bought do; nothing of them was bought.
     EXPECT_DOUBLE_EQ(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'KIT'").toDouble(), 12.5);
     EXPECT_DOUBLE_EQ(scalar("SELECT LAST_COST FROM PRODUCT2 WHERE PROD_ID = 'KIT'").toDouble(), 7);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'SCREW'").toDouble(), 5);
+    // A part consumed at its own cost moves its average, as the recalculation moves it.
+    EXPECT_DOUBLE_EQ(
+        scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'SCREW'").toDouble(),
+        scalar("SELECT END_COST FROM PROD_CHGDATA WHERE PROD_ID = 'SCREW' AND MASTERBILLID = ?", {number}).toDouble());
 
     struct Want {
         const char* product;
