@@ -1,0 +1,229 @@
+// The stock ledger under a seeded random sequence of goods documents: receipts, sales, returns both
+// ways and allowances, in NT$ and US$, dated back and forth over a month, stored new, stored again
+// and deleted, each step now and then failing at a random statement. The books check (one ledger
+// chain per product at the recalculation's figures among its checks) holds after every step, at 0
+// and at 2 decimals; and two clients running sequences of their own at once on the private server
+// leave it holding. TALLYVO_SEED replays a run, TALLYVO_STOCK_STEPS sets its length.
+#include "StoredSettlement.h"
+#include "core/document/DocumentKind.h"
+#include "core/document/DocumentSave.h"
+#include "core/document/StockLedger.h"
+#include "finance/BooksCheck.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+
+namespace {
+
+using data::ClientDataSet;
+using testsupport::InjectedFailure;
+
+class StockBooks {
+  public:
+    StockBooks(db::Connection& c, unsigned seed, const QString& numbers) : m_conn(c), m_rng(seed), m_numbers(numbers) {}
+
+    /// One step: a document saved (new or again) or deleted, maybe failing at a statement.
+    void step()
+    {
+        const int failAt = chance(15) ? int(m_rng() % 30) + 1 : 0;
+        int seen = 0;
+        m_conn.setBeforeStatement([&](const QString& sql) {
+            if (!sql.startsWith(QLatin1String("SELECT")) && ++seen == failAt)
+                throw InjectedFailure();
+        });
+        const document::DocumentKind& kind = pickKind();
+        const QString number = QStringLiteral("%1%2%3").arg(kind.kindCode, m_numbers).arg(m_rng() % 6);
+        try {
+            if (stored(kind, number) && chance(25))
+                remove(kind, number);
+            else
+                save(kind, number);
+        } catch (const std::exception&) {
+            // Refused, failed or held by the other client: what it wrote went back with its transaction.
+            if (m_conn.inTransaction())
+                m_conn.rollback();
+        }
+        m_conn.setBeforeStatement({});
+    }
+
+  private:
+    bool chance(int percent) { return int(m_rng() % 100) < percent; }
+    const document::DocumentKind& pickKind()
+    {
+        using Kind = const document::DocumentKind& (*)();
+        const Kind kinds[] = {document::purchaseKind,
+                              document::purchaseKind,
+                              document::saleKind,
+                              document::saleKind,
+                              document::saleReturnKind,
+                              document::purchaseReturnKind,
+                              document::purchaseAllowanceKind};
+        return kinds[m_rng() % std::size(kinds)]();
+    }
+    bool stored(const document::DocumentKind& kind, const QString& number)
+    {
+        return m_conn
+            .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number})
+            .isValid();
+    }
+
+    /// Stored as its form stores it: a month's day, one to three lines over three products and two
+    /// stores, in NT$ or in US$ at 31.5.
+    void save(const document::DocumentKind& kind, const QString& number)
+    {
+        data::Provider provider(&m_conn);
+        ClientDataSet master, lines;
+        for (auto [set, table] : {std::pair{&master, kind.masterTable()}, std::pair{&lines, kind.detailTable()}}) {
+            set->setProvider(&provider);
+            set->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+            set->open();
+        }
+        const bool dollars = chance(30);
+        const QString date = QStringLiteral("2026/11/%1").arg(m_rng() % 28 + 1, 2, 10, QLatin1Char('0'));
+        const QList<std::pair<QString, QVariant>> head = {{"MASTERBILLID", number},
+                                                          {"BILL_DATE", date},
+                                                          {"FLAG", kind.name},
+                                                          {"FLAG_ID", kind.kindCode},
+                                                          {"STOCK_ID", "A1"},
+                                                          {"AGREE_YN", "N"},
+                                                          {"MONEY_ID", dollars ? "USD" : "NTD"},
+                                                          {"MONEY_RATE", dollars ? 31.5 : 1.0},
+                                                          {kind.partyIdColumn(), "X01"}};
+        master.append();
+        for (const auto& [f, v] : head)
+            if (data::Field* field = master.findField(f))
+                field->setValue(v);
+        master.post();
+        for (int i = int(m_rng() % 3) + 1, key = 0; i > 0; --i) {
+            lines.append();
+            for (const auto& [f, v] : head)
+                if (data::Field* field = lines.findField(f); field && f != QLatin1String("AGREE_YN"))
+                    field->setValue(v);
+            const QString product = QStringLiteral("P%1").arg(m_rng() % 3 + 1);
+            lines.fieldByName("STOCK_ID")->setAsString(chance(70) ? "A1" : "A2");
+            lines.fieldByName("KEYINTIME")
+                ->setAsString(QStringLiteral("261101-090000 %1").arg(++key, 3, 10, QChar('0')));
+            for (const char* f : {"PROD_ID", "TEMPPRODID"})
+                lines.fieldByName(QLatin1String(f))->setAsString(product);
+            const double qty = double(m_rng() % 20 + 1);
+            const double price = double(m_rng() % 20000 + 1) / 100.0;
+            for (const auto& [f, v] :
+                 {std::pair{"QTY", qty}, std::pair{"V_QTY", qty}, std::pair{"PACK_QTY", 1.0},
+                  std::pair{"GIVE_QTY", chance(10) ? 1.0 : 0.0}, std::pair{"NET_PRICE", price},
+                  std::pair{"B_PRICE", price}, std::pair{"AMT", price * qty}, std::pair{"STD_COST", price / 2}})
+                if (data::Field* field = lines.findField(QLatin1String(f)))
+                    field->setAsFloat(v);
+            lines.post();
+        }
+        document::DocumentRows rows{kind, master, lines, nullptr, QStringLiteral("N")};
+        rows.isNew = !stored(kind, number);
+        document::SaveBill(m_conn, rows, {});
+    }
+
+    /// Deleted as its form deletes it: the header, the rows the document moves taken, its lines and
+    /// its ledger rows, whose followers go on from the rows before them.
+    void remove(const document::DocumentKind& kind, const QString& number)
+    {
+        db::Transaction t(m_conn);
+        m_conn.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number});
+        document::lockStoredRows(m_conn, kind, number);
+        m_conn.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(kind.detailTable()), {number});
+        document::StockLedger ledger(m_conn);
+        ledger.removeDocument(number, kind.kindCode);
+        ledger.chain();
+        t.commit();
+    }
+
+    db::Connection& m_conn;
+    std::mt19937 m_rng;
+    QString m_numbers;
+};
+
+QString stockDatabase(const QString& name, int decimals)
+{
+    const QString path = testsupport::upgradedDatabase(name);
+    db::Connection c(testsupport::embeddedParams(path));
+    c.exec("UPDATE PARAM_DEFINE SET PARAM_VALUE = ? WHERE PARAM_ID IN ('account_amtdot', 'in_totdot', 'sal_totdot')",
+           {QString::number(decimals)});
+    c.exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', 'A1')");
+    c.exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A2', 'A2')");
+    c.exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', 'USD', 31.5) "
+           "MATCHING (MONEY_ID)");
+    for (const char* p : {"P1", "P2", "P3"}) {
+        c.exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES (?, ?)", {p, p});
+        c.exec("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, AVG_COST, BEFORE_QTY, NOW_QTY) VALUES (?, 5, 5, 10, 10)",
+               {p});
+        for (const char* s : {"A1", "A2"})
+            c.exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES (?, ?, 5, 5)", {p, s});
+    }
+    return path;
+}
+
+unsigned seed()
+{
+    const QByteArray given = qgetenv("TALLYVO_SEED");
+    return given.isEmpty() ? 20261215u : given.toUInt();
+}
+
+int steps()
+{
+    const QByteArray wanted = qgetenv("TALLYVO_STOCK_STEPS");
+    return wanted.isEmpty() ? 800 : wanted.toInt();
+}
+
+TEST(StockBooksSequence, EverySaveResaveAndDeleteKeepsOneLedgerChain)
+{
+    for (int decimals : {0, 2}) {
+        db::Connection c(
+            testsupport::embeddedParams(stockDatabase(QStringLiteral("stockbooks%1").arg(decimals), decimals)));
+        ASSERT_TRUE(testsupport::booksFaults(c).isEmpty());
+        StockBooks books(c, seed() + unsigned(decimals), QStringLiteral("0"));
+        for (int step = 1; step <= steps(); ++step) {
+            books.step();
+            const QStringList faults = testsupport::booksFaults(c);
+            ASSERT_TRUE(faults.isEmpty())
+                << "seed " << seed() << ", decimals " << decimals << ", step " << step << ":\n"
+                << faults.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_FALSE(c.inTransaction());
+        // The sequence reached what it is for: every kind stored, back-dated rows among them.
+        EXPECT_GE(c.scalar("SELECT COUNT(DISTINCT FLAG_ID) FROM PROD_CHGDATA").toInt(), 5);
+    }
+}
+
+TEST(StockBooksSequence, TwoClientsAtOnceOnTheServerLeaveOneLedgerChain)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no Firebird server (TALLYVO_TEST_SERVER)";
+    const QString path = stockDatabase(QStringLiteral("stockbooks_server"), 0);
+    const db::Params params = testsupport::serverParams(path);
+    QString failure[2];
+    auto client = [&](int n) {
+        try {
+            db::Connection c(params);
+            StockBooks books(c, seed() + 7 * unsigned(n + 1), QString::number(n + 1));
+            for (int step = 1; step <= steps() / 3; ++step)
+                books.step();
+        } catch (const std::exception& e) {
+            failure[n] = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread a(client, 0), b(client, 1);
+    a.join();
+    b.join();
+    EXPECT_TRUE(failure[0].isEmpty()) << failure[0].toStdString();
+    EXPECT_TRUE(failure[1].isEmpty()) << failure[1].toStdString();
+    db::Connection c(params);
+    EXPECT_GT(c.scalar("SELECT COUNT(*) FROM PROD_CHGDATA").toInt(), 0);
+    const QStringList faults = testsupport::booksFaults(c);
+    EXPECT_TRUE(faults.isEmpty()) << "seed " << seed() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
