@@ -7,9 +7,9 @@
 // (1000 products, 100000 ledger rows), with forced writes on as a new database has them. Every
 // client draws its numbers and saves 5-line documents, each over five of the six products in an
 // order of its own, for a fixed time (TALLYVO_BENCH_SECONDS, default 15). Cold: the first save of
-// the lone clerk. The last line is the ratio of the mean save with six clerks to the mean alone;
-// the program fails when it is above 3, when a save took the lock time-out or longer, or when a
-// save was refused.
+// the lone clerk. Three rounds, each the lone clerk then the six; the last line is the median of
+// the rounds' ratios of the mean save with six clerks to the mean alone; the program fails when it
+// is above 3, when a save took the lock time-out or longer, or when a save was refused.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
@@ -36,6 +36,7 @@
 namespace {
 
 constexpr int kClients = 6;
+constexpr int kRounds = 3;
 constexpr int kLines = 5;
 const QString kDate = QStringLiteral("2025/01/02");
 
@@ -250,29 +251,46 @@ int main(int argc, char** argv)
     const int lockTimeout = db::Connection(params).lockTimeout();
     std::mutex lock;
 
-    // One clerk alone: the first save is cold, the rest warm.
-    Figures alone;
-    clerk(params, 0, seconds, alone, lock);
-    const double cold = alone.ms.empty() ? 0 : alone.ms.front();
-    std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
+    // The machine is shared: one round can meet another program's burst, so the figure is the
+    // median of the rounds' ratios, each round the lone clerk and then the six on the same data.
+    std::vector<double> ratios;
+    bool ok = true;
+    for (int round = 1; round <= kRounds; ++round) {
+        // One clerk alone: the first save is cold, the rest warm.
+        Figures alone;
+        clerk(params, 0, seconds, alone, lock);
+        const double cold = alone.ms.empty() ? 0 : alone.ms.front();
+        std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
 
-    Figures together;
-    std::vector<std::thread> clerks;
-    clerks.reserve(kClients);
-    for (int n = 0; n < kClients; ++n)
-        clerks.emplace_back(clerk, params, n, seconds, std::ref(together), std::ref(lock));
-    for (std::thread& t : clerks)
-        t.join();
+        Figures together;
+        std::vector<std::thread> clerks;
+        clerks.reserve(kClients);
+        for (int n = 0; n < kClients; ++n)
+            clerks.emplace_back(clerk, params, n, seconds, std::ref(together), std::ref(lock));
+        for (std::thread& t : clerks)
+            t.join();
 
-    std::printf("load average: %s\n", qPrintable(load()));
-    std::printf("alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d\n", alone.ms.size(), cold,
-                mean(warm), worst(warm), alone.refused);
-    std::printf("%d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s\n", kClients,
-                together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout, together.refused,
-                together.refused ? ": " : "", qPrintable(together.firstRefusal));
-    const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
-    std::printf("ratio %.2f (mean save, %d clerks against one alone; target 3)\n", ratio, kClients);
-    const bool ok = ratio <= 3 && worst(together.ms) < lockTimeout * 1000.0 && together.refused == 0 &&
-                    alone.refused == 0 && !together.ms.empty();
+        const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
+        std::printf("round %d, load average: %s
+", round, qPrintable(load()));
+        std::printf("  alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d
+",
+                    alone.ms.size(), cold, mean(warm), worst(warm), alone.refused);
+        std::printf("  %d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s
+",
+                    kClients, together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout,
+                    together.refused, together.refused ? ": " : "", qPrintable(together.firstRefusal));
+        std::printf("  ratio %.2f
+", ratio);
+        std::fflush(stdout);
+        ratios.push_back(ratio);
+        ok = ok && worst(together.ms) < lockTimeout * 1000.0 && together.refused == 0 && alone.refused == 0 &&
+             !together.ms.empty();
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios[ratios.size() / 2];
+    std::printf("ratio %.2f (median of %d rounds of the mean save, %d clerks against one alone; target 3)\n", ratio,
+                kRounds, kClients);
+    ok = ok && ratio <= 3;
     return ok ? 0 : 1;
 }

@@ -26,7 +26,8 @@ QString day(int n, int days);
 
 /// Creates the database as shipped, runs the upgrade, adds `products` with their product, cost
 /// and store rows and `ledgerRows` ledger rows spread over the products and five years, and
-/// refreshes the index statistics. Forced writes are off. Returns false with a message printed when the upgrade fails.
+/// refreshes the index statistics. Forced writes are on, as the program creates a database. Returns
+/// false with a message printed when the upgrade fails.
 bool createFilled(db::Connection& c, const QString& path, int ledgerRows, int products = kProducts);
 
 /// Adds `products` with their product, cost and store rows and `ledgerRows` ledger rows spread over
