@@ -261,6 +261,8 @@ void checkLocalAmounts(db::Connection& c, QStringList& faults)
                               .arg(q.asFloat(4) * rate);
         }
     }
+}
+
 /// Every product's stock-ledger rows form one chain, walked here again from the product's opening
 /// quantity and cost in ledger order: each row starts from the previous row's end, kinds that bring
 /// goods in average what they bring and every other row goes at the running cost (its outgoing and

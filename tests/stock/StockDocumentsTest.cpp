@@ -162,13 +162,13 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 7);
     EXPECT_DOUBLE_EQ(storeQty("P2", "A1"), 4) << "the count of a product without a store row is not lost";
     EXPECT_DOUBLE_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 27);
-    // The ledger goes on from the 30 of both stores, at the running cost; the entered cost values
-    // only the difference.
+    // The ledger goes on from the 30 of both stores, at the running cost, which values the
+    // difference as the recalculation values it; the entered cost stays on the line.
     EXPECT_EQ(chain(number, "P1"), "30,5,27,5");
     EXPECT_EQ(row(QStringLiteral("SELECT CORP_ID, CHG_QTY, CHG_COST, CHG_AMT FROM PROD_CHGDATA WHERE "
                                  "MASTERBILLID = ? AND PROD_ID = 'P1'"),
                   {number}),
-              "存貨調整,-3,6,-18");
+              "存貨調整,-3,5,-15");
     EXPECT_EQ(chain(number, "P2"), "0,0,4,0");
     EXPECT_EQ(script.pending(), 0);
 }
