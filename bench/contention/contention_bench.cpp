@@ -271,17 +271,13 @@ int main(int argc, char** argv)
             t.join();
 
         const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
-        std::printf("round %d, load average: %s
-", round, qPrintable(load()));
-        std::printf("  alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d
-",
-                    alone.ms.size(), cold, mean(warm), worst(warm), alone.refused);
-        std::printf("  %d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s
-",
-                    kClients, together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout,
-                    together.refused, together.refused ? ": " : "", qPrintable(together.firstRefusal));
-        std::printf("  ratio %.2f
-", ratio);
+        std::printf("round %d, load average: %s\n", round, qPrintable(load()));
+        std::printf("  alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d\n", alone.ms.size(),
+                    cold, mean(warm), worst(warm), alone.refused);
+        std::printf("  %d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s\n",
+                    kClients, together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout, together.refused,
+                    together.refused ? ": " : "", qPrintable(together.firstRefusal));
+        std::printf("  ratio %.2f\n", ratio);
         std::fflush(stdout);
         ratios.push_back(ratio);
         ok = ok && worst(together.ms) < lockTimeout * 1000.0 && together.refused == 0 && alone.refused == 0 &&
