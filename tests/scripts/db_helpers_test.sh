@@ -29,9 +29,15 @@ run() { # helper args...: its report, with the caller's own FIREBIRD set to the 
     "$source_dir/scripts/$helper" "$@"
 }
 
-# Before the program has written its configuration, nothing runs.
+# Before the program has written its configuration, nothing opens a file through the embedded
+# engine; a database on a server needs none of it, the server opens its files itself.
+printf 'Database=/srv/x/office.fdb\n' >"$bin/dbconfig.txt"
 run isql.sh >"$work/out" 2>&1 && fail "isql ran without the program's configuration"
 grep -q "start Tallyvo once" "$work/out" || fail "no word on the missing configuration: $(cat "$work/out")"
+printf 'Database=office:/srv/x/office.fdb\n' >"$bin/dbconfig.txt"
+out="$(run backup.sh "$work/server.fbk")" || fail "a server database's backup needed the program's engine settings"
+echo "$out" | grep -qx "ARGS=-b office:/srv/x/office.fdb $work/server.fbk" || fail "backup of another file: $out"
+rm "$bin/dbconfig.txt"
 
 printf 'ServerMode = SuperClassic\n' >"$bin/firebird/firebird.conf"
 # Without dbconfig.txt the program uses the server on this machine with the defaults file's user
