@@ -2,6 +2,7 @@
 #include "SaleFixture.h"
 
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 
 #include <QApplication>
@@ -12,22 +13,8 @@ namespace saletest {
 
 namespace {
 
-void press(int key)
-{
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, Qt::Key(key));
-    // An editor commits Enter through the event queue.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-void type(const QString& text)
-{
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClicks(target, text);
-}
+using testsupport::press;
+using testsupport::type;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
@@ -93,22 +94,8 @@ class TFormTestVoucher : public document::TFormBillBase {
 
 // --- the clerk -----------------------------------------------------------------------------------------
 
-void press(int key)
-{
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, Qt::Key(key));
-    // An editor commits Enter through the event queue.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
-
-void type(const QString& text)
-{
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClicks(target, text);
-}
+using testsupport::press;
+using testsupport::type;
 
 class BillBaseTest : public ::testing::Test {
   protected:

@@ -8,6 +8,7 @@
 #include "finance/forms/FinanceForms.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 
 #include <QDate>
 #include <QToolButton>
@@ -62,14 +63,7 @@ class ChequeBatchForms : public FinanceForms {
         return value("SELECT NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = ?", {QString::fromLatin1(account)}).toDouble();
     }
 
-    static void press(int key)
-    {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, Qt::Key(key));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    static void press(int key) { testsupport::press(key); }
     /// A cheque number typed into the line grid, Enter to the next line.
     static void line(const char* number)
     {

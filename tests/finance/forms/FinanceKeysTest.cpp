@@ -9,6 +9,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 
 #include <QTabWidget>
 
@@ -37,7 +38,7 @@ class FinanceKeys : public FinanceForms {
                 return w->objectName();
         return {};
     }
-    static void press(int key) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key)); }
+    static void press(int key) { testsupport::press(key); }
     /// F9 on a record being typed, and the question it asks answered yes.
     static void cancel(DialogScript& script)
     {

@@ -8,6 +8,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 
 #include <QDate>
 #include <QPushButton>
@@ -43,14 +44,7 @@ class InvoiceRegister : public FinanceForms {
                       day(-30) + "', '" + day(30) + "', 'CD', '20000000', '20000009')");
     }
 
-    static void press(int key)
-    {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, Qt::Key(key));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    static void press(int key) { testsupport::press(key); }
     static void click(QAbstractButton* b)
     {
         QTest::mouseClick(b, Qt::LeftButton);

@@ -9,6 +9,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 
 #include <QDate>
 #include <QToolButton>
@@ -61,14 +62,7 @@ class PayForm : public FinanceForms {
     finance::TFormSettlement& payment() { return open<finance::TFormSettlement>(64); }
     finance::TFormSettlement& receipt() { return open<finance::TFormSettlement>(65); }
 
-    static void press(int key)
-    {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, Qt::Key(key));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    static void press(int key) { testsupport::press(key); }
     static void click(QToolButton* b)
     {
         QTest::mouseClick(b, Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 
 #include <QDate>
 #include <QFormLayout>
@@ -44,14 +45,7 @@ class VoucherForm : public FinanceForms {
 
     finance::TFormAccountVoucher& voucher() { return open<finance::TFormAccountVoucher>(66); }
 
-    static void press(int key)
-    {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, Qt::Key(key));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
+    static void press(int key) { testsupport::press(key); }
     static void typeHere(const QString& text)
     {
         QWidget* target = QApplication::focusWidget();
