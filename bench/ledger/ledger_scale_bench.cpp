@@ -49,30 +49,19 @@ struct Ledger {
 
     // The seed gives both ledgers the same look-ups; every block draws new ones, as a repeat
     // would find its pages still in a large enough page cache and time the cache, not the ledger.
-    double lookUps(quint32 seed, int n)
+    // `atSaveDate` asks what a save asks for each line: the state before the sale's own date, after
+    // every row; otherwise each look-up is at a random date.
+    double lookUps(quint32 seed, int n, bool atSaveDate = false)
     {
         QRandomGenerator rnd(seed);
         QElapsedTimer t;
         t.start();
-        for (int i = 0; i < n; ++i)
-            sink += ledger
-                        .stateBefore(ledgerbench::prodId(int(rnd.bounded(ledgerbench::kProducts))),
-                                     ledgerbench::day(int(rnd.bounded(1826)), 1826))
-                        .qty;
-        return t.nsecsElapsed() / 1e3 / n;
-    }
-
-    /// The look-up a save makes for each line: the state before the sale's own date, after every row.
-    double saveDateLookUps(quint32 seed, int n)
-    {
-        QRandomGenerator rnd(seed);
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < n; ++i)
-            sink += ledger
-                        .stateBefore(ledgerbench::prodId(int(rnd.bounded(ledgerbench::kProducts))),
-                                     QStringLiteral("2025/01/02"))
-                        .qty;
+        for (int i = 0; i < n; ++i) {
+            const QString product = ledgerbench::prodId(int(rnd.bounded(ledgerbench::kProducts)));
+            const QString date =
+                atSaveDate ? QStringLiteral("2025/01/02") : ledgerbench::day(int(rnd.bounded(1826)), 1826);
+            sink += ledger.stateBefore(product, date).qty;
+        }
         return t.nsecsElapsed() / 1e3 / n;
     }
 
@@ -108,7 +97,7 @@ int main(int argc, char** argv)
     Ledger small(smallConn, 10000), large(largeConn, 1000000);
     for (Ledger* l : {&small, &large}) { // warm-up
         l->lookUps(1, kBlockLookUps);
-        l->saveDateLookUps(1, kBlockLookUps);
+        l->lookUps(1, kBlockLookUps, true);
     }
     // Short blocks taken in turns, and the median block of each side: a change in the machine's
     // load meets both ledgers alike.
@@ -117,7 +106,7 @@ int main(int argc, char** argv)
             const double before = pageReads(l->conn);
             l->blockUs.push_back(l->lookUps(quint32(100 + b), kBlockLookUps));
             l->reads += pageReads(l->conn) - before;
-            l->saveDateUs.push_back(l->saveDateLookUps(quint32(100 + b), kBlockLookUps));
+            l->saveDateUs.push_back(l->lookUps(quint32(100 + b), kBlockLookUps, true));
         }
     // The saves as before: each side twice, interleaved, the better run counts.
     double saveMs[2] = {1e9, 1e9};

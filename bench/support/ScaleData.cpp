@@ -83,30 +83,15 @@ QString scaleBase()
     return path;
 }
 
-QString kept(const QString& name, const QString& from, const std::function<void(db::Connection&)>& fill)
+QString keptFile(const QString& path, const std::function<void(db::Connection&, const QString& file)>& make)
 {
-    QString path = cacheDir() + QLatin1Char('/') + name + QStringLiteral(".fdb");
-    db::configureClient(programDir());
-    if (QFileInfo::exists(path)) {
-        db::Connection c(paramsFor(path));
-        upgrade(c);
-        return path;
-    }
     std::printf("making %s once\n", qPrintable(path));
     std::fflush(stdout);
     const QString part = partName(path);
     QFile::remove(part);
     {
         db::Connection c(paramsFor(part));
-        if (from.isEmpty()) {
-            core::createDatabase(c, QStringLiteral("bench-admin"));
-        } else if (!QFile::copy(from, part)) {
-            throw std::runtime_error("cannot copy " + from.toStdString());
-        }
-        upgrade(c);
-        if (fill)
-            fill(c);
-        refreshIndexStatistics(c);
+        make(c, part);
     }
     {
         // A database copied from elsewhere (the scale tool's) gets the flush at every commit that a
@@ -119,6 +104,28 @@ QString kept(const QString& name, const QString& from, const std::function<void(
     if (!QFile::rename(part, path))
         throw std::runtime_error("cannot keep " + path.toStdString());
     return path;
+}
+
+QString kept(const QString& name, const QString& from, const std::function<void(db::Connection&)>& fill)
+{
+    QString path = cacheDir() + QLatin1Char('/') + name + QStringLiteral(".fdb");
+    db::configureClient(programDir());
+    if (QFileInfo::exists(path)) {
+        db::Connection c(paramsFor(path));
+        upgrade(c);
+        return path;
+    }
+    return keptFile(path, [&](db::Connection& c, const QString& file) {
+        if (from.isEmpty()) {
+            core::createDatabase(c, QStringLiteral("bench-admin"));
+        } else if (!QFile::copy(from, file)) {
+            throw std::runtime_error("cannot copy " + from.toStdString());
+        }
+        upgrade(c);
+        if (fill)
+            fill(c);
+        refreshIndexStatistics(c);
+    });
 }
 
 QString schemaKey()

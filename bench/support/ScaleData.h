@@ -35,6 +35,10 @@ QString scaleBase();
 /// schema is current.
 QString kept(const QString& name, const QString& from, const std::function<void(db::Connection&)>& fill);
 
+/// The database file `path`, made when missing: `make` fills a new file (on its connection, the file
+/// named) with forced writes off, which are then put on as a shipped database has them.
+QString keptFile(const QString& path, const std::function<void(db::Connection&, const QString& file)>& make);
+
 /// A short word naming the schema this build's upgrade makes: a kept database whose fill depends on
 /// the schema carries it in its name, so that a file filled under an older schema is made again.
 QString schemaKey();

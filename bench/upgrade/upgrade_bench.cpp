@@ -349,24 +349,11 @@ QString olderPopulated()
         benchdata::cacheDir() + QStringLiteral("/scale-older-") + benchdata::schemaKey() + QStringLiteral(".fdb");
     if (QFileInfo::exists(path))
         return path;
-    std::printf("making %s once\n", qPrintable(path));
-    const QString part = path + QStringLiteral(".part%1").arg(QCoreApplication::applicationPid());
-    QFile::remove(part);
-    {
-        db::Connection c(benchdata::paramsFor(part));
+    return benchdata::keptFile(path, [](db::Connection& c, const QString&) {
         core::createDatabase(c, QStringLiteral("bench-admin"));
         for (const QString& sql : scaleToolStatements())
             c.exec(sql);
-    }
-    {
-        db::Params p = benchdata::paramsFor(part);
-        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("1"));
-        db::Connection c(p);
-        c.open();
-    }
-    if (!QFile::rename(part, path))
-        throw std::runtime_error("cannot keep " + path.toStdString());
-    return path;
+    });
 }
 
 int main(int argc, char** argv)

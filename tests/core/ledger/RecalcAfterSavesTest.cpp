@@ -67,6 +67,21 @@ void store(db::Connection& c, const document::DocumentKind& kind, const QString&
     document::SaveBill(c, rows, {});
 }
 
+/// Every figure of the ledger and the products' costs, to see that a recalculation finds nothing to do.
+std::string everything(db::Connection& c)
+{
+    QStringList v;
+    for (const char* sql : {"SELECT * FROM PROD_CHGDATA ORDER BY PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME",
+                            "SELECT PROD_ID, AVG_COST, BEFORE_QTY FROM PRODUCT2 ORDER BY PROD_ID"}) {
+        db::Query q(c, QString::fromLatin1(sql));
+        q.open();
+        while (q.next())
+            for (int i = 0; i < q.columnCount(); ++i)
+                v << q.asString(i);
+    }
+    return v.join('|').toStdString();
+}
+
 QString ledger(db::Connection& c)
 {
     QStringList v;
@@ -149,24 +164,12 @@ TEST(RecalcAfterSaves, ChangesNothingTheSavesWroteInDateOrder)
         QStringLiteral("UPDATE PROD_CHGDATA SET BEFORE_QTY = 99, END_COST = NULL, END_AMT = -1 WHERE PROD_ID = 'P2'"));
     c.exec(QStringLiteral("UPDATE PROD_CHGDATA SET BEFORE_COST = 0 WHERE MASTERBILLID = 'BC1'"));
     // A run stopped at any report, the last one too, leaves every figure as it found it.
-    const auto everything = [&] {
-        QStringList v;
-        for (const char* sql : {"SELECT * FROM PROD_CHGDATA ORDER BY MASTERBILLID, KEYINTIME",
-                                "SELECT PROD_ID, AVG_COST, BEFORE_QTY FROM PRODUCT2 ORDER BY PROD_ID"}) {
-            db::Query q(c, QString::fromLatin1(sql));
-            q.open();
-            while (q.next())
-                for (int i = 0; i < q.columnCount(); ++i)
-                    v << q.asString(i);
-        }
-        return v.join('|').toStdString();
-    };
-    const std::string spoiled = everything();
+    const std::string spoiled = everything(c);
     for (int stopAt = 1;; ++stopAt) {
         int calls = 0;
         if (document::recalculateCosts(c, {}, [&](int, int) { return ++calls < stopAt; }))
             break;
-        EXPECT_EQ(everything(), spoiled) << "stopped at report " << stopAt;
+        EXPECT_EQ(everything(c), spoiled) << "stopped at report " << stopAt;
     }
     ASSERT_TRUE(document::recalculateCosts(c, QStringLiteral("P2")));
     ASSERT_TRUE(document::recalculateCosts(c));
@@ -182,21 +185,6 @@ TEST(RecalcAfterSaves, DocumentsSavedOutOfDateOrderEndWhereDateOrderWould)
     EXPECT_EQ(ledger(*late).toStdString(), inOrder);
     ASSERT_TRUE(document::recalculateCosts(*late));
     EXPECT_EQ(ledger(*late).toStdString(), inOrder);
-}
-
-/// Every figure of the ledger and the products' costs, to see that a recalculation finds nothing to do.
-std::string everything(db::Connection& c)
-{
-    QStringList v;
-    for (const char* sql : {"SELECT * FROM PROD_CHGDATA ORDER BY PROD_ID, BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME",
-                            "SELECT PROD_ID, AVG_COST FROM PRODUCT2 ORDER BY PROD_ID"}) {
-        db::Query q(c, QString::fromLatin1(sql));
-        q.open();
-        while (q.next())
-            for (int i = 0; i < q.columnCount(); ++i)
-                v << q.asString(i);
-    }
-    return v.join('|').toStdString();
 }
 
 /// A step of a worked example: a document saved (new or again) with its lines.
