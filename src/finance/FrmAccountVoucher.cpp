@@ -365,10 +365,12 @@ void TFormAccountVoucher::CDS_DataMasterAfterOpen()
     M("BILL_TYPE")->onChange = [this](Field&) { DBLookupComboBox1Exit(); };
     // The list shows the voucher type by its name, as the header's box does; the code stays the value.
     QHash<QString, QString> typeNames;
-    db::Query types(connection(), QStringLiteral("SELECT TYPE_NO, TYPE_NAME FROM ACCOUNTS_TYPE"));
-    types.open();
-    while (types.next())
-        typeNames.insert(types.asString(0).trimmed(), types.asString(1).trimmed());
+    data::ClientDataSet& types = *CDS_AccType.set;
+    for (int i = 0; types.active() && i < types.recordCount(); ++i) {
+        const data::ClientDataSet::RowScope row(types, i);
+        typeNames.insert(types.fieldByName(QStringLiteral("TYPE_NO"))->asString().trimmed(),
+                         types.fieldByName(QStringLiteral("TYPE_NAME"))->asString().trimmed());
+    }
     M("BILL_TYPE")->onGetText = [typeNames](Field& f, bool displayText) {
         return displayText ? typeNames.value(f.asString().trimmed(), f.asString()) : f.asString();
     };
