@@ -345,7 +345,7 @@ QStringList scaleToolStatements()
 /// installs this version over an older one. Made once and kept; forced writes on as shipped.
 QString olderPopulated()
 {
-    const QString path =
+    QString path =
         benchdata::cacheDir() + QStringLiteral("/scale-older-") + benchdata::schemaKey() + QStringLiteral(".fdb");
     if (QFileInfo::exists(path))
         return path;

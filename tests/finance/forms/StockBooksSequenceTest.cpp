@@ -148,7 +148,7 @@ class StockBooks {
 
 QString stockDatabase(const QString& name, int decimals)
 {
-    const QString path = testsupport::upgradedDatabase(name);
+    QString path = testsupport::upgradedDatabase(name);
     db::Connection c(testsupport::embeddedParams(path));
     c.exec("UPDATE PARAM_DEFINE SET PARAM_VALUE = ? WHERE PARAM_ID IN ('account_amtdot', 'in_totdot', 'sal_totdot')",
            {QString::number(decimals)});
