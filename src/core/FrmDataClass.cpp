@@ -285,6 +285,7 @@ void TFormDataClass::buildPages()
 // Every binding goes through the virtual handler, so a descendant's override takes its place.
 void TFormDataClass::bindHandlers()
 {
+    CDS_DataMaster->beforeOpen = [this](data::ClientDataSet&) { withholdRowsWithoutBrowseRight(); };
     CDS_DataMaster->afterOpen = [this](data::ClientDataSet&) { CDS_DataMasterAfterOpen(); };
     CDS_DataMaster->beforeInsert = [this](data::ClientDataSet&) { CDS_DataMasterBeforeInsert(); };
     CDS_DataMaster->beforeEdit = [this](data::ClientDataSet&) { CDS_DataMasterBeforeEdit(); };
@@ -756,13 +757,7 @@ void TFormDataClass::ApplyCaptionParams(bool skipAction)
 {
     const CaptionParams p = parseCaption(caption());
     if (p.hasApp) {
-        if (p.app != m_itemCaption && p.app != m_refusedCaption) {
-            const QString item = menuItemNumber(p.app);
-            db::Connection* c = DSP_Master->connection();
-            const bool own = item.isEmpty() || (c && windowOpensItem(*c, objectName(), item));
-            m_itemCaption = own ? p.app : QString();
-            m_refusedCaption = own ? QString() : p.app;
-        }
+        takeItemCaption(p.app);
         sCurApp = p.app;
         sCurSourceID = p.sourceId;
         // Once per opening: later activations and toolbar steps must not repeat it.
@@ -772,6 +767,34 @@ void TFormDataClass::ApplyCaptionParams(bool skipAction)
         }
     }
     applyLanguage(this, &MorvaneDataMod->CDS_LANG, iGBMode == 1, sortList);
+}
+
+void TFormDataClass::takeItemCaption(const QString& app)
+{
+    if (app == m_itemCaption || app == m_refusedCaption)
+        return;
+    const QString item = menuItemNumber(app);
+    db::Connection* c = DSP_Master->connection();
+    const bool own = item.isEmpty() || (c && windowOpensItem(*c, objectName(), item));
+    m_itemCaption = own ? app : QString();
+    m_refusedCaption = own ? QString() : app;
+}
+
+void TFormDataClass::withholdRowsWithoutBrowseRight()
+{
+    // A form the program's code makes for itself, with no caption of how it was opened, is not one a
+    // clerk opened: the toolbar's checks still guard what the clerk does with it.
+    const CaptionParams p = parseCaption(caption());
+    if (!p.hasApp) {
+        CDS_DataMaster->setRowsWithheld(false);
+        return;
+    }
+    takeItemCaption(p.app);
+    const QString item = itemNumber();
+    const bool may = GetOrgPowerState(statements(), sLoginOrg_id, item, QStringLiteral("S_BROWSE"), &ui::showMessage);
+    CDS_DataMaster->setRowsWithheld(!may);
+    if (!may && !std::exchange(m_browseRefusalTold, true))
+        ui::showWarning((item.isEmpty() ? menuItemNumber(m_refusedCaption) : item) + QStringLiteral("功能權限不足..!"));
 }
 
 void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)

@@ -132,6 +132,25 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableOnlyDuringTheRun)
     EXPECT_FALSE(extracted.contains("客戶C01"));
 }
 
+// The report center lists only what a role may preview; a report opened another way is held to
+// the same right when it is run, and then runs nothing at all.
+TEST_F(ReportRun, ARoleWithoutThePreviewRightRunsNothing)
+{
+    testsupport::DialogScript script;
+    session->logIn(QStringLiteral("E1"), QStringLiteral("CLERK"));
+    script.expectMessage(QStringLiteral("1099001功能權限不足..!"));
+    form->SpeedButton2->click();
+    EXPECT_TRUE(form->lastStatements.isEmpty());
+    EXPECT_TRUE(form->lastWorkTables.isEmpty());
+    EXPECT_EQ(script.pending(), 0);
+
+    session->exec("INSERT INTO ORG_POWER_REPORT (ORG_ID, ITEM_NO, S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT) VALUES "
+                  "('CLERK', 1099001, 1, 0, 0, 0)");
+    run(script, [](QDialog&) {});
+    EXPECT_FALSE(form->lastStatements.isEmpty());
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(ReportRun, RunsWithoutAWindowAndItsWorkTableLastsAsLongAsTheResult)
 {
     const core::ReportDescription* report = core::findReport("1099001");

@@ -4,6 +4,7 @@
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/Rights.h"
 #include "core/report/PreviewHandover.h"
 #include "core/report/ReportDescription.h"
 #include "platform/Errors.h"
@@ -370,7 +371,10 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
         row->addStretch();
         row->addWidget(SpeedButton2);
         row->addWidget(SpeedButton3);
-        connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+        connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] {
+                    requirePreviewRight();
+                    SpeedButton2Click();
+                }));
         connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
     }
     layout->addWidget(Panel3);
@@ -395,6 +399,17 @@ db::Connection& TFormReportBase::connection() const
     if (!MorvaneDataMod)
         throw platform::Error(QStringLiteral("資料模組尚未建立"));
     return MorvaneDataMod->SQLConnection1;
+}
+
+void TFormReportBase::requirePreviewRight()
+{
+    // The report center lists only what the role may preview; a report opened another way (a
+    // favourite, a caption) is held to the same right before it runs anything.
+    const QString number = reportNumber();
+    if (sLoginUser_id.compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0 ||
+        GetOrgPowerReportState(connection(), sLoginOrg_id, number, QStringLiteral("S_PREVIEW"), &ui::showMessage))
+        return;
+    ui::refuse(number + QStringLiteral("功能權限不足..!"));
 }
 
 QString TFormReportBase::reportNumber() const

@@ -96,6 +96,9 @@ class TFormReportBase : public ui::Form {
 
     /// The run of the descendant (確定); the base has none.
     virtual void SpeedButton2Click() {}
+    /// Refuses the run (item + "功能權限不足..!") unless the role may preview the report; the user
+    /// "SA" always may, as with the preview's own rights.
+    void requirePreviewRight();
     void SpeedButton3Click();
     void SpeedButton5Click();
     void SpeedButton1Click();

@@ -345,8 +345,12 @@ void ClientDataSet::open()
         throw Error(QStringLiteral("Missing data provider or data packet"));
     Provider* provider = m_provider;
     const QString sql = commandText();
-    openWith(
-        [&] { m_pending = provider->fetchInto(*this, sql, m_params, m_packetRecords > 0 ? m_packetRecords : -1); });
+    const int firstRows = m_rowsWithheld ? 0 : m_packetRecords > 0 ? m_packetRecords : -1;
+    openWith([&] {
+        m_pending = provider->fetchInto(*this, sql, m_params, firstRows);
+        if (m_rowsWithheld)
+            m_pending.reset();
+    });
 }
 
 int ClientDataSet::readPending(int rows)

@@ -143,6 +143,10 @@ class ClientDataSet : public QObject {
     /// row is read at open, since the statement's cursor ends with the transaction.
     void setPacketRecords(int rows) { m_packetRecords = rows; }
     int packetRecords() const { return m_packetRecords; }
+    /// On: an open reads the statement's fields and none of its rows (a reader without the right to
+    /// see them); takes effect at the next open.
+    void setRowsWithheld(bool on) { m_rowsWithheld = on; }
+    bool rowsWithheld() const { return m_rowsWithheld; }
     /// The provider's statement has rows not read yet.
     bool hasMoreRows() const { return m_pending != nullptr; }
     /// Reads the next packet (or `rows` rows); returns how many came.
@@ -452,6 +456,7 @@ class ClientDataSet : public QObject {
     QPointer<Provider> m_provider;
     std::unique_ptr<PendingRows> m_pending;
     int m_packetRecords = 0;
+    bool m_rowsWithheld = false;
     QString m_commandText;
     QList<QPair<QString, QVariant>> m_params;
 

@@ -81,8 +81,8 @@ std::unique_ptr<PendingRows> Provider::fetchInto(ClientDataSet& set, const QStri
             if (names.contains(platform::upperAscii(p.first)))
                 q.bind(p.first, p.second);
     }
-    // A cursor of an explicit transaction ends with it: such a set reads every row now.
-    if (q.connection().inTransaction())
+    // A cursor of an explicit transaction ends with it: such a set reads every row now (or none).
+    if (limit != 0 && q.connection().inTransaction())
         limit = -1;
     q.setOwnReadTransaction(limit >= 0);
     q.open();

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/WindowClass.h"
@@ -379,6 +380,7 @@ TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
     TFormTestData::createTable(conn());
     conn().exec(QStringLiteral("INSERT INTO TEST_MASTER (MASTERBILLID, NOTE) VALUES ('B001', '第一筆')"));
     addMenuRow(900, QStringLiteral("測試表單"), 1, QStringLiteral("FormTestData"), {});
+    session->grantAll(QStringLiteral("ADMIN"), 900);
     window = std::make_unique<shell::TFormMainErp>();
     window->resize(1280, 800);
     window->show(); // the first show builds the menu
@@ -394,6 +396,77 @@ TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
     if (const QString shot = qEnvironmentVariable("TALLYVO_SCREENSHOT"); !shot.isEmpty()) {
         QTest::qWait(200);
         window->grab().save(shot);
+    }
+}
+
+// A form shows its rows only to a role that may browse its item, whatever opened it: the menu (the
+// user SA sees every item, rights or not), a favourite or the flow chart (both click the menu
+// item), another form's hand-over of a document, or a caption naming another item, which lends
+// the form no rights at all. Without the right the clerk is told, once.
+TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
+{
+    TFormTestData::createTable(conn());
+    for (const char* number : {"B001", "B002"})
+        conn().exec(QStringLiteral("INSERT INTO TEST_MASTER (MASTERBILLID) VALUES (?)"), {QString::fromLatin1(number)});
+    addMenuRow(900, QStringLiteral("測試表單"), 1, QStringLiteral("FormTestData"), {});
+    session->grantAll(QStringLiteral("ADMIN"), 900);
+    openWindow();
+    const QString menu = QStringLiteral("900<測試表單>");
+    enum class Road { Menu, FavouriteOrFlowChart, HandOver, OtherItemsCaption };
+    const auto open = [&](Road road) {
+        switch (road) {
+        case Road::Menu:
+            item(menu)->trigger();
+            break;
+        case Road::FavouriteOrFlowChart:
+            core::DirectClick(menu);
+            break;
+        case Road::HandOver:
+            core::OpenForm({}, {}, QStringLiteral("TFormTestData"), menu + QStringLiteral("&sourceid=B002&action=2"));
+            break;
+        case Road::OtherItemsCaption:
+            core::OpenForm({}, {}, QStringLiteral("TFormTestData"), QStringLiteral("36<銷貨單據維護>"));
+            break;
+        }
+    };
+    const QString refused = QStringLiteral("900功能權限不足..!");
+    struct Case {
+        Road road;
+        bool mayBrowse;
+        QString shown; ///< the record on screen; empty: no rows at all
+        QString warning;
+    };
+    const Case cases[] = {
+        {Road::Menu, true, QStringLiteral("B001"), {}},
+        {Road::Menu, false, {}, refused},
+        {Road::FavouriteOrFlowChart, true, QStringLiteral("B001"), {}},
+        {Road::FavouriteOrFlowChart, false, {}, refused},
+        {Road::HandOver, true, QStringLiteral("B002"), {}},
+        {Road::HandOver, false, {}, refused},
+        {Road::OtherItemsCaption, true, {}, QStringLiteral("36功能權限不足..!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "road " << int(c.road) << (c.mayBrowse ? " with" : " without"));
+        conn().exec(QStringLiteral("UPDATE ORG_POWER SET S_BROWSE = ? WHERE ORG_ID = 'ADMIN' AND ITEM_NO = 900"),
+                    {c.mayBrowse ? 1 : 0});
+        testsupport::DialogScript script;
+        if (!c.warning.isEmpty())
+            script.expectMessage(c.warning);
+        open(c.road);
+        ASSERT_EQ(window->MDIClient->subWindowList().size(), 1);
+        auto* form = qobject_cast<TFormTestData*>(window->MDIClient->subWindowList().front()->widget());
+        ASSERT_TRUE(form);
+        form->fireFormTimer();
+        const int rows = c.shown.isEmpty() ? 0 : 2;
+        EXPECT_EQ(form->CDS_DataMaster->recordCount(), rows);
+        if (rows > 0)
+            EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString(), c.shown);
+        // Read again, the list is still what the right allows.
+        form->CDS_DataMaster->refresh();
+        EXPECT_EQ(form->CDS_DataMaster->recordCount(), rows);
+        EXPECT_EQ(script.pending(), 0);
+        window->MDIClient->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
