@@ -1,5 +1,8 @@
 #include "core/NumberChecks.h"
 
+#include <QDate>
+#include <cmath>
+
 namespace core {
 
 namespace {
@@ -62,6 +65,28 @@ bool InvoiceNumCheck(const QString& number)
         if (number[i] < QLatin1Char('A') || number[i] > QLatin1Char('Z'))
             return false;
     return allDigits(QStringView(number).mid(2));
+}
+
+QString amountRefusal(const AmountRule& rule, double value)
+{
+    if (!std::isfinite(value) || std::abs(value) >= kLargestAmount)
+        return QStringLiteral("「%1」數值超出範圍..!").arg(rule.caption);
+    if (rule.kind == AmountKind::NotNegative && value < 0)
+        return QStringLiteral("「%1」不可為負數..!").arg(rule.caption);
+    if (rule.kind == AmountKind::Positive && !(value > 0))
+        return QStringLiteral("「%1」必須大於零..!").arg(rule.caption);
+    return {};
+}
+
+QString dateRefusal(const QString& caption, const QString& text, bool required)
+{
+    const QString d = text.trimmed();
+    if (d.isEmpty() && !required)
+        return {};
+    const QDate date = QDate::fromString(d, QStringLiteral("yyyy/MM/dd"));
+    if (d.size() != 10 || !date.isValid() || date.year() < 1900 || date.year() > 2999)
+        return QStringLiteral("「%1」日期錯誤，請輸入 1900/01/01 至 2999/12/31 的 YYYY/MM/DD..!").arg(caption);
+    return {};
 }
 
 void SplitParams(const QString& params, QStringList* list)

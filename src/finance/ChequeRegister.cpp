@@ -4,6 +4,7 @@
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/NumberChecks.h"
 #include "finance/rules/Cheques.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -383,6 +384,25 @@ void TFormChequeRegister::checkBeforePost()
         refuse(QStringLiteral("票面金額未輸入"));
     if (!(M("AMT")->asFloat() > 0))
         refuse(QStringLiteral("票面金額不可小於等於零"));
+    const auto caption = [this](const char* field) {
+        for (const auto& [name, text] : m_def.columns)
+            if (name == QLatin1String(field))
+                return text;
+        return QString::fromLatin1(field);
+    };
+    using core::AmountKind;
+    for (const auto& [field, kind] :
+         {std::pair{"AMT", AmountKind::Positive}, std::pair{"MONEY_RATE", AmountKind::Positive},
+          std::pair{"CURR_AMT", AmountKind::Positive}})
+        if (const data::Field* f = CDS_DataMaster->findField(QLatin1String(field)); f && !f->isNull())
+            if (const QString refusal = core::amountRefusal({field, caption(field), kind}, f->asFloat());
+                !refusal.isEmpty())
+                refuse(refusal);
+    // The dates a cheque is received or written on, falls due and is cashed, as the documents take theirs.
+    for (const char* field : {"RCVDATE", "EXPDATE", "ADVDATE"})
+        if (const data::Field* f = CDS_DataMaster->findField(QLatin1String(field)))
+            if (const QString refusal = core::dateRefusal(caption(field), f->asString(), false); !refusal.isEmpty())
+                refuse(refusal);
 }
 
 // --- field checks ----------------------------------------------------------------------------------

@@ -491,6 +491,16 @@ void TFormBankSlip::CDS_DataMasterNewRecord()
     M("ACID_TAR")->setAsString(QStringLiteral("1111"));
 }
 
+QList<core::AmountRule> TFormBankSlip::amountRules() const
+{
+    const QString word = m_remittance ? QStringLiteral("匯款") : QStringLiteral("存提");
+    using core::AmountKind;
+    return {{"AMT", word + QStringLiteral("金額"), AmountKind::Positive},
+            {"MONEY_RATE", QStringLiteral("匯率"), AmountKind::Positive},
+            {"CURR_AMT", QStringLiteral("本幣金額"), AmountKind::Positive},
+            {"CASH_COST", word + QStringLiteral("費用"), AmountKind::NotNegative}};
+}
+
 void TFormBankSlip::checkRow()
 {
     if (missing("ACNT_ID") || missing("CASH_TYPE") || M("AMT")->isNull() || M("CURR_AMT")->isNull())
@@ -621,6 +631,18 @@ void TFormBankTran::CDS_DataMasterNewRecord()
     M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id);
     M("OUT_DEPART_ID")->setAsString(core::sMain_departid);
     M("IN_DEPART_ID")->setAsString(core::sMain_departid);
+}
+
+QList<core::AmountRule> TFormBankTran::amountRules() const
+{
+    using core::AmountKind;
+    return {{"OUT_AMT", QStringLiteral("轉出金額"), AmountKind::Positive},
+            {"OUT_MONEY_RATE", QStringLiteral("轉出匯率"), AmountKind::Positive},
+            {"OUT_CURR_AMT", QStringLiteral("轉出本幣額"), AmountKind::Positive},
+            {"IN_AMT", QStringLiteral("轉入金額"), AmountKind::Positive},
+            {"IN_MONEY_RATE", QStringLiteral("轉入匯率"), AmountKind::Positive},
+            {"IN_CURR_AMT", QStringLiteral("轉入本幣額"), AmountKind::Positive},
+            {"OUT_COST", QStringLiteral("手續費"), AmountKind::NotNegative}};
 }
 
 void TFormBankTran::checkRow()

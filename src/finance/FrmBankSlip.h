@@ -124,7 +124,8 @@ class TFormBankSlip : public TFormBankBill {
     /// "存入" or "匯入": the type that brings money in.
     QString inward() const;
 
-    QList<HeaderCheck> headerChecks() const override { return {employeeCheck()}; }
+    QList<HeaderCheck> headerChecks() const override { return {employeeCheck(), bankAccountCheck("ACNT_ID")}; }
+    QList<core::AmountRule> amountRules() const override;
     void CDS_DataMasterNewRecord() override;
     void DataSource1DataChange() override;
     /// A new remittance takes the remittance amount of the payment or receipt it is made for.
@@ -175,6 +176,11 @@ class TFormBankTran : public TFormBankBill {
     widgets::LookupCombo* wwDBLookupCombo5; ///< fee account
     QLineEdit* Ed_ACID_EXPENSES;
 
+    QList<HeaderCheck> headerChecks() const override
+    {
+        return {bankAccountCheck("OUT_ACNT_ID"), bankAccountCheck("IN_ACNT_ID")};
+    }
+    QList<core::AmountRule> amountRules() const override;
     void CDS_DataMasterNewRecord() override;
     void DataSource1DataChange() override;
 

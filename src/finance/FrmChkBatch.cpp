@@ -90,6 +90,9 @@ void TFormChkBatch::showAccount(const AccountBoxes& boxes, const char* field)
 
 QList<document::TFormBill::HeaderCheck> TFormChkBatch::headerChecks() const
 {
+    // The account the batch's cheques go to or are drawn on moves its balance with them.
+    if (kind().masterColumns.contains(QLatin1String("ACNT_ID")))
+        return {employeeCheck(), bankAccountCheck(QStringLiteral("ACNT_ID"))};
     return {employeeCheck()};
 }
 

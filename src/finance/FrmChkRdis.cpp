@@ -111,10 +111,19 @@ QList<document::TFormBill::HeaderCheck> TFormChkRdis::headerChecks() const
                 QStringLiteral("SELECT FIRST 1 ACNT_ID FROM BANK_ACCOUNT WHERE ACNT_ID = ?"),
                 QStringLiteral("銀行帳號不存在..!"),
                 {QStringLiteral("IN_ACNT_ID")}},
+               bankAccountCheck(QStringLiteral("IN_ACNT_ID")),
                {QStringLiteral("IN_MONEY_ID"),
                 QStringLiteral("SELECT FIRST 1 COALESCE(MONEY_RATE, 1) FROM MONEY_ITEM WHERE MONEY_ID = ?"),
                 QStringLiteral("幣別代號未設定..!"),
                 {QStringLiteral("IN_MONEY_RATE")}}};
+}
+
+QList<core::AmountRule> TFormChkRdis::amountRules() const
+{
+    using core::AmountKind;
+    return {{"IN_AMT", QStringLiteral("撥入金額"), AmountKind::Positive},
+            {"IN_MONEY_RATE", QStringLiteral("撥入匯率"), AmountKind::Positive},
+            {"IN_CURR_AMT", QStringLiteral("撥入本幣額"), AmountKind::Any}};
 }
 
 QString TFormChkRdis::listCaption(const QString& field) const

@@ -22,6 +22,7 @@ class TFormChkRdis : public TFormChkBatch {
     PickList CDS_Accounts;
 
     QList<HeaderCheck> headerChecks() const override;
+    QList<core::AmountRule> amountRules() const override;
     QString listCaption(const QString& field) const override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterNewRecord() override;

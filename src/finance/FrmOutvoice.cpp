@@ -324,6 +324,15 @@ QString TFormInvoiceRegister::listCaption(const QString& field) const
     return document::masterCaption(field, m_sales ? document::PartySide::Customer : document::PartySide::Supplier);
 }
 
+QList<core::AmountRule> TFormInvoiceRegister::amountRules() const
+{
+    // An allowance's invoice may be negative; within reach is all an invoice's figures share.
+    using core::AmountKind;
+    return {{"INVOICE_TOTAMT", QStringLiteral("發票金額"), AmountKind::Any},
+            {"INVOICE_TAXAMT", QStringLiteral("發票稅額"), AmountKind::Any},
+            {"INVOICE_NETAMT", QStringLiteral("發票淨額"), AmountKind::Any}};
+}
+
 QList<document::TFormBill::HeaderCheck> TFormInvoiceRegister::headerChecks() const
 {
     const QString table = m_sales ? QStringLiteral("CUSTOMER") : QStringLiteral("SUPPLIER");
@@ -557,10 +566,7 @@ void TFormInvoiceRegister::SpeedButton10Click()
 {
     if (browsing())
         return;
-    ClientDataSet& d = *CDS_DataDetail;
-    const QString before = d.isEmpty() ? QString() : d.fieldByName(QStringLiteral("KEYINTIME"))->asString();
-    d.insert();
-    d.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyBefore(before, QDateTime::currentDateTime()));
+    insertLineBefore(*CDS_DataDetail);
 }
 
 void TFormInvoiceRegister::SpeedButton11bClick()
@@ -660,6 +666,7 @@ void TFormInvoiceRegister::stampLines()
         L("CHG_DATETIME")->setAsString(at);
         CDS_DataSub->post();
     });
+    renumberLineKeys(*CDS_DataDetail);
     data::forEachRow(*CDS_DataDetail, [&] {
         CDS_DataDetail->edit();
         CDS_DataDetail->fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(number);

@@ -45,6 +45,7 @@ class TFormInvoiceRegister : public document::TFormBillBase {
     bool sales() const { return m_sales; }
 
     QList<HeaderCheck> headerChecks() const override;
+    QList<core::AmountRule> amountRules() const override;
     QString listCaption(const QString& field) const override;
     void FormShow() override;
     void CDS_DataMasterAfterOpen() override;

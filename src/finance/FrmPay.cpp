@@ -523,6 +523,23 @@ QString TFormSettlement::listCaption(const QString& field) const
     return document::masterCaption(field, receipt() ? document::PartySide::Customer : document::PartySide::Supplier);
 }
 
+QList<core::AmountRule> TFormSettlement::amountRules() const
+{
+    using core::AmountKind;
+    // What was paid and how: none of it below zero. What is due and the differences take either sign.
+    return {{"CASH_AMT", QStringLiteral("支付現金"), AmountKind::NotNegative},
+            {"BANK_IO", QStringLiteral("匯款金額"), AmountKind::NotNegative},
+            {"PAGE_AMT", QStringLiteral("票據金額"), AmountKind::NotNegative},
+            {"TAKE_PRE", QStringLiteral("取用預付"), AmountKind::NotNegative},
+            {"TOT_DISCOUNT", QStringLiteral("折讓金額"), AmountKind::NotNegative},
+            {"TOT_NPAY", QStringLiteral("應付金額"), AmountKind::Any},
+            {"TOTAL_PLUS", QStringLiteral("加減項額"), AmountKind::Any},
+            {"TOT_PATCH", QStringLiteral("付款合計"), AmountKind::Any},
+            {"TOT_PATCHEDAMT", QStringLiteral("已沖小計"), AmountKind::Any},
+            {"OVER_PAY", QStringLiteral("溢付金額"), AmountKind::Any},
+            {"INVOICE_TOTAMT", QStringLiteral("發票金額"), AmountKind::Any}};
+}
+
 QList<document::TFormBill::HeaderCheck> TFormSettlement::headerChecks() const
 {
     const QString table = partyTable();
@@ -910,6 +927,9 @@ void TFormSettlement::plusAccountValidate(Field& field)
 void TFormSettlement::plusBeforePost()
 {
     ClientDataSet& p = *CDS_PayPlus;
+    // The row's sign is its 加減 column; the amount itself is never below zero.
+    refuseAmounts(p, {{"V_PLUS_AMT", QStringLiteral("加減項金額"), core::AmountKind::NotNegative},
+                      {"U_RATE", QStringLiteral("比率%"), core::AmountKind::NotNegative}});
     if (p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->asString().trimmed().isEmpty())
         refuse(QStringLiteral("加減項目不可空白.."));
     p.fieldByName(QStringLiteral("PLUS_AMT"))
@@ -921,10 +941,7 @@ void TFormSettlement::SpeedButton10Click()
 {
     if (browsing())
         return;
-    ClientDataSet& p = *CDS_PayPlus;
-    const QString before = p.isEmpty() ? QString() : p.fieldByName(QStringLiteral("KEYINTIME"))->asString();
-    p.insert();
-    p.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyBefore(before, QDateTime::currentDateTime()));
+    insertLineBefore(*CDS_PayPlus);
 }
 
 void TFormSettlement::SpeedButton11bClick()
@@ -1065,6 +1082,8 @@ void TFormSettlement::chequeBeforePost()
                      rateOrOne(c.fieldByName(QStringLiteral("MONEY_RATE"))->value()));
     if (text("CHK_ID").isEmpty())
         refuse(QStringLiteral("票據號碼 不可空白.."));
+    refuseAmounts(c, {{"AMT", QStringLiteral("票面金額"), core::AmountKind::Positive},
+                      {"CURR_AMT", QStringLiteral("本幣金額"), core::AmountKind::Positive}});
     const bool dated = QDate::fromString(text("EXPDATE"), QStringLiteral("yyyy/MM/dd")).isValid();
     const QString cls = text("CHK_CLASS");
     if (cls == QStringLiteral("應付票據")) {
@@ -1160,6 +1179,8 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     TFormBill::CDS_DataMasterBeforePost(); // NOLINT(bugprone-parent-virtual-call)
     postOpenRows();
     CalcBillTotal();
+    // Before the balance question: an amount that cannot stand is not worth asking about.
+    checkAmounts();
     if (!sameAmount(M("TOT_NPAY")->asFloat(), M("TOT_PATCHEDAMT")->asFloat()) &&
         !ui::confirm(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::No))
         throw platform::SilentAbort();
@@ -1210,6 +1231,7 @@ void TFormSettlement::stampLines()
         });
     };
     stamp(*CDS_DataSub, true);
+    renumberLineKeys(*CDS_PayPlus);
     stamp(*CDS_PayPlus, false);
     stamp(*CDS_PayChk, true);
 }

@@ -66,6 +66,7 @@ class TFormSettlement : public document::TFormBillBase {
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterAfterScroll() override;
     QList<HeaderCheck> headerChecks() const override;
+    QList<core::AmountRule> amountRules() const override;
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterBeforePost() override;
     void CDS_DataMasterBeforeEdit() override;

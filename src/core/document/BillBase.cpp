@@ -489,24 +489,43 @@ void TFormBillBase::stampLines()
         if (lineLeftBlank())
             CDS_DataSub->deleteRecord();
     }
-    // Keys in the order the lines stand, never repeated, so the stored order is the one shown; lines
-    // ordered by what they name (settlement rows) have no key.
-    const bool keyed = lineField("KEYINTIME") != nullptr;
-    QStringList keys;
-    if (keyed)
-        data::forEachRow(*CDS_DataSub, [&] { keys << L("KEYINTIME")->asString(); });
-    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
-    int line = 0;
+    // Lines ordered by what they name (settlement rows) have no key.
+    if (lineField("KEYINTIME"))
+        renumberLineKeys(*CDS_DataSub);
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
-        if (keyed && L("KEYINTIME")->asString() != renumbered.at(line))
-            L("KEYINTIME")->setAsString(renumbered.at(line));
-        ++line;
         if (Field* f = lineField("FLAG_ID"))
             f->setAsString(sMainFlag);
         stampLine();
         CDS_DataSub->post();
     });
+}
+
+void TFormBillBase::renumberLineKeys(ClientDataSet& set)
+{
+    if (!set.active())
+        return;
+    Field* key = set.fieldByName(QStringLiteral("KEYINTIME"));
+    QStringList keys;
+    data::forEachRow(set, [&] { keys << key->asString(); });
+    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
+    int row = 0;
+    data::forEachRow(set, [&] {
+        if (key->asString() != renumbered.at(row)) {
+            set.edit();
+            key->setAsString(renumbered.at(row));
+            set.post();
+        }
+        ++row;
+    });
+}
+
+void TFormBillBase::insertLineBefore(ClientDataSet& set)
+{
+    Field* key = set.fieldByName(QStringLiteral("KEYINTIME"));
+    const QString before = set.isEmpty() ? QString() : key->asString();
+    set.insert();
+    key->setAsString(keyBefore(before, QDateTime::currentDateTime()));
 }
 
 void TFormBillBase::stampLine()
@@ -592,9 +611,7 @@ void TFormBillBase::CDS_DataSubCalcFields()
 void TFormBillBase::SpeedButton3Click()
 {
     CDS_DataSubBeforeChange();
-    const QString before = CDS_DataSub->isEmpty() ? QString() : L("KEYINTIME")->asString();
-    CDS_DataSub->insert();
-    L("KEYINTIME")->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+    insertLineBefore(*CDS_DataSub);
 }
 
 void TFormBillBase::SpeedButton4Click()

@@ -159,6 +159,11 @@ class TFormBillBase : public TFormBill {
     /// Before the save: drops the lines left blank, gives the lines keys in the order they stand
     /// and the header's number, date and kind.
     virtual void stampLines();
+    /// "插入細項" on a set of keyed rows: a row before the current one, keyed just before it. Several
+    /// inserted at one place share that key until the save renumbers them (renumberLineKeys).
+    void insertLineBefore(data::ClientDataSet& set);
+    /// The rows' keys in the order the rows stand, never repeated, so a reload shows them in that order.
+    static void renumberLineKeys(data::ClientDataSet& set);
     /// What the current line, in edit, takes from the header at the save: its number, date and kind.
     virtual void stampLine();
     /// The current line holds nothing the clerk typed in the grid's columns.

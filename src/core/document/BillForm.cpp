@@ -86,6 +86,20 @@ TFormBill::HeaderCheck TFormBill::employeeCheck()
             {QStringLiteral("EMPLOYEE_NAME")}};
 }
 
+TFormBill::HeaderCheck TFormBill::bankAccountCheck(const QString& field)
+{
+    return {field, QStringLiteral("SELECT FIRST 1 ACNT_ID FROM BANK_ACCOUNT WHERE ACNT_ID = ?"),
+            QStringLiteral("銀行帳號不存在..!")};
+}
+
+void TFormBill::refuseAmounts(const data::ClientDataSet& set, const QList<core::AmountRule>& rules)
+{
+    for (const core::AmountRule& rule : rules)
+        if (const data::Field* f = set.findField(QLatin1String(rule.field)); f && !f->isNull())
+            if (const QString refusal = core::amountRefusal(rule, f->asFloat()); !refusal.isEmpty())
+                refuse(refusal);
+}
+
 TFormBill::HeaderCheck TFormBill::moneyCheck()
 {
     return {QStringLiteral("MONEY_ID"),
@@ -134,8 +148,14 @@ void TFormBill::HeaderCodeValidate(const HeaderCheck& check, data::Field& field)
     }
 }
 
+void TFormBill::checkAmounts()
+{
+    refuseAmounts(*CDS_DataMaster, amountRules());
+}
+
 void TFormBill::numberIfNew()
 {
+    checkAmounts();
     if (CDS_DataMaster->state() == data::DataSetState::Insert)
         // Drawn before the save's transaction: the counter commits on its own.
         M("MASTERBILLID")->setAsString(nextNumber());
@@ -161,8 +181,7 @@ void TFormBill::CDS_DataMasterBeforePost()
 {
     core::TFormDataClass::CDS_DataMasterBeforePost();
     // The number, the counter row and every ledger look-up are made of the date's digits.
-    const QString date = M("BILL_DATE")->asString().trimmed();
-    if (date.size() != 10 || !QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid())
+    if (!core::dateRefusal(QStringLiteral("單據日期"), M("BILL_DATE")->asString()).isEmpty())
         refuse(QStringLiteral("單據日期錯誤，請輸入 YYYY/MM/DD..!"));
     // The save must be all of the document in its own transaction; inside another one it would
     // store nothing or half. The header stays in edit so the clerk can simply save again.

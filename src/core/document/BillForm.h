@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FrmDataClass.h"
+#include "core/NumberChecks.h"
 #include "core/document/DocumentKind.h"
 #include "core/document/StockLedger.h"
 
@@ -53,6 +54,8 @@ class TFormBill : public core::TFormDataClass {
     };
     /// The clerk: EMPLOYEE_ID names an employee, whose name goes beside it.
     static HeaderCheck employeeCheck();
+    /// A bank account of the firm: the field names a row of BANK_ACCOUNT.
+    static HeaderCheck bankAccountCheck(const QString& field);
     /// The currency: MONEY_ID names one, whose name and rate (1 when it has none) come along.
     static HeaderCheck moneyCheck();
 
@@ -80,8 +83,11 @@ class TFormBill : public core::TFormDataClass {
     virtual QList<HeaderCheck> headerChecks() const { return {}; }
     /// Runs one header check on its field (a descendant may refuse more first).
     virtual void HeaderCodeValidate(const HeaderCheck& check, data::Field& field);
+    /// The master's money fields the clerk types or the form works out, with what each may hold;
+    /// checked once the form's own checks have passed (checkAmounts). None in the base.
+    virtual QList<core::AmountRule> amountRules() const { return {}; }
     /// The audit step, then the checks every document passes before it is numbered and saved: a
-    /// real date "YYYY/MM/DD", and no other save under way on the connection.
+    /// real date "YYYY/MM/DD" between 1900 and 2999, and no other save under way on the connection.
     void CDS_DataMasterBeforePost() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforeDelete() override;
@@ -96,6 +102,10 @@ class TFormBill : public core::TFormDataClass {
     db::Connection& connection() const;
     /// A warning and a silent abort.
     [[noreturn]] static void refuse(const QString& text);
+    /// Refuses (a warning and a silent abort) the first amount of the current row of `set` that its
+    /// rule does not allow; a field the set lacks, or left empty, is the form's own check of what
+    /// must be filled.
+    static void refuseAmounts(const data::ClientDataSet& set, const QList<core::AmountRule>& rules);
     /// Master field by name.
     data::Field* M(const char* name) const;
     bool browsing() const;
@@ -104,7 +114,10 @@ class TFormBill : public core::TFormDataClass {
     /// The next number from the kind's counter for the master's date; drawn before the save's
     /// transaction, the counter commits on its own.
     QString nextNumber();
-    /// A new document takes its number (nextNumber) in place of the placeholder.
+    /// Refuses the first amount of the master its rule does not allow (amountRules), naming it.
+    void checkAmounts();
+    /// The amounts checked, a new document takes its number (nextNumber) in place of the placeholder;
+    /// the last step of every bill's checks before the save.
     void numberIfNew();
     /// Runs the save of the posted document. A save that fails tells why, refuses the post
     /// (lastSaveFailed()) and leaves what was typed in the edit: another user's rows ("in use"), the

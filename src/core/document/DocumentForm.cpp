@@ -1034,16 +1034,9 @@ void TFormDocument::stampLines()
     m_stampRate = moneyRate();
     TFormBillBase::stampLines();
     if (m_kind.hasPlusRows && CDS_DataPlus->active()) {
-        QStringList plusKeys;
-        Field* plusKey = CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"));
-        data::forEachRow(*CDS_DataPlus, [&] { plusKeys << plusKey->asString(); });
-        const QStringList plusRenumbered = renumberKeys(plusKeys, QDateTime::currentDateTime());
-        int row = 0;
+        renumberLineKeys(*CDS_DataPlus);
         data::forEachRow(*CDS_DataPlus, [&] {
             CDS_DataPlus->edit();
-            if (plusKey->asString() != plusRenumbered.at(row))
-                plusKey->setAsString(plusRenumbered.at(row));
-            ++row;
             CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
             CDS_DataPlus->post();
         });
@@ -1785,11 +1778,7 @@ void TFormDocument::CDS_DataPlusAfterChange()
 void TFormDocument::SbtnPlusInsertClick()
 {
     CDS_DataSubBeforeChange();
-    const QString before =
-        CDS_DataPlus->isEmpty() ? QString() : CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))->asString();
-    CDS_DataPlus->insert();
-    CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))
-        ->setAsString(keyBefore(before, QDateTime::currentDateTime()));
+    insertLineBefore(*CDS_DataPlus);
 }
 
 void TFormDocument::DBGridDataPlusEditButtonClick()

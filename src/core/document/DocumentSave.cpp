@@ -1,6 +1,7 @@
 #include "core/document/DocumentSave.h"
 
 #include "core/LocalMoney.h"
+#include "core/NumberChecks.h"
 #include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/document/KitOrders.h"
@@ -28,9 +29,8 @@ namespace document {
 
 namespace {
 
-// No quantity, price or amount of a business reaches it, and amounts below it keep their cents
-// exactly in a double.
-constexpr double kLargest = 1e12;
+// The same reach as every typed amount: no quantity, price or amount of a business comes near it.
+constexpr double kLargest = core::kLargestAmount;
 
 QString insertStatement(const QString& table, const QStringList& columns)
 {

@@ -99,6 +99,8 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
         {QString(), QStringLiteral("支票號碼未輸入")},
         {QStringLiteral("0"), QStringLiteral("票面金額不可小於等於零")},
         {QStringLiteral("-5"), QStringLiteral("票面金額不可小於等於零")},
+        {QStringLiteral("1e308"), QStringLiteral("「票面金額」數值超出範圍..!")},
+        {QStringLiteral("1e15"), QStringLiteral("「票面金額」數值超出範圍..!")},
     };
     for (const auto& [typed, message] : refusals) {
         if (!typed.isEmpty()) {

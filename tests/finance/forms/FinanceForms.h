@@ -8,6 +8,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
@@ -97,6 +98,34 @@ class FinanceForms : public ::testing::Test {
         ASSERT_GE(target, 0) << entry.toStdString();
         for (int guard = 0; box->currentIndex() != target && guard < 20; ++guard)
             QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+    /// Clicks a row of a grid, as the clerk picks the line to act on.
+    static void clickRow(widgets::DataGrid* grid, int row, int column = 1)
+    {
+        const QModelIndex cell = grid->model()->index(row, column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        QCoreApplication::processEvents();
+    }
+    /// Types into a cell of the grid's current row and leaves it with Enter.
+    static void typeCell(widgets::DataGrid* grid, const char* field, const QString& text)
+    {
+        grid->setFocus();
+        grid->editField(field);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    /// A column's values of a table's rows of one document, in key order, joined by blanks.
+    static QString inKeyOrder(const char* table, const char* column, const QString& number)
+    {
+        db::Query q(conn(), QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ? ORDER BY KEYINTIME")
+                                .arg(QLatin1String(column), QLatin1String(table)));
+        q.bind(0, number);
+        q.open();
+        QStringList out;
+        while (q.next())
+            out << q.asString(0);
+        return out.join(QLatin1Char(' '));
     }
     template <typename W = QWidget> static W* child(QWidget& form, const char* name)
     {

@@ -254,4 +254,32 @@ TEST_F(InvoiceRegister, TheItemListWritesOnlyWhatTheRegistersRightsAllow)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(InvoiceRegister, ItemLinesInsertedBeforeALineAreStoredInTheOrderTheyStand)
+{
+    testsupport::DialogScript script;
+    document("CUSTSALE_MASTER", "CUST_CORP C1", "BC-K", "銷貨單", "");
+    auto& f = open<finance::TFormInvoiceRegister>(145);
+    press(Qt::Key_F5);
+    type(f.wwDBLookupCombo3, "C1");
+    press(Qt::Key_Tab);
+    choose(child<QComboBox>(f, "DBLookupInvoiceClass"), QStringLiteral("二聯式發票"));
+    click(f.SpeedButton9);
+    click(f.SBtnLoad);
+    itemLine(f, "01", "100");
+    // Each one inserted before the line typed first: the three share the key just before it.
+    for (const char* amount : {"1", "2", "3"}) {
+        clickRow(f.DBGrid3, f.CDS_DataDetail->recordCount() - 1);
+        click(f.SpeedButton10);
+        typeCell(f.DBGrid3, "INVOICE_ITEMID", "01");
+        typeCell(f.DBGrid3, "ITEM_AMT", amount);
+        f.CDS_DataDetail->checkBrowseMode();
+    }
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(inKeyOrder("OUTVOICE_DETAIL", "ITEM_AMT", number), "1 2 3 100");
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT KEYINTIME) FROM OUTVOICE_DETAIL WHERE MASTERBILLID = ?", {number}), 4);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace

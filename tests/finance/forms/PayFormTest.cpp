@@ -37,6 +37,7 @@ class PayForm : public FinanceForms {
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '客一')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C2', '客二')");
         session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '台灣銀行')");
+        session->exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('F1', '匯費', '-')");
     }
     void SetUp() override { ++round; }
 
@@ -686,6 +687,33 @@ TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOn
     EXPECT_EQ(registers(), QStringLiteral("0:0:0:0")) << "the endorsed cheque is in hand again";
     EXPECT_EQ(script.pending(), 0);
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'D-R'");
+}
+
+TEST_F(PayForm, AddDeductRowsInsertedBeforeARowAreStoredInTheOrderTheyStand)
+{
+    testsupport::DialogScript script;
+    document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -3, 500, false);
+    auto& f = payment();
+    start(f, "S1");
+    f.PageControl2->setCurrentWidget(f.DBGrid3->parentWidget());
+    typeCell(f.DBGrid3, "PLUS_ITEMID", "F1");
+    typeCell(f.DBGrid3, "V_PLUS_AMT", "100");
+    f.CDS_PayPlus->checkBrowseMode();
+    // Each one inserted before the row typed first: the three share the key just before it.
+    for (const char* amount : {"1", "2", "3"}) {
+        clickRow(f.DBGrid3, f.CDS_PayPlus->recordCount() - 1);
+        click(f.SpeedButton10);
+        typeCell(f.DBGrid3, "PLUS_ITEMID", "F1");
+        typeCell(f.DBGrid3, "V_PLUS_AMT", amount);
+        f.CDS_PayPlus->checkBrowseMode();
+    }
+    script.expectMessage(QStringLiteral("確定存檔?"), ui::Yes);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(inKeyOrder("PAY_PLUS", "V_PLUS_AMT", number), "1 2 3 100");
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT KEYINTIME) FROM PAY_PLUS WHERE MASTERBILLID = ?", {number}), 4);
+    EXPECT_EQ(script.pending(), 0);
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+// Amounts, accounts and dates no clerk could mean, typed into the finance forms' boxes: each is
+// refused with a message naming the box, the document stays in its edit with what was typed, and
+// nothing is stored. One case per kind of field and form family; every test ends with the books check.
+#include "finance/FrmBankSlip.h"
+#include "finance/FrmChkBatch.h"
+#include "finance/FrmPay.h"
+#include "finance/forms/FinanceForms.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QToolButton>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using financetest::FinanceForms;
+
+class AmountRules : public FinanceForms {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {54, 55, 59, 64, 67})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S1', '大同')");
+        session->exec("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES ('6100', '利息費用')");
+        for (const char* account : {"K1", "K2"})
+            session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, ACNT_NO, BANK_NAME, BEFORE_AMT, NOW_AMT) "
+                          "VALUES (?, '活存', '012-345', '臺灣銀行', 1000, 1000)",
+                          {QString::fromLatin1(account)});
+        session->exec("INSERT INTO CHK_RCV (CHK_ID, RCVDATE, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, "
+                      "MONEY_RATE, AMT, CURR_AMT, BANK_NAME, CUST_ACNT, CHK_KIND, AGREE_YN, CHK_TYPE, KEYINTIME) "
+                      "VALUES ('D-1', '2026/01/05', 'C1', '客一', '2026/03/01', '2026/03/01', 'NTD', 1, 5000, 5000, "
+                      "'華南銀行', '88-1', '支票', 'N', '0', '2026010512000000')");
+    }
+
+    static void enter(QWidget& form, const char* box, const char* text)
+    {
+        QWidget* w = child(form, box);
+        type(w, QString::fromUtf8(text));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    /// A new document of the form, valid but for what a case types: the account and, on a batch,
+    /// a cheque in its lines.
+    void start(core::TFormDataClass& form, int item)
+    {
+        form.dbSBtnNew1->click();
+        ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+        switch (item) {
+        case 54:
+            enter(form, "wwDBLookupCombo1", "K1");
+            break;
+        case 55:
+            enter(form, "wwDBLookupCombo1", "K1");
+            enter(form, "wwDBLookupCombo3", "K2");
+            break;
+        case 64:
+            enter(form, "wwDBLookupCombo3", "S1");
+            break;
+        case 59: {
+            enter(form, "wwDBLookupCombo1", "K1");
+            enter(form, "wwDBLookupCombo4", "6100");
+            auto& batch = dynamic_cast<finance::TFormChkBatch&>(form);
+            batch.DBGrid2->setFocus();
+            QCoreApplication::processEvents();
+            QTest::keyClicks(QApplication::focusWidget(), "D-1");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            batch.CDS_DataSub->checkBrowseMode();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    core::TFormDataClass& formOf(int item)
+    {
+        auto it = opened.find(item);
+        if (it == opened.end())
+            it = opened.emplace(item, &open(item)).first;
+        return *it->second;
+    }
+
+    std::map<int, core::TFormDataClass*> opened;
+};
+
+// What each kind of field refuses: face amounts, deposits, withdrawals, transfers and payouts take
+// only more than zero; cash paid and fees nothing below zero; no amount beyond 1e12 or not a
+// number at all, so a text the box refuses leaves the 0 of a new document, which is refused in
+// turn. Accounts must be the firm's, dates real days of the years 1900 to 2999.
+TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
+{
+    struct Case {
+        int item;
+        const char* table;
+        std::vector<std::pair<const char*, const char*>> before; ///< valid boxes typed first
+        const char* box;
+        const char* typed;
+        std::optional<QString> atTyping; ///< the box's own refusal ("" any); none: it takes the text
+        QString atSave;                  ///< the save's refusal; empty: not saved
+    };
+    const QString deposit = QStringLiteral("「存提金額」必須大於零..!");
+    const Case cases[] = {
+        // deposits and withdrawals
+        {54, "BANK_CASH", {}, "DBEdit3", "-5", {}, deposit},
+        {54, "BANK_CASH", {}, "DBEdit3", "0", {}, deposit},
+        {54, "BANK_CASH", {}, "DBEdit3", "1e15", {}, QStringLiteral("「存提金額」數值超出範圍..!")},
+        {54, "BANK_CASH", {}, "DBEdit3", "nan", QString(), deposit},
+        {54, "BANK_CASH", {}, "DBEdit3", "1,000", QString(), deposit},
+        {54, "BANK_CASH", {}, "DBEdit3", "１２３", QString(), deposit},
+        {54, "BANK_CASH", {}, "DBEdit3", "12abc", QString(), deposit},
+        {54, "BANK_CASH", {{"DBEdit3", "100"}}, "DBEdit7", "-1", {}, QStringLiteral("「存提費用」不可為負數..!")},
+        // transfers: the in-amount follows the out-amount and may then be typed apart
+        {55, "BANK_TRAN", {}, "DBEdit3", "-5", {}, QStringLiteral("「轉出金額」必須大於零..!")},
+        {55, "BANK_TRAN", {{"DBEdit3", "100"}}, "DBEdit8", "0", {}, QStringLiteral("「轉入金額」必須大於零..!")},
+        {55, "BANK_TRAN", {}, "DBEdit3", "1e308", {}, QStringLiteral("「轉出金額」數值超出範圍..!")},
+        // payments: cash paid
+        {64, "PAY_MASTER", {}, "PanelPaid_CASH_AMT", "-500", {}, QStringLiteral("「支付現金」不可為負數..!")},
+        // discount batches: the payout
+        {59, "CHKRDIS_MASTER", {}, "DBEditInAmt", "-100", {}, QStringLiteral("「撥入金額」必須大於零..!")},
+        // collection batches: the account and the date
+        {67, "CHKRAGT_MASTER", {}, "wwDBLookupCombo1", "K1GX-1", QStringLiteral("銀行帳號不存在..!"), {}},
+        {67,
+         "CHKRAGT_MASTER",
+         {},
+         "DBEditBillDate",
+         "10261215",
+         {},
+         QStringLiteral("單據日期錯誤，請輸入 YYYY/MM/DD..!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " " << c.box << " " << c.typed);
+        testsupport::DialogScript script;
+        core::TFormDataClass& form = formOf(c.item);
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table)));
+        start(form, c.item);
+        for (const auto& [box, text] : c.before)
+            enter(form, box, text);
+        if (c.atTyping)
+            script.expectMessage(*c.atTyping);
+        enter(form, c.box, c.typed);
+        if (!c.atSave.isEmpty()) {
+            script.expectMessage(c.atSave);
+            form.dbSBtnSave->click();
+        }
+        EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(script.pending(), 0);
+        script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+        form.dbSBtnCancel->click();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))), stored);
+    }
+}
+
+} // namespace
