@@ -99,6 +99,8 @@ TFormDataClass::TFormDataClass(QWidget* owner) : ui::Form(owner)
     buildMasterChain();
     buildLayout();
     bindHandlers();
+    // The caption, set once the form is made, says who opened it under which item (eventFilter).
+    installEventFilter(this);
 }
 
 TFormDataClass::~TFormDataClass() = default;
@@ -391,6 +393,17 @@ void TFormDataClass::FormKeyPress(ui::Key& key)
 
 bool TFormDataClass::eventFilter(QObject* watched, QEvent* event)
 {
+    // A form reads its list as it is made, before its caption names the item it was opened under:
+    // the list is read again when the caption brings a different browse right.
+    if (watched == this && event->type() == QEvent::WindowTitleChange && CDS_DataMaster->active() &&
+        CDS_DataMaster->state() == data::DataSetState::Browse) {
+        const bool withheld = CDS_DataMaster->rowsWithheld();
+        ui::guarded([this, withheld] {
+            withholdRowsWithoutBrowseRight();
+            if (CDS_DataMaster->rowsWithheld() != withheld)
+                CDS_DataMaster->refresh();
+        });
+    }
     if (watched == searchText && event->type() == QEvent::MouseButtonPress)
         ui::guarded([this] { searchTextClick(); });
     if (watched == searchText && event->type() == QEvent::KeyPress) {
@@ -790,11 +803,8 @@ void TFormDataClass::withholdRowsWithoutBrowseRight()
         return;
     }
     takeItemCaption(p.app);
-    const QString item = itemNumber();
-    const bool may = GetOrgPowerState(statements(), sLoginOrg_id, item, QStringLiteral("S_BROWSE"), &ui::showMessage);
-    CDS_DataMaster->setRowsWithheld(!may);
-    if (!may && !std::exchange(m_browseRefusalTold, true))
-        ui::showWarning((item.isEmpty() ? menuItemNumber(m_refusedCaption) : item) + QStringLiteral("功能權限不足..!"));
+    CDS_DataMaster->setRowsWithheld(
+        !GetOrgPowerState(statements(), sLoginOrg_id, itemNumber(), QStringLiteral("S_BROWSE"), &ui::showMessage));
 }
 
 void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)
@@ -812,6 +822,14 @@ void TFormDataClass::applyAction(int action, const QString& sourceType, const QS
         CDS_DataMaster->fieldByName(QStringLiteral("SOURCE_ID"))->setAsString(sourceId);
         break;
     case 2:
+        // Another form handed over a document to show: a clerk who may not browse is told why none shows.
+        if (CDS_DataMaster->rowsWithheld()) {
+            try {
+                CheckRight(QStringLiteral("S_BROWSE"));
+            } catch (const platform::SilentAbort&) {
+                return;
+            }
+        }
         CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), sourceId);
         break;
     case 5:

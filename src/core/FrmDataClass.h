@@ -225,7 +225,7 @@ class TFormDataClass : public ui::Form {
     /// it; any other item's caption gives the form no rights at all.
     void takeItemCaption(const QString& app);
     /// Before every open of the master: a form opened by the program (its caption names how) whose
-    /// role may not browse its item reads no rows, whatever opened it; the clerk is told once.
+    /// role may not browse its item reads no rows, whatever opened it.
     void withholdRowsWithoutBrowseRight();
 
     /// The grid column's field at a position of the column lists; empty when there is none.
@@ -239,7 +239,6 @@ class TFormDataClass : public ui::Form {
     QString m_rightChecked;   ///< the right a toolbar handler has just checked, used by the step it starts
     enum class ActionState { BeforeTimer, Pending, Done } m_actionState = ActionState::BeforeTimer;
     bool m_quietCancel = false; ///< a cancel the program makes, not the user: no question
-    bool m_browseRefusalTold = false;
     std::unique_ptr<db::StatementCache> m_statements;
 };
 

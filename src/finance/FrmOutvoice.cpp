@@ -666,9 +666,11 @@ void TFormInvoiceRegister::stampLines()
         L("CHG_DATETIME")->setAsString(at);
         CDS_DataSub->post();
     });
-    renumberLineKeys(*CDS_DataDetail);
+    const QStringList keys = lineKeysInOrder(*CDS_DataDetail);
+    int row = 0;
     data::forEachRow(*CDS_DataDetail, [&] {
         CDS_DataDetail->edit();
+        CDS_DataDetail->fieldByName(QStringLiteral("KEYINTIME"))->setAsString(keys.at(row++));
         CDS_DataDetail->fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(number);
         CDS_DataDetail->post();
     });

@@ -1217,10 +1217,13 @@ void TFormSettlement::stampLines()
     const QString user = core::sLoginUser_id;
     const QString host = core::TMorvaneDataMod::LocalIP();
     const QString at = now();
-    const auto stamp = [&](ClientDataSet& set, bool audit) {
+    const auto stamp = [&](ClientDataSet& set, bool audit, const QStringList& keys) {
         data::ControlsDisabled quiet(set);
+        int row = 0;
         data::forEachRow(set, [&] {
             set.edit();
+            if (!keys.isEmpty())
+                set.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(keys.at(row++));
             set.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(number);
             if (audit) {
                 set.fieldByName(QStringLiteral("CHG_USER"))->setAsString(user);
@@ -1230,10 +1233,10 @@ void TFormSettlement::stampLines()
             set.post();
         });
     };
-    stamp(*CDS_DataSub, true);
-    renumberLineKeys(*CDS_PayPlus);
-    stamp(*CDS_PayPlus, false);
-    stamp(*CDS_PayChk, true);
+    stamp(*CDS_DataSub, true, {});
+    // Add/deduct rows inserted before a row keep the order they stand in.
+    stamp(*CDS_PayPlus, false, lineKeysInOrder(*CDS_PayPlus));
+    stamp(*CDS_PayChk, true, {});
 }
 
 void TFormSettlement::checkWithinSave(db::Connection& c)

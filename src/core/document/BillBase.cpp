@@ -489,11 +489,16 @@ void TFormBillBase::stampLines()
         if (lineLeftBlank())
             CDS_DataSub->deleteRecord();
     }
-    // Lines ordered by what they name (settlement rows) have no key.
-    if (lineField("KEYINTIME"))
-        renumberLineKeys(*CDS_DataSub);
+    // Keys in the order the lines stand, never repeated, so the stored order is the one shown; lines
+    // ordered by what they name (settlement rows) have no key.
+    const bool keyed = lineField("KEYINTIME") != nullptr;
+    const QStringList keys = keyed ? lineKeysInOrder(*CDS_DataSub) : QStringList();
+    int line = 0;
     data::forEachRow(*CDS_DataSub, [&] {
         CDS_DataSub->edit();
+        if (keyed && L("KEYINTIME")->asString() != keys.at(line))
+            L("KEYINTIME")->setAsString(keys.at(line));
+        ++line;
         if (Field* f = lineField("FLAG_ID"))
             f->setAsString(sMainFlag);
         stampLine();
@@ -501,23 +506,12 @@ void TFormBillBase::stampLines()
     });
 }
 
-void TFormBillBase::renumberLineKeys(ClientDataSet& set)
+QStringList TFormBillBase::lineKeysInOrder(ClientDataSet& set)
 {
-    if (!set.active())
-        return;
     Field* key = set.fieldByName(QStringLiteral("KEYINTIME"));
     QStringList keys;
     data::forEachRow(set, [&] { keys << key->asString(); });
-    const QStringList renumbered = renumberKeys(keys, QDateTime::currentDateTime());
-    int row = 0;
-    data::forEachRow(set, [&] {
-        if (key->asString() != renumbered.at(row)) {
-            set.edit();
-            key->setAsString(renumbered.at(row));
-            set.post();
-        }
-        ++row;
-    });
+    return renumberKeys(keys, QDateTime::currentDateTime());
 }
 
 void TFormBillBase::insertLineBefore(ClientDataSet& set)

@@ -160,10 +160,11 @@ class TFormBillBase : public TFormBill {
     /// and the header's number, date and kind.
     virtual void stampLines();
     /// "插入細項" on a set of keyed rows: a row before the current one, keyed just before it. Several
-    /// inserted at one place share that key until the save renumbers them (renumberLineKeys).
+    /// inserted at one place share that key until the save gives each its own (lineKeysInOrder).
     void insertLineBefore(data::ClientDataSet& set);
-    /// The rows' keys in the order the rows stand, never repeated, so a reload shows them in that order.
-    static void renumberLineKeys(data::ClientDataSet& set);
+    /// The keys (KEYINTIME) the rows of a set take at the save: in the order the rows stand, never
+    /// repeated, so a reload shows them in that order.
+    static QStringList lineKeysInOrder(data::ClientDataSet& set);
     /// What the current line, in edit, takes from the header at the save: its number, date and kind.
     virtual void stampLine();
     /// The current line holds nothing the clerk typed in the grid's columns.

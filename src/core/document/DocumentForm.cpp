@@ -1034,9 +1034,14 @@ void TFormDocument::stampLines()
     m_stampRate = moneyRate();
     TFormBillBase::stampLines();
     if (m_kind.hasPlusRows && CDS_DataPlus->active()) {
-        renumberLineKeys(*CDS_DataPlus);
+        Field* plusKey = CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"));
+        const QStringList plusRenumbered = lineKeysInOrder(*CDS_DataPlus);
+        int row = 0;
         data::forEachRow(*CDS_DataPlus, [&] {
             CDS_DataPlus->edit();
+            if (plusKey->asString() != plusRenumbered.at(row))
+                plusKey->setAsString(plusRenumbered.at(row));
+            ++row;
             CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
             CDS_DataPlus->post();
         });

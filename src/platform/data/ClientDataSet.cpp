@@ -345,8 +345,9 @@ void ClientDataSet::open()
         throw Error(QStringLiteral("Missing data provider or data packet"));
     Provider* provider = m_provider;
     const QString sql = commandText();
-    const int firstRows = m_rowsWithheld ? 0 : m_packetRecords > 0 ? m_packetRecords : -1;
+    // Read once BeforeOpen has run: its handler may withhold the rows.
     openWith([&] {
+        const int firstRows = m_rowsWithheld ? 0 : m_packetRecords > 0 ? m_packetRecords : -1;
         m_pending = provider->fetchInto(*this, sql, m_params, firstRows);
         if (m_rowsWithheld)
             m_pending.reset();

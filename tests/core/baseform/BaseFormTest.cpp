@@ -108,24 +108,29 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
         const char* flags; // S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, S_AGREE
         int key;           // a key, or 0 for the button below
         const char* button;
+        bool warns = true; // false: the list shows no rows, so the button has nothing to move to
     } cases[] = {
         {"0, 1, 1, 1, 1, 1", Qt::Key_F5, nullptr}, {"1, 0, 1, 1, 1, 1", Qt::Key_F7, nullptr},
-        {"1, 1, 0, 1, 1, 1", Qt::Key_F6, nullptr}, {"1, 1, 1, 0, 1, 1", 0, "dbSBtnNext"},
+        {"1, 1, 0, 1, 1, 1", Qt::Key_F6, nullptr}, {"1, 1, 1, 0, 1, 1", 0, "dbSBtnNext", false},
         {"1, 1, 1, 0, 1, 1", 0, "SBtnSearch"},     {"1, 1, 1, 1, 1, 0", 0, "SBtnAgree"},
     };
     for (const Case& c : cases) {
         grant(QString::fromLatin1(c.flags));
         TFormTestData& form = open();
+        // Without the browse right the form shows no rows at all.
+        const bool browses = QString::fromLatin1(c.flags).split(QStringLiteral(", ")).at(3) == QLatin1String("1");
         testsupport::DialogScript script;
-        script.expectMessage(QStringLiteral("900功能權限不足..!"));
+        if (c.warns)
+            script.expectMessage(QStringLiteral("900功能權限不足..!"));
         if (c.key)
             press(form, c.key);
         else
             form.findChild<QToolButton*>(QString::fromLatin1(c.button))->click();
         EXPECT_EQ(script.pending(), 0) << c.flags;
         EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse) << c.flags;
-        EXPECT_EQ(form.CDS_DataMaster->recordCount(), 3) << c.flags;
-        EXPECT_EQ(form.CDS_DataMaster->recNo(), 1) << c.flags;
+        EXPECT_EQ(form.CDS_DataMaster->recordCount(), browses ? 3 : 0) << c.flags;
+        if (browses)
+            EXPECT_EQ(form.CDS_DataMaster->recNo(), 1) << c.flags;
         EXPECT_EQ(form.newClicks, 0) << "the descendant's part of the handler must not run";
         EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM TEST_MASTER").toInt(), 3);
     }
@@ -149,10 +154,10 @@ TEST_F(BaseForm, RightsFollowEachFormsOwnItem)
     EXPECT_EQ(core::sCurApp, QStringLiteral("901<其他表單>")); // handled last
     allowed.dbSBtnNext->click();                               // its own item 900 decides, not 901
     EXPECT_EQ(allowed.CDS_DataMaster->recNo(), 2);
+    EXPECT_EQ(other.CDS_DataMaster->recordCount(), 0) << "901 may not be browsed";
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("901功能權限不足..!"));
     other.dbSBtnNext->click();
-    EXPECT_EQ(other.CDS_DataMaster->recNo(), 1);
 
     // A caption without an item number gives no right.
     std::unique_ptr<TFormTestData> bare(static_cast<TFormTestData*>(ui::createFormByClassName("TFormTestData")));

@@ -402,7 +402,7 @@ TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
 // A form shows its rows only to a role that may browse its item, whatever opened it: the menu (the
 // user SA sees every item, rights or not), a favourite or the flow chart (both click the menu
 // item), another form's hand-over of a document, or a caption naming another item, which lends
-// the form no rights at all. Without the right the clerk is told, once.
+// the form no rights at all. A clerk handed a document to look at is told why none shows.
 TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
 {
     TFormTestData::createTable(conn());
@@ -429,7 +429,6 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
             break;
         }
     };
-    const QString refused = QStringLiteral("900功能權限不足..!");
     struct Case {
         Road road;
         bool mayBrowse;
@@ -438,12 +437,12 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
     };
     const Case cases[] = {
         {Road::Menu, true, QStringLiteral("B001"), {}},
-        {Road::Menu, false, {}, refused},
+        {Road::Menu, false, {}, {}},
         {Road::FavouriteOrFlowChart, true, QStringLiteral("B001"), {}},
-        {Road::FavouriteOrFlowChart, false, {}, refused},
+        {Road::FavouriteOrFlowChart, false, {}, {}},
         {Road::HandOver, true, QStringLiteral("B002"), {}},
-        {Road::HandOver, false, {}, refused},
-        {Road::OtherItemsCaption, true, {}, QStringLiteral("36功能權限不足..!")},
+        {Road::HandOver, false, {}, QStringLiteral("900功能權限不足..!")},
+        {Road::OtherItemsCaption, true, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "road " << int(c.road) << (c.mayBrowse ? " with" : " without"));
@@ -465,8 +464,8 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
         form->CDS_DataMaster->refresh();
         EXPECT_EQ(form->CDS_DataMaster->recordCount(), rows);
         EXPECT_EQ(script.pending(), 0);
-        window->MDIClient->closeAllSubWindows();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QMdiSubWindow* sub : window->MDIClient->subWindowList())
+            delete sub;
     }
 }
 
