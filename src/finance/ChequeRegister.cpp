@@ -393,7 +393,7 @@ void TFormChequeRegister::checkBeforePost()
     using core::AmountKind;
     for (const auto& [field, kind] :
          {std::pair{"AMT", AmountKind::Positive}, std::pair{"MONEY_RATE", AmountKind::Positive},
-          std::pair{"CURR_AMT", AmountKind::Positive}})
+          std::pair{"CURR_AMT", AmountKind::Any}})
         if (const data::Field* f = CDS_DataMaster->findField(QLatin1String(field)); f && !f->isNull())
             if (const QString refusal = core::amountRefusal({field, caption(field), kind}, f->asFloat());
                 !refusal.isEmpty())

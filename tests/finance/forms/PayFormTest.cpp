@@ -696,6 +696,7 @@ TEST_F(PayForm, AddDeductRowsInsertedBeforeARowAreStoredInTheOrderTheyStand)
     auto& f = payment();
     start(f, "S1");
     f.PageControl2->setCurrentWidget(f.DBGrid3->parentWidget());
+    f.CDS_PayPlus->append();
     typeCell(f.DBGrid3, "PLUS_ITEMID", "F1");
     typeCell(f.DBGrid3, "V_PLUS_AMT", "100");
     f.CDS_PayPlus->checkBrowseMode();
