@@ -257,6 +257,8 @@ TEST_F(BaseForm, CaptionActionsSelectTheOneRecord)
     };
     for (const Case& c : cases) {
         std::unique_ptr<TFormTableData> form(ui::makeForm<TFormTableData>(QLatin1String(c.table)));
+        // The window the test item opens: the item's rights, browsing included, are its own.
+        form->setObjectName(QStringLiteral("FormTestData"));
         form->setCaption(QStringLiteral("app=") + kItem +
                          QStringLiteral("&sourcetype=ZP&sourceid=%1&action=%2")
                              .arg(QLatin1String(c.sourceId), QLatin1String(c.action)));
