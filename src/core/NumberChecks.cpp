@@ -84,8 +84,10 @@ QString dateRefusal(const QString& caption, const QString& text, bool required)
     if (d.isEmpty() && !required)
         return {};
     const QDate date = QDate::fromString(d, QStringLiteral("yyyy/MM/dd"));
-    if (d.size() != 10 || !date.isValid() || date.year() < 1900 || date.year() > 2999)
-        return QStringLiteral("「%1」日期錯誤，請輸入 1900/01/01 至 2999/12/31 的 YYYY/MM/DD..!").arg(caption);
+    if (d.size() != 10 || !date.isValid())
+        return QStringLiteral("「%1」日期錯誤，請輸入 YYYY/MM/DD..!").arg(caption);
+    if (date.year() < 1900 || date.year() > 2999)
+        return QStringLiteral("「%1」日期超出範圍(1900~2999)..!").arg(caption);
     return {};
 }
 

@@ -39,6 +39,7 @@ QString amountRefusal(const AmountRule& rule, double value);
 
 /// Why a date typed as `text` cannot stand in the field `caption`; empty when it can. A date is
 /// "YYYY/MM/DD" of a real day between the years 1900 and 2999; an empty one passes unless `required`.
+/// A real day outside those years reads as out of range, in the words the document save uses.
 QString dateRefusal(const QString& caption, const QString& text, bool required = true);
 
 /// Splits "a=1&b=2&c" at every "&" into the list (cleared first); a text without "&" gives one

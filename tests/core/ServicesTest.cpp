@@ -6,6 +6,7 @@
 #include "core/Rounding.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -79,6 +80,55 @@ TEST(NumberChecks, InvoiceNumber)
     };
     for (const auto& [number, valid] : cases)
         EXPECT_EQ(core::InvoiceNumCheck(QString::fromLatin1(number)), valid) << number;
+}
+
+// The rule every money field of a finance form passes, by what the field stands for; the refusal
+// names the field. Infinity, nan and figures beyond any firm's are refused whatever the kind.
+TEST(NumberChecks, AmountsByKindOfField)
+{
+    using core::AmountKind;
+    const QString inf = QStringLiteral("「金額」數值超出範圍..!");
+    const QString negative = QStringLiteral("「金額」不可為負數..!");
+    const QString notPositive = QStringLiteral("「金額」必須大於零..!");
+    struct Case {
+        AmountKind kind;
+        double value;
+        QString refusal; ///< empty: taken
+    };
+    const Case cases[] = {
+        {AmountKind::Any, -5, {}},
+        {AmountKind::Any, 0, {}},
+        {AmountKind::Any, -999999999999.99, {}},
+        {AmountKind::Any, 1e12, inf},
+        {AmountKind::Any, -1e15, inf},
+        {AmountKind::Any, std::numeric_limits<double>::quiet_NaN(), inf},
+        {AmountKind::NotNegative, 0, {}},
+        {AmountKind::NotNegative, -0.01, negative},
+        {AmountKind::NotNegative, 1e308, inf},
+        {AmountKind::Positive, 0.01, {}},
+        {AmountKind::Positive, 0, notPositive},
+        {AmountKind::Positive, -100, notPositive},
+        {AmountKind::Positive, -std::numeric_limits<double>::infinity(), inf},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(core::amountRefusal({"AMT", QStringLiteral("金額"), c.kind}, c.value), c.refusal)
+            << static_cast<int>(c.kind) << " " << c.value;
+}
+
+// A date is a real day "YYYY/MM/DD" of the years 1900 to 2999; a malformed one and one outside
+// those years are told apart, each naming the box.
+TEST(NumberChecks, DatesWithinTheYearsTheBooksTake)
+{
+    const QString malformed = QStringLiteral("「到期日」日期錯誤，請輸入 YYYY/MM/DD..!");
+    const QString outside = QStringLiteral("「到期日」日期超出範圍(1900~2999)..!");
+    const std::pair<const char*, QString> cases[] = {
+        {"2026/12/15", {}},      {"1900/01/01", {}},      {"2999/12/31", {}},      {" 2026/12/15 ", {}},
+        {"1899/12/31", outside}, {"3000/01/01", outside}, {"1026/12/15", outside}, {"2026/02/30", malformed},
+        {"10261215", malformed}, {"2026/1/5", malformed}, {"", malformed},
+    };
+    for (const auto& [text, refusal] : cases)
+        EXPECT_EQ(core::dateRefusal(QStringLiteral("到期日"), QString::fromLatin1(text)), refusal) << text;
+    EXPECT_EQ(core::dateRefusal(QStringLiteral("到期日"), QString(), false), QString());
 }
 
 TEST(SplitParams, SplitsAtEveryAmpersand)

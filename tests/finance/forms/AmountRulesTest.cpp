@@ -135,7 +135,7 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
          "DBEditBillDate",
          "10261215",
          {},
-         QStringLiteral("單據日期錯誤，請輸入 YYYY/MM/DD..!")},
+         QStringLiteral("「單據日期」日期超出範圍(1900~2999)..!")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << " " << c.box << " " << c.typed);
