@@ -26,4 +26,10 @@ double RoundPrice(double value)
     return RoundNum(value, iPrice_dot);
 }
 
+std::function<double(double)> roundsTo(const int& decimalsSetting)
+{
+    const int* setting = &decimalsSetting;
+    return [setting](double value) { return RoundNum(value, *setting); };
+}
+
 } // namespace core

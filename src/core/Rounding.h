@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace core {
 
 struct RuleSettings;
@@ -14,5 +16,9 @@ double RoundPrice(double value);
 
 /// RoundNum with the price decimals of the given settings.
 double RoundPrice(double value, const RuleSettings& settings);
+
+/// RoundNum to the decimals a setting holds at each call: a field's rounding, so that an amount
+/// shows, as it is typed or worked out, what will be stored.
+std::function<double(double)> roundsTo(const int& decimalsSetting);
 
 } // namespace core

@@ -15,6 +15,7 @@
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
@@ -251,6 +252,11 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
         L("CORD_NAME")->onChange = [this](Field& f) { CDS_DataSubCORD_NAMEChange(f); };
         if (!core::sAmtFormat.isEmpty())
             L("AMOUNT")->setDisplayFormat(core::sAmtFormat);
+        // A home-currency amount is the stored amount itself, so it rounds as it is typed; a
+        // foreign one keeps its cents and its home amount rounds.
+        data::roundAsWritten(*L("V_AMOUNT"), [this](double v) {
+            return rateOrOne(L("MONEY_RATE")->value()) == 1 ? core::RoundNum(v, core::iAccount_amtdot) : v;
+        });
     };
     applySideChoices();
 }
@@ -560,7 +566,7 @@ void TFormAccountVoucher::CalcBillTotal()
         ClientDataSet::RowScope at(*CDS_DataSub, r);
         lines.push_back({sideOf(L("CORD_NAME")->asString()), L("AMOUNT")->asFloat()});
     }
-    const VoucherTotals t = voucherTotals(voucherTypeOf(M("BILL_TYPE")->asString()), lines);
+    const VoucherTotals t = voucherTotals(voucherTypeOf(M("BILL_TYPE")->asString()), lines, core::iAccount_amtdot);
     M("C_TAMT")->setAsFloat(t.credit);
     M("D_TAMT")->setAsFloat(t.debit);
 }
@@ -635,7 +641,7 @@ void TFormAccountVoucher::CDS_DataMasterBeforePost()
             ClientDataSet::RowScope line(*CDS_DataSub, r);
             lines.push_back({sideOf(L("CORD_NAME")->asString()), L("AMOUNT")->asFloat()});
         }
-        const VoucherTotals own = voucherTotals(VoucherType::Transfer, lines);
+        const VoucherTotals own = voucherTotals(VoucherType::Transfer, lines, core::iAccount_amtdot);
         debit = type == VoucherType::CashReceipt ? own.debit + own.credit : own.debit;
         credit = type == VoucherType::CashPayment ? own.credit + own.debit : own.credit;
     }

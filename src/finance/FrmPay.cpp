@@ -17,6 +17,7 @@
 #include "finance/rules/Ledger.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -460,6 +461,8 @@ void TFormSettlement::bindRowHandlers()
 {
     CDS_DataSub->afterOpen = [this](ClientDataSet& s) {
         s.fieldByName(QStringLiteral("PATCH_AMT"))->onValidate = [this](Field& f) { patchValidate(f); };
+        data::roundAsWritten(*s.fieldByName(QStringLiteral("PATCH_AMT")),
+                             core::roundsTo(receipt() ? core::iSal_totdot : core::iIn_totdot));
     };
     CDS_DataMaster->afterEdit = [this](ClientDataSet&) { showOpenAmountsNow(); };
     ClientDataSet& plus = *CDS_PayPlus;
@@ -474,6 +477,8 @@ void TFormSettlement::bindRowHandlers()
         s.fieldByName(QStringLiteral("PLUS_ITEMID"))->onValidate = [this](Field& f) { plusItemValidate(f); };
         s.fieldByName(QStringLiteral("U_RATE"))->onValidate = [this](Field& f) { plusRateValidate(f); };
         s.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { plusAccountValidate(f); };
+        for (const char* amount : {"V_PLUS_AMT", "PLUS_AMT"})
+            data::roundAsWritten(*s.fieldByName(QLatin1String(amount)), core::roundsTo(core::iIn_totdot));
     };
     ClientDataSet& chk = *CDS_PayChk;
     chk.onNewRecord = [this](ClientDataSet&) { chequeNewRecord(); };
@@ -489,6 +494,13 @@ void TFormSettlement::bindRowHandlers()
         s.fieldByName(QStringLiteral("MONEY_ID"))->onValidate = [this](Field& f) { chequeMoneyValidate(f); };
         if (Field* bank = s.findField(QStringLiteral("BANK_ID")))
             bank->onValidate = [this](Field& f) { chequeBankValidate(f); };
+        // A cheque in the home currency is its home amount; a foreign one keeps its cents.
+        data::roundAsWritten(*s.fieldByName(QStringLiteral("CURR_AMT")), core::roundsTo(core::iIn_totdot));
+        ClientDataSet* set = &s;
+        data::roundAsWritten(*s.fieldByName(QStringLiteral("AMT")), [set](double v) {
+            const double rate = rateOrOne(set->fieldByName(QStringLiteral("MONEY_RATE"))->value());
+            return rate == 1 ? core::RoundNum(v, core::iIn_totdot) : v;
+        });
     };
 }
 
@@ -563,8 +575,10 @@ void TFormSettlement::FormShow()
 void TFormSettlement::CDS_DataMasterAfterOpen()
 {
     TFormBillBase::CDS_DataMasterAfterOpen();
-    for (const char* name : {"CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT"})
+    for (const char* name : {"CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT"}) {
         M(name)->onValidate = [this](Field& f) { paidChanged(f); };
+        data::roundAsWritten(*M(name), core::roundsTo(core::iIn_totdot));
+    }
     M("INVOICE_TOTAMT")->onChange = [this](Field& f) {
         if (browsing() || m_defaulting || M("INVOICE_TAXAMT")->asFloat() != 0)
             return;

@@ -31,9 +31,15 @@ bool same(double a, double b, int decimals)
     return core::RoundNum(a, decimals) == core::RoundNum(b, decimals);
 }
 
+/// Stored amounts compared as they stand: sums of amounts at four decimals or fewer differ by a
+/// ten-thousandth at least, anything below is the binary noise of the sum.
+bool equalAsStored(double a, double b)
+{
+    return std::abs(a - b) < 1e-7 * std::max(1.0, std::abs(a));
+}
+
 void checkVouchers(db::Connection& c, QStringList& faults)
 {
-    const int decimals = ledgerDecimals(c);
     db::Query q(
         c, QStringLiteral(
                "SELECT M.MASTERBILLID, COALESCE(M.D_TAMT, 0), COALESCE(M.C_TAMT, 0), "
@@ -44,9 +50,12 @@ void checkVouchers(db::Connection& c, QStringList& faults)
     while (q.next()) {
         const QString id = q.asString(0);
         const double headD = q.asFloat(1), headC = q.asFloat(2), lineD = q.asFloat(3), lineC = q.asFloat(4);
-        if (!same(lineD, lineC, decimals))
-            faults << QStringLiteral("voucher %1: lines debit %2, credit %3").arg(id).arg(lineD).arg(lineC);
-        if (!same(headD, lineD, decimals) || !same(headC, lineC, decimals))
+        if (!equalAsStored(lineD, lineC))
+            faults << QStringLiteral("voucher %1: lines debit %2, credit %3")
+                          .arg(id)
+                          .arg(lineD, 0, 'g', 17)
+                          .arg(lineC, 0, 'g', 17);
+        if (!equalAsStored(headD, lineD) || !equalAsStored(headC, lineC))
             faults << QStringLiteral("voucher %1: header %2/%3, lines %4/%5")
                           .arg(id)
                           .arg(headD)
@@ -75,13 +84,13 @@ void checkVouchers(db::Connection& c, QStringList& faults)
         const double amount = lines.asFloat(7);
         const double onSide = side == finance::Side::Debit ? lines.asFloat(5) : lines.asFloat(6);
         const double offSide = side == finance::Side::Debit ? lines.asFloat(6) : lines.asFloat(5);
-        if (!same(onSide, amount, decimals) || !same(offSide, 0, decimals))
+        if (onSide != amount || offSide != 0)
             faults << QStringLiteral("line %1: amount %2 on its side %3, %4 on the other")
                           .arg(where)
                           .arg(amount)
                           .arg(onSide)
                           .arg(offSide);
-        if (!same(lines.asFloat(8), finance::signedAmount(lines.asString(2), side, amount), decimals))
+        if (lines.asFloat(8) != finance::signedAmount(lines.asString(2), side, amount))
             faults << QStringLiteral("line %1: signed amount %2 on %3")
                           .arg(where)
                           .arg(lines.asFloat(8))
@@ -350,12 +359,51 @@ void checkLedgerChains(db::Connection& c, QStringList& faults)
     closeProduct();
 }
 
+/// Every total a document's header keeps of its rows is the sum of the rows as stored, not a
+/// rounding of it: rows are rounded as they are entered, so their sum needs none.
+void checkDocumentTotals(db::Connection& c, QStringList& faults)
+{
+    struct Total {
+        const char* header;
+        const char* rows;
+        const char* total;
+        const char* amount;
+    };
+    const Total totals[] = {
+        {"PAY_MASTER", "PAY_SUB", "TOT_PATCHEDAMT", "PATCH_AMT"},
+        {"PAY_MASTER", "PAY_SUB", "TOT_NPAY", "SURPLUS"},
+        {"PAY_MASTER", "PAY_PLUS", "TOTAL_PLUS", "PLUS_AMT"},
+        {"REC_MASTER", "REC_SUB", "TOT_PATCHEDAMT", "PATCH_AMT"},
+        {"REC_MASTER", "REC_SUB", "TOT_NPAY", "SURPLUS"},
+        {"REC_MASTER", "REC_PLUS", "TOTAL_PLUS", "PLUS_AMT"},
+        {"CUSTSALE_MASTER", "CUSTSALE_PLUS", "TOTAL_PLUS", "PLUS_AMT"},
+        {"CUSTSALEBK_MASTER", "CUSTSALEBK_PLUS", "TOTAL_PLUS", "PLUS_AMT"},
+    };
+    for (const Total& t : totals) {
+        if (!c.tableExists(QLatin1String(t.header)) || !c.tableExists(QLatin1String(t.rows)))
+            continue;
+        db::Query q(c, QStringLiteral("SELECT H.MASTERBILLID, COALESCE(H.%3, 0), (SELECT COALESCE(SUM(R.%4), 0) "
+                                      "FROM %2 R WHERE R.MASTERBILLID = H.MASTERBILLID) FROM %1 H")
+                           .arg(QLatin1String(t.header), QLatin1String(t.rows), QLatin1String(t.total),
+                                QLatin1String(t.amount)));
+        q.open();
+        while (q.next())
+            if (!equalAsStored(q.asFloat(1), q.asFloat(2)))
+                faults << QStringLiteral("%1 %2: %3 %4, its rows' %5 sum to %6")
+                              .arg(QLatin1String(t.header), q.asString(0), QLatin1String(t.total))
+                              .arg(q.asFloat(1), 0, 'g', 17)
+                              .arg(QLatin1String(t.amount))
+                              .arg(q.asFloat(2), 0, 'g', 17);
+    }
+}
+
 } // namespace
 
 QStringList booksFaults(db::Connection& connection)
 {
     QStringList faults;
     checkVouchers(connection, faults);
+    checkDocumentTotals(connection, faults);
     checkBankBalances(connection, faults);
     checkBankRows(connection, faults);
     checkSettlements(connection, faults);

@@ -9,8 +9,9 @@ class Connection;
 namespace testsupport {
 
 /// What is wrong with the books of a database, one line per fault; empty when they hold:
-/// - every stored voucher balances, its header totals are its lines' totals, and every line's
-///   signed amount follows its account's nature; no line is left without its voucher;
+/// - every stored voucher balances by its stored amounts, its header totals are its lines' totals,
+///   and every line's signed amount follows its account's nature; no line is left without its voucher;
+/// - every total a payment's, receipt's or sale's header keeps of its rows is the sum of the rows;
 /// - every bank account's current balance is the figure the balance reset gives it, and every
 ///   bank slip and transfer moved it by its amount at its rate, in the direction of its type;
 /// - every settled document's SURPLUS and PAYED_AMT are its total less the settlement rows that
@@ -20,8 +21,9 @@ namespace testsupport {
 ///   and allowed in a foreign currency, and the lines of vouchers made from foreign documents;
 /// - every product's stock-ledger rows form one chain from its opening, at the figures the average
 ///   cost recalculation gives them, and its AVG_COST is the last row's end cost.
-/// Amounts are compared rounded to the ledger's amount decimals (bank figures to four decimals,
-/// as sums in another order may differ in the last bits).
+/// Voucher and document amounts are compared as stored (sums to their binary noise); ledger
+/// amounts rounded to the ledger's amount decimals; bank figures to four decimals, as sums in
+/// another order may differ in the last bits.
 QStringList booksFaults(db::Connection& connection);
 
 } // namespace testsupport

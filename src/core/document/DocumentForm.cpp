@@ -19,6 +19,7 @@
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
@@ -705,6 +706,8 @@ void TFormDocument::bindDocumentHandlers()
         set.fieldByName(QStringLiteral("PLUS_ITEMID"))->onValidate = [this](Field& f) { PlusItemValidate(f); };
         set.fieldByName(QStringLiteral("U_RATE"))->onValidate = [this](Field& f) { PlusRateValidate(f); };
         set.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { PlusAccountValidate(f); };
+        for (const char* amount : {"V_PLUS_AMT", "PLUS_AMT"})
+            data::roundAsWritten(*set.fieldByName(QLatin1String(amount)), totalsRounding());
     };
     p.onNewRecord = [this](ClientDataSet&) { CDS_DataPlusNewRecord(); };
     p.beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
@@ -800,6 +803,15 @@ void TFormDocument::bindMasterFields()
     for (const char* name : {"NOW_PAY", "TOTAL_DISCOUNT"})
         if (Field* f = masterField(name))
             f->onChange = [this](Field&) { CalcBillTotal(); };
+    // Typed amounts of the totals are stored as they show, so the totals add up as stored.
+    for (const char* name : {"NOW_PAY", "TOTAL_DISCOUNT", "TOTAL_DISTAX"})
+        if (Field* f = masterField(name))
+            data::roundAsWritten(*f, totalsRounding());
+}
+
+std::function<double(double)> TFormDocument::totalsRounding() const
+{
+    return [this](double v) { return core::RoundNum(v, settings().totalDecimals); };
 }
 
 void TFormDocument::bindLineFields()

@@ -10,6 +10,7 @@
 #include "platform/widgets/Controls.h"
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -333,6 +334,8 @@ class TFormDocument : public TFormBillBase {
     void buildHistoryPage();
     void bindDocumentHandlers();
     void bindMasterFields();
+    /// Rounds an amount to the kind's totals decimals at the time of the write.
+    std::function<double(double)> totalsRounding() const;
     void bindLineFields();
     void lineGridKey(ui::Key& key);
     /// Lines for the picked products of a catalogue or history picker, each checked for its stop flag.

@@ -101,9 +101,11 @@ Totals calcTotals(const TotalsInput& in, TaxMode mode, const DocumentSettings& s
         break;
     }
     t.gAmt = in.sumGAmt;
-    t.money = t.total + in.totalPlus - in.totalDiscount - in.totalDisTax;
-    t.totalSurplus = t.money - in.nowPay - t.gAmt;
-    t.surplus = returnsValue ? in.payedAmt - t.totalSurplus : t.totalSurplus - in.payedAmt;
+    // Sums and differences of amounts stored at the decimals, rounded so that they are stored there
+    // too rather than with the binary noise of the sum.
+    t.money = R(t.total + in.totalPlus - in.totalDiscount - in.totalDisTax);
+    t.totalSurplus = R(t.money - in.nowPay - t.gAmt);
+    t.surplus = R(returnsValue ? in.payedAmt - t.totalSurplus : t.totalSurplus - in.payedAmt);
     return t;
 }
 

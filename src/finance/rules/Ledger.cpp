@@ -87,15 +87,18 @@ VoucherType voucherTypeOf(const QString& billType)
     return VoucherType::Transfer;
 }
 
-VoucherTotals voucherTotals(VoucherType type, const std::vector<VoucherLine>& lines)
+VoucherTotals voucherTotals(VoucherType type, const std::vector<VoucherLine>& lines, int decimals)
 {
     VoucherTotals t;
     for (const VoucherLine& l : lines) {
         if (l.side == Side::Debit)
-            t.debit += l.amount;
+            t.debit += core::RoundNum(l.amount, decimals);
         else if (l.side == Side::Credit)
-            t.credit += l.amount;
+            t.credit += core::RoundNum(l.amount, decimals);
     }
+    // Sums of rounded amounts carry only the binary noise of the sum.
+    t.debit = core::RoundNum(t.debit, decimals);
+    t.credit = core::RoundNum(t.credit, decimals);
     if (type == VoucherType::CashReceipt)
         t.debit = t.credit;
     else if (type == VoucherType::CashPayment)
@@ -106,6 +109,23 @@ VoucherTotals voucherTotals(VoucherType type, const std::vector<VoucherLine>& li
 bool balanced(double debit, double credit, int decimals)
 {
     return core::RoundNum(debit, decimals) == core::RoundNum(credit, decimals);
+}
+
+void roundBalanced(std::vector<VoucherLine>& lines, int decimals)
+{
+    const VoucherTotals before = voucherTotals(VoucherType::Transfer, lines, -1);
+    for (VoucherLine& l : lines)
+        l.amount = core::RoundNum(l.amount, decimals);
+    const VoucherTotals after = voucherTotals(VoucherType::Transfer, lines, decimals);
+    if (!balanced(before.debit, before.credit, decimals) || balanced(after.debit, after.credit, decimals))
+        return;
+    const Side larger = after.debit > after.credit ? Side::Debit : Side::Credit;
+    VoucherLine* largest = nullptr;
+    for (VoucherLine& l : lines)
+        if (l.side == larger && (!largest || l.amount > largest->amount))
+            largest = &l;
+    if (largest)
+        largest->amount = core::RoundNum(largest->amount - std::abs(after.debit - after.credit), decimals);
 }
 
 QString imbalanceMessage(double debit, double credit)

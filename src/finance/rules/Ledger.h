@@ -45,13 +45,19 @@ struct VoucherTotals {
     double credit = 0;
 };
 
-/// The debit and credit totals of the lines; a cash voucher's other side is its cash line, so both
-/// totals are the lines' own side.
-VoucherTotals voucherTotals(VoucherType type, const std::vector<VoucherLine>& lines);
+/// The debit and credit totals of the lines as stored: each line's amount rounded to the ledger's
+/// amount decimals, then summed. A cash voucher's other side is its cash line, so both totals are
+/// the lines' own side.
+VoucherTotals voucherTotals(VoucherType type, const std::vector<VoucherLine>& lines, int decimals);
 
-/// Whether the totals balance once rounded to the ledger's amount decimals, so sums such as
-/// 0.1 + 0.2 and 0.3 compare equal.
+/// Whether totals of stored amounts balance. Sums of amounts at the decimals are compared at the
+/// decimals only so that 0.1 + 0.2 and 0.3 compare equal; the lines themselves must be stored rounded.
 bool balanced(double debit, double credit, int decimals);
+
+/// Lines rounded to the decimals as they will be stored. Where the rounding alone parts the sides
+/// (the lines balanced before it), the difference comes off the largest line of the larger side, so
+/// a voucher made by the program is never left out of balance by its own rounding.
+void roundBalanced(std::vector<VoucherLine>& lines, int decimals);
 
 /// "借100貸99.5不平衡，請檢查金額 ." with the totals written in full.
 QString imbalanceMessage(double debit, double credit);

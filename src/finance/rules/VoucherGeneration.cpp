@@ -16,6 +16,7 @@ VoucherSettings VoucherSettings::fromGlobals()
 {
     VoucherSettings s;
     s.inventoriesType = core::iInventories_type;
+    s.amountDecimals = core::iAccount_amtdot;
     s.purchases = core::sPurchases;
     s.inventories = core::sInventories;
     s.prepaidSalesTax = core::sPrepaid_sales_tax;
@@ -426,6 +427,13 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
         }
         out.push_back({rule.side, account.trimmed(), amount, headerRemark, moneyId, rate});
     }
+    std::vector<VoucherLine> amounts;
+    amounts.reserve(out.size());
+    for (const GeneratedLine& g : out)
+        amounts.push_back({g.side, g.amount});
+    roundBalanced(amounts, s.amountDecimals);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i].amount = amounts[i].amount;
     return out;
 }
 

@@ -15,6 +15,7 @@ namespace finance {
 /// The ledger accounts and the inventory method the generated lines are booked by.
 struct VoucherSettings {
     int inventoriesType = 0; ///< 0 periodic, 1 perpetual; other values book no goods line
+    int amountDecimals = 0;  ///< the ledger's amount decimals the lines are rounded to
     QString purchases, inventories, prepaidSalesTax, accountsPayable, purchaseDiscounts, purchaseReturns, cash,
         accountsReceivable, salesDiscounts, salesRevenue, salesTaxPayable, salesReturn, costOfSales,
         prepaymentForPurchases, notesPayable, notesReceivable, unearnedSalesRevenue, cashInBanks;
@@ -47,7 +48,8 @@ bool writesVoucherLines(const QString& kindCode);
 QStringList voucherSourceKinds();
 
 /// The lines of the voucher of one document, in their order; none when the kind writes no lines or
-/// the document is not there. `voucherDate` ("yyyy/MM/dd") names the month in the remarks.
+/// the document is not there. Amounts are rounded as the voucher stores them, balanced where only
+/// the rounding would part the sides. `voucherDate` ("yyyy/MM/dd") names the month in the remarks.
 std::vector<GeneratedLine> generateVoucherLines(db::Connection& connection, const QString& kindCode,
                                                 const QString& sourceId, const QString& voucherDate,
                                                 const VoucherSettings& settings);

@@ -242,6 +242,16 @@ TEST(DocumentTotals, MoneyReceivableAndOutstanding)
     EXPECT_DOUBLE_EQ(sale.gAmt, 30);
     const Totals back = calcTotals(in, TaxMode::Added, settings(), true);
     EXPECT_DOUBLE_EQ(back.surplus, 50 - 599) << "returns count their outstanding amount from below";
+
+    // Stored figures at the decimals add up to figures at the decimals, not to their binary sum.
+    TotalsInput cents;
+    cents.sumAmt = 0.1;
+    cents.totalPlus = 0.2;
+    cents.nowPay = 0.1;
+    const Totals t = calcTotals(cents, TaxMode::Exempt, settings(0, 2));
+    EXPECT_EQ(t.money, 0.3);
+    EXPECT_EQ(t.totalSurplus, 0.2);
+    EXPECT_EQ(t.surplus, 0.2);
 }
 
 TEST(AddDeductRows, SignAndRate)

@@ -2,6 +2,8 @@
 // loaded, the paid total spread, the whole stored in one transaction with the documents' open and
 // paid amounts moved by the database; re-saves, a race with another clerk, approval and delete.
 // Every test ends with the books check, which includes the settled documents.
+#include "core/Globals.h"
+#include "finance/FrmAccountVoucher.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/Errors.h"
@@ -12,6 +14,8 @@
 #include "support/Clerk.h"
 
 #include <QDate>
+#include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 namespace {
@@ -176,6 +180,64 @@ TEST_F(PayForm, APaymentSpreadsReturnsFirstAndMovesTheDocumentsThroughTheDatabas
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_SUB WHERE MASTERBILLID = ?", {number}), 0);
     EXPECT_DOUBLE_EQ(surplus("PURCHASE_MASTER", second), 600) << "the delete gives the documents back";
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A typed discount is stored as it shows, at the totals' decimals: the header's settled total is the
+// sum of its rows, and the voucher made from the payment balances by its stored lines.
+TEST_F(PayForm, ATypedDiscountIsStoredAsItShowsAndThePaymentsVoucherBalances)
+{
+    const QScopedValueRollback<int> totals(core::iIn_totdot), ledger(core::iAccount_amtdot);
+    struct Case {
+        int decimals;
+        const char *discount, *cash; // typed
+        const char* shown;
+        double paid;
+    } cases[] = {
+        {0, "25.5", "1000", "26", 1026}, // as a new database ships
+        {2, "25.555", "1000.404", "25.56", 1025.96},
+        {4, "25.55555", "1000", "25.5556", 1025.5556},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimals);
+        core::iIn_totdot = core::iAccount_amtdot = c.decimals;
+        testsupport::DialogScript script;
+        const QString party = QStringLiteral("R%1").arg(c.decimals);
+        session->exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES (?, '捨入')"), {party});
+        document("PURCHASE_MASTER", "SUPP_CORP", party.toLatin1().constData(), "進貨單", -3, c.paid, false);
+        auto& f = payment();
+        start(f, party.toLatin1().constData());
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+        typeAmount(f, "TOT_DISCOUNT", c.discount);
+        EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_TOT_DISCOUNT")->text(), QLatin1String(c.shown));
+        typeAmount(f, "CASH_AMT", c.cash);
+        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), c.paid);
+        click(f.SpeedButton9);
+        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), c.paid);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString number = field(f, "MASTERBILLID")->asString();
+        EXPECT_EQ(value("SELECT TOT_DISCOUNT FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(),
+                  QString::fromLatin1(c.shown).toDouble());
+        EXPECT_EQ(value("SELECT TOT_PATCHEDAMT - (SELECT SUM(PATCH_AMT) FROM PAY_SUB S WHERE S.MASTERBILLID = "
+                        "M.MASTERBILLID) FROM PAY_MASTER M WHERE MASTERBILLID = ?",
+                        {number})
+                      .toDouble(),
+                  0);
+
+        auto& v = open<finance::TFormAccountVoucher>(66, "&sourcetype=DA&sourceid=" + number + "&action=1");
+        ASSERT_FALSE(v.CDS_DataSub->isEmpty());
+        v.DBGrid2->setFocus();
+        press(Qt::Key_F8);
+        ASSERT_EQ(v.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString voucher = v.CDS_DataMaster->fieldByName("MASTERBILLID")->asString();
+        EXPECT_EQ(value("SELECT SUM(D_AMT) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {voucher}).toDouble(),
+                  c.paid);
+        EXPECT_EQ(value("SELECT SUM(C_AMT) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {voucher}).toDouble(),
+                  c.paid);
+        EXPECT_BOOKS(conn());
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
 }
 
 TEST_F(PayForm, AnotherClerksSettlementSinceTheLoadRefusesTheSaveAndKeepsWhatWasTyped)

@@ -35,7 +35,7 @@ class VoucherForm : public FinanceForms {
     void SetUp() override
     {
         decimals = core::iAccount_amtdot;
-        core::iAccount_amtdot = 2;
+        core::iAccount_amtdot = 0; // as a new database ships
     }
     void TearDown() override
     {
@@ -65,6 +65,16 @@ class VoucherForm : public FinanceForms {
     {
         return testsupport::rowText(conn(), sql, {number});
     }
+    /// The text a line's cell shows in the grid.
+    static QString shown(finance::TFormAccountVoucher& f, int row, const char* fieldName)
+    {
+        const widgets::DataSetModel* m = f.DBGrid2->dataModel();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String(fieldName))
+                return m->data(m->index(row, c), Qt::DisplayRole).toString();
+        ADD_FAILURE() << "no column " << fieldName;
+        return {};
+    }
     /// A new voucher of a type, its lines' grid focused.
     void start(finance::TFormAccountVoucher& f, const QString& type)
     {
@@ -81,6 +91,7 @@ class VoucherForm : public FinanceForms {
 
 TEST_F(VoucherForm, ATransferVoucherBalancesOrIsRefused)
 {
+    core::iAccount_amtdot = 2; // half a unit apart is a difference at cents
     testsupport::DialogScript script;
     auto& f = voucher();
     press(Qt::Key_F5);
@@ -119,6 +130,56 @@ TEST_F(VoucherForm, ATransferVoucherBalancesOrIsRefused)
         QStringLiteral("11借5101:100/0/100 22貸4101:0/100/100"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND CODE1 = 'Y'", {number}), 0);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A typed amount is stored as the line shows it, at the ledger's decimals, and the voucher balances
+// by its stored amounts only: at whole numbers 99.5 is a whole 100, at cents it is half a unit short.
+TEST_F(VoucherForm, LinesAreStoredAsTheyShowAndBalanceByWhatIsStored)
+{
+    struct Case {
+        int decimals;
+        const char *debit, *credit; // typed
+        const char *shownDebit, *shownCredit;
+        const char* refusal; // none: saved
+    } cases[] = {
+        {0, "100", "99.5", "100", "100", nullptr},
+        {0, "100.4", "100", "100", "100", nullptr},
+        {0, "100", "99.6", "100", "100", nullptr},
+        {0, "100", "98", "100", "98", "借100貸98不平衡，請檢查金額 ."},
+        {2, "100", "99.5", "100", "99.5", "借100貸99.5不平衡，請檢查金額 ."},
+        {2, "100.004", "99.995", "100", "100", nullptr},
+        {4, "100", "99.99995", "100", "100", nullptr},
+        {4, "100", "99.9999", "100", "99.9999", "借100貸99.9999不平衡，請檢查金額 ."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 decimals, %2 against %3").arg(c.decimals).arg(c.debit, c.credit).toStdString());
+        core::iAccount_amtdot = c.decimals;
+        testsupport::DialogScript script;
+        auto& f = voucher();
+        start(f, "0");
+        line("1", "5101", c.debit);
+        line("2", "4101", c.credit);
+        EXPECT_EQ(shown(f, 0, "V_AMOUNT"), QLatin1String(c.shownDebit));
+        EXPECT_EQ(shown(f, 1, "V_AMOUNT"), QLatin1String(c.shownCredit));
+        if (c.refusal) {
+            script.expectMessage(QString::fromUtf8(c.refusal));
+            press(Qt::Key_F8);
+            EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+            script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+            f.dbSBtnCancel->click();
+        } else {
+            press(Qt::Key_F8);
+            ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+            const QString number = field(f, "MASTERBILLID")->asString();
+            for (const char* sql : {"SELECT D_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?",
+                                    "SELECT C_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?",
+                                    "SELECT SUM(D_AMT) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?",
+                                    "SELECT SUM(C_AMT) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"})
+                EXPECT_EQ(value(QString::fromLatin1(sql), {number}).toDouble(), 100) << sql;
+        }
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
 }
 
 TEST_F(VoucherForm, CashVouchersAreSavedWithTheirHiddenCashLine)
@@ -674,10 +735,10 @@ TEST_F(VoucherForm, GeneratedVouchersKeepTheBooksThroughASeededSequence)
                 const double paid = cash + bank + notes + discount + prior + plus;
                 const double over = paid > 0 ? amount(int(paid) / 4) : 0;
                 session->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, %2_CORP_NAME, TOT_PATCH, OVER_PAY, "
-                                             "CASH_AMT, BANK_IO, PAGE_AMT, TOT_DISCOUNT, TAKE_PRE) VALUES "
-                                             "(?, '大同', ?, ?, ?, ?, ?, ?, ?)")
+                                             "CASH_AMT, BANK_IO, PAGE_AMT, TOT_DISCOUNT, TAKE_PRE, TOTAL_PLUS) VALUES "
+                                             "(?, '大同', ?, ?, ?, ?, ?, ?, ?, ?)")
                                   .arg(kind == "DA" ? "PAY_MASTER" : "REC_MASTER", kind == "DA" ? "SUPP" : "CUST"),
-                              {id, paid, over, cash, bank, notes, discount, prior});
+                              {id, paid, over, cash, bank, notes, discount, prior, plus});
                 if (paid <= 0)
                     continue;
             } else {

@@ -52,10 +52,33 @@ TEST(LedgerRules, TotalsAndBalanceComparedAsRoundedAmounts)
          VoucherType::Transfer,
          {{Side::Debit, 0.1}, {Side::Debit, 0.2}, {Side::Credit, 0.3}},
          2,
-         0.1 + 0.2,
+         0.3,
          0.3,
          true},
         {"half a unit apart", VoucherType::Transfer, {{Side::Debit, 100}, {Side::Credit, 99.5}}, 2, 100, 99.5, false},
+        // At whole numbers each line counts as stored: 99.5 is stored as 100.
+        {"a half at whole numbers",
+         VoucherType::Transfer,
+         {{Side::Debit, 100}, {Side::Credit, 99.5}},
+         0,
+         100,
+         100,
+         true},
+        {"halves that add up to a unit",
+         VoucherType::Transfer,
+         {{Side::Debit, 0.5}, {Side::Debit, 0.5}, {Side::Credit, 1}},
+         0,
+         2,
+         1,
+         false},
+        {"100 against 98", VoucherType::Transfer, {{Side::Debit, 100}, {Side::Credit, 98}}, 0, 100, 98, false},
+        {"four decimals",
+         VoucherType::Transfer,
+         {{Side::Debit, 1.00005}, {Side::Credit, 1.0001}},
+         4,
+         1.0001,
+         1.0001,
+         true},
         {"a cent apart", VoucherType::Transfer, {{Side::Debit, 10.01}, {Side::Credit, 10}}, 2, 10.01, 10, false},
         {"lines without a side count nowhere",
          VoucherType::Transfer,
@@ -74,12 +97,51 @@ TEST(LedgerRules, TotalsAndBalanceComparedAsRoundedAmounts)
         {"cash receipt: the credits", VoucherType::CashReceipt, {{Side::Credit, 100}}, 0, 100, 100, true},
     };
     for (const Case& c : cases) {
-        const finance::VoucherTotals t = finance::voucherTotals(c.type, c.lines);
+        const finance::VoucherTotals t = finance::voucherTotals(c.type, c.lines, c.decimals);
         EXPECT_EQ(t.debit, c.debit) << c.name;
         EXPECT_EQ(t.credit, c.credit) << c.name;
         EXPECT_EQ(finance::balanced(t.debit, t.credit, c.decimals), c.balanced) << c.name;
     }
     EXPECT_EQ(finance::imbalanceMessage(100, 99.5), QStringLiteral("借100貸99.5不平衡，請檢查金額 ."));
+}
+
+TEST(LedgerRules, RoundedLinesBalanceWhereOnlyTheRoundingPartsThem)
+{
+    using finance::VoucherLine;
+    struct Case {
+        const char* name;
+        std::vector<VoucherLine> lines;
+        int decimals;
+        std::vector<double> stored;
+    } cases[] = {
+        {"a payment with a discount of 25.5: each side rounds alike",
+         {{Side::Debit, 1025.5}, {Side::Credit, 1000}, {Side::Credit, 25.5}},
+         0,
+         {1026, 1000, 26}},
+        {"halves on one side only: the larger side's largest line gives the unit back",
+         {{Side::Debit, 10.5}, {Side::Debit, 20.5}, {Side::Credit, 31}},
+         0,
+         {11, 20, 31}},
+        {"the credit side larger", {{Side::Debit, 3}, {Side::Credit, 1.5}, {Side::Credit, 1.5}}, 0, {3, 1, 2}},
+        {"cents at two decimals",
+         {{Side::Debit, 0.005}, {Side::Debit, 0.005}, {Side::Credit, 0.01}},
+         2,
+         {0, 0.01, 0.01}},
+        {"a real difference is left for the clerk to see",
+         {{Side::Debit, 1000}, {Side::Credit, 700.4}},
+         0,
+         {1000, 700}},
+        {"four decimals",
+         {{Side::Debit, 1.0001}, {Side::Credit, 0.50005}, {Side::Credit, 0.50005}},
+         4,
+         {1.0001, 0.5, 0.5001}},
+    };
+    for (Case& c : cases) {
+        finance::roundBalanced(c.lines, c.decimals);
+        ASSERT_EQ(c.lines.size(), c.stored.size()) << c.name;
+        for (std::size_t i = 0; i < c.lines.size(); ++i)
+            EXPECT_DOUBLE_EQ(c.lines[i].amount, c.stored[i]) << c.name << ", line " << i;
+    }
 }
 
 TEST(LedgerRules, CashLineBalancesACashVoucher)

@@ -31,8 +31,8 @@ TEST(VoucherRules, TheBooksCheckNamesEachFault)
 {
     db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase("bookscheck")));
     EXPECT_TRUE(testsupport::booksFaults(c).isEmpty());
-    // Amounts to the cent: half a unit apart is out of balance.
-    c.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '2' WHERE PARAM_ID = 'account_amtdot'"));
+    // Amounts are compared as stored: at the whole numbers a new database ships with, half a unit
+    // apart is out of balance all the same, and 0.1 + 0.2 against 0.3 is not.
     const auto line = [&](const char* voucher, const char* key, const char* side, const char* account, double amount,
                           double signedAmount) {
         const bool debit = QString::fromUtf8(side) == QStringLiteral("借");
@@ -53,10 +53,15 @@ TEST(VoucherRules, TheBooksCheckNamesEachFault)
     line("V2", "b", "貸", "4101", 99.5, 99.5);
     line("V9", "a", "借", "5101", 1, 1); // a line whose voucher is gone
     c.exec(QStringLiteral("INSERT INTO BANK_ACCOUNT (ACNT_ID, BEFORE_AMT, NOW_AMT) VALUES ('A1', 10, 0)"));
+    // A payment whose settled total was rounded while its row was not.
+    c.exec(QStringLiteral("INSERT INTO PAY_MASTER (MASTERBILLID, TOT_NPAY, TOT_PATCHEDAMT) VALUES ('P1', 1026, 1026)"));
+    c.exec(QStringLiteral("INSERT INTO PAY_SUB (MASTERBILLID, FLAG_MARK, TRAN_BILLID, SURPLUS, PATCH_AMT) "
+                          "VALUES ('P1', 'P', 'AC1', 1026, 1025.5)"));
     const QStringList faults = testsupport::booksFaults(c);
-    ASSERT_EQ(faults.size(), 5) << faults.join('\n').toStdString();
+    ASSERT_EQ(faults.size(), 6) << faults.join('\n').toStdString();
     EXPECT_TRUE(faults.at(0).startsWith("voucher V2: lines debit 100, credit 99.5"));
     EXPECT_TRUE(faults.at(1).startsWith("voucher V2: header 100/100"));
+    EXPECT_TRUE(faults.contains("PAY_MASTER P1: TOT_PATCHEDAMT 1026, its rows' PATCH_AMT sum to 1025.5"));
 }
 
 } // namespace
