@@ -123,6 +123,7 @@ class Books {
         while (!sub.isEmpty())
             sub.deleteRecord();
         std::vector<finance::SettledDocument> documents;
+        double due = 0, settled = 0; // the footer's totals, as the form keeps them
         const char* const marks[] = {"P", "N"};
         for (int i = int(m_rng() % 3); i > 0; --i) {
             const QString mark = QString::fromLatin1(marks[m_rng() % 2]);
@@ -149,7 +150,11 @@ class Books {
             sub.fieldByName("PATCH_AMT")->setAsFloat(patch);
             sub.post();
             documents.push_back({mark, document, loaded, patch});
+            due += loaded;
+            settled += patch;
         }
+        m.fieldByName("TOT_NPAY")->setAsFloat(due);
+        m.fieldByName("TOT_PATCHEDAMT")->setAsFloat(settled);
         ClientDataSet& chk = *s.sets[3];
         while (!chk.isEmpty())
             chk.deleteRecord();

@@ -55,7 +55,7 @@ void store(db::Connection& c, bool receipt, const QString& id, const std::vector
     } else {
         m.edit();
     }
-    double total = 0;
+    double total = 0, due = 0;
     std::vector<finance::SettledDocument> documents;
     while (!s.sub().isEmpty())
         s.sub().deleteRecord();
@@ -80,8 +80,10 @@ void store(db::Connection& c, bool receipt, const QString& id, const std::vector
         s.sub().post();
         documents.push_back({r.mark, r.document, loaded, r.patch});
         total += r.patch;
+        due += loaded;
     }
     m.fieldByName("TOT_PATCHEDAMT")->setAsFloat(total);
+    m.fieldByName("TOT_NPAY")->setAsFloat(due);
     m.post();
     document::SaveBill(c, kind, m, {s.sets[1].get(), s.sets[2].get(), s.sets[3].get()}, "N",
                        [&](db::Connection& within) {
