@@ -359,6 +359,7 @@ void TFormAccountVoucher::SpeedButton6Click()
             throw;
         }
     }
+    bookLocalAmounts();
     CalcBillTotal();
 }
 
@@ -522,7 +523,9 @@ void TFormAccountVoucher::fillLine()
     const Side side = sideOf(L("CORD_NAME")->asString());
     // A foreign amount at its rate has more decimals than the books keep.
     const double amount =
-        core::RoundNum(homeAmount(L("V_AMOUNT")->value(), L("MONEY_RATE")->value()), core::iAccount_amtdot);
+        m_keepLocalAmounts
+            ? L("AMOUNT")->asFloat()
+            : core::RoundNum(homeAmount(L("V_AMOUNT")->value(), L("MONEY_RATE")->value()), core::iAccount_amtdot);
     L("CORD_NO")->setAsString(sideDigit(side));
     L("AMOUNT")->setAsFloat(amount);
     L("D_AMT")->setAsFloat(side == Side::Debit ? amount : 0);
@@ -620,6 +623,32 @@ void TFormAccountVoucher::stampLines()
     });
 }
 
+void TFormAccountVoucher::bookLocalAmounts()
+{
+    if (!CDS_DataSub->active() || CDS_DataSub->isEmpty())
+        return;
+    if (CDS_DataSub->isEditing())
+        CDS_DataSub->post();
+    std::vector<GeneratedLine> lines;
+    data::forEachRow(*CDS_DataSub, [&] {
+        lines.push_back({.side = sideOf(L("CORD_NAME")->asString()),
+                         .amount = L("V_AMOUNT")->asFloat(),
+                         .rate = rateOrOne(L("MONEY_RATE")->value())});
+    });
+    const std::vector<double> booked = bookedAmounts(lines, core::iAccount_amtdot);
+    const QScopedValueRollback<bool> keep(m_keepLocalAmounts, true);
+    const QScopedValueRollback<bool> stamping(m_stamping, true);
+    std::size_t i = 0;
+    data::forEachRow(*CDS_DataSub, [&] {
+        const double amount = booked[i++];
+        if (L("AMOUNT")->asFloat() == amount)
+            return;
+        CDS_DataSub->edit();
+        L("AMOUNT")->setAsFloat(amount);
+        CDS_DataSub->post();
+    });
+}
+
 void TFormAccountVoucher::CDS_DataMasterBeforePost()
 {
     // The bill base's step numbers the bill before its lines are checked; a voucher draws its number
@@ -629,6 +658,8 @@ void TFormAccountVoucher::CDS_DataMasterBeforePost()
         refuse(QStringLiteral("部門未設置 ."));
     postOpenRows();
     stampLines();
+    bookLocalAmounts();
+    const QScopedValueRollback<bool> keep(m_keepLocalAmounts, true);
     CalcBillTotal();
     const VoucherType type = voucherTypeOf(M("BILL_TYPE")->asString());
     double debit = M("D_TAMT")->asFloat();

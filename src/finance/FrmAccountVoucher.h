@@ -93,6 +93,11 @@ class TFormAccountVoucher : public document::TFormBillBase {
     void applySideChoices();
     /// The line's side digit, amounts and signed amount from its side, amount and rate.
     void fillLine();
+    /// Books every line's amount at its rate to the ledger's decimals, balanced where the rounding
+    /// of the lines one by one alone parts the sides (a foreign voucher balanced in its currency).
+    void bookLocalAmounts();
+    /// While set, a posted line keeps its local amount instead of working it out again.
+    bool m_keepLocalAmounts = false;
     void setSide(const QString& side);
     void pickAccounts();
     void pickRemark();

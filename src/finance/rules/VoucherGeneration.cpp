@@ -427,14 +427,27 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
         }
         out.push_back({rule.side, account.trimmed(), amount, headerRemark, moneyId, rate});
     }
-    std::vector<VoucherLine> amounts;
-    amounts.reserve(out.size());
-    for (const GeneratedLine& g : out)
-        amounts.push_back({g.side, g.amount});
-    roundBalanced(amounts, s.amountDecimals);
-    for (std::size_t i = 0; i < out.size(); ++i)
-        out[i].amount = amounts[i].amount;
+    // A foreign document's amounts are in its currency: only their local amounts are rounded.
+    if (rate == 1) {
+        const std::vector<double> booked = bookedAmounts(out, s.amountDecimals);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i].amount = booked[i];
+    }
     return out;
+}
+
+std::vector<double> bookedAmounts(const std::vector<GeneratedLine>& lines, int decimals)
+{
+    std::vector<VoucherLine> amounts;
+    amounts.reserve(lines.size());
+    for (const GeneratedLine& g : lines)
+        amounts.push_back({g.side, g.amount * g.rate});
+    roundBalanced(amounts, decimals);
+    std::vector<double> booked;
+    booked.reserve(amounts.size());
+    for (const VoucherLine& l : amounts)
+        booked.push_back(l.amount);
+    return booked;
 }
 
 } // namespace finance

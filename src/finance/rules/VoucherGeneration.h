@@ -48,10 +48,16 @@ bool writesVoucherLines(const QString& kindCode);
 QStringList voucherSourceKinds();
 
 /// The lines of the voucher of one document, in their order; none when the kind writes no lines or
-/// the document is not there. Amounts are rounded as the voucher stores them, balanced where only
-/// the rounding would part the sides. `voucherDate` ("yyyy/MM/dd") names the month in the remarks.
+/// the document is not there. A local document's amounts are rounded as the voucher stores them,
+/// balanced where only the rounding would part the sides; a foreign one's stay the document's, to be
+/// booked by bookedAmounts. `voucherDate` ("yyyy/MM/dd") names the month in the remarks.
 std::vector<GeneratedLine> generateVoucherLines(db::Connection& connection, const QString& kindCode,
                                                 const QString& sourceId, const QString& voucherDate,
                                                 const VoucherSettings& settings);
+
+/// The local amounts a voucher stores for generated lines: each line's amount at its rate, rounded to
+/// the decimals, balanced as roundBalanced balances them, so that a foreign document's voucher is not
+/// left out of balance by the rounding of its lines one by one.
+std::vector<double> bookedAmounts(const std::vector<GeneratedLine>& lines, int decimals);
 
 } // namespace finance

@@ -618,6 +618,38 @@ TEST_F(VoucherForm, AVoucherOfADollarReceiptBooksItsDollarsAtTheReceiptsRate)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Dollars 100.4 and 0.4 of tax at 31.5 book 3,162.6 and 12.6 against 3,175.2: at whole numbers the
+// lines one by one give 3,163 + 13 against 3,175, so the purchases line gives the unit back.
+TEST_F(VoucherForm, ADollarVoucherWhoseLinesRoundApartGivesTheUnitBackOnItsLargerSide)
+{
+    testsupport::DialogScript script;
+    core::iAccount_amtdot = 0;
+    session->exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOTAL_SURPLUS, "
+                  "SURPLUS, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, MONEY_ID, MONEY_RATE) VALUES "
+                  "('ACUSDT', 'S9', '美商', 100.8, 100.8, 100.4, 0.4, 0, 'USD', 31.5)");
+    auto& f = open<finance::TFormAccountVoucher>(66, QStringLiteral("&sourcetype=AC&sourceid=ACUSDT&action=1"));
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 3);
+    f.DBGrid2->setFocus();
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    const struct {
+        QString account;
+        double dollars, booked;
+    } lines[] = {
+        {core::sPurchases, 100.4, 3162}, {core::sPrepaid_sales_tax, 0.4, 13}, {core::sAccounts_payable, 100.8, 3175}};
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.account.toStdString());
+        const QVariantList key{number, l.account};
+        const QString line = QStringLiteral(" FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND ACCOUNT_ID = ?");
+        EXPECT_DOUBLE_EQ(value("SELECT V_AMOUNT" + line, key).toDouble(), l.dollars);
+        EXPECT_EQ(value("SELECT AMOUNT" + line, key).toDouble(), l.booked);
+    }
+    EXPECT_EQ(value("SELECT D_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 3175);
+    EXPECT_BOOKS(conn());
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountStopsTheLines)
 {
     testsupport::DialogScript script;
