@@ -1,36 +1,50 @@
 #!/usr/bin/env bash
-# Sets up Tallyvo on a Firebird server for an office: creates Tallyvo's own database user, lets it
-# create databases, and creates the database owned by that user (never by SYSDBA).
+# Sets up Tallyvo on a Firebird server for an office: creates the database owner (Tallyvo's own
+# database user, never SYSDBA) and the clerks' user, creates the database owned by the owner, and
+# gives the clerks' user the role TALLYVO_CLIENT: plain DML on the program's tables and EXECUTE on
+# its procedures, no schema changes, no grants.
 #
-#   ISC_PASSWORD=<SYSDBA password> ./scripts/dbserver-setup.sh HOST[/PORT] [PATH-ON-SERVER] [CONFIG-FILE]
+#   ISC_PASSWORD=<SYSDBA password> ./scripts/dbserver-setup.sh HOST[/PORT] [PATH-ON-SERVER] [CONFIG-FILE] [ADMIN-FILE]
 #
 # PATH-ON-SERVER defaults to /var/lib/firebird/3.0/data/Dunmorel.fdb. Without ISC_PASSWORD the
 # SYSDBA password is asked for. TALLYVO_DB_USER (default TALLYVO) and TALLYVO_DB_PASSWORD (default:
-# a new random one) name the user; TALLYVO_ADMIN_PASSWORD the SA password of the new database
-# (default: a new random one, printed once). The client configuration is written to CONFIG-FILE
-# (default build/bin/dbconfig.txt, never overwritten), readable only by its owner: each clerk's
-# ~/.config/tallyvo/dbconfig.txt. A second run gives the user a new password. TALLYVO_PROGRAM
-# names another build of the program. Passwords go through standard input and the environment only.
+# a new random one) name the owner; TALLYVO_CLIENT_USER (default TALLYVO_CLERK) and
+# TALLYVO_CLIENT_PASSWORD (default: a new random one) the clerks' user; TALLYVO_ADMIN_PASSWORD the
+# SA password of a new database (default: a new random one, printed once). TALLYVO_EXISTING=1 takes
+# a database an earlier set-up made: it is brought up to date as its owner instead of created.
+# The clerks' configuration goes to CONFIG-FILE (default build/bin/dbconfig.txt): each clerk's
+# ~/.config/tallyvo/dbconfig.txt. The owner's goes to ADMIN-FILE (default dbadmin.txt beside
+# CONFIG-FILE): the administrator's ~/.config/tallyvo/dbadmin.txt, for "tallyvo u" and the backup.
+# Both are readable only by their owner and never overwritten. TALLYVO_PROGRAM names another build
+# of the program. Passwords go through standard input and the environment only.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
 server="${1:-}"
-[ -n "$server" ] || { sed -n '2,14s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ -n "$server" ] || { sed -n '2,19s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 path="${2:-/var/lib/firebird/3.0/data/Dunmorel.fdb}"
 config="${3:-$here/build/bin/dbconfig.txt}"
+admin_config="${4:-$(dirname "$config")/dbadmin.txt}"
 user="${TALLYVO_DB_USER:-TALLYVO}"
+client="${TALLYVO_CLIENT_USER:-TALLYVO_CLERK}"
+role=TALLYVO_CLIENT
 program="${TALLYVO_PROGRAM:-$here/build/bin/tallyvo}"
 if [ ! -x "$program" ] && [ -z "${TALLYVO_PROGRAM:-}" ]; then
   echo "== Building Tallyvo (./scripts/build.sh program)"
   "$here/scripts/build.sh" program
 fi
 [ -x "$program" ] || { echo "$program is not a program" >&2; exit 1; }
-[[ "$user" =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]] || { echo "TALLYVO_DB_USER must be a plain name" >&2; exit 2; }
-[ "${user^^}" != SYSDBA ] || { echo "Tallyvo's database user must not be SYSDBA" >&2; exit 2; }
-if [ -e "$config" ]; then
-  echo "$config exists already; give another file as the third argument" >&2
-  exit 2
-fi
+for name in "$user" "$client"; do
+  [[ "$name" =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]] || { echo "database user names must be plain names: $name" >&2; exit 2; }
+  [ "${name^^}" != SYSDBA ] || { echo "Tallyvo's database users must not be SYSDBA" >&2; exit 2; }
+done
+[ "${user^^}" != "${client^^}" ] || { echo "the clerks' user must not be the owner" >&2; exit 2; }
+for file in "$config" "$admin_config"; do
+  if [ -e "$file" ]; then
+    echo "$file exists already; give other files as the third and fourth arguments" >&2
+    exit 2
+  fi
+done
 
 random_password() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20; }
 sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
@@ -40,28 +54,51 @@ if [ -z "${ISC_PASSWORD:-}" ]; then
   echo
 fi
 user_password="${TALLYVO_DB_PASSWORD:-$(random_password)}"
+client_password="${TALLYVO_CLIENT_PASSWORD:-$(random_password)}"
 admin_password="${TALLYVO_ADMIN_PASSWORD:-$(random_password)}"
 
 # User management needs an attachment to some database of the server: a scratch one, dropped at once.
 scratch="$(dirname "$path")/tallyvo-setup-$$.fdb"
-echo "== Creating the database user $user on $server"
+echo "== Creating the database users $user (owner) and $client (clerks) on $server"
 {
   printf 'SET BAIL ON;\n'
   printf 'CREATE DATABASE %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$scratch")" "'SYSDBA'" "$(sql_text "$ISC_PASSWORD")"
   printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$user" "$(sql_text "$user_password")"
   printf 'GRANT CREATE DATABASE TO USER %s;\n' "$user"
+  printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$client" "$(sql_text "$client_password")"
   printf 'COMMIT;\nDROP DATABASE;\n'
 } | env -u ISC_USER -u ISC_PASSWORD isql-fb -q
 
-echo "== Creating $server:$path, owned by $user"
-TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" TALLYVO_ADMIN_PASSWORD="$admin_password" \
-  "$program" --create-db "$server:$path"
+if [ "${TALLYVO_EXISTING:-}" = 1 ]; then
+  echo "== Bringing $server:$path up to date as $user"
+  TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" "$program" --upgrade-db "$server:$path"
+else
+  echo "== Creating $server:$path, owned by $user"
+  TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" TALLYVO_ADMIN_PASSWORD="$admin_password" \
+    "$program" --create-db "$server:$path"
+fi
 
-mkdir -p "$(dirname "$config")"
-(umask 077 && printf 'Database=%s\nUser_Name=%s\nPassword=%s\nSQLDialect=3\nServerCharSet=UTF8\n' \
-  "$server:$path" "$user" "$user_password" >"$config")
-echo "== Client configuration written to $config (readable only by you): on each clerk's PC it goes to"
-echo "   ~/.config/tallyvo/dbconfig.txt (mode 600), or beside the program of a client built from a checkout"
-if [ -z "${TALLYVO_ADMIN_PASSWORD:-}" ]; then
+echo "== Giving $client the role $role"
+{
+  printf 'SET BAIL ON;\n'
+  printf 'CONNECT %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$path")" "$(sql_text "$user")" "$(sql_text "$user_password")"
+  printf 'GRANT %s TO USER %s;\nCOMMIT;\n' "$role" "$client"
+} | env -u ISC_USER -u ISC_PASSWORD isql-fb -q
+
+write_config() { # file user password [role]
+  mkdir -p "$(dirname "$1")"
+  (umask 077 && {
+    printf 'Database=%s\nUser_Name=%s\nPassword=%s\n' "$server:$path" "$2" "$3"
+    [ -z "${4:-}" ] || printf 'RoleName=%s\n' "$4"
+    printf 'SQLDialect=3\nServerCharSet=UTF8\n'
+  } >"$1")
+}
+write_config "$config" "$client" "$client_password" "$role"
+write_config "$admin_config" "$user" "$user_password"
+echo "== The clerks' configuration is written to $config (readable only by you): on each clerk's PC it goes to"
+echo "   ~/.config/tallyvo/dbconfig.txt (mode 600), or beside the program of a client built from a checkout."
+echo "== The owner's configuration is written to $admin_config: it goes to the administrator's"
+echo "   ~/.config/tallyvo/dbadmin.txt only (tallyvo u, the backup), never to a clerk's PC."
+if [ -z "${TALLYVO_ADMIN_PASSWORD:-}" ] && [ "${TALLYVO_EXISTING:-}" != 1 ]; then
   echo "Administrator SA password of the new database: $admin_password"
 fi

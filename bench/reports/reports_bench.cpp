@@ -293,8 +293,8 @@ double bare(db::Connection& c, const core::ReportDescription& report, const core
             s.sql.replace(i == 0 ? core::kWorkTable : QStringLiteral("{WORK%1}").arg(i + 1), tables[i]->name());
         return s;
     };
-    for (const core::ReportWorkTable& w : report.workTables)
-        tables.push_back(std::make_unique<core::WorkTable>(c, w.stem, core::workTableColumns(c, w.columns)));
+    for (size_t i = 0; i < report.workTables.size(); ++i)
+        tables.push_back(std::make_unique<core::WorkTable>(c, core::workTableName(report.number, int(i))));
     for (const core::ReportWorkTable& w : report.workTables)
         for (const core::RunStatement& f : w.fill)
             named(f(run)).exec(c);

@@ -69,6 +69,32 @@ db::Params connectionParams(const QString& programDir)
     return p;
 }
 
+std::optional<db::Params> ownerConnectionParams(const QString& programDir)
+{
+    db::Params p = connectionParams(programDir);
+    p.setValue(QStringLiteral("RoleName"), QString()); // the owner needs no role
+    QFile admin(programDir + QStringLiteral("/dbadmin.txt"));
+    if (admin.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QString text = QString::fromUtf8(admin.readAll());
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        const db::Params owner = db::Params::fromText(text);
+        for (const char* key : {"Database", "User_Name", "Password"})
+            if (const QString value = owner.value(QLatin1String(key)).trimmed(); !value.isEmpty())
+                p.setValue(QLatin1String(key), value);
+        if (owner.value(QStringLiteral("Password")).isEmpty())
+            return std::nullopt;
+        return p;
+    }
+    const QString password = qEnvironmentVariable("TALLYVO_DB_PASSWORD");
+    if (password.isEmpty())
+        return std::nullopt;
+    p.setValue(QStringLiteral("User_Name"),
+               qEnvironmentVariable("TALLYVO_DB_USER", QLatin1String(kOwnDatabaseUser)).trimmed());
+    p.setValue(QStringLiteral("Password"), password);
+    return p;
+}
+
 bool isShippedDefaultPassword(const QString& password)
 {
     if (password.isEmpty())

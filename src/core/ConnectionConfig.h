@@ -3,6 +3,7 @@
 #include "platform/db/Params.h"
 
 #include <QString>
+#include <optional>
 
 namespace core {
 
@@ -18,6 +19,12 @@ inline constexpr const char* kOwnDatabaseUser = "TALLYVO";
 /// (nothing else is added but Tallyvo's own user where they name none), otherwise the built-in list
 /// on "localhost:<program>/data/Dunmorel.fdb" with the user and password of the defaults file.
 db::Params connectionParams(const QString& programDir);
+
+/// The owner's connection for the administrator's steps (the upgrade "u", the backup): the
+/// connection parameters with the Database, User_Name and Password of "dbadmin.txt" beside the
+/// program, else the user and password of TALLYVO_DB_USER and TALLYVO_DB_PASSWORD, and no role.
+/// Empty when neither gives a password.
+std::optional<db::Params> ownerConnectionParams(const QString& programDir);
 
 /// Whether something serves the database named by the parameters: for "host:path" a listener
 /// on the host's Firebird port (3050 unless "host/port:" names another), for a path without

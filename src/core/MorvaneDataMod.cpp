@@ -163,7 +163,10 @@ void TMorvaneDataMod::DataModuleCreate()
     CDS_LANG_SRC.setObjectName(QStringLiteral("CDS_LANG_SRC"));
     loadLanguageTables();
     SQLConnection1.close();
-    SQLConnection1.setParams(connectionParams(m_programDir));
+    // The upgrade changes the schema, which only the owner may: "u" connects as the owner where
+    // the administrator's file or the environment names one.
+    const std::optional<db::Params> owner = g_upgradeRequested ? ownerConnectionParams(m_programDir) : std::nullopt;
+    SQLConnection1.setParams(owner ? *owner : connectionParams(m_programDir));
 }
 
 void TMorvaneDataMod::runSchemaUpgrade()
@@ -185,7 +188,15 @@ void TMorvaneDataMod::runSchemaUpgrade()
     const UpgradeResult result = upgradeDatabase(SQLConnection1, options);
     m_lastConnect.upgradeRan = result.ran;
     m_lastConnect.upgrade = result;
-    if (result.failed()) {
+    if (result.needsOwner) {
+        // A clerk's connection: told in plain words once per run; "u" tells it in its own report.
+        m_lastConnect.upgradeFailure = result.serverMessage;
+        static bool told = false;
+        if (!g_upgradeRequested && !told) {
+            told = true;
+            ui::showWarning(result.serverMessage);
+        }
+    } else if (result.failed()) {
         m_lastConnect.upgradeFailure = result.serverMessage;
         // A statement that fails at every connect is reported once per run, not at every reconnect.
         static QSet<QString> shown;

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rights.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/Errors.h"
 #include "platform/os/Host.h"
 #include "platform/os/Process.h"
@@ -144,6 +145,10 @@ void TFormAbout::SpeedButton2Click()
     {
         const ui::BusyCursor busy;
         result = tuneUpDatabase(*connection);
+    }
+    if (result.needsOwner) {
+        ui::showWarning(core::askAdministratorToUpgrade());
+        return;
     }
     QString text = QStringLiteral("索引更新完成..!");
     if (!result.skippedIndexes.isEmpty())

@@ -119,6 +119,27 @@ void TLoginForm::reportUpgrade()
         core::upgradeReport(m_dataMod->lastConnect().upgrade, m_dataMod->SQLConnection1.databasePath());
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
+    if (m_dataMod->lastConnect().upgrade.needsOwner) {
+        // Only the owner may change the structure: the administrator at a clerk's PC types the
+        // owner's password here, and this connection alone goes on as the owner.
+        db::Connection& connection = m_dataMod->SQLConnection1;
+        const QString owner =
+            connection.scalar(QStringLiteral("SELECT TRIM(MON$OWNER) FROM MON$DATABASE")).toString().trimmed();
+        const std::optional<QString> password = ui::inputSecret(
+            QStringLiteral("資料庫結構更新"), QStringLiteral("%1\r\n資料庫擁有者 %2 的密碼:").arg(text, owner));
+        if (!password || password->isEmpty())
+            return;
+        db::Params params = connection.params();
+        params.setValue(QStringLiteral("User_Name"), owner);
+        params.setValue(QStringLiteral("Password"), *password);
+        params.setValue(QStringLiteral("RoleName"), QString());
+        connection.close();
+        connection.setParams(params);
+        connection.open(); // the upgrade runs again, as the owner
+        if (!m_dataMod->lastConnect().upgrade.needsOwner)
+            reportUpgrade();
+        return;
+    }
     if (m_dataMod->lastConnect().upgrade.failed())
         return; // the connect has shown the server's message already
     ui::showInformation(text);

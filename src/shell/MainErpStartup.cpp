@@ -1,10 +1,11 @@
 #include "shell/MainErpStartup.h"
 
+#include "core/ConnectionConfig.h"
 #include "core/FormLanguage.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rights.h"
-#include "core/WorkTables.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/Errors.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFile.h"
@@ -455,7 +456,28 @@ void MainErpStartup::SpeedButton5Click()
 
 void MainErpStartup::SbtnBackUpClick()
 {
-    backupDatabase(dataModule().SQLConnection1.params());
+    // The server backs up for the owner only: a clerk's PC connected as the clients' user asks for
+    // the owner's password, unless the administrator's file is here.
+    db::Connection& connection = dataModule().SQLConnection1;
+    if (const std::optional<db::Params> owner = core::ownerConnectionParams(os::programDir())) {
+        backupDatabase(*owner);
+        return;
+    }
+    if (!connection.connected() || core::mayChangeSchema(connection)) {
+        backupDatabase(connection.params());
+        return;
+    }
+    const QString ownerName =
+        connection.scalar(QStringLiteral("SELECT TRIM(MON$OWNER) FROM MON$DATABASE")).toString().trimmed();
+    const std::optional<QString> password =
+        ui::inputSecret(QStringLiteral("資料備份"), QStringLiteral("資料庫擁有者 %1 的密碼:").arg(ownerName));
+    if (!password || password->isEmpty())
+        return;
+    db::Params params = connection.params();
+    params.setValue(QStringLiteral("User_Name"), ownerName);
+    params.setValue(QStringLiteral("Password"), *password);
+    params.setValue(QStringLiteral("RoleName"), QString());
+    backupDatabase(params);
 }
 
 void MainErpStartup::SpeedButton7Click()
@@ -533,8 +555,6 @@ void MainErpStartup::FormClose()
     if (m_parts.launchedPrograms)
         closeLaunchedPrograms(m_parts.launchedPrograms());
     ui::guarded([this] { writeDockFlag(m_lock); });
-    if (core::MorvaneDataMod && core::MorvaneDataMod->SQLConnection1.connected())
-        ui::guarded([] { core::dropWorkTables(core::MorvaneDataMod->SQLConnection1); });
 }
 
 } // namespace shell

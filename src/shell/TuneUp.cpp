@@ -2,9 +2,11 @@
 
 #include "core/DatabaseCreate.h"
 #include "core/upgrade/Catalogue.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 
 #include <QRegularExpression>
+#include <optional>
 
 namespace shell {
 
@@ -60,7 +62,14 @@ TuneUpResult tuneUpDatabase(db::Connection& connection, const std::function<void
         triggerTables << t.table;
     catalogue.load(connection, triggerTables);
 
+    std::optional<bool> owner;
     auto send = [&](const QString& sql) {
+        if (!owner)
+            owner = core::mayChangeSchema(connection);
+        if (!*owner) {
+            result.needsOwner = true;
+            return;
+        }
         if (onStatement)
             onStatement(sql);
         connection.exec(sql);
@@ -77,6 +86,8 @@ TuneUpResult tuneUpDatabase(db::Connection& connection, const std::function<void
             return;
         }
         send(createIndexSql(index));
+        if (result.needsOwner)
+            return;
         catalogue.noteIndex(index.name);
         result.createdIndexes << index.name;
     };
@@ -89,7 +100,8 @@ TuneUpResult tuneUpDatabase(db::Connection& connection, const std::function<void
             normalised(stored->source) == normalised(trigger.body))
             return;
         send(alterTriggerSql(trigger));
-        result.alteredTriggers << trigger.name;
+        if (!result.needsOwner)
+            result.alteredTriggers << trigger.name;
     };
 
     const std::vector<TuneUpIndex>& indexes = tuneUpIndexes();

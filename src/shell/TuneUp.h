@@ -34,11 +34,14 @@ struct TuneUpResult {
     QStringList createdIndexes;
     QStringList alteredTriggers;
     QStringList skippedIndexes; ///< indexes whose table or column this database lacks
+    /// Something was missing but the connected user may not change the schema: nothing was sent.
+    bool needsOwner = false;
 };
 
 /// Creates the missing indexes and re-defines the three triggers whose stored definition differs,
-/// one statement at a time with automatic commit. The first statement the server refuses raises
-/// db::Error; what was created before it stays. A second run on the same database sends nothing.
+/// one statement at a time with automatic commit; a user who may not change the schema sends none. The first statement
+/// the server refuses raises db::Error; what was created before it stays. A second run on the same database sends
+/// nothing.
 TuneUpResult tuneUpDatabase(db::Connection& connection,
                             const std::function<void(const QString& sql)>& onStatement = {});
 

@@ -77,6 +77,35 @@ int createDatabaseCommand(const QString& database)
     return 0;
 }
 
+/// "--upgrade-db <database>": brings a database up to date as its owner (TALLYVO_DB_USER, default
+/// TALLYVO, password TALLYVO_DB_PASSWORD) and says what it did; the set-up's step for a database an
+/// earlier version made.
+int upgradeDatabaseCommand(const QString& database)
+{
+    db::Params params;
+    params.setValue(QStringLiteral("Database"), database);
+    params.setValue(QStringLiteral("User_Name"),
+                    qEnvironmentVariable("TALLYVO_DB_USER", QLatin1String(core::kOwnDatabaseUser)).trimmed());
+    if (const QString ownerPassword = qEnvironmentVariable("TALLYVO_DB_PASSWORD"); !ownerPassword.isEmpty())
+        params.setValue(QStringLiteral("Password"), ownerPassword);
+    db::Connection connection(params);
+    core::UpgradeOptions options;
+    options.programDir = os::programDir();
+    options.programVersion = core::GetExeVersion();
+    options.argumentU = true;
+    core::UpgradeResult upgraded;
+    try {
+        connection.open();
+        upgraded = core::upgradeDatabase(connection, options);
+        connection.close();
+    } catch (const db::Error& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(core::upgradeReport(upgraded, database)));
+    return upgraded.failed() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -86,6 +115,11 @@ int main(int argc, char* argv[])
         QCoreApplication tool(argc, argv);
         db::configureClient(os::programDir());
         return createDatabaseCommand(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--upgrade-db") == 0) {
+        QCoreApplication tool(argc, argv);
+        db::configureClient(os::programDir());
+        return upgradeDatabaseCommand(QString::fromLocal8Bit(argv[2]));
     }
 
     ui::Application app(argc, argv);

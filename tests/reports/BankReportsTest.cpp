@@ -2,7 +2,6 @@
 // the batches that moved them, whose figures are worked out by hand below; and the account statement
 // held against the balance the triggers keep, after every movement of the set.
 #include "TestReport.h"
-#include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "finance/rules/ChequeBatch.h"
 #include "platform/data/ClientDataSet.h"
@@ -13,6 +12,7 @@
 #include "preview/Template.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/TestDatabase.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -305,7 +305,7 @@ TEST_F(BankReports, EveryBankAndChequeReportPrintsItsTitleRowsAndTotalsOnTheSet)
         }
     }
     EXPECT_EQ(reports, 18);
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
 }
 
 TEST_F(BankReports, SlipTransferAndSafetyListsJoinTheirAccounts)

@@ -3,7 +3,6 @@
 // together (debits equal credits, the sheet balances on the profit of the same span, each ledger's
 // opening and movements give its closing and the next period's opening).
 #include "TestReport.h"
-#include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/FormRegistry.h"
@@ -14,6 +13,7 @@
 #include "preview/Template.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/TestDatabase.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -593,17 +593,16 @@ TEST_F(LedgerReports, ProjectReportsNetReturnsAgainstSalesAndListWhatTheReceipts
               "1002011_1");
 }
 
-TEST_F(LedgerReports, TwoRunsAtOnceKeepTheirOwnWorkTables)
+TEST_F(LedgerReports, TwoRunsAtOnceKeepTheirOwnRows)
 {
-    // The first run's table lives while the second fills its own with another period.
+    // The first run's result lives while the second fills the same work table with another period.
     core::ReportResult a = run("3001004", quarter());
     core::ReportResult b = run("3001004", period("2024/04/01", "2024/04/30"));
-    EXPECT_NE(a.workTableNames, b.workTableNames);
     EXPECT_EQ(rowsOf(a.rows, {"ACCOUNT_ID", "END_DAMT"}).first(), "1111|1300.00");
     EXPECT_EQ(rowsOf(b.rows, {"ACCOUNT_ID", "END_DAMT"}).first(), "1111|1310.00");
     a.dropWorkTables();
     b.dropWorkTables();
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
 }
 
 TEST_F(LedgerReports, TheFormsTakeTheirOptionsFromTheScreen)
@@ -630,7 +629,7 @@ TEST_F(LedgerReports, TheFormsTakeTheirOptionsFromTheScreen)
     EXPECT_EQ(form->values().option("ED_BaseDate"), "2024/03/20");
     EXPECT_EQ(form->CDS->fieldByName("SField_1")->asString(), "報告式資產負債表");
     EXPECT_EQ(form->CDS_DataFill->recordCount(), 12);
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
     delete form.data();
 
     QPointer<core::TFormReport> projects = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1010006"));

@@ -2,7 +2,6 @@
 
 #include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
-#include "core/WorkTables.h"
 #include "core/report/PreviewHandover.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Packet.h"
@@ -15,6 +14,7 @@
 #include "platform/widgets/MaskEdit.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QDate>
@@ -75,17 +75,17 @@ class ReportRun : public ::testing::Test {
 
 } // namespace
 
-TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableOnlyDuringTheRun)
+TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableRowsOnlyDuringTheRun)
 {
     testsupport::DialogScript script;
     // Only a lower bound: from C02 up, the quoted code included.
     customers().lower->setText("C02");
     customers().upper->setText("");
     EXPECT_EQ(customers().radio->itemIndex(), core::RangeBetween);
-    bool tableDuringPreview = false;
+    int rowsDuringPreview = 0;
     const QString pdf = session->folder().file("run.pdf");
     script.expectDialog("FormPrnPreview", [&](QDialog& d) {
-        tableDuringPreview = session->connection().tableExists(form->lastWorkTables.value(0));
+        rowsDuringPreview = testsupport::rowsInWorkTables(session->connection());
         testsupport::screenshot(&d, "report_preview");
         testsupport::screenshot(form, "report_form");
         d.findChild<QToolButton*>("SpeedButton13")->click(); // save as PDF
@@ -99,10 +99,9 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableOnlyDuringTheRun)
     });
     form->SpeedButton2->click();
     EXPECT_EQ(script.pending(), 0);
-    EXPECT_TRUE(form->lastWorkTables.value(0).startsWith("TMP_TEST_"));
-    EXPECT_TRUE(tableDuringPreview);
-    EXPECT_FALSE(session->connection().tableExists(form->lastWorkTables.value(0)));
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(form->lastWorkTables.value(0), "TMP_1099001");
+    EXPECT_GT(rowsDuringPreview, 0);
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
     EXPECT_FALSE(form->lastStatements.first().sql.contains("C02"));
 
     const data::DataPacket rows = handedOver("temp.cds");
@@ -166,7 +165,7 @@ TEST_F(ReportRun, RunsWithoutAWindowAndItsWorkTableLastsAsLongAsTheResult)
     {
         const core::ReportResult result = core::runReport(*report, run, session->connection());
         table = result.workTableNames.value(0);
-        EXPECT_TRUE(session->connection().tableExists(table));
+        EXPECT_GT(session->scalar("SELECT COUNT(*) FROM " + table).toInt(), 0);
         ASSERT_EQ(result.rows.rowCount(), 2);
         EXPECT_EQ(result.rows.value(0, 1).toString(), wide);
         EXPECT_EQ(result.rows.value(1, 0).toString(), "O'NEIL");
@@ -177,8 +176,7 @@ TEST_F(ReportRun, RunsWithoutAWindowAndItsWorkTableLastsAsLongAsTheResult)
                   "客戶區間:C01~C02"); // the bounds, not the list
         EXPECT_EQ(result.templateName, "1099001");
     }
-    EXPECT_FALSE(session->connection().tableExists(table));
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(session->scalar("SELECT COUNT(*) FROM " + table).toInt(), 0);
 }
 
 TEST_F(ReportRun, RunningAgainReplacesRowsAndHeaderAndAnEmptyResultStillPreviews)
@@ -198,7 +196,7 @@ TEST_F(ReportRun, RunningAgainReplacesRowsAndHeaderAndAnEmptyResultStillPreviews
     EXPECT_EQ(handedOver("temp2.cds").value(0, 8).toString(), "客戶區間:~"); // SField_3 of this run
 }
 
-TEST_F(ReportRun, AFailingPreviewStillDropsTheWorkTable)
+TEST_F(ReportRun, AFailingPreviewStillEmptiesTheWorkTable)
 {
     testsupport::DialogScript script;
     QFile::remove(session->folder().file("libvellumry.so"));
@@ -206,8 +204,7 @@ TEST_F(ReportRun, AFailingPreviewStillDropsTheWorkTable)
     form->SpeedButton2->click();
     EXPECT_EQ(script.pending(), 0);
     ASSERT_FALSE(form->lastWorkTables.isEmpty());
-    EXPECT_FALSE(session->connection().tableExists(form->lastWorkTables.value(0)));
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
 }
 
 TEST_F(ReportRun, RangeCombosFollowThePanelsRules)

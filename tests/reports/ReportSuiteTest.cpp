@@ -1,7 +1,6 @@
 // Every registered report on a small set of known documents: its rows against figures worked out by
 // hand, its header, its printed text, and no work table left behind, also when the preview fails.
 #include "TestReport.h"
-#include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/FormRegistry.h"
@@ -14,6 +13,7 @@
 #include "reports/FrmReportCenter.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -238,7 +238,10 @@ class ReportSuite : public ::testing::Test {
     }
     static int workTablesInDatabase()
     {
-        return session->scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TMP_'")
+        // A run makes no table: its work tables are the temporary ones the upgrade made.
+        return session
+            ->scalar("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME STARTING WITH 'TMP_' "
+                     "AND RDB$RELATION_TYPE NOT IN (4, 5)")
             .toInt();
     }
     static testsupport::ProgramSession* session;
@@ -309,7 +312,7 @@ TEST_F(ReportSuite, EveryReportRunsWithoutAWindowPrintsItsTitleAndCountAndLeaves
                 break;
             }
         }
-        EXPECT_TRUE(core::workTables().isEmpty());
+        EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
         EXPECT_EQ(workTablesInDatabase(), 0);
     }
 }
@@ -730,7 +733,7 @@ TEST_F(ReportSuite, EveryFormRunsFromItsPanelsAndAFailingPreviewLeavesNoWorkTabl
         EXPECT_EQ(form->lastStatements.size(), statements);
         // Only the quotation daily report shows its statement below the panels.
         EXPECT_EQ(form->Memo1->toPlainText().isEmpty(), !report->showStatement);
-        EXPECT_TRUE(core::workTables().isEmpty());
+        EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
         EXPECT_EQ(workTablesInDatabase(), 0);
         delete form.data();
     }

@@ -2,13 +2,13 @@
 // salespeople's year, on a few sales: two equal lines, a pack line, a line priced after a purchase in
 // a second currency, a return, an allowance, lines with subsidies.
 #include "TestReport.h"
-#include "core/WorkTables.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/MaskEdit.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/TestDatabase.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -374,7 +374,7 @@ TEST_F(SalesReports, TheFormsOptionsChooseTheTemplateShowTheClassPanelAndTheAcco
     EXPECT_TRUE(QFile::exists(file + ".xlsx"));
     EXPECT_EQ(form->CDS_DataFill->fieldByName("T_PROFIT")->displayLabel(), "銷售毛利");
     delete form.data();
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
 
     form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1007006"));
     form->show();

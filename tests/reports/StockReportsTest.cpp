@@ -3,7 +3,6 @@
 // scrapping, a count, a disassembly, an assembly, a rework, a transfer, a point-of-sale line), its
 // ledger, and the rows worked out by hand.
 #include "TestReport.h"
-#include "core/WorkTables.h"
 #include "core/document/StockLedger.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
@@ -12,6 +11,7 @@
 #include "platform/widgets/MaskEdit.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/TestDatabase.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -672,5 +672,5 @@ TEST_F(StockReports, TheSafetyListGoesToAWorkbookInsteadOfThePreview)
         EXPECT_EQ(form->CDS_DataFill->fieldByName("NEQTY")->displayLabel(), "不足數量");
         delete form.data();
     }
-    EXPECT_TRUE(core::workTables().isEmpty());
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
 }

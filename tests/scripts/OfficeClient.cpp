@@ -5,6 +5,7 @@
 //   OFFICE_SA_PASSWORD   the administrator's password
 //   OFFICE_SALES_BEFORE  how many sales the clerk's list must show when it opens
 #include "core/MorvaneDataMod.h"
+#include "core/report/ReportDescription.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/os/Process.h"
 #include "platform/widgets/DataGrid.h"
@@ -172,6 +173,16 @@ TEST_F(Office, ClerkSeesTheOthersSalesAndAddsOne)
     ui::Form& sale = open(QStringLiteral("銷貨單據維護"));
     EXPECT_EQ(master(sale).recordCount(), qEnvironmentVariableIntValue("OFFICE_SALES_BEFORE"));
     enterSale(sale, QStringLiteral("C1"), QStringLiteral("3"), QStringLiteral("40"));
+
+    // A report that fills a work table, on the clerk's connection: the clients' role may fill it.
+    const core::ReportDescription* report = core::findReport(QStringLiteral("1007001"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_FALSE(report->workTables.empty());
+    core::ReportRun run;
+    run.iniDate = QStringLiteral("2000/01/01");
+    run.endDate = QStringLiteral("2099/12/31");
+    const core::ReportResult result = core::runReport(*report, run, core::MorvaneDataMod->SQLConnection1);
+    EXPECT_GT(result.rows.rowCount(), 0);
 }
 
 } // namespace

@@ -61,6 +61,21 @@ echo "$out" | grep -qx "ISC_USER=OFFICE" || fail "backup as another user: $out"
 echo "$out" | grep -qx "ISC_PASSWORD=s3cret" || fail "backup without the configured password: $out"
 [ "$(stat -c %a "$work/office.fbk")" = 600 ] || fail "the backup is readable by others"
 run backup.sh >/dev/null 2>&1 && fail "a backup without a file name ran"
+# The server backs up for the owner only: the owner's file, beside the program or named, wins.
+printf 'Database=srv:/srv/x/office.fdb\r\nUser_Name=OWNER\r\nPassword=0wn=er\r\n' >"$work/owner.txt"
+for admin in named beside; do
+  if [ "$admin" = beside ]; then
+    install -m 600 "$work/owner.txt" "$bin/dbadmin.txt"
+    out="$(run backup.sh "$work/owner.fbk")"
+  else
+    out="$(run backup.sh "$work/owner.fbk" "$work/owner.txt")"
+  fi
+  echo "$out" | grep -qx "ARGS=-b srv:/srv/x/office.fdb $work/owner.fbk" || fail "$admin: backup of another file: $out"
+  echo "$out" | grep -qx "ISC_USER=OWNER" || fail "$admin: backup not as the owner: $out"
+  echo "$out" | grep -qx "ISC_PASSWORD=0wn=er" || fail "$admin: backup without the owner's password: $out"
+done
+rm "$bin/dbadmin.txt"
+run backup.sh "$work/owner.fbk" "$work/missing.txt" >/dev/null 2>&1 && fail "a backup ran without the named owner's file"
 # A dbconfig.txt is all the program reads: no user there is Tallyvo's own, no password is none.
 printf 'Database=office:/srv/x/office.fdb\n' >"$bin/dbconfig.txt"
 out="$(run isql.sh)"

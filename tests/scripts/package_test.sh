@@ -3,7 +3,8 @@
 # what they read beside them, declares the runtime packages only, and, unpacked into a clean root,
 # runs from there as the README's office steps say: a database made by the installed program, and
 # against the test run's private server the set-up script with the installed program, two clerks'
-# own program folders and `tallyvo u` saying what it did.
+# own program folders and `tallyvo u` saying what it did: as the owner on the administrator's PC,
+# and as a clerk only that the administrator must run it.
 #   package_test.sh <source dir> <build dir> <office client> <program file names...>
 set -euo pipefail
 source_dir="$1"
@@ -33,7 +34,7 @@ for dir in rtm lang; do
     expect_file "usr/lib/tallyvo/$dir/$f"
   done
 done
-grep -q "usr/lib/tallyvo/data/\|usr/lib/tallyvo/rtm/modify/\|dbconfig.txt$\|admin-password" "$work/files" &&
+grep -q "usr/lib/tallyvo/data/\|usr/lib/tallyvo/rtm/modify/\|dbconfig.txt$\|dbadmin.txt$\|admin-password" "$work/files" &&
   fail "the package holds a user's files"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
@@ -67,15 +68,16 @@ fi
 
 # The office: the set-up script with the installed program, then each clerk's PC as the README says.
 ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" TALLYVO_PROGRAM="$tallyvo" TALLYVO_DB_USER=TALLYVO_PKG \
-  TALLYVO_ADMIN_PASSWORD=office-pass-1 HOME="$work/admin" \
+  TALLYVO_CLIENT_USER=TALLYVO_PKG_CLERK TALLYVO_ADMIN_PASSWORD=office-pass-1 HOME="$work/admin" \
   "$source_dir/scripts/dbserver-setup.sh" "$TALLYVO_TEST_SERVER" "$work/office.fdb" "$work/dbconfig.txt" \
   >"$work/setup" 2>&1 || { cat "$work/setup"; fail "the set-up script with the installed program"; }
 
 # "tallyvo u" says what it did before the log-in; the log-in itself is not waited for.
-upgrade() {
+upgrade() { # who: a clerk, or "admin" with the owner's file beside the clerks'
   local who="$1"
   mkdir -p "$work/$who/.config/tallyvo"
   install -m 600 "$work/dbconfig.txt" "$work/$who/.config/tallyvo/dbconfig.txt"
+  [ "$who" != admin ] || install -m 600 "$work/dbadmin.txt" "$work/$who/.config/tallyvo/dbadmin.txt"
   # A plain command, not the clerk function: the launcher execs the program, so $! is its own id.
   env HOME="$work/$who" XDG_DATA_HOME= XDG_CONFIG_HOME= "$tallyvo" u >"$work/$who.out" 2>&1 &
   local pid=$!
@@ -104,15 +106,20 @@ said="$(upgrade clerk1)"
 [ -L "$work/clerk1/.local/share/tallyvo/dbconfig.txt" ] || fail "the launcher did not take ~/.config/tallyvo/dbconfig.txt"
 said="$(upgrade clerk2)"
 [[ "$said" == *"已是最新結構"* ]] || fail "the second client's u, after the first: $said"
-# A database an older program left: the next u brings it up to date and says from which version.
+# A database an older program left: a clerk's u says the administrator must run it; the
+# administrator's, as the owner, brings it up to date and says from which version.
 printf "UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---';\nCOMMIT;\n" |
-  ISC_USER=TALLYVO_PKG ISC_PASSWORD="$(sed -n 's/^Password=//p' "$work/dbconfig.txt")" \
+  ISC_USER=TALLYVO_PKG ISC_PASSWORD="$(sed -n 's/^Password=//p' "$work/dbadmin.txt")" \
     isql-fb -q "$TALLYVO_TEST_SERVER:$work/office.fdb" >/dev/null
 said="$(upgrade clerk1)"
-[[ "$said" == *"已更新：版本 0.9.0.0 → "* ]] || fail "u after an older program: $said"
+[[ "$said" == *"請系統管理員執行 tallyvo u"* ]] || fail "a clerk's u after an older program: $said"
+said="$(upgrade admin)"
+[[ "$said" == *"已更新：版本 0.9.0.0 → "* ]] || fail "the administrator's u after an older program: $said"
+[ -L "$work/admin/.local/share/tallyvo/dbadmin.txt" ] || fail "the launcher did not take ~/.config/tallyvo/dbadmin.txt"
 
-# Each clerk works in the program folder the launcher made, by keys: the first adds a customer
-# and a sale, the second sees it and adds one, the first then sees both.
+# Each clerk works in the program folder the launcher made, as the clerks' user, by keys: the first
+# adds a customer and a sale, the second sees it, adds one and runs a report with a work table,
+# the first then sees both.
 work_as() {
   local who="$1" test="$2" before="$3"
   clerk "$who" env TALLYVO_PROGRAM_DIR="$work/$who/.local/share/tallyvo" OFFICE_SA_PASSWORD=office-pass-1 \

@@ -3,6 +3,7 @@
 #include "core/DatabaseCreate.h"
 #include "core/HostInfo.h"
 #include "core/upgrade/Upgrade.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/db/Connection.h"
 
 #include <QDir>
@@ -157,6 +158,15 @@ QString createServerUser(const QString& name)
     admin->exec(QStringLiteral("CREATE OR ALTER USER %1 PASSWORD '%2' USING PLUGIN Srp").arg(name, password));
     admin->exec(QStringLiteral("GRANT CREATE DATABASE TO USER %1").arg(name));
     return password;
+}
+
+int rowsInWorkTables(db::Connection& connection)
+{
+    int rows = 0;
+    for (const core::WorkTableShape& shape : core::workTableShapes())
+        if (connection.tableExists(shape.name))
+            rows += connection.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + shape.name).toInt();
+    return rows;
 }
 
 } // namespace testsupport

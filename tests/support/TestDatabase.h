@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace db {
+class Connection;
+}
+
 namespace testsupport {
 
 /// The administrator password of every fixture database.
@@ -44,5 +48,8 @@ db::Params serverParams(const QString& path, const QString& user, const QString&
 /// Creates a user (a name from the test's own code) on the private server with a random
 /// password, which it returns, and lets it create databases. The user goes with the server at the end of the run.
 QString createServerUser(const QString& name);
+
+/// Rows the connection still holds in the registered reports' work tables (each connection sees its own).
+int rowsInWorkTables(db::Connection& connection);
 
 } // namespace testsupport

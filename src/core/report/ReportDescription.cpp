@@ -19,82 +19,7 @@ std::map<QString, std::shared_ptr<const ReportDescription>>& registry()
     return reports;
 }
 
-/// The type of a stored column as a column definition: its width, precision and character set.
-QString columnType(db::Connection& connection, const QString& table, const QString& column)
-{
-    db::Query q(connection, QStringLiteral("SELECT f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$CHARACTER_LENGTH, "
-                                           "f.RDB$FIELD_PRECISION, f.RDB$FIELD_SCALE, TRIM(cs.RDB$CHARACTER_SET_NAME) "
-                                           "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = "
-                                           "rf.RDB$FIELD_SOURCE LEFT JOIN RDB$CHARACTER_SETS cs ON "
-                                           "cs.RDB$CHARACTER_SET_ID = f.RDB$CHARACTER_SET_ID "
-                                           "WHERE rf.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?"));
-    q.bind(0, table.toUpper());
-    q.bind(1, column.toUpper());
-    q.open();
-    if (!q.next())
-        throw platform::Error(QStringLiteral("工作表欄位的來源不存在：%1.%2").arg(table, column));
-    const int type = q.asInteger(0), subType = q.asInteger(1), length = q.asInteger(2), precision = q.asInteger(3),
-              scale = -q.asInteger(4);
-    const QString charset = q.asString(5);
-    auto text = [&](const char* kind) {
-        QString t = QStringLiteral("%1(%2)").arg(QLatin1String(kind)).arg(length);
-        if (!charset.isEmpty())
-            t += QStringLiteral(" CHARACTER SET ") + charset;
-        return t;
-    };
-    auto exact = [&](const char* integer) {
-        if (scale == 0 && subType == 0)
-            return QString::fromLatin1(integer);
-        return QStringLiteral("%1(%2,%3)")
-            .arg(subType == 2 ? QStringLiteral("DECIMAL") : QStringLiteral("NUMERIC"))
-            .arg(precision > 0 ? precision : 18)
-            .arg(scale);
-    };
-    switch (type) {
-    case 7:
-        return exact("SMALLINT");
-    case 8:
-        return exact("INTEGER");
-    case 16:
-        return exact("BIGINT");
-    case 10:
-        return QStringLiteral("FLOAT");
-    case 27:
-        return QStringLiteral("DOUBLE PRECISION");
-    case 14:
-        return text("CHAR");
-    case 37:
-        return text("VARCHAR");
-    case 12:
-        return QStringLiteral("DATE");
-    case 13:
-        return QStringLiteral("TIME");
-    case 35:
-        return QStringLiteral("TIMESTAMP");
-    case 23:
-        return QStringLiteral("BOOLEAN");
-    case 261:
-        return QStringLiteral("BLOB SUB_TYPE %1").arg(subType);
-    default:
-        throw platform::Error(QStringLiteral("工作表欄位的型別無法取用：%1.%2").arg(table, column));
-    }
-}
-
 } // namespace
-
-QString workTableColumns(db::Connection& connection, const QStringList& columns)
-{
-    static const QRegularExpression like(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_]*)\\s*=\\s*([A-Za-z][A-Za-z0-9_$]*)"
-                                                        "\\.([A-Za-z][A-Za-z0-9_$]*)((?:\\s+[A-Z ]+)?)\\s*$"));
-    QStringList out;
-    for (const QString& c : columns) {
-        const auto m = like.match(c);
-        out << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + columnType(connection, m.captured(2), m.captured(3)) +
-                                   m.captured(4)
-                             : c);
-    }
-    return out.join(QStringLiteral(", "));
-}
 
 namespace {
 
@@ -108,6 +33,11 @@ ReportStatement named(ReportStatement s, const QStringList& tables)
 
 } // namespace
 
+QString workTableName(const QString& reportNumber, int index)
+{
+    return QStringLiteral("TMP_") + reportNumber + (index == 0 ? QString() : QStringLiteral("_%1").arg(index + 1));
+}
+
 void ReportResult::dropWorkTables()
 {
     for (auto& t : workTables)
@@ -120,9 +50,8 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
 {
     ReportResult result;
     result.templateName = report.templateFor(run);
-    for (const ReportWorkTable& w : report.workTables) {
-        result.workTables.push_back(
-            std::make_unique<WorkTable>(connection, w.stem, workTableColumns(connection, w.columns)));
+    for (size_t i = 0; i < report.workTables.size(); ++i) {
+        result.workTables.push_back(std::make_unique<WorkTable>(connection, workTableName(report.number, int(i))));
         result.workTableNames << result.workTables.back()->name();
     }
     for (const ReportWorkTable& w : report.workTables)
@@ -208,6 +137,8 @@ void registerReport(ReportDescription report)
     if (!number.match(report.number).hasMatch())
         throw platform::Error(QStringLiteral("報表編號不正確：%1").arg(report.number));
     const QString key = report.number;
+    for (size_t i = 0; i < report.workTables.size(); ++i)
+        registerWorkTableShape({workTableName(key, int(i)), report.workTables[i].columns});
     registry()[key] = std::make_shared<const ReportDescription>(std::move(report));
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/report/ReportRun.h"
 #include "core/report/WorkTable.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/data/Packet.h"
 
 #include <QMap>
@@ -32,11 +33,11 @@ inline const QString Filter2 = QStringLiteral("SField_4");
 
 using RunStatement = std::function<ReportStatement(const ReportRun&)>;
 
-/// A work table of the run. Its statements name it by kWorkTable ("{WORK}"), replaced by the run's
-/// own name. A column written "NAME = TABLE.COLUMN" takes that column's type, so a value is never
+/// A work table of the report. Its statements name it by kWorkTable ("{WORK}", "{WORK2}"...),
+/// replaced by its name. A column written "NAME = TABLE.COLUMN" takes that column's type, so a value is never
 /// cut to a narrower work column ("NAME = TABLE.COLUMN NOT NULL PRIMARY KEY" adds the rest).
 struct ReportWorkTable {
-    QString stem;
+    QString stem;        ///< a short word of what it holds
     QStringList columns; ///< "NAME TYPE" or "NAME = TABLE.COLUMN"
     std::vector<RunStatement> fill;
 };
@@ -148,7 +149,7 @@ struct ReportDescription {
 };
 
 /// What a run gives: the rows, the header values, the template, the statements run. The work
-/// tables live as long as the result.
+/// tables keep the run's rows as long as the result.
 struct ReportResult {
     data::DataPacket rows;
     data::DataPacket rows3;
@@ -159,7 +160,7 @@ struct ReportResult {
     QStringList workTableNames;
     std::vector<std::unique_ptr<WorkTable>> workTables;
 
-    /// Drops the work tables now.
+    /// Empties the work tables now.
     void dropWorkTables();
 };
 
@@ -168,8 +169,8 @@ struct ReportResult {
 ReportResult runReport(const ReportDescription& report, const ReportRun& run, db::Connection& connection,
                        data::ClientDataSet* rows = nullptr);
 
-/// A work table's column list as CREATE TABLE takes it, each "NAME = TABLE.COLUMN" given that column's type.
-QString workTableColumns(db::Connection& connection, const QStringList& columns);
+/// The name of a report's work table (`index` counts from 0): the upgrade makes it from the registered report.
+QString workTableName(const QString& reportNumber, int index);
 
 /// The header row a run hands over: the company settings, "SField_1".."12", "DField_1".."12".
 void defineHeader(data::ClientDataSet& header);

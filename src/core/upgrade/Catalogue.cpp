@@ -46,11 +46,15 @@ int Catalogue::load(db::Connection& connection, const QStringList& sourceRelatio
     m_triggers.clear();
 
     db::Query q(connection);
-    q.setSql(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), IIF(RDB$VIEW_BLR IS NULL, 0, 1) FROM RDB$RELATIONS "
+    q.setSql(QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), IIF(RDB$VIEW_BLR IS NULL, 0, 1), "
+                            "IIF(RDB$RELATION_TYPE IN (4, 5), 1, 0) FROM RDB$RELATIONS "
                             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
     q.open();
-    while (q.next())
-        m_relations[q.asString(0)].view = q.asInteger(1) != 0;
+    while (q.next()) {
+        Relation& r = m_relations[q.asString(0)];
+        r.view = q.asInteger(1) != 0;
+        r.temporary = q.asInteger(2) != 0;
+    }
 
     // Descriptions are read too: the upgrade rewrites one only when its text differs.
     q.setSql(QStringLiteral("SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), "
@@ -118,6 +122,17 @@ bool Catalogue::isView(const QString& table) const
     return it != m_relations.cend() && it->view;
 }
 
+bool Catalogue::isTemporary(const QString& table) const
+{
+    auto it = m_relations.constFind(key(table));
+    return it != m_relations.cend() && it->temporary;
+}
+
+QStringList Catalogue::relations() const
+{
+    return m_relations.keys();
+}
+
 bool Catalogue::hasColumn(const QString& table, const QString& column) const
 {
     return this->column(table, column) != nullptr;
@@ -169,9 +184,16 @@ QStringList Catalogue::relationsWithColumn(const QString& column) const
     return out;
 }
 
-void Catalogue::noteTable(const QString& table, bool view)
+void Catalogue::noteTable(const QString& table, bool view, bool temporary)
 {
-    m_relations[key(table)].view = view;
+    Relation& r = m_relations[key(table)];
+    r.view = view;
+    r.temporary = temporary;
+}
+
+void Catalogue::forgetTable(const QString& table)
+{
+    m_relations.remove(key(table));
 }
 
 void Catalogue::noteColumn(const QString& table, const QString& column, int charLength)

@@ -40,6 +40,10 @@ class Catalogue {
 
     bool hasTable(const QString& table) const;
     bool isView(const QString& table) const;
+    /// A global temporary table.
+    bool isTemporary(const QString& table) const;
+    /// The user relations, in no order.
+    QStringList relations() const;
     bool hasColumn(const QString& table, const QString& column) const;
     const Column* column(const QString& table, const QString& column) const;
     bool hasIndex(const QString& index) const;
@@ -56,7 +60,8 @@ class Catalogue {
     /// Relations (tables and views) that have a column of this name, in name order.
     QStringList relationsWithColumn(const QString& column) const;
 
-    void noteTable(const QString& table, bool view = false);
+    void noteTable(const QString& table, bool view = false, bool temporary = false);
+    void forgetTable(const QString& table);
     void noteColumn(const QString& table, const QString& column, int charLength);
     void noteDescription(const QString& table, const QString& column, const QString& text);
     void noteIndex(const QString& index);
@@ -70,6 +75,7 @@ class Catalogue {
   private:
     struct Relation {
         bool view = false;
+        bool temporary = false;
         QHash<QString, Column> columns;
     };
     QHash<QString, Relation> m_relations;

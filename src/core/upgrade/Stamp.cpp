@@ -3,6 +3,7 @@
 #include "UpgradeFingerprint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/db/Query.h"
 
 namespace core {
 
@@ -35,19 +36,35 @@ const QString kStampTriggerSource = QStringLiteral("AS\n"
 bool stampMatches(db::Connection& connection, const QString& stamp, const UpgradeOptions& options,
                   UpgradeResult& result)
 {
-    const QString sql = QStringLiteral("SELECT FIRST 1 STAMP FROM UPGRADE_STAMP");
+    // A report registered since the last run needs its work table: counted with the stamp, in one read.
+    QStringList names;
+    for (const WorkTableShape& shape : workTableShapes())
+        if (isIdentifier(shape.name))
+            names << QLatin1Char('\'') + shape.name + QLatin1Char('\'');
+    const QString sql =
+        names.isEmpty()
+            ? QStringLiteral("SELECT FIRST 1 STAMP, 0 FROM UPGRADE_STAMP")
+            : QStringLiteral("SELECT FIRST 1 STAMP, (SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                             "(%1)) FROM UPGRADE_STAMP")
+                  .arg(names.join(QStringLiteral(", ")));
     if (options.onStatement)
         options.onStatement(sql);
     ++result.statements;
     QString stored;
+    int workTables = 0;
     try {
-        stored = connection.scalar(sql).toString();
+        db::Query q(connection, sql);
+        q.open();
+        if (q.next()) {
+            stored = q.asString(0);
+            workTables = q.asInteger(1);
+        }
     } catch (const db::Error&) {
         return false; // no run has stamped this database yet
     }
     // The stamp is fingerprint/version/editions: the version of the last program that completed a run.
     result.previousVersion = stored.section(QLatin1Char('/'), 1, 1);
-    return !stored.isEmpty() && stored == stamp;
+    return !stored.isEmpty() && stored == stamp && workTables == names.size();
 }
 
 void Upgrader::stampCompletedRun()

@@ -2,6 +2,7 @@
 
 #include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrader.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -49,6 +50,12 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
     }
     upgrade::Upgrader u(connection, options, result);
     try {
+        ++result.statements;
+        if (!mayChangeSchema(connection)) {
+            result.needsOwner = true;
+            result.serverMessage = askAdministratorToUpgrade();
+            return result;
+        }
         u.run();
     } catch (const db::Error& e) {
         result.failedStatement = e.sql();
@@ -63,6 +70,8 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
 {
     if (!result.ran)
         return QStringLiteral("資料庫 %1 未更新：此資料庫不在本機，須以參數 u 啟動才會更新。").arg(database);
+    if (result.needsOwner)
+        return QStringLiteral("資料庫 %1 未更新：%2").arg(database, result.serverMessage);
     if (result.failed())
         return QStringLiteral(
                    "資料庫 %1 更新未完成 (版本 %2)：%3\n其餘結構未變更，可於其他使用者離線後再以參數 u 啟動一次。")
@@ -182,8 +191,12 @@ void Upgrader::run()
     shipSortIndexes();
     shipLookupIndexes();
     shipWorkTables();
+    shipReportWorkTables();
     shipPriceCodes();
     shipSearchGrams();
+    // The stamp's table too, which every client reads: it is made before the role is given its rights.
+    createTable({"UPGRADE_STAMP", "STAMP V100"});
+    grantClientRole();
     stampCompletedRun();
 }
 

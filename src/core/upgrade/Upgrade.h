@@ -10,6 +10,13 @@ class Connection;
 
 namespace core {
 
+/// The role the clerks' database user connects with: plain DML on the program's tables and EXECUTE
+/// on its procedures, granted by the upgrade; no right to change the schema or to grant.
+inline constexpr const char* kClientRole = "TALLYVO_CLIENT";
+
+/// Whether the connected user may change the schema: the database's owner or the server's administrator.
+bool mayChangeSchema(db::Connection& connection);
+
 /// What the upgrade needs to know about the running program and the connection.
 struct UpgradeOptions {
     QString programDir;     ///< folder of the program file; edition switches are read from it
@@ -40,6 +47,8 @@ struct UpgradeResult {
     /// recorded: a new database, or the schema was changed by hand since).
     QString previousVersion;
     QString version; ///< the version this run brings the database to
+    /// The database needs the upgrade but the connected user may not change the schema; nothing was sent.
+    bool needsOwner = false;
 
     bool failed() const { return !serverMessage.isEmpty(); }
 };

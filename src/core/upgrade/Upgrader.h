@@ -4,6 +4,7 @@
 
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrade.h"
+#include "core/upgrade/WorkTableShapes.h"
 
 #include <QSet>
 #include <QVariantList>
@@ -98,6 +99,12 @@ class Upgrader {
     void uniqueInvoiceNumbers();
     /// The transaction-private work tables the program's long runs keep their scratch rows in.
     void shipWorkTables();
+    /// The registered reports' work tables, made again where their columns changed; and the
+    /// leftover work tables of older versions dropped.
+    void shipReportWorkTables();
+    QString workTableSignature(const WorkTableShape& shape) const;
+    /// The clients' role, given what every table, procedure and generator needs and no more.
+    void grantClientRole();
     /// The price look-up's table of typed codes, its triggers and its rows.
     void shipPriceCodes();
     /// The search-gram table, its routines and triggers, and its rows; safe to run by two programs at once.

@@ -3,6 +3,8 @@
 #include "StartupSupport.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/upgrade/Upgrade.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Busy.h"
 #include "platform/widgets/Controls.h"
@@ -72,6 +74,32 @@ TEST(AboutBox, ShowsTheVersionAndTunesTheDatabase)
     about->SpeedButton1->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull()); // closing frees it
+}
+
+TEST(AboutBox, AtAClerksPCTheTuneUpLeavesTheStructureToTheAdministrator)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no test server";
+    const QString path = testsupport::upgradedDatabase(QStringLiteral("about-clerk"));
+    db::Connection owner(testsupport::serverParams(path));
+    owner.exec(QStringLiteral("DROP INDEX IX_CUSTSALE_DET1"));
+    const QString password = testsupport::createServerUser(QStringLiteral("TALLYVO_ABOUT_CLERK"));
+    owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_ABOUT_CLERK").arg(QLatin1String(core::kClientRole)));
+    db::Params params = testsupport::serverParams(path, QStringLiteral("TALLYVO_ABOUT_CLERK"), password);
+    params.setValue(QStringLiteral("RoleName"), QLatin1String(core::kClientRole));
+    db::Connection clerk(params);
+
+    auto* about = new shell::TFormAbout(nullptr, &clerk);
+    about->create();
+    about->show();
+    core::sLoginUser_id = QStringLiteral("SA");
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(core::askAdministratorToUpgrade());
+        about->SpeedButton2->click();
+    }
+    EXPECT_FALSE(owner.indexExists(QStringLiteral("IX_CUSTSALE_DET1")));
+    delete about;
 }
 
 QStringList column(QTableWidget* grid, int col)

@@ -2,7 +2,6 @@
 #include "StartupSupport.h"
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
-#include "core/WorkTables.h"
 #include "platform/Errors.h"
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Busy.h"
@@ -207,18 +206,11 @@ TEST(StartupWindow, FirstShowOfTheOrdinaryEdition)
     emit w.status->panelDoubleClicked(3);
     EXPECT_TRUE(w.status->panelText(3).isEmpty());
 
-    // Close: the launched programs are asked to end, DOCK written, this instance's work tables dropped.
-    db::Connection& c = module.dm().SQLConnection1;
-    c.exec(QStringLiteral("CREATE TABLE TMP_MINE (A INTEGER)"));
-    c.exec(QStringLiteral("CREATE TABLE TMP_OTHER_STATION (A INTEGER)"));
-    core::noteWorkTable(QStringLiteral("TMP_MINE"));
+    // Close: the launched programs are asked to end, DOCK written.
     w.launched = {QStringLiteral("TFormTidelark")};
     w.startup->FormClose();
     EXPECT_FALSE(os::windowExists(QStringLiteral("TFormTidelark")));
     EXPECT_EQ(shell::readDockFlag(), 0);
-    EXPECT_FALSE(c.tableExists(QStringLiteral("TMP_MINE")));
-    EXPECT_TRUE(c.tableExists(QStringLiteral("TMP_OTHER_STATION")));
-    EXPECT_TRUE(core::workTables().isEmpty());
 }
 
 TEST(StartupWindow, AFolderThatCannotBeCreatedIsNamedAndTheStartGoesOn)
