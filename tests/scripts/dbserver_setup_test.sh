@@ -29,7 +29,7 @@ as() { # file statements: isql as the file's user (and role), its output and err
   local role=()
   [ -z "$(value "$1" RoleName)" ] || role=(-r "$(value "$1" RoleName)")
   printf '%s\n' "$2" | ISC_USER="$(value "$1" User_Name)" ISC_PASSWORD="$(value "$1" Password)" \
-    isql-fb -q "${role[@]}" "$(value "$1" Database)" 2>&1
+    isql-fb -q "${role[@]}" "$(value "$1" Database)" 2>&1 || true # a refusal is what some calls look for
 }
 
 setup "$work/dbconfig.txt" >"$work/out" 2>&1 || { cat "$work/out"; fail "the set-up failed"; }
