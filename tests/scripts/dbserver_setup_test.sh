@@ -91,11 +91,13 @@ setup "$clerks" >"$work/out2" 2>&1 && fail "a second run overwrote the files"
 [ "$(cat "$clerks" "$owner")" = "$before" ] || fail "the files changed"
 
 # A database as an earlier version left it: no role, clients connecting as the owner, an older stamp.
-as "$owner" "INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('OLD1', 'kept');
-UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---';
-COMMIT;
-REVOKE TALLYVO_CLIENT FROM USER TALLYVO_OFFICE_CLERK;
+# Dropping the role is a change of structure, which takes the stamp away: the older one is written after it.
+as "$owner" "REVOKE TALLYVO_CLIENT FROM USER TALLYVO_OFFICE_CLERK;
 DROP ROLE TALLYVO_CLIENT;
+COMMIT;
+INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('OLD1', 'kept');
+DELETE FROM UPGRADE_STAMP;
+INSERT INTO UPGRADE_STAMP (STAMP) VALUES ('older/0.9.0.0/---');
 COMMIT;" >/dev/null
 out="$(as "$clerks" "SELECT COUNT(*) FROM CUSTOMER;")"
 echo "$out" | grep -qi "no permission" || fail "the clerks' user reads without the role: $out"

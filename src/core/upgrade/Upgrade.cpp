@@ -341,7 +341,8 @@ void Upgrader::shipLookupIndexes()
     db::Transaction transaction(m_conn);
     for (const QString& column : lookupColumns()) {
         for (const QString& table : m_cat.relationsWithColumn(column)) {
-            if (m_cat.isView(table) || m_cat.hasIndexLeadingWith(table, column))
+            // A report's work table holds one run's rows of one connection: an index only slows its filling.
+            if (m_cat.isView(table) || m_cat.isTemporary(table) || m_cat.hasIndexLeadingWith(table, column))
                 continue;
             const QString suffix =
                 column == QLatin1String("MASTERBILLID") ? QStringLiteral("MB") : column.section('_', 0, 0);
