@@ -237,6 +237,8 @@ constexpr int kChainsPerRun = 8;
 // A document's products chained again from the document's place on: each from the latest row
 // before that place (or its opening), over its rows from there on in ledger order, the
 // document's own rows among them; then the product's average cost is the last row's end cost.
+// The opening is the one the save's first row starts from, PRODUCT2's or nothing: a product
+// whose chain a save starts must be chained again by the next save, whatever rows it has.
 // The rows from the place on are read in three ranges of the ledger's index (the document's kind
 // code from its number, the later kind codes of its date, the later dates), so that a busy day's
 // rows before the place are not read at all.
@@ -263,12 +265,12 @@ AS
         INTO :Q, :C DO
       KNOWN = 1;
     IF (KNOWN = 0) THEN
-      FOR SELECT FIRST 1 COALESCE(P2.BEFORE_QTY, 0), COALESCE(P2.FIRST_COST, 0)
-          FROM PRODUCT P1 LEFT JOIN PRODUCT2 P2 ON P2.PROD_ID = P1.PROD_ID WHERE P1.PROD_ID = :P
-          INTO :Q, :C DO
-        KNOWN = 1;
-    IF (KNOWN = 0) THEN
-      EXIT;
+    BEGIN
+      Q = 0;
+      C = 0;
+      SELECT FIRST 1 COALESCE(BEFORE_QTY, 0), COALESCE(FIRST_COST, 0) FROM PRODUCT2 WHERE PROD_ID = :P
+        INTO :Q, :C;
+    END
     A = C * Q;
     FOR SELECT K, {COLUMNS} FROM (
           SELECT {PLACED} FROM PROD_CHGDATA

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -236,10 +237,41 @@ TEST_F(SaleSave, AFailureLeavesTheStoredVersionAndASecondTryStoresEveryLine)
     EXPECT_EQ(onHand("P1"), 50 - 4 - 5);
 }
 
+// A sale saved before the sale of an earlier number, of a product whose first rows they are (P2
+// has no row before them, nor a product row: the save starts it from PRODUCT2's opening all the
+// same), follows the earlier one once that is saved.
+TEST_F(SaleSave, ASaleSavedBeforeOneOfAnEarlierNumberFollowsIt)
+{
+    Sale later(*c, QStringLiteral("BC201404220002"), {{"140422-090000 001", "P2", 3, 0, 4}});
+    document::SaveBill(*c, later.rows(), pointsOn());
+    Sale earlier(*c, QStringLiteral("BC201404220001"), {{"140422-090000 001", "P2", 2, 0, 4}});
+    document::SaveBill(*c, earlier.rows(), pointsOn());
+    db::Query q(*c, QStringLiteral("SELECT MASTERBILLID, BEFORE_QTY, END_QTY FROM PROD_CHGDATA WHERE PROD_ID = 'P2' "
+                                   "ORDER BY BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME"));
+    q.open();
+    for (const auto& [number, before, end] :
+         {std::tuple{"BC201404220001", 20.0, 18.0}, std::tuple{"BC201404220002", 18.0, 15.0}}) {
+        ASSERT_TRUE(q.next()) << number;
+        EXPECT_EQ(q.asString(0), QLatin1String(number));
+        EXPECT_EQ(q.asFloat(1), before) << number;
+        EXPECT_EQ(q.asFloat(2), end) << number;
+    }
+    EXPECT_FALSE(q.next());
+}
+
 /// Two clients each number and save sales of the same day and product at the same time.
-void saveConcurrently(const db::Params& params, bool chainHeld = true)
+void saveConcurrently(const db::Params& params)
 {
     constexpr int kEach = 8;
+    {
+        // A third product with its product row and no earlier ledger row: its first rows start from
+        // its opening, as P2's do without a product row.
+        db::Connection c(params);
+        c.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('P3', 'P3')"));
+        c.exec(
+            QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, BEFORE_QTY, FIRST_COST, NOW_QTY) VALUES ('P3', 30, 2, 30)"));
+        c.exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES ('P3', 'A1', 30)"));
+    }
     QStringList numbers[2];
     QString failure[2];
     auto worker = [&](int w) {
@@ -248,7 +280,10 @@ void saveConcurrently(const db::Params& params, bool chainHeld = true)
             for (int i = 0; i < kEach; ++i) {
                 const QString number = core::GetMaxBillID(c, QStringLiteral("CUSTSALE_NUM"),
                                                           QStringLiteral("2014/04/22"), QStringLiteral("BC"));
-                Sale sale(c, number, {{"140422-090000 001", "P1", 1, 0, 11}, {"140422-090000 002", "P2", 1, 0, 4}});
+                Sale sale(c, number,
+                          {{"140422-090000 001", "P1", 1, 0, 11},
+                           {"140422-090000 002", "P2", 1, 0, 4},
+                           {"140422-090000 003", "P3", 1, 0, 2}});
                 document::SaveBill(c, sale.rows(), pointsOn());
                 numbers[w] << number;
             }
@@ -266,15 +301,13 @@ void saveConcurrently(const db::Params& params, bool chainHeld = true)
     EXPECT_EQ(all.size(), 2 * kEach);
     db::Connection c(params);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_MASTER")).toInt(), 2 * kEach);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toInt(), 4 * kEach);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'BC'")).toInt(), 4 * kEach);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_DETAIL")).toInt(), 6 * kEach);
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'BC'")).toInt(), 6 * kEach);
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1'")).toDouble(),
               50 - 2 * kEach);
     // Whichever save drew its number first or committed first, the rows of each product form one
-    // chain in number order from the receipt's end (P1) or the opening (P2).
-    for (const auto& [product, start] : {std::pair{"P1", 60.0}, std::pair{"P2", 20.0}}) {
-        if (!chainHeld)
-            break;
+    // chain in number order from the receipt's end (P1) or the opening (P2, P3).
+    for (const auto& [product, start] : {std::pair{"P1", 60.0}, std::pair{"P2", 20.0}, std::pair{"P3", 30.0}}) {
         db::Query q(c, QStringLiteral("SELECT MASTERBILLID, BEFORE_QTY, END_QTY FROM PROD_CHGDATA WHERE PROD_ID = ? "
                                       "AND FLAG_ID = 'BC' ORDER BY BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME"));
         q.bind(0, QString::fromLatin1(product));
@@ -291,9 +324,7 @@ void saveConcurrently(const db::Params& params, bool chainHeld = true)
 TEST_F(SaleSave, TwoEmbeddedClientsSaveAtOnce)
 {
     c.reset();
-    // Two clients still fork a product's chain now and then where its first rows are saved out of
-    // number order; the rows are counted here, their chain is checked once the save holds it.
-    saveConcurrently(testsupport::embeddedParams(path), false);
+    saveConcurrently(testsupport::embeddedParams(path));
 }
 
 TEST_F(SaleSave, TwoServerClientsSaveAtOnce)
@@ -301,7 +332,7 @@ TEST_F(SaleSave, TwoServerClientsSaveAtOnce)
     if (testsupport::serverHost().isEmpty())
         GTEST_SKIP() << "no Firebird server (TALLYVO_TEST_SERVER)";
     c.reset();
-    saveConcurrently(testsupport::serverParams(path), false);
+    saveConcurrently(testsupport::serverParams(path));
 }
 
 } // namespace
