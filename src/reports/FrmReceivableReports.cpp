@@ -2,6 +2,7 @@
 // documents' own open and settled amounts. SURPLUS carries the sign of its effect and is added over every kind; the
 // other amounts of returns and allowances are stored positive and count against the balance.
 #include "core/report/ReportForm.h"
+#include "core/upgrade/Indexes.h"
 #include "reports/TradeReports.h"
 
 namespace reports {
@@ -111,6 +112,18 @@ std::vector<Kind> kindsOf(const Ledger& l, const ReportRun& run)
     return kinds;
 }
 
+/// The documents of a party's figures in one table: those of the period, and before it only those
+/// still open, the only ones a balance brought forward adds. The open ones are found through their
+/// own index, so a settled history is not read again at every run; a party whose every earlier
+/// document is settled and who has none in the period has nothing to show and is not listed.
+QString balanceDocuments(const QString& date, const ReportRun& run, core::ReportConditions& own)
+{
+    if (core::isBlankDate(run.iniDate))
+        return core::isBlankDate(run.endDate) ? QStringLiteral("1=1") : date + " <= " + own.bind(run.endDate);
+    const QString within = run.periodPiece(own, date);
+    return QStringLiteral("(%1 OR %2 < %3)").arg(within, core::openDocumentDate(date), own.bind(run.iniDate));
+}
+
 /// Per party: each figure per kind of document and in total, summed once over the documents up to
 /// the end date.
 ReportStatement statistics(const Ledger& l, const ReportRun& run)
@@ -125,8 +138,7 @@ ReportStatement statistics(const Ledger& l, const ReportRun& run)
         for (const Figure& f : l.figures)
             values << QStringLiteral("%1 AS %2").arg(QLatin1String(f.expression), QLatin1String(f.name));
         core::ReportConditions own;
-        const QString end =
-            core::isBlankDate(run.endDate) ? QStringLiteral("1=1") : date + " <= " + own.bind(run.endDate);
+        const QString end = balanceDocuments(date, run, own);
         if (run.option("CheckSurplus") == "1")
             own.add("SURPLUS <> 0");
         run.range(own, ReportPanel::Project, "PROJ_ID");
@@ -288,8 +300,7 @@ ReportStatement partyFigures(const Ledger& l, const std::vector<Figure>& figures
                           .arg(k.against && !f.asStored ? QStringLiteral("-") : QString(), QLatin1String(f.expression),
                                QLatin1String(f.name));
         core::ReportConditions own;
-        const QString end =
-            core::isBlankDate(run.endDate) ? QStringLiteral("1=1") : date + " <= " + own.bind(run.endDate);
+        const QString end = balanceDocuments(date, run, own);
         if (byProject)
             run.range(own, ReportPanel::Project, "PROJ_ID");
         run.range(own, l.side.panel, party);

@@ -799,6 +799,55 @@ TEST_F(LedgerReports, AgingSplitsEachPartysOpenDocumentsByAgeAndTheBucketsAddUpT
     }
 }
 
+// What is owed is what is open: settled documents of earlier years change no figure, a party with
+// nothing but settled history has no row, and the open documents are found through their index
+// instead of reading every document up to the date.
+TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
+{
+    auto at = [](core::ReportRun r) {
+        r.options["ED_BaseDate"] = r.endDate;
+        r.options["CheckBoxCostInclude"] = "1";
+        return r;
+    };
+    const struct {
+        const char* number;
+        const char* openIndex; ///< of the sales or the purchases
+    } reports[] = {{"1002006", "IX_CUSTSALE_MASTER_OPEN"}, {"1001006", "IX_PURCHASE_MASTER_OPEN"},
+                   {"1002001", "IX_CUSTSALE_MASTER_OPEN"}, {"1001001", "IX_PURCHASECOST_MASTER_OPEN"},
+                   {"1002002", "IX_CUSTSALE_MASTER_OPEN"}, {"1002007", "IX_CUSTSALEBK_MASTER_OPEN"}};
+    const auto figures = [&] {
+        QStringList out;
+        for (const auto& r : reports) {
+            out << QString::fromLatin1(r.number) + ": " + run(r.number, at(quarter())).rows.dump();
+        }
+        return out;
+    };
+    const QStringList before = figures();
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C03', '丙客戶')");
+    for (const auto& [table, party, number] : {std::tuple{"CUSTSALE_MASTER", "CUST_CORP_ID", "BC20230510001"},
+                                               {"CUSTSALE_MASTER", "CUST_CORP_ID", "BC20230601001"},
+                                               {"PURCHASE_MASTER", "SUPP_CORP_ID", "AC20230301001"}})
+        session->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, BILL_DATE, ACC_DATE, %2, FLAG, TOTAL_NETAMT, "
+                                     "TOTAL_TAXAMT, TOTAL_SURPLUS, TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY, "
+                                     "EMPLOYEE_ID) VALUES (?, '2023/05/10', '2023/05/10', ?, 'X', 500, 25, 525, 525, "
+                                     "525, 0, 0, 'E01')")
+                          .arg(QLatin1String(table), QLatin1String(party)),
+                      {number, QString::fromLatin1(number) == "BC20230601001" ? "C03"
+                               : QLatin1String(party) == "CUST_CORP_ID"       ? "C01"
+                                                                              : "S01"});
+    const QStringList after = figures();
+    for (const char* number : {"BC20230510001", "BC20230601001"})
+        session->exec("DELETE FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number});
+    session->exec("DELETE FROM PURCHASE_MASTER WHERE MASTERBILLID = 'AC20230301001'");
+    session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C03'");
+    EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
+    for (const auto& r : reports) {
+        const core::ReportStatement s = core::findReport(r.number)->rows(at(quarter()));
+        db::Query q(session->connection(), s.sql);
+        EXPECT_TRUE(q.plan().contains(QLatin1String(r.openIndex))) << r.number << ": " << q.plan().toStdString();
+    }
+}
+
 TEST_F(LedgerReports, SettlementReportsTotalAndListPaymentsAndReceipts)
 {
     const QStringList totals{"CORP_ID", "CASH_AMT", "BANK_IO", "PAGE_AMT", "TOT_PATCH", "CBP_AMT"};

@@ -111,6 +111,31 @@ const std::vector<IndexDef>& priceIndexes()
     return indexes;
 }
 
+QString openDocumentDate(const QString& dateColumn)
+{
+    return QStringLiteral("IIF(COALESCE(SURPLUS, 0) = 0, NULL, %1)").arg(dateColumn);
+}
+
+const std::vector<IndexDef>& openDocumentIndexes()
+{
+    // The aging and the balances read what is still open before their period; a firm's settled
+    // history would otherwise be read again at every run.
+    static const std::vector<IndexDef> indexes = [] {
+        std::vector<IndexDef> out;
+        for (const char* table : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER", "PURCHASE_MASTER",
+                                  "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER", "PURCHASECOST_MASTER"}) {
+            const QString t = QString::fromLatin1(table);
+            out.push_back({QStringLiteral("IX_%1_OPEN").arg(t),
+                           t,
+                           {QStringLiteral("SURPLUS"), QStringLiteral("BILL_DATE")},
+                           false,
+                           openDocumentDate()});
+        }
+        return out;
+    }();
+    return indexes;
+}
+
 namespace {
 
 QStringList words(const char* text)

@@ -6,12 +6,14 @@
 
 namespace core {
 
-/// An index the program ships: not unique, ascending unless said.
+/// An index the program ships: not unique, ascending unless said; on `expression` instead of
+/// columns where one is given (the columns then name what the expression reads).
 struct IndexDef {
     QString name;
     QString table;
     QStringList columns;
     bool descending = false;
+    QString expression;
 };
 
 /// The tune-up's indexes in the order it tests them.
@@ -24,6 +26,15 @@ const std::vector<IndexDef>& listIndexes();
 /// Descending indexes of the sale price look-up: a product's newest purchase and a customer's
 /// newest sale of a code are the first entry of a walk, however long their history.
 const std::vector<IndexDef>& priceIndexes();
+
+/// A document's date while it is open (its SURPLUS not 0), else NULL: compared with a date, it
+/// finds the open documents up to it through the masters' open-documents index when `dateColumn`
+/// is BILL_DATE, however many settled ones lie beside them. The statement must name the columns
+/// without a table alias, as the index does.
+QString openDocumentDate(const QString& dateColumn = QStringLiteral("BILL_DATE"));
+
+/// The document masters' open-documents indexes, on openDocumentDate().
+const std::vector<IndexDef>& openDocumentIndexes();
 
 /// The orders a list offers: the table it browses, its key and the columns a clerk may sort it by.
 /// A list sorted by a column is ordered by that column and then the key, ascending; an index that

@@ -1,5 +1,6 @@
 #include "core/upgrade/Upgrade.h"
 #include "core/upgrade/Catalogue.h"
+#include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrader.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -463,6 +464,24 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexesAndWorkTable)
             columns << q.asString(1).trimmed();
         }
         EXPECT_EQ(type + '/' + columns.join(','), QString::fromLatin1(shape)) << index;
+    }
+}
+
+TEST(UpgradeRun, AnOlderDatabaseGetsTheOpenDocumentsIndexes)
+{
+    // Made before the masters' open-documents indexes: the upgrade adds each, and a search for the
+    // documents open up to a date is then read through it.
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("open-indexes"))));
+    for (const core::IndexDef& index : core::openDocumentIndexes())
+        c.exec(QStringLiteral("DROP INDEX ") + index.name);
+    const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    c.renewReadTransaction();
+    ASSERT_EQ(core::openDocumentIndexes().size(), 7u);
+    for (const core::IndexDef& index : core::openDocumentIndexes()) {
+        db::Query q(
+            c, QStringLiteral("SELECT SUM(SURPLUS) FROM %1 WHERE %2 <= ?").arg(index.table, core::openDocumentDate()));
+        EXPECT_TRUE(q.plan().contains(index.name)) << q.plan().toStdString();
     }
 }
 
