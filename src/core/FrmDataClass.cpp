@@ -612,6 +612,16 @@ void TFormDataClass::searchTextKeyDown(ui::Key& key)
     // The column comes from the grid's own fields, the typed text is a bound value.
     const QString column =
         f->isText() ? sqlIdentifier(field) : QStringLiteral("CAST(%1 AS VARCHAR(64))").arg(sqlIdentifier(field));
+    // A code typed whole or in part is looked for at the start of the codes first, through the key's
+    // index; only a text that begins no code is looked for inside every code, which reads the table.
+    if (f->isText() && field.compare(m_browse.key, Qt::CaseInsensitive) == 0 && !searchText->text().isEmpty()) {
+        openBrowseList(column + QStringLiteral(" STARTING WITH :TEXT"), {{QStringLiteral("TEXT"), searchText->text()}},
+                       field);
+        if (!CDS_DataMaster->isEmpty()) {
+            showBrowseList();
+            return;
+        }
+    }
     const ContainsFilter filter =
         containsFilter(*DSP_Master->connection(), m_browse.table, field, column, searchText->text());
     openBrowseList(filter.where, filter.params, field, 0, filter.order);

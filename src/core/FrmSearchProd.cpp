@@ -654,6 +654,21 @@ void TFormSearchProd::search()
         CDS_Query->setCommandText(sql);
         CDS_Query->open();
     };
+    // A code typed whole or in part is looked for at the start of the codes first, through the
+    // code's index; only a text that begins no code is looked for inside every code, which reads the
+    // whole catalogue.
+    if (RadioGroup1->itemIndex() >= 2 && column.compare(QLatin1String("PROD_ID"), Qt::CaseInsensitive) == 0 &&
+        !Edit1->text().isEmpty()) {
+        QStringList prefix = lines;
+        prefix[1] = QStringLiteral("WHERE ") + column + QStringLiteral(" STARTING WITH :K");
+        QueryParams prefixParams = params;
+        prefixParams[0].second = Edit1->text();
+        openQuery(prefix.join('\n'), prefixParams);
+        if (!CDS_Query->isEmpty()) {
+            showList(CDS_Query);
+            return;
+        }
+    }
     openQuery(lines.join('\n'), params);
     if (!CDS_Query->isEmpty()) {
         showList(CDS_Query);

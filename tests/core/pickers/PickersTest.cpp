@@ -216,6 +216,10 @@ TEST_F(PickerTest, SearchMatchesTheChosenColumnInsideTheGroup)
         {"PROD_NAME", 0, "%", 0, {}},
         {"PROD_ID", 1, "P_0", 0, {}},
         {"PROD_ID", 2, "%", 0, {}},
+        // A code inside the codes: those starting with it first, else those holding it.
+        {"PROD_ID", 2, "P00", 2, {"P001", "P002"}},
+        {"PROD_ID", 2, "P004", 0, {"P004"}},
+        {"PROD_ID", 2, "05", 0, {"P005"}},
     };
     DialogScript script;
     auto* f = catalogue();

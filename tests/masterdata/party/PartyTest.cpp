@@ -610,6 +610,34 @@ TEST_F(Party, QuickSearchAndSortReopenTheList)
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("CORP_ID")->asString(), "Q02");
 }
 
+// A typed code finds the codes that start with it, through the code's index; only a text that
+// starts no code is looked for inside the codes.
+TEST_F(Party, QuickSearchByCodeFindsTheCodesStartingWithItFirst)
+{
+    for (const char* code : {"QC01", "QC02", "QC9A", "XQC9", "XQC7"})
+        storeCustomer(QLatin1String(code), QStringLiteral("代號"));
+    TFormCustomer& f = customers();
+    f.searchColumn->setCurrentIndex(0); // the code
+    const struct {
+        const char* typed;
+        QStringList found;
+    } cases[] = {
+        {"QC0", {"QC01", "QC02"}},
+        {"QC01", {"QC01"}},
+        {"QC9", {"QC9A"}}, // XQC9 holds it too, but a code starts with it
+        {"QC7", {"XQC7"}}, // none starts with it: found inside
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.searchText->setText(QLatin1String(c.typed));
+        QTest::keyClick(f.searchText, Qt::Key_Return);
+        QStringList found;
+        for (f.CDS_DataMaster->first(); !f.CDS_DataMaster->eof(); f.CDS_DataMaster->next())
+            found << f.CDS_DataMaster->fieldByName("CORP_ID")->asString();
+        EXPECT_EQ(found, c.found);
+    }
+}
+
 // The sort list offers the columns an index orders, and a click on one brings the rows in that
 // order with ties in code order; a column no index orders is searched but not offered.
 TEST_F(Party, TheSortListOffersIndexedOrdersAndBreaksTiesByTheCode)
