@@ -79,6 +79,19 @@ bool TLoginForm::Execute()
     return ui::execModal(form) == QDialog::Accepted;
 }
 
+std::unique_ptr<core::TMorvaneDataMod> TLoginForm::logIn()
+{
+    auto* form = new TLoginForm(nullptr);
+    form->create();
+    // The dialog is freed later, in the event loop: its module is taken before.
+    if (ui::execModal(form) != QDialog::Accepted || !form->m_dataMod)
+        return nullptr;
+    std::unique_ptr<core::TMorvaneDataMod> module(form->m_dataMod);
+    form->m_dataMod = nullptr;
+    module->setParent(nullptr);
+    return module;
+}
+
 void TLoginForm::ensureServer()
 {
     const QString dir = os::programDir();
@@ -215,7 +228,10 @@ void TLoginForm::LogInButtonClick()
         ++m_failures;
         ui::showWarning(QStringLiteral("帳號或密碼錯誤!"));
     }
-    connection.close();
+    // A log-in keeps its connection: the program goes on with it rather than attach again and repeat
+    // the connect-time steps.
+    if (!user)
+        connection.close();
     if (user && userId.compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0) {
         if (core::isShippedDefaultPassword(connection.params().value(QStringLiteral("Password"))))
             ui::showWarning(core::shippedPasswordWarning());

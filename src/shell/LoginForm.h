@@ -2,6 +2,8 @@
 
 #include "platform/ui/Form.h"
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -25,6 +27,9 @@ class TLoginForm : public ui::Form {
 
     /// Shows the dialog modally and frees it; true only when an employee logged in.
     static bool Execute();
+    /// Shows the dialog modally and frees it; after a log-in, the data module it connected, still
+    /// connected with its connect-time steps done, for the program to go on with; else null.
+    static std::unique_ptr<core::TMorvaneDataMod> logIn();
 
     QLineEdit* Ed_Userid;
     QLineEdit* Ed_Password;

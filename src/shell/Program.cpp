@@ -18,9 +18,11 @@ std::unique_ptr<TFormMainErp> startProgram(const QStringList& arguments)
     // "u" asks for the schema upgrade on a database that is not on this machine.
     core::TMorvaneDataMod::setUpgradeRequested(arguments.size() > 1 &&
                                                arguments.at(1).compare(QLatin1String("u"), Qt::CaseInsensitive) == 0);
-    if (!TLoginForm::Execute())
+    std::unique_ptr<core::TMorvaneDataMod> module = TLoginForm::logIn();
+    if (!module)
         return nullptr;
-    core::MorvaneDataMod = new core::TMorvaneDataMod(qApp);
+    module->setParent(qApp);
+    core::MorvaneDataMod = module.release();
     auto window = std::make_unique<TFormMainErp>();
     window->showAsLastLeft();
     return window;

@@ -91,7 +91,7 @@ TEST_F(LoginForm, ShowsTitleAndVersionAndLogsIn)
     EXPECT_EQ(core::sLoginUser_id, QStringLiteral("SA"));
     EXPECT_EQ(core::sLoginOrg_id, QStringLiteral("ADMIN"));
     EXPECT_EQ(core::iLoginSeek_cost, 1);
-    EXPECT_FALSE(form->dataModule()->SQLConnection1.connected());
+    EXPECT_TRUE(form->dataModule()->SQLConnection1.connected()) << "kept for the program to go on with";
 }
 
 TEST_F(LoginForm, TwoWrongAttemptsThenARightOne)
