@@ -1,5 +1,7 @@
 #include "masterdata/HomeLists.h"
 
+#include "core/upgrade/Indexes.h"
+
 namespace masterdata {
 
 QString openOrdersSql()
@@ -19,8 +21,11 @@ QString openWorkOrdersSql()
 
 QString lowStockSql()
 {
+    // Through the products' shortage index: walked in code order with a test on each row, a catalogue
+    // with hardly a product short would be read from end to end at every start.
     return QStringLiteral("SELECT FIRST 100 PROD_ID, (SELECT PROD_NAME FROM PRODUCT WHERE PROD_ID = PRODUCT2.PROD_ID) "
-                          "AS PROD_NAME FROM PRODUCT2 WHERE SAFE_QTY > NOW_QTY ORDER BY PROD_ID");
+                          "AS PROD_NAME FROM PRODUCT2 WHERE %1 >= '' ORDER BY %1")
+        .arg(core::shortOfStockCode());
 }
 
 QString toDoSql()

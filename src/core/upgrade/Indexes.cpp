@@ -136,6 +136,23 @@ const std::vector<IndexDef>& openDocumentIndexes()
     return indexes;
 }
 
+QString shortOfStockCode()
+{
+    return QStringLiteral("IIF(SAFE_QTY > NOW_QTY, PROD_ID, NULL)");
+}
+
+std::vector<IndexDef> expressionIndexes()
+{
+    std::vector<IndexDef> out = openDocumentIndexes();
+    // The home page lists the first products short of stock at every start.
+    out.push_back({QStringLiteral("IX_PRODUCT2_SHORT"),
+                   QStringLiteral("PRODUCT2"),
+                   {QStringLiteral("SAFE_QTY"), QStringLiteral("NOW_QTY"), QStringLiteral("PROD_ID")},
+                   false,
+                   shortOfStockCode()});
+    return out;
+}
+
 namespace {
 
 QStringList words(const char* text)

@@ -36,6 +36,14 @@ QString openDocumentDate(const QString& dateColumn = QStringLiteral("BILL_DATE")
 /// The document masters' open-documents indexes, on openDocumentDate().
 const std::vector<IndexDef>& openDocumentIndexes();
 
+/// A product's code while its quantity is under its safety quantity, else NULL: compared with '' and
+/// ordered by, it reads the products short of stock in code order through their own index, however
+/// large the catalogue.
+QString shortOfStockCode();
+
+/// Every index on an expression: the open documents' and the products' short of stock.
+std::vector<IndexDef> expressionIndexes();
+
 /// The orders a list offers: the table it browses, its key and the columns a clerk may sort it by.
 /// A list sorted by a column is ordered by that column and then the key, ascending; an index that
 /// starts with the two serves the order, so the first screen is read without sorting the table.

@@ -331,7 +331,7 @@ void Upgrader::shipIndexes()
         for (const IndexDef& index : *list)
             if (present(index))
                 ensureIndex(index.name, index.table, index.columns.join(QStringLiteral(", ")), index.descending);
-    for (const IndexDef& index : openDocumentIndexes())
+    for (const IndexDef& index : expressionIndexes())
         if (present(index) && !m_cat.hasIndex(index.name)) {
             ddl(QStringLiteral("CREATE INDEX %1 ON %2 COMPUTED BY (%3)")
                     .arg(index.name, index.table, index.expression));

@@ -467,12 +467,12 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexesAndWorkTable)
     }
 }
 
-TEST(UpgradeRun, AnOlderDatabaseGetsTheOpenDocumentsIndexes)
+TEST(UpgradeRun, AnOlderDatabaseGetsTheOpenDocumentsAndShortStockIndexes)
 {
-    // Made before the masters' open-documents indexes: the upgrade adds each, and a search for the
-    // documents open up to a date is then read through it.
+    // Made before the indexes on expressions: the upgrade adds each, and a search for the documents
+    // open up to a date, or for the products short of stock in code order, is then read through it.
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("open-indexes"))));
-    for (const core::IndexDef& index : core::openDocumentIndexes())
+    for (const core::IndexDef& index : core::expressionIndexes())
         c.exec(QStringLiteral("DROP INDEX ") + index.name);
     const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
@@ -483,6 +483,10 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheOpenDocumentsIndexes)
             c, QStringLiteral("SELECT SUM(SURPLUS) FROM %1 WHERE %2 <= ?").arg(index.table, core::openDocumentDate()));
         EXPECT_TRUE(q.plan().contains(index.name)) << q.plan().toStdString();
     }
+    db::Query shortOfStock(c, QStringLiteral("SELECT FIRST 100 PROD_ID FROM PRODUCT2 WHERE %1 >= '' ORDER BY %1")
+                                  .arg(core::shortOfStockCode()));
+    EXPECT_TRUE(shortOfStock.plan().contains(QLatin1String("ORDER IX_PRODUCT2_SHORT")))
+        << shortOfStock.plan().toStdString();
 }
 
 TEST(UpgradeRun, EveryDocumentMasterGetsAUniqueNumberUnlessItHoldsOneTwiceAlready)
