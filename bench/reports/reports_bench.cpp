@@ -15,6 +15,7 @@
 // whole as the preview reads them, against the statement's time.
 // Usage: bench_reports [report number ...]; without one, the four heaviest, then a receivables and a
 // bank report with real rows. Targeted: the four heaviest, cold and warm.
+#include "BareStatement.h"
 #include "ScaleData.h"
 #include "core/DatabaseCreate.h"
 #include "core/Globals.h"
@@ -281,39 +282,9 @@ core::ReportRun runOf(const QString& number, const QString& year)
     return run;
 }
 
-/// The report's statements on their own (its work tables made and filled), every row fetched and every
-/// value read.
 double bare(db::Connection& c, const core::ReportDescription& report, const core::ReportRun& run, int& rows)
 {
-    QElapsedTimer t;
-    t.start();
-    std::vector<std::unique_ptr<core::WorkTable>> tables;
-    auto named = [&tables](core::ReportStatement s) {
-        for (size_t i = tables.size(); i-- > 0;)
-            s.sql.replace(i == 0 ? core::kWorkTable : QStringLiteral("{WORK%1}").arg(i + 1), tables[i]->name());
-        return s;
-    };
-    for (size_t i = 0; i < report.workTables.size(); ++i)
-        tables.push_back(std::make_unique<core::WorkTable>(c, core::workTableName(report.number, int(i))));
-    for (const core::ReportWorkTable& w : report.workTables)
-        for (const core::RunStatement& f : w.fill)
-            named(f(run)).exec(c);
-    const core::ReportStatement s = named(report.rows(run));
-    db::Query q(c, s.sql);
-    for (const auto& p : s.params)
-        q.bind(p.first, p.second);
-    if (qEnvironmentVariableIsSet("TALLYVO_BENCH_PLAN"))
-        std::printf("plan of %s: %s\n", qPrintable(report.number), qPrintable(q.plan()));
-    q.open();
-    const int columns = q.columnCount();
-    rows = 0;
-    qint64 sink = 0;
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            sink += q.value(i).isNull() ? 0 : 1;
-        ++rows;
-    }
-    return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
+    return benchdata::bareStatement(c, report, run, rows);
 }
 
 struct FormRun {
