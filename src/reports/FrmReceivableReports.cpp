@@ -284,13 +284,19 @@ ReportStatement partyFigures(const Ledger& l, const std::vector<Figure>& figures
 {
     core::ReportConditions w;
     const QString date = dateColumn(run), party = partyColumn(l, run);
-    const QString before = core::isBlankDate(run.iniDate) ? QStringLiteral("1=0") : "d.DT < " + w.bind(run.iniDate);
-    const QString within = run.periodPiece(w, "d.DT");
+    // Each span's values are bound where the statement first names it, and only then: a value bound
+    // but not named cannot be given to the statement.
+    QString before, within;
+    const auto when = [&](Figure::Span span) {
+        if (span == Figure::Before && before.isNull())
+            before = core::isBlankDate(run.iniDate) ? QStringLiteral("1=0") : "d.DT < " + w.bind(run.iniDate);
+        else if (span == Figure::Within && within.isNull())
+            within = run.periodPiece(w, "d.DT");
+        return span == Figure::Before ? before : span == Figure::Within ? within : QStringLiteral("1=1");
+    };
     QStringList sums;
-    for (const Figure& f : figures) {
-        const QString when = f.span == Figure::Before ? before : f.span == Figure::Within ? within : "1=1";
-        sums << QStringLiteral("SUM(CASE WHEN %1 THEN d.%2 ELSE 0 END) AS %2").arg(when, QLatin1String(f.name));
-    }
+    for (const Figure& f : figures)
+        sums << QStringLiteral("SUM(CASE WHEN %1 THEN d.%2 ELSE 0 END) AS %2").arg(when(f.span), QLatin1String(f.name));
     ReportStatement out = w.statement(QStringLiteral("SELECT d.P AS PARTY, %1 FROM (").arg(sums.join(", ")));
     bool first = true;
     for (const Kind& k : kindsOf(l, run)) {

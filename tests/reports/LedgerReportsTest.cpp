@@ -5,6 +5,7 @@
 #include "TestReport.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/Query.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/MaskEdit.h"
@@ -811,10 +812,14 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
     };
     const struct {
         const char* number;
-        const char* openIndex; ///< of the sales or the purchases
-    } reports[] = {{"1002006", "IX_CUSTSALE_MASTER_OPEN"}, {"1001006", "IX_PURCHASE_MASTER_OPEN"},
-                   {"1002001", "IX_CUSTSALE_MASTER_OPEN"}, {"1001001", "IX_PURCHASECOST_MASTER_OPEN"},
-                   {"1002002", "IX_CUSTSALE_MASTER_OPEN"}, {"1002007", "IX_CUSTSALEBK_MASTER_OPEN"}};
+        const char* openIndex; ///< of the sales or the purchases; none where the party's figures join its
+                               ///< listed documents, whose plan follows the tables' sizes
+    } reports[] = {{"1002006", "IX_CUSTSALE_MASTER_OPEN"},
+                   {"1001006", "IX_PURCHASE_MASTER_OPEN"},
+                   {"1002001", "IX_CUSTSALE_MASTER_OPEN"},
+                   {"1001001", "IX_PURCHASECOST_MASTER_OPEN"},
+                   {"1002002", nullptr},
+                   {"1002007", "IX_CUSTSALEBK_MASTER_OPEN"}};
     const auto figures = [&] {
         QStringList out;
         for (const auto& r : reports) {
@@ -842,8 +847,12 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
     session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C03'");
     EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
     for (const auto& r : reports) {
+        if (!r.openIndex)
+            continue;
         const core::ReportStatement s = core::findReport(r.number)->rows(at(quarter()));
         db::Query q(session->connection(), s.sql);
+        for (const auto& [name, value] : s.params)
+            q.bind(name, value);
         EXPECT_TRUE(q.plan().contains(QLatin1String(r.openIndex))) << r.number << ": " << q.plan().toStdString();
     }
 }
