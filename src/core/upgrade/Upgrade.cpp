@@ -331,13 +331,21 @@ void Upgrader::shipIndexes()
         for (const IndexDef& index : *list)
             if (present(index))
                 ensureIndex(index.name, index.table, index.columns.join(QStringLiteral(", ")), index.descending);
-    for (const IndexDef& index : expressionIndexes())
-        if (present(index) && !m_cat.hasIndex(index.name)) {
-            ddl(QStringLiteral("CREATE INDEX %1 ON %2 COMPUTED BY (%3)")
-                    .arg(index.name, index.table, index.expression));
-            m_cat.noteIndex(index.name);
-        }
     transaction.commit();
+    // Two programs starting on an older database at once may both make these; the second finds the
+    // first's on its next try.
+    alongsideOthers(
+        [&] {
+            db::Transaction expressions(m_conn);
+            for (const IndexDef& index : expressionIndexes())
+                if (present(index) && !m_cat.hasIndex(index.name)) {
+                    ddl(QStringLiteral("CREATE INDEX %1 ON %2 COMPUTED BY (%3)")
+                            .arg(index.name, index.table, index.expression));
+                    m_cat.noteIndex(index.name);
+                }
+            expressions.commit();
+        },
+        [this] { loadCatalogue(); });
 }
 
 void Upgrader::shipLookupIndexes()
