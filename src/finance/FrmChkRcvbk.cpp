@@ -112,7 +112,8 @@ void TFormChkRcvbk::CDS_DataMasterCHK_IDValidate(data::Field& field)
     // the code's check put there, so the return shows the cheque as it was stored.
     for (const auto& [name, caption] : receivedChequeColumns()) {
         Q_UNUSED(caption);
-        if (name == QLatin1String("CHK_ID"))
+        // The handling employee is the clerk's (below); a cheque entered without one is returned all the same.
+        if (name == QLatin1String("CHK_ID") || name == QLatin1String("EMPLOYEE_ID"))
             continue;
         data::Field* f = CDS_DataMaster->findField(name);
         const int at = q.indexOf(name);

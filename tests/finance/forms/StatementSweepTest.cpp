@@ -4,6 +4,7 @@
 // every one. The failure comes from the connection itself (db::StatementFault), so a look-up the
 // screen runs while the record is posted fails as surely as a write.
 #include "core/document/BillBase.h"
+#include "finance/FrmOutvoice.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/db/Query.h"
@@ -57,6 +58,14 @@ struct Kind {
     QStringList written; ///< every table the work writes, compared whole after a failure
     /// What the clerk does beyond typing (a receipt's cheque row); `again` for the re-save.
     std::function<void(core::TFormDataClass&, bool again)> more = {};
+    /// Boxes typed once `more` is done (a payout once the cheques are in); checked as `fill` is.
+    QList<Typed> then = {};
+    /// What another clerk or an earlier document left before a new record is begun (the cheque a
+    /// return names).
+    std::function<void()> ahead = {};
+    /// The table of the record's lines and how many a stored record holds; none for a one-row record.
+    const char* lineTable = nullptr;
+    int lines = 0;
 };
 
 void PrintTo(const Kind& k, std::ostream* out)
@@ -72,6 +81,34 @@ QString day(int offset)
 }
 
 int serial = 0;
+
+/// The serial as the numbers typed carry it: four digits, so that a number keeps its length.
+QString serialText()
+{
+    return QStringLiteral("%1").arg(serial, 4, 10, QLatin1Char('0'));
+}
+
+void exec(const char* sql, const QVariantList& values = {})
+{
+    financetest::FinanceForms::session->exec(QString::fromUtf8(sql), values);
+}
+
+/// A received cheque of 700 in hand, numbered by the serial.
+QString chequeInHand(const char* prefix)
+{
+    const QString number = QLatin1String(prefix) + serialText();
+    exec("INSERT INTO CHK_RCV (CHK_ID, RCVDATE, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, MONEY_RATE, AMT, "
+         "CURR_AMT, CHK_KIND, AGREE_YN, CHK_TYPE, KEYINTIME) VALUES (?, '2026/01/05', 'C1', '大同商行', '2026/03/01', "
+         "'2026/03/01', 'NTD', 1, 700, 700, '支票', 'N', '0', '2026010512000000')",
+         {number});
+    return number;
+}
+
+void press(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QCoreApplication::processEvents();
+}
 
 void receiptCheque(core::TFormDataClass& form, bool again)
 {
@@ -99,19 +136,118 @@ void collectedCheque(core::TFormDataClass& form, bool again)
 {
     if (again)
         return;
-    const QString number = QStringLiteral("SW-G%1").arg(serial);
-    financetest::FinanceForms::session->exec(
-        "INSERT INTO CHK_RCV (CHK_ID, RCVDATE, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, MONEY_RATE, AMT, "
-        "CURR_AMT, CHK_KIND, AGREE_YN, CHK_TYPE, KEYINTIME) VALUES (?, '2026/01/05', 'C1', '大同商行', '2026/03/01', "
-        "'2026/03/01', 'NTD', 1, 700, 700, '支票', 'N', '0', '2026010512000000')",
-        {number});
+    const QString number = chequeInHand("SW-G");
     auto& f = dynamic_cast<document::TFormBillBase&>(form);
     f.DBGrid2->setFocus();
     QCoreApplication::processEvents();
     QTest::keyClicks(QApplication::focusWidget(), number);
-    for (int i = 0; i < 2; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCoreApplication::processEvents();
+    for (int i = 0; i < 2; ++i)
+        press(Qt::Key_Return);
+}
+
+/// The cheques due at the account listed, the first one ticked.
+void dueChequesTicked(core::TFormDataClass& form, bool again)
+{
+    if (again)
+        return;
+    auto& f = dynamic_cast<document::TFormBillBase&>(form);
+    QTest::mouseClick(form.findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_GT(f.CDS_DataSub->recordCount(), 0);
+    const QRect cell = f.DBGrid2->visualRect(f.DBGrid2->model()->index(0, 0));
+    QTest::mouseClick(f.DBGrid2->viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+}
+
+/// A journal voucher's two lines by keys (side, account, amount, remark, department); saved again
+/// with both amounts changed.
+void voucherLines(core::TFormDataClass& form, bool again)
+{
+    auto& f = dynamic_cast<document::TFormBillBase&>(form);
+    if (again) {
+        for (int row = 1; row <= 2; ++row) {
+            f.CDS_DataSub->setRecNo(row);
+            f.CDS_DataSub->edit();
+            f.CDS_DataSub->fieldByName(QStringLiteral("V_AMOUNT"))->setAsFloat(150);
+            f.CDS_DataSub->post();
+        }
+        return;
+    }
+    f.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (const char* side : {"1", "2"})
+        for (const char* cell : {side, side[0] == '1' ? "5101" : "4101", "100", "", ""}) {
+            if (*cell)
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(cell));
+            press(Qt::Key_Return);
+        }
+}
+
+/// An invoice's class picked, a sale or purchase of the party loaded into its links (the sales
+/// side draws its number from the book), and one item line of 105 by keys; saved again at 210.
+void invoiceLines(core::TFormDataClass& form, bool again)
+{
+    auto& f = dynamic_cast<finance::TFormInvoiceRegister&>(form);
+    if (again) {
+        f.PageControl2->setCurrentIndex(1);
+        f.CDS_DataDetail->first();
+        f.DBGrid3->setFocus();
+        f.DBGrid3->editField("ITEM_AMT");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("210"));
+        press(Qt::Key_Return);
+        f.CDS_DataDetail->checkBrowseMode();
+        return;
+    }
+    const bool sales = f.SpeedButton9 != nullptr;
+    financetest::FinanceForms::session->exec(
+        QStringLiteral("INSERT INTO %1 (MASTERBILLID, FLAG, BILL_DATE, %2, TOTAL_SURPLUS, SURPLUS, PAYED_AMT, "
+                       "INVOICE_NUM) VALUES (?, ?, ?, ?, 100, 100, 0, '')")
+            .arg(sales ? QStringLiteral("CUSTSALE_MASTER") : QStringLiteral("PURCHASE_MASTER"),
+                 sales ? QStringLiteral("CUST_CORP_ID") : QStringLiteral("SUPP_CORP_ID")),
+        {QStringLiteral("SW-D") + serialText(), sales ? QStringLiteral("銷貨單") : QStringLiteral("進貨單"), day(-1),
+         sales ? QStringLiteral("C1") : QStringLiteral("S1")});
+    auto* classes = form.findChild<QComboBox*>(QStringLiteral("DBLookupInvoiceClass"));
+    classes->setFocus();
+    const int target = classes->findText(QStringLiteral("二聯式發票"));
+    for (int guard = 0; classes->currentIndex() != target && guard < 20; ++guard)
+        QTest::keyClick(classes, classes->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    if (sales) {
+        QTest::mouseClick(f.SpeedButton9, Qt::LeftButton);
+    } else {
+        auto* number = form.findChild<QLineEdit*>(QStringLiteral("DBEdit20"));
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, QStringLiteral("XY1000") + serialText());
+        QTest::keyClick(number, Qt::Key_Tab);
+    }
+    QTest::mouseClick(f.SBtnLoad, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    f.PageControl2->setCurrentIndex(1);
+    f.CDS_DataDetail->append();
+    f.DBGrid3->setFocus();
+    f.DBGrid3->editField("INVOICE_ITEMID");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01"));
+    press(Qt::Key_Return);
+    f.DBGrid3->editField("ITEM_AMT");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("105"));
+    press(Qt::Key_Return);
+    f.CDS_DataDetail->checkBrowseMode();
+}
+
+/// A sale's line by keys: the product, two of it, the price and discount as offered.
+void saleLine(core::TFormDataClass& form, bool again)
+{
+    if (again)
+        return;
+    auto& f = dynamic_cast<document::TFormBillBase&>(form);
+    f.DBGrid2->setFocus();
+    f.DBGrid2->editField("TEMPPRODID");
+    for (const char* cell : {"SWP1", "2", "", ""}) {
+        if (*cell)
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(cell));
+        press(Qt::Key_Return);
     }
 }
 
@@ -158,7 +294,9 @@ const Kind kKinds[] = {
      .written = QStringList{QStringLiteral("REC_MASTER"), QStringLiteral("REC_SUB"), QStringLiteral("REC_PLUS"),
                             QStringLiteral("REC_CHK"), QStringLiteral("CHK_RCV")} +
                 kVouchers,
-     .more = receiptCheque},
+     .more = receiptCheque,
+     .lineTable = "REC_CHK",
+     .lines = 1},
     {.name = "payment",
      .item = 64,
      .table = "PAY_MASTER",
@@ -177,7 +315,131 @@ const Kind kKinds[] = {
      .written = QStringList{QStringLiteral("CHKRAGT_MASTER"), QStringLiteral("CHKRAGT_DETAIL"),
                             QStringLiteral("CHK_RCV"), QStringLiteral("BANK_ACCOUNT")} +
                 kVouchers,
-     .more = collectedCheque},
+     .more = collectedCheque,
+     .lineTable = "CHKRAGT_DETAIL",
+     .lines = 1},
+    {.name = "remittance",
+     .item = 53,
+     .table = "BANK_IO",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "ACNT_ID", "B1"}, {"DBEdit3", "AMT", "1000"}},
+     .change = {{"DBEdit3", "AMT", "1200"}},
+     .written = QStringList{QStringLiteral("BANK_IO"), QStringLiteral("BANK_ACCOUNT")} + kVouchers},
+    {.name = "returned cheque",
+     .item = 58,
+     .table = "CHK_RCVBK",
+     .key = "CHK_ID",
+     .fill = {{"DBEdit2", "CHK_ID", "SW-B%1"}},
+     .change = {{"wwDBLookupCombo4", "ACID_TAR", "1122"}},
+     .written = QStringList{QStringLiteral("CHK_RCVBK"), QStringLiteral("CHK_RCV")} + kVouchers,
+     .ahead = [] { chequeInHand("SW-B"); }},
+    {.name = "discount",
+     .item = 59,
+     .table = "CHKRDIS_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "ACNT_ID", "K1"}, {"wwDBLookupCombo4", "ACID_EXPENSES", "6100"}},
+     .change = {{"DBEditInAmt", "IN_AMT", "600"}},
+     .written = QStringList{QStringLiteral("CHKRDIS_MASTER"), QStringLiteral("CHKRDIS_DETAIL"),
+                            QStringLiteral("CHK_RCV"), QStringLiteral("BANK_ACCOUNT")} +
+                kVouchers,
+     .more = collectedCheque,
+     .then = {{"DBEditInAmt", "IN_AMT", "650"}},
+     .lineTable = "CHKRDIS_DETAIL",
+     .lines = 1},
+    {.name = "endorsement",
+     .item = 68,
+     .table = "CHKRCHG_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "SUPP_CORP_ID", "S1"}},
+     .change = {{"wwDBLookupCombo1", "SUPP_CORP_ID", "S2"}},
+     .written =
+         QStringList{QStringLiteral("CHKRCHG_MASTER"), QStringLiteral("CHKRCHG_DETAIL"), QStringLiteral("CHK_RCV")} +
+         kVouchers,
+     .more = collectedCheque,
+     .lineTable = "CHKRCHG_DETAIL",
+     .lines = 1},
+    {.name = "issued cheques cashed",
+     .item = 69,
+     .table = "CHKPCSH_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "ACNT_ID", "K1"}},
+     .change = {{"DBMemoNote", "NOTE", "SW-again"}},
+     .written = QStringList{QStringLiteral("CHKPCSH_MASTER"), QStringLiteral("CHKPCSH_DETAIL"),
+                            QStringLiteral("CHK_PAY"), QStringLiteral("BANK_ACCOUNT")} +
+                kVouchers,
+     .more = dueChequesTicked,
+     .ahead =
+         [] {
+             exec("INSERT INTO CHK_PAY (CHK_ID, ACNT_ID, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, MONEY_RATE, "
+                  "AMT, CURR_AMT, CHK_TYPE, AGREE_YN, KEYINTIME) VALUES (?, 'K1', 'S1', '永豐紙業', ?, ?, 'NTD', 1, "
+                  "100, 100, '0', 'N', '2026010100000001')",
+                  {QStringLiteral("SW-Q") + serialText(), day(-1), day(-1)});
+         },
+     .lineTable = "CHKPCSH_DETAIL",
+     .lines = 1},
+    {.name = "received cheques cashed",
+     .item = 70,
+     .table = "CHKRCSH_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo1", "ACNT_ID", "K1"}},
+     .change = {{"DBMemoNote", "NOTE", "SW-again"}},
+     .written = QStringList{QStringLiteral("CHKRCSH_MASTER"), QStringLiteral("CHKRCSH_DETAIL"),
+                            QStringLiteral("CHK_RCV"), QStringLiteral("BANK_ACCOUNT")} +
+                kVouchers,
+     .more = dueChequesTicked,
+     .ahead =
+         [] {
+             exec("UPDATE OR INSERT INTO CHKRAGT_MASTER (MASTERBILLID, BILL_DATE, ACNT_ID, AGREE_YN) VALUES ('G-SW', "
+                  "'2026/02/01', 'K1', 'N') MATCHING (MASTERBILLID)");
+             exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID, CHG_DATE) VALUES ('G-SW', ?, 'K1', "
+                  "'2026/02/01')",
+                  {chequeInHand("SW-L")});
+         },
+     .lineTable = "CHKRCSH_DETAIL",
+     .lines = 1},
+    {.name = "journal voucher",
+     .item = 66,
+     .table = "ACCOUNTVOUCHER_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"DBEdit3", "SOURCE_MEMO", "SW-V%1"}},
+     .change = {{"DBEdit3", "SOURCE_MEMO", "SW-W%1"}},
+     .written = kVouchers,
+     .more = voucherLines,
+     .lineTable = "ACCOUNTVOUCHER_DETAIL",
+     .lines = 2},
+    {.name = "sales invoice",
+     .item = 145,
+     .table = "OUTVOICE_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("OUTVOICE_MASTER"), QStringLiteral("OUTVOICE_SUB"), QStringLiteral("OUTVOICE_DETAIL"),
+                 QStringLiteral("CUSTSALE_MASTER")},
+     .more = invoiceLines,
+     .lineTable = "OUTVOICE_DETAIL",
+     .lines = 1},
+    {.name = "purchase invoice",
+     .item = 144,
+     .table = "INVOICE_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("INVOICE_MASTER"), QStringLiteral("INVOICE_SUB"), QStringLiteral("INVOICE_DETAIL"),
+                 QStringLiteral("PURCHASE_MASTER")},
+     .more = invoiceLines,
+     .lineTable = "INVOICE_DETAIL",
+     .lines = 1},
+    {.name = "sale",
+     .item = 36,
+     .table = "CUSTSALE_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("CUSTSALE_MASTER"), QStringLiteral("CUSTSALE_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = saleLine,
+     .lineTable = "CUSTSALE_DETAIL",
+     .lines = 1},
 };
 
 class StatementSweep : public FinanceForms, public ::testing::WithParamInterface<Kind> {
@@ -185,11 +447,23 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {53, 54, 55, 56, 57, 58, 64, 65, 67, 68, 69, 70})
+        for (int item : {36, 53, 54, 55, 56, 57, 58, 59, 64, 65, 67, 68, 69, 70, 144, 145})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
         session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S1', '永豐紙業')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S2', '正隆紙業')");
+        session->exec("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES ('6100', '利息費用')");
+        session->exec("INSERT INTO INVOICE_ITEM (INVOICE_ITEMID, INVOICE_ITEMNAME) VALUES ('01', '貨款')");
+        session->exec("INSERT INTO OUTVOICEBOOK (INVOICE_CLASS, INVOICE_INIDATE, INVOICE_ENDDATE, INVOICE_LEADCODE, "
+                      "INVOICE_INICODE, INVOICE_ENDCODE) VALUES ('H2', ?, ?, 'SW', '10000000', '10009999')",
+                      {day(-30), day(30)});
+        session->exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, "
+                      "STOP_IN_YN) VALUES ('SWP1', '影印紙', 'Y', '個', 100, 'NTD', 'N')");
+        session->exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, AVG_COST, FIRST_COST, BEFORE_QTY, "
+                      "NOW_QTY) VALUES ('SWP1', 60, 60, 60, 60, 1000, 1000)");
+        session->exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('SWP1', '001', 1000, "
+                      "1000)");
         session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
         for (const char* account : {"B1", "B2", "K1"})
             session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME, BEFORE_AMT, "
@@ -219,7 +493,7 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
     static QString text(const Typed& t)
     {
         const QString typed = QString::fromLatin1(t.text);
-        return typed.contains(QLatin1String("%1")) ? typed.arg(serial) : typed;
+        return typed.contains(QLatin1String("%1")) ? typed.arg(serialText()) : typed;
     }
     static void typeAll(core::TFormDataClass& f, const QList<Typed>& entries)
     {
@@ -251,6 +525,15 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
         }
         return lost.join(QLatin1Char(' '));
     }
+    /// The lines stored under the record, "" when they are as many as a record holds.
+    static QString linesMissing(const Kind& k, const QString& key)
+    {
+        if (!k.lineTable)
+            return {};
+        const int stored = count(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(k.lineTable)), {key});
+        return stored == k.lines ? QString() : QStringLiteral("%1 lines of %2").arg(stored).arg(k.lines);
+    }
     static bool stored(const Kind& k, const QString& key)
     {
         return value(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE %2 = ?")
@@ -272,12 +555,16 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
             typeAll(f, k.change);
         } else {
             ++serial;
+            if (k.ahead)
+                k.ahead();
             click(f.dbSBtnNew1);
             ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
             typeAll(f, k.fill);
         }
         if (k.more)
             k.more(f, again);
+        if (!again)
+            typeAll(f, k.then);
     }
 
     static constexpr int kMostStatements = 400;
@@ -290,11 +577,15 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
 {
     const Kind& k = GetParam();
     auto& f = open(k.item);
-    const auto typedFor = [&](bool again) { return again ? k.change : k.fill; };
+    const auto typedFor = [&](bool again) { return again ? k.change : k.fill + k.then; };
 
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "re-save" : "save");
-        prepare(k, f, again);
+        {
+            // The work itself is typed without a word from the screen.
+            testsupport::DialogScript quiet;
+            prepare(k, f, again);
+        }
         QString before = snapshot(k.written);
         bool through = false;
         for (int n = 1; n <= kMostStatements && !through; ++n) {
@@ -317,6 +608,7 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
                 EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse) << trace.toStdString();
                 EXPECT_TRUE(stored(k, key)) << trace.toStdString();
                 EXPECT_EQ(notStored(k, key, typedFor(again)), QString()) << trace.toStdString();
+                EXPECT_EQ(linesMissing(k, key), QString()) << trace.toStdString();
                 EXPECT_GT(seen, 1);
                 through = true;
             } else if (f.CDS_DataMaster->isEditing()) {
@@ -329,6 +621,7 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
                 EXPECT_TRUE(told.said(QStringLiteral("資料已存檔"))) << trace.toStdString();
                 EXPECT_TRUE(stored(k, key)) << trace.toStdString();
                 EXPECT_EQ(notStored(k, key, typedFor(again)), QString()) << trace.toStdString();
+                EXPECT_EQ(linesMissing(k, key), QString()) << trace.toStdString();
                 prepare(k, f, again);
                 before = snapshot(k.written);
             }
