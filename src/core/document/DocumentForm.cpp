@@ -1122,9 +1122,17 @@ void TFormDocument::showStored()
     TFormBillBase::showStored();
     // The save wrote the document's own point row.
     showPoints(true);
-    // The document is stored whatever becomes of its orders; a failed order is told on its own.
-    if (m_kind.kitOrders)
-        ui::guarded([this] { KitOrdersHandOff(); });
+    // The document is stored whatever becomes of its orders: a failed order is told as such, never
+    // as a save that did not happen, or the clerk enters the document twice.
+    if (m_kind.kitOrders) {
+        try {
+            KitOrdersHandOff();
+        } catch (const platform::SilentAbort&) {
+        } catch (...) {
+            ui::showWarning(QStringLiteral("資料已存檔，但%1單未能產生:\n").arg(m_kind.kitOrders->name) +
+                            ui::exceptionMessage(std::current_exception()));
+        }
+    }
 }
 
 void TFormDocument::KitOrdersHandOff()

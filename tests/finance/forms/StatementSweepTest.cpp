@@ -96,7 +96,7 @@ void exec(const char* sql, const QVariantList& values = {})
 /// A received cheque of 700 in hand, numbered by the serial.
 QString chequeInHand(const char* prefix)
 {
-    const QString number = QLatin1String(prefix) + serialText();
+    QString number = QLatin1String(prefix) + serialText();
     exec("INSERT INTO CHK_RCV (CHK_ID, RCVDATE, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, MONEY_RATE, AMT, "
          "CURR_AMT, CHK_KIND, AGREE_YN, CHK_TYPE, KEYINTIME) VALUES (?, '2026/01/05', 'C1', '大同商行', '2026/03/01', "
          "'2026/03/01', 'NTD', 1, 700, 700, '支票', 'N', '0', '2026010512000000')",
@@ -236,13 +236,20 @@ void invoiceLines(core::TFormDataClass& form, bool again)
     f.CDS_DataDetail->checkBrowseMode();
 }
 
-/// A sale's line by keys: the product, two of it, the price and discount as offered.
-void saleLine(core::TFormDataClass& form, bool again)
+/// A goods document's line by keys: the product, two of it, the price and discount as offered;
+/// saved again with three.
+void goodsLine(core::TFormDataClass& form, bool again)
 {
-    if (again)
-        return;
     auto& f = dynamic_cast<document::TFormBillBase&>(form);
     f.DBGrid2->setFocus();
+    if (again) {
+        f.CDS_DataSub->first();
+        f.DBGrid2->editField("V_QTY");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        press(Qt::Key_Return);
+        return;
+    }
     f.DBGrid2->editField("TEMPPRODID");
     for (const char* cell : {"SWP1", "2", "", ""}) {
         if (*cell)
@@ -437,8 +444,30 @@ const Kind kKinds[] = {
      .change = {},
      .written = {QStringLiteral("CUSTSALE_MASTER"), QStringLiteral("CUSTSALE_DETAIL"), QStringLiteral("PROD_CHGDATA"),
                  QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
-     .more = saleLine,
+     .more = goodsLine,
      .lineTable = "CUSTSALE_DETAIL",
+     .lines = 1},
+    {.name = "purchase",
+     .item = 31,
+     .table = "PURCHASE_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("PURCHASE_MASTER"), QStringLiteral("PURCHASE_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "PURCHASE_DETAIL",
+     .lines = 1},
+    {.name = "sales return",
+     .item = 37,
+     .table = "CUSTSALEBK_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("CUSTSALEBK_MASTER"), QStringLiteral("CUSTSALEBK_DETAIL"),
+                 QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "CUSTSALEBK_DETAIL",
      .lines = 1},
 };
 
@@ -447,7 +476,7 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {36, 53, 54, 55, 56, 57, 58, 59, 64, 65, 67, 68, 69, 70, 144, 145})
+        for (int item : {31, 36, 37, 53, 54, 55, 56, 57, 58, 59, 64, 65, 67, 68, 69, 70, 144, 145})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
