@@ -1,6 +1,7 @@
 // A clerk enters a whole sale with the keyboard only: header, three lines, save.
 #include "SaleFixture.h"
 
+#include "platform/db/Query.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
@@ -201,6 +202,76 @@ TEST_F(SaleKeys, TheMarginCostsAUnitAtItsLastUntaxedPurchasePrice)
         EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_PROFIT"), (10 - 5) * 2.0) << r;
     }
     EXPECT_EQ(f.Ed_Profit->text(), "20.00");
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest
+
+namespace saletest {
+
+// A sale in dollars earns in local money: its price at the rate against the product's NT$ cost,
+// which the line holds from its code on, before it is posted; a cost bought in dollars is counted
+// at its receipt's rate too. At the shipped 0 decimals.
+TEST_F(SaleKeys, ADollarSaleCountsItsMarginInLocalMoney)
+{
+    testsupport::DialogScript script;
+    exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
+    exec("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, PROD_ID, BILL_DATE, TAX_FLAG, V_QTY, V_PRICE, NET_PRICE, "
+         "PACK_QTY, MONEY_ID, MONEY_RATE) VALUES ('PA-1', 'P2', '2020/01/01', '0', 1, 4, 4, 1, 'USD', 31.5)");
+    sales::TFormCustSale& f = shown();
+    press(Qt::Key_F5);
+    // The currency box holds the firm's own; the clerk types over it.
+    QTest::mouseClick(f.wwDBLookupCombo1, Qt::LeftButton);
+    press(Qt::Key_A, Qt::ControlModifier);
+    type("USD");
+    press(Qt::Key_Return);
+    ASSERT_EQ(num(f.CDS_DataMaster, "MONEY_RATE"), 31.5);
+    QTest::mouseClick(f.wwDBLookupCombo3, Qt::LeftButton);
+    type("C01");
+    press(Qt::Key_Return);
+    // 2 at US$5 are NT$157.5 a unit against 60; one at US$10 is NT$315 against US$4 bought, NT$126;
+    // a dozen at US$40 is NT$105 a unit.
+    const struct {
+        const char* code;
+        const char* qty;
+        const char* price;
+        double stdCost, stdProfit, prfs;
+    } lines[] = {{"P1", "2", "5", 60, (157.5 - 60) * 2, 61.9},
+                 {"P2", "1", "10", 126, 315 - 126, 60},
+                 {"PK-P1-12", "1", "40", 60, 1260 - 12 * 60, 42.86}};
+    for (const auto& line : lines) {
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        type(QString::fromLatin1(line.code));
+        press(Qt::Key_Return);
+        EXPECT_EQ(num(f.CDS_DataSub, "STD_COST"), line.stdCost) << line.code << ": the cost from the code on";
+        type(QString::fromLatin1(line.qty));
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        type(QString::fromLatin1(line.price));
+        press(Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_PROFIT"), line.stdProfit) << line.code;
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "PRFS"), line.prfs) << line.code;
+        for (int cells = 0; f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+                            f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code);
+             ++cells) {
+            ASSERT_LT(cells, 30);
+            press(Qt::Key_Return);
+        }
+    }
+    EXPECT_EQ(f.Ed_Profit->text(), "924.00");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    db::Query stored(conn(), QStringLiteral("SELECT STD_COST, STD_PROFIT, PRFS, MONEY_RATE FROM CUSTSALE_DETAIL "
+                                            "WHERE MASTERBILLID = ? ORDER BY KEYINTIME"));
+    stored.bind(0, text(f.CDS_DataMaster, "MASTERBILLID"));
+    stored.open();
+    for (const auto& line : lines) {
+        ASSERT_TRUE(stored.next()) << line.code;
+        EXPECT_EQ(stored.asFloat(0), line.stdCost) << line.code;
+        EXPECT_DOUBLE_EQ(stored.asFloat(1), line.stdProfit) << line.code;
+        EXPECT_DOUBLE_EQ(stored.asFloat(2), line.prfs) << line.code;
+        EXPECT_EQ(stored.asFloat(3), 31.5) << line.code;
+    }
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -6,6 +6,7 @@
 #include "core/FrmSearchStoryProd.h"
 #include "core/FrmStkMemo.h"
 #include "core/Globals.h"
+#include "core/LocalMoney.h"
 #include "core/Lookups.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
@@ -1540,6 +1541,7 @@ void TFormDocument::CalcDetailRow()
     in.stdCost = valueOf(f[5]);
     in.gPrice = valueOf(f[6]);
     in.valueOnly = m_kind.valueLines;
+    in.rate = moneyRate();
     const Field* taxFlag = taxField();
     const TaxMode mode = m_entry.taxMode(taxFlag);
     const LineAmounts& a = m_entry.amounts(in, mode, s);
@@ -1582,8 +1584,9 @@ QColor TFormDocument::lineColor()
 {
     const std::vector<Field*>& f = m_entry.lineShown.of(*CDS_DataSub);
     const Field* cost = f[0];
+    // The cost is local money, the price the document's.
     if (cost && !(f[1] ? f[1] : L("TEMPPRODID"))->asString().isEmpty() &&
-        cost->asFloat() >= (f[2] ? f[2] : L("V_PRICE"))->asFloat())
+        cost->asFloat() >= (f[2] ? f[2] : L("V_PRICE"))->asFloat() * core::localRate(moneyRate()))
         return QColor(Qt::red);
     if (const Field* first = f[3]; first && first->asString() == QLatin1String("Y"))
         return QColor(Qt::blue);

@@ -1,5 +1,6 @@
 #include "core/document/DocumentRules.h"
 
+#include "core/LocalMoney.h"
 #include "core/Rounding.h"
 
 #include <QRegularExpression>
@@ -55,9 +56,11 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
         break;
     }
     // The profit is earned on the price without its tax: a price with the tax in it counts its net.
-    a.stdProfit = (a.netPrice - line.packQty * line.stdCost) * line.vQty;
+    // Prices are in the document's currency and costs in the local one: the price is converted.
+    const double rate = core::localRate(line.rate);
+    a.stdProfit = (a.netPrice * rate - line.packQty * line.stdCost) * line.vQty;
     // The margin compares like with like: the price of one single unit against its cost.
-    const double unitPrice = line.packQty != 0 ? a.vPrice / line.packQty : a.vPrice;
+    const double unitPrice = (line.packQty != 0 ? a.vPrice / line.packQty : a.vPrice) * rate;
     a.prfs = unitPrice > 0 ? core::RoundNum((unitPrice - line.stdCost) * 100 / unitPrice, 2) : 0;
     a.grPrice = a.vPrice - line.gPrice;
     a.gAmt = line.gPrice * line.vQty;

@@ -21,26 +21,29 @@ struct LineInput {
     double vGiveQty = 0;
     double bPrice = 0;
     double uDis = 100;
-    double stdCost = 0; ///< cost of one single unit
+    double stdCost = 0; ///< cost of one single unit, in the local currency as every cost is
     double gPrice = 0;  ///< subsidy per entered unit
     /// The line is one amount (a purchase allowance): it moves no quantity and no quantity enters it.
     bool valueOnly = false;
+    /// The document's exchange rate: its prices times it are local money, which the margin
+    /// compares with the cost.
+    double rate = 1;
 
     bool operator==(const LineInput&) const = default;
 };
 
 /// The computed columns of a line.
 struct LineAmounts {
-    double qty = 0;      ///< single units
-    double giveQty = 0;  ///< free single units
-    double vPrice = 0;   ///< unit price after discount, rounded to the price decimals
-    double amt = 0;      ///< line amount
-    double taxAmt = 0;   ///< tax per entered unit
-    double netPrice = 0; ///< untaxed unit price
-    double totPrice = 0; ///< unit price with tax
-    double totAmt = 0;   ///< line total with tax
-    double stdProfit = 0;
-    double prfs = 0; ///< margin percent of the unit price
+    double qty = 0;       ///< single units
+    double giveQty = 0;   ///< free single units
+    double vPrice = 0;    ///< unit price after discount, rounded to the price decimals
+    double amt = 0;       ///< line amount
+    double taxAmt = 0;    ///< tax per entered unit
+    double netPrice = 0;  ///< untaxed unit price
+    double totPrice = 0;  ///< unit price with tax
+    double totAmt = 0;    ///< line total with tax
+    double stdProfit = 0; ///< in the local currency
+    double prfs = 0;      ///< margin percent of the unit price
     double grPrice = 0;
     double gAmt = 0;
     double grAmt = 0;

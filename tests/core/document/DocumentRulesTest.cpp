@@ -123,6 +123,19 @@ TEST(LineArithmetic, ProfitMarginAndSubsidy)
          120,
          0},
         {"subsidy lowers the amount after subsidy", {1, 3, 0, 100, 100, 0, 20}, 300, 100, 240, 60},
+        {"a dollar price against a local cost: 2 at US$5 at 31.5 are NT$157.5 a unit against 60",
+         {1, 2, 0, 5, 100, 60, 0, false, 31.5},
+         195,
+         61.9,
+         10,
+         0},
+        {"a dollar pack: 12 units at US$40 are NT$105 a unit against 60",
+         {12, 1, 0, 40, 100, 60, 0, false, 31.5},
+         540,
+         42.86,
+         40,
+         0},
+        {"a rate of 0 is the local currency", {1, 2, 0, 100, 100, 60, 0, false, 0}, 80, 40, 200, 0},
     };
     for (const Case& c : cases) {
         const LineAmounts a = calcLine(c.in, TaxMode::Added, settings());
