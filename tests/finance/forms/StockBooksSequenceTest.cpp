@@ -3,7 +3,8 @@
 // and deleted, each step now and then failing at a random statement. The books check (one ledger
 // chain per product at the recalculation's figures among its checks) holds after every step, at 0
 // and at 2 decimals; and two clients running sequences of their own at once on the private server
-// leave it holding. TALLYVO_SEED replays a run, TALLYVO_STOCK_STEPS sets its length.
+// leave it holding, at both decimals too. TALLYVO_SEED replays a run, TALLYVO_STOCK_STEPS sets its
+// length.
 #include "StoredSettlement.h"
 #include "core/document/DocumentKind.h"
 #include "core/document/DocumentSave.h"
@@ -16,14 +17,21 @@
 #include "platform/db/Transaction.h"
 #include "support/TestDatabase.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
 
 using data::ClientDataSet;
 using testsupport::InjectedFailure;
+
+/// What a sequence went through, counted as it was committed or rolled back.
+struct Reached {
+    int saved = 0, resaved = 0, deleted = 0, failed = 0, dollars = 0, backDated = 0;
+};
 
 class StockBooks {
   public:
@@ -35,8 +43,10 @@ class StockBooks {
         const int failAt = chance(15) ? int(m_rng() % 30) + 1 : 0;
         int seen = 0;
         m_conn.setBeforeStatement([&](const QString& sql) {
-            if (!sql.startsWith(QLatin1String("SELECT")) && ++seen == failAt)
+            if (!sql.startsWith(QLatin1String("SELECT")) && ++seen == failAt) {
+                ++m_reached.failed;
                 throw InjectedFailure();
+            }
         });
         const document::DocumentKind& kind = pickKind();
         const QString number = QStringLiteral("%1%2%3").arg(kind.kindCode, m_numbers).arg(m_rng() % 6);
@@ -52,6 +62,8 @@ class StockBooks {
         }
         m_conn.setBeforeStatement({});
     }
+
+    const Reached& reached() const { return m_reached; }
 
   private:
     bool chance(int percent) { return int(m_rng() % 100) < percent; }
@@ -125,6 +137,10 @@ class StockBooks {
         document::DocumentRows rows{kind, master, lines, nullptr, QStringLiteral("N")};
         rows.isNew = !stored(kind, number);
         document::SaveBill(m_conn, rows, {});
+        ++(rows.isNew ? m_reached.saved : m_reached.resaved);
+        m_reached.dollars += dollars;
+        m_reached.backDated += date < m_latest;
+        m_latest = std::max(m_latest, date);
     }
 
     /// Deleted as its form deletes it: the header, the rows the document moves taken, its lines and
@@ -139,12 +155,26 @@ class StockBooks {
         ledger.removeDocument(number, kind.kindCode);
         ledger.chain();
         t.commit();
+        ++m_reached.deleted;
     }
 
     db::Connection& m_conn;
     std::mt19937 m_rng;
     QString m_numbers;
+    Reached m_reached;
+    QString m_latest; ///< the latest date saved
 };
+
+/// The sequence went where it is meant to go: new, again, deleted, failed, in dollars, back-dated.
+void expectReached(const Reached& r, const std::string& who)
+{
+    EXPECT_GT(r.saved, 0) << who;
+    EXPECT_GT(r.resaved, 0) << who;
+    EXPECT_GT(r.deleted, 0) << who;
+    EXPECT_GT(r.failed, 0) << who;
+    EXPECT_GT(r.dollars, 0) << who;
+    EXPECT_GT(r.backDated, 0) << who;
+}
 
 QString stockDatabase(const QString& name, int decimals)
 {
@@ -195,6 +225,7 @@ TEST(StockBooksSequence, EverySaveResaveAndDeleteKeepsOneLedgerChain)
         EXPECT_FALSE(c.inTransaction());
         // The sequence reached what it is for: every kind stored, back-dated rows among them.
         EXPECT_GE(c.scalar("SELECT COUNT(DISTINCT FLAG_ID) FROM PROD_CHGDATA").toInt(), 5);
+        expectReached(books.reached(), "decimals " + std::to_string(decimals));
     }
 }
 
@@ -202,28 +233,35 @@ TEST(StockBooksSequence, TwoClientsAtOnceOnTheServerLeaveOneLedgerChain)
 {
     if (testsupport::serverHost().isEmpty())
         GTEST_SKIP() << "no Firebird server (TALLYVO_TEST_SERVER)";
-    const QString path = stockDatabase(QStringLiteral("stockbooks_server"), 0);
-    const db::Params params = testsupport::serverParams(path);
-    QString failure[2];
-    auto client = [&](int n) {
-        try {
-            db::Connection c(params);
-            StockBooks books(c, seed() + 7 * unsigned(n + 1), QString::number(n + 1));
-            for (int step = 1; step <= steps() / 3; ++step)
-                books.step();
-        } catch (const std::exception& e) {
-            failure[n] = QString::fromUtf8(e.what());
-        }
-    };
-    std::thread a(client, 0), b(client, 1);
-    a.join();
-    b.join();
-    EXPECT_TRUE(failure[0].isEmpty()) << failure[0].toStdString();
-    EXPECT_TRUE(failure[1].isEmpty()) << failure[1].toStdString();
-    db::Connection c(params);
-    EXPECT_GT(c.scalar("SELECT COUNT(*) FROM PROD_CHGDATA").toInt(), 0);
-    const QStringList faults = testsupport::booksFaults(c);
-    EXPECT_TRUE(faults.isEmpty()) << "seed " << seed() << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    for (int decimals : {0, 2}) {
+        const QString path = stockDatabase(QStringLiteral("stockbooks_server%1").arg(decimals), decimals);
+        const db::Params params = testsupport::serverParams(path);
+        QString failure[2];
+        Reached reached[2];
+        auto client = [&](int n) {
+            try {
+                db::Connection c(params);
+                StockBooks books(c, seed() + 7 * unsigned(n + 1) + unsigned(decimals), QString::number(n + 1));
+                for (int step = 1; step <= steps() / 3; ++step)
+                    books.step();
+                reached[n] = books.reached();
+            } catch (const std::exception& e) {
+                failure[n] = QString::fromUtf8(e.what());
+            }
+        };
+        std::thread a(client, 0), b(client, 1);
+        a.join();
+        b.join();
+        const std::string at = "decimals " + std::to_string(decimals);
+        EXPECT_TRUE(failure[0].isEmpty()) << at << ": " << failure[0].toStdString();
+        EXPECT_TRUE(failure[1].isEmpty()) << at << ": " << failure[1].toStdString();
+        for (int n = 0; n < 2; ++n)
+            expectReached(reached[n], at + ", client " + std::to_string(n + 1));
+        db::Connection c(params);
+        const QStringList faults = testsupport::booksFaults(c);
+        EXPECT_TRUE(faults.isEmpty()) << "seed " << seed() << ", " << at << ":\n"
+                                      << faults.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace
