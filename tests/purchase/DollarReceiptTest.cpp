@@ -61,11 +61,13 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
     press(Qt::Key_Return);
     ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2);
 
+    // The margin against the suggested NT$3,000 counts the price at the rate: 1,417.5 and 945.
     const struct {
         const char* code;
         const char* qty;
         const char* price;
-    } lines[] = {{"E001", "5", "45"}, {"E002", "4", "30"}};
+        double margin;
+    } lines[] = {{"E001", "5", "45", 52.75}, {"E002", "4", "30", 68.5}};
     for (const auto& line : lines) {
         ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(line.code));
@@ -77,6 +79,8 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
         if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
             editor->selectAll();
         type(QString::fromLatin1(line.price));
+        press(Qt::Key_Return);
+        EXPECT_EQ(num(f.CDS_DataSub, "PRFS"), line.margin) << line.code;
         int cells = 0;
         while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
                f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code)) {

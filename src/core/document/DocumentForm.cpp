@@ -1558,10 +1558,12 @@ void TFormDocument::CalcDetailRow()
         setIfChanged(out[i], values[i]);
     }
     // A supplier-side line's margin is against the suggested price of one single unit, so a pack
-    // line compares the price of one of its units; an allowance compares its amount.
+    // line compares the price of one of its units; an allowance compares its amount. The suggested
+    // price is local money, the line's price the document's.
     if (m_kind.party == PartySide::Supplier && m_kind.margins)
         if (const std::optional<double> margin =
-                saleMargin(L("SALE_PRICE")->asFloat(), in.packQty != 0 ? a.vPrice / in.packQty : a.vPrice))
+                saleMargin(L("SALE_PRICE")->asFloat(),
+                           (in.packQty != 0 ? a.vPrice / in.packQty : a.vPrice) * core::localRate(in.rate)))
             L("PRFS")->setAsFloat(*margin);
     m_entry.lineWorkedOut(*CDS_DataSub, *CDS_DataMaster);
 }
