@@ -537,7 +537,10 @@ void TFormAccountVoucher::CDS_DataSubBeforePost()
 {
     if (sideOf(L("CORD_NAME")->asString()) == Side::None)
         refuse(QStringLiteral("借貸方未指定"));
+    // The side carries the direction: an amount below zero would book the line the other way.
+    refuseAmounts(*CDS_DataSub, {{"V_AMOUNT", QStringLiteral("原幣金額"), core::AmountKind::NotNegative}});
     fillLine();
+    refuseAmounts(*CDS_DataSub, {{"AMOUNT", QStringLiteral("本幣金額"), core::AmountKind::NotNegative}});
     if (!m_stamping) {
         g_side = L("CORD_NAME")->asString();
         g_remark = L("REMARK")->asString();

@@ -1,6 +1,7 @@
 // Amounts, accounts and dates no clerk could mean, typed into the finance forms' boxes: each is
 // refused with a message naming the box, the document stays in its edit with what was typed, and
 // nothing is stored. One case per kind of field and form family; every test ends with the books check.
+#include "core/document/BillBase.h"
 #include "finance/FrmBankSlip.h"
 #include "finance/FrmChkBatch.h"
 #include "finance/FrmPay.h"
@@ -157,6 +158,45 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
         form.dbSBtnCancel->click();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))), stored);
+    }
+}
+
+// A voucher line's side gives its direction, so its amount is never below zero and never beyond
+// reach: the line typed by keys is refused as it is left, naming the column, and the voucher with
+// it is not stored.
+TEST_F(AmountRules, AVoucherLineRefusesAnAmountBelowZeroOrBeyondReach)
+{
+    struct Case {
+        const char* typed;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"-100", QStringLiteral("「原幣金額」不可為負數..!")},
+        {"1e15", QStringLiteral("「原幣金額」數值超出範圍..!")},
+    };
+    auto& form = dynamic_cast<document::TFormBillBase&>(formOf(66));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        testsupport::DialogScript script;
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL"));
+        start(form, 66);
+        form.DBGrid2->setFocus();
+        QCoreApplication::processEvents();
+        script.expectMessage(c.refusal);
+        for (const char* cell : {"1", "5101", c.typed, "", ""}) {
+            if (*cell)
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(cell));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(form.CDS_DataSub->recordCount(), 1);
+        EXPECT_TRUE(form.CDS_DataSub->isEditing()) << "the line stays to be mended";
+        EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+        script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+        form.dbSBtnCancel->click();
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL")), stored);
     }
 }
 
