@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "core/StoredRefresh.h"
 #include "core/document/DocumentRules.h"
 #include "finance/rules/Ledger.h"
 #include "platform/Errors.h"
@@ -140,6 +141,10 @@ void TFormAccountItem::FormShow()
 
 void TFormAccountItem::beginOpening()
 {
+    // An opening balance that could not be read back after the last save is read before it is
+    // changed, as the save stores what it holds.
+    if (!CDS_AccountStart->active())
+        m_startLink->reopen();
     if (CDS_AccountStart->isEmpty())
         CDS_AccountStart->append();
     else
@@ -202,7 +207,7 @@ void TFormAccountItem::CDS_DataMasterAfterPost()
     tr.commit();
     if (CDS_AccountStart->isEditing())
         CDS_AccountStart->cancel();
-    m_startLink->reopen();
+    core::refreshStored([this] { m_startLink->reopen(); });
     // The account stands without an opening balance whose side is unknown.
     if (amount > 0 && side == Side::None)
         ui::showWarning(QStringLiteral("未指定借貸方"));

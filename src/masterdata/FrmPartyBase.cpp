@@ -7,6 +7,7 @@
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/NumberChecks.h"
+#include "core/StoredRefresh.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -607,7 +608,7 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
     CDS_Accounts->mergeChangeLog();
     CDS_ACID->mergeChangeLog();
     CDS_Cont->mergeChangeLog();
-    loadCompanions();
+    core::refreshStored([this] { loadCompanions(); });
 }
 
 // --- deleting ----------------------------------------------------------------------------------------

@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <array>
@@ -669,6 +670,7 @@ void TFormProduct::CDS_DataMasterAfterScroll()
 void TFormProduct::loadCurrentProduct()
 {
     m_loading = true;
+    const auto loaded = qScopeGuard([this] { m_loading = false; });
     openDetail(CDSProduct2, QStringLiteral("SELECT * FROM PRODUCT2 WHERE PROD_ID = :PROD_ID"));
     openDetail(
         CDS_ProdPrice,
@@ -700,7 +702,6 @@ void TFormProduct::loadCurrentProduct()
                       f->fieldName() == QLatin1String("SER_NO"));
     maskCosts();
     hookDetailFields();
-    m_loading = false;
 }
 
 void TFormProduct::maskCosts()
@@ -976,6 +977,15 @@ void TFormProduct::CDS_DataMasterNewRecord()
 void TFormProduct::CDS_DataMasterBeforeEdit()
 {
     core::TFormDataClass::CDS_DataMasterBeforeEdit();
+    // A product whose pages could not be read back after its last save is read again before it is
+    // changed: what is saved comes from them, and a page left unread would store nothing or clear
+    // its rows.
+    for (data::ClientDataSet* set :
+         {CDSProduct2, CDS_ProdPrice, CDS_Remark, CDS_StockData, CDS_ProdPack, CDS_BOM, CDS_PDWork})
+        if (!set->active()) {
+            loadCurrentProduct();
+            break;
+        }
     DBEdit1->setReadOnly(productCodeLock(conn(), currentId()).has_value());
 }
 

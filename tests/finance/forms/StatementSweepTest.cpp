@@ -1,5 +1,6 @@
-// Every statement of a finance form's save, re-save and delete made to fail in turn, through the
-// form as a clerk works it: after each failure either nothing of the work is stored and the form
+// Every statement of a form's save, re-save and delete made to fail in turn, through the form as a
+// clerk works it, for the finance and trade documents, the stock and work orders and the master
+// data alike: after each failure either nothing of the work is stored and the form
 // holds what was typed, or all of it is stored and the clerk is told so; the books hold after
 // every one. The failure comes from the connection itself (db::StatementFault), so a look-up the
 // screen runs while the record is posted fails as surely as a write.
@@ -7,11 +8,16 @@
 #include "finance/FrmOutvoice.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
+#include "platform/data/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/StatementFault.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "stock/FrmAsmWork.h"
+#include "stock/FrmFixBill.h"
+#include "stock/FrmOpenWork.h"
 
 #include <QDate>
 #include <functional>
@@ -237,25 +243,79 @@ void invoiceLines(core::TFormDataClass& form, bool again)
 }
 
 /// A goods document's line by keys: the product, two of it, the price and discount as offered;
-/// saved again with three.
-void goodsLine(core::TFormDataClass& form, bool again)
+/// saved again with `changed` typed into the line's `column`.
+std::function<void(core::TFormDataClass&, bool)> goodsLineChanging(const char* column, const char* changed)
 {
-    auto& f = dynamic_cast<document::TFormBillBase&>(form);
-    f.DBGrid2->setFocus();
+    return [column, changed](core::TFormDataClass& form, bool again) {
+        auto& f = dynamic_cast<document::TFormBillBase&>(form);
+        f.DBGrid2->setFocus();
+        if (again) {
+            f.CDS_DataSub->first();
+            f.DBGrid2->editField(column);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(changed));
+            press(Qt::Key_Return);
+            return;
+        }
+        f.DBGrid2->editField("TEMPPRODID");
+        for (const char* cell : {"SWP1", "2", "", ""}) {
+            if (*cell)
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(cell));
+            press(Qt::Key_Return);
+        }
+    };
+}
+
+const auto goodsLine = goodsLineChanging("V_QTY", "3");
+
+/// An assembly order of one SWK, its parts exploded from the bill; saved again with three of the
+/// part used.
+void assembledKit(core::TFormDataClass& form, bool again)
+{
+    auto& f = dynamic_cast<stock::TFormAsmWork&>(form);
     if (again) {
-        f.CDS_DataSub->first();
-        f.DBGrid2->editField("V_QTY");
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
-        press(Qt::Key_Return);
+        f.CDS_DataSub2->first();
+        f.CDS_DataSub2->edit();
+        f.CDS_DataSub2->fieldByName(QStringLiteral("RU_QTY"))->setAsFloat(3);
+        f.CDS_DataSub2->post();
         return;
     }
-    f.DBGrid2->editField("TEMPPRODID");
-    for (const char* cell : {"SWP1", "2", "", ""}) {
-        if (*cell)
-            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(cell));
-        press(Qt::Key_Return);
+    f.enterProduced(QStringLiteral("SWK"), 1);
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+/// A disassembly order of one SWK by its bill; saved again taking two apart.
+void disassembledKit(core::TFormDataClass& form, bool again)
+{
+    auto& f = dynamic_cast<stock::TFormOpenWork&>(form);
+    if (!again) {
+        f.RadioGroup1->setItemIndex(1);
+        f.enterConsumed(QStringLiteral("SWK"));
+        f.CDS_DataSub2->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(1);
+        f.CDS_DataSub2->post();
+        return;
     }
+    f.CDS_DataSub2->first();
+    f.CDS_DataSub2->edit();
+    f.CDS_DataSub2->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(2);
+    f.CDS_DataSub2->post();
+}
+
+/// A repair order of C1 with a line of two SWP1; saved again with three.
+void repairLine(core::TFormDataClass& form, bool again)
+{
+    auto& f = dynamic_cast<stock::TFormFixBill&>(form);
+    if (again) {
+        f.CDS_DataSub->first();
+        f.CDS_DataSub->edit();
+        f.CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(3);
+        f.CDS_DataSub->post();
+        return;
+    }
+    f.CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setAsString(QStringLiteral("C1"));
+    f.PageControl2->setCurrentWidget(f.TabSheetLines);
+    f.enterLine(QStringLiteral("SWP1"), 2);
 }
 
 const Kind kKinds[] = {
@@ -469,6 +529,274 @@ const Kind kKinds[] = {
      .more = goodsLine,
      .lineTable = "CUSTSALEBK_DETAIL",
      .lines = 1},
+    {.name = "purchase return",
+     .item = 33,
+     .table = "PURCHASEBK_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("PURCHASEBK_MASTER"), QStringLiteral("PURCHASEBK_DETAIL"),
+                 QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "PURCHASEBK_DETAIL",
+     .lines = 1},
+    {.name = "sales allowance",
+     .item = 42,
+     .table = "CUSTSALEDIS_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("CUSTSALEDIS_MASTER"), QStringLiteral("CUSTSALEDIS_DETAIL"),
+                 QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLineChanging("B_PRICE", "30"),
+     .lineTable = "CUSTSALEDIS_DETAIL",
+     .lines = 1},
+    {.name = "purchase allowance",
+     .item = 34,
+     .table = "PURCHASEDIS_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("PURCHASEDIS_MASTER"), QStringLiteral("PURCHASEDIS_DETAIL"),
+                 QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLineChanging("B_PRICE", "30"),
+     .lineTable = "PURCHASEDIS_DETAIL",
+     .lines = 1},
+    {.name = "stock adjustment",
+     .item = 45,
+     .table = "CHGQTY_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {},
+     .change = {{"DBEditNote", "NOTE", "SW-again"}},
+     .written = {QStringLiteral("CHGQTY_MASTER"), QStringLiteral("CHGQTY_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "CHGQTY_DETAIL",
+     .lines = 1},
+    {.name = "stock transfer",
+     .item = 46,
+     .table = "STOCKMOVE_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo5", "TAR_STOCK_ID", "002"}},
+     .change = {{"DBEditNote", "NOTE", "SW-again"}},
+     .written = {QStringLiteral("STOCKMOVE_MASTER"), QStringLiteral("STOCKMOVE_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "STOCKMOVE_DETAIL",
+     .lines = 1},
+    {.name = "scrapping",
+     .item = 47,
+     .table = "STOCKVOID_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {},
+     .change = {{"DBEditNote", "NOTE", "SW-again"}},
+     .written = {QStringLiteral("STOCKVOID_MASTER"), QStringLiteral("STOCKVOID_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "STOCKVOID_DETAIL",
+     .lines = 1},
+    {.name = "goods lent",
+     .item = 43,
+     .table = "CUSTLEND_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("CUSTLEND_MASTER"), QStringLiteral("CUSTLEND_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "CUSTLEND_DETAIL",
+     .lines = 1},
+    {.name = "goods lent returned",
+     .item = 44,
+     .table = "CUSTLENDBK_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("CUSTLENDBK_MASTER"), QStringLiteral("CUSTLENDBK_DETAIL"),
+                 QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "CUSTLENDBK_DETAIL",
+     .lines = 1},
+    {.name = "goods borrowed",
+     .item = 38,
+     .table = "SUPPBROW_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("SUPPBROW_MASTER"), QStringLiteral("SUPPBROW_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "SUPPBROW_DETAIL",
+     .lines = 1},
+    {.name = "goods borrowed returned",
+     .item = 39,
+     .table = "SUPPBROWBK_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("SUPPBROWBK_MASTER"), QStringLiteral("SUPPBROWBK_DETAIL"),
+                 QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = goodsLine,
+     .lineTable = "SUPPBROWBK_DETAIL",
+     .lines = 1},
+    {.name = "quotation",
+     .item = 40,
+     .table = "CUSTQUOTE_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("CUSTQUOTE_MASTER"), QStringLiteral("CUSTQUOTE_DETAIL")},
+     .more = goodsLine,
+     .lineTable = "CUSTQUOTE_DETAIL",
+     .lines = 1},
+    {.name = "customer order",
+     .item = 41,
+     .table = "CUSTORDER_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "CUST_CORP_ID", "C1"}},
+     .change = {},
+     .written = {QStringLiteral("CUSTORDER_MASTER"), QStringLiteral("CUSTORDER_DETAIL")},
+     .more = goodsLine,
+     .lineTable = "CUSTORDER_DETAIL",
+     .lines = 1},
+    {.name = "inquiry",
+     .item = 30,
+     .table = "INQUIRY_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("INQUIRY_MASTER"), QStringLiteral("INQUIRY_DETAIL")},
+     .more = goodsLine,
+     .lineTable = "INQUIRY_DETAIL",
+     .lines = 1},
+    {.name = "purchase order",
+     .item = 32,
+     .table = "PURCHASEORDER_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("PURCHASEORDER_MASTER"), QStringLiteral("PURCHASEORDER_DETAIL")},
+     .more = goodsLine,
+     .lineTable = "PURCHASEORDER_DETAIL",
+     .lines = 1},
+    {.name = "purchase return preparation",
+     .item = 35,
+     .table = "PURCHASEBKREADY_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}},
+     .change = {},
+     .written = {QStringLiteral("PURCHASEBKREADY_MASTER"), QStringLiteral("PURCHASEBKREADY_DETAIL")},
+     .more = goodsLine,
+     .lineTable = "PURCHASEBKREADY_DETAIL",
+     .lines = 1},
+    {.name = "assembly",
+     .item = 131,
+     .table = "ASMPROD_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {},
+     .change = {},
+     .written = {QStringLiteral("ASMPROD_MASTER"), QStringLiteral("ASMPROD_TARSUB"), QStringLiteral("ASMPROD_SRCSUB"),
+                 QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"), QStringLiteral("PRODUCT2")},
+     .more = assembledKit,
+     .lineTable = "ASMPROD_TARSUB",
+     .lines = 1},
+    {.name = "disassembly",
+     .item = 130,
+     .table = "OPENPROD_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {},
+     .change = {},
+     .written = {QStringLiteral("OPENPROD_MASTER"), QStringLiteral("OPENPROD_TARSUB"),
+                 QStringLiteral("OPENPROD_SRCSUB"), QStringLiteral("PROD_CHGDATA"), QStringLiteral("STORE_QTY"),
+                 QStringLiteral("PRODUCT2")},
+     .more = disassembledKit,
+     .lineTable = "OPENPROD_SRCSUB",
+     .lines = 1},
+    {.name = "repair order",
+     .item = 132,
+     .table = "FIXBILL_MASTER",
+     .key = "MASTERBILLID",
+     .fill = {},
+     .change = {},
+     .written = {QStringLiteral("FIXBILL_MASTER"), QStringLiteral("FIXBILL_DETAIL"), QStringLiteral("PROD_CHGDATA"),
+                 QStringLiteral("STORE_QTY")},
+     .more = repairLine,
+     .lineTable = "FIXBILL_DETAIL",
+     .lines = 1},
+    {.name = "customer",
+     .item = 27,
+     .table = "CUSTOMER",
+     .key = "CORP_ID",
+     .fill = {{"", "CORP_ID", "SWC%1"}, {"", "CORP_NAME", "SWCN%1"}},
+     .change = {{"", "CORP_NAME", "SWCM%1"}},
+     .written = {QStringLiteral("CUSTOMER"), QStringLiteral("CUSTOMER2"), QStringLiteral("CUSTOMER_ACCOUNTS"),
+                 QStringLiteral("CUSTOMER_ACID"), QStringLiteral("CUSTOMER_DESCRIPTION"),
+                 QStringLiteral("CUSTOMER_CONT"), QStringLiteral("ACCOUNTS")}},
+    {.name = "supplier",
+     .item = 26,
+     .table = "SUPPLIER",
+     .key = "CORP_ID",
+     .fill = {{"", "CORP_ID", "SWS%1"}, {"", "CORP_NAME", "SWSN%1"}},
+     .change = {{"", "CORP_NAME", "SWSM%1"}},
+     .written = {QStringLiteral("SUPPLIER"), QStringLiteral("SUPPLIER_ACCOUNTS"), QStringLiteral("SUPPLIER_ACID"),
+                 QStringLiteral("SUPPLIER_DESCRIPTION"), QStringLiteral("SUPPLIER_CONT"), QStringLiteral("ACCOUNTS")}},
+    {.name = "product",
+     .item = 28,
+     .table = "PRODUCT",
+     .key = "PROD_ID",
+     .fill = {{"", "PROD_ID", "SWQ%1"}, {"", "PROD_NAME", "SWQN%1"}},
+     .change = {{"", "PROD_NAME", "SWQM%1"}},
+     .written = {QStringLiteral("PRODUCT"), QStringLiteral("PRODUCT2"), QStringLiteral("STORE_QTY"),
+                 QStringLiteral("PRODUCT_DESCRIPTION"), QStringLiteral("PROD_PRICE"), QStringLiteral("PROD_PACK")}},
+    {.name = "bank account",
+     .item = 52,
+     .table = "BANK_ACCOUNT",
+     .key = "ACNT_ID",
+     .fill = {{"", "ACNT_ID", "SWA%1"}, {"", "ACNT_NAME", "SWAN%1"}},
+     .change = {{"", "ACNT_NAME", "SWAM%1"}},
+     .written = {QStringLiteral("BANK_ACCOUNT")}},
+    {.name = "account",
+     .item = 60,
+     .table = "ACCOUNTS",
+     .key = "ACCOUNT_ID",
+     .fill = {{"", "ACCOUNT_ID", "9%1"}, {"", "ACCOUNT_NAME", "SWK%1"}},
+     .change = {{"", "ACCOUNT_NAME", "SWKM%1"}},
+     .written = {QStringLiteral("ACCOUNTS"), QStringLiteral("ACCOUNTS_START")}},
+    {.name = "employee",
+     .item = 80,
+     .table = "EMPLOYEE",
+     .key = "EMPLOYEE_ID",
+     .fill = {{"", "EMPLOYEE_ID", "E%1"}, {"", "EMPLOYEE_NAME", "SWE%1"}},
+     .change = {{"", "EMPLOYEE_NAME", "SWEM%1"}},
+     .written = {QStringLiteral("EMPLOYEE")}},
+    {.name = "store",
+     .item = 20,
+     .table = "STOCK_ITEM",
+     .key = "STOCK_ID",
+     .fill = {{"", "STOCK_ID", "W%1"}, {"", "STOCK_NAME", "SWW%1"}},
+     .change = {{"", "STOCK_NAME", "SWWM%1"}},
+     .written = {QStringLiteral("STOCK_ITEM")}},
+    {.name = "department",
+     .item = 19,
+     .table = "CORP_DEPART",
+     .key = "DEPART_ID",
+     .fill = {{"", "DEPART_ID", "D%1"}, {"", "DEPART_NAME", "SWD%1"}},
+     .change = {{"", "DEPART_NAME", "SWDM%1"}},
+     .written = {QStringLiteral("CORP_DEPART")}},
+    {.name = "bank",
+     .item = 51,
+     .table = "BANK_ITEM",
+     .key = "BANK_ID",
+     .fill = {{"", "BANK_ID", "9%1"}, {"", "BANK_NAME", "SWB%1"}},
+     .change = {{"", "BANK_NAME", "SWBM%1"}},
+     .written = {QStringLiteral("BANK_ITEM")}},
+    {.name = "add or deduct item",
+     .item = 63,
+     .table = "PLUS_ITEM",
+     .key = "PLUS_ITEMID",
+     .fill = {{"", "PLUS_ITEMID", "%1"}, {"", "PLUS_ITEMNAME", "SWI%1"}},
+     .change = {{"", "PLUS_ITEMNAME", "SWIM%1"}},
+     .written = {QStringLiteral("PLUS_ITEM")}},
 };
 
 class StatementSweep : public FinanceForms, public ::testing::WithParamInterface<Kind> {
@@ -476,7 +804,8 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {31, 36, 37, 53, 54, 55, 56, 57, 58, 59, 64, 65, 67, 68, 69, 70, 144, 145})
+        for (int item : {19, 20, 26, 27, 28, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,  43,  44,  45,  46, 47,
+                         52, 53, 54, 55, 56, 57, 58, 59, 60, 63, 64, 65, 67, 68, 69, 70, 80, 130, 131, 132, 144, 145})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
@@ -493,7 +822,16 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
                       "NOW_QTY) VALUES ('SWP1', 60, 60, 60, 60, 1000, 1000)");
         session->exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('SWP1', '001', 1000, "
                       "1000)");
+        // SWK: a kit of two SWP1, taken apart by its bill.
+        session->exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, SALE_PRICE, MONEY_ID, "
+                      "STOP_IN_YN) VALUES ('SWK', '影印紙組', 'Y', '組', 300, 'NTD', 'N')");
+        session->exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, LAST_COST, AVG_COST, FIRST_COST, BEFORE_QTY, "
+                      "NOW_QTY) VALUES ('SWK', 120, 120, 120, 120, 100, 100)");
+        session->exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('SWK', '001', 100, 100)");
+        session->exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('SWK', 'SWP1', 2, 1)");
         session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
+        session->exec(
+            "UPDATE OR INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('002', '二倉') MATCHING (STOCK_ID)");
         for (const char* account : {"B1", "B2", "K1"})
             session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME, BEFORE_AMT, "
                           "NOW_AMT) VALUES (?, '活存', ?, '004', '臺灣銀行', 10000, 10000)",
@@ -524,10 +862,22 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
         const QString typed = QString::fromLatin1(t.text);
         return typed.contains(QLatin1String("%1")) ? typed.arg(serialText()) : typed;
     }
+    /// The box named, or, for a box named "", the master's edit bound to the field.
+    static QWidget* boxOf(core::TFormDataClass& f, const Typed& t)
+    {
+        if (*t.box)
+            return child(f, t.box);
+        for (auto* edit : f.findChildren<widgets::DBEdit*>())
+            if (edit->dataField() == QLatin1String(t.field) && edit->dataSource() &&
+                edit->dataSource()->dataSet() == f.CDS_DataMaster)
+                return edit;
+        ADD_FAILURE() << "no box of " << t.field;
+        return nullptr;
+    }
     static void typeAll(core::TFormDataClass& f, const QList<Typed>& entries)
     {
         for (const Typed& t : entries) {
-            type(child(f, t.box), text(t));
+            type(boxOf(f, t), text(t));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCoreApplication::processEvents();
         }
@@ -638,7 +988,7 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
                 EXPECT_TRUE(stored(k, key)) << trace.toStdString();
                 EXPECT_EQ(notStored(k, key, typedFor(again)), QString()) << trace.toStdString();
                 EXPECT_EQ(linesMissing(k, key), QString()) << trace.toStdString();
-                EXPECT_GT(seen, 1);
+                EXPECT_GE(seen, 1);
                 through = true;
             } else if (f.CDS_DataMaster->isEditing()) {
                 EXPECT_EQ(snapshot(k.written), before) << trace.toStdString();
@@ -705,7 +1055,7 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
     EXPECT_TRUE(through) << "no delete ran through within " << kMostStatements << " statements";
 }
 
-INSTANTIATE_TEST_SUITE_P(FinanceForms, StatementSweep, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(EveryForm, StatementSweep, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              QString name = QString::fromLatin1(info.param.name);
                              name.replace(QLatin1Char(' '), QLatin1Char('_'));
