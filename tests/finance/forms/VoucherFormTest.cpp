@@ -701,15 +701,53 @@ TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountSto
     EXPECT_EQ(script.pending(), 0);
 }
 
-TEST_F(VoucherForm, AClerkWhoMayNotAddVouchersGetsNoneFromADocument)
+// The voucher form handed a document for a new voucher (a document's "會計傳票拋轉") or a voucher
+// to show ("會計傳票開啟") lists the stored vouchers only to a clerk who may browse them: the new
+// voucher needs the insert right alone, and the one shown the browse right.
+TEST_F(VoucherForm, AVoucherHandedOverListsStoredVouchersOnlyWithTheBrowseRight)
 {
-    testsupport::DialogScript script;
-    session->exec("UPDATE ORG_POWER SET S_INSERT = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
-    script.expectMessage(QStringLiteral("66功能權限不足..!"));
-    auto& f = open<finance::TFormAccountVoucher>(66, "&sourcetype=BC&sourceid=BCV1&action=1");
-    session->exec("UPDATE ORG_POWER SET S_INSERT = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
-    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
-    EXPECT_EQ(script.pending(), 0);
+    session->exec("UPDATE OR INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, BILL_DATE, FLAG, BILL_TYPE, D_TAMT, "
+                  "C_TAMT, AGREE_YN) VALUES ('V-SHOWN', '2026/01/05', '會計傳票', '0', 0, 0, 'N') "
+                  "MATCHING (MASTERBILLID)");
+    const int vouchers = count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER");
+    struct Case {
+        const char* params;
+        int browse, insert;
+        bool refused;
+        bool begun; ///< a new voucher of the document is being typed
+    };
+    const Case cases[] = {
+        {"&sourcetype=CI&sourceid=CI-HAND&action=1", 1, 1, false, true},
+        {"&sourcetype=CI&sourceid=CI-HAND&action=1", 0, 1, false, true},
+        {"&sourcetype=CI&sourceid=CI-HAND&action=1", 1, 0, true, false},
+        {"&sourcetype=CI&sourceid=CI-HAND&action=1", 0, 0, true, false},
+        {"&sourceid=V-SHOWN&action=2", 1, 0, false, false},
+        {"&sourceid=V-SHOWN&action=2", 0, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.params << " browse " << c.browse << " insert " << c.insert);
+        session->exec("UPDATE ORG_POWER SET S_BROWSE = ?, S_INSERT = ? WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66",
+                      {c.browse, c.insert});
+        testsupport::DialogScript script;
+        if (c.refused)
+            script.expectMessage(QStringLiteral("66功能權限不足..!"));
+        auto& f = open<finance::TFormAccountVoucher>(66, QString::fromLatin1(c.params));
+        const int stored = c.browse ? vouchers : 0;
+        EXPECT_EQ(script.pending(), 0);
+        if (c.begun) {
+            ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+            EXPECT_EQ(field(f, "SOURCE_ID")->asString(), QStringLiteral("CI-HAND"));
+            EXPECT_EQ(f.CDS_DataMaster->recordCount(), stored + 1);
+            f.cancelQuietly();
+        }
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(f.CDS_DataMaster->recordCount(), stored);
+        if (QLatin1String(c.params).contains(QLatin1String("action=2")) && c.browse) {
+            EXPECT_EQ(field(f, "MASTERBILLID")->asString(), QStringLiteral("V-SHOWN"));
+        }
+        forms.clear();
+    }
+    session->exec("UPDATE ORG_POWER SET S_BROWSE = 1, S_INSERT = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
 }
 
 // Documents of every kind with lines, with figures that add up as their forms make them, their

@@ -401,8 +401,10 @@ TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
 
 // A form shows its rows only to a role that may browse its item, whatever opened it: the menu (the
 // user SA sees every item, rights or not), a favourite or the flow chart (both click the menu
-// item), another form's hand-over of a document, or a caption naming another item, which lends
-// the form no rights at all. A clerk handed a document to look at is told why none shows.
+// item), another form's hand-over of a document to show or of a source for a new one, or a
+// caption naming another item, which lends the form no rights at all. A clerk handed a document
+// to look at is told why none shows; one handed a source may begin the new record with the insert
+// right alone, and sees none of the stored ones beside it.
 TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
 {
     TFormTestData::createTable(conn());
@@ -412,7 +414,7 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
     session->grantAll(QStringLiteral("ADMIN"), 900);
     openWindow();
     const QString menu = QStringLiteral("900<測試表單>");
-    enum class Road { Menu, FavouriteOrFlowChart, HandOver, OtherItemsCaption };
+    enum class Road { Menu, FavouriteOrFlowChart, HandOver, HandOverForNew, OtherItemsCaption };
     const auto open = [&](Road road) {
         switch (road) {
         case Road::Menu:
@@ -424,6 +426,10 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
         case Road::HandOver:
             core::OpenForm({}, {}, QStringLiteral("TFormTestData"), menu + QStringLiteral("&sourceid=B002&action=2"));
             break;
+        case Road::HandOverForNew:
+            core::OpenForm({}, {}, QStringLiteral("TFormTestData"),
+                           menu + QStringLiteral("&sourcetype=BC&sourceid=BC001&action=1"));
+            break;
         case Road::OtherItemsCaption:
             core::OpenForm({}, {}, QStringLiteral("TFormTestData"), QStringLiteral("36<銷貨單據維護>"));
             break;
@@ -432,8 +438,10 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
     struct Case {
         Road road;
         bool mayBrowse;
-        QString shown; ///< the record on screen; empty: no rows at all
+        QString shown; ///< the stored record on screen; empty: no stored rows at all
         QString warning;
+        bool mayInsert = true;
+        bool begun = false; ///< a new record from the handed-over source is being typed
     };
     const Case cases[] = {
         {Road::Menu, true, QStringLiteral("B001"), {}},
@@ -442,12 +450,18 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
         {Road::FavouriteOrFlowChart, false, {}, {}},
         {Road::HandOver, true, QStringLiteral("B002"), {}},
         {Road::HandOver, false, {}, QStringLiteral("900功能權限不足..!")},
+        {Road::HandOverForNew, true, QStringLiteral("B001"), {}, true, true},
+        {Road::HandOverForNew, false, {}, {}, true, true},
+        {Road::HandOverForNew, true, QStringLiteral("B001"), QStringLiteral("900功能權限不足..!"), false},
+        {Road::HandOverForNew, false, {}, QStringLiteral("900功能權限不足..!"), false},
         {Road::OtherItemsCaption, true, {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "road " << int(c.road) << (c.mayBrowse ? " with" : " without"));
-        conn().exec(QStringLiteral("UPDATE ORG_POWER SET S_BROWSE = ? WHERE ORG_ID = 'ADMIN' AND ITEM_NO = 900"),
-                    {c.mayBrowse ? 1 : 0});
+        SCOPED_TRACE(testing::Message() << "road " << int(c.road) << (c.mayBrowse ? " with" : " without")
+                                        << (c.mayInsert ? "" : ", no insert"));
+        conn().exec(QStringLiteral("UPDATE ORG_POWER SET S_BROWSE = ?, S_INSERT = ? WHERE ORG_ID = 'ADMIN' AND "
+                                   "ITEM_NO = 900"),
+                    {c.mayBrowse ? 1 : 0, c.mayInsert ? 1 : 0});
         testsupport::DialogScript script;
         if (!c.warning.isEmpty())
             script.expectMessage(c.warning);
@@ -457,9 +471,19 @@ TEST_F(MainWindow, AFormShowsRowsOnlyToARoleThatMayBrowseItWhateverOpenedIt)
         ASSERT_TRUE(form);
         form->fireFormTimer();
         const int rows = c.shown.isEmpty() ? 0 : 2;
+        if (c.begun) {
+            EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+            EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("SOURCE_ID"))->asString(),
+                      QStringLiteral("BC001"));
+            EXPECT_EQ(form->CDS_DataMaster->recordCount(), rows + 1);
+            form->cancelQuietly();
+        } else {
+            EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
+        }
         EXPECT_EQ(form->CDS_DataMaster->recordCount(), rows);
-        if (rows > 0)
+        if (rows > 0 && !c.begun) {
             EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString(), c.shown);
+        }
         // Read again, the list is still what the right allows.
         form->CDS_DataMaster->refresh();
         EXPECT_EQ(form->CDS_DataMaster->recordCount(), rows);
