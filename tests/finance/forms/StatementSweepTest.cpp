@@ -874,6 +874,13 @@ const Kind kKinds[] = {
      .fill = {{"", "BRAND_ID", "%1"}, {"", "BRAND_NAME", "SWN%1"}},
      .change = {{"", "BRAND_NAME", "SWM%1"}},
      .written = {QStringLiteral("PROD_BRAND")}},
+    {.name = "remark phrase",
+     .item = 62,
+     .table = "ACCOUNT_REMARK",
+     .key = "REMARK",
+     .fill = {{"", "REMARK", "SWR%1"}, {"", "ORDSEQ", "5"}},
+     .change = {{"", "ORDSEQ", "6"}},
+     .written = {QStringLiteral("ACCOUNT_REMARK")}},
 };
 
 class StatementSweep : public FinanceForms, public ::testing::WithParamInterface<Kind> {
