@@ -1,4 +1,4 @@
--- EMPLOYEE.PASS_WD holds the Argon2id hash (libsodium string form) of the log-in password.
+-- EMPLOYEE.PASS_WD is where a new password is written; a trigger moves it to EMPLOYEE_SECRET (12_passwords.sql).
 -- Tallyvo base schema: users, roles, rights, menu and favourites.
 -- Columns that the schema upgrade adds on connect are left out here on purpose.
 

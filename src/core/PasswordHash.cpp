@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 
+#include <QRegularExpression>
 #include <sodium.h>
 
 namespace core {
@@ -43,6 +44,34 @@ bool isPasswordHash(const QString& stored)
     return stored.startsWith(QLatin1String("$argon2id$"));
 }
 
+QString passwordProof(const QString& settings, const QString& password)
+{
+    ensureSodium();
+    // $argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$
+    static const QRegularExpression shape(
+        QStringLiteral("^\\$argon2id\\$v=19\\$m=(\\d+),t=(\\d+),p=1\\$([A-Za-z0-9+/]+)\\$$"));
+    const QRegularExpressionMatch m = shape.match(settings);
+    if (!m.hasMatch())
+        return {};
+    const QByteArray salt64 = m.captured(3).toLatin1();
+    unsigned char salt[crypto_pwhash_SALTBYTES];
+    size_t saltLength = 0;
+    if (sodium_base642bin(salt, sizeof salt, salt64.constData(), size_t(salt64.size()), nullptr, &saltLength, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0 ||
+        saltLength != sizeof salt)
+        return {};
+    const unsigned long long passes = m.captured(2).toULongLong();
+    const size_t memory = size_t(m.captured(1).toULongLong()) * 1024;
+    const QByteArray pw = password.toUtf8();
+    unsigned char digest[32]; // the length libsodium's hash strings carry
+    if (crypto_pwhash(digest, sizeof digest, pw.constData(), size_t(pw.size()), salt, passes, memory,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+        return {};
+    char digest64[sodium_base64_ENCODED_LEN(sizeof digest, sodium_base64_VARIANT_ORIGINAL_NO_PADDING)];
+    sodium_bin2base64(digest64, sizeof digest64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+    return settings + QString::fromLatin1(digest64);
+}
+
 bool setEmployeePassword(db::Connection& connection, const QString& employeeId, const QString& typed)
 {
     if (typed.isEmpty())
@@ -54,11 +83,8 @@ bool setEmployeePassword(db::Connection& connection, const QString& employeeId, 
 
 bool hasEmployeePassword(db::Connection& connection, const QString& employeeId)
 {
-    return !connection
-                .scalar(QStringLiteral("SELECT COALESCE(PASS_WD, '') FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"),
-                        {employeeId})
-                .toString()
-                .isEmpty();
+    return connection.scalar(QStringLiteral("SELECT HAS_PASSWORD FROM EMPLOYEE_HAS_PASSWORD(?)"), {employeeId})
+               .toInt() == 1;
 }
 
 QString initialEmployeePassword(db::Connection& connection)

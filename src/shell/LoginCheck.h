@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -18,10 +17,22 @@ struct LoginUser {
     bool mustChangePassword = false;
 };
 
-/// Checks a user id and password against EMPLOYEE (both bound, never pasted into the SQL).
-/// Passwords are Argon2id hashes; a row that still holds the password as plain text is accepted
-/// when it matches and rewritten as a hash on the spot. An empty password never passes, whatever
-/// the row holds. Empty result: wrong id or password.
+/// What one log-in attempt came to.
+struct LoginAttempt {
+    std::optional<LoginUser> user; ///< empty: wrong id or password, or not checked
+    int waitSeconds = 0;           ///< above 0: the user id must wait this long; nothing was checked
+};
+
+/// Checks a user id and password in the database, which keeps the hashes out of the client's
+/// reach: the client hashes the typed password under the stored settings and salt, the database
+/// compares, records the attempt in LOGIN_STORY (from `host`), holds a user id back after its
+/// failed attempts, and on success marks this connection as logged in as the employee. A password
+/// an older version kept as plain text is accepted when it matches and rewritten as a hash on the
+/// spot. An empty password never passes.
+LoginAttempt attemptLogin(db::Connection& connection, const QString& userId, const QString& password,
+                          const QString& host);
+
+/// attemptLogin's user, from no host in particular.
 std::optional<LoginUser> checkLogin(db::Connection& connection, const QString& userId, const QString& password);
 
 /// Asks the user for a new password twice and stores its hash. False when cancelled; an empty text,
@@ -31,20 +42,5 @@ bool chooseNewPassword(db::Connection& connection, const QString& employeeId);
 /// Log-in attempts are kept in LOGIN_STORY beside the menu clicks, told apart by SYS_NO.
 inline constexpr int kLoginFailedSysNo = -1;
 inline constexpr int kLoginSucceededSysNo = -2;
-
-/// Records one log-in attempt of a typed user id from a host. A database without LOGIN_STORY
-/// (never upgraded) records nothing.
-void recordLoginAttempt(db::Connection& connection, const QString& userId, const QString& host, bool succeeded,
-                        const QDateTime& at = QDateTime::currentDateTime());
-
-/// Seconds to wait after `failures` failed attempts in a row: none for the first two, then 5,
-/// doubling up to five minutes.
-int loginDelayAfter(int failures);
-
-/// Seconds this user id must still wait before the next attempt is checked: the failed attempts
-/// since its last successful log-in, within the last hour, set the delay counted from the last
-/// of them. 0 when it may try now.
-int loginWaitSeconds(db::Connection& connection, const QString& userId,
-                     const QDateTime& now = QDateTime::currentDateTime());
 
 } // namespace shell

@@ -199,13 +199,14 @@ void TLoginForm::LogInButtonClick()
     std::optional<LoginUser> user;
     try {
         // Opening reconnects, so the connect-time steps run once more.
-        if (const int wait = loginWaitSeconds(connection, userId); wait > 0) {
+        const LoginAttempt attempt =
+            attemptLogin(connection, userId, Ed_Password->text(), core::TMorvaneDataMod::LocalIP());
+        if (attempt.waitSeconds > 0) {
             connection.close();
-            ui::showWarning(QStringLiteral("此帳號登入失敗次數過多，請於 %1 秒後再試。").arg(wait));
+            ui::showWarning(QStringLiteral("此帳號登入失敗次數過多，請於 %1 秒後再試。").arg(attempt.waitSeconds));
             return;
         }
-        user = checkLogin(connection, userId, Ed_Password->text());
-        recordLoginAttempt(connection, userId, core::TMorvaneDataMod::LocalIP(), user.has_value());
+        user = attempt.user;
     } catch (const db::Error& e) {
         connection.close();
         ui::showErrorBox(connectFailure(connection, e)); // cannot connect: not a wrong attempt

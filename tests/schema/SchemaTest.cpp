@@ -72,7 +72,7 @@ TEST_F(SchemaTest, SeedRowsTheProgramReadsAtStart)
     EXPECT_GE(conn->scalar("SELECT COUNT(*) FROM SYS_MENU WHERE PARENT_NO = 0").toInt(), 7) << "menu groups";
     EXPECT_EQ(conn->scalar("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = 36").toString(), "FormCustSale");
 
-    const QString hash = conn->scalar("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA'").toString();
+    const QString hash = conn->scalar("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA'").toString();
     EXPECT_TRUE(core::isPasswordHash(hash));
     EXPECT_TRUE(core::verifyPassword(hash, QString::fromLatin1(kAdminPassword)));
     EXPECT_FALSE(core::verifyPassword(hash, "wrong"));

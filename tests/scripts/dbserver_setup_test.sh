@@ -3,7 +3,7 @@
 # file holds the clerks' user and its role (never the owner, SYSDBA or their passwords), the
 # administrator's file the owner, both their owner's only, a second run keeps them. As the clerks'
 # user isql is refused every change of structure or rights, the password hashes and the log-in
-# story's deletion; the backup as the owner restores; a database an earlier set-up made, whose
+# story's deletion, and may change a password or a right only after a log-in that allows it; the backup as the owner restores; a database an earlier set-up made, whose
 # clients connected as the owner, is brought up to date and its clerks then connect with their role.
 set -euo pipefail
 if [ -z "${TALLYVO_TEST_SERVER:-}" ]; then
@@ -86,14 +86,74 @@ out="$(printf "SELECT 'rows:' || COUNT(*) FROM EMPLOYEE;\n" | ISC_USER=TALLYVO_O
   ISC_PASSWORD="$(value "$owner" Password)" isql-fb -q "$server:$work/restored.fdb" 2>&1)"
 echo "$out" | grep -q "rows:1" || fail "the restored database: $out"
 
+# Passwords and rights: the clerks' user reads no hash and changes no right, no role and no log-in
+# row by itself; a log-in on its connection (LOGIN_CHECK, as the program's log-in calls it) lets the
+# employee change their own password, and an administrator's log-in the rights.
+as "$owner" "INSERT INTO ORG_ITEM (ORG_ID, ORG_NAME) VALUES ('CLERK', 'clerks');
+INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) VALUES ('CLK1', 'clerk', 'CLERK', 'plain-1');
+INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) VALUES ('ADM1', 'admin', 'ADMIN', 'plain-a');
+COMMIT;" >/dev/null
+out="$(as "$clerks" "SELECT 'in-employee:' || COUNT(*) FROM EMPLOYEE WHERE PASS_WD IS NOT NULL;
+SELECT 'settings:' || SETTINGS FROM LOGIN_SETTINGS('SA');")"
+echo "$out" | grep -q "in-employee:0" || fail "a hash is still in EMPLOYEE: $out"
+echo "$out" | grep -Eq 'settings:\$argon2id\$v=19\$m=[0-9]+,t=[0-9]+,p=1\$[A-Za-z0-9+/]+\$ *$' ||
+  fail "the log-in settings are not the hash without its digest: $out"
+sa_hash="$(as "$owner" "SELECT 'hash:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';" | sed -n 's/^hash://p')"
+[ -n "$sa_hash" ] || fail "no hash of SA"
+refused=(
+  "SELECT PASS_WD FROM EMPLOYEE_SECRET"
+  "SELECT * FROM LOGIN_SESSION"
+  "UPDATE ORG_POWER SET S_EDIT = 0 WHERE ORG_ID = 'ADMIN' AND ITEM_NO = 80"
+  "INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_EDIT) VALUES ('CLERK', 81, 1)"
+  "UPDATE ORG_POWER_REPORT SET S_PREVIEW = 1"
+  "DELETE FROM ORG_ITEM WHERE ORG_ID = 'CLERK'"
+  "UPDATE EMPLOYEE SET ORG_ID = 'ADMIN' WHERE EMPLOYEE_ID = 'CLK1'"
+  "INSERT INTO EMPLOYEE (EMPLOYEE_ID, ORG_ID) VALUES ('CLK1', 'ADMIN')"
+  "UPDATE EMPLOYEE SET PASS_WD = 'mine' WHERE EMPLOYEE_ID = 'SA'"
+  "DELETE FROM LOGIN_STORY"
+  "UPDATE LOGIN_STORY SET CR_DATETIME = '2000/01/01 00:00:00'"
+  "INSERT INTO LOGIN_STORY (CR_DATETIME, CR_USER, SYS_NO) VALUES ('2099/01/01 00:00:00', 'SA', -2)"
+  "SELECT * FROM LOGIN_CHECK('CLK1', 'plain-1', 'h'); UPDATE EMPLOYEE SET PASS_WD = 'mine' WHERE EMPLOYEE_ID = 'SA'"
+  "SELECT * FROM LOGIN_CHECK('CLK1', 'plain-1', 'h'); UPDATE ORG_POWER SET S_EDIT = 1 WHERE ORG_ID = 'ADMIN'"
+  "SELECT * FROM LOGIN_CHECK('CLK1', 'wrong', 'h'); UPDATE EMPLOYEE SET PASS_WD = 'mine' WHERE EMPLOYEE_ID = 'CLK1'"
+)
+for sql in "${refused[@]}"; do
+  out="$(as "$clerks" "SET BAIL ON; $sql; COMMIT;")"
+  echo "$out" | grep -qi "no permission\|Statement failed" || fail "the clerks' user was not refused: $sql: $out"
+done
+out="$(as "$clerks" "SELECT 'as:' || EMPLOYEE_ID FROM LOGIN_CHECK('CLK1', 'plain-1', 'h');
+UPDATE EMPLOYEE SET PASS_WD = 'plain-2' WHERE EMPLOYEE_ID = 'CLK1';
+COMMIT;
+SELECT 'as:' || EMPLOYEE_ID FROM LOGIN_CHECK('ADM1', 'plain-a', 'h');
+UPDATE ORG_POWER SET S_EDIT = 1 WHERE ORG_ID = 'ADMIN' AND ITEM_NO = 80;
+UPDATE EMPLOYEE SET ORG_ID = 'ADMIN' WHERE EMPLOYEE_ID = 'CLK1';
+COMMIT;")"
+[ "$(echo "$out" | grep -c '^as:')" = 2 ] || fail "the log-ins on the clerks' connection: $out"
+echo "$out" | grep -qi "error\|failed\|permission" && fail "a logged-in change was refused: $out"
+out="$(as "$owner" "SELECT 'clk1:' || S.PASS_WD || '/' || E.ORG_ID FROM EMPLOYEE_SECRET S JOIN EMPLOYEE E ON E.EMPLOYEE_ID = S.EMPLOYEE_ID WHERE S.EMPLOYEE_ID = 'CLK1';
+SELECT 'sa:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';
+SELECT 'stories:' || COUNT(*) FROM LOGIN_STORY WHERE SYS_NO IN (-1, -2) AND CR_USER IN ('CLK1', 'ADM1');")"
+echo "$out" | grep -q "clk1:plain-2/ADMIN" || fail "the logged-in changes did not hold: $out"
+echo "$out" | grep -qxF "sa:$sa_hash" || fail "SA's hash changed: $out"
+echo "$out" | grep -q "stories:5" || fail "the log-in attempts were not all recorded: $out"
+
 before="$(cat "$clerks" "$owner")"
 setup "$clerks" >"$work/out2" 2>&1 && fail "a second run overwrote the files"
 [ "$(cat "$clerks" "$owner")" = "$before" ] || fail "the files changed"
 
 # A database as an earlier version left it: no role, clients connecting as the owner, an older stamp.
 # Dropping the role is a change of structure, which takes the stamp away: the older one is written after it.
+# Its hashes were kept in EMPLOYEE, with none of the log-in procedures and guards.
 as "$owner" "REVOKE TALLYVO_CLIENT FROM USER TALLYVO_OFFICE_CLERK;
 DROP ROLE TALLYVO_CLIENT;
+DROP TRIGGER LOGIN_STORY_GUARD; DROP TRIGGER ORG_POWER_REPORT_GUARD; DROP TRIGGER ORG_POWER_GUARD;
+DROP TRIGGER ORG_ITEM_GUARD; DROP TRIGGER EMPLOYEE_PASSWORD_GONE; DROP TRIGGER EMPLOYEE_PASSWORD;
+COMMIT;
+UPDATE EMPLOYEE E SET PASS_WD = (SELECT S.PASS_WD FROM EMPLOYEE_SECRET S WHERE S.EMPLOYEE_ID = E.EMPLOYEE_ID);
+COMMIT;
+DROP PROCEDURE LOGIN_CHECK; DROP PROCEDURE LOGIN_SETTINGS; DROP PROCEDURE EMPLOYEE_HAS_PASSWORD;
+DROP PROCEDURE SESSION_MAY; DROP TABLE EMPLOYEE_SECRET; DROP TABLE LOGIN_SESSION; DROP TABLE LOGIN_MARK;
+DROP EXCEPTION TALLYVO_REFUSED;
 COMMIT;
 INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('OLD1', 'kept');
 DELETE FROM UPGRADE_STAMP;
@@ -107,4 +167,10 @@ TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
 grep -q "已更新：版本 0.9.0.0 → " "$work/out3" || fail "the existing database was not brought up to date: $(cat "$work/out3")"
 out="$(as "$work/moved-dbconfig.txt" "SELECT 'kept:' || CORP_NAME FROM CUSTOMER WHERE CORP_ID = 'OLD1';")"
 echo "$out" | grep -q "kept:kept" || fail "the clerks do not see the older database's rows: $out"
+out="$(as "$work/moved-dbadmin.txt" "SELECT 'sa:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';
+SELECT 'in-employee:' || COUNT(*) FROM EMPLOYEE WHERE PASS_WD IS NOT NULL;")"
+echo "$out" | grep -qxF "sa:$sa_hash" || fail "SA's hash did not move whole: $out"
+echo "$out" | grep -q "in-employee:0" || fail "the older database keeps hashes in EMPLOYEE: $out"
+out="$(as "$work/moved-dbconfig.txt" "SELECT PASS_WD FROM EMPLOYEE_SECRET;")"
+echo "$out" | grep -qi "no permission" || fail "the clerks read the moved hashes: $out"
 echo "ok"

@@ -2,11 +2,12 @@
 #include "shell/LoginCheck.h"
 #include "core/PasswordHash.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
+#include <QDateTime>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace {
 
@@ -19,7 +20,8 @@ class LoginCheck : public ::testing::Test {
     }
     QString storedPassword(const QString& id)
     {
-        return conn->scalar(QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = ?"), {id}).toString();
+        return conn->scalar(QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = ?"), {id})
+            .toString();
     }
     std::unique_ptr<db::Connection> conn;
 };
@@ -73,45 +75,113 @@ TEST_F(LoginCheck, AnEmptyPasswordNeverPasses)
     EXPECT_EQ(storedPassword(QStringLiteral("E03")), QString()); // nothing rewritten either
 }
 
-TEST(LoginDelay, NoneForTheFirstTwoFailuresThenDoublingToFiveMinutes)
+TEST(PasswordProof, TheStoredSettingsAndSaltGiveTheStoredHashBackForTheRightPasswordOnly)
 {
-    const int expected[] = {0, 0, 0, 5, 10, 20, 40, 80, 160, 300, 300, 300};
-    for (int failures = 0; failures < int(std::size(expected)); ++failures)
-        EXPECT_EQ(shell::loginDelayAfter(failures), expected[failures]) << failures;
-    EXPECT_EQ(shell::loginDelayAfter(1000), 300);
+    for (const QString& password :
+         {QStringLiteral("pw123"), QStringLiteral("密碼 with spaces "), QStringLiteral("x")}) {
+        const QString stored = core::hashPassword(password);
+        const QString settings = stored.left(stored.lastIndexOf(QLatin1Char('$')) + 1);
+        EXPECT_EQ(core::passwordProof(settings, password), stored);
+        EXPECT_NE(core::passwordProof(settings, password + 'x'), stored);
+    }
+    EXPECT_EQ(core::passwordProof(QStringLiteral("PLAIN"), QStringLiteral("pw")), QString());
+    EXPECT_EQ(core::passwordProof(QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$c2hvcnQ$"), QStringLiteral("pw")),
+              QString()); // a salt of the wrong length
 }
 
-TEST(LoginAttempts, FailuresSinceTheLastLogInWithinTheHourSlowThatUserDown)
+TEST(LoginAttempts, FailuresSinceTheLastLogInWithinTheHourHoldThatUserBackBeforeAnyCheck)
 {
     db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("login_attempts"))));
-    const QDateTime t0(QDate(2026, 3, 5), QTime(9, 0, 0));
-    auto fail = [&](const char* user, int secondsAfterT0) {
-        shell::recordLoginAttempt(c, QString::fromLatin1(user), QStringLiteral("10.0.0.5"), false,
-                                  t0.addSecs(secondsAfterT0));
+    const QString sa = QString::fromLatin1(testsupport::kAdminPassword);
+    auto failedAgo = [&](const char* user, int seconds) {
+        c.exec(QStringLiteral("INSERT INTO LOGIN_STORY (CR_DATETIME, CR_USER, CR_HOST, SYS_NO) VALUES (?, ?, 'h', ?)"),
+               {QDateTime::currentDateTime().addSecs(-seconds).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")),
+                QString::fromLatin1(user), shell::kLoginFailedSysNo});
     };
-    fail("SA", -7200); // more than an hour before: forgotten
-    fail("SA", 0);
-    fail("SA", 10);
-    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(11)), 0);
-    fail("SA", 20);
-    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(21)), 4);
-    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(25)), 0);
-    fail("SA", 25);
-    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(25)), 10);
-    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("E01"), t0.addSecs(25)), 0); // per user
+    auto rows = [&](int sysNo) {
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM LOGIN_STORY WHERE SYS_NO = ?"), {sysNo}).toInt();
+    };
+    failedAgo("SA", 7200); // more than an hour before: forgotten
+    failedAgo("SA", 30);
+    failedAgo("SA", 20);
+    // Two failures hold nobody back; the wrong password is the third, recorded with its host.
+    auto third = shell::attemptLogin(c, QStringLiteral("SA"), QStringLiteral("wrong"), QStringLiteral("10.0.0.5"));
+    EXPECT_FALSE(third.user);
+    EXPECT_EQ(third.waitSeconds, 0);
+    EXPECT_EQ(rows(shell::kLoginFailedSysNo), 4);
+    // Now even the right password waits about five seconds, and nothing is checked or recorded.
+    const auto held = shell::attemptLogin(c, QStringLiteral("SA"), sa, QStringLiteral("10.0.0.5"));
+    EXPECT_FALSE(held.user);
+    EXPECT_GE(held.waitSeconds, 4);
+    EXPECT_LE(held.waitSeconds, 5);
+    EXPECT_EQ(rows(shell::kLoginFailedSysNo), 4);
+    EXPECT_TRUE(shell::checkLogin(c, QStringLiteral("E01"), QStringLiteral("x")) == std::nullopt); // per user
+    EXPECT_EQ(shell::attemptLogin(c, QStringLiteral("E01"), QStringLiteral("x"), {}).waitSeconds, 0);
 
-    // A successful log-in starts the count afresh.
-    shell::recordLoginAttempt(c, QStringLiteral("SA"), QStringLiteral("10.0.0.5"), true, t0.addSecs(40));
-    fail("SA", 41);
-    EXPECT_EQ(shell::loginWaitSeconds(c, QStringLiteral("SA"), t0.addSecs(41)), 0);
+    // The delay doubles with each failure, up to five minutes, counted from the last.
+    for (int i = 0; i < 10; ++i)
+        failedAgo("SA", 0);
+    const int longest = shell::attemptLogin(c, QStringLiteral("SA"), sa, {}).waitSeconds;
+    EXPECT_GE(longest, 298);
+    EXPECT_LE(longest, 300);
 
-    // Every attempt is a row of its own, the typed id cut to the column.
-    fail("ABCDEFGHIJKLMNOP", 50);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM LOGIN_STORY WHERE SYS_NO = ?"), {shell::kLoginFailedSysNo})
-                  .toInt(),
-              7);
-    EXPECT_EQ(c.scalar(QStringLiteral("SELECT CR_HOST FROM LOGIN_STORY WHERE CR_USER = 'ABCDEFGHIJ'")).toString(),
-              QStringLiteral("10.0.0.5"));
+    // A successful log-in starts the count afresh; the host column holds the host given.
+    c.exec(QStringLiteral("DELETE FROM LOGIN_STORY WHERE CR_USER = 'SA'"));
+    failedAgo("SA", 30);
+    failedAgo("SA", 20);
+    ASSERT_TRUE(shell::attemptLogin(c, QStringLiteral("SA"), sa, QStringLiteral("10.0.0.7")).user);
+    EXPECT_EQ(
+        c.scalar(QStringLiteral("SELECT CR_HOST FROM LOGIN_STORY WHERE SYS_NO = ?"), {shell::kLoginSucceededSysNo})
+            .toString(),
+        QStringLiteral("10.0.0.7"));
+    failedAgo("SA", -1);
+    failedAgo("SA", -2);
+    EXPECT_EQ(shell::attemptLogin(c, QStringLiteral("SA"), QStringLiteral("wrong"), {}).waitSeconds, 0);
+
+    // A typed id longer than the column is cut in its row.
+    shell::checkLogin(c, QStringLiteral("ABCDEFGHIJKLMNOP"), QStringLiteral("x"));
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM LOGIN_STORY WHERE CR_USER = 'ABCDEFGHIJ'")).toInt(), 1);
+}
+
+// The clerks' database user, whose role reads no hash: the log-in still works, and it alone opens
+// the employee's own password and, for an administrator, the rights.
+TEST(LoginCheckOnTheServer, TheClerksUserLogsInAndChangesOnlyWhatItsLogInAllows)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no test server";
+    const QString path = testsupport::upgradedDatabase(QStringLiteral("login-clerks-user"));
+    db::Connection owner(testsupport::serverParams(path));
+    const QString password = testsupport::createServerUser(QStringLiteral("TALLYVO_L_CLERK"));
+    owner.exec(QStringLiteral("GRANT TALLYVO_CLIENT TO USER TALLYVO_L_CLERK"));
+    owner.exec(
+        QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID) VALUES ('E10', 'clerk', 'CLERK')"));
+    ASSERT_TRUE(core::setEmployeePassword(owner, QStringLiteral("E10"), QStringLiteral("e10-pass")));
+
+    db::Params params = testsupport::serverParams(path, QStringLiteral("TALLYVO_L_CLERK"), password);
+    params.setValue(QStringLiteral("RoleName"), QStringLiteral("TALLYVO_CLIENT"));
+    db::Connection clerk(params);
+    EXPECT_THROW(clerk.scalar(QStringLiteral("SELECT FIRST 1 PASS_WD FROM EMPLOYEE_SECRET")), db::Error);
+    EXPECT_FALSE(shell::checkLogin(clerk, QStringLiteral("E10"), QStringLiteral("wrong")));
+    const auto e10 = shell::checkLogin(clerk, QStringLiteral("E10"), QStringLiteral("e10-pass"));
+    ASSERT_TRUE(e10);
+    EXPECT_EQ(e10->orgId, QStringLiteral("CLERK"));
+    EXPECT_TRUE(core::setEmployeePassword(clerk, QStringLiteral("E10"), QStringLiteral("e10-new")));
+    EXPECT_THROW(core::setEmployeePassword(clerk, QStringLiteral("SA"), QStringLiteral("mine")), db::Error);
+    EXPECT_THROW(clerk.exec(QStringLiteral("UPDATE ORG_POWER SET S_EDIT = 1 WHERE ORG_ID = 'ADMIN'")), db::Error);
+    EXPECT_THROW(clerk.exec(QStringLiteral("UPDATE EMPLOYEE SET ORG_ID = 'ADMIN' WHERE EMPLOYEE_ID = 'E10'")),
+                 db::Error);
+    EXPECT_TRUE(core::hasEmployeePassword(clerk, QStringLiteral("SA")));
+
+    // The administrator's log-in on the same connection may change the rights and the roles.
+    ASSERT_TRUE(shell::checkLogin(clerk, QStringLiteral("SA"), QString::fromLatin1(testsupport::kAdminPassword)));
+    EXPECT_EQ(clerk.exec(QStringLiteral("UPDATE ORG_POWER SET S_EDIT = 1 WHERE ORG_ID = 'ADMIN' AND ITEM_NO = 80")), 1);
+    clerk.exec(QStringLiteral("UPDATE EMPLOYEE SET ORG_ID = 'SALES' WHERE EMPLOYEE_ID = 'E10'"));
+    // A failed log-in ends the session it replaced.
+    EXPECT_FALSE(shell::checkLogin(clerk, QStringLiteral("SA"), QStringLiteral("wrong")));
+    EXPECT_THROW(clerk.exec(QStringLiteral("UPDATE ORG_POWER SET S_EDIT = 1 WHERE ORG_ID = 'ADMIN'")), db::Error);
+    EXPECT_TRUE(shell::checkLogin(clerk, QStringLiteral("E10"), QStringLiteral("e10-new")));
+    EXPECT_EQ(owner.scalar(QStringLiteral("SELECT ORG_ID FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E10'")).toString(),
+              QStringLiteral("SALES"));
 }
 
 } // namespace

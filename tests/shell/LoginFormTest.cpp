@@ -137,7 +137,7 @@ TEST_F(LoginForm, TheInitialPasswordMustBeReplacedBeforeTheLogInCompletes)
     EXPECT_EQ(form->result(), QDialog::Accepted);
     db::Connection c(testsupport::embeddedParams(database));
     EXPECT_TRUE(core::verifyPassword(
-        c.scalar(QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E01'")).toString(),
+        c.scalar(QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E01'")).toString(),
         QStringLiteral("n3w-pass")));
     EXPECT_EQ(script.pending(), 0);
 }

@@ -52,6 +52,13 @@ RelationRights rightsOn(const QString& relation)
     // The stamp tells every client whether the schema is whole; only the upgrade writes it.
     if (relation == QLatin1String("UPGRADE_STAMP"))
         return {QStringLiteral("S")};
+    // Log-in attempts are kept, never changed or deleted: they drive the log-in delay.
+    if (relation == QLatin1String("LOGIN_STORY"))
+        return {QStringLiteral("SI")};
+    // Reached only through the log-in procedures and the password trigger.
+    if (relation == QLatin1String("EMPLOYEE_SECRET") || relation == QLatin1String("LOGIN_SESSION") ||
+        relation == QLatin1String("LOGIN_MARK"))
+        return {QString()};
     return {};
 }
 

@@ -194,6 +194,7 @@ void Upgrader::run()
     shipReportWorkTables();
     shipPriceCodes();
     shipSearchGrams();
+    shipPasswordKeeping();
     // The stamp's table too, which every client reads: it is made before the role is given its rights.
     createTable({"UPGRADE_STAMP", "STAMP V100"});
     grantClientRole();

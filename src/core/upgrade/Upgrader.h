@@ -103,6 +103,9 @@ class Upgrader {
     /// leftover work tables of older versions dropped.
     void shipReportWorkTables();
     QString workTableSignature(const WorkTableShape& shape) const;
+    /// The password hashes' own table, the log-in procedures and the guards of the rights tables,
+    /// as a new database has them; hashes an older version kept in EMPLOYEE moved there.
+    void shipPasswordKeeping();
     /// The clients' role, given what every table, procedure and generator needs and no more.
     void grantClientRole();
     /// The price look-up's table of typed codes, its triggers and its rows.

@@ -849,13 +849,13 @@ TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)
     EXPECT_FALSE(result.serverMessage.isEmpty());
     EXPECT_EQ(setting, "001");
     EXPECT_TRUE(core::searchTable(c, "STK_MEMO"));
-    EXPECT_FALSE(core::searchTable(c, "LOGIN_STORY")); // the steps after the failure did not run
+    EXPECT_FALSE(core::searchTable(c, "CUSTOMER_FREI")); // the steps after the failure did not run
     EXPECT_EQ(row(c, "SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153"), "0");
 
     // The next connect goes on from there; the failed index of the existing table is not retried.
     const core::UpgradeResult next = core::upgradeDatabase(c, localOptions());
     EXPECT_FALSE(next.failed()) << next.serverMessage.toStdString();
-    EXPECT_TRUE(core::searchTable(c, "LOGIN_STORY"));
+    EXPECT_TRUE(core::searchTable(c, "CUSTOMER_FREI"));
     EXPECT_EQ(row(c, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IX_STK_MEMO_0'"),
               "PARAM_DEFINE");
     // Only the run that completed marks the database as up to date.

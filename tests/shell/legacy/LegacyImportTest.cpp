@@ -59,7 +59,7 @@ TEST_F(LegacyTest, MasterDataIsCopiedOnceAndNeverOverwritten)
     EXPECT_EQ(row("SELECT DEPART_NAME FROM CORP_DEPART WHERE DEPART_ID = 'D1'"), "業務部");
 
     // The initial password is stored hashed, and the employee gets no role.
-    const QString stored = scalar("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E01'").toString();
+    const QString stored = scalar("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E01'").toString();
     EXPECT_TRUE(core::isPasswordHash(stored));
     EXPECT_TRUE(core::verifyPassword(stored, "8065"));
     EXPECT_EQ(scalar("SELECT COALESCE(ORG_ID, '') FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E01'").toString(), "");

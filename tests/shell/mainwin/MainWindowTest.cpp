@@ -267,8 +267,10 @@ TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
     EXPECT_EQ(window->StatusBar1->panelText(0), QString());
     EXPECT_EQ(loggedItems(), QList<int>{16});
 
-    // A database error (here: the usage log is gone) is shown, and the connection stays usable.
-    conn().exec(QStringLiteral("DROP TABLE LOGIN_STORY"));
+    // A database error (here: the usage log is gone, with the log-in check that writes it) is shown,
+    // and the connection stays usable.
+    for (const char* sql : {"DROP TRIGGER LOGIN_STORY_GUARD", "DROP PROCEDURE LOGIN_CHECK", "DROP TABLE LOGIN_STORY"})
+        conn().exec(QString::fromLatin1(sql));
     script.expectMessage(QStringLiteral("LOGIN_STORY"));
     item(QStringLiteral("15<商品分類維護>"))->trigger();
     EXPECT_TRUE(childCaptions().isEmpty());

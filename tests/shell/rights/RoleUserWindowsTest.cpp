@@ -195,7 +195,8 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     rightstest::screenshot(form.get(), QStringLiteral("user-window"));
     form->dbSBtnSave->click();
 
-    const QString stored = rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E100'"));
+    const QString stored =
+        rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E100'"));
     EXPECT_TRUE(core::isPasswordHash(stored));
     EXPECT_TRUE(core::verifyPassword(stored, QStringLiteral("pass-100")));
     EXPECT_EQ(form->LabelPassWd->text(), QStringLiteral("不變更"));
@@ -207,7 +208,8 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     form->dbSBtnEdit->click();
     field(*form, "JOB_TITLE")->setAsString(QStringLiteral("店長"));
     form->dbSBtnSave->click();
-    EXPECT_EQ(rowText(c(), QStringLiteral("SELECT PASS_WD, JOB_TITLE FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E100'")),
+    EXPECT_EQ(rowText(c(), QStringLiteral("SELECT S.PASS_WD, E.JOB_TITLE FROM EMPLOYEE E JOIN EMPLOYEE_SECRET S "
+                                          "ON S.EMPLOYEE_ID = E.EMPLOYEE_ID WHERE E.EMPLOYEE_ID = 'E100'")),
               stored + QStringLiteral(",店長"));
 
     // An id already used is refused.
@@ -223,9 +225,9 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     field(*form, "EMPLOYEE_ID")->setAsString(QStringLiteral("E101"));
     field(*form, "EMPLOYEE_NAME")->setAsString(QStringLiteral("林小美"));
     form->dbSBtnSave->click();
-    EXPECT_TRUE(
-        core::verifyPassword(rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E101'")),
-                             core::initialEmployeePassword(c())));
+    EXPECT_TRUE(core::verifyPassword(
+        rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E101'")),
+        core::initialEmployeePassword(c())));
 }
 
 TEST_F(RoleUserWindows, DefaultAccountAndSalespeopleAreProtected)

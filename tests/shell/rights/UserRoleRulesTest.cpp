@@ -95,14 +95,14 @@ TEST_F(UserRoleRules, PasswordsAreStoredAsHashes)
 {
     c->exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME) VALUES ('E02', '李')"));
     EXPECT_TRUE(setEmployeePassword(*c, QStringLiteral("E02"), QStringLiteral("s3cret'#")));
-    const QString stored = rowText(*c, QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E02'"));
+    const QString stored = rowText(*c, QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E02'"));
     EXPECT_TRUE(core::isPasswordHash(stored));
     EXPECT_FALSE(stored.contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(core::verifyPassword(stored, QStringLiteral("s3cret'#")));
 
     // An empty box means "unchanged".
     EXPECT_FALSE(setEmployeePassword(*c, QStringLiteral("E02"), QString()));
-    EXPECT_EQ(rowText(*c, QStringLiteral("SELECT PASS_WD FROM EMPLOYEE WHERE EMPLOYEE_ID = 'E02'")), stored);
+    EXPECT_EQ(rowText(*c, QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E02'")), stored);
 
     deleteEmployee(*c, QStringLiteral("E02"));
     EXPECT_FALSE(employeeNameOf(*c, QStringLiteral("E02")));
