@@ -163,23 +163,7 @@ void TFormChequeRegister::place(int row, int column, const QString& label, QWidg
 
 void TFormChequeRegister::enterInReadingOrder()
 {
-    QList<QWidget*> order;
-    for (int row = 0; row < page->rowCount(); ++row)
-        for (int column = 0; column < page->columnCount(); ++column) {
-            QLayoutItem* item = page->itemAtPosition(row, column);
-            QWidget* control = item ? item->widget() : nullptr;
-            if (!control || qobject_cast<QLabel*>(control) || order.contains(control))
-                continue;
-            // A row of boxes (a code and its name, a row of flags) is entered box by box; a choice
-            // of radio buttons as one.
-            const auto parts = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-            if (control->focusPolicy() != Qt::NoFocus || qobject_cast<widgets::DBRadioGroup*>(control) ||
-                parts.isEmpty())
-                order << control;
-            else
-                order << parts;
-        }
-    setEnterOrder(order);
+    setEnterOrder(controlsInReadingOrder(page));
 }
 
 QToolButton* TFormChequeRegister::button(const char* name, const QString& text, const QString& hint)
@@ -487,10 +471,10 @@ void TFormChequeRegister::SBtnAgreeClick()
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() != data::DataSetState::Browse)
         return;
     const QString number = M("CHK_ID")->asString();
-    cheques::toggleApproval(connection(), m_def.table, number);
-    // The row is read again so the list, the box and the guards all see the stored flag.
-    CDS_DataMaster->refresh();
-    CDS_DataMaster->locate(QStringLiteral("CHK_ID"), number);
+    const QString flag = cheques::toggleApproval(connection(), m_def.table, number);
+    // The list, the box and the guards all see the stored flag.
+    if (!flag.isEmpty())
+        CDS_DataMaster->takeStoredValues({{M("AGREE_YN"), flag}});
 }
 
 void TFormChequeRegister::SBtnPrintClick()

@@ -114,6 +114,9 @@ void TFormChkBatch::SBtnAgreeClick()
         return;
     const QString flag = batches::toggleApproval(connection(), m_batch, M("MASTERBILLID")->asString());
     Edit_Agree->setText(flag);
+    // The list shows the stored flag at once, and nothing waits to be applied.
+    if (!flag.isEmpty() && !CDS_DataMaster->isEditing())
+        CDS_DataMaster->takeStoredValues({{M("AGREE_YN"), flag}});
 }
 
 void TFormChkBatch::CDS_DataSubCHK_IDValidate(data::Field& field)

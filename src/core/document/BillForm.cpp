@@ -383,11 +383,18 @@ void TFormBill::SBtnAgreeClick()
         QStringLiteral("UPDATE %1 SET AGREE_YN = ?, AGREE_USER = ? WHERE MASTERBILLID = ?").arg(m_kind.masterTable()),
         {flag, user, number});
     Edit_Agree->setText(flag);
-    // The record being edited carries the toggle, so the save that follows keeps it.
+    data::Field* agreeUser = CDS_DataMaster->findField(QStringLiteral("AGREE_USER"));
+    // The record being edited carries the toggle, so the save that follows keeps it; a record in
+    // browse takes it as stored, so the list shows it at once and nothing waits to be applied.
     if (CDS_DataMaster->isEditing()) {
         M("AGREE_YN")->setAsString(flag);
-        if (data::Field* f = CDS_DataMaster->findField(QStringLiteral("AGREE_USER")))
-            f->setAsString(user);
+        if (agreeUser)
+            agreeUser->setAsString(user);
+    } else {
+        std::vector<std::pair<data::Field*, QVariant>> stored{{M("AGREE_YN"), flag}};
+        if (agreeUser)
+            stored.emplace_back(agreeUser, user);
+        CDS_DataMaster->takeStoredValues(stored);
     }
 }
 

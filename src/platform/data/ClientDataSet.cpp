@@ -1337,6 +1337,46 @@ void ClientDataSet::setNewRowValues(const std::vector<std::pair<Field*, QVariant
     m_newRowValuesOf = m_fieldsGeneration;
 }
 
+void ClientDataSet::takeStoredValues(const std::vector<std::pair<Field*, QVariant>>& values)
+{
+    checkActive();
+    if (isEditing() || m_view.empty())
+        throw Error(QStringLiteral("Stored values are taken by a row in browse state"));
+    Row* r = m_view[m_cur];
+    std::vector<QVariant> now;
+    std::vector<QVariant> original;
+    rowcodec::unpack(r->data, m_layout, now);
+    // A row with changes not yet applied keeps them; only what the database holds is taken.
+    const bool logged = r->status == RowStatus::Modified;
+    if (logged)
+        rowcodec::unpack(r->original, m_layout, original);
+    for (const auto& [field, value] : values) {
+        if (!field || field->dataSet() != this || field->isCalculated() || field->m_slot < 0)
+            throw Error(QStringLiteral("Stored values are taken by stored fields of the set"));
+        now[size_t(field->m_slot)] = field->convert(value);
+        if (logged)
+            original[size_t(field->m_slot)] = now[size_t(field->m_slot)];
+    }
+    PackedRow after = rowcodec::pack(m_layout, now.data());
+    if (m_keyIndex.valid) {
+        const QByteArray before = rowKey(r);
+        std::swap(r->data, after);
+        const bool sameKey = rowKey(r) == before;
+        std::swap(r->data, after);
+        if (!sameKey)
+            dropKeyIndex();
+    }
+    keepSums(r->data, false);
+    keepSums(after, true);
+    r->data = std::move(after);
+    if (logged)
+        r->original = rowcodec::pack(m_layout, original.data());
+    r->calcGeneration = 0;
+    touch();
+    for (const auto& [field, value] : values)
+        notify(DataEvent::FieldChange, field);
+}
+
 void ClientDataSet::edit()
 {
     checkActive();

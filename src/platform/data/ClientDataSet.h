@@ -210,6 +210,10 @@ class ClientDataSet : public QObject {
     /// validation, the row not modified. Fields of this set, not calculated; a change of the
     /// set's fields forgets them.
     void setNewRowValues(const std::vector<std::pair<Field*, QVariant>>& values);
+    /// Values the database now holds for the current row, written there by a statement of the form's
+    /// own (an approval): the row takes them as read, with no change log and no events, and the
+    /// controls show them. Browse state only; stored fields of this set.
+    void takeStoredValues(const std::vector<std::pair<Field*, QVariant>>& values);
     /// BeforeEdit, edit state, AfterEdit; nothing while editing; the Insert sequence when empty.
     void edit();
     /// Controls' text, BeforePost, the required check, row stored and logged, AfterPost.

@@ -511,6 +511,9 @@ TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
 
     f.SBtnAgree->click();
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
+    // The list shows the approval at once, and nothing is left to apply.
+    EXPECT_EQ(field(f, "AGREE_YN")->asString(), "Y");
+    EXPECT_EQ(f.CDS_DataMaster->changeCount(), 0);
     EXPECT_EQ(stored("SELECT AGREE_YN || AGREE_USER FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", number),
               "YA01");
     script.expectMessage(QStringLiteral("◤") + number + QStringLiteral("單號已覆核◢..!"));
