@@ -44,6 +44,13 @@ void unifyCode(char* hex)
 {
     bool ok = false;
     const uint code = QByteArray(hex, 4).toUInt(&ok, 16);
+    // Punctuation the CJK fonts draw with the glyph of its full-width form, which is what was typed.
+    static constexpr std::pair<uint, uint> kSharedPunctuation[] = {{0x2215, 0xFF0F}, {0x301C, 0xFF5E}};
+    for (const auto& [lower, typed] : kSharedPunctuation)
+        if (ok && code == lower) {
+            std::memcpy(hex, QByteArray::number(typed, 16).toUpper().constData(), 4);
+            return;
+        }
     if (!ok || code < 0x2E80 || code > 0x2FDF)
         return;
     QString unified = QString(QChar(char16_t(code))).normalized(QString::NormalizationForm_KC);

@@ -111,8 +111,8 @@ TEST_F(ExportsTest, PdfTextOfMixedItemsEqualsTheDrawnText)
 {
     // Text items where CJK runs carry digits, Latin letters and brackets; and ideographs whose glyph
     // a radical shares (長 and 食 came back as ⻑ and ⾷).
-    const QStringList titles = {"H [1/4]", "客戶：C1 台北商行", "第 2 季（Q2）報表 No.7 [A-Z]", "合計 12,345.60 元",
-                                "長期借款 食品 一人"};
+    const QStringList titles = {"H [1/4]",           "客戶：C1 台北商行",  "第 2 季（Q2）報表 No.7 [A-Z]",
+                                "合計 12,345.60 元", "長期借款 食品 一人", "日期／時間 1～5 甲｜乙 ＼"};
     for (const QString& title : titles) {
         vellumry::Pipelines data;
         data.packets[0] = salesRows(1);
