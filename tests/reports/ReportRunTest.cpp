@@ -131,6 +131,29 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableRowsOnlyDuringThe
     EXPECT_FALSE(extracted.contains("客戶C01"));
 }
 
+// Codes typed longer than any code match nothing, and the range heading the pages is cut to what its
+// slot holds: the first click on 確定 runs the report.
+TEST_F(ReportRun, LongTypedCodesRunAtTheFirstClick)
+{
+    testsupport::DialogScript script;
+    customers().lower->setFocus();
+    QTest::keyClicks(customers().lower->lineEdit(), QString(30, 'A'));
+    customers().upper->lineEdit()->selectAll();
+    QTest::keyClicks(customers().upper->lineEdit(), QString(30, 'Z'));
+    bool previewed = false;
+    script.expectDialog("FormPrnPreview", [&](QDialog&) {
+        previewed = true;
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(handedOver("temp.cds").rowCount(), 4); // every code sorts between the two
+    const data::DataPacket header = handedOver("temp2.cds");
+    EXPECT_EQ(header.value(0, header.indexOf("SField_3")).toString(),
+              ("客戶區間:" + QString(30, 'A') + "~" + QString(30, 'Z')).left(50));
+}
+
 // The report center lists only what a role may preview; a report opened another way is held to
 // the same right when it is run, and then runs nothing at all.
 TEST_F(ReportRun, ARoleWithoutThePreviewRightRunsNothing)

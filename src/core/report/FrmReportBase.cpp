@@ -42,7 +42,7 @@ enum class LowerRule { CopyToUpper, RangeWhenFilled };
 struct Column {
     const char* field;
     int width;
-    const char* title; ///< null: the column name
+    const char* title;
 };
 
 /// A range panel as designed: names, look-up list, drop-down columns, list picker and combo rules.
@@ -112,7 +112,7 @@ const std::vector<RangeSpec>& rangeSpecs()
          "CDS_Employee",
          "select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE\norder by EMPLOYEE_ID",
          "EMPLOYEE_ID",
-         {{"EMPLOYEE_ID", 10, nullptr}, {"EMPLOYEE_NAME", 30, nullptr}},
+         {{"EMPLOYEE_ID", 10, "員工代號"}, {"EMPLOYEE_NAME", 30, "員工姓名"}},
          nullptr,
          nullptr,
          LowerRule::CopyToUpper,
@@ -150,7 +150,7 @@ const std::vector<RangeSpec>& rangeSpecs()
          "CDS_Depart",
          "select DEPART_ID, DEPART_NAME from CORP_DEPART\norder by DEPART_ID",
          "DEPART_ID",
-         {{"DEPART_ID", 10, nullptr}, {"DEPART_NAME", 50, nullptr}},
+         {{"DEPART_ID", 10, "部門代號"}, {"DEPART_NAME", 50, "部門名稱"}},
          nullptr,
          nullptr,
          LowerRule::RangeWhenFilled,
@@ -207,7 +207,7 @@ const std::vector<RangeSpec>& rangeSpecs()
          "CDS_Supplier",
          "select CORP_ID, CORP_NAME, CORP_SNAME from SUPPLIER\norder by CORP_ID",
          "CORP_ID",
-         {{"CORP_ID", 20, nullptr}, {"CORP_NAME", 100, nullptr}, {"CORP_SNAME", 50, nullptr}},
+         {{"CORP_ID", 20, "廠商代號"}, {"CORP_NAME", 100, "廠商名稱"}, {"CORP_SNAME", 50, "簡稱"}},
          "Memo_Supp_Corp_id",
          "SUPPLIER",
          LowerRule::CopyToUpper,
@@ -224,7 +224,7 @@ const std::vector<RangeSpec>& rangeSpecs()
          "CDS_Customer",
          "select CORP_ID, CORP_NAME, CORP_SNAME from CUSTOMER\norder by CORP_ID",
          "CORP_ID",
-         {{"CORP_ID", 20, nullptr}, {"CORP_NAME", 100, nullptr}, {"CORP_SNAME", 50, nullptr}},
+         {{"CORP_ID", 20, "客戶代號"}, {"CORP_NAME", 100, "客戶名稱"}, {"CORP_SNAME", 50, "簡稱"}},
          "Memo_Cust_Corp_id",
          "CUSTOMER",
          LowerRule::CopyToUpper,
@@ -445,14 +445,15 @@ void TFormReportBase::buildRangePanel(ReportPanel which, QFrame* panel)
     r.source->setDataSet(r.list);
     std::vector<widgets::GridColumn> columns;
     for (const Column& c : s.columns)
-        columns.emplace_back(QString::fromLatin1(c.field),
-                             c.title ? QString::fromUtf8(c.title) : QString::fromLatin1(c.field), c.width);
+        columns.emplace_back(QString::fromLatin1(c.field), QString::fromUtf8(c.title), c.width);
     auto combo = [&](const char* name) {
         auto* box = new widgets::LookupCombo(panel);
         box->setObjectName(QString::fromLatin1(name));
         box->setLookup(r.source, QString::fromLatin1(s.key), columns);
         box->setAutoDropDown(s.autoDropDown);
-        box->setMinimumWidth(150);
+        // A code of the longest kind (20 characters) shows whole, not scrolled.
+        box->setMinimumContentsLength(20);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->readListBeforeDropDown(r.list, widgets::LookupCombo::ListRead::Once);
         box->installEventFilter(this);
         row->addWidget(box);
@@ -689,7 +690,7 @@ void TFormReportBase::copyRows(const ReportStatement& statement)
 void TFormReportBase::setHeaderText(int slot, const QString& text)
 {
     CDS->edit();
-    CDS->fieldByName(QStringLiteral("SField_%1").arg(slot))->setAsString(text);
+    setHeaderValue(*CDS->fieldByName(QStringLiteral("SField_%1").arg(slot)), text);
     CDS->post();
 }
 

@@ -113,6 +113,14 @@ void defineHeader(data::ClientDataSet& header)
         header.addField(QStringLiteral("DField_%1").arg(i), data::FieldKind::Float);
 }
 
+void setHeaderValue(data::Field& slot, const QVariant& value)
+{
+    if (slot.kind() == data::FieldKind::String && slot.size() > 0 && value.toString().size() > slot.size())
+        slot.setAsString(value.toString().left(slot.size()));
+    else
+        slot.setValue(value);
+}
+
 data::DataPacket headerPacket(db::Connection& connection, const QMap<QString, QVariant>& values)
 {
     data::ClientDataSet set;
@@ -126,7 +134,7 @@ data::DataPacket headerPacket(db::Connection& connection, const QMap<QString, QV
                 .toString());
     }
     for (auto it = values.begin(); it != values.end(); ++it)
-        set.fieldByName(it.key())->setValue(it.value());
+        setHeaderValue(*set.fieldByName(it.key()), it.value());
     set.post();
     return set.data();
 }

@@ -174,6 +174,9 @@ QString workTableName(const QString& reportNumber, int index);
 
 /// The header row a run hands over: the company settings, "SField_1".."12", "DField_1".."12".
 void defineHeader(data::ClientDataSet& header);
+/// Sets a slot of the header row. A text longer than its slot (a range of long typed codes) is cut
+/// to what the slot holds: it only heads the pages, and the run goes on.
+void setHeaderValue(data::Field& slot, const QVariant& value);
 data::DataPacket headerPacket(db::Connection& connection, const QMap<QString, QVariant>& values);
 
 /// The report registry, keyed by report number.

@@ -216,7 +216,7 @@ void TFormReport::SpeedButton2Click()
         CDS->fieldByName(QStringLiteral("DField_%1").arg(i))->clear();
     }
     for (auto it = result.header.begin(); it != result.header.end(); ++it)
-        CDS->fieldByName(it.key())->setValue(it.value());
+        setHeaderValue(*CDS->fieldByName(it.key()), it.value());
     CDS->post();
     // The work tables go with the result, after the preview closes or fails.
     if (result.hasRows3)
