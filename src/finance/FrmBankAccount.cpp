@@ -165,6 +165,8 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
                                        edit("DBEdit16", "PAGE_ENDCODE", 110), new QLabel(QStringLiteral("號碼長度")),
                                        edit("DBEdit17", "PAGE_LENGTH", 60)}));
     form->addRow(cheques);
+    // The date's "..." button is for the mouse: Enter goes on from the date to the currency.
+    setEnterOrder(controlsInReadingOrder(form));
 
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };

@@ -205,7 +205,9 @@ void TFormMainErp::showAsLastLeft()
         showMaximized();
         return;
     }
+    ui::keepWithinWorkArea(this);
     show();
+    ui::keepWithinWorkArea(this); // now with its frame
 }
 
 void TFormMainErp::FormShow()
@@ -391,8 +393,17 @@ void TFormMainErp::CreateChildForm(const QString& className, const QString& titl
         // The area lets a child go only after its destruction has begun, so the count waits for the loop.
         connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { showWindowCount(); }); });
         showWindowCount();
-    } else
-        form->show();
+        return;
+    }
+    form->show();
+    // Opened from another window of its own (the report center), it comes in front of that one,
+    // also when that window takes the focus back as the click that opened it ends.
+    auto toFront = [form] {
+        form->raise();
+        form->activateWindow();
+    };
+    toFront();
+    QTimer::singleShot(0, form, toFront);
 }
 
 void TFormMainErp::updateWindowList()

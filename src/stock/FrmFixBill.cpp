@@ -74,6 +74,10 @@ TFormFixBill::TFormFixBill(QWidget* owner) : document::TFormDocument(owner, docu
     buildSendPage();
     buildLinePages();
     buildStoryPage();
+}
+
+QList<QWidget*> TFormFixBill::headerEnterOrder()
+{
     // Enter goes down the header as it reads, through the customer's call and on to the lines;
     // the boxes are made page by page, not in that order.
     QList<QWidget*> order{DBEditBillDate, wwDBLookupCombo2, wwDBLookupProduct};
@@ -85,7 +89,7 @@ TFormFixBill::TFormFixBill(QWidget* owner) : document::TFormDocument(owner, docu
           "DBEditAddress", "RadioGroupTakeFlag", "RadioGroupBuyFlag", "DBEditErrRemark"})
         order << findChild<QWidget*>(QLatin1String(name));
     order << DBGrid2;
-    setEnterOrder(order);
+    return order;
 }
 
 void TFormFixBill::buildHeader()

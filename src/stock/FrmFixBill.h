@@ -80,6 +80,9 @@ class TFormFixBill : public document::TFormDocument {
     /// A double click on a listed document number opens that document.
     void AdvStringGrid1DblClickCell(int col, int row);
 
+  protected:
+    QList<QWidget*> headerEnterOrder() override;
+
   private:
     /// A box bound to a master field.
     widgets::DBEdit* fieldBox(QWidget* parent, const char* name, const char* field, int width);

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -116,6 +117,17 @@ QStringList faults(QWidget* form)
             const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
             if (!grid->isColumnHidden(c) && rawName.match(title).hasMatch())
                 out << QStringLiteral("heading %1 in %2").arg(title, nameOf(grid));
+        }
+    }
+    // A look-up box's list, as it drops down.
+    for (auto* box : form->findChildren<QComboBox*>()) {
+        auto* list = qobject_cast<QTableView*>(box->view());
+        if (!box->isVisible() || !list || list->horizontalHeader()->isHidden())
+            continue;
+        for (int c = 0; c < list->model()->columnCount(); ++c) {
+            const QString title = list->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (!list->isColumnHidden(c) && rawName.match(title).hasMatch())
+                out << QStringLiteral("heading %1 in the list of %2").arg(title, nameOf(box));
         }
     }
     if (form->window()->windowIcon().isNull())

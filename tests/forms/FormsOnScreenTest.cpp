@@ -628,11 +628,21 @@ TEST(FormsOnScreenMain, TheFirstStartFillsTheScreenAndTheNextKeepsTheUsersSize)
         settle();
         first.close();
     }
-    shell::TFormMainErp next;
-    next.showAsLastLeft();
+    {
+        shell::TFormMainErp next;
+        next.showAsLastLeft();
+        settle();
+        EXPECT_EQ(next.geometry(), QRect(100, 80, 900, 600));
+        // As left on a larger screen: wider than this one and partly past its right edge.
+        next.setGeometry(workArea.right() - 300, workArea.top() + 40, workArea.width() + 400, workArea.height());
+        settle();
+        next.close();
+    }
+    shell::TFormMainErp fromLargerScreen;
+    fromLargerScreen.showAsLastLeft();
     settle();
-    EXPECT_EQ(next.geometry(), QRect(100, 80, 900, 600));
-    next.close();
+    EXPECT_TRUE(workArea.contains(fromLargerScreen.frameGeometry())) << fromLargerScreen.frameGeometry().width();
+    fromLargerScreen.close();
 }
 
 // The home page fills the work area again when a maximised child over it closes, and a child

@@ -123,4 +123,41 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// After the currency the clerk goes on by Enter through the rest of the header to the lines, not
+// round to the source boxes at its top, where the code typed next would land.
+TEST_F(PurchaseTest, EnterFromTheHeadersLastBoxGoesOnToTheLines)
+{
+    testsupport::DialogScript script;
+    exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
+    exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PRICE_NO) VALUES ('S03', '美商', 1)");
+    purchase::TFormPurchase& f = open();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S03");
+    f.wwDBLookupCombo1->setFocus();
+    if (auto* line = f.wwDBLookupCombo1->lineEdit())
+        line->selectAll();
+    type("USD");
+    const auto inLines = [&f] {
+        QWidget* at = QApplication::focusWidget();
+        return at == f.DBGrid2 || f.DBGrid2->isAncestorOf(at);
+    };
+    int presses = 0;
+    while (!inLines() && presses < 6) {
+        ASSERT_FALSE(f.wwDBLookupCombo4->isAncestorOf(QApplication::focusWidget()) ||
+                     QApplication::focusWidget() == f.wwDBLookupCombo4)
+            << "Enter went round to the source boxes after " << presses << " presses";
+        press(Qt::Key_Return);
+        ++presses;
+    }
+    EXPECT_TRUE(inLines());
+    EXPECT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), "USD");
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    press(Qt::Key_F9);
+}
+
 } // namespace purchasetest

@@ -887,6 +887,20 @@ void TFormDocument::FormShow()
         Ed_Point->setVisible(settings().pointOpen);
         m_pointLabel->setVisible(settings().pointOpen);
     }
+    setEnterOrder(headerEnterOrder());
+}
+
+QList<QWidget*> TFormDocument::headerEnterOrder()
+{
+    // Enter from the header's last box goes on to the lines rather than round to the source boxes
+    // at its top. The date, the source and the party keep their way: the party goes straight to
+    // the lines.
+    const QList<QWidget*> ownWay{DBEditBillDate, DBEditBillId, wwDBLookupCombo4, DBEditSourceId, wwDBLookupCombo3};
+    QList<QWidget*> order;
+    for (QWidget* w : controlsInReadingOrder(HeaderLayout))
+        if (!ownWay.contains(w))
+            order << w;
+    return order << DBGrid2;
 }
 
 void TFormDocument::SBtnQueryClick()

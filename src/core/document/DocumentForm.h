@@ -259,6 +259,8 @@ class TFormDocument : public TFormBillBase {
     void searchInto(const QString& field, data::ClientDataSet& list, const QString& table, const QString& key);
 
   protected:
+    /// The controls Enter takes through the header and on to the lines, set at each show.
+    virtual QList<QWidget*> headerEnterOrder();
     /// The captions of a delivery page: the page, then the name, address and phone boxes.
     struct DeliveryCaptions {
         QString page, name, address, phone;

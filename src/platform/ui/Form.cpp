@@ -8,8 +8,11 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -17,10 +20,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <utility>
 
 namespace ui {
@@ -280,6 +286,61 @@ void Form::setEnterOrder(const QList<QWidget*>& order)
 
 namespace {
 
+void addInReadingOrder(QLayout* layout, QList<QWidget*>& order);
+
+void addInReadingOrder(QLayoutItem* item, QList<QWidget*>& order)
+{
+    if (!item)
+        return;
+    if (QLayout* inner = item->layout()) {
+        addInReadingOrder(inner, order);
+        return;
+    }
+    QWidget* w = item->widget();
+    if (!w || order.contains(w) || qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w) ||
+        qobject_cast<QToolButton*>(w))
+        return;
+    const bool choice = w->focusPolicy() == Qt::NoFocus && !w->findChildren<QRadioButton*>().isEmpty();
+    if (w->focusPolicy() != Qt::NoFocus || choice) {
+        order << w;
+        return;
+    }
+    if (QLayout* own = w->layout()) {
+        addInReadingOrder(own, order);
+        return;
+    }
+    for (QWidget* part : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (part->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(part))
+            order << part;
+}
+
+void addInReadingOrder(QLayout* layout, QList<QWidget*>& order)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        for (int row = 0; row < grid->rowCount(); ++row)
+            for (int column = 0; column < grid->columnCount(); ++column)
+                addInReadingOrder(grid->itemAtPosition(row, column), order);
+    } else if (auto* rows = qobject_cast<QFormLayout*>(layout)) {
+        for (int row = 0; row < rows->rowCount(); ++row)
+            for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                addInReadingOrder(rows->itemAt(row, role), order);
+    } else if (layout) {
+        for (int i = 0; i < layout->count(); ++i)
+            addInReadingOrder(layout->itemAt(i), order);
+    }
+}
+
+} // namespace
+
+QList<QWidget*> Form::controlsInReadingOrder(QLayout* layout)
+{
+    QList<QWidget*> order;
+    addInReadingOrder(layout, order);
+    return order;
+}
+
+namespace {
+
 /// Where the focus goes in a control of an enter order: the control itself, or for a group the
 /// checked one among its stops, else its first.
 QWidget* stopIn(QWidget* control, QWidget* form)
@@ -403,6 +464,25 @@ QWidget* mainWindow()
 
 } // namespace
 
+void keepWithinWorkArea(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect room = screen->availableGeometry();
+    // The frame is known once the window is shown; before that its outer size is its own.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize most = room.size() - frame;
+    if (window->width() > most.width() || window->height() > most.height())
+        window->resize(window->size().boundedTo(most));
+    QRect placed = window->frameGeometry();
+    placed.moveLeft(qBound(room.left(), placed.left(), room.right() + 1 - placed.width()));
+    placed.moveTop(qBound(room.top(), placed.top(), room.bottom() + 1 - placed.height()));
+    // A window already in place is not moved: before it is shown a move would count its frame twice.
+    if (placed.topLeft() != window->frameGeometry().topLeft())
+        window->move(placed.topLeft());
+}
+
 namespace {
 
 /// Gives a window of its own its first size and place: its content at its natural size, within the
@@ -413,19 +493,15 @@ void placeOnScreen(Form* form)
     if (!screen || form->isMaximized() || form->isFullScreen())
         return;
     // The window's first size shows what it lays out, and the whole window fits the work area.
-    const QRect room = screen->availableGeometry();
-    const QSize frame = form->frameGeometry().size() - form->size();
-    const QSize most = room.size() - frame;
-    form->resize(form->size().expandedTo(form->minimumSizeHint()).expandedTo(form->sizeHint()).boundedTo(most));
+    form->resize(form->size().expandedTo(form->minimumSizeHint()).expandedTo(form->sizeHint()));
     QRect placed = form->frameGeometry();
     QWidget* main = mainWindow();
     if (form->position() == FormPosition::MainFormCenter && main && main != form)
         placed.moveCenter(main->frameGeometry().center());
     else if (!form->testAttribute(Qt::WA_Moved))
-        placed.moveCenter(room.center());
-    placed.moveLeft(qBound(room.left(), placed.left(), room.right() + 1 - placed.width()));
-    placed.moveTop(qBound(room.top(), placed.top(), room.bottom() + 1 - placed.height()));
+        placed.moveCenter(screen->availableGeometry().center());
     form->move(placed.topLeft());
+    keepWithinWorkArea(form);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+class QLayout;
 class QTimer;
 
 namespace ui {
@@ -102,6 +103,10 @@ class Form : public QDialog {
     /// A control on a page not shown brings its page forward; a group of controls (a radio group)
     /// is entered at its checked or first one. From the last, the tab chain goes on.
     void setEnterOrder(const QList<QWidget*>& order);
+    /// The controls a layout holds as its page reads: row by row, left to right, into the rows of
+    /// boxes and the groups it holds; a choice of radio buttons as one control. Labels and buttons,
+    /// which hold nothing to type, are left out. For setEnterOrder().
+    static QList<QWidget*> controlsInReadingOrder(QLayout* layout);
 
   signals:
     void formCreated();
@@ -164,6 +169,9 @@ QIcon programIcon();
 
 /// Sends a synthesised Tab key press to the focused control (the system's "send a Tab").
 void sendTab();
+/// A window of its own shrunk to its screen's work area where larger and moved inside it whole: a
+/// size and place remembered from another screen never leave part of it out of reach.
+void keepWithinWorkArea(QWidget* window);
 
 /// Sends a synthesised key press and release to a widget.
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});

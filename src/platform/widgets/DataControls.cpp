@@ -614,8 +614,29 @@ LookupCombo::~LookupCombo()
         list->disconnect(this);
 }
 
-void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, const std::vector<GridColumn>& columns)
+namespace {
+
+/// The heading of a list column the form gave none: what it holds, a code or a name, rather than
+/// the column's name in the database.
+QString listHeading(const QString& field)
 {
+    if (field.endsWith(QLatin1String("SNAME")))
+        return QStringLiteral("簡稱");
+    if (field.endsWith(QLatin1String("NAME")))
+        return QStringLiteral("名稱");
+    if (field.endsWith(QLatin1String("ID")) || field.endsWith(QLatin1String("NO")))
+        return QStringLiteral("代號");
+    return field;
+}
+
+} // namespace
+
+void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, const std::vector<GridColumn>& given)
+{
+    std::vector<GridColumn> columns = given;
+    for (GridColumn& c : columns)
+        if (c.title.isEmpty())
+            c.title = listHeading(c.field);
     auto* model = new DataSetModel(this);
     model->setDataSource(source);
     model->setColumns(columns);
@@ -728,6 +749,21 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
         followText();
 }
 
+void LookupCombo::takeListRowByEnter(const QKeyEvent& enter)
+{
+    // A code the list lacks stays as typed rather than taking no row, which would clear it.
+    const QModelIndex row = view()->currentIndex();
+    hidePopup();
+    if (row.isValid() && row.row() != currentIndex())
+        setCurrentIndex(row.row());
+    if (row.isValid())
+        emit activated(row.row());
+    // Enter then does what it does in a closed box, so that typing goes on in the next one
+    // rather than into the list.
+    QKeyEvent again(QEvent::KeyPress, enter.key(), enter.modifiers(), enter.text());
+    QCoreApplication::sendEvent(this, &again);
+}
+
 void LookupCombo::followText()
 {
     // Enter in the list takes its current row, so that row is the one the typed code leads to.
@@ -752,11 +788,13 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
         QCoreApplication::sendEvent(this, event);
         return true;
     }
-    if (watched == view() && event->type() == QEvent::ShortcutOverride && !view()->currentIndex().isValid()) {
-        // A code the list lacks: Enter keeps it rather than taking no row, which would clear it.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            hidePopup();
+    if (watched == view() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // The press reaches the list as an override and again as a press, not always both:
+            // whichever comes first takes the row, the other finds the list closed.
+            if (view()->isVisible())
+                takeListRowByEnter(*key);
             return true;
         }
     }

@@ -23,7 +23,7 @@ class FinanceKeys : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {56, 57, 64, 65})
+        for (int item : {52, 56, 57, 64, 65})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
@@ -87,6 +87,34 @@ TEST_F(FinanceKeys, EnterReachesTheAccountsOpeningBalance)
     const QStringList walk = enterWalk(12);
     EXPECT_TRUE(walk.contains(QStringLiteral("DBEdit5"))) << walk.join(' ').toStdString();
     EXPECT_EQ(account.PageControl2->currentIndex(), 0);
+    cancel(script);
+}
+
+// A bank code typed into the dropped list is taken by Enter, its name shows, and the keys after it
+// go on into the next boxes, not into the list; the date's "..." button is passed over.
+TEST_F(FinanceKeys, TheBankCodeIsTakenByEnterThroughItsList)
+{
+    auto& bank = open<finance::TFormBankAccount>(52);
+    DialogScript script;
+    press(Qt::Key_F5);
+    ASSERT_EQ(bank.CDS_DataMaster->state(), data::DataSetState::Insert);
+    testsupport::type(QStringLiteral("B1")); // the account's code and name come first
+    press(Qt::Key_Return);
+    testsupport::type(QStringLiteral("TB"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), QStringLiteral("wwDBLookupCombo1"));
+    press(Qt::Key_0); // the list drops down at the first key, the second goes on into the code
+    press(Qt::Key_0);
+    ASSERT_TRUE(bank.wwDBLookupCombo1->view()->isVisible());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(bank.wwDBLookupCombo1->view()->isVisible());
+    EXPECT_EQ(field(bank, "BANK_ID")->asString(), QStringLiteral("004"));
+    EXPECT_EQ(field(bank, "BANK_NAME")->asString(), QStringLiteral("臺灣銀行"));
+    EXPECT_EQ(focused(), QStringLiteral("DBEdit5"));
+    testsupport::type(QStringLiteral("123"));
+    EXPECT_EQ(bank.findChild<QLineEdit*>(QStringLiteral("DBEdit5"))->text(), QStringLiteral("123"));
+    EXPECT_EQ(enterWalk(5),
+              QStringList({"DBEdit5", "DBComboBox1", "DBEdit6", "DBEdit7", "DBEdit9", "wwDBLookupCombo2"}));
     cancel(script);
 }
 
