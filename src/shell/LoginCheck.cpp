@@ -1,6 +1,8 @@
 #include "shell/LoginCheck.h"
 
 #include "core/PasswordHash.h"
+#include "core/upgrade/WorkTableShapes.h"
+#include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -9,13 +11,29 @@
 
 namespace shell {
 
+namespace {
+
+/// The server's code for a table or procedure it does not know.
+constexpr int kUnknownObject = -204;
+
+} // namespace
+
 LoginAttempt attemptLogin(db::Connection& connection, const QString& userId, const QString& password,
                           const QString& host)
 {
     LoginAttempt attempt;
-    const QString settings =
-        connection.scalar(QStringLiteral("SELECT SETTINGS FROM LOGIN_SETTINGS(CAST(? AS VARCHAR(255)))"), {userId})
-            .toString();
+    QString settings;
+    try {
+        settings =
+            connection.scalar(QStringLiteral("SELECT SETTINGS FROM LOGIN_SETTINGS(CAST(? AS VARCHAR(255)))"), {userId})
+                .toString();
+    } catch (const db::Error& e) {
+        // A clerk's program on a server database an older version made: only its owner can bring it up to
+        // date, and the clerk is told so rather than shown the server's words.
+        if (e.sqlCode() == kUnknownObject)
+            throw platform::Error(core::askAdministratorToUpgrade());
+        throw;
+    }
     const bool plain = settings == QLatin1String("PLAIN");
     // No settings (no such user, or no password): an empty proof, which the check always fails.
     const QString proof = password.isEmpty() ? QString() : (plain ? password : core::passwordProof(settings, password));

@@ -1,6 +1,7 @@
 // The employee check behind the log-in dialog.
 #include "shell/LoginCheck.h"
 #include "core/PasswordHash.h"
+#include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -73,6 +74,19 @@ TEST_F(LoginCheck, AnEmptyPasswordNeverPasses)
     EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("E03"), QString()));
     EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("E04"), QString()));
     EXPECT_EQ(storedPassword(QStringLiteral("E03")), QString()); // nothing rewritten either
+}
+
+// A database without the log-in procedures (made by an older version, not yet brought up to date)
+// tells the clerk who can bring it up to date, not the server's words.
+TEST_F(LoginCheck, ADatabaseWithoutTheLogInProceduresAsksForTheUpgrade)
+{
+    conn->exec(QStringLiteral("DROP PROCEDURE LOGIN_SETTINGS"));
+    try {
+        shell::checkLogin(*conn, QStringLiteral("SA"), QString::fromLatin1(testsupport::kAdminPassword));
+        ADD_FAILURE() << "a log-in without its procedure went through";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("tallyvo u"))) << e.message().toStdString();
+    }
 }
 
 TEST(PasswordProof, TheStoredSettingsAndSaltGiveTheStoredHashBackForTheRightPasswordOnly)
