@@ -15,7 +15,7 @@ void TFormCustSaleDis::PriceLine()
 {
     const pricing::SalePrice p = salePrice(M("CUST_CORP_ID")->asString(), L("TEMPPRODID")->asString().trimmed(),
                                            M("PRICE_NO")->asInteger(), M("BILL_DATE")->asString());
-    L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
+    L("B_PRICE")->setAsFloat(documentPrice(p));
 }
 
 TALLYVO_REGISTER_FORM(TFormCustSaleDis);

@@ -160,4 +160,66 @@ TEST_F(PurchaseTest, EnterFromTheHeadersLastBoxGoesOnToTheLines)
     press(Qt::Key_F9);
 }
 
+// A line's default price is NT$ where the product's costs give it and the inquiry's own where an
+// inquiry does; a receipt in dollars takes the former at its rate, at the price decimals.
+TEST_F(PurchaseTest, ADollarReceiptTakesItsDefaultPricesInDollars)
+{
+    testsupport::DialogScript script;
+    core::iPrice_dot = 0;
+    exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
+    // S01 buys at the last cost.
+    product("E1", "4710000000101", "馬達", 3000, 1600);
+    product("E2", "4710000000102", "齒輪", 3000, 900);
+    product("E3", "4710000000103", "軸承", 3000, 900);
+    const char* inquiry =
+        "INSERT INTO INQUIRY_DETAIL (MASTERBILLID, KEYINTIME, PROD_ID, SUPP_CORP_ID, INI_DATE, "
+        "END_DATE, B_PRICE, U_DIS, MONEY_ID, MONEY_RATE) VALUES (?, '1', ?, 'S01', ?, ?, ?, 100, ?, ?)";
+    exec(inquiry, {"AA1", "E2", todayText(), todayText(), 48, "USD", 31.5});
+    exec(inquiry, {"AA2", "E3", todayText(), todayText(), 3150, "NTD", 1});
+
+    purchase::TFormPurchase& f = open();
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    const struct {
+        const char* money;
+        QList<std::pair<const char*, double>> lines;
+    } receipts[] = {
+        // 1,600 / 31.5 is 50.79; an inquiry in dollars as it is; one in NT$ at the rate.
+        {"USD", {{"E1", 51}, {"E2", 48}, {"E3", 100}}},
+        {"NTD", {{"E1", 1600}, {"E3", 3150}}},
+    };
+    for (const auto& receipt : receipts) {
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        f.wwDBLookupCombo1->setFocus();
+        if (auto* line = f.wwDBLookupCombo1->lineEdit())
+            line->selectAll();
+        type(QString::fromLatin1(receipt.money));
+        press(Qt::Key_Tab);
+        ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), receipt.money);
+        f.wwDBLookupCombo3->setFocus();
+        type("S01");
+        press(Qt::Key_Return);
+        for (const auto& [code, price] : receipt.lines) {
+            ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+            type(QString::fromLatin1(code));
+            press(Qt::Key_Return);
+            EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), price) << receipt.money << " " << code;
+            int cells = 0;
+            while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+                   f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(code)) {
+                ASSERT_LT(++cells, 30) << f.DBGrid2->selectedField()->fieldName().toStdString();
+                press(Qt::Key_Return);
+            }
+        }
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        // The next receipt starts from the same costs.
+        exec("UPDATE PRODUCT2 SET LAST_COST = STD_COST");
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace purchasetest

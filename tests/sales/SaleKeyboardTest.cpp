@@ -275,4 +275,59 @@ TEST_F(SaleKeys, ADollarSaleCountsItsMarginInLocalMoney)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A line's default price is NT$ from the product's list and the quotation's own currency from a
+// quotation; a sale takes each at its rates, at the shipped 0 decimals, and its cost stays NT$.
+TEST_F(SaleKeys, ADefaultPriceIsInTheSalesCurrency)
+{
+    testsupport::DialogScript script;
+    exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
+    exec("UPDATE CUSTOMER SET HISTPRICE_YN = 'N' WHERE CORP_ID = 'C01'");
+    product("E1", "4710000000101", "馬達", 3150, 1000);
+    product("E2", "4710000000102", "齒輪", 3000, 1000);
+    product("E3", "4710000000103", "軸承", 3000, 1000);
+    const char* quote = "INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, TEMPPRODID, CUST_CORP_ID, INI_DATE, END_DATE, "
+                        "B_PRICE, U_DIS, MONEY_ID, MONEY_RATE) VALUES (?, ?, 'C01', '2000/01/01', '2099/12/31', ?, "
+                        "100, ?, ?)";
+    exec(quote, {"BAQ1", "E2", 90, "USD", 31.5});
+    exec(quote, {"BAQ2", "E3", 640, "NTD", 1});
+    sales::TFormCustSale& f = shown();
+    const struct {
+        const char* money;
+        QList<std::pair<const char*, double>> lines;
+    } sales[] = {
+        // 3,150 and 640 NT$ at 31.5 (20.32); a quotation in dollars as it is.
+        {"USD", {{"E1", 100}, {"E2", 90}, {"E3", 20}}},
+        // A quotation in dollars is NT$ at its own rate on a sale in NT$.
+        {"NTD", {{"E1", 3150}, {"E2", 2835}, {"E3", 640}}},
+    };
+    for (const auto& sale : sales) {
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        QTest::mouseClick(f.wwDBLookupCombo1, Qt::LeftButton);
+        press(Qt::Key_A, Qt::ControlModifier);
+        type(QString::fromLatin1(sale.money));
+        press(Qt::Key_Return);
+        ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), sale.money);
+        QTest::mouseClick(f.wwDBLookupCombo3, Qt::LeftButton);
+        type("C01");
+        press(Qt::Key_Return);
+        for (const auto& [code, price] : sale.lines) {
+            ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+            type(QString::fromLatin1(code));
+            press(Qt::Key_Return);
+            EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), price) << sale.money << " " << code;
+            EXPECT_EQ(num(f.CDS_DataSub, "STD_COST"), 1000) << sale.money << " " << code;
+            for (int cells = 0; f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+                                f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(code);
+                 ++cells) {
+                ASSERT_LT(cells, 30);
+                press(Qt::Key_Return);
+            }
+        }
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace saletest

@@ -171,6 +171,29 @@ double TFormDocument::moneyRate() const
     return m_entry.moneyRate(*CDS_DataMaster);
 }
 
+double TFormDocument::documentPrice(double localPrice) const
+{
+    const double rate = core::localRate(moneyRate());
+    return rate == 1 ? localPrice : core::RoundNum(localPrice / rate, settings().priceDecimals);
+}
+
+double TFormDocument::documentPrice(double price, const QString& moneyId, double rate) const
+{
+    const Field* money = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderMoney);
+    if (money && !moneyId.isEmpty() && moneyId == money->asString().trimmed())
+        return price;
+    if (core::localRate(rate) == 1)
+        return documentPrice(price);
+    return core::RoundNum(price * core::localRate(rate) / core::localRate(moneyRate()), settings().priceDecimals);
+}
+
+double TFormDocument::documentPrice(const pricing::SalePrice& price)
+{
+    // The product's prices are local money, a quotation's or an earlier sale's its own bill's.
+    const pricing::SourceMoney from = m_prices->sourceMoney(price);
+    return documentPrice(price.bPrice.value_or(0), from.moneyId, from.moneyRate);
+}
+
 Field* TFormDocument::taxField() const
 {
     return m_entry.taxField(*CDS_DataMaster, m_kind.taxColumn);
@@ -1491,7 +1514,7 @@ void TFormDocument::PriceLine()
     if (m_kind.price == PriceSource::Sale) {
         const pricing::SalePrice p = salePrice(partyField()->asString(), code, priceLevel(), billDate());
         const std::vector<Field*>& f = m_entry.linePrices.of(*CDS_DataSub);
-        (f[0] ? f[0] : L("B_PRICE"))->setAsFloat(p.bPrice.value_or(0));
+        (f[0] ? f[0] : L("B_PRICE"))->setAsFloat(documentPrice(p));
         (f[1] ? f[1] : L("U_DIS"))->setAsFloat(p.uDis.value_or(0));
         (f[2] ? f[2] : L("STD_COST"))->setAsFloat(p.lastCost.value_or(0));
         // Loan lines keep none of the look-up's informational columns.
@@ -1504,7 +1527,7 @@ void TFormDocument::PriceLine()
     } else if (m_kind.price == PriceSource::Purchase && !m_kind.offerPrices) {
         const pricing::InPrice p = m_prices->inPrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
                                                      code, M("PRICE_NO")->asInteger());
-        L("B_PRICE")->setAsFloat(p.bPrice.value_or(0));
+        L("B_PRICE")->setAsFloat(documentPrice(p.bPrice.value_or(0)));
     } else if (m_kind.price == PriceSource::Purchase) {
         if (!m_purchasePrices)
             m_purchasePrices = std::make_unique<pricing::PurchasePriceChain>(connection(), *m_prices);
@@ -1520,12 +1543,12 @@ void TFormDocument::PriceLine()
             m_purchasePrices->quote(line, inquiry == 1   ? pricing::InquiryLookup::AnySupplier
                                           : inquiry == 2 ? pricing::InquiryLookup::Off
                                                          : pricing::InquiryLookup::BySupplier);
-        L("B_PRICE")->setAsFloat(q.bPrice);
+        L("B_PRICE")->setAsFloat(documentPrice(q.bPrice, q.moneyId, q.moneyRate));
         L("U_DIS")->setAsFloat(q.uDis);
     } else if (m_kind.price == PriceSource::Cost) {
         // The document's own cost rule decides which cost prices it.
         const pricing::CostPrice p = m_prices->costPrice(code, M("PRICE_NO")->asInteger());
-        L("B_PRICE")->setAsFloat(p.costPrice.value_or(0));
+        L("B_PRICE")->setAsFloat(documentPrice(p.costPrice.value_or(0)));
     }
 }
 

@@ -298,6 +298,15 @@ class TFormDocument : public TFormBillBase {
     void copyHeaderColumns(std::initializer_list<const char*> names);
     /// The header's exchange rate; 1 when it has none.
     double moneyRate() const;
+    /// A price looked up in local money, in the document's currency at the price decimals; a
+    /// document in local money takes it as it is.
+    double documentPrice(double localPrice) const;
+    /// A price held in the currency `moneyId` at `rate`: as it is where that is the document's
+    /// currency, else turned local at its own rate and then into the document's (a foreign
+    /// quotation on a local document too).
+    double documentPrice(double price, const QString& moneyId, double rate) const;
+    /// A sale look-up's price in the document's currency.
+    double documentPrice(const pricing::SalePrice& price);
     /// The master field of the lines' tax mode; null for a kind without one.
     data::Field* taxField() const;
     /// The header's price level for the price look-up; 0 for a kind without one.

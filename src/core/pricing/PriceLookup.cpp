@@ -305,6 +305,12 @@ bool openRow(db::Query& q)
 
 } // namespace
 
+QString sourceMoneySql(const DocumentSource& d)
+{
+    return QStringLiteral("SELECT FIRST 1 MONEY_ID, MONEY_RATE FROM %1 WHERE MASTERBILLID = ? AND TEMPPRODID = ?")
+        .arg(QLatin1String(d.table));
+}
+
 struct PriceLookup::Statements {
     Statements(db::Connection& c, bool useCodeTable)
         : customer(c, QStringLiteral("SELECT c.HISTPRICE_YN, d.PD_CLASSID, COALESCE(d.PER_DIS, 100) FROM RDB$DATABASE"
@@ -315,7 +321,8 @@ struct PriceLookup::Statements {
           in(c, inSql()), cost(c, costSql()),
           pos(c, posSql()), workshop{db::Query(c, workshopSql(WorkshopItem::Material)),
                                      db::Query(c, workshopSql(WorkshopItem::Protector)),
-                                     db::Query(c, workshopSql(WorkshopItem::WorkProcess))}
+                                     db::Query(c, workshopSql(WorkshopItem::WorkProcess))},
+          quoteMoney(c, sourceMoneySql(kQuote)), saleMoney(c, sourceMoneySql(kSale))
     {
     }
     db::Query customer;
@@ -328,6 +335,8 @@ struct PriceLookup::Statements {
     db::Query cost;
     db::Query pos;
     db::Query workshop[3];
+    db::Query quoteMoney;
+    db::Query saleMoney;
 };
 
 PriceLookup::PriceLookup(db::Connection& connection, bool codeTable)
@@ -490,21 +499,22 @@ void price(const CustomerFacts& customer, const Found& f, SalePrice& r)
     }
     if (f.unitCost != 0)
         r.lastCost = f.unitCost;
-    const auto take = [&r](const Source& s) {
+    const auto take = [&r](const Source& s, SalePriceStep step) {
         r.bPrice = s.price;
         r.uDis = s.dis;
         r.masterBillId = s.bill;
+        r.step = step;
     };
     if (f.quote)
-        take(*f.quote);
+        take(*f.quote, SalePriceStep::Quote);
     r.frYn = QStringLiteral("Y");
     if (f.sale) {
         r.frYn = QStringLiteral("N");
         if (r.histPriceYn == QLatin1String("Y"))
-            take(*f.sale);
+            take(*f.sale, SalePriceStep::Sale);
     }
     if (f.promo)
-        take(*f.promo);
+        take(*f.promo, SalePriceStep::Promotion);
 }
 
 } // namespace
@@ -724,6 +734,22 @@ std::optional<SaleLine> PriceLookup::saleLine(const QString& custId, const QStri
                                               const QString& date)
 {
     return saleLine(customer(custId), code, priceLevel, date);
+}
+
+SourceMoney PriceLookup::sourceMoney(const SalePrice& price)
+{
+    SourceMoney m;
+    if (price.step != SalePriceStep::Quote && price.step != SalePriceStep::Sale)
+        return m;
+    db::Query& q = price.step == SalePriceStep::Quote ? m_st->quoteMoney : m_st->saleMoney;
+    q.bindAll({price.masterBillId.value_or(QString()), price.tempProdId.value_or(QString())});
+    q.open();
+    if (q.next()) {
+        m.moneyId = q.asString(0).trimmed();
+        m.moneyRate = q.asFloat(1);
+    }
+    q.close();
+    return m;
 }
 
 InPrice PriceLookup::inPrice(const QString& suppId, const QString& code, int priceRule)

@@ -20,6 +20,10 @@ namespace pricing {
 using Text = std::optional<QString>;
 using Number = std::optional<double>;
 
+/// The step whose price a sale line takes: the product's own prices and a promotion are local
+/// money; a quotation and an earlier sale hold their document's currency.
+enum class SalePriceStep { Product, Quote, Sale, Promotion };
+
 struct SalePrice {
     Text tempProdId;
     Text prodId;
@@ -32,6 +36,13 @@ struct SalePrice {
     Number nowQty;
     Text frYn;
     Text msYn;
+    SalePriceStep step = SalePriceStep::Product;
+};
+
+/// The currency a document's line was entered in, as its MONEY_ID and MONEY_RATE hold it.
+struct SourceMoney {
+    QString moneyId;
+    double moneyRate = 0;
 };
 
 /// What a document line takes of a product, in the order a look-up row holds it; the names are
@@ -138,6 +149,9 @@ class PriceLookup {
     std::optional<SaleLine> saleLine(const CustomerFacts& customer, const QString& code, int priceLevel,
                                      const QString& date);
     std::optional<SaleLine> saleLine(const QString& custId, const QString& code, int priceLevel, const QString& date);
+    /// The currency of the quotation or earlier sale whose price `price` took (the bill's line of
+    /// the same code); local money for the product's prices and a promotion.
+    SourceMoney sourceMoney(const SalePrice& price);
     /// Purchase price of a typed code by the supplier's price rule (0 to 3).
     InPrice inPrice(const QString& suppId, const QString& code, int priceRule);
     /// Cost of a product code, second code or barcode by a cost rule (0 to 3).

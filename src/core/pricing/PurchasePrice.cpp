@@ -9,10 +9,12 @@ namespace pricing {
 struct PurchasePriceChain::Statements {
     // Of two inquiries starting on one day the later-numbered one wins, whatever order the server reads.
     explicit Statements(db::Connection& c)
-        : inquiryOfSupplier(c, QStringLiteral("SELECT FIRST 1 B_PRICE, U_DIS, PACK_QTY FROM INQUIRY_DETAIL WHERE "
+        : inquiryOfSupplier(c, QStringLiteral("SELECT FIRST 1 B_PRICE, U_DIS, PACK_QTY, MONEY_ID, MONEY_RATE FROM "
+                                              "INQUIRY_DETAIL WHERE "
                                               "PROD_ID = ? AND SUPP_CORP_ID = ? AND ? BETWEEN INI_DATE AND END_DATE "
                                               "ORDER BY INI_DATE DESC, MASTERBILLID DESC")),
-          inquiry(c, QStringLiteral("SELECT FIRST 1 B_PRICE, U_DIS, PACK_QTY FROM INQUIRY_DETAIL WHERE PROD_ID = ? "
+          inquiry(c, QStringLiteral("SELECT FIRST 1 B_PRICE, U_DIS, PACK_QTY, MONEY_ID, MONEY_RATE FROM INQUIRY_DETAIL "
+                                    "WHERE PROD_ID = ? "
                                     "AND ? BETWEEN INI_DATE AND END_DATE ORDER BY INI_DATE DESC, MASTERBILLID DESC")),
           // A pack line's promotion is the pack's own row, found by the pack barcode.
           promotionOfPack(c, QStringLiteral("SELECT FIRST 1 VNEW_COST, U_DIS, PACK_QTY FROM PSALE_DETAIL WHERE "
@@ -62,6 +64,8 @@ PurchaseQuote PurchasePriceChain::quote(const PurchaseLine& line, InquiryLookup 
         if (take(q, values, [&](db::Query& row) {
                 r.bPrice = perUnit(row) * line.packQty;
                 r.uDis = row.isNull(1) ? 100 : row.asFloat(1);
+                r.moneyId = row.asString(3).trimmed();
+                r.moneyRate = row.asFloat(4);
             }))
             r.source = PurchaseQuote::Source::Inquiry;
     }
@@ -70,6 +74,8 @@ PurchaseQuote PurchasePriceChain::quote(const PurchaseLine& line, InquiryLookup 
     if (take(p, {pack ? line.code : line.prodId, line.date}, [&](db::Query& row) {
             r.bPrice = perUnit(row) * line.packQty;
             r.uDis = row.isNull(1) ? 100 : row.asFloat(1);
+            r.moneyId.clear();
+            r.moneyRate = 0;
         }))
         r.source = PurchaseQuote::Source::Promotion;
     return r;

@@ -30,6 +30,9 @@ struct PurchaseQuote {
     double bPrice = 0;
     double uDis = 100;
     Source source = Source::Packet;
+    /// The inquiry's currency where an inquiry gave the price; the other steps are local money.
+    QString moneyId;
+    double moneyRate = 0;
 };
 
 /// The purchase price chain: the supplier's price rule, then a valid inquiry, then a promotion's
