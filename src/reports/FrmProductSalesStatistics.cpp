@@ -1,6 +1,7 @@
 // Product sales statistics: per product the period's sales, returns and allowances, the net sales,
 // the subsidies and the share of the net sales, on request with quantities, cost and profit; read
 // from the sales work table with the subsidy figures.
+#include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -143,9 +144,11 @@ core::ReportDescription productSales()
                          << "CASE WHEN COALESCE(s.NQ, 0) <> 0 THEN s.TC / s.NQ ELSE 0 END AS U_COST";
                 // The grouped lines lead and find their products by the key: products leading would group
                 // the work table again for each product.
+                // The sales and subsidy amounts local, as the cost they are set against.
                 QString lines =
-                    QStringLiteral("SELECT PROD_ID, FLAG, AMT, G_AMT, GR_AMT, G_PRICE, QTY, STD_COST FROM %1")
-                        .arg(core::kWorkTable);
+                    QStringLiteral("SELECT PROD_ID, FLAG, AMT * %2 AS AMT, G_AMT * %2 AS G_AMT, GR_AMT * %2 AS GR_AMT, "
+                                   "G_PRICE, QTY, STD_COST FROM %1")
+                        .arg(core::kWorkTable, core::localRateSql("MONEY_RATE"));
                 core::ReportConditions w;
                 if (!ticked(run, "CheckProdForDayOnly")) {
                     // Products without a line in the period show as rows of zeros.

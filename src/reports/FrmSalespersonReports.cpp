@@ -1,5 +1,6 @@
 // Salesperson reports: performance and ranking, products and lines sold, customers served, read
 // from the sales work table; and the month-by-month sales of a year, read from the line tables.
+#include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
 #include "reports/SalesWorkTable.h"
 #include "reports/TradeReports.h"
@@ -14,6 +15,12 @@ using core::ReportPanel;
 using core::ReportRun;
 
 const QString kEmployeeName = "(SELECT EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = a.EMPLOYEE_ID) AS EMPLOYEE_NAME";
+
+/// A line's amount in the local currency, as its cost is: the amount of `line` at its rate.
+QString localAmount(const QString& line)
+{
+    return QStringLiteral("%1AMT * %2").arg(line, core::localRateSql(line + "MONEY_RATE"));
+}
 
 bool byAccount(const ReportRun& run, const char* choice)
 {
@@ -62,13 +69,14 @@ core::ReportDescription performance(const char* number, const QString& title)
                 // The period's lines and the work table's summed per salesperson in one pass, with every
                 // salesperson's key so that one without lines shows zeros; each sum then finds its
                 // salesperson. Salespeople leading would read the lines again for every one of them.
-                QStringList lines{QStringLiteral("SELECT EMPLOYEE_ID AS K, 3 AS T, AMT AS V, STD_COST * QTY AS C "
-                                                 "FROM %1")
-                                      .arg(core::kWorkTable)};
+                // Every amount local, as the net sales are set against the local cost.
+                QStringList lines{QStringLiteral("SELECT EMPLOYEE_ID AS K, 3 AS T, %1 AS V, STD_COST * QTY AS C "
+                                                 "FROM %2")
+                                      .arg(localAmount(""), core::kWorkTable)};
                 int k = 0;
                 for (const char* table : {"CUSTSALE_DETAIL", "CUSTSALEBK_DETAIL", "CUSTSALEDIS_DETAIL"})
-                    lines << QStringLiteral("SELECT EMPLOYEE_ID, %1, AMT, NULL FROM %2 WHERE %3")
-                                 .arg(QString::number(k++), QLatin1String(table), dates);
+                    lines << QStringLiteral("SELECT EMPLOYEE_ID, %1, %2, NULL FROM %3 WHERE %4")
+                                 .arg(QString::number(k++), localAmount(""), QLatin1String(table), dates);
                 lines << "SELECT EMPLOYEE_ID, NULL, NULL, NULL FROM EMPLOYEE";
                 auto kind = [](int t, const char* figure) {
                     return QStringLiteral("SUM(CASE WHEN T = %1 THEN %2 ELSE 0 END)").arg(t).arg(QLatin1String(figure));
@@ -82,9 +90,9 @@ core::ReportDescription performance(const char* number, const QString& title)
                         "AS SA, %2 AS RA, %3 AS DA, %4 AS AMT, %5 AS COST FROM (%6) x GROUP BY K) l JOIN EMPLOYEE e ON "
                         "e.EMPLOYEE_ID = l.K CROSS JOIN (SELECT %7 - %8 - %9 AS NET FROM RDB$DATABASE) t WHERE 1=1")
                         .arg(kind(0, "V"), kind(1, "V"), kind(2, "V"), kind(3, "V"), kind(3, "C"),
-                             lines.join(" UNION ALL "), lineSum("CUSTSALE_DETAIL", "AMT", "", dates),
-                             lineSum("CUSTSALEBK_DETAIL", "AMT", "", dates),
-                             lineSum("CUSTSALEDIS_DETAIL", "AMT", "", dates));
+                             lines.join(" UNION ALL "), lineSum("CUSTSALE_DETAIL", localAmount(""), "", dates),
+                             lineSum("CUSTSALEBK_DETAIL", localAmount(""), "", dates),
+                             lineSum("CUSTSALEDIS_DETAIL", localAmount(""), "", dates));
                 return w.statement(head, "ORDER BY 1");
             },
         .header = header(title),
@@ -111,14 +119,15 @@ core::ReportDescription productsSold()
         .workTables = {salesWorkTable(SalesShape::Lines, salespeople(false))},
         .rows =
             [](const ReportRun&) {
+                // The amounts local, as the cost they are set against.
                 return core::ReportStatement{
                     QStringLiteral(
                         "SELECT a.EMPLOYEE_ID, %1, a.PROD_ID, (SELECT PROD_NAME FROM PRODUCT WHERE PROD_ID = "
-                        "a.PROD_ID) AS PROD_NAME, SUM(a.QTY) AS TSALE_QTY, SUM(a.AMT) AS TSALE_AMT, SUM(a.AMT) / "
-                        "SUM(a.QTY) AS AVG_PRICE, SUM(a.QTY * a.STD_COST) AS T_COST, SUM(a.AMT) - SUM(a.QTY * "
+                        "a.PROD_ID) AS PROD_NAME, SUM(a.QTY) AS TSALE_QTY, SUM(%3) AS TSALE_AMT, SUM(%3) / "
+                        "SUM(a.QTY) AS AVG_PRICE, SUM(a.QTY * a.STD_COST) AS T_COST, SUM(%3) - SUM(a.QTY * "
                         "a.STD_COST) AS T_PROFIT FROM %2 a GROUP BY a.EMPLOYEE_ID, a.PROD_ID HAVING SUM(a.QTY) <> 0 "
                         "ORDER BY 1, 3")
-                        .arg(kEmployeeName, core::kWorkTable),
+                        .arg(kEmployeeName, core::kWorkTable, localAmount("a.")),
                     {}};
             },
         .header = header(title),
@@ -144,14 +153,16 @@ core::ReportDescription linesSold()
         .workTables = {salesWorkTable(SalesShape::Lines, salespeople(false))},
         .rows =
             [](const ReportRun&) {
+                // The price and amounts local, as the cost they are set against.
                 return core::ReportStatement{
                     QStringLiteral(
                         "SELECT a.EMPLOYEE_ID, %1, a.CUST_CORP_ID, (SELECT CORP_SNAME FROM CUSTOMER WHERE CORP_ID = "
                         "a.CUST_CORP_ID) AS CORP_SNAME, a.TEMPPRODID, a.V_NAME, a.V_UNIT, a.V_QTY, a.V_GIVE_QTY, "
-                        "a.FLAG, a.MASTERBILLID, a.BILL_DATE, a.PROD_ID, a.PROD_NAME, a.V_PRICE, a.QTY, a.AMT, "
-                        "a.STD_COST * a.QTY AS T_COST, a.AMT - a.STD_COST * a.QTY AS T_PROFIT FROM %2 a ORDER BY 1, "
-                        "a.BILL_DATE, a.MASTERBILLID, a.KEYINTIME")
-                        .arg(kEmployeeName, core::kWorkTable),
+                        "a.FLAG, a.MASTERBILLID, a.BILL_DATE, a.PROD_ID, a.PROD_NAME, a.V_PRICE * %4 AS V_PRICE, "
+                        "a.QTY, "
+                        "%3 AS AMT, a.STD_COST * a.QTY AS T_COST, %3 - a.STD_COST * a.QTY AS T_PROFIT FROM %2 a "
+                        "ORDER BY 1, a.BILL_DATE, a.MASTERBILLID, a.KEYINTIME")
+                        .arg(kEmployeeName, core::kWorkTable, localAmount("a."), core::localRateSql("a.MONEY_RATE")),
                     {}};
             },
         .header = header(title),

@@ -422,3 +422,81 @@ TEST_F(SalesReports, TheSalespersonsLinesPrintTheQuantityInTheUnitItsPriceIsFor)
         }
     }
 }
+
+namespace {
+
+/// One sale in dollars and one in NT$ (its rate empty) of the same product at a cost of NT$5.
+class SalesReportsInDollars : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite()
+    {
+        session = new testsupport::ProgramSession("sales_reports_dollars");
+        testsupport::ProgramSession& s = *session;
+        for (const char* t : {"PRODUCT", "PRODUCT2", "CUSTOMER", "PROD_CHGDATA"})
+            s.exec(QStringLiteral("DELETE FROM %1").arg(t));
+        insert(s, "PRODUCT", {{"PROD_ID", "P03"}, {"PROD_NAME", "P03"}, {"PD_ITEMID", "K1"}, {"UNIT_ID", "PCS"}});
+        insert(s, "PRODUCT2", {{"PROD_ID", "P03"}, {"STD_COST", 5}, {"AVG_COST", 5}});
+        insert(s, "CUSTOMER", {{"CORP_ID", "C01"}, {"CORP_NAME", "C01"}, {"CORP_SNAME", "C01"}});
+        insert(s, "EMPLOYEE", {{"EMPLOYEE_ID", "E03"}, {"EMPLOYEE_NAME", "E03"}});
+        const struct {
+            const char *number, *date;
+            double qty, price;
+            QVariant money, rate;
+        } sales[] = {{"BC20240301001", "2024/03/01", 10, 2, "USD", 31.5},
+                     {"BC20240302001", "2024/03/02", 2, 20, "NTD", QVariant()}};
+        for (const auto& l : sales)
+            insert(s, "CUSTSALE_DETAIL",
+                   {{"MASTERBILLID", l.number},
+                    {"KEYINTIME", "1"},
+                    {"BILL_DATE", l.date},
+                    {"ACC_DATE", l.date},
+                    {"EMPLOYEE_ID", "E03"},
+                    {"CUST_CORP_ID", "C01"},
+                    {"CUST_CORP_IDAC", "C01"},
+                    {"PROD_ID", "P03"},
+                    {"PROD_NAME", "P03"},
+                    {"PD_ITEMID", "K1"},
+                    {"V_NAME", "P03"},
+                    {"V_QTY", l.qty},
+                    {"V_UNIT", "PCS"},
+                    {"PACK_QTY", 1},
+                    {"QTY", l.qty},
+                    {"V_PRICE", l.price},
+                    {"AMT", l.qty * l.price},
+                    {"MONEY_ID", l.money},
+                    {"MONEY_RATE", l.rate}});
+    }
+    static void TearDownTestSuite()
+    {
+        delete session;
+        session = nullptr;
+    }
+    static testsupport::ProgramSession* session;
+};
+testsupport::ProgramSession* SalesReportsInDollars::session = nullptr;
+
+} // namespace
+
+// Sales are set against their NT$ cost in NT$: US$20 at 31.5 is 630 against 50, NT$40 against 10.
+TEST_F(SalesReportsInDollars, TheProfitColumnsCountTheSalesInLocalMoney)
+{
+    check(session->connection(),
+          {
+              {"1007001",
+               {"EMPLOYEE_ID", "PROD_ID", "TSALE_QTY", "TSALE_AMT", "AVG_PRICE", "T_COST", "T_PROFIT"},
+               {"E03|P03|12.00|670.00|55.83|60.00|610.00"}},
+              {"1007002",
+               {"MASTERBILLID", "V_QTY", "V_PRICE", "AMT", "T_COST", "T_PROFIT"},
+               {"BC20240301001|10.00|63.00|630.00|50.00|580.00", "BC20240302001|2.00|20.00|40.00|10.00|30.00"}},
+              {"1007005",
+               {"EMPLOYEE_ID", "PURCHASE_AMT", "SALE_AMT", "SALECOST", "SALEPROFIT", "STPV"},
+               {"E03|670.00|670.00|60.00|610.00|100.00", "SA|0.00|0.00|0.00|0.00|0.00"}},
+              {"1006007",
+               {"PROD_ID", "CUSTSALEALL_AMT", "T_COST", "T_PROFIT"},
+               {"P03|670.00|60.00|610.00"},
+               [](core::ReportRun& r) {
+                   r.options["CheckInclueQty"] = "1";
+                   r.options["CheckProdForDayOnly"] = "1";
+               }},
+          });
+}
