@@ -45,6 +45,16 @@ namespace finance {
 
 namespace {
 
+// A line's amounts: the side carries the direction, so neither goes below zero.
+core::AmountRule foreignLineAmount()
+{
+    return {"V_AMOUNT", QStringLiteral("原幣金額"), core::AmountKind::NotNegative};
+}
+core::AmountRule homeLineAmount()
+{
+    return {"AMOUNT", QStringLiteral("本幣金額"), core::AmountKind::NotNegative};
+}
+
 using data::ClientDataSet;
 using data::Field;
 
@@ -252,6 +262,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
         L("CORD_NAME")->onChange = [this](Field& f) { CDS_DataSubCORD_NAMEChange(f); };
         if (!core::sAmtFormat.isEmpty())
             L("AMOUNT")->setDisplayFormat(core::sAmtFormat);
+        labelAmounts(*CDS_DataSub, {foreignLineAmount(), homeLineAmount()});
         // A home-currency amount is the stored amount itself, so it rounds as it is typed; a
         // foreign one keeps its cents and its home amount rounds.
         data::roundAsWritten(*L("V_AMOUNT"), [this](double v) {
@@ -538,9 +549,9 @@ void TFormAccountVoucher::CDS_DataSubBeforePost()
     if (sideOf(L("CORD_NAME")->asString()) == Side::None)
         refuse(QStringLiteral("借貸方未指定"));
     // The side carries the direction: an amount below zero would book the line the other way.
-    refuseAmounts(*CDS_DataSub, {{"V_AMOUNT", QStringLiteral("原幣金額"), core::AmountKind::NotNegative}});
+    refuseAmounts(*CDS_DataSub, {foreignLineAmount()});
     fillLine();
-    refuseAmounts(*CDS_DataSub, {{"AMOUNT", QStringLiteral("本幣金額"), core::AmountKind::NotNegative}});
+    refuseAmounts(*CDS_DataSub, {homeLineAmount()});
     if (!m_stamping) {
         g_side = L("CORD_NAME")->asString();
         g_remark = L("REMARK")->asString();

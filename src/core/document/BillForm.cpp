@@ -92,6 +92,14 @@ TFormBill::HeaderCheck TFormBill::bankAccountCheck(const QString& field)
             QStringLiteral("銀行帳號不存在..!")};
 }
 
+void TFormBill::labelAmounts(data::ClientDataSet& set, const QList<core::AmountRule>& rules)
+{
+    // A typed text that is no number is refused by the field itself, under its label.
+    for (const core::AmountRule& rule : rules)
+        if (data::Field* f = set.findField(QLatin1String(rule.field)))
+            f->setDisplayLabel(rule.caption);
+}
+
 void TFormBill::refuseAmounts(const data::ClientDataSet& set, const QList<core::AmountRule>& rules)
 {
     for (const core::AmountRule& rule : rules)
@@ -113,6 +121,7 @@ void TFormBill::CDS_DataMasterAfterOpen()
     for (const HeaderCheck& check : headerChecks())
         if (data::Field* f = CDS_DataMaster->findField(check.field))
             f->onValidate = [this, check](data::Field& field) { HeaderCodeValidate(check, field); };
+    labelAmounts(*CDS_DataMaster, amountRules());
     core::TFormDataClass::CDS_DataMasterAfterOpen();
 }
 

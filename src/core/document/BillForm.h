@@ -106,6 +106,8 @@ class TFormBill : public core::TFormDataClass {
     /// rule does not allow; a field the set lacks, or left empty, is the form's own check of what
     /// must be filled.
     static void refuseAmounts(const data::ClientDataSet& set, const QList<core::AmountRule>& rules);
+    /// Gives the rules' fields their captions as labels, so every message about them names the box.
+    static void labelAmounts(data::ClientDataSet& set, const QList<core::AmountRule>& rules);
     /// Master field by name.
     data::Field* M(const char* name) const;
     bool browsing() const;

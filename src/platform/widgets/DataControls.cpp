@@ -749,18 +749,18 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
         followText();
 }
 
-void LookupCombo::takeListRowByEnter(const QKeyEvent& enter)
+void LookupCombo::leaveListByKey(const QKeyEvent& key, bool takeRow)
 {
     // A code the list lacks stays as typed rather than taking no row, which would clear it.
-    const QModelIndex row = view()->currentIndex();
+    const QModelIndex row = takeRow ? view()->currentIndex() : QModelIndex();
     hidePopup();
     if (row.isValid() && row.row() != currentIndex())
         setCurrentIndex(row.row());
     if (row.isValid())
         emit activated(row.row());
-    // Enter then does what it does in a closed box, so that typing goes on in the next one
+    // The key then does what it does in a closed box, so that typing goes on in the next one
     // rather than into the list.
-    QKeyEvent again(QEvent::KeyPress, enter.key(), enter.modifiers(), enter.text());
+    QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
     QCoreApplication::sendEvent(this, &again);
 }
 
@@ -790,11 +790,13 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == view() && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             // The press reaches the list as an override and again as a press, not always both:
-            // whichever comes first takes the row, the other finds the list closed.
+            // whichever comes first acts, the other finds the list closed. Tab leaves the code as
+            // typed, for the box's own check, rather than taking the row the mouse rests on.
             if (view()->isVisible())
-                takeListRowByEnter(*key);
+                leaveListByKey(*key, enter);
             return true;
         }
     }

@@ -232,7 +232,7 @@ class LookupCombo : public QComboBox {
   private:
     void load();
     void followText();
-    void takeListRowByEnter(const QKeyEvent& enter);
+    void leaveListByKey(const QKeyEvent& key, bool takeRow);
     FieldLink m_link;
     QString m_keyField;
     bool m_autoDropDown = true;

@@ -2,6 +2,7 @@
 // a new record starts in its first box, and a typed code that is not known opens its search.
 #include "finance/FrmAccountItem.h"
 #include "finance/FrmBankAccount.h"
+#include "finance/FrmBankSlip.h"
 #include "finance/FrmChkPay.h"
 #include "finance/FrmChkRcv.h"
 #include "finance/FrmPay.h"
@@ -23,11 +24,12 @@ class FinanceKeys : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {52, 56, 57, 64, 65})
+        for (int item : {52, 54, 56, 57, 64, 65})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
         session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '臺灣銀行')");
+        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, MONEY_ID) VALUES ('TW01', '臺銀活存', 'NTD')");
     }
 
     /// The named control holding the focus (a look-up box rather than its inner line).
@@ -116,6 +118,27 @@ TEST_F(FinanceKeys, TheBankCodeIsTakenByEnterThroughItsList)
     EXPECT_EQ(enterWalk(5),
               QStringList({"DBEdit5", "DBComboBox1", "DBEdit6", "DBEdit7", "DBEdit9", "wwDBLookupCombo2"}));
     cancel(script);
+}
+
+// Tab out of a dropped list leaves the code as typed for the box's own check: an account no one has
+// is refused, never swapped for the row the list happened to show.
+TEST_F(FinanceKeys, TabOutOfAnOpenListKeepsTheTypedCode)
+{
+    auto& slip = open<finance::TFormBankSlip>(54);
+    DialogScript script;
+    press(Qt::Key_F5);
+    ASSERT_EQ(slip.CDS_DataMaster->state(), data::DataSetState::Insert);
+    slip.wwDBLookupCombo1->setFocus();
+    slip.wwDBLookupCombo1->showPopup();
+    ASSERT_TRUE(slip.wwDBLookupCombo1->view()->isVisible());
+    slip.wwDBLookupCombo1->view()->setCurrentIndex(slip.wwDBLookupCombo1->model()->index(0, 0));
+    testsupport::type(QStringLiteral("K1GX-1"));
+    script.expectMessage(QStringLiteral("銀行帳號不存在..!"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_NE(field(slip, "ACNT_ID")->asString(), QStringLiteral("TW01"));
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    slip.dbSBtnCancel->click();
 }
 
 // The receipt's customer code that no customer has is refused and the customer search opens on it,
