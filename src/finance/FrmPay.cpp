@@ -1195,6 +1195,12 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     CalcBillTotal();
     // Before the balance question: an amount that cannot stand is not worth asking about.
     checkAmounts();
+    // A receipt's cheque number the register already holds is refused before a number is drawn;
+    // the save checks again, in its transaction, for one registered meanwhile.
+    if (receipt())
+        if (const QString taken = chequeexport::numberTaken(connection(), QStringLiteral("CHK_RCV"), chequeDocument());
+            !taken.isEmpty())
+            refuse(taken);
     if (!sameAmount(M("TOT_NPAY")->asFloat(), M("TOT_PATCHEDAMT")->asFloat()) &&
         !ui::confirm(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::No))
         throw platform::SilentAbort();

@@ -666,9 +666,11 @@ TEST_F(PayForm, AReceiptsChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnything
         }
         if (c.meanwhile)
             conn().exec(QString::fromLatin1(c.meanwhile));
+        const QString unnumbered = f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString();
         script.expectMessage(c.told);
         press(Qt::Key_F8);
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), unnumbered) << "no number is used up";
         EXPECT_EQ(f.CDS_PayChk->recordCount(), c.cheques.size()) << "what was typed stays";
         EXPECT_EQ(count("SELECT COUNT(*) FROM REC_MASTER"), receipts);
         EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE SOURCE_TYPE = 'DB' AND SOURCE_ID <> 'DB-OTHER'"), 0);
