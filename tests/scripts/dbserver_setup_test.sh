@@ -109,6 +109,9 @@ refused=(
   "DELETE FROM ORG_ITEM WHERE ORG_ID = 'CLERK'"
   "UPDATE EMPLOYEE SET ORG_ID = 'ADMIN' WHERE EMPLOYEE_ID = 'CLK1'"
   "INSERT INTO EMPLOYEE (EMPLOYEE_ID, ORG_ID) VALUES ('CLK1', 'ADMIN')"
+  "INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME) VALUES ('CLK9', 'nobody')"
+  "DELETE FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA'"
+  "UPDATE EMPLOYEE SET SEEK_COST = 1 WHERE EMPLOYEE_ID = 'CLK1'"
   "UPDATE EMPLOYEE SET PASS_WD = 'mine' WHERE EMPLOYEE_ID = 'SA'"
   "DELETE FROM LOGIN_STORY"
   "UPDATE LOGIN_STORY SET CR_DATETIME = '2000/01/01 00:00:00'"
@@ -121,6 +124,10 @@ for sql in "${refused[@]}"; do
   out="$(as "$clerks" "SET BAIL ON; $sql; COMMIT;")"
   echo "$out" | grep -qi "no permission\|Statement failed" || fail "the clerks' user was not refused: $sql: $out"
 done
+# The server lets a user change its own password; that is no change of structure, and keeps the stamp.
+as "$clerks" "ALTER USER $(value "$clerks" User_Name) PASSWORD '$(value "$clerks" Password)'; COMMIT;" >/dev/null
+out="$(as "$owner" "SELECT 'stamps:' || COUNT(*) FROM UPGRADE_STAMP;")"
+echo "$out" | grep -q "stamps:[1-9]" || fail "a password change emptied the upgrade stamp: $out"
 out="$(as "$clerks" "SELECT 'as:' || EMPLOYEE_ID FROM LOGIN_CHECK('CLK1', 'plain-1', 'h');
 UPDATE EMPLOYEE SET PASS_WD = 'plain-2' WHERE EMPLOYEE_ID = 'CLK1';
 COMMIT;

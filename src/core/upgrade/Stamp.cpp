@@ -23,13 +23,15 @@ namespace {
 
 const QString kStampTrigger = QStringLiteral("UPGRADE_STAMP_DDL");
 
-// Work tables come and go with reports and never concern the upgrade.
-const QString kStampTriggerSource = QStringLiteral("AS\n"
-                                                   "BEGIN\n"
-                                                   "  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') NOT STARTING "
-                                                   "WITH 'TMP_') THEN\n"
-                                                   "    DELETE FROM UPGRADE_STAMP;\n"
-                                                   "END");
+// Work tables come and go with reports, and a user's password changes with no structure: neither
+// concerns the upgrade.
+const QString kStampTriggerSource =
+    QStringLiteral("AS\n"
+                   "BEGIN\n"
+                   "  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') NOT STARTING WITH 'TMP_' AND\n"
+                   "      RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_TYPE') <> 'USER') THEN\n"
+                   "    DELETE FROM UPGRADE_STAMP;\n"
+                   "END");
 
 } // namespace
 
