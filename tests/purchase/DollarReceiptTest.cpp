@@ -22,6 +22,16 @@ namespace {
 using testsupport::press;
 using testsupport::type;
 
+/// The receipt form as a window of its own holding the keyboard, a new receipt begun by F5.
+void beginByKeys(purchase::TFormPurchase& f)
+{
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    press(Qt::Key_F5);
+}
+
 } // namespace
 
 TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
@@ -42,11 +52,7 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
     ASSERT_EQ(core::iIn_totdot, 0);
 
     purchase::TFormPurchase& f = open();
-    f.setKind(ui::FormKind::TopLevel);
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
-    QCoreApplication::processEvents();
-    press(Qt::Key_F5);
+    beginByKeys(f);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     // The currency first: the clerk picks dollars, and the rate comes with them.
     f.wwDBLookupCombo1->setFocus();
@@ -131,11 +137,7 @@ TEST_F(PurchaseTest, EnterFromTheHeadersLastBoxGoesOnToTheLines)
     exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
     exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PRICE_NO) VALUES ('S03', '美商', 1)");
     purchase::TFormPurchase& f = open();
-    f.setKind(ui::FormKind::TopLevel);
-    QApplication::setActiveWindow(&f);
-    f.activateWindow();
-    QCoreApplication::processEvents();
-    press(Qt::Key_F5);
+    beginByKeys(f);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S03");
     f.wwDBLookupCombo1->setFocus();
