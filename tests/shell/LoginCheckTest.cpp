@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -119,6 +120,9 @@ TEST(LoginAttempts, FailuresSinceTheLastLogInWithinTheHourHoldThatUserBackBefore
     failedAgo("SA", 30);
     failedAgo("SA", 20);
     // Two failures hold nobody back; the wrong password is the third, recorded with its host.
+    // The hold counts from that failure, so a slow machine's hashing time comes off it.
+    QElapsedTimer sinceThird;
+    sinceThird.start();
     auto third = shell::attemptLogin(c, QStringLiteral("SA"), QStringLiteral("wrong"), QStringLiteral("10.0.0.5"));
     EXPECT_FALSE(third.user);
     EXPECT_EQ(third.waitSeconds, 0);
@@ -126,17 +130,20 @@ TEST(LoginAttempts, FailuresSinceTheLastLogInWithinTheHourHoldThatUserBackBefore
     // Now even the right password waits about five seconds, and nothing is checked or recorded.
     const auto held = shell::attemptLogin(c, QStringLiteral("SA"), sa, QStringLiteral("10.0.0.5"));
     EXPECT_FALSE(held.user);
-    EXPECT_GE(held.waitSeconds, 4);
+    EXPECT_GE(held.waitSeconds, 4 - static_cast<int>(sinceThird.elapsed() / 1000));
     EXPECT_LE(held.waitSeconds, 5);
     EXPECT_EQ(rows(shell::kLoginFailedSysNo), 4);
     EXPECT_TRUE(shell::checkLogin(c, QStringLiteral("E01"), QStringLiteral("x")) == std::nullopt); // per user
     EXPECT_EQ(shell::attemptLogin(c, QStringLiteral("E01"), QStringLiteral("x"), {}).waitSeconds, 0);
 
     // The delay doubles with each failure, up to five minutes, counted from the last.
-    for (int i = 0; i < 10; ++i)
+    QElapsedTimer sinceLast;
+    for (int i = 0; i < 10; ++i) {
+        sinceLast.start();
         failedAgo("SA", 0);
+    }
     const int longest = shell::attemptLogin(c, QStringLiteral("SA"), sa, {}).waitSeconds;
-    EXPECT_GE(longest, 298);
+    EXPECT_GE(longest, 298 - static_cast<int>(sinceLast.elapsed() / 1000));
     EXPECT_LE(longest, 300);
 
     // A successful log-in starts the count afresh; the host column holds the host given.
