@@ -16,7 +16,8 @@ using core::ReportRun;
 
 const QString kEmployeeName = "(SELECT EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = a.EMPLOYEE_ID) AS EMPLOYEE_NAME";
 
-/// A line's amount in the local currency, as its cost is: the amount of `line` at its rate.
+/// A line's amount in the local currency, as its cost is and as sales of several currencies add up:
+/// the amount of `line` at its rate.
 QString localAmount(const QString& line)
 {
     return QStringLiteral("%1AMT * %2").arg(line, core::localRateSql(line + "MONEY_RATE"));
@@ -207,15 +208,17 @@ core::ReportDescription customersServed()
                 const QString dates = run.periodPiece(w, date);
                 const QString own =
                     QStringLiteral("EMPLOYEE_ID = a.EMPLOYEE_ID AND %1 = a.CUST_CORP_ID AND ").arg(customer);
+                // A customer's dollar and NT$ sales add up, and stand against the cost, in NT$.
                 return w.statement(
                     QStringLiteral(
                         "SELECT a.EMPLOYEE_ID, %1, a.CUST_CORP_ID, (SELECT CORP_NAME FROM CUSTOMER WHERE CORP_ID = "
                         "a.CUST_CORP_ID) AS CUST_CORP_NAME, %2 AS SALE_AMT, %3 AS SALEBK_AMT, %4 AS SALEDIS_AMT, "
-                        "SUM(a.QTY) AS TSALE_QTY, SUM(a.AMT) AS TSALE_AMT, SUM(a.QTY * a.STD_COST) AS T_COST, "
-                        "SUM(a.AMT) - SUM(a.QTY * a.STD_COST) AS T_PROFIT FROM %5 a WHERE 1=1")
-                        .arg(kEmployeeName, lineSum("CUSTSALE_DETAIL", "AMT", own, dates),
-                             lineSum("CUSTSALEBK_DETAIL", "AMT", own, dates),
-                             lineSum("CUSTSALEDIS_DETAIL", "AMT", own, dates), core::kWorkTable),
+                        "SUM(a.QTY) AS TSALE_QTY, SUM(%6) AS TSALE_AMT, SUM(a.QTY * a.STD_COST) AS T_COST, "
+                        "SUM(%6) - SUM(a.QTY * a.STD_COST) AS T_PROFIT FROM %5 a WHERE 1=1")
+                        .arg(kEmployeeName, lineSum("CUSTSALE_DETAIL", localAmount(""), own, dates),
+                             lineSum("CUSTSALEBK_DETAIL", localAmount(""), own, dates),
+                             lineSum("CUSTSALEDIS_DETAIL", localAmount(""), own, dates), core::kWorkTable,
+                             localAmount("a.")),
                     "GROUP BY a.EMPLOYEE_ID, a.CUST_CORP_ID ORDER BY 1, 3");
             },
         .header = h,
@@ -256,9 +259,11 @@ core::ReportDescription yearly()
                 // without quantities.
                 const QString from = w.bind(year + "/01/01"), to = w.bind(year + "/12/31");
                 auto lines = [&](const char* table, bool quantities) {
-                    return QStringLiteral("SELECT EMPLOYEE_ID AS K, BILL_DATE, AMT, %1 AS QTY FROM %2 WHERE BILL_DATE "
-                                          "BETWEEN %3 AND %4")
-                        .arg(quantities ? "QTY" : "CAST(0 AS DOUBLE PRECISION)", QLatin1String(table), from, to);
+                    // Months of dollar and NT$ sales add up in NT$.
+                    return QStringLiteral("SELECT EMPLOYEE_ID AS K, BILL_DATE, %5 AS AMT, %1 AS QTY FROM %2 WHERE "
+                                          "BILL_DATE BETWEEN %3 AND %4")
+                        .arg(quantities ? "QTY" : "CAST(0 AS DOUBLE PRECISION)", QLatin1String(table), from, to,
+                             localAmount(""));
                 };
                 QStringList list{"e.EMPLOYEE_ID", "e.EMPLOYEE_NAME"}, sums;
                 for (int m = 1; m <= 12; ++m) {

@@ -477,7 +477,7 @@ testsupport::ProgramSession* SalesReportsInDollars::session = nullptr;
 
 } // namespace
 
-// Sales are set against their NT$ cost in NT$: US$20 at 31.5 is 630 against 50, NT$40 against 10.
+// Sales are added and set against their NT$ cost in NT$: US$20 at 31.5 is 630 against 50, NT$40 against 10.
 TEST_F(SalesReportsInDollars, TheProfitColumnsCountTheSalesInLocalMoney)
 {
     check(session->connection(),
@@ -491,6 +491,13 @@ TEST_F(SalesReportsInDollars, TheProfitColumnsCountTheSalesInLocalMoney)
               {"1007005",
                {"EMPLOYEE_ID", "PURCHASE_AMT", "SALE_AMT", "SALECOST", "SALEPROFIT", "STPV"},
                {"E03|670.00|670.00|60.00|610.00|100.00", "SA|0.00|0.00|0.00|0.00|0.00"}},
+              {"1007006",
+               {"EMPLOYEE_ID", "CUST_CORP_ID", "SALE_AMT", "TSALE_AMT", "T_COST", "T_PROFIT"},
+               {"E03|C01|670.00|670.00|60.00|610.00"}},
+              {"1007004",
+               {"EMPLOYEE_ID", "AMT_03", "QTY_03"},
+               {"E03|670.00|12.00", "SA|0.00|0.00"},
+               [](core::ReportRun& r) { r.options["Ed_Year"] = "2024"; }},
               {"1006007",
                {"PROD_ID", "CUSTSALEALL_AMT", "T_COST", "T_PROFIT"},
                {"P03|670.00|60.00|610.00"},
