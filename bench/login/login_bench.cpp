@@ -89,11 +89,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const QString kept = benchdata::kept(QStringLiteral("login-") + benchdata::schemaKey(), benchdata::scaleBase(),
-                                         [](db::Connection& c) {
-                                             c.exec(QStringLiteral("UPDATE EMPLOYEE SET PASS_WD = ? WHERE "
-                                                                   "EMPLOYEE_ID = 'SA'"),
-                                                    {core::hashPassword(QString::fromLatin1(kPassword))});
-                                         });
+                                         [](db::Connection&) {});
     // A program folder of its own: the program's files beside a configuration naming the copy. The
     // update program is left out, so that no log-in starts it.
     QTemporaryDir dir;
@@ -107,6 +103,9 @@ int main(int argc, char** argv)
         // The main store names one of the firm's stores, as in a firm's database, so that no warning
         // waits for an answer.
         db::Connection c(benchdata::paramsFor(dbPath));
+        // The password as this build stores a new one: the log-in waits for its hash.
+        c.exec(QStringLiteral("UPDATE EMPLOYEE SET PASS_WD = ? WHERE EMPLOYEE_ID = 'SA'"),
+               {core::hashPassword(QString::fromLatin1(kPassword))});
         c.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = (SELECT MIN(STOCK_ID) FROM STOCK_ITEM) WHERE "
                               "PARAM_ID = 'main_stockid'"));
     }

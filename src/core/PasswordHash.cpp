@@ -18,6 +18,12 @@ void ensureSodium()
         throw platform::Error(QStringLiteral("Unable to initialise libsodium"));
 }
 
+// The common safe floor for Argon2id (19 MiB, two passes, one lane): a log-in waits for one hash, and
+// more memory buys little against that wait. A stored hash carries its own settings and is checked
+// under them, so hashes made with other settings keep working.
+constexpr unsigned long long kHashPasses = 2;
+constexpr size_t kHashMemoryKiB = 19456;
+
 } // namespace
 
 QString hashPassword(const QString& password)
@@ -25,8 +31,8 @@ QString hashPassword(const QString& password)
     ensureSodium();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, pw.constData(), pw.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash_str_alg(out, pw.constData(), pw.size(), kHashPasses, kHashMemoryKiB * 1024,
+                              crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw platform::Error(QStringLiteral("Out of memory while hashing a password"));
     return QString::fromLatin1(out);
 }

@@ -42,6 +42,21 @@ TEST_F(LoginCheck, HashedPasswordOfTheAdministrator)
         shell::checkLogin(*conn, QStringLiteral("SA"), QString::fromLatin1(testsupport::kAdminPassword) + ' '));
 }
 
+// New hashes use the lighter settings; one stored by an earlier version under heavier ones (64 MiB)
+// still lets its owner in, checked under its own settings, and is left as it is.
+TEST_F(LoginCheck, AHashStoredUnderOtherSettingsStillChecksUnderItsOwn)
+{
+    EXPECT_TRUE(core::hashPassword(QStringLiteral("pw")).startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$")));
+    const QString earlier = QStringLiteral(
+        "$argon2id$v=19$m=65536,t=2,p=1$Nfiqq+28zHTuHsr3LF+8Zw$wYLFB0WK9kK+lQzJ8mGrbuJDET1xOa87fLybVVd9F0E");
+    conn->exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) "
+                              "VALUES ('E05', '林三', 'SALES', ?)"),
+               {earlier});
+    EXPECT_FALSE(shell::checkLogin(*conn, QStringLiteral("E05"), QStringLiteral("old-pw")));
+    EXPECT_TRUE(shell::checkLogin(*conn, QStringLiteral("E05"), QStringLiteral("old-pw 舊")));
+    EXPECT_EQ(storedPassword(QStringLiteral("E05")), earlier);
+}
+
 TEST_F(LoginCheck, PlainPasswordIsAcceptedOnceAndRewrittenAsAHash)
 {
     conn->exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, SEEK_COST, PASS_WD) "
