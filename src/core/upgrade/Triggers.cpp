@@ -1,4 +1,5 @@
 #include "core/upgrade/Upgrader.h"
+#include "finance/rules/SettledKinds.h"
 
 #include "platform/db/Connection.h"
 
@@ -100,28 +101,6 @@ QString cashedChequesEffect(const char* row, bool reverse)
 QString discountEffect(const char* row, bool reverse)
 {
     return addTo(row, "ACNT_ID", reverse ? '-' : '+', qty(row, "IN_CURR_AMT"));
-}
-
-/// Settlement effect of one PAY_SUB row on the document it settles.
-QString settlement(const char* row, bool reverse)
-{
-    const QString amount = qty(row, "PATCH_AMT");
-    const QChar minus = reverse ? '+' : '-';
-    const QChar plus = reverse ? '-' : '+';
-    QString out;
-    // Purchases and purchase costs move the open amount into the paid amount; returns and
-    // allowances lower both.
-    const std::tuple<const char*, const char*, QChar> masters[] = {{"P", "PURCHASE_MASTER", plus},
-                                                                   {"C", "PURCHASECOST_MASTER", plus},
-                                                                   {"N", "PURCHASEBK_MASTER", minus},
-                                                                   {"D", "PURCHASEDIS_MASTER", minus}};
-    for (const auto& [mark, table, paid] : masters)
-        out += QStringLiteral("  IF (%1.FLAG_MARK = '%2') THEN\n"
-                              "    UPDATE %3 SET SURPLUS = COALESCE(SURPLUS, 0) %4 %5, "
-                              "PAYED_AMT = COALESCE(PAYED_AMT, 0) %6 %5 WHERE MASTERBILLID = %1.TRAN_BILLID;\n")
-                   .arg(QLatin1String(row), QLatin1String(mark), QLatin1String(table), QString(minus), amount,
-                        QString(paid));
-    return out;
 }
 
 } // namespace
@@ -279,10 +258,10 @@ void Upgrader::rewritePaySubTriggers()
     // The shipped settlement triggers learn the purchase-cost documents; absent ones are not created here.
     if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGDEL1"))
         ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGDEL1 ACTIVE BEFORE DELETE POSITION 0\nAS\n") +
-            block(settlement("OLD", true)));
+            finance::settlementTriggerBody(finance::SettleSide::Payment, "OLD", true));
     if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGINS1"))
         ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGINS1 ACTIVE AFTER INSERT POSITION 0\nAS\n") +
-            block(settlement("NEW", false)));
+            finance::settlementTriggerBody(finance::SettleSide::Payment, "NEW", false));
 }
 
 namespace {

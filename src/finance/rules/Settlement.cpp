@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 namespace finance {
@@ -40,10 +41,12 @@ void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, Settle
         }
     };
     pass([](const QString& m) { return m == QLatin1String("N"); });
-    if (side == SettleSide::Payment)
-        pass([](const QString& m) { return m == QLatin1String("P") || m == QLatin1String("C"); });
-    else
-        pass([](const QString& m) { return m == QLatin1String("P"); });
+    // Then the goods and cost documents, the kinds whose settling raises what was paid.
+    pass([side](const QString& m) {
+        const std::vector<SettledKind>& kinds = settledKinds(side);
+        return std::any_of(kinds.begin(), kinds.end(),
+                           [&m](const SettledKind& k) { return !k.lowersPaid && m == QLatin1String(k.mark); });
+    });
 }
 
 bool settlesPast(double patch, double open)
@@ -54,14 +57,10 @@ bool settlesPast(double patch, double open)
 
 QString settledTable(SettleSide side, const QString& mark)
 {
-    static const QHash<QString, QString> payment{{QStringLiteral("P"), QStringLiteral("PURCHASE_MASTER")},
-                                                 {QStringLiteral("C"), QStringLiteral("PURCHASECOST_MASTER")},
-                                                 {QStringLiteral("N"), QStringLiteral("PURCHASEBK_MASTER")},
-                                                 {QStringLiteral("D"), QStringLiteral("PURCHASEDIS_MASTER")}};
-    static const QHash<QString, QString> receipt{{QStringLiteral("P"), QStringLiteral("CUSTSALE_MASTER")},
-                                                 {QStringLiteral("N"), QStringLiteral("CUSTSALEBK_MASTER")},
-                                                 {QStringLiteral("D"), QStringLiteral("CUSTSALEDIS_MASTER")}};
-    return (side == SettleSide::Payment ? payment : receipt).value(mark);
+    for (const SettledKind& k : settledKinds(side))
+        if (mark == QLatin1String(k.mark))
+            return QLatin1String(k.table);
+    return {};
 }
 
 QString settlementChanged(db::Connection& connection, SettleSide side, const QString& number,
@@ -71,16 +70,13 @@ QString settlementChanged(db::Connection& connection, SettleSide side, const QSt
     for (const SettledDocument& d : documents)
         wanted.insert(d.mark + QLatin1Char('/') + d.number, &d);
     const QString stem = side == SettleSide::Payment ? QStringLiteral("PAY") : QStringLiteral("REC");
-    const QStringList marks =
-        side == SettleSide::Payment
-            ? QStringList{QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("D")}
-            : QStringList{QStringLiteral("P"), QStringLiteral("N"), QStringLiteral("D")};
-    for (const QString& mark : marks) {
+    for (const SettledKind& kind : settledKinds(side)) {
+        const QString mark = QLatin1String(kind.mark);
         // One read per table: the documents this save's rows name, as they stand now.
         db::Query q(connection, QStringLiteral("SELECT S.TRAN_BILLID, D.MASTERBILLID, COALESCE(D.SURPLUS, 0) FROM "
                                                "%1_SUB S LEFT JOIN %2 D ON D.MASTERBILLID = S.TRAN_BILLID "
                                                "WHERE S.MASTERBILLID = ? AND S.FLAG_MARK = ?")
-                                    .arg(stem, settledTable(side, mark)));
+                                    .arg(stem, QLatin1String(kind.table)));
         q.bind(0, number);
         q.bind(1, mark);
         q.open();
@@ -107,18 +103,15 @@ std::vector<OpenDocument> openDocuments(db::Connection& connection, SettleSide s
                                         const QString& from, const QString& to, const QString& project)
 {
     const bool receipt = side == SettleSide::Receipt;
-    const QStringList marks =
-        receipt ? QStringList{QStringLiteral("P"), QStringLiteral("N"), QStringLiteral("D")}
-                : QStringList{QStringLiteral("P"), QStringLiteral("C"), QStringLiteral("N"), QStringLiteral("D")};
     const bool withProject = !project.trimmed().isEmpty();
     QStringList selects;
     QVariantList values;
-    for (const QString& mark : marks) {
+    for (const SettledKind& kind : settledKinds(side)) {
         selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, ACC_DATE, TOTAL_SURPLUS, "
                                   "SURPLUS, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
                                   "TOTAL_DISCOUNT, PROJ_ID FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
                                   "AND BILL_DATE BETWEEN ? AND ?%4")
-                       .arg(mark, settledTable(side, mark),
+                       .arg(QLatin1String(kind.mark), QLatin1String(kind.table),
                             receipt ? QStringLiteral("CUST_CORP_IDAC") : QStringLiteral("SUPP_CORP_ID"),
                             withProject ? QStringLiteral(" AND PROJ_ID = ?") : QString());
         values << party << from << to;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "finance/rules/SettledKinds.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,10 +20,6 @@ struct SettleRow {
     double surplus = 0;
     double patch = 0;
 };
-
-/// Which rows the second pass of the spread takes: the purchase side settles goods receipts and
-/// cost documents, the sales side sales only.
-enum class SettleSide { Payment, Receipt };
 
 /// Spreads the paid total over the rows ("帳款沖銷"). Paid equal to due settles every row in full.
 /// Otherwise returns take their amount first (raising what is left), then the goods documents in

@@ -2,6 +2,7 @@
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrader.h"
+#include "finance/rules/SettledKinds.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -822,6 +823,35 @@ TEST(UpgradeTriggers, QuantitiesAndBalancesMoveAsTheLinesSay)
             c.exec(QString::fromLatin1(sql));
         EXPECT_EQ(row(c, k.check), QString::fromLatin1(k.expected)) << k.name;
         c.rollback();
+    }
+}
+
+// The schema ships the receipts' settlement triggers and the upgrade writes the payments'; both must
+// say what the settled kinds say, the list the settlement statements read.
+TEST(UpgradeTriggers, TheSettlementTriggersAreTheSettledKinds)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("settled_kinds"))));
+    const auto words = [](QString source) {
+        source = source.trimmed();
+        if (source.startsWith(QLatin1String("AS"), Qt::CaseInsensitive))
+            source = source.mid(2);
+        return source.simplified().toUpper();
+    };
+    const struct {
+        const char* trigger;
+        finance::SettleSide side;
+        const char* row;
+        bool reverse;
+    } triggers[] = {{"PAY_SUB_TRGINS1", finance::SettleSide::Payment, "NEW", false},
+                    {"PAY_SUB_TRGDEL1", finance::SettleSide::Payment, "OLD", true},
+                    {"REC_SUB_TRGINS1", finance::SettleSide::Receipt, "NEW", false},
+                    {"REC_SUB_TRGDEL1", finance::SettleSide::Receipt, "OLD", true}};
+    for (const auto& t : triggers) {
+        const QString stored =
+            c.scalar(QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"),
+                     {QString::fromLatin1(t.trigger)})
+                .toString();
+        EXPECT_EQ(words(stored), words(finance::settlementTriggerBody(t.side, t.row, t.reverse))) << t.trigger;
     }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace finance {
+
+/// Which rows the second pass of the spread takes: the purchase side settles goods receipts and
+/// cost documents, the sales side sales only.
+enum class SettleSide { Payment, Receipt };
+
+/// A kind of document a payment's (PAY_SUB) or receipt's (REC_SUB) row settles, by its FLAG_MARK:
+/// the table it lives in, and whether settling it lowers its paid amount (returns and allowances,
+/// whose open amounts run the other way) or raises it (goods and costs). The database's settlement
+/// triggers, the settlement statements and the spread all read this one list.
+struct SettledKind {
+    const char* mark;
+    const char* table;
+    bool lowersPaid;
+};
+
+/// The kinds of a side in the order their open documents are listed.
+const std::vector<SettledKind>& settledKinds(SettleSide side);
+
+/// The body (BEGIN ... END) of the trigger by which a settlement row (`row` "NEW" or "OLD") moves
+/// its document's open amount into its paid amount; `reverse` takes a row's effect back.
+QString settlementTriggerBody(SettleSide side, const char* row, bool reverse);
+
+} // namespace finance
