@@ -277,7 +277,7 @@ TEST_F(BankReports, EveryBankAndChequeReportPrintsItsTitleRowsAndTotalsOnTheSet)
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
         if (!text.waitForFinished() || text.exitCode() != 0)
-            GTEST_SKIP() << "pdftotext is not available";
+            FAIL() << "pdftotext is not available (scripts/setup.sh installs it)";
         const QString page = QString::fromUtf8(text.readAllStandardOutput());
         EXPECT_TRUE(page.contains(report->title)) << page.left(400).toStdString();
         // Each account of the statement opens with its balance before the period.

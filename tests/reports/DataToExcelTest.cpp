@@ -84,7 +84,7 @@ TEST_F(DataToExcel, LabelRowAndValueRules)
     form->DataToExcel(rows, file("all"), "all");
     const auto chinese = readWorkbook(file("chinese.xlsx"));
     if (!chinese)
-        GTEST_SKIP() << "openpyxl is not installed";
+        FAIL() << "openpyxl is not installed (scripts/setup.sh installs it)";
     struct Case {
         const char* kind;
         QJsonArray expected;
@@ -157,7 +157,7 @@ TEST_F(DataToExcel, TheRunsSpreadsheetStepReplacesThePreview)
     EXPECT_TRUE(script.messages().empty());
     const auto sheet = readWorkbook(file("run.xlsx"));
     if (!sheet)
-        GTEST_SKIP() << "openpyxl is not installed";
+        FAIL() << "openpyxl is not installed (scripts/setup.sh installs it)";
     EXPECT_EQ(*sheet, (QJsonArray{QJsonArray{"Sheet1"}, QJsonArray{"客戶代號", "客戶名稱"},
                                   QJsonArray{QString(QChar(0x7F)) + "K1", QString(QChar(0x7F)) + "客戶一"}}));
 }

@@ -743,7 +743,7 @@ TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)
         QProcess text;
         text.start("pdftotext", {"-layout", pdf, "-"});
         if (!text.waitForFinished() || text.exitCode() != 0)
-            GTEST_SKIP() << "pdftotext is not available";
+            FAIL() << "pdftotext is not available (scripts/setup.sh installs it)";
         const QString out = QString::fromUtf8(text.readAllStandardOutput());
         for (const QString& t : c.printed)
             EXPECT_TRUE(out.contains(t)) << t.toStdString() << "\n" << out.toStdString();

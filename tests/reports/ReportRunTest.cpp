@@ -124,7 +124,7 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableRowsOnlyDuringThe
     QProcess text;
     text.start("pdftotext", {pdf, "-"});
     if (!text.waitForFinished() || text.exitCode() != 0)
-        GTEST_SKIP() << "pdftotext is not available";
+        FAIL() << "pdftotext is not available (scripts/setup.sh installs it)";
     const QString extracted = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(extracted.contains("測試客戶表"));
     EXPECT_TRUE(extracted.contains("客戶C03"));

@@ -296,7 +296,7 @@ TEST_F(ReportSuite, EveryReportRunsWithoutAWindowPrintsItsTitleAndCountAndLeaves
             QProcess text;
             text.start("pdftotext", {"-layout", pdf, "-"});
             if (!text.waitForFinished() || text.exitCode() != 0)
-                GTEST_SKIP() << "pdftotext is not available";
+                FAIL() << "pdftotext is not available (scripts/setup.sh installs it)";
             const QString printedText = QString::fromUtf8(text.readAllStandardOutput());
             EXPECT_TRUE(printedText.contains(report->title)) << printedText.left(400).toStdString();
             EXPECT_TRUE(QString(printedText).remove(' ').contains(QStringLiteral("共%1筆").arg(result.rows.rowCount())))
