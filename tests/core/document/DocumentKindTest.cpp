@@ -11,8 +11,6 @@ TEST(DocumentKind, SaleTablesAndColumns)
     EXPECT_EQ(k.masterTable(), "CUSTSALE_MASTER");
     EXPECT_EQ(k.counterTable(), "CUSTSALE_NUM");
     EXPECT_EQ(k.menuItem(), "36");
-    EXPECT_EQ(k.masterColumns.size(), 55);
-    EXPECT_EQ(k.lineColumns.size(), 67);
     EXPECT_EQ(k.masterColumns.first(), "MASTERBILLID");
     EXPECT_EQ(k.masterColumns.last(), "TOTAL_GAMT");
     EXPECT_EQ(k.lineColumns.last(), "GR_AMT");
@@ -27,7 +25,6 @@ TEST(DocumentKind, SupplierSideRenamesThePartyColumns)
     EXPECT_TRUE(m.contains("SUPP_CORP_NAME"));
     EXPECT_TRUE(m.contains("SUPP_CORP_IDAC"));
     EXPECT_FALSE(m.join(',').contains("CUST_"));
-    EXPECT_EQ(m.size(), 55);
 }
 
 TEST(DocumentKind, ReceiptLeavesOutTheSaleOnlyColumns)
@@ -36,8 +33,6 @@ TEST(DocumentKind, ReceiptLeavesOutTheSaleOnlyColumns)
     EXPECT_EQ(k.masterTable(), "PURCHASE_MASTER");
     EXPECT_EQ(k.counterTable(), "PURCHASE_NUM");
     EXPECT_EQ(k.menuItem(), "31");
-    EXPECT_EQ(k.masterColumns.size(), 50);
-    EXPECT_EQ(k.lineColumns.size(), 55);
     EXPECT_EQ(k.masterColumns.mid(39, 4), (QStringList{"AGREE_USER", "MONEY_ID", "MONEY_NAME", "MONEY_RATE"}));
     EXPECT_EQ(k.lineColumns.mid(43, 3), (QStringList{"FLAG_ID", "SUPP_CORP_ID", "ACC_DATE"}));
     EXPECT_EQ(k.lineColumns.last(), "PRFS");
@@ -53,8 +48,6 @@ TEST(DocumentKind, RepairOrderStoresItsOwnColumnsWithoutTheWorkingCosts)
     EXPECT_EQ(k.counterTable(), "FIXBILL_NUM");
     EXPECT_EQ(k.menuItem(), "132");
     EXPECT_EQ(k.taxColumn, "TAX_FLAG1");
-    EXPECT_EQ(k.masterColumns.size(), 50);
-    EXPECT_EQ(k.lineColumns.size(), 62);
     EXPECT_FALSE(k.lineColumns.contains("T_COST"));
     EXPECT_FALSE(k.lineColumns.contains("T_PROFIT"));
     EXPECT_EQ(kindByCode("YA"), &k);
@@ -68,23 +61,18 @@ TEST(DocumentKind, ReturnsAndAllowancesKeepTheirTablesColumns)
         const DocumentKind& kind;
         const char* code;
         const char* master;
-        int masterColumns, lineColumns;
         LedgerRows ledger;
         StockSign stock;
     };
     const Case cases[] = {
-        // The sale's columns without the salesperson in charge, and lines without the storage place.
-        {saleReturnKind(), "BD", "CUSTSALEBK_MASTER", 54, 66, LedgerRows::NegatedOutgoing, StockSign::In},
-        // Neither subsidy, add/deduct total nor any cost or on-hand column of the sale's lines.
-        {saleAllowanceKind(), "BE", "CUSTSALEDIS_MASTER", 52, 57, LedgerRows::None, StockSign::None},
-        {purchaseReturnKind(), "AE", "PURCHASEBK_MASTER", 50, 55, LedgerRows::NegatedIncoming, StockSign::Out},
-        {purchaseAllowanceKind(), "AF", "PURCHASEDIS_MASTER", 50, 55, LedgerRows::ValueOnly, StockSign::None},
+        {saleReturnKind(), "BD", "CUSTSALEBK_MASTER", LedgerRows::NegatedOutgoing, StockSign::In},
+        {saleAllowanceKind(), "BE", "CUSTSALEDIS_MASTER", LedgerRows::None, StockSign::None},
+        {purchaseReturnKind(), "AE", "PURCHASEBK_MASTER", LedgerRows::NegatedIncoming, StockSign::Out},
+        {purchaseAllowanceKind(), "AF", "PURCHASEDIS_MASTER", LedgerRows::ValueOnly, StockSign::None},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kindByCode(c.code), &c.kind) << c.code;
         EXPECT_EQ(c.kind.masterTable(), c.master) << c.code;
-        EXPECT_EQ(c.kind.masterColumns.size(), c.masterColumns) << c.code;
-        EXPECT_EQ(c.kind.lineColumns.size(), c.lineColumns) << c.code;
         EXPECT_EQ(c.kind.ledger, c.ledger) << c.code;
         EXPECT_EQ(c.kind.stock, c.stock) << c.code;
         EXPECT_TRUE(c.kind.returnsValue) << c.code << ": owed toward 0 from below";

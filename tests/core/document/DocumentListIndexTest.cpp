@@ -29,4 +29,27 @@ TEST(DocumentList, EveryListColumnOfEveryKindLeadsAnIndexOfItsMasterTable)
     }
 }
 
+// A kind's column lists are what its save writes and its list shows: each must name a column of the
+// table it is written to or read from in the database a new installation gets.
+TEST(DocumentKindColumns, EveryStoredOrListedColumnExistsInItsTable)
+{
+    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("kind-columns"))));
+    db::Query q(c, QStringLiteral("SELECT TRIM(RDB$RELATION_NAME), TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS"));
+    q.open();
+    QSet<QString> columns;
+    while (q.next())
+        columns.insert(q.asString(0) + QLatin1Char('.') + q.asString(1));
+    for (const document::DocumentKind* kind : document::documentKinds()) {
+        const std::pair<QString, const QStringList*> lists[] = {{kind->masterTable(), &kind->masterColumns},
+                                                                {kind->masterTable(), &kind->browseColumns},
+                                                                {kind->detailTable(), &kind->lineColumns}};
+        for (const auto& [table, list] : lists) {
+            EXPECT_FALSE(list->isEmpty() && list != &kind->lineColumns) << table.toStdString();
+            for (const QString& column : *list)
+                EXPECT_TRUE(columns.contains(table + QLatin1Char('.') + column))
+                    << table.toStdString() << "." << column.toStdString();
+        }
+    }
+}
+
 } // namespace
