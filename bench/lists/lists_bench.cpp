@@ -10,6 +10,7 @@
 #include "ScaleData.h"
 
 #include "core/document/DocumentKind.h"
+#include "core/search/ContainsSearch.h"
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Indexes.h"
 #include "core/upgrade/SearchGrams.h"

@@ -1,7 +1,7 @@
 #include "core/FrmSearchData.h"
 
 #include "core/SearchConditions.h"
-#include "core/upgrade/SearchGrams.h"
+#include "core/search/ContainsSearch.h"
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"

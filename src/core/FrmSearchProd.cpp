@@ -3,7 +3,7 @@
 #include "platform/db/Query.h"
 
 #include "core/Globals.h"
-#include "core/upgrade/SearchGrams.h"
+#include "core/search/ContainsSearch.h"
 
 #include "platform/Errors.h"
 #include "platform/os/IniFile.h"

@@ -15,41 +15,11 @@ namespace core {
 
 namespace {
 
-// A pair this common narrows nothing: the plain search reads the table as fast as the keys would.
-// The fill keeps no rows for such pairs, only the pair itself as common: in a firm's names most
-// rows of pairs are of a few hundred common ones. The keys also travel as bound values, which must
-// fit one message.
-constexpr int kMostKeys = 256;
 // The widest text the routines take; wider columns are searched by reading the table.
 constexpr int kWidestText = 8191;
 constexpr int kWidestKey = 40;
 // How long a fill waits for another program's fill of the same database to end.
 constexpr int kFillWaitSeconds = 1800;
-
-struct Rule {
-    const char* table; // a name, or "_MASTER" for every document master
-    const char* key;
-    std::initializer_list<const char*> columns;
-};
-
-const Rule kRules[] = {
-    {"PRODUCT", "PROD_ID", {"PROD_NAME"}},
-    {"CUSTOMER", "CORP_ID", {"CORP_NAME", "CORP_SNAME"}},
-    {"SUPPLIER", "CORP_ID", {"CORP_NAME", "CORP_SNAME"}},
-    {"_MASTER", "MASTERBILLID", {"NOTE", "CUST_CORP_NAME", "SUPP_CORP_NAME", "PROD_NAME"}},
-};
-
-// A fixed number for "TABLE.COLUMN" (FNV-1a): the same in every database and program. Two columns
-// meeting on one number would only give the search more rows to check, never fewer.
-int fieldNumber(const QString& table, const QString& column)
-{
-    quint32 h = 2166136261u;
-    for (const char c : (table + QLatin1Char('.') + column).toLatin1()) {
-        h ^= quint8(c);
-        h *= 16777619u;
-    }
-    return int(h & 0x7fffffffu);
-}
 
 QString triggerName(const QString& table)
 {
@@ -153,44 +123,12 @@ Routine trigger(const QString& table, const std::vector<GramColumn>& columns)
             true};
 }
 
-QStringList readKeys(db::Connection& connection, const QString& sql, const QVariantList& values)
-{
-    db::Query q(connection, sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bind(i, values[i]);
-    q.open();
-    QStringList keys;
-    while (q.next())
-        keys << q.asString(0);
-    return keys;
-}
-
 } // namespace
-
-std::optional<GramColumn> gramColumn(const QString& tableName, const QString& columnName)
-{
-    const QString table = tableName.trimmed().toUpper();
-    const QString column = columnName.trimmed().toUpper();
-    for (const Rule& r : kRules) {
-        const QString name = QLatin1String(r.table);
-        const bool applies = name.startsWith(QLatin1Char('_')) ? table.endsWith(name) : table == name;
-        if (!applies)
-            continue;
-        for (const char* c : r.columns)
-            if (column == QLatin1String(c))
-                return GramColumn{table, column, QLatin1String(r.key), fieldNumber(table, column)};
-    }
-    return std::nullopt;
-}
 
 std::vector<GramColumn> gramColumns(const Catalogue& catalogue)
 {
     std::vector<GramColumn> out;
-    QSet<QString> names;
-    for (const Rule& r : kRules)
-        for (const char* c : r.columns)
-            names.insert(QLatin1String(c));
-    for (const QString& column : names) {
+    for (const QString& column : gramRuleColumnNames()) {
         for (const QString& table : catalogue.relationsWithColumn(column)) {
             const std::optional<GramColumn> g = gramColumn(table, column);
             if (!g || catalogue.isView(table) || triggerName(table).size() > 31)
@@ -229,7 +167,7 @@ void fillSearchGrams(const std::vector<GramColumn>& columns, const GramExec& exe
                             " HAVING COUNT(*) > %3")
                  .arg(c.field)
                  .arg(pairs)
-                 .arg(kMostKeys),
+                 .arg(kMostGramKeys),
              {});
         exec(QStringLiteral("INSERT INTO SEARCH_GRAM (FIELD, GRAM, ROW_KEY) SELECT %1, g.GRAM, t.%2 %3 AND NOT EXISTS"
                             " (SELECT 1 FROM SEARCH_GRAM_COMMON c WHERE c.FIELD = %1 AND c.GRAM = g.GRAM)")
@@ -237,92 +175,6 @@ void fillSearchGrams(const std::vector<GramColumn>& columns, const GramExec& exe
                  .arg(c.key, pairs),
              {});
     }
-}
-
-std::optional<QStringList> gramCandidates(db::Connection& connection, const QString& table, const QString& column,
-                                          const QStringList& pieces)
-{
-    const std::optional<GramColumn> g = gramColumn(table, column);
-    if (!g || !connection.tableExists(QStringLiteral("SEARCH_GRAM_FIELD")) ||
-        !connection.tableExists(QStringLiteral("SEARCH_GRAM_COMMON")))
-        return std::nullopt;
-    // Only what the database's own fill recorded is covered: the rules of an older program may differ.
-    if (!connection
-             .scalar(QStringLiteral("SELECT 1 FROM SEARCH_GRAM_FIELD WHERE FIELD = ? AND TABLE_NAME = ? AND"
-                                    " COLUMN_NAME = ?"),
-                     {g->field, g->table, g->column})
-             .isValid())
-        return std::nullopt;
-    const QString first =
-        QStringLiteral("SELECT FIRST %1 ROW_KEY FROM SEARCH_GRAM WHERE FIELD = ? AND GRAM ").arg(kMostKeys + 1);
-    std::optional<QSet<QString>> keys;
-    QSet<QString> asked;
-    for (const QString& piece : pieces) {
-        const QList<uint> chars = piece.toUcs4();
-        // A piece of one character is found by the pairs that start with it.
-        QStringList grams;
-        if (chars.size() == 1)
-            grams << piece;
-        for (qsizetype i = 0; i + 1 < chars.size(); ++i)
-            grams << QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + i), 2);
-        const QString match = chars.size() == 1 ? QStringLiteral("STARTING WITH ?") : QStringLiteral("= ?");
-        for (const QString& gram : grams) {
-            if (asked.contains(gram))
-                continue;
-            asked.insert(gram);
-            // A common pair has no rows to read; a character that starts one is as common.
-            if (connection
-                    .scalar(QStringLiteral("SELECT FIRST 1 1 FROM SEARCH_GRAM_COMMON WHERE FIELD = ? AND GRAM ") +
-                                match,
-                            {g->field, gram})
-                    .isValid())
-                continue;
-            const QStringList found = readKeys(connection, first + match, {g->field, gram});
-            if (found.size() > kMostKeys)
-                continue;
-            QSet<QString> these(found.begin(), found.end());
-            if (keys)
-                these.intersect(*keys);
-            keys = std::move(these);
-            if (keys->isEmpty())
-                return QStringList();
-        }
-    }
-    if (!keys)
-        return std::nullopt;
-    QStringList out(keys->begin(), keys->end());
-    out.sort();
-    return out;
-}
-
-std::optional<GramNarrowing> narrowContains(db::Connection& connection, const QString& table, const QString& column,
-                                            const QString& text, const db::BindValue& bind)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    const std::optional<QStringList> keys = gramCandidates(connection, table, column, {text});
-    if (!keys)
-        return std::nullopt;
-    const std::optional<GramColumn> g = gramColumn(table, column);
-    return GramNarrowing{db::inCondition(g->key, QVariantList(keys->begin(), keys->end()), bind),
-                         g->column + QStringLiteral(" || ''")};
-}
-
-ContainsFilter containsFilter(db::Connection& connection, const QString& table, const QString& column,
-                              const QString& columnSql, const QString& text)
-{
-    ContainsFilter f;
-    f.where = db::likeEscaped(columnSql, QStringLiteral(":TEXT"));
-    f.params.append({QStringLiteral("TEXT"), db::containsPattern(text)});
-    const std::optional<GramNarrowing> n = narrowContains(connection, table, column, text, [&f](const QVariant& key) {
-        f.params.append({QStringLiteral("G%1").arg(f.params.size()), key});
-        return QLatin1Char(':') + f.params.last().first;
-    });
-    if (n) {
-        f.where += QStringLiteral(" AND ") + n->condition;
-        f.order = n->order;
-    }
-    return f;
 }
 
 namespace upgrade {

@@ -2,6 +2,7 @@
 // whatever was written before and in whichever transaction; the pairs are kept by triggers alone.
 #include "core/upgrade/SearchGrams.h"
 #include "core/FrmSearchData.h"
+#include "core/search/ContainsSearch.h"
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
