@@ -90,7 +90,11 @@ QString keptFile(const QString& path, const std::function<void(db::Connection&, 
     const QString part = partName(path);
     QFile::remove(part);
     {
-        db::Connection c(paramsFor(part));
+        // A file copied from one the program made has forced writes on: the fill turns them off, or
+        // every page it evicts waits for the disk.
+        db::Params p = paramsFor(part);
+        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
+        db::Connection c(p);
         make(c, part);
     }
     {
