@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/NumberChecks.h"
+#include "finance/rules/ChequeExport.h"
 #include "finance/rules/Cheques.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -14,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 
@@ -147,6 +149,9 @@ widgets::DBEdit* TFormChequeRegister::edit(const char* name, const char* field, 
     e->setDataField(QString::fromLatin1(field));
     e->setMaximumWidth(width);
     e->setMinimumWidth(std::min(width, 110));
+    // An amount box shows the largest amount the books take whole, as its list format writes it.
+    if (qstrcmp(field, "AMT") == 0 || qstrcmp(field, "CURR_AMT") == 0)
+        widgets::fitWidthToText(e, QStringLiteral("-999,999,999,999.99"));
     if (readOnly) {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
@@ -428,6 +433,12 @@ void TFormChequeRegister::CDS_DataMasterEMPLOYEE_IDValidate(data::Field& field)
 
 void TFormChequeRegister::CDS_DataMasterAMTValidate(data::Field& field)
 {
+    // Beyond reach is refused as it is typed: the box would otherwise hold more than it can show.
+    for (const auto& [name, caption] : m_def.columns)
+        if (name == QLatin1String("AMT"))
+            if (const QString refusal = core::amountRefusal({"AMT", caption, core::AmountKind::Any}, field.asFloat());
+                !refusal.isEmpty())
+                refuse(refusal);
     bool ok = false;
     double rate = M("MONEY_RATE")->asString().trimmed().toDouble(&ok);
     if (!ok)
@@ -450,6 +461,12 @@ void TFormChequeRegister::CDS_DataMasterBeforeDelete()
     if (state != cheques::kInHand)
         refuse(m_def.notInHandOnDelete);
     const QString source = row ? row->sourceId : M("SOURCE_ID")->asString();
+    // Every save of that document writes the cheque again: it leaves with its row on the document.
+    if (const QString holder = m_def.sourceWording.isEmpty()
+                                   ? QString()
+                                   : chequeexport::holdingDocument(connection(), m_def.table, number);
+        !holder.isEmpty())
+        refuse(QStringLiteral("支票屬於%1%2, 請由該單據移除..!").arg(m_def.sourceWording, holder));
     if (!m_def.sourceWording.isEmpty() && !source.isEmpty() &&
         !ui::confirm(m_def.sourceWording + source + QStringLiteral("轉入單確定刪除該筆資料.  Exit now?"), ui::No))
         throw platform::SilentAbort();

@@ -168,6 +168,9 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
 
     std::vector<widgets::GridColumn> grid;
     for (const auto& [field, caption] : columns)
+        if (field == QLatin1String("BILL_DATE"))
+            m_dateCaption = caption;
+    for (const auto& [field, caption] : columns)
         if (!caption.isEmpty())
             grid.emplace_back(field, caption,
                               field == QLatin1String("NOTE")           ? 200
@@ -309,6 +312,7 @@ void TFormBankBill::SBtnSearchClick()
 void TFormBankBill::CDS_DataMasterAfterOpen()
 {
     TFormBill::CDS_DataMasterAfterOpen();
+    M("BILL_DATE")->setDisplayLabel(m_dateCaption);
     hookFields();
     CDS_DataMasterAfterScroll();
 }

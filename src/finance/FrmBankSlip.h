@@ -90,6 +90,10 @@ class TFormBankBill : public document::TFormBill {
     std::pair<QString, QString> bankOf(const QString& account);
     /// Whether a field is empty text, or a number without a value.
     bool missing(const char* field) const;
+
+  private:
+    /// The date box's caption (存提日期, 匯款日期, 轉帳日期): what the date's messages name.
+    QString m_dateCaption;
 };
 
 /// The twin forms of single movements of one account: deposits and withdrawals (TFormBankCash)

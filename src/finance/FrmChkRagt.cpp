@@ -95,6 +95,15 @@ QString TFormChkRagt::listCaption(const QString& field) const
     return captions.value(field, TFormChkBatch::listCaption(field));
 }
 
+QList<document::TFormBill::HeaderCheck> TFormChkRagt::headerChecks() const
+{
+    QList<HeaderCheck> checks = TFormChkBatch::headerChecks();
+    for (HeaderCheck& check : checks)
+        if (check.field == QLatin1String("ACNT_ID"))
+            check.required = QStringLiteral("帳戶代號");
+    return checks;
+}
+
 void TFormChkRagt::CDS_DataSubCalcFields()
 {
     TFormChkBatch::CDS_DataSubCalcFields();

@@ -16,6 +16,8 @@ class TFormChkRagt : public TFormChkBatch {
     QLineEdit* Ed_BANK_NAME;
 
     QString listCaption(const QString& field) const override;
+    /// A batch without its account could never be cashed: the account is required.
+    QList<HeaderCheck> headerChecks() const override;
     /// The line's number and its cheque's state as it stands now.
     void CDS_DataSubCalcFields() override;
 

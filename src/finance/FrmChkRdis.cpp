@@ -176,6 +176,8 @@ void TFormChkRdis::refuseEmptyDocument()
     const double payout = M("IN_AMT")->asFloat();
     if (payout == 0)
         refuse(QStringLiteral("撥入金額不可等於 0.!"));
+    // A payout that cannot stand is refused as such, before what it would leave as interest.
+    checkAmounts();
     if (payout > M("TOTAL_AMOUNT")->asFloat() && !sameAmount(payout, M("TOTAL_AMOUNT")->asFloat()))
         refuse(QStringLiteral("撥入金額不可大於票面金額.!"));
     if (!sameAmount(M("TOTAL_CURRAMT")->asFloat(), M("IN_CURR_AMT")->asFloat()) &&

@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/text/NumberText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -340,7 +341,9 @@ QList<document::TFormBill::HeaderCheck> TFormInvoiceRegister::headerChecks() con
             {partyColumn() + QStringLiteral("_ID"),
              QStringLiteral("SELECT FIRST 1 CORP_NAME, BUSINESS_NUM FROM %1 WHERE CORP_ID = ?").arg(table),
              m_sales ? QStringLiteral("客戶代號錯誤..!") : QStringLiteral("廠商代號錯誤..!"),
-             {partyColumn() + QStringLiteral("_NAME"), QStringLiteral("BUSINESS_NUM")}}};
+             {partyColumn() + QStringLiteral("_NAME"), QStringLiteral("BUSINESS_NUM")},
+             false,
+             m_sales ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號")}};
 }
 
 void TFormInvoiceRegister::FormShow()
@@ -357,8 +360,10 @@ void TFormInvoiceRegister::CDS_DataMasterAfterOpen()
         if (f.asString() != f.asString().toUpper())
             f.setAsString(f.asString().toUpper());
     };
+    // Net and tax follow every typed amount: split once, they would otherwise keep an earlier
+    // amount's figures.
     M("INVOICE_TOTAMT")->onChange = [this](Field& f) {
-        if (m_calculating || M("INVOICE_TAXAMT")->asFloat() != 0)
+        if (m_calculating || m_defaulting || browsing())
             return;
         const InvoiceAmounts a = splitInvoiceTotal(f.asFloat());
         M("INVOICE_NETAMT")->setAsFloat(a.net);
@@ -448,7 +453,7 @@ void TFormInvoiceRegister::CalcLoadedTotal()
             ClientDataSet::RowScope row(*CDS_DataSub, r);
             total += L("TOTAL_SURPLUS")->asFloat();
         }
-    Ed_Total->setText(QString::asprintf("%.2f", total));
+    Ed_Total->setText(platform::formatFixed(total, m_sales ? core::iSal_totdot : core::iIn_totdot));
 }
 
 void TFormInvoiceRegister::CDS_DataSubBeforePost()

@@ -562,7 +562,9 @@ QList<document::TFormBill::HeaderCheck> TFormSettlement::headerChecks() const
                         "a.CORP_ID), 0) FROM %1 a WHERE a.CORP_ID = ?")
              .arg(table),
          receipt() ? QStringLiteral("客戶代號錯誤..!") : QStringLiteral("廠商代號錯誤..!"),
-         {partyColumn() + QStringLiteral("_NAME"), QStringLiteral("PRE_PAY")}}};
+         {partyColumn() + QStringLiteral("_NAME"), QStringLiteral("PRE_PAY")},
+         false,
+         receipt() ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號")}};
 }
 
 void TFormSettlement::FormShow()
@@ -1062,8 +1064,13 @@ void TFormSettlement::chequeIdValidate(Field& field)
         c.fieldByName(QStringLiteral("SUPPORCUST"))->setAsString(QStringLiteral("C"));
         return;
     }
-    const QString table = receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY");
-    if (connection().scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE CHK_ID = ?").arg(table), {id}).isValid())
+    // The document's own cheques in the register are its earlier save's, which this one replaces.
+    if (connection()
+            .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE CHK_ID = ? AND (SOURCE_TYPE IS DISTINCT FROM ? OR "
+                                   "SOURCE_ID IS DISTINCT FROM ?)")
+                        .arg(chequeRegister()),
+                    {id, sMainFlag, M("MASTERBILLID")->asString()})
+            .isValid())
         refuse(QStringLiteral("支票號碼重覆登錄..!"));
 }
 
@@ -1195,12 +1202,11 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     CalcBillTotal();
     // Before the balance question: an amount that cannot stand is not worth asking about.
     checkAmounts();
-    // A receipt's cheque number the register already holds is refused before a number is drawn;
-    // the save checks again, in its transaction, for one registered meanwhile.
-    if (receipt())
-        if (const QString taken = chequeexport::numberTaken(connection(), QStringLiteral("CHK_RCV"), chequeDocument());
-            !taken.isEmpty())
-            refuse(taken);
+    // A cheque number the register already holds is refused before a number is drawn; the save
+    // checks again, in its transaction, for one registered meanwhile.
+    if (const QString taken = chequeexport::numberTaken(connection(), chequeRegister(), chequeDocument());
+        !taken.isEmpty())
+        refuse(taken);
     if (!sameAmount(M("TOT_NPAY")->asFloat(), M("TOT_PATCHEDAMT")->asFloat()) &&
         !ui::confirm(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::No))
         throw platform::SilentAbort();
@@ -1277,28 +1283,26 @@ void TFormSettlement::checkWithinSave(db::Connection& c)
     const QString refusal = settlementChanged(c, m_side, M("MASTERBILLID")->asString(), list);
     if (!refusal.isEmpty())
         throw document::SaveRefused(refusal);
-    if (receipt())
-        exportReceivedWithinSave(c);
+    exportChequesWithinSave(c);
 }
 
-// A receipt's cheques go into the register with the receipt itself: a receipt stored without them
-// could not be collected, and one told as failed while stored would be entered and settled twice.
-void TFormSettlement::exportReceivedWithinSave(db::Connection& c)
+// A document's own cheques go into the register with the document itself: a receipt stored without
+// them could not be collected, a payment's could not be cashed against its account, and one told as
+// failed while stored would be entered and settled twice.
+void TFormSettlement::exportChequesWithinSave(db::Connection& c)
 {
-    const chequeexport::Document doc = chequeDocument();
-    const QString table = QStringLiteral("CHK_RCV");
-    if (const QString taken = chequeexport::numberTaken(c, table, doc); !taken.isEmpty())
-        throw document::SaveRefused(taken);
-    const chequeexport::Earlier earlier = chequeexport::earlierCheques(c, table, sMainFlag, doc.number());
-    if (!doc.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
-        return;
-    if (earlier.movedOn) {
-        // A cheque in collection or cashed stays where its batch put it while the receipt keeps it.
-        if (chequeexport::registerMatches(c, table, doc))
-            return;
-        throw document::SaveRefused(QStringLiteral("支票已兌付或託收不可重新匯出..!"));
-    }
-    chequeexport::writeReceived(c, doc);
+    if (const QString refusal = chequeexport::writeWithSave(c, chequeRegister(), chequeDocument()); !refusal.isEmpty())
+        throw document::SaveRefused(refusal);
+}
+
+QString TFormSettlement::chequeRegister() const
+{
+    return receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY");
+}
+
+QString TFormSettlement::movedOnRefusal() const
+{
+    return receipt() ? QStringLiteral("支票已兌付或託收不可重新匯出..!") : QStringLiteral("支票已兌付不可重新匯出..!");
 }
 
 chequeexport::Document TFormSettlement::chequeDocument() const
@@ -1329,9 +1333,7 @@ void TFormSettlement::showStored()
 void TFormSettlement::CheckDeletable(const QString& number)
 {
     db::Connection& c = connection();
-    bool movedOn = chequeexport::earlierCheques(c, receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY"),
-                                                sMainFlag, number)
-                       .movedOn;
+    bool movedOn = chequeexport::earlierCheques(c, chequeRegister(), sMainFlag, number).movedOn;
     if (!receipt())
         if (const QString batch = chequeexport::earlierBatch(c, sMainFlag, number); !batch.isEmpty())
             movedOn = movedOn || !batches::movedOn(c, batches::endorsement(), batch).isEmpty();
@@ -1361,7 +1363,7 @@ void TFormSettlement::SpeedButton16Click()
     const chequeexport::Document doc = chequeDocument();
     db::Connection& c = connection();
     const QString number = doc.number();
-    const QString table = receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY");
+    const QString table = chequeRegister();
     // Every question and refusal comes before the first write: the export is all of it or none.
     // A document whose cheque rows are gone takes its earlier cheques out of the registers too:
     // left in hand there, they could still be collected or cashed.
@@ -1380,13 +1382,15 @@ void TFormSettlement::SpeedButton16Click()
         }
     }
     const chequeexport::Earlier earlier = chequeexport::earlierCheques(c, table, sMainFlag, number);
-    const bool own = doc.has(QStringLiteral("1")) || !earlier.cheques.isEmpty();
+    // Every save writes the document's own cheques to the register: once it holds them as stored,
+    // nothing of them is left to export.
+    const bool own =
+        (doc.has(QStringLiteral("1")) || !earlier.cheques.isEmpty()) && !chequeexport::registerMatches(c, table, doc);
     if (!own && !endorse)
         return;
     if (own && !earlier.cheques.isEmpty()) {
         if (earlier.movedOn)
-            refuse(receipt() ? QStringLiteral("支票已兌付或託收不可重新匯出..!")
-                             : QStringLiteral("支票已兌付不可重新匯出..!"));
+            refuse(movedOnRefusal());
         if (!ui::confirm(receipt() ? QStringLiteral("已有相關應收票據資料,確定重新匯出票據資料到應收票據資料  ?")
                                    : QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"),
                          ui::No))

@@ -86,7 +86,8 @@ class TFormSettlement : public document::TFormBillBase {
     /// "聯結票據系統": the stored document's cheques into the cheque registers (a payment's
     /// endorsed ones as an endorsement batch), all of it or none; a re-export asks first and is
     /// refused once one of the cheques it would replace has moved on, as is a cheque number the
-    /// register holds for another document.
+    /// register holds for another document. Own cheques the register holds as stored (every save
+    /// writes them) are left as they are.
     void SpeedButton16Click();
     void SpeedButton17Click();
     void SpeedButton18Click();
@@ -105,8 +106,13 @@ class TFormSettlement : public document::TFormBillBase {
     /// The documents' open amounts must be what the rows were loaded with: another payment or
     /// receipt saved since would otherwise settle a document twice.
     void checkWithinSave(db::Connection& connection) override;
-    /// A receipt's cheques into the received-cheque register, inside the save's transaction.
-    void exportReceivedWithinSave(db::Connection& connection);
+    /// The document's own cheques into their register (a receipt's received, a payment's issued
+    /// ones), inside the save's transaction.
+    void exportChequesWithinSave(db::Connection& connection);
+    /// CHK_RCV for a receipt, CHK_PAY for a payment.
+    QString chequeRegister() const;
+    /// Why the register's cheques of the document cannot be written again once one has moved on.
+    QString movedOnRefusal() const;
     /// The document on screen as the cheque export reads it.
     chequeexport::Document chequeDocument() const;
     void showStored() override;

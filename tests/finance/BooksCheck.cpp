@@ -7,6 +7,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
+#include <QMap>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -397,6 +399,50 @@ void checkDocumentTotals(db::Connection& c, QStringList& faults)
     }
 }
 
+/// A payment's own cheques are its issued cheques and a receipt's its received ones: every cheque row
+/// of class "1" is in the register under the document, at its amount, and the register holds no
+/// cheque for a document that does not.
+void checkExportedCheques(db::Connection& c, QStringList& faults)
+{
+    struct Pair {
+        const char* rows;
+        const char* registerTable;
+        const char* kindCode;
+    };
+    for (const Pair& p : {Pair{"PAY_CHK", "CHK_PAY", "DA"}, Pair{"REC_CHK", "CHK_RCV", "DB"}}) {
+        const auto read = [&c](const QString& sql) {
+            QMap<QString, double> out;
+            db::Query q(c, sql);
+            q.open();
+            while (q.next())
+                out.insert(q.asString(0), out.value(q.asString(0)) + q.asFloat(1));
+            return out;
+        };
+        const QMap<QString, double> rows =
+            read(QStringLiteral("SELECT TRIM(MASTERBILLID) || ' ' || TRIM(CHK_ID), COALESCE(AMT, 0) FROM %1 WHERE "
+                                "CHK_CLASSNO = '1' AND TRIM(COALESCE(CHK_ID, '')) <> ''")
+                     .arg(QLatin1String(p.rows)));
+        const QMap<QString, double> held =
+            read(QStringLiteral("SELECT TRIM(SOURCE_ID) || ' ' || TRIM(CHK_ID), COALESCE(AMT, 0) FROM %1 WHERE "
+                                "SOURCE_TYPE = '%2'")
+                     .arg(QLatin1String(p.registerTable), QLatin1String(p.kindCode)));
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+            if (!held.contains(it.key()))
+                faults << QStringLiteral("%1 %2 is not in %3")
+                              .arg(QLatin1String(p.rows), it.key(), QLatin1String(p.registerTable));
+            else if (!equalAsStored(held.value(it.key()), it.value()))
+                faults << QStringLiteral("%1 %2: amount %3, %4 holds %5")
+                              .arg(QLatin1String(p.rows), it.key())
+                              .arg(it.value())
+                              .arg(QLatin1String(p.registerTable))
+                              .arg(held.value(it.key()));
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            if (!rows.contains(it.key()))
+                faults << QStringLiteral("%1 holds %2 of no %3 row")
+                              .arg(QLatin1String(p.registerTable), it.key(), QLatin1String(p.rows));
+    }
+}
+
 } // namespace
 
 QStringList booksFaults(db::Connection& connection)
@@ -407,6 +453,7 @@ QStringList booksFaults(db::Connection& connection)
     checkBankBalances(connection, faults);
     checkBankRows(connection, faults);
     checkSettlements(connection, faults);
+    checkExportedCheques(connection, faults);
     checkLocalAmounts(connection, faults);
     checkLedgerChains(connection, faults);
     faults << finance::cheques::stateFaults(connection);

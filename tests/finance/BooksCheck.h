@@ -17,6 +17,8 @@ namespace testsupport {
 /// - every settled document's SURPLUS and PAYED_AMT are its total less the settlement rows that
 ///   name it (returns and allowances with their negative sign);
 /// - every cheque's state is the one its batch and return rows give it;
+/// - a payment's own cheques are in the issued register and a receipt's in the received one, under
+///   the document at their amounts, and the registers hold none for a document that lacks it;
 /// - local amounts are foreign amounts times the rate: the ledger rows of goods bought, returned
 ///   and allowed in a foreign currency, and the lines of vouchers made from foreign documents;
 /// - every product's stock-ledger rows form one chain from its opening, at the figures the average

@@ -191,14 +191,22 @@ void TFormBill::CDS_DataMasterBeforePost()
     core::TFormDataClass::CDS_DataMasterBeforePost();
     // The number, the counter row and every ledger look-up are made of the date's digits.
     const QString date = M("BILL_DATE")->asString().trimmed();
-    if (date.size() != 10 || !QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid())
-        refuse(QStringLiteral("單據日期錯誤，請輸入 YYYY/MM/DD..!"));
-    // A real day outside the years the books take is named as the save's own range check names it.
+    // Both messages name the date box as the form captions it.
     const data::Field* dateField = M("BILL_DATE");
     const QString caption =
         dateField->displayLabel() == dateField->fieldName() ? QStringLiteral("單據日期") : dateField->displayLabel();
+    if (date.size() != 10 || !QDate::fromString(date, QStringLiteral("yyyy/MM/dd")).isValid())
+        refuse(caption + QStringLiteral("錯誤，請輸入 YYYY/MM/DD..!"));
+    // A real day outside the years the books take is named as the save's own range check names it.
     if (const QString refusal = core::dateRefusal(caption, date); !refusal.isEmpty())
         refuse(refusal);
+    for (const HeaderCheck& check : headerChecks()) {
+        data::Field* code = check.required.isEmpty() ? nullptr : CDS_DataMaster->findField(check.field);
+        if (code && code->asString().trimmed().isEmpty()) {
+            code->focusControl();
+            refuse(check.required + QStringLiteral("不可空白..!"));
+        }
+    }
     // The save must be all of the document in its own transaction; inside another one it would
     // store nothing or half. The header stays in edit so the clerk can simply save again.
     if (connection().inTransaction())

@@ -51,6 +51,9 @@ class TFormBill : public core::TFormDataClass {
         QString message;
         QStringList fills = {};
         bool emptyClears = false; ///< an empty code passes and clears the filled fields
+        /// The box's caption when the document cannot stand without the code: left empty, the post
+        /// is refused naming the box, before a number is drawn.
+        QString required = {};
     };
     /// The clerk: EMPLOYEE_ID names an employee, whose name goes beside it.
     static HeaderCheck employeeCheck();

@@ -144,6 +144,40 @@ QString earlierBatch(db::Connection& connection, const QString& kindCode, const 
         .toString();
 }
 
+QString holdingDocument(db::Connection& connection, const QString& table, const QString& number)
+{
+    const QString& name = registerTable(table);
+    const QString rows = name == QLatin1String("CHK_RCV") ? QStringLiteral("REC_CHK") : QStringLiteral("PAY_CHK");
+    return connection
+        .scalar(QStringLiteral("SELECT FIRST 1 R.SOURCE_ID FROM %1 R JOIN %2 D ON D.MASTERBILLID = R.SOURCE_ID AND "
+                               "D.CHK_ID = R.CHK_ID AND D.CHK_CLASSNO = '1' WHERE R.CHK_ID = ?")
+                    .arg(name, rows),
+                {number})
+        .toString()
+        .trimmed();
+}
+
+QString writeWithSave(db::Connection& connection, const QString& table, const Document& d)
+{
+    const bool received = registerTable(table) == QLatin1String("CHK_RCV");
+    if (const QString taken = numberTaken(connection, table, d); !taken.isEmpty())
+        return taken;
+    const Earlier earlier = earlierCheques(connection, table, d.kindCode, d.number());
+    if (!d.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
+        return {};
+    if (earlier.movedOn) {
+        if (registerMatches(connection, table, d))
+            return {};
+        return received ? QStringLiteral("支票已兌付或託收不可重新匯出..!")
+                        : QStringLiteral("支票已兌付不可重新匯出..!");
+    }
+    if (received)
+        writeReceived(connection, d);
+    else
+        writeIssued(connection, d);
+    return {};
+}
+
 void writeIssued(db::Connection& connection, const Document& d)
 {
     const QVariantMap& m = d.master;

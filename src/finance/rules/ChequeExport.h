@@ -44,6 +44,16 @@ QString numberTaken(db::Connection& connection, const QString& table, const Docu
 /// by number and amount.
 bool registerMatches(db::Connection& connection, const QString& table, const Document& document);
 
+/// The payment or receipt whose cheque rows hold the register's cheque `number` as their own (""
+/// when none): its save keeps the register's row, so the row goes only with the document's.
+QString holdingDocument(db::Connection& connection, const QString& table, const QString& number);
+
+/// The document's own cheques (class "1") written to `table` (CHK_PAY or CHK_RCV) as part of its save,
+/// in the save's transaction: "" when written or nothing was to be written, else why the save must
+/// be refused (a number taken, or a change to cheques of which one has moved on; cheques that moved
+/// on and are held as the document has them stay where their batch put them).
+QString writeWithSave(db::Connection& connection, const QString& table, const Document& document);
+
 /// In one transaction: the earlier exported cheques of the document leave the register and its
 /// cheque rows of class "1" are written in hand. Refused (platform::Error) when an earlier one
 /// has moved on meanwhile.

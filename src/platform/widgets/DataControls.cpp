@@ -271,6 +271,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     ui::setKind(this, ui::Kind::Memo);
     m_link.onChange = [this] { load(); };
+    m_link.onFocus = [this] { setFocus(); };
     m_link.onUpdateData = writePendingHook(
         this, m_modified, [this] { m_link.field()->setEditText(toPlainText()); }, [this] { load(); });
     m_link.onCancel = [this] { m_modified = false; };
@@ -316,6 +317,7 @@ DBCheckBox::DBCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, p
 {
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
+    m_link.onFocus = [this] { setFocus(); };
 }
 
 void DBCheckBox::setValues(const QString& checked, const QString& unchecked)
@@ -354,6 +356,7 @@ DBRadioGroup::DBRadioGroup(const QString& title, QWidget* parent)
     setProperty("enterMovesFocus", true);
     m_group->setExclusive(true);
     m_link.onChange = [this] { load(); };
+    m_link.onFocus = [this] { setFocus(); };
     connect(m_group, &QButtonGroup::idClicked, this, [this](int id) { onButton(id); });
 }
 
@@ -451,6 +454,7 @@ DBComboBox::DBComboBox(QWidget* parent) : QComboBox(parent)
     setInsertPolicy(NoInsert);
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
+    m_link.onFocus = [this] { setFocus(); };
     m_link.onUpdateData = writePendingHook(
         this, m_modified, [this] { m_link.field()->setEditText(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this] {
@@ -513,6 +517,7 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent)
     setEditable(false);
     setProperty("enterMovesFocus", true);
     m_link.onChange = [this] { load(); };
+    m_link.onFocus = [this] { setFocus(); };
     connect(this, &QComboBox::activated, this, [this](int index) {
         const QVariant key = itemData(index);
         data::Field* f = m_link.field();
@@ -577,6 +582,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
     setProperty("enterMovesFocus", true);
     lineEdit()->installEventFilter(this);
     m_link.onChange = [this] { load(); };
+    m_link.onFocus = [this] { setFocus(); };
     m_link.onUpdateData = writePendingHook(
         this, m_modified, [this] { m_link.field()->setEditText(currentText()); }, [this] { load(); });
     connect(this, &QComboBox::editTextChanged, this, [this](const QString& text) {

@@ -8,6 +8,7 @@
 #include "finance/forms/FinanceForms.h"
 #include "platform/widgets/DataControls.h"
 
+#include <QLineEdit>
 #include <QToolButton>
 #include <map>
 #include <optional>
@@ -22,7 +23,7 @@ class AmountRules : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {54, 55, 59, 64, 67})
+        for (int item : {54, 55, 57, 59, 64, 67})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S1', '大同')");
@@ -61,9 +62,8 @@ class AmountRules : public FinanceForms {
         case 64:
             enter(form, "wwDBLookupCombo3", "S1");
             break;
-        case 59: {
+        case 59: { // the interest's account is left to the case
             enter(form, "wwDBLookupCombo1", "K1");
-            enter(form, "wwDBLookupCombo4", "6100");
             auto& batch = dynamic_cast<finance::TFormChkBatch&>(form);
             batch.DBGrid2->setFocus();
             QCoreApplication::processEvents();
@@ -109,6 +109,13 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         {54, "BANK_CASH", {}, "DBEdit3", "-5", {}, deposit},
         {54, "BANK_CASH", {}, "DBEdit3", "0", {}, deposit},
         {54, "BANK_CASH", {}, "DBEdit3", "1e15", {}, QStringLiteral("「存提金額」數值超出範圍..!")},
+        {54,
+         "BANK_CASH",
+         {{"DBEdit3", "100"}},
+         "DBEdit1",
+         "10261215",
+         {},
+         QStringLiteral("「存提日期」日期超出範圍(1900~2999)..!")},
         // text that is no number is refused by the box, naming it as the clerk reads it
         {54, "BANK_CASH", {}, "DBEdit3", "nan", QStringLiteral("「存提金額」輸入的「nan」不是有效的數值..!"), deposit},
         {54, "BANK_CASH", {}, "DBEdit3", "1,000", QString(), deposit},
@@ -131,10 +138,19 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         {55, "BANK_TRAN", {}, "DBEdit3", "-5", {}, QStringLiteral("「轉出金額」必須大於零..!")},
         {55, "BANK_TRAN", {{"DBEdit3", "100"}}, "DBEdit8", "0", {}, QStringLiteral("「轉入金額」必須大於零..!")},
         {55, "BANK_TRAN", {}, "DBEdit3", "1e308", {}, QStringLiteral("「轉出金額」數值超出範圍..!")},
+        // cheque registers: the face amount, beyond what its box shows refused as it is typed
+        {57, "CHK_RCV", {}, "DBEdit12", "1e15", QStringLiteral("「票面金額」數值超出範圍..!"), {}},
         // payments: cash paid
         {64, "PAY_MASTER", {}, "PanelPaid_CASH_AMT", "-500", {}, QStringLiteral("「支付現金」不可為負數..!")},
-        // discount batches: the payout
+        // discount batches: the payout, refused as such before its interest's account is asked for
         {59, "CHKRDIS_MASTER", {}, "DBEditInAmt", "-100", {}, QStringLiteral("「撥入金額」必須大於零..!")},
+        {59,
+         "CHKRDIS_MASTER",
+         {{"wwDBLookupCombo4", "6100"}},
+         "DBEditInAmt",
+         "-100",
+         {},
+         QStringLiteral("「撥入金額」必須大於零..!")},
         // collection batches: the account and the date
         {67, "CHKRAGT_MASTER", {}, "wwDBLookupCombo1", "K1GX-1", QStringLiteral("銀行帳號不存在..!"), {}},
         {67,
@@ -166,6 +182,23 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         form.dbSBtnCancel->click();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))), stored);
     }
+}
+
+// The largest face amount a cheque may have shows whole in its boxes, as the list writes it.
+TEST_F(AmountRules, AChequesAmountBoxesShowTheLargestAmountWhole)
+{
+    testsupport::DialogScript script;
+    core::TFormDataClass& form = formOf(57);
+    start(form, 57);
+    enter(form, "DBEdit12", "999999999999.99");
+    for (const char* box : {"DBEdit12", "DBEdit13"}) {
+        auto* shown = child<QLineEdit>(form, box);
+        EXPECT_EQ(shown->text(), QStringLiteral("999,999,999,999.99")) << box;
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(shown->text()), shown->contentsRect().width() - 4) << box;
+    }
+    EXPECT_EQ(script.pending(), 0);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    form.dbSBtnCancel->click();
 }
 
 // A voucher line's side gives its direction, so its amount is never below zero and never beyond

@@ -176,34 +176,48 @@ class Books {
             chk.post();
         }
         m.post();
-        document::SaveBill(m_conn, kind, m, {s.sets[1].get(), s.sets[2].get(), s.sets[3].get()}, "N",
-                           [&](db::Connection& within) {
-                               const QString refusal = finance::settlementChanged(within, side, id, documents);
-                               if (!refusal.isEmpty())
-                                   throw document::SaveRefused(refusal);
-                           });
-        // A receipt's cheques follow its save.
-        if (receipt)
-            exportOf(receipt, id);
+        // Its own cheques enter their register in the save's transaction.
+        document::SaveBill(
+            m_conn, kind, m, {s.sets[1].get(), s.sets[2].get(), s.sets[3].get()}, "N", [&](db::Connection& within) {
+                QString refusal = finance::settlementChanged(within, side, id, documents);
+                if (refusal.isEmpty())
+                    refusal =
+                        chequeexport::writeWithSave(within, receipt ? "CHK_RCV" : "CHK_PAY", documentOf(receipt, id));
+                if (!refusal.isEmpty())
+                    throw document::SaveRefused(refusal);
+            });
     }
+    /// Deleted as the form deletes it: refused while one of its cheques has moved on, else its
+    /// cheques and its endorsement batch leave the registers with it.
     void removeSettlement()
     {
         const bool receipt = chance(50);
         const QString stem = receipt ? "REC" : "PAY";
+        const QString kindCode = receipt ? "DB" : "DA";
         const QString id = pick(receipt ? "DB" : "DA", 6);
+        const QString batch = chequeexport::earlierBatch(m_conn, kindCode, id);
+        if (chequeexport::earlierCheques(m_conn, receipt ? "CHK_RCV" : "CHK_PAY", kindCode, id).movedOn ||
+            (!batch.isEmpty() && !batches::movedOn(m_conn, batches::endorsement(), batch).isEmpty()))
+            return;
         db::Transaction t(m_conn);
         for (const char* suffix : {"_MASTER", "_SUB", "_PLUS", "_CHK"})
             m_conn.exec(QStringLiteral("DELETE FROM %1%2 WHERE MASTERBILLID = ?").arg(stem, QLatin1String(suffix)),
                         {id});
+        const chequeexport::Document none{kindCode, {{QStringLiteral("MASTERBILLID"), id}}, {}};
+        if (receipt)
+            chequeexport::writeReceived(m_conn, none);
+        else
+            chequeexport::writeIssued(m_conn, none);
+        if (!batch.isEmpty())
+            chequeexport::writeEndorsement(m_conn, none, batch, false);
         t.commit();
     }
     /// "聯結票據系統" answered Yes: whatever the form would refuse is left alone.
     void exportCheques() { exportOf(chance(50), pick(chance(50) ? "DB" : "DA", 6)); }
-    void exportOf(bool receipt, const QString& id)
+    /// The stored document as the export reads it.
+    chequeexport::Document documentOf(bool receipt, const QString& id)
     {
         const QString stem = receipt ? "REC" : "PAY";
-        if (!stored(stem + "_MASTER", id))
-            return;
         chequeexport::Document d{receipt ? "DB" : "DA", {}, {}};
         db::Query master(m_conn, QStringLiteral("SELECT * FROM %1_MASTER WHERE MASTERBILLID = ?").arg(stem));
         master.bind(0, id);
@@ -221,6 +235,14 @@ class Books {
                 row.insert(rows.columns()[size_t(i)].name, rows.value(i));
             d.cheques.append(row);
         }
+        return d;
+    }
+    void exportOf(bool receipt, const QString& id)
+    {
+        const QString stem = receipt ? "REC" : "PAY";
+        if (!stored(stem + "_MASTER", id))
+            return;
+        const chequeexport::Document d = documentOf(receipt, id);
         if (receipt) {
             if (!chequeexport::earlierCheques(m_conn, "CHK_RCV", d.kindCode, id).movedOn)
                 chequeexport::writeReceived(m_conn, d);
@@ -299,11 +321,14 @@ class Books {
                         .arg(table),
                     {n, 10.0, 10.0});
     }
+    /// As the register's form deletes: not a cheque a payment or receipt holds.
     void deleteCheque()
     {
         const bool issued = chance(40);
-        cheques::deleteRow(m_conn, issued ? QStringLiteral("CHK_PAY") : QStringLiteral("CHK_RCV"),
-                           pick(issued ? "Q" : "R", 30), {}, false);
+        const QString table = issued ? QStringLiteral("CHK_PAY") : QStringLiteral("CHK_RCV");
+        const QString number = pick(issued ? "Q" : "R", 30);
+        if (chequeexport::holdingDocument(m_conn, table, number).isEmpty())
+            cheques::deleteRow(m_conn, table, number, {}, false);
     }
     void returnCheque()
     {

@@ -24,7 +24,7 @@ class FinanceKeys : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {52, 54, 56, 57, 64, 65})
+        for (int item : {52, 54, 56, 57, 64, 65, 67, 144, 145})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
@@ -167,6 +167,41 @@ TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearch)
     EXPECT_EQ(settings.readInt(QStringLiteral("CUSTOMER"), QStringLiteral("Radio"), -1), 2);
     EXPECT_NE(field(receipt, "CUST_CORP_ID")->asString(), QStringLiteral("ZZ9"));
     cancel(script);
+}
+
+// A payment, receipt or invoice without its party, or a collection batch without the account its
+// cheques are collected into, is refused at F8 naming the box, which takes the focus; nothing is
+// stored and no number is drawn.
+TEST_F(FinanceKeys, ASaveWithoutItsPartyOrAccountIsRefusedNamingTheBox)
+{
+    const struct {
+        int item;
+        const char* table;
+        const char* box;
+        QString refusal;
+    } cases[] = {
+        {64, "PAY_MASTER", "wwDBLookupCombo3", QStringLiteral("廠商代號不可空白..!")},
+        {65, "REC_MASTER", "wwDBLookupCombo3", QStringLiteral("客戶代號不可空白..!")},
+        {145, "OUTVOICE_MASTER", "wwDBLookupCombo3", QStringLiteral("客戶代號不可空白..!")},
+        {144, "INVOICE_MASTER", "wwDBLookupCombo3", QStringLiteral("廠商代號不可空白..!")},
+        {67, "CHKRAGT_MASTER", "wwDBLookupCombo1", QStringLiteral("帳戶代號不可空白..!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto& form = open(c.item);
+        DialogScript script;
+        press(Qt::Key_F5);
+        ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+        const QString unnumbered = field(form, "MASTERBILLID")->asString();
+        script.expectMessage(c.refusal);
+        press(Qt::Key_F8);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(field(form, "MASTERBILLID")->asString(), unnumbered);
+        EXPECT_EQ(focused(), QLatin1String(c.box));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))), 0);
+        cancel(script);
+    }
 }
 
 } // namespace

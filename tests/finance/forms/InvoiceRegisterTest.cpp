@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -107,7 +108,15 @@ TEST_F(InvoiceRegister, ASalesInvoiceStampsItsDocumentsAndALinkRemovedOrTheEntry
     EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "AB10000000");
     click(f.SBtnLoad);
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
-    EXPECT_EQ(f.Ed_Total->text(), "200.00");
+    EXPECT_EQ(f.Ed_Total->text(), "200") << "at the totals' decimals";
+
+    // The amount typed again: net and tax follow it each time.
+    for (const auto& [typed, net, tax] : {std::tuple{"1050", 1000, 50}, std::tuple{"2100", 2000, 100}}) {
+        type(child(f, "DBEdit21"), QString::fromLatin1(typed));
+        press(Qt::Key_Tab);
+        EXPECT_DOUBLE_EQ(field(f, "INVOICE_NETAMT")->asFloat(), net) << typed;
+        EXPECT_DOUBLE_EQ(field(f, "INVOICE_TAXAMT")->asFloat(), tax) << typed;
+    }
 
     itemLine(f, "01", "105");
     EXPECT_EQ(f.CDS_DataDetail->fieldByName("INVOICE_ITEMNAME")->asString(), QStringLiteral("貨款"));

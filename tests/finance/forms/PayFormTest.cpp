@@ -32,7 +32,7 @@ class PayForm : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {64, 65})
+        for (int item : {56, 64, 65})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王會計', 'Y')");
         session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CHECK_TITLE) VALUES ('S1', '大同', '大同公司')");
@@ -533,15 +533,25 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
     EXPECT_EQ(value("SELECT CHK_TYPE FROM CHK_RCV WHERE CHK_ID = 'X-R'").toString(), QStringLiteral("3"));
 
-    // Again: asked twice, replaced under the same number, nothing doubled.
+    // Again: the batch is asked about and replaced under the same number; the issued cheques the
+    // register holds as the payment has them are left alone. Nothing doubled.
+    script.expectMessage(QStringLiteral("已有相關轉付票據資料單:") + batch, ui::Yes);
+    click(f.SpeedButton16);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
+    EXPECT_EQ(value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-X1'").toString(), batch);
+    // A cheque row the register holds otherwise is written again, after the question.
+    conn().exec("UPDATE PAY_CHK SET AMT = 260, CURR_AMT = 260 WHERE CHK_ID = 'X-P2'");
+    show(f, "DA-X1");
     script.expectMessage(QStringLiteral("已有相關轉付票據資料單:") + batch, ui::Yes);
     script.expectMessage(QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"), ui::Yes);
     click(f.SpeedButton16);
-    EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
-    EXPECT_EQ(value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-X1'").toString(), batch);
+    EXPECT_EQ(value("SELECT CAST(AMT AS INTEGER) FROM CHK_PAY WHERE CHK_ID = 'X-P2'").toInt(), 260);
 
     // One own cheque cashed: the issued cheques stay as they are.
     conn().exec("INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J-X', 'X-P1')");
+    conn().exec("UPDATE PAY_CHK SET AMT = 270, CURR_AMT = 270 WHERE CHK_ID = 'X-P2'");
+    show(f, "DA-X1");
     script.expectMessage(QStringLiteral("已有相關轉付票據資料單:"), ui::Yes);
     script.expectMessage(QStringLiteral("支票已兌付不可重新匯出..!"));
     click(f.SpeedButton16);
@@ -559,6 +569,84 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     EXPECT_EQ(script.pending(), 0);
     conn().exec("DELETE FROM PAY_MASTER WHERE MASTERBILLID = 'DA-X1'");
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'X-R'");
+}
+
+// A payment's own cheques enter the issued register with the payment's own save, follow it when it
+// is saved again, stay as the register has them once one is cashed, and leave with its delete.
+TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S7', '七號')");
+    auto& f = payment();
+    start(f, "S7");
+    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.DBGrid4->setFocus();
+    press(Qt::Key_Insert);
+    typeCell(f.DBGrid4, "CHK_ID", "P-7001");
+    typeCell(f.DBGrid4, "AMT", "300");
+    typeCell(f.DBGrid4, "EXPDATE", QDate::currentDate().addDays(30).toString("yyyyMMdd"));
+    typeCell(f.DBGrid4, "ACNT_ID", "K1");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(script.pending(), 0);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    const auto issued = [] {
+        return testsupport::rowText(conn(), "SELECT COALESCE(LIST(CHK_ID || ':' || CHK_TYPE || ':' || SOURCE_ID || ':' "
+                                            "|| CAST(AMT AS INTEGER) || ':' || ACNT_ID, ' '), '') FROM CHK_PAY WHERE "
+                                            "SOURCE_TYPE = 'DA' AND CHK_ID = 'P-7001'");
+    };
+    EXPECT_EQ(issued(), "P-7001:0:" + number + ":300:K1");
+    // Nothing is left for 聯結票據系統 to export, and the register keeps the cheque for the payment.
+    click(f.SpeedButton16);
+    EXPECT_EQ(script.pending(), 0);
+    auto& issuedForm = open(56);
+    ASSERT_TRUE(issuedForm.CDS_DataMaster->locate("CHK_ID", "P-7001"));
+    script.expectMessage(QStringLiteral("支票屬於付款單%1, 請由該單據移除..!").arg(number));
+    press(Qt::Key_F6);
+    EXPECT_EQ(issued(), "P-7001:0:" + number + ":300:K1");
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+
+    const auto amountAgain = [&](const char* amount) {
+        press(Qt::Key_F7);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+        f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+        clickRow(f.DBGrid4, 0);
+        f.DBGrid4->setFocus();
+        f.DBGrid4->editField("AMT");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), amount);
+        press(Qt::Key_Return);
+        press(Qt::Key_F8);
+    };
+    amountAgain("400");
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(issued(), "P-7001:0:" + number + ":400:K1");
+
+    // Cashed: saved as it is, the cheque stays as the cashing left it; its amount changed, the save
+    // is refused whole and what was typed stays.
+    conn().exec("INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J-7', 'P-7001')");
+    press(Qt::Key_F7);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(issued(), "P-7001:2:" + number + ":400:K1");
+    script.expectMessage(QStringLiteral("支票已兌付不可重新匯出..!"));
+    amountAgain("500");
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    EXPECT_EQ(value("SELECT CAST(AMT AS INTEGER) FROM PAY_CHK WHERE MASTERBILLID = ?", {number}).toInt(), 400);
+    EXPECT_EQ(issued(), "P-7001:2:" + number + ":400:K1");
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    script.expectMessage(QStringLiteral("支票已兌付或託收不可刪除..!"));
+    press(Qt::Key_F6);
+    conn().exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'P-7001'");
+
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    press(Qt::Key_F6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_EQ(issued(), QString());
+    EXPECT_EQ(script.pending(), 0);
 }
 
 // The receipt and its cheques in the register are one save: no question between them, and a
@@ -626,42 +714,55 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesInTheSameSaveUntilOneHasMove
 // A cheque number the register has taken since it was typed (another clerk registered it, or
 // another receipt holds it) is refused before anything is stored, naming the document that holds
 // it or the register; and so is one given twice.
-TEST_F(PayForm, AReceiptsChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnythingIsStored)
+TEST_F(PayForm, AChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnythingIsStored)
 {
     struct Case {
+        bool receipt;
         QStringList cheques;
         const char* meanwhile; ///< what another clerk stores after the cheques were typed
         QString told;
     };
     const Case cases[] = {
-        {{"T-1"},
+        {true,
+         {"T-1"},
          "INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID, SOURCE_TYPE, "
          "SOURCE_ID) VALUES ('T-1', '0', 100, 'NTD', 1, 100, 'C2', 'DB', 'DB-OTHER')",
          QStringLiteral("支票號碼 T-1 已存在於單據 DB-OTHER")},
-        {{"T-2"},
+        {true,
+         {"T-2"},
          "INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID) VALUES "
          "('T-2', '0', 100, 'NTD', 1, 100, 'C2')",
          QStringLiteral("支票號碼 T-2 已存在於應收票據資料")},
-        {{"T-3", "T-3"}, nullptr, QStringLiteral("支票號碼 T-3 重複輸入")},
+        {true, {"T-3", "T-3"}, nullptr, QStringLiteral("支票號碼 T-3 重複輸入")},
+        {false,
+         {"T-4"},
+         "INSERT INTO CHK_PAY (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, ACNT_ID) VALUES "
+         "('T-4', '0', 100, 'NTD', 1, 100, 'K1')",
+         QStringLiteral("支票號碼 T-4 已存在於應付票據資料")},
+        {false, {"T-5", "T-5"}, nullptr, QStringLiteral("支票號碼 T-5 重複輸入")},
     };
-    auto& f = receipt();
-    const int receipts = count("SELECT COUNT(*) FROM REC_MASTER");
+    const int documents = count("SELECT COUNT(*) FROM REC_MASTER") + count("SELECT COUNT(*) FROM PAY_MASTER");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told.toStdString());
         testsupport::DialogScript script;
+        auto& f = c.receipt ? receipt() : payment();
         press(Qt::Key_F5);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+        type(f.wwDBLookupCombo3, QLatin1String(c.receipt ? "C1" : "S2"));
         press(Qt::Key_Tab);
         f.PageControl2->setCurrentIndex(2);
         for (const QString& number : c.cheques) {
-            click(f.SpeedButton12);
             auto& chk = *f.CDS_PayChk;
+            chk.append();
             chk.fieldByName("CHK_ID")->setAsString(number);
             chk.fieldByName("AMT")->setAsFloat(100);
             chk.fieldByName("EXPDATE")->setAsString(day(30));
-            chk.fieldByName("BANK_ID")->setAsString("004");
-            chk.fieldByName("CUST_ACNT")->setAsString("1-1");
+            if (c.receipt) {
+                chk.fieldByName("BANK_ID")->setAsString("004");
+                chk.fieldByName("CUST_ACNT")->setAsString("1-1");
+            } else {
+                chk.fieldByName("ACNT_ID")->setAsString("K1");
+            }
             chk.post();
         }
         if (c.meanwhile)
@@ -672,13 +773,16 @@ TEST_F(PayForm, AReceiptsChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnything
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
         EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), unnumbered) << "no number is used up";
         EXPECT_EQ(f.CDS_PayChk->recordCount(), c.cheques.size()) << "what was typed stays";
-        EXPECT_EQ(count("SELECT COUNT(*) FROM REC_MASTER"), receipts);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE SOURCE_TYPE = 'DB' AND SOURCE_ID <> 'DB-OTHER'"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM REC_MASTER") + count("SELECT COUNT(*) FROM PAY_MASTER"), documents);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE SOURCE_TYPE = 'DB' AND SOURCE_ID <> 'DB-OTHER'") +
+                      count("SELECT COUNT(*) FROM CHK_PAY WHERE SOURCE_TYPE = 'DA'"),
+                  0);
         script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
         f.dbSBtnCancel->click();
         EXPECT_EQ(script.pending(), 0);
     }
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID IN ('T-1', 'T-2')");
+    conn().exec("DELETE FROM CHK_PAY WHERE CHK_ID = 'T-4'");
 }
 
 TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOneMovedOn)

@@ -137,6 +137,27 @@ void receiptCheque(core::TFormDataClass& form, bool again)
     chk.post();
 }
 
+/// A payment's own cheque drawn on K1; saved again at another amount.
+void paymentCheque(core::TFormDataClass& form, bool again)
+{
+    auto& f = dynamic_cast<finance::TFormSettlement&>(form);
+    data::ClientDataSet& chk = *f.CDS_PayChk;
+    if (again) {
+        chk.first();
+        chk.edit();
+        chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(350);
+        chk.post();
+        return;
+    }
+    f.PageControl2->setCurrentIndex(2);
+    chk.append();
+    chk.fieldByName(QStringLiteral("CHK_ID"))->setAsString(QStringLiteral("SW-D%1").arg(serial));
+    chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(300);
+    chk.fieldByName(QStringLiteral("EXPDATE"))->setAsString(day(30));
+    chk.fieldByName(QStringLiteral("ACNT_ID"))->setAsString(QStringLiteral("K1"));
+    chk.post();
+}
+
 /// A cheque of its own in hand for each new batch, typed into the lines.
 void collectedCheque(core::TFormDataClass& form, bool again)
 {
@@ -372,7 +393,10 @@ const Kind kKinds[] = {
      .change = {{"PanelPaid_CASH_AMT", "CASH_AMT", "120"}},
      .written = QStringList{QStringLiteral("PAY_MASTER"), QStringLiteral("PAY_SUB"), QStringLiteral("PAY_PLUS"),
                             QStringLiteral("PAY_CHK"), QStringLiteral("CHK_PAY")} +
-                kVouchers},
+                kVouchers,
+     .more = paymentCheque,
+     .lineTable = "PAY_CHK",
+     .lines = 1},
     {.name = "collection",
      .item = 67,
      .table = "CHKRAGT_MASTER",
