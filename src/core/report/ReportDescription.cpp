@@ -65,6 +65,7 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
     result.statements << statement;
     std::unique_ptr<data::Provider> provider;
     std::unique_ptr<data::ClientDataSet> own;
+    const bool given = rows != nullptr;
     if (!rows) {
         provider = std::make_unique<data::Provider>(&connection);
         own = std::make_unique<data::ClientDataSet>();
@@ -81,7 +82,9 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
         report.finish(*rows, run);
         rows->mergeChangeLog();
     }
-    result.rows = rows->data();
+    // A given set holds the rows itself: a packet of a million rows is not built beside it for nothing.
+    if (!given)
+        result.rows = rows->data();
     if (report.rows3) {
         const ReportStatement third = named(report.rows3(run), result.workTableNames);
         if (!third.sql.isEmpty()) {

@@ -164,8 +164,8 @@ struct ReportResult {
     void dropWorkTables();
 };
 
-/// Runs a report without a window: work tables, rows (into `rows` when given, with its labels),
-/// header values.
+/// Runs a report without a window: work tables, rows (into `rows` when given, with its labels, and
+/// then not also in the result), header values.
 ReportResult runReport(const ReportDescription& report, const ReportRun& run, db::Connection& connection,
                        data::ClientDataSet* rows = nullptr);
 
