@@ -19,6 +19,7 @@
 # of the program. Passwords go through standard input and the environment only.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+source "$here/scripts/lib/firebird-failure.sh"
 
 server="${1:-}"
 [ -n "$server" ] || { sed -n '2,19s/^# \{0,1\}//p' "$0" >&2; exit 2; }
@@ -57,17 +58,53 @@ user_password="${TALLYVO_DB_PASSWORD:-$(random_password)}"
 client_password="${TALLYVO_CLIENT_PASSWORD:-$(random_password)}"
 admin_password="${TALLYVO_ADMIN_PASSWORD:-$(random_password)}"
 
+sysdba_isql() { # statements on standard input, as SYSDBA: what isql said, and whether it ended cleanly
+  env -u ISC_USER -u ISC_PASSWORD isql-fb -q 2>&1
+}
+# The mistakes a person makes here, in plain words, from what the server said; then the run ends.
+refused() { # isql's text
+  local folder
+  folder="$(dirname "$path")"
+  case "$(firebird_failure "$1")" in
+  password) echo "SYSDBA 的密碼不正確（伺服器 $server）：請以伺服器的 SYSDBA 密碼再試一次（伺服器上的 /etc/firebird/3.0/SYSDBA.password）。" ;;
+  unreachable) echo "無法連線到 Firebird 伺服器 $(database_host "$server:")：請確認伺服器已啟動、RemoteBindAddress 讓它在網路上聽得到、防火牆開了它的埠（README 的 An office 第 1、2 步）。" ;;
+  not-allowed) echo "伺服器的設定不允許資料庫放在 $folder：請給伺服器 firebird.conf 的 DatabaseAccess 所列資料夾中的路徑。" ;;
+  no-folder) echo "伺服器上沒有資料夾 $folder：請先在伺服器上建立它，讓 firebird 使用者可以寫入，或給一個已有資料夾中的路徑（預設 /var/lib/firebird/3.0/data/Dunmorel.fdb）。" ;;
+  folder-refused) echo "伺服器不能在資料夾 $folder 中建立檔案：請讓 firebird 使用者可以寫入它，或給另一個資料夾中的路徑。" ;;
+  *) printf '%s\n' "$1" ;;
+  esac >&2
+  exit 1
+}
+
+# Nothing changes on the server until the password, the server and the path are known to be right:
+# a run that ends halfway would have given the users new passwords that no file holds.
+echo "== Checking $server:$path"
+if said="$(printf 'SET BAIL ON;\nCONNECT %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$path")" "'SYSDBA'" \
+  "$(sql_text "$ISC_PASSWORD")" | sysdba_isql)"; then
+  if [ "${TALLYVO_EXISTING:-}" != 1 ]; then
+    echo "$server:$path 已經有資料庫：要把它（例如還原的備份）設定為 Tallyvo 的資料庫並更新，請加上 TALLYVO_EXISTING=1 和擁有者的密碼 TALLYVO_DB_PASSWORD 再執行；要新建，請給另一個路徑。" >&2
+    exit 2
+  fi
+elif [ "$(firebird_failure "$said")" = no-database ]; then
+  if [ "${TALLYVO_EXISTING:-}" = 1 ]; then
+    echo "伺服器上沒有資料庫 $path：TALLYVO_EXISTING=1 要給已有資料庫（例如還原後的檔案）在伺服器上的路徑。" >&2
+    exit 1
+  fi
+else
+  refused "$said"
+fi
+
 # User management needs an attachment to some database of the server: a scratch one, dropped at once.
 scratch="$(dirname "$path")/tallyvo-setup-$$.fdb"
 echo "== Creating the database users $user (owner) and $client (clerks) on $server"
-{
+said="$({
   printf 'SET BAIL ON;\n'
   printf 'CREATE DATABASE %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$scratch")" "'SYSDBA'" "$(sql_text "$ISC_PASSWORD")"
   printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$user" "$(sql_text "$user_password")"
   printf 'GRANT CREATE DATABASE TO USER %s;\n' "$user"
   printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$client" "$(sql_text "$client_password")"
   printf 'COMMIT;\nDROP DATABASE;\n'
-} | env -u ISC_USER -u ISC_PASSWORD isql-fb -q
+} | sysdba_isql)" || refused "$said"
 
 if [ "${TALLYVO_EXISTING:-}" = 1 ]; then
   echo "== Bringing $server:$path up to date as $user"

@@ -1,5 +1,6 @@
 #include "shell/Backup.h"
 
+#include "core/ConnectionConfig.h"
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Busy.h"
@@ -95,6 +96,33 @@ BackupOutcome runBackup(const db::Params& params, const QString& target)
     return outcome;
 }
 
+QString backupFailureText(const BackupOutcome& outcome, const db::Params& params)
+{
+    const QString& text = outcome.output;
+    const auto says = [&text](const char* words) { return text.contains(QLatin1String(words), Qt::CaseInsensitive); };
+    const QString failed = QStringLiteral("資料備份失敗..!\r\n");
+    const QString database = params.value(QStringLiteral("Database"));
+    const QString user = params.value(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    if (says("user name and password are not defined"))
+        return failed +
+               QStringLiteral("資料庫使用者 %1 的密碼不正確。\r\n請以正確的密碼再試一次；不知道密碼請洽系統管理員。")
+                   .arg(user);
+    if (says("must be either SYSDBA or owner"))
+        return failed +
+               QStringLiteral("只有資料庫的擁有者能備份，%1 不是擁有者。\r\n請輸入擁有者的密碼，或請系統管理員備份。")
+                   .arg(user);
+    if (says("Unable to complete network request"))
+        return failed + QStringLiteral("無法連線到資料庫伺服器 %1。\r\n請確認伺服器已開啟、網路正常後再試一次。")
+                            .arg(core::serverAddress(database).host);
+    if (says("cannot open backup file"))
+        return failed + QStringLiteral("無法寫入備份檔 %1。\r\n請選擇可以寫入的資料夾後再試一次。").arg(outcome.target);
+    if ((says("Error while trying to open file") && says("No such file or directory")) ||
+        says("is not allowed by server configuration"))
+        return failed + QStringLiteral("找不到資料庫 %1。\r\n請系統管理員確認連線設定 (dbconfig.txt) 的 Database。")
+                            .arg(database);
+    return failed + (text.isEmpty() ? QStringLiteral("exit code %1").arg(outcome.exitCode) : text);
+}
+
 void backupDatabase(const db::Params& params)
 {
     const QString target = backupFileName(
@@ -112,8 +140,7 @@ void backupDatabase(const db::Params& params)
                       (outcome.output.isEmpty() ? QString() : QStringLiteral("\r\n") + outcome.output));
         return;
     }
-    ui::showError(QStringLiteral("資料備份失敗..!\r\n") +
-                  (outcome.output.isEmpty() ? QStringLiteral("exit code %1").arg(outcome.exitCode) : outcome.output));
+    ui::showError(backupFailureText(outcome, params));
 }
 
 } // namespace shell

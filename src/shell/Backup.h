@@ -32,8 +32,13 @@ QStringList backupArguments(const QString& database, const QString& target);
 /// with the busy cursor; the embedded engine's configuration is inherited from this program.
 BackupOutcome runBackup(const db::Params& params, const QString& target);
 
-/// The backup button: asks for the ".fbk" file, runs the backup and reports success, or the
-/// tool's own text when it failed.
+/// What the user is told of a failed backup: for the failures a person meets (a wrong password, a
+/// user who is not the database's owner, a server out of reach, a database or folder that is not
+/// there) what went wrong and what to do, in plain words; else the tool's own text.
+QString backupFailureText(const BackupOutcome& outcome, const db::Params& params);
+
+/// The backup button: asks for the ".fbk" file, runs the backup and reports success, or what
+/// went wrong when it failed.
 void backupDatabase(const db::Params& params);
 
 } // namespace shell

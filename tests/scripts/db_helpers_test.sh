@@ -36,7 +36,7 @@ run isql.sh >"$work/out" 2>&1 && fail "isql ran without the program's configurat
 grep -q "start Tallyvo once" "$work/out" || fail "no word on the missing configuration: $(cat "$work/out")"
 printf 'Database=office:/srv/x/office.fdb\n' >"$bin/dbconfig.txt"
 out="$(run backup.sh "$work/server.fbk")" || fail "a server database's backup needed the program's engine settings"
-echo "$out" | grep -qx "ARGS=-b office:/srv/x/office.fdb $work/server.fbk" || fail "backup of another file: $out"
+echo "$out" | grep -qx "ARGS=-b office:/srv/x/office.fdb $work/server.fbk.part" || fail "backup of another file: $out"
 rm "$bin/dbconfig.txt"
 
 printf 'ServerMode = SuperClassic\n' >"$bin/firebird/firebird.conf"
@@ -56,10 +56,10 @@ echo "$out" | grep -qx "ISC_PASSWORD=pl=um" || fail "isql without the defaults f
 printf '\xef\xbb\xbfDatabase=/srv/x/old.fdb\r\nDatabase=/srv/x/office.fdb \r\nUser_Name=OFFICE\r\npassword = s3cret\r\n' >"$bin/dbconfig.txt"
 out="$(run backup.sh "$work/office.fbk")"
 echo "$out" | grep -qx "FIREBIRD=$bin/firebird" || fail "backup without the program's configuration: $out"
-echo "$out" | grep -qx "ARGS=-b /srv/x/office.fdb $work/office.fbk" || fail "backup of another file: $out"
+echo "$out" | grep -qx "ARGS=-b /srv/x/office.fdb $work/office.fbk.part" || fail "backup of another file: $out"
 echo "$out" | grep -qx "ISC_USER=OFFICE" || fail "backup as another user: $out"
 echo "$out" | grep -qx "ISC_PASSWORD=s3cret" || fail "backup without the configured password: $out"
-[ "$(stat -c %a "$work/office.fbk")" = 600 ] || fail "the backup is readable by others"
+[ "$(stat -c %a "$work/office.fbk")" = 600 ] || fail "the backup is readable by others, or not there under its name"
 run backup.sh >/dev/null 2>&1 && fail "a backup without a file name ran"
 # The server backs up for the owner only: the owner's file, beside the program or named, wins.
 printf 'Database=srv:/srv/x/office.fdb\r\nUser_Name=OWNER\r\nPassword=0wn=er\r\n' >"$work/owner.txt"
@@ -70,7 +70,7 @@ for admin in named beside; do
   else
     out="$(run backup.sh "$work/owner.fbk" "$work/owner.txt")"
   fi
-  echo "$out" | grep -qx "ARGS=-b srv:/srv/x/office.fdb $work/owner.fbk" || fail "$admin: backup of another file: $out"
+  echo "$out" | grep -qx "ARGS=-b srv:/srv/x/office.fdb $work/owner.fbk.part" || fail "$admin: backup of another file: $out"
   echo "$out" | grep -qx "ISC_USER=OWNER" || fail "$admin: backup not as the owner: $out"
   echo "$out" | grep -qx "ISC_PASSWORD=0wn=er" || fail "$admin: backup without the owner's password: $out"
 done

@@ -3,7 +3,8 @@
 # file holds the clerks' user and its role (never the owner, SYSDBA or their passwords), the
 # administrator's file the owner, both their owner's only, a second run keeps them. As the clerks'
 # user isql is refused every change of structure or rights, the password hashes and the log-in
-# story's deletion, and may change a password or a right only after a log-in that allows it; the backup as the owner restores; a database an earlier set-up made, whose
+# story's deletion, and may change a password or a right only after a log-in that allows it; the backup as the owner restores;
+# the obvious mistakes with the set-up and the backup are told plainly and change nothing; a database an earlier set-up made, whose
 # clients connected as the owner, is brought up to date and its clerks then connect with their role.
 set -euo pipefail
 if [ -z "${TALLYVO_TEST_SERVER:-}" ]; then
@@ -85,6 +86,41 @@ ISC_USER=TALLYVO_OFFICE ISC_PASSWORD="$(value "$owner" Password)" \
 out="$(printf "SELECT 'rows:' || COUNT(*) FROM EMPLOYEE;\n" | ISC_USER=TALLYVO_OFFICE \
   ISC_PASSWORD="$(value "$owner" Password)" isql-fb -q "$server:$work/restored.fdb" 2>&1)"
 echo "$out" | grep -q "rows:1" || fail "the restored database: $out"
+
+# The mistakes a person makes with the set-up and the backup end with a plain sentence of what to do,
+# never the tool's text; nothing on the server or in the files changes.
+mkdir "$work/clerk-bin"
+cp "$clerks" "$work/clerk-bin/dbconfig.txt"
+sed 's/^Password=.*/Password=wrong/' "$owner" >"$work/wrong-dbadmin.txt"
+printf 'older backup\n' >"$work/kept.fbk"
+setup_as="ISC_PASSWORD=$TALLYVO_TEST_SERVER_PASSWORD TALLYVO_DB_USER=TALLYVO_OFFICE TALLYVO_CLIENT_USER=TALLYVO_OFFICE_CLERK $source_dir/scripts/dbserver-setup.sh $server"
+mistakes=( # what | the command | what it must say
+  "SYSDBA's wrong password|ISC_PASSWORD=wrong $source_dir/scripts/dbserver-setup.sh $server $work/new.fdb $work/m/c.txt|SYSDBA 的密碼不正確"
+  "a server that is not there|ISC_PASSWORD=x $source_dir/scripts/dbserver-setup.sh 127.0.0.1/1 $work/new.fdb $work/m/c.txt|無法連線到 Firebird 伺服器 127.0.0.1"
+  "a folder the server lacks|$setup_as $work/no-folder/new.fdb $work/m/c.txt|伺服器上沒有資料夾 $work/no-folder"
+  "a database already there|$setup_as $work/office.fdb $work/m/c.txt|已經有資料庫"
+  "an existing database that is not there|TALLYVO_EXISTING=1 $setup_as $work/gone.fdb $work/m/c.txt|伺服器上沒有資料庫 $work/gone.fdb"
+  "a clerks' folder without the owner's file|TALLYVO_BIN=$work/clerk-bin $source_dir/scripts/backup.sh $work/kept.fbk|找不到擁有者的設定檔 $work/clerk-bin/dbadmin.txt"
+  "an owner's file that is not there|TALLYVO_BIN=$work/clerk-bin $source_dir/scripts/backup.sh $work/kept.fbk $work/none.txt|找不到資料庫擁有者的設定檔 $work/none.txt"
+  "a wrong password in the owner's file|$source_dir/scripts/backup.sh $work/kept.fbk $work/wrong-dbadmin.txt|資料庫使用者 TALLYVO_OFFICE 的密碼不正確"
+  "the clerks' user as the owner|$source_dir/scripts/backup.sh $work/kept.fbk $clerks|TALLYVO_OFFICE_CLERK 不是資料庫的擁有者"
+  "a backup folder that is not there|$source_dir/scripts/backup.sh $work/no-folder/b.fbk $owner|備份檔的資料夾 $work/no-folder 不存在"
+)
+for mistake in "${mistakes[@]}"; do
+  IFS='|' read -r what command said <<<"$mistake"
+  if out="$(TALLYVO_BIN="$(dirname "$TALLYVO_PROGRAM")" bash -c "$command" 2>&1 </dev/null)"; then
+    fail "$what: the run went on: $out"
+  fi
+  echo "$out" | grep -qF "$said" || fail "$what: not said plainly: $out"
+  echo "$out" | grep -qi "gbak:\|Statement failed\|I/O error\|SQLSTATE" && fail "$what: the tool's text: $out"
+  [ ! -e "$work/m" ] || fail "$what: files were written"
+done
+[ "$(cat "$work/kept.fbk")" = "older backup" ] || fail "a failed backup took the older file"
+[ -z "$(ls "$work"/*.part 2>/dev/null)" ] || fail "a failed backup left its part"
+out="$(as "$clerks" "SELECT 'still:' || COUNT(*) FROM EMPLOYEE;")"
+echo "$out" | grep -q "still:1" || fail "a mistaken set-up changed the clerks' password: $out"
+out="$(as "$owner" "SELECT 'still:' || COUNT(*) FROM EMPLOYEE;")"
+echo "$out" | grep -q "still:1" || fail "a mistaken set-up changed the owner's password: $out"
 
 # Passwords and rights: the clerks' user reads no hash and changes no right, no role and no log-in
 # row by itself; a log-in on its connection (LOGIN_CHECK, as the program's log-in calls it) lets the

@@ -1,7 +1,13 @@
 // The backup runs the real gbak on the embedded test database while this process keeps it open.
 #include "shell/Backup.h"
 #include "StartupSupport.h"
+#include "core/Globals.h"
+#include "core/MorvaneDataMod.h"
+#include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/Busy.h"
+#include "shell/FrmMainErp.h"
+#include "shell/MainErpStartup.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
@@ -10,7 +16,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -70,7 +78,7 @@ TEST(Backup, SucceedsWhileOpenAndTheFileRestores)
     EXPECT_EQ(check.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE ITEM_NO = 36")).toInt(), 1);
 }
 
-TEST(Backup, FailureShowsTheToolsTextAndKeepsAnOlderFile)
+TEST(Backup, FailureSaysWhatWentWrongAndKeepsAnOlderFile)
 {
     startuptest::ProgramFolder folder(QStringLiteral("backup-fail"));
     const QString dbPath = testsupport::freshDatabase(QStringLiteral("backup_fail"));
@@ -81,22 +89,128 @@ TEST(Backup, FailureShowsTheToolsTextAndKeepsAnOlderFile)
     EXPECT_TRUE(outcome.started);
     EXPECT_FALSE(outcome.ok);
     EXPECT_NE(outcome.exitCode, 0);
-    EXPECT_FALSE(outcome.output.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(unwritable));
+    EXPECT_EQ(
+        shell::backupFailureText(outcome, testsupport::embeddedParams(dbPath)),
+        QStringLiteral("資料備份失敗..!\r\n無法寫入備份檔 %1。\r\n請選擇可以寫入的資料夾後再試一次。").arg(unwritable));
 
     // A database that does not exist fails too, and the older backup of that name survives.
     folder.write(QStringLiteral("old.fbk"), "older backup");
     {
         testsupport::DialogScript script;
-        script.expectFile(folder.file(QStringLiteral("old.fbk"))).expectMessage(QStringLiteral("資料備份失敗"));
+        script.expectFile(folder.file(QStringLiteral("old.fbk")))
+            .expectMessage(
+                QStringLiteral("資料備份失敗..!\r\n找不到資料庫 %1。").arg(folder.file(QStringLiteral("missing.fdb"))));
         shell::backupDatabase(testsupport::embeddedParams(folder.file(QStringLiteral("missing.fdb"))));
         EXPECT_EQ(script.pending(), 0);
         ASSERT_EQ(script.messages().size(), 1u);
         EXPECT_EQ(script.messages()[0].icon, ui::Icon::Error);
-        EXPECT_GT(script.messages()[0].text.size(),
-                  QStringLiteral("資料備份失敗..!\r\n").size()); // the tool's own text
     }
     EXPECT_EQ(folder.read(QStringLiteral("old.fbk")), QByteArray("older backup"));
+
+    // A text the program does not know is shown as the tool wrote it.
+    shell::BackupOutcome odd;
+    odd.started = true;
+    odd.exitCode = 1;
+    odd.output = QStringLiteral("gbak: ERROR:something new");
+    EXPECT_EQ(shell::backupFailureText(odd, {}), QStringLiteral("資料備份失敗..!\r\ngbak: ERROR:something new"));
+}
+
+TEST(Backup, OnTheServerTheFailuresAPersonMeetsAreToldPlainly)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no test server";
+    startuptest::ProgramFolder folder(QStringLiteral("backup-server-fail"));
+    const QString path = testsupport::tempDir() + QStringLiteral("/backup_server_fail.fdb");
+    QFile::remove(path);
+    QFile::copy(testsupport::freshDatabase(QStringLiteral("backup_server_fail_source")), path);
+    const QString other = testsupport::createServerUser(QStringLiteral("TALLYVO_BACKUP_OTHER"));
+    const QString sysdba = qEnvironmentVariable("TALLYVO_TEST_SERVER_PASSWORD");
+    db::Params noServer = testsupport::serverParams(path);
+    noServer.setValue(QStringLiteral("Database"), QStringLiteral("127.0.0.1/1:") + path);
+
+    const struct {
+        const char* what;
+        db::Params params;
+        QString said;
+    } cases[] = {
+        {"wrong password", testsupport::serverParams(path, QStringLiteral("SYSDBA"), QStringLiteral("wrong")),
+         QStringLiteral("資料庫使用者 SYSDBA 的密碼不正確。")},
+        {"not the owner", testsupport::serverParams(path, QStringLiteral("TALLYVO_BACKUP_OTHER"), other),
+         QStringLiteral("只有資料庫的擁有者能備份，TALLYVO_BACKUP_OTHER 不是擁有者。")},
+        {"no database", testsupport::serverParams(path + QStringLiteral(".gone"), QStringLiteral("SYSDBA"), sysdba),
+         QStringLiteral("找不到資料庫 %1:%2.gone。").arg(testsupport::serverHost(), path)},
+        {"no server", noServer, QStringLiteral("無法連線到資料庫伺服器 127.0.0.1。")},
+    };
+    for (const auto& c : cases) {
+        const shell::BackupOutcome outcome = shell::runBackup(c.params, folder.file(QStringLiteral("x.fbk")));
+        EXPECT_FALSE(outcome.ok) << c.what;
+        const QString text = shell::backupFailureText(outcome, c.params);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("資料備份失敗..!\r\n") + c.said))
+            << c.what << ": " << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("gbak"))) << c.what << ": " << text.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("x.fbk"))));
+}
+
+TEST(Backup, AClerksSideBarBackupWithAWrongOwnersPasswordSaysSoAndKeepsTheOlderFile)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no test server";
+    const QString path = testsupport::upgradedDatabase(QStringLiteral("backup_clerk"));
+    db::Connection owner(testsupport::serverParams(path));
+    const QString ownerName = owner.scalar(QStringLiteral("SELECT TRIM(MON$OWNER) FROM MON$DATABASE")).toString();
+    const QString password = testsupport::createServerUser(QStringLiteral("TALLYVO_BACKUP_CLERK"));
+    owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_BACKUP_CLERK").arg(QLatin1String(core::kClientRole)));
+    owner.close();
+
+    startuptest::ProgramFolder folder(QStringLiteral("backup-clerk"));
+    folder.write(QStringLiteral("dbconfig.txt"),
+                 QStringLiteral("Database=%1:%2\nUser_Name=TALLYVO_BACKUP_CLERK\nPassword=%3\nRoleName=%4\n")
+                     .arg(testsupport::serverHost(), path, password, QLatin1String(core::kClientRole))
+                     .toUtf8());
+    folder.write(QStringLiteral("daily.fbk"), "older backup");
+    core::resetGlobals();
+    auto module = std::make_unique<core::TMorvaneDataMod>(nullptr, folder.path());
+    core::MorvaneDataMod = module.get();
+    core::sLoginUser_id = QStringLiteral("SA");
+    core::sLoginOrg_id = QStringLiteral("ADMIN");
+    auto window = std::make_unique<shell::TFormMainErp>();
+    {
+        testsupport::DialogScript script; // the clerk's start shows no box
+        window->show();
+        ui::processPendingEvents();
+    }
+
+    {
+        testsupport::DialogScript script;
+        script.expectInput(QStringLiteral("資料庫擁有者 %1 的密碼").arg(ownerName), QStringLiteral("not-the-password"))
+            .expectFile(folder.file(QStringLiteral("daily.fbk")))
+            .expectMessage(QStringLiteral("資料備份失敗..!\r\n資料庫使用者 %1 的密碼不正確。").arg(ownerName));
+        window->Startup->SbtnBackUp->click();
+        EXPECT_EQ(script.pending(), 0);
+        ASSERT_EQ(script.messages().size(), 1u);
+        EXPECT_FALSE(script.messages()[0].text.contains(QLatin1String("gbak")));
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("daily.fbk")), QByteArray("older backup"));
+    {
+        testsupport::DialogScript script;
+        script
+            .expectInput(QStringLiteral("資料庫擁有者 %1 的密碼").arg(ownerName),
+                         qEnvironmentVariable("TALLYVO_TEST_SERVER_PASSWORD"))
+            .expectFile(folder.file(QStringLiteral("daily.fbk")))
+            .expectMessage(QStringLiteral("資料備份完成"));
+        window->Startup->SbtnBackUp->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    EXPECT_NE(folder.read(QStringLiteral("daily.fbk")), QByteArray("older backup"));
+
+    window->close();
+    window.reset();
+    core::MorvaneDataMod = nullptr;
+    module->SQLConnection1.close();
+    module.reset();
+    core::resetGlobals();
 }
 
 TEST(Backup, UserAndPasswordTravelInTheEnvironment)
