@@ -28,6 +28,12 @@ inline QString localRateSql(const QString& rateColumn)
     return QStringLiteral("COALESCE(NULLIF(%1, 0), 1)").arg(rateColumn);
 }
 
+/// An amount of a row in the local currency as SQL: `amount` (an expression) at the rate `rateColumn`.
+inline QString localAmountSql(const QString& amount, const QString& rateColumn)
+{
+    return QStringLiteral("%1 * %2").arg(amount, localRateSql(rateColumn));
+}
+
 /// localUnitPrice as SQL over expressions for the price, the rate column and the pack quantity; the
 /// pack expression decides itself what a pack of 0 gives.
 inline QString localUnitPriceSql(const QString& price, const QString& rateColumn, const QString& pack)

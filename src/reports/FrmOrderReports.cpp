@@ -118,7 +118,7 @@ core::ReportDescription orderReport(const Kind& k, Shape shape, const char* numb
             [&k, shape](const ReportRun& run) {
                 const Side& s = k.side;
                 core::ReportConditions where;
-                QString list = selectList(columnsOf(s));
+                QString list = selectList(columnsOf(s), {}, {}, kMoneyColumns);
                 QString from = QStringLiteral("FROM %1 a INNER JOIN %2 b ON a.MASTERBILLID = b.MASTERBILLID")
                                    .arg(k.documents.master, k.documents.detail);
                 QString open;

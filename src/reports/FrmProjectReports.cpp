@@ -1,6 +1,7 @@
 // Receivables and profit by project, from the sales-side and purchase-side document headers: returns
 // and allowances count against sales and purchases, and the receipts that settled a project's
 // documents show what came in for it.
+#include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
 #include "reports/TradeReports.h"
 
@@ -34,14 +35,19 @@ const Kinds kSales{"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"}
 const Kinds kPurchases{"PURCHASE_MASTER", "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER"};
 
 /// The headers of one side in the period and within the project range, as one UNION ALL: `columns`
-/// are selected as stored from the adding kind and with `negated` times -1 from the others.
+/// are selected as stored from the adding kind and with `negated` times -1 from the others, those in
+/// `local` in the local currency at each document's rate.
 ReportStatement sideDocuments(const ReportRun& run, const Kinds& k, const QStringList& columns,
-                              const QStringList& negated)
+                              const QStringList& negated, const QStringList& local = {})
 {
     auto part = [&](const char* table, bool against) {
         QStringList list;
-        for (const QString& c : columns)
-            list << (against && negated.contains(c) ? c + "*-1 AS " + c : c);
+        for (const QString& c : columns) {
+            const QString value = local.contains(c) ? core::localAmountSql(c, "MONEY_RATE") : c;
+            list << (against && negated.contains(c) ? "(" + value + ")*-1 AS " + c
+                     : value != c                   ? value + " AS " + c
+                                                    : c);
+        }
         core::ReportConditions w;
         run.period(w, dateColumn(run));
         run.range(w, ReportPanel::Project, "PROJ_ID");
@@ -82,17 +88,18 @@ core::ReportDescription projectProfit()
         .options = {kDateRule},
         .rows =
             [common](const ReportRun& run) {
-                return wrapped(
-                    sideDocuments(run, kSales, common + QStringList{"CUST_CORP_ID", "EMPLOYEE_ID"}, {"TOTAL_NETAMT"}),
-                    "SELECT P.*, (SELECT PROJ_NAME FROM PROJ_ITEM WHERE PROJ_ID = P.PROJ_ID) AS PROJ_NAME, "
-                    "(SELECT FIRST 1 EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = P.EMPLOYEE_ID) AS "
-                    "EMPLOYEE_NAME",
-                    "ORDER BY P.PROJ_ID, P.BILL_DATE, P.MASTERBILLID");
+                return wrapped(sideDocuments(run, kSales, common + QStringList{"CUST_CORP_ID", "EMPLOYEE_ID"},
+                                             {"TOTAL_NETAMT"}, {"TOTAL_NETAMT"}),
+                               "SELECT P.*, (SELECT PROJ_NAME FROM PROJ_ITEM WHERE PROJ_ID = P.PROJ_ID) AS PROJ_NAME, "
+                               "(SELECT FIRST 1 EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = P.EMPLOYEE_ID) AS "
+                               "EMPLOYEE_NAME",
+                               "ORDER BY P.PROJ_ID, P.BILL_DATE, P.MASTERBILLID");
             },
         .rows3 =
             [common](const ReportRun& run) {
+                // Sales set against purchases, dollar and NT$ documents alike, in NT$.
                 return wrapped(sideDocuments(run, kPurchases, common + QStringList{"SUPP_CORP_ID", "EMPLOYEE_ID"},
-                                             {"TOTAL_NETAMT"}),
+                                             {"TOTAL_NETAMT"}, {"TOTAL_NETAMT"}),
                                "SELECT P.*, (SELECT PROJ_NAME FROM PROJ_ITEM WHERE PROJ_ID = P.PROJ_ID) AS PROJ_NAME, "
                                "(SELECT FIRST 1 CORP_NAME FROM SUPPLIER WHERE CORP_ID = P.SUPP_CORP_ID) AS "
                                "SUPP_CORP_NAME",

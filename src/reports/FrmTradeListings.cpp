@@ -184,7 +184,7 @@ core::ReportDescription listing(const Trade& t, Shape shape, const char* number,
                         run.range(where, s.panel, "a." + s.party);
                     if (shape != Shape::Daily)
                         run.range(where, ReportPanel::Product, "b.PROD_ID");
-                    return where.statement(joinedHead(selectList(columns, negated, zeroed), d));
+                    return where.statement(joinedHead(selectList(columns, negated, zeroed, kMoneyColumns), d));
                 };
                 // UNION, not UNION ALL: lines alike in every column are listed once.
                 core::ReportStatement s1 =

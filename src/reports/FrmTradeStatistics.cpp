@@ -1,5 +1,6 @@
 // Period statistics: per product class, product or party the amounts bought or sold, returned and
 // allowed off, the net amount and its share of the period's, or the returns' ratio to the sales.
+#include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
 #include "reports/TradeReports.h"
 
@@ -60,7 +61,9 @@ core::ReportDescription statistics(const Member& m)
             [m, stem](const ReportRun& run) {
                 const Grouping& by = m.by;
                 // Party statistics sum the lines' totals with tax, the others their amounts.
-                const QString summed = by.table == "SUPPLIER" || by.table == "CUSTOMER" ? "TOT_AMT" : "AMT";
+                // Each line at its document's rate, so that dollar and NT$ documents add up in NT$.
+                const QString summed = core::localAmountSql(
+                    by.table == "SUPPLIER" || by.table == "CUSTOMER" ? "TOT_AMT" : "AMT", "MONEY_RATE");
                 core::ReportConditions w;
                 const QString dates = run.periodPiece(w, "BILL_DATE");
                 auto sum = [&](const QString& table) {

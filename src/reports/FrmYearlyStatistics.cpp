@@ -1,4 +1,5 @@
 // Yearly statistics: per product or party the amount and the quantity of each month of a year.
+#include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
 #include "reports/TradeReports.h"
 
@@ -67,9 +68,11 @@ core::ReportDescription yearly(const Member& m)
                 // key). Returns and allowances count as stored, allowances without quantities.
                 const QString from = w.bind(year + "/01/01"), to = w.bind(year + "/12/31");
                 auto lines = [&](const QString& suffix, bool quantities) {
-                    return QStringLiteral("SELECT %1 AS K, BILL_DATE, AMT, %2 AS QTY FROM %3%4_DETAIL WHERE BILL_DATE "
-                                          "BETWEEN %5 AND %6")
-                        .arg(match, quantities ? "QTY" : "CAST(0 AS DOUBLE PRECISION)", stem, suffix, from, to);
+                    // Months of dollar and NT$ documents add up in NT$, each line at its rate.
+                    return QStringLiteral("SELECT %1 AS K, BILL_DATE, %7 AS AMT, %2 AS QTY FROM %3%4_DETAIL WHERE "
+                                          "BILL_DATE BETWEEN %5 AND %6")
+                        .arg(match, quantities ? "QTY" : "CAST(0 AS DOUBLE PRECISION)", stem, suffix, from, to,
+                             core::localAmountSql("AMT", "MONEY_RATE"));
                 };
                 QStringList sums, picks;
                 for (int month = 1; month <= 12; ++month) {

@@ -56,16 +56,22 @@ Columns lineTail(const Side& side, bool withParty)
     return prefixed("b", names);
 }
 
-QString selectList(const Columns& columns, const QSet<QString>& negated, const QSet<QString>& zeroed)
+QString selectList(const Columns& columns, const QSet<QString>& negated, const QSet<QString>& zeroed,
+                   const QSet<QString>& local)
 {
     QStringList out;
     for (const QString& c : columns) {
-        const QString name = c.mid(c.indexOf(QLatin1Char('.')) + 1);
+        const qsizetype dot = c.indexOf(QLatin1Char('.'));
+        const QString name = c.mid(dot + 1);
         const bool line = c.startsWith(QLatin1String("b."));
+        const QString value =
+            local.contains(name) ? core::localAmountSql(c, c.left(dot + 1) + QStringLiteral("MONEY_RATE")) : c;
         if (line && zeroed.contains(name))
             out << QStringLiteral("CAST(0 AS DOUBLE PRECISION)");
         else if (line && negated.contains(name))
-            out << QStringLiteral("-") + c;
+            out << QStringLiteral("-(%1) AS %2").arg(value, name);
+        else if (value != c)
+            out << QStringLiteral("%1 AS %2").arg(value, name);
         else
             out << c;
     }

@@ -33,6 +33,19 @@ struct Documents {
     QString detail;
 };
 
+/// The amounts and prices of document headers and lines. A listing adds up lines of dollar and NT$
+/// documents, so these are listed in NT$, each at its document's rate.
+inline const QSet<QString> kMoneyColumns{QStringLiteral("TOTAL_NETAMT"),  QStringLiteral("TOTAL_TAXAMT"),
+                                         QStringLiteral("TOTAL_TOTAMT"),  QStringLiteral("TOTAL_DISCOUNT"),
+                                         QStringLiteral("TOTAL_DISTAX"),  QStringLiteral("TOTAL_MONEY"),
+                                         QStringLiteral("NOW_PAY"),       QStringLiteral("PAYED_AMT"),
+                                         QStringLiteral("TOTAL_SURPLUS"), QStringLiteral("SURPLUS"),
+                                         QStringLiteral("B_PRICE"),       QStringLiteral("V_PRICE"),
+                                         QStringLiteral("AMT"),           QStringLiteral("TAX_AMT"),
+                                         QStringLiteral("NET_PRICE"),     QStringLiteral("TOT_PRICE"),
+                                         QStringLiteral("TOT_AMT"),       QStringLiteral("U_V_PRICE"),
+                                         QStringLiteral("U_NET_PRICE"),   QStringLiteral("U_TOT_PRICE")};
+
 /// A select list: "a.X" header columns and "b.X" line columns.
 using Columns = QStringList;
 
@@ -47,8 +60,10 @@ Columns lineBody();
 Columns lineTail(const Side& side, bool withParty);
 
 /// The select list with the named line columns negated or zeroed (a return's or an allowance's
-/// part of a listing; names come from the first part of a UNION).
-QString selectList(const Columns& columns, const QSet<QString>& negated = {}, const QSet<QString>& zeroed = {});
+/// part of a listing; names come from the first part of a UNION), and the columns named in `local`
+/// turned into the local currency at the rate of their own table (its alias's MONEY_RATE).
+QString selectList(const Columns& columns, const QSet<QString>& negated = {}, const QSet<QString>& zeroed = {},
+                   const QSet<QString>& local = {});
 
 /// "SELECT list FROM master a INNER JOIN detail b ON a.MASTERBILLID = b.MASTERBILLID WHERE 1=1".
 QString joinedHead(const QString& list, const Documents& documents);

@@ -425,46 +425,71 @@ TEST_F(SalesReports, TheSalespersonsLinesPrintTheQuantityInTheUnitItsPriceIsFor)
 
 namespace {
 
-/// One sale in dollars and one in NT$ (its rate empty) of the same product at a cost of NT$5.
+/// One sale in dollars and one in NT$ (its rate empty) of the same product at a cost of NT$5; and the
+/// same of purchases of another product from a supplier.
 class SalesReportsInDollars : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
         session = new testsupport::ProgramSession("sales_reports_dollars");
         testsupport::ProgramSession& s = *session;
-        for (const char* t : {"PRODUCT", "PRODUCT2", "CUSTOMER", "PROD_CHGDATA"})
+        for (const char* t : {"PRODUCT", "PRODUCT2", "CUSTOMER", "SUPPLIER", "PROD_CHGDATA"})
             s.exec(QStringLiteral("DELETE FROM %1").arg(t));
-        insert(s, "PRODUCT", {{"PROD_ID", "P03"}, {"PROD_NAME", "P03"}, {"PD_ITEMID", "K1"}, {"UNIT_ID", "PCS"}});
-        insert(s, "PRODUCT2", {{"PROD_ID", "P03"}, {"STD_COST", 5}, {"AVG_COST", 5}});
+        for (const char* id : {"P03", "P04"}) {
+            insert(s, "PRODUCT", {{"PROD_ID", id}, {"PROD_NAME", id}, {"PD_ITEMID", "K1"}, {"UNIT_ID", "PCS"}});
+            insert(s, "PRODUCT2", {{"PROD_ID", id}, {"STD_COST", 5}, {"AVG_COST", 5}});
+        }
         insert(s, "CUSTOMER", {{"CORP_ID", "C01"}, {"CORP_NAME", "C01"}, {"CORP_SNAME", "C01"}});
+        insert(s, "SUPPLIER", {{"CORP_ID", "S01"}, {"CORP_NAME", "S01"}, {"CORP_SNAME", "S01"}});
         insert(s, "EMPLOYEE", {{"EMPLOYEE_ID", "E03"}, {"EMPLOYEE_NAME", "E03"}});
         const struct {
-            const char *number, *date;
-            double qty, price;
+            const char *stem, *party, *prod, *number, *date;
+            double qty, price, tax;
             QVariant money, rate;
-        } sales[] = {{"BC20240301001", "2024/03/01", 10, 2, "USD", 31.5},
-                     {"BC20240302001", "2024/03/02", 2, 20, "NTD", QVariant()}};
-        for (const auto& l : sales)
-            insert(s, "CUSTSALE_DETAIL",
+        } lines[] = {{"CUSTSALE", "CUST_CORP", "P03", "BC20240301001", "2024/03/01", 10, 2, 1, "USD", 31.5},
+                     {"CUSTSALE", "CUST_CORP", "P03", "BC20240302001", "2024/03/02", 2, 20, 2, "NTD", QVariant()},
+                     {"PURCHASE", "SUPP_CORP", "P04", "AC20240301001", "2024/03/01", 5, 40, 10, "USD", 31.5},
+                     {"PURCHASE", "SUPP_CORP", "P04", "AC20240302001", "2024/03/02", 4, 30, 6, "NTD", QVariant()}};
+        for (const auto& l : lines) {
+            const QString stem = l.stem, party = QLatin1String(l.party) + "_ID";
+            const QString corp = stem == "CUSTSALE" ? "C01" : "S01";
+            const double amt = l.qty * l.price;
+            insert(s, stem + "_MASTER",
                    {{"MASTERBILLID", l.number},
-                    {"KEYINTIME", "1"},
                     {"BILL_DATE", l.date},
-                    {"ACC_DATE", l.date},
-                    {"EMPLOYEE_ID", "E03"},
-                    {"CUST_CORP_ID", "C01"},
-                    {"CUST_CORP_IDAC", "C01"},
-                    {"PROD_ID", "P03"},
-                    {"PROD_NAME", "P03"},
-                    {"PD_ITEMID", "K1"},
-                    {"V_NAME", "P03"},
-                    {"V_QTY", l.qty},
-                    {"V_UNIT", "PCS"},
-                    {"PACK_QTY", 1},
-                    {"QTY", l.qty},
-                    {"V_PRICE", l.price},
-                    {"AMT", l.qty * l.price},
+                    {party, corp},
+                    {QLatin1String(l.party) + "_NAME", corp},
+                    {"PROJ_ID", "J1"},
+                    {"TOTAL_NETAMT", amt},
+                    {"TOTAL_TAXAMT", l.tax},
+                    {"TOTAL_TOTAMT", amt + l.tax},
                     {"MONEY_ID", l.money},
                     {"MONEY_RATE", l.rate}});
+            QVariantMap v{{"MASTERBILLID", l.number},
+                          {"KEYINTIME", "1"},
+                          {"BILL_DATE", l.date},
+                          {"ACC_DATE", l.date},
+                          {party, corp},
+                          {"TEMPPRODID", l.prod},
+                          {"PROD_ID", l.prod},
+                          {"PROD_NAME", l.prod},
+                          {"PD_ITEMID", "K1"},
+                          {"V_NAME", l.prod},
+                          {"V_QTY", l.qty},
+                          {"V_UNIT", "PCS"},
+                          {"PACK_QTY", 1},
+                          {"QTY", l.qty},
+                          {"V_PRICE", l.price},
+                          {"NET_PRICE", l.price},
+                          {"AMT", amt},
+                          {"TAX_AMT", l.tax},
+                          {"TOT_AMT", amt + l.tax},
+                          {"MONEY_ID", l.money},
+                          {"MONEY_RATE", l.rate}};
+            if (stem == "CUSTSALE")
+                v.insert({{"EMPLOYEE_ID", "E03"}, {"CUST_CORP_IDAC", corp}});
+            insert(s, stem + "_DETAIL", v);
+        }
     }
     static void TearDownTestSuite()
     {
@@ -505,5 +530,55 @@ TEST_F(SalesReportsInDollars, TheProfitColumnsCountTheSalesInLocalMoney)
                    r.options["CheckInclueQty"] = "1";
                    r.options["CheckProdForDayOnly"] = "1";
                }},
+          });
+}
+
+// Every report that adds documents adds them in NT$: the sales of 630 and 40 (with tax 661.5 and 42), and a
+// listing's rows, which its totals add, in NT$ as well.
+TEST_F(SalesReportsInDollars, TheSalesReportsAddDollarAndNtSalesInNt)
+{
+    const QStringList lines{"BC20240301001|63.00|630.00|31.50|661.50", "BC20240302001|20.00|40.00|2.00|42.00"};
+    const QStringList listed{"MASTERBILLID", "V_PRICE", "AMT", "TAX_AMT", "TOT_AMT"};
+    check(session->connection(),
+          {
+              {"1006001", listed + QStringList{"TOTAL_NETAMT"}, {lines[0] + "|630.00", lines[1] + "|40.00"}},
+              {"1006002", listed, lines},
+              {"1006003", listed, lines},
+              {"1006009", listed, lines},
+              {"1006004", {"PROD_ID", "AMT_03", "QTY_03"}, {"P03|670.00|12.00", "P04|0.00|0.00"}},
+              {"1006005", {"CORP_ID", "AMT_03", "QTY_03"}, {"C01|670.00|12.00"}},
+              {"1006008", {"CORP_ID", "CUSTSALE_AMT", "CUSTSALEALL_AMT", "STPV"}, {"C01|703.50|703.50|100.00"}},
+              {"1006012", {"CORP_ID", "CUSTSALE_AMT", "CUSTSALEALL_AMT", "STPV"}, {"C01|703.50|703.50|100.00"}},
+              {"1006007", {"PROD_ID", "CUSTSALEALL_AMT"}, {"P03|670.00"}, option("CheckProdForDayOnly")},
+          });
+    // A project's sales and purchases, which it sets against each other.
+    core::ReportRun r;
+    r.iniDate = "2024/01/01";
+    r.endDate = "2024/12/31";
+    r.range(ReportPanel::Project) = {core::RangeBetween, "J1", "J1"};
+    const core::ReportResult project = core::runReport(*core::findReport("1010005"), r, session->connection());
+    EXPECT_EQ(rowsOf(project.rows, {"MASTERBILLID", "TOTAL_NETAMT"}).join(' ').toStdString(),
+              "BC20240301001|630.00 BC20240302001|40.00");
+    EXPECT_EQ(rowsOf(project.rows3, {"MASTERBILLID", "TOTAL_NETAMT"}).join(' ').toStdString(),
+              "AC20240301001|6300.00 AC20240302001|120.00");
+}
+
+// The purchases the same: 200 dollars at 31.5 (6,300, with tax 6,615) and NT$120 (126).
+TEST_F(SalesReportsInDollars, ThePurchaseReportsAddDollarAndNtPurchasesInNt)
+{
+    const QStringList lines{"AC20240301001|1260.00|6300.00|315.00|6615.00", "AC20240302001|30.00|120.00|6.00|126.00"};
+    const QStringList listed{"MASTERBILLID", "V_PRICE", "AMT", "TAX_AMT", "TOT_AMT"};
+    check(session->connection(),
+          {
+              {"1005001", listed + QStringList{"TOTAL_NETAMT"}, {lines[0] + "|6300.00", lines[1] + "|120.00"}},
+              {"1005002", listed, lines},
+              {"1005003", listed, lines},
+              {"1005009", listed, lines},
+              {"1005004", {"PROD_ID", "AMT_03", "QTY_03"}, {"P03|0.00|0.00", "P04|6420.00|9.00"}},
+              {"1005005", {"CORP_ID", "AMT_03", "QTY_03"}, {"S01|6420.00|9.00"}},
+              {"1005007",
+               {"PROD_ID", "PURCHASE_AMT", "PURCHASEALL_AMT", "STPV"},
+               {"P03|0.00|0.00|0.00", "P04|6420.00|6420.00|100.00"}},
+              {"1005008", {"CORP_ID", "PURCHASE_AMT", "PURCHASEALL_AMT", "STPV"}, {"S01|6741.00|6741.00|100.00"}},
           });
 }
