@@ -241,29 +241,43 @@ constexpr int kChainsPerRun = 8;
 // whose chain a save starts must be chained again by the next save, whatever rows it has.
 // The rows from the place on are read in three ranges of the ledger's index (the document's kind
 // code from its number, the later kind codes of its date, the later dates), so that a busy day's
-// rows before the place are not read at all.
+// rows before the place are not read at all. The row before the place is looked for the same way,
+// down from the place: a receipt's walk stops at the day's receipt before it instead of passing
+// every sale of the day first.
 QString chainSql()
 {
     QStringList params{QStringLiteral("DOC_F VARCHAR(2) = ?, DOC_N VARCHAR(20) = ?")};
     QString calls;
     for (int i = 0; i < kChainsPerRun; ++i) {
-        params << QStringLiteral("P%1 VARCHAR(20) = ?, D%1 VARCHAR(10) = ?").arg(i);
+        params << QStringLiteral("P%1 VARCHAR(20) = ?, D%1 VARCHAR(10) = ?, L%1 DOUBLE PRECISION = ?").arg(i);
         calls +=
-            QStringLiteral("  IF (P%1 IS NOT NULL) THEN EXECUTE PROCEDURE CHAIN(:P%1, :D%1, :DOC_F, :DOC_N);\n").arg(i);
+            QStringLiteral("  IF (P%1 IS NOT NULL) THEN EXECUTE PROCEDURE CHAIN(:P%1, :D%1, :L%1, :DOC_F, :DOC_N);\n")
+                .arg(i);
     }
     return QString::fromLatin1(R"(EXECUTE BLOCK ({PARAMS})
 AS
-  DECLARE PROCEDURE CHAIN (P VARCHAR(20), D VARCHAR(10), DOC_F VARCHAR(2), DOC_N VARCHAR(20))
+  DECLARE PROCEDURE CHAIN (P VARCHAR(20), D VARCHAR(10), L DOUBLE PRECISION, DOC_F VARCHAR(2), DOC_N VARCHAR(20))
   AS
     DECLARE KNOWN SMALLINT = 0;
     {VARIABLES}
   BEGIN
     FOR SELECT FIRST 1 END_QTY, END_COST FROM PROD_CHGDATA
-        WHERE PROD_ID = :P AND BILL_DATE <= :D
-          AND (BILL_DATE < :D OR FLAG_ID < :DOC_F OR (FLAG_ID = :DOC_F AND MASTERBILLID < :DOC_N))
+        WHERE PROD_ID = :P AND BILL_DATE = :D AND FLAG_ID = :DOC_F AND MASTERBILLID < :DOC_N
         ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
         INTO :Q, :C DO
       KNOWN = 1;
+    IF (KNOWN = 0) THEN
+      FOR SELECT FIRST 1 END_QTY, END_COST FROM PROD_CHGDATA
+          WHERE PROD_ID = :P AND BILL_DATE = :D AND FLAG_ID < :DOC_F
+          ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
+          INTO :Q, :C DO
+        KNOWN = 1;
+    IF (KNOWN = 0) THEN
+      FOR SELECT FIRST 1 END_QTY, END_COST FROM PROD_CHGDATA
+          WHERE PROD_ID = :P AND BILL_DATE < :D
+          ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
+          INTO :Q, :C DO
+        KNOWN = 1;
     IF (KNOWN = 0) THEN
     BEGIN
       Q = 0;
@@ -284,7 +298,8 @@ AS
     BEGIN
       {STEP}
     END
-    UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P AND AVG_COST IS DISTINCT FROM :C;
+    UPDATE PRODUCT2 SET AVG_COST = :C, LAST_COST = COALESCE(:L, LAST_COST)
+      WHERE PROD_ID = :P AND (AVG_COST IS DISTINCT FROM :C OR LAST_COST IS DISTINCT FROM COALESCE(:L, LAST_COST));
   END
 BEGIN
 {CALLS}END)")
@@ -391,7 +406,7 @@ void prepareChain(db::Connection& connection)
 }
 
 void chainFrom(db::Connection& connection, const QString& flagId, const QString& number,
-               const std::map<QString, QString>& fromDates)
+               const std::map<QString, QString>& fromDates, const std::map<QString, double>& lastCosts)
 {
     if (fromDates.empty())
         return;
@@ -400,10 +415,11 @@ void chainFrom(db::Connection& connection, const QString& flagId, const QString&
         QVariantList values{flagId, number};
         for (int i = 0; i < kChainsPerRun; ++i) {
             if (it != fromDates.end()) {
-                values << it->first << it->second;
+                const auto cost = lastCosts.find(it->first);
+                values << it->first << it->second << (cost != lastCosts.end() ? QVariant(cost->second) : QVariant());
                 ++it;
             } else {
-                values << QVariant() << QVariant();
+                values << QVariant() << QVariant() << QVariant();
             }
         }
         q.bindAll(values);

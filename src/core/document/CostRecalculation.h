@@ -30,9 +30,10 @@ bool recalculateCosts(db::Connection& connection, const QString& prodId = {}, co
 /// `fromDates` (product -> date): from the latest row before that place, every row from there on,
 /// the document's own among them, by the recalculation's rules, and the product's AVG_COST is the
 /// last row's end cost. A save or delete calls it after writing or removing its rows, so that rows
-/// dated after a back-dated change, or saved by a colleague a moment before, follow it.
+/// dated after a back-dated change, or saved by a colleague a moment before, follow it. A product
+/// in `lastCosts` takes that as its LAST_COST in the same write.
 void chainFrom(db::Connection& connection, const QString& flagId, const QString& number,
-               const std::map<QString, QString>& fromDates);
+               const std::map<QString, QString>& fromDates, const std::map<QString, double>& lastCosts = {});
 /// Prepares the chaining statement now, before the rows a save moves are taken.
 void prepareChain(db::Connection& connection);
 

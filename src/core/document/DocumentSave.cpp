@@ -120,34 +120,6 @@ LedgerLine ledgerLine(const DocumentKind& kind, const data::ClientDataSet& line,
     return l;
 }
 
-/// Goods coming in set the product's last purchase cost (unless free of charge) and its average,
-/// in one statement: the product's row is held by the save, and each statement there is one more
-/// wait for the saves queued behind it.
-class CostUpdate {
-  public:
-    explicit CostUpdate(db::Connection& c)
-        : m_both(c, QStringLiteral("UPDATE PRODUCT2 SET LAST_COST = ?, AVG_COST = ? WHERE PROD_ID = ?")),
-          m_average(c, QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = ? WHERE PROD_ID = ?"))
-    {
-        m_both.prepare();
-        m_average.prepare();
-    }
-    /// `bought`: the line's price is a purchase price; goods made here come in at their cost only.
-    void apply(const LedgerRow& row, bool bought = true)
-    {
-        if (bought && row.line.price != 0) {
-            m_both.bindAll({row.line.price, row.end.cost, row.line.prodId});
-            m_both.exec();
-            return;
-        }
-        m_average.bindAll({row.end.cost, row.line.prodId});
-        m_average.exec();
-    }
-
-  private:
-    db::Query m_both, m_average;
-};
-
 /// The products of the lines without a STORE_QTY row in a store the lines name. Read before the
 /// rows are taken (rows are never taken away), so that only the missing ones cost time after.
 void addMissingStoreRows(StoreRows& stores, const QStringList& storeColumns, data::ClientDataSet& lines,
@@ -305,11 +277,6 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     StockLedger ledger(connection);
     if (move)
         ledger.prepare();
-    std::optional<CostUpdate> costs;
-    const bool makesGoods = std::any_of(kind.lineSets.begin(), kind.lineSets.end(),
-                                        [](const LineTable& t) { return t.ledger == LedgerRows::Produced; });
-    if (kind.ledger == LedgerRows::Incoming || makesGoods)
-        costs.emplace(connection);
     std::map<QString, std::unique_ptr<db::Query>> lineInserts;
     auto lineInsert = [&](const QString& table, const QStringList& columns) -> db::Query& {
         std::unique_ptr<db::Query>& q = lineInserts[table];
@@ -397,6 +364,47 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             addMissingStoreRows(*storeRows, {QStringLiteral("STOCK_ID")}, *set, missingStores);
     }
 
+    const QString wuid = rows.master.findField(QStringLiteral("WUID"))
+                             ? rows.master.fieldByName(QStringLiteral("WUID"))->asString()
+                             : QString();
+    // Each line set in the order its rows go in; a product both consumed and produced meets its
+    // consumed row first, as the tables are in order.
+    struct LinePass {
+        data::ClientDataSet* lines;
+        QString table;
+        QStringList columns;
+        std::optional<LedgerMove> move;
+        const LineTable* lineTable;
+    };
+    std::vector<LinePass> linePasses;
+    if (kind.lineSets.isEmpty() && !kind.oneRow)
+        linePasses.push_back({&rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr});
+    for (int t = 0; t < kind.lineSets.size() && t < rows.lineSets.size(); ++t) {
+        const LineTable& table = kind.lineSets[t];
+        linePasses.push_back(
+            {rows.lineSets[t], kind.stem + table.suffix, table.columns, ledgerMove(kind, table.ledger), &table});
+    }
+    auto ledgerRows = [&](const LinePass& pass) {
+        if (!pass.lines->active() || !pass.move)
+            return;
+        for (int i = 0; i < pass.lines->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*pass.lines, i);
+            // A line that names no product (a charge typed by its name) moves no stock.
+            if (text(*pass.lines, "PROD_ID").isEmpty())
+                continue;
+            const LedgerLine line = ledgerLine(kind, *pass.lines, wuid, pass.lineTable);
+            ledger.write(*pass.move, line);
+            // Goods bought set the product's last purchase cost, unless free of charge; the
+            // average cost, of goods made too, is the chain's.
+            if (kind.ledger == LedgerRows::Incoming && line.price != 0)
+                ledger.setLastCost(line, line.price);
+        }
+    };
+
+    // A new document's ledger rows are its own: they go in before the shared rows are taken, from
+    // the states as they are then, and the chain below puts them right should a colleague commit
+    // in between. A stored document's rows go once its old ones are gone.
+    const bool ledgerFirst = !stored && (movesStock(kind) || move);
     if (movesStock(kind) || move) {
         MovedRows moved;
         for (const auto& [set, stores] : lineSetsOf(rows)) {
@@ -419,6 +427,11 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         if (rows.companionRows)
             rows.companionRows(connection, moved);
         MovedRowLocks locks(connection, moved);
+        if (ledgerFirst) {
+            ledger.readStates();
+            for (const LinePass& pass : linePasses)
+                ledgerRows(pass);
+        }
         locks.take(lockTimeout);
     }
 
@@ -433,39 +446,22 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         // The orders come back from the form after the commit, from the lines as they now stand.
         removeKitOrders(connection, kind, number);
     }
-    ledger.readStates();
+    if (!ledgerFirst)
+        ledger.readStates();
     for (const auto& [prod, store] : missingStores)
         storeRows->ensure(prod, store);
 
-    const QString wuid = rows.master.findField(QStringLiteral("WUID"))
-                             ? rows.master.fieldByName(QStringLiteral("WUID"))->asString()
-                             : QString();
-    auto storeLines = [&](data::ClientDataSet& lines, const QString& table, const QStringList& columns,
-                          const std::optional<LedgerMove>& lineMove, const LineTable* lineTable) {
-        if (!lines.active())
-            return;
-        db::Query& insert = lineInsert(table, columns);
-        for (int i = 0; i < lines.recordCount(); ++i) {
-            data::ClientDataSet::RowScope row(lines, i);
-            data::bindFromFields(insert, lines, true);
+    for (const LinePass& pass : linePasses) {
+        if (!ledgerFirst)
+            ledgerRows(pass);
+        if (!pass.lines->active())
+            continue;
+        db::Query& insert = lineInsert(pass.table, pass.columns);
+        for (int i = 0; i < pass.lines->recordCount(); ++i) {
+            data::ClientDataSet::RowScope row(*pass.lines, i);
+            data::bindFromFields(insert, *pass.lines, true);
             insert.exec();
-            // A line that names no product (a charge typed by its name) moves no stock.
-            if (!lineMove || text(lines, "PROD_ID").isEmpty())
-                continue;
-            const LedgerRow written = ledger.write(*lineMove, ledgerLine(kind, lines, wuid, lineTable));
-            // Goods made by a work order take their average cost as goods bought do.
-            if (costs && kind.ledger == LedgerRows::Incoming)
-                costs->apply(written);
-            else if (costs && lineTable && lineTable->ledger == LedgerRows::Produced)
-                costs->apply(written, false);
         }
-    };
-    if (kind.lineSets.isEmpty() && !kind.oneRow)
-        storeLines(rows.lines, kind.detailTable(), kind.lineColumns, move, nullptr);
-    // A product both consumed and produced meets its consumed row first, as the tables are in order.
-    for (int t = 0; t < kind.lineSets.size() && t < rows.lineSets.size(); ++t) {
-        const LineTable& table = kind.lineSets[t];
-        storeLines(*rows.lineSets[t], kind.stem + table.suffix, table.columns, ledgerMove(kind, table.ledger), &table);
     }
     // The rows after the document's own follow them, in this transaction, while its products are held.
     ledger.chain();

@@ -199,11 +199,17 @@ void StockLedger::noteChain(const QString& flagId, const QString& number, const 
         it->second = date;
 }
 
+void StockLedger::setLastCost(const LedgerLine& line, double cost)
+{
+    m_lastCosts[{line.flagId, line.masterBillId}][line.prodId] = cost;
+}
+
 void StockLedger::chain()
 {
     for (const auto& [document, fromDates] : m_chains)
-        chainFrom(m_conn, document.first, document.second, fromDates);
+        chainFrom(m_conn, document.first, document.second, fromDates, m_lastCosts[document]);
     m_chains.clear();
+    m_lastCosts.clear();
 }
 
 LedgerState StockLedger::opening(const QString& prodId)
