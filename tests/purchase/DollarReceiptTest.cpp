@@ -224,4 +224,57 @@ TEST_F(PurchaseTest, ADollarReceiptTakesItsDefaultPricesInDollars)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A dollar receipt with its tax added stores its line's tax and total at the totals' decimals, as its
+// header: 1 x 40.11 is 2.0055 of tax and 42.1155 in all, which the header holds as 2.01 and 42.12 at two
+// decimals and as 2 and 42 (on 40) whole.
+TEST_F(PurchaseTest, ADollarReceiptStoresItsLineAtTheTotalsDecimalsAsItsHeader)
+{
+    testsupport::DialogScript script;
+    exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
+    exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, TAX_FLAG, PRICE_NO) VALUES ('S03', '美商', '0', 1)");
+    product("E1", "4710000000101", "馬達", 3000, 1600);
+    purchase::TFormPurchase& f = open();
+    const struct {
+        int decimals;
+        const char* stored; ///< AMT TAX_AMT TOT_AMT of the line, TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT
+    } cases[] = {{2, "40.11,2.01,42.12,40.11,2.01,42.12"}, {0, "40,2,42,40,2,42"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decimals);
+        core::iIn_totdot = c.decimals;
+        beginByKeys(f);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        f.wwDBLookupCombo1->setFocus();
+        if (auto* line = f.wwDBLookupCombo1->lineEdit())
+            line->selectAll();
+        type("USD");
+        press(Qt::Key_Tab);
+        f.wwDBLookupCombo3->setFocus();
+        type("S03");
+        press(Qt::Key_Return);
+        ASSERT_EQ(text(f.CDS_DataMaster, "TAX_FLAG"), "0");
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        type("E1");
+        press(Qt::Key_Return);
+        type("1");
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+            editor->selectAll();
+        type("40.11");
+        press(Qt::Key_Return);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       QStringLiteral("SELECT d.AMT, d.TAX_AMT, d.TOT_AMT, m.TOTAL_NETAMT, "
+                                                      "m.TOTAL_TAXAMT, m.TOTAL_TOTAMT FROM PURCHASE_DETAIL d JOIN "
+                                                      "PURCHASE_MASTER m ON m.MASTERBILLID = d.MASTERBILLID WHERE "
+                                                      "m.MASTERBILLID = ?"),
+                                       {number}),
+                  c.stored);
+    }
+    EXPECT_BOOKS(conn());
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace purchasetest

@@ -256,7 +256,7 @@ TEST_F(SaleTest, TaxIncludedTotalIsTheSumOfTheLines)
     f.CDS_DataMaster->fieldByName("TAX_FLAG")->setAsString("0");
     f.DBRadioGroupTAX_FLAGClick();
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TOTAMT"), 110) << "105 and 5 tax (5.25 rounded)";
-    EXPECT_EQ(num(f.CDS_DataSub, "TOT_AMT"), 110.25);
+    EXPECT_EQ(num(f.CDS_DataSub, "TOT_AMT"), 110) << "the line's total stored whole, as the header's";
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -272,15 +272,15 @@ TEST_F(SaleTest, ALineIsWorkedOutAgainAtItsPostAfterTheHeaderChanged)
     s->append();
     s->fieldByName("TEMPPRODID")->setAsString("P1");
     s->fieldByName("V_QTY")->setAsFloat(3);
-    const double includedTax = num(s, "TAX_AMT");
+    const double includedNet = num(s, "NET_PRICE");
     m->fieldByName("TAX_FLAG")->setAsString("0");
     s->post();
     f.enterLine("P1", 3);
     ASSERT_EQ(s->recordCount(), 2);
-    const double addedTax = num(s, "TAX_AMT"), addedTotal = num(s, "TOT_AMT");
-    EXPECT_NE(addedTax, includedTax);
+    const double addedNet = num(s, "NET_PRICE"), addedTotal = num(s, "TOT_AMT");
+    EXPECT_NE(addedNet, includedNet);
     s->first();
-    EXPECT_EQ(num(s, "TAX_AMT"), addedTax);
+    EXPECT_EQ(num(s, "NET_PRICE"), addedNet);
     EXPECT_EQ(num(s, "TOT_AMT"), addedTotal);
     EXPECT_EQ(script.pending(), 0);
 }

@@ -254,7 +254,8 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
     EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
                                  "MASTERBILLID = ?"),
                   {number}),
-              "5,23.6");
+              "5,24")
+        << "4 at 5.4 stored whole as 22, with the 2 of P2";
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 6);
     EXPECT_DOUBLE_EQ(storeQty("P1", "A3"), 4);
     EXPECT_DOUBLE_EQ(storeQty("P2", "A1"), -1);

@@ -31,28 +31,32 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
     const double units = line.valueOnly ? 1 : line.vQty;
     a.qty = line.valueOnly ? 0 : line.packQty * line.vQty;
     a.giveQty = line.valueOnly ? 0 : line.packQty * line.vGiveQty;
+    // The line's amounts are stored at the totals' decimals as they are computed, so that the header's
+    // net total is the sum of its lines' amounts, and a line's tax and total are what it shows.
+    const auto R = [&](double x) { return core::RoundNum(x, settings.totalDecimals); };
     a.vPrice = core::RoundNum(line.bPrice * line.uDis / 100, settings.priceDecimals);
     a.amt = a.vPrice * units;
     if (settings.sumKind == 1)
         a.amt = std::nearbyint(a.amt); // the default rounding mode is half-to-even
+    a.amt = R(a.amt);
     switch (mode) {
     case TaxMode::Added:
-        a.taxAmt = a.vPrice * r;
+        a.taxAmt = R(a.vPrice * r);
         a.netPrice = a.vPrice;
         a.totPrice = a.vPrice * (1 + r);
-        a.totAmt = units * a.vPrice * (1 + r);
+        a.totAmt = R(units * a.vPrice * (1 + r));
         break;
     case TaxMode::Included:
         a.netPrice = a.vPrice / (1 + r);
-        a.taxAmt = a.vPrice - a.netPrice;
+        a.taxAmt = R(a.vPrice - a.netPrice);
         a.totPrice = a.vPrice;
-        a.totAmt = units * a.vPrice;
+        a.totAmt = R(units * a.vPrice);
         break;
     case TaxMode::Exempt:
     case TaxMode::ZeroRated:
         a.netPrice = a.vPrice;
         a.totPrice = a.vPrice;
-        a.totAmt = units * a.vPrice;
+        a.totAmt = R(units * a.vPrice);
         break;
     }
     // The profit is earned on the price without its tax: a price with the tax in it counts its net.
@@ -63,8 +67,8 @@ LineAmounts calcLine(const LineInput& line, TaxMode mode, const DocumentSettings
     const double unitPrice = (line.packQty != 0 ? a.vPrice / line.packQty : a.vPrice) * rate;
     a.prfs = unitPrice > 0 ? core::RoundNum((unitPrice - line.stdCost) * 100 / unitPrice, 2) : 0;
     a.grPrice = a.vPrice - line.gPrice;
-    a.gAmt = line.gPrice * line.vQty;
-    a.grAmt = a.grPrice * line.vQty;
+    a.gAmt = R(line.gPrice * line.vQty);
+    a.grAmt = R(a.grPrice * line.vQty);
     return a;
 }
 
@@ -103,7 +107,7 @@ Totals calcTotals(const TotalsInput& in, TaxMode mode, const DocumentSettings& s
         t.total = t.net;
         break;
     }
-    t.gAmt = in.sumGAmt;
+    t.gAmt = R(in.sumGAmt);
     // Sums and differences of amounts stored at the decimals, rounded so that they are stored there
     // too rather than with the binary noise of the sum.
     t.money = R(t.total + in.totalPlus - in.totalDiscount - in.totalDisTax);

@@ -29,8 +29,14 @@ TEST(LineArithmetic, PriceAmountAndRounding)
     const Case cases[] = {
         {"plain line", {1, 3, 0, 100, 100, 0, 0}, settings(), 100, 300, 3},
         {"discount 85% rounds the unit price to whole", {1, 1, 0, 99, 85, 0, 0}, settings(), 84, 84, 1},
-        {"one price decimal keeps 84.2", {1, 1, 0, 99, 85, 0, 0}, settings(1), 84.2, 84.2, 1},
-        {"2.675 rounds up: the rounding adds 0.00001", {1, 1, 0, 2.675, 100, 0, 0}, settings(2), 2.68, 2.68, 1},
+        {"one price decimal keeps 84.2", {1, 1, 0, 99, 85, 0, 0}, settings(1, 1), 84.2, 84.2, 1},
+        {"the amount is stored at the totals' decimals: 84.2 a unit is 84",
+         {1, 1, 0, 99, 85, 0, 0},
+         settings(1),
+         84.2,
+         84,
+         1},
+        {"2.675 rounds up: the rounding adds 0.00001", {1, 1, 0, 2.675, 100, 0, 0}, settings(2, 2), 2.68, 2.68, 1},
         {"whole-number sum: 3 x 2.5 = 7.5 rounds to 8", {1, 3, 0, 2.5, 100, 0, 0}, settings(1, 0, 1), 2.5, 8, 3},
         {"whole-number sum: 5 x 2.5 = 12.5 rounds to even 12",
          {1, 5, 0, 2.5, 100, 0, 0},
@@ -59,10 +65,10 @@ TEST(LineArithmetic, ValueOnlyLineIsOneAmount)
     };
     // 105 credited on a line that says 3 units of 1 free: no quantity enters the amount or moves.
     const Case cases[] = {
-        {"tax added", TaxMode::Added, settings(2), 105, 105, 5.25, 110.25},
-        {"tax included: 100 untaxed", TaxMode::Included, settings(2), 105, 100, 5, 105},
-        {"exempt", TaxMode::Exempt, settings(2), 105, 105, 0, 105},
-        {"whole-number sum rounds 105.5 to even 106", TaxMode::Exempt, settings(2, 0, 1), 106, 105.5, 0, 105.5},
+        {"tax added", TaxMode::Added, settings(2, 2), 105, 105, 5.25, 110.25},
+        {"tax included: 100 untaxed", TaxMode::Included, settings(2, 2), 105, 100, 5, 105},
+        {"exempt", TaxMode::Exempt, settings(2, 2), 105, 105, 0, 105},
+        {"whole-number sum rounds 105.5 to even 106", TaxMode::Exempt, settings(2, 2, 1), 106, 105.5, 0, 105.5},
     };
     for (const Case& c : cases) {
         LineInput in{1, 3, 1, c.s.sumKind == 1 ? 105.5 : 105, 100, 0, 0};
@@ -84,10 +90,10 @@ TEST(LineArithmetic, TaxModesPerUnit)
         TaxMode mode;
         double taxAmt, netPrice, totPrice, totAmt;
     };
-    // 2 units at 100, r = 5 %; per-unit values are not rounded.
+    // 2 units at 100, r = 5 %; the unit prices are not rounded, the unit's tax is an amount and is.
     const Case cases[] = {
         {"added: tax on top", TaxMode::Added, 5, 100, 105, 210},
-        {"included: the price holds the tax", TaxMode::Included, 100 - 100 / 1.05, 100 / 1.05, 100, 200},
+        {"included: the price holds the tax of 4.76, stored whole", TaxMode::Included, 5, 100 / 1.05, 100, 200},
         {"exempt: no tax", TaxMode::Exempt, 0, 100, 100, 200},
         {"zero-rated: no tax", TaxMode::ZeroRated, 0, 100, 100, 200},
     };
@@ -97,6 +103,39 @@ TEST(LineArithmetic, TaxModesPerUnit)
         EXPECT_DOUBLE_EQ(a.netPrice, c.netPrice) << c.why;
         EXPECT_DOUBLE_EQ(a.totPrice, c.totPrice) << c.why;
         EXPECT_DOUBLE_EQ(a.totAmt, c.totAmt) << c.why;
+    }
+}
+
+// A line's amount, tax and total are stored at the totals' decimals as the header's are, so that a
+// one-line document's header is its line: 1 x 40.11 at 5 % is 2.0055 of tax, 33.33 is 1.6665.
+TEST(LineArithmetic, AmountsStoredAtTheTotalsDecimalsAsTheHeader)
+{
+    struct Case {
+        const char* why;
+        double price;
+        int totDot;
+        TaxMode mode;
+        double amt, taxAmt, totAmt, net, tax;
+    };
+    const Case cases[] = {
+        {"two decimals, tax added", 40.11, 2, TaxMode::Added, 40.11, 2.01, 42.12, 40.11, 2.01},
+        {"two decimals, tax added, half a cent down", 33.33, 2, TaxMode::Added, 33.33, 1.67, 35, 33.33, 1.67},
+        {"whole amounts, tax added", 40.11, 0, TaxMode::Added, 40, 2, 42, 40, 2},
+        {"two decimals, tax included", 42.12, 2, TaxMode::Included, 42.12, 2.01, 42.12, 40.11, 2.01},
+        {"four decimals keep the tax whole", 40.11, 4, TaxMode::Added, 40.11, 2.0055, 42.1155, 40.11, 2.0055},
+    };
+    for (const Case& c : cases) {
+        const DocumentSettings s = settings(2, c.totDot);
+        const LineAmounts a = calcLine({1, 1, 0, c.price, 100, 0, 0}, c.mode, s);
+        EXPECT_DOUBLE_EQ(a.amt, c.amt) << c.why;
+        EXPECT_DOUBLE_EQ(a.taxAmt, c.taxAmt) << c.why;
+        EXPECT_DOUBLE_EQ(a.totAmt, c.totAmt) << c.why;
+        TotalsInput in;
+        in.sumAmt = a.amt;
+        const Totals t = calcTotals(in, c.mode, s);
+        EXPECT_DOUBLE_EQ(t.net, c.net) << c.why;
+        EXPECT_DOUBLE_EQ(t.tax, c.tax) << c.why;
+        EXPECT_DOUBLE_EQ(t.total, a.totAmt) << c.why;
     }
 }
 
