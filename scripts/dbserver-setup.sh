@@ -42,7 +42,7 @@ done
 [ "${user^^}" != "${client^^}" ] || { echo "the clerks' user must not be the owner" >&2; exit 2; }
 for file in "$config" "$admin_config"; do
   if [ -e "$file" ]; then
-    echo "$file exists already; give other files as the third and fourth arguments" >&2
+    echo "$file 已經存在：這次設定不會覆寫它；請以第三、第四個參數給另外的檔名。" >&2
     exit 2
   fi
 done
@@ -82,7 +82,7 @@ echo "== Checking $server:$path"
 if said="$(printf 'SET BAIL ON;\nCONNECT %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$path")" "'SYSDBA'" \
   "$(sql_text "$ISC_PASSWORD")" | sysdba_isql)"; then
   if [ "${TALLYVO_EXISTING:-}" != 1 ]; then
-    echo "$server:$path 已經有資料庫：要把它（例如還原的備份）設定為 Tallyvo 的資料庫並更新，請加上 TALLYVO_EXISTING=1 和擁有者的密碼 TALLYVO_DB_PASSWORD 再執行；要新建，請給另一個路徑。" >&2
+    echo "$server:$path 已經有資料庫：要把它（例如還原的備份）設定為 Tallyvo 的資料庫並更新，請加上 TALLYVO_EXISTING=1 再執行（擁有者的密碼可以 TALLYVO_DB_PASSWORD 指定，否則另給新的）；要新建，請給另一個路徑。" >&2
     exit 2
   fi
 elif [ "$(firebird_failure "$said")" = no-database ]; then

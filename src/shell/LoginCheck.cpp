@@ -80,4 +80,15 @@ bool chooseNewPassword(db::Connection& connection, const QString& employeeId)
     return true;
 }
 
+QString connectFailureText(const db::Error& e, const QString& user, const QString& databasePath)
+{
+    constexpr long kLoginRefused = 335544472; // isc_login: an unknown user or a wrong password
+    const QString reason = e.gdsCode() == kLoginRefused
+                               ? QStringLiteral("資料庫使用者 %1 的密碼不正確，無法連線。\r\n請以正確的密碼再試一次；"
+                                                "連線設定 (dbconfig.txt) 的密碼不對時請洽系統管理員。")
+                                     .arg(user)
+                               : e.message();
+    return reason + QStringLiteral("\r\n資料庫: ") + databasePath;
+}
+
 } // namespace shell

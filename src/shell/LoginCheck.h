@@ -4,8 +4,9 @@
 #include <optional>
 
 namespace db {
+class Error;
 class Connection;
-}
+} // namespace db
 
 namespace shell {
 
@@ -42,5 +43,10 @@ bool chooseNewPassword(db::Connection& connection, const QString& employeeId);
 /// Log-in attempts are kept in LOGIN_STORY beside the menu clicks, told apart by SYS_NO.
 inline constexpr int kLoginFailedSysNo = -1;
 inline constexpr int kLoginSucceededSysNo = -2;
+
+/// What a person is told when the database refuses the connection: a wrong database user or
+/// password in plain words (the server's own text is English), otherwise the server's reason; both
+/// with the database that was tried, so a wrong path or host shows at once.
+QString connectFailureText(const db::Error& e, const QString& user, const QString& databasePath);
 
 } // namespace shell

@@ -25,10 +25,9 @@ namespace shell {
 
 namespace {
 
-/// The server's reason with the database that was tried, so a wrong path or host shows at once.
 QString connectFailure(const db::Connection& connection, const db::Error& e)
 {
-    return e.message() + QStringLiteral("\r\n資料庫: ") + connection.databasePath();
+    return connectFailureText(e, connection.params().value(QStringLiteral("User_Name")), connection.databasePath());
 }
 
 } // namespace

@@ -119,6 +119,25 @@ TEST(PasswordProof, TheStoredSettingsAndSaltGiveTheStoredHashBackForTheRightPass
               QString()); // a salt of the wrong length
 }
 
+TEST(ConnectFailure, AWrongDatabasePasswordIsSaidInPlainWordsAndEveryFailureNamesTheDatabase)
+{
+    const struct {
+        db::Error error;
+        const char* says;
+    } cases[] = {
+        {db::Error(QStringLiteral("Your user name and password are not defined."), -902, 335544472),
+         "資料庫使用者 TALLYVO_CLERK 的密碼不正確"},
+        {db::Error(QStringLiteral("I/O error during open"), -902, 335544344), "I/O error during open"},
+    };
+    for (const auto& c : cases) {
+        const QString text =
+            shell::connectFailureText(c.error, QStringLiteral("TALLYVO_CLERK"), QStringLiteral("srv:/db/a.fdb"));
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_FALSE(c.error.gdsCode() == 335544472 && text.contains(QLatin1String("not defined")));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("資料庫: srv:/db/a.fdb"))) << text.toStdString();
+    }
+}
+
 TEST(LoginAttempts, FailuresSinceTheLastLogInWithinTheHourHoldThatUserBackBeforeAnyCheck)
 {
     db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("login_attempts"))));
