@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QToolButton>
+#include <cmath>
 #include <memory>
 
 namespace finance {
@@ -362,6 +363,9 @@ void TFormAccountVoucher::SpeedButton6Click()
             L("ACCOUNT_ID")->setAsString(g.accountId);
             L("V_AMOUNT")->setAsFloat(g.amount);
             L("REMARK")->setAsString(g.remark);
+            // The local amount is the one the document's rules book, balanced as they balance it.
+            L("AMOUNT")->setAsFloat(g.booked);
+            const QScopedValueRollback<bool> keep(m_keepLocalAmounts, true);
             CDS_DataSub->post();
         } catch (...) {
             // The lines made so far stay; the one that failed goes.
@@ -370,7 +374,6 @@ void TFormAccountVoucher::SpeedButton6Click()
             throw;
         }
     }
-    bookLocalAmounts();
     CalcBillTotal();
 }
 
@@ -610,7 +613,11 @@ void TFormAccountVoucher::SetDetailMoney()
 
 void TFormAccountVoucher::stampLines()
 {
-    TFormBillBase::stampLines();
+    {
+        // Stamping changes no amount or rate: each line keeps the local amount it was booked at.
+        const QScopedValueRollback<bool> keep(m_keepLocalAmounts, true);
+        TFormBillBase::stampLines();
+    }
     const QScopedValueRollback<bool> stamping(m_stamping, true);
     const QString money = M("MONEY_ID")->asString();
     const double rate = rateOrOne(M("MONEY_RATE")->value());
@@ -619,6 +626,8 @@ void TFormAccountVoucher::stampLines()
     const QString at = stamp();
     int item = 0;
     data::forEachRow(*CDS_DataSub, [&] {
+        // A line still at the voucher's rate keeps the local amount it was booked at.
+        const QScopedValueRollback<bool> keep(m_keepLocalAmounts, rateOrOne(L("MONEY_RATE")->value()) == rate);
         CDS_DataSub->edit();
         L("ITEM_NO")->setAsInteger(++item);
         L("MONEY_ID")->setAsString(money);
@@ -644,11 +653,21 @@ void TFormAccountVoucher::bookLocalAmounts()
     if (CDS_DataSub->isEditing())
         CDS_DataSub->post();
     std::vector<GeneratedLine> lines;
+    std::vector<VoucherLine> stored;
+    bool near = true;
     data::forEachRow(*CDS_DataSub, [&] {
         lines.push_back({.side = sideOf(L("CORD_NAME")->asString()),
                          .amount = L("V_AMOUNT")->asFloat(),
                          .rate = rateOrOne(L("MONEY_RATE")->value())});
+        stored.push_back({lines.back().side, L("AMOUNT")->asFloat()});
+        near = near && std::abs(stored.back().amount - lines.back().amount * lines.back().rate) <=
+                           std::pow(10.0, -core::iAccount_amtdot) + 1e-9;
     });
+    // Local amounts that balance as they are, each within a unit of its amount at the rate, stay:
+    // a generated voucher's rules may have put its rounding difference on a line of their choosing.
+    const VoucherTotals own = voucherTotals(VoucherType::Transfer, stored, -1);
+    if (near && balanced(own.debit, own.credit, core::iAccount_amtdot))
+        return;
     const std::vector<double> booked = bookedAmounts(lines, core::iAccount_amtdot);
     const QScopedValueRollback<bool> keep(m_keepLocalAmounts, true);
     const QScopedValueRollback<bool> stamping(m_stamping, true);

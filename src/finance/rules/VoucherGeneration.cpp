@@ -2,13 +2,17 @@
 
 #include "core/Globals.h"
 #include "core/LocalMoney.h"
+#include "core/Rounding.h"
+#include "finance/rules/SettledKinds.h"
 #include "finance/rules/Voucher.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
 #include <QHash>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace finance {
 
@@ -17,6 +21,8 @@ VoucherSettings VoucherSettings::fromGlobals()
     VoucherSettings s;
     s.inventoriesType = core::iInventories_type;
     s.amountDecimals = core::iAccount_amtdot;
+    s.purchaseDecimals = core::iIn_totdot;
+    s.saleDecimals = core::iSal_totdot;
     s.purchases = core::sPurchases;
     s.inventories = core::sInventories;
     s.prepaidSalesTax = core::sPrepaid_sales_tax;
@@ -71,10 +77,25 @@ struct LineRule {
     const char* amount = nullptr; ///< the document's column; for rows the column that gates them
     const char* less = nullptr;   ///< subtracted from `amount`
     bool gateNonZero = false;     ///< rows: the gate column need only be non-zero
+    Balancing balancing = Balancing::Plain;
 };
 LineRule line(Side side, Account account, const char* amount, const char* less = nullptr)
 {
     return {LineRule::WhenPositive, side, account, amount, less};
+}
+// The settled documents' amount: it clears what their own vouchers booked, to the unit.
+LineRule settledLine(Side side, Account account, const char* amount, const char* less)
+{
+    LineRule r = line(side, account, amount, less);
+    r.balancing = Balancing::Held;
+    return r;
+}
+// The discount given or taken: what is left between the settled amount and the money paid.
+LineRule discountLine(Side side, Account account, const char* amount)
+{
+    LineRule r = line(side, account, amount);
+    r.balancing = Balancing::TakesDifference;
+    return r;
 }
 // The goods' cost at their standard cost, booked even when it is 0.
 LineRule costLine(Side side, Setting account)
@@ -102,6 +123,9 @@ struct SourceKind {
     const char* rowTable = nullptr;   ///< add/deduct rows, or the lines whose cost is summed
     QString rowLabel;                 ///< label of the rows' remarks
     const char* turnColumn = nullptr; ///< when this column is not positive, `turned` holds the lines
+    /// Payments and receipts have no currency of their own: their amounts are in that of the
+    /// documents they settle.
+    std::optional<SettleSide> settles;
     std::vector<LineRule> lines;
     std::vector<LineRule> turned;
 };
@@ -177,9 +201,11 @@ const std::vector<SourceKind>& sourceKinds()
          .rowSource = RowSource::PlusRows,
          .rowTable = "PAY_PLUS",
          .rowLabel = QStringLiteral("轉自付款單["),
-         .lines = {line(D, party, "TOT_PATCH", "OVER_PAY"), line(D, fixed(S(prepaymentForPurchases)), "OVER_PAY"),
-                   line(C, fixed(S(cash)), "CASH_AMT"), line(C, remittance, "BANK_IO"),
-                   line(C, fixed(S(notesPayable)), "PAGE_AMT"), line(C, fixed(S(purchaseDiscounts)), "TOT_DISCOUNT"),
+         .settles = SettleSide::Payment,
+         .lines = {settledLine(D, party, "TOT_PATCH", "OVER_PAY"),
+                   line(D, fixed(S(prepaymentForPurchases)), "OVER_PAY"), line(C, fixed(S(cash)), "CASH_AMT"),
+                   line(C, remittance, "BANK_IO"), line(C, fixed(S(notesPayable)), "PAGE_AMT"),
+                   discountLine(C, fixed(S(purchaseDiscounts)), "TOT_DISCOUNT"),
                    line(C, fixed(S(prepaymentForPurchases)), "TAKE_PRE"), rows(C)}},
         // A receipt books the plain receivable account, not the customer's own.
         {.code = "DB",
@@ -190,16 +216,18 @@ const std::vector<SourceKind>& sourceKinds()
          .rowTable = "REC_PLUS",
          .rowLabel = QStringLiteral("轉自收款單["),
          .turnColumn = "TOT_PATCH",
+         .settles = SettleSide::Receipt,
          .lines = {line(D, fixed(S(cash)), "CASH_AMT"), line(D, remittance, "BANK_IO"),
-                   line(D, fixed(S(notesReceivable)), "PAGE_AMT"), line(D, fixed(S(salesDiscounts)), "TOT_DISCOUNT"),
+                   line(D, fixed(S(notesReceivable)), "PAGE_AMT"),
+                   discountLine(D, fixed(S(salesDiscounts)), "TOT_DISCOUNT"),
                    line(D, fixed(S(unearnedSalesRevenue)), "TAKE_PRE"), rows(D),
-                   line(C, fixed(S(accountsReceivable)), "TOT_PATCH", "OVER_PAY"),
+                   settledLine(C, fixed(S(accountsReceivable)), "TOT_PATCH", "OVER_PAY"),
                    line(C, fixed(S(unearnedSalesRevenue)), "OVER_PAY")},
          // A refund: the sides turn over.
-         .turned = {line(D, fixed(S(accountsReceivable)), "TOT_PATCH", "OVER_PAY"),
+         .turned = {settledLine(D, fixed(S(accountsReceivable)), "TOT_PATCH", "OVER_PAY"),
                     line(D, fixed(S(unearnedSalesRevenue)), "OVER_PAY"), line(C, fixed(S(cash)), "CASH_AMT"),
                     line(C, remittance, "BANK_IO"), line(C, fixed(S(notesReceivable)), "PAGE_AMT"),
-                    line(C, fixed(S(salesDiscounts)), "TOT_DISCOUNT"),
+                    discountLine(C, fixed(S(salesDiscounts)), "TOT_DISCOUNT"),
                     line(C, fixed(S(unearnedSalesRevenue)), "TAKE_PRE"), rows(C)}},
         // Bank slips, transfers, cheque batches and work orders: the voucher is linked, the clerk
         // enters its lines.
@@ -305,6 +333,43 @@ QString remittanceAccount(db::Connection& c, const QString& kind, const QString&
     return own.isEmpty() ? s.cashInBanks : own;
 }
 
+/// The rate and currency of a payment's or receipt's amounts: the local value of the rows it settles
+/// (each at its document's rate) over their amount, and their currency when every settled document
+/// is in the same foreign one. Rows that cancel out to nothing are weighed by their size.
+std::pair<double, QString> settledRate(db::Connection& c, SettleSide side, const QString& number)
+{
+    const QLatin1String rows(side == SettleSide::Payment ? "PAY_SUB" : "REC_SUB");
+    QStringList parts;
+    QVariantList numbers;
+    for (const SettledKind& k : settledKinds(side)) {
+        parts << QStringLiteral("SELECT COALESCE(S.PATCH_AMT, 0), %1, D.MONEY_ID FROM %2 S JOIN %3 D ON "
+                                "D.MASTERBILLID = S.TRAN_BILLID WHERE S.MASTERBILLID = ? AND S.FLAG_MARK = '%4'")
+                     .arg(core::localRateSql(QStringLiteral("D.MONEY_RATE")), rows, QLatin1String(k.table),
+                          QLatin1String(k.mark));
+        numbers << number;
+    }
+    db::Query q(c, parts.join(QStringLiteral(" UNION ALL ")));
+    q.bindAll(numbers);
+    q.open();
+    double amount = 0, local = 0, size = 0, sizeLocal = 0;
+    QString money;
+    bool oneForeign = true, any = false;
+    while (q.next()) {
+        const double a = q.asFloat(0), r = q.asFloat(1);
+        amount += a;
+        local += a * r;
+        size += std::abs(a);
+        sizeLocal += std::abs(a) * r;
+        const QString id = q.asString(2).trimmed();
+        if (r == 1 || (any && id != money))
+            oneForeign = false;
+        money = id;
+        any = true;
+    }
+    const double rate = std::abs(amount) > 1e-9 ? local / amount : size > 0 ? sizeLocal / size : 1;
+    return {rate, any && oneForeign && rate != 1 ? money : QString()};
+}
+
 Side opposite(Side side)
 {
     return side == Side::Debit ? Side::Credit : Side::Debit;
@@ -357,9 +422,11 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
     const auto number = [&doc](const char* column) {
         return column ? numberOr(doc.value(QLatin1String(column)), 0) : 0.0;
     };
-    // Kinds without a currency (payments, receipts, cost bills) are in the local one.
-    const double rate = core::localRate(number("MONEY_RATE"));
-    const QString moneyId = rate != 1 ? doc.value(QStringLiteral("MONEY_ID")).toString().trimmed() : QString();
+    // Cost bills have no currency: they are in the local one.
+    double rate = core::localRate(number("MONEY_RATE"));
+    QString moneyId = rate != 1 ? doc.value(QStringLiteral("MONEY_ID")).toString().trimmed() : QString();
+    if (kind->settles)
+        std::tie(rate, moneyId) = settledRate(c, *kind->settles, sourceId);
     const bool supplier = kind->party == PartySide::Supplier || code == QLatin1String("DA");
     const QString partyName =
         doc.value(supplier ? QStringLiteral("SUPP_CORP_NAME") : QStringLiteral("CUST_CORP_NAME")).toString();
@@ -388,7 +455,7 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
             for (const Row& r : readRows(c, *kind, sourceId, s.inventoriesType)) {
                 const bool plain = r.sign >= 0;
                 out.push_back({plain ? rule.side : opposite(rule.side), r.account, plain ? r.debit : r.credit,
-                               rowRemark(r), moneyId, rate});
+                               rowRemark(r), moneyId, rate, rule.balancing});
             }
             continue;
         }
@@ -425,12 +492,28 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
         case Account::Row:
             break;
         }
-        out.push_back({rule.side, account.trimmed(), amount, headerRemark, moneyId, rate});
+        out.push_back({rule.side, account.trimmed(), amount, headerRemark, moneyId, rate, rule.balancing});
     }
-    // A foreign document's amounts are in its currency: only their local amounts are rounded.
-    if (rate == 1) {
-        const std::vector<double> booked = bookedAmounts(out, s.amountDecimals);
-        for (std::size_t i = 0; i < out.size(); ++i)
+    // Amounts of more than one currency have none to stay in: they become local amounts.
+    if (rate != 1 && moneyId.isEmpty()) {
+        for (GeneratedLine& g : out) {
+            g.amount *= rate;
+            g.rate = 1;
+        }
+        rate = 1;
+    }
+    // A foreign amount is stored at its document's decimals; the cost of goods given back at the
+    // rate keeps cents, so that it books what the goods cost.
+    if (rate != 1) {
+        const bool sales = kind->party == PartySide::Customer || kind->settles == SettleSide::Receipt;
+        const int decimals = std::max(sales ? s.saleDecimals : s.purchaseDecimals, 2);
+        for (GeneratedLine& g : out)
+            g.amount = core::RoundNum(g.amount, decimals);
+    }
+    const std::vector<double> booked = bookedAmounts(out, s.amountDecimals);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].booked = booked[i];
+        if (rate == 1)
             out[i].amount = booked[i];
     }
     return out;
@@ -442,7 +525,40 @@ std::vector<double> bookedAmounts(const std::vector<GeneratedLine>& lines, int d
     amounts.reserve(lines.size());
     for (const GeneratedLine& g : lines)
         amounts.push_back({g.side, g.amount * g.rate});
-    roundBalanced(amounts, decimals);
+    const bool plain =
+        std::all_of(lines.begin(), lines.end(), [](const GeneratedLine& g) { return g.balancing == Balancing::Plain; });
+    if (plain) {
+        roundBalanced(amounts, decimals);
+    } else {
+        const VoucherTotals before = voucherTotals(VoucherType::Transfer, amounts, -1);
+        for (VoucherLine& l : amounts)
+            l.amount = core::RoundNum(l.amount, decimals);
+        const VoucherTotals after = voucherTotals(VoucherType::Transfer, amounts, decimals);
+        if (balanced(before.debit, before.credit, decimals) && !balanced(after.debit, after.credit, decimals)) {
+            const Side larger = after.debit > after.credit ? Side::Debit : Side::Credit;
+            const double difference = std::abs(after.debit - after.credit);
+            const auto largest = [&](Side side, bool heldToo) {
+                std::optional<std::size_t> at;
+                for (std::size_t i = 0; i < amounts.size(); ++i)
+                    if (amounts[i].side == side && (heldToo || lines[i].balancing != Balancing::Held) &&
+                        (!at || amounts[i].amount > amounts[*at].amount))
+                        at = i;
+                return at;
+            };
+            std::optional<std::size_t> at;
+            for (std::size_t i = 0; i < lines.size() && !at; ++i)
+                if (lines[i].balancing == Balancing::TakesDifference)
+                    at = i;
+            if (!at)
+                at = largest(larger, false);
+            if (!at)
+                at = largest(opposite(larger), false);
+            if (at) {
+                VoucherLine& l = amounts[*at];
+                l.amount = core::RoundNum(l.side == larger ? l.amount - difference : l.amount + difference, decimals);
+            }
+        }
+    }
     std::vector<double> booked;
     booked.reserve(amounts.size());
     for (const VoucherLine& l : amounts)

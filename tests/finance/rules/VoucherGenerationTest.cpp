@@ -259,13 +259,78 @@ TEST_F(VoucherGeneration, EachKindBooksItsDocumentByItsTable)
         {"DB", "DB3", 0, {{C, "1111", 20, db}, {D, "6102", 20, QStringLiteral("轉自收款單[大華] ")}}},
     };
     for (const Case& k : cases) {
-        const std::vector<GeneratedLine> got = lines(k.kind, k.number, k.method);
+        std::vector<GeneratedLine> got = lines(k.kind, k.number, k.method);
+        // What each line books is its amount at the rate, to the unit; the table gives what it says.
+        for (GeneratedLine& l : got) {
+            EXPECT_NEAR(l.booked, l.amount * l.rate, 1) << k.number << " " << l.accountId.toStdString();
+            l.booked = 0;
+            l.balancing = finance::Balancing::Plain;
+        }
         EXPECT_EQ(got, k.want) << k.number << " method " << k.method << ":\n" << shown(got);
         double debit = 0, credit = 0;
         for (const GeneratedLine& l : got)
             (l.side == D ? debit : credit) += l.amount;
         if (k.method != 2) {
             EXPECT_DOUBLE_EQ(debit, credit) << k.number << " method " << k.method;
+        }
+    }
+}
+
+// A payment or receipt books in the currency of what it settles, at the settled documents' local
+// value over their amount; the payable or receivable clears what they booked and the discount takes
+// the rounding. Settling two currencies, it books local amounts. A dollar sale's cost given back in
+// dollars is stored at cents: 3,149.685 / 31.5 is 99.99, not 99.98999999999999.
+TEST_F(VoucherGeneration, SettlementsBookAtTheRateOfWhatTheySettle)
+{
+    db::Connection& c = *conn;
+    const char* pay = "INSERT INTO PAY_MASTER (MASTERBILLID, SUPP_CORP_ID, SUPP_CORP_NAME, TOT_PATCH, OVER_PAY, "
+                      "CASH_AMT, TOT_DISCOUNT) VALUES (?, 'S2', '西方', ?, 0, ?, ?)";
+    const char* row = "INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES (?, ?, 'P', ?)";
+    c.exec(pay, {"DA5", 345, 319.5, 25.5});
+    c.exec(row, {"DA5", "AC3", 345});
+    // 100 dollars (3,150) and NT$1,000 paid with 1,100 of mixed money: NT$4,150.
+    c.exec(pay, {"DA6", 1100, 1100, 0});
+    c.exec(row, {"DA6", "AC3", 100});
+    c.exec(row, {"DA6", "AC2", 1000});
+    c.exec("INSERT INTO REC_MASTER (MASTERBILLID, CUST_CORP_ID, CUST_CORP_NAME, TOT_PATCH, OVER_PAY, CASH_AMT, "
+           "TOT_DISCOUNT) VALUES ('DB5', 'K1', '大華', 45.5, 0, 45, 0.5)");
+    c.exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, FLAG_MARK, PATCH_AMT) VALUES ('DB5', 'BC3', 'P', 45.5)");
+    c.exec("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, CUST_CORP_ID, CUST_CORP_NAME, NOW_PAY, TOTAL_SURPLUS, "
+           "TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, TOTAL_PLUS, MONEY_ID, MONEY_RATE) VALUES "
+           "('BC5', 'K1', '大華', 0, 99.99, 99.99, 0, 0, 0, 'USD', 31.5)");
+    c.exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, KEYINTIME, STD_COST, QTY) VALUES ('BC5', 'a', 3149.685, 1)");
+
+    struct Line {
+        const char* account;
+        double amount, booked;
+    };
+    const struct {
+        const char *kind, *number;
+        int method;
+        const char* money;
+        double rate;
+        std::vector<Line> want;
+    } cases[] = {
+        {"DA", "DA5", 0, "USD", 31.5, {{"2171", 345, 10868}, {"1111", 319.5, 10064}, {"5104", 25.5, 804}}},
+        {"DA", "DA6", 0, "", 1, {{"2171", 4150, 4150}, {"1111", 4150, 4150}}},
+        {"DB", "DB5", 0, "USD", 31.5, {{"1111", 45, 1418}, {"4104", 0.5, 15}, {"1141", 45.5, 1433}}},
+        {"BC",
+         "BC5",
+         1,
+         "USD",
+         31.5,
+         {{"1142", 99.99, 3150}, {"4101", 99.99, 3150}, {"5111", 99.99, 3150}, {"1231", 99.99, 3150}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.number);
+        const std::vector<GeneratedLine> got = lines(k.kind, k.number, k.method);
+        ASSERT_EQ(got.size(), k.want.size()) << shown(got);
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].accountId, QLatin1String(k.want[i].account));
+            EXPECT_EQ(got[i].amount, k.want[i].amount) << k.want[i].account;
+            EXPECT_EQ(got[i].booked, k.want[i].booked) << k.want[i].account;
+            EXPECT_EQ(got[i].moneyId, QLatin1String(k.money));
+            EXPECT_EQ(got[i].rate, k.rate);
         }
     }
 }
