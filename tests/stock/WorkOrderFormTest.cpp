@@ -11,12 +11,14 @@
 #include "platform/widgets/RecordButtons.h"
 #include "stock/FrmAsmWork.h"
 #include "stock/FrmOpenWork.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -198,6 +200,28 @@ TEST_F(WorkOrderTest, AssemblyRefusals)
     f.dbSBtnEdit->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// The explosion of no produced line leaves an order with nothing on it: the save key refuses it as
+// every document is refused, before a number is drawn, and the order stays open for its lines.
+TEST_F(WorkOrderTest, OrderWithoutALineIsRefusedAtTheSaveKey)
+{
+    DialogScript script;
+    auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+    f.setKind(ui::FormKind::TopLevel);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
+    testsupport::press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    EXPECT_TRUE(f.CDS_DataSub2->isEmpty());
+    script.expectMessage("單據明細不可空白..!");
+    testsupport::press(Qt::Key_F8);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_MASTER").toInt(), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_NUM").toInt(), 0) << "no number drawn";
 }
 
 TEST_F(WorkOrderTest, OrderOpenedByCaptionActionCarriesItsKindCode)

@@ -400,8 +400,21 @@ void TFormWorkOrder::CDS_DataMasterBeforePost()
         if (lines->isEditing())
             lines->checkBrowseMode();
     }
+    refuseEmptyOrder();
     numberIfNew();
     stampLines();
+}
+
+void TFormWorkOrder::refuseEmptyOrder()
+{
+    // Checked before a number is drawn, as every document is: a new order that makes and uses
+    // nothing is no order.
+    if (CDS_DataMaster->state() != data::DataSetState::Insert)
+        return;
+    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2})
+        if (!lines->isEmpty())
+            return;
+    refuse(QStringLiteral("單據明細不可空白..!"));
 }
 
 void TFormWorkOrder::CDS_DataMasterAfterPost()

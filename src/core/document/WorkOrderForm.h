@@ -130,6 +130,8 @@ class TFormWorkOrder : public TFormBill {
     void bindLineFields(data::ClientDataSet& lines, bool produced);
     /// A grid reached by keys while the order is typed opens its line at the code.
     void linesEntered(widgets::DataGrid& grid, data::ClientDataSet& lines);
+    /// A new order without a line in either grid is refused.
+    void refuseEmptyOrder();
 
     const DocumentKind& m_kind;
     std::unique_ptr<data::MasterDetailLink> m_producedLink;
