@@ -189,6 +189,12 @@ void TFormBankAccount::CDS_DataMasterAfterOpen()
     // An edit is found by its account id and writes the columns it changed: a balance the
     // database moved meanwhile is neither overwritten nor a reason to refuse the save.
     CDS_DataMaster->fieldByName(QStringLiteral("ACNT_ID"))->setKey(true);
+    // The current balance is the opening balance plus every movement: a typed opening balance moves
+    // it at once by its change, and the save adds that change to the stored balance.
+    CDS_DataMaster->fieldByName(QStringLiteral("NOW_AMT"))->setAppliesAsDifference(true);
+    CDS_DataMaster->fieldByName(QStringLiteral("BEFORE_AMT"))->onChange = [this](data::Field&) {
+        CDS_DataMasterBEFORE_AMTChange();
+    };
     CDS_DataMaster->fieldByName(QStringLiteral("BANK_ID"))->onValidate = [this](data::Field& f) {
         CDS_DataMasterBANK_IDValidate(f);
     };
@@ -201,6 +207,13 @@ void TFormBankAccount::CDS_DataMasterNewRecord()
 {
     for (const char* f : {"BEFORE_AMT", "SAFE_AMT", "NOW_AMT"})
         CDS_DataMaster->fieldByName(QLatin1String(f))->setAsFloat(0);
+}
+
+void TFormBankAccount::CDS_DataMasterBEFORE_AMTChange()
+{
+    const data::Field* opening = CDS_DataMaster->fieldByName(QStringLiteral("BEFORE_AMT"));
+    data::Field* current = CDS_DataMaster->fieldByName(QStringLiteral("NOW_AMT"));
+    current->setAsFloatIfChanged(current->oldValue().toDouble() + opening->asFloat() - opening->oldValue().toDouble());
 }
 
 void TFormBankAccount::CDS_DataMasterBANK_IDValidate(data::Field& field)

@@ -16,8 +16,8 @@ namespace finance {
 
 /// The firm's bank accounts: bank, currency, opening, safety and current balance, the ledger
 /// accounts of their deposits and loans, and the cheque-number book the issued cheques draw from.
-/// The current balance is kept by the database as slips, transfers and batches are saved; the
-/// reset button recomputes it from every stored row.
+/// The current balance is kept by the database as slips, transfers and batches are saved and moves
+/// with the opening balance; the reset button recomputes it from every stored row.
 class TFormBankAccount : public core::TFormCodeList {
     Q_OBJECT
   public:
@@ -40,6 +40,8 @@ class TFormBankAccount : public core::TFormCodeList {
 
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterNewRecord();
+    /// The shown current balance follows the typed opening balance.
+    void CDS_DataMasterBEFORE_AMTChange();
     void CDS_DataMasterBANK_IDValidate(data::Field& field);
     void CDS_DataMasterPAGE_ENDCODEValidate(data::Field& field);
     void DataSource1DataChange();

@@ -72,6 +72,10 @@ class Field : public QObject {
     /// Key fields locate the row when changes are applied (where-key).
     bool isKey() const { return m_key; }
     void setKey(bool on) { m_key = on; }
+    /// A running figure the database moves meanwhile (a balance kept by triggers): an update adds
+    /// the row's change to the stored figure rather than writing it, and never finds the row by it.
+    bool appliesAsDifference() const { return m_difference; }
+    void setAppliesAsDifference(bool on) { m_difference = on; }
 
     /// Table and column the value comes from; empty for expressions and in-memory sets.
     const QString& originTable() const { return m_originTable; }
@@ -148,6 +152,7 @@ class Field : public QObject {
     bool m_readOnly = false;
     bool m_visible = true;
     bool m_key = false;
+    bool m_difference = false;
 };
 
 } // namespace data

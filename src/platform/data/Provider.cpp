@@ -220,6 +220,7 @@ void Provider::apply(ClientDataSet& set)
         Storage storage;
         bool key;
         bool blob;
+        bool difference;
     };
     std::vector<Col> cols;
     for (Field* f : set.m_stored) {
@@ -227,7 +228,7 @@ void Provider::apply(ClientDataSet& set)
             continue;
         const QString column = f->originColumn().isEmpty() ? f->fieldName() : f->originColumn();
         cols.push_back({quoted(column), f->m_slot, set.m_layout[f->m_slot], f->isKey(),
-                        f->kind() == FieldKind::Memo || f->kind() == FieldKind::Blob});
+                        f->kind() == FieldKind::Memo || f->kind() == FieldKind::Blob, f->appliesAsDifference()});
     }
     const bool whereKey = std::any_of(cols.begin(), cols.end(), [](const Col& c) { return c.key; });
     const QString rows1 = m_firstMatchOnly ? QStringLiteral(" ROWS 1") : QString();
@@ -237,7 +238,7 @@ void Provider::apply(ClientDataSet& set)
         const PackedRow& original = row.original;
         for (const Col& c : cols) {
             const bool changed = row.status == RowStatus::Modified && !rowcodec::sameValue(row.data, original, c.slot);
-            if (c.blob || (whereKey && !c.key && !changed))
+            if (c.blob || c.difference || (whereKey && !c.key && !changed))
                 continue;
             if (rowcodec::isNull(original, c.slot)) {
                 parts << c.name + QStringLiteral(" IS NULL");
@@ -294,6 +295,12 @@ void Provider::apply(ClientDataSet& set)
                 for (const Col& c : cols) {
                     if (rowcodec::sameValue(r->data, r->original, c.slot))
                         continue;
+                    if (c.difference) {
+                        sets << QStringLiteral("%1=COALESCE(%1,0)+?").arg(c.name);
+                        values << rowcodec::value(r->data, c.slot, c.storage).toDouble() -
+                                      rowcodec::value(r->original, c.slot, c.storage).toDouble();
+                        continue;
+                    }
                     sets << c.name + QStringLiteral("=?");
                     values << rowcodec::value(r->data, c.slot, c.storage);
                 }

@@ -81,22 +81,24 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     field(form, "ACID_BANKLOAN")->setAsString(QStringLiteral("0000"));
     EXPECT_EQ(form.Ed_ACID_CASHINBANK->text(), QStringLiteral("銀行存款"));
     EXPECT_EQ(form.Ed_ACID_BANKLOAN->text(), QString());
+    // The current balance shown is the one stored: the opening balance plus no movement yet.
     type(child<widgets::DBEdit>(form, "DBEdit8"), QStringLiteral("1000"));
+    QTest::keyClick(child<widgets::DBEdit>(form, "DBEdit8"), Qt::Key_Tab);
+    EXPECT_EQ(form.DBEdit10->text(), QStringLiteral("1,000"));
     QCoreApplication::processEvents();
     testsupport::screenshot(&form, QStringLiteral("bank_account"));
     form.dbSBtnSave->click();
     EXPECT_EQ(value("SELECT BANK_NAME || '/' || PAGE_LENGTH || '/' || BEFORE_AMT || '/' || NOW_AMT FROM BANK_ACCOUNT "
                     "WHERE ACNT_ID = 'B1'")
                   .toString(),
-              QStringLiteral("富邦銀行/7/1000.000000000000/0.000000000000000"));
-    // The opening balance reaches the current balance through the reset.
+              QStringLiteral("富邦銀行/7/1000.000000000000/1000.000000000000"));
     script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
     form.SpeedButton3->click();
     EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 1000);
     EXPECT_EQ(script.pending(), 0);
 }
 
-TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsLeaveItAlone)
+TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance)
 {
     session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, BEFORE_AMT, NOW_AMT) VALUES ('R1', '重置', 1000, 0)");
     auto& form = open<finance::TFormBankAccount>(52);
@@ -119,6 +121,21 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsLeaveItAlone)
     form.SpeedButton3->click();
     EXPECT_EQ(nowAmt("R1"), 485);
     EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 485);
+
+    // A changed opening balance moves the balance by its change at once, and the save adds that change
+    // to what another user's deposit made of the stored balance meanwhile: the reset then agrees.
+    session->exec("INSERT INTO BANK_CASH (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT) VALUES ('D1', 'R1', '0', 100)");
+    form.dbSBtnEdit->click();
+    type(child<widgets::DBEdit>(form, "DBEdit8"), QStringLiteral("1200"));
+    QTest::keyClick(child<widgets::DBEdit>(form, "DBEdit8"), Qt::Key_Tab);
+    EXPECT_EQ(form.DBEdit10->text(), QStringLiteral("685"));
+    form.dbSBtnSave->click();
+    EXPECT_EQ(nowAmt("R1"), 785);
+    script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
+    form.SpeedButton3->click();
+    EXPECT_EQ(nowAmt("R1"), 785);
+    session->exec("DELETE FROM BANK_CASH WHERE MASTERBILLID = 'D1'");
+    session->exec("UPDATE BANK_ACCOUNT SET NOW_AMT = 485 WHERE ACNT_ID = 'R1'");
 
     // Without the edit right the reset is refused.
     session->exec("UPDATE BANK_ACCOUNT SET BEFORE_AMT = 0 WHERE ACNT_ID = 'R1'");

@@ -72,6 +72,36 @@ TEST_F(ProviderTest, WhereKeyUpdatesOnlyChangedFieldsAndIgnoresOthersWorkOnOther
     EXPECT_EQ(ds.changeCount(), 0);
 }
 
+// A balance the database moves while the row is edited: the edit adds what it changed to the
+// stored figure, with or without key fields, and another user's movement stays.
+TEST_F(ProviderTest, RunningFigureIsMovedByItsChangeAndNeverFindsTheRow)
+{
+    for (bool whereKey : {true, false}) {
+        conn->exec("DELETE FROM T");
+        seed("A", "x", 5);
+        seed("B", "y", 0);
+        conn->exec("UPDATE T SET NOW_AMT = NULL WHERE CODE = 'B'");
+        ds.open();
+        ds.fieldByName("CODE")->setKey(whereKey);
+        ds.fieldByName("NOW_AMT")->setAppliesAsDifference(true);
+        ds.edit();
+        ds.fieldByName("NOW_AMT")->setAsFloat(8);
+        ds.post();
+        ds.next();
+        ds.edit();
+        ds.fieldByName("NOW_AMT")->setAsFloat(-2);
+        ds.post();
+        other->exec("UPDATE T SET NOW_AMT = NOW_AMT + 100 WHERE CODE = 'A'");
+        statements.clear();
+        ds.applyUpdates(0);
+        EXPECT_EQ(statements.value(0).left(48), R"(UPDATE "T" SET "NOW_AMT"=COALESCE("NOW_AMT",0)+?)");
+        EXPECT_FALSE(statements.value(0).contains(R"("NOW_AMT"=?)")) << statements.value(0).toStdString();
+        EXPECT_EQ(tableRows(*other), (QStringList{"A,x,108", "B,y,-2"})) << whereKey;
+        EXPECT_EQ(ds.changeCount(), 0);
+        ds.close();
+    }
+}
+
 TEST_F(ProviderTest, WhereAllConflictRollsBackTheWholeApply)
 {
     seed("A", "x", 5);
