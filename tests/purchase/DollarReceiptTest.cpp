@@ -129,6 +129,39 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// F8 pressed while the clerk is still in a line's cell saves what the cell holds and leaves a receipt
+// in browse whose grid holds no open box to type into.
+TEST_F(PurchaseTest, TheSaveKeyInALineCellClosesItsEditor)
+{
+    testsupport::DialogScript script;
+    purchase::TFormPurchase& f = open();
+    beginByKeys(f);
+    f.wwDBLookupCombo3->setFocus();
+    type("S02");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2);
+    type("P2");
+    press(Qt::Key_Return);
+    type("3");
+    int cells = 0;
+    while (f.DBGrid2->selectedField()->fieldName() != "U_DIS") {
+        ASSERT_LT(++cells, 10) << f.DBGrid2->selectedField()->fieldName().toStdString();
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(f.DBGrid2->isEditingCell());
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        editor->selectAll();
+    type("90");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_FALSE(f.DBGrid2->isEditingCell());
+    EXPECT_EQ(
+        scalar("SELECT U_DIS FROM PURCHASE_DETAIL WHERE MASTERBILLID = ?", {text(f.CDS_DataMaster, "MASTERBILLID")})
+            .toDouble(),
+        90);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // After the currency the clerk goes on by Enter through the rest of the header to the lines, not
 // round to the source boxes at its top, where the code typed next would land.
 TEST_F(PurchaseTest, EnterFromTheHeadersLastBoxGoesOnToTheLines)

@@ -560,6 +560,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     setProperty("enterStopsHere", true);
     connect(m_model, &DataSetModel::currentRowChanged, this, &DataGrid::followSet);
+    connect(m_model, &DataSetModel::stateChanged, this, &DataGrid::closeEditorOfEndedEdit);
     connect(m_model, &DataSetModel::rowsHeld, this, &DataGrid::queueShowCurrent);
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyColumnWidths);
     // After the view's own handling of the reset, which closes an open cell editor.
@@ -1018,6 +1019,18 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
         return;
     }
     QTableView::closeEditor(editor, hint);
+}
+
+void DataGrid::closeEditorOfEndedEdit()
+{
+    // A cell editor belongs to the row's edit: once the row is posted or cancelled from elsewhere (the
+    // form saved by its key while the editor held the focus) it closes, and a grid in browse shows
+    // what is stored rather than a box that takes typing.
+    const data::ClientDataSet* set = m_model->dataSet();
+    const QModelIndex here = currentIndex();
+    QWidget* editor = state() == EditingState && here.isValid() ? indexWidget(here) : nullptr;
+    if (editor && (!set || !set->isEditing()))
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DataGrid::writeOpenEditor()

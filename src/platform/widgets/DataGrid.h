@@ -230,6 +230,8 @@ class DataGrid : public QTableView {
     /// Writes what the open cell editor holds into its field (a row about to be posted); a refused
     /// value, told already, raises SilentAbort and stays in the editor.
     void writeOpenEditor();
+    /// Closes a cell editor left open when the set's edit ended.
+    void closeEditorOfEndedEdit();
     /// What was typed in the open cell editor is not written when it closes (a picker fills the cell
     /// instead); a value that comes into the field shows in it.
     void discardTypedText();
