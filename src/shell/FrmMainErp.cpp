@@ -137,6 +137,12 @@ TFormMainErp::TFormMainErp(QWidget* parent)
     exit->setObjectName(QStringLiteral("ExitItem"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
     connect(FileMenu, &QMenu::aboutToShow, this, &TFormMainErp::updateWindowList);
+    // The area loses its active child also when a window of its own (a report) comes in front: that
+    // window's item stays named.
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub || MDIClient->subWindowList().isEmpty())
+            showFrontItem();
+    });
 
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     const int widths[] = {200, 50, 50, 200, 200, 50};
@@ -377,11 +383,57 @@ void TFormMainErp::OpenForm(const QString& sPackageID, const QString& sDll, cons
     if (!found)
         CreateChildForm(sClass_Name, sTitle);
     showWindowCount();
+    keepInFront(ui::findMdiChild(MDIClient, caption));
+}
+
+namespace {
+
+/// Where the focus goes in a window that comes in front: the control it had last, else its first.
+QWidget* firstFocus(QWidget* form)
+{
+    if (QWidget* last = form->focusWidget())
+        return last;
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+        if (form->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return form;
+}
+
+} // namespace
+
+void TFormMainErp::keepInFront(QMdiSubWindow* child)
+{
+    if (!child)
+        return;
+    // Opened by a link inside another child (the home page), the click ends by giving that child the
+    // focus back, which would bring it over the window just opened: the last one opened is made
+    // active again once the click is over, with the focus in it.
+    m_openedLast = child;
+    QTimer::singleShot(0, child, [this, child] {
+        if (m_openedLast != child)
+            return;
+        if (MDIClient->activeSubWindow() != child)
+            MDIClient->setActiveSubWindow(child);
+        if (QWidget* form = child->widget(); form && !form->isAncestorOf(QApplication::focusWidget()))
+            firstFocus(form)->setFocus(Qt::ActiveWindowFocusReason);
+    });
 }
 
 void TFormMainErp::showWindowCount()
 {
     StatusBar1->setPanelText(0, QStringLiteral("共開啟%1子視窗").arg(MDIClient->subWindowList().size()));
+}
+
+void TFormMainErp::showFrontItem()
+{
+    // A closed window's item does not stay named: the panel follows the window in front. A window no
+    // menu item opened (the home page) names none, so that no favourite is made of it.
+    QMdiSubWindow* front = MDIClient->currentSubWindow();
+    QString title = front && front->widget() ? ui::captionOf(front->widget()) : QString();
+    if (title.startsWith(QLatin1String("app=")))
+        title = title.mid(4);
+    const qsizetype end = title.indexOf(QLatin1Char('>'));
+    StatusBar1->setPanelText(4, core::menuItemKey(title).isEmpty() || end < 0 ? QString() : title.left(end + 1));
 }
 
 void TFormMainErp::CreateChildForm(const QString& className, const QString& title)
@@ -391,7 +443,12 @@ void TFormMainErp::CreateChildForm(const QString& className, const QString& titl
     if (form->kind() == ui::FormKind::MdiChild) {
         QMdiSubWindow* sub = ui::addMdiChild(MDIClient, form);
         // The area lets a child go only after its destruction has begun, so the count waits for the loop.
-        connect(sub, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, [this] { showWindowCount(); }); });
+        connect(sub, &QObject::destroyed, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                showWindowCount();
+                showFrontItem();
+            });
+        });
         showWindowCount();
         return;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 class QAction;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 
 namespace widgets {
@@ -95,6 +97,11 @@ class TFormMainErp : public QMainWindow {
     QList<QAction*> m_windowActions;
     QAction* m_windowListEnd = nullptr; ///< the open windows are listed above it
     void showWindowCount();
+    /// The child just opened or brought forward stays the active one after the click that asked for it.
+    void keepInFront(QMdiSubWindow* child);
+    QPointer<QMdiSubWindow> m_openedLast;
+    /// The menu item of the window in front, none when no window is open.
+    void showFrontItem();
     bool m_shown = false;
 };
 

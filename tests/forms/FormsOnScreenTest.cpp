@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -39,6 +40,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -680,6 +684,58 @@ TEST(FormsOnScreenHome, TheHomePageStaysWholeAndChildrenOpenInOnePlace)
     }
     EXPECT_EQ(places.value(0).topLeft(), QPoint(0, 0));
     EXPECT_EQ(places.value(0), places.value(1));
+    window->close();
+}
+
+// A window opened by a link of the maximised home page comes in front of it with the focus, the first
+// time and again when the home page was brought forward meanwhile, and at the size of its fields.
+TEST(FormsOnScreenHome, AWindowOpenedFromTheFlowChartComesInFront)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_home_link"));
+    seed(session);
+    QDir().mkpath(session.dir() + QStringLiteral("/Corvilow"));
+    QFile page(session.dir() + QStringLiteral("/Corvilow/tallyvoflow.html"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(
+        QStringLiteral("<html><body><p><a href=\"tallyvoflow.html?90&lt;報表中心&gt;\">報表中心</a></p></body></html>")
+            .toUtf8());
+    page.close();
+    testsupport::DialogScript script;
+    auto window = mainWindow();
+    QApplication::setActiveWindow(window.get());
+    QMdiSubWindow* home = window->MDIClient->activeSubWindow();
+    ASSERT_NE(home, nullptr);
+    ASSERT_TRUE(home->isMaximized());
+    auto* browser = home->widget()->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    const auto clickTheLink = [&] {
+        const QTextBlock block = browser->document()->firstBlock();
+        QTextCursor at(browser->document());
+        at.setPosition(block.position() + 1);
+        QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, browser->cursorRect(at).center());
+        settle();
+    };
+    const auto inFront = [&]() -> QMdiSubWindow* {
+        QMdiSubWindow* active = window->MDIClient->activeSubWindow();
+        const auto stack = window->MDIClient->subWindowList(QMdiArea::StackingOrder);
+        EXPECT_TRUE(!stack.isEmpty() && stack.last() == active) << "the active window is not on top";
+        EXPECT_TRUE(active && active->widget()->isAncestorOf(QApplication::focusWidget()));
+        return active;
+    };
+    clickTheLink();
+    QMdiSubWindow* reports = inFront();
+    ASSERT_NE(reports, nullptr);
+    EXPECT_EQ(ui::captionOf(reports->widget()), QStringLiteral("app=90<報表中心>"));
+
+    window->MDIClient->setActiveSubWindow(home);
+    home->showMaximized();
+    settle();
+    ASSERT_EQ(window->MDIClient->activeSubWindow(), home);
+    clickTheLink();
+    EXPECT_EQ(inFront(), reports);
+    const QSize room = window->MDIClient->viewport()->size();
+    EXPECT_EQ(reports->size(), reports->size().expandedTo(reports->sizeHint()).boundedTo(room));
+    saveScreen(*window, QStringLiteral("home_link"));
     window->close();
 }
 

@@ -137,6 +137,9 @@ void bringToFront(QMdiSubWindow* child)
         area->setActiveSubWindow(child);
     child->showNormal();
     child->move(0, 0);
+    // A child first shown maximised has no size of its own to go back to: it takes its fields' size.
+    if (QMdiArea* area = child->mdiArea())
+        fitIntoArea(area, child);
     child->raise();
 }
 

@@ -548,14 +548,23 @@ TEST_F(MainWindow, CtrlF4ClosesAChildAndExitClosesTheProgram)
     core::OpenForm({}, {}, QStringLiteral("TFormProdItem"), QStringLiteral("16<商品單位維護>"));
     ASSERT_EQ(childCaptions().size(), 2);
     EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟2子視窗"));
+    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("16<商品單位維護>"));
 
-    QWidget* active = window->MDIClient->activeSubWindow()->widget();
-    active->setFocus();
-    ui::sendKey(active, Qt::Key_F4, Qt::ControlModifier);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    // The item named is the window's in front, never one closed.
+    auto closeFront = [this] {
+        QWidget* active = window->MDIClient->activeSubWindow()->widget();
+        active->setFocus();
+        ui::sendKey(active, Qt::Key_F4, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    closeFront();
     EXPECT_EQ(childCaptions(), QStringList{"app=15<商品分類維護>"});
     EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("15<商品分類維護>"));
+    closeFront();
+    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟0子視窗"));
+    EXPECT_EQ(window->StatusBar1->panelText(4), QString());
 
     QAction* exit = window->FileMenu->findChild<QAction*>(QStringLiteral("ExitItem"));
     ASSERT_TRUE(exit);
