@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <cmath>
 #include <memory>
 
 namespace finance {
@@ -358,8 +359,32 @@ void TFormChequeRegister::fillNewChequeDefaults(bool withApproval)
     M("RCVDATE")->setAsString(today());
 }
 
+QString TFormChequeRegister::heldByDocument(const QString& number) const
+{
+    if (m_def.sourceWording.isEmpty() || number.trimmed().isEmpty())
+        return {};
+    const QString holder = chequeexport::holdingDocument(connection(), m_def.table, number.trimmed());
+    return holder.isEmpty()
+               ? QString()
+               : QStringLiteral("支票屬於%1%2, 號碼與金額請由該單據修改..!").arg(m_def.sourceWording, holder);
+}
+
 void TFormChequeRegister::checkBeforePost()
 {
+    // The document's every save writes its cheque again: changed here, the register would differ
+    // from the document's row until then.
+    if (CDS_DataMaster->state() == data::DataSetState::Edit) {
+        // The number itself is kept from the edit's start (refuseApprovedAndKeepNumber).
+        const QString number = M("CHK_ID")->asString().trimmed();
+        if (const QString held = heldByDocument(number); !held.isEmpty()) {
+            const double amount =
+                connection()
+                    .scalar(QStringLiteral("SELECT AMT FROM %1 WHERE CHK_ID = ?").arg(m_def.table), {number})
+                    .toDouble();
+            if (std::abs(M("AMT")->asFloat() - amount) > 1e-9)
+                refuse(held);
+        }
+    }
     const auto number = [](data::Field* f) {
         bool ok = false;
         const double v = f->asString().trimmed().toDouble(&ok);
@@ -439,6 +464,9 @@ void TFormChequeRegister::CDS_DataMasterAMTValidate(data::Field& field)
             if (const QString refusal = core::amountRefusal({"AMT", caption, core::AmountKind::Any}, field.asFloat());
                 !refusal.isEmpty())
                 refuse(refusal);
+    if (CDS_DataMaster->state() == data::DataSetState::Edit)
+        if (const QString held = heldByDocument(M("CHK_ID")->asString()); !held.isEmpty())
+            refuse(held);
     bool ok = false;
     double rate = M("MONEY_RATE")->asString().trimmed().toDouble(&ok);
     if (!ok)

@@ -112,6 +112,9 @@ class TFormChequeRegister : public core::TFormDataClass {
     /// The edit guard all registers end with: an approved cheque stays as it is, and a stored
     /// cheque keeps its number (batch and return rows follow it by that number).
     void refuseApprovedAndKeepNumber(const std::optional<cheques::Stored>& row);
+    /// Why the stored cheque `number` may not change its number or amount here: a payment or
+    /// receipt holds it as its own row, named; "" when none does.
+    QString heldByDocument(const QString& number) const;
     /// Clicks of the page's own buttons: the text being typed in a box is written first, so its
     /// checks fill the boxes that follow from it before the button acts.
     void onClick(QToolButton* button, std::function<void()> action);

@@ -1,5 +1,6 @@
 #include "finance/FinanceParts.h"
 
+#include "finance/rules/Settlement.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
@@ -60,6 +61,13 @@ QString accountListSql()
 PickList accountPickList(QObject* owner, db::Connection* connection)
 {
     return makePickList(owner, connection, "CDS_Accounts", accountListSql(), accountColumns());
+}
+
+void splitTypedInvoiceTotal(data::ClientDataSet& master)
+{
+    const InvoiceAmounts a = splitInvoiceTotal(master.fieldByName(QStringLiteral("INVOICE_TOTAMT"))->asFloat());
+    master.fieldByName(QStringLiteral("INVOICE_NETAMT"))->setAsFloat(a.net);
+    master.fieldByName(QStringLiteral("INVOICE_TAXAMT"))->setAsFloat(a.tax);
 }
 
 QWidget* inRow(QWidget* parent, std::initializer_list<QWidget*> widgets)

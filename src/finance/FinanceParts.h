@@ -46,6 +46,10 @@ QString accountListSql();
 /// Widgets side by side, as one row of an edit page.
 QWidget* inRow(QWidget* parent, std::initializer_list<QWidget*> widgets);
 
+/// Net and tax of a header's invoice total (INVOICE_TOTAMT into INVOICE_NETAMT and INVOICE_TAXAMT)
+/// as it is typed, each time: split once, they would keep an earlier amount's figures.
+void splitTypedInvoiceTotal(data::ClientDataSet& master);
+
 /// The name of a ledger account ("" when there is none).
 QString accountName(db::Connection& connection, const QString& accountId);
 

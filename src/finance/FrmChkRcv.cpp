@@ -187,6 +187,8 @@ void TFormChkRcv::CDS_DataMasterBeforeEdit()
     const auto row = cheques::stored(connection(), QStringLiteral("CHK_RCV"), number);
     if ((row ? row->state : M("CHK_TYPE")->asString()) != cheques::kInHand)
         refuse(QStringLiteral("票據非庫存票,不可修改..!"));
+    if (const QString held = heldByDocument(number); !held.isEmpty())
+        refuse(held);
     if (!(row ? row->sourceId : M("SOURCE_ID")->asString()).isEmpty())
         refuse(QStringLiteral("收款沖帳關聯支票不可修改.."));
     refuseApprovedAndKeepNumber(row);

@@ -362,12 +362,9 @@ void TFormInvoiceRegister::CDS_DataMasterAfterOpen()
     };
     // Net and tax follow every typed amount: split once, they would otherwise keep an earlier
     // amount's figures.
-    M("INVOICE_TOTAMT")->onChange = [this](Field& f) {
-        if (m_calculating || m_defaulting || browsing())
-            return;
-        const InvoiceAmounts a = splitInvoiceTotal(f.asFloat());
-        M("INVOICE_NETAMT")->setAsFloat(a.net);
-        M("INVOICE_TAXAMT")->setAsFloat(a.tax);
+    M("INVOICE_TOTAMT")->onChange = [this](Field&) {
+        if (!m_calculating && !m_defaulting && !browsing())
+            splitTypedInvoiceTotal(*CDS_DataMaster);
     };
 }
 

@@ -581,12 +581,9 @@ void TFormSettlement::CDS_DataMasterAfterOpen()
         M(name)->onValidate = [this](Field& f) { paidChanged(f); };
         data::roundAsWritten(*M(name), core::roundsTo(core::iIn_totdot));
     }
-    M("INVOICE_TOTAMT")->onChange = [this](Field& f) {
-        if (browsing() || m_defaulting || M("INVOICE_TAXAMT")->asFloat() != 0)
-            return;
-        const InvoiceAmounts a = splitInvoiceTotal(f.asFloat());
-        M("INVOICE_NETAMT")->setAsFloat(a.net);
-        M("INVOICE_TAXAMT")->setAsFloat(a.tax);
+    M("INVOICE_TOTAMT")->onChange = [this](Field&) {
+        if (!browsing() && !m_defaulting)
+            splitTypedInvoiceTotal(*CDS_DataMaster);
     };
     M("INVOICE_NUM")->onChange = [](Field& f) {
         if (f.asString() != f.asString().toUpper())
@@ -1050,7 +1047,15 @@ void TFormSettlement::chequeIdValidate(Field& field)
             DBGrid4->setFocus();
             refuse(QStringLiteral("票據號碼輸入錯誤..!"));
         }
-        if (q.asString(5) != cheques::kInHand)
+        // The payment's own batch holds its endorsed cheques: typed again, they stay its own.
+        const bool ownBatch =
+            q.asString(5) == cheques::kEndorsed &&
+            connection()
+                .scalar(QStringLiteral("SELECT FIRST 1 1 FROM CHK_RCV R JOIN CHKRCHG_MASTER B ON B.MASTERBILLID = "
+                                       "R.CHKRCHG_ID WHERE R.CHK_ID = ? AND B.SOURCE_TYPE = ? AND B.SOURCE_ID = ?"),
+                        {id, sMainFlag, M("MASTERBILLID")->asString()})
+                .isValid();
+        if (q.asString(5) != cheques::kInHand && !ownBatch)
             refuse(QStringLiteral("票據已託收或兌現..!"));
         const char* const names[] = {"ADVDATE", "EXPDATE",   "BACK_YN", "DRAW_YN",  "TITLE_YN",   "CHK_TYPE",
                                      "CORP_ID", "CORP_NAME", "AMT",     "MONEY_ID", "MONEY_RATE", "CURR_AMT"};
@@ -1204,9 +1209,14 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     checkAmounts();
     // A cheque number the register already holds is refused before a number is drawn; the save
     // checks again, in its transaction, for one registered meanwhile.
-    if (const QString taken = chequeexport::numberTaken(connection(), chequeRegister(), chequeDocument());
-        !taken.isEmpty())
+    const chequeexport::Document cheques = chequeDocument();
+    if (const QString taken = chequeexport::numberTaken(connection(), chequeRegister(), cheques); !taken.isEmpty())
         refuse(taken);
+    if (!receipt())
+        if (const QString refusal = chequeexport::endorsementRefusal(
+                connection(), cheques, chequeexport::earlierBatch(connection(), sMainFlag, cheques.number()));
+            !refusal.isEmpty())
+            refuse(refusal);
     if (!sameAmount(M("TOT_NPAY")->asFloat(), M("TOT_PATCHEDAMT")->asFloat()) &&
         !ui::confirm(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::No))
         throw platform::SilentAbort();
@@ -1291,7 +1301,12 @@ void TFormSettlement::checkWithinSave(db::Connection& c)
 // failed while stored would be entered and settled twice.
 void TFormSettlement::exportChequesWithinSave(db::Connection& c)
 {
-    if (const QString refusal = chequeexport::writeWithSave(c, chequeRegister(), chequeDocument()); !refusal.isEmpty())
+    const chequeexport::Document doc = chequeDocument();
+    if (const QString refusal = chequeexport::writeWithSave(c, chequeRegister(), doc); !refusal.isEmpty())
+        throw document::SaveRefused(refusal);
+    if (receipt())
+        return;
+    if (const QString refusal = chequeexport::writeEndorsementWithSave(c, doc); !refusal.isEmpty())
         throw document::SaveRefused(refusal);
 }
 
@@ -1371,7 +1386,9 @@ void TFormSettlement::SpeedButton16Click()
     bool endorse = false;
     if (!receipt()) {
         batch = chequeexport::earlierBatch(c, sMainFlag, number);
-        endorse = doc.has(QStringLiteral("2")) || !batch.isEmpty();
+        // Every save writes the endorsement batch: one that holds the payment's rows is left alone.
+        endorse =
+            (doc.has(QStringLiteral("2")) || !batch.isEmpty()) && !chequeexport::endorsementMatches(c, doc, batch);
         if (endorse && !batch.isEmpty()) {
             if (!batches::movedOn(c, batches::endorsement(), batch).isEmpty())
                 refuse(QStringLiteral("支票已兌付不可重新匯出..!"));
@@ -1398,6 +1415,9 @@ void TFormSettlement::SpeedButton16Click()
     }
     if (const QString taken = chequeexport::numberTaken(c, table, doc); !taken.isEmpty())
         refuse(taken);
+    if (endorse)
+        if (const QString refusal = chequeexport::endorsementRefusal(c, doc, batch); !refusal.isEmpty())
+            refuse(refusal);
     // The counter commits on its own, as every number drawn.
     const QString batchNumber =
         endorse && batch.isEmpty()

@@ -399,17 +399,27 @@ void checkDocumentTotals(db::Connection& c, QStringList& faults)
     }
 }
 
-/// A payment's own cheques are its issued cheques and a receipt's its received ones: every cheque row
-/// of class "1" is in the register under the document, at its amount, and the register holds no
-/// cheque for a document that does not.
+/// A payment's own cheques are its issued cheques, its endorsed ones the lines of its endorsement
+/// batch, and a receipt's its received ones: every cheque row is held under the document, at its
+/// amount, and nothing is held for a document that does not have the row.
 void checkExportedCheques(db::Connection& c, QStringList& faults)
 {
     struct Pair {
         const char* rows;
-        const char* registerTable;
-        const char* kindCode;
+        const char* chequeClass;
+        const char* holder; ///< what holds them, for the faults
+        const char* held;   ///< "document cheque", amount of what holds them
     };
-    for (const Pair& p : {Pair{"PAY_CHK", "CHK_PAY", "DA"}, Pair{"REC_CHK", "CHK_RCV", "DB"}}) {
+    const Pair pairs[] = {
+        {"PAY_CHK", "1", "CHK_PAY",
+         "SELECT TRIM(SOURCE_ID) || ' ' || TRIM(CHK_ID), COALESCE(AMT, 0) FROM CHK_PAY WHERE SOURCE_TYPE = 'DA'"},
+        {"PAY_CHK", "2", "CHKRCHG_DETAIL",
+         "SELECT TRIM(M.SOURCE_ID) || ' ' || TRIM(L.CHK_ID), COALESCE(L.AMT, 0) FROM CHKRCHG_MASTER M JOIN "
+         "CHKRCHG_DETAIL L ON L.MASTERBILLID = M.MASTERBILLID WHERE M.SOURCE_TYPE = 'DA'"},
+        {"REC_CHK", "1", "CHK_RCV",
+         "SELECT TRIM(SOURCE_ID) || ' ' || TRIM(CHK_ID), COALESCE(AMT, 0) FROM CHK_RCV WHERE SOURCE_TYPE = 'DB'"},
+    };
+    for (const Pair& p : pairs) {
         const auto read = [&c](const QString& sql) {
             QMap<QString, double> out;
             db::Query q(c, sql);
@@ -420,26 +430,22 @@ void checkExportedCheques(db::Connection& c, QStringList& faults)
         };
         const QMap<QString, double> rows =
             read(QStringLiteral("SELECT TRIM(MASTERBILLID) || ' ' || TRIM(CHK_ID), COALESCE(AMT, 0) FROM %1 WHERE "
-                                "CHK_CLASSNO = '1' AND TRIM(COALESCE(CHK_ID, '')) <> ''")
-                     .arg(QLatin1String(p.rows)));
-        const QMap<QString, double> held =
-            read(QStringLiteral("SELECT TRIM(SOURCE_ID) || ' ' || TRIM(CHK_ID), COALESCE(AMT, 0) FROM %1 WHERE "
-                                "SOURCE_TYPE = '%2'")
-                     .arg(QLatin1String(p.registerTable), QLatin1String(p.kindCode)));
+                                "CHK_CLASSNO = '%2' AND TRIM(COALESCE(CHK_ID, '')) <> ''")
+                     .arg(QLatin1String(p.rows), QLatin1String(p.chequeClass)));
+        const QMap<QString, double> held = read(QString::fromLatin1(p.held));
+        const QString what = QStringLiteral("%1 class %2").arg(QLatin1String(p.rows), QLatin1String(p.chequeClass));
         for (auto it = rows.cbegin(); it != rows.cend(); ++it)
             if (!held.contains(it.key()))
-                faults << QStringLiteral("%1 %2 is not in %3")
-                              .arg(QLatin1String(p.rows), it.key(), QLatin1String(p.registerTable));
+                faults << QStringLiteral("%1 %2 is not in %3").arg(what, it.key(), QLatin1String(p.holder));
             else if (!equalAsStored(held.value(it.key()), it.value()))
                 faults << QStringLiteral("%1 %2: amount %3, %4 holds %5")
-                              .arg(QLatin1String(p.rows), it.key())
+                              .arg(what, it.key())
                               .arg(it.value())
-                              .arg(QLatin1String(p.registerTable))
+                              .arg(QLatin1String(p.holder))
                               .arg(held.value(it.key()));
         for (auto it = held.cbegin(); it != held.cend(); ++it)
             if (!rows.contains(it.key()))
-                faults << QStringLiteral("%1 holds %2 of no %3 row")
-                              .arg(QLatin1String(p.registerTable), it.key(), QLatin1String(p.rows));
+                faults << QStringLiteral("%1 holds %2 of no %3 row").arg(QLatin1String(p.holder), it.key(), what);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "finance/rules/ChequeExport.h"
 
+#include "core/Numbering.h"
 #include "finance/rules/ChequeBatch.h"
 #include "finance/rules/Cheques.h"
 #include "platform/Errors.h"
@@ -175,6 +176,79 @@ QString writeWithSave(db::Connection& connection, const QString& table, const Do
         writeReceived(connection, d);
     else
         writeIssued(connection, d);
+    return {};
+}
+
+QString endorsementRefusal(db::Connection& connection, const Document& d, const QString& batch)
+{
+    QStringList seen;
+    for (const QVariantMap& row : d.cheques) {
+        const QString id = text(row, "CHK_ID");
+        if (text(row, "CHK_CLASSNO") != QLatin1String("2") || id.isEmpty())
+            continue;
+        if (seen.contains(id))
+            return QStringLiteral("轉付票據 %1 重複輸入, 無法存檔..!").arg(id);
+        seen << id;
+        db::Query q(connection, QStringLiteral("SELECT CHK_TYPE, CHKRCHG_ID FROM CHK_RCV WHERE CHK_ID = ?"));
+        q.bind(0, id);
+        q.open();
+        if (!q.next())
+            return QStringLiteral("轉付票據 %1 票據號碼輸入錯誤..!").arg(id);
+        const QString state = q.asString(0).trimmed(), by = q.asString(1).trimmed();
+        if (state == cheques::kInHand)
+            continue;
+        // Its own batch already holds it: a re-save keeps the line.
+        if (state == cheques::kEndorsed && !batch.isEmpty() && by == batch)
+            continue;
+        if (state == cheques::kEndorsed && !by.isEmpty())
+            return QStringLiteral("轉付票據 %1 已轉付於 %2, 無法存檔..!").arg(id, by);
+        return QStringLiteral("轉付票據 %1 票據已託收或兌現..!").arg(id);
+    }
+    return {};
+}
+
+bool endorsementMatches(db::Connection& connection, const Document& d, const QString& batch)
+{
+    QStringList wanted;
+    for (const QVariantMap& row : d.cheques)
+        if (text(row, "CHK_CLASSNO") == QLatin1String("2") && !text(row, "CHK_ID").isEmpty())
+            wanted << text(row, "CHK_ID") + QLatin1Char(':') + QString::number(number(row, "AMT", 0), 'g', 15);
+    QStringList held;
+    if (!batch.isEmpty()) {
+        db::Query q(connection, QStringLiteral("SELECT CHK_ID, AMT FROM CHKRCHG_DETAIL WHERE MASTERBILLID = ?"));
+        q.bind(0, batch);
+        q.open();
+        while (q.next())
+            held << q.asString(0).trimmed() + QLatin1Char(':') + QString::number(q.asFloat(1), 'g', 15);
+    }
+    wanted.sort();
+    held.sort();
+    return wanted == held;
+}
+
+QString writeEndorsementWithSave(db::Connection& connection, const Document& d)
+{
+    const QString batch = earlierBatch(connection, d.kindCode, d.number()).trimmed();
+    if (!d.has(QStringLiteral("2")) && batch.isEmpty())
+        return {};
+    if (!batch.isEmpty() && !batches::movedOn(connection, batches::endorsement(), batch).isEmpty()) {
+        // A cheque returned since stays where its return put it while the payment keeps it.
+        if (endorsementMatches(connection, d, batch))
+            return {};
+        return QStringLiteral("支票已兌付不可重新匯出..!");
+    }
+    if (const QString refusal = endorsementRefusal(connection, d, batch); !refusal.isEmpty())
+        return refusal;
+    // The counter commits on its own, as every number drawn; a save undone leaves a gap only.
+    const QString day = text(d.master, "PAY_DATE").isEmpty() ? text(d.master, "BILL_DATE") : text(d.master, "PAY_DATE");
+    const QString number =
+        batch.isEmpty() ? core::GetMaxBillID(connection, QStringLiteral("CHKRCHG_NUM"), day, QStringLiteral("FI"))
+                        : batch;
+    try {
+        writeEndorsement(connection, d, number, batch.isEmpty());
+    } catch (const batches::BatchRefused& e) {
+        return e.message();
+    }
     return {};
 }
 

@@ -54,6 +54,19 @@ QString holdingDocument(db::Connection& connection, const QString& table, const 
 /// on and are held as the document has them stay where their batch put them).
 QString writeWithSave(db::Connection& connection, const QString& table, const Document& document);
 
+/// Why the payment's class "2" rows cannot be endorsed by its batch `batch` ("" when none is stored
+/// yet): a cheque named twice, not in the received-cheque register, or out of hand other than by
+/// that batch, each named; "" when all of them can.
+QString endorsementRefusal(db::Connection& connection, const Document& document, const QString& batch);
+/// Whether the batch `batch` holds exactly the payment's class "2" rows, by number and amount.
+bool endorsementMatches(db::Connection& connection, const Document& document, const QString& batch);
+/// The payment's endorsed cheques (class "2") written as its endorsement batch as part of its save,
+/// in the save's transaction, a new batch numbered from CHKRCHG_NUM: "" when written or nothing was
+/// to be written, else why the save must be refused (a cheque that cannot be endorsed, or a change
+/// to a batch one of whose cheques has moved on; a batch that moved on and is held as the payment
+/// has it stays as it is).
+QString writeEndorsementWithSave(db::Connection& connection, const Document& document);
+
 /// In one transaction: the earlier exported cheques of the document leave the register and its
 /// cheque rows of class "1" are written in hand. Refused (platform::Error) when an earlier one
 /// has moved on meanwhile.

@@ -176,16 +176,18 @@ class Books {
             chk.post();
         }
         m.post();
-        // Its own cheques enter their register in the save's transaction.
-        document::SaveBill(
-            m_conn, kind, m, {s.sets[1].get(), s.sets[2].get(), s.sets[3].get()}, "N", [&](db::Connection& within) {
-                QString refusal = finance::settlementChanged(within, side, id, documents);
-                if (refusal.isEmpty())
-                    refusal =
-                        chequeexport::writeWithSave(within, receipt ? "CHK_RCV" : "CHK_PAY", documentOf(receipt, id));
-                if (!refusal.isEmpty())
-                    throw document::SaveRefused(refusal);
-            });
+        // Its own cheques enter their register and its endorsed ones its batch in the save's transaction.
+        document::SaveBill(m_conn, kind, m, {s.sets[1].get(), s.sets[2].get(), s.sets[3].get()}, "N",
+                           [&](db::Connection& within) {
+                               QString refusal = finance::settlementChanged(within, side, id, documents);
+                               const chequeexport::Document d = documentOf(receipt, id);
+                               if (refusal.isEmpty())
+                                   refusal = chequeexport::writeWithSave(within, receipt ? "CHK_RCV" : "CHK_PAY", d);
+                               if (refusal.isEmpty() && !receipt)
+                                   refusal = chequeexport::writeEndorsementWithSave(within, d);
+                               if (!refusal.isEmpty())
+                                   throw document::SaveRefused(refusal);
+                           });
     }
     /// Deleted as the form deletes it: refused while one of its cheques has moved on, else its
     /// cheques and its endorsement batch leave the registers with it.

@@ -16,7 +16,9 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QScopedValueRollback>
+#include <QTabWidget>
 #include <QToolButton>
+#include <tuple>
 
 namespace {
 
@@ -32,7 +34,7 @@ class PayForm : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {56, 64, 65})
+        for (int item : {56, 57, 64, 65})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王會計', 'Y')");
         session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CHECK_TITLE) VALUES ('S1', '大同', '大同公司')");
@@ -533,9 +535,8 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
     EXPECT_EQ(value("SELECT CHK_TYPE FROM CHK_RCV WHERE CHK_ID = 'X-R'").toString(), QStringLiteral("3"));
 
-    // Again: the batch is asked about and replaced under the same number; the issued cheques the
-    // register holds as the payment has them are left alone. Nothing doubled.
-    script.expectMessage(QStringLiteral("已有相關轉付票據資料單:") + batch, ui::Yes);
+    // Again: the batch and the issued cheques the registers hold as the payment has them are left
+    // alone, unasked. Nothing doubled.
     click(f.SpeedButton16);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
@@ -543,7 +544,6 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     // A cheque row the register holds otherwise is written again, after the question.
     conn().exec("UPDATE PAY_CHK SET AMT = 260, CURR_AMT = 260 WHERE CHK_ID = 'X-P2'");
     show(f, "DA-X1");
-    script.expectMessage(QStringLiteral("已有相關轉付票據資料單:") + batch, ui::Yes);
     script.expectMessage(QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"), ui::Yes);
     click(f.SpeedButton16);
     EXPECT_EQ(value("SELECT CAST(AMT AS INTEGER) FROM CHK_PAY WHERE CHK_ID = 'X-P2'").toInt(), 260);
@@ -552,7 +552,6 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     conn().exec("INSERT INTO CHKPCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('J-X', 'X-P1')");
     conn().exec("UPDATE PAY_CHK SET AMT = 270, CURR_AMT = 270 WHERE CHK_ID = 'X-P2'");
     show(f, "DA-X1");
-    script.expectMessage(QStringLiteral("已有相關轉付票據資料單:"), ui::Yes);
     script.expectMessage(QStringLiteral("支票已兌付不可重新匯出..!"));
     click(f.SpeedButton16);
     EXPECT_EQ(registers(), QStringLiteral("X-P1:2:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
@@ -603,6 +602,16 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     ASSERT_TRUE(issuedForm.CDS_DataMaster->locate("CHK_ID", "P-7001"));
     script.expectMessage(QStringLiteral("支票屬於付款單%1, 請由該單據移除..!").arg(number));
     press(Qt::Key_F6);
+    EXPECT_EQ(issued(), "P-7001:0:" + number + ":300:K1");
+    // Nor is its amount changed there: the payment's row would differ from the register.
+    press(Qt::Key_F7);
+    ASSERT_EQ(issuedForm.CDS_DataMaster->state(), data::DataSetState::Edit);
+    script.expectMessage(QStringLiteral("支票屬於付款單%1, 號碼與金額請由該單據修改..!").arg(number));
+    type(child(issuedForm, "DBEdit12"), QStringLiteral("999"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(script.pending(), 0);
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    issuedForm.dbSBtnCancel->click();
     EXPECT_EQ(issued(), "P-7001:0:" + number + ":300:K1");
     QApplication::setActiveWindow(&f);
     f.activateWindow();
@@ -678,6 +687,15 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesInTheSameSaveUntilOneHasMove
     };
     saveAgain();
     EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
+    // The register changes nothing of a cheque the receipt holds.
+    auto& received = open(57);
+    ASSERT_TRUE(received.CDS_DataMaster->locate("CHK_ID", "X-R1"));
+    script.expectMessage(QStringLiteral("支票屬於收款單DB-X1, 號碼與金額請由該單據修改..!"));
+    press(Qt::Key_F7);
+    EXPECT_EQ(received.CDS_DataMaster->state(), data::DataSetState::Browse);
+    QApplication::setActiveWindow(&f);
+    f.activateWindow();
+    QCoreApplication::processEvents();
     saveAgain();
     EXPECT_EQ(exported(), QStringLiteral("X-R1:0:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
 
@@ -855,6 +873,129 @@ TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOn
     EXPECT_EQ(registers(), QStringLiteral("0:0:0:0")) << "the endorsed cheque is in hand again";
     EXPECT_EQ(script.pending(), 0);
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'D-R'");
+}
+
+// A payment's endorsed cheques are its endorsement batch from its own save on: a cheque that can no
+// longer be endorsed is refused before anything is stored, naming it; a re-save follows the rows
+// under the same batch number, and the delete puts the cheques back in hand.
+TEST_F(PayForm, APaymentsEndorsedChequesAreItsEndorsementBatchAfterEverySave)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S8', '八號')");
+    for (const char* id : {"E-1", "E-2", "E-3"})
+        conn().exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID, CORP_NAME, "
+                    "BANK_NAME, EXPDATE) VALUES (?, '0', 300, 'NTD', 1, 300, 'C1', '客一', '華南銀行', ?)",
+                    {QString::fromLatin1(id), day(20)});
+    auto& f = payment();
+    start(f, "S8");
+    const auto endorse = [&](const char* id) {
+        f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+        f.DBGrid4->setFocus();
+        press(Qt::Key_Insert);
+        typeCell(f.DBGrid4, "CHK_CLASS", "2");
+        typeCell(f.DBGrid4, "CHK_ID", QString::fromLatin1(id));
+    };
+    endorse("E-1");
+    endorse("E-2");
+    EXPECT_EQ(f.CDS_PayChk->fieldByName("CHK_CLASS")->asString(), QStringLiteral("轉付票據"));
+    EXPECT_DOUBLE_EQ(f.CDS_PayChk->fieldByName("AMT")->asFloat(), 300);
+    const auto batch = [] {
+        return testsupport::rowText(
+            conn(),
+            "SELECT COALESCE(LIST(LINE_TEXT, ' '), '') FROM (SELECT L.CHK_ID || ':' || CAST(L.AMT AS INTEGER) || "
+            "':' || C.CHK_TYPE || ':' || C.CHKRCHG_ID AS LINE_TEXT FROM CHKRCHG_MASTER M JOIN CHKRCHG_DETAIL L ON "
+            "L.MASTERBILLID = M.MASTERBILLID JOIN CHK_RCV C ON C.CHK_ID = L.CHK_ID WHERE M.SUPP_CORP_ID = "
+            "'S8' ORDER BY L.CHK_ID)");
+    };
+    const auto inHand = [] {
+        return testsupport::rowText(conn(), "SELECT LIST(CHK_TYPE, '') FROM (SELECT CHK_TYPE FROM CHK_RCV WHERE "
+                                            "CHK_ID STARTING WITH 'E-' ORDER BY CHK_ID)");
+    };
+
+    // Taken by another clerk after it was typed: collected, or endorsed by another batch.
+    const struct {
+        const char* meanwhile;
+        const char* undo;
+        QString told;
+    } taken[] = {
+        {"INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID) VALUES ('G-E', 'E-2', 'K1')",
+         "DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'E-2'", QStringLiteral("轉付票據 E-2 票據已託收或兌現..!")},
+        {"INSERT INTO CHKRCHG_DETAIL (MASTERBILLID, CHK_ID, SUPP_CORP_ID) VALUES ('FI-OTHER', 'E-2', 'S2')",
+         "DELETE FROM CHKRCHG_DETAIL WHERE CHK_ID = 'E-2'", QStringLiteral("轉付票據 E-2 已轉付於 FI-OTHER")},
+    };
+    const QString unnumbered = field(f, "MASTERBILLID")->asString();
+    for (const auto& t : taken) {
+        conn().exec(QString::fromLatin1(t.meanwhile));
+        script.expectMessage(t.told);
+        press(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(field(f, "MASTERBILLID")->asString(), unnumbered) << "no number is used up";
+        EXPECT_EQ(f.CDS_PayChk->recordCount(), 2) << "what was typed stays";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE SUPP_CORP_ID = 'S8'"), 0);
+        EXPECT_EQ(batch(), QString());
+        conn().exec(QString::fromLatin1(t.undo));
+    }
+    EXPECT_EQ(inHand(), "000");
+
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    const QString fi =
+        value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_TYPE = 'DA' AND SOURCE_ID = ?", {number})
+            .toString();
+    EXPECT_TRUE(fi.startsWith(QStringLiteral("FI"))) << fi.toStdString();
+    EXPECT_EQ(batch(), QStringLiteral("E-1:300:3:%1 E-2:300:3:%1").arg(fi));
+    // Nothing is left for 聯結票據系統 to export.
+    click(f.SpeedButton16);
+    EXPECT_EQ(script.pending(), 0);
+
+    // Saved again without E-2 and with E-3: the batch follows under its number, E-2 in hand again.
+    press(Qt::Key_F7);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
+    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    clickRow(f.DBGrid4, 1);
+    script.expectMessage(QStringLiteral("確定"), ui::Yes);
+    click(f.SpeedButton13b);
+    endorse("E-3");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(batch(), QStringLiteral("E-1:300:3:%1 E-3:300:3:%1").arg(fi));
+    EXPECT_EQ(inHand(), "303");
+
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    press(Qt::Key_F6);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}), 0);
+    EXPECT_EQ(batch(), QString());
+    EXPECT_EQ(inHand(), "000");
+    EXPECT_EQ(script.pending(), 0);
+    conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID STARTING WITH 'E-'");
+}
+
+// Net and tax follow the invoice amount each time it is typed, on the payment's and the receipt's
+// invoice page alike.
+TEST_F(PayForm, TheInvoicePagesNetAndTaxFollowEveryTypedAmount)
+{
+    testsupport::DialogScript script;
+    for (const bool isReceipt : {false, true}) {
+        SCOPED_TRACE(isReceipt ? "receipt" : "payment");
+        auto& f = isReceipt ? receipt() : payment();
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        QWidget* total = child(f, "DBEditInvoiceTot");
+        for (QWidget* w = total; w; w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+        QCoreApplication::processEvents();
+        for (const auto& [typed, net, tax] : {std::tuple{"1050", 1000, 50}, std::tuple{"2100", 2000, 100}}) {
+            type(total, QString::fromLatin1(typed));
+            press(Qt::Key_Tab);
+            EXPECT_DOUBLE_EQ(field(f, "INVOICE_NETAMT")->asFloat(), net) << typed;
+            EXPECT_DOUBLE_EQ(field(f, "INVOICE_TAXAMT")->asFloat(), tax) << typed;
+        }
+        script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+        f.dbSBtnCancel->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
 }
 
 TEST_F(PayForm, AddDeductRowsInsertedBeforeARowAreStoredInTheOrderTheyStand)

@@ -137,7 +137,8 @@ void receiptCheque(core::TFormDataClass& form, bool again)
     chk.post();
 }
 
-/// A payment's own cheque drawn on K1; saved again at another amount.
+/// A payment's own cheque drawn on K1 and a received cheque in hand endorsed to the supplier; saved
+/// again with its own cheque at another amount.
 void paymentCheque(core::TFormDataClass& form, bool again)
 {
     auto& f = dynamic_cast<finance::TFormSettlement&>(form);
@@ -155,6 +156,10 @@ void paymentCheque(core::TFormDataClass& form, bool again)
     chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(300);
     chk.fieldByName(QStringLiteral("EXPDATE"))->setAsString(day(30));
     chk.fieldByName(QStringLiteral("ACNT_ID"))->setAsString(QStringLiteral("K1"));
+    chk.post();
+    chk.append();
+    chk.fieldByName(QStringLiteral("CHK_CLASS"))->setAsString(QStringLiteral("轉付票據"));
+    chk.fieldByName(QStringLiteral("CHK_ID"))->setAsString(chequeInHand("SW-E"));
     chk.post();
 }
 
@@ -392,11 +397,12 @@ const Kind kKinds[] = {
      .fill = {{"wwDBLookupCombo3", "SUPP_CORP_ID", "S1"}, {"PanelPaid_CASH_AMT", "CASH_AMT", "100"}},
      .change = {{"PanelPaid_CASH_AMT", "CASH_AMT", "120"}},
      .written = QStringList{QStringLiteral("PAY_MASTER"), QStringLiteral("PAY_SUB"), QStringLiteral("PAY_PLUS"),
-                            QStringLiteral("PAY_CHK"), QStringLiteral("CHK_PAY")} +
+                            QStringLiteral("PAY_CHK"), QStringLiteral("CHK_PAY"), QStringLiteral("CHKRCHG_MASTER"),
+                            QStringLiteral("CHKRCHG_DETAIL"), QStringLiteral("CHK_RCV")} +
                 kVouchers,
      .more = paymentCheque,
      .lineTable = "PAY_CHK",
-     .lines = 1},
+     .lines = 2},
     {.name = "collection",
      .item = 67,
      .table = "CHKRAGT_MASTER",
