@@ -161,7 +161,7 @@ QString holdingDocument(db::Connection& connection, const QString& table, const 
 QString writeWithSave(db::Connection& connection, const QString& table, const Document& d)
 {
     const bool received = registerTable(table) == QLatin1String("CHK_RCV");
-    if (const QString taken = numberTaken(connection, table, d); !taken.isEmpty())
+    if (QString taken = numberTaken(connection, table, d); !taken.isEmpty())
         return taken;
     const Earlier earlier = earlierCheques(connection, table, d.kindCode, d.number());
     if (!d.has(QStringLiteral("1")) && earlier.cheques.isEmpty())
@@ -237,7 +237,7 @@ QString writeEndorsementWithSave(db::Connection& connection, const Document& d)
             return {};
         return QStringLiteral("支票已兌付不可重新匯出..!");
     }
-    if (const QString refusal = endorsementRefusal(connection, d, batch); !refusal.isEmpty())
+    if (QString refusal = endorsementRefusal(connection, d, batch); !refusal.isEmpty())
         return refusal;
     // The counter commits on its own, as every number drawn; a save undone leaves a gap only.
     const QString day = text(d.master, "PAY_DATE").isEmpty() ? text(d.master, "BILL_DATE") : text(d.master, "PAY_DATE");

@@ -66,7 +66,7 @@ class SettledVoucher : public FinanceForms {
     /// from it; the number.
     QString dollarDocument(bool sale, const QString& party, double dollars, double rate)
     {
-        const QString number = QStringLiteral("%1%2").arg(sale ? "BCUSD" : "ACUSD").arg(++serial);
+        QString number = QStringLiteral("%1%2").arg(sale ? "BCUSD" : "ACUSD").arg(++serial);
         const QString side = sale ? QStringLiteral("CUST_CORP") : QStringLiteral("SUPP_CORP");
         conn().exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, FLAG, BILL_DATE, %2_ID, %2_IDAC, %2_NAME, "
                                    "TOTAL_SURPLUS, SURPLUS, PAYED_AMT, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_DISCOUNT, "
