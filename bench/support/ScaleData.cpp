@@ -90,16 +90,12 @@ QString keptFile(const QString& path, const std::function<void(db::Connection&, 
     const QString part = partName(path);
     QFile::remove(part);
     {
-        // A file copied from one the program made has forced writes on: the fill turns them off, or
-        // every page it evicts waits for the disk.
-        db::Params p = paramsFor(part);
-        p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
-        db::Connection c(p);
+        // Filled as shipped, with the flush at every commit a database the program creates has.
+        db::Connection c(paramsFor(part));
         make(c, part);
     }
     {
-        // A database copied from elsewhere (the scale tool's) gets the flush at every commit that a
-        // database the program creates has.
+        // A database copied from elsewhere (the scale tool's) gets that flush too.
         db::Params p = paramsFor(part);
         p.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("1"));
         db::Connection c(p);

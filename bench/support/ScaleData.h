@@ -30,13 +30,12 @@ db::Params paramsFor(const QString& path);
 QString scaleBase();
 
 /// A kept database `name`.fdb: made when missing by copying `from` (empty: a new database created by
-/// the program), upgrading it and running `fill` on it with forced writes off, which are then put
-/// back on as a shipped database has them. Upgraded again at each use, which is one read when the
-/// schema is current.
+/// the program), upgrading it and running `fill` on it, with forced writes on as a shipped database
+/// has them. Upgraded again at each use, which is one read when the schema is current.
 QString kept(const QString& name, const QString& from, const std::function<void(db::Connection&)>& fill);
 
 /// The database file `path`, made when missing: `make` fills a new file (on its connection, the file
-/// named) with forced writes off, which are then put on as a shipped database has them.
+/// named), with forced writes on as a shipped database has them.
 QString keptFile(const QString& path, const std::function<void(db::Connection&, const QString& file)>& make);
 
 /// A short word naming the schema this build's upgrade makes: a kept database whose fill depends on
