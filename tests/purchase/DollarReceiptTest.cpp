@@ -32,6 +32,15 @@ void beginByKeys(purchase::TFormPurchase& f)
     press(Qt::Key_F5);
 }
 
+/// The clerk types a currency over whatever the currency box holds.
+void typeCurrency(purchase::TFormPurchase& f, const QString& money)
+{
+    f.wwDBLookupCombo1->setFocus();
+    if (auto* line = f.wwDBLookupCombo1->lineEdit())
+        line->selectAll();
+    type(money);
+}
+
 } // namespace
 
 TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
@@ -55,10 +64,7 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
     beginByKeys(f);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     // The currency first: the clerk picks dollars, and the rate comes with them.
-    f.wwDBLookupCombo1->setFocus();
-    if (auto* line = f.wwDBLookupCombo1->lineEdit())
-        line->selectAll();
-    type("USD");
+    typeCurrency(f, "USD");
     press(Qt::Key_Tab);
     ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), "USD");
     ASSERT_EQ(num(f.CDS_DataMaster, "MONEY_RATE"), 31.5);
@@ -173,10 +179,7 @@ TEST_F(PurchaseTest, EnterFromTheHeadersLastBoxGoesOnToTheLines)
     beginByKeys(f);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S03");
-    f.wwDBLookupCombo1->setFocus();
-    if (auto* line = f.wwDBLookupCombo1->lineEdit())
-        line->selectAll();
-    type("USD");
+    typeCurrency(f, "USD");
     const auto inLines = [&f] {
         QWidget* at = QApplication::focusWidget();
         return at == f.DBGrid2 || f.DBGrid2->isAncestorOf(at);
@@ -228,10 +231,7 @@ TEST_F(PurchaseTest, ADollarReceiptTakesItsDefaultPricesInDollars)
     for (const auto& receipt : receipts) {
         press(Qt::Key_F5);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        f.wwDBLookupCombo1->setFocus();
-        if (auto* line = f.wwDBLookupCombo1->lineEdit())
-            line->selectAll();
-        type(QString::fromLatin1(receipt.money));
+        typeCurrency(f, QString::fromLatin1(receipt.money));
         press(Qt::Key_Tab);
         ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), receipt.money);
         f.wwDBLookupCombo3->setFocus();
@@ -276,10 +276,7 @@ TEST_F(PurchaseTest, ADollarReceiptStoresItsLineAtTheTotalsDecimalsAsItsHeader)
         core::iIn_totdot = c.decimals;
         beginByKeys(f);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        f.wwDBLookupCombo1->setFocus();
-        if (auto* line = f.wwDBLookupCombo1->lineEdit())
-            line->selectAll();
-        type("USD");
+        typeCurrency(f, "USD");
         press(Qt::Key_Tab);
         f.wwDBLookupCombo3->setFocus();
         type("S03");

@@ -101,24 +101,35 @@ QString numberTaken(db::Connection& connection, const QString& table, const Docu
     return {};
 }
 
-bool registerMatches(db::Connection& connection, const QString& table, const Document& d)
+// Whether the rows `sql` reads (number, amount; bound to `values`) are the document's cheques of a
+// class, whatever their order.
+bool holdsTheCheques(db::Connection& connection, const Document& d, const char* chequeClass, const QString& sql,
+                     const QVariantList& values)
 {
+    const auto key = [](const QString& id, double amount) {
+        return id + QLatin1Char(':') + QString::number(amount, 'g', 15);
+    };
     QStringList wanted;
     for (const QVariantMap& row : d.cheques)
-        if (text(row, "CHK_CLASSNO") == QLatin1String("1") && !text(row, "CHK_ID").isEmpty())
-            wanted << text(row, "CHK_ID") + QLatin1Char(':') + QString::number(number(row, "AMT", 0), 'g', 15);
-    db::Query q(
-        connection,
-        QStringLiteral("SELECT CHK_ID, AMT FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?").arg(registerTable(table)));
-    q.bind(0, d.kindCode);
-    q.bind(1, d.number());
-    q.open();
+        if (text(row, "CHK_CLASSNO") == QLatin1String(chequeClass) && !text(row, "CHK_ID").isEmpty())
+            wanted << key(text(row, "CHK_ID"), number(row, "AMT", 0));
     QStringList held;
+    db::Query q(connection, sql);
+    q.bindAll(values);
+    q.open();
     while (q.next())
-        held << q.asString(0).trimmed() + QLatin1Char(':') + QString::number(q.asFloat(1), 'g', 15);
+        held << key(q.asString(0).trimmed(), q.asFloat(1));
     wanted.sort();
     held.sort();
     return wanted == held;
+}
+
+bool registerMatches(db::Connection& connection, const QString& table, const Document& d)
+{
+    return holdsTheCheques(
+        connection, d, "1",
+        QStringLiteral("SELECT CHK_ID, AMT FROM %1 WHERE SOURCE_TYPE = ? AND SOURCE_ID = ?").arg(registerTable(table)),
+        {d.kindCode, d.number()});
 }
 
 Earlier earlierCheques(db::Connection& connection, const QString& table, const QString& kindCode, const QString& number)
@@ -209,21 +220,10 @@ QString endorsementRefusal(db::Connection& connection, const Document& d, const 
 
 bool endorsementMatches(db::Connection& connection, const Document& d, const QString& batch)
 {
-    QStringList wanted;
-    for (const QVariantMap& row : d.cheques)
-        if (text(row, "CHK_CLASSNO") == QLatin1String("2") && !text(row, "CHK_ID").isEmpty())
-            wanted << text(row, "CHK_ID") + QLatin1Char(':') + QString::number(number(row, "AMT", 0), 'g', 15);
-    QStringList held;
-    if (!batch.isEmpty()) {
-        db::Query q(connection, QStringLiteral("SELECT CHK_ID, AMT FROM CHKRCHG_DETAIL WHERE MASTERBILLID = ?"));
-        q.bind(0, batch);
-        q.open();
-        while (q.next())
-            held << q.asString(0).trimmed() + QLatin1Char(':') + QString::number(q.asFloat(1), 'g', 15);
-    }
-    wanted.sort();
-    held.sort();
-    return wanted == held;
+    // Without a batch nothing is held: a null number matches no row.
+    return holdsTheCheques(connection, d, "2",
+                           QStringLiteral("SELECT CHK_ID, AMT FROM CHKRCHG_DETAIL WHERE MASTERBILLID = ?"),
+                           {batch.isEmpty() ? QVariant() : QVariant(batch)});
 }
 
 QString writeEndorsementWithSave(db::Connection& connection, const Document& d)

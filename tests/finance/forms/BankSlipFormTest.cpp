@@ -53,28 +53,14 @@ class BankSlips : public FinanceForms {
     }
     static QString today() { return QDate::currentDate().toString("yyyyMMdd"); }
 
-    /// The forms other forms open through the main window, shown as the main window shows them.
+    /// The forms other forms open through the main window, shown as the main window shows them; the
+    /// voucher form is only noted.
     void catchOpenings()
     {
-        core::setMainWindowLink({[this](const QString&, const QString&, const QString& cls, const QString& title) {
-                                     opened.emplace_back(cls, title);
-                                     if (cls == QLatin1String("TFormAccountVoucher"))
-                                         return;
-                                     auto* form = dynamic_cast<core::TFormDataClass*>(ui::createFormByClassName(cls));
-                                     form->setCaption(QStringLiteral("app=") + title);
-                                     form->setKind(ui::FormKind::TopLevel);
-                                     form->show();
-                                     form->resize(1366, 768);
-                                     QCoreApplication::processEvents();
-                                     ui::guarded([form] { form->Timer1Timer(); });
-                                     forms.emplace_back(form);
-                                 },
-                                 {}});
-    }
-    void TearDown() override
-    {
-        core::setMainWindowLink({});
-        FinanceForms::TearDown();
+        openAskedForms([this](const QString& cls, const QString& title) {
+            opened.emplace_back(cls, title);
+            return cls != QLatin1String("TFormAccountVoucher");
+        });
     }
 
     std::vector<std::pair<QString, QString>> opened;

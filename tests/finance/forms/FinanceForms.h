@@ -4,9 +4,11 @@
 // menu items, forms opened from their menu rows as the main window does, typing into boxes.
 
 #include "core/FrmDataClass.h"
+#include "core/MainWindowLink.h"
 #include "finance/BooksCheck.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,6 +41,7 @@ class FinanceForms : public ::testing::Test {
     static void TearDownTestSuite() { session.reset(); }
     void TearDown() override
     {
+        core::setMainWindowLink({});
         EXPECT_BOOKS(conn());
         forms.clear();
     }
@@ -56,16 +60,39 @@ class FinanceForms : public ::testing::Test {
         EXPECT_TRUE(q.next()) << item;
         auto* form = dynamic_cast<Form*>(ui::createFormByClassName("T" + q.asString(1)));
         EXPECT_NE(form, nullptr) << item;
-        form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)) + params);
-        form->setKind(ui::FormKind::TopLevel);
-        form->show();
-        form->resize(1366, 768);
-        QApplication::setActiveWindow(form);
-        form->activateWindow();
-        QCoreApplication::processEvents();
+        showOpened(*form, QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)) + params);
         form->Timer1Timer();
         forms.emplace_back(form);
         return *form;
+    }
+
+    /// Shows a form as the main window shows one it opens: its caption carries what it is handed,
+    /// full screen at 1366x768, active.
+    static void showOpened(core::TFormDataClass& form, const QString& caption)
+    {
+        form.setCaption(caption);
+        form.setKind(ui::FormKind::TopLevel);
+        form.show();
+        form.resize(1366, 768);
+        QApplication::setActiveWindow(&form);
+        form.activateWindow();
+        QCoreApplication::processEvents();
+    }
+
+    /// The forms other forms ask the main window for open as it opens them, each after `asked` has
+    /// seen it and agreed (none refused when it is empty). TearDown leaves the main window link.
+    void openAskedForms(std::function<bool(const QString& cls, const QString& title)> asked = {})
+    {
+        core::setMainWindowLink(
+            {[this, asked](const QString&, const QString&, const QString& cls, const QString& title) {
+                 if (asked && !asked(cls, title))
+                     return;
+                 auto* form = dynamic_cast<core::TFormDataClass*>(ui::createFormByClassName(cls));
+                 showOpened(*form, QStringLiteral("app=") + title);
+                 ui::guarded([form] { form->Timer1Timer(); });
+                 forms.emplace_back(form);
+             },
+             {}});
     }
 
     /// Types into a box as a user does: focus, select what is there, type.

@@ -32,28 +32,8 @@ class SettledVoucher : public FinanceForms {
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王會計', 'Y')");
         session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5)");
     }
-    void SetUp() override
-    {
-        // The voucher form the payment asks the main window for opens as the main window opens it.
-        core::setMainWindowLink({[this](const QString&, const QString&, const QString& cls, const QString& title) {
-                                     auto* form = dynamic_cast<core::TFormDataClass*>(ui::createFormByClassName(cls));
-                                     form->setCaption(QStringLiteral("app=") + title);
-                                     form->setKind(ui::FormKind::TopLevel);
-                                     form->show();
-                                     form->resize(1366, 768);
-                                     QApplication::setActiveWindow(form);
-                                     form->activateWindow();
-                                     QCoreApplication::processEvents();
-                                     ui::guarded([form] { form->Timer1Timer(); });
-                                     forms.emplace_back(form);
-                                 },
-                                 {}});
-    }
-    void TearDown() override
-    {
-        core::setMainWindowLink({});
-        FinanceForms::TearDown();
-    }
+    // The voucher form the payment asks the main window for opens as the main window opens it.
+    void SetUp() override { openAskedForms(); }
 
     static void click(QWidget* w)
     {
