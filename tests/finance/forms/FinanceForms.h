@@ -81,7 +81,7 @@ class FinanceForms : public ::testing::Test {
 
     /// The forms other forms ask the main window for open as it opens them, each after `asked` has
     /// seen it and agreed (none refused when it is empty). TearDown leaves the main window link.
-    void openAskedForms(std::function<bool(const QString& cls, const QString& title)> asked = {})
+    void openAskedForms(const std::function<bool(const QString& cls, const QString& title)>& asked = {})
     {
         core::setMainWindowLink(
             {[this, asked](const QString&, const QString&, const QString& cls, const QString& title) {
