@@ -331,6 +331,7 @@ core::ReportDescription balanceSheet()
     return {
         .number = "3001008",
         .title = "帳戶式資產負債表",
+        .menuName = "資產負債表",
         .period = false,
         .panels = {ReportPanel::Depart},
         .options = {{.kind = core::ReportOption::Date, .name = "ED_BaseDate", .caption = "日期基準"},

@@ -170,6 +170,7 @@ core::ReportDescription projectCollection()
     return {
         .number = "1010006",
         .title = "專案收款狀況分析表",
+        .menuName = "專案收款狀況表",
         .panels = {ReportPanel::Project},
         .options = {kDateRule},
         .rows =

@@ -486,6 +486,7 @@ core::ReportDescription belowSafety(bool perStore)
     return {
         .number = perStore ? "1009002" : "1009001",
         .title = title,
+        .menuName = perStore ? "低於安全存量明細表" : "",
         .period = false,
         .panels = perStore ? std::vector<ReportPanel>{ReportPanel::Stock, ReportPanel::Product}
                            : std::vector<ReportPanel>{ReportPanel::Product},

@@ -37,9 +37,10 @@ struct Member {
     const LineTables& tables;
     const Grouping& by;
     Shape shape;
-    const char* stem;       ///< the figures' names: PURCHASE_AMT ...
-    const char* exportKind; ///< "" for none
-    QStringList labels;     ///< the labels of the seven columns, when it exports
+    const char* stem;          ///< the figures' names: PURCHASE_AMT ...
+    const char* exportKind;    ///< "" for none
+    QStringList labels;        ///< the labels of the seven columns, when it exports
+    const char* menuName = ""; ///< where the menu names it otherwise than its title
 };
 
 core::ReportDescription statistics(const Member& m)
@@ -55,6 +56,7 @@ core::ReportDescription statistics(const Member& m)
     return {
         .number = m.number,
         .title = m.title,
+        .menuName = m.menuName,
         .panels = {m.by.panel},
         .exportKind = m.exportKind,
         .rows =
@@ -131,7 +133,15 @@ std::vector<core::ReportDescription> all()
         {"1005006", "商品分類進貨統計表", kPurchaseLines, kByClass, Shape::Share, "PURCHASE", "", {}},
         {"1005007", "商品進貨交易統計表", kPurchaseLines, kByProduct, Shape::Share, "PURCHASE", "", {}},
         {"1005008", "廠商進貨交易統計表", kPurchaseLines, kBySupplier, Shape::Share, "PURCHASE", "", {}},
-        {"1005010", "商品進貨交易統計表", kPurchaseLines, kByProduct, Shape::Returns, "PURCHASE", "", {}},
+        {"1005010",
+         "商品進貨交易統計表",
+         kPurchaseLines,
+         kByProduct,
+         Shape::Returns,
+         "PURCHASE",
+         "",
+         {},
+         "商品進貨+退出分析表"},
         {"1006006", "商品分類銷售統計表", kSaleLines, kByClass, Shape::Share, "PURCHASE", "chinese", kClassLabels},
         {"1006008", "客戶銷售交易統計表", kSaleLines, kByCustomer, Shape::Share, "CUSTSALE", "all", kCustomerLabels},
         {"1006010", "商品銷售+退回分析表", kSaleLines, kByProduct, Shape::Returns, "PURCHASE", "", {}},

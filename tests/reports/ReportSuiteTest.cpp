@@ -3,6 +3,7 @@
 #include "TestReport.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/Query.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -762,6 +764,35 @@ TEST_F(ReportSuite, TheSalesListingsSendTheirLabelledColumnsToAWorkbookInsteadOf
         EXPECT_EQ(form->CDS_DataFill->fieldByName("TAX_FLAG")->displayLabel(), "稅別(0:外加,1:內含,2:免稅,3:零稅)");
         delete form.data();
     }
+}
+
+TEST_F(ReportSuite, ANewDatabaseMenusEveryReportByItsDescriptionAndGivesTheAdministratorEveryRightOnIt)
+{
+    QSet<QString> described;
+    for (const core::ReportDescription* report : core::registeredReports()) {
+        if (report->number == "1099001")
+            continue; // the test report has no menu row of its own here
+        SCOPED_TRACE(report->number.toStdString());
+        described.insert(report->number);
+        EXPECT_EQ(
+            testsupport::rowText(session->connection(),
+                                 "SELECT ITEM_NAME, PARENT_NO, SEQ, U_YN FROM REPORT_MENU WHERE ITEM_NO = ?",
+                                 {report->number}),
+            QStringLiteral("%1,%2,%3,Y")
+                .arg(report->nameInMenu(), report->number.left(4), QString::number(report->number.mid(4).toInt())));
+        EXPECT_EQ(testsupport::rowText(session->connection(),
+                                       "SELECT S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT FROM ORG_POWER_REPORT "
+                                       "WHERE ORG_ID = 'ADMIN' AND ITEM_NO = ?",
+                                       {report->number}),
+                  "1,1,1,1");
+    }
+    // and the menu offers no report that has no description to run it, but those it knows have none
+    for (int number : reports::TFormReportCenter::reportsWithoutForm())
+        described.insert(QString::number(number));
+    db::Query menu(session->connection(), "SELECT ITEM_NO FROM REPORT_MENU WHERE PARENT_NO <> 0 AND U_YN = 'Y'");
+    menu.open();
+    while (menu.next())
+        EXPECT_TRUE(described.contains(menu.asString(0).trimmed())) << menu.asString(0).toStdString();
 }
 
 TEST_F(ReportSuite, TheReportCenterListsEveryReportAndADoubleClickOpensItsWindow)

@@ -124,6 +124,8 @@ struct ReportLayout {
 struct ReportDescription {
     QString number; ///< seven digits; the form is "TForm" + number
     QString title;
+    /// The report's name in the report menu and the rights where it is not its title; empty: the title.
+    QString menuName = {};
     bool period = true; ///< shows the date panel
     std::vector<ReportPanel> panels;
     std::vector<ReportOption> options;
@@ -146,6 +148,7 @@ struct ReportDescription {
     std::map<QString, ReportLayout> variants = {};
 
     QString templateFor(const ReportRun& run) const { return templateName ? templateName(run) : number; }
+    QString nameInMenu() const { return menuName.isEmpty() ? title : menuName; }
 };
 
 /// What a run gives: the rows, the header values, the template, the statements run. The work
