@@ -77,6 +77,7 @@ class TFormCustomer : public TFormPartyBase {
 
   protected:
     void collectCompanions(PartyCompanions& rows) override;
+    QList<data::ClientDataSet*> rowByRowSets() const override { return {CDS_CustFrei, CDS_CustDo}; }
     QStringList transactionTables() const override;
     PartyTool exportTool() const override;
     PartyTool codeTool() const override;

@@ -70,6 +70,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     // a delete is done by the form's own statements.
     DSP_Master->setFirstMatchOnly(true);
     CDS_DataMaster->setLogDeletes(false);
+    CDS_DataMaster->beforeScroll = [this](data::ClientDataSet&) { storeTypedRows(); };
     CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { CDS_DataMasterAfterScroll(); };
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
@@ -572,6 +573,14 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
                        QStringLiteral("..!"));
         SubAccountClick(0);
     }
+    storeTypedRows();
+}
+
+void TFormPartyBase::storeTypedRows()
+{
+    for (data::ClientDataSet* set : rowByRowSets())
+        if (set->active())
+            set->checkBrowseMode();
 }
 
 void TFormPartyBase::collectCompanions(PartyCompanions&) {}

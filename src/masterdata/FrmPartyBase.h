@@ -114,6 +114,11 @@ class TFormPartyBase : public core::TFormDataClass {
   protected:
     /// Adds the customer-only rows to what is saved.
     virtual void collectCompanions(PartyCompanions& rows);
+    /// Page rows stored one by one as each is posted, apart from the record's own save.
+    virtual QList<data::ClientDataSet*> rowByRowSets() const { return {}; }
+    /// Stores a row still being typed on those pages (a blank one goes), before the record is saved
+    /// or left: its rows are reloaded then, and a row not posted would be dropped unsaid.
+    void storeTypedRows();
     /// The transaction page's two line tables.
     virtual QStringList transactionTables() const = 0;
     virtual PartyTool exportTool() const = 0;

@@ -13,6 +13,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/DialogScript.h"
@@ -697,6 +698,114 @@ TEST_F(Party, EnterWalksTheRecordRoundWithoutStoppingAtButtonsOrNames)
     for (const char* name : {"DBEdit_CORP_NAME", "wwDBLookup_CLASS_ID", "DBEdit_FREI_ADDRESS", "Memo1", "DBCheckBox1"})
         EXPECT_TRUE(walked.contains(name)) << name;
     cancel(f, script);
+}
+
+// Rows typed into a record's grids by keys, the last one still in its editor, are stored when the
+// record is saved with F8, or, for the rows stored one by one, when the clerk moves to another record.
+TEST_F(Party, RowsTypedIntoTheGridsAreStoredWithTheSaveOrWhenMovingOn)
+{
+    storeCustomer("G01", "格子公司");
+    storeCustomer("G02", "格子二號");
+    conn().exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PARANT_CORP) VALUES ('G01', '格子廠商', 'G01')");
+    struct Case {
+        int item;
+        const char* page; ///< null: the contacts box on the first page
+        const char* grid;
+        QStringList cells;
+        const char* table;
+        const char* stored; ///< the row's columns joined with '/'
+        bool moveOn;        ///< browsing, then the next record instead of F7 ... F8
+    } cases[] = {
+        {27,
+         "TabDo",
+         "DBGrid3",
+         {"20261220", "送報價單", "N"},
+         "CUSTOMER_DO",
+         "DO_DATE || '/' || DO_REMARK || '/' || PROCESS_STATE",
+         false},
+        {27,
+         "TabFrei",
+         "DBGrid2",
+         {"收件乙", "台北市", "02-1234"},
+         "CUSTOMER_FREI",
+         "FR_NAME || '/' || FR_ADDRESS || '/' || FR_PHONE",
+         false},
+        {27,
+         nullptr,
+         "DBGrid_Cont",
+         {"王先生", "02-5555", "0912"},
+         "CUSTOMER_CONT",
+         "CONT_PEOPLE || '/' || CONT_PHONE || '/' || CONT_MOBILE",
+         false},
+        {26,
+         nullptr,
+         "DBGrid_Cont",
+         {"李小姐", "03-6666", "0933"},
+         "SUPPLIER_CONT",
+         "CONT_PEOPLE || '/' || CONT_PHONE || '/' || CONT_MOBILE",
+         false},
+        {27,
+         "TabDo",
+         "DBGrid3",
+         {"20261221", "回電", "Y"},
+         "CUSTOMER_DO",
+         "DO_DATE || '/' || DO_REMARK || '/' || PROCESS_STATE",
+         true},
+    };
+    const QStringList expected[] = {{"2026/12/20/送報價單/N"},
+                                    {"收件乙/台北市/02-1234"},
+                                    {"王先生/02-5555/0912"},
+                                    {"李小姐/03-6666/0933"},
+                                    {"2026/12/20/送報價單/N", "2026/12/21/回電/Y"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + " " + c.grid + (c.moveOn ? " moving on" : ""));
+        testsupport::DialogScript script;
+        TFormPartyBase& f = c.item == 27 ? static_cast<TFormPartyBase&>(customers()) : suppliers();
+        f.setKind(ui::FormKind::TopLevel);
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+        ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "G01"));
+        f.showEditPage();
+        auto key = [](Qt::Key k) {
+            QTest::keyClick(QApplication::focusWidget(), k);
+            QCoreApplication::processEvents();
+        };
+        if (!c.moveOn)
+            key(Qt::Key_F7);
+        if (c.page)
+            f.PageControl2->setCurrentWidget(f.findChild<QWidget*>(QLatin1String(c.page)));
+        else
+            QTest::mouseClick(f.SBtnContShowHide, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        auto* grid = f.findChild<widgets::DataGrid*>(QLatin1String(c.grid));
+        ASSERT_TRUE(grid && grid->isVisible());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        key(Qt::Key_Down);
+        for (int i = 0; i < c.cells.size(); ++i) {
+            // Chinese as an input method hands it over: characters without a key of their own.
+            for (const QChar ch : c.cells[i]) {
+                const Qt::Key k = ch.unicode() < 128 ? Qt::Key(ch.toUpper().unicode()) : Qt::Key_unknown;
+                QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), k, QString(ch), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), k, QString(ch), Qt::NoModifier);
+            }
+            key(i + 1 < c.cells.size() ? Qt::Key_Tab : Qt::Key_Return);
+        }
+        if (c.moveOn)
+            QTest::mouseClick(f.dbSBtnNext, Qt::LeftButton);
+        else
+            key(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        QStringList rows;
+        db::Query q(conn(),
+                    QStringLiteral("SELECT %1 FROM %2 WHERE CORP_ID = 'G01' ORDER BY 1").arg(c.stored, c.table));
+        q.open();
+        while (q.next())
+            rows << q.asString(0);
+        EXPECT_EQ(rows, expected[n++]);
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
 }
 
 // A picture of the customer form for a person to look at:
