@@ -419,11 +419,12 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
     DBEdit5 = edit("DBEdit5", "MONEY_RATE", 90, true);
     DBEdit3 = edit("DBEdit3", "AMT", 120);
     DBEdit4 = edit("DBEdit4", "CURR_AMT", 120, true);
+    // Made in the order they stand, so Enter goes from the amount to the fee below it.
+    DBEdit7 = edit("DBEdit7", "CASH_COST", 120);
     wwDBLookupCombo3 = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
                                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
                                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
     DBEdit6 = edit("DBEdit6", "EMPLOYEE_NAME", 120, true);
-    DBEdit7 = edit("DBEdit7", "CASH_COST", 120);
     DBMemo1 = new widgets::DBMemo(Panel7);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
     DBMemo1->setDataSource(DataSource1);

@@ -136,6 +136,24 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Enter from the amount goes to the fee below it, on the deposit and the remittance alike.
+TEST_F(BankSlips, EnterGoesFromTheAmountToTheFee)
+{
+    testsupport::DialogScript script;
+    for (int item : {54, 53}) {
+        SCOPED_TRACE(item);
+        auto& f = open<finance::TFormBankSlip>(item);
+        click(f.dbSBtnNew1);
+        f.DBEdit3->setFocus();
+        QTest::keyClick(f.DBEdit3, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), f.DBEdit7);
+        script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+        click(f.dbSBtnCancel);
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // Changing the currency after the amount works the local amount out again, so the balance moves
 // by the amount at the rate shown; a currency without a rate is refused.
 TEST_F(BankSlips, TheLocalAmountFollowsTheCurrencyAndACurrencyNeedsARate)
