@@ -46,9 +46,10 @@ std::vector<ParamPage> buildPages()
     return {
         {QStringLiteral("TabSheet1"),
          QStringLiteral("基本設定"),
-         {box("corp_title", "公司全稱"), box("corp_addr", "公司地址"), box("corp_tel", "公司電話"),
-          box("corp_fax", "公司傳真"), box("corp_email", "電子信箱"), box("net_corp_http", "網址"),
-          radio("prod_managment", "生產管理啟用", yesNo), radio("fix_managment", "維修系統啟用", yesNo)}},
+         {box("corp_title", "公司全稱"), box("corp_idno", "統一編號"), box("corp_addr", "公司地址"),
+          box("corp_tel", "公司電話"), box("corp_fax", "公司傳真"), box("corp_email", "電子信箱"),
+          box("net_corp_http", "網址"), radio("prod_managment", "生產管理啟用", yesNo),
+          radio("fix_managment", "維修系統啟用", yesNo)}},
         {QStringLiteral("TabSheet2"),
          QStringLiteral("庫存參數"),
          {lookup("main_departid", "預設部門", ParamList::Depart, "系統預設"),

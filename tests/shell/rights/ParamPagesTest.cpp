@@ -28,7 +28,7 @@ TEST(ParamPages, EverySettingHasItsRowInAnUpgradedDatabase)
             EXPECT_EQ(s.control == ParamSetting::Radio, !s.choices.isEmpty()) << s.id.toStdString();
             EXPECT_EQ(s.control == ParamSetting::Lookup, s.list != ParamList::None) << s.id.toStdString();
         }
-    EXPECT_EQ(seen.size(), 62);
+    EXPECT_EQ(seen.size(), 63);
     EXPECT_EQ(paramPages().back().title, QStringLiteral("點數參數"));
     c.close();
 }
