@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -496,7 +497,7 @@ void TFormChequeRegister::CDS_DataMasterBeforeDelete()
         !holder.isEmpty())
         refuse(QStringLiteral("支票屬於%1%2, 請由該單據移除..!").arg(m_def.sourceWording, holder));
     if (!m_def.sourceWording.isEmpty() && !source.isEmpty() &&
-        !ui::confirm(m_def.sourceWording + source + QStringLiteral("轉入單確定刪除該筆資料.  Exit now?"), ui::No))
+        !ui::confirm(m_def.sourceWording + source + QStringLiteral("轉入單") + ui::text::removeDocument, ui::No))
         throw platform::SilentAbort();
     if (!ui::confirm(m_def.deleteQuestion, ui::No, QStringLiteral("Confirm")))
         throw platform::SilentAbort();

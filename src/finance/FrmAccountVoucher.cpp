@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -91,14 +92,21 @@ const document::BillKind& voucherKind()
         .menuTitle = QStringLiteral("66<會計傳票維護>"),
         .masterColumns = voucherMasterColumns(),
         .lineColumns = voucherLineColumns(),
-        .lineGrid = {{QStringLiteral("ITEM_NO"), QStringLiteral("序"), 40, true},
-                     {QStringLiteral("CORD_NAME"), QStringLiteral("借貸"), 48},
-                     {QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 100, false, true},
-                     {QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱"), 160, true},
-                     {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 56, true},
-                     {QStringLiteral("V_AMOUNT"), QStringLiteral("原幣金額"), 120},
-                     {QStringLiteral("REMARK"), QStringLiteral("摘要"), 260, false, true},
-                     {QStringLiteral("DEPART_ID"), QStringLiteral("部門"), 80, false, true}},
+        .lineGrid =
+            {{.field = QStringLiteral("ITEM_NO"), .caption = QStringLiteral("序"), .width = 40, .readOnly = true},
+             {.field = QStringLiteral("CORD_NAME"), .caption = QStringLiteral("借貸"), .width = 48},
+             {.field = QStringLiteral("ACCOUNT_ID"),
+              .caption = QStringLiteral("科目代號"),
+              .width = 100,
+              .button = true},
+             {.field = QStringLiteral("ACCOUNT_NAME"),
+              .caption = QStringLiteral("科目名稱"),
+              .width = 160,
+              .readOnly = true},
+             {.field = QStringLiteral("MONEY_ID"), .caption = QStringLiteral("幣別"), .width = 56, .readOnly = true},
+             {.field = QStringLiteral("V_AMOUNT"), .caption = QStringLiteral("原幣金額"), .width = 120},
+             {.field = QStringLiteral("REMARK"), .caption = QStringLiteral("摘要"), .width = 260, .button = true},
+             {.field = QStringLiteral("DEPART_ID"), .caption = QStringLiteral("部門"), .width = 80, .button = true}},
         .browseColumns = words("MASTERBILLID BILL_DATE BILL_TYPE DEPART_NAME SOURCE_TYPE SOURCE_ID SOURCE_MEMO "
                                "D_TAMT C_TAMT MONEY_ID AGREE_YN EMPLOYEE_NAME NOTE"),
         .deleteRefusalNamesKind = true,
@@ -759,7 +767,7 @@ void TFormAccountVoucher::SpeedButton4Click()
 {
     if (browsing() || CDS_DataSub->isEmpty())
         return;
-    if (ui::confirm(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::No))
+    if (ui::confirm(ui::text::removeDocument, ui::No))
         CDS_DataSub->deleteRecord();
 }
 

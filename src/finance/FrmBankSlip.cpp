@@ -10,6 +10,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -32,67 +33,59 @@ namespace {
 
 QList<QPair<QString, QString>> slipColumns(bool remittance)
 {
-    return {{"MASTERBILLID", "單據編號"},
-            {"BILL_DATE", remittance ? "匯款日期" : "存提日期"},
-            {"ACNT_ID", "帳戶代號"},
-            {"CASH_ETYPE", "存提類別"},
-            {"CASH_TYPE", "存提類別"},
-            {"MONEY_ID", "幣別"},
-            {"MONEY_RATE", "幣別匯率"},
-            {"AMT", "存提金額"},
-            {"CURR_AMT", "本幣金額"},
-            {"CASH_COST", "存提費用"},
-            {"EMPLOYEE_ID", "經辦人員"},
-            {"EMPLOYEE_NAME", "人員姓名"},
-            {"DEPART_ID", "部門代號"},
-            {"ACID_TAR", "對方科目"},
-            {"ACID_MAIN", "主要科目"},
-            {"ACID_CASH_COST", "費用科目"},
-            {"AGREE_YN", "覆核"},
-            {"SOURCE_TYPE", "來源單別"},
-            {"SOURCE_MEMO", "來源備註"},
-            {"SOURCE_ID", "來源單號"},
-            {"NOTE", "備註"},
-            {"CHG_DATETIME", "異動時間"},
-            {"CHG_USER", "異動人員"},
-            {"CHG_HOST", "異動IP"},
-            {"CR_DATETIME", "建檔時間"},
-            {"CR_USER", "建檔人員"},
-            {"CR_HOST", "建檔IP"},
-            {"WUID", ""}};
+    QList<QPair<QString, QString>> columns{{"MASTERBILLID", "單據編號"},
+                                           {"BILL_DATE", remittance ? "匯款日期" : "存提日期"},
+                                           {"ACNT_ID", "帳戶代號"},
+                                           {"CASH_ETYPE", "存提類別"},
+                                           {"CASH_TYPE", "存提類別"},
+                                           {"MONEY_ID", "幣別"},
+                                           {"MONEY_RATE", "幣別匯率"},
+                                           {"AMT", "存提金額"},
+                                           {"CURR_AMT", "本幣金額"},
+                                           {"CASH_COST", "存提費用"},
+                                           {"EMPLOYEE_ID", "經辦人員"},
+                                           {"EMPLOYEE_NAME", "人員姓名"},
+                                           {"DEPART_ID", "部門代號"},
+                                           {"ACID_TAR", "對方科目"},
+                                           {"ACID_MAIN", "主要科目"},
+                                           {"ACID_CASH_COST", "費用科目"},
+                                           {"AGREE_YN", "覆核"},
+                                           {"SOURCE_TYPE", "來源單別"},
+                                           {"SOURCE_MEMO", "來源備註"},
+                                           {"SOURCE_ID", "來源單號"},
+                                           {"NOTE", "備註"}};
+    ui::text::appendAuditColumns(columns);
+    columns.append({QStringLiteral("WUID"), QString()});
+    return columns;
 }
 
 QList<QPair<QString, QString>> tranColumns()
 {
-    return {{"MASTERBILLID", "轉帳單號"},
-            {"BILL_DATE", "轉帳日期"},
-            {"OUT_ACNT_ID", "轉出帳戶"},
-            {"OUT_MONEY_ID", "轉出幣別"},
-            {"OUT_MONEY_RATE", ""},
-            {"OUT_AMT", "轉出金額"},
-            {"OUT_COST", "轉出匯費"},
-            {"OUT_CURR_AMT", "轉出本幣額"},
-            {"IN_ACNT_ID", "轉入帳戶"},
-            {"IN_MONEY_ID", "轉入幣別"},
-            {"IN_MONEY_RATE", ""},
-            {"IN_AMT", "轉入金額"},
-            {"IN_CURR_AMT", "轉入本幣額"},
-            {"BALC_AMT", ""},
-            {"DIS_AMT", ""},
-            {"EMPLOYEE_ID", "承辦人員"},
-            {"EMPLOYEE_NAME", "人員姓名"},
-            {"OUT_DEPART_ID", "轉出部門"},
-            {"IN_DEPART_ID", "轉入部門"},
-            {"ACID_EXPENSES", "費用科目"},
-            {"NOTE", "備註"},
-            {"AGREE_YN", "覆核"},
-            {"CHG_DATETIME", "異動時間"},
-            {"CHG_USER", "異動人員"},
-            {"CHG_HOST", "異動IP"},
-            {"CR_DATETIME", "建檔時間"},
-            {"CR_USER", "建檔人員"},
-            {"CR_HOST", "建檔IP"},
-            {"WUID", ""}};
+    QList<QPair<QString, QString>> columns{{"MASTERBILLID", "轉帳單號"},
+                                           {"BILL_DATE", "轉帳日期"},
+                                           {"OUT_ACNT_ID", "轉出帳戶"},
+                                           {"OUT_MONEY_ID", "轉出幣別"},
+                                           {"OUT_MONEY_RATE", ""},
+                                           {"OUT_AMT", "轉出金額"},
+                                           {"OUT_COST", "轉出匯費"},
+                                           {"OUT_CURR_AMT", "轉出本幣額"},
+                                           {"IN_ACNT_ID", "轉入帳戶"},
+                                           {"IN_MONEY_ID", "轉入幣別"},
+                                           {"IN_MONEY_RATE", ""},
+                                           {"IN_AMT", "轉入金額"},
+                                           {"IN_CURR_AMT", "轉入本幣額"},
+                                           {"BALC_AMT", ""},
+                                           {"DIS_AMT", ""},
+                                           {"EMPLOYEE_ID", "承辦人員"},
+                                           {"EMPLOYEE_NAME", "人員姓名"},
+                                           {"OUT_DEPART_ID", "轉出部門"},
+                                           {"IN_DEPART_ID", "轉入部門"},
+                                           {"ACID_EXPENSES", "費用科目"},
+                                           {"NOTE", "備註"},
+                                           {"AGREE_YN", "覆核"}};
+    ui::text::appendAuditColumns(columns);
+    columns.append({QStringLiteral("WUID"), QString()});
+    return columns;
 }
 
 QStringList namesOf(const QList<QPair<QString, QString>>& columns)

@@ -4,6 +4,7 @@
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
 #include "finance/rules/ChequeBatch.h"
+#include "finance/rules/Cheques.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/MasterDetail.h"
@@ -130,7 +131,7 @@ void TFormChkBatch::CDS_DataSubCHK_IDValidate(data::Field& field)
             continue;
         data::ClientDataSet::RowScope row(*CDS_DataSub, r);
         if (L("CHK_ID")->asString().trimmed() == number)
-            refuse(QStringLiteral("支票號碼重覆登錄..!"));
+            refuse(cheques::kDuplicateCheque);
     }
     QStringList columns{QStringLiteral("CHK_TYPE")};
     for (const auto& [line, column] : m_entry.copies)

@@ -31,15 +31,21 @@ QStringList names(const char* list)
 QList<document::LineColumn> cashingGrid(bool collected)
 {
     QList<document::LineColumn> grid{
-        {QStringLiteral("TICK"), QStringLiteral("兌付"), 40, true},
-        {QStringLiteral("CHK_ID"), QStringLiteral("支票號碼"), 120, true},
-        {QStringLiteral("CORP_NAME"), collected ? QStringLiteral("客戶名稱") : QStringLiteral("廠商名稱"), 140, true},
-        {QStringLiteral("EXPDATE"), QStringLiteral("到期日"), 90, true},
-        {QStringLiteral("ADVDATE"), QStringLiteral("預兌日"), 90, true},
-        {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 50, true},
-        {QStringLiteral("AMT"), QStringLiteral("票面金額"), 90, true}};
+        {.field = QStringLiteral("TICK"), .caption = QStringLiteral("兌付"), .width = 40, .readOnly = true},
+        {.field = QStringLiteral("CHK_ID"), .caption = QStringLiteral("支票號碼"), .width = 120, .readOnly = true},
+        {.field = QStringLiteral("CORP_NAME"),
+         .caption = collected ? QStringLiteral("客戶名稱") : QStringLiteral("廠商名稱"),
+         .width = 140,
+         .readOnly = true},
+        {.field = QStringLiteral("EXPDATE"), .caption = QStringLiteral("到期日"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("ADVDATE"), .caption = QStringLiteral("預兌日"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("MONEY_ID"), .caption = QStringLiteral("幣別"), .width = 50, .readOnly = true},
+        {.field = QStringLiteral("AMT"), .caption = QStringLiteral("票面金額"), .width = 90, .readOnly = true}};
     if (collected)
-        grid.append({QStringLiteral("CHKRAGT_DATE"), QStringLiteral("託收日期"), 90, true});
+        grid.append({.field = QStringLiteral("CHKRAGT_DATE"),
+                     .caption = QStringLiteral("託收日期"),
+                     .width = 90,
+                     .readOnly = true});
     return grid;
 }
 

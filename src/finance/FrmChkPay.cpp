@@ -9,6 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/DataControls.h"
 
 #include <QGridLayout>
@@ -21,42 +22,24 @@ namespace {
 
 ChequeRegisterDef issuedDef()
 {
-    const char* const c[][2] = {{"CHK_ID", "支票號碼"},
-                                {"RCVDATE", "開票日期"},
-                                {"EXPDATE", "到期日期"},
-                                {"ADVDATE", "預兌日期"},
-                                {"CORP_ID", "公司代號"},
-                                {"CORP_NAME", "公司名稱"},
-                                {"CHKTITLE", "支票抬頭"},
-                                {"ACNT_ID", "開立帳戶"},
-                                {"MONEY_ID", "幣別"},
-                                {"MONEY_RATE", "幣別匯率"},
-                                {"AMT", "票面金額"},
-                                {"CURR_AMT", "本幣金額"},
-                                {"TITLE_YN", "抬頭"},
-                                {"BACK_YN", "背書"},
-                                {"DRAW_YN", "劃線"},
-                                {"EMPLOYEE_ID", "經辦人員"},
-                                {"EMPLOYEE_NAME", "人員姓名"},
-                                {"CHK_TYPE", "支票狀況"},
-                                {"CHG_DATE", "異動日期"},
-                                {"KEYINTIME", "輸入時間"},
-                                {"DEPART_ID", "部門代號"},
-                                {"SOURCE_TYPE", "來源單別"},
-                                {"SOURCE_ID", "來源單號"},
-                                {"ACID_TAR", "對方科目"},
-                                {"AGREE_YN", "覆核"},
-                                {"REMARK", "備註"},
-                                {"CHG_DATETIME", "異動時間"},
-                                {"CHG_USER", "異動人員"},
-                                {"CHG_HOST", "異動IP"},
-                                {"CR_DATETIME", "建檔時間"},
-                                {"CR_USER", "建檔人員"},
-                                {"CR_HOST", "建檔IP"},
-                                {"WUID", "WUID"}};
+    const char* const c[][2] = {{"CHK_ID", "支票號碼"},        {"RCVDATE", "開票日期"},
+                                {"EXPDATE", "到期日期"},       {"ADVDATE", "預兌日期"},
+                                {"CORP_ID", "公司代號"},       {"CORP_NAME", "公司名稱"},
+                                {"CHKTITLE", "支票抬頭"},      {"ACNT_ID", "開立帳戶"},
+                                {"MONEY_ID", "幣別"},          {"MONEY_RATE", "幣別匯率"},
+                                {"AMT", "票面金額"},           {"CURR_AMT", "本幣金額"},
+                                {"TITLE_YN", "抬頭"},          {"BACK_YN", "背書"},
+                                {"DRAW_YN", "劃線"},           {"EMPLOYEE_ID", "經辦人員"},
+                                {"EMPLOYEE_NAME", "人員姓名"}, {"CHK_TYPE", "支票狀況"},
+                                {"CHG_DATE", "異動日期"},      {"KEYINTIME", "輸入時間"},
+                                {"DEPART_ID", "部門代號"},     {"SOURCE_TYPE", "來源單別"},
+                                {"SOURCE_ID", "來源單號"},     {"ACID_TAR", "對方科目"},
+                                {"AGREE_YN", "覆核"},          {"REMARK", "備註"}};
     QList<QPair<QString, QString>> columns;
     for (const auto& [field, caption] : c)
         columns.append({QString::fromLatin1(field), QString::fromUtf8(caption)});
+    ui::text::appendAuditColumns(columns);
+    columns.append({QStringLiteral("WUID"), QStringLiteral("WUID")});
     return {
         .table = QStringLiteral("CHK_PAY"),
         .columns = columns,
@@ -71,7 +54,7 @@ ChequeRegisterDef issuedDef()
         .partyRefusal = QStringLiteral("廠商代號錯誤..!"),
         .sourceWording = QStringLiteral("付款單"),
         .notInHandOnDelete = QStringLiteral("支票已兌現不可刪除..!"),
-        .deleteQuestion = QStringLiteral("確定刪除該筆資料  ?"),
+        .deleteQuestion = ui::text::removeRecord,
     };
 }
 

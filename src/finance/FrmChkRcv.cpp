@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/DataControls.h"
 
 #include <QGridLayout>
@@ -17,52 +18,24 @@ namespace finance {
 
 QList<QPair<QString, QString>> receivedChequeColumns()
 {
-    const char* const c[][2] = {{"RCVDATE", "收票日期"},
-                                {"CHK_ID", "支票號碼"},
-                                {"CORP_ID", "客戶代號"},
-                                {"CORP_NAME", "客戶名稱"},
-                                {"BANK_ID", "銀行代碼"},
-                                {"BANK_NAME", "銀行名稱"},
-                                {"CUST_ACNT", "票面帳號"},
-                                {"EXPDATE", "到期日"},
-                                {"ADVDATE", "預兌日"},
-                                {"MONEY_ID", "幣別"},
-                                {"MONEY_RATE", "匯率"},
-                                {"AMT", "票面金額"},
-                                {"CURR_AMT", "本幣金額"},
-                                {"CHK_KIND", "票據種類"},
-                                {"TITLE_YN", "抬頭"},
-                                {"BACK_YN", "背書"},
-                                {"DRAW_YN", "劃線"},
-                                {"GUESTED_YN", "客票"},
-                                {"REMARK", "備註"},
-                                {"EMPLOYEE_ID", "經辦人員"},
-                                {"EMPLOYEE_NAME", "人員姓名"},
-                                {"AGREE_YN", "覆核"},
-                                {"CHK_TYPE", "票據狀態"},
-                                {"CHG_DATE", "異動日期"},
-                                {"TRNDATE", "托收日期"},
-                                {"TRNACNT_ID", "託收帳號"},
-                                {"TRNSUPP_CORP_ID", "轉付廠商"},
-                                {"CHKCASH_DATE", "兌現日期"},
-                                {"CHKRCHG_DATE", "轉付日期"},
-                                {"CHKRCHG_ID", "轉付單號"},
-                                {"CHKRDIS_DATE", "貼現日期"},
-                                {"KEYINTIME", "輸入時間"},
-                                {"DEPART_ID", "部門代號"},
-                                {"SOURCE_TYPE", "來源單別"},
-                                {"SOURCE_ID", "來源單號"},
-                                {"ACID_TAR", "對方科目"},
-                                {"CHG_DATETIME", "異動時間"},
-                                {"CHG_USER", "異動人員"},
-                                {"CHG_HOST", "異動IP"},
-                                {"CR_DATETIME", "建檔時間"},
-                                {"CR_USER", "建檔人員"},
-                                {"CR_HOST", "建檔IP"},
-                                {"WUID", "WUID"}};
+    const char* const c[][2] = {
+        {"RCVDATE", "收票日期"},      {"CHK_ID", "支票號碼"},       {"CORP_ID", "客戶代號"},
+        {"CORP_NAME", "客戶名稱"},    {"BANK_ID", "銀行代碼"},      {"BANK_NAME", "銀行名稱"},
+        {"CUST_ACNT", "票面帳號"},    {"EXPDATE", "到期日"},        {"ADVDATE", "預兌日"},
+        {"MONEY_ID", "幣別"},         {"MONEY_RATE", "匯率"},       {"AMT", "票面金額"},
+        {"CURR_AMT", "本幣金額"},     {"CHK_KIND", "票據種類"},     {"TITLE_YN", "抬頭"},
+        {"BACK_YN", "背書"},          {"DRAW_YN", "劃線"},          {"GUESTED_YN", "客票"},
+        {"REMARK", "備註"},           {"EMPLOYEE_ID", "經辦人員"},  {"EMPLOYEE_NAME", "人員姓名"},
+        {"AGREE_YN", "覆核"},         {"CHK_TYPE", "票據狀態"},     {"CHG_DATE", "異動日期"},
+        {"TRNDATE", "托收日期"},      {"TRNACNT_ID", "託收帳號"},   {"TRNSUPP_CORP_ID", "轉付廠商"},
+        {"CHKCASH_DATE", "兌現日期"}, {"CHKRCHG_DATE", "轉付日期"}, {"CHKRCHG_ID", "轉付單號"},
+        {"CHKRDIS_DATE", "貼現日期"}, {"KEYINTIME", "輸入時間"},    {"DEPART_ID", "部門代號"},
+        {"SOURCE_TYPE", "來源單別"},  {"SOURCE_ID", "來源單號"},    {"ACID_TAR", "對方科目"}};
     QList<QPair<QString, QString>> out;
     for (const auto& [field, caption] : c)
         out.append({QString::fromLatin1(field), QString::fromUtf8(caption)});
+    ui::text::appendAuditColumns(out);
+    out.append({QStringLiteral("WUID"), QStringLiteral("WUID")});
     return out;
 }
 
@@ -89,7 +62,7 @@ ChequeRegisterDef receivedDef()
         .partyRefusal = QStringLiteral("客戶代號錯誤..!"),
         .sourceWording = QStringLiteral("收款單"),
         .notInHandOnDelete = QStringLiteral("票據非庫存票 不可刪除..!"),
-        .deleteQuestion = QStringLiteral("確定刪除該筆資料  ?"),
+        .deleteQuestion = ui::text::removeRecord,
     };
 }
 
@@ -158,7 +131,7 @@ void TFormChkRcv::CDS_DataMasterCHK_IDValidate(data::Field& field)
         return;
     // One number is one cheque: every batch, return and receipt names a received cheque by it.
     if (cheques::stored(connection(), QStringLiteral("CHK_RCV"), field.asString()))
-        refuse(QStringLiteral("支票號碼重覆登錄..!"));
+        refuse(cheques::kDuplicateCheque);
 }
 
 void TFormChkRcv::CDS_DataMasterBANK_IDValidate(data::Field& field)
@@ -177,7 +150,7 @@ void TFormChkRcv::CDS_DataMasterBeforePost()
     // Another user may have stored the number since it was typed.
     if (CDS_DataMaster->state() == data::DataSetState::Insert &&
         cheques::stored(connection(), QStringLiteral("CHK_RCV"), M("CHK_ID")->asString()))
-        refuse(QStringLiteral("支票號碼重覆登錄..!"));
+        refuse(cheques::kDuplicateCheque);
 }
 
 void TFormChkRcv::CDS_DataMasterBeforeEdit()

@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/DataControls.h"
 
 #include <QGridLayout>
@@ -32,7 +33,7 @@ ChequeRegisterDef returnedDef()
         .partyRefusal = QStringLiteral("客戶代號錯誤..!"),
         .partyPicker = false,
         .notInHandOnDelete = QStringLiteral("票據非庫存票,不可刪除..!"),
-        .deleteQuestion = QStringLiteral("確定刪除該筆資料.  Exit now?"),
+        .deleteQuestion = ui::text::removeDocument,
         .deleteNeedsUnapproved = false,
         .voucherUnderCE = false,
     };

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -66,15 +67,26 @@ const QStringList kItemColumns =
 
 QList<document::LineColumn> linkGrid()
 {
-    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 100, true},
-            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 90, true},
-            {QStringLiteral("TRAN_BILLID"), QStringLiteral("交易單號"), 130, true, true},
-            {QStringLiteral("INVOICE_NUM"), QStringLiteral("發票號碼"), 90, true},
-            {QStringLiteral("TOTAL_SURPLUS"), QStringLiteral("應付金額"), 90, true},
-            {QStringLiteral("SURPLUS"), QStringLiteral("未付金額"), 90, true},
-            {QStringLiteral("PATCH_AMT"), QStringLiteral("沖帳金額"), 90},
-            {QStringLiteral("NEW_SURPLUS"), QStringLiteral("沖帳後未付"), 90, true},
-            {QStringLiteral("REMARKSUB"), QStringLiteral("備忘錄"), 160}};
+    return {
+        {.field = QStringLiteral("TRAN_FLAG"), .caption = QStringLiteral("交易單別"), .width = 100, .readOnly = true},
+        {.field = QStringLiteral("TRAN_DATE"), .caption = QStringLiteral("交易日期"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("TRAN_BILLID"),
+         .caption = QStringLiteral("交易單號"),
+         .width = 130,
+         .readOnly = true,
+         .button = true},
+        {.field = QStringLiteral("INVOICE_NUM"), .caption = QStringLiteral("發票號碼"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("TOTAL_SURPLUS"),
+         .caption = QStringLiteral("應付金額"),
+         .width = 90,
+         .readOnly = true},
+        {.field = QStringLiteral("SURPLUS"), .caption = QStringLiteral("未付金額"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("PATCH_AMT"), .caption = QStringLiteral("沖帳金額"), .width = 90},
+        {.field = QStringLiteral("NEW_SURPLUS"),
+         .caption = QStringLiteral("沖帳後未付"),
+         .width = 90,
+         .readOnly = true},
+        {.field = QStringLiteral("REMARKSUB"), .caption = QStringLiteral("備忘錄"), .width = 160}};
 }
 
 QStringList browse(const char* party)
@@ -115,8 +127,6 @@ QList<std::pair<QString, QString>> linkedTables(bool sales)
             {QStringLiteral("N"), QStringLiteral("PURCHASEBK_MASTER")},
             {QStringLiteral("D"), QStringLiteral("PURCHASEDIS_MASTER")}};
 }
-
-const char* const kRemoveQuestion = "確定刪除該筆資料.  Exit now?";
 
 } // namespace
 
@@ -467,7 +477,7 @@ void TFormInvoiceRegister::SpeedButton4Click()
 {
     if (browsing() || CDS_DataSub->isEmpty())
         return;
-    if (ui::confirm(QString::fromUtf8(kRemoveQuestion), ui::No))
+    if (ui::confirm(ui::text::removeDocument, ui::No))
         CDS_DataSub->deleteRecord();
     CalcLoadedTotal();
 }
@@ -575,7 +585,7 @@ void TFormInvoiceRegister::SpeedButton11bClick()
 {
     if (browsing() || CDS_DataDetail->isEmpty())
         return;
-    if (ui::confirm(QString::fromUtf8(kRemoveQuestion), ui::No))
+    if (ui::confirm(ui::text::removeDocument, ui::No))
         CDS_DataDetail->deleteRecord();
 }
 

@@ -28,6 +28,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -82,17 +83,28 @@ const QStringList kChequeColumns =
 
 QList<document::LineColumn> settlementGrid()
 {
-    return {{QStringLiteral("TRAN_FLAG"), QStringLiteral("交易單別"), 100, true},
-            {QStringLiteral("TRAN_DATE"), QStringLiteral("交易日期"), 90, true},
-            {QStringLiteral("TRAN_BILLID"), QStringLiteral("交易單號"), 130, true, true},
-            {QStringLiteral("INVOICE_NUM"), QStringLiteral("發票號碼"), 90, true},
-            {QStringLiteral("TOTAL_SURPLUS"), QStringLiteral("應付金額"), 90, true},
-            {QStringLiteral("SURPLUS"), QStringLiteral("未付金額"), 90, true},
-            {QStringLiteral("PATCH_AMT"), QStringLiteral("沖帳金額"), 90},
-            {QStringLiteral("NEW_SURPLUS"), QStringLiteral("沖帳後未付"), 90, true},
-            {QStringLiteral("PROJ_NAME"), QStringLiteral("專案名稱"), 100, true},
-            {QStringLiteral("BILL_NOTE"), QStringLiteral("單據備註"), 120, true},
-            {QStringLiteral("REMARKSUB"), QStringLiteral("備忘錄"), 140}};
+    return {
+        {.field = QStringLiteral("TRAN_FLAG"), .caption = QStringLiteral("交易單別"), .width = 100, .readOnly = true},
+        {.field = QStringLiteral("TRAN_DATE"), .caption = QStringLiteral("交易日期"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("TRAN_BILLID"),
+         .caption = QStringLiteral("交易單號"),
+         .width = 130,
+         .readOnly = true,
+         .button = true},
+        {.field = QStringLiteral("INVOICE_NUM"), .caption = QStringLiteral("發票號碼"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("TOTAL_SURPLUS"),
+         .caption = QStringLiteral("應付金額"),
+         .width = 90,
+         .readOnly = true},
+        {.field = QStringLiteral("SURPLUS"), .caption = QStringLiteral("未付金額"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("PATCH_AMT"), .caption = QStringLiteral("沖帳金額"), .width = 90},
+        {.field = QStringLiteral("NEW_SURPLUS"),
+         .caption = QStringLiteral("沖帳後未付"),
+         .width = 90,
+         .readOnly = true},
+        {.field = QStringLiteral("PROJ_NAME"), .caption = QStringLiteral("專案名稱"), .width = 100, .readOnly = true},
+        {.field = QStringLiteral("BILL_NOTE"), .caption = QStringLiteral("單據備註"), .width = 120, .readOnly = true},
+        {.field = QStringLiteral("REMARKSUB"), .caption = QStringLiteral("備忘錄"), .width = 140}};
 }
 
 QStringList browse(const char* party)
@@ -111,8 +123,6 @@ bool sameAmount(double a, double b)
 {
     return core::RoundNum(a, 4) == core::RoundNum(b, 4);
 }
-
-const char* const kRemoveQuestion = "確定刪除該筆資料.  Exit now?";
 
 core::SearchRequest searchOf(const QString& table, const QString& columns, const QString& order)
 {
@@ -859,7 +869,7 @@ void TFormSettlement::removeRow(ClientDataSet& set)
 {
     if (browsing() || set.isEmpty())
         return;
-    if (ui::confirm(QString::fromUtf8(kRemoveQuestion), ui::No))
+    if (ui::confirm(ui::text::removeDocument, ui::No))
         set.deleteRecord();
 }
 
@@ -1076,7 +1086,7 @@ void TFormSettlement::chequeIdValidate(Field& field)
                         .arg(chequeRegister()),
                     {id, sMainFlag, M("MASTERBILLID")->asString()})
             .isValid())
-        refuse(QStringLiteral("支票號碼重覆登錄..!"));
+        refuse(cheques::kDuplicateCheque);
 }
 
 void TFormSettlement::chequeMoneyValidate(Field& field)

@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -415,7 +416,7 @@ void TFormCustomer::SpeedButton17Click()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_CustDo->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::Yes))
+    if (!ui::confirm(ui::text::removeLine, ui::Yes))
         return;
     CDS_CustDo->deleteRecord();
 }
@@ -506,7 +507,7 @@ void TFormCustomer::SBTNCustPdclassDisClick()
     if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_CustPdclassDis->isEmpty())
         return;
     CheckRight(QStringLiteral("S_DELETE"));
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::Yes))
+    if (!ui::confirm(ui::text::removeLine, ui::Yes))
         return;
     connection().exec(QStringLiteral("DELETE FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = ? AND PD_CLASSID = ?"),
                       {CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->asString(),

@@ -20,6 +20,7 @@
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -392,12 +393,12 @@ void TFormPartyBase::CDS_DataMasterAfterOpen()
                              QStringLiteral("取價方式"),
                              QStringLiteral("付款條件代碼"),
                              QStringLiteral("付款條件"),
-                             QStringLiteral("異動時間"),
-                             QStringLiteral("異動人員"),
-                             QStringLiteral("異動IP"),
-                             QStringLiteral("建檔時間"),
-                             QStringLiteral("建檔人員"),
-                             QStringLiteral("建檔IP"),
+                             ui::text::changedAt,
+                             ui::text::changedBy,
+                             ui::text::changedFrom,
+                             ui::text::createdAt,
+                             ui::text::createdBy,
+                             ui::text::createdFrom,
                              QStringLiteral("結帳日"),
                              QStringLiteral("末次售價取用")};
     const bool customer = m_def.table == QStringLiteral("CUSTOMER");
@@ -625,7 +626,7 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
 void TFormPartyBase::CDS_DataMasterBeforeDelete()
 {
     TFormDataClass::CDS_DataMasterBeforeDelete();
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+    if (!ui::confirm(ui::text::removeRecord, ui::No))
         throw platform::SilentAbort();
     const QString code = text(*CDS_DataMaster, "CORP_ID");
     const QStringList doc = firstDocument(connection(), m_def, m_def.deleteTables, code);

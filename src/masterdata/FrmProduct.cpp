@@ -25,6 +25,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -1113,7 +1114,7 @@ void TFormProduct::CDS_DataMasterBeforeDelete()
     const QString quantity = productQuantityRefusal(conn(), prodId);
     if (!quantity.isEmpty())
         ui::refuse(quantity);
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+    if (!ui::confirm(ui::text::removeRecord, ui::No))
         throw platform::SilentAbort();
     const QString use = productUseRefusal(conn(), prodId);
     if (!use.isEmpty())
@@ -1471,7 +1472,7 @@ void TFormProduct::deleteBomLineClick()
 {
     if (!CDS_DataMaster->isEditing() || CDS_BOM->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
+    if (!ui::confirm(ui::text::removeLine, ui::No))
         return;
     CDS_BOM->deleteRecord();
 }
@@ -1486,7 +1487,7 @@ void TFormProduct::deleteSplitLineClick()
 {
     if (!CDS_DataMaster->isEditing() || CDS_PDWork->isEmpty())
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
+    if (!ui::confirm(ui::text::removeLine, ui::No))
         return;
     CDS_PDWork->deleteRecord();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -180,12 +181,12 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
         {QStringLiteral("BIRTH_DAY"), QStringLiteral("出生日期"), 90},
         {QStringLiteral("IDENTITY_ID"), QStringLiteral("身分證號"), 100},
         {QStringLiteral("REMARK"), QStringLiteral("備註"), 160},
-        {QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間"), 140},
-        {QStringLiteral("CHG_USER"), QStringLiteral("異動人員"), 80},
-        {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP"), 110},
-        {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間"), 140},
-        {QStringLiteral("CR_USER"), QStringLiteral("建檔人員"), 80},
-        {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP"), 110},
+        {QStringLiteral("CHG_DATETIME"), ui::text::changedAt, 140},
+        {QStringLiteral("CHG_USER"), ui::text::changedBy, 80},
+        {QStringLiteral("CHG_HOST"), ui::text::changedFrom, 110},
+        {QStringLiteral("CR_DATETIME"), ui::text::createdAt, 140},
+        {QStringLiteral("CR_USER"), ui::text::createdBy, 80},
+        {QStringLiteral("CR_HOST"), ui::text::createdFrom, 110},
     });
     SBtnAgree->setEnabled(false);
     SBtnCopy->setEnabled(false);
@@ -300,7 +301,7 @@ void TFormEmployee::CDS_DataMasterBeforeDelete()
         ui::showWarning(QStringLiteral("預設帳號請勿刪除.!"));
         throw platform::SilentAbort();
     }
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+    if (!ui::confirm(ui::text::removeRecord, ui::No))
         throw platform::SilentAbort();
     if (const auto sale = lastSaleOf(connection(), id)) {
         ui::showWarning(id + QStringLiteral("代號已關聯於") + sale->flag + QStringLiteral("檔◤") + sale->billId +

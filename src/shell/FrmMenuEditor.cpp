@@ -4,6 +4,7 @@
 #include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -356,7 +357,7 @@ void TFormMenuEditor::deleteRow(int level)
     const int row = currentRow(level);
     if (row < 0)
         return;
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+    if (!ui::confirm(ui::text::removeRecord, ui::No))
         return;
     const QString former = m_former[level][size_t(row)];
     if (!former.isEmpty())

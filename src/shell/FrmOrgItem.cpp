@@ -7,6 +7,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/EditRows.h"
@@ -76,12 +77,12 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
     DBGrid1->setColumns({
         {QStringLiteral("ORG_ID"), QStringLiteral("層級代號"), 90},
         {QStringLiteral("ORG_NAME"), QStringLiteral("層級名稱"), 200},
-        {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間"), 140},
-        {QStringLiteral("CR_USER"), QStringLiteral("建檔人員"), 80},
-        {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP"), 110},
-        {QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間"), 140},
-        {QStringLiteral("CHG_USER"), QStringLiteral("異動人員"), 80},
-        {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP"), 110},
+        {QStringLiteral("CR_DATETIME"), ui::text::createdAt, 140},
+        {QStringLiteral("CR_USER"), ui::text::createdBy, 80},
+        {QStringLiteral("CR_HOST"), ui::text::createdFrom, 110},
+        {QStringLiteral("CHG_DATETIME"), ui::text::changedAt, 140},
+        {QStringLiteral("CHG_USER"), ui::text::changedBy, 80},
+        {QStringLiteral("CHG_HOST"), ui::text::changedFrom, 110},
     });
 }
 
@@ -132,7 +133,7 @@ void TFormOrgItem::CDS_DataMasterBeforeEdit()
 void TFormOrgItem::CDS_DataMasterBeforeDelete()
 {
     core::TFormDataClass::CDS_DataMasterBeforeDelete();
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+    if (!ui::confirm(ui::text::removeRecord, ui::No))
         throw platform::SilentAbort();
     const QString code = CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString();
     if (const auto holder = roleHolder(connection(), code)) {

@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -24,13 +25,11 @@ namespace core {
 
 namespace {
 
-const QList<CodeListColumn> kAudit{{QStringLiteral("CHG_DATETIME"), QStringLiteral("異動時間")},
-                                   {QStringLiteral("CHG_USER"), QStringLiteral("異動人員")},
-                                   {QStringLiteral("CHG_HOST"), QStringLiteral("異動IP")},
-                                   {QStringLiteral("CR_DATETIME"), QStringLiteral("建檔時間")},
-                                   {QStringLiteral("CR_USER"), QStringLiteral("建檔人員")},
-                                   {QStringLiteral("CR_HOST"), QStringLiteral("建檔IP")},
-                                   {QStringLiteral("WUID"), QStringLiteral("WUID")}};
+const QList<CodeListColumn> kAudit{
+    {QStringLiteral("CHG_DATETIME"), ui::text::changedAt}, {QStringLiteral("CHG_USER"), ui::text::changedBy},
+    {QStringLiteral("CHG_HOST"), ui::text::changedFrom},   {QStringLiteral("CR_DATETIME"), ui::text::createdAt},
+    {QStringLiteral("CR_USER"), ui::text::createdBy},      {QStringLiteral("CR_HOST"), ui::text::createdFrom},
+    {QStringLiteral("WUID"), QStringLiteral("WUID")}};
 
 const QStringList kAuditInGrid{QStringLiteral("CR_DATETIME"),  QStringLiteral("CR_USER"),  QStringLiteral("CR_HOST"),
                                QStringLiteral("CHG_DATETIME"), QStringLiteral("CHG_USER"), QStringLiteral("CHG_HOST")};
@@ -171,7 +170,7 @@ void TFormCodeList::CDS_DataMasterAfterPost()
 void TFormCodeList::CDS_DataMasterBeforeDelete()
 {
     TFormDataClass::CDS_DataMasterBeforeDelete();
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+    if (!ui::confirm(ui::text::removeRecord, ui::No))
         throw platform::SilentAbort();
     deleteUnusedCode(*CDS_DataMaster->fieldByName(codeField()));
 }

@@ -13,6 +13,7 @@
 #include "platform/text/DateText.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -613,7 +614,7 @@ void TFormBillBase::SpeedButton4Click()
     CDS_DataSubBeforeChange();
     if (CDS_DataSub->isEmpty())
         return;
-    if (ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
+    if (ui::confirm(ui::text::removeLine, ui::No))
         CDS_DataSub->deleteRecord();
 }
 

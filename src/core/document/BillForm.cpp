@@ -18,6 +18,7 @@
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 
 #include <QDate>
@@ -250,7 +251,7 @@ void TFormBill::CDS_DataMasterBeforeDelete()
     if (!settlement.isEmpty())
         refuse(settlement);
     CheckDeletable(number);
-    if (!ui::confirm(QStringLiteral("確定刪除該筆資料  ?"), ui::No))
+    if (!ui::confirm(ui::text::removeRecord, ui::No))
         throw platform::SilentAbort();
     const QString approval =
         approvalRefusal(m_kind.deleteRefusalNamesKind ? m_kind.name + number : number, storedApproval(number));

@@ -31,6 +31,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -1887,7 +1888,7 @@ void TFormDocument::SbtnPlusDeleteClick()
     CDS_DataSubBeforeChange();
     if (CDS_DataPlus->isEmpty())
         return;
-    if (ui::confirm(QStringLiteral("確定刪除該筆資料?"), ui::No))
+    if (ui::confirm(ui::text::removeLine, ui::No))
         CDS_DataPlus->deleteRecord();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -104,9 +105,10 @@ void TFormDocument::buildLineTools()
                         this, connection(),
                         QStringLiteral("SELECT * FROM PROJ_ITEM WHERE CUST_CORP_ID = :C ORDER BY PROJ_ID"),
                         QStringLiteral("PROJ_ID=專案代號;PROJ_NAME=專案名稱;REMARK=備註;CUST_CORP_ID=客戶代號;"
-                                       "INI_DATE=起始日期;END_DATE=結束日期;PROJ_AMT=預估金額;CHG_DATETIME=異動時間;"
-                                       "CHG_USER=異動人員;CHG_HOST=異動IP;CR_DATETIME=建檔時間;CR_USER=建檔人員;"
-                                       "CR_HOST=建檔IP"));
+                                       "INI_DATE=起始日期;END_DATE=結束日期;PROJ_AMT=預估金額;CHG_DATETIME=") +
+                            ui::text::changedAt + ";CHG_USER=" + ui::text::changedBy +
+                            ";CHG_HOST=" + ui::text::changedFrom + ";CR_DATETIME=" + ui::text::createdAt +
+                            ";CR_USER=" + ui::text::createdBy + ";CR_HOST=" + ui::text::createdFrom);
                 m_projects->close();
                 const QString party = m_kind.partyIdColumn();
                 m_projects->setParam(QStringLiteral("C"),

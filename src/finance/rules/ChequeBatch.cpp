@@ -143,7 +143,7 @@ QList<Batch::Line> countedLines(const BatchKind& kind, const Batch& batch)
         if (id.isEmpty())
             continue;
         if (seen.contains(id))
-            throw BatchRefused(QStringLiteral("支票號碼重覆登錄..!"));
+            throw BatchRefused(cheques::kDuplicateCheque);
         seen.insert(id);
         out.append({id, line.values});
     }

@@ -19,6 +19,9 @@ inline const QString kEndorsed = QStringLiteral("3");
 inline const QString kDiscounted = QStringLiteral("4");
 inline const QString kReturned = QStringLiteral("5");
 
+/// The refusal of a cheque number already on the document or in its register.
+inline const QString kDuplicateCheque = QStringLiteral("支票號碼重覆登錄..!");
+
 /// Codes "0" to "5" in order, and the registers' captions of them.
 const QStringList& stateCodes();
 const QStringList& stateCaptions();

@@ -5,6 +5,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/MaskEdit.h"
 
 #include <QComboBox>
@@ -982,8 +983,8 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
             data::ClientDataSet* set = m_model->dataSet();
             if (!set || set->isEmpty())
                 return;
-            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"),
-                                         QStringLiteral("確定刪除該筆資料  ?"), ui::Ok | ui::Cancel, ui::Cancel};
+            const ui::MessageRequest ask{ui::Icon::Question, QStringLiteral("確認"), ui::text::removeRecord,
+                                         ui::Ok | ui::Cancel, ui::Cancel};
             if (ui::ask(ask) == ui::Ok)
                 set->deleteRecord();
         });
