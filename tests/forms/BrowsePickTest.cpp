@@ -66,7 +66,7 @@ TEST_P(BrowsePick, PickingMoreRowsThanOneInListTakesShowsThemAll)
     ASSERT_NE(form, nullptr);
     form->setCaption(QStringLiteral("app=%1<%2>").arg(c.item).arg(menu.asString(0)));
     form->show();
-    form->Timer1Timer();
+    form->fireFormTimer();
 
     testsupport::DialogScript script;
     script.expectDialog(QStringLiteral("TFormSearchData"), [&](QDialog& dialog) {
@@ -107,7 +107,7 @@ TEST(BrowseTools, ARecordBeingTypedIsKeptWhenTheListWouldBeReadAnew)
     ASSERT_NE(form, nullptr);
     form->setCaption(QStringLiteral("app=27<客戶基本資料維護>"));
     form->show();
-    form->Timer1Timer();
+    form->fireFormTimer();
     testsupport::DialogScript script;
     form->dbSBtnNew1->click();
     form->CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->setAsString(QStringLiteral("N001"));

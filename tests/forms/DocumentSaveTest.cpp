@@ -110,7 +110,7 @@ class DocumentSave : public ::testing::Test {
         auto* form = static_cast<document::TFormDocument*>(ui::createFormByClassName(QString::fromLatin1(k.className)));
         form->setCaption(QString::fromUtf8(k.caption));
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
     }

@@ -42,7 +42,7 @@ TEST(InvoiceNumber, EachKindKeepsItsOwnRule)
         ASSERT_NE(form, nullptr);
         form->setCaption(QString::fromUtf8(c.caption));
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         form->dbSBtnNew1->click();
         data::Field* number = form->CDS_DataMaster->fieldByName(QStringLiteral("INVOICE_NUM"));
 

@@ -86,7 +86,7 @@ class PurchaseTest : public ::testing::Test {
         auto* form = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
         form->setCaption(QString::fromUtf8(caption));
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
     }

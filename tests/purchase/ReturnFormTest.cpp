@@ -29,7 +29,7 @@ class SupplierReturnTest : public PurchaseTest {
         auto* f = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
         f->setCaption(QString::fromUtf8(caption));
         f->show();
-        f->Timer1Timer();
+        f->fireFormTimer();
         documents.emplace_back(f);
         f->dbSBtnNew1->click();
         f->CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString(QString::fromLatin1(supplier));

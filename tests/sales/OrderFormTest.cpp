@@ -676,7 +676,7 @@ TEST_F(OrderTest, CtrlF4AsksBeforeClosingAnOrderBeingTyped)
         static_cast<sales::TFormCustOrder*>(ui::createFormByClassName(QStringLiteral("TFormCustOrder"))));
     f->setCaption(QStringLiteral("app=41<訂購單據維護>"));
     ui::addMdiChild(area, f);
-    f->Timer1Timer();
+    f->fireFormTimer();
     DialogScript script;
     f->dbSBtnNew1->click();
     f->CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");

@@ -74,7 +74,7 @@ class SaleTest : public ::testing::Test {
         auto* form = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
         form->setCaption(QString::fromUtf8(caption));
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         documents.emplace_back(form);
         return *form;
     }
@@ -100,7 +100,7 @@ class SaleTest : public ::testing::Test {
         auto* form = static_cast<sales::TFormCustSale*>(ui::createFormByClassName(QStringLiteral("TFormCustSale")));
         form->setCaption(QStringLiteral("app=36<銷貨單據維護>"));
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
     }

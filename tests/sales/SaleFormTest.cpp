@@ -13,6 +13,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 
 #include <QCoreApplication>
@@ -253,8 +254,8 @@ TEST_F(SaleTest, TaxIncludedTotalIsTheSumOfTheLines)
         EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_SURPLUS"), c.total) << c.why;
     }
     // Switching to tax added recomputes lines and totals.
-    f.CDS_DataMaster->fieldByName("TAX_FLAG")->setAsString("0");
-    f.DBRadioGroupTAX_FLAGClick();
+    testsupport::choose(f.DBRadioGroupTAX_FLAG, 0);
+    EXPECT_EQ(f.CDS_DataMaster->fieldByName("TAX_FLAG")->asString(), "0");
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TOTAMT"), 110) << "105 and 5 tax (5.25 rounded)";
     EXPECT_EQ(num(f.CDS_DataSub, "TOT_AMT"), 110) << "the line's total stored whole, as the header's";
     EXPECT_EQ(script.pending(), 0);
@@ -432,8 +433,7 @@ TEST_F(SaleTest, TotalsKeptAsLinesChangeAreThoseOfTheWholeDocument)
     s->post();
     expectWholeDocument("an edit given up, a line put in the middle");
     for (const char* mode : {"1", "2", "3", "0"}) {
-        m->fieldByName("TAX_FLAG")->setAsString(mode);
-        f.DBRadioGroupTAX_FLAGClick();
+        testsupport::choose(f.DBRadioGroupTAX_FLAG, QString::fromLatin1(mode).toInt());
         expectWholeDocument(mode);
     }
     f.dbSBtnSave->click();

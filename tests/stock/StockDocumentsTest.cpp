@@ -14,6 +14,7 @@
 #include "stock/FrmStockMove.h"
 #include "stock/FrmStockVoid.h"
 #include "stock/OpeningQuantities.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
@@ -95,7 +96,7 @@ class StockDocuments : public ::testing::Test {
         form->setCaption(QString::fromUtf8(caption));
         form->show();
         if constexpr (std::is_base_of_v<document::TFormDocument, Form>)
-            form->Timer1Timer();
+            form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
     }
@@ -384,8 +385,7 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     f.dbSBtnNew1->click();
     EXPECT_EQ(text(m, "FLAG"), "貨品報廢單");
     EXPECT_EQ(text(m, "TAX_FLAG"), "3");
-    m->fieldByName("TAX_FLAG")->setAsString("1");
-    f.DBRadioGroupTAX_FLAGClick();
+    testsupport::choose(f.DBRadioGroupTAX_FLAG, 1);
     script.expectMessage(QStringLiteral("錯誤"));
     EXPECT_THROW(f.enterLine("ZZZ", 1), platform::SilentAbort) << "an unknown code is refused";
     l->cancel();

@@ -140,7 +140,7 @@ TEST_F(StockRunTest, TheProductFormRecountsItsProductThroughTheRecountWindow)
     session->grantAll(QStringLiteral("CLERK"), 28);
     session->grantAll(QStringLiteral("CLERK"), 49);
     auto& product = open<masterdata::TFormProduct>("TFormProduct", QStringLiteral("app=28<商品基本資料維護>"));
-    product.Timer1Timer();
+    product.fireFormTimer();
     ASSERT_TRUE(product.CDS_DataMaster->locate(QStringLiteral("PROD_ID"), QStringLiteral("P2")));
     script.expectMessage("資料重置完成..!");
     product.SBtnQtyReSet->click();

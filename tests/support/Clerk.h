@@ -1,11 +1,21 @@
 #pragma once
 
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QRadioButton>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <initializer_list>
 
-// The keys a clerk gives whatever holds the focus, as every form test gives them.
+// What a clerk does at the screen, as every form test does it: keys where the keyboard sends them,
+// clicks, and a form opened as the menu opens it.
 namespace testsupport {
 
 /// Where a typed key goes: to an open popup (a dropped-down list) before the focused control, as
@@ -17,15 +27,25 @@ inline QWidget* keyTarget()
     return QApplication::focusWidget();
 }
 
-/// One key where the keyboard sends it. An editor commits Enter through the event queue, so the
-/// queue is let run before the test reads what the key did.
+/// Lets the event queue run: an editor commits Enter through it, a click's consequences are posted.
+inline void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+/// One key where the keyboard sends it, the queue let run before the test reads what it did.
 inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget* target = keyTarget();
     ASSERT_NE(target, nullptr);
     QTest::keyClick(target, Qt::Key(key), modifiers);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    settle();
+}
+
+inline void enter()
+{
+    press(Qt::Key_Return);
 }
 
 /// Text typed key by key where the keyboard sends it.
@@ -34,6 +54,72 @@ inline void type(const QString& text)
     QWidget* target = keyTarget();
     ASSERT_NE(target, nullptr);
     QTest::keyClicks(target, text);
+}
+
+/// A mouse click on a control, the queue let run.
+inline void click(QWidget* control)
+{
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control, Qt::LeftButton);
+    settle();
+}
+
+/// Clicks an item of a radio group (its buttons are named after it: "_0", "_1"...).
+inline void choose(widgets::DBRadioGroup* group, int item)
+{
+    ASSERT_NE(group, nullptr);
+    click(group->findChild<QRadioButton*>(group->objectName() + QStringLiteral("_%1").arg(item)));
+}
+
+/// A step of a key sequence kept as data: one key with its modifiers, or a text typed key by key.
+struct Stroke {
+    int key = 0;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    QString text = {};
+};
+inline Stroke key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    return {key, modifiers};
+}
+inline Stroke typed(const QString& text)
+{
+    return {.text = text};
+}
+
+/// Plays a key sequence, each step where the keyboard sends it then.
+inline void keys(std::initializer_list<Stroke> strokes)
+{
+    for (const Stroke& s : strokes) {
+        if (s.text.isEmpty())
+            press(s.key, s.modifiers);
+        else
+            type(s.text);
+    }
+}
+
+/// Opens the form of a menu row as the main window does: "T" + WINFORMNAME, captioned with the item
+/// and `params` (what another form hands over), shown, and its first-show timer let fire. The caller
+/// owns the form; null (with a failure) when the row or its form is missing.
+template <typename Form> Form* openFromMenu(db::Connection& connection, int item, const QString& params = {})
+{
+    db::Query q(connection, QStringLiteral("SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?"));
+    q.bind(0, item);
+    q.open();
+    if (!q.next()) {
+        ADD_FAILURE() << "no menu row " << item;
+        return nullptr;
+    }
+    ui::Form* created = ui::createFormByClassName(QStringLiteral("T") + q.asString(1));
+    auto* form = dynamic_cast<Form*>(created);
+    if (!form) {
+        ADD_FAILURE() << "menu row " << item << " opens no form of the kind asked";
+        delete created;
+        return nullptr;
+    }
+    form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)) + params);
+    form->show();
+    form->fireFormTimer();
+    return form;
 }
 
 } // namespace testsupport

@@ -105,7 +105,7 @@ TEST_F(ToolRun, TheProductFormsExportWritesEveryProductToAWorkbook)
     documents.emplace_back(form);
     form->setCaption(QStringLiteral("app=28<商品基本資料維護>"));
     form->show();
-    form->Timer1Timer();
+    form->fireFormTimer();
     form->SBtnExport->click();
     const QString book = dir + "/products.xlsx";
     ASSERT_TRUE(waitFor([&] { return QFile::exists(book); }));

@@ -79,7 +79,7 @@ class BaseForm : public ::testing::Test {
         auto* form = static_cast<TFormTestData*>(ui::createFormByClassName(QStringLiteral("TFormTestData")));
         form->setCaption(QStringLiteral("app=") + title);
         form->show();
-        form->Timer1Timer(); // what the 300 ms timer does
+        form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
     }
@@ -263,7 +263,7 @@ TEST_F(BaseForm, CaptionActionsSelectTheOneRecord)
                          QStringLiteral("&sourcetype=ZP&sourceid=%1&action=%2")
                              .arg(QLatin1String(c.sourceId), QLatin1String(c.action)));
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         EXPECT_EQ(form->CDS_DataMaster->recordCount(), c.rows) << c.action;
         if (c.rows == 1 || QLatin1String(c.action) == QLatin1String("2")) {
             EXPECT_EQ(form->CDS_DataMaster->fieldByName(QLatin1String(c.keyField))->asString(),
@@ -292,7 +292,7 @@ TEST_F(BaseForm, CaptionActionsSelectTheOneRecord)
             opened = qobject_cast<TFormTestData*>(w);
     ASSERT_TRUE(opened);
     forms.emplace_back(opened);
-    opened->Timer1Timer();
+    opened->fireFormTimer();
     EXPECT_EQ(opened->CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), QStringLiteral("B002"));
 }
 

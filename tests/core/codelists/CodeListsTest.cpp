@@ -14,6 +14,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
@@ -72,15 +73,7 @@ class CodeLists : public ::testing::Test {
     /// Opens the form of a menu row as the main window does: "T" + WINFORMNAME, captioned with the item.
     TFormCodeList& open(int item)
     {
-        db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
-        q.bind(0, item);
-        q.open();
-        EXPECT_TRUE(q.next());
-        auto* form = dynamic_cast<TFormCodeList*>(ui::createFormByClassName("T" + q.asString(1)));
-        EXPECT_NE(form, nullptr) << item;
-        form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)));
-        form->show();
-        form->Timer1Timer();
+        TFormCodeList* form = testsupport::openFromMenu<TFormCodeList>(conn(), item);
         forms.emplace_back(form);
         return *form;
     }

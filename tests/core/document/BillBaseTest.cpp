@@ -125,7 +125,7 @@ class BillBaseTest : public ::testing::Test {
         form->setCaption(QStringLiteral("app=66<會計傳票維護>"));
         form->setKind(ui::FormKind::TopLevel);
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         QApplication::setActiveWindow(form.get());
         form->activateWindow();
         QCoreApplication::processEvents();

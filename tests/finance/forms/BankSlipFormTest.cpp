@@ -10,11 +10,14 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
+#include "support/Clerk.h"
 
 #include <QDate>
 #include <QToolButton>
 
 namespace {
+
+using testsupport::click;
 
 using financetest::FinanceForms;
 
@@ -38,11 +41,6 @@ class BankSlips : public FinanceForms {
     static double balance(const char* account)
     {
         return value("SELECT NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = ?", {QString::fromLatin1(account)}).toDouble();
-    }
-    static void click(QWidget* b)
-    {
-        QTest::mouseClick(b, Qt::LeftButton);
-        QCoreApplication::processEvents();
     }
     /// Types into a box and leaves it, so the field takes the text.
     static void enter(QWidget* box, const QString& text)

@@ -15,6 +15,8 @@
 
 namespace {
 
+using testsupport::press;
+
 using financetest::FinanceForms;
 using testsupport::DialogScript;
 
@@ -63,7 +65,6 @@ class ChequeBatchForms : public FinanceForms {
         return value("SELECT NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = ?", {QString::fromLatin1(account)}).toDouble();
     }
 
-    static void press(int key) { testsupport::press(key); }
     /// A cheque number typed into the line grid, Enter to the next line.
     static void line(const char* number)
     {

@@ -8,6 +8,7 @@
 #include "finance/FrmChkRcvbk.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/widgets/DataControls.h"
+#include "support/Clerk.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -17,6 +18,8 @@
 #include <QToolButton>
 
 namespace {
+
+using testsupport::press;
 
 using financetest::FinanceForms;
 using testsupport::DialogScript;
@@ -393,13 +396,6 @@ TEST_F(ChequeForms, ACollectionBatchTakesChequesInHandAndKeepsThoseThatMovedOn)
     session->exec("UPDATE CHK_RCV SET AMT = 700, CURR_AMT = 700 WHERE CHK_ID = 'G-2'");
     auto& form = open<finance::TFormChkRagt>(67);
     DialogScript script;
-    const auto press = [](int key) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, Qt::Key(key));
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    };
     const auto line = [&](const char* number) {
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(number));
         press(Qt::Key_Return);

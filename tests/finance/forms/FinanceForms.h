@@ -61,7 +61,7 @@ class FinanceForms : public ::testing::Test {
         auto* form = dynamic_cast<Form*>(ui::createFormByClassName("T" + q.asString(1)));
         EXPECT_NE(form, nullptr) << item;
         showOpened(*form, QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)) + params);
-        form->Timer1Timer();
+        form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
     }
@@ -89,7 +89,7 @@ class FinanceForms : public ::testing::Test {
                      return;
                  auto* form = dynamic_cast<core::TFormDataClass*>(ui::createFormByClassName(cls));
                  showOpened(*form, QStringLiteral("app=") + title);
-                 ui::guarded([form] { form->Timer1Timer(); });
+                 ui::guarded([form] { form->fireFormTimer(); });
                  forms.emplace_back(form);
              },
              {}});

@@ -16,6 +16,8 @@
 
 namespace {
 
+using testsupport::press;
+
 using financetest::FinanceForms;
 using testsupport::DialogScript;
 
@@ -40,7 +42,6 @@ class FinanceKeys : public FinanceForms {
                 return w->objectName();
         return {};
     }
-    static void press(int key) { testsupport::press(key); }
     /// F9 on a record being typed, and the question it asks answered yes.
     static void cancel(DialogScript& script)
     {

@@ -19,6 +19,9 @@
 
 namespace {
 
+using testsupport::click;
+using testsupport::press;
+
 using financetest::FinanceForms;
 
 QString day(int offset)
@@ -45,12 +48,6 @@ class InvoiceRegister : public FinanceForms {
                       day(-30) + "', '" + day(30) + "', 'CD', '20000000', '20000009')");
     }
 
-    static void press(int key) { testsupport::press(key); }
-    static void click(QAbstractButton* b)
-    {
-        QTest::mouseClick(b, Qt::LeftButton);
-        QCoreApplication::processEvents();
-    }
     static void document(const char* table, const char* party, const QString& number, const char* flag,
                          const char* invoice)
     {

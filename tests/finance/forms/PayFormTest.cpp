@@ -22,6 +22,9 @@
 
 namespace {
 
+using testsupport::click;
+using testsupport::press;
+
 using financetest::FinanceForms;
 
 QString day(int offset)
@@ -69,13 +72,6 @@ class PayForm : public FinanceForms {
     finance::TFormSettlement& payment() { return open<finance::TFormSettlement>(64); }
     finance::TFormSettlement& receipt() { return open<finance::TFormSettlement>(65); }
 
-    static void press(int key) { testsupport::press(key); }
-    static void click(QToolButton* b)
-    {
-        QTest::mouseClick(b, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
     /// A new document of a party, its open documents loaded.
     void start(finance::TFormSettlement& f, const char* party)
     {

@@ -20,6 +20,8 @@
 
 namespace {
 
+using testsupport::click;
+
 using financetest::FinanceForms;
 
 class SettledVoucher : public FinanceForms {
@@ -34,13 +36,6 @@ class SettledVoucher : public FinanceForms {
     }
     // The voucher form the payment asks the main window for opens as the main window opens it.
     void SetUp() override { openAskedForms(); }
-
-    static void click(QWidget* w)
-    {
-        QTest::mouseClick(w, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
 
     /// A stored dollar goods receipt or sale, open for its whole amount, and the voucher a clerk made
     /// from it; the number.

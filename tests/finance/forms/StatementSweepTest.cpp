@@ -18,11 +18,15 @@
 #include "stock/FrmAsmWork.h"
 #include "stock/FrmFixBill.h"
 #include "stock/FrmOpenWork.h"
+#include "support/Clerk.h"
 
 #include <QDate>
 #include <functional>
 
 namespace {
+
+using testsupport::click;
+using testsupport::press;
 
 using financetest::FinanceForms;
 
@@ -108,12 +112,6 @@ QString chequeInHand(const char* prefix)
          "'2026/03/01', 'NTD', 1, 700, 700, '支票', 'N', '0', '2026010512000000')",
          {number});
     return number;
-}
-
-void press(Qt::Key key)
-{
-    QTest::keyClick(QApplication::focusWidget(), key);
-    QCoreApplication::processEvents();
 }
 
 void receiptCheque(core::TFormDataClass& form, bool again)
@@ -1034,11 +1032,6 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
                          .arg(QLatin1String(k.table), QLatin1String(k.key)),
                      {key})
             .isValid();
-    }
-    static void click(QWidget* b)
-    {
-        QTest::mouseClick(b, Qt::LeftButton);
-        QCoreApplication::processEvents();
     }
     /// A new record typed in, or the record on screen put into edit and changed.
     static void prepare(const Kind& k, core::TFormDataClass& f, bool again)

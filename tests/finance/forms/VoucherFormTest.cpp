@@ -20,6 +20,8 @@
 
 namespace {
 
+using testsupport::press;
+
 using financetest::FinanceForms;
 
 class VoucherForm : public FinanceForms {
@@ -45,7 +47,6 @@ class VoucherForm : public FinanceForms {
 
     finance::TFormAccountVoucher& voucher() { return open<finance::TFormAccountVoucher>(66); }
 
-    static void press(int key) { testsupport::press(key); }
     static void typeHere(const QString& text)
     {
         QWidget* target = QApplication::focusWidget();

@@ -16,6 +16,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "platform/widgets/StringGrid.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
@@ -85,15 +86,7 @@ class Party : public ::testing::Test {
 
     template <class F> F& open(int item)
     {
-        db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
-        q.bind(0, item);
-        q.open();
-        EXPECT_TRUE(q.next());
-        auto* form = dynamic_cast<F*>(ui::createFormByClassName("T" + q.asString(1)));
-        EXPECT_NE(form, nullptr) << item;
-        form->setCaption(QStringLiteral("app=%1<%2>").arg(item).arg(q.asString(0)));
-        form->show();
-        form->Timer1Timer();
+        F* form = testsupport::openFromMenu<F>(conn(), item);
         forms.emplace_back(form);
         return *form;
     }
@@ -467,7 +460,7 @@ TEST_F(Party, OpenedFromASaleTheFormShowsOnlyThatCustomer)
     forms.emplace_back(form);
     form->setCaption("app=27<客戶基本資料維護>&sourcetype=BC&sourceid=K02&action=7");
     form->show();
-    form->Timer1Timer();
+    form->fireFormTimer();
     ASSERT_EQ(form->CDS_DataMaster->recordCount(), 1);
     EXPECT_EQ(form->CDS_DataMaster->fieldByName("CORP_NAME")->asString(), "乙");
 }

@@ -84,7 +84,7 @@ class ProductTest : public ::testing::Test {
         auto* form = static_cast<masterdata::TFormProduct*>(ui::createFormByClassName(QStringLiteral("TFormProduct")));
         form->setCaption(QStringLiteral("app=28<商品基本資料維護>"));
         form->show();
-        form->Timer1Timer();
+        form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
     }

@@ -332,7 +332,7 @@ TEST_F(ProductTest, OpenedByClassNameOnAnUnknownCodeShowsAnEmptyList)
     ASSERT_NE(form, nullptr);
     forms.emplace_back(form);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 1) << "the list before the caption's action";
-    form->Timer1Timer();
+    form->fireFormTimer();
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 0);
     EXPECT_EQ(form->sMainFlag, QStringLiteral("ZP"));
 }
