@@ -547,6 +547,10 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
         ui::refuse(m_def.emptyCodeText);
     if (text(m, "PARANT_CORP").trimmed().isEmpty())
         m.fieldByName(QStringLiteral("PARANT_CORP"))->setAsString(code);
+    // Documents, cheques and reports print the full name: a party given only its short name is
+    // printed by that rather than blank.
+    if (text(m, "CORP_NAME").trimmed().isEmpty() && !text(m, "CORP_SNAME").trimmed().isEmpty())
+        m.fieldByName(QStringLiteral("CORP_NAME"))->setAsString(text(m, "CORP_SNAME"));
     // The remark box is a plain text box, not a field, so its column's limit is told here.
     if (const data::Field* f = CDS_Remark->findField(QStringLiteral("CORP_SIMPLEDESCRIPTION"));
         f && f->size() > 0 && Memo1->toPlainText().trimmed().size() > f->size())

@@ -801,6 +801,36 @@ TEST_F(Party, RowsTypedIntoTheGridsAreStoredWithTheSaveOrWhenMovingOn)
     }
 }
 
+// A customer or supplier typed with only its short name is stored with that as its full name, so
+// the documents, cheques and reports that print the full name do not print a blank.
+TEST_F(Party, APartyGivenOnlyItsShortNameIsPrintedByIt)
+{
+    for (int item : {27, 26}) {
+        SCOPED_TRACE(item);
+        testsupport::DialogScript script;
+        TFormPartyBase& f = item == 27 ? static_cast<TFormPartyBase&>(customers()) : suppliers();
+        f.setKind(ui::FormKind::TopLevel);
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_F5);
+        QCoreApplication::processEvents();
+        QTest::keyClicks(QApplication::focusWidget(), "SN1");
+        f.edits["CORP_SNAME"]->setFocus();
+        for (const QChar ch : QStringLiteral("簡稱行")) {
+            QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), {});
+            QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), {});
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(str(QStringLiteral("SELECT CORP_NAME || '/' || CORP_SNAME FROM %1 WHERE CORP_ID = 'SN1'")
+                          .arg(item == 27 ? "CUSTOMER" : "SUPPLIER")),
+                  QStringLiteral("簡稱行/簡稱行"));
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
 // A picture of the customer form for a person to look at:
 // TALLYVO_SCREENSHOT_DIR=/some/folder test_masterdata_party --gtest_filter='*Screenshot*'
 TEST_F(Party, Screenshot)
