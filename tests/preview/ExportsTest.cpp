@@ -283,11 +283,11 @@ print(ws['F2'].number_format)
     const QStringList lines = text->split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << text->toStdString();
     EXPECT_EQ(lines[0].toStdString(), "('CUST_NAME', 'CHG_USER', 'NOTE', 'AMOUNT', 'QTY', 'BILL_DATE')");
-    // Wide text and audit columns carry U+007F; the line break stays inside its cell; numbers
+    // Text cells are the texts as shown, nothing before them; the line break stays inside its cell; numbers
     // are numbers and dates are dates shown as dates.
-    EXPECT_EQ(lines[1].toStdString(), "('\\x7f台北商行', '\\x7fSA', '第一行\\r\\n第二行', 1234.5, 3, "
+    EXPECT_EQ(lines[1].toStdString(), "('台北商行', 'SA', '第一行\\r\\n第二行', 1234.5, 3, "
                                       "datetime.datetime(2026, 1, 1, 0, 0))");
-    EXPECT_EQ(lines[2].toStdString(), "('\\x7f新竹貿易', '\\x7f', None, 0, None, None)");
+    EXPECT_EQ(lines[2].toStdString(), "('新竹貿易', None, None, 0, None, None)");
     EXPECT_EQ(lines[3].toStdString(), "yyyy/mm/dd");
 }
 

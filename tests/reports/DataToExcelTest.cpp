@@ -27,7 +27,8 @@ wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.active
 out = [wb.sheetnames]
 for row in ws.iter_rows(values_only=True):
-    out.append([c for c in row])
+    # a carriage return is stored as the escape _x000D_, which spreadsheet programs read back
+    out.append([c.replace('_x000D_', '\r') if isinstance(c, str) else c for c in row])
 print(json.dumps(out, ensure_ascii=True))
 )";
     QProcess p;
@@ -79,7 +80,6 @@ class DataToExcel : public ::testing::Test {
 
 TEST_F(DataToExcel, LabelRowAndValueRules)
 {
-    const QString del = QString(QChar(0x7F));
     form->DataToExcel(rows, file("chinese"), "chinese");
     form->DataToExcel(rows, file("all"), "all");
     const auto chinese = readWorkbook(file("chinese.xlsx"));
@@ -89,15 +89,15 @@ TEST_F(DataToExcel, LabelRowAndValueRules)
         const char* kind;
         QJsonArray expected;
     } cases[] = {
-        // Only labelled fields; wide text and audit columns carry U+007F first; breaks become U+007F;
-        // numbers stay numbers.
+        // Only labelled fields; every text cell is the text as shown, its line breaks inside it and
+        // nothing before it; numbers stay numbers.
         {"chinese",
          {QJsonArray{"Sheet1"}, QJsonArray{"代號", "名稱", "金額", "修改者"},
-          QJsonArray{"A01", del + "甲" + del + del + "公司", 1234.5, del + "SA"}, QJsonArray{"B02", del, 0, del}}},
+          QJsonArray{"A01", "甲\r\n公司", 1234.5, "SA"}, QJsonArray{"B02", QJsonValue(), 0, QJsonValue()}}},
         {"all",
          {QJsonArray{"Sheet1"}, QJsonArray{"代號", "名稱", "NOTE", "金額", "修改者"},
-          QJsonArray{"A01", del + "甲" + del + del + "公司", "第一行" + del + "第二行", 1234.5, del + "SA"},
-          QJsonArray{"B02", del, QJsonValue(), 0, del}}},
+          QJsonArray{"A01", "甲\r\n公司", "第一行\n第二行", 1234.5, "SA"},
+          QJsonArray{"B02", QJsonValue(), QJsonValue(), 0, QJsonValue()}}},
     };
     for (const Case& c : cases) {
         const auto sheet = readWorkbook(file(QString::fromLatin1(c.kind) + ".xlsx"));
@@ -158,6 +158,6 @@ TEST_F(DataToExcel, TheRunsSpreadsheetStepReplacesThePreview)
     const auto sheet = readWorkbook(file("run.xlsx"));
     if (!sheet)
         FAIL() << "openpyxl is not installed (scripts/setup.sh installs it)";
-    EXPECT_EQ(*sheet, (QJsonArray{QJsonArray{"Sheet1"}, QJsonArray{"客戶代號", "客戶名稱"},
-                                  QJsonArray{QString(QChar(0x7F)) + "K1", QString(QChar(0x7F)) + "客戶一"}}));
+    EXPECT_EQ(*sheet,
+              (QJsonArray{QJsonArray{"Sheet1"}, QJsonArray{"客戶代號", "客戶名稱"}, QJsonArray{"K1", "客戶一"}}));
 }

@@ -711,7 +711,7 @@ void TFormReportBase::DataToExcel(data::ClientDataSet* aCDS, const QString& aFil
         if (all || f->displayLabel() != f->fieldName())
             columns.append({rows.indexOf(f->fieldName()), f->displayLabel()});
     }
-    data::writeWorkbook(file, rows, columns, true);
+    data::writeWorkbook(file, rows, columns);
 }
 
 } // namespace core

@@ -3,7 +3,6 @@
 #include "platform/os/Spreadsheet.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 namespace data {
 
@@ -37,10 +36,8 @@ bool keptAsText(const FieldDef& field)
     return field.kind == FieldKind::WideString || audit.contains(field.name.toLower());
 }
 
-void writeWorkbook(const QString& path, const DataPacket& rows, const QList<WorkbookColumn>& columns, bool breaksAsMark)
+void writeWorkbook(const QString& path, const DataPacket& rows, const QList<WorkbookColumn>& columns)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
-    const QChar mark(0x7F);
     QStringList header;
     std::vector<bool> asText;
     for (const WorkbookColumn& c : columns) {
@@ -63,10 +60,9 @@ void writeWorkbook(const QString& path, const DataPacket& rows, const QList<Work
                 cells.push_back({v.toDateTime(), {}});
                 continue;
             }
-            QString text = plainText(v);
-            if (breaksAsMark)
-                text.replace(lineBreak, QString(mark));
-            cells.push_back({asText[size_t(i)] ? mark + text : text, {}});
+            // A text cell of the sheet is text already: the reader sees the value as the screen shows
+            // it, line breaks and leading zeros kept, with no marker before it.
+            cells.push_back({plainText(v), {}});
         }
         return cells;
     });

@@ -14,8 +14,8 @@ struct WorkbookColumn {
 };
 
 /// The fields whose values a spreadsheet must keep as text: wide text and the audit columns
-/// (CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID). They are written with a
-/// leading U+007F.
+/// (CHG_DATETIME, CHG_USER, CHG_HOST, CR_DATETIME, CR_USER, CR_HOST, WUID), written as text cells
+/// even when they read as numbers or dates.
 bool keptAsText(const FieldDef& field);
 
 /// Writes the rows under one header row into a workbook with the sheet "Sheet1": numbers as
