@@ -5,6 +5,7 @@
 #include "core/FrmDataClass.h"
 #include "core/Globals.h"
 #include "core/document/DocumentForm.h"
+#include "core/report/FrmReportBase.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/Busy.h"
@@ -24,6 +25,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -612,6 +615,74 @@ TEST_F(RegistryOnScreen, FormKeysReachTheFormAfterAPickerAndAMessage)
     EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
+/// What a person fills in on a report's criteria window, as shown: boxes, lists, check boxes, each
+/// choice (the parent of its buttons), 確定 and 取消.
+QList<QWidget*> filledInOn(core::TFormReportBase& report)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : report.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || partOfAControl(w, &report))
+            continue;
+        const auto* line = qobject_cast<const QLineEdit*>(w);
+        if ((line && !line->isReadOnly()) || qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w))
+            out << w;
+        else if (qobject_cast<QRadioButton*>(w) && !out.contains(w->parentWidget()))
+            out << w->parentWidget();
+    }
+    return out << report.SpeedButton2 << report.SpeedButton3;
+}
+
+// Every report's criteria window goes by keys: Tab, from its first box round to it again, reaches
+// every shown box, list, choice, check box and both buttons, and Enter all of them up to 確定; passing
+// through a range's boxes chooses nothing, and nothing keeps the keys.
+TEST_F(RegistryOnScreen, EveryReportWindowIsGoneThroughByTabAndEnter)
+{
+    QStringList found;
+    int reports = 0;
+    for (const QString& name : ui::registeredForms()) {
+        const Opened o = openAsTheMenuDoes(*session, *window, name);
+        auto* report = qobject_cast<core::TFormReportBase*>(o.form.data());
+        if (!report) {
+            closeOpened(o);
+            continue;
+        }
+        ++reports;
+        QApplication::setActiveWindow(report);
+        settle();
+        const QList<QWidget*> inputs = filledInOn(*report);
+        QList<bool> checked;
+        const QList<QRadioButton*> radios = report->findChildren<QRadioButton*>();
+        for (const QRadioButton* r : radios)
+            checked << r->isChecked();
+        const auto holding = [](const QWidget* input, const QWidget* focus) {
+            return focus && (input == focus || input->isAncestorOf(focus) || focus->focusProxy() == input);
+        };
+        const auto walk = [&](int key, const char* by) {
+            report->SpeedButton3->setFocus(Qt::OtherFocusReason);
+            pressWhereTheKeysGo(Qt::Key_Tab); // round to the first
+            QList<QWidget*> missing = inputs;
+            for (int step = 0; step < 2 * inputs.size() + 4 && !missing.isEmpty(); ++step) {
+                QWidget* focus = QApplication::focusWidget();
+                missing.removeIf([&](const QWidget* w) { return holding(w, focus); });
+                if (key == Qt::Key_Return && focus == report->SpeedButton2)
+                    break; // Enter there runs the report
+                pressWhereTheKeysGo(key);
+            }
+            missing.removeAll(key == Qt::Key_Return ? report->SpeedButton3 : nullptr);
+            for (const QWidget* w : missing)
+                found << QStringLiteral("%1 %2 misses %3").arg(name, QLatin1String(by), nameOf(w));
+        };
+        walk(Qt::Key_Tab, "Tab");
+        walk(Qt::Key_Return, "Enter");
+        for (qsizetype i = 0; i < radios.size(); ++i)
+            if (radios[i] && radios[i]->isChecked() != checked[i])
+                found << QStringLiteral("%1 passing through changed %2").arg(name, nameOf(radios[i]->parentWidget()));
+        closeOpened(o);
+    }
+    EXPECT_GT(reports, 100);
+    EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
 // The main window fills the screen's work area the first time the program starts, and the next start
 // opens it as the user left it.
 TEST(FormsOnScreenMain, TheFirstStartFillsTheScreenAndTheNextKeepsTheUsersSize)
@@ -819,7 +890,8 @@ void showPagesOf(QWidget* w)
 }
 
 // Every grid a clerk types rows into, on every registered form with a new record started by F5,
-// takes a new row by Down on its last row, as the document line grids do, or says why it does not.
+// takes a new row by Down on its last row, as the document line grids do, or says why it does not,
+// and Enter in the new row's cell moves on.
 TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
 {
     // Rows that come from elsewhere: the documents a settlement or an invoice loads, a product's
@@ -860,8 +932,16 @@ TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
                 QTest::keyClick(grid, Qt::Key_Down);
                 settle();
                 // A row, or a message saying why not (a document's lines wait for its party).
-                if (grid->model()->rowCount() <= before && answers.told == told)
+                if (grid->model()->rowCount() <= before && answers.told == told) {
                     found << name + QStringLiteral(" ") + grid->objectName();
+                    continue;
+                }
+                // Enter in the new row's cell moves on, so the next text goes into the next cell.
+                const QModelIndex typed = grid->currentIndex();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                settle();
+                if (answers.told == told && grid->currentIndex() == typed)
+                    found << name + QStringLiteral(" ") + grid->objectName() + QStringLiteral(" Enter stays");
             }
         if (o.form)
             pressWhereTheKeysGo(Qt::Key_F9);

@@ -266,7 +266,7 @@ TEST_F(ReportRun, RangeCombosFollowThePanelsRules)
     EXPECT_EQ(stores.radio->itemIndex(), core::RangeBetween);
     EXPECT_EQ(stores.upper->text(), "S9");
     EXPECT_EQ(form->range(core::ReportPanel::Stock).memo, nullptr);
-    // A key typed into a combo chooses 區間 where the panel says so.
+    // A key typed into a combo chooses 區間 where the panel says so; one only passing through does not.
     struct Key {
         core::ReportPanel panel;
         bool upper;
@@ -279,7 +279,12 @@ TEST_F(ReportRun, RangeCombosFollowThePanelsRules)
     for (const Key& k : keys) {
         core::ReportRange& r = form->range(k.panel);
         r.radio->setItemIndex(core::RangeAll);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier); // a key that changes no text
+        for (const Qt::Key passing : {Qt::Key_Shift, Qt::Key_Down, Qt::Key_Tab}) {
+            QKeyEvent press(QEvent::KeyPress, passing, Qt::NoModifier);
+            QApplication::sendEvent(k.upper ? r.upper : r.lower, &press);
+        }
+        EXPECT_EQ(r.radio->itemIndex(), core::RangeAll) << int(k.panel) << ' ' << k.upper;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier); // types, in an empty box changes nothing
         QApplication::sendEvent(k.upper ? r.upper : r.lower, &press);
         EXPECT_EQ(r.radio->itemIndex() == core::RangeBetween, k.chooses) << int(k.panel) << ' ' << k.upper;
     }
@@ -406,4 +411,28 @@ TEST_F(ReportRun, DateButtonsPickIntoTheirEditsAndACancelChangesNothing)
     form->SpeedButton1->click();
     EXPECT_EQ(form->ED_EndDate->text(), end);
     EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(ReportRun, APeriodEndingBeforeItStartsIsRefusedNamingBoth)
+{
+    testsupport::DialogScript script;
+    QApplication::setActiveWindow(form);
+    form->ED_IniDate->setText("2026/12/31");
+    form->ED_EndDate->setText("2026/12/16");
+    // Enter on 確定 presses it: refused, no preview, the start date to put right.
+    form->SpeedButton2->setFocus(Qt::TabFocusReason);
+    script.expectMessage("起始日期 2026/12/31 晚於截止日期 2026/12/16");
+    QTest::keyClick(form->SpeedButton2, Qt::Key_Return);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form->ED_IniDate);
+    // The same day at both ends runs.
+    form->ED_IniDate->setText("2026/12/16");
+    bool previewed = false;
+    script.expectDialog("FormPrnPreview", [&](QDialog&) {
+        previewed = true;
+        return int(QDialog::Rejected);
+    });
+    form->SpeedButton2->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->SpeedButton2, Qt::Key_Return);
+    EXPECT_TRUE(previewed);
 }

@@ -25,9 +25,12 @@
 #include <QDate>
 #include <QEvent>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -243,6 +246,15 @@ QFrame* makePanel(QWidget* parent, const char* name, int height = 0)
     return p;
 }
 
+/// A key that types into a box, as against one that only passes through it (Tab, Enter, arrows).
+bool typesIntoBox(const QKeyEvent& key)
+{
+    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete)
+        return true;
+    return !key.text().isEmpty() && key.text().at(0).isPrint() &&
+           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 /// The cached pick list of the data module behind a list picker.
 data::ClientDataSet* pickList(ReportPanel which)
 {
@@ -327,6 +339,7 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
         Memo1 = new QPlainTextEdit(Panelzp);
         Memo1->setObjectName(QStringLiteral("Memo1"));
         Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        Memo1->setTabChangesFocus(true);
         col->addWidget(PanelPrivate);
         col->addWidget(Memo1, 1);
     }
@@ -339,11 +352,16 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
         SpeedButton3 = widgets::toolButton(Panel3, "SpeedButton3", QStringLiteral("取消"));
         SpeedButton2->setMinimumWidth(90);
         SpeedButton3->setMinimumWidth(90);
+        // Reached by Tab and Enter, pressed by Enter or Space; a click leaves the focus where it was.
+        SpeedButton2->setFocusPolicy(Qt::TabFocus);
+        SpeedButton3->setFocusPolicy(Qt::TabFocus);
         row->addStretch();
         row->addWidget(SpeedButton2);
         row->addWidget(SpeedButton3);
         connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] {
                     requirePreviewRight();
+                    if (!periodInOrder())
+                        return;
                     SpeedButton2Click();
                 }));
         connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
@@ -441,6 +459,7 @@ void TFormReportBase::buildRangePanel(ReportPanel which, QFrame* panel)
         r.memo->setReadOnly(true);
         r.memo->setToolTip(QStringLiteral("雙擊滑鼠進行查詢"));
         r.memo->setMaximumHeight(48);
+        r.memo->setTabChangesFocus(true);
         r.memo->viewport()->installEventFilter(this);
         row->addWidget(r.memo, 1);
     } else {
@@ -471,6 +490,116 @@ void TFormReportBase::onShow()
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     ED_IniDate->setText(today);
     ED_EndDate->setText(today);
+    arrangeKeyOrder();
+}
+
+namespace {
+
+/// The controls of a layout a person fills in, row by row: a captioned choice as one, the text
+/// areas that only show text (the read-only code lists, the statement memo) left out.
+void addFilledIn(QLayout* layout, const QWidget* shownOnly, QList<QWidget*>& order)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QLayout* inner = item->layout()) {
+            addFilledIn(inner, shownOnly, order);
+            continue;
+        }
+        QWidget* w = item->widget();
+        if (!w || w == shownOnly)
+            continue;
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w); memo && memo->isReadOnly())
+            continue;
+        const bool choice = qobject_cast<QGroupBox*>(w) && !w->findChildren<QRadioButton*>().isEmpty();
+        if (choice || (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            order << w;
+        else if (QLayout* own = w->layout())
+            addFilledIn(own, shownOnly, order);
+    }
+}
+
+} // namespace
+
+void TFormReportBase::arrangeKeyOrder()
+{
+    QList<QWidget*> order;
+    addFilledIn(layout(), Memo1, order);
+    order.removeAll(SpeedButton2);
+    order.removeAll(SpeedButton3);
+    order << SpeedButton2 << SpeedButton3;
+    setEnterOrder(order);
+    m_keyOrder.clear();
+    for (QWidget* w : order)
+        m_keyOrder << w;
+}
+
+void TFormReportBase::tabAlongKeyOrder(bool next)
+{
+    const QWidget* focused = focusWidget();
+    const auto size = m_keyOrder.size();
+    qsizetype at = next ? -1 : size;
+    for (qsizetype i = 0; i < size; ++i)
+        if (QWidget* w = m_keyOrder[i]; w && focused && (w == focused || w->isAncestorOf(focused)))
+            at = i;
+    const auto takes = [this](QWidget* w) {
+        return w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    };
+    for (qsizetype n = 1; n <= size; ++n) {
+        QWidget* control = m_keyOrder[((at + (next ? n : -n)) % size + size) % size];
+        if (!control || !control->isEnabled() || !control->isVisibleTo(this))
+            continue;
+        QWidget* stop = takes(control) ? control : nullptr;
+        // A choice is entered at its chosen button, else its first.
+        for (QRadioButton* b : control->findChildren<QRadioButton*>())
+            if (!stop && takes(b) && b->isChecked())
+                stop = b;
+        for (QRadioButton* b : control->findChildren<QRadioButton*>())
+            if (!stop && takes(b))
+                stop = b;
+        if (stop) {
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+bool TFormReportBase::enterMovesFocus(QWidget* focused) const
+{
+    // Everything but the two buttons, which Enter presses.
+    return focused != SpeedButton2 && focused != SpeedButton3 && isAncestorOf(focused);
+}
+
+void TFormReportBase::onKeyDown(ui::Key& key)
+{
+    QWidget* focused = focusWidget();
+    if (key.isEnter() && key.modifiers == Qt::NoModifier && (focused == SpeedButton2 || focused == SpeedButton3)) {
+        key.swallow();
+        static_cast<QToolButton*>(focused)->click();
+        return;
+    }
+    if ((key.key == Qt::Key_Tab || key.key == Qt::Key_Backtab) &&
+        (key.modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        key.swallow();
+        tabAlongKeyOrder(key.key == Qt::Key_Tab && !(key.modifiers & Qt::ShiftModifier));
+    }
+}
+
+bool TFormReportBase::periodInOrder()
+{
+    if (PanelDate->isHidden())
+        return true;
+    const QString format = QStringLiteral("yyyy/MM/dd");
+    const QDate from = QDate::fromString(ED_IniDate->text(), format);
+    const QDate to = QDate::fromString(ED_EndDate->text(), format);
+    if (!from.isValid() || !to.isValid() || from <= to)
+        return true;
+    // Run, it would show an empty report that reads as a period without data.
+    ui::showWarning(QStringLiteral("起始日期 %1 晚於截止日期 %2，請重新輸入日期區間。")
+                        .arg(ED_IniDate->text(), ED_EndDate->text()));
+    ED_IniDate->setFocus(Qt::OtherFocusReason);
+    ED_IniDate->selectAll();
+    return false;
 }
 
 void TFormReportBase::onClose(ui::CloseAction& action)
@@ -536,8 +665,9 @@ bool TFormReportBase::eventFilter(QObject* watched, QEvent* event)
     for (int i = 0; i < kReportPanelCount; ++i) {
         const RangeSpec& s = rangeSpecs()[size_t(i)];
         ReportRange& r = m_ranges[size_t(i)];
-        if (event->type() == QEvent::KeyPress && ((watched == r.lower && (s.keySetsRangeBoth || s.keySetsRangeLower)) ||
-                                                  (watched == r.upper && s.keySetsRangeBoth)))
+        if (event->type() == QEvent::KeyPress && typesIntoBox(*static_cast<QKeyEvent*>(event)) &&
+            ((watched == r.lower && (s.keySetsRangeBoth || s.keySetsRangeLower)) ||
+             (watched == r.upper && s.keySetsRangeBoth)))
             r.radio->setItemIndex(RangeBetween);
         if (event->type() == QEvent::MouseButtonDblClick && r.memo && watched == r.memo->viewport()) {
             ui::guarded([this, i] { pickList(ReportPanel(i)); });

@@ -19,9 +19,8 @@ struct WorkbookColumn {
 bool keptAsText(const FieldDef& field);
 
 /// Writes the rows under one header row into a workbook with the sheet "Sheet1": numbers as
-/// numbers, dates as dates, the rest as text. With `breaksAsMark` every line break inside a value
-/// becomes U+007F; otherwise it stays in the cell. Raises platform::Error when the file cannot be written.
-void writeWorkbook(const QString& path, const DataPacket& rows, const QList<WorkbookColumn>& columns,
-                   bool breaksAsMark = false);
+/// numbers, dates as dates, the rest as text as shown, line breaks inside their cell. Raises
+/// platform::Error when the file cannot be written.
+void writeWorkbook(const QString& path, const DataPacket& rows, const QList<WorkbookColumn>& columns);
 
 } // namespace data

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
@@ -684,7 +685,6 @@ void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, c
         view->setColumnWidth(c, w);
         total += w;
     }
-    view->setMinimumWidth(total + 24);
     setEditText(text);
     m_loading = false;
 }
@@ -721,6 +721,20 @@ void LookupCombo::showPopup()
     // The completed part of a typed code stays selected, so that the next key replaces it.
     const int start = lineEdit()->selectionStart(), length = lineEdit()->selectedText().size();
     QComboBox::showPopup();
+    // The list spans its columns, but not past the window it drops from nor the screen, and never
+    // less than the box: a list the width of the screen hid what a click next to it was meant for.
+    if (QWidget* popup = view()->window(); popup != window() && popup->isVisible()) {
+        int columns = 24;
+        if (const auto* table = qobject_cast<const QTableView*>(view()))
+            for (int c = 0; c < model()->columnCount(); ++c)
+                columns += table->columnWidth(c);
+        const QRect area = screen()->availableGeometry();
+        const int widest = qMin(area.width(), qMax(width(), window()->width()));
+        QRect at = popup->geometry();
+        at.setWidth(qBound(width(), columns, widest));
+        at.moveLeft(qBound(area.left(), mapToGlobal(QPoint(0, 0)).x(), area.right() + 1 - at.width()));
+        popup->setGeometry(at);
+    }
     if (start >= 0 && lineEdit()->selectedText().isEmpty())
         lineEdit()->setSelection(start, length);
     followText();

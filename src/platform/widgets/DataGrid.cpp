@@ -953,8 +953,9 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         emit editButtonClick(currentIndex().column());
         return;
     }
-    if (m_enterWalks && key.isEnter() && event->modifiers() == Qt::NoModifier) {
-        // From an open editor the key arrives here too; its close walks on.
+    if ((m_enterWalks || m_rowsAddable) && key.isEnter() && event->modifiers() == Qt::NoModifier) {
+        // A grid that takes rows by keys walks as a document's lines do. From an open editor the key
+        // arrives here too; its close walks on.
         if (state() != EditingState)
             walkToNextCell();
         return;
@@ -1014,7 +1015,7 @@ void DataGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
         return;
     }
     // Enter in an editor arrives as a submit; the value is written by now.
-    if (m_enterWalks && hint == QAbstractItemDelegate::SubmitModelCache && !m_movingCurrent) {
+    if ((m_enterWalks || m_rowsAddable) && hint == QAbstractItemDelegate::SubmitModelCache && !m_movingCurrent) {
         QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
         walkToNextCell();
         return;
@@ -1079,8 +1080,30 @@ void DataGrid::walkToNextCell()
         edit(next, EditKeyPressed, nullptr);
         return;
     }
-    if (onEnterPastRowEnd)
+    if (onEnterPastRowEnd) {
         ui::guarded([&] { onEnterPastRowEnd(); });
+        return;
+    }
+    if (!m_rowsAddable)
+        return;
+    // Past a row's last cell the typing goes on in the next row, as in a document's lines: its
+    // first cell to type, or a new row after the last one.
+    if (here.row() + 1 < m_model->rowCount()) {
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            const QModelIndex next = m_model->index(here.row() + 1, column);
+            if (isColumnHidden(column) || !(m_model->flags(next) & Qt::ItemIsEditable))
+                continue;
+            setCurrentIndex(next);
+            edit(next, EditKeyPressed, nullptr);
+            return;
+        }
+        return;
+    }
+    ui::guarded([&] {
+        if (addRow(true) && currentIndex().isValid())
+            edit(currentIndex(), EditKeyPressed, nullptr);
+    });
 }
 
 void DataGrid::editField(const QString& fieldName)

@@ -246,6 +246,32 @@ TEST(DataGrid, ARefusedValueKeepsItsCellAndTheTypedText)
     }
 }
 
+// A grid that takes rows by keys moves on by Enter as a document's lines do: from a typed cell to the
+// next one, so the next text goes there, and past a row's last cell into the next row or a new one.
+TEST(DataGrid, AGridTakingRowsMovesOnByEnter)
+{
+    GridPage p;
+    p.grid->setRowsAddable(true);
+    p.grid->setCurrentIndex(p.grid->model()->index(1, 1));
+    QTest::keyClicks(p.grid, "Z");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), "Z");
+    EXPECT_EQ(p.grid->selectedField()->fieldName(), "BIRTHDAY");
+    struct Case {
+        int row;
+        int rowAfter;
+    } cases[] = {{1, 2}, {3, 4}};
+    for (const Case& c : cases) {
+        p.grid->setCurrentIndex(p.grid->model()->index(c.row, 4)); // the row's last cell to type
+        QTest::keyClick(p.grid, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.grid->currentIndex().row(), c.rowAfter) << c.row;
+        EXPECT_EQ(p.grid->selectedField()->fieldName(), "CORP_ID") << c.row;
+    }
+    EXPECT_EQ(p.grid->model()->rowCount(), 5);
+}
+
 // A cell with an ellipsis answers Ctrl+Enter, with its editor open or not, and a double click, as a
 // click on its button; other cells keep Enter and the double click for editing.
 TEST(DataGrid, AnEllipsisAnswersCtrlEnterAndADoubleClick)
