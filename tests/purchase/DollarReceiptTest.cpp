@@ -224,8 +224,9 @@ TEST_F(PurchaseTest, ADollarReceiptTakesItsDefaultPricesInDollars)
         const char* money;
         QList<std::pair<const char*, double>> lines;
     } receipts[] = {
-        // 1,600 / 31.5 is 50.79; an inquiry in dollars as it is; one in NT$ at the rate.
-        {"USD", {{"E1", 51}, {"E2", 48}, {"E3", 100}}},
+        // 1,600 / 31.5 is 50.79 (a dollar price keeps its cents at any decimals the firm sets); an
+        // inquiry in dollars as it is; one in NT$ at the rate.
+        {"USD", {{"E1", 50.79}, {"E2", 48}, {"E3", 100}}},
         {"NTD", {{"E1", 1600}, {"E3", 3150}}},
     };
     for (const auto& receipt : receipts) {
@@ -258,8 +259,7 @@ TEST_F(PurchaseTest, ADollarReceiptTakesItsDefaultPricesInDollars)
 }
 
 // A dollar receipt with its tax added stores its line's tax and total at the totals' decimals, as its
-// header: 1 x 40.11 is 2.0055 of tax and 42.1155 in all, which the header holds as 2.01 and 42.12 at two
-// decimals and as 2 and 42 (on 40) whole.
+// header, and never fewer than the cents of its currency: 1 x 40.11 is 2.0055 of tax and 42.1155 in all.
 TEST_F(PurchaseTest, ADollarReceiptStoresItsLineAtTheTotalsDecimalsAsItsHeader)
 {
     testsupport::DialogScript script;
@@ -270,7 +270,12 @@ TEST_F(PurchaseTest, ADollarReceiptStoresItsLineAtTheTotalsDecimalsAsItsHeader)
     const struct {
         int decimals;
         const char* stored; ///< AMT TAX_AMT TOT_AMT of the line, TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT
-    } cases[] = {{2, "40.11,2.01,42.12,40.11,2.01,42.12"}, {0, "40,2,42,40,2,42"}};
+    } cases[] = {
+        // The firm's decimals are those of NT$: a dollar price keeps its cents even at the shipped 0.
+        {2, "40.11,2.01,42.12,40.11,2.01,42.12"},
+        {0, "40.11,2.01,42.12,40.11,2.01,42.12"},
+        {4, "40.11,2.0055,42.1155,40.11,2.0055,42.1155"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.decimals);
         core::iIn_totdot = c.decimals;

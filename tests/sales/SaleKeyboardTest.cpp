@@ -295,8 +295,8 @@ TEST_F(SaleKeys, ADefaultPriceIsInTheSalesCurrency)
         const char* money;
         QList<std::pair<const char*, double>> lines;
     } sales[] = {
-        // 3,150 and 640 NT$ at 31.5 (20.32); a quotation in dollars as it is.
-        {"USD", {{"E1", 100}, {"E2", 90}, {"E3", 20}}},
+        // 3,150 and 640 NT$ at 31.5, a dollar price keeping its cents; a quotation in dollars as it is.
+        {"USD", {{"E1", 100}, {"E2", 90}, {"E3", 20.32}}},
         // A quotation in dollars is NT$ at its own rate on a sale in NT$.
         {"NTD", {{"E1", 3150}, {"E2", 2835}, {"E3", 640}}},
     };

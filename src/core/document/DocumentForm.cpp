@@ -167,6 +167,18 @@ void TFormDocument::copyHeaderColumns(std::initializer_list<const char*> names)
     }
 }
 
+DocumentSettings TFormDocument::settings() const
+{
+    DocumentSettings s = currentSettings(m_kind.settings);
+    // The decimals a firm sets are those of its own currency: a dollar price of 5.5 at 0 decimals
+    // would become 6, ten of them US$60 where the supplier bills US$55.
+    if (CDS_DataMaster->active() && core::localRate(moneyRate()) != 1) {
+        s.priceDecimals = std::max(s.priceDecimals, 2);
+        s.totalDecimals = std::max(s.totalDecimals, 2);
+    }
+    return s;
+}
+
 double TFormDocument::moneyRate() const
 {
     return m_entry.moneyRate(*CDS_DataMaster);

@@ -61,8 +61,9 @@ class TFormDocument : public TFormBillBase {
 
     const DocumentKind& kind() const { return m_kind; }
 
-    /// The rule settings as loaded at the last connect, for this kind's side.
-    DocumentSettings settings() const { return currentSettings(m_kind.settings); }
+    /// The rule settings as loaded at the last connect, for this kind's side, with the cents a
+    /// document in a foreign currency keeps.
+    DocumentSettings settings() const;
 
     // --- data sets ------------------------------------------------------------------------------
     data::ClientDataSet* CDS_DataPlus; ///< its add/deduct rows
