@@ -1,5 +1,6 @@
 #include "finance/BooksCheck.h"
 
+#include "core/LocalMoney.h"
 #include "core/Rounding.h"
 #include "finance/rules/BankBalance.h"
 #include "finance/rules/Cheques.h"
@@ -361,6 +362,30 @@ void checkLedgerChains(db::Connection& c, QStringList& faults)
     closeProduct();
 }
 
+/// A product a goods receipt priced has the local unit price of its newest such line (by date,
+/// number and line) as its last purchase cost, whichever receipt was saved, saved again or deleted
+/// last. Read from the receipts' lines, not from the ledger that the saves write.
+void checkLastCosts(db::Connection& c, QStringList& faults)
+{
+    db::Query q(c, QStringLiteral("SELECT D.PROD_ID, D.MASTERBILLID, D.NET_PRICE, D.MONEY_RATE, D.PACK_QTY, "
+                                  "P2.LAST_COST FROM PURCHASE_DETAIL D JOIN PRODUCT2 P2 ON P2.PROD_ID = D.PROD_ID "
+                                  "WHERE COALESCE(D.NET_PRICE, 0) <> 0 "
+                                  "ORDER BY D.PROD_ID, D.BILL_DATE DESC, D.MASTERBILLID DESC, D.KEYINTIME DESC"));
+    q.open();
+    QString product;
+    while (q.next()) {
+        if (q.asString(0) == product)
+            continue;
+        product = q.asString(0);
+        const double pack = q.asFloat(4) > 0 ? q.asFloat(4) : 1;
+        const double price = core::localUnitPrice(q.asFloat(2), q.asFloat(3), pack);
+        if (q.isNull(5) || std::abs(q.asFloat(5) - price) > 1e-9 * std::max(1.0, std::abs(price)))
+            faults << QStringLiteral("product %1: LAST_COST %2, its newest receipt line (%3) gives %4")
+                          .arg(product, q.value(5).toString(), q.asString(1))
+                          .arg(price, 0, 'g', 12);
+    }
+}
+
 /// Every total a document's header keeps of its rows is the sum of the rows as stored, not a
 /// rounding of it: rows are rounded as they are entered, so their sum needs none.
 void checkDocumentTotals(db::Connection& c, QStringList& faults)
@@ -462,6 +487,7 @@ QStringList booksFaults(db::Connection& connection)
     checkExportedCheques(connection, faults);
     checkLocalAmounts(connection, faults);
     checkLedgerChains(connection, faults);
+    checkLastCosts(connection, faults);
     faults << finance::cheques::stateFaults(connection);
     return faults;
 }

@@ -22,7 +22,8 @@ namespace testsupport {
 /// - local amounts are foreign amounts times the rate: the ledger rows of goods bought, returned
 ///   and allowed in a foreign currency, and the lines of vouchers made from foreign documents;
 /// - every product's stock-ledger rows form one chain from its opening, at the figures the average
-///   cost recalculation gives them, and its AVG_COST is the last row's end cost.
+///   cost recalculation gives them, and its AVG_COST is the last row's end cost;
+/// - a product a goods receipt priced has its newest receipt line's local unit price as LAST_COST.
 /// Voucher and document amounts are compared as stored (sums to their binary noise); ledger
 /// amounts rounded to the ledger's amount decimals; bank figures to four decimals, as sums in
 /// another order may differ in the last bits.

@@ -474,4 +474,32 @@ TEST_F(PurchaseTest, DeletingAnEarlierReceiptChainsTheLaterOneFromTheOpening)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Deleting the newest receipt of a product gives it back the price of the receipt before; deleting
+// the last one left keeps that price.
+TEST_F(PurchaseTest, DeletingTheNewestReceiptGivesBackThePriceOfTheOneBefore)
+{
+    DialogScript script;
+    purchase::TFormPurchase& older = newReceipt();
+    older.enterLine("P2", 10, {{QStringLiteral("B_PRICE"), 100}});
+    older.dbSBtnSave->click();
+    purchase::TFormPurchase& newer = newReceipt();
+    newer.enterLine("P2", 5, {{QStringLiteral("B_PRICE"), 120}});
+    newer.dbSBtnSave->click();
+    const auto lastCost = [&] { return scalar("SELECT LAST_COST FROM PRODUCT2 WHERE PROD_ID = 'P2'").toDouble(); };
+    const auto price = [&](purchase::TFormPurchase& f) {
+        return scalar("SELECT NET_PRICE FROM PURCHASE_DETAIL WHERE MASTERBILLID = ?",
+                      {text(f.CDS_DataMaster, "MASTERBILLID")})
+            .toDouble();
+    };
+    const double olderPrice = price(older);
+    ASSERT_NE(olderPrice, price(newer));
+    ASSERT_EQ(lastCost(), price(newer));
+    for (purchase::TFormPurchase* receipt : {&newer, &older}) {
+        script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
+        receipt->dbSBtnDelete1->click();
+        EXPECT_EQ(lastCost(), olderPrice);
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace purchasetest

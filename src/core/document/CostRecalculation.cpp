@@ -16,6 +16,8 @@ constexpr int kStep = 8192;
 
 // The kinds whose rows bring goods in and average what they bring.
 const char* const kIncoming = "'EA', 'AC', 'AE', 'AF', 'AI', 'AJ'";
+// The goods receipt: its newest line priced above nothing gives the product its last purchase cost.
+const char* const kReceipt = "'AC'";
 
 // Which ledger rows a run takes. The whole ledger is read in one scan and sorted once: a walk of
 // the index per product would read the pages in ledger order, nearly one page per row.
@@ -81,10 +83,12 @@ const char* const kRowVariables = R"(
   DECLARE SOA DOUBLE PRECISION;
   DECLARE SGC DOUBLE PRECISION;
   DECLARE SGA DOUBLE PRECISION;
+  DECLARE NP DOUBLE PRECISION;
+  DECLARE LP DOUBLE PRECISION;
 )";
 const char* const kRowColumns = "FLAG_ID, IN_QTY, IN_AMT, OUT_QTY, CHG_QTY, BEFORE_QTY, BEFORE_AMT, BEFORE_COST, "
-                                "END_QTY, END_COST, END_AMT, OUT_COST, OUT_AMT, CHG_COST, CHG_AMT";
-const char* const kRowInto = ":F, :IQ, :IA, :OQ, :CQ, :SBQ, :SBA, :SBC, :SEQ, :SEC, :SEA, :SOC, :SOA, :SGC, :SGA";
+                                "END_QTY, END_COST, END_AMT, OUT_COST, OUT_AMT, CHG_COST, CHG_AMT, NET_PRICE";
+const char* const kRowInto = ":F, :IQ, :IA, :OQ, :CQ, :SBQ, :SBA, :SBC, :SEQ, :SEC, :SEA, :SOC, :SOA, :SGC, :SGA, :NP";
 const char* const kRowStep = R"(
       EQ = Q + COALESCE(IQ, 0) - COALESCE(OQ, 0) + COALESCE(CQ, 0);
       IF (F IN ({INCOMING})) THEN
@@ -113,6 +117,8 @@ const char* const kRowStep = R"(
       Q = EQ;
       C = EC;
       A = EC * EQ;
+      IF (F = {RECEIPT} AND COALESCE(NP, 0) <> 0) THEN
+        LP = NP;
 )";
 
 // The new figures of a row from the step's: a row's amount before it is its cost times its
@@ -127,7 +133,8 @@ QString rowStep(const QString& write)
 {
     return QString::fromLatin1(kRowStep)
         .replace(QLatin1String("{WRITE}"), write)
-        .replace(QLatin1String("{INCOMING}"), QLatin1String(kIncoming));
+        .replace(QLatin1String("{INCOMING}"), QLatin1String(kIncoming))
+        .replace(QLatin1String("{RECEIPT}"), QLatin1String(kReceipt));
 }
 
 QString newFigures()
@@ -157,9 +164,10 @@ BEGIN
     IF (R IS DISTINCT FROM P) THEN
     BEGIN
       IF (KNOWN = 1) THEN
-        UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P AND AVG_COST IS DISTINCT FROM :C;
+        {COSTS};
       P = R;
       KNOWN = 0;
+      LP = NULL;
       FOR SELECT FIRST 1 COALESCE(P2.BEFORE_QTY, 0), COALESCE(P2.FIRST_COST, 0)
           FROM PRODUCT P1 LEFT JOIN PRODUCT2 P2 ON P2.PROD_ID = P1.PROD_ID WHERE P1.PROD_ID = :P
           INTO :Q, :C DO
@@ -175,9 +183,15 @@ BEGIN
       SUSPEND;
   END
   IF (KNOWN = 1) THEN
-    UPDATE PRODUCT2 SET AVG_COST = :C WHERE PROD_ID = :P AND AVG_COST IS DISTINCT FROM :C;
+    {COSTS};
   SUSPEND;
 END)";
+
+// A product's costs after its last row: the average is that row's end cost, the last purchase cost
+// the price of the newest receipt line walked (a product none priced keeps its own).
+const char* const kProductCosts =
+    "UPDATE PRODUCT2 SET AVG_COST = :C, LAST_COST = COALESCE(:LP, LAST_COST) WHERE PROD_ID = :P "
+    "AND (AVG_COST IS DISTINCT FROM :C OR LAST_COST IS DISTINCT FROM COALESCE(:LP, LAST_COST))";
 
 // The write: the scratch rows in storage order (a DB_KEY reversed is its record number first)
 // against the ledger scanned in storage order, so each data page is read and written once. The
@@ -243,20 +257,22 @@ constexpr int kChainsPerRun = 8;
 // code from its number, the later kind codes of its date, the later dates), so that a busy day's
 // rows before the place are not read at all. The row before the place is looked for the same way,
 // down from the place: a receipt's walk stops at the day's receipt before it instead of passing
-// every sale of the day first.
+// every sale of the day first. The last purchase cost is the newest receipt line's price: the walk
+// meets it when it lies at or after the place; a receipt saved or deleted without a priced line
+// from its place on looks for it down from the place (the kind code is no key of that walk, so
+// that the server walks the product's rows down instead of every receipt row of the ledger).
 QString chainSql()
 {
     QStringList params{QStringLiteral("DOC_F VARCHAR(2) = ?, DOC_N VARCHAR(20) = ?")};
     QString calls;
     for (int i = 0; i < kChainsPerRun; ++i) {
-        params << QStringLiteral("P%1 VARCHAR(20) = ?, D%1 VARCHAR(10) = ?, L%1 DOUBLE PRECISION = ?").arg(i);
+        params << QStringLiteral("P%1 VARCHAR(20) = ?, D%1 VARCHAR(10) = ?").arg(i);
         calls +=
-            QStringLiteral("  IF (P%1 IS NOT NULL) THEN EXECUTE PROCEDURE CHAIN(:P%1, :D%1, :L%1, :DOC_F, :DOC_N);\n")
-                .arg(i);
+            QStringLiteral("  IF (P%1 IS NOT NULL) THEN EXECUTE PROCEDURE CHAIN(:P%1, :D%1, :DOC_F, :DOC_N);\n").arg(i);
     }
     return QString::fromLatin1(R"(EXECUTE BLOCK ({PARAMS})
 AS
-  DECLARE PROCEDURE CHAIN (P VARCHAR(20), D VARCHAR(10), L DOUBLE PRECISION, DOC_F VARCHAR(2), DOC_N VARCHAR(20))
+  DECLARE PROCEDURE CHAIN (P VARCHAR(20), D VARCHAR(10), DOC_F VARCHAR(2), DOC_N VARCHAR(20))
   AS
     DECLARE KNOWN SMALLINT = 0;
     {VARIABLES}
@@ -298,8 +314,12 @@ AS
     BEGIN
       {STEP}
     END
-    UPDATE PRODUCT2 SET AVG_COST = :C, LAST_COST = COALESCE(:L, LAST_COST)
-      WHERE PROD_ID = :P AND (AVG_COST IS DISTINCT FROM :C OR LAST_COST IS DISTINCT FROM COALESCE(:L, LAST_COST));
+    IF (LP IS NULL AND DOC_F = {RECEIPT}) THEN
+      SELECT FIRST 1 NET_PRICE FROM PROD_CHGDATA
+        WHERE PROD_ID = :P AND BILL_DATE <= :D AND FLAG_ID || '' = {RECEIPT} AND NET_PRICE <> 0
+        ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
+        INTO :LP;
+    {COSTS};
   END
 BEGIN
 {CALLS}END)")
@@ -313,7 +333,9 @@ BEGIN
         .replace(QLatin1String("{INTO}"), QLatin1String(kRowInto))
         .replace(QLatin1String("{STEP}"),
                  rowStep(QStringLiteral("UPDATE PROD_CHGDATA SET %1 WHERE RDB$DB_KEY = :K").arg(newFigures())))
-        .replace(QLatin1String("{CALLS}"), calls);
+        .replace(QLatin1String("{CALLS}"), calls)
+        .replace(QLatin1String("{COSTS}"), QLatin1String(kProductCosts))
+        .replace(QLatin1String("{RECEIPT}"), QLatin1String(kReceipt));
 }
 
 // The rows of goods priced in a foreign currency carry the line's amounts at its rate, as the save
@@ -368,36 +390,6 @@ QString pricedRowsSql(const PricedRows& rows, bool oneProduct)
              oneProduct ? QStringLiteral("AND PROD_ID = :ONE") : QString(), figures, QLatin1String(rows.kind), differs);
 }
 
-// A receipt in a foreign currency that an earlier program saved left its price in that currency as
-// the product's last purchase cost. Where the newest receipt line is foreign and the last cost is
-// still its unconverted price, it becomes the price at the rate; any other last cost stays.
-QString lastCostSql(bool oneProduct)
-{
-    const QString pack = QStringLiteral("IIF(COALESCE(PACK_QTY, 0) > 0, PACK_QTY, 1)");
-    return QStringLiteral(
-               "EXECUTE BLOCK (ONE VARCHAR(20) = ?)\nAS\n"
-               "  DECLARE P TYPE OF COLUMN PURCHASE_DETAIL.PROD_ID;\n"
-               "  DECLARE R DOUBLE PRECISION;\n"
-               "  DECLARE UNCONVERTED DOUBLE PRECISION;\n"
-               "  DECLARE CONVERTED DOUBLE PRECISION;\n"
-               "BEGIN\n"
-               "  FOR SELECT DISTINCT PROD_ID FROM PURCHASE_DETAIL WHERE %1 <> 1 AND PROD_ID IS NOT NULL %2\n"
-               "      INTO :P DO\n"
-               "  BEGIN\n"
-               "    R = NULL;\n"
-               "    SELECT FIRST 1 %1, COALESCE(NET_PRICE, 0) / %3, %4 FROM PURCHASE_DETAIL\n"
-               "      WHERE PROD_ID = :P AND COALESCE(NET_PRICE, 0) <> 0\n"
-               "      ORDER BY PROD_ID DESC, BILL_DATE DESC, MASTERBILLID DESC, KEYINTIME DESC\n"
-               "      INTO :R, :UNCONVERTED, :CONVERTED;\n"
-               "    IF (R IS NOT NULL AND R <> 1) THEN\n"
-               "      UPDATE PRODUCT2 SET LAST_COST = :CONVERTED WHERE PROD_ID = :P AND LAST_COST = :UNCONVERTED;\n"
-               "  END\n"
-               "END")
-        .arg(core::localRateSql(QStringLiteral("MONEY_RATE")),
-             oneProduct ? QStringLiteral("AND PROD_ID = :ONE") : QString(), pack,
-             core::localUnitPriceSql(QStringLiteral("COALESCE(NET_PRICE, 0)"), QStringLiteral("MONEY_RATE"), pack));
-}
-
 } // namespace
 
 void prepareChain(db::Connection& connection)
@@ -406,7 +398,7 @@ void prepareChain(db::Connection& connection)
 }
 
 void chainFrom(db::Connection& connection, const QString& flagId, const QString& number,
-               const std::map<QString, QString>& fromDates, const std::map<QString, double>& lastCosts)
+               const std::map<QString, QString>& fromDates)
 {
     if (fromDates.empty())
         return;
@@ -415,11 +407,10 @@ void chainFrom(db::Connection& connection, const QString& flagId, const QString&
         QVariantList values{flagId, number};
         for (int i = 0; i < kChainsPerRun; ++i) {
             if (it != fromDates.end()) {
-                const auto cost = lastCosts.find(it->first);
-                values << it->first << it->second << (cost != lastCosts.end() ? QVariant(cost->second) : QVariant());
+                values << it->first << it->second;
                 ++it;
             } else {
-                values << QVariant() << QVariant() << QVariant();
+                values << QVariant() << QVariant();
             }
         }
         q.bindAll(values);
@@ -434,7 +425,6 @@ bool recalculateCosts(db::Connection& connection, const QString& prodId, const R
     connection.exec(QString::fromLatin1(kOpenings).arg(QLatin1String(scope.products)), {prodId});
     for (const PricedRows& rows : kPricedRows)
         connection.exec(pricedRowsSql(rows, !prodId.isEmpty()), {prodId});
-    connection.exec(lastCostSql(!prodId.isEmpty()), {prodId});
 
     db::Query walk(connection, QString::fromLatin1(kWalk)
                                    .replace(QLatin1String("{VARIABLES}"), QLatin1String(kRowVariables))
@@ -444,6 +434,7 @@ bool recalculateCosts(db::Connection& connection, const QString& prodId, const R
                                             rowStep(QStringLiteral(
                                                 "INSERT INTO PROD_CHGDATA_RECOST (ROW_KEY, BEFORE_QTY, "
                                                 "BEFORE_COST, END_QTY, END_COST) VALUES (:K, :Q, :C, :EQ, :EC)")))
+                                   .replace(QLatin1String("{COSTS}"), QLatin1String(kProductCosts))
                                    .replace(QLatin1String("{ROWS}"), QLatin1String(scope.rows))
                                    .replace(QLatin1String("{PLAN}"), QLatin1String(scope.walkPlan))
                                    .replace(QLatin1String("{EVERY}"), QString::number(kStep)));

@@ -392,12 +392,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             // A line that names no product (a charge typed by its name) moves no stock.
             if (text(*pass.lines, "PROD_ID").isEmpty())
                 continue;
-            const LedgerLine line = ledgerLine(kind, *pass.lines, wuid, pass.lineTable);
-            ledger.write(*pass.move, line);
-            // Goods bought set the product's last purchase cost, unless free of charge; the
-            // average cost, of goods made too, is the chain's.
-            if (kind.ledger == LedgerRows::Incoming && line.price != 0)
-                ledger.setLastCost(line, line.price);
+            // The costs, the average and the last purchase cost, are the chain's.
+            ledger.write(*pass.move, ledgerLine(kind, *pass.lines, wuid, pass.lineTable));
         }
     };
 

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 
 #include <QVariant>
+#include <atomic>
 
 namespace document {
 
@@ -199,17 +200,21 @@ void StockLedger::noteChain(const QString& flagId, const QString& number, const 
         it->second = date;
 }
 
-void StockLedger::setLastCost(const LedgerLine& line, double cost)
+namespace {
+std::atomic<bool> chaining{true};
+} // namespace
+
+void StockLedger::setChaining(bool on)
 {
-    m_lastCosts[{line.flagId, line.masterBillId}][line.prodId] = cost;
+    chaining = on;
 }
 
 void StockLedger::chain()
 {
-    for (const auto& [document, fromDates] : m_chains)
-        chainFrom(m_conn, document.first, document.second, fromDates, m_lastCosts[document]);
+    if (chaining)
+        for (const auto& [document, fromDates] : m_chains)
+            chainFrom(m_conn, document.first, document.second, fromDates);
     m_chains.clear();
-    m_lastCosts.clear();
 }
 
 LedgerState StockLedger::opening(const QString& prodId)

@@ -89,14 +89,13 @@ class StockLedger {
     {
         m_running.clear();
         m_chains.clear();
-        m_lastCosts.clear();
     }
     /// Chains again the rows of every product this ledger wrote or removed rows of, from the
     /// earliest place it changed (see chainFrom); the save calls it after its last row.
     void chain();
-    /// The line's product takes this as its last purchase cost when its rows are chained; the
-    /// document's last line of the product counts.
-    void setLastCost(const LedgerLine& line, double cost);
+    /// Whether chain() chains, for every ledger of the process: the program never turns it off; the
+    /// contention benchmark does, to weigh the saves with the chain against the same saves without.
+    static void setChaining(bool on);
     /// Prepares the statements of a save now, before the rows it moves are taken.
     void prepare();
 
@@ -132,8 +131,6 @@ class StockLedger {
     QString m_statesFlag, m_statesNumber;              // the document whose states are read
     /// (kind code, number) -> product -> earliest date whose rows are chained again
     std::map<std::pair<QString, QString>, std::map<QString, QString>> m_chains;
-    /// (kind code, number) -> product -> last purchase cost
-    std::map<std::pair<QString, QString>, std::map<QString, double>> m_lastCosts;
 };
 
 /// Gives a product a STORE_QTY row in a store where it has none, inside the caller's transaction.

@@ -1,6 +1,7 @@
 // The goods receipt's save without a window: incoming ledger rows at the moving-average cost from
 // the state before each line, the product's last and average cost, and what a re-save and a failed
 // save leave.
+#include "core/document/CostRecalculation.h"
 #include "core/document/DocumentKind.h"
 #include "core/document/DocumentSave.h"
 #include "platform/data/ClientDataSet.h"
@@ -244,6 +245,48 @@ TEST_F(PurchaseSave, ResaveStoresOnceAndAFailureLeavesTheStoredReceipt)
     EXPECT_DOUBLE_EQ(onHand(), 17);
     EXPECT_DOUBLE_EQ(cost("LAST_COST"), 9);
     EXPECT_DOUBLE_EQ(cost("AVG_COST"), 9);
+}
+
+// The last purchase cost is the newest receipt's price (by date, then number), whichever receipt
+// was saved last; a receipt in dollars gives its price at its rate.
+TEST_F(PurchaseSave, TheLastCostIsTheNewestReceiptsPriceWhicheverIsSavedLast)
+{
+    product(0, 0);
+    struct Step {
+        const char *number, *date;
+        double price, rate;
+        double lastCost; // afterwards
+    };
+    const Step steps[] = {
+        {"AC201404200001", "2014/04/20", 5, 1, 5},
+        {"AC201404250001", "2014/04/25", 7, 1, 7},
+        // An older receipt saved after the newer one, and saved again at another price.
+        {"AC201404220001", "2014/04/22", 6, 1, 7},
+        {"AC201404220001", "2014/04/22", 6.5, 1, 7},
+        // Same day, the higher number is the newer.
+        {"AC201404250002", "2014/04/25", 0.3, 31.5, 0.3 * 31.5},
+        {"AC201404250001", "2014/04/25", 8, 1, 0.3 * 31.5},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.number);
+        Receipt r(*c, QString::fromLatin1(s.number), QString::fromLatin1(s.date), {{10, 0, s.price}});
+        if (s.rate != 1)
+            for (auto* set : {&r.master, &r.detail}) {
+                set->edit();
+                Receipt::set(*set, "MONEY_ID", QStringLiteral("USD"));
+                Receipt::num(*set, "MONEY_RATE", s.rate);
+                set->post();
+            }
+        auto rows = r.rows();
+        rows.isNew = count("PURCHASE_MASTER", s.number) == 0;
+        document::SaveBill(*c, rows, {});
+        EXPECT_DOUBLE_EQ(cost("LAST_COST"), s.lastCost);
+    }
+    // The recalculation gives it back from the receipts, whatever it was.
+    c->exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('P1', 'P1')"));
+    c->exec(QStringLiteral("UPDATE PRODUCT2 SET LAST_COST = 1"));
+    ASSERT_TRUE(document::recalculateCosts(*c));
+    EXPECT_DOUBLE_EQ(cost("LAST_COST"), 0.3 * 31.5);
 }
 
 } // namespace
