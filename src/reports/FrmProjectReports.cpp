@@ -3,6 +3,7 @@
 // documents show what came in for it.
 #include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
+#include "finance/rules/Settlement.h"
 #include "reports/TradeReports.h"
 
 namespace reports {
@@ -126,7 +127,8 @@ core::ReportDescription projectProfit()
 }
 
 /// What the receipts brought in for the project: cheques, cash, remittances, allowances and
-/// add/deduct items, one row per receipt and item. "帳款日期" takes the receipts by their payment date.
+/// add/deduct items, one row per receipt and item, in NT$ at the rate of what each receipt settles
+/// (as its voucher books it). "帳款日期" takes the receipts by their payment date.
 ReportStatement projectReceipts(const ReportRun& run)
 {
     const QString date =
@@ -143,6 +145,7 @@ ReportStatement projectReceipts(const ReportRun& run)
         {3, "折讓", "A.TOT_DISCOUNT", " WHERE A.TOT_DISCOUNT <> 0"},
         {4, "加減項", "A.TOTAL_PLUS", " WHERE A.TOTAL_PLUS <> 0"},
     };
+    const QString rate = finance::settledRateSql(finance::SettleSide::Receipt, QStringLiteral("A.MASTERBILLID"));
     ReportStatement all;
     for (const Item& i : items) {
         core::ReportConditions w;
@@ -157,7 +160,7 @@ ReportStatement projectReceipts(const ReportRun& run)
                            "CURR_AMT, A.MASTERBILLID AS REC_BILLID FROM REC_MASTER A INNER JOIN REC_SUB B ON "
                            "A.MASTERBILLID = B.MASTERBILLID")
                 .arg(i.kind)
-                .arg(number, due, QLatin1String(i.amount)) +
+                .arg(number, due, QLatin1String(i.amount) + QStringLiteral(" * ") + rate) +
             QLatin1String(i.extra));
         all = all.sql.isEmpty() ? s : all.joined(" UNION ", s);
     }
@@ -175,11 +178,12 @@ core::ReportDescription projectCollection()
         .options = {kDateRule},
         .rows =
             [](const ReportRun& run) {
+                // In NT$ at each document's rate, as the receipts below are.
                 const QStringList figures{"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_SURPLUS"};
                 return wrapped(sideDocuments(run, kSales,
                                              QStringList{"PROJ_ID", "MASTERBILLID", "FLAG", "BILL_DATE", "ACC_DATE"} +
                                                  figures + QStringList{"CUST_CORP_ID", "EMPLOYEE_ID"},
-                                             figures),
+                                             figures, figures),
                                "SELECT P.*, (SELECT PROJ_NAME FROM PROJ_ITEM WHERE PROJ_ID = P.PROJ_ID) AS PROJ_NAME, "
                                "(SELECT FIRST 1 EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = P.EMPLOYEE_ID) AS "
                                "EMPLOYEE_NAME",

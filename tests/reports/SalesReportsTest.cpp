@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -463,6 +464,7 @@ class SalesReportsInDollars : public ::testing::Test {
                     {"TOTAL_NETAMT", amt},
                     {"TOTAL_TAXAMT", l.tax},
                     {"TOTAL_TOTAMT", amt + l.tax},
+                    {"TOTAL_SURPLUS", amt + l.tax},
                     {"MONEY_ID", l.money},
                     {"MONEY_RATE", l.rate}});
             QVariantMap v{{"MASTERBILLID", l.number},
@@ -489,6 +491,22 @@ class SalesReportsInDollars : public ::testing::Test {
             if (stem == "CUSTSALE")
                 v.insert({{"EMPLOYEE_ID", "E03"}, {"CUST_CORP_IDAC", corp}});
             insert(s, stem + "_DETAIL", v);
+        }
+        // The project's receipts: US$10 of the dollar sale and NT$42 of the other.
+        for (auto [number, sale, cash] :
+             {std::tuple{"R1", "BC20240301001", 10.0}, std::tuple{"R2", "BC20240302001", 42.0}}) {
+            insert(s, "REC_MASTER",
+                   {{"MASTERBILLID", number},
+                    {"BILL_DATE", "2024/03/05"},
+                    {"PAY_DATE", "2024/03/05"},
+                    {"CUST_CORP_ID", "C01"},
+                    {"CASH_AMT", cash}});
+            insert(s, "REC_SUB",
+                   {{"MASTERBILLID", number},
+                    {"TRAN_BILLID", sale},
+                    {"FLAG_MARK", "P"},
+                    {"PATCH_AMT", cash},
+                    {"PROJ_ID", "J1"}});
         }
     }
     static void TearDownTestSuite()
@@ -561,6 +579,13 @@ TEST_F(SalesReportsInDollars, TheSalesReportsAddDollarAndNtSalesInNt)
               "BC20240301001|630.00 BC20240302001|40.00");
     EXPECT_EQ(rowsOf(project.rows3, {"MASTERBILLID", "TOTAL_NETAMT"}).join(' ').toStdString(),
               "AC20240301001|6300.00 AC20240302001|120.00");
+    // Its collection: what was due and what came in, both in NT$, the receipt at the rate of the sale it settles.
+    const core::ReportResult collection = core::runReport(*core::findReport("1010006"), r, session->connection());
+    EXPECT_EQ(rowsOf(collection.rows, {"MASTERBILLID", "TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_SURPLUS"})
+                  .join(' ')
+                  .toStdString(),
+              "BC20240301001|630.00|31.50|661.50 BC20240302001|40.00|2.00|42.00");
+    EXPECT_EQ(rowsOf(collection.rows3, {"REC_BILLID", "CURR_AMT"}).join(' ').toStdString(), "R1|315.00 R2|42.00");
 }
 
 // The purchases the same: 200 dollars at 31.5 (6,300, with tax 6,615) and NT$120 (126).

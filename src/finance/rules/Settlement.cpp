@@ -1,5 +1,6 @@
 #include "finance/rules/Settlement.h"
 
+#include "core/LocalMoney.h"
 #include "core/Rounding.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -210,6 +211,26 @@ InvoiceNumber nextInvoiceNumber(const QString& lead, const QString& first, const
     if (last < next)
         return {{}, QStringLiteral("發票號碼已開立完畢!")};
     return {lead + next, {}};
+}
+
+QString settledRowsSql(SettleSide side)
+{
+    QStringList parts;
+    for (const SettledKind& k : settledKinds(side))
+        parts << QStringLiteral("SELECT S.MASTERBILLID, COALESCE(S.PATCH_AMT, 0) AS PATCH_AMT, %1 AS RATE, D.MONEY_ID "
+                                "FROM %2 S JOIN %3 D ON D.MASTERBILLID = S.TRAN_BILLID WHERE S.FLAG_MARK = '%4'")
+                     .arg(core::localRateSql(QStringLiteral("D.MONEY_RATE")),
+                          QLatin1String(side == SettleSide::Payment ? "PAY_SUB" : "REC_SUB"), QLatin1String(k.table),
+                          QLatin1String(k.mark));
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+QString settledRateSql(SettleSide side, const QString& number)
+{
+    return QStringLiteral("(SELECT COALESCE(SUM(R.PATCH_AMT * R.RATE) / NULLIF(SUM(R.PATCH_AMT), 0), "
+                          "SUM(ABS(R.PATCH_AMT) * R.RATE) / NULLIF(SUM(ABS(R.PATCH_AMT)), 0), 1) FROM (%1) R "
+                          "WHERE R.MASTERBILLID = %2)")
+        .arg(settledRowsSql(side), number);
 }
 
 } // namespace finance

@@ -34,6 +34,16 @@ bool settlesPast(double patch, double open);
 /// mark. The only table names the settlement statements use.
 QString settledTable(SettleSide side, const QString& mark);
 
+/// The rows of the payments (PAY_SUB) or receipts (REC_SUB), each with the document it settles, as a
+/// statement of MASTERBILLID (the payment's or receipt's), PATCH_AMT, RATE (the settled document's,
+/// empty or 0 as 1) and MONEY_ID (the settled document's).
+QString settledRowsSql(SettleSide side);
+
+/// The rate of a payment's or receipt's amounts, as an SQL expression for the document numbered
+/// `number` (an expression): the local value of the rows it settles over their amount, by their
+/// size when they cancel out, 1 when it settles nothing; the rate its generated voucher books at.
+QString settledRateSql(SettleSide side, const QString& number);
+
 /// What a payment or receipt settles of one document, and the open amount it was loaded with.
 struct SettledDocument {
     QString mark;

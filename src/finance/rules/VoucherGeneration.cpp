@@ -4,6 +4,7 @@
 #include "core/LocalMoney.h"
 #include "core/Rounding.h"
 #include "finance/rules/SettledKinds.h"
+#include "finance/rules/Settlement.h"
 #include "finance/rules/Voucher.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -338,18 +339,9 @@ QString remittanceAccount(db::Connection& c, const QString& kind, const QString&
 /// is in the same foreign one. Rows that cancel out to nothing are weighed by their size.
 std::pair<double, QString> settledRate(db::Connection& c, SettleSide side, const QString& number)
 {
-    const QLatin1String rows(side == SettleSide::Payment ? "PAY_SUB" : "REC_SUB");
-    QStringList parts;
-    QVariantList numbers;
-    for (const SettledKind& k : settledKinds(side)) {
-        parts << QStringLiteral("SELECT COALESCE(S.PATCH_AMT, 0), %1, D.MONEY_ID FROM %2 S JOIN %3 D ON "
-                                "D.MASTERBILLID = S.TRAN_BILLID WHERE S.MASTERBILLID = ? AND S.FLAG_MARK = '%4'")
-                     .arg(core::localRateSql(QStringLiteral("D.MONEY_RATE")), rows, QLatin1String(k.table),
-                          QLatin1String(k.mark));
-        numbers << number;
-    }
-    db::Query q(c, parts.join(QStringLiteral(" UNION ALL ")));
-    q.bindAll(numbers);
+    db::Query q(c, QStringLiteral("SELECT PATCH_AMT, RATE, MONEY_ID FROM (%1) R WHERE R.MASTERBILLID = ?")
+                       .arg(settledRowsSql(side)));
+    q.bind(0, number);
     q.open();
     double amount = 0, local = 0, size = 0, sizeLocal = 0;
     QString money;
