@@ -7,13 +7,16 @@
 // (1000 products, 100000 ledger rows), with forced writes on as a new database has them. Every
 // client draws its numbers and saves 5-line documents, each over five of the six products in an
 // order of its own, for a fixed time (TALLYVO_BENCH_SECONDS, default 15). Cold: the first save of
-// the lone clerk. Three rounds, each the lone clerk then the six; the last line is the median of
-// the rounds' ratios of the mean save with six clerks to the mean alone; the program fails when it
-// is above 3, when a save took the lock time-out or longer, or when a save was refused.
+// the lone clerk. Three rounds, each the lone clerk then the six, once with the saves re-chaining
+// their products' later ledger rows and once without, in turns; the last line is the median of the
+// rounds' ratios of the mean save with six clerks to the mean alone, with the re-chain and beside
+// it without; the program fails when the first is above 3, when a save took the lock time-out or
+// longer, or when a save was refused.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
 #include "core/document/DocumentSave.h"
+#include "core/document/StockLedger.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Provider.h"
@@ -251,42 +254,58 @@ int main(int argc, char** argv)
     const int lockTimeout = db::Connection(params).lockTimeout();
     std::mutex lock;
 
-    // The machine is shared: one round can meet another program's burst, so the figure is the
-    // median of the rounds' ratios, each round the lone clerk and then the six on the same data.
-    std::vector<double> ratios;
+    // The machine is shared: one round can meet another program's burst, so each figure is the
+    // median of the rounds' ratios, each ratio the six clerks' mean save over the lone clerk's on the
+    // same data. The saves without the re-chain of their products' later rows take turns with the
+    // saves with it inside every round, so that both meet the same load.
+    struct Side {
+        const char* name;
+        bool chaining;
+        std::vector<double> ratios;
+    };
+    Side sides[] = {{"with the re-chain", true, {}}, {"without the re-chain", false, {}}};
     bool ok = true;
     for (int round = 1; round <= kRounds; ++round) {
-        // One clerk alone: the first save is cold, the rest warm.
-        Figures alone;
-        clerk(params, 0, seconds, alone, lock);
-        const double cold = alone.ms.empty() ? 0 : alone.ms.front();
-        std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
+        for (int turn = 0; turn < 2; ++turn) {
+            Side& side = sides[(round + turn) % 2];
+            document::StockLedger::setChaining(side.chaining);
+            // One clerk alone: the first save is cold, the rest warm.
+            Figures alone;
+            clerk(params, 0, seconds, alone, lock);
+            const double cold = alone.ms.empty() ? 0 : alone.ms.front();
+            std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
 
-        Figures together;
-        std::vector<std::thread> clerks;
-        clerks.reserve(kClients);
-        for (int n = 0; n < kClients; ++n)
-            clerks.emplace_back(clerk, params, n, seconds, std::ref(together), std::ref(lock));
-        for (std::thread& t : clerks)
-            t.join();
+            Figures together;
+            std::vector<std::thread> clerks;
+            clerks.reserve(kClients);
+            for (int n = 0; n < kClients; ++n)
+                clerks.emplace_back(clerk, params, n, seconds, std::ref(together), std::ref(lock));
+            for (std::thread& t : clerks)
+                t.join();
 
-        const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
-        std::printf("round %d, load average: %s\n", round, qPrintable(load()));
-        std::printf("  alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d\n", alone.ms.size(),
-                    cold, mean(warm), worst(warm), alone.refused);
-        std::printf("  %d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s\n",
-                    kClients, together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout, together.refused,
-                    together.refused ? ": " : "", qPrintable(together.firstRefusal));
-        std::printf("  ratio %.2f\n", ratio);
-        std::fflush(stdout);
-        ratios.push_back(ratio);
-        ok = ok && worst(together.ms) < lockTimeout * 1000.0 && together.refused == 0 && alone.refused == 0 &&
-             !together.ms.empty();
+            const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
+            std::printf("round %d %s, load average: %s\n", round, side.name, qPrintable(load()));
+            std::printf("  alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d\n",
+                        alone.ms.size(), cold, mean(warm), worst(warm), alone.refused);
+            std::printf("  %d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s\n",
+                        kClients, together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout,
+                        together.refused, together.refused ? ": " : "", qPrintable(together.firstRefusal));
+            std::printf("  ratio %.2f\n", ratio);
+            std::fflush(stdout);
+            side.ratios.push_back(ratio);
+            ok = ok && worst(together.ms) < lockTimeout * 1000.0 && together.refused == 0 && alone.refused == 0 &&
+                 !together.ms.empty();
+        }
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double ratio = ratios[ratios.size() / 2];
-    std::printf("ratio %.2f (median of %d rounds of the mean save, %d clerks against one alone; target 3)\n", ratio,
-                kRounds, kClients);
+    document::StockLedger::setChaining(true);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double ratio = median(sides[0].ratios);
+    std::printf("ratio %.2f, without the re-chain %.2f (median of %d rounds of the mean save, %d clerks against one "
+                "alone, load %s; target 3)\n",
+                ratio, median(sides[1].ratios), kRounds, kClients, qPrintable(load()));
     ok = ok && ratio <= 3;
     return ok ? 0 : 1;
 }
