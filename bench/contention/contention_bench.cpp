@@ -12,6 +12,15 @@
 // rounds' ratios of the mean save with six clerks to the mean alone, with the re-chain and beside
 // it without; the program fails when the first is above 3, when a save took the lock time-out or
 // longer, or when a save was refused.
+//
+// Why 3 is out of reach with the re-chain: every document here is dated the same day, and a goods
+// receipt sorts before all of its day's sales (ledger order: date, kind code, number), so each
+// receipt's save rewrites every later row of its products that day, in its transaction, and commits
+// those pages with forced writes while the other clerks wait for the same products. The day's rows
+// grow with every save, and so does that wait. Measured at a load of 30 on eight cores: with the
+// re-chain 3.70 (rounds 3.70, 1.78, 4.56; six clerks' mean save 1.3-2.4 s), without it 2.13 (2.28,
+// 1.72, 2.13; 0.4-0.6 s). Meeting 3 needs a decision on the ledger order within a day or on when
+// the chain is kept.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
