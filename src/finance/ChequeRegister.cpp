@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -287,6 +288,8 @@ void TFormChequeRegister::CDS_DataMasterAfterOpen()
     };
     for (const auto& [name, handler] : validators)
         M(name)->onValidate = [this, handler = handler](data::Field& f) { (this->*handler)(f); };
+    // Cheque numbers are kept in upper case, as the books' lead codes are: r0001 is R0001.
+    data::upperCaseAsWritten(*M("CHK_ID"));
     TFormDataClass::CDS_DataMasterAfterOpen();
 }
 
@@ -358,6 +361,8 @@ void TFormChequeRegister::fillNewChequeDefaults(bool withApproval)
         kind->setAsString(QStringLiteral("支票"));
     M("DEPART_ID")->setAsString(sMain_departid);
     M("RCVDATE")->setAsString(today());
+    // A cheque falls due on some day: it starts at today, as an issued cheque's does.
+    M("EXPDATE")->setAsString(today());
 }
 
 QString TFormChequeRegister::heldByDocument(const QString& number) const
@@ -413,6 +418,13 @@ void TFormChequeRegister::checkBeforePost()
             if (const QString refusal = core::amountRefusal({field, caption(field), kind}, f->asFloat());
                 !refusal.isEmpty())
                 refuse(refusal);
+    // A received cheque's due date decides when it is collected or cashed: it needs one.
+    if (data::Field* due = CDS_DataMaster->findField(QStringLiteral("EXPDATE"));
+        due && m_def.table == QLatin1String("CHK_RCV") &&
+        due->asString().remove(QLatin1Char('/')).trimmed().isEmpty()) {
+        due->focusControl();
+        refuse(QStringLiteral("「%1」不可空白..!").arg(caption("EXPDATE")));
+    }
     // The dates a cheque is received or written on, falls due and is cashed, as the documents take theirs.
     for (const char* field : {"RCVDATE", "EXPDATE", "ADVDATE"})
         if (const data::Field* f = CDS_DataMaster->findField(QLatin1String(field)))

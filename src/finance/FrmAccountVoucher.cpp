@@ -269,6 +269,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     CDS_DataSub->afterOpen = [this](ClientDataSet&) {
         L("ACCOUNT_ID")->onValidate = [this](Field& f) { CDS_DataSubACCOUNT_IDValidate(f); };
         L("CORD_NAME")->onChange = [this](Field& f) { CDS_DataSubCORD_NAMEChange(f); };
+        L("V_AMOUNT")->onChange = [this](Field&) { lineAmountTyped(); };
         if (!core::sAmtFormat.isEmpty())
             L("AMOUNT")->setDisplayFormat(core::sAmtFormat);
         labelAmounts(*CDS_DataSub, {foreignLineAmount(), homeLineAmount()});
@@ -555,6 +556,15 @@ void TFormAccountVoucher::fillLine()
     L("R_AMOUNT")->setAsFloat(signedAmount(L("ACCOUNT_ID")->asString(), side, amount));
 }
 
+void TFormAccountVoucher::lineAmountTyped()
+{
+    // The footer follows the amount as it is typed, before the line is posted.
+    if (m_stamping || m_keepLocalAmounts || !CDS_DataSub->isEditing())
+        return;
+    fillLine();
+    CalcBillTotal();
+}
+
 void TFormAccountVoucher::CDS_DataSubBeforePost()
 {
     if (sideOf(L("CORD_NAME")->asString()) == Side::None)
@@ -571,8 +581,30 @@ void TFormAccountVoucher::CDS_DataSubBeforePost()
 
 bool TFormAccountVoucher::lineLeftBlank() const
 {
-    // A line without an account is no part of the voucher.
-    return CDS_DataSub->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString().trimmed().isEmpty();
+    // A line with neither account nor amount is no part of the voucher; one with an amount must name
+    // its account (refuseLinesWithoutAccount).
+    return CDS_DataSub->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString().trimmed().isEmpty() &&
+           CDS_DataSub->fieldByName(QStringLiteral("V_AMOUNT"))->asFloat() == 0;
+}
+
+void TFormAccountVoucher::refuseLinesWithoutAccount()
+{
+    int booked = 0;
+    for (int r = 1; r <= CDS_DataSub->recordCount(); ++r) {
+        CDS_DataSub->setRecNo(r);
+        if (lineLeftBlank())
+            continue;
+        if (L("ACCOUNT_ID")->asString().trimmed().isEmpty()) {
+            DBGrid2->setFocus();
+            refuse(QStringLiteral("第 %1 筆分錄的「科目代號」不可空白..!").arg(r));
+        }
+        ++booked;
+    }
+    // A voucher of no line would be stored empty, booking nothing.
+    if (booked == 0) {
+        DBGrid2->setFocus();
+        refuse(QStringLiteral("傳票至少要有一筆輸入「科目代號」的分錄..!"));
+    }
 }
 
 void TFormAccountVoucher::postOpenRows()
@@ -698,6 +730,7 @@ void TFormAccountVoucher::CDS_DataMasterBeforePost()
     if (M("DEPART_ID")->asString().trimmed().isEmpty())
         refuse(QStringLiteral("部門未設置 ."));
     postOpenRows();
+    refuseLinesWithoutAccount();
     stampLines();
     bookLocalAmounts();
     const QScopedValueRollback<bool> keep(m_keepLocalAmounts, true);

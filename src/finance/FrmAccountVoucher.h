@@ -81,8 +81,13 @@ class TFormAccountVoucher : public document::TFormBillBase {
   protected:
     void CDS_DataSubACCOUNT_IDValidate(data::Field& field);
     void CDS_DataSubCORD_NAMEChange(data::Field& field);
+    /// The line's local amount and the voucher's totals follow a typed amount.
+    void lineAmountTyped();
     void postOpenRows() override;
     bool lineLeftBlank() const override;
+    /// Refuses a line with an amount and no account, naming it, and a voucher with no line that
+    /// names an account.
+    void refuseLinesWithoutAccount();
     void stampLines() override;
     void saveDocument() override;
 

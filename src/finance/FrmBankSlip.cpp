@@ -1,10 +1,12 @@
 #include "finance/FrmBankSlip.h"
 
 #include "core/Globals.h"
+#include "core/Rounding.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -465,6 +467,21 @@ QString TFormBankSlip::inward() const
     return m_remittance ? QStringLiteral("匯入") : QStringLiteral("存入");
 }
 
+QString TFormBankSlip::outward() const
+{
+    return m_remittance ? QStringLiteral("匯出") : QStringLiteral("提出");
+}
+
+void TFormBankSlip::refuseUnknownType(const QString& type)
+{
+    // Any other word would move the balance one way or the other by a guess.
+    if (type == inward() || type == outward())
+        return;
+    DBComboBox1->setFocus();
+    refuse(QStringLiteral("%1類別只能是「%2」或「%3」..!")
+               .arg(m_remittance ? QStringLiteral("匯款") : QStringLiteral("存提"), inward(), outward()));
+}
+
 QString TFormBankSlip::placeholder() const
 {
     return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-xxxx");
@@ -474,6 +491,8 @@ void TFormBankSlip::hookFields()
 {
     M("AMT")->onValidate = [this](Field&) { localAmount("AMT", "MONEY_RATE", "CURR_AMT"); };
     M("MONEY_ID")->onValidate = [this](Field& f) { currencyValidate(f, "MONEY_RATE", "AMT", "CURR_AMT"); };
+    M("CASH_TYPE")->onValidate = [this](Field& f) { refuseUnknownType(f.asString().trimmed()); };
+    data::roundAsWritten(*M("CURR_AMT"), core::roundsTo(core::iIn_totdot));
 }
 
 void TFormBankSlip::CDS_DataMasterNewRecord()
@@ -503,6 +522,7 @@ void TFormBankSlip::checkRow()
 {
     if (missing("ACNT_ID") || missing("CASH_TYPE") || M("AMT")->isNull() || M("CURR_AMT")->isNull())
         refuse(QStringLiteral("輸入資料不完整..!"));
+    refuseUnknownType(M("CASH_TYPE")->asString().trimmed());
     if (M("CASH_COST")->asFloat() != 0 && missing("ACID_CASH_COST"))
         refuse(QStringLiteral("費用金額科目未指定..!"));
     // Every save sets the direction again from the type: a type changed later turns the row round.
@@ -613,6 +633,8 @@ void TFormBankTran::hookFields()
         M("IN_AMT")->setValue(f.value());
     };
     M("IN_AMT")->onValidate = [this](Field&) { localAmount("IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT"); };
+    for (const char* local : {"OUT_CURR_AMT", "IN_CURR_AMT"})
+        data::roundAsWritten(*M(local), core::roundsTo(core::iIn_totdot));
     M("OUT_MONEY_ID")->onValidate = [this](Field& f) {
         currencyValidate(f, "OUT_MONEY_RATE", "OUT_AMT", "OUT_CURR_AMT");
     };

@@ -127,6 +127,8 @@ class TFormBankSlip : public TFormBankBill {
     bool remittance() const { return m_remittance; }
     /// "存入" or "匯入": the type that brings money in.
     QString inward() const;
+    /// "提出" or "匯出": the type that takes money out.
+    QString outward() const;
 
     QList<HeaderCheck> headerChecks() const override { return {employeeCheck(), bankAccountCheck("ACNT_ID")}; }
     QList<core::AmountRule> amountRules() const override;
@@ -141,6 +143,9 @@ class TFormBankSlip : public TFormBankBill {
     void hookFields() override;
 
   private:
+    /// Refuses a type other than inward() and outward(), naming the type box, which takes the focus.
+    void refuseUnknownType(const QString& type);
+
     bool m_remittance;
 };
 

@@ -7,6 +7,7 @@
 #include "finance/rules/Cheques.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -42,6 +43,12 @@ TFormChkBatch::TFormChkBatch(QWidget* owner, const document::BillKind& kind, con
     if (!m_entry.unknown.isEmpty())
         CDS_DataSub->afterOpen = [this](data::ClientDataSet&) {
             L("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataSubCHK_IDValidate(f); };
+            data::upperCaseAsWritten(*L("CHK_ID"));
+            // The totals follow the cheque taken into the line, before the line is posted.
+            L("CHK_ID")->onChange = [this](data::Field&) {
+                if (CDS_DataSub->isEditing() && !m_stamping)
+                    CalcBillTotal();
+            };
         };
     DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { refreshDisplay(); };
 }

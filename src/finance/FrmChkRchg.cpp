@@ -3,6 +3,7 @@
 #include "core/document/DocumentKind.h"
 #include "finance/rules/ChequeBatch.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
 
@@ -107,6 +108,31 @@ QString TFormChkRchg::listCaption(const QString& field) const
                                                  {QStringLiteral("TOTAL_CURRAMT"), QStringLiteral("金額合計")},
                                                  {QStringLiteral("PAY_BILLID"), QStringLiteral("付款單號")}};
     return captions.value(field, TFormChkBatch::listCaption(field));
+}
+
+QString TFormChkRchg::payingDocument(const QString& number)
+{
+    return connection()
+        .scalar(QStringLiteral("SELECT FIRST 1 SOURCE_ID FROM CHKRCHG_MASTER WHERE MASTERBILLID = ? AND "
+                               "SOURCE_ID IS NOT NULL AND SOURCE_ID <> ''"),
+                {number})
+        .toString()
+        .trimmed();
+}
+
+void TFormChkRchg::CDS_DataMasterBeforeEdit()
+{
+    TFormChkBatch::CDS_DataMasterBeforeEdit();
+    // The payment's every save writes the batch again: changed here, the two would differ.
+    if (const QString payment = payingDocument(M("MASTERBILLID")->asString()); !payment.isEmpty())
+        refuse(QStringLiteral("轉付單屬於付款單%1, 請由該單據修改..!").arg(payment));
+}
+
+void TFormChkRchg::CheckDeletable(const QString& number)
+{
+    if (const QString payment = payingDocument(number); !payment.isEmpty())
+        refuse(QStringLiteral("轉付單屬於付款單%1, 請由該單據移除..!").arg(payment));
+    TFormChkBatch::CheckDeletable(number);
 }
 
 void TFormChkRchg::stampLine()

@@ -16,10 +16,17 @@ class TFormChkRchg : public TFormChkBatch {
 
     QList<HeaderCheck> headerChecks() const override;
     QString listCaption(const QString& field) const override;
+    /// A batch a supplier payment wrote follows that payment: it is changed and deleted there.
+    void CDS_DataMasterBeforeEdit() override;
+    void CheckDeletable(const QString& number) override;
 
   protected:
     /// A line saved again carries the day of that save.
     void stampLine() override;
+
+  private:
+    /// The payment that wrote the batch `number` ("" when the clerk made it here).
+    QString payingDocument(const QString& number);
 };
 
 } // namespace finance

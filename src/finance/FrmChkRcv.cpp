@@ -1,5 +1,6 @@
 #include "finance/FrmChkRcv.h"
 
+#include "finance/rules/ChequeExport.h"
 #include "finance/rules/Cheques.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -130,8 +131,14 @@ void TFormChkRcv::CDS_DataMasterCHK_IDValidate(data::Field& field)
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
         return;
     // One number is one cheque: every batch, return and receipt names a received cheque by it.
-    if (cheques::stored(connection(), QStringLiteral("CHK_RCV"), field.asString()))
-        refuse(cheques::kDuplicateCheque);
+    refuseTakenNumber(field.asString());
+}
+
+void TFormChkRcv::refuseTakenNumber(const QString& number)
+{
+    if (const QString holder = chequeexport::chequeHolder(connection(), QStringLiteral("CHK_RCV"), number);
+        !holder.isEmpty())
+        refuse(cheques::takenChequeText(number.trimmed(), holder));
 }
 
 void TFormChkRcv::CDS_DataMasterBANK_IDValidate(data::Field& field)
@@ -148,9 +155,8 @@ void TFormChkRcv::CDS_DataMasterBeforePost()
     TFormChequeRegister::CDS_DataMasterBeforePost();
     checkBeforePost();
     // Another user may have stored the number since it was typed.
-    if (CDS_DataMaster->state() == data::DataSetState::Insert &&
-        cheques::stored(connection(), QStringLiteral("CHK_RCV"), M("CHK_ID")->asString()))
-        refuse(cheques::kDuplicateCheque);
+    if (CDS_DataMaster->state() == data::DataSetState::Insert)
+        refuseTakenNumber(M("CHK_ID")->asString());
 }
 
 void TFormChkRcv::CDS_DataMasterBeforeEdit()

@@ -21,6 +21,10 @@ class TFormChkRcv : public TFormChequeRegister {
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterCHK_IDValidate(data::Field& field) override;
     void CDS_DataMasterBANK_IDValidate(data::Field& field);
+
+  private:
+    /// Refuses a number the register already holds, naming the document or register that holds it.
+    void refuseTakenNumber(const QString& number);
 };
 
 /// The received-cheque columns with their captions, in table order (the returned cheques share them).

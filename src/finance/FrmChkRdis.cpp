@@ -128,7 +128,9 @@ QList<document::TFormBill::HeaderCheck> TFormChkRdis::headerChecks() const
                {QStringLiteral("IN_MONEY_ID"),
                 QStringLiteral("SELECT FIRST 1 COALESCE(MONEY_RATE, 1) FROM MONEY_ITEM WHERE MONEY_ID = ?"),
                 QStringLiteral("幣別代號未設定..!"),
-                {QStringLiteral("IN_MONEY_RATE")}}};
+                {QStringLiteral("IN_MONEY_RATE")}},
+               // The interest is booked to it: an account the books lack would make a voucher of nothing.
+               ledgerAccountCheck(QStringLiteral("ACID_EXPENSES"), QStringLiteral("費用科目"))};
 }
 
 QList<core::AmountRule> TFormChkRdis::amountRules() const

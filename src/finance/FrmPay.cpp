@@ -501,6 +501,8 @@ void TFormSettlement::bindRowHandlers()
     chk.onCalcFields = [](ClientDataSet& s) { s.fieldByName(QStringLiteral("RECNO"))->setAsInteger(s.recNo()); };
     chk.afterOpen = [this](ClientDataSet& s) {
         s.fieldByName(QStringLiteral("CHK_ID"))->onValidate = [this](Field& f) { chequeIdValidate(f); };
+        // Cheque numbers are kept in upper case, as the books' lead codes are: r0001 is R0001.
+        data::upperCaseAsWritten(*s.fieldByName(QStringLiteral("CHK_ID")));
         s.fieldByName(QStringLiteral("MONEY_ID"))->onValidate = [this](Field& f) { chequeMoneyValidate(f); };
         if (Field* bank = s.findField(QStringLiteral("BANK_ID")))
             bank->onValidate = [this](Field& f) { chequeBankValidate(f); };
@@ -1080,13 +1082,10 @@ void TFormSettlement::chequeIdValidate(Field& field)
         return;
     }
     // The document's own cheques in the register are its earlier save's, which this one replaces.
-    if (connection()
-            .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE CHK_ID = ? AND (SOURCE_TYPE IS DISTINCT FROM ? OR "
-                                   "SOURCE_ID IS DISTINCT FROM ?)")
-                        .arg(chequeRegister()),
-                    {id, sMainFlag, M("MASTERBILLID")->asString()})
-            .isValid())
-        refuse(cheques::kDuplicateCheque);
+    if (const QString holder =
+            chequeexport::chequeHolder(connection(), chequeRegister(), id, sMainFlag, M("MASTERBILLID")->asString());
+        !holder.isEmpty())
+        refuse(cheques::takenChequeText(id, holder));
 }
 
 void TFormSettlement::chequeMoneyValidate(Field& field)

@@ -1,5 +1,6 @@
 #include "finance/BooksCheck.h"
 
+#include "core/Globals.h"
 #include "core/LocalMoney.h"
 #include "core/Rounding.h"
 #include "finance/rules/BankBalance.h"
@@ -117,7 +118,8 @@ void checkBankBalances(db::Connection& c, QStringList& faults)
 }
 
 /// Every bank slip and transfer moved its balance by the amount it shows: the local amount is the
-/// amount at the row's rate (a missing rate counts 1), and a slip's direction is its type's. Rows
+/// amount at the row's rate (a missing rate counts 1), as it is or rounded at the totals' decimals,
+/// and a slip's direction is its type's. Rows
 /// written without an amount or a type (by other programs) are taken as they stand.
 void checkBankRows(db::Connection& c, QStringList& faults)
 {
@@ -141,8 +143,9 @@ void checkBankRows(db::Connection& c, QStringList& faults)
                                 slip ? QStringLiteral(", TRIM(CASH_TYPE), CASH_ETYPE") : QString()));
         q.open();
         while (q.next()) {
+            // Typed on a form it is rounded at the totals' decimals; written by other programs, exact.
             const double want = q.asFloat(1) * q.asFloat(2);
-            if (!same(q.asFloat(3), want, 4))
+            if (!same(q.asFloat(3), want, 4) && !same(q.asFloat(3), core::RoundNum(want, core::iIn_totdot), 4))
                 faults << QStringLiteral("%1 %2: %3 %4, the amount at its rate gives %5")
                               .arg(QLatin1String(s.table), q.asString(0), QLatin1String(s.local))
                               .arg(q.asFloat(3), 0, 'f', 4)

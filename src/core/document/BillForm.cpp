@@ -93,6 +93,15 @@ TFormBill::HeaderCheck TFormBill::bankAccountCheck(const QString& field)
             QStringLiteral("銀行帳號不存在..!")};
 }
 
+TFormBill::HeaderCheck TFormBill::ledgerAccountCheck(const QString& field, const QString& caption)
+{
+    return {field,
+            QStringLiteral("SELECT FIRST 1 ACCOUNT_ID FROM ACCOUNTS WHERE ACCOUNT_ID = ?"),
+            caption + QStringLiteral("不存在..!"),
+            {},
+            true};
+}
+
 void TFormBill::labelAmounts(data::ClientDataSet& set, const QList<core::AmountRule>& rules)
 {
     // A typed text that is no number is refused by the field itself, under its label.

@@ -61,6 +61,9 @@ class TFormBill : public core::TFormDataClass {
     static HeaderCheck bankAccountCheck(const QString& field);
     /// The currency: MONEY_ID names one, whose name and rate (1 when it has none) come along.
     static HeaderCheck moneyCheck();
+    /// A ledger account of the books in the box `caption`: the field names a row of ACCOUNTS; left
+    /// empty, it passes (what must be filled is the form's own check).
+    static HeaderCheck ledgerAccountCheck(const QString& field, const QString& caption);
 
     /// The kind code, from the menu row once the form has been shown ("BC"); known from creation
     /// on, so a document inserted by a caption action carries it too.

@@ -85,20 +85,27 @@ QString numberTaken(db::Connection& connection, const QString& table, const Docu
         if (seen.contains(id))
             return QStringLiteral("支票號碼 %1 重複輸入, 無法存檔..!").arg(id);
         seen << id;
-        db::Query q(connection, QStringLiteral("SELECT SOURCE_TYPE, SOURCE_ID FROM %1 WHERE CHK_ID = ?").arg(name));
-        q.bind(0, id);
-        q.open();
-        if (!q.next())
-            continue;
-        const QString type = q.asString(0).trimmed(), source = q.asString(1).trimmed();
-        if (type == d.kindCode && source == d.number())
-            continue; // its own earlier export, replaced by this one
-        const QString holder = !source.isEmpty()                  ? QStringLiteral("單據 ") + source
-                               : name == QLatin1String("CHK_RCV") ? QStringLiteral("應收票據資料")
-                                                                  : QStringLiteral("應付票據資料");
-        return QStringLiteral("支票號碼 %1 已存在於%2, 無法存檔..!").arg(id, holder);
+        if (const QString holder = chequeHolder(connection, name, id, d.kindCode, d.number()); !holder.isEmpty())
+            return QStringLiteral("支票號碼 %1 已存在於%2, 無法存檔..!").arg(id, holder);
     }
     return {};
+}
+
+QString chequeHolder(db::Connection& connection, const QString& table, const QString& number, const QString& kindCode,
+                     const QString& documentNumber)
+{
+    const QString& name = registerTable(table);
+    db::Query q(connection, QStringLiteral("SELECT SOURCE_TYPE, SOURCE_ID FROM %1 WHERE CHK_ID = ?").arg(name));
+    q.bind(0, number.trimmed());
+    q.open();
+    if (!q.next())
+        return {};
+    const QString type = q.asString(0).trimmed(), source = q.asString(1).trimmed();
+    if (!kindCode.isEmpty() && type == kindCode && source == documentNumber)
+        return {}; // its own earlier export, replaced by this save
+    return !source.isEmpty()                  ? QStringLiteral("單據 ") + source
+           : name == QLatin1String("CHK_RCV") ? QStringLiteral("應收票據資料")
+                                              : QStringLiteral("應付票據資料");
 }
 
 // Whether the rows `sql` reads (number, amount; bound to `values`) are the document's cheques of a

@@ -36,6 +36,12 @@ Earlier earlierCheques(db::Connection& connection, const QString& table, const Q
 /// The endorsement batch an earlier export wrote ("" when none).
 QString earlierBatch(db::Connection& connection, const QString& kindCode, const QString& number);
 
+/// Where `table` (CHK_PAY or CHK_RCV) holds the cheque `number`, as the clerk reads it: "單據 " and the
+/// document it came from, else the register's own name; "" when it holds none, or holds it as the
+/// earlier export of the document (`kindCode`, `documentNumber`) being saved again.
+QString chequeHolder(db::Connection& connection, const QString& table, const QString& number,
+                     const QString& kindCode = {}, const QString& documentNumber = {});
+
 /// Why the document's cheque rows of class "1" cannot go into `table` (CHK_PAY or CHK_RCV): a number
 /// given twice in the document, or one the register holds for another document or as its own row,
 /// named with that document; "" when none.

@@ -22,6 +22,12 @@ inline const QString kReturned = QStringLiteral("5");
 /// The refusal of a cheque number already on the document or in its register.
 inline const QString kDuplicateCheque = QStringLiteral("支票號碼重覆登錄..!");
 
+/// The refusal of a cheque number another document or the register already holds, naming it.
+inline QString takenChequeText(const QString& number, const QString& holder)
+{
+    return QStringLiteral("支票號碼 %1 已存在於%2..!").arg(number, holder);
+}
+
 /// Codes "0" to "5" in order, and the registers' captions of them.
 const QStringList& stateCodes();
 const QStringList& stateCaptions();

@@ -27,7 +27,30 @@ struct RoundingValidator {
     }
 };
 
+/// As RoundingValidator, for the upper case of a text.
+struct UpperCaseValidator {
+    Field::Event own;
+
+    void operator()(Field& f) const
+    {
+        if (const QString text = f.asString(); !f.isNull() && text != text.toUpper()) {
+            f.setAsString(text.toUpper());
+            return;
+        }
+        if (own)
+            own(f);
+    }
+};
+
 } // namespace
+
+void upperCaseAsWritten(Field& field)
+{
+    // Set again at every opening of the set: the validator it wraps may have been replaced since.
+    if (field.onValidate.target<UpperCaseValidator>())
+        return;
+    field.onValidate = UpperCaseValidator{std::move(field.onValidate)};
+}
 
 void roundAsWritten(Field& field, std::function<double(double)> rounding)
 {

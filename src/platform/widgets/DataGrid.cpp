@@ -340,8 +340,13 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
             return;
         if (m_shown[size_t(index.column())].checkBox && role == Qt::CheckStateRole)
             f->setAsString(value.toInt() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N"));
-        else if (role == Qt::EditRole)
+        else if (role == Qt::EditRole) {
+            // A refused text names the cell as the grid captions it, not by its column name.
+            if (const QString& title = m_shown[size_t(index.column())].title;
+                !title.isEmpty() && f->displayLabel() == f->fieldName())
+                f->setDisplayLabel(title);
             f->setEditText(value.toString(), m_shown[size_t(index.column())].editMask);
+        }
         written = true;
     });
     m_refusedText = taken || role != Qt::EditRole ? std::nullopt : std::optional<QString>(value.toString());

@@ -91,7 +91,8 @@ class AmountRules : public FinanceForms {
 // What each kind of field refuses: face amounts, deposits, withdrawals, transfers and payouts take
 // only more than zero; cash paid and fees nothing below zero; no amount beyond 1e12 or not a
 // number at all, so a text the box refuses leaves the 0 of a new document, which is refused in
-// turn. Accounts must be the firm's, dates real days of the years 1900 to 2999.
+// turn. Accounts must be the firm's, dates real days of the years 1900 to 2999, a cheque's due date
+// given.
 TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
 {
     struct Case {
@@ -140,6 +141,14 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         {55, "BANK_TRAN", {}, "DBEdit3", "1e308", {}, QStringLiteral("「轉出金額」數值超出範圍..!")},
         // cheque registers: the face amount, beyond what its box shows refused as it is typed
         {57, "CHK_RCV", {}, "DBEdit12", "1e15", QStringLiteral("「票面金額」數值超出範圍..!"), {}},
+        // a cheque falls due: without its due date it is no cheque
+        {57,
+         "CHK_RCV",
+         {{"DBEdit2", "E-1"}, {"DBEdit12", "100"}},
+         "DBEdit8",
+         "",
+         {},
+         QStringLiteral("「到期日」不可空白..!")},
         // payments: cash paid
         {64, "PAY_MASTER", {}, "PanelPaid_CASH_AMT", "-500", {}, QStringLiteral("「支付現金」不可為負數..!")},
         // discount batches: the payout, refused as such before its interest's account is asked for
@@ -151,6 +160,14 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
          "-100",
          {},
          QStringLiteral("「撥入金額」必須大於零..!")},
+        // the interest's account must be one of the books
+        {59,
+         "CHKRDIS_MASTER",
+         {{"DBEditInAmt", "4900"}},
+         "wwDBLookupCombo4",
+         "K1GX-1",
+         QStringLiteral("費用科目不存在..!"),
+         {}},
         // collection batches: the account and the date
         {67, "CHKRAGT_MASTER", {}, "wwDBLookupCombo1", "K1GX-1", QStringLiteral("銀行帳號不存在..!"), {}},
         {67,

@@ -86,10 +86,15 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
     EXPECT_EQ(value("SELECT CASH_ETYPE FROM BANK_CASH WHERE MASTERBILLID = ?", {deposit}).toString(), "0");
     EXPECT_EQ(balance("B1"), 11000);
 
-    // A withdrawal with a fee needs the fee's account; a type typed by hand takes money out.
+    // A withdrawal with a fee needs the fee's account; a type typed by hand is one of the two, or is
+    // refused naming its box.
     click(f.dbSBtnNew1);
     enter(f.wwDBLookupCombo1, "B1");
-    type(f.DBComboBox1, QStringLiteral("轉出"));
+    script.expectMessage(QStringLiteral("存提類別只能是「存入」或「提出」..!"));
+    enter(f.DBComboBox1, QStringLiteral("轉出"));
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(field(f, "CASH_TYPE")->asString(), QStringLiteral("存入"));
+    type(f.DBComboBox1, QStringLiteral("提出"));
     enter(f.DBEdit3, "500");
     enter(f.DBEdit7, "15");
     script.expectMessage(QStringLiteral("費用金額科目未指定..!"));
@@ -295,6 +300,44 @@ TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)
     EXPECT_NE(forms.back()->CDS_DataMaster->state(), data::DataSetState::Insert);
     session->grantAll(QStringLiteral("CLERK"), 53);
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_IO WHERE SOURCE_ID = 'DB-1'"), 0);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A foreign amount's local amount is kept at the totals' decimals (none as a new database ships) as
+// it is typed: the slip, the transfer and the balances they move hold what the boxes show.
+TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('HKD', '港幣', 3.97)");
+    for (const char* account : {"B7", "B8"})
+        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, BEFORE_AMT, NOW_AMT) VALUES (?, '外幣', 10000, "
+                      "10000)",
+                      {QString::fromLatin1(account)});
+    auto& slip = open<finance::TFormBankSlip>(54);
+    click(slip.dbSBtnNew1);
+    enter(slip.wwDBLookupCombo1, "B7");
+    enter(slip.wwDBLookupCombo2, "HKD");
+    enter(slip.DBEdit3, "100.15"); // 397.5955 at the rate
+    EXPECT_EQ(slip.DBEdit4->text(), "398");
+    click(slip.dbSBtnSave);
+    ASSERT_EQ(slip.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(value("SELECT CURR_AMT FROM BANK_CASH WHERE ACNT_ID = 'B7'").toDouble(), 398);
+    EXPECT_EQ(balance("B7"), 10398);
+
+    auto& tran = open<finance::TFormBankTran>(55);
+    click(tran.dbSBtnNew1);
+    enter(tran.wwDBLookupCombo1, "B7");
+    enter(tran.wwDBLookupCombo3, "B8");
+    enter(tran.wwDBLookupCombo2, "HKD");
+    enter(tran.wwDBLookupCombo4, "HKD");
+    enter(tran.DBEdit3, "100.15");
+    EXPECT_EQ(tran.DBEdit4->text(), "398");
+    EXPECT_EQ(tran.DBEdit9->text(), "398");
+    click(tran.dbSBtnSave);
+    ASSERT_EQ(tran.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(balance("B7"), 10000);
+    EXPECT_EQ(balance("B8"), 10398);
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -124,10 +124,10 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
                                            "WHERE CHK_ID = 'R-100'"),
               QStringLiteral("0,N,大同商行,3050,") + kToday);
 
-    // A number stored already is refused outright, whoever stored it.
+    // A number stored already is refused outright, whoever stored it, naming where it is.
     form.dbSBtnNew1->click();
     type(form.DBEdit2, QStringLiteral("R-100"));
-    script.expectMessage(QStringLiteral("支票號碼重覆登錄..!"));
+    script.expectMessage(QStringLiteral("支票號碼 R-100 已存在於應收票據資料..!"));
     QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);

@@ -37,7 +37,7 @@ class PayForm : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {56, 57, 64, 65})
+        for (int item : {56, 57, 64, 65, 68})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王會計', 'Y')");
         session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, CHECK_TITLE) VALUES ('S1', '大同', '大同公司')");
@@ -799,6 +799,60 @@ TEST_F(PayForm, AChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnythingIsStored
     conn().exec("DELETE FROM CHK_PAY WHERE CHK_ID = 'T-4'");
 }
 
+// A cheque number is the cheque's in whatever case it is typed: it is kept in upper case, and one a
+// register holds is refused as it is typed, naming the document or the register that holds it, in the
+// receipt's and the payment's cheque grid and in the received-cheque register alike.
+TEST_F(PayForm, ATypedChequeNumberMeetsTheRegistersInAnyCaseAndNamesItsHolder)
+{
+    conn().exec("INSERT INTO CHK_RCV (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, CORP_ID, SOURCE_TYPE, "
+                "SOURCE_ID) VALUES ('R0001', '0', 100, 'NTD', 1, 100, 'C2', 'DB', 'DB-HOLD')");
+    conn().exec("INSERT INTO CHK_PAY (CHK_ID, CHK_TYPE, AMT, MONEY_ID, MONEY_RATE, CURR_AMT, ACNT_ID) VALUES "
+                "('P0001', '0', 100, 'NTD', 1, 100, 'K1')");
+    const struct {
+        int item;
+        const char* typed;
+        QString told;
+    } cases[] = {
+        {65, "r0001", QStringLiteral("支票號碼 R0001 已存在於單據 DB-HOLD..!")},
+        {64, "p0001", QStringLiteral("支票號碼 P0001 已存在於應付票據資料..!")},
+        {57, "r0001", QStringLiteral("支票號碼 R0001 已存在於單據 DB-HOLD..!")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        testsupport::DialogScript script;
+        auto& f = open(c.item);
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        data::Field* number = nullptr;
+        std::function<void(const char*)> enter;
+        if (auto* settlement = dynamic_cast<finance::TFormSettlement*>(&f)) {
+            type(settlement->wwDBLookupCombo3, QLatin1String(c.item == 65 ? "C1" : "S2"));
+            press(Qt::Key_Tab);
+            settlement->PageControl2->setCurrentIndex(2);
+            settlement->CDS_PayChk->append();
+            number = settlement->CDS_PayChk->fieldByName("CHK_ID");
+            enter = [settlement](const char* text) { typeCell(settlement->DBGrid4, "CHK_ID", QLatin1String(text)); };
+        } else {
+            number = field(f, "CHK_ID");
+            enter = [&f](const char* text) {
+                type(child(f, "DBEdit2"), QLatin1String(text));
+                press(Qt::Key_Tab);
+            };
+        }
+        enter("r0002");
+        EXPECT_EQ(number->asString(), QStringLiteral("R0002"));
+        script.expectMessage(c.told);
+        enter(c.typed);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_NE(number->asString(), QString::fromLatin1(c.typed).toUpper());
+        script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+        f.dbSBtnCancel->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+    conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'R0001'");
+    conn().exec("DELETE FROM CHK_PAY WHERE CHK_ID = 'P0001'");
+}
+
 TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOneMovedOn)
 {
     testsupport::DialogScript script;
@@ -958,6 +1012,21 @@ TEST_F(PayForm, APaymentsEndorsedChequesAreItsEndorsementBatchAfterEverySave)
     EXPECT_EQ(batch(), QStringLiteral("E-1:300:3:%1 E-3:300:3:%1").arg(fi));
     EXPECT_EQ(inHand(), "303");
 
+    // The endorsement form shows the batch and leaves its changes to the payment.
+    {
+        auto& endorsements = open(68);
+        ASSERT_TRUE(endorsements.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), fi));
+        QCoreApplication::processEvents();
+        script.expectMessage(QStringLiteral("轉付單屬於付款單%1, 請由該單據修改..!").arg(number));
+        press(Qt::Key_F7);
+        EXPECT_EQ(endorsements.CDS_DataMaster->state(), data::DataSetState::Browse);
+        script.expectMessage(QStringLiteral("轉付單屬於付款單%1, 請由該單據移除..!").arg(number));
+        press(Qt::Key_F6);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(batch(), QStringLiteral("E-1:300:3:%1 E-3:300:3:%1").arg(fi));
+        showOpened(f, f.caption());
+    }
+
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
     press(Qt::Key_F6);
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = ?", {number}), 0);
@@ -965,6 +1034,65 @@ TEST_F(PayForm, APaymentsEndorsedChequesAreItsEndorsementBatchAfterEverySave)
     EXPECT_EQ(inHand(), "000");
     EXPECT_EQ(script.pending(), 0);
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID STARTING WITH 'E-'");
+}
+
+// A key typed on a cheque cell opens its editor with the key in place of what the cell showed, and a
+// text that is no number is refused naming the column as the grid captions it.
+TEST_F(PayForm, TypingOnAChequeCellReplacesItAndARefusalNamesTheColumn)
+{
+    testsupport::DialogScript script;
+    auto& f = payment();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    type(f.wwDBLookupCombo3, QStringLiteral("S2"));
+    press(Qt::Key_Tab);
+    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.DBGrid4->setFocus();
+    press(Qt::Key_Insert);
+    const widgets::DataSetModel* m = f.DBGrid4->dataModel();
+    int amountColumn = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String("AMT"))
+            amountColumn = c;
+    ASSERT_GE(amountColumn, 0);
+    const auto typeOnCell = [&](const char* text) {
+        f.DBGrid4->setFocus();
+        f.DBGrid4->setCurrentIndex(m->index(f.CDS_PayChk->currentIndex(), amountColumn));
+        // The first key opens the editor; the others go on into it.
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(c == text ? static_cast<QWidget*>(f.DBGrid4) : QApplication::focusWidget(), *c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    data::Field* amount = f.CDS_PayChk->fieldByName("AMT");
+    ASSERT_EQ(amount->asFloat(), 0);
+    typeOnCell("500");
+    EXPECT_EQ(amount->asFloat(), 500);
+    typeOnCell("70");
+    EXPECT_EQ(amount->asFloat(), 70);
+    script.expectMessage(QStringLiteral("「票面金額」輸入的「abc」不是有效的數值..!"));
+    typeOnCell("abc");
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(amount->asFloat(), 70);
+    // The refused text stays in the reopened editor, selected, and what is typed next replaces it; so
+    // does what is typed into a cell walked into by Enter.
+    const auto typeInEditor = [](const char* text) {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(QApplication::focusWidget(), *c);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    typeInEditor("25");
+    EXPECT_EQ(amount->asFloat(), 25);
+    f.DBGrid4->setFocus();
+    f.DBGrid4->setCurrentIndex(m->index(f.CDS_PayChk->currentIndex(), amountColumn - 1));
+    press(Qt::Key_Return);
+    ASSERT_EQ(f.DBGrid4->currentIndex().column(), amountColumn);
+    typeInEditor("30");
+    EXPECT_EQ(amount->asFloat(), 30);
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
 }
 
 // Net and tax follow the invoice amount each time it is typed, on the payment's and the receipt's

@@ -133,6 +133,61 @@ TEST_F(VoucherForm, ATransferVoucherBalancesOrIsRefused)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A voucher is its lines that name an account: a line with neither account nor amount is dropped, one
+// with an amount and no account is refused naming it, and a voucher left with no line is refused;
+// nothing is stored and no number drawn.
+TEST_F(VoucherForm, AVoucherNeedsALineWithAnAccountAndAnAmountNeedsItsAccount)
+{
+    const struct {
+        const char* account;
+        const char* amount;
+        QString told;
+    } cases[] = {
+        {"", "", QStringLiteral("傳票至少要有一筆輸入「科目代號」的分錄..!")},
+        {"", "100", QStringLiteral("第 1 筆分錄的「科目代號」不可空白..!")},
+    };
+    const int vouchers = count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER");
+    const int numbers = count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_NUM");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        testsupport::DialogScript script;
+        auto& f = voucher();
+        start(f, "0");
+        line("1", c.account, c.amount);
+        script.expectMessage(c.told);
+        press(Qt::Key_F8);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER"), vouchers);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_NUM"), numbers);
+        script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+        f.dbSBtnCancel->click();
+        EXPECT_EQ(script.pending(), 0);
+    }
+}
+
+// The footer's totals follow an amount as it is typed, before its line is posted.
+TEST_F(VoucherForm, TheTotalsFollowATypedAmountBeforeItsLineIsPosted)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    start(f, "0");
+    for (const char* cell : {"1", "5101", "100"}) {
+        typeHere(QString::fromLatin1(cell));
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(f.CDS_DataSub->isEditing());
+    EXPECT_DOUBLE_EQ(field(f, "D_TAMT")->asFloat(), 100);
+    f.DBGrid2->setCurrentIndex(f.DBGrid2->currentIndex().siblingAtColumn(f.DBGrid2->currentIndex().column() - 1));
+    for (const char c : {'2', '5', '0'}) // the first key opens the cell's editor, the others go into it
+        QTest::keyClick(QApplication::focusWidget(), c);
+    press(Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(field(f, "D_TAMT")->asFloat(), 250);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // A typed amount is stored as the line shows it, at the ledger's decimals, and the voucher balances
 // by its stored amounts only: at whole numbers 99.5 is a whole 100, at cents it is half a unit short.
 TEST_F(VoucherForm, LinesAreStoredAsTheyShowAndBalanceByWhatIsStored)
