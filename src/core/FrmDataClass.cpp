@@ -22,6 +22,7 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/Mdi.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 
@@ -422,6 +423,30 @@ void TFormDataClass::CDS_DataMasterAfterOpen()
 {
     loadLayoutClick();
     fillColumnLists();
+    requireTypedKey();
+}
+
+void TFormDataClass::requireTypedKey()
+{
+    if (m_browse.keyEntry != BrowseTable::KeyEntry::Typed || m_browse.key.isEmpty())
+        return;
+    data::Field* key = CDS_DataMaster->findField(m_browse.key);
+    if (!key)
+        return;
+    // A row without its code could be neither found nor told apart from the next one saved so.
+    key->setRequired(true);
+    if (key->displayLabel() == key->fieldName())
+        if (const QString caption = widgets::boundCaption(this, *key); !caption.isEmpty())
+            key->setDisplayLabel(caption);
+}
+
+void TFormDataClass::clearBlankTypedKey()
+{
+    if (m_browse.keyEntry != BrowseTable::KeyEntry::Typed || m_browse.key.isEmpty())
+        return;
+    data::Field* key = CDS_DataMaster->findField(m_browse.key);
+    if (key && !key->isNull() && key->asString().trimmed().isEmpty())
+        key->clear();
 }
 
 void TFormDataClass::CDS_DataMasterBeforeInsert()
@@ -441,6 +466,7 @@ void TFormDataClass::CDS_DataMasterBeforeDelete()
 
 void TFormDataClass::CDS_DataMasterBeforePost()
 {
+    clearBlankTypedKey();
     data::ClientDataSet& m = *CDS_DataMaster;
     setIfPresent(m, "WUID", MorvaneDataMod->wuid());
     setIfPresent(m, "CHG_USER", sLoginUser_id);

@@ -45,6 +45,8 @@ struct BrowseTable {
     QString table;
     QStringList columns; ///< the list's select list
     QString key;         ///< the column that names a row: the search dialog's picks are found by it
+    /// A key the person types (a code) is required at the save; a number drawn by the save is not.
+    enum class KeyEntry { Typed, Drawn } keyEntry = KeyEntry::Typed;
 };
 
 /// The base of every master-data and document form: side bar, record toolbar, browse grid and edit
@@ -217,6 +219,9 @@ class TFormDataClass : public ui::Form {
     void fillColumnLists();
     /// Drops the edit and reads the master again, on the same record where it still exists.
     void reloadAfterConflict();
+    /// A typed key is required under its box's caption; one of blanks counts as empty.
+    void requireTypedKey();
+    void clearBlankTypedKey();
     /// Refuses a browse tool while the record on screen is new or changed.
     void refuseWhileTyping();
     /// The data-set check of a right that the toolbar handler may already have checked in this click.

@@ -398,8 +398,10 @@ void TFormChequeRegister::checkBeforePost()
     };
     M("CURR_AMT")->setAsFloat(number(M("AMT")) * number(M("MONEY_RATE")));
     M("CHG_DATE")->setAsString(today());
-    if (M("CHK_ID")->asString().trimmed().isEmpty())
+    if (M("CHK_ID")->asString().trimmed().isEmpty()) {
+        M("CHK_ID")->focusControl();
         refuse(QStringLiteral("支票號碼未輸入"));
+    }
     if (M("AMT")->isNull() || M("AMT")->asString().trimmed().isEmpty())
         refuse(QStringLiteral("票面金額未輸入"));
     if (!(M("AMT")->asFloat() > 0))

@@ -181,6 +181,7 @@ void TFormAccountItem::CDS_DataMasterBeforePost()
     TFormCodeList::CDS_DataMasterBeforePost();
     const data::Field* code = CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ID"));
     if (code->asString().trimmed().isEmpty()) {
+        CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ID"))->focusControl();
         ui::showWarning(QStringLiteral("科目代號不可空白"));
         throw platform::SilentAbort();
     }

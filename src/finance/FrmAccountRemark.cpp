@@ -44,6 +44,7 @@ class TFormAccountRemark : public core::TFormCodeList {
     {
         TFormCodeList::CDS_DataMasterBeforePost();
         if (CDS_DataMaster->fieldByName(QStringLiteral("REMARK"))->asString().trimmed().isEmpty()) {
+            CDS_DataMaster->fieldByName(QStringLiteral("REMARK"))->focusControl();
             ui::showWarning(QStringLiteral("詞彙不可空白"));
             throw platform::SilentAbort();
         }

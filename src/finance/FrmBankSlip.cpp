@@ -156,7 +156,8 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
                              const QList<QPair<QString, QString>>& columns)
     : TFormBill(owner, kind)
 {
-    setBrowseTable({kind.masterTable(), kind.masterColumns, QStringLiteral("MASTERBILLID")});
+    setBrowseTable(
+        {kind.masterTable(), kind.masterColumns, QStringLiteral("MASTERBILLID"), core::BrowseTable::KeyEntry::Drawn});
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
     SBtnCopy->setEnabled(false);

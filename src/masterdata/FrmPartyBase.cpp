@@ -543,8 +543,10 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
     TFormDataClass::CDS_DataMasterBeforePost();
     data::ClientDataSet& m = *CDS_DataMaster;
     const QString code = text(m, "CORP_ID");
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        m.fieldByName(QStringLiteral("CORP_ID"))->focusControl();
         ui::refuse(m_def.emptyCodeText);
+    }
     if (text(m, "PARANT_CORP").trimmed().isEmpty())
         m.fieldByName(QStringLiteral("PARANT_CORP"))->setAsString(code);
     // Documents, cheques and reports print the full name: a party given only its short name is

@@ -993,8 +993,10 @@ void TFormProduct::CDS_DataMasterBeforeEdit()
 void TFormProduct::CDS_DataMasterBeforePost()
 {
     core::TFormDataClass::CDS_DataMasterBeforePost();
-    if (fieldText(CDS_DataMaster, "PROD_ID").trimmed().isEmpty())
+    if (fieldText(CDS_DataMaster, "PROD_ID").trimmed().isEmpty()) {
+        CDS_DataMaster->fieldByName(QStringLiteral("PROD_ID"))->focusControl();
         ui::refuse(QStringLiteral("商品編號不可空白"));
+    }
     if (CDS_ProdPack->active()) {
         CDS_ProdPack->checkBrowseMode();
         QStringList units;
@@ -1180,7 +1182,7 @@ void TFormProduct::browsePhotoClick()
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         ui::refuse(QStringLiteral("請先進入修改程序..!"));
     const QString file =
-        ui::openFileName(QStringLiteral("圖檔"), QStringLiteral("Images (*.jpg *.jpeg *.png *.bmp *.gif)"));
+        ui::openFileName(QStringLiteral("圖檔"), QStringLiteral("圖檔 (*.jpg *.jpeg *.png *.bmp *.gif)"));
     if (file.isEmpty())
         return;
     Ed_PhotoPath->setText(file);

@@ -15,8 +15,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -56,6 +54,8 @@ const QSet<int>& TFormReportCenter::reportsWithoutForm()
 TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormKind::MdiChild)
 {
     setObjectName(QStringLiteral("FormReportCenter"));
+    // It fills the frame, without the maximised state that would maximise every other child too.
+    setPosition(ui::FormPosition::FillArea);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -142,9 +142,6 @@ void TFormReportCenter::onCreate()
 
 void TFormReportCenter::onShow()
 {
-    // Opens filling the frame, without the maximized state that would maximize every other child too.
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()); sub && sub->mdiArea())
-        sub->setGeometry(QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size()));
     SpeedButton3->click();
 }
 

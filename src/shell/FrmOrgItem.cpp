@@ -117,6 +117,7 @@ void TFormOrgItem::CDS_DataMasterBeforePost()
 {
     core::TFormDataClass::CDS_DataMasterBeforePost();
     if (CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString().isEmpty()) {
+        CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->focusControl();
         ui::showWarning(QStringLiteral("編號不可空白"));
         throw platform::SilentAbort();
     }

@@ -14,6 +14,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "shell/FrmMainErp.h"
@@ -480,9 +481,11 @@ class RegistryOnScreen : public ::testing::Test {
     /// Answers as AnswerAll does and counts the messages: a refusal a clerk is told of.
     struct CountedAnswers : testsupport::AnswerAll {
         int told = 0;
+        QString lastText;
         ui::Button message(const ui::MessageRequest& request) override
         {
             ++told;
+            lastText = request.text;
             return AnswerAll::message(request);
         }
     };
@@ -758,6 +761,41 @@ TEST(FormsOnScreenHome, TheHomePageStaysWholeAndChildrenOpenInOnePlace)
     window->close();
 }
 
+// The report center fills the work area however it comes back: opened again from the menu while
+// open, after a maximised child over it closes, and closed and opened anew.
+TEST(FormsOnScreenHome, TheReportCenterComesBackFillingTheWorkArea)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_report_center"));
+    seed(session);
+    testsupport::DialogScript script;
+    auto window = mainWindow();
+    const QRect area = window->MDIClient->viewport()->rect();
+    const auto fills = [&](const QMdiSubWindow* sub) { return sub && (sub->isMaximized() || sub->geometry() == area); };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ui::Form* center = openItem(*window, 90);
+        ASSERT_NE(center, nullptr);
+        QPointer<QMdiSubWindow> frame = qobject_cast<QMdiSubWindow*>(center->parentWidget());
+        settle();
+        EXPECT_TRUE(fills(frame)) << frame->geometry().width() << "x" << frame->geometry().height();
+        frame->showMaximized();
+        settle();
+        ui::Form* product = openItem(*window, 28);
+        ASSERT_NE(product, nullptr);
+        qobject_cast<QMdiSubWindow*>(product->parentWidget())->showMaximized();
+        settle();
+        product->parentWidget()->close();
+        settle();
+        EXPECT_TRUE(fills(frame)) << frame->geometry().width() << "x" << frame->geometry().height();
+        EXPECT_EQ(openItem(*window, 90), center);
+        settle();
+        EXPECT_TRUE(fills(frame)) << frame->geometry().width() << "x" << frame->geometry().height();
+        frame->close();
+        settle();
+    }
+    window->close();
+}
+
 // A window opened by a link of the maximised home page comes in front of it with the focus, the first
 // time and again when the home page was brought forward meanwhile, and at the size of its fields.
 TEST(FormsOnScreenHome, AWindowOpenedFromTheFlowChartComesInFront)
@@ -949,6 +987,55 @@ TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
         closeOpened(o);
     }
     EXPECT_GT(grids, 10);
+    EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every registered form whose rows are named by a code the clerk types refuses to save a new row
+// whose code box was left empty (or holds only blanks), in words that name the box, which takes the
+// focus; nothing is stored.
+TEST_F(RegistryOnScreen, EveryTypedCodeIsRequiredAtTheSave)
+{
+    QStringList found;
+    int forms = 0;
+    for (const QString& name : ui::registeredForms()) {
+        const Opened o = openAsTheMenuDoes(*session, *window, name);
+        auto* form = qobject_cast<core::TFormDataClass*>(o.form.data());
+        if (!form || !o.sub || form->browseTable().keyEntry != core::BrowseTable::KeyEntry::Typed) {
+            closeOpened(o);
+            continue;
+        }
+        const core::BrowseTable table = form->browseTable();
+        o.sub->showMaximized();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        pressWhereTheKeysGo(Qt::Key_F5);
+        settle();
+        data::Field* code = o.form ? form->CDS_DataMaster->findField(table.key) : nullptr;
+        if (code && form->CDS_DataMaster->state() == data::DataSetState::Insert) {
+            ++forms;
+            const int before = session->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.table)).toInt();
+            for (const QString& typed : {QString(), QStringLiteral("  ")}) {
+                // A form may refuse blanks as they are typed; the save must refuse what is left.
+                ui::guarded([&] { code->setAsString(typed); });
+                const int told = answers.told;
+                pressWhereTheKeysGo(Qt::Key_F8);
+                settle();
+                const QWidget* focused = QApplication::focusWidget();
+                const auto* box = qobject_cast<const widgets::DBEdit*>(focused);
+                if (answers.told == told || form->CDS_DataMaster->state() != data::DataSetState::Insert)
+                    found << name + QStringLiteral(": saved without a code \"") + typed + QLatin1Char('"');
+                else if (!box || box->field() != code)
+                    found << name + QStringLiteral(": focus on %1 after \"%2\"")
+                                        .arg(focused ? nameOf(focused) : QStringLiteral("nothing"), answers.lastText);
+                else if (answers.lastText.contains(table.key, Qt::CaseInsensitive))
+                    found << name + QStringLiteral(": \"%1\" names the column, not the box").arg(answers.lastText);
+            }
+            if (session->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.table)).toInt() != before)
+                found << name + QStringLiteral(": a row was stored");
+        }
+        closeOpened(o);
+    }
+    EXPECT_GT(forms, 15);
     EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
 }
 

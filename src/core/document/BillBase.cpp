@@ -114,7 +114,8 @@ Field* TFormBillBase::lineField(const char* name) const
 void TFormBillBase::buildData()
 {
     // The search, sort and quick search of the base form browse the kind's master table.
-    setBrowseTable({kind().masterTable(), kind().masterColumns, QStringLiteral("MASTERBILLID")});
+    setBrowseTable({kind().masterTable(), kind().masterColumns, QStringLiteral("MASTERBILLID"),
+                    core::BrowseTable::KeyEntry::Drawn});
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
 

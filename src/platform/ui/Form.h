@@ -20,8 +20,10 @@ enum class CloseAction { None, Hide, Free, Minimize };
 enum class FormKind { MdiChild, TopLevel, Modal };
 
 /// Where a form first appears: where its frame puts it, maximised in the work area (an MDI child),
-/// or centred over the main window (a window of its own).
-enum class FormPosition { Default, Maximized, MainFormCenter };
+/// filling the work area without the maximised state that other children would take on (an MDI
+/// child), or centred over the main window (a window of its own). Maximised or filling, a child
+/// fills the area again whenever it is restored.
+enum class FormPosition { Default, Maximized, FillArea, MainFormCenter };
 
 /// A key as the form sees it before the focused control. Handlers may swallow it or replace it
 /// by another key, which then goes to the focused control instead.

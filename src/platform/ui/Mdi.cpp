@@ -99,11 +99,14 @@ QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
     sub->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     form->show();
-    if (form->position() == FormPosition::Maximized) {
+    if (form->position() == FormPosition::Maximized || form->position() == FormPosition::FillArea) {
         // Restored (another child maximised over it, then closed) it still fills the area.
         sub->setGeometry(area->viewport()->rect());
         keepFillingArea(area, sub);
-        sub->showMaximized();
+        if (form->position() == FormPosition::Maximized)
+            sub->showMaximized();
+        else
+            sub->show();
         return sub;
     }
     // Each child opens at the area's corner at the size of its own fields, not where and how

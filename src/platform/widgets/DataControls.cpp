@@ -8,9 +8,11 @@
 
 #include <QButtonGroup>
 #include <QFocusEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -150,6 +152,75 @@ bool boundControlLocked(const QWidget* window, const data::Field& field)
         if (e->field() == &field && e->isReadOnly())
             return true;
     return false;
+}
+
+namespace {
+
+QString captionText(QString text)
+{
+    text = text.remove(QLatin1Char('&')).trimmed();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A)))
+        text.chop(1);
+    return text.trimmed();
+}
+
+QString labelText(const QLayoutItem* item)
+{
+    const auto* label = item ? qobject_cast<const QLabel*>(item->widget()) : nullptr;
+    return label ? captionText(label->text()) : QString();
+}
+
+/// The label in front of `control` in `layout` or a layout nested in it.
+QString captionInLayout(const QLayout* layout, const QWidget* control)
+{
+    if (!layout)
+        return {};
+    if (const int at = layout->indexOf(control); at >= 0) {
+        if (const auto* grid = qobject_cast<const QGridLayout*>(layout)) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+            return column > 0 ? labelText(grid->itemAtPosition(row, column - 1)) : QString();
+        }
+        if (const auto* rows = qobject_cast<const QFormLayout*>(layout)) {
+            int row = -1;
+            QFormLayout::ItemRole role = QFormLayout::SpanningRole;
+            rows->getItemPosition(at, &row, &role);
+            return role == QFormLayout::FieldRole ? labelText(rows->itemAt(row, QFormLayout::LabelRole)) : QString();
+        }
+        return at > 0 ? labelText(layout->itemAt(at - 1)) : QString();
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        if (const QString found = captionInLayout(layout->itemAt(i)->layout(), control); !found.isEmpty())
+            return found;
+    return {};
+}
+
+} // namespace
+
+QString captionBeside(const QWidget* control)
+{
+    const QWidget* window = control ? control->window() : nullptr;
+    if (!window)
+        return {};
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() == control)
+            return captionText(label->text());
+    // A box sharing a row with its buttons is captioned where the row is.
+    for (const QWidget* w = control; w != window && w->parentWidget(); w = w->parentWidget())
+        if (const QString found = captionInLayout(w->parentWidget()->layout(), w); !found.isEmpty())
+            return found;
+    return {};
+}
+
+QString boundCaption(const QWidget* window, const data::Field& field)
+{
+    if (!window)
+        return {};
+    for (const DBEdit* e : window->findChildren<DBEdit*>())
+        if (e->field() == &field)
+            if (const QString caption = captionBeside(e); !caption.isEmpty())
+                return caption;
+    return {};
 }
 
 void DBEdit::setMaxLength(int length)

@@ -72,6 +72,13 @@ DBEdit* boundEdit(QWidget* parent, const char* name, data::DataSource* source, c
 /// edit page refuses, other views of the row (a grid) refuse too.
 bool boundControlLocked(const QWidget* window, const data::Field& field);
 
+/// The caption a person reads for a control: the label that names it as its buddy, else the label
+/// in front of it in its layout (the cell to its left, a form row's label); empty when there is none.
+QString captionBeside(const QWidget* control);
+
+/// The caption of the edit box in `window` bound to the field; empty when there is none.
+QString boundCaption(const QWidget* window, const data::Field& field);
+
 /// Bound memo: the text goes to the field on exit and before the set posts.
 class DBMemo : public QPlainTextEdit {
     Q_OBJECT

@@ -251,18 +251,24 @@ TEST_F(CodeLists, DuplicateCodesAreRefusedNamingTheExistingRow)
         EXPECT_EQ(script.pending(), 0) << c.code;
     }
 
-    // A required code cannot be posted empty; department and store codes may be.
-    TFormCodeList& units = open(16);
-    units.dbSBtnNew1->click();
-    EXPECT_THROW(units.CDS_DataMaster->post(), platform::Error);
+    // No code can be posted empty, a department's or a store's neither: the row could not be told
+    // from "none" where it is used.
     testsupport::DialogScript script;
-    script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
-    units.dbSBtnCancel->click();
-    TFormCodeList& departs = open(19);
-    departs.dbSBtnNew1->click();
-    departs.CDS_DataMaster->fieldByName("DEPART_NAME")->setAsString("無代號");
-    departs.dbSBtnSave->click();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM CORP_DEPART WHERE DEPART_NAME = '無代號'"), 1);
+    for (const int item : {16, 19, 20}) {
+        TFormCodeList& form = open(item);
+        form.dbSBtnNew1->click();
+        const QString label = form.CDS_DataMaster->fieldByName(form.codeField())->displayLabel();
+        try {
+            form.CDS_DataMaster->post();
+            ADD_FAILURE() << item << " posted without a code";
+        } catch (const platform::Error& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("「%1」必須輸入資料..!").arg(label));
+        }
+        EXPECT_NE(label, form.codeField());
+        script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
+        form.dbSBtnCancel->click();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CORP_DEPART WHERE DEPART_ID IS NULL OR DEPART_ID = ''"), 0);
 }
 
 TEST_F(CodeLists, CodeWithAQuoteIsAddedFoundFilteredAndDeleted)
