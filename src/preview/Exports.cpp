@@ -28,23 +28,17 @@ struct Format {
     const char* filter;
     const char* extension;
 };
-// The save dialog's texts and order are fixed; the spreadsheet entry names the workbook it really writes.
+// The save dialog's order is fixed (a filter index names the format); its texts are in Chinese like
+// every other dialog of the program, and the spreadsheet entry names the workbook it really writes.
 constexpr Format formats[exportFormatCount] = {
-    {"Adobe PDF Files (*.pdf)", "pdf"},
-    {"Rich Text Format (*.rtf)", "rtf"},
-    {"HyperText Markup Language (*.htm)", "htm"},
-    {"Extended HyperText Markup Language (*.htm)", "htm"},
-    {"Text Document (*.txt)", "txt"},
-    {"Microsoft Excel Workbook (*.xlsx)", "xlsx"},
-    {"Data Interchange Format (*.dif)", "DIF"},
-    {"Quattro Pro for Windows (*.wb1)", "wb1"},
-    {"Lotus 1-2-3 (*.wk2)", "WK1"},
-    {"Symbolic Link (*.slk)", "slk"},
-    {"Windows Bitmap (*.bmp)", "bmp"},
-    {"JPEG File Interchange Format (*.jpg)", "jpg"},
-    {"Enhanced Metafiles (*.emf)", "emf"},
-    {"Windows Metafiles (*.wmf)", "wmf"},
-    {"Graphics Interchange Format (*.gif)", "gif"},
+    {"Adobe PDF 文件 (*.pdf)", "pdf"},     {"RTF 格式文件 (*.rtf)", "rtf"},
+    {"HTML 網頁 (*.htm)", "htm"},          {"延伸 HTML 網頁 (*.htm)", "htm"},
+    {"純文字檔 (*.txt)", "txt"},           {"Microsoft Excel 活頁簿 (*.xlsx)", "xlsx"},
+    {"DIF 資料交換檔 (*.dif)", "DIF"},     {"Quattro Pro 試算表 (*.wb1)", "wb1"},
+    {"Lotus 1-2-3 試算表 (*.wk2)", "WK1"}, {"SYLK 符號連結檔 (*.slk)", "slk"},
+    {"Windows 點陣圖 (*.bmp)", "bmp"},     {"JPEG 圖檔 (*.jpg)", "jpg"},
+    {"增強型中繼檔 (*.emf)", "emf"},       {"Windows 中繼檔 (*.wmf)", "wmf"},
+    {"GIF 圖檔 (*.gif)", "gif"},
 };
 
 /// Collects the texts, lines and boxes of a page as they are placed.
@@ -423,7 +417,7 @@ QStringList exportFilters()
 {
     QStringList out;
     for (const Format& f : formats)
-        out << QLatin1String(f.filter);
+        out << QString::fromUtf8(f.filter);
     return out;
 }
 

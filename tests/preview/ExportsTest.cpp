@@ -46,10 +46,10 @@ TEST_F(ExportsTest, FilterTextsInEngineOrder)
 {
     const QStringList f = exportFilters();
     ASSERT_EQ(f.size(), exportFormatCount);
-    EXPECT_EQ(f[0], "Adobe PDF Files (*.pdf)");
-    EXPECT_EQ(f[5], "Microsoft Excel Workbook (*.xlsx)");
-    EXPECT_EQ(f[8], "Lotus 1-2-3 (*.wk2)");
-    EXPECT_EQ(f[14], "Graphics Interchange Format (*.gif)");
+    EXPECT_EQ(f[0], "Adobe PDF 文件 (*.pdf)");
+    EXPECT_EQ(f[5], "Microsoft Excel 活頁簿 (*.xlsx)");
+    EXPECT_EQ(f[8], "Lotus 1-2-3 試算表 (*.wk2)");
+    EXPECT_EQ(f[14], "GIF 圖檔 (*.gif)");
     EXPECT_THROW(exportReport(*salesReport(1), 16, path("x")), platform::Error);
 }
 

@@ -283,7 +283,7 @@ TEST_F(PreviewWindowTest, ShowPreviewThroughTheLoader)
     });
     script.expectDialog("SaveDialog1", [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
-        f.selectNameFilter("Adobe PDF Files (*.pdf)");
+        f.selectNameFilter("Adobe PDF 文件 (*.pdf)");
         f.selectFile(pdf);
         return int(QDialog::Accepted);
     });
@@ -306,7 +306,7 @@ TEST_F(PreviewWindowTest, RowsToSpreadsheetButtonAndExportByFilterIndex)
     script.expectFile(""); // cancelled: nothing written, no message
     script.expectDialog("SaveDialog1", [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
-        f.selectNameFilter("Lotus 1-2-3 (*.wk2)");
+        f.selectNameFilter("Lotus 1-2-3 試算表 (*.wk2)");
         f.selectFile(path("sheet.wk2"));
         return int(QDialog::Accepted);
     });

@@ -93,7 +93,7 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableRowsOnlyDuringThe
     });
     script.expectDialog("SaveDialog1", [&](QDialog& d) {
         auto& f = static_cast<QFileDialog&>(d);
-        f.selectNameFilter("Adobe PDF Files (*.pdf)");
+        f.selectNameFilter("Adobe PDF 文件 (*.pdf)");
         f.selectFile(pdf);
         return int(QDialog::Accepted);
     });

@@ -331,7 +331,7 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
         col->setContentsMargins(0, 0, 0, 0);
         PanelPrivate = makePanel(Panelzp, "PanelPrivate", 43);
         auto* row = new QHBoxLayout(PanelPrivate);
-        ChkExcel = new QCheckBox(QStringLiteral("Export To Excel"), PanelPrivate);
+        ChkExcel = new QCheckBox(QStringLiteral("匯出到Excel"), PanelPrivate);
         ChkExcel->setObjectName(QStringLiteral("ChkExcel"));
         ChkExcel->hide();
         row->addWidget(ChkExcel);
@@ -818,7 +818,7 @@ bool TFormReportBase::exportWhenChecked(const QString& sType)
     if (!ChkExcel->isChecked())
         return false;
     const QString name =
-        ui::saveFileName(QStringLiteral("Export To Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)"));
+        ui::saveFileName(QStringLiteral("匯出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)"));
     DataToExcel(CDS_DataFill, name, sType);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <utility>
 
 namespace ui {
 
@@ -70,6 +71,32 @@ int guardExport(const std::function<int()>& fn, int failValue)
     }
 }
 
+namespace {
+
+/// Qt's texts that the distribution's Traditional Chinese file leaves in English: the kinds the file
+/// dialog's list shows. Asked before that file; every other text is left to it.
+class QtTextGaps : public QTranslator {
+  public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
+                      int /*n*/) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileSystemModel") != 0)
+            return {};
+        static const std::pair<const char*, const char*> texts[] = {
+            {"Folder", "資料夾"}, {"File Folder", "資料夾"}, {"Drive", "磁碟機"},    {"Shortcut", "捷徑"},
+            {"Alias", "替身"},    {"Unknown", "不明"},       {"%1 File", "%1 檔案"}, {"File", "檔案"},
+        };
+        for (const auto& [english, chinese] : texts)
+            if (qstrcmp(sourceText, english) == 0)
+                return QString::fromUtf8(chinese);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     applyCjkFont();
@@ -79,6 +106,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
                       QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(qtTexts);
+    installTranslator(new QtTextGaps(this));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -6,13 +6,21 @@
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -110,6 +118,43 @@ TEST(Dialogs, InputFileAndModalDialogsFromTheScript)
     EXPECT_EQ(dialog->findChild<QLineEdit*>("Edit1")->text(), "picked");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog); // ...and the dialog is gone once the loop is idle
+}
+
+// Qt's own save dialog speaks Chinese: its captions, its buttons, and the kind of a folder in its
+// list, which the distribution's translation leaves in English.
+TEST(Dialogs, TheToolkitsSaveDialogReadsInChinese)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("報表")));
+    QFileDialog dialog(nullptr, QStringLiteral("另存檔案"), dir.path(), QStringLiteral("Adobe PDF 文件 (*.pdf)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    QString kind;
+    for (int tries = 0; tries < 100 && kind.isEmpty(); ++tries) {
+        QTest::qWait(20);
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            if (model->index(row, 0, list->rootIndex()).data().toString() == QStringLiteral("報表"))
+                kind = model->index(row, 2, list->rootIndex()).data().toString();
+    }
+    EXPECT_EQ(kind, QStringLiteral("資料夾"));
+    QStringList english;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().contains(word))
+            english << b->text();
+    for (const QLabel* l : dialog.findChildren<QLabel*>())
+        if (l->isVisible() && l->text().contains(word))
+            english << l->text();
+    for (int c = 0; c < list->model()->columnCount(list->rootIndex()); ++c)
+        if (const QString heading = list->model()->headerData(c, Qt::Horizontal).toString(); heading.contains(word))
+            english << heading;
+    EXPECT_EQ(english, QStringList());
+    dialog.reject();
 }
 
 TEST(Dispatcher, SilentAbortShowsNothingAndErrorsShowOneBoxThenTheLoopGoesOn)
