@@ -10,9 +10,12 @@
 // The stock reports (1009005, 1009010, 1009011) run on 1,000,000 stock-ledger rows (filled only when
 // asked for). The cheque aging (2001004) runs on 100,000 issued cheques of 2,000 suppliers due over
 // 2024 and 2025, a third of them cashed (filled only when asked for).
-// A report that gives no rows on this data measures nothing: the run stops without a figure.
-// Beside each report, the hand-over on its own: its rows written to the packet file and read back
-// whole as the preview reads them, against the statement's time.
+// Cold, each run follows a restart (the file's pages dropped from the system's cache, a new
+// connection): three runs through the window and three of the bare statement, interleaved, and the
+// median of each. Warm, the rounds alternate which goes first. A report that gives no rows on this
+// data, or shows no page, in any run, measures nothing: the run stops without a figure.
+// Beside each report, the hand-over on its own: its rows written to the packet file straight from
+// the set that holds them and read back whole as the preview reads them, against the statement's time.
 // Usage: bench_reports [report number ...]; without one, the four heaviest, then a receivables and a
 // bank report with real rows. Targeted: the four heaviest, cold and warm.
 #include "BareStatement.h"
@@ -57,6 +60,7 @@ const char* const kHeaviest[] = {"1009010", "1006002", "1009011", "1006004"};
 // With real rows on this data: the receivables aging (open sales beside settled ones) and the
 // issued cheques' aging of the bank side.
 const char* const kWithRealRows[] = {"1002006", "2001004"};
+constexpr int kColdRuns = 3;
 constexpr double kTarget = 1.2;
 constexpr double kHandoverShare = 0.15;
 
@@ -289,11 +293,14 @@ double bare(db::Connection& c, const core::ReportDescription& report, const core
 
 struct FormRun {
     double ms = -1;
-    data::DataPacket rows; ///< what the run handed over
+    int rows = 0;
+    bool shown = false;
 };
 
 /// The report's window: dates and year typed, run button pressed, until the preview's first page.
-FormRun throughForm(FirstPage& preview, const QString& number, const QString& year)
+/// `handedOver`, when given, gets a set of the rows the run handed over.
+FormRun throughForm(FirstPage& preview, const QString& number, const QString& year,
+                    data::ClientDataSet* handedOver = nullptr)
 {
     std::unique_ptr<ui::Form> form(ui::createFormByClassName(QStringLiteral("TForm") + number));
     auto* f = static_cast<core::TFormReport*>(form.get());
@@ -309,14 +316,14 @@ FormRun throughForm(FirstPage& preview, const QString& number, const QString& ye
     preview.elapsed = -1;
     preview.timer.start();
     f->SpeedButton2->click();
-    if (!preview.shown)
-        std::printf("  no preview page for %s\n", qPrintable(number));
-    return {preview.elapsed, f->CDS_DataFill->data()};
+    if (handedOver)
+        handedOver->setData(f->CDS_DataFill->data());
+    return {preview.elapsed, f->CDS_DataFill->recordCount(), preview.shown};
 }
 
-/// The hand-over alone: the rows written to the packet file as the run writes them, and read back
-/// whole as the preview reads them.
-double handover(const data::DataPacket& rows, const QString& dir)
+/// The hand-over alone: the rows written to the packet file from their set as the run writes them,
+/// and read back whole as the preview reads them.
+double handover(const data::ClientDataSet& rows, const QString& dir)
 {
     QElapsedTimer t;
     t.start();
@@ -330,7 +337,7 @@ double handover(const data::DataPacket& rows, const QString& dir)
     data::PacketFileReader reader(path);
     data::DataPacket back = reader.packet();
     reader.readRows(back, reader.declaredRows());
-    if (back.rowCount() != rows.rowCount())
+    if (back.rowCount() != rows.recordCount())
         throw std::runtime_error("the packet read back differs");
     return t.nsecsElapsed() / 1e6;
 }
@@ -421,55 +428,79 @@ int main(int argc, char** argv)
                 qPrintable(c->scalar(QStringLiteral("SELECT COUNT(*) FROM CHK_PAY")).toString()));
 
     double ratio = 0, share = 0;
-    for (const QString& number : numbers) {
-        const core::ReportDescription* report = core::findReport(number);
-        if (!report) {
-            std::printf("no report %s\n", qPrintable(number));
-            return 2;
-        }
-        const bool targeted = std::find(std::begin(kHeaviest), std::end(kHeaviest), number) != std::end(kHeaviest);
-        const core::ReportRun run = runOf(number, QStringLiteral("2024"));
-        int rows = 0;
-        // Cold: each after a restart; then warm rounds, alternating which goes first.
-        restart();
-        const double coldBare = bare(*c, *report, run, rows);
-        if (rows == 0) {
-            std::printf("%s %s gives no rows on this data: no figure\n", qPrintable(number), qPrintable(report->title));
-            return 2;
-        }
-        restart();
-        const FormRun cold = throughForm(preview, number, QStringLiteral("2024"));
-        if (cold.rows.rowCount() == 0) {
-            std::printf("%s %s shows no rows through its window: no figure\n", qPrintable(number),
-                        qPrintable(report->title));
-            return 2;
-        }
-        std::vector<double> formMs, bareMs, handoverMs;
-        for (int i = 0; i < kRounds; ++i) {
-            if (i % 2) {
-                bareMs.push_back(bare(*c, *report, run, rows));
-                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")).ms);
-            } else {
-                formMs.push_back(throughForm(preview, number, QStringLiteral("2024")).ms);
-                bareMs.push_back(bare(*c, *report, run, rows));
+    try {
+        for (const QString& number : numbers) {
+            const core::ReportDescription* report = core::findReport(number);
+            if (!report) {
+                std::printf("no report %s\n", qPrintable(number));
+                return 2;
             }
-            handoverMs.push_back(handover(cold.rows, dir.path()));
+            const bool targeted = std::find(std::begin(kHeaviest), std::end(kHeaviest), number) != std::end(kHeaviest);
+            const core::ReportRun run = runOf(number, QStringLiteral("2024"));
+            int rows = 0;
+            // A run that measured nothing, without rows or without a page shown, stops the benchmark.
+            const auto bareRun = [&] {
+                const double ms = bare(*c, *report, run, rows);
+                if (rows == 0)
+                    throw std::runtime_error(number.toStdString() + " " + report->title.toStdString() +
+                                             " gives no rows on this data: no figure");
+                return ms;
+            };
+            const auto formRun = [&](data::ClientDataSet* handedOver = nullptr) {
+                const FormRun r = throughForm(preview, number, QStringLiteral("2024"), handedOver);
+                if (r.rows == 0 || !r.shown)
+                    throw std::runtime_error(number.toStdString() + " " + report->title.toStdString() +
+                                             (r.rows == 0 ? " shows no rows" : " shows no preview page") +
+                                             " through its window: no figure");
+                return r;
+            };
+            // Cold: each run after a restart, the window and the bare statement in turn.
+            data::ClientDataSet handedOver;
+            int formRows = 0;
+            std::vector<double> coldForm, coldBare;
+            for (int i = 0; i < kColdRuns; ++i)
+                for (int k = 0; k < 2; ++k) {
+                    restart();
+                    if ((i + k) % 2 == 0) {
+                        coldBare.push_back(bareRun());
+                    } else {
+                        const FormRun r = formRun(coldForm.empty() ? &handedOver : nullptr);
+                        coldForm.push_back(r.ms);
+                        formRows = r.rows;
+                    }
+                }
+            std::vector<double> formMs, bareMs, handoverMs;
+            for (int i = 0; i < kRounds; ++i) {
+                if (i % 2) {
+                    bareMs.push_back(bareRun());
+                    formMs.push_back(formRun().ms);
+                } else {
+                    formMs.push_back(formRun().ms);
+                    bareMs.push_back(bareRun());
+                }
+                handoverMs.push_back(handover(handedOver, dir.path()));
+            }
+            // An unfriendly case: a year without any line, every row a run of zeros.
+            int emptyRows = 0;
+            const double emptyForm = throughForm(preview, number, QStringLiteral("2019")).ms;
+            const double emptyBare = bare(*c, *report, runOf(number, QStringLiteral("2019")), emptyRows);
+            const double form = median(formMs), plain = median(bareMs), passing = median(handoverMs),
+                         formCold = median(coldForm), plainCold = median(coldBare);
+            std::printf(
+                "%s %s, %d rows (%d handed over): run button to first preview page %.0f ms warm (%.0f cold), "
+                "bare statement %.0f ms warm (%.0f cold), ratio %.2f warm (%.2f cold); hand-over written and read "
+                "%.0f ms, %.0f%% of the statement; a year without lines %.0f ms against %.0f ms%s; %s\n",
+                qPrintable(number), qPrintable(report->title), rows, formRows, form, formCold, plain, plainCold,
+                form / plain, formCold / plainCold, passing, 100 * passing / plain, emptyForm, emptyBare,
+                targeted ? "" : " (printed, not targeted)", qPrintable(benchdata::load()));
+            if (targeted) {
+                ratio = std::max({ratio, form / plain, formCold / plainCold});
+                share = std::max(share, passing / plain);
+            }
         }
-        // An unfriendly case: a year without any line, every row a run of zeros.
-        int emptyRows = 0;
-        const double emptyForm = throughForm(preview, number, QStringLiteral("2019")).ms;
-        const double emptyBare = bare(*c, *report, runOf(number, QStringLiteral("2019")), emptyRows);
-        const double form = median(formMs), plain = median(bareMs), passing = median(handoverMs);
-        std::printf("%s %s, %d rows (%d handed over): run button to first preview page %.0f ms warm (%.0f cold), "
-                    "bare statement %.0f ms warm (%.0f cold), ratio %.2f warm (%.2f cold); hand-over written and read "
-                    "%.0f ms, %.0f%% of the statement; a year without lines %.0f ms against %.0f ms%s\n",
-                    qPrintable(number), qPrintable(report->title), rows, cold.rows.rowCount(), form, cold.ms, plain,
-                    coldBare, form / plain, cold.ms / coldBare, passing, 100 * passing / plain, emptyForm, emptyBare,
-                    targeted ? "" : " (printed, not targeted)");
-        if (targeted) {
-            ratio = std::max({ratio, form / plain, cold.ms / coldBare});
-            share = std::max(share, passing / plain);
-        }
+    } catch (const std::runtime_error& e) {
+        std::printf("%s\n", e.what());
+        return 2;
     }
     dm.reset();
     core::MorvaneDataMod = nullptr;

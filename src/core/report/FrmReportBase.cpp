@@ -804,13 +804,9 @@ void TFormReportBase::setHeaderNumber(int slot, double value)
 
 void TFormReportBase::handOver(const QString& templateName, const data::ClientDataSet* third, bool clearThird)
 {
-    const data::DataPacket rows = CDS_DataFill->data();
-    const data::DataPacket header = CDS->data();
-    data::DataPacket rows3;
-    if (third)
-        rows3 = third->data();
+    // The sets' rows go to the packet files as they are, without a packet of them built first.
     const ReportRights rights = reportRights(connection(), sLoginUser_id, sLoginOrg_id, reportNumber());
-    runPreview({templateName, &rows, &header, third ? &rows3 : nullptr, clearThird}, rights);
+    runPreview({templateName, CDS_DataFill, CDS, third, clearThird}, rights);
 }
 
 bool TFormReportBase::exportWhenChecked(const QString& sType)

@@ -16,7 +16,7 @@ namespace {
 
 // The preview reads the packets back at once in this process: they are written in place, a buffer at
 // a time as they are encoded, without the wait for the disk that a kept file's save has.
-void writePacket(const data::DataPacket& packet, const QString& path)
+void writePacket(const data::PacketSource& packet, const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -63,10 +63,10 @@ void writePreviewHandover(const PreviewPackets& packets, const ReportRights& rig
     ini.writeString(section, QStringLiteral("S_PRINT"), rights.print ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(section, QStringLiteral("S_EXPORT"), rights.exportFile ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(section, QStringLiteral("S_EDIT"), rights.edit ? QStringLiteral("1") : QStringLiteral("0"));
-    writePacket(*packets.rows, dir + QStringLiteral("/temp.cds"));
-    writePacket(*packets.header, dir + QStringLiteral("/temp2.cds"));
+    writePacket(packets.rows, dir + QStringLiteral("/temp.cds"));
+    writePacket(packets.header, dir + QStringLiteral("/temp2.cds"));
     if (packets.rows3)
-        writePacket(*packets.rows3, dir + QStringLiteral("/temp3.cds"));
+        writePacket(packets.rows3, dir + QStringLiteral("/temp3.cds"));
 }
 
 void showPreview()

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/data/Packet.h"
+
 #include <QString>
 
 namespace db {
 class Connection;
-}
-namespace data {
-class DataPacket;
 }
 
 namespace core {
@@ -18,13 +17,14 @@ struct ReportRights {
     bool edit = false;
 };
 
-/// The data of one report run for the preview.
+/// The data of one report run for the preview: packets, or the sets that hold the rows, written
+/// straight from them.
 struct PreviewPackets {
-    QString templateName;                     ///< report number with its variant suffix: "1001001", "3001008_0"
-    const data::DataPacket* rows = nullptr;   ///< the rows (temp.cds)
-    const data::DataPacket* header = nullptr; ///< the header row (temp2.cds)
-    const data::DataPacket* rows3 = nullptr;  ///< a second rows set (temp3.cds), for the few reports with one
-    bool clearThird = false; ///< without rows3: write "tempfile3" empty instead of keeping an earlier value
+    QString templateName;      ///< report number with its variant suffix: "1001001", "3001008_0"
+    data::PacketSource rows;   ///< the rows (temp.cds)
+    data::PacketSource header; ///< the header row (temp2.cds)
+    data::PacketSource rows3;  ///< a second rows set (temp3.cds), for the few reports with one
+    bool clearThird = false;   ///< without rows3: write "tempfile3" empty instead of keeping an earlier value
 };
 
 /// The administrator SA holds every right; anyone else what the role's ORG_POWER_REPORT row grants.

@@ -1851,10 +1851,10 @@ void ClientDataSet::clearIndexDefs()
 
 // --- packets --------------------------------------------------------------------------------
 
-DataPacket ClientDataSet::data() const
+QList<FieldDef> ClientDataSet::storedFieldDefs() const
 {
-    readAllPending();
-    DataPacket p;
+    QList<FieldDef> out;
+    out.reserve(qsizetype(m_stored.size()));
     for (Field* f : m_stored) {
         FieldDef d;
         d.name = f->fieldName();
@@ -1863,8 +1863,16 @@ DataPacket ClientDataSet::data() const
         d.required = f->required();
         d.originTable = f->originTable();
         d.originColumn = f->originColumn();
-        p.m_fields.append(d);
+        out.append(d);
     }
+    return out;
+}
+
+DataPacket ClientDataSet::data() const
+{
+    readAllPending();
+    DataPacket p;
+    p.m_fields = storedFieldDefs();
     if (!active())
         return p;
     p.m_rows.reserve(m_view.size());
@@ -1873,6 +1881,21 @@ DataPacket ClientDataSet::data() const
         if (!r->pending)
             p.m_rows.push_back(r->data);
     return p;
+}
+
+void ClientDataSet::writeBinary(QIODevice& device) const
+{
+    readAllPending();
+    size_t count = 0;
+    if (active())
+        for (const Row* r : m_view)
+            count += r->pending ? 0 : 1;
+    auto at = m_view.begin();
+    DataPacket::writeBinary(device, storedFieldDefs(), count, [&at]() -> const PackedRow& {
+        while ((*at)->pending)
+            ++at;
+        return (*at++)->data;
+    });
 }
 
 void ClientDataSet::setData(const DataPacket& packet)

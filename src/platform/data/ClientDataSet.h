@@ -280,6 +280,9 @@ class ClientDataSet : public QObject {
     // --- packets -------------------------------------------------------------------------------
     /// Fields and current rows; no change log.
     DataPacket data() const;
+    /// data() as the binary packet, written to a device straight from the rows as it is made, without
+    /// the packet; raises on a failed write.
+    void writeBinary(QIODevice& device) const;
     /// Closes, takes the packet's fields (persistent fields bind by name) and rows, and opens
     /// with an empty change log.
     void setData(const DataPacket& packet);
@@ -336,6 +339,8 @@ class ClientDataSet : public QObject {
     enum class BindMode { Database, Packet, Create };
 
     // fields
+    /// The stored fields as a packet describes them.
+    QList<FieldDef> storedFieldDefs() const;
     Field* makeField(const QString& name, FieldKind kind, int size, FieldRole role, bool persistent);
     /// Persistent fields bind to the source's fields by name, the rest become default fields;
     /// fills m_slotSource and m_slotConvert.

@@ -1,6 +1,7 @@
 #include "platform/data/Packet.h"
 
 #include "platform/Errors.h"
+#include "platform/data/ClientDataSet.h"
 #include "platform/data/Row.h"
 #include "platform/text/Identifiers.h"
 
@@ -630,7 +631,7 @@ class BinaryOut {
     size_t m_used = 0;
 };
 
-void writeRows(const QList<FieldDef>& fields, const std::vector<PackedRow>& rows, BinaryOut& out)
+void writeHead(const QList<FieldDef>& fields, size_t rowCount, BinaryOut& out)
 {
     std::memcpy(out.room(sizeof kMagic), kMagic, sizeof kMagic);
     out.u32(kFormatVersion);
@@ -641,35 +642,44 @@ void writeRows(const QList<FieldDef>& fields, const std::vector<PackedRow>& rows
         out.u32(quint32(qint32(d.size)));
         out.u8(d.required ? 1 : 0);
     }
-    out.u32(quint32(rows.size()));
-    const std::vector<Storage> layout = layoutOf(fields);
-    for (const PackedRow& row : rows) {
-        for (int i = 0; i < int(layout.size()); ++i) {
-            if (rowcodec::isNull(row, i)) {
-                out.u8(1);
-                continue;
-            }
-            out.u8(0);
-            switch (layout[i]) {
-            case Storage::Int:
-            case Storage::DateTime: // stored as the packet holds it: julian day * 86400000 + msecs
-                out.u64(quint64(rowcodec::intValue(row, i)));
-                break;
-            case Storage::Float:
-                out.f64(rowcodec::floatValue(row, i));
-                break;
-            case Storage::Bool:
-                out.u8(rowcodec::value(row, i, Storage::Bool).toBool() ? 1 : 0);
-                break;
-            case Storage::Text:
-                out.utf8AsUtf16(rowcodec::text(row, i));
-                break;
-            case Storage::Bytes:
-                out.bytes(rowcodec::text(row, i));
-                break;
-            }
+    out.u32(quint32(rowCount));
+}
+
+void writeRow(const PackedRow& row, const std::vector<Storage>& layout, BinaryOut& out)
+{
+    for (int i = 0; i < int(layout.size()); ++i) {
+        if (rowcodec::isNull(row, i)) {
+            out.u8(1);
+            continue;
+        }
+        out.u8(0);
+        switch (layout[i]) {
+        case Storage::Int:
+        case Storage::DateTime: // stored as the packet holds it: julian day * 86400000 + msecs
+            out.u64(quint64(rowcodec::intValue(row, i)));
+            break;
+        case Storage::Float:
+            out.f64(rowcodec::floatValue(row, i));
+            break;
+        case Storage::Bool:
+            out.u8(rowcodec::value(row, i, Storage::Bool).toBool() ? 1 : 0);
+            break;
+        case Storage::Text:
+            out.utf8AsUtf16(rowcodec::text(row, i));
+            break;
+        case Storage::Bytes:
+            out.bytes(rowcodec::text(row, i));
+            break;
         }
     }
+}
+
+void writeRows(const QList<FieldDef>& fields, const std::vector<PackedRow>& rows, BinaryOut& out)
+{
+    writeHead(fields, rows.size(), out);
+    const std::vector<Storage> layout = layoutOf(fields);
+    for (const PackedRow& row : rows)
+        writeRow(row, layout, out);
 }
 
 /// Reads a binary packet from memory: its fields at once, its rows a slice at a time. Every count is
@@ -812,10 +822,22 @@ class BinaryPacketParser {
     /// A stored text: a null one reads as empty, as a QString read into a field does.
     void text()
     {
-        if (!units()) {
+        const quint32 n = u32();
+        if (n == kNullLength) {
             m_builder.utf8({});
             return;
         }
+        if (n % 2)
+            throw Error(QStringLiteral("Invalid data packet: truncated"));
+        need(n);
+        // Codes, numbers and dates are mostly ASCII: narrowed straight from the file into the row.
+        if (m_builder.asciiFromUtf16BigEndian(m_p, n / 2)) {
+            m_p += n;
+            return;
+        }
+        m_wide.resize(n / 2);
+        qFromBigEndian<quint16>(m_p, qsizetype(n / 2), m_wide.data());
+        m_p += n;
         m_narrow.resize(m_wide.size());
         size_t i = 0;
         for (; i < m_wide.size() && m_wide[i] < 0x80; ++i)
@@ -852,6 +874,27 @@ void DataPacket::writeBinary(QIODevice& device) const
     BinaryOut out(&device);
     writeRows(m_fields, m_rows, out);
     out.drain();
+}
+
+void DataPacket::writeBinary(QIODevice& device, const QList<FieldDef>& fields, size_t count,
+                             const std::function<const PackedRow&()>& next)
+{
+    BinaryOut out(&device);
+    writeHead(fields, count, out);
+    const std::vector<Storage> layout = layoutOf(fields);
+    for (size_t i = 0; i < count; ++i)
+        writeRow(next(), layout, out);
+    out.drain();
+}
+
+void PacketSource::writeBinary(QIODevice& device) const
+{
+    if (m_set)
+        m_set->writeBinary(device);
+    else if (m_packet)
+        m_packet->writeBinary(device);
+    else
+        throw Error(QStringLiteral("No data packet to write"));
 }
 
 DataPacket DataPacket::fromBinary(const QByteArray& bytes, int maxRows)
@@ -894,7 +937,7 @@ struct PacketFileReader::Private {
     std::optional<BinaryPacketParser> parser;
     DataPacket whole; ///< an XML packet, read at once
     int declared = 0;
-    int given = 0; ///< rows of `whole` handed out
+    int given = 0; ///< rows handed out
 };
 
 PacketFileReader::PacketFileReader(const QString& path, int maxRows) : d(std::make_unique<Private>())
@@ -945,8 +988,15 @@ bool PacketFileReader::atEnd() const
 
 int PacketFileReader::readRows(DataPacket& into, int count)
 {
-    if (d->parser)
-        return d->parser->read(into.m_rows, count);
+    // Room for every row the file still holds, once, rather than a growth and a move at every doubling.
+    const size_t wanted = into.m_rows.size() + size_t(d->declared - d->given);
+    if (into.m_rows.capacity() < wanted)
+        into.m_rows.reserve(wanted);
+    if (d->parser) {
+        const int n = d->parser->read(into.m_rows, count);
+        d->given += n;
+        return n;
+    }
     const int n = std::min(count, d->declared - d->given);
     into.m_rows.insert(into.m_rows.end(), d->whole.m_rows.begin() + d->given, d->whole.m_rows.begin() + d->given + n);
     d->given += n;

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -16,6 +17,8 @@
 class QIODevice;
 
 namespace data {
+
+class ClientDataSet;
 
 /// A field as a packet or a result describes it.
 struct FieldDef {
@@ -78,11 +81,32 @@ class DataPacket {
 
   private:
     QByteArray toXmlByWriter() const;
+    /// The binary packet of `count` rows of `fields`, `next` giving each in turn, written to a device
+    /// as it is made: the rows of a set go out without a packet of them being built first.
+    static void writeBinary(QIODevice& device, const QList<FieldDef>& fields, size_t count,
+                            const std::function<const PackedRow&()>& next);
     friend class ClientDataSet;
     friend class RowPacket;
     friend class PacketFileReader;
     QList<FieldDef> m_fields;
     std::vector<PackedRow> m_rows; ///< packed in field order
+};
+
+/// Rows to be written as a binary packet: a packet's, or a data set's as its data() would give them,
+/// written straight from the set.
+class PacketSource {
+  public:
+    PacketSource(std::nullptr_t = nullptr) {}
+    PacketSource(const DataPacket* packet) : m_packet(packet) {}
+    PacketSource(const ClientDataSet* set) : m_set(set) {}
+
+    explicit operator bool() const { return m_packet || m_set; }
+    /// Raises on a failed write, as DataPacket::writeBinary does.
+    void writeBinary(QIODevice& device) const;
+
+  private:
+    const DataPacket* m_packet = nullptr;
+    const ClientDataSet* m_set = nullptr;
 };
 
 /// A packet file read a slice of rows at a time, straight from the mapped file, so that a reader can

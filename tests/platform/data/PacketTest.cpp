@@ -144,6 +144,8 @@ TEST(Packets, BinaryPacketIsTheDataStreamOfItsValues)
         {QStringLiteral("產品𠀋"), qint64(1) << 40, -0.1, QDateTime(QDate(1900, 1, 1), QTime(0, 0)), false,
          QByteArray("")},
         {QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        // ASCII for a word and more, then not: read back through the wide path.
+        {QStringLiteral("ABCDEFGH品"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
     };
     for (const QVariantList& r : rows)
         p.addRow(r);
@@ -197,6 +199,18 @@ TEST(Packets, BinaryPacketIsTheDataStreamOfItsValues)
     EXPECT_EQ(back.value(0, 3).toDateTime(), when);
     EXPECT_TRUE(back.isNull(2, 1));
     EXPECT_FALSE(back.isNull(2, 0)) << "an empty text stays a text";
+    EXPECT_EQ(back.value(3, 0).toString(), QStringLiteral("ABCDEFGH品"));
+
+    // A set writes what its packet would, straight from its rows; an insert not yet posted is no part of it.
+    ClientDataSet set;
+    set.setData(p);
+    set.last();
+    set.append();
+    set.fieldByName("T")->setAsString("unposted");
+    QBuffer fromSet;
+    fromSet.open(QIODevice::WriteOnly);
+    set.writeBinary(fromSet);
+    EXPECT_EQ(fromSet.data(), expected);
 }
 
 // A reader takes the rows a slice at a time; the slices together are the packet, in either format,
