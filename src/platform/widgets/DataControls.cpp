@@ -190,7 +190,7 @@ QString captionInLayout(const QLayout* layout, const QWidget* control)
         return at > 0 ? labelText(layout->itemAt(at - 1)) : QString();
     }
     for (int i = 0; i < layout->count(); ++i)
-        if (const QString found = captionInLayout(layout->itemAt(i)->layout(), control); !found.isEmpty())
+        if (QString found = captionInLayout(layout->itemAt(i)->layout(), control); !found.isEmpty())
             return found;
     return {};
 }
@@ -207,7 +207,7 @@ QString captionBeside(const QWidget* control)
             return captionText(label->text());
     // A box sharing a row with its buttons is captioned where the row is.
     for (const QWidget* w = control; w != window && w->parentWidget(); w = w->parentWidget())
-        if (const QString found = captionInLayout(w->parentWidget()->layout(), w); !found.isEmpty())
+        if (QString found = captionInLayout(w->parentWidget()->layout(), w); !found.isEmpty())
             return found;
     return {};
 }
@@ -218,7 +218,7 @@ QString boundCaption(const QWidget* window, const data::Field& field)
         return {};
     for (const DBEdit* e : window->findChildren<DBEdit*>())
         if (e->field() == &field)
-            if (const QString caption = captionBeside(e); !caption.isEmpty())
+            if (QString caption = captionBeside(e); !caption.isEmpty())
                 return caption;
     return {};
 }
