@@ -12,6 +12,30 @@
 
 namespace finance {
 
+QList<document::LineColumn> settledDocumentColumns()
+{
+    return {
+        {.field = QStringLiteral("TRAN_FLAG"), .caption = QStringLiteral("交易單別"), .width = 100, .readOnly = true},
+        {.field = QStringLiteral("TRAN_DATE"), .caption = QStringLiteral("交易日期"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("TRAN_BILLID"),
+         .caption = QStringLiteral("交易單號"),
+         .width = 130,
+         .readOnly = true,
+         .button = true},
+        {.field = QStringLiteral("INVOICE_NUM"), .caption = QStringLiteral("發票號碼"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("TOTAL_SURPLUS"),
+         .caption = QStringLiteral("應付金額"),
+         .width = 90,
+         .readOnly = true},
+        {.field = QStringLiteral("SURPLUS"), .caption = QStringLiteral("未付金額"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("PATCH_AMT"), .caption = QStringLiteral("沖帳金額"), .width = 90},
+        {.field = QStringLiteral("NEW_SURPLUS"),
+         .caption = QStringLiteral("沖帳後未付"),
+         .width = 90,
+         .readOnly = true},
+    };
+}
+
 PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql,
                       const std::vector<widgets::GridColumn>& captions)
 {

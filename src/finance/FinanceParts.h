@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/DocumentKind.h"
 #include "platform/widgets/DataGrid.h"
 
 #include <QString>
@@ -20,6 +21,10 @@ class LookupCombo;
 }
 
 namespace finance {
+
+/// The columns of a settled document's row, read-only but the amount settled, shared by the
+/// payment's and receipt's settlement rows and the invoice register's links.
+QList<document::LineColumn> settledDocumentColumns();
 
 /// A read-only pick list of a form: its statement on the connection, read the first time a
 /// look-up drops down.

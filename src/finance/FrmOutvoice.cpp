@@ -6,6 +6,7 @@
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
+#include "finance/FinanceParts.h"
 #include "finance/rules/Settlement.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
@@ -67,26 +68,9 @@ const QStringList kItemColumns =
 
 QList<document::LineColumn> linkGrid()
 {
-    return {
-        {.field = QStringLiteral("TRAN_FLAG"), .caption = QStringLiteral("交易單別"), .width = 100, .readOnly = true},
-        {.field = QStringLiteral("TRAN_DATE"), .caption = QStringLiteral("交易日期"), .width = 90, .readOnly = true},
-        {.field = QStringLiteral("TRAN_BILLID"),
-         .caption = QStringLiteral("交易單號"),
-         .width = 130,
-         .readOnly = true,
-         .button = true},
-        {.field = QStringLiteral("INVOICE_NUM"), .caption = QStringLiteral("發票號碼"), .width = 90, .readOnly = true},
-        {.field = QStringLiteral("TOTAL_SURPLUS"),
-         .caption = QStringLiteral("應付金額"),
-         .width = 90,
-         .readOnly = true},
-        {.field = QStringLiteral("SURPLUS"), .caption = QStringLiteral("未付金額"), .width = 90, .readOnly = true},
-        {.field = QStringLiteral("PATCH_AMT"), .caption = QStringLiteral("沖帳金額"), .width = 90},
-        {.field = QStringLiteral("NEW_SURPLUS"),
-         .caption = QStringLiteral("沖帳後未付"),
-         .width = 90,
-         .readOnly = true},
-        {.field = QStringLiteral("REMARKSUB"), .caption = QStringLiteral("備忘錄"), .width = 160}};
+    return settledDocumentColumns() +
+           QList<document::LineColumn>{
+               {.field = QStringLiteral("REMARKSUB"), .caption = QStringLiteral("備忘錄"), .width = 160}};
 }
 
 QStringList browse(const char* party)
