@@ -38,16 +38,16 @@ bool knownSourceTable(const QString& table, const char* suffix)
 TFormAsmWork::TFormAsmWork(QWidget* owner) : document::TFormWorkOrder(owner, document::asmWorkKind(), false)
 {
     setObjectName(QStringLiteral("FormAsmWork"));
-    SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(QStringLiteral("需求展開"));
-    SpeedButton6 = new QToolButton(this);
-    SpeedButton6->setObjectName(QStringLiteral("SpeedButton6"));
-    SpeedButton6->setText(QStringLiteral("資料匯入"));
-    HeaderLayout->addWidget(SpeedButton6, 1, 4);
-    HeaderLayout->addWidget(SpeedButton3, 1, 5, Qt::AlignLeft);
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
+    explodeRequirementsButton = new QToolButton(this);
+    explodeRequirementsButton->setObjectName(QStringLiteral("SpeedButton3"));
+    explodeRequirementsButton->setText(QStringLiteral("需求展開"));
+    importSourceLinesButton = new QToolButton(this);
+    importSourceLinesButton->setObjectName(QStringLiteral("SpeedButton6"));
+    importSourceLinesButton->setText(QStringLiteral("資料匯入"));
+    HeaderLayout->addWidget(importSourceLinesButton, 1, 4);
+    HeaderLayout->addWidget(explodeRequirementsButton, 1, 5, Qt::AlignLeft);
+    connect(explodeRequirementsButton, &QToolButton::clicked, this, ui::guard([this] { explodeRequirements(); }));
+    connect(importSourceLinesButton, &QToolButton::clicked, this, ui::guard([this] { importSourceLines(); }));
 
     setGridColumns({GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
                     GridColumn(QStringLiteral("V_NAME"), QStringLiteral("品名"), 180).asReadOnly(),
@@ -117,7 +117,7 @@ void TFormAsmWork::CDS_DataSub2BeforePost()
     C("BILL_DATE")->setValue(M("BILL_DATE")->value());
 }
 
-void TFormAsmWork::SpeedButton3Click()
+void TFormAsmWork::explodeRequirements()
 {
     CDS_DataSubBeforeChange();
     CDS_DataSub1->checkBrowseMode();
@@ -128,7 +128,7 @@ void TFormAsmWork::SpeedButton3Click()
     if (!explosion.refusal.isEmpty())
         refuse(explosion.refusal);
 
-    SpeedButton3->setEnabled(false);
+    explodeRequirementsButton->setEnabled(false);
     struct Enable {
         QToolButton* button;
         bool& quiet;
@@ -137,7 +137,7 @@ void TFormAsmWork::SpeedButton3Click()
             button->setEnabled(true);
             quiet = false;
         }
-    } enable{SpeedButton3, m_quietCodes};
+    } enable{explodeRequirementsButton, m_quietCodes};
     CDS_DataSub2->checkBrowseMode();
     while (!CDS_DataSub2->isEmpty())
         CDS_DataSub2->deleteRecord();
@@ -159,7 +159,7 @@ void TFormAsmWork::SpeedButton3Click()
     }
 }
 
-void TFormAsmWork::SpeedButton6Click()
+void TFormAsmWork::importSourceLines()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
         return;

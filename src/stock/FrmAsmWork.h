@@ -14,17 +14,17 @@ class TFormAsmWork : public document::TFormWorkOrder {
   public:
     explicit TFormAsmWork(QWidget* owner = nullptr);
 
-    QToolButton* SpeedButton3; ///< "需求展開"
-    QToolButton* SpeedButton6; ///< "資料匯入"
+    QToolButton* explodeRequirementsButton;
+    QToolButton* importSourceLinesButton;
 
     void linesOpened(data::ClientDataSet& lines, bool produced) override;
     void producedFilled(const core::LineProduct& product) override;
     void CDS_DataSub1BeforePost() override;
     void CDS_DataSub2BeforePost() override;
     /// Requirement explosion: the consumed lines become the components of the produced products.
-    void SpeedButton3Click();
+    void explodeRequirements();
     /// Takes the produced lines over from the source document named in the header.
-    void SpeedButton6Click();
+    void importSourceLines();
 
   protected:
     void stampLines() override;

@@ -119,7 +119,7 @@ TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
     auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
     f.dbSBtnNew1->click();
     f.enterProduced("KIT", 2);
-    f.SpeedButton3->click();
+    f.explodeRequirementsButton->click();
     data::ClientDataSet* consumed = f.CDS_DataSub2;
     ASSERT_EQ(consumed->recordCount(), 2);
     consumed->setRecNo(2);
@@ -189,7 +189,7 @@ TEST_F(WorkOrderTest, AssemblyRefusals)
     f.enterConsumed("BOARD");
     f.CDS_DataSub2->post();
     script.expectMessage("生產比為零");
-    f.SpeedButton3->click();
+    f.explodeRequirementsButton->click();
     EXPECT_EQ(f.CDS_DataSub2->recordCount(), 1) << "the hand-entered line stays";
     exec("DELETE FROM PROD_BOM WHERE DE_PROD_ID = 'GLUE'");
     f.dbSBtnSave->click();
@@ -214,7 +214,7 @@ TEST_F(WorkOrderTest, OrderWithoutALineIsRefusedAtTheSaveKey)
     QCoreApplication::processEvents();
     testsupport::press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(f.explodeRequirementsButton, Qt::LeftButton);
     EXPECT_TRUE(f.CDS_DataSub2->isEmpty());
     script.expectMessage("單據明細不可空白..!");
     testsupport::press(Qt::Key_F8);

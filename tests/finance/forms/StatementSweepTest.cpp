@@ -305,7 +305,7 @@ void assembledKit(core::TFormDataClass& form, bool again)
         return;
     }
     f.enterProduced(QStringLiteral("SWK"), 1);
-    QTest::mouseClick(f.SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(f.explodeRequirementsButton, Qt::LeftButton);
     QCoreApplication::processEvents();
 }
 
