@@ -31,16 +31,16 @@ double packRate(const data::Field* packQty)
 TFormOpenWork::TFormOpenWork(QWidget* owner) : document::TFormWorkOrder(owner, document::openWorkKind(), true)
 {
     setObjectName(QStringLiteral("FormOpenWork"));
-    RadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("產出資料從"), this);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setItems({QStringLiteral("比例設定"), QStringLiteral("產品組合")});
-    RadioGroup1->setColumns(2);
-    RadioGroup1->setItemIndex(0);
-    HeaderLayout->addWidget(RadioGroup1, 0, 6, 2, 1);
-    CheckBox2 = new QCheckBox(QStringLiteral("強制比對"), TabSheetUi);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox2->setChecked(true);
-    static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(CheckBox2, 0, 2);
+    partsSourceGroup = new widgets::DBRadioGroup(QStringLiteral("產出資料從"), this);
+    partsSourceGroup->setObjectName(QStringLiteral("RadioGroup1"));
+    partsSourceGroup->setItems({QStringLiteral("比例設定"), QStringLiteral("產品組合")});
+    partsSourceGroup->setColumns(2);
+    partsSourceGroup->setItemIndex(0);
+    HeaderLayout->addWidget(partsSourceGroup, 0, 6, 2, 1);
+    partsOnlyCheck = new QCheckBox(QStringLiteral("強制比對"), TabSheetUi);
+    partsOnlyCheck->setObjectName(QStringLiteral("CheckBox2"));
+    partsOnlyCheck->setChecked(true);
+    static_cast<QGridLayout*>(TabSheetUi->layout())->addWidget(partsOnlyCheck, 0, 2);
 
     setGridColumns({GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120),
                     GridColumn(QStringLiteral("V_NAME"), QStringLiteral("品名"), 180).asReadOnly(),
@@ -64,7 +64,7 @@ TFormOpenWork::TFormOpenWork(QWidget* owner) : document::TFormWorkOrder(owner, d
 
 bool TFormOpenWork::ratioMode() const
 {
-    return RadioGroup1->itemIndex() != 1;
+    return partsSourceGroup->itemIndex() != 1;
 }
 
 bool TFormOpenWork::isPart(const QString& prodId)
@@ -175,7 +175,7 @@ void TFormOpenWork::CDS_DataSub1BeforePost()
     if (!P("PACK_QTY")->isNull() && P("PACK_QTY")->asFloat() == 0)
         P("PACK_QTY")->setAsFloat(1);
     P("QTY")->setAsFloat(core::RoundNum(P("V_QTY")->asFloat() * packRate(P("PACK_QTY")), 3));
-    if (CheckBox2->isChecked() && !isPart(P("PROD_ID")->asString()))
+    if (partsOnlyCheck->isChecked() && !isPart(P("PROD_ID")->asString()))
         refuse(QStringLiteral("非拆解加工子項商品..!"));
 }
 
@@ -245,7 +245,7 @@ void TFormOpenWork::stampLines()
 
 void TFormOpenWork::enterKitLine(const document::KitLine& line)
 {
-    RadioGroup1->setItemIndex(1);
+    partsSourceGroup->setItemIndex(1);
     enterConsumed(line.prodId);
     C("V_QTY")->setAsFloat(line.qty);
     // The kit and its parts stay in the store the document put the kit in; the parts were made

@@ -18,8 +18,8 @@ class TFormOpenWork : public document::TFormWorkOrder {
   public:
     explicit TFormOpenWork(QWidget* owner = nullptr);
 
-    widgets::DBRadioGroup* RadioGroup1; ///< "產出資料從": split ratios (0) or bill of materials (1)
-    QCheckBox* CheckBox2;               ///< "強制比對": a produced product must be a part
+    widgets::DBRadioGroup* partsSourceGroup; ///< "產出資料從": split ratios (0) or bill of materials (1)
+    QCheckBox* partsOnlyCheck;               ///< "強制比對": a produced product must be a part
 
     void CDS_DataSub1NewRecord() override;
     void CDS_DataSub2NewRecord() override;

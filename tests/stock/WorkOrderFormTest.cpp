@@ -299,7 +299,7 @@ TEST_F(WorkOrderTest, DisassemblyByBillSpreadsTheKitsCost)
 {
     DialogScript script;
     auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
-    f.RadioGroup1->setItemIndex(1);
+    f.partsSourceGroup->setItemIndex(1);
     f.dbSBtnNew1->click();
     f.enterConsumed("KIT");
     f.CDS_DataSub2->fieldByName("V_QTY")->setAsFloat(2);
@@ -329,7 +329,7 @@ TEST_F(WorkOrderTest, DisassemblyOfABoxCountsItsKits)
     DialogScript script;
     auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
 
-    f.RadioGroup1->setItemIndex(1);
+    f.partsSourceGroup->setItemIndex(1);
     f.dbSBtnNew1->click();
     f.enterConsumed("PK-KIT");
     f.CDS_DataSub2->post();
@@ -340,7 +340,7 @@ TEST_F(WorkOrderTest, DisassemblyOfABoxCountsItsKits)
     EXPECT_DOUBLE_EQ(onHand("BOARD"), 106);
     EXPECT_NEAR(scalar("SELECT SUM(IN_AMT) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toDouble(), 0, 1e-9);
 
-    f.RadioGroup1->setItemIndex(0);
+    f.partsSourceGroup->setItemIndex(0);
     f.dbSBtnNew1->click();
     f.enterConsumed("PK-KIT");
     f.CDS_DataSub2->post();
@@ -370,7 +370,7 @@ TEST_F(WorkOrderTest, DisassemblyOfTwoKitsSharingAPartYieldsBothShares)
     exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('KIT2', 'SCREW', 2, 1)");
     DialogScript script;
     auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
-    f.RadioGroup1->setItemIndex(1);
+    f.partsSourceGroup->setItemIndex(1);
     f.dbSBtnNew1->click();
     f.enterConsumed("KIT");
     f.CDS_DataSub2->fieldByName("V_QTY")->setAsFloat(2);

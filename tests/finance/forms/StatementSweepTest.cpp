@@ -314,7 +314,7 @@ void disassembledKit(core::TFormDataClass& form, bool again)
 {
     auto& f = dynamic_cast<stock::TFormOpenWork&>(form);
     if (!again) {
-        f.RadioGroup1->setItemIndex(1);
+        f.partsSourceGroup->setItemIndex(1);
         f.enterConsumed(QStringLiteral("SWK"));
         f.CDS_DataSub2->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(1);
         f.CDS_DataSub2->post();
