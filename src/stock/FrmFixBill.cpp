@@ -267,11 +267,11 @@ void TFormFixBill::buildLinePages()
     PageControl2->setTabText(PageControl2->indexOf(TabSheetLines), QStringLiteral("維修明細"));
     PanelTotals->hide();
 
-    PageControl3 = new widgets::PageControl(TabSheetLines);
-    PageControl3->setObjectName(QStringLiteral("PageControl3"));
-    PageControl3->setTabPosition(QTabWidget::North);
-    PageControl3->setMaximumHeight(170);
-    LinesLayout->addWidget(PageControl3);
+    tradeSidePages = new widgets::PageControl(TabSheetLines);
+    tradeSidePages->setObjectName(QStringLiteral("PageControl3"));
+    tradeSidePages->setTabPosition(QTabWidget::North);
+    tradeSidePages->setMaximumHeight(170);
+    LinesLayout->addWidget(tradeSidePages);
 
     auto totals = [this](QWidget* page, const char* prefix, const QList<std::pair<const char*, QString>>& boxes) {
         auto* box = new QWidget(page);
@@ -297,7 +297,7 @@ void TFormFixBill::buildLinePages()
         return std::make_pair(box, cell);
     };
 
-    TabSheetSale = PageControl3->addPage(QStringLiteral("TabSheetSale"), QStringLiteral("銷項資料"));
+    TabSheetSale = tradeSidePages->addPage(QStringLiteral("TabSheetSale"), QStringLiteral("銷項資料"));
     auto* sale = new QGridLayout(TabSheetSale);
     DBRadioGroupTAX_FLAG->setParent(TabSheetSale);
     DBRadioGroupTAX_FLAG->setTitle(QStringLiteral("銷項稅別"));
@@ -307,13 +307,13 @@ void TFormFixBill::buildLinePages()
                             {"TOTAL_TAXAMT1", QStringLiteral("稅額")},
                             {"TOTAL_TOTAMT1", QStringLiteral("總計")}}),
                     0, 1);
-    auto [saleBox, saleRow] = link(TabSheetSale, "Ed_CustSaleBillID", "SpeedButton11", "SpeedButton13", SpeedButton11,
-                                   SpeedButton13, QStringLiteral("銷貨單號"));
+    auto [saleBox, saleRow] = link(TabSheetSale, "Ed_CustSaleBillID", "SpeedButton11", "SpeedButton13", newSaleButton,
+                                   openSaleButton, QStringLiteral("銷貨單號"));
     Ed_CustSaleBillID = saleBox;
     sale->addWidget(saleRow, 1, 0, 1, 2, Qt::AlignLeft);
     sale->setColumnStretch(2, 1);
 
-    TabSheetPurchase = PageControl3->addPage(QStringLiteral("TabSheetPurchase"), QStringLiteral("進項資料"));
+    TabSheetPurchase = tradeSidePages->addPage(QStringLiteral("TabSheetPurchase"), QStringLiteral("進項資料"));
     auto* purchase = new QGridLayout(TabSheetPurchase);
     DBRadioGroupTAX_FLAG2 = new widgets::DBRadioGroup(QStringLiteral("進銷稅別"), TabSheetPurchase);
     DBRadioGroupTAX_FLAG2->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG2"));
@@ -332,7 +332,7 @@ void TFormFixBill::buildLinePages()
     costTotals->setVisible(settings().costVisible);
     purchase->addWidget(costTotals, 0, 1);
     auto [purchaseBox, purchaseRow] = link(TabSheetPurchase, "Ed_PurchaseBillID", "SpeedButton15", "SpeedButton16",
-                                           SpeedButton15, SpeedButton16, QStringLiteral("進貨單號"));
+                                           newReceiptButton, openReceiptButton, QStringLiteral("進貨單號"));
     Ed_PurchaseBillID = purchaseBox;
     purchase->addWidget(purchaseRow, 1, 0, 1, 2, Qt::AlignLeft);
     purchase->setColumnStretch(2, 1);
@@ -340,16 +340,16 @@ void TFormFixBill::buildLinePages()
     // The code kind and the line-grid layout sit below the lines too.
     const int ui = PageControl2->indexOf(TabSheetUi);
     PageControl2->removeTab(ui);
-    PageControl3->addTab(TabSheetUi, QStringLiteral("介面設定"));
+    tradeSidePages->addTab(TabSheetUi, QStringLiteral("介面設定"));
 
     connect(DBRadioGroupTAX_FLAG2, &widgets::DBRadioGroup::clicked, this,
             ui::guard([this] { DBRadioGroupTAX_FLAG2Click(); }));
-    connect(PageControl3, &widgets::PageControl::changed, this, ui::guard([this] { refreshLinks(); }));
+    connect(tradeSidePages, &widgets::PageControl::changed, this, ui::guard([this] { refreshLinks(); }));
     const std::pair<QToolButton*, void (TFormFixBill::*)()> buttons[] = {
-        {SpeedButton11, &TFormFixBill::SpeedButton11Click},
-        {SpeedButton13, &TFormFixBill::SpeedButton13Click},
-        {SpeedButton15, &TFormFixBill::SpeedButton15Click},
-        {SpeedButton16, &TFormFixBill::SpeedButton16Click}};
+        {newSaleButton, &TFormFixBill::makeSale},
+        {openSaleButton, &TFormFixBill::openSale},
+        {newReceiptButton, &TFormFixBill::makeReceipt},
+        {openReceiptButton, &TFormFixBill::openReceipt}};
     for (const auto& [b, handler] : buttons)
         connect(b, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
 }
@@ -361,25 +361,25 @@ void TFormFixBill::buildStoryPage()
     auto* choice = new QGroupBox(QStringLiteral("單別選擇"), TabSheetStory);
     choice->setObjectName(QStringLiteral("RadioGroup1"));
     auto* choices = new QHBoxLayout(choice);
-    RadioGroup1 = new QButtonGroup(this);
+    historyTableGroup = new QButtonGroup(this);
     int id = 0;
     for (const char* text : {"進貨", "進退", "銷貨", "銷退"}) {
         auto* b = new QRadioButton(QString::fromUtf8(text), choice);
-        RadioGroup1->addButton(b, id++);
+        historyTableGroup->addButton(b, id++);
         choices->addWidget(b);
     }
-    RadioGroup1->button(0)->setChecked(true);
-    SpeedButton17 = toolButton("SpeedButton17", QStringLiteral("查詢"), TabSheetStory);
-    SpeedButton18 = toolButton("SpeedButton18", QStringLiteral("交易對象"), TabSheetStory);
-    layout->addWidget(row(TabSheetStory, {choice, SpeedButton17, SpeedButton18}), 0, Qt::AlignLeft);
-    AdvStringGrid1 = new widgets::StringGrid(TabSheetStory);
-    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
-    AdvStringGrid1->setRowCount(2);
-    layout->addWidget(AdvStringGrid1, 1);
-    connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
-    connect(SpeedButton18, &QToolButton::clicked, this, ui::guard([this] { SpeedButton18Click(); }));
-    connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
-            ui::guard([this](int col, int row) { AdvStringGrid1DblClickCell(col, row); }));
+    historyTableGroup->button(0)->setChecked(true);
+    listSerialLinesButton = toolButton("SpeedButton17", QStringLiteral("查詢"), TabSheetStory);
+    listSerialPartiesButton = toolButton("SpeedButton18", QStringLiteral("交易對象"), TabSheetStory);
+    layout->addWidget(row(TabSheetStory, {choice, listSerialLinesButton, listSerialPartiesButton}), 0, Qt::AlignLeft);
+    historyGrid = new widgets::StringGrid(TabSheetStory);
+    historyGrid->setObjectName(QStringLiteral("AdvStringGrid1"));
+    historyGrid->setRowCount(2);
+    layout->addWidget(historyGrid, 1);
+    connect(listSerialLinesButton, &QToolButton::clicked, this, ui::guard([this] { listSerialLines(); }));
+    connect(listSerialPartiesButton, &QToolButton::clicked, this, ui::guard([this] { listSerialParties(); }));
+    connect(historyGrid, &widgets::StringGrid::dblClickCell, this,
+            ui::guard([this](int col, int row) { openListedDocument(col, row); }));
 }
 
 widgets::DBEdit* TFormFixBill::fieldBox(QWidget* parent, const char* name, const char* field, int width)
@@ -405,7 +405,7 @@ void TFormFixBill::FormShow()
 {
     document::TFormDocument::FormShow();
     PageControl2->setCurrentWidget(TabSheetCall);
-    PageControl3->setCurrentWidget(TabSheetSale);
+    tradeSidePages->setCurrentWidget(TabSheetSale);
 }
 
 void TFormFixBill::FormActivate()
@@ -584,7 +584,7 @@ void TFormFixBill::refreshLinks()
     Ed_PurchaseBillID->setText(linkedNumber("PURCHASE_MASTER"));
 }
 
-void TFormFixBill::SpeedButton11Click()
+void TFormFixBill::makeSale()
 {
     // A repair order gets its number when it is first saved; only then can a sale name it.
     if (CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
@@ -593,7 +593,7 @@ void TFormFixBill::SpeedButton11Click()
                    M("MASTERBILLID")->asString(), 1);
 }
 
-void TFormFixBill::SpeedButton13Click()
+void TFormFixBill::openSale()
 {
     refreshLinks();
     const QString number = Ed_CustSaleBillID->text().trimmed();
@@ -601,7 +601,7 @@ void TFormFixBill::SpeedButton13Click()
         OpenLinkedForm(QStringLiteral("TFormCustSale"), QStringLiteral("36<銷貨單據維護>"), sMainFlag, number, 2);
 }
 
-void TFormFixBill::SpeedButton15Click()
+void TFormFixBill::makeReceipt()
 {
     refreshLinks();
     if (!Ed_PurchaseBillID->text().trimmed().isEmpty() || CDS_DataMaster->isEmpty() ||
@@ -611,7 +611,7 @@ void TFormFixBill::SpeedButton15Click()
                    M("MASTERBILLID")->asString(), 1);
 }
 
-void TFormFixBill::SpeedButton16Click()
+void TFormFixBill::openReceipt()
 {
     refreshLinks();
     const QString number = Ed_PurchaseBillID->text().trimmed();
@@ -627,27 +627,27 @@ void TFormFixBill::fillStory(const QString& sql, const QStringList& titles, cons
     db::Query q(connection(), sql);
     q.bind(0, serial);
     q.open();
-    AdvStringGrid1->clear();
-    AdvStringGrid1->setColCount(int(titles.size()));
-    AdvStringGrid1->setRowCount(2);
+    historyGrid->clear();
+    historyGrid->setColCount(int(titles.size()));
+    historyGrid->setRowCount(2);
     for (int c = 0; c < titles.size(); ++c) {
-        AdvStringGrid1->setCells(c, 0, titles.at(c));
-        AdvStringGrid1->setColWidth(c, 70);
+        historyGrid->setCells(c, 0, titles.at(c));
+        historyGrid->setColWidth(c, 70);
     }
     int row = 0;
     while (q.next()) {
         ++row;
-        AdvStringGrid1->setRowCount(row + 2);
+        historyGrid->setRowCount(row + 2);
         for (int c = 0; c < titles.size(); ++c)
-            AdvStringGrid1->setCells(c, row, q.asString(c));
+            historyGrid->setCells(c, row, q.asString(c));
     }
     for (int c = 0; c < widths.size(); ++c)
-        AdvStringGrid1->setColWidth(c, widths.at(c));
+        historyGrid->setColWidth(c, widths.at(c));
 }
 
-void TFormFixBill::SpeedButton17Click()
+void TFormFixBill::listSerialLines()
 {
-    const StoryTable& t = kStoryTables[qBound(0, RadioGroup1->checkedId(), 3)];
+    const StoryTable& t = kStoryTables[qBound(0, historyTableGroup->checkedId(), 3)];
     // An item without a serial number lists the lines that have none.
     fillStory(QStringLiteral("SELECT a.FLAG, a.BILL_DATE, a.MASTERBILLID, a.V_QTY, a.V_UNIT, a.B_PRICE, a.U_DIS, "
                              "a.V_PRICE, a.REMARK, a.GIVE_QTY FROM %1 a WHERE COALESCE(a.PD_SERNO, '') = ? "
@@ -659,9 +659,9 @@ void TFormFixBill::SpeedButton17Click()
               {100, 100, 150});
 }
 
-void TFormFixBill::SpeedButton18Click()
+void TFormFixBill::listSerialParties()
 {
-    const StoryTable& t = kStoryTables[qBound(0, RadioGroup1->checkedId(), 3)];
+    const StoryTable& t = kStoryTables[qBound(0, historyTableGroup->checkedId(), 3)];
     // The party's latest line of the table, of any product.
     auto latest = [&t](const char* column) {
         return QStringLiteral("(SELECT FIRST 1 d.%1 FROM %2 d WHERE d.%3 = p.CORP_ID ORDER BY d.MASTERBILLID DESC)")
@@ -679,14 +679,14 @@ void TFormFixBill::SpeedButton18Click()
               {100, 100, 150, 100, 150});
 }
 
-void TFormFixBill::AdvStringGrid1DblClickCell(int col, int row)
+void TFormFixBill::openListedDocument(int col, int row)
 {
     if (col != 2 || row < 1)
         return;
-    const QString number = AdvStringGrid1->cells(2, row).trimmed();
+    const QString number = historyGrid->cells(2, row).trimmed();
     if (number.isEmpty())
         return;
-    const QString flag = AdvStringGrid1->cells(0, row).trimmed();
+    const QString flag = historyGrid->cells(0, row).trimmed();
     for (const StoryForm& form : kStoryForms)
         if (flag == QString::fromUtf8(form.flag)) {
             OpenLinkedForm(QLatin1String(form.className), QString::fromUtf8(form.item), QString(), number, 2);

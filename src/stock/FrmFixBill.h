@@ -33,21 +33,21 @@ class TFormFixBill : public document::TFormDocument {
     QWidget* TabSheetCall;                        ///< "客戶叫修"
     QWidget* TabSheetSend;                        ///< "送修維修"
     QWidget* TabSheetStory;                       ///< "銷售記錄"
-    widgets::PageControl* PageControl3;           ///< below the lines: the sales side, the purchase side, settings
+    widgets::PageControl* tradeSidePages;         ///< below the lines: the sales side, the purchase side, settings
     QWidget* TabSheetSale;
     QWidget* TabSheetPurchase;
     QLineEdit* Ed_CustSaleBillID;
     QLineEdit* Ed_PurchaseBillID;
-    QToolButton* SpeedButton11; ///< a new sale from this repair order
-    QToolButton* SpeedButton13; ///< the sale made from it
-    QToolButton* SpeedButton15; ///< a new goods receipt from it
-    QToolButton* SpeedButton16; ///< the goods receipt made from it
+    QToolButton* newSaleButton;
+    QToolButton* openSaleButton;
+    QToolButton* newReceiptButton;
+    QToolButton* openReceiptButton;
 
     // --- service history ------------------------------------------------------------------------
-    QButtonGroup* RadioGroup1; ///< 0 進貨, 1 進退, 2 銷貨, 3 銷退
-    QToolButton* SpeedButton17;
-    QToolButton* SpeedButton18;
-    widgets::StringGrid* AdvStringGrid1;
+    QButtonGroup* historyTableGroup; ///< 0 進貨, 1 進退, 2 銷貨, 3 銷退
+    QToolButton* listSerialLinesButton;
+    QToolButton* listSerialPartiesButton;
+    widgets::StringGrid* historyGrid;
 
     // --- handlers -------------------------------------------------------------------------------
     void FormShow() override;
@@ -69,16 +69,16 @@ class TFormFixBill : public document::TFormDocument {
     void DBRadioGroupTAX_FLAG2Click();
     /// The sale and goods-receipt numbers made from the repair order.
     void refreshLinks();
-    void SpeedButton11Click();
-    void SpeedButton13Click();
-    void SpeedButton15Click();
-    void SpeedButton16Click();
+    void makeSale();
+    void openSale();
+    void makeReceipt();
+    void openReceipt();
     /// The lines of the chosen trade table that carry the item's serial number.
-    void SpeedButton17Click();
+    void listSerialLines();
     /// The parties of the chosen table that traded the serial number, with their latest document.
-    void SpeedButton18Click();
+    void listSerialParties();
     /// A double click on a listed document number opens that document.
-    void AdvStringGrid1DblClickCell(int col, int row);
+    void openListedDocument(int col, int row);
 
   protected:
     QList<QWidget*> headerEnterOrder() override;

@@ -291,8 +291,8 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
     stock::TFormFixBill& f = savedRepair();
     const QString ya = number(f);
     captureOpenings();
-    f.SpeedButton11->click();
-    f.SpeedButton15->click();
+    f.newSaleButton->click();
+    f.newReceiptButton->click();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], "TFormCustSale 36<銷貨單據維護>&sourcetype=YA&sourceid=" + ya + "&action=1");
     EXPECT_EQ(opened[1], "TFormPurchase 31<進貨單據維護>&sourcetype=YA&sourceid=" + ya + "&action=1");
@@ -317,15 +317,15 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
     EXPECT_EQ(scalar("SELECT SOURCE_TYPE || SOURCE_ID FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {bc}).toString(),
               "YA" + ya);
 
-    f.PageControl3->setCurrentWidget(f.TabSheetPurchase);
-    f.PageControl3->setCurrentWidget(f.TabSheetSale);
+    f.tradeSidePages->setCurrentWidget(f.TabSheetPurchase);
+    f.tradeSidePages->setCurrentWidget(f.TabSheetSale);
     EXPECT_EQ(f.Ed_CustSaleBillID->text(), bc);
     captureOpenings();
-    f.SpeedButton13->click();
+    f.openSaleButton->click();
     // A second sale may be made; a second receipt may not once one exists.
     exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('AC-1', 'YA', ?)", {ya});
-    f.SpeedButton15->click();
-    f.SpeedButton11->click();
+    f.newReceiptButton->click();
+    f.newSaleButton->click();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], "TFormCustSale 36<銷貨單據維護>&sourcetype=YA&sourceid=" + bc + "&action=2");
     EXPECT_TRUE(opened[1].startsWith("TFormCustSale "));
@@ -376,8 +376,8 @@ TEST_F(RepairTest, DocumentsMadeInAnotherWindowShowWithoutLeavingTheLinesPage)
     exec("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('BC-1', 'YA', ?)", {ya});
     exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('AC-1', 'YA', ?)", {ya});
     captureOpenings();
-    f.SpeedButton13->click();
-    f.SpeedButton16->click();
+    f.openSaleButton->click();
+    f.openReceiptButton->click();
     EXPECT_EQ(opened, QStringList({"TFormCustSale 36<銷貨單據維護>&sourcetype=YA&sourceid=BC-1&action=2",
                                    "TFormPurchase 31<進貨單據維護>&sourcetype=YA&sourceid=AC-1&action=2"}));
     exec("DELETE FROM CUSTSALE_MASTER WHERE MASTERBILLID = 'BC-1'");
@@ -397,7 +397,7 @@ TEST_F(RepairTest, ServiceHistoryListsTheSerialNumbersDocumentsAndOpensThem)
     exec("INSERT INTO PURCHASE_DETAIL (MASTERBILLID, KEYINTIME, FLAG, BILL_DATE, SUPP_CORP_ID, PD_SERNO, V_QTY) "
          "VALUES ('AC1', 'k1', '進貨單', '2025/12/01', 'S01', 'SN-001', 1)");
     stock::TFormFixBill& f = savedRepair();
-    widgets::StringGrid* g = f.AdvStringGrid1;
+    widgets::StringGrid* g = f.historyGrid;
     f.SBTN_SaleSeek->click();
     EXPECT_EQ(f.PageControl2->currentWidget(), f.TabSheetStory);
 
@@ -413,8 +413,8 @@ TEST_F(RepairTest, ServiceHistoryListsTheSerialNumbersDocumentsAndOpensThem)
                  {0, true, {"AC1"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table * 10 + c.parties);
-        f.RadioGroup1->button(c.table)->setChecked(true);
-        (c.parties ? f.SpeedButton18 : f.SpeedButton17)->click();
+        f.historyTableGroup->button(c.table)->setChecked(true);
+        (c.parties ? f.listSerialPartiesButton : f.listSerialLinesButton)->click();
         QStringList numbers;
         for (int r = 1; r < g->rowCount() && !g->cells(2, r).isEmpty(); ++r)
             numbers << g->cells(2, r);
@@ -422,18 +422,18 @@ TEST_F(RepairTest, ServiceHistoryListsTheSerialNumbersDocumentsAndOpensThem)
     }
     EXPECT_EQ(g->cells(3, 0), "廠商編號");
 
-    f.RadioGroup1->button(2)->setChecked(true);
-    f.SpeedButton17->click();
+    f.historyTableGroup->button(2)->setChecked(true);
+    f.listSerialLinesButton->click();
     captureOpenings();
-    f.AdvStringGrid1DblClickCell(1, 1); // not the number column
-    f.AdvStringGrid1DblClickCell(2, 1);
+    f.openListedDocument(1, 1); // not the number column
+    f.openListedDocument(2, 1);
     EXPECT_EQ(opened, QStringList{"TFormCustSale 36<銷貨單據維護>&sourcetype=&sourceid=BC1&action=2"});
 
     // An item without a serial number lists the lines that have none.
     f.CDS_DataMaster->edit();
     f.CDS_DataMaster->fieldByName("PD_SERNO")->setAsString("");
     f.dbSBtnSave->click();
-    f.SpeedButton17->click();
+    f.listSerialLinesButton->click();
     EXPECT_EQ(g->cells(2, 1), "BC3");
 }
 
