@@ -21,9 +21,8 @@ TFormStockMove::TFormStockMove(QWidget* owner) : document::TFormDocument(owner, 
 {
     setObjectName(QStringLiteral("FormStockMove"));
     QWidget* header = HeaderLayout->parentWidget();
-    wwDBLookupCombo3Src =
-        lookupCombo(header, "wwDBLookupCombo3Src", "SRC_STOCK_ID", CDS_StockItem, "STOCK_ID", "STOCK_NAME");
-    wwDBLookupCombo5 = lookupCombo(header, "wwDBLookupCombo5", "TAR_STOCK_ID", CDS_StockItem, "STOCK_ID", "STOCK_NAME");
+    fromStoreBox = lookupCombo(header, "wwDBLookupCombo3Src", "SRC_STOCK_ID", CDS_StockItem, "STOCK_ID", "STOCK_NAME");
+    toStoreBox = lookupCombo(header, "wwDBLookupCombo5", "TAR_STOCK_ID", CDS_StockItem, "STOCK_ID", "STOCK_NAME");
     auto* srcName = new widgets::DBEdit(header);
     srcName->setObjectName(QStringLiteral("DBEditSrcStockName"));
     auto* tarName = new widgets::DBEdit(header);
@@ -37,12 +36,12 @@ TFormStockMove::TFormStockMove(QWidget* owner) : document::TFormDocument(owner, 
     }
     const int r = HeaderLayout->rowCount();
     HeaderLayout->addWidget(label(QStringLiteral("撥出倉號"), header), r, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo3Src, srcName}), r, 1);
+    HeaderLayout->addWidget(row(header, {fromStoreBox, srcName}), r, 1);
     HeaderLayout->addWidget(label(QStringLiteral("撥入倉號"), header), r, 2);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo5, tarName}), r, 3);
-    setTabOrder(DBEditBillDate, wwDBLookupCombo3Src);
-    setTabOrder(wwDBLookupCombo3Src, wwDBLookupCombo5);
-    setTabOrder(wwDBLookupCombo5, DBGrid2);
+    HeaderLayout->addWidget(row(header, {toStoreBox, tarName}), r, 3);
+    setTabOrder(DBEditBillDate, fromStoreBox);
+    setTabOrder(fromStoreBox, toStoreBox);
+    setTabOrder(toStoreBox, DBGrid2);
 }
 
 void TFormStockMove::CDS_DataMasterAfterOpen()
@@ -93,11 +92,11 @@ void TFormStockMove::CDS_DataSubBeforeInsert()
         throw platform::SilentAbort();
     };
     if (source.isEmpty())
-        stop(QStringLiteral("撥出倉代號不可空白..!"), wwDBLookupCombo3Src);
+        stop(QStringLiteral("撥出倉代號不可空白..!"), fromStoreBox);
     if (target.isEmpty())
-        stop(QStringLiteral("撥入倉代號不可空白..!"), wwDBLookupCombo5);
+        stop(QStringLiteral("撥入倉代號不可空白..!"), toStoreBox);
     if (source == target)
-        stop(QStringLiteral("撥出撥入倉代號不可相同..!"), wwDBLookupCombo5);
+        stop(QStringLiteral("撥出撥入倉代號不可相同..!"), toStoreBox);
 }
 
 TALLYVO_REGISTER_FORM(TFormStockMove);

@@ -11,8 +11,8 @@ class TFormStockMove : public document::TFormDocument {
   public:
     explicit TFormStockMove(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo3Src; ///< "撥出倉號"
-    widgets::LookupCombo* wwDBLookupCombo5;    ///< "撥入倉號"
+    widgets::LookupCombo* fromStoreBox;
+    widgets::LookupCombo* toStoreBox;
 
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforePost() override;
