@@ -35,18 +35,18 @@ TFormStockRun::TFormStockRun(QWidget* owner, const QString& title, Run run) : ui
         Ed_Prodid->setText(set.isEmpty() ? QString() : set.fieldByName(QStringLiteral("PROD_ID"))->asString());
     };
     CDS_DataProd->afterOpen = CDS_DataProd->afterScroll;
-    DataSource1 = new data::DataSource(this);
-    DataSource1->setDataSet(CDS_DataProd);
+    productsSource = new data::DataSource(this);
+    productsSource->setDataSet(CDS_DataProd);
 
     auto* layout = new QVBoxLayout(this);
     GridsLayout = new QHBoxLayout;
     layout->addLayout(GridsLayout, 1);
-    DBGrid1 = new widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(DataSource1);
-    DBGrid1->setColumns({{QStringLiteral("PROD_ID"), QStringLiteral("商品編號"), 140},
-                         {QStringLiteral("PROD_NAME"), QStringLiteral("商品名稱"), 320}});
-    GridsLayout->addWidget(DBGrid1, 1);
+    productsGrid = new widgets::DataGrid(this);
+    productsGrid->setObjectName(QStringLiteral("DBGrid1"));
+    productsGrid->setDataSource(productsSource);
+    productsGrid->setColumns({{QStringLiteral("PROD_ID"), QStringLiteral("商品編號"), 140},
+                              {QStringLiteral("PROD_NAME"), QStringLiteral("商品名稱"), 320}});
+    GridsLayout->addWidget(productsGrid, 1);
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("商品編號"), this));
     Ed_Prodid = new QLineEdit(this);
@@ -60,20 +60,20 @@ TFormStockRun::TFormStockRun(QWidget* owner, const QString& title, Run run) : ui
         bar->addWidget(b);
         return b;
     };
-    SpeedButton1 = button("SpeedButton1", QStringLiteral("單筆重置"));
-    SpeedButton2 = button("SpeedButton2", QStringLiteral("全部重置"));
+    resetOneButton = button("SpeedButton1", QStringLiteral("單筆重置"));
+    resetAllButton = button("SpeedButton2", QStringLiteral("全部重置"));
     SBtnStop = button("SBtnStop", QStringLiteral("停止"));
     SBtnStop->setEnabled(false);
-    SpeedButton3 = button("SpeedButton3", QStringLiteral("離開"));
+    closeButton = button("SpeedButton3", QStringLiteral("離開"));
     layout->addLayout(bar);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    layout->addWidget(ProgressBar1);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    layout->addWidget(progressBar);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+    connect(resetOneButton, &QToolButton::clicked, this, ui::guard([this] { resetOne(); }));
+    connect(resetAllButton, &QToolButton::clicked, this, ui::guard([this] { resetAll(); }));
     connect(SBtnStop, &QToolButton::clicked, this, [this] { m_stop = true; });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] { close(); });
+    connect(closeButton, &QToolButton::clicked, this, [this] { close(); });
 }
 
 db::Connection& TFormStockRun::connection() const
@@ -122,7 +122,7 @@ void TFormStockRun::runFor(const QString& prodId)
     m_run(connection(), prodId, {});
 }
 
-void TFormStockRun::SpeedButton1Click()
+void TFormStockRun::resetOne()
 {
     if (Ed_Prodid->text().isEmpty() || !allowed())
         return;
@@ -130,28 +130,28 @@ void TFormStockRun::SpeedButton1Click()
     ui::showInformation(QStringLiteral("資料重置完成..!"));
 }
 
-void TFormStockRun::SpeedButton2Click()
+void TFormStockRun::resetAll()
 {
     if (!allowed())
         return;
     m_stop = false;
-    SpeedButton1->setEnabled(false);
-    SpeedButton2->setEnabled(false);
-    SpeedButton3->setEnabled(false);
+    resetOneButton->setEnabled(false);
+    resetAllButton->setEnabled(false);
+    closeButton->setEnabled(false);
     SBtnStop->setEnabled(true);
     struct Restore {
         TFormStockRun* form;
         ~Restore()
         {
-            for (QToolButton* b : {form->SpeedButton1, form->SpeedButton2, form->SpeedButton3})
+            for (QToolButton* b : {form->resetOneButton, form->resetAllButton, form->closeButton})
                 b->setEnabled(true);
             form->SBtnStop->setEnabled(false);
         }
     } restore{this};
     // Between reports the window answers, so "停止" can end the run.
     const bool done = m_run(connection(), {}, [this](int count, int total) {
-        ProgressBar1->setMaximum(total);
-        ProgressBar1->setValue(count);
+        progressBar->setMaximum(total);
+        progressBar->setValue(count);
         QCoreApplication::processEvents();
         return !m_stop;
     });
@@ -191,9 +191,9 @@ TFormAvgReset::TFormAvgReset(QWidget* owner)
         "ORDER BY BILL_DATE, FLAG_ID, MASTERBILLID, KEYINTIME"));
     auto* source = new data::DataSource(this);
     source->setDataSet(CDS_DataChg);
-    DBGrid2 = new widgets::DataGrid(this);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setDataSource(source);
+    ledgerGrid = new widgets::DataGrid(this);
+    ledgerGrid->setObjectName(QStringLiteral("DBGrid2"));
+    ledgerGrid->setDataSource(source);
     std::vector<widgets::GridColumn> columns;
     const std::pair<const char*, const char*> shown[] = {
         {"FLAG", "單別"},           {"BILL_DATE", "單據日期"},   {"BEFORE_QTY", "期初數量"},
@@ -203,8 +203,8 @@ TFormAvgReset::TFormAvgReset(QWidget* owner)
         {"END_QTY", "期末數量"},    {"END_AMT", "期末金額"},     {"END_COST", "期末成本"}};
     for (const auto& [field, title] : shown)
         columns.push_back(widgets::GridColumn(QString::fromLatin1(field), QString::fromUtf8(title), 80).asReadOnly());
-    DBGrid2->setColumns(std::move(columns));
-    GridsLayout->addWidget(DBGrid2, 2);
+    ledgerGrid->setColumns(std::move(columns));
+    GridsLayout->addWidget(ledgerGrid, 2);
     const auto listScroll = CDS_DataProd->afterScroll;
     CDS_DataProd->afterScroll = [this, listScroll](data::ClientDataSet& set) {
         listScroll(set);

@@ -34,17 +34,17 @@ class TFormStockRun : public ui::Form {
     TFormStockRun(QWidget* owner, const QString& title, Run run);
 
     data::ClientDataSet* CDS_DataProd;
-    data::DataSource* DataSource1;
-    widgets::DataGrid* DBGrid1;
+    data::DataSource* productsSource;
+    widgets::DataGrid* productsGrid;
     QLineEdit* Ed_Prodid;
-    QProgressBar* ProgressBar1;
-    QToolButton* SpeedButton1; ///< "單筆重置"
-    QToolButton* SpeedButton2; ///< "全部重置"
-    QToolButton* SBtnStop;     ///< "停止"
-    QToolButton* SpeedButton3; ///< "離開"
+    QProgressBar* progressBar;
+    QToolButton* resetOneButton;
+    QToolButton* resetAllButton;
+    QToolButton* SBtnStop; ///< "停止"
+    QToolButton* closeButton;
 
-    void SpeedButton1Click();
-    void SpeedButton2Click();
+    void resetOne();
+    void resetAll();
 
   protected:
     void onShow() override;
@@ -81,7 +81,7 @@ class TFormAvgReset : public TFormStockRun {
     explicit TFormAvgReset(QWidget* owner = nullptr);
 
     data::ClientDataSet* CDS_DataChg;
-    widgets::DataGrid* DBGrid2;
+    widgets::DataGrid* ledgerGrid;
 
   protected:
     /// Asks before the window closes.

@@ -71,12 +71,12 @@ TEST_F(StockRunTest, RunsNeedTheEditRightOfTheirItem)
     DialogScript script;
     auto& f = open<stock::TFormQtyReset>("TFormQtyReset", QStringLiteral("app=49<庫存量較正分析>"));
     script.expectMessage("49功能權限不足..!");
-    f.SpeedButton2->click();
+    f.resetAllButton->click();
     EXPECT_DOUBLE_EQ(nowQty("P1"), 0) << "nothing ran";
 
     session->grantAll(QStringLiteral("CLERK"), 49);
     script.expectMessage("資料重置完成..!");
-    f.SpeedButton2->click();
+    f.resetAllButton->click();
     EXPECT_DOUBLE_EQ(nowQty("P1"), 10);
     EXPECT_DOUBLE_EQ(nowQty("P2"), 10);
     EXPECT_EQ(script.pending(), 0);
@@ -109,7 +109,7 @@ TEST_F(StockRunTest, TheCostWindowShowsTheLedgerOfItsProductAndAsksBeforeClosing
     f.CDS_DataProd->last();
     ASSERT_EQ(f.CDS_DataChg->recordCount(), 1);
     script.expectMessage("資料重置完成..!");
-    f.SpeedButton1->click();
+    f.resetOneButton->click();
     // Opening 10 at 4, then 10 at 6: the grid shows the row as the run wrote it.
     EXPECT_DOUBLE_EQ(f.CDS_DataChg->fieldByName(QStringLiteral("END_COST"))->asFloat(), 5);
 
@@ -128,9 +128,9 @@ TEST_F(StockRunTest, AStoppedCostRunSaysNothingWasWritten)
     // "停止" is pressed as soon as the window answers, at the run's first report.
     QTimer::singleShot(0, f.SBtnStop, [&f] { f.SBtnStop->click(); });
     script.expectMessage("已停止, 成本資料未變更..!");
-    f.SpeedButton2->click();
+    f.resetAllButton->click();
     EXPECT_DOUBLE_EQ(session->scalar(QStringLiteral("SELECT SUM(AVG_COST) FROM PRODUCT2")).toDouble(), 0);
-    EXPECT_TRUE(f.SpeedButton2->isEnabled());
+    EXPECT_TRUE(f.resetAllButton->isEnabled());
     EXPECT_EQ(script.pending(), 0);
 }
 
