@@ -55,24 +55,24 @@ TFormBeforeQty::TFormBeforeQty(QWidget* owner) : ui::Form(owner)
 
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
-    DBGrid2 = new widgets::DataGrid(this);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
+    storesGrid = new widgets::DataGrid(this);
+    storesGrid->setObjectName(QStringLiteral("DBGrid2"));
     auto* stores = new data::DataSource(this);
     stores->setDataSet(CDS_StockItem);
-    DBGrid2->setDataSource(stores);
-    DBGrid2->setColumns(
+    storesGrid->setDataSource(stores);
+    storesGrid->setColumns(
         {widgets::GridColumn(QStringLiteral("STOCK_ID"), QStringLiteral("分倉代號"), 80).asReadOnly(),
          widgets::GridColumn(QStringLiteral("STOCK_NAME"), QStringLiteral("分倉名稱"), 140).asReadOnly()});
-    left->addWidget(DBGrid2, 1);
+    left->addWidget(storesGrid, 1);
     auto* orderBox = new QGroupBox(QStringLiteral("排序選擇"), this);
     auto* orderLayout = new QVBoxLayout(orderBox);
-    RadioGroup1 = new QButtonGroup(this);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    sortOrderGroup = new QButtonGroup(this);
+    sortOrderGroup->setObjectName(QStringLiteral("RadioGroup1"));
     int index = 0;
     for (const QString& text : {QStringLiteral("商品編號"), QStringLiteral("國際條碼"), QStringLiteral("第二代號")}) {
         auto* b = new QRadioButton(text, orderBox);
         b->setChecked(index == 0);
-        RadioGroup1->addButton(b, index++);
+        sortOrderGroup->addButton(b, index++);
         orderLayout->addWidget(b);
     }
     left->addWidget(orderBox);
@@ -87,23 +87,23 @@ TFormBeforeQty::TFormBeforeQty(QWidget* owner) : ui::Form(owner)
         left->addWidget(b);
         return b;
     };
-    SpeedButton1 = button("SpeedButton1", QStringLiteral("載入庫存"));
-    SpeedButton2 = button("SpeedButton2", QStringLiteral("資料回存"));
-    SpeedButton3 = button("SpeedButton3", QStringLiteral("    離開    "));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    left->addWidget(ProgressBar1);
+    loadStockButton = button("SpeedButton1", QStringLiteral("載入庫存"));
+    writeBackButton = button("SpeedButton2", QStringLiteral("資料回存"));
+    leaveButton = button("SpeedButton3", QStringLiteral("    離開    "));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    left->addWidget(progressBar);
     layout->addLayout(left);
 
-    DBGrid1 = new widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    entryGrid = new widgets::DataGrid(this);
+    entryGrid->setObjectName(QStringLiteral("DBGrid1"));
     auto* main = new data::DataSource(this);
     main->setDataSet(CDS_DataMain);
-    DBGrid1->setDataSource(main);
-    DBGrid1->setRowSelect(false);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid1->setEnterWalksCells(true);
-    DBGrid1->setColumns({
+    entryGrid->setDataSource(main);
+    entryGrid->setRowSelect(false);
+    entryGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    entryGrid->setEnterWalksCells(true);
+    entryGrid->setColumns({
         widgets::GridColumn(QStringLiteral("STOCK_ID"), QStringLiteral("分倉代號"), 70).asReadOnly(),
         widgets::GridColumn(QStringLiteral("PROD_ID"), QStringLiteral("商品編號"), 120).asReadOnly(),
         widgets::GridColumn(QStringLiteral("PROD_BARCODE"), QStringLiteral("國際條碼"), 120).asReadOnly(),
@@ -112,11 +112,11 @@ TFormBeforeQty::TFormBeforeQty(QWidget* owner) : ui::Form(owner)
         widgets::GridColumn(QStringLiteral("BEFORE_QTY"), QStringLiteral("期初數量"), 90).withColor(kEntryColor),
         widgets::GridColumn(QStringLiteral("FIRST_COST"), QStringLiteral("期初成本"), 90).withColor(kEntryColor),
     });
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(entryGrid, 1);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(loadStockButton, &QToolButton::clicked, this, ui::guard([this] { loadStock(); }));
+    connect(writeBackButton, &QToolButton::clicked, this, ui::guard([this] { writeBack(); }));
+    connect(leaveButton, &QToolButton::clicked, this, ui::guard([this] { leave(); }));
     CDS_StockItem->open();
 }
 
@@ -125,11 +125,11 @@ db::Connection& TFormBeforeQty::connection() const
     return core::MorvaneDataMod->SQLConnection1;
 }
 
-void TFormBeforeQty::SpeedButton1Click()
+void TFormBeforeQty::loadStock()
 {
     if (CDS_StockItem->isEmpty())
         return;
-    const int order = std::clamp(RadioGroup1->checkedId(), 0, 2);
+    const int order = std::clamp(sortOrderGroup->checkedId(), 0, 2);
     CDS_DataMain->close();
     // Products the store has no quantity row for yet (a new product, a new store) are listed too:
     // their opening quantity is what gives them one.
@@ -146,7 +146,7 @@ void TFormBeforeQty::SpeedButton1Click()
     CDS_DataMain->open();
 }
 
-void TFormBeforeQty::SpeedButton2Click()
+void TFormBeforeQty::writeBack()
 {
     if (!CDS_DataMain->active() || !editAllowed(*this))
         return;
@@ -160,15 +160,15 @@ void TFormBeforeQty::SpeedButton2Click()
                      qty->isNull() ? std::nullopt : std::optional<double>(qty->asFloat()),
                      cost->isNull() ? std::nullopt : std::optional<double>(cost->asFloat())});
     });
-    ProgressBar1->setRange(0, int(rows.size()));
+    progressBar->setRange(0, int(rows.size()));
     saveOpeningQuantities(connection(), rows, ChkBoxStd->isChecked(),
                           {core::sLoginUser_id, core::TMorvaneDataMod::LocalIP()},
-                          [this](int done) { ProgressBar1->setValue(done); });
+                          [this](int done) { progressBar->setValue(done); });
     CDS_DataMain->mergeChangeLog();
     ui::showInformation(QStringLiteral("資料回存完成..!"));
 }
 
-void TFormBeforeQty::SpeedButton3Click()
+void TFormBeforeQty::leave()
 {
     ui::showWarning(QStringLiteral("離開後請別忘記做庫存重置或平均成本重置作業..!"));
     close();

@@ -29,18 +29,19 @@ class TFormBeforeQty : public ui::Form {
 
     data::ClientDataSet* CDS_StockItem;
     data::ClientDataSet* CDS_DataMain;
-    widgets::DataGrid* DBGrid2; ///< the stores
-    widgets::DataGrid* DBGrid1; ///< the entry grid
-    QButtonGroup* RadioGroup1;  ///< "排序選擇": code, barcode, second code
-    QCheckBox* ChkBoxStd;       ///< "標準成本一併回存"
-    QProgressBar* ProgressBar1;
-    QToolButton* SpeedButton1; ///< "載入庫存"
-    QToolButton* SpeedButton2; ///< "資料回存"
-    QToolButton* SpeedButton3; ///< "離開"
+    widgets::DataGrid* storesGrid;
+    widgets::DataGrid* entryGrid;
+    QButtonGroup* sortOrderGroup; ///< "排序選擇": code, barcode, second code
+    QCheckBox* ChkBoxStd;         ///< "標準成本一併回存"
+    QProgressBar* progressBar;
+    QToolButton* loadStockButton;
+    QToolButton* writeBackButton;
+    QToolButton* leaveButton;
 
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
+    void loadStock();
+    void writeBack();
+    /// Reminds to reset the stock or the average costs, then closes.
+    void leave();
 
   private:
     db::Connection& connection() const;

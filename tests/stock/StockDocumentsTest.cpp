@@ -444,7 +444,7 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     exec("INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('P4', 'P4')");
     exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES ('P4', 'A1', 0, 3)");
     auto& f = open<stock::TFormBeforeQty>("TFormBeforeQty", "app=48<期初數量輸入>");
-    f.SpeedButton1Click();
+    f.loadStock();
     data::ClientDataSet* d = f.CDS_DataMain;
     ASSERT_EQ(d->recordCount(), 4) << "every product, also P2 that A1 has no row for";
     EXPECT_THROW(d->append(), platform::SilentAbort);
@@ -465,13 +465,13 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     d->post();
     testsupport::screenshot(&f, QStringLiteral("stock_opening_quantities"));
     script.expectMessage(QStringLiteral("48功能權限不足..!"));
-    f.SpeedButton2Click();
+    f.writeBack();
     EXPECT_DOUBLE_EQ(scalar("SELECT BEFORE_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 0);
 
     session->grantAll(QStringLiteral("CLERK"), 48);
     f.ChkBoxStd->setChecked(true);
     script.expectMessage(QStringLiteral("資料回存完成..!"));
-    f.SpeedButton2Click();
+    f.writeBack();
     EXPECT_EQ(row(QStringLiteral("SELECT S.BEFORE_QTY, S.NOW_QTY, P.FIRST_COST, P.STD_COST FROM "
                                  "STORE_QTY S JOIN PRODUCT2 P ON P.PROD_ID = S.PROD_ID WHERE "
                                  "S.STOCK_ID = 'A1' ORDER BY S.PROD_ID")),
@@ -488,7 +488,7 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
                                  "'P4'")),
               "7,A01,1");
     script.expectMessage(QStringLiteral("離開後請別忘記做庫存重置或平均成本重置作業..!"));
-    f.SpeedButton3Click();
+    f.leave();
     EXPECT_EQ(script.pending(), 0);
 }
 

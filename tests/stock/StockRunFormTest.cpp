@@ -179,8 +179,8 @@ TEST_F(StockRunTest, TheToolsOpenMaximisedOrCentredFromTheMenu)
     auto* batch = qobject_cast<stock::TFormBeforeQty*>(sub->widget());
     ASSERT_NE(batch, nullptr);
     EXPECT_TRUE(sub->isMaximized());
-    batch->SpeedButton1->click();
-    const QAbstractItemModel* model = batch->DBGrid1->model();
+    batch->loadStockButton->click();
+    const QAbstractItemModel* model = batch->entryGrid->model();
     ASSERT_GT(model->rowCount(), 0);
     QStringList marked;
     for (int c = 0; c < model->columnCount(); ++c)
@@ -200,7 +200,7 @@ TEST_F(StockRunTest, TheToolsOpenMaximisedOrCentredFromTheMenu)
     EXPECT_LE((recount->frameGeometry().center() - window->frameGeometry().center()).manhattanLength(), 2);
     recount->close();
     script.expectMessage("離開後請別忘記做庫存重置或平均成本重置作業..!");
-    batch->SpeedButton3->click();
+    batch->leaveButton->click();
     window->close();
     EXPECT_EQ(script.pending(), 0);
 }
