@@ -41,54 +41,54 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
     auto row = [header](std::initializer_list<QWidget*> widgets) { return document::formparts::row(header, widgets); };
 
     addValidityPeriod(QStringLiteral("有效日期"));
-    wwDBLookupCombo5 = new widgets::LookupCombo(header);
-    wwDBLookupCombo5->setObjectName(QStringLiteral("wwDBLookupCombo5"));
-    wwDBLookupCombo5->setDataSource(DataSource1);
-    wwDBLookupCombo5->setDataField(QStringLiteral("ACNT_ID"));
+    bankAccountBox = new widgets::LookupCombo(header);
+    bankAccountBox->setObjectName(QStringLiteral("wwDBLookupCombo5"));
+    bankAccountBox->setDataSource(DataSource1);
+    bankAccountBox->setDataField(QStringLiteral("ACNT_ID"));
     auto* accounts = new data::DataSource(this);
     accounts->setDataSet(core::MorvaneDataMod->CDS_BankAccount);
-    wwDBLookupCombo5->setLookup(accounts, QStringLiteral("ACNT_ID"),
-                                {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
-                                 {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 20},
-                                 {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 16},
-                                 {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 8},
-                                 {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 20}});
-    wwDBLookupCombo5->setAutoDropDown(false);
-    wwDBLookupCombo5->setFixedWidth(100);
-    wwDBLookupCombo5->readListBeforeDropDown(core::MorvaneDataMod->CDS_BankAccount,
-                                             widgets::LookupCombo::ListRead::EachDropDown);
+    bankAccountBox->setLookup(accounts, QStringLiteral("ACNT_ID"),
+                              {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
+                               {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 20},
+                               {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 16},
+                               {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 8},
+                               {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 20}});
+    bankAccountBox->setAutoDropDown(false);
+    bankAccountBox->setFixedWidth(100);
+    bankAccountBox->readListBeforeDropDown(core::MorvaneDataMod->CDS_BankAccount,
+                                           widgets::LookupCombo::ListRead::EachDropDown);
     Ed_ACNT_NO = readOnly("Ed_ACNT_NO", 130);
     Ed_BANK_NAME = readOnly("Ed_BANK_NAME", 130);
-    Label17 = label(QStringLiteral("工程名稱"));
-    Label17->setObjectName(QStringLiteral("Label17"));
-    DBEdit21 = new widgets::DBEdit(header);
-    DBEdit21->setObjectName(QStringLiteral("DBEdit21"));
-    DBEdit21->setDataSource(DataSource1);
-    DBEdit21->setDataField(QStringLiteral("FR_NAME"));
-    DBEdit21->setFixedWidth(260);
+    worksNameLabel = label(QStringLiteral("工程名稱"));
+    worksNameLabel->setObjectName(QStringLiteral("Label17"));
+    worksNameBox = new widgets::DBEdit(header);
+    worksNameBox->setObjectName(QStringLiteral("DBEdit21"));
+    worksNameBox->setDataSource(DataSource1);
+    worksNameBox->setDataField(QStringLiteral("FR_NAME"));
+    worksNameBox->setFixedWidth(260);
 
     HeaderLayout->addWidget(label(QStringLiteral("付款帳戶")), 4, 0);
-    HeaderLayout->addWidget(row({wwDBLookupCombo5, Ed_ACNT_NO, Ed_BANK_NAME}), 4, 1, 1, 3);
-    HeaderLayout->addWidget(Label17, 3, 4);
-    HeaderLayout->addWidget(DBEdit21, 3, 5);
+    HeaderLayout->addWidget(row({bankAccountBox, Ed_ACNT_NO, Ed_BANK_NAME}), 4, 1, 1, 3);
+    HeaderLayout->addWidget(worksNameLabel, 3, 4);
+    HeaderLayout->addWidget(worksNameBox, 3, 5);
 
-    MenuItem5 = new QAction(QStringLiteral("上移"), DBGrid2);
-    MenuItem5->setObjectName(QStringLiteral("MenuItem5"));
-    MenuItem6 = new QAction(QStringLiteral("下移"), DBGrid2);
-    MenuItem6->setObjectName(QStringLiteral("MenuItem6"));
+    moveLineUpAction = new QAction(QStringLiteral("上移"), DBGrid2);
+    moveLineUpAction->setObjectName(QStringLiteral("MenuItem5"));
+    moveLineDownAction = new QAction(QStringLiteral("下移"), DBGrid2);
+    moveLineDownAction->setObjectName(QStringLiteral("MenuItem6"));
     DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
-    DBGrid2->addAction(MenuItem5);
-    DBGrid2->addAction(MenuItem6);
-    connect(MenuItem5, &QAction::triggered, this, ui::guard([this] { moveLine(-1); }));
-    connect(MenuItem6, &QAction::triggered, this, ui::guard([this] { moveLine(1); }));
+    DBGrid2->addAction(moveLineUpAction);
+    DBGrid2->addAction(moveLineDownAction);
+    connect(moveLineUpAction, &QAction::triggered, this, ui::guard([this] { moveLine(-1); }));
+    connect(moveLineDownAction, &QAction::triggered, this, ui::guard([this] { moveLine(1); }));
 }
 
 void TFormCustQuote::FormCreate()
 {
     document::TFormDocument::FormCreate();
     const bool works = os::markerExists(QStringLiteral("engine.txt"));
-    Label17->setVisible(works);
-    DBEdit21->setVisible(works);
+    worksNameLabel->setVisible(works);
+    worksNameBox->setVisible(works);
 }
 
 void TFormCustQuote::DataSource1DataChange()

@@ -16,13 +16,13 @@ class TFormCustQuote : public document::TFormDocument {
   public:
     explicit TFormCustQuote(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo5; ///< the bank account
+    widgets::LookupCombo* bankAccountBox;
     QLineEdit* Ed_ACNT_NO;
     QLineEdit* Ed_BANK_NAME;
-    QLabel* Label17;
-    widgets::DBEdit* DBEdit21; ///< "工程名稱"
-    QAction* MenuItem5;        ///< "上移"
-    QAction* MenuItem6;        ///< "下移"
+    QLabel* worksNameLabel;
+    widgets::DBEdit* worksNameBox;
+    QAction* moveLineUpAction;
+    QAction* moveLineDownAction;
 
     void FormCreate() override;
     void DataSource1DataChange() override;

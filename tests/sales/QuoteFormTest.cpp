@@ -147,14 +147,14 @@ TEST_F(QuoteTest, MovedLinesAreStoredWhereTheyStand)
         return codes;
     };
     f.CDS_DataSub->last();
-    f.MenuItem5->trigger();
+    f.moveLineUpAction->trigger();
     EXPECT_EQ(shown(), QStringList({"P1", "P3", "P2"}));
     EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P3") << "the cursor moves with the line";
-    f.MenuItem5->trigger();
-    f.MenuItem5->trigger();
+    f.moveLineUpAction->trigger();
+    f.moveLineUpAction->trigger();
     EXPECT_EQ(shown(), QStringList({"P3", "P1", "P2"})) << "nothing above the first line";
     f.CDS_DataSub->last();
-    f.MenuItem6->trigger();
+    f.moveLineDownAction->trigger();
     EXPECT_EQ(shown(), QStringList({"P3", "P1", "P2"})) << "nothing below the last line";
     f.resize(1366, 768);
     testsupport::screenshot(&f, "customer_quotation");
@@ -170,7 +170,7 @@ TEST_F(QuoteTest, MovedLinesAreStoredWhereTheyStand)
     EXPECT_EQ(storedOrder, QStringList({"P3:捲尺", "P1:螺絲起子", "P2:尖嘴鉗"})) << "each line kept its own values";
 
     script.expectMessage("請先按修改或新增..!");
-    f.MenuItem6->trigger();
+    f.moveLineDownAction->trigger();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -181,7 +181,7 @@ TEST_F(QuoteTest, AccountAndWorksName)
          "'123-456', '004', '臺灣銀行')");
     {
         sales::TFormCustQuote& f = newQuote();
-        EXPECT_FALSE(f.DBEdit21->isVisibleTo(&f)) << "without engine.txt";
+        EXPECT_FALSE(f.worksNameBox->isVisibleTo(&f)) << "without engine.txt";
         f.CDS_DataMaster->fieldByName("ACNT_ID")->setAsString("B1");
         EXPECT_EQ(f.Ed_ACNT_NO->text(), "123-456");
         EXPECT_EQ(f.Ed_BANK_NAME->text(), "臺灣銀行");
@@ -192,8 +192,8 @@ TEST_F(QuoteTest, AccountAndWorksName)
     }
     session->folder().write("engine.txt", "");
     sales::TFormCustQuote& f = newQuote();
-    EXPECT_TRUE(f.DBEdit21->isVisibleTo(&f));
-    EXPECT_EQ(f.Label17->text(), "工程名稱");
+    EXPECT_TRUE(f.worksNameBox->isVisibleTo(&f));
+    EXPECT_EQ(f.worksNameLabel->text(), "工程名稱");
     f.CDS_DataMaster->fieldByName("FR_NAME")->setAsString("新竹廠房");
     f.enterLine("P1", 1);
     f.dbSBtnSave->click();
