@@ -49,47 +49,49 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
 
 void TFormCustOrder::buildAssemblyPage()
 {
-    TabSheet9 = PageControl2->addPage(QStringLiteral("TabSheet9"), QStringLiteral("生產關聯"));
-    auto* grid = new QGridLayout(TabSheet9);
+    productionPage = PageControl2->addPage(QStringLiteral("TabSheet9"), QStringLiteral("生產關聯"));
+    auto* grid = new QGridLayout(productionPage);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(1, 1);
-    Ed_AsmBillID = document::formparts::readOnlyBox("Ed_AsmBillID", 150, TabSheet9);
+    Ed_AsmBillID = document::formparts::readOnlyBox("Ed_AsmBillID", 150, productionPage);
     Ed_AsmBillID->setCursor(Qt::PointingHandCursor);
-    SpeedButton11 = document::formparts::toolButton("SpeedButton11", QStringLiteral("組合加工拋轉"), TabSheet9);
-    SpeedButton13 = document::formparts::toolButton("SpeedButton13", QStringLiteral("組合加工開啟"), TabSheet9);
-    grid->addWidget(document::formparts::label(QStringLiteral("組合單號"), TabSheet9), 0, 0);
+    startAssemblyButton =
+        document::formparts::toolButton("SpeedButton11", QStringLiteral("組合加工拋轉"), productionPage);
+    showAssemblyButton =
+        document::formparts::toolButton("SpeedButton13", QStringLiteral("組合加工開啟"), productionPage);
+    grid->addWidget(document::formparts::label(QStringLiteral("組合單號"), productionPage), 0, 0);
     grid->addWidget(Ed_AsmBillID, 0, 1);
-    grid->addWidget(SpeedButton11, 0, 2);
-    grid->addWidget(SpeedButton13, 0, 3);
-    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { startAssemblyClick(); }));
-    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { showAssemblyClick(); }));
+    grid->addWidget(startAssemblyButton, 0, 2);
+    grid->addWidget(showAssemblyButton, 0, 3);
+    connect(startAssemblyButton, &QToolButton::clicked, this, ui::guard([this] { startAssemblyClick(); }));
+    connect(showAssemblyButton, &QToolButton::clicked, this, ui::guard([this] { showAssemblyClick(); }));
 }
 
 void TFormCustOrder::buildWebPage()
 {
-    TabSheet10 = PageControl2->addPage(QStringLiteral("TabSheet10"), QStringLiteral("網訂資訊"));
-    auto* grid = new QGridLayout(TabSheet10);
+    webOrderPage = PageControl2->addPage(QStringLiteral("TabSheet10"), QStringLiteral("網訂資訊"));
+    auto* grid = new QGridLayout(webOrderPage);
     grid->setColumnStretch(3, 1);
     auto combo = [this](const char* name, const char* field, data::ClientDataSet* list, const char* key,
                         const char* nameColumn) {
         // These lists drop down as the clerk types and are read once.
-        auto* c = lookupCombo(TabSheet10, name, field, list, key, nameColumn);
+        auto* c = lookupCombo(webOrderPage, name, field, list, key, nameColumn);
         c->setFixedWidth(100);
         c->setAutoDropDown(true);
         c->readListBeforeDropDown(list, widgets::LookupCombo::ListRead::Once);
         return c;
     };
     wwDBLookupFr_Flag = combo("wwDBLookupFr_Flag", "FR_FLAG", core::MorvaneDataMod->CDS_FRITEM, "FR_ID", "FR_NAME");
-    Ed_Fr_Name = document::formparts::readOnlyBox("Ed_Fr_Name", 160, TabSheet10);
+    Ed_Fr_Name = document::formparts::readOnlyBox("Ed_Fr_Name", 160, webOrderPage);
     wwDBLookupCustPay =
         combo("wwDBLookupCustPay", "CUSTPAY_ID", core::MorvaneDataMod->CDS_CustPayItem, "CUSTPAY_ID", "CUSTPAY_NAME");
-    Ed_CustPay_Name = document::formparts::readOnlyBox("Ed_CustPay_Name", 160, TabSheet10);
-    ListBoxPayed = new QListWidget(TabSheet10);
+    Ed_CustPay_Name = document::formparts::readOnlyBox("Ed_CustPay_Name", 160, webOrderPage);
+    ListBoxPayed = new QListWidget(webOrderPage);
     ListBoxPayed->setObjectName(QStringLiteral("ListBoxPayed"));
-    grid->addWidget(document::formparts::label(QStringLiteral("送貨方式"), TabSheet10), 0, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("送貨方式"), webOrderPage), 0, 0);
     grid->addWidget(wwDBLookupFr_Flag, 0, 1);
     grid->addWidget(Ed_Fr_Name, 0, 2);
-    grid->addWidget(document::formparts::label(QStringLiteral("付款方式"), TabSheet10), 1, 0);
+    grid->addWidget(document::formparts::label(QStringLiteral("付款方式"), webOrderPage), 1, 0);
     grid->addWidget(wwDBLookupCustPay, 1, 1);
     grid->addWidget(Ed_CustPay_Name, 1, 2);
     grid->addWidget(ListBoxPayed, 0, 4, 3, 1);
@@ -98,7 +100,7 @@ void TFormCustOrder::buildWebPage()
 void TFormCustOrder::FormShow()
 {
     document::TFormDocument::FormShow();
-    PageControl2->setPageVisible(TabSheet10, os::markerExists(QStringLiteral("Venmarch.txt")));
+    PageControl2->setPageVisible(webOrderPage, os::markerExists(QStringLiteral("Venmarch.txt")));
 }
 
 // --- showing an order ------------------------------------------------------------------------------

@@ -17,11 +17,11 @@ class TFormCustOrder : public document::TFormDocument {
     explicit TFormCustOrder(QWidget* owner = nullptr);
 
     // --- pages beyond the frame ---------------------------------------------------------------------
-    QWidget* TabSheet9;  ///< "生產關聯"
-    QWidget* TabSheet10; ///< "網訂資訊"
+    QWidget* productionPage;
+    QWidget* webOrderPage;
     QLineEdit* Ed_AsmBillID;
-    QToolButton* SpeedButton11; ///< "組合加工拋轉"
-    QToolButton* SpeedButton13; ///< "組合加工開啟"
+    QToolButton* startAssemblyButton;
+    QToolButton* showAssemblyButton;
     widgets::LookupCombo* wwDBLookupFr_Flag;
     QLineEdit* Ed_Fr_Name;
     widgets::LookupCombo* wwDBLookupCustPay;

@@ -426,11 +426,11 @@ TEST_F(OrderTest, WebOrderPageNeedsItsMarkerAndListsThePayment)
     DialogScript script;
     {
         sales::TFormCustOrder& f = openOrder();
-        EXPECT_FALSE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.TabSheet10)));
+        EXPECT_FALSE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.webOrderPage)));
     }
     session->folder().write("Venmarch.txt", "");
     sales::TFormCustOrder& f = savedOrder();
-    EXPECT_TRUE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.TabSheet10)));
+    EXPECT_TRUE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.webOrderPage)));
     ASSERT_EQ(f.ListBoxPayed->count(), 6);
     EXPECT_EQ(f.ListBoxPayed->item(0)->text(), "帳號末碼:");
     EXPECT_EQ(f.ListBoxPayed->item(5)->text(), "聯絡電話:");
