@@ -55,29 +55,29 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent) : ui::Form(parent, ui:
     search->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(search);
     auto* columnLabel = new QLabel(QStringLiteral("搜尋欄位選擇"), search);
-    ComboBox1 = new QComboBox(search);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(140);
-    ComboBox2 = new QComboBox(search);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setVisible(false);
-    RadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("比對方式"), search);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setItems({QStringLiteral("完全"), QStringLiteral("字首"), QStringLiteral("其中有")});
-    RadioGroup1->setColumns(3);
-    RadioGroup1->setItemIndex(2);
-    RadioGroup2 = new widgets::DBRadioGroup(QStringLiteral("條件連接"), search);
-    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
-    RadioGroup2->setColumns(2);
-    Edit1 = new QLineEdit(search);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setToolTip(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
-    Edit1->setPlaceholderText(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
-    Edit1->setMaxLength(50);
-    Edit1->setMinimumWidth(200);
-    SpeedButton3 = textButton(search, "SpeedButton3", QStringLiteral("加入條件"));
-    SpeedButton1 = textButton(search, "SpeedButton1", QStringLiteral("開始尋找"));
-    SpeedButton2 = textButton(search, "SpeedButton2", QStringLiteral("條件重設"), QStringLiteral("重設條件"));
+    columnBox = new QComboBox(search);
+    columnBox->setObjectName(QStringLiteral("ComboBox1"));
+    columnBox->setMinimumWidth(140);
+    columnFieldBox = new QComboBox(search);
+    columnFieldBox->setObjectName(QStringLiteral("ComboBox2"));
+    columnFieldBox->setVisible(false);
+    matchModeGroup = new widgets::DBRadioGroup(QStringLiteral("比對方式"), search);
+    matchModeGroup->setObjectName(QStringLiteral("RadioGroup1"));
+    matchModeGroup->setItems({QStringLiteral("完全"), QStringLiteral("字首"), QStringLiteral("其中有")});
+    matchModeGroup->setColumns(3);
+    matchModeGroup->setItemIndex(2);
+    joinGroup = new widgets::DBRadioGroup(QStringLiteral("條件連接"), search);
+    joinGroup->setObjectName(QStringLiteral("RadioGroup2"));
+    joinGroup->setColumns(2);
+    keywordEdit = new QLineEdit(search);
+    keywordEdit->setObjectName(QStringLiteral("Edit1"));
+    keywordEdit->setToolTip(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
+    keywordEdit->setPlaceholderText(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
+    keywordEdit->setMaxLength(50);
+    keywordEdit->setMinimumWidth(200);
+    addConditionButton = textButton(search, "SpeedButton3", QStringLiteral("加入條件"));
+    findButton = textButton(search, "SpeedButton1", QStringLiteral("開始尋找"));
+    clearConditionsButton = textButton(search, "SpeedButton2", QStringLiteral("條件重設"), QStringLiteral("重設條件"));
 
     CDS_SQL = new data::ClientDataSet(this);
     CDS_SQL->setObjectName(QStringLiteral("CDS_SQL"));
@@ -91,36 +91,36 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent) : ui::Form(parent, ui:
     DBGridSQL->setMaximumHeight(110);
 
     grid->addWidget(columnLabel, 0, 0);
-    grid->addWidget(ComboBox1, 0, 1);
-    grid->addWidget(RadioGroup1, 0, 2);
+    grid->addWidget(columnBox, 0, 1);
+    grid->addWidget(matchModeGroup, 0, 2);
     grid->addWidget(new QLabel(QStringLiteral("關鍵字"), search), 1, 0);
-    grid->addWidget(Edit1, 1, 1);
-    grid->addWidget(RadioGroup2, 1, 2);
+    grid->addWidget(keywordEdit, 1, 1);
+    grid->addWidget(joinGroup, 1, 2);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(SpeedButton3);
-    buttons->addWidget(SpeedButton1);
-    buttons->addWidget(SpeedButton2);
+    buttons->addWidget(addConditionButton);
+    buttons->addWidget(findButton);
+    buttons->addWidget(clearConditionsButton);
     buttons->addStretch(1);
     grid->addLayout(buttons, 2, 0, 1, 3);
     grid->addWidget(DBGridSQL, 0, 3, 3, 1);
     grid->setColumnStretch(3, 1);
 
-    DataSetProvider1 = new data::Provider(nullptr, this);
-    DataSetProvider1->setObjectName(QStringLiteral("DataSetProvider1"));
-    for (data::ClientDataSet** set : {&CDS_Query, &m_nextQuery}) {
+    provider = new data::Provider(nullptr, this);
+    provider->setObjectName(QStringLiteral("DataSetProvider1"));
+    for (data::ClientDataSet** set : {&CDS_Result, &m_nextQuery}) {
         *set = new data::ClientDataSet(this);
         (*set)->setObjectName(QStringLiteral("CDS_Query"));
-        (*set)->setProvider(DataSetProvider1);
+        (*set)->setProvider(provider);
         (*set)->setReadOnly(true);
         // The overview of the whole catalogue shows its first screen without reading the rest.
         (*set)->setPacketRecords(data::kListPacketRecords);
     }
 
-    DBGrid1 = new widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->dataModel()->setReadOnly(true);
-    DBGrid1->setRowSelect(true);
-    DBGrid1->setCtrlDeleteEnabled(false);
+    resultGrid = new widgets::DataGrid(this);
+    resultGrid->setObjectName(QStringLiteral("DBGrid1"));
+    resultGrid->dataModel()->setReadOnly(true);
+    resultGrid->setRowSelect(true);
+    resultGrid->setCtrlDeleteEnabled(false);
 
     auto* bottom = new QHBoxLayout;
     Navigator = new widgets::RecordToolbar(this);
@@ -133,32 +133,32 @@ TFormProductQtyView::TFormProductQtyView(QWidget* parent) : ui::Form(parent, ui:
                          QStringLiteral("下一筆"));
     Navigator->addButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral(">|"),
                          QStringLiteral("最後一筆"));
-    SearchEdit1 = new widgets::SearchEdit(this);
-    SearchEdit1->setObjectName(QStringLiteral("SearchEdit1"));
-    SearchEdit1->setMaximumWidth(180);
+    resultSearch = new widgets::SearchEdit(this);
+    resultSearch->setObjectName(QStringLiteral("SearchEdit1"));
+    resultSearch->setMaximumWidth(180);
     BTCMDOK = new QPushButton(QStringLiteral("確定&Y"), this);
     BTCMDOK->setObjectName(QStringLiteral("BTCMDOK"));
     BDCMDNOT = new QPushButton(QStringLiteral("取消&C"), this);
     BDCMDNOT->setObjectName(QStringLiteral("BDCMDNOT"));
     bottom->addWidget(Navigator);
-    bottom->addWidget(SearchEdit1);
+    bottom->addWidget(resultSearch);
     bottom->addStretch(1);
     bottom->addWidget(BTCMDOK);
     bottom->addWidget(BDCMDNOT);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(search);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(resultGrid, 1);
     layout->addLayout(bottom);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(findButton, &QToolButton::clicked, this, ui::guard([this] { findProducts(); }));
+    connect(clearConditionsButton, &QToolButton::clicked, this, ui::guard([this] { clearConditions(); }));
+    connect(addConditionButton, &QToolButton::clicked, this, ui::guard([this] { addCondition(); }));
     connect(BTCMDOK, &QPushButton::clicked, this, ui::guard([this] { BTCMDOKClick(); }));
     connect(BDCMDNOT, &QPushButton::clicked, this, ui::guard([this] { BDCMDNOTClick(); }));
     connect(qApp, &QApplication::focusChanged, this, ui::guard([this](QWidget* old, QWidget* now) {
-                if (ui::isInside(old, RadioGroup1) && !ui::isInside(now, RadioGroup1))
-                    RadioGroup1Exit();
+                if (ui::isInside(old, matchModeGroup) && !ui::isInside(now, matchModeGroup))
+                    matchModeLeft();
             }));
     resize(900, 560);
 }
@@ -252,38 +252,38 @@ void TFormProductQtyView::FormActivate()
     const os::IniFile ini(os::programPath(QStringLiteral("Search.ini")));
     m_keptCombo = 0;
     if (ini.sectionExists(section())) {
-        RadioGroup1->setItemIndex(qBound(0, ini.readInt(section(), QStringLiteral("Radio"), 2), 2));
-        Edit1->setText(ini.readString(section(), QStringLiteral("Edit")));
+        matchModeGroup->setItemIndex(qBound(0, ini.readInt(section(), QStringLiteral("Radio"), 2), 2));
+        keywordEdit->setText(ini.readString(section(), QStringLiteral("Edit")));
         m_keptCombo = ini.readInt(section(), QStringLiteral("Combo"), 0);
     }
     DS->setDataSet(TB);
-    DBGrid1->setDataSource(DS);
+    resultGrid->setDataSource(DS);
     Navigator->setDataSource(DS);
-    SearchEdit1->setDataSource(DS);
-    SearchEdit1->setDataField(TB->fieldCount() > 0 ? TB->field(0)->fieldName() : QString());
+    resultSearch->setDataSource(DS);
+    resultSearch->setDataField(TB->fieldCount() > 0 ? TB->field(0)->fieldName() : QString());
 
-    ComboBox1->clear();
-    ComboBox2->clear();
+    columnBox->clear();
+    columnFieldBox->clear();
     for (const data::Field* f : TB->storedFields()) {
-        ComboBox1->addItem(f->displayLabel());
-        ComboBox2->addItem(f->fieldName());
+        columnBox->addItem(f->displayLabel());
+        columnFieldBox->addItem(f->fieldName());
     }
-    ComboBox1->setCurrentIndex(m_keptCombo >= 0 && m_keptCombo < ComboBox1->count() ? m_keptCombo : 0);
-    DataSetProvider1->setConnection(SQLConnection);
+    columnBox->setCurrentIndex(m_keptCombo >= 0 && m_keptCombo < columnBox->count() ? m_keptCombo : 0);
+    provider->setConnection(SQLConnection);
     // The reset without emptying the keyword, so that the remembered keyword is there to use.
     resetConditions();
 }
 
 void TFormProductQtyView::setJoinFirst()
 {
-    RadioGroup2->setItems({kFirst});
-    RadioGroup2->setItemIndex(0);
+    joinGroup->setItems({kFirst});
+    joinGroup->setItemIndex(0);
 }
 
 void TFormProductQtyView::setJoinNext()
 {
-    RadioGroup2->setItems({kAnd, kOr});
-    RadioGroup2->setItemIndex(0);
+    joinGroup->setItems({kAnd, kOr});
+    joinGroup->setItemIndex(0);
 }
 
 QList<StockCondition> TFormProductQtyView::conditions() const
@@ -330,17 +330,17 @@ void TFormProductQtyView::runQuery(bool withConditions)
         ui::showMessage(QStringLiteral("找不到該條件資料!"));
         return;
     }
-    m_nextQuery = CDS_Query;
-    CDS_Query = result;
-    DBGrid1->setColumns(columns);
-    DS->setDataSet(CDS_Query);
+    m_nextQuery = CDS_Result;
+    CDS_Result = result;
+    resultGrid->setColumns(columns);
+    DS->setDataSet(CDS_Result);
     m_nextQuery->close();
-    SearchEdit1->setDataField(QStringLiteral("PROD_ID"));
+    resultSearch->setDataField(QStringLiteral("PROD_ID"));
 }
 
-void TFormProductQtyView::SpeedButton2Click()
+void TFormProductQtyView::clearConditions()
 {
-    Edit1->clear();
+    keywordEdit->clear();
     resetConditions();
 }
 
@@ -353,33 +353,33 @@ void TFormProductQtyView::resetConditions()
     runQuery(false);
 }
 
-void TFormProductQtyView::SpeedButton3Click()
+void TFormProductQtyView::addCondition()
 {
-    const int column = ComboBox1->currentIndex();
-    if (column < 0 || column >= ComboBox2->count())
+    const int column = columnBox->currentIndex();
+    if (column < 0 || column >= columnFieldBox->count())
         return;
-    const QString join = RadioGroup2->value();
+    const QString join = joinGroup->value();
     const QString sqlJoin = join == kOr    ? QStringLiteral("OR")
                             : join == kAnd ? QStringLiteral("AND")
                                            : QStringLiteral("WHERE");
-    const auto c = StockCondition::make(sqlJoin, ComboBox2->itemText(column), ComboBox1->itemText(column),
-                                        MatchMode(qBound(0, RadioGroup1->itemIndex(), 2)), Edit1->text());
+    const auto c = StockCondition::make(sqlJoin, columnFieldBox->itemText(column), columnBox->itemText(column),
+                                        MatchMode(qBound(0, matchModeGroup->itemIndex(), 2)), keywordEdit->text());
     core::appendConditionRow(*CDS_SQL, {c.join, c.column, c.displayName, c.op(), c.shownValue()});
     setJoinNext();
 }
 
-void TFormProductQtyView::SpeedButton1Click()
+void TFormProductQtyView::findProducts()
 {
-    SearchEdit1->setDataField(QString());
+    resultSearch->setDataField(QString());
     if (CDS_SQL->isEmpty())
-        SpeedButton3Click();
+        addCondition();
     runQuery(true);
 }
 
-void TFormProductQtyView::RadioGroup1Exit()
+void TFormProductQtyView::matchModeLeft()
 {
-    if (!Edit1->text().isEmpty() && ComboBox1->currentIndex() >= 0)
-        SpeedButton1Click();
+    if (!keywordEdit->text().isEmpty() && columnBox->currentIndex() >= 0)
+        findProducts();
 }
 
 void TFormProductQtyView::BTCMDOKClick()
@@ -397,23 +397,23 @@ void TFormProductQtyView::BDCMDNOTClick()
 void TFormProductQtyView::onKeyDown(ui::Key& key)
 {
     QWidget* focused = QApplication::focusWidget();
-    if (focused == Edit1)
-        Edit1KeyDown(key);
-    else if (ui::isInside(focused, ComboBox1) || ui::isInside(focused, ComboBox2))
-        ComboBox1KeyDown(key);
-    else if (key.key == Qt::Key_Escape && ui::isInside(focused, DBGrid1)) {
+    if (focused == keywordEdit)
+        keywordKeyDown(key);
+    else if (ui::isInside(focused, columnBox) || ui::isInside(focused, columnFieldBox))
+        columnKeyDown(key);
+    else if (key.key == Qt::Key_Escape && ui::isInside(focused, resultGrid)) {
         // The result grid holds the focus most of the time, so Esc there cancels as the button does.
         key.swallow();
         BDCMDNOTClick();
     }
 }
 
-void TFormProductQtyView::Edit1KeyDown(ui::Key& key)
+void TFormProductQtyView::keywordKeyDown(ui::Key& key)
 {
     if (!key.isEnter())
         return;
     key.swallow();
-    if (Edit1->text().isEmpty())
+    if (keywordEdit->text().isEmpty())
         return;
     // One condition is the last quick search: the new keyword replaces it.
     if (CDS_SQL->recordCount() == 1) {
@@ -421,15 +421,15 @@ void TFormProductQtyView::Edit1KeyDown(ui::Key& key)
         CDS_SQL->deleteRecord();
         setJoinFirst();
     }
-    SpeedButton1Click();
-    DBGrid1->setFocus();
+    findProducts();
+    resultGrid->setFocus();
 }
 
-void TFormProductQtyView::ComboBox1KeyDown(ui::Key& key)
+void TFormProductQtyView::columnKeyDown(ui::Key& key)
 {
     if (key.isEnter()) {
         key.swallow();
-        DBGrid1->setFocus();
+        resultGrid->setFocus();
     } else if (key.key == Qt::Key_Escape) {
         key.swallow();
         close();
@@ -439,9 +439,9 @@ void TFormProductQtyView::ComboBox1KeyDown(ui::Key& key)
 void TFormProductQtyView::onClose(ui::CloseAction& action)
 {
     os::IniFile ini(os::programPath(QStringLiteral("Search.ini")));
-    ini.writeInt(section(), QStringLiteral("Combo"), ComboBox1->currentIndex());
-    ini.writeInt(section(), QStringLiteral("Radio"), RadioGroup1->itemIndex());
-    ini.writeString(section(), QStringLiteral("Edit"), Edit1->text());
+    ini.writeInt(section(), QStringLiteral("Combo"), columnBox->currentIndex());
+    ini.writeInt(section(), QStringLiteral("Radio"), matchModeGroup->itemIndex());
+    ini.writeString(section(), QStringLiteral("Edit"), keywordEdit->text());
     action = ui::CloseAction::Free;
 }
 

@@ -55,39 +55,40 @@ class TFormProductQtyView : public ui::Form {
     /// The value of a field (any case) in the current row of DS's set; invalid when there is none.
     QVariant GetValue(const QString& FName) const;
 
-    QComboBox* ComboBox1;
-    QComboBox* ComboBox2;
-    widgets::DBRadioGroup* RadioGroup1;
-    widgets::DBRadioGroup* RadioGroup2;
-    QLineEdit* Edit1;
-    QToolButton* SpeedButton3; ///< 加入條件
-    QToolButton* SpeedButton1; ///< 開始尋找
-    QToolButton* SpeedButton2; ///< 條件重設
+    QComboBox* columnBox;
+    QComboBox* columnFieldBox; ///< hidden: the field name behind each of columnBox's captions
+    widgets::DBRadioGroup* matchModeGroup;
+    widgets::DBRadioGroup* joinGroup;
+    QLineEdit* keywordEdit;
+    QToolButton* addConditionButton;
+    QToolButton* findButton;
+    QToolButton* clearConditionsButton;
     widgets::DataGrid* DBGridSQL;
-    widgets::DataGrid* DBGrid1;
+    widgets::DataGrid* resultGrid;
     widgets::RecordToolbar* Navigator;
-    widgets::SearchEdit* SearchEdit1;
+    widgets::SearchEdit* resultSearch;
     QPushButton* BTCMDOK;
     QPushButton* BDCMDNOT;
 
     data::ClientDataSet* CDS_SQL;
     data::DataSource* DS_SQL;
-    data::Provider* DataSetProvider1;
+    data::Provider* provider;
     /// The result shown; a search runs into a second set, so an empty result leaves this one alone.
-    data::ClientDataSet* CDS_Query;
+    data::ClientDataSet* CDS_Result;
 
     void FormShow();
     void FormActivate();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
+    void findProducts();
+    void clearConditions();
+    void addCondition();
     void BTCMDOKClick();
     void BDCMDNOTClick();
-    void RadioGroup1Exit();
+    /// Leaving the match mode with a keyword typed runs the search.
+    void matchModeLeft();
     /// Enter with a keyword: a single condition is replaced by the keyword, then the search runs.
-    void Edit1KeyDown(ui::Key& key);
+    void keywordKeyDown(ui::Key& key);
     /// Enter goes to the result grid, Esc closes the dialog.
-    void ComboBox1KeyDown(ui::Key& key);
+    void columnKeyDown(ui::Key& key);
 
     /// The conditions as they stand, in order.
     QList<StockCondition> conditions() const;

@@ -98,9 +98,9 @@ class StockOverviewTest : public HomeTest {
     }
     static void enter(TFormProductQtyView& d, const QString& keyword)
     {
-        d.Edit1->setText(keyword);
+        d.keywordEdit->setText(keyword);
         ui::Key key{Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")};
-        d.Edit1KeyDown(key);
+        d.keywordKeyDown(key);
     }
 
     data::ClientDataSet tb;
@@ -168,8 +168,8 @@ TEST_F(StockOverviewTest, PickingAProductHandsItBackAndTheInputsAreRemembered)
         script.expectDialog(QStringLiteral("FormProductQtyView"), [&](QDialog& dlg) {
             auto& d = static_cast<TFormProductQtyView&>(dlg);
             EXPECT_EQ(ids(d), (QStringList{"P1", "P2", "P4"}));
-            EXPECT_EQ(d.ComboBox1->itemText(1), QStringLiteral("商品名稱"));
-            d.ComboBox1->setCurrentIndex(1);
+            EXPECT_EQ(d.columnBox->itemText(1), QStringLiteral("商品名稱"));
+            d.columnBox->setCurrentIndex(1);
             enter(d, QStringLiteral("刀"));
             EXPECT_EQ(ids(d), QStringList{"P4"});
             // A second Enter replaces the single condition rather than adding to it.
@@ -195,12 +195,12 @@ TEST_F(StockOverviewTest, PickingAProductHandsItBackAndTheInputsAreRemembered)
     testsupport::DialogScript script;
     script.expectDialog(QStringLiteral("FormProductQtyView"), [&](QDialog& dlg) {
         auto& d = static_cast<TFormProductQtyView&>(dlg);
-        EXPECT_EQ(d.ComboBox1->currentIndex(), 1);
-        EXPECT_EQ(d.RadioGroup1->itemIndex(), 2);
-        EXPECT_EQ(d.Edit1->text(), QStringLiteral("扳"));
+        EXPECT_EQ(d.columnBox->currentIndex(), 1);
+        EXPECT_EQ(d.matchModeGroup->itemIndex(), 2);
+        EXPECT_EQ(d.keywordEdit->text(), QStringLiteral("扳"));
         EXPECT_EQ(d.CDS_SQL->recordCount(), 0);
         ui::Key esc{Qt::Key_Escape, Qt::NoModifier, {}};
-        d.ComboBox1KeyDown(esc);
+        d.columnKeyDown(esc);
         EXPECT_TRUE(esc.swallowed);
         return 0;
     });
@@ -212,36 +212,36 @@ TEST_F(StockOverviewTest, ConditionButtonsAndAnEmptyResult)
     testsupport::DialogScript script;
     script.expectDialog(QStringLiteral("FormProductQtyView"), [&](QDialog& dlg) {
         auto& d = static_cast<TFormProductQtyView&>(dlg);
-        d.ComboBox1->setCurrentIndex(0);
-        d.RadioGroup1->setItemIndex(0);
-        d.Edit1->setText(QStringLiteral("P1"));
-        d.SpeedButton3->click(); // 加入條件
-        EXPECT_EQ(d.RadioGroup2->value(), QStringLiteral("加上"));
-        d.RadioGroup2->setItemIndex(1); // 或者
-        d.ComboBox1->setCurrentIndex(1);
-        d.RadioGroup1->setItemIndex(1); // 字首
-        d.Edit1->setText(QStringLiteral("O'"));
-        d.SpeedButton3->click();
+        d.columnBox->setCurrentIndex(0);
+        d.matchModeGroup->setItemIndex(0);
+        d.keywordEdit->setText(QStringLiteral("P1"));
+        d.addConditionButton->click(); // 加入條件
+        EXPECT_EQ(d.joinGroup->value(), QStringLiteral("加上"));
+        d.joinGroup->setItemIndex(1); // 或者
+        d.columnBox->setCurrentIndex(1);
+        d.matchModeGroup->setItemIndex(1); // 字首
+        d.keywordEdit->setText(QStringLiteral("O'"));
+        d.addConditionButton->click();
         EXPECT_EQ(d.CDS_SQL->recordCount(), 2);
         const QList<StockCondition> cs = d.conditions();
         EXPECT_EQ(cs[0].join + cs[0].op() + cs[0].shownValue(), QStringLiteral("WHERE = 'P1'"));
         EXPECT_EQ(cs[1].join + cs[1].op() + cs[1].shownValue(), QStringLiteral("OR like 'O'%'"));
-        d.SpeedButton1->click(); // 開始尋找
+        d.findButton->click(); // 開始尋找
         EXPECT_EQ(ids(d), (QStringList{"P1", "P4"}));
 
         // Enter with an empty keyword does nothing; with two conditions Enter runs them unchanged.
         ui::Key enter{Qt::Key_Return, Qt::NoModifier, {}};
-        d.Edit1->clear();
-        d.Edit1KeyDown(enter);
+        d.keywordEdit->clear();
+        d.keywordKeyDown(enter);
         EXPECT_EQ(d.CDS_SQL->recordCount(), 2);
 
         // Nothing found: the message, and the list stays as it was.
-        d.SpeedButton2->click(); // 條件重設
+        d.clearConditionsButton->click(); // 條件重設
         EXPECT_EQ(d.CDS_SQL->recordCount(), 0);
-        EXPECT_EQ(d.RadioGroup2->value(), QStringLiteral("首要"));
-        d.RadioGroup1->setItemIndex(0);
-        d.Edit1->setText(QStringLiteral("沒有這個"));
-        d.SpeedButton1->click();
+        EXPECT_EQ(d.joinGroup->value(), QStringLiteral("首要"));
+        d.matchModeGroup->setItemIndex(0);
+        d.keywordEdit->setText(QStringLiteral("沒有這個"));
+        d.findButton->click();
         EXPECT_EQ(ids(d), (QStringList{"P1", "P2", "P4"}));
         d.BDCMDNOT->click();
         return 0;
@@ -258,11 +258,11 @@ TEST_F(StockOverviewTest, OpenedWithoutACallerItListsOnTheSharedConnection)
     d->show();
     ASSERT_NE(d->DS, nullptr);
     EXPECT_EQ(ids(*d), (QStringList{"P1", "P2", "P4"}));
-    EXPECT_GT(d->ComboBox1->count(), 2);
+    EXPECT_GT(d->columnBox->count(), 2);
     // Esc in the result grid, where the focus usually is, cancels the dialog.
     QApplication::setActiveWindow(d);
-    d->DBGrid1->setFocus();
-    ui::sendKey(d->DBGrid1, Qt::Key_Escape);
+    d->resultGrid->setFocus();
+    ui::sendKey(d->resultGrid, Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
 }
 
