@@ -63,12 +63,12 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     DBCheckBox1->setDataField(QStringLiteral("HISTPRICE_YN"));
     basicGrid->addWidget(DBCheckBox1, 11, 5, 1, 2);
 
-    TabFrei = PageControl2->addPage(QStringLiteral("TabFrei"), QStringLiteral("送貨地址"));
-    TabDo = PageControl2->addPage(QStringLiteral("TabDo"), QStringLiteral("待辦事項"));
-    TabPoint = PageControl2->addPage(QStringLiteral("TabPoint"), QStringLiteral("點數資料"));
-    TabWeb = PageControl2->addPage(QStringLiteral("TabWeb"), QStringLiteral("網路資訊"));
-    TabPrices = PageControl2->addPage(QStringLiteral("TabPrices"), QStringLiteral("各類價格"));
-    TabPdClass = PageControl2->addPage(QStringLiteral("TabPdClass"), QStringLiteral("屬性折扣"));
+    TabFrei = editPages->addPage(QStringLiteral("TabFrei"), QStringLiteral("送貨地址"));
+    TabDo = editPages->addPage(QStringLiteral("TabDo"), QStringLiteral("待辦事項"));
+    TabPoint = editPages->addPage(QStringLiteral("TabPoint"), QStringLiteral("點數資料"));
+    TabWeb = editPages->addPage(QStringLiteral("TabWeb"), QStringLiteral("網路資訊"));
+    TabPrices = editPages->addPage(QStringLiteral("TabPrices"), QStringLiteral("各類價格"));
+    TabPdClass = editPages->addPage(QStringLiteral("TabPdClass"), QStringLiteral("屬性折扣"));
 
     // Delivery addresses and to-dos are written row by row as they are posted.
     auto directProvider = [this](const QString& table) {
@@ -297,9 +297,9 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
 void TFormCustomer::FormShow()
 {
     TFormPartyBase::FormShow();
-    PageControl2->setPageVisible(TabPoint, core::iPoint_Open == 1);
-    PageControl2->setPageVisible(TabPrices, hasOstrovane());
-    PageControl2->setPageVisible(TabWeb, webAccountShown());
+    editPages->setPageVisible(TabPoint, core::iPoint_Open == 1);
+    editPages->setPageVisible(TabPrices, hasOstrovane());
+    editPages->setPageVisible(TabWeb, webAccountShown());
 }
 
 bool TFormCustomer::webAccountShown() const

@@ -109,13 +109,13 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     // --- edit page ---
     auto* outer = new QVBoxLayout(Panel7);
     outer->setContentsMargins(2, 2, 2, 2);
-    PageControl2 = new widgets::PageControl(Panel7);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    outer->addWidget(PageControl2);
-    TabBasic = PageControl2->addPage(QStringLiteral("TabBasic"), QStringLiteral("基本資料"));
-    TabAccounts = PageControl2->addPage(QStringLiteral("TabAccounts"), QStringLiteral("帳款資料"));
-    TabAcid = PageControl2->addPage(QStringLiteral("TabAcid"), QStringLiteral("會計科目"));
-    TabTrans = PageControl2->addPage(QStringLiteral("TabTrans"), QStringLiteral("交易記錄"));
+    editPages = new widgets::PageControl(Panel7);
+    editPages->setObjectName(QStringLiteral("PageControl2"));
+    outer->addWidget(editPages);
+    TabBasic = editPages->addPage(QStringLiteral("TabBasic"), QStringLiteral("基本資料"));
+    TabAccounts = editPages->addPage(QStringLiteral("TabAccounts"), QStringLiteral("帳款資料"));
+    TabAcid = editPages->addPage(QStringLiteral("TabAcid"), QStringLiteral("會計科目"));
+    TabTrans = editPages->addPage(QStringLiteral("TabTrans"), QStringLiteral("交易記錄"));
 
     const bool customer = m_def.table == QStringLiteral("CUSTOMER");
     auto* basic = new QVBoxLayout(TabBasic);
@@ -171,16 +171,16 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
         const QString to = QString::fromLatin1(addresses[i].field);
         connect(same, &QToolButton::clicked, this, ui::guard([this, from, to] { AddressCopy(from, to); }));
     }
-    DBRadioGroup1 = new widgets::DBRadioGroup(QStringLiteral("稅別"), TabBasic);
-    DBRadioGroup1->setObjectName(QStringLiteral("DBRadioGroup1"));
-    DBRadioGroup1->setItems(
+    taxKindGroup = new widgets::DBRadioGroup(QStringLiteral("稅別"), TabBasic);
+    taxKindGroup->setObjectName(QStringLiteral("DBRadioGroup1"));
+    taxKindGroup->setItems(
         {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    DBRadioGroup1->setColumns(2);
-    DBRadioGroup1->setDataSource(DataSource1);
-    DBRadioGroup1->setDataField(QStringLiteral("TAX_FLAG"));
+    taxKindGroup->setColumns(2);
+    taxKindGroup->setDataSource(DataSource1);
+    taxKindGroup->setDataField(QStringLiteral("TAX_FLAG"));
     // Beside the addresses rather than below them: the page then fits a 1366 × 768 screen.
-    g->addWidget(DBRadioGroup1, 8, 5, 3, 2);
+    g->addWidget(taxKindGroup, 8, 5, 3, 2);
     SBtnCodeTool = widgets::toolButton(TabBasic, QStringLiteral("SBtnCodeTool"), QStringLiteral("編號批次更換"));
     g->addWidget(SBtnCodeTool, 0, 6);
     connect(SBtnCodeTool, &QToolButton::clicked, this,
@@ -208,14 +208,14 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     auto* remarkBox = new QGroupBox(QStringLiteral("備註"), TabBasic);
     remarkBox->setObjectName(QStringLiteral("GroupBox1"));
     auto* remarkLayout = new QVBoxLayout(remarkBox);
-    Memo1 = new QPlainTextEdit(remarkBox);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
+    remarkEdit = new QPlainTextEdit(remarkBox);
+    remarkEdit->setObjectName(QStringLiteral("Memo1"));
     // The remark takes what room the page has left, at least a few lines.
-    Memo1->setMinimumHeight(70);
-    remarkLayout->addWidget(Memo1);
+    remarkEdit->setMinimumHeight(70);
+    remarkLayout->addWidget(remarkEdit);
     basic->addWidget(remarkBox, 1);
-    connect(Memo1, &QPlainTextEdit::textChanged, this, ui::guard([this] {
-                if (!m_loadingMemo && Memo1->hasFocus() && CDS_DataMaster->state() == data::DataSetState::Browse)
+    connect(remarkEdit, &QPlainTextEdit::textChanged, this, ui::guard([this] {
+                if (!m_loadingMemo && remarkEdit->hasFocus() && CDS_DataMaster->state() == data::DataSetState::Browse)
                     CDS_DataMaster->edit();
             }));
 
@@ -295,18 +295,18 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     bar->addWidget(queryTradesButton);
     bar->addWidget(lastTradesButton);
     bar->addStretch();
-    AdvStringGrid1 = new widgets::StringGrid(TabTrans);
-    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
-    tr->addWidget(AdvStringGrid1);
-    PopupMenu1 = new QMenu(this);
-    QAction* excel = PopupMenu1->addAction(QStringLiteral("匯出到Excel"));
+    tradesGrid = new widgets::StringGrid(TabTrans);
+    tradesGrid->setObjectName(QStringLiteral("AdvStringGrid1"));
+    tr->addWidget(tradesGrid);
+    tradesMenu = new QMenu(this);
+    QAction* excel = tradesMenu->addAction(QStringLiteral("匯出到Excel"));
     excel->setObjectName(QStringLiteral("Excel1"));
-    AdvStringGrid1->setPopupMenu(PopupMenu1);
-    connect(excel, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
+    tradesGrid->setPopupMenu(tradesMenu);
+    connect(excel, &QAction::triggered, this, ui::guard([this] { exportTradesToExcel(); }));
     connect(queryTradesButton, &QToolButton::clicked, this, ui::guard([this] { queryTradesClick(); }));
     connect(lastTradesButton, &QToolButton::clicked, this, ui::guard([this] { lastTradesClick(); }));
-    connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
-            ui::guard([this](int c, int r) { AdvStringGrid1DblClickCell(c, r); }));
+    connect(tradesGrid, &widgets::StringGrid::dblClickCell, this,
+            ui::guard([this](int c, int r) { openTradeDocument(c, r); }));
 
     connect(SBtnExport, &QToolButton::clicked, this, ui::guard([this] { runTool(exportTool()); }));
     SBtnExport->setText(QStringLiteral("資料輸出"));
@@ -346,7 +346,7 @@ void TFormPartyBase::addEditor(QWidget* parent, QGridLayout* grid, int row, int 
     grid->addWidget(e, row, col + 1, 1, span);
     edits[field] = e;
     if (field == QStringLiteral("CORP_ID"))
-        DBEdit1 = e;
+        codeBox = e;
 }
 
 // --- opening and loading -------------------------------------------------------------------------
@@ -361,7 +361,7 @@ void TFormPartyBase::FormCreate()
 void TFormPartyBase::FormShow()
 {
     TFormDataClass::FormShow();
-    PageControl2->setCurrentIndex(0);
+    editPages->setCurrentIndex(0);
 }
 
 void TFormPartyBase::CDS_DataMasterAfterOpen()
@@ -486,7 +486,7 @@ void TFormPartyBase::loadCompanions()
     }
     load(CDS_Cont, QStringLiteral("SELECT * FROM %1 WHERE CORP_ID = :CODE").arg(m_def.contTable()));
     m_loadingMemo = true;
-    Memo1->setPlainText(text(*CDS_Remark, "CORP_SIMPLEDESCRIPTION"));
+    remarkEdit->setPlainText(text(*CDS_Remark, "CORP_SIMPLEDESCRIPTION"));
     m_loadingMemo = false;
 }
 
@@ -499,8 +499,8 @@ void TFormPartyBase::CDS_DataMasterNewRecord()
 void TFormPartyBase::dbSBtnNew1Click()
 {
     TFormDataClass::dbSBtnNew1Click();
-    DBEdit1->setReadOnly(false);
-    DBEdit1->setFocus();
+    codeBox->setReadOnly(false);
+    codeBox->setFocus();
 }
 
 // --- field rules -----------------------------------------------------------------------------------
@@ -534,7 +534,7 @@ void TFormPartyBase::NameValidate(data::Field& field)
 void TFormPartyBase::CDS_DataMasterBeforeEdit()
 {
     TFormDataClass::CDS_DataMasterBeforeEdit();
-    DBEdit1->setReadOnly(
+    codeBox->setReadOnly(
         !firstDocument(connection(), m_def, m_def.lockTables, text(*CDS_DataMaster, "CORP_ID")).isEmpty());
 }
 
@@ -555,7 +555,7 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
         m.fieldByName(QStringLiteral("CORP_NAME"))->setAsString(text(m, "CORP_SNAME"));
     // The remark box is a plain text box, not a field, so its column's limit is told here.
     if (const data::Field* f = CDS_Remark->findField(QStringLiteral("CORP_SIMPLEDESCRIPTION"));
-        f && f->size() > 0 && Memo1->toPlainText().trimmed().size() > f->size())
+        f && f->size() > 0 && remarkEdit->toPlainText().trimmed().size() > f->size())
         ui::refuse(platform::tooLongMessage(QStringLiteral("備註"), f->size()));
     for (data::ClientDataSet* set : {CDS_ACID, CDS_Cont}) {
         if (set->isEditing())
@@ -603,7 +603,7 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
         rows.beforeNotPay = value(*CDS_Accounts, "BEFORE_NOTPAY");
         rows.beforeAdvPay = value(*CDS_Accounts, "BEFORE_ADVPAY");
     }
-    rows.remark = Memo1->toPlainText();
+    rows.remark = remarkEdit->toPlainText();
     for (int r = 0; r < CDS_Cont->recordCount(); ++r) {
         data::ClientDataSet::RowScope scope(*CDS_Cont, r);
         rows.contacts.append(
@@ -713,7 +713,7 @@ bool TFormPartyBase::eventFilter(QObject* watched, QEvent* event)
 
 void TFormPartyBase::browseListShown()
 {
-    PageControl2->setCurrentIndex(0);
+    editPages->setCurrentIndex(0);
 }
 
 void TFormPartyBase::SBtnSearchClick()
@@ -749,7 +749,7 @@ void TFormPartyBase::queryTradesClick()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
     fillGrid(
-        connection(), *AdvStringGrid1,
+        connection(), *tradesGrid,
         QStringLiteral("SELECT a.FLAG,a.BILL_DATE,a.MASTERBILLID,a.PROD_ID,a.PROD_NAME, a.V_QTY,a.V_UNIT,a.B_PRICE,"
                        "a.U_DIS,a.V_PRICE,a.REMARK, a.GIVE_QTY FROM %1 a WHERE a.%2 = ?")
             .arg(table, m_def.docColumn),
@@ -759,17 +759,17 @@ void TFormPartyBase::queryTradesClick()
          QStringLiteral("折扣%"), QStringLiteral("金額"), QStringLiteral("備註"), QStringLiteral("贈")});
     const int widths[] = {100, 100, 150};
     for (int c = 0; c < 3; ++c)
-        AdvStringGrid1->setColWidth(c, widths[c]);
+        tradesGrid->setColWidth(c, widths[c]);
     using Kind = widgets::StringGrid::ColumnKind;
-    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Text, Kind::Text, Kind::Number,
-                                    Kind::Text, Kind::Number, Kind::Number, Kind::Number, Kind::Text, Kind::Number});
+    tradesGrid->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Text, Kind::Text, Kind::Number, Kind::Text,
+                                Kind::Number, Kind::Number, Kind::Number, Kind::Text, Kind::Number});
 }
 
 void TFormPartyBase::lastTradesClick()
 {
     const QString table = transactionTables().value(RadioSale->isChecked() ? 0 : 1);
     fillGrid(
-        connection(), *AdvStringGrid1,
+        connection(), *tradesGrid,
         QStringLiteral("SELECT A.FLAG,A.BILL_DATE,A.MASTERBILLID, A.PROD_ID,A.PROD_NAME,A.V_QTY,A.B_PRICE,A.U_DIS,"
                        "A.V_PRICE FROM %1 A WHERE MASTERBILLID IN (SELECT MAX(MASTERBILLID) FROM %1 WHERE %2 = A.%2 "
                        "AND PROD_ID = A.PROD_ID) AND A.%2 = ? ORDER BY A.PROD_ID")
@@ -780,20 +780,20 @@ void TFormPartyBase::lastTradesClick()
          QStringLiteral("金額")});
     const int widths[] = {100, 100, 150, 100, 150};
     for (int c = 0; c < 5; ++c)
-        AdvStringGrid1->setColWidth(c, widths[c]);
+        tradesGrid->setColWidth(c, widths[c]);
     using Kind = widgets::StringGrid::ColumnKind;
-    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Text, Kind::Text, Kind::Number,
-                                    Kind::Number, Kind::Number, Kind::Number});
+    tradesGrid->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Text, Kind::Text, Kind::Number, Kind::Number,
+                                Kind::Number, Kind::Number});
 }
 
-void TFormPartyBase::AdvStringGrid1DblClickCell(int col, int row)
+void TFormPartyBase::openTradeDocument(int col, int row)
 {
     if (col != 2 || row < 1)
         return;
-    const QString number = AdvStringGrid1->cells(2, row);
+    const QString number = tradesGrid->cells(2, row);
     if (number.isEmpty())
         return;
-    const DocumentLink link = documentForFlag(AdvStringGrid1->cells(0, row));
+    const DocumentLink link = documentForFlag(tradesGrid->cells(0, row));
     if (link.className.isEmpty())
         return;
     core::sCurApp = link.itemCaption;
@@ -804,12 +804,12 @@ void TFormPartyBase::AdvStringGrid1DblClickCell(int col, int row)
     core::sCurSourceID.clear();
 }
 
-void TFormPartyBase::Excel1Click()
+void TFormPartyBase::exportTradesToExcel()
 {
     const QString path = os::spreadsheetFileName(
         ui::saveFileName(QStringLiteral("匯出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)")));
     if (!path.isEmpty())
-        AdvStringGrid1->exportSpreadsheet(path);
+        tradesGrid->exportSpreadsheet(path);
 }
 
 void TFormPartyBase::runTool(const PartyTool& tool, const QStringList& arguments)

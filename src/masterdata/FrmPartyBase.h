@@ -44,15 +44,15 @@ class TFormPartyBase : public core::TFormDataClass {
     db::Connection& connection() const;
 
     // --- edit page -------------------------------------------------------------------------------
-    widgets::PageControl* PageControl2;
+    widgets::PageControl* editPages;
     QWidget* TabBasic;                     ///< "基本資料"
     QWidget* TabAccounts;                  ///< "帳款資料"
     QWidget* TabAcid;                      ///< "會計科目"
     QWidget* TabTrans;                     ///< "交易記錄"
     QMap<QString, widgets::DBEdit*> edits; ///< master editors by field
-    widgets::DBEdit* DBEdit1;              ///< the code
-    widgets::DBRadioGroup* DBRadioGroup1;  ///< tax kind
-    QPlainTextEdit* Memo1;
+    widgets::DBEdit* codeBox;
+    widgets::DBRadioGroup* taxKindGroup;
+    QPlainTextEdit* remarkEdit;
     QToolButton* SBtnContShowHide;
     QGroupBox* GroupCont;
     widgets::DataGrid* DBGrid_Cont;
@@ -65,8 +65,8 @@ class TFormPartyBase : public core::TFormDataClass {
     QRadioButton* RadioReturn;      ///< second kind
     QToolButton* queryTradesButton; ///< transactions
     QToolButton* lastTradesButton;  ///< last transaction per product
-    widgets::StringGrid* AdvStringGrid1;
-    QMenu* PopupMenu1;
+    widgets::StringGrid* tradesGrid;
+    QMenu* tradesMenu;
 
     data::ClientDataSet* CDS_Accounts;
     data::ClientDataSet* CDS_ACID;
@@ -96,8 +96,8 @@ class TFormPartyBase : public core::TFormDataClass {
     void SubAccountClick(int index);
     void queryTradesClick();
     void lastTradesClick();
-    void AdvStringGrid1DblClickCell(int col, int row);
-    void Excel1Click();
+    void openTradeDocument(int col, int row);
+    void exportTradesToExcel();
     void runTool(const PartyTool& tool, const QStringList& arguments = {});
 
     /// Reloads the companion rows for the current code.

@@ -135,7 +135,7 @@ TEST_F(Party, NewCustomerIsStoredWithItsCompanionRows)
     f.CDS_Accounts->append();
     f.CDS_Accounts->fieldByName("BEFORE_NOTPAY")->setAsFloat(1200);
     f.CDS_Accounts->post();
-    f.Memo1->setPlainText("  月結三十天  ");
+    f.remarkEdit->setPlainText("  月結三十天  ");
     f.dbSBtnSave->click();
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'N01'"), 1);
@@ -159,7 +159,7 @@ TEST_F(Party, AFailedSaveStoresNothingAndKeepsTheEdit)
     f.CDS_Cont->append();
     f.CDS_Cont->fieldByName("CONT_PEOPLE")->setAsString("甲");
     f.CDS_Cont->post();
-    f.Memo1->setPlainText(QString(241, QChar(u'備'))); // longer than the remark column
+    f.remarkEdit->setPlainText(QString(241, QChar(u'備'))); // longer than the remark column
     script.expectMessage("「備註」的內容太長, 最多 240 個字..!");
     f.dbSBtnSave->click();
     EXPECT_EQ(script.pending(), 0);
@@ -171,7 +171,7 @@ TEST_F(Party, AFailedSaveStoresNothingAndKeepsTheEdit)
     ASSERT_EQ(f.CDS_Cont->recordCount(), 1);
     EXPECT_EQ(f.CDS_Cont->fieldByName("CONT_PEOPLE")->asString(), "甲");
 
-    f.Memo1->setPlainText("短備註");
+    f.remarkEdit->setPlainText("短備註");
     f.dbSBtnSave->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 1);
     EXPECT_EQ(str("SELECT CONT_PEOPLE FROM CUSTOMER_CONT WHERE CORP_ID = 'F01'"), "甲");
@@ -215,9 +215,9 @@ TEST_F(Party, SavingKeepsTheRemarkRowsLongTextAndStamp)
     testsupport::DialogScript script;
     TFormCustomer& f = customers();
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "D01"));
-    EXPECT_EQ(f.Memo1->toPlainText(), "舊");
+    EXPECT_EQ(f.remarkEdit->toPlainText(), "舊");
     f.dbSBtnEdit->click();
-    f.Memo1->setPlainText("新備註");
+    f.remarkEdit->setPlainText("新備註");
     f.dbSBtnSave->click();
     EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION || '/' || CAST(CORP_DESCRIPTION AS VARCHAR(100)) || '/' || WUID "
                   "FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'D01'"),
@@ -337,7 +337,7 @@ TEST_F(Party, CustomerRules)
     // A code changed in edit mode: the row is found by its stored code and companions follow.
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E01"));
     f.dbSBtnEdit->click();
-    EXPECT_FALSE(f.DBEdit1->isReadOnly());
+    EXPECT_FALSE(f.codeBox->isReadOnly());
     set(f, "CORP_ID", "E01X");
     f.dbSBtnSave->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'E01'"), 0);
@@ -387,7 +387,7 @@ TEST_F(Party, CustomerRules)
     for (const char* code : {"E02", "E03"}) {
         ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", code));
         f.dbSBtnEdit->click();
-        EXPECT_TRUE(f.DBEdit1->isReadOnly()) << code;
+        EXPECT_TRUE(f.codeBox->isReadOnly()) << code;
         cancel(f, script);
     }
 
@@ -426,20 +426,20 @@ TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
     TFormCustomer& f = customers();
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "T01"));
     f.queryTradesButton->click();
-    EXPECT_EQ(f.AdvStringGrid1->cells(0, 0), "單別");
-    EXPECT_EQ(f.AdvStringGrid1->cells(2, 1), "BC100");
-    EXPECT_EQ(f.AdvStringGrid1->rowCount(), 3);
-    f.AdvStringGrid1DblClickCell(1, 1); // not the number column: nothing
+    EXPECT_EQ(f.tradesGrid->cells(0, 0), "單別");
+    EXPECT_EQ(f.tradesGrid->cells(2, 1), "BC100");
+    EXPECT_EQ(f.tradesGrid->rowCount(), 3);
+    f.openTradeDocument(1, 1); // not the number column: nothing
     // Export: a cancelled dialog writes nothing; a chosen name gets a workbook.
     script.expectFile("");
-    f.Excel1Click();
+    f.exportTradesToExcel();
     script.expectFile(dir + "/trans");
-    f.Excel1Click();
+    f.exportTradesToExcel();
     EXPECT_TRUE(QFile::exists(dir + "/trans.xlsx"));
     EXPECT_EQ(script.pending(), 0);
 
     // The number column opens the sale form on its document.
-    EXPECT_NO_THROW(f.AdvStringGrid1DblClickCell(2, 1));
+    EXPECT_NO_THROW(f.openTradeDocument(2, 1));
     for (QWidget* w : QApplication::topLevelWidgets())
         if (QByteArray(w->metaObject()->className()).endsWith("TFormCustSale"))
             w->close();
@@ -517,7 +517,7 @@ TEST_F(Party, SupplierIsTheCustomersTwin)
     // A purchase receipt locks the code and refuses the delete.
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "P01"));
     f.dbSBtnEdit->click();
-    EXPECT_TRUE(f.DBEdit1->isReadOnly());
+    EXPECT_TRUE(f.codeBox->isReadOnly());
     cancel(f, script);
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("P01代號已關聯於進貨單檔◤PA001◢..!");
     f.dbSBtnDelete1->click();
@@ -767,7 +767,7 @@ TEST_F(Party, RowsTypedIntoTheGridsAreStoredWithTheSaveOrWhenMovingOn)
         if (!c.moveOn)
             key(Qt::Key_F7);
         if (c.page)
-            f.PageControl2->setCurrentWidget(f.findChild<QWidget*>(QLatin1String(c.page)));
+            f.editPages->setCurrentWidget(f.findChild<QWidget*>(QLatin1String(c.page)));
         else
             QTest::mouseClick(f.SBtnContShowHide, Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -850,7 +850,7 @@ TEST_F(Party, Screenshot)
     f.showEditPage();
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.grab().save(shots + "/customer.png"));
-    f.PageControl2->setCurrentWidget(f.TabAcid);
+    f.editPages->setCurrentWidget(f.TabAcid);
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.grab().save(shots + "/customer-accounts.png"));
 }
