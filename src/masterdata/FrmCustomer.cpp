@@ -57,11 +57,11 @@ bool hasOstrovane()
 TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef())
 {
     auto* basicGrid = qobject_cast<QGridLayout*>(TabBasic->layout()->itemAt(0)->layout());
-    DBCheckBox1 = new widgets::DBCheckBox(QStringLiteral("末次售價取用"), TabBasic);
-    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
-    DBCheckBox1->setDataSource(DataSource1);
-    DBCheckBox1->setDataField(QStringLiteral("HISTPRICE_YN"));
-    basicGrid->addWidget(DBCheckBox1, 11, 5, 1, 2);
+    useLastPriceCheck = new widgets::DBCheckBox(QStringLiteral("末次售價取用"), TabBasic);
+    useLastPriceCheck->setObjectName(QStringLiteral("DBCheckBox1"));
+    useLastPriceCheck->setDataSource(DataSource1);
+    useLastPriceCheck->setDataField(QStringLiteral("HISTPRICE_YN"));
+    basicGrid->addWidget(useLastPriceCheck, 11, 5, 1, 2);
 
     TabFrei = editPages->addPage(QStringLiteral("TabFrei"), QStringLiteral("送貨地址"));
     TabDo = editPages->addPage(QStringLiteral("TabDo"), QStringLiteral("待辦事項"));
@@ -149,54 +149,53 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     data::DataSource* unused = nullptr;
     CDS_ProdClass = makeSet("CDS_ProdClass", m_companionProvider, &unused);
     CDS_Customer = makeSet("CDS_Customer", m_companionProvider, &unused);
-    SpeedButton14 = widgets::toolButton(TabBasic, QStringLiteral("SpeedButton14"), QStringLiteral("查詢"),
-                                        QStringLiteral("應收帳款歸屬於哪家母公司的代號"));
-    basicGrid->addWidget(SpeedButton14, 0, 7);
-    connect(SpeedButton14, &QToolButton::clicked, this, ui::guard([this] { SpeedButton14Click(); }));
+    pickParentButton = widgets::toolButton(TabBasic, QStringLiteral("SpeedButton14"), QStringLiteral("查詢"),
+                                           QStringLiteral("應收帳款歸屬於哪家母公司的代號"));
+    basicGrid->addWidget(pickParentButton, 0, 7);
+    connect(pickParentButton, &QToolButton::clicked, this, ui::guard([this] { pickParentCustomer(); }));
 
     // --- delivery addresses ---
     {
         auto* l = new QVBoxLayout(TabFrei);
-        DBGrid2 = new widgets::DataGrid(TabFrei);
-        DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-        DBGrid2->setRowsAddable(true);
-        DBGrid2->setDataSource(DS_CustFrei);
-        DBGrid2->setColumns({{QStringLiteral("FR_NAME"), QStringLiteral("收件人"), 150},
-                             {QStringLiteral("FR_ADDRESS"), QStringLiteral("送件地址"), 300},
-                             {QStringLiteral("FR_PHONE"), QStringLiteral("聯絡電話"), 150}});
-        SpeedButton13 = widgets::toolButton(TabFrei, QStringLiteral("SpeedButton13"), QStringLiteral("資料移除"));
-        l->addWidget(SpeedButton13, 0, Qt::AlignLeft);
-        l->addWidget(DBGrid2);
-        connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+        addressesGrid = new widgets::DataGrid(TabFrei);
+        addressesGrid->setObjectName(QStringLiteral("DBGrid2"));
+        addressesGrid->setRowsAddable(true);
+        addressesGrid->setDataSource(DS_CustFrei);
+        addressesGrid->setColumns({{QStringLiteral("FR_NAME"), QStringLiteral("收件人"), 150},
+                                   {QStringLiteral("FR_ADDRESS"), QStringLiteral("送件地址"), 300},
+                                   {QStringLiteral("FR_PHONE"), QStringLiteral("聯絡電話"), 150}});
+        removeAddressButton = widgets::toolButton(TabFrei, QStringLiteral("SpeedButton13"), QStringLiteral("資料移除"));
+        l->addWidget(removeAddressButton, 0, Qt::AlignLeft);
+        l->addWidget(addressesGrid);
+        connect(removeAddressButton, &QToolButton::clicked, this, ui::guard([this] { removeAddress(); }));
     }
     // --- to-dos ---
     {
         auto* l = new QVBoxLayout(TabDo);
-        DBGrid3 = new widgets::DataGrid(TabDo);
-        DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
-        DBGrid3->setRowsAddable(true);
-        DBGrid3->setDataSource(DS_CustDo);
-        DBGrid3->setColumns({widgets::GridColumn(QStringLiteral("DO_DATE"), QStringLiteral("待辦日期"), 100)
-                                 .withMask(QStringLiteral("!0000/99/99;1;_"))
-                                 .withButton(),
-                             {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
-                             {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});
-        SpeedButton17 = widgets::toolButton(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"),
-                                            QStringLiteral("刪除待辦事項"));
-        l->addWidget(SpeedButton17, 0, Qt::AlignLeft);
-        l->addWidget(DBGrid3);
-        enterMovesToNextCell(DBGrid3);
-        connect(DBGrid3, &widgets::DataGrid::editButtonClick, this,
-                ui::guard([this](int) { DBGrid3EditButtonClick(); }));
-        connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
+        todosGrid = new widgets::DataGrid(TabDo);
+        todosGrid->setObjectName(QStringLiteral("DBGrid3"));
+        todosGrid->setRowsAddable(true);
+        todosGrid->setDataSource(DS_CustDo);
+        todosGrid->setColumns({widgets::GridColumn(QStringLiteral("DO_DATE"), QStringLiteral("待辦日期"), 100)
+                                   .withMask(QStringLiteral("!0000/99/99;1;_"))
+                                   .withButton(),
+                               {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
+                               {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});
+        deleteTodoButton = widgets::toolButton(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"),
+                                               QStringLiteral("刪除待辦事項"));
+        l->addWidget(deleteTodoButton, 0, Qt::AlignLeft);
+        l->addWidget(todosGrid);
+        enterMovesToNextCell(todosGrid);
+        connect(todosGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickTodoDate(); }));
+        connect(deleteTodoButton, &QToolButton::clicked, this, ui::guard([this] { deleteTodo(); }));
     }
     // --- points ---
     {
         auto* l = new QVBoxLayout(TabPoint);
         auto* bar = new QHBoxLayout;
-        SpeedButton16 = widgets::toolButton(TabPoint, QStringLiteral("SpeedButton16"), QStringLiteral("查詢"),
-                                            QStringLiteral("查詢記錄"));
-        bar->addWidget(SpeedButton16);
+        showPointsButton = widgets::toolButton(TabPoint, QStringLiteral("SpeedButton16"), QStringLiteral("查詢"),
+                                               QStringLiteral("查詢記錄"));
+        bar->addWidget(showPointsButton);
         bar->addWidget(new QLabel(QStringLiteral("客戶累計積點"), TabPoint));
         Ed_Point = new QLineEdit(QStringLiteral("0"), TabPoint);
         Ed_Point->setObjectName(QStringLiteral("Ed_Point"));
@@ -204,10 +203,10 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         bar->addWidget(Ed_Point);
         bar->addStretch();
         l->addLayout(bar);
-        AdvStringGrid2 = new widgets::StringGrid(TabPoint);
-        AdvStringGrid2->setObjectName(QStringLiteral("AdvStringGrid2"));
-        l->addWidget(AdvStringGrid2);
-        connect(SpeedButton16, &QToolButton::clicked, this, ui::guard([this] { SpeedButton16Click(); }));
+        pointsGrid = new widgets::StringGrid(TabPoint);
+        pointsGrid->setObjectName(QStringLiteral("AdvStringGrid2"));
+        l->addWidget(pointsGrid);
+        connect(showPointsButton, &QToolButton::clicked, this, ui::guard([this] { showPoints(); }));
     }
     // --- web account ---
     {
@@ -232,14 +231,14 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         auto* bar = new QHBoxLayout;
         sbtn_active = widgets::toolButton(TabWeb, QStringLiteral("sbtn_active"), QStringLiteral("啟用"));
         SbtnUNActive = widgets::toolButton(TabWeb, QStringLiteral("SbtnUNActive"), QStringLiteral("停用"));
-        SpeedButton18 = widgets::toolButton(TabWeb, QStringLiteral("SpeedButton18"), QStringLiteral("信箱異動"));
+        changeWebMailButton = widgets::toolButton(TabWeb, QStringLiteral("SpeedButton18"), QStringLiteral("信箱異動"));
         bar->addWidget(sbtn_active);
         bar->addWidget(SbtnUNActive);
-        bar->addWidget(SpeedButton18);
+        bar->addWidget(changeWebMailButton);
         f->addRow(bar);
         connect(sbtn_active, &QToolButton::clicked, this, ui::guard([this] { sbtn_activeClick(); }));
         connect(SbtnUNActive, &QToolButton::clicked, this, ui::guard([this] { SbtnUNActiveClick(); }));
-        connect(SpeedButton18, &QToolButton::clicked, this, ui::guard([this] { SpeedButton18Click(); }));
+        connect(changeWebMailButton, &QToolButton::clicked, this, ui::guard([this] { changeWebMail(); }));
     }
     // --- special prices ---
     {
@@ -276,19 +275,19 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         bar->addWidget(SBTNCustPdclassDis);
         bar->addStretch();
         l->addLayout(bar);
-        DBGrid7 = new widgets::DataGrid(TabPdClass);
-        DBGrid7->setObjectName(QStringLiteral("DBGrid7"));
-        DBGrid7->setRowsAddable(true);
-        DBGrid7->setDataSource(DS_CustPdclassDis);
-        DBGrid7->setColumns(
+        classDiscountsGrid = new widgets::DataGrid(TabPdClass);
+        classDiscountsGrid->setObjectName(QStringLiteral("DBGrid7"));
+        classDiscountsGrid->setRowsAddable(true);
+        classDiscountsGrid->setDataSource(DS_CustPdclassDis);
+        classDiscountsGrid->setColumns(
             {widgets::GridColumn(QStringLiteral("PD_CLASSID"), QStringLiteral("屬性代號"), 100).withButton(),
              widgets::GridColumn(QStringLiteral("PD_CLASSNAME"), QStringLiteral("屬性名稱"), 150).asReadOnly(),
              {QStringLiteral("PER_DIS"), QStringLiteral("指定折扣%"), 100},
              {QStringLiteral("REMARK"), QStringLiteral("備註"), 250}});
-        l->addWidget(DBGrid7);
-        enterMovesToNextCell(DBGrid7);
-        connect(DBGrid7, &widgets::DataGrid::editButtonClick, this,
-                ui::guard([this](int) { DBGrid7EditButtonClick(); }));
+        l->addWidget(classDiscountsGrid);
+        enterMovesToNextCell(classDiscountsGrid);
+        connect(classDiscountsGrid, &widgets::DataGrid::editButtonClick, this,
+                ui::guard([this](int) { pickDiscountClasses(); }));
         connect(SBtnImpPdClass, &QToolButton::clicked, this, ui::guard([this] { SBtnImpPdClassClick(); }));
         connect(SBTNCustPdclassDis, &QToolButton::clicked, this, ui::guard([this] { SBTNCustPdclassDisClick(); }));
     }
@@ -403,7 +402,7 @@ void TFormCustomer::collectCompanions(PartyCompanions& rows)
 
 // --- page buttons --------------------------------------------------------------------------------
 
-void TFormCustomer::SpeedButton13Click()
+void TFormCustomer::removeAddress()
 {
     if (CDS_CustFrei->isEmpty())
         return;
@@ -412,7 +411,7 @@ void TFormCustomer::SpeedButton13Click()
     CDS_CustFrei->deleteRecord();
 }
 
-void TFormCustomer::SpeedButton17Click()
+void TFormCustomer::deleteTodo()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_CustDo->isEmpty())
         return;
@@ -421,16 +420,16 @@ void TFormCustomer::SpeedButton17Click()
     CDS_CustDo->deleteRecord();
 }
 
-void TFormCustomer::SpeedButton16Click()
+void TFormCustomer::showPoints()
 {
     const QString code = CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->asString();
     fillGrid(
-        connection(), *AdvStringGrid2,
+        connection(), *pointsGrid,
         QStringLiteral("SELECT a.MASTERBILLID, a.I_POINT, a.U_POINT FROM CUSTSALE_POINT a WHERE a.CUST_CORP_ID = ?"),
         {code}, {QStringLiteral("單號"), QStringLiteral("消費點數"), QStringLiteral("耗用點數")});
     const int widths[] = {150, 100, 100};
     for (int c = 0; c < 3; ++c)
-        AdvStringGrid2->setColWidth(c, widths[c]);
+        pointsGrid->setColWidth(c, widths[c]);
     const QVariant sum = connection().scalar(
         QStringLiteral("SELECT COALESCE(SUM(a.I_POINT - a.U_POINT), 0) FROM CUSTSALE_POINT a WHERE a.CUST_CORP_ID = ?"),
         {code});
@@ -463,7 +462,7 @@ void TFormCustomer::SbtnUNActiveClick()
     switchWebAccount(false);
 }
 
-void TFormCustomer::SpeedButton18Click()
+void TFormCustomer::changeWebMail()
 {
     CheckRight(QStringLiteral("S_EDIT"));
     if (!ui::confirm(QStringLiteral("確定異動信箱資料  ?"), ui::No))
@@ -529,7 +528,7 @@ bool TFormCustomer::pickFrom(data::ClientDataSet& list, const QString& table, co
     return search->SHOW(core::SearchRequest::ofList(table, list, {orderColumn}, DS_Search));
 }
 
-void TFormCustomer::SpeedButton14Click()
+void TFormCustomer::pickParentCustomer()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         return;
@@ -542,7 +541,7 @@ void TFormCustomer::SpeedButton14Click()
         ->setAsString(search->GetValue(QStringLiteral("CORP_ID")).toString());
 }
 
-void TFormCustomer::DBGrid3EditButtonClick()
+void TFormCustomer::pickTodoDate()
 {
     core::TFormGetDate* picker = core::TFormGetDate::init(this);
     picker->sDefaultDate =
@@ -555,7 +554,7 @@ void TFormCustomer::DBGrid3EditButtonClick()
         ->setAsString(picker->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
 }
 
-void TFormCustomer::DBGrid7EditButtonClick()
+void TFormCustomer::pickDiscountClasses()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         return;

@@ -21,28 +21,28 @@ class TFormCustomer : public TFormPartyBase {
   public:
     explicit TFormCustomer(QWidget* owner = nullptr);
 
-    QWidget* TabFrei;                 ///< "送貨地址"
-    QWidget* TabDo;                   ///< "待辦事項"
-    QWidget* TabPoint;                ///< "點數資料"
-    QWidget* TabWeb;                  ///< "網路資訊"
-    QWidget* TabPrices;               ///< "各類價格"
-    QWidget* TabPdClass;              ///< "屬性折扣"
-    widgets::DBCheckBox* DBCheckBox1; ///< last sale price
-    widgets::DataGrid* DBGrid2;       ///< delivery addresses
-    widgets::DataGrid* DBGrid3;       ///< to-dos
-    widgets::DataGrid* DBGrid7;       ///< class discounts
-    widgets::StringGrid* AdvStringGrid2;
+    QWidget* TabFrei;    ///< "送貨地址"
+    QWidget* TabDo;      ///< "待辦事項"
+    QWidget* TabPoint;   ///< "點數資料"
+    QWidget* TabWeb;     ///< "網路資訊"
+    QWidget* TabPrices;  ///< "各類價格"
+    QWidget* TabPdClass; ///< "屬性折扣"
+    widgets::DBCheckBox* useLastPriceCheck;
+    widgets::DataGrid* addressesGrid;
+    widgets::DataGrid* todosGrid;
+    widgets::DataGrid* classDiscountsGrid;
+    widgets::StringGrid* pointsGrid;
     QLineEdit* Ed_Point;
     QLineEdit* Ed_UEpaper;
     QLineEdit* Ed_UEMail;
     QLineEdit* Ed_UPassWord;
     QLineEdit* Ed_ActiveYN;
-    QToolButton* SpeedButton13; ///< remove a delivery address
-    QToolButton* SpeedButton16; ///< points
-    QToolButton* SpeedButton17; ///< delete a to-do
+    QToolButton* removeAddressButton;
+    QToolButton* showPointsButton;
+    QToolButton* deleteTodoButton;
     QToolButton* sbtn_active;
     QToolButton* SbtnUNActive;
-    QToolButton* SpeedButton18; ///< change the web e-mail
+    QToolButton* changeWebMailButton;
     QToolButton* SBtnImpPdClass;
     QToolButton* SBTNCustPdclassDis;
 
@@ -55,7 +55,7 @@ class TFormCustomer : public TFormPartyBase {
     QList<widgets::DataGrid*> priceGrids;
     data::ClientDataSet* CDS_ProdClass;
     data::ClientDataSet* CDS_Customer;
-    QToolButton* SpeedButton14; ///< pick the parent customer
+    QToolButton* pickParentButton;
     data::DataSource* DS_CustFrei;
     data::DataSource* DS_CustDo;
     data::DataSource* DS_CustPdclassDis;
@@ -63,17 +63,17 @@ class TFormCustomer : public TFormPartyBase {
     void FormShow() override;
     void NameValidate(data::Field& field) override;
     void loadCompanions() override;
-    void SpeedButton13Click();
-    void SpeedButton16Click();
-    void SpeedButton17Click();
+    void removeAddress();
+    void showPoints();
+    void deleteTodo();
     void sbtn_activeClick();
     void SbtnUNActiveClick();
-    void SpeedButton18Click();
+    void changeWebMail();
     void SBtnImpPdClassClick();
     void SBTNCustPdclassDisClick();
-    void DBGrid3EditButtonClick();
-    void DBGrid7EditButtonClick();
-    void SpeedButton14Click();
+    void pickTodoDate();
+    void pickDiscountClasses();
+    void pickParentCustomer();
 
   protected:
     void collectCompanions(PartyCompanions& rows) override;
