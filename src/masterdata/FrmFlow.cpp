@@ -80,18 +80,18 @@ TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
     top->setObjectName(QStringLiteral("Panel_Top"));
     auto* topLayout = new QHBoxLayout(top);
     topLayout->setContentsMargins(4, 2, 4, 2);
-    SpeedButton1 = flatButton(top, "SpeedButton1", QStringLiteral("首頁"), QStyle::SP_DirHomeIcon);
-    SpeedButton2 = flatButton(top, "SpeedButton2", QStringLiteral("線上手冊"), QStyle::SP_FileDialogContentsView);
-    SpeedButton3 = flatButton(top, "SpeedButton3", QStringLiteral("問題反應"), QStyle::SP_FileDialogInfoView);
-    topLayout->addWidget(SpeedButton1);
-    topLayout->addWidget(SpeedButton2);
-    topLayout->addWidget(SpeedButton3);
+    homeButton = flatButton(top, "SpeedButton1", QStringLiteral("首頁"), QStyle::SP_DirHomeIcon);
+    manualButton = flatButton(top, "SpeedButton2", QStringLiteral("線上手冊"), QStyle::SP_FileDialogContentsView);
+    feedbackButton = flatButton(top, "SpeedButton3", QStringLiteral("問題反應"), QStyle::SP_FileDialogInfoView);
+    topLayout->addWidget(homeButton);
+    topLayout->addWidget(manualButton);
+    topLayout->addWidget(feedbackButton);
     topLayout->addStretch(1);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
 
-    auto* left = new widgets::CategoryPanelGroup(Splitter1);
+    auto* left = new widgets::CategoryPanelGroup(splitter);
     left->setObjectName(QStringLiteral("NavBar1"));
     Panel_OrderMaster = left->addCategory(QStringLiteral("Panel_OrderMaster"), QStringLiteral("未結案訂單"));
     Panel_LowerQty = left->addCategory(QStringLiteral("Panel_LowerQty"), QStringLiteral("低於安全庫存商品"));
@@ -101,37 +101,37 @@ TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
     inPanel(Panel_OrderMaster, DBGrid_OrderMaster);
     inPanel(Panel_LowerQty, DBGrid_LowerQty);
 
-    ListView1 = new QTreeWidget(Panel_News->content());
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setHeaderLabels({QStringLiteral("標題"), QStringLiteral("網址"), QStringLiteral("說明")});
-    ListView1->setColumnWidth(0, 200);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->header()->setSectionsClickable(false);
-    ListView1->setCursor(Qt::PointingHandCursor);
-    ListView1->setStyleSheet(QStringLiteral("QTreeView::item:hover { color: #1a5fb4; text-decoration: underline; }"));
-    inPanel(Panel_News, ListView1);
+    newsList = new QTreeWidget(Panel_News->content());
+    newsList->setObjectName(QStringLiteral("ListView1"));
+    newsList->setHeaderLabels({QStringLiteral("標題"), QStringLiteral("網址"), QStringLiteral("說明")});
+    newsList->setColumnWidth(0, 200);
+    newsList->setRootIsDecorated(false);
+    newsList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    newsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    newsList->header()->setSectionsClickable(false);
+    newsList->setCursor(Qt::PointingHandCursor);
+    newsList->setStyleSheet(QStringLiteral("QTreeView::item:hover { color: #1a5fb4; text-decoration: underline; }"));
+    inPanel(Panel_News, newsList);
 
-    auto* right = new QSplitter(Qt::Vertical, Splitter1);
+    auto* right = new QSplitter(Qt::Vertical, splitter);
     right->setObjectName(QStringLiteral("Splitter2"));
-    WebBrowser1 = new QTextBrowser(right);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setOpenLinks(false);
-    WebBrowser1->setMinimumHeight(200);
+    flowBrowser = new QTextBrowser(right);
+    flowBrowser->setObjectName(QStringLiteral("WebBrowser1"));
+    flowBrowser->setOpenLinks(false);
+    flowBrowser->setMinimumHeight(200);
 
-    PageControl1 = new widgets::PageControl(right);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setTabPosition(QTabWidget::North);
-    QWidget* msgPage = PageControl1->addPage(QStringLiteral("TabSheet1"), QStringLiteral("提示訊息"));
-    QWidget* doPage = PageControl1->addPage(QStringLiteral("TabSheet2"), QStringLiteral("待辦事項"));
-    Memo1 = new QPlainTextEdit(msgPage);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #c01c28; }"));
+    messagePages = new widgets::PageControl(right);
+    messagePages->setObjectName(QStringLiteral("PageControl1"));
+    messagePages->setTabPosition(QTabWidget::North);
+    QWidget* msgPage = messagePages->addPage(QStringLiteral("TabSheet1"), QStringLiteral("提示訊息"));
+    QWidget* doPage = messagePages->addPage(QStringLiteral("TabSheet2"), QStringLiteral("待辦事項"));
+    messagesText = new QPlainTextEdit(msgPage);
+    messagesText->setObjectName(QStringLiteral("Memo1"));
+    messagesText->setReadOnly(true);
+    messagesText->setStyleSheet(QStringLiteral("QPlainTextEdit { color: #c01c28; }"));
     auto* msgLayout = new QVBoxLayout(msgPage);
     msgLayout->setContentsMargins(0, 0, 0, 0);
-    msgLayout->addWidget(Memo1);
+    msgLayout->addWidget(messagesText);
     DBGrid_CustDo = listGrid(doPage, "DBGrid_CustDo");
     auto* doLayout = new QVBoxLayout(doPage);
     doLayout->setContentsMargins(0, 0, 0, 0);
@@ -139,16 +139,16 @@ TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
     right->setSizes({400, 160});
     right->setStretchFactor(0, 1);
 
-    Splitter1->addWidget(left);
-    Splitter1->addWidget(right);
-    Splitter1->setSizes({232, 768});
-    Splitter1->setStretchFactor(1, 1);
+    splitter->addWidget(left);
+    splitter->addWidget(right);
+    splitter->setSizes({232, 768});
+    splitter->setStretchFactor(1, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(top);
-    layout->addWidget(Splitter1, 1);
+    layout->addWidget(splitter, 1);
 
     DSP_Flow = new data::Provider(nullptr, this);
     DSP_Flow->setObjectName(QStringLiteral("DSP_Flow"));
@@ -166,15 +166,15 @@ TFormFlow::TFormFlow(QWidget* parent) : ui::Form(parent, ui::FormKind::MdiChild)
     CDS_LowerQty = makeSet("CDS_LowerQty", DS_LowerQty, DBGrid_LowerQty);
     CDS_CustDo = makeSet("CDS_CustDo", DS_CustDo, DBGrid_CustDo);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(WebBrowser1, &QTextBrowser::anchorClicked, this,
-            ui::guard([this](const QUrl& url) { WebBrowser1BeforeNavigate2(url); }));
-    connect(ListView1, &QTreeWidget::itemClicked, this, ui::guard([this] { ListView1Click(); }));
+    connect(homeButton, &QToolButton::clicked, this, ui::guard([this] { goHome(); }));
+    connect(manualButton, &QToolButton::clicked, this, ui::guard([this] { openManual(); }));
+    connect(feedbackButton, &QToolButton::clicked, this, ui::guard([this] { openFeedback(); }));
+    connect(flowBrowser, &QTextBrowser::anchorClicked, this,
+            ui::guard([this](const QUrl& url) { followFlowLink(url); }));
+    connect(newsList, &QTreeWidget::itemClicked, this, ui::guard([this] { openNewsItem(); }));
     connect(DBGrid_OrderMaster, &widgets::DataGrid::dblClicked, this,
             ui::guard([this] { DBGrid_OrderMasterDblClick(); }));
-    connect(PageControl1, &widgets::PageControl::changed, this, ui::guard([this] { PageControl1Change(); }));
+    connect(messagePages, &widgets::PageControl::changed, this, ui::guard([this] { messagePageChanged(); }));
     resize(1000, 640);
 }
 
@@ -210,9 +210,9 @@ void TFormFlow::FormCreate()
 {
     const QString page = flowPagePath();
     if (QFileInfo::exists(page))
-        WebBrowser1->setSource(QUrl::fromLocalFile(page));
+        flowBrowser->setSource(QUrl::fromLocalFile(page));
     else
-        WebBrowser1->setHtml(QStringLiteral("<p style='color:#777'>找不到流程圖 %1</p>").arg(page.toHtmlEscaped()));
+        flowBrowser->setHtml(QStringLiteral("<p style='color:#777'>找不到流程圖 %1</p>").arg(page.toHtmlEscaped()));
 }
 
 void TFormFlow::onShow()
@@ -222,7 +222,7 @@ void TFormFlow::onShow()
 
 void TFormFlow::FormShow()
 {
-    PageControl1->setCurrentIndex(0);
+    messagePages->setCurrentIndex(0);
     // The home page is the frame's own page: it fills the work area.
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
         sub->showMaximized();
@@ -272,10 +272,10 @@ void TFormFlow::showReminder()
 {
     if (corpTitle() != QString::fromUtf8(kTitlePlaceholder))
         return;
-    Memo1->clear();
-    Memo1->appendPlainText(QStringLiteral("請到系統管理->系統參數設定 設定您的公司報表抬頭及相關資料 ..!"));
-    Memo1->appendPlainText(QStringLiteral("使用上如有任何系統上的需求或建議,歡迎來信告知 ..!"));
-    Memo1->appendPlainText(QStringLiteral("謝謝!"));
+    messagesText->clear();
+    messagesText->appendPlainText(QStringLiteral("請到系統管理->系統參數設定 設定您的公司報表抬頭及相關資料 ..!"));
+    messagesText->appendPlainText(QStringLiteral("使用上如有任何系統上的需求或建議,歡迎來信告知 ..!"));
+    messagesText->appendPlainText(QStringLiteral("謝謝!"));
 }
 
 void TFormFlow::newsArrived(const NewsResult& result)
@@ -289,14 +289,14 @@ void TFormFlow::newsArrived(const NewsResult& result)
         return;
     if (!result.error.isEmpty())
         throw platform::Error(result.error);
-    ListView1->clear();
+    newsList->clear();
     for (const NewsItem& n : result.items)
-        ListView1->addTopLevelItem(new QTreeWidgetItem(ListView1, {n.title, n.link, n.description}));
+        newsList->addTopLevelItem(new QTreeWidgetItem(newsList, {n.title, n.link, n.description}));
 }
 
-void TFormFlow::PageControl1Change()
+void TFormFlow::messagePageChanged()
 {
-    if (PageControl1->currentIndex() != 1 || !DSP_Flow->connection())
+    if (messagePages->currentIndex() != 1 || !DSP_Flow->connection())
         return;
     DBGrid_CustDo->setColumns({{QStringLiteral("DO_DATE"), QStringLiteral("日期"), 80},
                                {QStringLiteral("CORP_ID"), QStringLiteral("客戶代號"), 100},
@@ -329,21 +329,21 @@ void TFormFlow::DBGrid_OrderMasterDblClick()
          QStringLiteral("136<工單資料維護>&sourcetype=&sourceid=") + id + QStringLiteral("&action=2"));
 }
 
-void TFormFlow::ListView1Click()
+void TFormFlow::openNewsItem()
 {
-    const QTreeWidgetItem* item = ListView1->currentItem();
+    const QTreeWidgetItem* item = newsList->currentItem();
     // The feed comes from the network: a link to a file or a program is never opened.
     if (!item || !newsLinkOpens(item->text(1)))
         return;
     os::openUrl(item->text(1));
 }
 
-void TFormFlow::SpeedButton1Click()
+void TFormFlow::goHome()
 {
     FormCreate();
 }
 
-void TFormFlow::SpeedButton2Click()
+void TFormFlow::openManual()
 {
     QString address = os::IniFile(os::programPath(QStringLiteral("MainErp.ini")))
                           .readString(QStringLiteral("BASE"), QStringLiteral("HELPURL"));
@@ -356,7 +356,7 @@ void TFormFlow::SpeedButton2Click()
     os::openUrl(address);
 }
 
-void TFormFlow::SpeedButton3Click()
+void TFormFlow::openFeedback()
 {
     const QString address = feedbackUrl(makerHost(), versionText(), companyEmail());
     if (address.isEmpty()) {
@@ -366,14 +366,14 @@ void TFormFlow::SpeedButton3Click()
     os::openUrl(address);
 }
 
-void TFormFlow::WebBrowser1BeforeNavigate2(const QUrl& url)
+void TFormFlow::followFlowLink(const QUrl& url)
 {
     if (!url.isRelative() && !url.isLocalFile()) {
         // Pages of the web open in the desktop's browser; the control shows only local pages.
         os::openUrl(url.toString());
         return;
     }
-    const QUrl here = WebBrowser1->source();
+    const QUrl here = flowBrowser->source();
     const bool onFlowPage = here.isLocalFile() && QFileInfo(here.toLocalFile()).canonicalFilePath() ==
                                                       QFileInfo(flowPagePath()).canonicalFilePath();
     const QString address = linkAddress(url);
@@ -381,7 +381,7 @@ void TFormFlow::WebBrowser1BeforeNavigate2(const QUrl& url)
         OpenFlowLink(address);
         return;
     }
-    WebBrowser1->setSource(here.resolved(url));
+    flowBrowser->setSource(here.resolved(url));
 }
 
 void TFormFlow::OpenFlowLink(const QString& address)

@@ -34,19 +34,19 @@ class TFormFlow : public ui::Form {
     explicit TFormFlow(QWidget* parent = nullptr);
     ~TFormFlow() override;
 
-    QToolButton* SpeedButton1; ///< 首頁
-    QToolButton* SpeedButton2; ///< 線上手冊
-    QToolButton* SpeedButton3; ///< 問題反應
-    QSplitter* Splitter1;
+    QToolButton* homeButton;
+    QToolButton* manualButton;
+    QToolButton* feedbackButton;
+    QSplitter* splitter;
     widgets::CategoryPanel* Panel_OrderMaster;
     widgets::CategoryPanel* Panel_LowerQty;
     widgets::CategoryPanel* Panel_News;
     widgets::DataGrid* DBGrid_OrderMaster;
     widgets::DataGrid* DBGrid_LowerQty;
-    QTreeWidget* ListView1;
-    QTextBrowser* WebBrowser1;
-    widgets::PageControl* PageControl1;
-    QPlainTextEdit* Memo1;
+    QTreeWidget* newsList;
+    QTextBrowser* flowBrowser;
+    widgets::PageControl* messagePages;
+    QPlainTextEdit* messagesText;
     widgets::DataGrid* DBGrid_CustDo;
 
     data::Provider* DSP_Flow;
@@ -66,14 +66,16 @@ class TFormFlow : public ui::Form {
 
     void FormCreate();
     void FormShow();
-    void PageControl1Change();
+    /// The to-dos are read when their page is shown.
+    void messagePageChanged();
     void DBGrid_OrderMasterDblClick();
-    void ListView1Click();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
+    void openNewsItem();
+    /// Builds the page again from the flow page.
+    void goHome();
+    void openManual();
+    void openFeedback();
     /// Every link clicked in the browser control.
-    void WebBrowser1BeforeNavigate2(const QUrl& url);
+    void followFlowLink(const QUrl& url);
     /// Opens the menu item a flow-page link names, after the browse-right check.
     void OpenFlowLink(const QString& address);
 

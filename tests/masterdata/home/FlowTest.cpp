@@ -96,22 +96,22 @@ TEST_F(HomeTest, FlowPageLinksOpenMenuItemsOnlyWithTheBrowseRight)
     fakes.granted << QStringLiteral("36");
     fakes.install();
     auto form = openFlow();
-    ASSERT_TRUE(form->WebBrowser1->source().isLocalFile());
+    ASSERT_TRUE(form->flowBrowser->source().isLocalFile());
 
     // What the browser hands over for a link of the page: "<" and ">" percent-encoded.
-    form->WebBrowser1BeforeNavigate2(QUrl(QStringLiteral("tallyvoflow.html?36<銷貨單據維護>")));
+    form->followFlowLink(QUrl(QStringLiteral("tallyvoflow.html?36<銷貨單據維護>")));
     EXPECT_EQ(fakes.clicks, QStringList{QStringLiteral("36<銷貨單據維護>")});
 
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("41功能權限不足..!"));
-        form->WebBrowser1BeforeNavigate2(QUrl(QStringLiteral("tallyvoflow.html?41<訂購單據維護>")));
+        form->followFlowLink(QUrl(QStringLiteral("tallyvoflow.html?41<訂購單據維護>")));
     }
     EXPECT_EQ(fakes.clicks.size(), 1);
 
     // No "<": the link names no item and nothing is asked.
     fakes.asked.clear();
-    form->WebBrowser1BeforeNavigate2(QUrl(QStringLiteral("tallyvoflow.html?36")));
+    form->followFlowLink(QUrl(QStringLiteral("tallyvoflow.html?36")));
     EXPECT_TRUE(fakes.asked.isEmpty());
 
     // Without any rights check given, every link is refused.
@@ -135,19 +135,19 @@ TEST_F(HomeTest, LinksOfOtherLocalPagesAreNotMenuClicks)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<html><body><a href='tallyvoflow.html'>back</a></body></html>");
     f.close();
-    form->WebBrowser1->setSource(QUrl::fromLocalFile(other));
-    form->WebBrowser1BeforeNavigate2(QUrl(QStringLiteral("other.html?36<銷貨單據維護>")));
+    form->flowBrowser->setSource(QUrl::fromLocalFile(other));
+    form->followFlowLink(QUrl(QStringLiteral("other.html?36<銷貨單據維護>")));
     EXPECT_TRUE(fakes.clicks.isEmpty());
 
-    form->SpeedButton1Click(); // 首頁 goes back to the flow page
-    form->WebBrowser1BeforeNavigate2(QUrl(QStringLiteral("tallyvoflow.html?36<銷貨單據維護>")));
+    form->goHome(); // 首頁 goes back to the flow page
+    form->followFlowLink(QUrl(QStringLiteral("tallyvoflow.html?36<銷貨單據維護>")));
     EXPECT_EQ(fakes.clicks.size(), 1);
 }
 
 TEST_F(HomeTest, EveryLinkOfTheShippedFlowPageNamesAMenuItem)
 {
     auto form = openFlow();
-    const QStringList hrefs = anchors(form->WebBrowser1->document());
+    const QStringList hrefs = anchors(form->flowBrowser->document());
     ASSERT_GE(hrefs.size(), 20);
     db::Query q(*connection, QStringLiteral("SELECT ITEM_NAME, U_YN FROM SYS_MENU WHERE ITEM_NO = ?"));
     for (const QString& href : hrefs) {
@@ -186,9 +186,9 @@ TEST_F(HomeTest, OpenOrdersLowStockAndRemindersFillAtShowing)
     EXPECT_EQ(column(form->CDS_LowerQty, "PROD_ID"), (QStringList{"P0", "P2"}));
     EXPECT_EQ(column(form->CDS_LowerQty, "PROD_NAME"), (QStringList{"負數", "低於"}));
     EXPECT_FALSE(form->Panel_LowerQty->isCollapsed());
-    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
-    EXPECT_EQ(form->Memo1->toPlainText().split('\n').size(), 3);
-    EXPECT_TRUE(form->Memo1->toPlainText().startsWith(QStringLiteral("請到系統管理->系統參數設定")));
+    EXPECT_EQ(form->messagePages->currentIndex(), 0);
+    EXPECT_EQ(form->messagesText->toPlainText().split('\n').size(), 3);
+    EXPECT_TRUE(form->messagesText->toPlainText().startsWith(QStringLiteral("請到系統管理->系統參數設定")));
     EXPECT_FALSE(form->newsPending()); // no news host: nothing is fetched
 }
 
@@ -203,7 +203,7 @@ TEST_F(HomeTest, LowStockListsTheFirstHundredByCode)
     ASSERT_EQ(ids.size(), 100);
     EXPECT_EQ(ids.first(), QStringLiteral("Q001"));
     EXPECT_EQ(ids.last(), QStringLiteral("Q100"));
-    EXPECT_TRUE(form->Memo1->toPlainText().isEmpty()); // the title is set: no reminder
+    EXPECT_TRUE(form->messagesText->toPlainText().isEmpty()); // the title is set: no reminder
 }
 
 TEST_F(HomeTest, ToDoTabListsTodayAndTomorrowByDate)
@@ -223,14 +223,14 @@ TEST_F(HomeTest, ToDoTabListsTodayAndTomorrowByDate)
               QLatin1String(r.state)});
     auto form = openFlow();
     EXPECT_FALSE(form->CDS_CustDo->active()); // read when the tab is chosen
-    form->PageControl1->setCurrentIndex(1);
+    form->messagePages->setCurrentIndex(1);
     EXPECT_EQ(column(form->CDS_CustDo, "DO_REMARK"), (QStringList{"今天拜訪", "明天回電"}));
     EXPECT_EQ(column(form->CDS_CustDo, "CORP_NAME"), (QStringList{"大同商行", "大同商行"}));
 
     // Chosen again, the tab reads again.
     exec(QStringLiteral("DELETE FROM CUSTOMER_DO WHERE DO_REMARK = '今天拜訪'"));
-    form->PageControl1->setCurrentIndex(0);
-    form->PageControl1->setCurrentIndex(1);
+    form->messagePages->setCurrentIndex(0);
+    form->messagePages->setCurrentIndex(1);
     EXPECT_EQ(column(form->CDS_CustDo, "DO_REMARK"), QStringList{"明天回電"});
 }
 

@@ -134,12 +134,12 @@ TEST_F(NewsTest, ItemsFromTheNewsPageAppearAndTheFileIsDeleted)
     testsupport::DialogScript script; // any box would fail the test
     auto form = showAndWait();
 
-    ASSERT_EQ(form->ListView1->topLevelItemCount(), 2);
-    const QTreeWidgetItem* first = form->ListView1->topLevelItem(0);
+    ASSERT_EQ(form->newsList->topLevelItemCount(), 2);
+    const QTreeWidgetItem* first = form->newsList->topLevelItem(0);
     EXPECT_EQ(first->text(0), QStringLiteral("新版 1.2 發行"));
     EXPECT_EQ(first->text(1), QStringLiteral("http://news.example/a?x=1&y=2"));
     EXPECT_EQ(first->text(2), QStringLiteral("報表中心加快"));
-    EXPECT_EQ(form->ListView1->topLevelItem(1)->text(0), QStringLiteral("年底結帳提醒"));
+    EXPECT_EQ(form->newsList->topLevelItem(1)->text(0), QStringLiteral("年底結帳提醒"));
 
     ASSERT_EQ(server.requests.size(), 1);
     static const QRegularExpression request(
@@ -156,7 +156,7 @@ TEST_F(NewsTest, AHostWithoutSchemeIsAskedOverHttpsFirst)
     auto form = showAndWait();
     EXPECT_EQ(server.tlsHellos, 1);
     EXPECT_EQ(server.requests.size(), 1);
-    EXPECT_EQ(form->ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(form->newsList->topLevelItemCount(), 2);
 }
 
 TEST_F(NewsTest, AFeedPastTheSizeLimitIsNotRead)
@@ -167,7 +167,7 @@ TEST_F(NewsTest, AFeedPastTheSizeLimitIsNotRead)
     setHost(server.host());
     testsupport::DialogScript script; // no box: a feed that is too large is as good as none
     auto form = showAndWait();
-    EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form->newsList->topLevelItemCount(), 0);
     EXPECT_FALSE(QFile::exists(TFormFlow::newsFilePath()));
 }
 
@@ -206,7 +206,7 @@ TEST_F(NewsTest, AFailedDownloadLeavesTheListEmptyWithoutABox)
         setHost(c.reachable ? server.host() : closedPortHost());
         testsupport::DialogScript script;
         auto form = showAndWait();
-        EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
+        EXPECT_EQ(form->newsList->topLevelItemCount(), 0);
         EXPECT_FALSE(QFile::exists(TFormFlow::newsFilePath()));
     }
 }
@@ -218,7 +218,7 @@ TEST_F(NewsTest, ANewsFileThatIsNotXmlReachesTheErrorBox)
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("XML"));
     auto form = showAndWait();
-    EXPECT_EQ(form->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form->newsList->topLevelItemCount(), 0);
     EXPECT_FALSE(QFile::exists(TFormFlow::newsFilePath()));
     EXPECT_EQ(script.pending(), 0);
 }

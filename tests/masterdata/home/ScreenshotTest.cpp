@@ -45,7 +45,7 @@ TEST_F(HomeTest, Screenshot)
     flow->resize(1000, 680);
     for (const auto& [t, l] :
          {std::pair{"新版 1.2 發行", "http://news.example/a"}, {"年底結帳提醒", "http://news.example/b"}})
-        new QTreeWidgetItem(flow->ListView1, {QString::fromUtf8(t), QLatin1String(l), QString()});
+        new QTreeWidgetItem(flow->newsList, {QString::fromUtf8(t), QLatin1String(l), QString()});
     QCoreApplication::processEvents();
     EXPECT_TRUE(flow->grab().save(dir + QStringLiteral("/home.png")));
     delete flow;
