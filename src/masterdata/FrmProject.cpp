@@ -66,24 +66,23 @@ TFormProject::TFormProject(QWidget* owner)
     DS_Customer->setDataSet(CDS_Customer);
     m_custSearchSource = new data::DataSource(this);
 
-    wwDBLookupCombo3 = new widgets::LookupCombo(Panel7);
-    wwDBLookupCombo3->setObjectName(QStringLiteral("wwDBLookupCombo3"));
-    wwDBLookupCombo3->setDataSource(DataSource1);
-    wwDBLookupCombo3->setDataField(QStringLiteral("CUST_CORP_ID"));
-    wwDBLookupCombo3->setLookup(DS_Customer, QStringLiteral("CORP_ID"),
-                                {{QStringLiteral("CORP_ID"), {}, 20},
-                                 {QStringLiteral("CORP_NAME"), {}, 100},
-                                 {QStringLiteral("CORP_SNAME"), {}, 50}});
-    wwDBLookupCombo3->setAutoDropDown(true);
-    wwDBLookupCombo3->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
-    wwDBLookupCombo3->setMinimumWidth(160);
-    wwDBLookupCombo3->beforeDropDown = [this] {
+    customerBox = new widgets::LookupCombo(Panel7);
+    customerBox->setObjectName(QStringLiteral("wwDBLookupCombo3"));
+    customerBox->setDataSource(DataSource1);
+    customerBox->setDataField(QStringLiteral("CUST_CORP_ID"));
+    customerBox->setLookup(DS_Customer, QStringLiteral("CORP_ID"),
+                           {{QStringLiteral("CORP_ID"), {}, 20},
+                            {QStringLiteral("CORP_NAME"), {}, 100},
+                            {QStringLiteral("CORP_SNAME"), {}, 50}});
+    customerBox->setAutoDropDown(true);
+    customerBox->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
+    customerBox->setMinimumWidth(160);
+    customerBox->beforeDropDown = [this] {
         bool drop = false;
-        ui::guarded([&] { drop = wwDBLookupCombo3BeforeDropDown(); });
+        ui::guarded([&] { drop = openCustomerList(); });
         return drop;
     };
-    connect(wwDBLookupCombo3, &widgets::LookupCombo::dblClicked, this,
-            ui::guard([this] { wwDBLookupCombo3DblClick(); }));
+    connect(customerBox, &widgets::LookupCombo::dblClicked, this, ui::guard([this] { searchCustomer(); }));
     Ed_Cust_Name = new QLineEdit(Panel7);
     Ed_Cust_Name->setObjectName(QStringLiteral("Ed_Cust_Name"));
     Ed_Cust_Name->setReadOnly(true);
@@ -105,23 +104,23 @@ TFormProject::TFormProject(QWidget* owner)
         b->setToolTip(QStringLiteral("日期選擇"));
         return b;
     };
-    DBEdit5 = dateBox("DBEdit5", "INI_DATE");
-    DBEdit6 = dateBox("DBEdit6", "END_DATE");
-    SpeedButton3 = dateButton("SpeedButton3");
-    SpeedButton5 = dateButton("SpeedButton5");
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+    startDateBox = dateBox("DBEdit5", "INI_DATE");
+    endDateBox = dateBox("DBEdit6", "END_DATE");
+    pickStartDateButton = dateButton("SpeedButton3");
+    pickEndDateButton = dateButton("SpeedButton5");
+    connect(pickStartDateButton, &QToolButton::clicked, this, ui::guard([this] { pickStartDate(); }));
+    connect(pickEndDateButton, &QToolButton::clicked, this, ui::guard([this] { pickEndDate(); }));
 
     // Code, name, then the customer and the dates, then the remark and the amount.
     auto* form = static_cast<QFormLayout*>(Panel7->layout());
-    form->insertRow(2, QStringLiteral("客戶代號"), row(Panel7, {wwDBLookupCombo3, Ed_Cust_Name}));
-    form->insertRow(3, QStringLiteral("起始日期"), row(Panel7, {DBEdit5, SpeedButton3}));
-    form->insertRow(4, QStringLiteral("結束日期"), row(Panel7, {DBEdit6, SpeedButton5}));
+    form->insertRow(2, QStringLiteral("客戶代號"), row(Panel7, {customerBox, Ed_Cust_Name}));
+    form->insertRow(3, QStringLiteral("起始日期"), row(Panel7, {startDateBox, pickStartDateButton}));
+    form->insertRow(4, QStringLiteral("結束日期"), row(Panel7, {endDateBox, pickEndDateButton}));
 
-    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { showCustomerName(); };
 }
 
-void TFormProject::DataSource1DataChange()
+void TFormProject::showCustomerName()
 {
     const data::Field* customer =
         CDS_DataMaster->active() ? CDS_DataMaster->findField(QStringLiteral("CUST_CORP_ID")) : nullptr;
@@ -130,14 +129,14 @@ void TFormProject::DataSource1DataChange()
                                                                   : core::MorvaneDataMod->GetCustName(code));
 }
 
-bool TFormProject::wwDBLookupCombo3BeforeDropDown()
+bool TFormProject::openCustomerList()
 {
     if (!CDS_Customer->active())
         CDS_Customer->open();
     return true;
 }
 
-void TFormProject::wwDBLookupCombo3DblClick()
+void TFormProject::searchCustomer()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse || !core::MorvaneDataMod)
         return;
@@ -153,14 +152,14 @@ void TFormProject::wwDBLookupCombo3DblClick()
     CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setValue(search->GetValue(QStringLiteral("CORP_ID")));
 }
 
-void TFormProject::SpeedButton3Click()
+void TFormProject::pickStartDate()
 {
-    pickDate(DBEdit5);
+    pickDate(startDateBox);
 }
 
-void TFormProject::SpeedButton5Click()
+void TFormProject::pickEndDate()
 {
-    pickDate(DBEdit6);
+    pickDate(endDateBox);
 }
 
 void TFormProject::pickDate(widgets::DBEdit* box)

@@ -27,19 +27,21 @@ class TFormProject : public TFormRuledCodeList {
 
     data::ClientDataSet* CDS_Customer; ///< the customer box's list, opened on its first drop-down
     data::DataSource* DS_Customer;
-    widgets::LookupCombo* wwDBLookupCombo3; ///< the customer code
+    widgets::LookupCombo* customerBox;
     QLineEdit* Ed_Cust_Name;
-    widgets::DBEdit* DBEdit5;  ///< start date
-    widgets::DBEdit* DBEdit6;  ///< end date
-    QToolButton* SpeedButton3; ///< picks the start date
-    QToolButton* SpeedButton5; ///< picks the end date
+    widgets::DBEdit* startDateBox;
+    widgets::DBEdit* endDateBox;
+    QToolButton* pickStartDateButton;
+    QToolButton* pickEndDateButton;
 
     void CDS_DataMasterBeforePost() override;
-    virtual void DataSource1DataChange();
-    virtual bool wwDBLookupCombo3BeforeDropDown();
-    virtual void wwDBLookupCombo3DblClick();
-    virtual void SpeedButton3Click();
-    virtual void SpeedButton5Click();
+    /// The customer's name beside its code.
+    virtual void showCustomerName();
+    virtual bool openCustomerList();
+    /// A double click on the customer box searches the customers.
+    virtual void searchCustomer();
+    virtual void pickStartDate();
+    virtual void pickEndDate();
 
   private:
     /// Stores the date picked for a box's field as "YYYY/MM/DD"; nothing while browsing.

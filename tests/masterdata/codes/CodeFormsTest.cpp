@@ -298,9 +298,9 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
     EXPECT_EQ(form.Ed_Cust_Name->text(), "");
 
     // While browsing, the date buttons and the customer double click open nothing.
-    form.SpeedButton3->click();
-    form.SpeedButton5->click();
-    emit form.wwDBLookupCombo3->dblClicked();
+    form.pickStartDateButton->click();
+    form.pickEndDateButton->click();
+    emit form.customerBox->dblClicked();
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
 
     form.dbSBtnNew1->click();
@@ -315,9 +315,9 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
         });
     };
     pick(QDate(2025, 3, 1));
-    form.SpeedButton3->click();
+    form.pickStartDateButton->click();
     pick(QDate(2025, 12, 31));
-    form.SpeedButton5->click();
+    form.pickEndDateButton->click();
     // The double click searches the customer list and takes the chosen code.
     script.expectDialog("TFormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
@@ -328,7 +328,7 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
         d.BTCMDOK->click();
         return d.result();
     });
-    emit form.wwDBLookupCombo3->dblClicked();
+    emit form.customerBox->dblClicked();
     EXPECT_EQ(field(form, "CUST_CORP_ID")->asString(), "PC2");
     EXPECT_EQ(form.Ed_Cust_Name->text(), "大同營造");
     form.dbSBtnSave->click();
@@ -356,9 +356,9 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
 
     // The customer box's list is read on its first drop-down.
     EXPECT_FALSE(form.CDS_Customer->active());
-    form.wwDBLookupCombo3->showPopup();
+    form.customerBox->showPopup();
     EXPECT_TRUE(form.CDS_Customer->active());
-    form.wwDBLookupCombo3->hidePopup();
+    form.customerBox->hidePopup();
 }
 
 TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeList)
