@@ -179,7 +179,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     CDS_DataMaster->afterInsert = [this](data::ClientDataSet&) {
         // A new product starts with empty companions, never the previous product's.
         loadCurrentProduct();
-        PageControl2->setCurrentWidget(TabSheet3);
+        editPages->setCurrentWidget(basicPage);
     };
     CDS_DataMaster->afterScroll = [this](data::ClientDataSet&) { CDS_DataMasterAfterScroll(); };
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
@@ -233,9 +233,9 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     outer->setContentsMargins(2, 2, 2, 2);
     auto* head = new QGridLayout;
     outer->addLayout(head);
-    DBEdit1 = edit(Panel7, "DBEdit1", DataSource1, "PROD_ID");
+    codeBox = edit(Panel7, "DBEdit1", DataSource1, "PROD_ID");
     head->addWidget(new QLabel(QStringLiteral("商品編號"), Panel7), 0, 0);
-    head->addWidget(DBEdit1, 0, 1);
+    head->addWidget(codeBox, 0, 1);
     head->addWidget(new QLabel(QStringLiteral("商品條碼"), Panel7), 0, 2);
     head->addWidget(edit(Panel7, "DBEdit2", DataSource1, "PROD_BARCODE"), 0, 3);
     head->addWidget(new QLabel(QStringLiteral("商品名稱"), Panel7), 1, 0);
@@ -243,25 +243,25 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     head->addWidget(new QLabel(QStringLiteral("商品簡稱"), Panel7), 2, 0);
     head->addWidget(edit(Panel7, "DBEdit4", DataSource1, "PROD_SNAME"), 2, 1);
 
-    PageControl2 = new widgets::PageControl(Panel7);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    outer->addWidget(PageControl2, 1);
-    TabSheet3 = PageControl2->addPage(QStringLiteral("TabSheet3"), QStringLiteral("基本資料"));
-    TabSheet4 = PageControl2->addPage(QStringLiteral("TabSheet4"), QStringLiteral("備註圖檔"));
-    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("商品庫存"));
-    TabSheet6 = PageControl2->addPage(QStringLiteral("TabSheet6"), QStringLiteral("包裝單位"));
-    TabSheet7 = PageControl2->addPage(QStringLiteral("TabSheet7"), QStringLiteral("進銷歷史"));
-    TabSheet8 = PageControl2->addPage(QStringLiteral("TabSheet8"), QStringLiteral("產品組合"));
-    TabSheet9 = PageControl2->addPage(QStringLiteral("TabSheet9"), QStringLiteral("拆解比例"));
+    editPages = new widgets::PageControl(Panel7);
+    editPages->setObjectName(QStringLiteral("PageControl2"));
+    outer->addWidget(editPages, 1);
+    basicPage = editPages->addPage(QStringLiteral("TabSheet3"), QStringLiteral("基本資料"));
+    remarkPage = editPages->addPage(QStringLiteral("TabSheet4"), QStringLiteral("備註圖檔"));
+    stockPage = editPages->addPage(QStringLiteral("TabSheet5"), QStringLiteral("商品庫存"));
+    packsPage = editPages->addPage(QStringLiteral("TabSheet6"), QStringLiteral("包裝單位"));
+    historyPage = editPages->addPage(QStringLiteral("TabSheet7"), QStringLiteral("進銷歷史"));
+    bomPage = editPages->addPage(QStringLiteral("TabSheet8"), QStringLiteral("產品組合"));
+    splitPage = editPages->addPage(QStringLiteral("TabSheet9"), QStringLiteral("拆解比例"));
 
     // 基本資料
     {
-        auto* page = new QHBoxLayout(TabSheet3);
+        auto* page = new QHBoxLayout(basicPage);
         auto* g = new QGridLayout;
         page->addLayout(g, 3);
         int r = 0;
         auto row = [&](const QString& label, QWidget* w, int col = 0) {
-            g->addWidget(new QLabel(label, TabSheet3), r, col);
+            g->addWidget(new QLabel(label, basicPage), r, col);
             g->addWidget(w, r, col + 1);
         };
         auto codeCombo = [this](QWidget* parent, const char* field) -> QWidget* {
@@ -271,31 +271,31 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                                                  conn(), c.lookup);
             return nullptr;
         };
-        row(QStringLiteral("單位"), codeCombo(TabSheet3, "UNIT_ID"));
-        row(QStringLiteral("售價"), edit(TabSheet3, "DBEdit6", DataSource1, "SALE_PRICE"), 2);
+        row(QStringLiteral("單位"), codeCombo(basicPage, "UNIT_ID"));
+        row(QStringLiteral("售價"), edit(basicPage, "DBEdit6", DataSource1, "SALE_PRICE"), 2);
         ++r;
-        row(QStringLiteral("商品規格"), edit(TabSheet3, "DBEdit7", DataSource1, "PROD_SCALE"));
-        row(QStringLiteral("第二代碼"), edit(TabSheet3, "DBEdit8", DataSource1, "PROD_ID2"), 2);
+        row(QStringLiteral("商品規格"), edit(basicPage, "DBEdit7", DataSource1, "PROD_SCALE"));
+        row(QStringLiteral("第二代碼"), edit(basicPage, "DBEdit8", DataSource1, "PROD_ID2"), 2);
         ++r;
-        row(QStringLiteral("第二名稱"), edit(TabSheet3, "DBEdit9", DataSource1, "PROD_ENAME"));
-        row(QStringLiteral("分類代號"), codeCombo(TabSheet3, "PD_ITEMID"), 2);
+        row(QStringLiteral("第二名稱"), edit(basicPage, "DBEdit9", DataSource1, "PROD_ENAME"));
+        row(QStringLiteral("分類代號"), codeCombo(basicPage, "PD_ITEMID"), 2);
         ++r;
-        row(QStringLiteral("屬性代號"), codeCombo(TabSheet3, "PD_CLASSID"));
-        row(QStringLiteral("品牌代號"), codeCombo(TabSheet3, "BRAND_ID"), 2);
+        row(QStringLiteral("屬性代號"), codeCombo(basicPage, "PD_CLASSID"));
+        row(QStringLiteral("品牌代號"), codeCombo(basicPage, "BRAND_ID"), 2);
         ++r;
-        auto* supp = new QWidget(TabSheet3);
+        auto* supp = new QWidget(basicPage);
         auto* sl = new QHBoxLayout(supp);
         sl->setContentsMargins(0, 0, 0, 0);
         sl->addWidget(codeCombo(supp, "SUPP_CORP_ID"), 1);
         SBtnSupplier = widgets::toolButton(supp, "SBtnSupplier", QStringLiteral("..."), QStringLiteral("關聯廠商檔"));
         sl->addWidget(SBtnSupplier);
         row(QStringLiteral("廠商代號"), supp);
-        row(QStringLiteral("傭金代號"), codeCombo(TabSheet3, "COMMI_ID"), 2);
+        row(QStringLiteral("傭金代號"), codeCombo(basicPage, "COMMI_ID"), 2);
         ++r;
-        row(QStringLiteral("儲位"), edit(TabSheet3, "DBEdit15", dsProduct2, "PUT_ID"));
-        row(QStringLiteral("安全天數"), edit(TabSheet3, "DBEdit16", dsProduct2, "SAFE_DAY"), 2);
+        row(QStringLiteral("儲位"), edit(basicPage, "DBEdit15", dsProduct2, "PUT_ID"));
+        row(QStringLiteral("安全天數"), edit(basicPage, "DBEdit16", dsProduct2, "SAFE_DAY"), 2);
         ++r;
-        auto* tax = new widgets::DBRadioGroup(QStringLiteral("稅別"), TabSheet3);
+        auto* tax = new widgets::DBRadioGroup(QStringLiteral("稅別"), basicPage);
         tax->setObjectName(QStringLiteral("DBRadioGroup1"));
         tax->setItems({QStringLiteral("應稅"), QStringLiteral("免稅")}, {QStringLiteral("Y"), QStringLiteral("N")});
         tax->setColumns(2);
@@ -306,7 +306,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         int n = 1;
         for (const auto& [f, t] : {std::pair{"STK_QTY_YN", "庫存計算"}, std::pair{"STOP_IN_YN", "停止進貨"},
                                    std::pair{"STOP_SALE_YN", "停止銷貨"}}) {
-            auto* c = new widgets::DBCheckBox(QString::fromUtf8(t), TabSheet3);
+            auto* c = new widgets::DBCheckBox(QString::fromUtf8(t), basicPage);
             c->setObjectName(QStringLiteral("DBCheckBox%1").arg(n++));
             c->setValues(QStringLiteral("Y"), QStringLiteral("N"));
             c->setDataSource(DataSource1);
@@ -315,10 +315,10 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         }
         g->addLayout(checks, r, 2, 1, 2);
         ++r;
-        DBComboPlace = new QComboBox(TabSheet3);
+        DBComboPlace = new QComboBox(basicPage);
         DBComboPlace->setObjectName(QStringLiteral("DBComboPlace"));
         DBComboPlace->setEditable(true);
-        auto* place = new QWidget(TabSheet3);
+        auto* place = new QWidget(basicPage);
         auto* pl = new QHBoxLayout(place);
         pl->setContentsMargins(0, 0, 0, 0);
         pl->addWidget(DBComboPlace, 1);
@@ -326,160 +326,160 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
             widgets::toolButton(place, "SpeedButton4", QStringLiteral("+"), QStringLiteral("加入產地資料"));
         pl->addWidget(addPlaceButton);
         row(QStringLiteral("產地"), place);
-        row(QStringLiteral("產地售價"), edit(TabSheet3, "DBEdit17", DataSource1, "ORIGINAL_PRICE"), 2);
+        row(QStringLiteral("產地售價"), edit(basicPage, "DBEdit17", DataSource1, "ORIGINAL_PRICE"), 2);
         ++r;
-        Panel11 = new QGroupBox(QStringLiteral("成本"), TabSheet3);
-        Panel11->setObjectName(QStringLiteral("Panel11"));
-        auto* cg = new QGridLayout(Panel11);
+        costPanel = new QGroupBox(QStringLiteral("成本"), basicPage);
+        costPanel->setObjectName(QStringLiteral("Panel11"));
+        auto* cg = new QGridLayout(costPanel);
         int i = 0;
         for (const auto& [f, t] : {std::pair{"FIRST_COST", "期初成本"}, std::pair{"STD_COST", "標準成本"},
                                    std::pair{"AVG_COST", "平均成本"}, std::pair{"LAST_COST", "末次進價"}}) {
-            auto* e = edit(Panel11, qPrintable(QStringLiteral("DBEditCost%1").arg(i + 1)), dsProduct2, f);
+            auto* e = edit(costPanel, qPrintable(QStringLiteral("DBEditCost%1").arg(i + 1)), dsProduct2, f);
             e->setReadOnly(i >= 2);
-            cg->addWidget(new QLabel(QString::fromUtf8(t), Panel11), i / 2, (i % 2) * 2);
+            cg->addWidget(new QLabel(QString::fromUtf8(t), costPanel), i / 2, (i % 2) * 2);
             cg->addWidget(e, i / 2, (i % 2) * 2 + 1);
             ++i;
         }
-        g->addWidget(Panel11, r, 0, 1, 4);
+        g->addWidget(costPanel, r, 0, 1, 4);
         g->setRowStretch(r + 1, 1);
 
-        DBGrid2 = new widgets::DataGrid(TabSheet3);
-        DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-        DBGrid2->setDataSource(sourceOf(CDS_ProdPrice));
-        DBGrid2->setColumns(
+        levelPricesGrid = new widgets::DataGrid(basicPage);
+        levelPricesGrid->setObjectName(QStringLiteral("DBGrid2"));
+        levelPricesGrid->setDataSource(sourceOf(CDS_ProdPrice));
+        levelPricesGrid->setColumns(
             {widgets::GridColumn(QStringLiteral("PRICE_NAME"), QStringLiteral("價格等級"), 90).asReadOnly(),
              widgets::GridColumn(QStringLiteral("DEFINE_PRICE"), QStringLiteral("金額"), 90)});
-        page->addWidget(DBGrid2, 1);
+        page->addWidget(levelPricesGrid, 1);
     }
 
     // 備註圖檔
     {
-        auto* l = new QVBoxLayout(TabSheet4);
-        auto* box = new QGroupBox(QStringLiteral("備註"), TabSheet4);
+        auto* l = new QVBoxLayout(remarkPage);
+        auto* box = new QGroupBox(QStringLiteral("備註"), remarkPage);
         auto* bl = new QVBoxLayout(box);
-        Memo1 = new QPlainTextEdit(box);
-        Memo1->setObjectName(QStringLiteral("Memo1"));
-        bl->addWidget(Memo1);
+        remarkEdit = new QPlainTextEdit(box);
+        remarkEdit->setObjectName(QStringLiteral("Memo1"));
+        bl->addWidget(remarkEdit);
         l->addWidget(box);
         auto* pathRow = new QHBoxLayout;
-        pathRow->addWidget(new QLabel(QStringLiteral("圖檔"), TabSheet4));
-        Ed_PhotoPath = new QLineEdit(TabSheet4);
+        pathRow->addWidget(new QLabel(QStringLiteral("圖檔"), remarkPage));
+        Ed_PhotoPath = new QLineEdit(remarkPage);
         Ed_PhotoPath->setObjectName(QStringLiteral("Ed_PhotoPath"));
         pathRow->addWidget(Ed_PhotoPath, 1);
         browsePhotoButton =
-            widgets::toolButton(TabSheet4, "SpeedButton3", QStringLiteral("..."), QStringLiteral("瀏覽"));
+            widgets::toolButton(remarkPage, "SpeedButton3", QStringLiteral("..."), QStringLiteral("瀏覽"));
         pathRow->addWidget(browsePhotoButton);
         l->addLayout(pathRow);
-        Image1 = new widgets::PictureBox(TabSheet4);
-        Image1->setObjectName(QStringLiteral("Image1"));
-        Image1->setStretch(true);
-        l->addWidget(Image1, 1);
+        photo = new widgets::PictureBox(remarkPage);
+        photo->setObjectName(QStringLiteral("Image1"));
+        photo->setStretch(true);
+        l->addWidget(photo, 1);
     }
 
     // 商品庫存
     {
-        auto* l = new QVBoxLayout(TabSheet5);
+        auto* l = new QVBoxLayout(stockPage);
         auto* bar = new QHBoxLayout;
         int i = 0;
         for (const auto& [f, t] : {std::pair{"BEFORE_QTY", "期初數量"}, std::pair{"NOW_QTY", "現有數量"},
                                    std::pair{"SAFE_QTY", "安全存量"}}) {
-            bar->addWidget(new QLabel(QString::fromUtf8(t), TabSheet5));
-            auto* e = edit(TabSheet5, qPrintable(QStringLiteral("DBEditQty%1").arg(++i)), dsProduct2, f);
+            bar->addWidget(new QLabel(QString::fromUtf8(t), stockPage));
+            auto* e = edit(stockPage, qPrintable(QStringLiteral("DBEditQty%1").arg(++i)), dsProduct2, f);
             e->setReadOnly(true);
             bar->addWidget(e);
         }
         SBtnQtyReSet =
-            widgets::toolButton(TabSheet5, "SBtnQtyReSet", QStringLiteral("庫存重置"), QStringLiteral("庫存重置"));
+            widgets::toolButton(stockPage, "SBtnQtyReSet", QStringLiteral("庫存重置"), QStringLiteral("庫存重置"));
         resetStoresButton =
-            widgets::toolButton(TabSheet5, "SpeedButton11", QStringLiteral("分倉重置"), QStringLiteral("分倉重置"));
+            widgets::toolButton(stockPage, "SpeedButton11", QStringLiteral("分倉重置"), QStringLiteral("分倉重置"));
         bar->addWidget(SBtnQtyReSet);
         bar->addWidget(resetStoresButton);
         bar->addStretch(1);
         l->addLayout(bar);
-        DBGrid3 = new widgets::DataGrid(TabSheet5);
-        DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
-        DBGrid3->setDataSource(sourceOf(CDS_StockData));
+        storesGrid = new widgets::DataGrid(stockPage);
+        storesGrid->setObjectName(QStringLiteral("DBGrid3"));
+        storesGrid->setDataSource(sourceOf(CDS_StockData));
         using widgets::GridColumn;
-        DBGrid3->setColumns({GridColumn(QStringLiteral("STOCK_ID"), QStringLiteral("倉庫代號"), 80).asReadOnly(),
-                             GridColumn(QStringLiteral("STOCK_NAME"), QStringLiteral("倉庫名稱"), 120).asReadOnly(),
-                             GridColumn(QStringLiteral("BEFORE_QTY"), QStringLiteral("期初數量"), 80).asReadOnly(),
-                             GridColumn(QStringLiteral("NOW_QTY"), QStringLiteral("現有數量"), 80).asReadOnly(),
-                             GridColumn(QStringLiteral("UPPER_QTY"), QStringLiteral("滿載量"), 80),
-                             GridColumn(QStringLiteral("SAFE_DAY"), QStringLiteral("安全天數"), 80),
-                             GridColumn(QStringLiteral("SAFE_QTY"), QStringLiteral("安全存量"), 80),
-                             GridColumn(QStringLiteral("LEND_QTY"), QStringLiteral("借出量"), 80).asReadOnly()});
-        auto* menu = new QMenu(DBGrid3);
-        Reset1 = menu->addAction(QStringLiteral("Reset"));
-        Reset1->setObjectName(QStringLiteral("Reset1"));
-        DBGrid3->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(DBGrid3, &QWidget::customContextMenuRequested, menu,
-                [this, menu](const QPoint& p) { menu->popup(DBGrid3->viewport()->mapToGlobal(p)); });
-        l->addWidget(DBGrid3, 1);
+        storesGrid->setColumns({GridColumn(QStringLiteral("STOCK_ID"), QStringLiteral("倉庫代號"), 80).asReadOnly(),
+                                GridColumn(QStringLiteral("STOCK_NAME"), QStringLiteral("倉庫名稱"), 120).asReadOnly(),
+                                GridColumn(QStringLiteral("BEFORE_QTY"), QStringLiteral("期初數量"), 80).asReadOnly(),
+                                GridColumn(QStringLiteral("NOW_QTY"), QStringLiteral("現有數量"), 80).asReadOnly(),
+                                GridColumn(QStringLiteral("UPPER_QTY"), QStringLiteral("滿載量"), 80),
+                                GridColumn(QStringLiteral("SAFE_DAY"), QStringLiteral("安全天數"), 80),
+                                GridColumn(QStringLiteral("SAFE_QTY"), QStringLiteral("安全存量"), 80),
+                                GridColumn(QStringLiteral("LEND_QTY"), QStringLiteral("借出量"), 80).asReadOnly()});
+        auto* menu = new QMenu(storesGrid);
+        resetStoresAction = menu->addAction(QStringLiteral("Reset"));
+        resetStoresAction->setObjectName(QStringLiteral("Reset1"));
+        storesGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(storesGrid, &QWidget::customContextMenuRequested, menu,
+                [this, menu](const QPoint& p) { menu->popup(storesGrid->viewport()->mapToGlobal(p)); });
+        l->addWidget(storesGrid, 1);
     }
 
     // 包裝單位
     {
-        auto* l = new QVBoxLayout(TabSheet6);
-        DBGrid4 = new widgets::DataGrid(TabSheet6);
-        DBGrid4->setObjectName(QStringLiteral("DBGrid4"));
-        DBGrid4->setToolTip(QStringLiteral("按滑鼠右鍵刪除項目"));
-        DBGrid4->setDataSource(sourceOf(CDS_ProdPack));
+        auto* l = new QVBoxLayout(packsPage);
+        packsGrid = new widgets::DataGrid(packsPage);
+        packsGrid->setObjectName(QStringLiteral("DBGrid4"));
+        packsGrid->setToolTip(QStringLiteral("按滑鼠右鍵刪除項目"));
+        packsGrid->setDataSource(sourceOf(CDS_ProdPack));
         using widgets::GridColumn;
-        DBGrid4->setColumns({GridColumn(QStringLiteral("PACK_UNITNAME"), QStringLiteral("單位"), 70),
-                             GridColumn(QStringLiteral("PACK_RATE"), QStringLiteral("包裝數"), 70),
-                             GridColumn(QStringLiteral("UNIT_ID"), QStringLiteral("基本單位"), 70).asReadOnly(),
-                             GridColumn(QStringLiteral("PACK_BARCODE"), QStringLiteral("包裝條碼"), 120),
-                             GridColumn(QStringLiteral("PACK_INPRICE"), QStringLiteral("進價"), 80),
-                             GridColumn(QStringLiteral("PACK_SALEPRICE"), QStringLiteral("售價"), 80),
-                             GridColumn(QStringLiteral("PACK_REMARK"), QStringLiteral("包裝說明"), 160)});
-        DBGrid4->setRowsAddable(true);
-        auto* menu = new QMenu(DBGrid4);
+        packsGrid->setColumns({GridColumn(QStringLiteral("PACK_UNITNAME"), QStringLiteral("單位"), 70),
+                               GridColumn(QStringLiteral("PACK_RATE"), QStringLiteral("包裝數"), 70),
+                               GridColumn(QStringLiteral("UNIT_ID"), QStringLiteral("基本單位"), 70).asReadOnly(),
+                               GridColumn(QStringLiteral("PACK_BARCODE"), QStringLiteral("包裝條碼"), 120),
+                               GridColumn(QStringLiteral("PACK_INPRICE"), QStringLiteral("進價"), 80),
+                               GridColumn(QStringLiteral("PACK_SALEPRICE"), QStringLiteral("售價"), 80),
+                               GridColumn(QStringLiteral("PACK_REMARK"), QStringLiteral("包裝說明"), 160)});
+        packsGrid->setRowsAddable(true);
+        auto* menu = new QMenu(packsGrid);
         addPackAction = menu->addAction(QStringLiteral("新增項目"));
         addPackAction->setObjectName(QStringLiteral("addPackAction"));
-        N1 = menu->addAction(QStringLiteral("刪除項目"));
-        N1->setObjectName(QStringLiteral("N1"));
-        DBGrid4->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(DBGrid4, &QWidget::customContextMenuRequested, menu,
-                [this, menu](const QPoint& p) { menu->popup(DBGrid4->viewport()->mapToGlobal(p)); });
-        l->addWidget(DBGrid4);
+        deletePackAction = menu->addAction(QStringLiteral("刪除項目"));
+        deletePackAction->setObjectName(QStringLiteral("N1"));
+        packsGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(packsGrid, &QWidget::customContextMenuRequested, menu,
+                [this, menu](const QPoint& p) { menu->popup(packsGrid->viewport()->mapToGlobal(p)); });
+        l->addWidget(packsGrid);
     }
 
     // 進銷歷史
     {
-        auto* l = new QVBoxLayout(TabSheet7);
+        auto* l = new QVBoxLayout(historyPage);
         auto* bar = new QHBoxLayout;
-        auto* box = new QGroupBox(QStringLiteral("單別選擇"), TabSheet7);
+        auto* box = new QGroupBox(QStringLiteral("單別選擇"), historyPage);
         auto* bl = new QHBoxLayout(box);
         for (const char* t : {"進貨", "進退", "銷貨", "銷退"}) {
             auto* b = new QRadioButton(QString::fromUtf8(t), box);
-            b->setObjectName(QStringLiteral("RadioGroup1_%1").arg(RadioGroup1.size()));
+            b->setObjectName(QStringLiteral("RadioGroup1_%1").arg(historyTableButtons.size()));
             bl->addWidget(b);
-            RadioGroup1 << b;
+            historyTableButtons << b;
         }
-        RadioGroup1.first()->setChecked(true);
+        historyTableButtons.first()->setChecked(true);
         bar->addWidget(box);
         queryHistoryButton =
-            widgets::toolButton(TabSheet7, "SpeedButton5", QStringLiteral("查詢"), QStringLiteral("查詢"));
+            widgets::toolButton(historyPage, "SpeedButton5", QStringLiteral("查詢"), QStringLiteral("查詢"));
         historyPartiesButton =
-            widgets::toolButton(TabSheet7, "SpeedButton6", QStringLiteral("交易對象"), QStringLiteral("交易對象"));
+            widgets::toolButton(historyPage, "SpeedButton6", QStringLiteral("交易對象"), QStringLiteral("交易對象"));
         bar->addWidget(queryHistoryButton);
         bar->addWidget(historyPartiesButton);
         bar->addStretch(1);
         l->addLayout(bar);
-        AdvStringGrid1 = new widgets::StringGrid(TabSheet7);
-        AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
-        auto* menu = new QMenu(AdvStringGrid1);
-        Excel1 = menu->addAction(QStringLiteral("匯出到Excel"));
-        Excel1->setObjectName(QStringLiteral("Excel1"));
-        AdvStringGrid1->setPopupMenu(menu);
-        l->addWidget(AdvStringGrid1, 1);
+        historyGrid = new widgets::StringGrid(historyPage);
+        historyGrid->setObjectName(QStringLiteral("AdvStringGrid1"));
+        auto* menu = new QMenu(historyGrid);
+        exportHistoryAction = menu->addAction(QStringLiteral("匯出到Excel"));
+        exportHistoryAction->setObjectName(QStringLiteral("Excel1"));
+        historyGrid->setPopupMenu(menu);
+        l->addWidget(historyGrid, 1);
     }
 
     // 產品組合
     {
-        auto* l = new QVBoxLayout(TabSheet8);
+        auto* l = new QVBoxLayout(bomPage);
         auto* bar = new QHBoxLayout;
-        auto* kit = new widgets::DBRadioGroup(QStringLiteral("子項自動扣庫存"), TabSheet8);
+        auto* kit = new widgets::DBRadioGroup(QStringLiteral("子項自動扣庫存"), bomPage);
         kit->setObjectName(QStringLiteral("DBRadioGroup2"));
         kit->setItems({QStringLiteral("是"), QStringLiteral("否")}, {QStringLiteral("Y"), QStringLiteral("N")});
         kit->setColumns(2);
@@ -487,18 +487,18 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         kit->setDataField(QStringLiteral("MS_YN"));
         bar->addWidget(kit);
         insertBomLineButton =
-            widgets::toolButton(TabSheet8, "SpeedButton7", QStringLiteral("+"), QStringLiteral("插入細項"));
+            widgets::toolButton(bomPage, "SpeedButton7", QStringLiteral("+"), QStringLiteral("插入細項"));
         deleteBomLineButton =
-            widgets::toolButton(TabSheet8, "SpeedButton8", QStringLiteral("-"), QStringLiteral("刪除細項"));
+            widgets::toolButton(bomPage, "SpeedButton8", QStringLiteral("-"), QStringLiteral("刪除細項"));
         bar->addWidget(insertBomLineButton);
         bar->addWidget(deleteBomLineButton);
         bar->addStretch(1);
         l->addLayout(bar);
-        DBGrid6 = new widgets::DataGrid(TabSheet8);
-        DBGrid6->setObjectName(QStringLiteral("DBGrid6"));
-        DBGrid6->setDataSource(sourceOf(CDS_BOM));
+        bomGrid = new widgets::DataGrid(bomPage);
+        bomGrid->setObjectName(QStringLiteral("DBGrid6"));
+        bomGrid->setDataSource(sourceOf(CDS_BOM));
         using widgets::GridColumn;
-        DBGrid6->setColumns({GridColumn(QStringLiteral("RECID"), QStringLiteral("序"), 30),
+        bomGrid->setColumns({GridColumn(QStringLiteral("RECID"), QStringLiteral("序"), 30),
                              GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
                              GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("商品名稱"), 160),
                              GridColumn(QStringLiteral("DE_QTY"), QStringLiteral("數量"), 60),
@@ -508,38 +508,38 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                              GridColumn(QStringLiteral("SUB_AMT_V"), QStringLiteral("小計"), 80),
                              GridColumn(QStringLiteral("DIV_C"), QStringLiteral("採購比"), 60),
                              GridColumn(QStringLiteral("REMARK"), QStringLiteral("備註"), 160)});
-        DBGrid6->setRowsAddable(true);
-        DBGrid6->onAddRow = [this](bool atEnd) { addBomLine(atEnd); };
-        l->addWidget(DBGrid6, 1);
+        bomGrid->setRowsAddable(true);
+        bomGrid->onAddRow = [this](bool atEnd) { addBomLine(atEnd); };
+        l->addWidget(bomGrid, 1);
     }
 
     // 拆解比例
     {
-        auto* l = new QVBoxLayout(TabSheet9);
+        auto* l = new QVBoxLayout(splitPage);
         auto* bar = new QHBoxLayout;
-        bar->addWidget(new QLabel(QStringLiteral("拆解比例"), TabSheet9));
-        bar->addWidget(edit(TabSheet9, "DBEdit43", DataSource1, "PR_VALUE"));
+        bar->addWidget(new QLabel(QStringLiteral("拆解比例"), splitPage));
+        bar->addWidget(edit(splitPage, "DBEdit43", DataSource1, "PR_VALUE"));
         insertSplitLineButton =
-            widgets::toolButton(TabSheet9, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
+            widgets::toolButton(splitPage, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
         deleteSplitLineButton =
-            widgets::toolButton(TabSheet9, "SpeedButton10", QStringLiteral("-"), QStringLiteral("刪除細項"));
+            widgets::toolButton(splitPage, "SpeedButton10", QStringLiteral("-"), QStringLiteral("刪除細項"));
         bar->addWidget(insertSplitLineButton);
         bar->addWidget(deleteSplitLineButton);
         bar->addStretch(1);
         l->addLayout(bar);
-        DBGrid8 = new widgets::DataGrid(TabSheet9);
-        DBGrid8->setObjectName(QStringLiteral("DBGrid8"));
-        DBGrid8->setDataSource(sourceOf(CDS_PDWork));
+        splitGrid = new widgets::DataGrid(splitPage);
+        splitGrid->setObjectName(QStringLiteral("DBGrid8"));
+        splitGrid->setDataSource(sourceOf(CDS_PDWork));
         using widgets::GridColumn;
-        DBGrid8->setColumns(
+        splitGrid->setColumns(
             {GridColumn(QStringLiteral("SER_NO"), QStringLiteral("序"), 40).asReadOnly(),
              GridColumn(QStringLiteral("TEMPPRODID"), QStringLiteral("品號條碼"), 120).withButton(),
              GridColumn(QStringLiteral("DE_PROD_NAME"), QStringLiteral("子項商品名稱"), 160).asReadOnly(),
              GridColumn(QStringLiteral("DE_PROD_ID"), QStringLiteral("子項商品"), 120).asReadOnly(),
              GridColumn(QStringLiteral("PR_VALUE"), QStringLiteral("拆解比例"), 80)});
-        DBGrid8->setRowsAddable(true);
-        DBGrid8->onAddRow = [this](bool) { addSplitLine(); };
-        l->addWidget(DBGrid8, 1);
+        splitGrid->setRowsAddable(true);
+        splitGrid->onAddRow = [this](bool) { addSplitLine(); };
+        l->addWidget(splitGrid, 1);
     }
 
     SBtnQueryQty = Panel4->addPlainButton(QStringLiteral("SBtnQueryQty"), QStringLiteral("庫存總覽"),
@@ -565,22 +565,22 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     click(SBtnExport, &TFormProduct::SBtnExportClick);
     click(SBtnBarcode, &TFormProduct::SBtnBarcodeClick);
     click(SBtnPDT, &TFormProduct::SBtnPDTClick);
-    connect(Excel1, &QAction::triggered, this, ui::guard([this] { Excel1Click(); }));
-    connect(N1, &QAction::triggered, this, ui::guard([this] { N1Click(); }));
-    connect(addPackAction, &QAction::triggered, this, [this] { DBGrid4->addRow(true); });
-    connect(Reset1, &QAction::triggered, this, ui::guard([this] { resetStoresClick(); }));
-    connect(AdvStringGrid1, &widgets::StringGrid::dblClickCell, this,
-            ui::guard([this](int col, int row) { AdvStringGrid1DblClickCell(col, row); }));
-    connect(DBGrid6, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid6EditButtonClick(); }));
-    connect(DBGrid8, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid8EditButtonClick(); }));
-    connect(Memo1, &QPlainTextEdit::textChanged, this, ui::guard([this] {
+    connect(exportHistoryAction, &QAction::triggered, this, ui::guard([this] { exportHistoryToExcel(); }));
+    connect(deletePackAction, &QAction::triggered, this, ui::guard([this] { deletePack(); }));
+    connect(addPackAction, &QAction::triggered, this, [this] { packsGrid->addRow(true); });
+    connect(resetStoresAction, &QAction::triggered, this, ui::guard([this] { resetStoresClick(); }));
+    connect(historyGrid, &widgets::StringGrid::dblClickCell, this,
+            ui::guard([this](int col, int row) { openHistoryDocument(col, row); }));
+    connect(bomGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickBomProduct(); }));
+    connect(splitGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickSplitProduct(); }));
+    connect(remarkEdit, &QPlainTextEdit::textChanged, this, ui::guard([this] {
                 // Typing in the remark puts the product into edit; loading it does not.
-                if (!m_loading && Memo1->hasFocus() && CDS_DataMaster->active() &&
+                if (!m_loading && remarkEdit->hasFocus() && CDS_DataMaster->active() &&
                     CDS_DataMaster->state() == data::DataSetState::Browse)
                     CDS_DataMaster->edit();
             }));
     // Enter acts as Tab in the detail grids; a grid that takes rows by keys walks on Enter itself.
-    for (widgets::DataGrid* g : {DBGrid2, DBGrid4, DBGrid6, DBGrid8})
+    for (widgets::DataGrid* g : {levelPricesGrid, packsGrid, bomGrid, splitGrid})
         g->onKeyPress = [g](ui::Key& key) {
             if (key.isEnter() && !g->rowsAddable()) {
                 key.swallow();
@@ -635,8 +635,8 @@ void TFormProduct::FormShow()
     core::TFormDataClass::FormShow();
     openBrowseList({}, {}, QStringLiteral("PROD_ID"), kFirstOpenRows);
     maskCosts();
-    Panel11->setEnabled(core::iLoginSeek_cost == 1);
-    PageControl2->setCurrentWidget(TabSheet3);
+    costPanel->setEnabled(core::iLoginSeek_cost == 1);
+    editPages->setCurrentWidget(basicPage);
     fillPlaces();
 }
 
@@ -691,8 +691,8 @@ void TFormProduct::loadCurrentProduct()
                        "K.PACK_SALEPRICE, K.PACK_REMARK, K.CHG_DATETIME, K.CHG_USER, K.CHG_HOST, K.CR_DATETIME, "
                        "K.CR_USER, K.CR_HOST, K.WUID FROM PROD_PACK K LEFT JOIN PRODUCT P ON P.PROD_ID = K.PROD_ID "
                        "WHERE K.PROD_ID = :PROD_ID"));
-    Memo1->clear();
-    Memo1->setPlainText(CDS_Remark->isEmpty() ? QString() : fieldText(CDS_Remark, "PROD_SIMPLEDESCRIPTION"));
+    remarkEdit->clear();
+    remarkEdit->setPlainText(CDS_Remark->isEmpty() ? QString() : fieldText(CDS_Remark, "PROD_SIMPLEDESCRIPTION"));
     Ed_PhotoPath->setText(CDS_Remark->isEmpty() ? QString() : fieldText(CDS_Remark, "PHOTOPATH"));
     showPicture();
     openDetail(CDS_BOM, QStringLiteral("SELECT * FROM PROD_BOM WHERE PROD_ID = :PROD_ID ORDER BY KEYINTIME"));
@@ -723,9 +723,9 @@ void TFormProduct::showPicture()
 {
     const QString path = Ed_PhotoPath->text().trimmed();
     if (!path.isEmpty() && QFileInfo::exists(path))
-        Image1->loadFromFile(path);
+        photo->loadFromFile(path);
     else
-        Image1->clear();
+        photo->clear();
 }
 
 void TFormProduct::fillPlaces()
@@ -810,7 +810,7 @@ void TFormProduct::hookDetailFields()
                 setField(CDSProduct2, "AVG_COST", field.value());
         };
     CDS_ProdPrice->beforeInsert = [this](data::ClientDataSet&) {
-        DBGrid4->setFocus(); // the focus moves on; no new level rows
+        packsGrid->setFocus(); // the focus moves on; no new level rows
         throw platform::SilentAbort();
     };
 
@@ -959,8 +959,8 @@ core::ProductLineAction TFormProduct::splitLineAction()
 void TFormProduct::dbSBtnNew1Click()
 {
     core::TFormDataClass::dbSBtnNew1Click();
-    DBEdit1->setReadOnly(false);
-    DBEdit1->setFocus();
+    codeBox->setReadOnly(false);
+    codeBox->setFocus();
 }
 
 void TFormProduct::CDS_DataMasterNewRecord()
@@ -972,7 +972,7 @@ void TFormProduct::CDS_DataMasterNewRecord()
         setField(m, f, QStringLiteral("N"));
     setField(m, "SALE_PRICE", 0.0);
     setField(m, "ORIGINAL_PRICE", 0.0);
-    PageControl2->setCurrentWidget(TabSheet3);
+    editPages->setCurrentWidget(basicPage);
 }
 
 void TFormProduct::CDS_DataMasterBeforeEdit()
@@ -987,7 +987,7 @@ void TFormProduct::CDS_DataMasterBeforeEdit()
             loadCurrentProduct();
             break;
         }
-    DBEdit1->setReadOnly(productCodeLock(conn(), currentId()).has_value());
+    codeBox->setReadOnly(productCodeLock(conn(), currentId()).has_value());
 }
 
 void TFormProduct::CDS_DataMasterBeforePost()
@@ -1054,7 +1054,7 @@ void TFormProduct::CDS_DataMasterAfterPost()
         k.nowQty = fieldValue(CDSProduct2, "NOW_QTY");
         k.changeYn = fieldText(CDSProduct2, "P_CHANGE_YN");
     }
-    d.remark = Memo1->toPlainText();
+    d.remark = remarkEdit->toPlainText();
     d.photoPath = Ed_PhotoPath->text();
     CDS_ProdPrice->disableControls();
     for (CDS_ProdPrice->first(); !CDS_ProdPrice->eof(); CDS_ProdPrice->next())
@@ -1152,7 +1152,7 @@ void TFormProduct::SBtnCopyClick()
 
 void TFormProduct::browseListShown()
 {
-    PageControl2->setCurrentWidget(TabSheet3);
+    editPages->setCurrentWidget(basicPage);
 }
 
 void TFormProduct::SBtnSearchClick()
@@ -1207,18 +1207,18 @@ void TFormProduct::addPlaceClick()
 
 void TFormProduct::fillGrid(const QStringList& titles, const QList<QStringList>& rows, const QList<int>& widths)
 {
-    AdvStringGrid1->clear();
-    AdvStringGrid1->setColCount(int(titles.size()));
-    AdvStringGrid1->setRowCount(2);
+    historyGrid->clear();
+    historyGrid->setColCount(int(titles.size()));
+    historyGrid->setRowCount(2);
     for (int c = 0; c < titles.size(); ++c)
-        AdvStringGrid1->setCells(c, 0, titles[c]);
+        historyGrid->setCells(c, 0, titles[c]);
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows[r].size(); ++c)
-            AdvStringGrid1->setCells(c, r + 1, rows[r][c]);
-        AdvStringGrid1->setRowCount(r + 3);
+            historyGrid->setCells(c, r + 1, rows[r][c]);
+        historyGrid->setRowCount(r + 3);
     }
     for (int c = 0; c < titles.size(); ++c)
-        AdvStringGrid1->setColWidth(c, c < widths.size() ? widths[c] : 70);
+        historyGrid->setColWidth(c, c < widths.size() ? widths[c] : 70);
 }
 
 namespace {
@@ -1235,7 +1235,7 @@ int chosenKind(const QList<QRadioButton*>& buttons)
 
 void TFormProduct::queryHistoryClick()
 {
-    const int kind = chosenKind(RadioGroup1);
+    const int kind = chosenKind(historyTableButtons);
     const QString table = QLatin1String(kHistoryTables[kind]);
     db::Query q(conn(), QStringLiteral("SELECT FLAG, BILL_DATE, MASTERBILLID, V_QTY, V_UNIT, B_PRICE, U_DIS, V_PRICE, "
                                        "REMARK, GIVE_QTY FROM %1 WHERE PROD_ID = ? ORDER BY MASTERBILLID")
@@ -1256,13 +1256,13 @@ void TFormProduct::queryHistoryClick()
               QStringLiteral("備註"), QStringLiteral("贈")},
              rows, {100, 100, 150});
     using Kind = widgets::StringGrid::ColumnKind;
-    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Number, Kind::Text, Kind::Number,
-                                    Kind::Number, Kind::Number, Kind::Text, Kind::Number});
+    historyGrid->setColumnKinds({Kind::Text, Kind::Date, Kind::Text, Kind::Number, Kind::Text, Kind::Number,
+                                 Kind::Number, Kind::Number, Kind::Text, Kind::Number});
 }
 
 void TFormProduct::historyPartiesClick()
 {
-    const int kind = chosenKind(RadioGroup1);
+    const int kind = chosenKind(historyTableButtons);
     const QString table = QLatin1String(kHistoryTables[kind]);
     const bool supplier = kind < 2;
     const QString party = supplier ? QStringLiteral("SUPP_CORP_ID") : QStringLiteral("CUST_CORP_ID");
@@ -1291,27 +1291,27 @@ void TFormProduct::historyPartiesClick()
               supplier ? QStringLiteral("廠商名稱") : QStringLiteral("客戶名稱")},
              rows, {100, 100, 150, 100, 150});
     using Kind = widgets::StringGrid::ColumnKind;
-    AdvStringGrid1->setColumnKinds({Kind::Text, Kind::Date});
+    historyGrid->setColumnKinds({Kind::Text, Kind::Date});
 }
 
-void TFormProduct::AdvStringGrid1DblClickCell(int col, int row)
+void TFormProduct::openHistoryDocument(int col, int row)
 {
     if (col != 2 || row < 1)
         return;
-    const QString bill = AdvStringGrid1->cells(2, row).trimmed();
+    const QString bill = historyGrid->cells(2, row).trimmed();
     if (bill.isEmpty())
         return;
     static const QList<std::array<const char*, 3>> targets = {{"進貨單", "TFormPurchase", "31<進貨單據維護>"},
                                                               {"進貨退出單", "TFormPurchasebk", "33<進退單據維護>"},
                                                               {"銷貨單", "TFormCustSale", "36<銷貨單據維護>"},
                                                               {"銷貨退回單", "TFormCustSalebk", "37<銷退單據維護>"}};
-    const QString kind = AdvStringGrid1->cells(0, row).trimmed();
+    const QString kind = historyGrid->cells(0, row).trimmed();
     for (const auto& t : targets)
         if (kind == QString::fromUtf8(t[0]))
             OpenLinkedForm(QLatin1String(t[1]), QString::fromUtf8(t[2]), QString(), bill, 2);
 }
 
-void TFormProduct::Excel1Click()
+void TFormProduct::exportHistoryToExcel()
 {
     const QString chosen = ui::saveFileName(QStringLiteral("匯出到Excel"),
                                             QStringLiteral("Microsoft Excel文件 (*.xlsx);;Microsoft Word文件 (*.doc)"));
@@ -1320,17 +1320,17 @@ void TFormProduct::Excel1Click()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString text;
-    for (int c = 0; c < AdvStringGrid1->colCount(); ++c)
-        text += AdvStringGrid1->cells(c, 0) + QLatin1Char('\t');
+    for (int c = 0; c < historyGrid->colCount(); ++c)
+        text += historyGrid->cells(c, 0) + QLatin1Char('\t');
     text += QLatin1Char('\n');
-    for (int r = 1; r < AdvStringGrid1->rowCount(); ++r) {
-        for (int c = 0; c < AdvStringGrid1->colCount(); ++c)
-            text += QChar(0x7F) + AdvStringGrid1->cells(c, r) + QLatin1Char('\t');
+    for (int r = 1; r < historyGrid->rowCount(); ++r) {
+        for (int c = 0; c < historyGrid->colCount(); ++c)
+            text += QChar(0x7F) + historyGrid->cells(c, r) + QLatin1Char('\t');
         text += QLatin1Char('\n');
     }
     QApplication::clipboard()->setText(text);
     try {
-        AdvStringGrid1->exportSpreadsheet(path);
+        historyGrid->exportSpreadsheet(path);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         throw;
@@ -1417,7 +1417,7 @@ void TFormProduct::SBtnPDTClick()
 
 // --- pack, bill-of-materials and split-ratio buttons ------------------------------------------------
 
-void TFormProduct::N1Click()
+void TFormProduct::deletePack()
 {
     if (CDS_ProdPack->isEmpty())
         return;
@@ -1466,8 +1466,8 @@ void TFormProduct::addSplitLine()
 
 void TFormProduct::insertBomLineClick()
 {
-    DBGrid6->addRow(false);
-    DBGrid6->setFocus();
+    bomGrid->addRow(false);
+    bomGrid->setFocus();
 }
 
 void TFormProduct::deleteBomLineClick()
@@ -1481,8 +1481,8 @@ void TFormProduct::deleteBomLineClick()
 
 void TFormProduct::insertSplitLineClick()
 {
-    DBGrid8->addRow(true);
-    DBGrid8->setFocus();
+    splitGrid->addRow(true);
+    splitGrid->setFocus();
 }
 
 void TFormProduct::deleteSplitLineClick()
@@ -1494,12 +1494,12 @@ void TFormProduct::deleteSplitLineClick()
     CDS_PDWork->deleteRecord();
 }
 
-void TFormProduct::DBGrid6EditButtonClick()
+void TFormProduct::pickBomProduct()
 {
     bomLineAction().pick(*CDS_BOM, conn(), this);
 }
 
-void TFormProduct::DBGrid8EditButtonClick()
+void TFormProduct::pickSplitProduct()
 {
     splitLineAction().pick(*CDS_PDWork, conn(), this);
 }

@@ -38,27 +38,27 @@ class TFormProduct : public core::TFormDataClass {
     static QStringList masterColumns();
 
     // --- pages and controls ---
-    widgets::PageControl* PageControl2; ///< the inner pages of the edit page
-    QWidget* TabSheet3;                 ///< 基本資料
-    QWidget* TabSheet4;                 ///< 備註圖檔
-    QWidget* TabSheet5;                 ///< 商品庫存
-    QWidget* TabSheet6;                 ///< 包裝單位
-    QWidget* TabSheet7;                 ///< 進銷歷史
-    QWidget* TabSheet8;                 ///< 產品組合
-    QWidget* TabSheet9;                 ///< 拆解比例
-    widgets::DBEdit* DBEdit1;           ///< the code
-    QWidget* Panel11;                   ///< the cost panel
-    widgets::DataGrid* DBGrid2;         ///< level prices
-    widgets::DataGrid* DBGrid3;         ///< store rows
-    widgets::DataGrid* DBGrid4;         ///< pack units
-    widgets::DataGrid* DBGrid6;         ///< bill of materials
-    widgets::DataGrid* DBGrid8;         ///< split ratios
-    QPlainTextEdit* Memo1;
+    widgets::PageControl* editPages; ///< the inner pages of the edit page
+    QWidget* basicPage;
+    QWidget* remarkPage;
+    QWidget* stockPage;
+    QWidget* packsPage;
+    QWidget* historyPage;
+    QWidget* bomPage;
+    QWidget* splitPage;
+    widgets::DBEdit* codeBox;
+    QWidget* costPanel;
+    widgets::DataGrid* levelPricesGrid;
+    widgets::DataGrid* storesGrid;
+    widgets::DataGrid* packsGrid;
+    widgets::DataGrid* bomGrid;
+    widgets::DataGrid* splitGrid;
+    QPlainTextEdit* remarkEdit;
     QLineEdit* Ed_PhotoPath;
-    widgets::PictureBox* Image1;
+    widgets::PictureBox* photo;
     QComboBox* DBComboPlace;
-    QList<QRadioButton*> RadioGroup1;
-    widgets::StringGrid* AdvStringGrid1;
+    QList<QRadioButton*> historyTableButtons;
+    widgets::StringGrid* historyGrid;
     QToolButton* SBtnSupplier;
     QToolButton* SBtnQtyReSet;
     QToolButton* resetStoresButton;
@@ -71,10 +71,10 @@ class TFormProduct : public core::TFormDataClass {
     QToolButton* deleteBomLineButton;
     QToolButton* insertSplitLineButton;
     QToolButton* deleteSplitLineButton;
-    QAction* Excel1;
-    QAction* N1;
+    QAction* exportHistoryAction;
+    QAction* deletePackAction;
     QAction* addPackAction; ///< pack grid pop-up: a new pack row
-    QAction* Reset1;
+    QAction* resetStoresAction;
 
     // --- detail data sets ---
     data::ClientDataSet* CDSProduct2;
@@ -106,8 +106,8 @@ class TFormProduct : public core::TFormDataClass {
     void addPlaceClick();
     void queryHistoryClick();
     void historyPartiesClick();
-    void AdvStringGrid1DblClickCell(int col, int row);
-    void Excel1Click();
+    void openHistoryDocument(int col, int row);
+    void exportHistoryToExcel();
     void SBtnSupplierClick();
     void SBtnQtyReSetClick();
     void resetStoresClick();
@@ -115,7 +115,7 @@ class TFormProduct : public core::TFormDataClass {
     void SBtnExportClick();
     void SBtnBarcodeClick();
     void SBtnPDTClick();
-    void N1Click();
+    void deletePack();
     void insertBomLineClick();
     void deleteBomLineClick();
     /// Adds a bill-of-materials line (the grid's Insert or Down, the "+" button), putting the
@@ -124,8 +124,8 @@ class TFormProduct : public core::TFormDataClass {
     void addSplitLine();
     void insertSplitLineClick();
     void deleteSplitLineClick();
-    void DBGrid6EditButtonClick();
-    void DBGrid8EditButtonClick();
+    void pickBomProduct();
+    void pickSplitProduct();
 
   protected:
     void browseListShown() override;

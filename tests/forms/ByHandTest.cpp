@@ -200,7 +200,7 @@ TEST_F(ByHand, AProductTypedKeepsItsEditThroughWindowChangesAndSavesItsPacksAndK
     QMdiSubWindow* sub = frameOf(form);
     press(Qt::Key_F5);
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
-    ASSERT_EQ(focused(), static_cast<QWidget*>(form->DBEdit1));
+    ASSERT_EQ(focused(), static_cast<QWidget*>(form->codeBox));
     type(QStringLiteral("K100"));
     press(Qt::Key_Return);
     type(QStringLiteral("4719999000017"));
@@ -225,11 +225,11 @@ TEST_F(ByHand, AProductTypedKeepsItsEditThroughWindowChangesAndSavesItsPacksAndK
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("PROD_ID"))->asString(), "K100");
     EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("PROD_BARCODE"))->asString(), "4719999000017");
-    EXPECT_EQ(form->DBEdit1->text(), "K100");
+    EXPECT_EQ(form->codeBox->text(), "K100");
 
     // Two pack units: a click in the empty grid starts the first, Down the second.
-    clickTab(form->PageControl2, QStringLiteral("包裝單位"));
-    QTest::mouseClick(form->DBGrid4->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    clickTab(form->editPages, QStringLiteral("包裝單位"));
+    QTest::mouseClick(form->packsGrid->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     settle();
     ASSERT_EQ(form->CDS_ProdPack->recordCount(), 1);
     type(QStringLiteral("箱"));
@@ -246,14 +246,14 @@ TEST_F(ByHand, AProductTypedKeepsItsEditThroughWindowChangesAndSavesItsPacksAndK
     press(Qt::Key_Return);
 
     // A kit of two components by the "+" button.
-    clickTab(form->PageControl2, QStringLiteral("產品組合"));
+    clickTab(form->editPages, QStringLiteral("產品組合"));
     for (const auto& [code, qty] : {std::pair{"P001", "2"}, std::pair{"P002", "1"}}) {
         QTest::mouseClick(form->insertBomLineButton, Qt::LeftButton);
         settle();
-        ASSERT_EQ(form->DBGrid6->selectedField()->fieldName(), "TEMPPRODID") << nameOf(focused()).toStdString();
+        ASSERT_EQ(form->bomGrid->selectedField()->fieldName(), "TEMPPRODID") << nameOf(focused()).toStdString();
         type(QString::fromLatin1(code));
         press(Qt::Key_Return);
-        while (form->DBGrid6->selectedField()->fieldName() != "DE_QTY")
+        while (form->bomGrid->selectedField()->fieldName() != "DE_QTY")
             press(Qt::Key_Return);
         type(QString::fromLatin1(qty));
         press(Qt::Key_Return);
@@ -284,15 +284,15 @@ TEST_F(ByHand, LinesOfAProductInBrowseAreRefusedOrStartTheEdit)
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(form->CDS_DataMaster->locate(QStringLiteral("PROD_ID"), QStringLiteral("P001")));
     clickTab(form->PageControl1, QStringLiteral("檢視編輯"));
-    clickTab(form->PageControl2, QStringLiteral("包裝單位"));
+    clickTab(form->editPages, QStringLiteral("包裝單位"));
     script.expectMessage(QStringLiteral("請先進入編輯或新增狀態..!"));
-    QTest::mouseClick(form->DBGrid4->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseClick(form->packsGrid->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     settle();
     EXPECT_EQ(form->CDS_ProdPack->recordCount(), 0);
     EXPECT_EQ(script.pending(), 0);
 
     // The kit's "+" puts the product into edit and starts a line.
-    clickTab(form->PageControl2, QStringLiteral("產品組合"));
+    clickTab(form->editPages, QStringLiteral("產品組合"));
     QTest::mouseClick(form->insertBomLineButton, Qt::LeftButton);
     settle();
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Edit);

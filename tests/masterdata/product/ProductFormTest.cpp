@@ -39,7 +39,7 @@ TEST_F(ProductTest, NewProductIsSavedWithItsCompanionsInOneTransaction)
     form.CDSProduct2->append();
     set(form.CDSProduct2, "FIRST_COST", 40.0);
     EXPECT_DOUBLE_EQ(form.CDSProduct2->fieldByName(QStringLiteral("STD_COST"))->asFloat(), 40);
-    form.Memo1->setPlainText(QStringLiteral("備註"));
+    form.remarkEdit->setPlainText(QStringLiteral("備註"));
     // A kit line typed before the product exists is stored with it.
     form.CDS_BOM->append();
     set(form.CDS_BOM, "TEMPPRODID", QStringLiteral("NOPE"));
@@ -196,17 +196,17 @@ TEST_F(ProductTest, CostsAreMaskedWithoutTheCostRight)
     core::iLoginSeek_cost = 0;
     TFormProduct& form = open();
     EXPECT_EQ(form.CDSProduct2->fieldByName(QStringLiteral("STD_COST"))->displayText(), QStringLiteral("*****"));
-    EXPECT_FALSE(form.Panel11->isEnabled());
+    EXPECT_FALSE(form.costPanel->isEnabled());
     // A box's purchase price and the purchases' prices are costs too.
     const data::Field* inPrice = form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_INPRICE"));
     EXPECT_EQ(inPrice->displayText(), QStringLiteral("*****"));
     EXPECT_TRUE(inPrice->readOnly());
     EXPECT_EQ(form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_SALEPRICE"))->displayText(), QStringLiteral("500"));
-    form.PageControl2->setCurrentWidget(form.TabSheet7);
+    form.editPages->setCurrentWidget(form.historyPage);
     QTest::mouseClick(form.queryHistoryButton, Qt::LeftButton);
-    EXPECT_EQ(form.AdvStringGrid1->cells(2, 1), QStringLiteral("R1"));
-    EXPECT_EQ(form.AdvStringGrid1->cells(5, 1), QStringLiteral("*****"));
-    EXPECT_EQ(form.AdvStringGrid1->cells(7, 1), QStringLiteral("*****"));
+    EXPECT_EQ(form.historyGrid->cells(2, 1), QStringLiteral("R1"));
+    EXPECT_EQ(form.historyGrid->cells(5, 1), QStringLiteral("*****"));
+    EXPECT_EQ(form.historyGrid->cells(7, 1), QStringLiteral("*****"));
     form.CDS_DataMaster->edit();
     form.CDS_DataMaster->post();
     EXPECT_DOUBLE_EQ(scalar("SELECT STD_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 30);
@@ -221,14 +221,14 @@ TEST_F(ProductTest, HistoryQueriesRunAndScreenshotShowsThePages)
     TFormProduct& form = open();
     form.resize(1000, 640);
     form.queryHistoryClick();
-    EXPECT_EQ(form.AdvStringGrid1->cells(2, 1), QStringLiteral("R1"));
-    EXPECT_EQ(form.AdvStringGrid1->rowCount(), 3);
+    EXPECT_EQ(form.historyGrid->cells(2, 1), QStringLiteral("R1"));
+    EXPECT_EQ(form.historyGrid->rowCount(), 3);
     form.historyPartiesClick();
     // Kept outside the test's folder so that it can be looked at after the run.
     const QString shots = QDir::tempPath() + QStringLiteral("/tallyvo_product_");
     form.showEditPage();
     form.grab().save(shots + QStringLiteral("basic.png"));
-    form.PageControl2->setCurrentWidget(form.TabSheet7);
+    form.editPages->setCurrentWidget(form.historyPage);
     form.grab().save(shots + QStringLiteral("history.png"));
     EXPECT_TRUE(QFile::exists(shots + QStringLiteral("basic.png")));
 }
@@ -253,13 +253,13 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
 
     // The grid's export: titles, every row including the empty last one, no text marker.
     form.queryHistoryClick();
-    form.AdvStringGrid1->setRowCount(4);
-    form.AdvStringGrid1->setCells(0, 1, QStringLiteral("進貨單"));
-    form.AdvStringGrid1->setCells(2, 1, QStringLiteral("0012"));
-    form.AdvStringGrid1->setCells(1, 1, QStringLiteral("2026/01/05"));
-    form.AdvStringGrid1->setCells(3, 1, QStringLiteral("1,250.5"));
+    form.historyGrid->setRowCount(4);
+    form.historyGrid->setCells(0, 1, QStringLiteral("進貨單"));
+    form.historyGrid->setCells(2, 1, QStringLiteral("0012"));
+    form.historyGrid->setCells(1, 1, QStringLiteral("2026/01/05"));
+    form.historyGrid->setCells(3, 1, QStringLiteral("1,250.5"));
     script.expectFile(dir + QStringLiteral("/history"));
-    form.Excel1Click();
+    form.exportHistoryToExcel();
     // A spreadsheet can sum the quantities and sort the dates; a document number keeps its zeros.
     os::extractArchive(dir + QStringLiteral("/history.xlsx"), dir + QStringLiteral("/x"));
     QFile sheet(dir + QStringLiteral("/x/xl/worksheets/sheet1.xml"));
@@ -268,16 +268,16 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     EXPECT_TRUE(xml.contains(QStringLiteral("<v>1250.5</v>"))) << xml.toStdString();
     EXPECT_TRUE(xml.contains(QStringLiteral("<v>46027</v>"))) << xml.toStdString(); // 2026/01/05 as a serial day
     EXPECT_TRUE(xml.contains(QStringLiteral("0012")));
-    form.AdvStringGrid1->setCells(2, 1, QStringLiteral("R1"));
+    form.historyGrid->setCells(2, 1, QStringLiteral("R1"));
     script.expectFile(QString()); // cancelled: nothing
-    form.Excel1Click();
+    form.exportHistoryToExcel();
 
     // Column 2 of a document row opens that document's form by class name.
-    form.AdvStringGrid1DblClickCell(1, 1); // any other column does nothing
-    EXPECT_NO_THROW(form.AdvStringGrid1DblClickCell(2, 1));
-    form.AdvStringGrid1->setCells(0, 2, QStringLiteral("銷貨退回單"));
-    form.AdvStringGrid1->setCells(2, 2, QStringLiteral("R2"));
-    EXPECT_NO_THROW(form.AdvStringGrid1DblClickCell(2, 2));
+    form.openHistoryDocument(1, 1); // any other column does nothing
+    EXPECT_NO_THROW(form.openHistoryDocument(2, 1));
+    form.historyGrid->setCells(0, 2, QStringLiteral("銷貨退回單"));
+    form.historyGrid->setCells(2, 2, QStringLiteral("R2"));
+    EXPECT_NO_THROW(form.openHistoryDocument(2, 2));
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -391,7 +391,7 @@ TEST_F(ProductTest, EnterWalksEveryShownFieldInOrder)
     QApplication::setActiveWindow(&form);
     form.dbSBtnNew1->click();
     QCoreApplication::processEvents();
-    form.DBEdit1->setFocus();
+    form.codeBox->setFocus();
     QStringList walked;
     for (int i = 0; i < 40; ++i) {
         QWidget* w = QApplication::focusWidget();
