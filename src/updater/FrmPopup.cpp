@@ -17,44 +17,44 @@ TFormPopup::TFormPopup(QWidget* parent)
     setWindowTitle(QStringLiteral("FormPopup"));
     setFixedSize(308, 114);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(48, 48));
-    Label1 = new QLabel(QStringLiteral("已有新的檔案可供下載"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont big = Label1->font();
+    iconLabel = new QLabel(this);
+    iconLabel->setObjectName(QStringLiteral("Image1"));
+    iconLabel->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(48, 48));
+    offerLabel = new QLabel(QStringLiteral("已有新的檔案可供下載"), this);
+    offerLabel->setObjectName(QStringLiteral("Label1"));
+    QFont big = offerLabel->font();
     big.setPointSize(11);
     big.setBold(true);
-    Label1->setFont(big);
-    Button1 = new QPushButton(QStringLiteral("立刻下載"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("取消"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    offerLabel->setFont(big);
+    downloadButton = new QPushButton(QStringLiteral("立刻下載"), this);
+    downloadButton->setObjectName(QStringLiteral("Button1"));
+    downloadButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
 
     auto* text = new QVBoxLayout;
-    text->addWidget(Label1);
+    text->addWidget(offerLabel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(downloadButton);
+    buttons->addWidget(cancelButton);
     text->addLayout(buttons);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
-    row->addWidget(Image1, 0, Qt::AlignVCenter);
+    row->addWidget(iconLabel, 0, Qt::AlignVCenter);
     row->addLayout(text, 1);
 
-    connect(Button1, &QPushButton::clicked, this, &TFormPopup::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TFormPopup::Button2Click);
+    connect(downloadButton, &QPushButton::clicked, this, &TFormPopup::acceptOffer);
+    connect(cancelButton, &QPushButton::clicked, this, &TFormPopup::declineOffer);
 }
 
-void TFormPopup::Button1Click()
+void TFormPopup::acceptOffer()
 {
     m_answer = true;
     accept();
 }
 
-void TFormPopup::Button2Click()
+void TFormPopup::declineOffer()
 {
     m_answer = false;
     reject();

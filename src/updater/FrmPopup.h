@@ -16,13 +16,13 @@ class TFormPopup : public QDialog {
     /// True only after "立刻下載"; any other way of closing leaves it false.
     bool answer() const { return m_answer; }
 
-    QLabel* Image1;
-    QLabel* Label1;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    QLabel* iconLabel;
+    QLabel* offerLabel;
+    QPushButton* downloadButton;
+    QPushButton* cancelButton;
 
-    void Button1Click();
-    void Button2Click();
+    void acceptOffer();
+    void declineOffer();
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -153,7 +153,7 @@ class Tidelark : public ::testing::Test {
     static void acceptOffer(testsupport::DialogScript& script)
     {
         script.expectDialog("TFormPopup", [](QDialog& d) {
-            static_cast<updater::TFormPopup&>(d).Button1->click();
+            static_cast<updater::TFormPopup&>(d).downloadButton->click();
             return d.result();
         });
     }
@@ -239,7 +239,7 @@ TEST_F(Tidelark, DecliningTheOfferDownloadsNothing)
     offer({{"rtm/a.rtm", "new"}});
     testsupport::DialogScript script;
     script.expectDialog("TFormPopup", [](QDialog& d) {
-        static_cast<updater::TFormPopup&>(d).Button2->click();
+        static_cast<updater::TFormPopup&>(d).cancelButton->click();
         return d.result();
     });
     TFormTidelark form({});
