@@ -92,39 +92,39 @@ TFormTidelark::TFormTidelark(const QStringList& arguments, QWidget* parent)
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(8, 6, 8, 6);
     grid->setVerticalSpacing(3);
-    LabeledEdit1 = labeledEdit(panel, grid, 0, QStringLiteral("LabeledEdit1"), QStringLiteral("Current Version"));
-    LabeledEdit2 = labeledEdit(panel, grid, 1, QStringLiteral("LabeledEdit2"), QStringLiteral("New File Version"));
-    LabeledEdit3 = labeledEdit(panel, grid, 2, QStringLiteral("LabeledEdit3"), QStringLiteral("New File Number"));
-    SpeedButton7 = new QPushButton(QStringLiteral("關閉"), panel);
-    SpeedButton7->setObjectName(QStringLiteral("SpeedButton7"));
-    SpeedButton7->setAutoDefault(false);
-    grid->addWidget(SpeedButton7, 0, 2, 2, 1);
-    Label1 = new QLabel(panel);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignCenter);
-    grid->addWidget(Label1, 2, 2);
+    currentVersionEdit = labeledEdit(panel, grid, 0, QStringLiteral("LabeledEdit1"), QStringLiteral("Current Version"));
+    newVersionEdit = labeledEdit(panel, grid, 1, QStringLiteral("LabeledEdit2"), QStringLiteral("New File Version"));
+    fileNumberEdit = labeledEdit(panel, grid, 2, QStringLiteral("LabeledEdit3"), QStringLiteral("New File Number"));
+    closeButton = new QPushButton(QStringLiteral("關閉"), panel);
+    closeButton->setObjectName(QStringLiteral("SpeedButton7"));
+    closeButton->setAutoDefault(false);
+    grid->addWidget(closeButton, 0, 2, 2, 1);
+    clockLabel = new QLabel(panel);
+    clockLabel->setObjectName(QStringLiteral("Label1"));
+    clockLabel->setAlignment(Qt::AlignCenter);
+    grid->addWidget(clockLabel, 2, 2);
     grid->setColumnStretch(1, 1);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedHeight(12);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setTextVisible(false);
+    progressBar->setFixedHeight(12);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(panel, 1);
-    column->addWidget(ProgressBar1);
+    column->addWidget(progressBar);
 
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1000);
-    Timer2->setSingleShot(false);
+    waitTimer = new QTimer(this);
+    waitTimer->setObjectName(QStringLiteral("Timer2"));
+    waitTimer->setInterval(1000);
+    waitTimer->setSingleShot(false);
 
-    connect(SpeedButton7, &QPushButton::clicked, this, &QWidget::close);
-    connect(Timer2, &QTimer::timeout, this, ui::guard([this] { Timer2Timer(); }));
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(waitTimer, &QTimer::timeout, this, ui::guard([this] { checkMainProgramClosed(); }));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -174,17 +174,17 @@ void TFormTidelark::showEvent(QShowEvent* event)
 
 void TFormTidelark::closeEvent(QCloseEvent* event)
 {
-    Timer2->stop();
+    waitTimer->stop();
     QWidget::closeEvent(event);
 }
 
 void TFormTidelark::FormShow()
 {
-    if (SpeedButton4Click() && SpeedButton5Click())
-        SpeedButton2Click();
+    if (readCurrentVersion() && requestVersion())
+        offerAndDownload();
 }
 
-bool TFormTidelark::SpeedButton4Click()
+bool TFormTidelark::readCurrentVersion()
 {
     if (!os::programExists(kProgram)) {
         fail(QStringLiteral("找不到主系統程式 %1,無法更新..").arg(kProgram));
@@ -196,11 +196,11 @@ bool TFormTidelark::SpeedButton4Click()
         return false;
     }
     m_current = *version;
-    LabeledEdit1->setText(versionText(m_current));
+    currentVersionEdit->setText(versionText(m_current));
     return true;
 }
 
-bool TFormTidelark::SpeedButton5Click()
+bool TFormTidelark::requestVersion()
 {
     os::HttpOptions options;
     options.timeoutMs = kVersionRequestMs;
@@ -222,14 +222,14 @@ bool TFormTidelark::SpeedButton5Click()
         endCheck(QStringLiteral("更新伺服器的回應無法辨識..\n") + e.message());
         return false;
     }
-    LabeledEdit2->setText(m_answer.newestVersion);
-    LabeledEdit3->setText(m_answer.fileNumber);
+    newVersionEdit->setText(m_answer.newestVersion);
+    fileNumberEdit->setText(m_answer.fileNumber);
     return true;
 }
 
-void TFormTidelark::SpeedButton2Click()
+void TFormTidelark::offerAndDownload()
 {
-    if (!isNewer(m_answer.newestVersion, LabeledEdit1->text())) {
+    if (!isNewer(m_answer.newestVersion, currentVersionEdit->text())) {
         if (onRequest())
             ui::showInformation(QStringLiteral("尚無可更新的檔案可供下載.."), windowTitle());
         close();
@@ -269,7 +269,7 @@ void TFormTidelark::SpeedButton2Click()
         return;
     }
     ui::showInformation(QStringLiteral("檔案下載完成..."), windowTitle());
-    SpeedButton3Click();
+    unpackWhenClosed();
 }
 
 void TFormTidelark::showProgress(qint64 total, qint64 received)
@@ -278,16 +278,16 @@ void TFormTidelark::showProgress(qint64 total, qint64 received)
         return;
     // A bar counts in int: very large files are shown in proportion.
     const qint64 scale = total / std::numeric_limits<int>::max() + 1;
-    ProgressBar1->setMaximum(int(total / scale));
-    ProgressBar1->setValue(int(qMin(received, total) / scale));
+    progressBar->setMaximum(int(total / scale));
+    progressBar->setValue(int(qMin(received, total) / scale));
 }
 
-void TFormTidelark::SpeedButton3Click()
+void TFormTidelark::unpackWhenClosed()
 {
     if (os::windowExists(kMainClass)) {
         ui::showWarning(QStringLiteral("請先關閉主系統"), windowTitle());
-        Timer2->setInterval(1000);
-        Timer2->start();
+        waitTimer->setInterval(1000);
+        waitTimer->start();
         return;
     }
     QDeadlineTimer limit(kUnpackLimitMs);
@@ -322,20 +322,20 @@ void TFormTidelark::SpeedButton3Click()
         }
     }
     os::removeFile(os::programPath(QStringLiteral("new/") + kProgram));
-    SpeedButton6Click();
+    restartProgram();
 }
 
-void TFormTidelark::Timer2Timer()
+void TFormTidelark::checkMainProgramClosed()
 {
-    Label1->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-    Timer2->stop();
+    clockLabel->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    waitTimer->stop();
     if (os::windowExists(kMainClass))
-        Timer2->start();
+        waitTimer->start();
     else
-        SpeedButton3Click();
+        unpackWhenClosed();
 }
 
-void TFormTidelark::SpeedButton6Click()
+void TFormTidelark::restartProgram()
 {
     // An open log-in means the program has been started again already; the user closes this window.
     if (os::windowExists(kLoginClass))

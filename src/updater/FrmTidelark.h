@@ -28,22 +28,22 @@ class TFormTidelark : public QWidget {
     /// False when another update program of this installation already runs.
     bool registered() const;
 
-    QLineEdit* LabeledEdit1;
-    QLineEdit* LabeledEdit2;
-    QLineEdit* LabeledEdit3;
-    QPushButton* SpeedButton7;
-    QLabel* Label1;
-    QProgressBar* ProgressBar1;
-    QTimer* Timer2;
+    QLineEdit* currentVersionEdit;
+    QLineEdit* newVersionEdit;
+    QLineEdit* fileNumberEdit;
+    QPushButton* closeButton;
+    QLabel* clockLabel;
+    QProgressBar* progressBar;
+    QTimer* waitTimer;
 
     // The steps, in the order the check runs them; each ends the updater when it cannot go on.
     void FormShow();
-    bool SpeedButton4Click(); ///< current version
-    bool SpeedButton5Click(); ///< version request and answer
-    void SpeedButton2Click(); ///< comparison, offer, download and signature check
-    void SpeedButton3Click(); ///< unpack, once the main program has closed
-    void SpeedButton6Click(); ///< restart
-    void Timer2Timer();
+    bool readCurrentVersion();
+    bool requestVersion();   ///< version request and answer
+    void offerAndDownload(); ///< comparison, offer, download and signature check
+    void unpackWhenClosed(); ///< unpack, once the main program has closed
+    void restartProgram();
+    void checkMainProgramClosed();
 
   protected:
     void showEvent(QShowEvent* event) override;

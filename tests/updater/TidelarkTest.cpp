@@ -185,9 +185,9 @@ TEST_F(Tidelark, NothingNewerIsReportedOnlyWhenAsked)
         TFormTidelark form(c.args);
         runToEnd(form);
         EXPECT_FALSE(form.isVisible()) << c.args.value(0).toStdString();
-        EXPECT_EQ(form.LabeledEdit1->text(), "3.1.9.0");
-        EXPECT_EQ(form.LabeledEdit2->text(), "3.1.9.0");
-        EXPECT_EQ(form.LabeledEdit3->text(), "4711");
+        EXPECT_EQ(form.currentVersionEdit->text(), "3.1.9.0");
+        EXPECT_EQ(form.newVersionEdit->text(), "3.1.9.0");
+        EXPECT_EQ(form.fileNumberEdit->text(), "4711");
     }
     ASSERT_EQ(server.requests.size(), 3);
     EXPECT_TRUE(QRegularExpression("^/tallyvo/index\\.php\\?version=3\\.1\\.9\\.0&&drti=\\d{9}$")
@@ -265,24 +265,24 @@ TEST_F(Tidelark, DownloadsWaitsForTheMainProgramUnpacksAndRestarts)
     script.expectMessage(QStringLiteral("請先關閉主系統"));
     TFormTidelark form({});
     QList<int> progress;
-    QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged, [&](int v) { progress << v; });
+    QObject::connect(form.progressBar, &QProgressBar::valueChanged, [&](int v) { progress << v; });
     form.show();
-    pumpUntil([&] { return form.Timer2->isActive(); });
-    ASSERT_TRUE(form.Timer2->isActive());
+    pumpUntil([&] { return form.waitTimer->isActive(); });
+    ASSERT_TRUE(form.waitTimer->isActive());
 
-    EXPECT_EQ(form.LabeledEdit2->text(), "3.2.0.0");
+    EXPECT_EQ(form.newVersionEdit->text(), "3.2.0.0");
     EXPECT_TRUE(QRegularExpression("^/tallyvo/download\\.php\\?file_id=4711&&downtime=\\d{17}$")
                     .match(server.requests.value(1))
                     .hasMatch())
         << server.requests.value(1).toStdString();
-    EXPECT_EQ(form.ProgressBar1->maximum(), server.archive.size());
+    EXPECT_EQ(form.progressBar->maximum(), server.archive.size());
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), server.archive.size());
 
     // While the main program runs, the clock ticks and nothing is touched.
     pumpFor(2300);
-    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(form.Label1->text()).hasMatch())
-        << form.Label1->text().toStdString();
+    EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(form.clockLabel->text()).hasMatch())
+        << form.clockLabel->text().toStdString();
     EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"});
     EXPECT_TRUE(restarts().isEmpty());
     EXPECT_EQ(script.messages().size(), 2u); // the warning came once
@@ -311,7 +311,7 @@ TEST_F(Tidelark, AnOpenLogInMeansTallyvoRunsAgain)
     pumpFor(500);
     EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"new"});
     EXPECT_TRUE(form.isVisible()); // until the user closes it
-    form.SpeedButton7->click();
+    form.closeButton->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(restarts().isEmpty());
 }
@@ -394,8 +394,8 @@ TEST_F(Tidelark, AnArchiveChangedWhileTheMainProgramIsWaitedForIsNotUnpacked)
     script.expectMessage(QStringLiteral("請先關閉主系統"));
     TFormTidelark form({});
     form.show();
-    pumpUntil([&] { return form.Timer2->isActive(); });
-    ASSERT_TRUE(form.Timer2->isActive());
+    pumpUntil([&] { return form.waitTimer->isActive(); });
+    ASSERT_TRUE(form.waitTimer->isActive());
     // Another archive takes the verified one's place before the unpack.
     const QString other = testsupport::tempDir() + "/tidelark-other.tar";
     testsupport::writeTar(other, {{"rtm/a.rtm", "changed"}});
