@@ -49,23 +49,24 @@ TFormAbout::TFormAbout(QWidget* owner, db::Connection* connection)
     layout->setSpacing(24);
 
     auto* left = new QVBoxLayout;
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignCenter);
+    logoLabel = new QLabel(this);
+    logoLabel->setObjectName(QStringLiteral("Image1"));
+    logoLabel->setAlignment(Qt::AlignCenter);
     const QString logo = os::programPath(QStringLiteral("bg_image/about.png"));
     if (QFileInfo::exists(logo))
-        Image1->setPixmap(QPixmap(logo).scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        logoLabel->setPixmap(QPixmap(logo).scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
-        Image1->setText(QStringLiteral("<span style='font-size:28pt; font-weight:bold; color:#1E4FA0'>Tallyvo</span>"));
-    Image1->setMinimumSize(180, 120);
-    Label7 = new QLabel(makerAddress(), this);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setCursor(Qt::PointingHandCursor);
-    Label7->setStyleSheet(QStringLiteral("color: #1E4FA0; text-decoration: underline;"));
-    Label7->installEventFilter(this);
-    ui::setKind(Label7, ui::Kind::Label);
-    left->addWidget(Image1, 1);
-    left->addWidget(Label7, 0, Qt::AlignHCenter);
+        logoLabel->setText(
+            QStringLiteral("<span style='font-size:28pt; font-weight:bold; color:#1E4FA0'>Tallyvo</span>"));
+    logoLabel->setMinimumSize(180, 120);
+    makerAddressLabel = new QLabel(makerAddress(), this);
+    makerAddressLabel->setObjectName(QStringLiteral("Label7"));
+    makerAddressLabel->setCursor(Qt::PointingHandCursor);
+    makerAddressLabel->setStyleSheet(QStringLiteral("color: #1E4FA0; text-decoration: underline;"));
+    makerAddressLabel->installEventFilter(this);
+    ui::setKind(makerAddressLabel, ui::Kind::Label);
+    left->addWidget(logoLabel, 1);
+    left->addWidget(makerAddressLabel, 0, Qt::AlignHCenter);
 
     auto* right = new QVBoxLayout;
     auto* versionTitle = new QLabel(QStringLiteral("版本資訊:"), this);
@@ -74,29 +75,29 @@ TFormAbout::TFormAbout(QWidget* owner, db::Connection* connection)
     LabelVersion = new QLabel(this);
     LabelVersion->setObjectName(QStringLiteral("LabelVersion"));
     ui::setKind(LabelVersion, ui::Kind::Label);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("確定"));
-    SpeedButton1->setMinimumSize(90, 28);
-    ui::setKind(SpeedButton1, ui::Kind::SpeedButton);
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("索引更新"));
-    SpeedButton2->setAutoRaise(true);
-    SpeedButton2->setCursor(Qt::PointingHandCursor);
-    SpeedButton2->setMinimumSize(90, 28);
-    ui::setKind(SpeedButton2, ui::Kind::SpeedButton);
+    okButton = new QToolButton(this);
+    okButton->setObjectName(QStringLiteral("SpeedButton1"));
+    okButton->setText(QStringLiteral("確定"));
+    okButton->setMinimumSize(90, 28);
+    ui::setKind(okButton, ui::Kind::SpeedButton);
+    tuneUpButton = new QToolButton(this);
+    tuneUpButton->setObjectName(QStringLiteral("SpeedButton2"));
+    tuneUpButton->setText(QStringLiteral("索引更新"));
+    tuneUpButton->setAutoRaise(true);
+    tuneUpButton->setCursor(Qt::PointingHandCursor);
+    tuneUpButton->setMinimumSize(90, 28);
+    ui::setKind(tuneUpButton, ui::Kind::SpeedButton);
     right->addWidget(versionTitle);
     right->addWidget(LabelVersion);
     right->addStretch(1);
-    right->addWidget(SpeedButton1, 0, Qt::AlignRight);
-    right->addWidget(SpeedButton2, 0, Qt::AlignRight);
+    right->addWidget(okButton, 0, Qt::AlignRight);
+    right->addWidget(tuneUpButton, 0, Qt::AlignRight);
 
     layout->addLayout(left);
     layout->addLayout(right, 1);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+    connect(okButton, &QToolButton::clicked, this, ui::guard([this] { closeWindow(); }));
+    connect(tuneUpButton, &QToolButton::clicked, this, ui::guard([this] { tuneUpIndexes(); }));
     resize(420, 220);
 }
 
@@ -114,22 +115,22 @@ void TFormAbout::onClose(ui::CloseAction& action)
 
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Label7 && event->type() == QEvent::MouseButtonRelease)
-        ui::guarded([this] { Label7Click(); });
+    if (watched == makerAddressLabel && event->type() == QEvent::MouseButtonRelease)
+        ui::guarded([this] { openMakerAddress(); });
     return ui::Form::eventFilter(watched, event);
 }
 
-void TFormAbout::Label7Click()
+void TFormAbout::openMakerAddress()
 {
-    os::openUrl(Label7->text());
+    os::openUrl(makerAddressLabel->text());
 }
 
-void TFormAbout::SpeedButton1Click()
+void TFormAbout::closeWindow()
 {
     close();
 }
 
-void TFormAbout::SpeedButton2Click()
+void TFormAbout::tuneUpIndexes()
 {
     if (!core::isAdministrator(core::sLoginUser_id, core::sLoginOrg_id)) {
         ui::showWarning(QStringLiteral("索引更新限系統管理者執行..!"));

@@ -18,16 +18,16 @@ class TFormAbout : public ui::Form {
     /// Without a connection the tune-up works on the data module's.
     explicit TFormAbout(QWidget* owner = nullptr, db::Connection* connection = nullptr);
 
-    QLabel* Image1;
-    QLabel* Label7; ///< the maker's web address, opened on click
+    QLabel* logoLabel;
+    QLabel* makerAddressLabel; ///< opened on click
     QLabel* LabelVersion;
-    QToolButton* SpeedButton1; ///< 確定
-    QToolButton* SpeedButton2; ///< 索引更新
+    QToolButton* okButton;
+    QToolButton* tuneUpButton;
 
-    void Label7Click();
-    void SpeedButton1Click();
+    void openMakerAddress();
+    void closeWindow();
     /// The tune-up, then "索引更新完成..!".
-    void SpeedButton2Click();
+    void tuneUpIndexes();
 
   protected:
     void onShow() override;

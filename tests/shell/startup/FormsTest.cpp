@@ -55,23 +55,23 @@ TEST(AboutBox, ShowsTheVersionAndTunesTheDatabase)
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("索引更新限系統管理者執行..!"));
-        about->SpeedButton2->click();
+        about->tuneUpButton->click();
     }
     EXPECT_FALSE(c.indexExists(QStringLiteral("IX_CUSTSALE_DET1")));
     core::sLoginUser_id = QStringLiteral("SA");
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("索引更新完成..!"));
-        about->SpeedButton2->click();
+        about->tuneUpButton->click();
     }
     EXPECT_TRUE(c.indexExists(QStringLiteral("IX_CUSTSALE_DET1")));
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("索引更新完成..!"));
-        about->SpeedButton2->click(); // again: nothing to do, the same message
+        about->tuneUpButton->click(); // again: nothing to do, the same message
     }
     QPointer<shell::TFormAbout> watch(about);
-    about->SpeedButton1->click();
+    about->okButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull()); // closing frees it
 }
@@ -96,7 +96,7 @@ TEST(AboutBox, AtAClerksPCTheTuneUpLeavesTheStructureToTheAdministrator)
     {
         testsupport::DialogScript script;
         script.expectMessage(core::askAdministratorToUpgrade());
-        about->SpeedButton2->click();
+        about->tuneUpButton->click();
     }
     EXPECT_FALSE(owner.indexExists(QStringLiteral("IX_CUSTSALE_DET1")));
     delete about;
