@@ -120,9 +120,9 @@ TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
         {QStringLiteral("TYPE"), Column::ClassType},    {QStringLiteral("異動日期"), Column::ChgDate, false, true},
         {QStringLiteral("KIND"), Column::Kind}};
 
-    DBGrid1 = makeGrid(QStringLiteral("DBGrid1"), m_columns[0]);
-    DBGrid2 = makeGrid(QStringLiteral("DBGrid2"), m_columns[1]);
-    DBGrid3 = makeGrid(QStringLiteral("DBGrid3"), m_columns[2]);
+    mainMenuGrid = makeGrid(QStringLiteral("DBGrid1"), m_columns[0]);
+    subMenuGrid = makeGrid(QStringLiteral("DBGrid2"), m_columns[1]);
+    itemMenuGrid = makeGrid(QStringLiteral("DBGrid3"), m_columns[2]);
 
     auto boxed = [this](const QString& caption, QTableWidget* grid) {
         auto* box = new QGroupBox(caption, this);
@@ -132,50 +132,50 @@ TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
         return box;
     };
     auto* rightSplit = new QSplitter(Qt::Vertical, this);
-    rightSplit->addWidget(boxed(QStringLiteral("子選單"), DBGrid2));
-    rightSplit->addWidget(boxed(QStringLiteral("次選單"), DBGrid3));
+    rightSplit->addWidget(boxed(QStringLiteral("子選單"), subMenuGrid));
+    rightSplit->addWidget(boxed(QStringLiteral("次選單"), itemMenuGrid));
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(boxed(QStringLiteral("主選單"), DBGrid1));
+    split->addWidget(boxed(QStringLiteral("主選單"), mainMenuGrid));
     split->addWidget(rightSplit);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 3);
     split->setSizes({330, 770});
 
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("EXPORT"));
-    SpeedButton2 = new QToolButton(this);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("IMPORT"));
-    SpeedButton3 = new QToolButton(this);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setFixedSize(14, 14);
-    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3})
+    exportButton = new QToolButton(this);
+    exportButton->setObjectName(QStringLiteral("SpeedButton1"));
+    exportButton->setText(QStringLiteral("EXPORT"));
+    importButton = new QToolButton(this);
+    importButton->setObjectName(QStringLiteral("SpeedButton2"));
+    importButton->setText(QStringLiteral("IMPORT"));
+    cleanUpButton = new QToolButton(this);
+    cleanUpButton->setObjectName(QStringLiteral("SpeedButton3"));
+    cleanUpButton->setFixedSize(14, 14);
+    for (QToolButton* b : {exportButton, importButton, cleanUpButton})
         ui::setKind(b, ui::Kind::SpeedButton);
-    Label1 = new QLabel(QStringLiteral("TYPE  0: *.bpl   1:*.dll(showdlg)   2:*.exe  3:*.dll(ShowForm)"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(QStringLiteral("KIND  0: Program   1:Report"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    ui::setKind(Label1, ui::Kind::Label);
-    ui::setKind(Label2, ui::Kind::Label);
+    typeLegend = new QLabel(QStringLiteral("TYPE  0: *.bpl   1:*.dll(showdlg)   2:*.exe  3:*.dll(ShowForm)"), this);
+    typeLegend->setObjectName(QStringLiteral("Label1"));
+    kindLegend = new QLabel(QStringLiteral("KIND  0: Program   1:Report"), this);
+    kindLegend->setObjectName(QStringLiteral("Label2"));
+    ui::setKind(typeLegend, ui::Kind::Label);
+    ui::setKind(kindLegend, ui::Kind::Label);
 
     auto* bar = new QHBoxLayout;
-    bar->addWidget(SpeedButton1);
-    bar->addWidget(SpeedButton2);
+    bar->addWidget(exportButton);
+    bar->addWidget(importButton);
     bar->addSpacing(16);
-    bar->addWidget(Label1);
+    bar->addWidget(typeLegend);
     bar->addSpacing(16);
-    bar->addWidget(Label2);
+    bar->addWidget(kindLegend);
     bar->addStretch(1);
-    bar->addWidget(SpeedButton3);
+    bar->addWidget(cleanUpButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
     layout->addLayout(bar);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    connect(exportButton, &QToolButton::clicked, this, ui::guard([this] { exportMenus(); }));
+    connect(importButton, &QToolButton::clicked, this, ui::guard([this] { importMenus(); }));
+    connect(cleanUpButton, &QToolButton::clicked, this, ui::guard([this] { cleanUpMenus(); }));
     for (int level = 0; level < 3; ++level) {
         QTableWidget* g = grid(level);
         connect(g, &QTableWidget::itemChanged, this,
@@ -190,11 +190,11 @@ TFormMenuEditor::TFormMenuEditor(db::Connection& connection, QWidget* owner)
         g->addAction(del);
     }
     // A move in a parent grid reopens the grid below it.
-    connect(DBGrid1, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
+    connect(mainMenuGrid, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
                 if (!m_filling && row != previous)
                     load(1);
             }));
-    connect(DBGrid2, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
+    connect(subMenuGrid, &QTableWidget::currentCellChanged, this, ui::guard([this](int row, int, int previous, int) {
                 if (!m_filling && row != previous)
                     load(2);
             }));
@@ -225,7 +225,7 @@ QTableWidget* TFormMenuEditor::makeGrid(const QString& name, const std::vector<G
 
 QTableWidget* TFormMenuEditor::grid(int level) const
 {
-    return level == 0 ? DBGrid1 : level == 1 ? DBGrid2 : DBGrid3;
+    return level == 0 ? mainMenuGrid : level == 1 ? subMenuGrid : itemMenuGrid;
 }
 
 int TFormMenuEditor::currentRow(int level) const
@@ -389,7 +389,7 @@ bool TFormMenuEditor::eventFilter(QObject* watched, QEvent* event)
     return ui::Form::eventFilter(watched, event);
 }
 
-void TFormMenuEditor::SpeedButton1Click()
+void TFormMenuEditor::exportMenus()
 {
     const QString folder = os::programPath(QStringLiteral("sys_class"));
     const QStringList written = m_store.exportFiles(folder);
@@ -399,7 +399,7 @@ void TFormMenuEditor::SpeedButton1Click()
         ui::showInformation(QStringLiteral("選單資料已匯出 %1 個檔案至\r\n%2").arg(written.size()).arg(folder));
 }
 
-void TFormMenuEditor::SpeedButton2Click()
+void TFormMenuEditor::importMenus()
 {
     const QString path = os::programPath(QStringLiteral("sys_class/Sys_Class.dat"));
     if (!QFileInfo(path).isFile()) {
@@ -412,7 +412,7 @@ void TFormMenuEditor::SpeedButton2Click()
     ui::showInformation(QStringLiteral("已匯入 %1 筆選單資料").arg(read));
 }
 
-void TFormMenuEditor::SpeedButton3Click()
+void TFormMenuEditor::cleanUpMenus()
 {
     const int row = currentRow(1);
     if (row >= 0 && !m_rows[1][size_t(row)].itemId.isEmpty()) {

@@ -39,20 +39,21 @@ class TFormMenuEditor : public ui::Form {
         ChgDate
     };
 
-    QTableWidget* DBGrid1;     ///< 主選單
-    QTableWidget* DBGrid2;     ///< 子選單
-    QTableWidget* DBGrid3;     ///< 次選單
-    QToolButton* SpeedButton1; ///< EXPORT
-    QToolButton* SpeedButton2; ///< IMPORT
-    QToolButton* SpeedButton3; ///< clean-up
-    QLabel* Label1;
-    QLabel* Label2;
+    QTableWidget* mainMenuGrid; ///< 主選單
+    QTableWidget* subMenuGrid;  ///< 子選單
+    QTableWidget* itemMenuGrid; ///< 次選單
+    QToolButton* exportButton;
+    QToolButton* importButton;
+    QToolButton* cleanUpButton;
+    QLabel* typeLegend;
+    QLabel* kindLegend;
 
     /// Opens the main menus and follows the current rows down.
     void FormShow();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
+    void exportMenus();
+    void importMenus();
+    /// Stores the current sub-menu row, then removes form data of report items and report data of program items.
+    void cleanUpMenus();
 
     /// Adds an empty row to a grid (level 0, 1 or 2); children take the current parent's code.
     void newRow(int level);

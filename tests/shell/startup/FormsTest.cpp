@@ -138,13 +138,13 @@ TEST(MenuEditor, EditsOfTheGridsReachTheDatabase)
     editor.create();
     editor.show();
     ui::processPendingEvents();
-    EXPECT_EQ(column(editor.DBGrid1, 1), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
-    EXPECT_EQ(column(editor.DBGrid2, 2), (QStringList{QStringLiteral("B01"), QStringLiteral("B02")}));
-    EXPECT_EQ(column(editor.DBGrid3, 2), QStringList{QStringLiteral("C001")});
+    EXPECT_EQ(column(editor.mainMenuGrid, 1), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    EXPECT_EQ(column(editor.subMenuGrid, 2), (QStringList{QStringLiteral("B01"), QStringLiteral("B02")}));
+    EXPECT_EQ(column(editor.itemMenuGrid, 2), QStringList{QStringLiteral("C001")});
     screenshot(editor, "menu_editor");
 
     // A sub-menu's code typed over: the stored row changes, its child follows.
-    editor.DBGrid2->item(0, 2)->setText(QStringLiteral("B09"));
+    editor.subMenuGrid->item(0, 2)->setText(QStringLiteral("B09"));
     ui::processPendingEvents();
     EXPECT_FALSE(store.find(QStringLiteral("B01")));
     shell::MenuClassRow moved;
@@ -152,23 +152,23 @@ TEST(MenuEditor, EditsOfTheGridsReachTheDatabase)
     EXPECT_EQ(moved.itemName, QStringLiteral("銷貨單據維護"));
     EXPECT_EQ(store.children(QStringLiteral("B09")).size(), 1u);
     // Typed again: the row is found by the code it has now.
-    editor.DBGrid2->item(0, 3)->setText(QStringLiteral("銷貨單"));
+    editor.subMenuGrid->item(0, 3)->setText(QStringLiteral("銷貨單"));
     ui::processPendingEvents();
     ASSERT_TRUE(store.find(QStringLiteral("B09"), &moved));
     EXPECT_EQ(moved.itemName, QStringLiteral("銷貨單"));
 
     // The check box stores "N" at one click.
-    editor.DBGrid2->item(0, 0)->setCheckState(Qt::Unchecked);
+    editor.subMenuGrid->item(0, 0)->setCheckState(Qt::Unchecked);
     ui::processPendingEvents();
     store.find(QStringLiteral("B09"), &moved);
     EXPECT_EQ(moved.uYn, QStringLiteral("N"));
 
     // A new main menu is written once it has its code.
     editor.newRow(0);
-    const int last = editor.DBGrid1->rowCount() - 1;
-    editor.DBGrid1->item(last, 2)->setText(QStringLiteral("其他"));
+    const int last = editor.mainMenuGrid->rowCount() - 1;
+    editor.mainMenuGrid->item(last, 2)->setText(QStringLiteral("其他"));
     EXPECT_EQ(store.mainMenus().size(), 2u);
-    editor.DBGrid1->item(last, 1)->setText(QStringLiteral("A3"));
+    editor.mainMenuGrid->item(last, 1)->setText(QStringLiteral("A3"));
     ui::processPendingEvents();
     shell::MenuClassRow a3;
     ASSERT_TRUE(store.find(QStringLiteral("A3"), &a3));
@@ -176,10 +176,10 @@ TEST(MenuEditor, EditsOfTheGridsReachTheDatabase)
     EXPECT_EQ(a3.mainItem, QStringLiteral("*"));
 
     // Deleting B02 after the question: gone, also when the grids are read again.
-    editor.DBGrid1->setCurrentCell(0, 1);
-    const int b02 = int(column(editor.DBGrid2, 2).indexOf(QStringLiteral("B02")));
+    editor.mainMenuGrid->setCurrentCell(0, 1);
+    const int b02 = int(column(editor.subMenuGrid, 2).indexOf(QStringLiteral("B02")));
     ASSERT_GE(b02, 0);
-    editor.DBGrid2->setCurrentCell(b02, 2);
+    editor.subMenuGrid->setCurrentCell(b02, 2);
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
@@ -188,20 +188,20 @@ TEST(MenuEditor, EditsOfTheGridsReachTheDatabase)
     }
     EXPECT_FALSE(store.find(QStringLiteral("B02")));
     editor.FormShow();
-    editor.DBGrid1->setCurrentCell(0, 1);
-    EXPECT_EQ(column(editor.DBGrid2, 2), QStringList{QStringLiteral("B09")});
+    editor.mainMenuGrid->setCurrentCell(0, 1);
+    EXPECT_EQ(column(editor.subMenuGrid, 2), QStringList{QStringLiteral("B09")});
     screenshot(editor, "menu_editor_after");
 
     // Export and import say what they did; an import without its file says which file is missing.
     startuptest::ProgramFolder folder(QStringLiteral("menu-editor"));
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("找不到匯入檔案..!"));
-    editor.SpeedButton2Click();
+    editor.importMenus();
     script.expectMessage(QStringLiteral("選單資料已匯出"));
-    editor.SpeedButton1Click();
+    editor.exportMenus();
     const int rows = c.scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CLASS")).toInt();
     script.expectMessage(QStringLiteral("已匯入 %1 筆選單資料").arg(rows));
-    editor.SpeedButton2Click();
+    editor.importMenus();
     EXPECT_EQ(script.pending(), 0);
 }
 
