@@ -43,32 +43,32 @@ TFormOrgPower::TFormOrgPower(QWidget* owner, RightsKind kind) : ui::Form(owner, 
     Ed_Org_id->setMaximumWidth(120);
     Ed_Org_Name = addBox(QStringLiteral("Ed_Org_Name"), QStringLiteral("層級名稱"));
     Ed_Org_Name->setMaximumWidth(260);
-    SpeedButton1 = new QToolButton(top);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("資料載入"));
-    SpeedButton1->hide();
-    SpeedButton2 = new QToolButton(top);
-    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
-    SpeedButton2->setText(QStringLiteral("設定存檔"));
-    SpeedButton2->setAutoRaise(true);
-    SpeedButton2->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    row->addWidget(SpeedButton1);
-    row->addWidget(SpeedButton2);
+    loadButton = new QToolButton(top);
+    loadButton->setObjectName(QStringLiteral("SpeedButton1"));
+    loadButton->setText(QStringLiteral("資料載入"));
+    loadButton->hide();
+    saveButton = new QToolButton(top);
+    saveButton->setObjectName(QStringLiteral("SpeedButton2"));
+    saveButton->setText(QStringLiteral("設定存檔"));
+    saveButton->setAutoRaise(true);
+    saveButton->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    saveButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    row->addWidget(loadButton);
+    row->addWidget(saveButton);
     row->addStretch();
 
-    AdvStringGrid1 = new widgets::StringGrid(this);
-    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
+    rightsGrid = new widgets::StringGrid(this);
+    rightsGrid->setObjectName(QStringLiteral("AdvStringGrid1"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(top);
-    layout->addWidget(AdvStringGrid1, 1);
+    layout->addWidget(rightsGrid, 1);
 
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
-    connect(AdvStringGrid1, &widgets::StringGrid::checkBoxClick, this,
-            ui::guard([this](int col, int row, bool state) { AdvStringGrid1CheckBoxClick(col, row, state); }));
+    connect(loadButton, &QToolButton::clicked, this, ui::guard([this] { loadRights(); }));
+    connect(saveButton, &QToolButton::clicked, this, ui::guard([this] { saveRights(); }));
+    connect(rightsGrid, &widgets::StringGrid::checkBoxClick, this,
+            ui::guard([this](int col, int row, bool state) { linkBoxes(col, row, state); }));
 
     resize(kind == RightsKind::Function ? 780 : 680, 560);
 }
@@ -86,24 +86,24 @@ void TFormOrgPower::onShow()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    ui::guarded([this] { SpeedButton1Click(); });
+    ui::guarded([this] { loadRights(); });
 }
 
 void TFormOrgPower::onClose(ui::CloseAction& action)
 {
-    AdvStringGrid1->setRowCount(2);
-    AdvStringGrid1->clear();
+    rightsGrid->setRowCount(2);
+    rightsGrid->clear();
     Q_UNUSED(action); // the opener frees the window
 }
 
-void TFormOrgPower::SpeedButton1Click()
+void TFormOrgPower::loadRights()
 {
     const RightsSpec& spec = rightsSpec(m_kind);
     const int n = int(spec.columns.size());
     m_matrix = loadRightsMatrix(connection(), m_kind, Ed_Org_id->text(),
                                 [](const QString& message) { ui::showWarning(message); });
 
-    widgets::StringGrid* grid = AdvStringGrid1;
+    widgets::StringGrid* grid = rightsGrid;
     grid->setRowCount(1 + m_matrix.itemCount());
     grid->setColCount(n + 3); // group caption, item, the rights, item number
     grid->clear();
@@ -139,22 +139,22 @@ std::optional<std::pair<int, int>> TFormOrgPower::itemAt(int row) const
 {
     // Group rows are always in the grid; a collapsed group's items are not.
     int group = -1, item = -1;
-    for (int r = 1; r < AdvStringGrid1->rowCount() && r <= row; ++r) {
-        if (AdvStringGrid1->isGroupRow(r)) {
+    for (int r = 1; r < rightsGrid->rowCount() && r <= row; ++r) {
+        if (rightsGrid->isGroupRow(r)) {
             ++group;
             item = -1;
         } else {
             ++item;
         }
     }
-    if (row < 1 || row >= AdvStringGrid1->rowCount() || AdvStringGrid1->isGroupRow(row) || group < 0)
+    if (row < 1 || row >= rightsGrid->rowCount() || rightsGrid->isGroupRow(row) || group < 0)
         return std::nullopt;
     return std::make_pair(group, item);
 }
 
 int TFormOrgPower::gridRowOf(int group, int item) const
 {
-    for (int r = 1; r < AdvStringGrid1->rowCount(); ++r) {
+    for (int r = 1; r < rightsGrid->rowCount(); ++r) {
         const auto at = itemAt(r);
         if (at && at->first == group && at->second == item)
             return r;
@@ -165,9 +165,9 @@ int TFormOrgPower::gridRowOf(int group, int item) const
 void TFormOrgPower::syncExpanded()
 {
     int group = -1;
-    for (int r = 1; r < AdvStringGrid1->rowCount(); ++r)
-        if (AdvStringGrid1->isGroupRow(r) && ++group < int(m_matrix.groups().size()))
-            m_matrix.setExpanded(group, AdvStringGrid1->isExpanded(r));
+    for (int r = 1; r < rightsGrid->rowCount(); ++r)
+        if (rightsGrid->isGroupRow(r) && ++group < int(m_matrix.groups().size()))
+            m_matrix.setExpanded(group, rightsGrid->isExpanded(r));
 }
 
 void TFormOrgPower::showRow(int row)
@@ -176,10 +176,10 @@ void TFormOrgPower::showRow(int row)
     if (!at)
         return;
     for (int c = 0; c < m_matrix.rightCount(); ++c)
-        AdvStringGrid1->setChecked(2 + c, row, m_matrix.right(at->first, at->second, c));
+        rightsGrid->setChecked(2 + c, row, m_matrix.right(at->first, at->second, c));
 }
 
-void TFormOrgPower::AdvStringGrid1CheckBoxClick(int col, int row, bool state)
+void TFormOrgPower::linkBoxes(int col, int row, bool state)
 {
     const int right = col - 2;
     if (row == 0) {
@@ -187,7 +187,7 @@ void TFormOrgPower::AdvStringGrid1CheckBoxClick(int col, int row, bool state)
             return;
         syncExpanded();
         m_matrix.clickHeader(right, state);
-        for (int r = 1; r < AdvStringGrid1->rowCount(); ++r)
+        for (int r = 1; r < rightsGrid->rowCount(); ++r)
             showRow(r);
         return;
     }
@@ -202,7 +202,7 @@ void TFormOrgPower::AdvStringGrid1CheckBoxClick(int col, int row, bool state)
     }
 }
 
-void TFormOrgPower::SpeedButton2Click()
+void TFormOrgPower::saveRights()
 {
     db::Connection& c = connection();
     const QString role = Ed_Org_id->text();

@@ -28,20 +28,20 @@ class TFormOrgPower : public ui::Form {
 
     QLineEdit* Ed_Org_id;
     QLineEdit* Ed_Org_Name;
-    QToolButton* SpeedButton1; // hidden: the load step
-    QToolButton* SpeedButton2; // 設定存檔
-    widgets::StringGrid* AdvStringGrid1;
+    QToolButton* loadButton; // hidden
+    QToolButton* saveButton;
+    widgets::StringGrid* rightsGrid;
 
     /// The role window's menu item, whose edit right a save needs; the opener sets it, else the
     /// menu's FormOrgItem row is used.
     QString sRoleItemNo;
 
     /// Builds the grid from the menu tree and the role's stored rights.
-    void SpeedButton1Click();
+    void loadRights();
     /// Saves the shown item rows in one transaction.
-    void SpeedButton2Click();
+    void saveRights();
     /// Links the boxes: an item box sets its row, a header box its column.
-    void AdvStringGrid1CheckBoxClick(int col, int row, bool state);
+    void linkBoxes(int col, int row, bool state);
 
     const RightsMatrix& matrix() const { return m_matrix; }
     /// Grid row of an item (group, index), 0 when its group is collapsed.

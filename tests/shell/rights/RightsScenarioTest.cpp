@@ -22,7 +22,7 @@ namespace {
 // Checks one right of an item in an open matrix, as a click on its box does.
 void grant(TFormOrgPower& form, int itemNo, int col)
 {
-    widgets::StringGrid* grid = form.AdvStringGrid1;
+    widgets::StringGrid* grid = form.rightsGrid;
     const int last = grid->colCount() - 1;
     for (int r = 1; r < grid->rowCount(); ++r)
         if (!grid->isGroupRow(r) && grid->cells(last, r) == QString::number(itemNo)) {
@@ -41,7 +41,7 @@ template <class T> void grantAndSave(const QString& role, const std::vector<int>
         grant(form, item, col);
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("資料異動完成"));
-    form.SpeedButton2->click();
+    form.saveButton->click();
 }
 
 TEST(RightsScenario, ANewRoleSeesExactlyWhatItWasGiven)

@@ -68,7 +68,7 @@ TEST_F(RightsWindows, FunctionMatrixLinksBoxesAndSavesWhatIsShown)
 {
     open(QStringLiteral("matrix-window"));
     auto form = matrixFor<TFormOrgPower>(QStringLiteral("CLERK"));
-    widgets::StringGrid* grid = form->AdvStringGrid1;
+    widgets::StringGrid* grid = form->rightsGrid;
 
     ASSERT_EQ(grid->colCount(), 10);
     EXPECT_EQ(grid->cells(2, 0), QStringLiteral("新增"));
@@ -101,7 +101,7 @@ TEST_F(RightsWindows, FunctionMatrixLinksBoxesAndSavesWhatIsShown)
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("資料異動完成,下次登入系統將以新的權限為控管基準..!"));
-        form->SpeedButton2->click();
+        form->saveButton->click();
     }
     const QString sql =
         QStringLiteral("SELECT S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, S_EXPORT, S_AGREE, CR_USER "
@@ -115,9 +115,9 @@ TEST_F(RightsWindows, FunctionMatrixLinksBoxesAndSavesWhatIsShown)
 
     // Opened again, the stored rights come back and the item boxes start unchecked.
     auto again = matrixFor<TFormOrgPower>(QStringLiteral("CLERK"));
-    EXPECT_TRUE(again->AdvStringGrid1->isChecked(2, r15));
-    EXPECT_FALSE(again->AdvStringGrid1->isChecked(4, r15));
-    EXPECT_FALSE(again->AdvStringGrid1->isChecked(1, r15));
+    EXPECT_TRUE(again->rightsGrid->isChecked(2, r15));
+    EXPECT_FALSE(again->rightsGrid->isChecked(4, r15));
+    EXPECT_FALSE(again->rightsGrid->isChecked(1, r15));
 }
 
 TEST_F(RightsWindows, ARoleThatMayOnlyBrowseRolesCannotGrantRights)
@@ -125,11 +125,11 @@ TEST_F(RightsWindows, ARoleThatMayOnlyBrowseRolesCannotGrantRights)
     open(QStringLiteral("matrix-refused"), QStringLiteral("E1"), QStringLiteral("VIEWER"));
     c().exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_BROWSE, S_EDIT) VALUES ('VIEWER', 81, 1, 0)"));
     auto form = matrixFor<TFormOrgPower>(QStringLiteral("VIEWER"));
-    clickHeader(form->AdvStringGrid1, 2);
+    clickHeader(form->rightsGrid, 2);
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("81功能權限不足..!"));
-        form->SpeedButton2->click();
+        form->saveButton->click();
     }
     EXPECT_EQ(rowText(c(), QStringLiteral("SELECT S_INSERT, S_EDIT FROM ORG_POWER WHERE ORG_ID = 'VIEWER'")),
               QStringLiteral("null,0"));
@@ -140,7 +140,7 @@ TEST_F(RightsWindows, ReportMatrixGrantsPreview)
 {
     open(QStringLiteral("report-window"));
     auto form = matrixFor<TFormOrgPowerReport>(QStringLiteral("CLERK"));
-    widgets::StringGrid* grid = form->AdvStringGrid1;
+    widgets::StringGrid* grid = form->rightsGrid;
     ASSERT_EQ(grid->colCount(), 7);
     EXPECT_EQ(grid->cells(2, 0), QStringLiteral("預覽"));
     EXPECT_EQ(grid->cells(5, 0), QStringLiteral("編輯"));
@@ -152,7 +152,7 @@ TEST_F(RightsWindows, ReportMatrixGrantsPreview)
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("資料異動完成"));
-        form->SpeedButton2->click();
+        form->saveButton->click();
     }
     EXPECT_EQ(rowText(c(),
                       QStringLiteral("SELECT S_PREVIEW, S_PRINT, S_EXPORT, S_EDIT FROM ORG_POWER_REPORT "
