@@ -52,10 +52,10 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
         e->setDataField(QString::fromLatin1(field));
         return e;
     };
-    DBEdit1 = bound("DBEdit1", "ORG_ID");
-    DBEdit2 = bound("DBEdit2", "ORG_NAME");
-    addEditRow(grid, 0, 0, QStringLiteral("層級代號"), DBEdit1);
-    addEditRow(grid, 1, 0, QStringLiteral("層級名稱"), DBEdit2);
+    codeBox = bound("DBEdit1", "ORG_ID");
+    nameBox = bound("DBEdit2", "ORG_NAME");
+    addEditRow(grid, 0, 0, QStringLiteral("層級代號"), codeBox);
+    addEditRow(grid, 1, 0, QStringLiteral("層級名稱"), nameBox);
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QToolButton(Panel7);
         b->setObjectName(QString::fromLatin1(name));
@@ -127,7 +127,7 @@ void TFormOrgItem::CDS_DataMasterBeforeEdit()
 {
     core::TFormDataClass::CDS_DataMasterBeforeEdit();
     // A role whose rights were saved keeps its code: the rights rows name it.
-    DBEdit1->setReadOnly(
+    codeBox->setReadOnly(
         roleHasRights(connection(), CDS_DataMaster->fieldByName(QStringLiteral("ORG_ID"))->asString()));
 }
 
@@ -147,8 +147,8 @@ void TFormOrgItem::CDS_DataMasterBeforeDelete()
 void TFormOrgItem::dbSBtnNew1Click()
 {
     core::TFormDataClass::dbSBtnNew1Click();
-    DBEdit1->setFocus();
-    DBEdit1->setReadOnly(false);
+    codeBox->setFocus();
+    codeBox->setReadOnly(false);
 }
 
 void TFormOrgItem::SBtnCopyClick()
@@ -157,11 +157,11 @@ void TFormOrgItem::SBtnCopyClick()
     if (m.state() != data::DataSetState::Browse || m.isEmpty())
         return;
     const QString name = m.fieldByName(QStringLiteral("ORG_NAME"))->asString();
-    DBEdit1->setReadOnly(false);
+    codeBox->setReadOnly(false);
     m.insert();
     m.fieldByName(QStringLiteral("ORG_NAME"))->setAsString(name);
     showEditPage();
-    DBEdit1->setFocus();
+    codeBox->setFocus();
 }
 
 template <class Matrix> void TFormOrgItem::openMatrix()

@@ -18,8 +18,8 @@ class TFormOrgItem : public core::TFormDataClass {
   public:
     explicit TFormOrgItem(QWidget* owner = nullptr);
 
-    widgets::DBEdit* DBEdit1;          // ORG_ID
-    widgets::DBEdit* DBEdit2;          // ORG_NAME
+    widgets::DBEdit* codeBox;
+    widgets::DBEdit* nameBox;
     QToolButton* functionRightsButton; // 功能權限
     QToolButton* reportRightsButton;   // 報表權限
 

@@ -76,7 +76,7 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     // A new role: a used code is refused, an empty one cannot be saved.
     form->dbSBtnNew1->click();
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
-    EXPECT_FALSE(form->DBEdit1->isReadOnly());
+    EXPECT_FALSE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("ADMIN代號已被◤系統管理者◢使用..!"));
     EXPECT_THROW(field(*form, "ORG_ID")->setAsString(QStringLiteral("ADMIN")), platform::SilentAbort);
     EXPECT_EQ(field(*form, "ORG_ID")->asString(), QString());
@@ -94,12 +94,12 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     c().exec(QStringLiteral("INSERT INTO ORG_POWER_REPORT (ORG_ID, ITEM_NO, S_PREVIEW) VALUES ('STOCK', 1001001, 1)"));
     ASSERT_TRUE(locate(*form, "ORG_ID", "STOCK"));
     form->dbSBtnEdit->click();
-    EXPECT_TRUE(form->DBEdit1->isReadOnly());
+    EXPECT_TRUE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form->dbSBtnCancel->click();
     ASSERT_TRUE(locate(*form, "ORG_ID", "CLERK"));
     form->dbSBtnEdit->click();
-    EXPECT_FALSE(form->DBEdit1->isReadOnly());
+    EXPECT_FALSE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form->dbSBtnCancel->click();
 
