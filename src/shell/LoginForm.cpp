@@ -40,18 +40,18 @@ TLoginForm::TLoginForm(QWidget* parent) : ui::Form(parent, ui::FormKind::Modal)
     // An open log-in tells the update program that the program has already been started again.
     new os::WindowClassServer(QStringLiteral("TLoginForm"), this, this);
 
-    Label1 = new QLabel(QStringLiteral("帳    號:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(QStringLiteral("密    碼:"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    userLabel = new QLabel(QStringLiteral("帳    號:"), this);
+    userLabel->setObjectName(QStringLiteral("Label1"));
+    passwordLabel = new QLabel(QStringLiteral("密    碼:"), this);
+    passwordLabel->setObjectName(QStringLiteral("Label2"));
     Ed_Userid = new QLineEdit(this);
     Ed_Userid->setObjectName(QStringLiteral("Ed_Userid"));
     Ed_Password = new QLineEdit(this);
     Ed_Password->setObjectName(QStringLiteral("Ed_Password"));
     Ed_Password->setEchoMode(QLineEdit::Password);
-    Label4 = new QLabel(QStringLiteral("V1.00  "), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    versionLabel = new QLabel(QStringLiteral("V1.00  "), this);
+    versionLabel->setObjectName(QStringLiteral("Label4"));
+    versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LogInButton = new QPushButton(QStringLiteral("登   入"), this);
     LogInButton->setObjectName(QStringLiteral("LogInButton"));
     LogInButton->setAutoDefault(false);
@@ -59,12 +59,12 @@ TLoginForm::TLoginForm(QWidget* parent) : ui::Form(parent, ui::FormKind::Modal)
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(32, 28, 32, 16);
     grid->setHorizontalSpacing(12);
-    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(userLabel, 0, 0);
     grid->addWidget(Ed_Userid, 0, 1);
-    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(passwordLabel, 1, 0);
     grid->addWidget(Ed_Password, 1, 1);
     grid->addWidget(LogInButton, 2, 1, Qt::AlignRight);
-    grid->addWidget(Label4, 3, 0, 1, 2);
+    grid->addWidget(versionLabel, 3, 0, 1, 2);
     setFixedSize(380, 200);
 
     connect(LogInButton, &QPushButton::clicked, this, ui::guard([this] { LogInButtonClick(); }));
@@ -163,7 +163,7 @@ void TLoginForm::onShow()
     QFile info(os::programDir() + QStringLiteral("/version.info"));
     if (info.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         info.write((version + QLatin1Char('\n')).toUtf8());
-    Label4->setText(version);
+    versionLabel->setText(version);
     core::sVersionText = version;
     // Without a window manager (or behind the start-up notice) the dialog would not get the keys typed.
     activateWindow();

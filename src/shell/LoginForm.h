@@ -33,9 +33,9 @@ class TLoginForm : public ui::Form {
 
     QLineEdit* Ed_Userid;
     QLineEdit* Ed_Password;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label4;
+    QLabel* userLabel;
+    QLabel* passwordLabel;
+    QLabel* versionLabel;
     QPushButton* LogInButton;
 
     void LogInButtonClick();

@@ -78,7 +78,7 @@ TEST_F(LoginForm, ShowsTitleAndVersionAndLogsIn)
 
     form->show();
     const QString version = QStringLiteral(" Ver ") + core::GetExeVersion();
-    EXPECT_EQ(form->Label4->text(), version);
+    EXPECT_EQ(form->versionLabel->text(), version);
     EXPECT_EQ(core::sVersionText, version);
     QFile info(dir + QStringLiteral("/version.info"));
     ASSERT_TRUE(info.open(QIODevice::ReadOnly));
