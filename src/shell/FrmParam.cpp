@@ -126,10 +126,10 @@ TFormParam::TFormParam(QWidget* owner) : ui::Form(owner, ui::FormKind::MdiChild)
     SBtnExit = makeButton("SBtnExit", QStringLiteral("離開"), QStyle::SP_DialogCloseButton);
     row->addStretch();
 
-    PageControl1 = new widgets::PageControl(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pages = new widgets::PageControl(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
     for (const ParamPage& page : paramPages()) {
-        QWidget* tab = PageControl1->addPage(page.name, page.title);
+        QWidget* tab = pages->addPage(page.name, page.title);
         auto* scroll = new QScrollArea(tab);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -143,7 +143,7 @@ TFormParam::TFormParam(QWidget* owner) : ui::Form(owner, ui::FormKind::MdiChild)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(buttons);
-    layout->addWidget(PageControl1, 1);
+    layout->addWidget(pages, 1);
 
     connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadClick(); }));
     connect(SBtnSave, &QToolButton::clicked, this, ui::guard([this] { SBtnSaveClick(); }));
@@ -229,8 +229,8 @@ void TFormParam::onShow()
         return;
     m_loaded = true;
     ui::guarded([this] { SBtnLoadClick(); });
-    PageControl1->setCurrentIndex(0);
-    PageControl1->setPageVisible(m_pointsPage, pointsPageShown());
+    pages->setCurrentIndex(0);
+    pages->setPageVisible(m_pointsPage, pointsPageShown());
 }
 
 QWidget* TFormParam::control(const QString& paramId) const

@@ -60,7 +60,7 @@ class TFormParam : public ui::Form {
     explicit TFormParam(QWidget* owner = nullptr);
     ~TFormParam() override;
 
-    widgets::PageControl* PageControl1;
+    widgets::PageControl* pages;
     QToolButton* SBtnLoad; // hidden: the load step
     QToolButton* SBtnSave; // 存檔
     QToolButton* SBtnExit; // 離開

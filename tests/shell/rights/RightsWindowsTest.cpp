@@ -174,8 +174,8 @@ TEST_F(RightsWindows, SettingsFormLoadsSavesAndSwitchesMenus)
     auto* form = qobject_cast<TFormParam*>(created.get());
     ASSERT_TRUE(form);
     form->show();
-    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
-    EXPECT_FALSE(form->PageControl1->isPageVisible(form->pointsPage())); // no marker file
+    EXPECT_EQ(form->pages->currentIndex(), 0);
+    EXPECT_FALSE(form->pages->isPageVisible(form->pointsPage())); // no marker file
     EXPECT_EQ(form->controlValue(QStringLiteral("sal_lower_nowqty")), QStringLiteral("2"));
     EXPECT_EQ(form->controlValue(QStringLiteral("RadioGroup16")), QStringLiteral("0")); // no row: first choice
     EXPECT_EQ(form->controlValue(QStringLiteral("cost_rule")), QStringLiteral("0"));    // not a number
@@ -194,9 +194,9 @@ TEST_F(RightsWindows, SettingsFormLoadsSavesAndSwitchesMenus)
     form->findChild<ParamRadioGroup*>(QStringLiteral("fix_managment"))->setItemIndex(1);  // 否
     form->findChild<ParamRadioGroup*>(QStringLiteral("RadioGroup16"))->setItemIndex(2);
     rightstest::screenshot(form, QStringLiteral("settings-form"));
-    form->PageControl1->setCurrentIndex(4);
+    form->pages->setCurrentIndex(4);
     rightstest::screenshot(form, QStringLiteral("settings-accounts"));
-    form->PageControl1->setCurrentIndex(1);
+    form->pages->setCurrentIndex(1);
     rightstest::screenshot(form, QStringLiteral("settings-stock"));
     {
         testsupport::DialogScript script;
@@ -248,9 +248,9 @@ TEST_F(RightsWindows, PointsPageShowsWithItsMarker)
     QFile(session->dir() + QStringLiteral("/Venmarch.txt")).open(QIODevice::WriteOnly);
     TFormParam form;
     form.show();
-    EXPECT_TRUE(form.PageControl1->isPageVisible(form.pointsPage()));
-    form.PageControl1->setCurrentWidget(form.pointsPage());
-    EXPECT_EQ(form.PageControl1->tabText(form.PageControl1->currentIndex()), QStringLiteral("點數參數"));
+    EXPECT_TRUE(form.pages->isPageVisible(form.pointsPage()));
+    form.pages->setCurrentWidget(form.pointsPage());
+    EXPECT_EQ(form.pages->tabText(form.pages->currentIndex()), QStringLiteral("點數參數"));
 }
 
 } // namespace
