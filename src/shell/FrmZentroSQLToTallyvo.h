@@ -32,24 +32,24 @@ class TFormZentroSQLToTallyvo : public ui::Form {
                                      std::unique_ptr<LegacySource> source = nullptr);
     ~TFormZentroSQLToTallyvo() override;
 
-    QCheckBox* CheckBox1; ///< 指定日期
-    QDateEdit* DateTimePicker1;
-    QCheckBox* CheckBox2;       ///< 自動模式
-    QListWidget* CheckListBox1; ///< the steps
-    QPlainTextEdit* Memo1;
-    QProgressBar* ProgressBar1;
-    QLineEdit* Edit1;          ///< the interval in minutes
-    QToolButton* SpeedButton1; ///< 資料轉入
-    QToolButton* SpeedButton2; ///< 離開
-    QTimer* Timer1;
+    QCheckBox* billDateCheck;
+    QDateEdit* billDateEdit;
+    QCheckBox* autoModeCheck;
+    QListWidget* stepsList;
+    QPlainTextEdit* logText;
+    QProgressBar* progressBar;
+    QLineEdit* intervalEdit;
+    QToolButton* importButton;
+    QToolButton* leaveButton;
+    QTimer* autoTimer;
 
-    void CheckBox2Click();
-    void Timer1Timer();
+    void autoModeToggled();
+    void runOnTimer();
     /// One run of the ticked steps; false when a step ended it.
-    bool SpeedButton1Click();
-    void SpeedButton2Click();
+    bool runImport();
+    void leave();
 
-    /// The interval of the automatic mode in minutes: the integer of Edit1, 1 when it is none or below 1.
+    /// The interval of the automatic mode in minutes: the integer of intervalEdit, 1 when it is none or below 1.
     int intervalMinutes() const;
 
   protected:

@@ -33,9 +33,9 @@ class LegacyWindowTest : public LegacyTest {
     }
     static void tick(shell::TFormZentroSQLToTallyvo& w, shell::LegacyStep step)
     {
-        w.CheckListBox1->item(int(step))->setCheckState(Qt::Checked);
+        w.stepsList->item(int(step))->setCheckState(Qt::Checked);
     }
-    static QStringList log(shell::TFormZentroSQLToTallyvo& w) { return w.Memo1->toPlainText().split('\n'); }
+    static QStringList log(shell::TFormZentroSQLToTallyvo& w) { return w.logText->toPlainText().split('\n'); }
 };
 
 TEST_F(LegacyWindowTest, ARunTakesTheTickedStepsInOrderThroughTheDataLink)
@@ -43,10 +43,10 @@ TEST_F(LegacyWindowTest, ARunTakesTheTickedStepsInOrderThroughTheDataLink)
     legacyRow("SSTOCK", {"A100", "", "螺絲", "", "", "", "支", "", "1", "", "", "", ""});
     legacyRow("pdept", {"D1", "業務部"});
     auto w = open(connectionString());
-    EXPECT_TRUE(w->CheckBox1->isChecked());
+    EXPECT_TRUE(w->billDateCheck->isChecked());
     tick(*w, shell::LegacyStep::Departments);
     tick(*w, shell::LegacyStep::Products);
-    EXPECT_TRUE(w->SpeedButton1Click());
+    EXPECT_TRUE(w->runImport());
     EXPECT_EQ(log(*w), QStringList({"商品資料資料讀取中...", "商品資料資料寫入完成...", "部門資料資料讀取中...",
                                     "部門資料資料寫入完成..."}));
     EXPECT_EQ(row("SELECT PROD_NAME FROM PRODUCT WHERE PROD_ID = 'A100'"), "螺絲");
@@ -61,7 +61,7 @@ TEST_F(LegacyWindowTest, AnUnreachableDatabaseIsToldAndEachRunTriesAgain)
     tick(*w, shell::LegacyStep::Products);
     tick(*w, shell::LegacyStep::Departments);
     script.expectMessage(QStringLiteral("無法連線至資料來源"));
-    EXPECT_FALSE(w->SpeedButton1Click());
+    EXPECT_FALSE(w->runImport());
     EXPECT_EQ(log(*w), QStringList{"商品資料資料讀取中..."}) << "the run ends at the failing step";
     for (const ui::MessageRequest& m : script.messages())
         EXPECT_FALSE(m.text.contains("s3cret"));
@@ -77,31 +77,31 @@ TEST_F(LegacyWindowTest, AutomaticModeRunsEveryIntervalAndGoesOnAfterARunThatFai
         int ms;
     };
     for (const Case& c : {Case{"x", 60000}, Case{"5", 300000}, Case{"0", 60000}}) {
-        w->Edit1->setText(c.interval);
-        w->CheckBox2->click();
-        EXPECT_TRUE(w->Timer1->isActive());
-        EXPECT_EQ(w->Timer1->interval(), c.ms) << c.interval;
-        for (int i = 0; i < w->CheckListBox1->count(); ++i)
-            EXPECT_EQ(w->CheckListBox1->item(i)->checkState(), Qt::Checked);
-        w->CheckBox2->click();
-        EXPECT_FALSE(w->Timer1->isActive());
-        EXPECT_EQ(w->CheckListBox1->item(0)->checkState(), Qt::Unchecked);
+        w->intervalEdit->setText(c.interval);
+        w->autoModeCheck->click();
+        EXPECT_TRUE(w->autoTimer->isActive());
+        EXPECT_EQ(w->autoTimer->interval(), c.ms) << c.interval;
+        for (int i = 0; i < w->stepsList->count(); ++i)
+            EXPECT_EQ(w->stepsList->item(i)->checkState(), Qt::Checked);
+        w->autoModeCheck->click();
+        EXPECT_FALSE(w->autoTimer->isActive());
+        EXPECT_EQ(w->stepsList->item(0)->checkState(), Qt::Unchecked);
     }
 
     // A run that fails (the legacy table is gone) leaves the timer running for the next one.
-    w->Edit1->setText("1");
-    w->CheckBox2->click();
+    w->intervalEdit->setText("1");
+    w->autoModeCheck->click();
     for (int i = 0; i < 600; ++i)
-        w->Memo1->appendPlainText("old");
+        w->logText->appendPlainText("old");
     legacy.exec("DROP TABLE SSTOCKKIND");
     script.expectMessage(QStringLiteral("SSTOCKKIND"));
-    w->Timer1Timer();
+    w->runOnTimer();
     const QStringList lines = log(*w);
     ASSERT_EQ(lines.size(), 3) << "the long log was cleared first";
     EXPECT_TRUE(lines[0].endsWith("Staring..."));
     EXPECT_EQ(lines[1], "商品類別資料讀取中...");
     EXPECT_TRUE(lines[2].startsWith("轉入中斷"));
-    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_TRUE(w->autoTimer->isActive());
     EXPECT_EQ(script.pending(), 0);
 }
 
