@@ -149,31 +149,31 @@ MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent) : QOb
     setObjectName(QStringLiteral("MainErpStartup"));
     QMainWindow* window = m_parts.window;
 
-    Panel2 = new QToolBar(window);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setMovable(false);
-    Panel2->setFloatable(false);
-    Panel2->setOrientation(Qt::Vertical);
-    Panel2->setContextMenuPolicy(Qt::CustomContextMenu);
-    window->addToolBar(Qt::LeftToolBarArea, Panel2);
+    toolStrip = new QToolBar(window);
+    toolStrip->setObjectName(QStringLiteral("Panel2"));
+    toolStrip->setMovable(false);
+    toolStrip->setFloatable(false);
+    toolStrip->setOrientation(Qt::Vertical);
+    toolStrip->setContextMenuPolicy(Qt::CustomContextMenu);
+    window->addToolBar(Qt::LeftToolBarArea, toolStrip);
 
     SBtn = addButton("SBtn", {});
     SBtn->setMinimumHeight(96);
-    SpeedButton2 = addButton("SpeedButton2", {});
-    setButtonShown(SpeedButton2, false);
+    releaseButton = addButton("SpeedButton2", {});
+    setButtonShown(releaseButton, false);
     SbtnBackUp = addButton("SbtnBackUp", QStringLiteral("資料備份"));
-    SpeedButton7 = addButton("SpeedButton7", QStringLiteral("提示畫面"));
-    SpeedButton8 = addButton("SpeedButton8", QStringLiteral("加入常用選單"));
-    SpeedButton9 = addButton("SpeedButton9", QStringLiteral("刪除常用選單"));
-    SpeedButton5 = addButton("SpeedButton5", QStringLiteral("系統更新"));
+    homeButton = addButton("SpeedButton7", QStringLiteral("提示畫面"));
+    addFavouriteButton = addButton("SpeedButton8", QStringLiteral("加入常用選單"));
+    deleteFavouriteButton = addButton("SpeedButton9", QStringLiteral("刪除常用選單"));
+    updateButton = addButton("SpeedButton5", QStringLiteral("系統更新"));
     SBtnQSearch = addButton("SBtnQSearch", QStringLiteral("報價快查"));
     SBtnQImport = addButton("SBtnQImport", QStringLiteral("資料匯入"));
     // Short captions stand in for the pictures of the strip.
     SbtnBackUp->setText(QStringLiteral("備份"));
-    SpeedButton7->setText(QStringLiteral("首頁"));
-    SpeedButton8->setText(QStringLiteral("加入"));
-    SpeedButton9->setText(QStringLiteral("刪除"));
-    SpeedButton5->setText(QStringLiteral("更新"));
+    homeButton->setText(QStringLiteral("首頁"));
+    addFavouriteButton->setText(QStringLiteral("加入"));
+    deleteFavouriteButton->setText(QStringLiteral("刪除"));
+    updateButton->setText(QStringLiteral("更新"));
     SBtnQSearch->setText(QStringLiteral("報價"));
     SBtnQImport->setText(QStringLiteral("匯入"));
 
@@ -181,9 +181,9 @@ MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent) : QOb
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     QAction* editorEntry = popup->addAction(QStringLiteral("MenuEditor"));
     editorEntry->setObjectName(QStringLiteral("MenuEditor1"));
-    connect(editorEntry, &QAction::triggered, this, ui::guard([this] { MenuEditor1Click(); }));
-    connect(Panel2, &QWidget::customContextMenuRequested, popup,
-            [this, popup](const QPoint& at) { popup->popup(Panel2->mapToGlobal(at)); });
+    connect(editorEntry, &QAction::triggered, this, ui::guard([this] { openMenuEditor(); }));
+    connect(toolStrip, &QWidget::customContextMenuRequested, popup,
+            [this, popup](const QPoint& at) { popup->popup(toolStrip->mapToGlobal(at)); });
 
     PanelWall = new QDockWidget(window);
     PanelWall->setObjectName(QStringLiteral("PanelWall"));
@@ -203,54 +203,54 @@ MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent) : QOb
     auto* title = new QLabel(QStringLiteral("Hi-Speed Palette"), header);
     title->setObjectName(QStringLiteral("Label1"));
     ui::setKind(title, ui::Kind::Label);
-    SpeedBtn2 = new QToolButton(header);
-    SpeedBtn2->setObjectName(QStringLiteral("SpeedBtn2"));
-    SpeedBtn2->setToolTip(QStringLiteral("鎖定與否"));
-    SpeedBtn2->setCheckable(true);
-    ui::setKind(SpeedBtn2, ui::Kind::SpeedButton);
-    SpeedButton3 = new QToolButton(header);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->setText(QStringLiteral("×"));
-    ui::setKind(SpeedButton3, ui::Kind::SpeedButton);
+    lockButton = new QToolButton(header);
+    lockButton->setObjectName(QStringLiteral("SpeedBtn2"));
+    lockButton->setToolTip(QStringLiteral("鎖定與否"));
+    lockButton->setCheckable(true);
+    ui::setKind(lockButton, ui::Kind::SpeedButton);
+    hidePanelButton = new QToolButton(header);
+    hidePanelButton->setObjectName(QStringLiteral("SpeedButton3"));
+    hidePanelButton->setText(QStringLiteral("×"));
+    ui::setKind(hidePanelButton, ui::Kind::SpeedButton);
     headerLayout->addWidget(title, 1);
-    headerLayout->addWidget(SpeedBtn2);
-    headerLayout->addWidget(SpeedButton3);
+    headerLayout->addWidget(lockButton);
+    headerLayout->addWidget(hidePanelButton);
     columnLayout->addWidget(header);
     auto* group = new widgets::CategoryPanel(QStringLiteral("常用選單"), column);
     group->setObjectName(QStringLiteral("dxNavBar1Group1"));
-    dxNavBar1 = new widgets::FavouritesBar(group->content());
-    dxNavBar1->setObjectName(QStringLiteral("dxNavBar1"));
+    favouritesBar = new widgets::FavouritesBar(group->content());
+    favouritesBar->setObjectName(QStringLiteral("dxNavBar1"));
     auto* groupLayout = new QVBoxLayout(group->content());
     groupLayout->setContentsMargins(0, 0, 0, 0);
-    groupLayout->addWidget(dxNavBar1);
+    groupLayout->addWidget(favouritesBar);
     columnLayout->addWidget(group, 1);
-    Panel5 = new QWidget(wall);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFixedWidth(4);
-    Panel5->setAutoFillBackground(true);
-    Panel5->setStyleSheet(QStringLiteral("background-color: #1E4FA0;"));
-    Panel5->setMouseTracking(true);
-    Panel5->installEventFilter(this);
+    panelEdge = new QWidget(wall);
+    panelEdge->setObjectName(QStringLiteral("Panel5"));
+    panelEdge->setFixedWidth(4);
+    panelEdge->setAutoFillBackground(true);
+    panelEdge->setStyleSheet(QStringLiteral("background-color: #1E4FA0;"));
+    panelEdge->setMouseTracking(true);
+    panelEdge->installEventFilter(this);
     wallLayout->addWidget(column, 1);
-    wallLayout->addWidget(Panel5);
+    wallLayout->addWidget(panelEdge);
     PanelWall->setWidget(wall);
     window->addDockWidget(Qt::LeftDockWidgetArea, PanelWall);
 
     connect(SBtn, &QToolButton::clicked, this, ui::guard([this] { SBtnClick(); }));
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedBtn2, &QToolButton::clicked, this, ui::guard([this] { SpeedBtn2Click(); }));
+    connect(hidePanelButton, &QToolButton::clicked, this, ui::guard([this] { hideSidePanel(); }));
+    connect(lockButton, &QToolButton::clicked, this, ui::guard([this] { toggleLock(); }));
     connect(SbtnBackUp, &QToolButton::clicked, this, ui::guard([this] { SbtnBackUpClick(); }));
-    connect(SpeedButton7, &QToolButton::clicked, this, ui::guard([this] { SpeedButton7Click(); }));
-    connect(SpeedButton8, &QToolButton::clicked, this, ui::guard([this] { AddFavourite(); }));
-    connect(SpeedButton9, &QToolButton::clicked, this, ui::guard([this] { DeleteFavourite(); }));
-    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+    connect(homeButton, &QToolButton::clicked, this, ui::guard([this] { openHomePage(); }));
+    connect(addFavouriteButton, &QToolButton::clicked, this, ui::guard([this] { AddFavourite(); }));
+    connect(deleteFavouriteButton, &QToolButton::clicked, this, ui::guard([this] { DeleteFavourite(); }));
+    connect(updateButton, &QToolButton::clicked, this, ui::guard([this] { runUpdate(); }));
     connect(SBtnQSearch, &QToolButton::clicked, this, ui::guard([this] { SBtnQSearchClick(); }));
     connect(SBtnQImport, &QToolButton::clicked, this, ui::guard([this] { SBtnQImportClick(); }));
-    connect(dxNavBar1, &widgets::FavouritesBar::itemClicked, this,
+    connect(favouritesBar, &widgets::FavouritesBar::itemClicked, this,
             ui::guard([this](const QString& caption) { dxNavBarItemclick(caption); }));
     if (m_parts.statusBar)
         connect(m_parts.statusBar, &widgets::PanelStatusBar::panelDoubleClicked, this,
-                ui::guard([this] { StatusBar1DblClick(); }));
+                ui::guard([this] { toggleMakerAddress(); }));
     if (m_parts.mdi) {
         m_parts.mdi->viewport()->setMouseTracking(true);
         m_parts.mdi->viewport()->installEventFilter(this);
@@ -267,28 +267,28 @@ MainErpStartup::MainErpStartup(const MainErpParts& parts, QObject* parent) : QOb
 
 QToolButton* MainErpStartup::addButton(const char* name, const QString& hint)
 {
-    auto* b = new QToolButton(Panel2);
+    auto* b = new QToolButton(toolStrip);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
     b->setAutoRaise(true);
     b->setMinimumSize(36, 36);
     ui::setKind(b, ui::Kind::SpeedButton);
-    Panel2->addWidget(b);
+    toolStrip->addWidget(b);
     return b;
 }
 
 bool MainErpStartup::isButtonShown(QToolButton* button) const
 {
-    for (QAction* a : Panel2->actions())
-        if (Panel2->widgetForAction(a) == button)
+    for (QAction* a : toolStrip->actions())
+        if (toolStrip->widgetForAction(a) == button)
             return a->isVisible();
     return false;
 }
 
 void MainErpStartup::setButtonShown(QToolButton* button, bool shown)
 {
-    for (QAction* a : Panel2->actions())
-        if (Panel2->widgetForAction(a) == button)
+    for (QAction* a : toolStrip->actions())
+        if (toolStrip->widgetForAction(a) == button)
             a->setVisible(shown);
 }
 
@@ -304,12 +304,12 @@ void MainErpStartup::setSidePanelVisible(bool visible)
 
 void MainErpStartup::showLockState()
 {
-    SpeedBtn2->setChecked(m_lock != 0);
+    lockButton->setChecked(m_lock != 0);
     const QString picture = os::programPath(m_lock ? QStringLiteral("DOCK1.BMP") : QStringLiteral("DOCK0.BMP"));
     if (QFileInfo::exists(picture))
-        SpeedBtn2->setIcon(QIcon(picture));
+        lockButton->setIcon(QIcon(picture));
     else
-        SpeedBtn2->setText(m_lock ? QStringLiteral("鎖") : QStringLiteral("開"));
+        lockButton->setText(m_lock ? QStringLiteral("鎖") : QStringLiteral("開"));
 }
 
 QString MainErpStartup::lastMenuCaption() const
@@ -328,8 +328,8 @@ void MainErpStartup::FormShow()
     else
         installStagedUpdater();
     SBtn->setText(QStringLiteral("常\n用\n選\n單"));
-    SpeedButton2->setToolTip(QStringLiteral("資\n源\n釋\n放"));
-    setButtonShown(SpeedButton2, false);
+    releaseButton->setToolTip(QStringLiteral("資\n源\n釋\n放"));
+    setButtonShown(releaseButton, false);
 
     m_parts.window->setWindowTitle(QStringLiteral("Morvane100 >> "));
     // The favourites are built also when the menu fails; its error then ends the first show.
@@ -358,7 +358,7 @@ void MainErpStartup::FormShow()
     setSidePanelVisible(m_lock != 0);
     // Until the home page is part of the program, the start goes on without it.
     if (ui::isFormRegistered(QStringLiteral("TFormFlow")))
-        SpeedButton7Click();
+        openHomePage();
 
     m_parts.window->setWindowTitle(core::programTitle());
     warnOfMissingMainStore();
@@ -389,10 +389,10 @@ void MainErpStartup::warnOfMissingMainStore()
 
 void MainErpStartup::BuildFavourites()
 {
-    dxNavBar1->clearItems();
+    favouritesBar->clearItems();
     Favourites favourites(dataModule().SQLConnection1);
     for (const Favourite& f : favourites.list(core::sLoginUser_id))
-        dxNavBar1->addItem(gb(f.caption()), gb(f.itemName), f.caption());
+        favouritesBar->addItem(gb(f.caption()), gb(f.itemName), f.caption());
 }
 
 void MainErpStartup::AddFavourite()
@@ -424,14 +424,14 @@ void MainErpStartup::SBtnClick()
     setSidePanelVisible(!sidePanelVisible());
 }
 
-void MainErpStartup::SpeedButton3Click()
+void MainErpStartup::hideSidePanel()
 {
     setSidePanelVisible(false);
     m_lock = 0;
     showLockState();
 }
 
-void MainErpStartup::SpeedBtn2Click()
+void MainErpStartup::toggleLock()
 {
     m_lock = m_lock ? 0 : 1;
     showLockState();
@@ -440,14 +440,14 @@ void MainErpStartup::SpeedBtn2Click()
 bool MainErpStartup::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) && !m_lock && sidePanelVisible() &&
-        (watched == Panel5 || (m_parts.mdi && watched == m_parts.mdi->viewport())))
+        (watched == panelEdge || (m_parts.mdi && watched == m_parts.mdi->viewport())))
         setSidePanelVisible(false);
     return QObject::eventFilter(watched, event);
 }
 
 // --- tools ----------------------------------------------------------------------------------------
 
-void MainErpStartup::SpeedButton5Click()
+void MainErpStartup::runUpdate()
 {
     installStagedUpdater();
     ui::pause(500);
@@ -480,7 +480,7 @@ void MainErpStartup::SbtnBackUpClick()
     backupDatabase(params);
 }
 
-void MainErpStartup::SpeedButton7Click()
+void MainErpStartup::openHomePage()
 {
     if (m_parts.mdi && ui::mdiChildCount(m_parts.mdi) > 0)
         return;
@@ -510,7 +510,7 @@ void MainErpStartup::SBtnQImportClick()
     form->show();
 }
 
-void MainErpStartup::MenuEditor1Click()
+void MainErpStartup::openMenuEditor()
 {
     // The code in the local ini is not enough: anyone can edit that file.
     if (!core::isAdministrator(core::sLoginUser_id, core::sLoginOrg_id)) {
@@ -534,7 +534,7 @@ void MainErpStartup::MenuEditor1Click()
     ui::execModal(editor);
 }
 
-void MainErpStartup::StatusBar1DblClick()
+void MainErpStartup::toggleMakerAddress()
 {
     if (!m_parts.statusBar)
         return;

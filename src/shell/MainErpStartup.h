@@ -83,22 +83,22 @@ class MainErpStartup : public QObject {
     explicit MainErpStartup(const MainErpParts& parts, QObject* parent = nullptr);
 
     // Tool strip
-    QToolBar* Panel2;
-    QToolButton* SBtn;         ///< side panel on and off
-    QToolButton* SpeedButton2; ///< hidden
-    QToolButton* SbtnBackUp;   ///< 資料備份
-    QToolButton* SpeedButton7; ///< 提示畫面 (home page)
-    QToolButton* SpeedButton8; ///< 加入常用選單
-    QToolButton* SpeedButton9; ///< 刪除常用選單
-    QToolButton* SpeedButton5; ///< 系統更新
-    QToolButton* SBtnQSearch;  ///< 報價快查 (workshop edition)
-    QToolButton* SBtnQImport;  ///< 資料匯入 (when dblink.udl exists)
+    QToolBar* toolStrip;
+    QToolButton* SBtn;          ///< side panel on and off
+    QToolButton* releaseButton; ///< hidden: 資源釋放
+    QToolButton* SbtnBackUp;    ///< 資料備份
+    QToolButton* homeButton;    ///< 提示畫面 (home page)
+    QToolButton* addFavouriteButton;
+    QToolButton* deleteFavouriteButton;
+    QToolButton* updateButton;
+    QToolButton* SBtnQSearch; ///< 報價快查 (workshop edition)
+    QToolButton* SBtnQImport; ///< 資料匯入 (when dblink.udl exists)
     // Side panel
     QDockWidget* PanelWall;
-    QToolButton* SpeedBtn2;    ///< lock
-    QToolButton* SpeedButton3; ///< hide
-    widgets::FavouritesBar* dxNavBar1;
-    QWidget* Panel5;
+    QToolButton* lockButton;
+    QToolButton* hidePanelButton;
+    widgets::FavouritesBar* favouritesBar;
+    QWidget* panelEdge;
 
     int lockFlag() const { return m_lock; }
     /// A button of the strip is shown and hidden through its place in the strip.
@@ -119,15 +119,15 @@ class MainErpStartup : public QObject {
     void dxNavBarItemclick(const QString& caption);
 
     void SBtnClick();
-    void SpeedButton3Click();
-    void SpeedBtn2Click();
-    void SpeedButton5Click();
+    void hideSidePanel();
+    void toggleLock();
+    void runUpdate();
     void SbtnBackUpClick();
-    void SpeedButton7Click();
+    void openHomePage();
     void SBtnQSearchClick();
     void SBtnQImportClick();
-    void MenuEditor1Click();
-    void StatusBar1DblClick();
+    void openMenuEditor();
+    void toggleMakerAddress();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -73,7 +73,7 @@ struct SidePanel {
     }
     QList<QToolButton*> items() const
     {
-        return startup->dxNavBar1->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+        return startup->favouritesBar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
     }
 };
 
@@ -85,10 +85,10 @@ TEST(Favourites, ButtonsActOnTheLastMenuItemClicked)
     SidePanel panel;
 
     panel.status->setPanelText(4, QStringLiteral("15<商品分類維護>"));
-    panel.startup->SpeedButton8->click();
+    panel.startup->addFavouriteButton->click();
     panel.status->setPanelText(4, QStringLiteral("16<商品單位維護>"));
-    panel.startup->SpeedButton8->click();
-    panel.startup->SpeedButton8->click(); // twice: stored once
+    panel.startup->addFavouriteButton->click();
+    panel.startup->addFavouriteButton->click(); // twice: stored once
     ASSERT_EQ(panel.items().size(), 2);
     EXPECT_EQ(panel.items()[0]->text(), QStringLiteral("15<商品分類維護>"));
     EXPECT_EQ(panel.items()[0]->toolTip(), QStringLiteral("商品分類維護"));
@@ -102,14 +102,14 @@ TEST(Favourites, ButtonsActOnTheLastMenuItemClicked)
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("確認刪除常用選單.?"), ui::No);
-        panel.startup->SpeedButton9->click();
+        panel.startup->deleteFavouriteButton->click();
         EXPECT_EQ(script.messages().at(0).defaultButton, ui::Yes);
     }
     EXPECT_EQ(panel.items().size(), 2);
     {
         testsupport::DialogScript script;
         script.expectMessage(QStringLiteral("確認刪除常用選單.?"), ui::Yes);
-        panel.startup->SpeedButton9->click();
+        panel.startup->deleteFavouriteButton->click();
     }
     ASSERT_EQ(panel.items().size(), 1);
     EXPECT_EQ(panel.items()[0]->text(), QStringLiteral("16<商品單位維護>"));

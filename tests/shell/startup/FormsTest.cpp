@@ -223,7 +223,7 @@ TEST(MainWindowStartup, TheRealWindowShowsTheStripAndKeepsFavourites)
     window->show();
     ui::processPendingEvents();
     EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Harrowby商用整合管理系統[")));
-    EXPECT_EQ(window->Startup->dxNavBar1->itemCount(), 1);
+    EXPECT_EQ(window->Startup->favouritesBar->itemCount(), 1);
     EXPECT_TRUE(window->Startup->sidePanelVisible());
     EXPECT_FALSE(window->Startup->isButtonShown(window->Startup->SBtnQSearch));
     EXPECT_FALSE(window->Startup->isButtonShown(window->Startup->SBtnQImport));
@@ -233,9 +233,9 @@ TEST(MainWindowStartup, TheRealWindowShowsTheStripAndKeepsFavourites)
 
     // The last item clicked becomes a favourite; the close writes the lock state and the window's size.
     window->StatusBar1->setPanelText(4, QStringLiteral("16<商品單位維護>"));
-    window->Startup->SpeedButton8->click();
-    EXPECT_EQ(window->Startup->dxNavBar1->itemCount(), 2);
-    window->Startup->SpeedBtn2->click();
+    window->Startup->addFavouriteButton->click();
+    EXPECT_EQ(window->Startup->favouritesBar->itemCount(), 2);
+    window->Startup->lockButton->click();
     window->close();
     EXPECT_TRUE(folder.read(QStringLiteral("MainErp.ini")).startsWith("[BASE]\nDOCK=0\n\n[WINDOW]\nGEOMETRY="));
 }

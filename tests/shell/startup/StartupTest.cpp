@@ -181,7 +181,7 @@ TEST(StartupWindow, FirstShowOfTheOrdinaryEdition)
     EXPECT_TRUE(w.status->panelText(3).isEmpty());
     w.startup->FormShow();
     EXPECT_EQ(w.log, QStringList{QStringLiteral("menu")});
-    EXPECT_EQ(w.startup->dxNavBar1->itemCount(), 1);
+    EXPECT_EQ(w.startup->favouritesBar->itemCount(), 1);
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("rtm/modify"))).isDir());
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("log"))).isDir());
     EXPECT_TRUE(w.startup->sidePanelVisible()); // locked open
@@ -192,7 +192,7 @@ TEST(StartupWindow, FirstShowOfTheOrdinaryEdition)
     EXPECT_EQ(folder.read(QStringLiteral("tidelark.log")).trimmed(), QByteArray("[]")); // no argument at start
 
     // Side panel: unlock, then a mouse move over the client area hides it; the close keeps the flag.
-    w.startup->SpeedBtn2->click();
+    w.startup->lockButton->click();
     EXPECT_EQ(w.startup->lockFlag(), 0);
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(w.mdi->viewport(), &enter);
@@ -258,7 +258,7 @@ TEST(StartupWindow, AFailedMenuStillBuildsTheFavouritesAndStopsTheRest)
     MainWindow w;
     w.menu = [] { throw platform::Error(QStringLiteral("menu failed")); };
     EXPECT_THROW(w.startup->FormShow(), platform::Error);
-    EXPECT_EQ(w.startup->dxNavBar1->itemCount(), 1);
+    EXPECT_EQ(w.startup->favouritesBar->itemCount(), 1);
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("log"))));
 }
 
@@ -275,14 +275,14 @@ TEST(StartupWindow, MenuEditorOpensOnlyForTheCode)
     core::sLoginOrg_id = QStringLiteral("CLERK");
     w.typedCode = QStringLiteral("3980752");
     script.expectMessage(QStringLiteral("選單編輯限系統管理者使用..!"));
-    w.startup->MenuEditor1Click();
+    w.startup->openMenuEditor();
     EXPECT_TRUE(w.log.isEmpty()) << "no code is asked";
     core::sLoginUser_id = QStringLiteral("SA");
 
     w.typedCode = QString(); // cancel
-    w.startup->MenuEditor1Click();
+    w.startup->openMenuEditor();
     w.typedCode = QStringLiteral("1234567");
-    w.startup->MenuEditor1Click();
+    w.startup->openMenuEditor();
     EXPECT_EQ(w.log.first(), QStringLiteral("密碼確認/輸入密碼/00000000"));
 
     w.typedCode = QStringLiteral("3980752");
@@ -291,7 +291,7 @@ TEST(StartupWindow, MenuEditorOpensOnlyForTheCode)
         opened = true;
         return 0;
     });
-    w.startup->MenuEditor1Click();
+    w.startup->openMenuEditor();
     EXPECT_TRUE(opened);
 }
 
