@@ -106,7 +106,7 @@ QSize averageCharSize(const QFontMetrics& metrics)
 } // namespace
 
 TFormMainErp::TFormMainErp(QWidget* parent)
-    : QMainWindow(parent), MDIClient(new QMdiArea(this)), StatusBar1(new widgets::PanelStatusBar(this, 6)),
+    : QMainWindow(parent), MDIClient(new QMdiArea(this)), statusPanels(new widgets::PanelStatusBar(this, 6)),
       FileMenu(menuBar()->addMenu(QStringLiteral("檔案")))
 {
     setObjectName(QStringLiteral("FormMainErp"));
@@ -144,17 +144,17 @@ TFormMainErp::TFormMainErp(QWidget* parent)
             showFrontItem();
     });
 
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    statusPanels->setObjectName(QStringLiteral("StatusBar1"));
     const int widths[] = {200, 50, 50, 200, 200, 50};
     for (int i = 0; i < 6; ++i)
-        StatusBar1->setPanelWidth(i, widths[i]);
-    setStatusBar(StatusBar1);
+        statusPanels->setPanelWidth(i, widths[i]);
+    setStatusBar(statusPanels);
     resize(1024, 700);
 
     MainErpParts parts;
     parts.window = this;
     parts.mdi = MDIClient;
-    parts.statusBar = StatusBar1;
+    parts.statusBar = statusPanels;
     parts.buildMenu = [this] { BuildMenu(); };
     parts.directClick = [this](const QString& caption) { DirectClick(caption); };
     parts.createChildForm = [this](const QString& className, const QString& title) {
@@ -310,7 +310,7 @@ void TFormMainErp::MenuItemClick(QAction* item)
 {
     const QString caption = itemCaption(item);
     try {
-        StatusBar1->setPanelText(4, caption);
+        statusPanels->setPanelText(4, caption);
         core::TMorvaneDataMod& dm = dataModule();
         bool numeric = false;
         int itemNo = core::menuItemNumber(caption).toInt(&numeric);
@@ -421,7 +421,7 @@ void TFormMainErp::keepInFront(QMdiSubWindow* child)
 
 void TFormMainErp::showWindowCount()
 {
-    StatusBar1->setPanelText(0, QStringLiteral("共開啟%1子視窗").arg(MDIClient->subWindowList().size()));
+    statusPanels->setPanelText(0, QStringLiteral("共開啟%1子視窗").arg(MDIClient->subWindowList().size()));
 }
 
 void TFormMainErp::showFrontItem()
@@ -433,7 +433,7 @@ void TFormMainErp::showFrontItem()
     if (title.startsWith(QLatin1String("app=")))
         title = title.mid(4);
     const qsizetype end = title.indexOf(QLatin1Char('>'));
-    StatusBar1->setPanelText(4, core::menuItemKey(title).isEmpty() || end < 0 ? QString() : title.left(end + 1));
+    statusPanels->setPanelText(4, core::menuItemKey(title).isEmpty() || end < 0 ? QString() : title.left(end + 1));
 }
 
 void TFormMainErp::CreateChildForm(const QString& className, const QString& title)
@@ -485,7 +485,7 @@ void TFormMainErp::updateWindowList()
 
 void TFormMainErp::AboutItemClick(QAction* item)
 {
-    StatusBar1->setPanelText(4, itemCaption(item));
+    statusPanels->setPanelText(4, itemCaption(item));
     OpenForm({}, {}, QStringLiteral("TFormAbout"), itemCaption(item));
 }
 
@@ -505,7 +505,7 @@ void TFormMainErp::startTool(QAction* item, const QString& file, const QString& 
         warnMissing(file);
         return;
     }
-    StatusBar1->setPanelText(4, itemCaption(item));
+    statusPanels->setPanelText(4, itemCaption(item));
     raiseOrStart(windowClass, file);
 }
 

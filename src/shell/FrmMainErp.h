@@ -29,7 +29,7 @@ class TFormMainErp : public QMainWindow {
     ~TFormMainErp() override;
 
     QMdiArea* MDIClient;
-    widgets::PanelStatusBar* StatusBar1;
+    widgets::PanelStatusBar* statusPanels;
     QMenu* FileMenu; ///< "檔案": "視窗", a separator, the open child windows, "關閉視窗" and "結束"
 
     /// The tool strip, side panel with the favourites, outside programs, backup and update.

@@ -316,7 +316,7 @@ TEST(FormsOnScreenHome, TheHomePageFillsTheWorkArea)
     EXPECT_EQ(ui::captionOf(home->widget()), "app=Flow");
     EXPECT_EQ(home->windowTitle(), QStringLiteral("首頁"));
     EXPECT_EQ(home->geometry(), window->MDIClient->viewport()->rect());
-    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+    EXPECT_EQ(window->statusPanels->panelText(0), QStringLiteral("共開啟1子視窗"));
     saveScreen(*window, QStringLiteral("home"));
     window->close();
 }

@@ -222,8 +222,8 @@ TEST_F(MainWindow, ClickLogsOpensAndSecondClickBringsTheWindowForward)
     QAction* prodItem = item(QStringLiteral("15<商品分類維護>"));
     prodItem->trigger();
     ASSERT_EQ(childCaptions(), QStringList{"app=15<商品分類維護>"});
-    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
-    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("15<商品分類維護>"));
+    EXPECT_EQ(window->statusPanels->panelText(0), QStringLiteral("共開啟1子視窗"));
+    EXPECT_EQ(window->statusPanels->panelText(4), QStringLiteral("15<商品分類維護>"));
     QMdiSubWindow* sub = window->MDIClient->subWindowList().front();
     EXPECT_EQ(sub->widget()->objectName(), QStringLiteral("FormProdItem"));
 
@@ -253,7 +253,7 @@ TEST_F(MainWindow, FormsOfTheirOwnWindowAreCreatedAtEveryOpening)
         }
     EXPECT_EQ(reports, 2);
     EXPECT_TRUE(childCaptions().isEmpty());
-    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟0子視窗"));
+    EXPECT_EQ(window->statusPanels->panelText(0), QStringLiteral("共開啟0子視窗"));
 }
 
 TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
@@ -264,7 +264,7 @@ TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
     script.expectMessage(QStringLiteral("無法建立視窗!\r\n類別 TFormProdUnit 尚未註冊"));
     item(QStringLiteral("16<商品單位維護>"))->trigger();
     EXPECT_TRUE(childCaptions().isEmpty());
-    EXPECT_EQ(window->StatusBar1->panelText(0), QString());
+    EXPECT_EQ(window->statusPanels->panelText(0), QString());
     EXPECT_EQ(loggedItems(), QList<int>{16});
 
     // A database error (here: the usage log is gone, with the log-in check that writes it) is shown,
@@ -279,7 +279,7 @@ TEST_F(MainWindow, ErrorsOfADispatchReachTheErrorBox)
 
     // The fixed items write no log row; the About box is a window of its own.
     item(QStringLiteral("關於 Tallyvo"))->trigger();
-    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("關於 Tallyvo"));
+    EXPECT_EQ(window->statusPanels->panelText(4), QStringLiteral("關於 Tallyvo"));
     QWidget* about = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("FormAbout") && w->isVisible())
@@ -393,7 +393,7 @@ TEST_F(MainWindow, BusinessFormOpensAsAChildWithItsToolbar)
     form->fireFormTimer();
     EXPECT_EQ(form->itemCaption(), QStringLiteral("900<測試表單>"));
     EXPECT_EQ(form->findChild<QToolButton*>(QStringLiteral("dbSBtnNew1"))->text(), QStringLiteral("新增F5"));
-    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
+    EXPECT_EQ(window->statusPanels->panelText(0), QStringLiteral("共開啟1子視窗"));
     // Set TALLYVO_SCREENSHOT to a file name to look at the window.
     if (const QString shot = qEnvironmentVariable("TALLYVO_SCREENSHOT"); !shot.isEmpty()) {
         QTest::qWait(200);
@@ -547,8 +547,8 @@ TEST_F(MainWindow, CtrlF4ClosesAChildAndExitClosesTheProgram)
     core::OpenForm({}, {}, QStringLiteral("TFormProdItem"), QStringLiteral("15<商品分類維護>"));
     core::OpenForm({}, {}, QStringLiteral("TFormProdItem"), QStringLiteral("16<商品單位維護>"));
     ASSERT_EQ(childCaptions().size(), 2);
-    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟2子視窗"));
-    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("16<商品單位維護>"));
+    EXPECT_EQ(window->statusPanels->panelText(0), QStringLiteral("共開啟2子視窗"));
+    EXPECT_EQ(window->statusPanels->panelText(4), QStringLiteral("16<商品單位維護>"));
 
     // The item named is the window's in front, never one closed.
     auto closeFront = [this] {
@@ -560,11 +560,11 @@ TEST_F(MainWindow, CtrlF4ClosesAChildAndExitClosesTheProgram)
     };
     closeFront();
     EXPECT_EQ(childCaptions(), QStringList{"app=15<商品分類維護>"});
-    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟1子視窗"));
-    EXPECT_EQ(window->StatusBar1->panelText(4), QStringLiteral("15<商品分類維護>"));
+    EXPECT_EQ(window->statusPanels->panelText(0), QStringLiteral("共開啟1子視窗"));
+    EXPECT_EQ(window->statusPanels->panelText(4), QStringLiteral("15<商品分類維護>"));
     closeFront();
-    EXPECT_EQ(window->StatusBar1->panelText(0), QStringLiteral("共開啟0子視窗"));
-    EXPECT_EQ(window->StatusBar1->panelText(4), QString());
+    EXPECT_EQ(window->statusPanels->panelText(0), QStringLiteral("共開啟0子視窗"));
+    EXPECT_EQ(window->statusPanels->panelText(4), QString());
 
     QAction* exit = window->FileMenu->findChild<QAction*>(QStringLiteral("ExitItem"));
     ASSERT_TRUE(exit);

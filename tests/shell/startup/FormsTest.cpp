@@ -232,7 +232,7 @@ TEST(MainWindowStartup, TheRealWindowShowsTheStripAndKeepsFavourites)
     screenshot(*window, "main_window");
 
     // The last item clicked becomes a favourite; the close writes the lock state and the window's size.
-    window->StatusBar1->setPanelText(4, QStringLiteral("16<商品單位維護>"));
+    window->statusPanels->setPanelText(4, QStringLiteral("16<商品單位維護>"));
     window->Startup->addFavouriteButton->click();
     EXPECT_EQ(window->Startup->favouritesBar->itemCount(), 2);
     window->Startup->lockButton->click();
