@@ -191,7 +191,11 @@ void TFormMainErp::showEvent(QShowEvent* event)
 namespace {
 
 const QString kWindowSection = QStringLiteral("WINDOW");
-const QString kGeometryKey = QStringLiteral("GEOMETRY");
+const QString kLeftKey = QStringLiteral("LEFT");
+const QString kTopKey = QStringLiteral("TOP");
+const QString kWidthKey = QStringLiteral("WIDTH");
+const QString kHeightKey = QStringLiteral("HEIGHT");
+const QString kMaximizedKey = QStringLiteral("MAXIMIZED");
 
 QString windowIniPath()
 {
@@ -202,18 +206,38 @@ QString windowIniPath()
 
 void TFormMainErp::showAsLastLeft()
 {
-    const QByteArray saved =
-        QByteArray::fromBase64(os::IniFile(windowIniPath()).readString(kWindowSection, kGeometryKey).toLatin1());
-    if (saved.isEmpty() || !restoreGeometry(saved)) {
+    // The window's own area is kept, not its frame's: the frame is the window manager's, of a size
+    // not known before the window shows, and none at all without one, so that a place taken with
+    // the frame and given back as the window's own moved it down by the title bar at every start.
+    const os::IniFile ini(windowIniPath());
+    const QRect left(ini.readInt(kWindowSection, kLeftKey), ini.readInt(kWindowSection, kTopKey),
+                     ini.readInt(kWindowSection, kWidthKey), ini.readInt(kWindowSection, kHeightKey));
+    if (left.width() <= 0 || left.height() <= 0) {
         // Maximised alone leaves the window at its made size where nothing manages the windows.
         if (QScreen* screen = QGuiApplication::primaryScreen())
             setGeometry(screen->availableGeometry());
         showMaximized();
         return;
     }
+    setGeometry(left);
     ui::keepWithinWorkArea(this);
+    if (ini.readBool(kWindowSection, kMaximizedKey)) {
+        showMaximized();
+        return;
+    }
     show();
     ui::keepWithinWorkArea(this); // now with its frame
+}
+
+void TFormMainErp::saveWindowPlace()
+{
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    os::IniFile ini(windowIniPath());
+    ini.writeInt(kWindowSection, kLeftKey, normal.x());
+    ini.writeInt(kWindowSection, kTopKey, normal.y());
+    ini.writeInt(kWindowSection, kWidthKey, normal.width());
+    ini.writeInt(kWindowSection, kHeightKey, normal.height());
+    ini.writeBool(kWindowSection, kMaximizedKey, isMaximized());
 }
 
 void TFormMainErp::FormShow()
@@ -231,10 +255,7 @@ void TFormMainErp::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
-    ui::guarded([this] {
-        os::IniFile(windowIniPath())
-            .writeString(kWindowSection, kGeometryKey, QString::fromLatin1(saveGeometry().toBase64()));
-    });
+    ui::guarded([this] { saveWindowPlace(); });
     FormClose();
 }
 

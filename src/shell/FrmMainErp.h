@@ -88,6 +88,8 @@ class TFormMainErp : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    /// Keeps where and how large the window is, and whether maximised, for the next start.
+    void saveWindowPlace();
     QAction* addItem(QMenu* menu, const QString& caption, void (TFormMainErp::*handler)(QAction*));
     void updateWindowList();
     /// The fixed items' tools: warn when missing, else bring forward or start; no LOGIN_STORY row.

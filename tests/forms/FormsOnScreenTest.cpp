@@ -686,36 +686,60 @@ TEST_F(RegistryOnScreen, EveryReportWindowIsGoneThroughByTabAndEnter)
     EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
-// The main window fills the screen's work area the first time the program starts, and the next start
-// opens it as the user left it.
+// The main window fills the screen's work area the first time the program starts, and each next start
+// opens it where and as large as the last one left it, also when nothing changed in between and at the
+// screen's top edge, where a title bar is looked for.
 TEST(FormsOnScreenMain, TheFirstStartFillsTheScreenAndTheNextKeepsTheUsersSize)
 {
     testsupport::ProgramSession session(QStringLiteral("screen_main"));
     testsupport::DialogScript script;
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
-    {
-        shell::TFormMainErp first;
-        first.showAsLastLeft();
+    // One start: shown as last left, `change` done to it, closed; where it showed at first (the
+    // window's own area, and its outer one) and whether maximised.
+    const auto start = [](const std::function<void(shell::TFormMainErp&)>& change = {}) {
+        shell::TFormMainErp window;
+        window.showAsLastLeft();
         settle();
-        EXPECT_TRUE(workArea.contains(first.frameGeometry()));
-        EXPECT_GE(first.frameGeometry().width(), workArea.width() - 2);
-        EXPECT_GE(first.frameGeometry().height(), workArea.height() - 2);
-        saveScreen(first, QStringLiteral("main_first_start"));
-        first.showNormal();
-        first.setGeometry(100, 80, 900, 600);
-        settle();
-        first.close();
+        const std::tuple shown{window.geometry(), window.frameGeometry(), window.isMaximized()};
+        if (change) {
+            change(window);
+            settle();
+        }
+        window.close();
+        return shown;
+    };
+    const auto first = start([](shell::TFormMainErp& w) { saveScreen(w, QStringLiteral("main_first_start")); });
+    const auto [firstArea, firstFrame, firstMaximized] = first;
+    EXPECT_TRUE(firstMaximized);
+    EXPECT_TRUE(workArea.contains(firstFrame));
+    EXPECT_GE(firstFrame.width(), workArea.width() - 2);
+    EXPECT_GE(firstFrame.height(), workArea.height() - 2);
+    EXPECT_EQ(start(), first) << "a start after one that changed nothing";
+    EXPECT_EQ(start(), first);
+
+    // Left by the user at the work area's corner, then elsewhere.
+    for (const QPoint corner : {workArea.topLeft(), QPoint(100, 80)}) {
+        QRect left;
+        start([&](shell::TFormMainErp& w) {
+            w.showNormal();
+            w.resize(900, 600);
+            w.move(corner);
+            settle();
+            left = w.geometry();
+        });
+        for (int again = 0; again < 2; ++again) {
+            const auto [area, frame, maximized] = start();
+            EXPECT_EQ(area, left) << "start " << again;
+            EXPECT_EQ(frame.topLeft(), corner);
+            EXPECT_FALSE(maximized);
+        }
     }
-    {
-        shell::TFormMainErp next;
-        next.showAsLastLeft();
-        settle();
-        EXPECT_EQ(next.geometry(), QRect(100, 80, 900, 600));
-        // As left on a larger screen: wider than this one and partly past its right edge.
-        next.setGeometry(workArea.right() - 300, workArea.top() + 40, workArea.width() + 400, workArea.height());
-        settle();
-        next.close();
-    }
+
+    // As left on a larger screen: wider than this one and partly past its right edge.
+    start([&](shell::TFormMainErp& w) {
+        w.showNormal();
+        w.setGeometry(workArea.right() - 300, workArea.top() + 40, workArea.width() + 400, workArea.height());
+    });
     shell::TFormMainErp fromLargerScreen;
     fromLargerScreen.showAsLastLeft();
     settle();

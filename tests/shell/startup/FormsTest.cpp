@@ -6,6 +6,7 @@
 #include "core/upgrade/Upgrade.h"
 #include "core/upgrade/WorkTableShapes.h"
 #include "platform/db/Connection.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/Busy.h"
 #include "platform/widgets/Controls.h"
 #include "shell/FrmAbout.h"
@@ -237,7 +238,9 @@ TEST(MainWindowStartup, TheRealWindowShowsTheStripAndKeepsFavourites)
     EXPECT_EQ(window->Startup->favouritesBar->itemCount(), 2);
     window->Startup->lockButton->click();
     window->close();
-    EXPECT_TRUE(folder.read(QStringLiteral("MainErp.ini")).startsWith("[BASE]\nDOCK=0\n\n[WINDOW]\nGEOMETRY="));
+    const os::IniFile ini(folder.file(QStringLiteral("MainErp.ini")));
+    EXPECT_EQ(ini.readString(QStringLiteral("BASE"), QStringLiteral("DOCK")), QStringLiteral("0"));
+    EXPECT_EQ(ini.readInt(QStringLiteral("WINDOW"), QStringLiteral("WIDTH")), window->normalGeometry().width());
 }
 
 } // namespace
