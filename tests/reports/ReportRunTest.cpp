@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -435,4 +436,32 @@ TEST_F(ReportRun, APeriodEndingBeforeItStartsIsRefusedNamingBoth)
     form->SpeedButton2->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->SpeedButton2, Qt::Key_Return);
     EXPECT_TRUE(previewed);
+}
+
+// A click outside an open range list closes it and reaches what it was aimed at: another box takes
+// the focus, 取消 closes the window.
+TEST_F(ReportRun, AClickOutsideAnOpenListReachesWhatItWasAimedAt)
+{
+    QApplication::setActiveWindow(form);
+    QWindow* window = form->windowHandle();
+    ASSERT_NE(window, nullptr);
+    const auto clickAt = [window](QWidget* aimed) {
+        const QPoint at = window->mapFromGlobal(aimed->mapToGlobal(aimed->rect().center()));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+    };
+    customers().lower->setFocus();
+    customers().lower->showPopup();
+    ASSERT_TRUE(customers().lower->view()->isVisible());
+    clickAt(customers().upper);
+    EXPECT_FALSE(customers().lower->view()->isVisible());
+    QWidget* focus = form->focusWidget();
+    EXPECT_TRUE(focus && (focus == customers().upper || customers().upper->isAncestorOf(focus)))
+        << (focus ? focus->objectName().toStdString() : "none");
+
+    customers().upper->showPopup();
+    ASSERT_TRUE(customers().upper->view()->isVisible());
+    clickAt(form->SpeedButton3);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull()) << "取消 closed the window";
 }

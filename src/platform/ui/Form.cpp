@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <utility>
 
 namespace ui {
@@ -133,6 +136,51 @@ class KeyPreviewFilter : public QObject {
     }
 };
 
+/// Passes a click outside an open drop-down list on to what it was aimed at, once the list is closed:
+/// a button is pressed, another box takes the focus. Left to itself the toolkit spends the click on
+/// closing the list where the system does not hand it on.
+class ListClickThrough : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+            return false;
+        auto* list = static_cast<QWidget*>(watched);
+        auto* combo = qobject_cast<QComboBox*>(list->parentWidget());
+        if (!combo || list->windowType() != Qt::Popup)
+            return false;
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        if (list->rect().contains(list->mapFromGlobal(global)))
+            return false;
+        // Where the toolkit hands the click on itself, it must not do so a second time.
+        list->setAttribute(Qt::WA_NoMouseReplay);
+        combo->hidePopup();
+        QWidget* aimed = QApplication::widgetAt(global);
+        // A click on the box itself only closes its list, as a click on its arrow does everywhere.
+        if (!aimed || aimed == combo || combo->isAncestorOf(aimed) || QApplication::activePopupWidget())
+            return true;
+        QWindow* window = aimed->window()->windowHandle();
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!window || (modal && modal != aimed->window()))
+            return true;
+        QMouseEvent again(QEvent::MouseButtonPress, window->mapFromGlobal(press->globalPosition()),
+                          press->globalPosition(), press->button(), press->buttons(), press->modifiers());
+        QCoreApplication::sendEvent(window, &again);
+        return true;
+    }
+};
+
+void installListClickThrough()
+{
+    static ListClickThrough* filter = nullptr;
+    if (!filter && qApp) {
+        filter = new ListClickThrough;
+        filter->setParent(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
 void installKeyPreview()
 {
     static KeyPreviewFilter* filter = nullptr;
@@ -186,6 +234,7 @@ QIcon programIcon()
 Form::Form(QWidget* parent, FormKind kind) : QDialog(parent), m_kind(kind), m_timer(new QTimer(this))
 {
     installKeyPreview();
+    installListClickThrough();
     if (qApp && QApplication::windowIcon().cacheKey() != programIcon().cacheKey())
         QApplication::setWindowIcon(programIcon());
     if (kind == FormKind::TopLevel)
