@@ -53,10 +53,10 @@ END)";
 
 // One row's step of the walk, shared by the recalculation and by the saves that chain a product's
 // rows again: from the running quantity Q, value A and cost C, the row's new figures; a row whose
-// stored figures differ gets {WRITE}. Rows of the kinds that bring goods in average what they
-// bring; every other row goes at the running cost, its outgoing and change costs too where it has
-// those quantities (a group a row does not fill stays empty, as the saves leave it). IS DISTINCT
-// FROM compares NULLs as values.
+// stored figures differ gets {WRITE} and CHANGED 1. Rows of the kinds that bring goods in average
+// what they bring; every other row goes at the running cost, its outgoing and change costs too
+// where it has those quantities (a group a row does not fill stays empty, as the saves leave it).
+// IS DISTINCT FROM compares NULLs as values.
 const char* const kRowVariables = R"(
   DECLARE K CHAR(8) CHARACTER SET OCTETS;
   DECLARE F VARCHAR(2);
@@ -85,6 +85,7 @@ const char* const kRowVariables = R"(
   DECLARE SGA DOUBLE PRECISION;
   DECLARE NP DOUBLE PRECISION;
   DECLARE LP DOUBLE PRECISION;
+  DECLARE CHANGED SMALLINT;
 )";
 const char* const kRowColumns = "FLAG_ID, IN_QTY, IN_AMT, OUT_QTY, CHG_QTY, BEFORE_QTY, BEFORE_AMT, BEFORE_COST, "
                                 "END_QTY, END_COST, END_AMT, OUT_COST, OUT_AMT, CHG_COST, CHG_AMT, NET_PRICE";
@@ -110,10 +111,14 @@ const char* const kRowStep = R"(
         GC = IIF(CQ IS NULL, SGC, C);
         GA = C * CQ;
       END
+      CHANGED = 0;
       IF (SBQ IS DISTINCT FROM Q OR SBA IS DISTINCT FROM A OR SBC IS DISTINCT FROM C OR SEQ IS DISTINCT FROM EQ
           OR SEC IS DISTINCT FROM EC OR SEA IS DISTINCT FROM EC * EQ OR SOC IS DISTINCT FROM OC
           OR SOA IS DISTINCT FROM OA OR SGC IS DISTINCT FROM GC OR SGA IS DISTINCT FROM GA) THEN
+      BEGIN
         {WRITE};
+        CHANGED = 1;
+      END
       Q = EQ;
       C = EC;
       A = EC * EQ;
@@ -251,6 +256,11 @@ constexpr int kChainsPerRun = 8;
 // A document's products chained again from the document's place on: each from the latest row
 // before that place (or its opening), over its rows from there on in ledger order, the
 // document's own rows among them; then the product's average cost is the last row's end cost.
+// Every committed chain is whole, so past the document's own rows (old and new, up to the place on
+// the latest of their dates, E) the first row whose figures come out as stored ends the walk: every
+// row after it is right too. The average cost is then the last row's, as stored, and the last
+// purchase cost the newest priced receipt line's, looked for down from the newest row when the
+// walk met a receipt line or the document is a receipt.
 // The opening is the one the save's first row starts from, PRODUCT2's or nothing: a product
 // whose chain a save starts must be chained again by the next save, whatever rows it has.
 // The rows from the place on are read in three ranges of the ledger's index (the document's kind
@@ -266,15 +276,20 @@ QString chainSql()
     QStringList params{QStringLiteral("DOC_F VARCHAR(2) = ?, DOC_N VARCHAR(20) = ?")};
     QString calls;
     for (int i = 0; i < kChainsPerRun; ++i) {
-        params << QStringLiteral("P%1 VARCHAR(20) = ?, D%1 VARCHAR(10) = ?").arg(i);
+        params << QStringLiteral("P%1 VARCHAR(20) = ?, D%1 VARCHAR(10) = ?, E%1 VARCHAR(10) = ?").arg(i);
         calls +=
-            QStringLiteral("  IF (P%1 IS NOT NULL) THEN EXECUTE PROCEDURE CHAIN(:P%1, :D%1, :DOC_F, :DOC_N);\n").arg(i);
+            QStringLiteral("  IF (P%1 IS NOT NULL) THEN EXECUTE PROCEDURE CHAIN(:P%1, :D%1, :E%1, :DOC_F, :DOC_N);\n")
+                .arg(i);
     }
     return QString::fromLatin1(R"(EXECUTE BLOCK ({PARAMS})
 AS
-  DECLARE PROCEDURE CHAIN (P VARCHAR(20), D VARCHAR(10), DOC_F VARCHAR(2), DOC_N VARCHAR(20))
+  DECLARE PROCEDURE CHAIN (P VARCHAR(20), D VARCHAR(10), E VARCHAR(10), DOC_F VARCHAR(2), DOC_N VARCHAR(20))
   AS
     DECLARE KNOWN SMALLINT = 0;
+    DECLARE STOPPED SMALLINT = 0;
+    DECLARE RD TYPE OF COLUMN PROD_CHGDATA.BILL_DATE;
+    DECLARE RF TYPE OF COLUMN PROD_CHGDATA.FLAG_ID;
+    DECLARE RN TYPE OF COLUMN PROD_CHGDATA.MASTERBILLID;
     {VARIABLES}
   BEGIN
     FOR SELECT FIRST 1 END_QTY, END_COST FROM PROD_CHGDATA
@@ -302,7 +317,7 @@ AS
         INTO :Q, :C;
     END
     A = C * Q;
-    FOR SELECT K, {COLUMNS} FROM (
+    FOR SELECT K, RD, RF, RN, {COLUMNS} FROM (
           SELECT {PLACED} FROM PROD_CHGDATA
             WHERE PROD_ID = :P AND BILL_DATE = :D AND FLAG_ID = :DOC_F AND MASTERBILLID >= :DOC_N
           UNION ALL
@@ -310,11 +325,27 @@ AS
           UNION ALL
           SELECT {PLACED} FROM PROD_CHGDATA WHERE PROD_ID = :P AND BILL_DATE > :D)
         ORDER BY RD, RF, RN, RK
-        INTO :K, {INTO} DO
+        INTO :K, :RD, :RF, :RN, {INTO} DO
     BEGIN
       {STEP}
+      IF (CHANGED = 0 AND (RD > E OR (RD = E AND (RF > DOC_F OR (RF = DOC_F AND RN > DOC_N))))) THEN
+      BEGIN
+        STOPPED = 1;
+        LEAVE;
+      END
     END
-    IF (LP IS NULL AND DOC_F = {RECEIPT}) THEN
+    IF (STOPPED = 1) THEN
+    BEGIN
+      SELECT FIRST 1 END_COST FROM PROD_CHGDATA WHERE PROD_ID = :P
+        ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
+        INTO :C;
+      IF (LP IS NOT NULL OR DOC_F = {RECEIPT}) THEN
+        SELECT FIRST 1 NET_PRICE FROM PROD_CHGDATA
+          WHERE PROD_ID = :P AND FLAG_ID || '' = {RECEIPT} AND NET_PRICE <> 0
+          ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
+          INTO :LP;
+    END
+    ELSE IF (LP IS NULL AND DOC_F = {RECEIPT}) THEN
       SELECT FIRST 1 NET_PRICE FROM PROD_CHGDATA
         WHERE PROD_ID = :P AND BILL_DATE <= :D AND FLAG_ID || '' = {RECEIPT} AND NET_PRICE <> 0
         ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, KEYINTIME DESC
@@ -398,19 +429,19 @@ void prepareChain(db::Connection& connection)
 }
 
 void chainFrom(db::Connection& connection, const QString& flagId, const QString& number,
-               const std::map<QString, QString>& fromDates)
+               const std::map<QString, ChainDates>& dates)
 {
-    if (fromDates.empty())
+    if (dates.empty())
         return;
     db::Query& q = connection.kept(chainSql());
-    for (auto it = fromDates.begin(); it != fromDates.end();) {
+    for (auto it = dates.begin(); it != dates.end();) {
         QVariantList values{flagId, number};
         for (int i = 0; i < kChainsPerRun; ++i) {
-            if (it != fromDates.end()) {
-                values << it->first << it->second;
+            if (it != dates.end()) {
+                values << it->first << it->second.from << it->second.to;
                 ++it;
             } else {
-                values << QVariant() << QVariant();
+                values << QVariant() << QVariant() << QVariant();
             }
         }
         q.bindAll(values);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/document/StockLedger.h"
 #include "core/document/StockRun.h"
 
 #include <QString>
@@ -27,16 +28,16 @@ namespace document {
 bool recalculateCosts(db::Connection& connection, const QString& prodId = {}, const RunProgress& progress = {});
 
 /// Chains again, inside the caller's transaction (which holds the products' rows), each product's
-/// ledger rows from the place of the document (`flagId`, `number`) on the product's date in
-/// `fromDates` (product -> date): from the latest row before that place, every row from there on,
+/// ledger rows from the place of the document (`flagId`, `number`) on the product's earliest date
+/// in `dates` (product -> dates): from the latest row before that place, every row from there on,
 /// the document's own among them, by the recalculation's rules, and the product's AVG_COST is the
-/// last row's end cost. A save or delete calls it after writing or removing its rows, so that rows
-/// dated after a back-dated change, or saved by a colleague a moment before, follow it. The
-/// product's LAST_COST becomes the recalculation's in the same write when the document is a goods
-/// receipt (or the walk meets a later one), so that an older receipt saved again, or the newest one
-/// deleted, leaves the newest receipt's price.
+/// last row's end cost. Past the document's own rows, the first row that comes out as stored ends
+/// the walk, as every committed chain is whole. A save or delete calls it after writing or removing its rows, so that
+/// rows dated after a back-dated change, or saved by a colleague a moment before, follow it. The product's LAST_COST
+/// becomes the recalculation's in the same write when the document is a goods receipt (or the walk meets a later one),
+/// so that an older receipt saved again, or the newest one deleted, leaves the newest receipt's price.
 void chainFrom(db::Connection& connection, const QString& flagId, const QString& number,
-               const std::map<QString, QString>& fromDates);
+               const std::map<QString, ChainDates>& dates);
 /// Prepares the chaining statement now, before the rows a save moves are taken.
 void prepareChain(db::Connection& connection);
 

@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 
 namespace document {
@@ -119,14 +120,26 @@ QString previousSql()
                           "MASTERBILLID DESC, KEYINTIME DESC");
 }
 // The latest row before a document's place in ledger order (date, kind code, number): the state
-// its first line of the product starts from, whatever was saved before or after it.
+// its first line of the product starts from, whatever was saved before or after it. It is looked
+// for down from the place in three ranges of the index (the document's kind code below its number,
+// the lower kind codes of its date, the earlier dates), each stopping at its first row, so that a
+// goods receipt never passes the sales of its day that sort after it.
 QString placeSql()
 {
-    return QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
-                          "WHERE PROD_ID = ? AND BILL_DATE <= ? "
-                          "AND (BILL_DATE < ? OR FLAG_ID < ? OR (FLAG_ID = ? AND MASTERBILLID < ?)) "
-                          "ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, "
-                          "MASTERBILLID DESC, KEYINTIME DESC");
+    const QString latest = QStringLiteral(
+        "SELECT %1 AS O, END_QTY, END_COST, END_AMT FROM (SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
+        "WHERE PROD_ID = ? AND %2 ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, "
+        "KEYINTIME DESC)");
+    return QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM (%1 UNION ALL %2 UNION ALL %3) ORDER BY O")
+        .arg(latest.arg(1).arg(QLatin1String("BILL_DATE = ? AND FLAG_ID = ? AND MASTERBILLID < ?")),
+             latest.arg(2).arg(QLatin1String("BILL_DATE = ? AND FLAG_ID < ?")),
+             latest.arg(3).arg(QLatin1String("BILL_DATE < ?")));
+}
+// The values placeSql takes.
+constexpr int kPlaceValues = 9;
+QVariantList placeValues(const QString& prodId, const QString& date, const QString& flagId, const QString& number)
+{
+    return {prodId, date, flagId, number, prodId, date, flagId, prodId, date};
 }
 QString placesSql()
 {
@@ -195,9 +208,11 @@ void StockLedger::removeDocument(const QString& masterBillId, const QString& fla
 
 void StockLedger::noteChain(const QString& flagId, const QString& number, const QString& prodId, const QString& date)
 {
-    auto [it, added] = m_chains[{flagId, number}].try_emplace(prodId, date);
-    if (!added && date < it->second)
-        it->second = date;
+    auto [it, added] = m_chains[{flagId, number}].try_emplace(prodId, ChainDates{date, date});
+    if (!added) {
+        it->second.from = std::min(it->second.from, date);
+        it->second.to = std::max(it->second.to, date);
+    }
 }
 
 namespace {
@@ -212,8 +227,8 @@ void StockLedger::setChaining(bool on)
 void StockLedger::chain()
 {
     if (chaining)
-        for (const auto& [document, fromDates] : m_chains)
-            chainFrom(m_conn, document.first, document.second, fromDates);
+        for (const auto& [document, dates] : m_chains)
+            chainFrom(m_conn, document.first, document.second, dates);
     m_chains.clear();
 }
 
@@ -235,7 +250,7 @@ LedgerState StockLedger::opening(const QString& prodId)
 LedgerState StockLedger::stateAtPlace(const LedgerLine& line)
 {
     db::Query& q = query(m_place, placeSql());
-    q.bindAll({line.prodId, line.billDate, line.billDate, line.flagId, line.flagId, line.masterBillId});
+    q.bindAll(placeValues(line.prodId, line.billDate, line.flagId, line.masterBillId));
     q.open();
     if (q.next()) {
         LedgerState s{q.asFloat(0), q.asFloat(1), q.asFloat(2)};
@@ -306,10 +321,10 @@ void StockLedger::readStates()
         QVariantList values;
         for (std::size_t i = from; i < from + kStatesPerRead; ++i)
             if (i < m_states.size())
-                values << m_states[i].first << m_states[i].second << m_states[i].second << m_statesFlag << m_statesFlag
-                       << m_statesNumber;
+                values << placeValues(m_states[i].first, m_states[i].second, m_statesFlag, m_statesNumber);
             else
-                values << QVariant() << QVariant() << QVariant() << QVariant() << QVariant() << QVariant();
+                for (int v = 0; v < kPlaceValues; ++v)
+                    values << QVariant();
         q.bindAll(values);
         q.open();
         while (q.next()) {

@@ -15,6 +15,12 @@ class Query;
 
 namespace document {
 
+/// The dates of a document's rows of one product, the removed ones and the written ones.
+struct ChainDates {
+    QString from; ///< the earliest
+    QString to;   ///< the latest
+};
+
 /// The stores each product of a save or delete is moved in: the PRODUCT2 and STORE_QTY rows it
 /// changes, in the order every save takes them (products by code, each product's stores by code).
 using MovedRows = std::map<QString, std::set<QString>>;
@@ -110,8 +116,8 @@ class StockLedger {
     /// Reads the prepared states: after the document's old rows are removed and before its lines
     /// are written. A product without a row before the date is read when its line is written.
     void readStates();
-    /// The statement reading `count` states at once: six values (product, date, date, kind code,
-    /// kind code, number) for each.
+    /// The statement reading `count` states at once: for each, the values of one state's look-up
+    /// (product, date, kind code, number, product, date, kind code, product, date).
     static QString statesSql(int count);
 
     /// Computes the line's row from the running state, inserts it and returns it.
@@ -129,8 +135,9 @@ class StockLedger {
     QHash<QString, LedgerState> m_running;             // document, product, date -> state after its last row
     std::vector<std::pair<QString, QString>> m_states; // product and date of each state to read
     QString m_statesFlag, m_statesNumber;              // the document whose states are read
-    /// (kind code, number) -> product -> earliest date whose rows are chained again
-    std::map<std::pair<QString, QString>, std::map<QString, QString>> m_chains;
+    /// (kind code, number) -> product -> the dates of its rows removed and written, chained again
+    /// from the earliest
+    std::map<std::pair<QString, QString>, std::map<QString, ChainDates>> m_chains;
 };
 
 /// Gives a product a STORE_QTY row in a store where it has none, inside the caller's transaction.

@@ -276,6 +276,48 @@ TEST(LedgerChain, SavesKeepEveryProductsRowsOneChain)
     }
 }
 
+TEST(LedgerChain, ASaveStopsWhereTheRowsComeOutAsStored)
+{
+    // A back-dated receipt saved again unchanged writes no row after its own, and leaves the newer
+    // receipt's price as the last cost; changed, it writes every later row.
+    const auto db = storedInOrder(QStringLiteral("ledger_chain_stop"), {});
+    db::Connection& c = *db;
+    const QList<Step> steps = {{document::purchaseKind, "AC1", "2014/01/02", {{"P1", "A1", 10, 8}}},
+                               {document::saleKind, "BC1", "2014/01/03", {{"P1", "A1", 3, 0}}},
+                               {document::saleKind, "BC2", "2014/01/04", {{"P1", "A1", 2, 0}}},
+                               {document::purchaseKind, "AC2", "2014/01/05", {{"P1", "A1", 5, 9}}}};
+    for (const Step& s : steps)
+        store(c, s.kind(), QString::fromLatin1(s.number), QString::fromLatin1(s.date), s.lines);
+    const auto laterVersions = [&] {
+        QStringList v;
+        db::Query q(c, QStringLiteral("SELECT MASTERBILLID, RDB$RECORD_VERSION FROM PROD_CHGDATA "
+                                      "WHERE MASTERBILLID <> 'AC1' ORDER BY BILL_DATE"));
+        q.open();
+        while (q.next())
+            v << q.asString(0) + QLatin1Char(' ') + q.asString(1);
+        return v;
+    };
+    const auto lastCost = [&] {
+        return c.scalar(QStringLiteral("SELECT LAST_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'")).toDouble();
+    };
+    const QStringList before = laterVersions();
+    ASSERT_EQ(before.size(), 3);
+    const Step& first = steps.first();
+    store(c, first.kind(), QStringLiteral("AC1"), QString::fromLatin1(first.date), first.lines, false);
+    EXPECT_EQ(laterVersions(), before);
+    EXPECT_DOUBLE_EQ(lastCost(), 9);
+
+    store(c, first.kind(), QStringLiteral("AC1"), QString::fromLatin1(first.date), {{"P1", "A1", 6, 8}}, false);
+    const QStringList after = laterVersions();
+    ASSERT_EQ(after.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(after[i], before[i]);
+    EXPECT_DOUBLE_EQ(lastCost(), 9);
+    const std::string saved = everything(c);
+    ASSERT_TRUE(document::recalculateCosts(c));
+    EXPECT_EQ(everything(c), saved);
+}
+
 TEST(LedgerChain, EverySaveOrderOfTheDocumentsIsTheRecalculationsChain)
 {
     // Returns, allowances, returns to the supplier and filling to exactly 0, saved in reverse and

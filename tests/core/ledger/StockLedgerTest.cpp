@@ -257,9 +257,9 @@ TEST_F(LedgerLookUp, LookUpsWalkTheShippedIndexes)
         db::Query q(*c, QString::fromLatin1(sql));
         EXPECT_TRUE(q.plan().contains(QLatin1String(walk))) << q.plan().toStdString();
     }
-    // A save reads its products' states together, each by the same walk.
+    // A save reads its products' states together, each by three walks down from its place.
     db::Query together(*c, StockLedger::statesSql(3));
-    EXPECT_EQ(together.plan().count(QLatin1String("ORDER IX_PROD_CHGDATA_PREV")), 3) << together.plan().toStdString();
+    EXPECT_EQ(together.plan().count(QLatin1String("ORDER IX_PROD_CHGDATA_PREV")), 9) << together.plan().toStdString();
 }
 
 TEST(StoreRows, TwoSavesMakingTheSameMissingRowLeaveOneRow)
