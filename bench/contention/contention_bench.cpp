@@ -6,41 +6,48 @@
 // the end; the database is the scale one of the ledger benchmarks
 // (1000 products, 100000 ledger rows), with forced writes on as a new database has them. Every
 // client draws its numbers and saves 5-line documents, each over five of the six products in an
-// order of its own, for a fixed time (TALLYVO_BENCH_SECONDS, default 15). Cold: the first save of
-// the lone clerk. Three rounds, each the lone clerk then the six, once with the saves re-chaining
-// their products' later ledger rows and once without, in turns; the last line is the median of the
-// rounds' ratios of the mean save with six clerks to the mean alone, with the re-chain and beside
-// it without; the program fails when the first is above 3, when a save took the lock time-out or
-// longer, or when a save was refused.
+// order of its own, for a fixed time (TALLYVO_BENCH_SECONDS, default 15), all dated one day, a new
+// day for each run. Cold: the first save of the lone clerk. Three rounds, each the lone clerk then
+// the six, once with the saves re-chaining their products' later ledger rows and once without, in
+// turns; the last line is the median of the rounds' ratios of the mean save with six clerks to the
+// mean alone, with the re-chain and beside it without; the program fails when the first is above
+// 3, when a save took the lock time-out or longer, or when a save was refused. A build configured
+// with TALLYVO_SAVE_PHASES also prints, for each kind, where the mean save's time went and the
+// server's page writes, record updates, lock waits and conflicts for it.
 //
-// Why 3 is out of reach with the re-chain: every document here is dated the same day, and a goods
-// receipt sorts before all of its day's sales (ledger order: date, kind code, number), so each
-// receipt's save rewrites every later row of its products that day, in its transaction, and commits
-// those pages with forced writes while the other clerks wait for the same products. The day's rows
-// grow with every save, and so does that wait. Measured at a load of 30 on eight cores: with the
-// re-chain 3.70 (rounds 3.70, 1.78, 4.56; six clerks' mean save 1.3-2.4 s), without it 2.13 (2.28,
-// 1.72, 2.13; 0.4-0.6 s). Meeting 3 needs a decision on the ledger order within a day or on when
-// the chain is kept.
+// Why the re-chain stays above the saves without it: a goods receipt sorts before all of its day's
+// sales (ledger order: date, kind code, number), so its save rewrites every later row of its
+// products that day and writes those pages with forced writes while it holds the products, and
+// the other clerks wait that long. Measured with the phases counted, load 18 on eight cores: the
+// receipt's re-chain 13-31 ms over 90-130 rows and its commit 75-123 ms (39-48 page writes)
+// against 56-70 ms (30-40) without, the other clerks' wait for the products 136-286 ms against
+// 56-138 ms; ratio 2.61 (rounds 3.67, 2.61, 2.23) against 1.86 (2.33, 1.71, 1.86) without.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
 #include "core/document/DocumentSave.h"
+#include "core/document/SavePhases.h"
 #include "core/document/StockLedger.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -50,7 +57,13 @@ namespace {
 constexpr int kClients = 6;
 constexpr int kRounds = 3;
 constexpr int kLines = 5;
-const QString kDate = QStringLiteral("2025/01/02");
+// Each run (a side's lone clerk or its six, in each round) saves on a day of its own after the days
+// before it, so that every run starts from the same empty day: a run on a day earlier runs had
+// filled would re-chain their rows, and each round would meet a longer day than the one before.
+QString day(int run)
+{
+    return QDate(2025, 1, 2).addDays(run).toString(QStringLiteral("yyyy/MM/dd"));
+}
 
 QString product(int n)
 {
@@ -108,18 +121,19 @@ class Server {
 
 /// One new document of a kind as its form holds it after the master's post.
 struct Document {
-    Document(db::Connection& c, const document::DocumentKind& kind, int client, int serial) : kind(kind), provider(&c)
+    Document(db::Connection& c, const document::DocumentKind& kind, const QString& date, int client, int serial)
+        : kind(kind), provider(&c)
     {
         for (auto [set, table] : {std::pair{&master, kind.masterTable()}, std::pair{&lines, kind.detailTable()}}) {
             set->setProvider(&provider);
             set->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
             set->open();
         }
-        const QString number = document::freeNumber(c, kind, kDate, kind.kindCode);
+        const QString number = document::freeNumber(c, kind, date, kind.kindCode);
         const bool transfer = kind.storeColumns.size() > 1;
         master.append();
         text(master, "MASTERBILLID", number);
-        text(master, "BILL_DATE", kDate);
+        text(master, "BILL_DATE", date);
         text(master, "FLAG", kind.name);
         text(master, "FLAG_ID", kind.kindCode);
         if (!kind.partyIdColumn().isEmpty())
@@ -171,14 +185,41 @@ struct Document {
     data::ClientDataSet master, lines;
 };
 
+/// The server's counts of one attachment, in a build that counts the save's phases: pages written
+/// and marked dirty, records updated, record lock waits and update conflicts, back versions read.
+constexpr int kCounts = 6;
+const char* const kCountNames[kCounts] = {"page writes", "page marks", "updates",
+                                          "waits",       "conflicts",  "back versions"};
+using Counts = std::array<double, kCounts>;
+
+Counts serverCounts(db::Connection& c)
+{
+    Counts n{};
+    // The monitoring tables are one snapshot per transaction: a new one each time.
+    db::Transaction t(c);
+    db::Query q(c, QStringLiteral("SELECT I.MON$PAGE_WRITES, I.MON$PAGE_MARKS, R.MON$RECORD_UPDATES, "
+                                  "R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS, R.MON$BACKVERSION_READS "
+                                  "FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID "
+                                  "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+                                  "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    q.open();
+    if (q.next())
+        for (int i = 0; i < kCounts; ++i)
+            n[i] = q.asFloat(i);
+    q.close();
+    t.commit();
+    return n;
+}
+
 struct Figures {
     std::vector<double> ms; ///< each save, from the number to the commit
     int refused = 0;
     QString firstRefusal;
+    std::map<QString, Counts> counts; ///< by kind code, summed over the saves
 };
 
 /// One clerk saving for `seconds`; the kinds take turns.
-void clerk(const db::Params& params, int client, double seconds, Figures& out, std::mutex& lock)
+void clerk(const db::Params& params, int client, const QString& date, double seconds, Figures& out, std::mutex& lock)
 {
     const document::DocumentKind* kinds[] = {&document::saleKind(), &document::purchaseKind(),
                                              &document::transferKind()};
@@ -189,16 +230,25 @@ void clerk(const db::Params& params, int client, double seconds, Figures& out, s
     std::vector<double> ms;
     int refused = 0;
     QString firstRefusal;
+    std::map<QString, Counts> counts;
     for (int serial = 0; run.elapsed() < seconds * 1000; ++serial) {
+        const document::DocumentKind& kind = *kinds[(client + serial) % 3];
+        const Counts before = document::savephases::kCounted ? serverCounts(c) : Counts{};
         QElapsedTimer t;
         t.start();
         try {
-            Document d(c, *kinds[(client + serial) % 3], client, serial);
+            Document d(c, kind, date, client, serial);
             document::SaveBill(c, d.rows(), settings);
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         } catch (const std::exception& e) {
             if (!refused++)
                 firstRefusal = QString::fromUtf8(e.what());
+        }
+        if (document::savephases::kCounted) {
+            const Counts after = serverCounts(c);
+            Counts& sum = counts[kind.kindCode];
+            for (int i = 0; i < kCounts; ++i)
+                sum[i] += after[i] - before[i];
         }
     }
     const std::lock_guard<std::mutex> guard(lock);
@@ -206,6 +256,28 @@ void clerk(const db::Params& params, int client, double seconds, Figures& out, s
     out.refused += refused;
     if (out.firstRefusal.isEmpty())
         out.firstRefusal = firstRefusal;
+    for (const auto& [kind, sum] : counts)
+        for (int i = 0; i < kCounts; ++i)
+            out.counts[kind][i] += sum[i];
+}
+
+/// A build that counts the save's phases prints, for each kind, the mean save's milliseconds in each
+/// phase and the server's counts for it.
+void printPhases(const char* who, const Figures& figures)
+{
+    static const char* const names[] = {"prepare", "ledger", "locks", "lines", "chain", "commit", "retry"};
+    for (const auto& [kind, totals] : document::savephases::take()) {
+        if (!totals.saves)
+            continue;
+        std::printf("    %s %s: %d saves, mean ms", who, qPrintable(kind), totals.saves);
+        for (int p = 0; p < document::savephases::kPhases; ++p)
+            std::printf(" %s %.1f", names[p], totals.ms[p] / totals.saves);
+        const auto it = figures.counts.find(kind);
+        if (it != figures.counts.end())
+            for (int i = 0; i < kCounts; ++i)
+                std::printf(", %s %.1f", kCountNames[i], it->second[i] / totals.saves);
+        std::printf("\n");
+    }
 }
 
 double mean(const std::vector<double>& v)
@@ -279,8 +351,10 @@ int main(int argc, char** argv)
             Side& side = sides[(round + turn) % 2];
             document::StockLedger::setChaining(side.chaining);
             // One clerk alone: the first save is cold, the rest warm.
+            const int run = 2 * (2 * (round - 1) + turn);
             Figures alone;
-            clerk(params, 0, seconds, alone, lock);
+            clerk(params, 0, day(run), seconds, alone, lock);
+            printPhases("alone", alone);
             const double cold = alone.ms.empty() ? 0 : alone.ms.front();
             std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
 
@@ -288,9 +362,10 @@ int main(int argc, char** argv)
             std::vector<std::thread> clerks;
             clerks.reserve(kClients);
             for (int n = 0; n < kClients; ++n)
-                clerks.emplace_back(clerk, params, n, seconds, std::ref(together), std::ref(lock));
+                clerks.emplace_back(clerk, params, n, day(run + 1), seconds, std::ref(together), std::ref(lock));
             for (std::thread& t : clerks)
                 t.join();
+            printPhases("together", together);
 
             const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
             std::printf("round %d %s, load average: %s\n", round, side.name, qPrintable(load()));
@@ -312,9 +387,17 @@ int main(int argc, char** argv)
         return v[v.size() / 2];
     };
     const double ratio = median(sides[0].ratios);
+    const double without = median(sides[1].ratios);
+    if (ratio > without) {
+        std::printf("the re-chain's floor: %.2f against %.2f without it, %.2f above\n", ratio, without,
+                    ratio - without);
+        std::printf("its cause: a goods receipt sorts before its day's sales, so its save rewrites every later row of "
+                    "its products that day and commits those pages with forced writes while the other clerks wait "
+                    "for the same products\n");
+    }
     std::printf("ratio %.2f, without the re-chain %.2f (median of %d rounds of the mean save, %d clerks against one "
                 "alone, load %s; target 3)\n",
-                ratio, median(sides[1].ratios), kRounds, kClients, qPrintable(load()));
+                ratio, without, kRounds, kClients, qPrintable(load()));
     ok = ok && ratio <= 3;
     return ok ? 0 : 1;
 }

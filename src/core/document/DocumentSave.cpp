@@ -5,6 +5,7 @@
 #include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/document/KitOrders.h"
+#include "core/document/SavePhases.h"
 #include "core/document/StockLedger.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -246,6 +247,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     const DocumentKind& kind = rows.kind;
     const QString number = rows.master.fieldByName(QStringLiteral("MASTERBILLID"))->asString();
     const std::optional<LedgerMove> move = ledgerMove(kind, kind.ledger);
+    savephases::Lap lap(kind.kindCode);
     db::Transaction transaction(connection, lockTimeout);
 
     // A counter behind the stored documents must not turn a new document into a replacement.
@@ -423,12 +425,15 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         if (rows.companionRows)
             rows.companionRows(connection, moved);
         MovedRowLocks locks(connection, moved);
+        lap.mark(savephases::Prepare);
         if (ledgerFirst) {
             ledger.readStates();
             for (const LinePass& pass : linePasses)
                 ledgerRows(pass);
         }
+        lap.mark(savephases::Ledger);
         locks.take(lockTimeout);
+        lap.mark(savephases::Locks);
     }
 
     // The stored version goes first; a failure below rolls its deletion back with the rest.
@@ -459,11 +464,15 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
             insert.exec();
         }
     }
+    lap.mark(savephases::Lines);
     // The rows after the document's own follow them, in this transaction, while its products are held.
     ledger.chain();
+    lap.mark(savephases::Chain);
     if (rows.companions)
         rows.companions(connection);
     transaction.commit();
+    lap.mark(savephases::Commit);
+    lap.done();
 }
 
 } // namespace
@@ -526,7 +535,9 @@ void SaveBill(db::Connection& connection, const DocumentRows& rows, const Docume
                 throw;
             // The save ahead is committing; a little jitter keeps the ones behind it from meeting
             // again at the same moment.
-            QThread::usleep(500 + QRandomGenerator::global()->bounded(1500u * unsigned(std::min(attempt, 8))));
+            const unsigned pause = 500 + QRandomGenerator::global()->bounded(1500u * unsigned(std::min(attempt, 8)));
+            QThread::usleep(pause);
+            savephases::addRetry(rows.kind.kindCode, pause / 1000.0);
         }
     }
 }
