@@ -669,6 +669,37 @@ TEST_F(ReportSuite, LoanSummariesWithABlankEndDateRunToTodayFromTheirPanels)
     }
 }
 
+// A period typed by keys, start, Enter, end, Enter, and Enter on through the window to 確定, runs the
+// report over the typed dates.
+TEST_F(ReportSuite, DatesTypedWithEnterBetweenRunTheReportOverThem)
+{
+    QPointer<core::TFormReport> form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1008004"));
+    form->show();
+    QApplication::setActiveWindow(form);
+    QCoreApplication::processEvents();
+    const auto typeAndEnter = [](const char* keys) {
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    ASSERT_EQ(QApplication::focusWidget(), form->ED_IniDate) << "the window opens on the start date";
+    typeAndEnter("20240110");
+    EXPECT_EQ(QApplication::focusWidget(), form->ED_EndDate);
+    typeAndEnter("20240131");
+    for (int i = 0; i < 30 && QApplication::focusWidget() != form->SpeedButton2; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), form->SpeedButton2);
+    testsupport::DialogScript script;
+    script.expectMessage("Unable to Load DLL");
+    QTest::keyClick(form->SpeedButton2, Qt::Key_Return);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(form->periodText(), "2024/01/10~2024/01/31");
+    // 10 out before the start, 4 back within, 6 out at the end.
+    EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"SUPP_CORP_ID", "PROD_ID", "BEFORE_BROW", "THIS_BROW", "THIS_BROWBK",
+                                                  "TOTAL_BROW", "BROWRECORDCOUNT"}),
+              QStringList{"S01|P01|10.00|0.00|4.00|6.00|1"});
+    delete form.data();
+}
+
 TEST_F(ReportSuite, HeadersShowTheRangesAsEachReportLabelsThem)
 {
     core::ReportRun r = wholeYear();

@@ -490,6 +490,10 @@ void TFormReportBase::onShow()
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     ED_IniDate->setText(today);
     ED_EndDate->setText(today);
+    // A date typed as the window opens writes over today's from its first digit, as after Enter or
+    // Tab, rather than going nowhere past its end.
+    ED_IniDate->setCursorPosition(0);
+    ED_EndDate->setCursorPosition(0);
     arrangeKeyOrder();
 }
 
