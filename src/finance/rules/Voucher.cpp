@@ -33,11 +33,11 @@ QStringList unvouchedSources(db::Connection& connection, const QString& kindCode
     if (table.isEmpty() || !connection.tableExists(table))
         return {};
     // NOT EXISTS rather than NOT IN: a voucher without a source number must not hide every document.
-    db::Query q(connection, QStringLiteral("SELECT FIRST %1 S.MASTERBILLID FROM %2 S WHERE NOT EXISTS ("
+    db::Query q(connection, QStringLiteral("SELECT FIRST %1 S.%3 FROM %2 S WHERE NOT EXISTS ("
                                            "SELECT 1 FROM ACCOUNTVOUCHER_MASTER V WHERE V.SOURCE_TYPE = ? "
-                                           "AND V.SOURCE_ID = S.MASTERBILLID) ORDER BY S.MASTERBILLID DESC")
+                                           "AND V.SOURCE_ID = S.%3) ORDER BY S.%3 DESC")
                                 .arg(qMax(0, limit))
-                                .arg(table));
+                                .arg(table, voucherSourceKey(kindCode)));
     q.bind(0, kindCode.trimmed());
     q.open();
     QStringList out;

@@ -19,6 +19,8 @@ const QStringList& voucherLineColumns();
 /// The header table of the documents of a source kind a voucher can be made from; empty for a
 /// kind that has none. Table names come from this fixed list only, never from the database.
 QString voucherSourceTable(const QString& kindCode);
+/// The column that numbers a source kind's documents in that table (a cheque is known by its number).
+QString voucherSourceKey(const QString& kindCode);
 
 /// The newest documents of a source kind that no voucher of that kind names yet, at most `limit`.
 QStringList unvouchedSources(db::Connection& connection, const QString& kindCode, int limit = 500);

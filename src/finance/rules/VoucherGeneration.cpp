@@ -53,7 +53,7 @@ constexpr Side C = Side::Credit;
 
 /// Where a line's account comes from.
 struct Account {
-    enum Kind { Fixed, ByMethod, Party, Row, Remittance } kind = Fixed;
+    enum Kind { Fixed, ByMethod, Party, Row, Remittance, Contra } kind = Fixed;
     Setting periodic = nullptr;  ///< Fixed: the setting; ByMethod: the one of the periodic method
     Setting perpetual = nullptr; ///< ByMethod: the one of the perpetual method
 };
@@ -69,6 +69,8 @@ const Account party{Account::Party};
 const Account rowAccount{Account::Row};
 // The bank account the document's remittance went through.
 const Account remittance{Account::Remittance};
+// The contra account the document names, else the party's own.
+const Account contra{Account::Contra};
 
 /// One line of a kind's table, or one line for each add/deduct or cost row.
 struct LineRule {
@@ -117,7 +119,11 @@ enum class HeaderRemark { Dated, Named };
 struct SourceKind {
     const char* code;
     const char* table;
+    const char* key = "MASTERBILLID";
     PartySide party = PartySide::None;
+    const char* partyId = nullptr;   ///< when not the party side's SUPP_/CUST_CORP_ID
+    const char* partyName = nullptr; ///< likewise for the name
+    bool local = false;              ///< the amounts read are already local ones
     QString label;
     HeaderRemark remark = HeaderRemark::Dated;
     RowSource rowSource = RowSource::None;
@@ -230,6 +236,16 @@ const std::vector<SourceKind>& sourceKinds()
                     line(C, remittance, "BANK_IO"), line(C, fixed(S(notesReceivable)), "PAGE_AMT"),
                     discountLine(C, fixed(S(salesDiscounts)), "TOT_DISCOUNT"),
                     line(C, fixed(S(unearnedSalesRevenue)), "TAKE_PRE"), rows(C)}},
+        // A cheque typed into the issued register: what it pays leaves by the notes payable.
+        {.code = "CP",
+         .table = "CHK_PAY",
+         .key = "CHK_ID",
+         .party = PartySide::Supplier,
+         .partyId = "CORP_ID",
+         .partyName = "CORP_NAME",
+         .local = true,
+         .label = QStringLiteral("應付票據:"),
+         .lines = {line(D, contra, "CURR_AMT"), line(C, fixed(S(notesPayable)), "CURR_AMT")}},
         // Bank slips, transfers, cheque batches and work orders: the voucher is linked, the clerk
         // enters its lines.
         {.code = "CC", .table = "BANK_CASH"},
@@ -394,6 +410,12 @@ QString voucherSourceTable(const QString& kindCode)
     return k ? QLatin1String(k->table) : QString();
 }
 
+QString voucherSourceKey(const QString& kindCode)
+{
+    const SourceKind* k = sourceKind(kindCode);
+    return k ? QLatin1String(k->key) : QString();
+}
+
 std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString& kindCode, const QString& sourceId,
                                                 const QString& voucherDate, const VoucherSettings& s)
 {
@@ -403,7 +425,8 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
     const QString code = QLatin1String(kind->code);
     QVariantMap doc;
     {
-        db::Query q(c, QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(kind->table)));
+        db::Query q(c, QStringLiteral("SELECT FIRST 1 * FROM %1 WHERE %2 = ?")
+                           .arg(QLatin1String(kind->table), QLatin1String(kind->key)));
         q.bind(0, sourceId);
         q.open();
         if (!q.next())
@@ -415,13 +438,18 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
         return column ? numberOr(doc.value(QLatin1String(column)), 0) : 0.0;
     };
     // Cost bills have no currency: they are in the local one.
-    double rate = core::localRate(number("MONEY_RATE"));
+    double rate = kind->local ? 1.0 : core::localRate(number("MONEY_RATE"));
     QString moneyId = rate != 1 ? doc.value(QStringLiteral("MONEY_ID")).toString().trimmed() : QString();
     if (kind->settles)
         std::tie(rate, moneyId) = settledRate(c, *kind->settles, sourceId);
     const bool supplier = kind->party == PartySide::Supplier || code == QLatin1String("DA");
-    const QString partyName =
-        doc.value(supplier ? QStringLiteral("SUPP_CORP_NAME") : QStringLiteral("CUST_CORP_NAME")).toString();
+    const QString partyIdColumn = kind->partyId ? QLatin1String(kind->partyId)
+                                  : supplier    ? QStringLiteral("SUPP_CORP_ID")
+                                                : QStringLiteral("CUST_CORP_ID");
+    const QString partyName = doc.value(kind->partyName ? QLatin1String(kind->partyName)
+                                        : supplier      ? QStringLiteral("SUPP_CORP_NAME")
+                                                        : QStringLiteral("CUST_CORP_NAME"))
+                                  .toString();
     const QString name4 = partyName.left(4);
     const QString headerRemark =
         kind->remark == HeaderRemark::Named
@@ -471,12 +499,13 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
                 continue;
             account = s.inventoriesType == 0 ? s.*rule.account.periodic : s.*rule.account.perpetual;
             break;
+        case Account::Contra:
+            account = doc.value(QStringLiteral("ACID_TAR")).toString().trimmed();
+            if (!account.isEmpty())
+                break;
+            [[fallthrough]];
         case Account::Party:
-            account = partyAccount(c, kind->party,
-                                   doc.value(supplier ? QStringLiteral("SUPP_CORP_ID") : QStringLiteral("CUST_CORP_ID"))
-                                       .toString()
-                                       .trimmed(),
-                                   s);
+            account = partyAccount(c, kind->party, doc.value(partyIdColumn).toString().trimmed(), s);
             break;
         case Account::Remittance:
             account = remittanceAccount(c, code, sourceId, s);

@@ -2,6 +2,7 @@
 // approved and deleted under their guards; issued cheques numbered from the account's cheque book;
 // bounced cheques returned once and given back their state when the return goes. Every test ends
 // with the books check, which includes the cheques' states.
+#include "finance/FrmAccountVoucher.h"
 #include "finance/FrmChkPay.h"
 #include "finance/FrmChkRagt.h"
 #include "finance/FrmChkRcv.h"
@@ -316,6 +317,74 @@ TEST_F(ChequeForms, IssuedChequeGuardsAndVoucherButtons)
     session->exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'P-1'");
     session->exec("DELETE FROM CHK_PAY WHERE CHK_ID = 'P-1'");
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A cheque typed into the issued register makes its voucher from its voucher button: its contra
+// account (the supplier's payable when none is named) against the notes payable, at its NT$ amount.
+TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPayable)
+{
+    openAskedForms();
+    const struct {
+        const char *number, *contra, *money, *amount;
+        QString debit, voucherMoney;
+    } cases[] = {
+        {"V-1", "2151", "", "800", QStringLiteral("2151"), QStringLiteral("NTD")},
+        {"V-2", "", "", "1200", QStringLiteral("2122"), QStringLiteral("NTD")},
+        // US$100 at 30.5: the voucher books the NT$ 3,050 the cheque holds.
+        {"V-3", "2151", "USD", "100", QStringLiteral("2151"), QStringLiteral("NTD")},
+    };
+    auto& form = open<finance::TFormChkPay>(56);
+    DialogScript script;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        form.dbSBtnNew1->click();
+        type(form.wwDBLookupCombo1, QStringLiteral("K1"));
+        QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
+        type(form.DBEdit2, QString::fromLatin1(c.number));
+        type(form.DBEdit3, QStringLiteral("S1"));
+        QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+        if (*c.money) {
+            type(form.wwDBLookupCombo2, QString::fromLatin1(c.money));
+            QTest::keyClick(form.wwDBLookupCombo2, Qt::Key_Tab);
+        }
+        type(child<widgets::DBEdit>(form, "DBEdit12"), QString::fromLatin1(c.amount));
+        type(form.wwDBLookupCombo4, QString::fromLatin1(c.contra));
+        QTest::keyClick(form.wwDBLookupCombo4, Qt::Key_Tab);
+        form.dbSBtnSave->click();
+        ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const double local =
+            value("SELECT CURR_AMT FROM CHK_PAY WHERE CHK_ID = ?", {QString::fromLatin1(c.number)}).toDouble();
+
+        const std::size_t before = forms.size();
+        form.SpeedButton11->click();
+        ASSERT_EQ(forms.size(), before + 1);
+        auto* v = dynamic_cast<finance::TFormAccountVoucher*>(forms.back().get());
+        ASSERT_NE(v, nullptr);
+        v->DBGrid2->setFocus();
+        testsupport::press(Qt::Key_F8);
+        ASSERT_EQ(v->CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString voucher = field(*v, "MASTERBILLID")->asString();
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       "SELECT LIST(CORD_NAME || ACCOUNT_ID || ':' || CAST(AMOUNT AS INTEGER), ' ') "
+                                       "FROM (SELECT * FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? "
+                                       "ORDER BY KEYINTIME)",
+                                       {voucher}),
+                  QStringLiteral("借%1:%2 貸2121:%2").arg(c.debit).arg(qRound(local)));
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       "SELECT SOURCE_TYPE || SOURCE_ID || MONEY_ID FROM "
+                                       "ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?",
+                                       {voucher}),
+                  QStringLiteral("CP%1%2").arg(QLatin1String(c.number), c.voucherMoney));
+        QApplication::setActiveWindow(&form);
+        locate(form, QString::fromLatin1(c.number));
+        EXPECT_EQ(form.Ed_AccBillID->text(), voucher);
+    }
+    EXPECT_EQ(value("SELECT CURR_AMT FROM CHK_PAY WHERE CHK_ID = 'V-3'").toDouble(), 3050);
+    EXPECT_EQ(script.pending(), 0);
+    session->exec("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID IN (SELECT MASTERBILLID FROM "
+                  "ACCOUNTVOUCHER_MASTER WHERE SOURCE_TYPE = 'CP')");
+    session->exec("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE SOURCE_TYPE = 'CP'");
+    session->exec("DELETE FROM CHK_PAY WHERE CHK_ID LIKE 'V-%'");
 }
 
 TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
