@@ -212,6 +212,9 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo4, wwDBLookupCombo5, SpeedButton6}), 2, 1);
     HeaderLayout->addWidget(labelFor(QStringLiteral("憑證摘要"), header), 2, 2);
     HeaderLayout->addWidget(memo, 2, 3, 1, 4, Qt::AlignLeft);
+    // A clerk starts at the type, goes through the header as it reads and from its memo into the lines.
+    setEnterOrder({DBLookupComboBox1, DBEditBillDate, wwDBLookupCombo1, wwDBLookupCombo2, wwDBLookupCombo4,
+                   wwDBLookupCombo5, memo, DBGrid2});
     auto* hint = new QLabel(QStringLiteral("【借貸可輸入數字如 1:借 , 2:貸】"), header);
     hint->setObjectName(QStringLiteral("Label13"));
     HeaderLayout->addWidget(hint, 3, 1, 1, 6);
@@ -268,6 +271,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     });
     CDS_DataSub->afterOpen = [this](ClientDataSet&) {
         L("ACCOUNT_ID")->onValidate = [this](Field& f) { CDS_DataSubACCOUNT_IDValidate(f); };
+        L("DEPART_ID")->onValidate = [this](Field& f) { lineDepartmentTyped(f); };
         L("CORD_NAME")->onChange = [this](Field& f) { CDS_DataSubCORD_NAMEChange(f); };
         L("V_AMOUNT")->onChange = [this](Field&) { lineAmountTyped(); };
         if (!core::sAmtFormat.isEmpty())
@@ -539,6 +543,17 @@ void TFormAccountVoucher::CDS_DataSubACCOUNT_IDValidate(Field& field)
     L("ACCOUNT_ENAME")->setAsString(q.asString(1));
     // A remark carried from the line before wins over the account's own.
     L("REMARK")->setAsString(g_remark.isEmpty() ? q.asString(2) : g_remark);
+}
+
+void TFormAccountVoucher::lineDepartmentTyped(Field& field)
+{
+    const QString code = field.asString().trimmed();
+    if (code.isEmpty() || m_stamping)
+        return;
+    if (connection().scalar(QStringLiteral("SELECT COUNT(*) FROM CORP_DEPART WHERE DEPART_ID = ?"), {code}).toInt() > 0)
+        return;
+    DBGrid2->setFocus();
+    refuse(QStringLiteral("第 %1 筆分錄的部門代號「%2」錯誤..!").arg(CDS_DataSub->recNo()).arg(code));
 }
 
 void TFormAccountVoucher::fillLine()

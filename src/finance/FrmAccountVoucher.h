@@ -80,6 +80,8 @@ class TFormAccountVoucher : public document::TFormBillBase {
 
   protected:
     void CDS_DataSubACCOUNT_IDValidate(data::Field& field);
+    /// A line's department names one the firm has, as its account does.
+    void lineDepartmentTyped(data::Field& field);
     void CDS_DataSubCORD_NAMEChange(data::Field& field);
     /// The line's local amount and the voucher's totals follow a typed amount.
     void lineAmountTyped();

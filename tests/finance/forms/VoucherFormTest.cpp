@@ -589,6 +589,61 @@ TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// By keys alone: F5 starts at the voucher's type, Enter walks the header as it reads and from the
+// memo into the lines, never back to the date; a line's department that does not exist is refused
+// naming the line and the code, and the code put right is stored.
+TEST_F(VoucherForm, TheClerkWalksTheHeaderIntoTheLinesAndALinesDepartmentIsChecked)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    QCoreApplication::processEvents();
+    const auto at = [] {
+        QWidget* w = QApplication::focusWidget();
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    EXPECT_EQ(at(), "DBLookupComboBox1");
+    for (const char* next : {"DBEditBillDate", "wwDBLookupCombo1", "wwDBLookupCombo2", "wwDBLookupCombo4",
+                             "wwDBLookupCombo5", "DBEdit3"}) {
+        press(Qt::Key_Return);
+        EXPECT_EQ(at(), QLatin1String(next));
+    }
+    typeHere(QStringLiteral("ABC"));
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget())) << at().toStdString();
+    EXPECT_EQ(field(f, "SOURCE_MEMO")->asString(), "ABC");
+
+    for (const char* cell : {"1", "5101", "100", ""}) {
+        typeHere(QString::fromLatin1(cell));
+        press(Qt::Key_Return);
+    }
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    typeHere(QStringLiteral("D9"));
+    script.expectMessage(QStringLiteral("第 1 筆分錄的部門代號「D9」錯誤..!"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(script.pending(), 0);
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "D9");
+    editor->selectAll();
+    typeHere(QStringLiteral("001"));
+    press(Qt::Key_Return);
+    line("2", "4101", "100");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(stored("SELECT LIST(ACCOUNT_ID || ':' || DEPART_ID, ' ') FROM (SELECT * FROM ACCOUNTVOUCHER_DETAIL "
+                     "WHERE MASTERBILLID = ? ORDER BY KEYINTIME)",
+                     field(f, "MASTERBILLID")->asString()),
+              "5101:001 4101:001");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(VoucherForm, AVoucherHandedADocumentIsWrittenFromItOnce)
 {
     testsupport::DialogScript script;
