@@ -397,8 +397,11 @@ void TFormSearchData::prepare()
     fillFieldLists(m_rememberedField);
     DBGrid1->loadLayout({gridLayoutPath(), {}});
 
-    if (!Edit1->text().isEmpty())
+    if (!Edit1->text().isEmpty()) {
+        m_quietWhenNothingFound = m_request.keywordMayFindNothing;
         ui::guarded([this] { search(); });
+        m_quietWhenNothingFound = false;
+    }
 }
 
 void TFormSearchData::toSimplifiedCaptions()
@@ -550,7 +553,8 @@ void TFormSearchData::search()
             m_lastSearch = previous;
             SearchEdit1->setDataField(ComboBox2->count() > 0 ? ComboBox2->itemText(0) : QString());
         }
-        ui::showMessage(QStringLiteral("找不到該條件資料!"));
+        if (!m_quietWhenNothingFound)
+            ui::showMessage(QStringLiteral("找不到該條件資料!"));
         return;
     }
     source()->setDataSet(CDS_Query);

@@ -91,8 +91,11 @@ struct SearchRequest {
     QStringList order;                   ///< ORDER BY columns; empty: no order
     data::ClientDataSet* list = nullptr; ///< the caller's open data set, shown first; null: none
     data::DataSource* source = nullptr;  ///< a source over it that the dialog points at what it shows
-    QString keyword;                     ///< searched by the first field at once when not empty
+    QString keyword;                     ///< searched by the remembered field at once when not empty
     bool hideConditions = false;         ///< hides the condition panel
+    /// The keyword's search finding nothing says nothing: the caller has just said what was wrong,
+    /// and the whole list stays to pick from.
+    bool keywordMayFindNothing = false;
 
     /// A request over a data set of a table: its stored fields are the select list.
     static SearchRequest ofList(const QString& table, data::ClientDataSet& list, const QStringList& order,
@@ -190,6 +193,7 @@ class TFormSearchData : public ui::Form {
     SearchRequest m_request;
     SearchStatement m_lastSearch;
     bool m_closed = false;
+    bool m_quietWhenNothingFound = false;
     int m_rememberedField = 0;
 };
 

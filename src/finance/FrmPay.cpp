@@ -614,14 +614,22 @@ void TFormSettlement::CDS_DataMasterAfterOpen()
 
 void TFormSettlement::searchRefusedCustomer(const QString& typed)
 {
-    os::IniFile settings(os::programPath(QStringLiteral("SearchData.ini")));
-    settings.writeInt(QStringLiteral("CUSTOMER"), QStringLiteral("Combo"), 1);
-    settings.writeInt(QStringLiteral("CUSTOMER"), QStringLiteral("Radio"), 2);
-    if (browsing() || !core::MorvaneDataMod)
+    if (!core::MorvaneDataMod)
         return;
     data::ClientDataSet* customers = core::MorvaneDataMod->CDS_Cust;
     if (!customers->active())
         customers->open();
+    // The search goes by the code, the typed one anywhere in it (其中有).
+    int codeField = 0;
+    const auto fields = customers->storedFields();
+    for (int i = 0; i < int(fields.size()); ++i)
+        if (fields[i]->fieldName() == QLatin1String("CORP_ID"))
+            codeField = i;
+    os::IniFile settings(os::programPath(QStringLiteral("SearchData.ini")));
+    settings.writeInt(QStringLiteral("CUSTOMER"), QStringLiteral("Combo"), codeField);
+    settings.writeInt(QStringLiteral("CUSTOMER"), QStringLiteral("Radio"), 2);
+    if (browsing())
+        return;
     core::TFormSearchData* search = core::TFormSearchData::init(this);
     // The dialog frees itself after this handler, its source with it.
     auto* source = new data::DataSource(search);
@@ -630,6 +638,7 @@ void TFormSettlement::searchRefusedCustomer(const QString& typed)
     core::SearchRequest request =
         core::SearchRequest::ofList(QStringLiteral("CUSTOMER"), *customers, {QStringLiteral("CORP_ID")}, source);
     request.keyword = typed;
+    request.keywordMayFindNothing = true;
     if (!search->SHOW(request))
         return;
     const QString picked = search->GetValue(QStringLiteral("CORP_ID")).toString().trimmed();

@@ -1,5 +1,6 @@
 // The finance forms worked by keys alone: Enter walks each page as it reads and reaches every box,
 // a new record starts in its first box, and a typed code that is not known opens its search.
+#include "core/FrmSearchData.h"
 #include "finance/FrmAccountItem.h"
 #include "finance/FrmBankAccount.h"
 #include "finance/FrmBankSlip.h"
@@ -12,6 +13,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
 
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -142,32 +144,57 @@ TEST_F(FinanceKeys, TabOutOfAnOpenListKeepsTheTypedCode)
     slip.dbSBtnCancel->click();
 }
 
-// The receipt's customer code that no customer has is refused and the customer search opens on it,
-// remembering to search by name, anywhere in it.
-TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearch)
+// The receipt's customer code that no customer has is refused once and the customer search opens on
+// it, remembering to search the code, anywhere in it: a part of a code finds its customer, who is
+// picked; a code found nowhere leaves the whole list and, cancelled, the receipt without a customer.
+TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearchOnTheCode)
 {
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('AX7', 'C 字頭商號')");
+    const struct {
+        const char* typed;
+        int found;      // rows the search shows
+        bool pick;      // the clerk takes the first
+        QString stored; // the receipt's customer afterwards
+    } cases[] = {
+        {"X7", 1, true, QStringLiteral("AX7")},
+        {"ZZ9", -1, false, QString()},
+    };
     auto& receipt = open<finance::TFormSettlement>(65);
-    DialogScript script;
-    press(Qt::Key_F5);
-    ASSERT_EQ(receipt.CDS_DataMaster->state(), data::DataSetState::Insert);
-    QString searched;
-    script.expectMessage(QStringLiteral("客戶代號錯誤..!"));
-    script.expectMessage(QStringLiteral("找不到該條件資料"));
-    script.expectDialog(QStringLiteral("FormSearchData"), [&searched](QDialog& d) {
-        if (auto* word = d.findChild<QLineEdit*>(QStringLiteral("Edit1")))
-            searched = word->text();
-        return 0;
-    });
-    type(receipt.wwDBLookupCombo3, QStringLiteral("ZZ9"));
-    QTest::keyClick(receipt.wwDBLookupCombo3, Qt::Key_Tab);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(script.pending(), 0);
-    EXPECT_EQ(searched, QStringLiteral("ZZ9"));
-    const os::IniFile settings(session->folder().file(QStringLiteral("SearchData.ini")));
-    EXPECT_EQ(settings.readInt(QStringLiteral("CUSTOMER"), QStringLiteral("Combo"), -1), 1);
-    EXPECT_EQ(settings.readInt(QStringLiteral("CUSTOMER"), QStringLiteral("Radio"), -1), 2);
-    EXPECT_NE(field(receipt, "CUST_CORP_ID")->asString(), QStringLiteral("ZZ9"));
-    cancel(script);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DialogScript script;
+        press(Qt::Key_F5);
+        ASSERT_EQ(receipt.CDS_DataMaster->state(), data::DataSetState::Insert);
+        QString searched;
+        int rows = 0;
+        script.expectMessage(QStringLiteral("客戶代號錯誤..!"));
+        script.expectDialog(QStringLiteral("FormSearchData"), [&](QDialog& dlg) {
+            auto& d = static_cast<core::TFormSearchData&>(dlg);
+            searched = d.Edit1->text();
+            rows = d.DBGrid1->model()->rowCount();
+            if (!c.pick)
+                return 0;
+            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
+            d.BTCMDOK->click();
+            return d.result();
+        });
+        type(receipt.wwDBLookupCombo3, QString::fromLatin1(c.typed));
+        QTest::keyClick(receipt.wwDBLookupCombo3, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(script.messages().size(), 1u) << "one message, the refusal";
+        EXPECT_EQ(searched, QString::fromLatin1(c.typed));
+        if (c.found >= 0)
+            EXPECT_EQ(rows, c.found);
+        else
+            EXPECT_EQ(rows, count("SELECT COUNT(*) FROM CUSTOMER")) << "nothing found: the whole list";
+        EXPECT_EQ(field(receipt, "CUST_CORP_ID")->asString(), c.stored);
+        const os::IniFile settings(session->folder().file(QStringLiteral("SearchData.ini")));
+        EXPECT_EQ(settings.readInt(QStringLiteral("CUSTOMER"), QStringLiteral("Combo"), -1), 0) << "the code";
+        EXPECT_EQ(settings.readInt(QStringLiteral("CUSTOMER"), QStringLiteral("Radio"), -1), 2);
+        cancel(script);
+    }
+    session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'AX7'");
 }
 
 // A payment, receipt or invoice without its party, or a collection batch without the account its
