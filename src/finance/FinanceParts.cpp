@@ -36,6 +36,13 @@ QList<document::LineColumn> settledDocumentColumns()
     };
 }
 
+void showThousands(data::ClientDataSet& set, std::initializer_list<const char*> fields)
+{
+    for (const char* name : fields)
+        if (data::Field* f = set.findField(QLatin1String(name)); f && f->displayFormat().isEmpty())
+            f->setDisplayFormat(QStringLiteral("#,##0.######"));
+}
+
 PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql,
                       const std::vector<widgets::GridColumn>& captions)
 {

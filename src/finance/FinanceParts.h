@@ -26,6 +26,11 @@ namespace finance {
 /// payment's and receipt's settlement rows and the invoice register's links.
 QList<document::LineColumn> settledDocumentColumns();
 
+/// Amount fields of a set shown with their thousands grouped and their own decimals, as the document
+/// lines show theirs; a cell or box being edited takes the plain number. A field already given a
+/// display format keeps it.
+void showThousands(data::ClientDataSet& set, std::initializer_list<const char*> fields);
+
 /// A read-only pick list of a form: its statement on the connection, read the first time a
 /// look-up drops down.
 struct PickList {

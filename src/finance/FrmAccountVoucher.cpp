@@ -9,6 +9,7 @@
 #include "core/Rounding.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/FormParts.h"
+#include "finance/FinanceParts.h"
 #include "finance/rules/Ledger.h"
 #include "finance/rules/Voucher.h"
 #include "finance/rules/VoucherGeneration.h"
@@ -276,6 +277,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
         L("V_AMOUNT")->onChange = [this](Field&) { lineAmountTyped(); };
         if (!core::sAmtFormat.isEmpty())
             L("AMOUNT")->setDisplayFormat(core::sAmtFormat);
+        showThousands(*CDS_DataSub, {"V_AMOUNT"});
         labelAmounts(*CDS_DataSub, {foreignLineAmount(), homeLineAmount()});
         // A home-currency amount is the stored amount itself, so it rounds as it is typed; a
         // foreign one keeps its cents and its home amount rounds.

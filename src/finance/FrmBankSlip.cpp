@@ -4,6 +4,7 @@
 #include "core/Rounding.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
+#include "finance/FinanceParts.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/FieldRounding.h"
@@ -309,6 +310,8 @@ void TFormBankBill::CDS_DataMasterAfterOpen()
 {
     TFormBill::CDS_DataMasterAfterOpen();
     M("BILL_DATE")->setDisplayLabel(m_dateCaption);
+    showThousands(*CDS_DataMaster,
+                  {"AMT", "CURR_AMT", "CASH_COST", "OUT_AMT", "OUT_COST", "OUT_CURR_AMT", "IN_AMT", "IN_CURR_AMT"});
     hookFields();
     CDS_DataMasterAfterScroll();
 }

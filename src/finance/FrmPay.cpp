@@ -34,12 +34,14 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -189,6 +191,7 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     CDS_DataSub->addField(QStringLiteral("PROJ_NAME"), data::FieldKind::WideString, 100, data::FieldRole::Calculated);
     CDS_DataSub->addField(QStringLiteral("BILL_NOTE"), data::FieldKind::WideString, 100, data::FieldRole::Calculated);
     CDS_PayChk->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
+    DBEditBillDate->installEventFilter(this);
 
     db::Connection* conn = &connection();
     CDS_Employee = makePickList(
@@ -463,6 +466,7 @@ void TFormSettlement::bindRowHandlers()
         s.fieldByName(QStringLiteral("PATCH_AMT"))->onValidate = [this](Field& f) { patchValidate(f); };
         data::roundAsWritten(*s.fieldByName(QStringLiteral("PATCH_AMT")),
                              core::roundsTo(receipt() ? core::iSal_totdot : core::iIn_totdot));
+        showThousands(s, {"TOTAL_SURPLUS", "SURPLUS", "PATCH_AMT", "NEW_SURPLUS"});
     };
     CDS_DataMaster->afterEdit = [this](ClientDataSet&) { showOpenAmountsNow(); };
     ClientDataSet& plus = *CDS_PayPlus;
@@ -479,6 +483,7 @@ void TFormSettlement::bindRowHandlers()
         s.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { plusAccountValidate(f); };
         for (const char* amount : {"V_PLUS_AMT", "PLUS_AMT"})
             data::roundAsWritten(*s.fieldByName(QLatin1String(amount)), core::roundsTo(core::iIn_totdot));
+        showThousands(s, {"V_PLUS_AMT", "PLUS_AMT"});
     };
     ClientDataSet& chk = *CDS_PayChk;
     chk.onNewRecord = [this](ClientDataSet&) { chequeNewRecord(); };
@@ -503,6 +508,7 @@ void TFormSettlement::bindRowHandlers()
             const double rate = rateOrOne(set->fieldByName(QStringLiteral("MONEY_RATE"))->value());
             return rate == 1 ? core::RoundNum(v, core::iIn_totdot) : v;
         });
+        showThousands(s, {"AMT", "CURR_AMT"});
     };
 }
 
@@ -610,6 +616,22 @@ void TFormSettlement::CDS_DataMasterAfterOpen()
             }
         };
     }
+}
+
+bool TFormSettlement::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == DBEditBillDate && event->type() == QEvent::KeyPress && !browsing()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->text().isEmpty() && key->text().at(0).isLetter() && wwDBLookupCombo3->isEnabled()) {
+            wwDBLookupCombo3->setFocus(Qt::OtherFocusReason);
+            if (QWidget* party = QApplication::focusWidget(); party && party != DBEditBillDate) {
+                QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+                QCoreApplication::sendEvent(party, &typed);
+                return true;
+            }
+        }
+    }
+    return TFormBillBase::eventFilter(watched, event);
 }
 
 void TFormSettlement::searchRefusedCustomer(const QString& typed)

@@ -100,6 +100,9 @@ class TFormSettlement : public document::TFormBillBase {
     QString remittanceNumber();
 
   protected:
+    /// A letter typed into the date, where F5 leaves the clerk, is the start of the party's code: it
+    /// goes to the party box rather than into the date's year.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool lineLeftBlank() const override;
     void stampLines() override;
     void CDS_DataSubNewRecord() override {}

@@ -2,6 +2,7 @@
 // a new record starts in its first box, and a typed code that is not known opens its search.
 #include "core/FrmSearchData.h"
 #include "finance/FrmAccountItem.h"
+#include "finance/FrmAccountVoucher.h"
 #include "finance/FrmBankAccount.h"
 #include "finance/FrmBankSlip.h"
 #include "finance/FrmChkPay.h"
@@ -9,6 +10,7 @@
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/os/IniFile.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
@@ -195,6 +197,88 @@ TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearchOnTheCode)
         cancel(script);
     }
     session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'AX7'");
+}
+
+// Amounts in the finance grids show their thousands, as the document lines do, and a cell being
+// edited takes the plain number: the bank slip's list, a voucher line and a receipt's cheque row.
+TEST_F(FinanceKeys, AmountsInTheFinanceGridsShowTheirThousandsAndEditPlain)
+{
+    const auto cell = [](widgets::DataGrid* grid, const char* fieldName, int role) {
+        const widgets::DataSetModel* m = grid->dataModel();
+        const int row = grid->dataModel()->dataSet()->recNo() - 1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String(fieldName))
+                return m->data(m->index(row, c), role).toString();
+        ADD_FAILURE() << "no column " << fieldName;
+        return QString();
+    };
+    DialogScript script;
+    session->exec("INSERT INTO BANK_CASH (MASTERBILLID, BILL_DATE, ACNT_ID, CASH_ETYPE, CASH_TYPE, MONEY_ID, "
+                  "MONEY_RATE, AMT, CURR_AMT, CASH_COST, AGREE_YN) VALUES ('SEP1', '2026/01/05', 'TW01', '0', "
+                  "'存入', 'NTD', 1, 1234567, 1234567, 30, 'N')");
+    auto& slip = open(54);
+    ASSERT_TRUE(slip.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), QStringLiteral("SEP1")));
+    auto* list = child<widgets::DataGrid>(slip, "DBGrid1");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(cell(list, "AMT", Qt::DisplayRole), "1,234,567");
+    EXPECT_EQ(cell(list, "CURR_AMT", Qt::DisplayRole), "1,234,567");
+    EXPECT_EQ(cell(list, "CASH_COST", Qt::DisplayRole), "30");
+    EXPECT_EQ(cell(list, "AMT", Qt::EditRole), "1234567");
+
+    auto& voucher = open<finance::TFormAccountVoucher>(66);
+    press(Qt::Key_F5);
+    ASSERT_EQ(voucher.CDS_DataMaster->state(), data::DataSetState::Insert);
+    voucher.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (const char* typed : {"1", "5101", "1234567"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        press(Qt::Key_Return);
+    }
+    voucher.CDS_DataSub->first();
+    EXPECT_EQ(cell(voucher.DBGrid2, "V_AMOUNT", Qt::DisplayRole), "1,234,567");
+    voucher.DBGrid2->editField(QStringLiteral("V_AMOUNT"));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "1234567");
+    press(Qt::Key_Escape);
+    cancel(script);
+
+    auto& receipt = open<finance::TFormSettlement>(65);
+    press(Qt::Key_F5);
+    ASSERT_EQ(receipt.CDS_DataMaster->state(), data::DataSetState::Insert);
+    receipt.PageControl2->setCurrentIndex(2);
+    QTest::mouseClick(receipt.SpeedButton12, Qt::LeftButton);
+    typeCell(receipt.DBGrid4, "AMT", QStringLiteral("2500000"));
+    EXPECT_EQ(cell(receipt.DBGrid4, "AMT", Qt::DisplayRole), "2,500,000");
+    EXPECT_EQ(cell(receipt.DBGrid4, "AMT", Qt::EditRole), "2500000");
+    cancel(script);
+    session->exec("DELETE FROM BANK_CASH WHERE MASTERBILLID = 'SEP1'");
+}
+
+// F5 leaves the clerk on the date; a customer code typed at once goes to the customer box, not into
+// the date's year, and the date keeps today.
+TEST_F(FinanceKeys, ACodeTypedAtOnceAfterF5IsTheCustomersNotTheDatesYear)
+{
+    auto& receipt = open<finance::TFormSettlement>(65);
+    DialogScript script;
+    press(Qt::Key_F5);
+    ASSERT_EQ(receipt.CDS_DataMaster->state(), data::DataSetState::Insert);
+    const QString today = field(receipt, "BILL_DATE")->asString();
+    EXPECT_EQ(focused(), "DBEditBillDate");
+    // Each key goes where the focus is when it is typed.
+    for (const char key : {'C', '1'})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    // The list the typing dropped down is left by Tab, as the clerk leaves the box.
+    receipt.wwDBLookupCombo3->hidePopup();
+    QTest::keyClick(receipt.wwDBLookupCombo3->lineEdit(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field(receipt, "CUST_CORP_ID")->asString(), "C1");
+    EXPECT_EQ(field(receipt, "CUST_CORP_NAME")->asString(), QStringLiteral("大同商行"));
+    EXPECT_EQ(field(receipt, "BILL_DATE")->asString(), today);
+    EXPECT_EQ(script.pending(), 0);
+    script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
+    receipt.dbSBtnCancel->click();
 }
 
 // A payment, receipt or invoice without its party, or a collection batch without the account its
