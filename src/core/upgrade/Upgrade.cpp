@@ -58,6 +58,7 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
         }
         u.run();
     } catch (const db::Error& e) {
+        u.keepGathered();
         result.failedStatement = e.sql();
         result.serverMessage = e.message();
         if (result.serverMessage.isEmpty())
@@ -162,29 +163,31 @@ void Upgrader::run()
     if (release3115 && m_cat.hasColumn("PRODUCT", "DEL_FLAG_YN"))
         exec(QStringLiteral("UPDATE PRODUCT SET DEL_FLAG_YN = 'N' WHERE DEL_FLAG_YN = ''"));
 
-    if (!m_editions.cobrisk) {
-        firstPass();
-        secondPass();
-        // The second pass brings relations with these columns; catching up here leaves nothing
-        // for the next connect to do.
-        agreeUserWalk();
-        invoiceAmountWalk();
-        runTriggers();
-        if (m_editions.rimlode) {
-            const QString repoint = QStringLiteral(
-                "UPDATE SYS_MENU SET WINFORMNAME = ? WHERE ITEM_NO = ? AND WINFORMNAME IS DISTINCT FROM ?");
-            exec(repoint, {QStringLiteral("FormCustSaleTire"), 36, QStringLiteral("FormCustSaleTire")});
-            exec(repoint, {QStringLiteral("FormPurchaseTire"), 31, QStringLiteral("FormPurchaseTire")});
+    gathered([this] {
+        if (!m_editions.cobrisk) {
+            firstPass();
+            secondPass();
+            // The second pass brings relations with these columns; catching up here leaves nothing
+            // for the next connect to do.
+            agreeUserWalk();
+            invoiceAmountWalk();
+            runTriggers();
+            if (m_editions.rimlode) {
+                const QString repoint = QStringLiteral(
+                    "UPDATE SYS_MENU SET WINFORMNAME = ? WHERE ITEM_NO = ? AND WINFORMNAME IS DISTINCT FROM ?");
+                exec(repoint, {QStringLiteral("FormCustSaleTire"), 36, QStringLiteral("FormCustSaleTire")});
+                exec(repoint, {QStringLiteral("FormPurchaseTire"), 31, QStringLiteral("FormPurchaseTire")});
+            }
+            standardSeeds();
+        } else {
+            cobriskBranch();
         }
-        standardSeeds();
-    } else {
-        cobriskBranch();
-    }
-    commonTail();
-    tailSeeds();
-    // The unique keys first, then the sort indexes, then the look-ups: an index is made only where
-    // none made before it starts with its column, so none is built only to duplicate a later one.
-    shipChequeRules();
+        commonTail();
+        tailSeeds();
+        // The unique keys first, then the sort indexes, then the look-ups: an index is made only where
+        // none made before it starts with its column, so none is built only to duplicate a later one.
+        shipChequeRules();
+    });
     uniqueNumbers();
     uniqueInvoiceNumbers();
     shipIndexes();
@@ -196,13 +199,19 @@ void Upgrader::run()
     shipSearchGrams();
     shipPasswordKeeping();
     // The stamp's table too, which every client reads: it is made before the role is given its rights.
-    createTable({"UPGRADE_STAMP", "STAMP V100"});
-    grantClientRole();
+    gathered([this] {
+        createTable({"UPGRADE_STAMP", "STAMP V100"});
+        grantClientRole();
+    });
     stampCompletedRun();
 }
 
 int Upgrader::exec(const QString& sql, const QVariantList& values, bool isDdl)
 {
+    // Data statements may use what the changes before them made, which the server allows only
+    // once those are committed.
+    if (!isDdl)
+        commitGathered();
     if (m_options.onStatement)
         m_options.onStatement(sql);
     ++m_result.statements;
@@ -212,6 +221,70 @@ int Upgrader::exec(const QString& sql, const QVariantList& values, bool isDdl)
     if (!isDdl && rows > 0)
         m_result.rowsChanged += rows;
     return rows;
+}
+
+void Upgrader::ddl(const QString& sql)
+{
+    if (m_gather && !m_conn.inTransaction()) {
+        m_conn.startTransaction();
+        m_gathering = true;
+    }
+    exec(sql, {}, true);
+}
+
+void Upgrader::gathered(const std::function<void()>& step)
+{
+    m_gather = true;
+    try {
+        step();
+    } catch (...) {
+        m_gather = false;
+        throw;
+    }
+    m_gather = false;
+    commitGathered();
+}
+
+void Upgrader::commitGathered()
+{
+    if (!m_gathering)
+        return;
+    m_gathering = false;
+    try {
+        m_conn.commit();
+    } catch (const db::Error&) {
+        // Nothing of the gathered changes is kept; they are made again by the next run.
+        dropGathered();
+        throw;
+    }
+}
+
+void Upgrader::keepGathered()
+{
+    m_gather = false;
+    try {
+        commitGathered();
+    } catch (const db::Error&) {
+        // The failure already reported is the one to tell.
+    }
+}
+
+void Upgrader::dropGathered()
+{
+    m_gathering = false;
+    if (!m_conn.inTransaction())
+        return;
+    try {
+        m_conn.rollback();
+    } catch (const db::Error&) {
+        // The connection is gone with its transaction.
+    }
+}
+
+Upgrader::~Upgrader()
+{
+    if (m_gathering)
+        dropGathered();
 }
 
 QVariant Upgrader::scalar(const QString& sql, const QVariantList& values)

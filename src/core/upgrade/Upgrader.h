@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,15 +61,31 @@ extern const QString purchaseCostMaster;
 class Upgrader {
   public:
     Upgrader(db::Connection& connection, const UpgradeOptions& options, UpgradeResult& result);
+    ~Upgrader();
+    Upgrader(const Upgrader&) = delete;
+    Upgrader& operator=(const Upgrader&) = delete;
 
     void run();
     /// Reads the catalogue the probes answer from (the first thing run() does).
     void loadCatalogue();
 
-    // Statement runner: counts, traces, and lets the server's error through.
+    // Statement runner: counts, traces, and lets the server's error through. A statement that is
+    // not a structure change first commits the changes gathered before it.
     int exec(const QString& sql, const QVariantList& values = {}, bool ddl = false);
     QVariant scalar(const QString& sql, const QVariantList& values = {});
-    void ddl(const QString& sql) { exec(sql, {}, true); }
+    void ddl(const QString& sql);
+
+    /// Runs `step` with its structure changes gathered into one transaction, committed before the
+    /// step's first other statement and at its end: a commit per change flushes the catalogue to
+    /// disk hundreds of times on a first start. Only for steps whose changes fail, if at all, at the
+    /// statement and not at the commit (nothing another connection may be using is dropped), and
+    /// that open no transaction of their own.
+    void gathered(const std::function<void()>& step);
+    /// Commits the gathered structure changes, if any.
+    void commitGathered();
+    /// After a failure: keeps the gathered changes that succeeded, as a commit per change would
+    /// have; a commit that fails too leaves none of them, for the next run to make.
+    void keepGathered();
 
     // Column helpers: false when the table is missing, is a view, or the server refuses.
     bool addStrField(const QString& table, const QString& column, int length);
@@ -150,6 +167,7 @@ class Upgrader {
 
   private:
     QSet<QString> keys(const QString& sql);
+    void dropGathered();
     bool addField(const QString& table, const QString& column, const QString& type, int charLength);
 
     db::Connection& m_conn;
@@ -158,7 +176,9 @@ class Upgrader {
     Editions m_editions;
     Catalogue m_cat;
     std::optional<QSet<QString>> m_menuKeys, m_reportKeys, m_paramKeys;
-    bool m_refused = false; ///< a column addition was refused by the server
+    bool m_refused = false;   ///< a column addition was refused by the server
+    bool m_gather = false;    ///< inside gathered()
+    bool m_gathering = false; ///< a transaction of gathered changes is open
 };
 
 /// The tables whose rows move the bank balances, each with its three balance triggers.

@@ -46,6 +46,7 @@ core::UpgradeOptions localOptions(const QString& dir = {}, const QString& versio
 struct Upgraded {
     QString path;
     core::UpgradeResult first;
+    qint64 transactions = 0; ///< the first run's
 };
 
 /// A fresh database with the shipped objects, upgraded once; built once per test program.
@@ -55,7 +56,13 @@ const Upgraded& upgradedTemplate()
         Upgraded u{freshDatabase(QStringLiteral("upgraded-template")), {}};
         db::Connection c(embeddedParams(u.path));
         plantShippedObjects(c);
+        const auto nextTransaction = [&] {
+            c.renewReadTransaction();
+            return c.scalar(QStringLiteral("SELECT MON$NEXT_TRANSACTION FROM MON$DATABASE")).toLongLong();
+        };
+        const qint64 before = nextTransaction();
         u.first = core::upgradeDatabase(c, localOptions());
+        u.transactions = nextTransaction() - before;
         return u;
     }();
     return t;
@@ -891,6 +898,14 @@ TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)
     // Only the run that completed marks the database as up to date.
     EXPECT_FALSE(next.upToDate);
     EXPECT_TRUE(core::upgradeDatabase(c, localOptions()).upToDate);
+}
+
+TEST(UpgradeRun, AFirstRunCommitsItsStructureChangesTogether)
+{
+    const Upgraded& t = upgradedTemplate();
+    ASSERT_FALSE(t.first.failed()) << t.first.serverMessage.toStdString();
+    // A commit per change would make as many transactions as changes; the sort indexes keep one per table.
+    EXPECT_LT(t.transactions * 5, t.first.ddlStatements) << t.transactions << " transactions";
 }
 
 } // namespace
