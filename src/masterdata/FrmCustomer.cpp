@@ -111,7 +111,10 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         setText(s, "WUID", core::TMorvaneDataMod::wuid());
         setText(s, "CORP_ID", code());
     };
-    CDS_CustFrei->afterPost = [](data::ClientDataSet& s) { s.applyUpdates(0); };
+    CDS_CustFrei->afterPost = [this](data::ClientDataSet& s) {
+        if (!rowsWaitForSave())
+            s.applyUpdates(0);
+    };
     CDS_CustFrei->afterDelete = CDS_CustFrei->afterPost;
 
     CDS_CustDo->beforeInsert = needEdit;
@@ -131,7 +134,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         setText(s, "WUID", core::TMorvaneDataMod::wuid());
         setText(s, "CORP_ID", code());
     };
-    CDS_CustDo->afterPost = [](data::ClientDataSet& s) { s.applyUpdates(0); };
+    CDS_CustDo->afterPost = CDS_CustFrei->afterPost;
     CDS_CustDo->afterDelete = CDS_CustDo->afterPost;
 
     CDS_CustPdclassDis->onNewRecord = [code](data::ClientDataSet& s) {

@@ -26,6 +26,8 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/StringGrid.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -38,6 +40,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -534,6 +537,12 @@ void TFormPartyBase::NameValidate(data::Field& field)
 void TFormPartyBase::CDS_DataMasterBeforeEdit()
 {
     TFormDataClass::CDS_DataMasterBeforeEdit();
+    // A refresh that failed after a stored save leaves the pages closed; the edit reads them again
+    // so they take rows.
+    const QList<data::ClientDataSet*> pages = rowByRowSets();
+    if (std::any_of(pages.begin(), pages.end(), [](data::ClientDataSet* s) { return !s->active(); }) ||
+        !CDS_Cont->active())
+        loadCompanions();
     codeBox->setReadOnly(
         !firstDocument(connection(), m_def, m_def.lockTables, text(*CDS_DataMaster, "CORP_ID")).isEmpty());
 }
@@ -580,14 +589,21 @@ void TFormPartyBase::CDS_DataMasterBeforePost()
                        QStringLiteral("..!"));
         SubAccountClick(0);
     }
+    // Posted now, written with the record in its transaction: a save that fails stores none of them.
+    const QScopedValueRollback<bool> wait(m_rowsWaitForSave, true);
     storeTypedRows();
 }
 
 void TFormPartyBase::storeTypedRows()
 {
-    for (data::ClientDataSet* set : rowByRowSets())
-        if (set->active())
-            set->checkBrowseMode();
+    for (data::ClientDataSet* set : rowByRowSets()) {
+        if (!set->active())
+            continue;
+        set->checkBrowseMode();
+        // Rows a save that did not go through left waiting are stored when the record is left.
+        if (!m_rowsWaitForSave && set->changeCount() > 0)
+            set->applyUpdates(0);
+    }
 }
 
 void TFormPartyBase::collectCompanions(PartyCompanions&) {}
@@ -619,6 +635,9 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
         db::Transaction transaction(connection());
         writeCompanions(connection(), m_def, rows);
         m.applyUpdates(0);
+        for (data::ClientDataSet* set : rowByRowSets())
+            if (set->active() && set->changeCount() > 0)
+                set->applyUpdates(0);
         transaction.commit();
     }
     CDS_Accounts->mergeChangeLog();

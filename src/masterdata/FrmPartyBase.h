@@ -117,8 +117,11 @@ class TFormPartyBase : public core::TFormDataClass {
     /// Page rows stored one by one as each is posted, apart from the record's own save.
     virtual QList<data::ClientDataSet*> rowByRowSets() const { return {}; }
     /// Stores a row still being typed on those pages (a blank one goes), before the record is saved
-    /// or left: its rows are reloaded then, and a row not posted would be dropped unsaid.
+    /// or left: its rows are reloaded then, and a row not posted would be dropped unsaid. While the
+    /// record is being saved they wait (rowsWaitForSave) and the save writes them with the record.
     void storeTypedRows();
+    /// A row of those pages posted now waits for the record's save rather than storing itself.
+    bool rowsWaitForSave() const { return m_rowsWaitForSave; }
     /// The transaction page's two line tables.
     virtual QStringList transactionTables() const = 0;
     virtual PartyTool exportTool() const = 0;
@@ -139,6 +142,7 @@ class TFormPartyBase : public core::TFormDataClass {
     QList<QWidget*> m_enterGrids;
     bool m_loadingMemo = false;
     bool m_contShown = false;
+    bool m_rowsWaitForSave = false;
     QString m_openAction;
 };
 

@@ -8,6 +8,7 @@
 #include "finance/FrmOutvoice.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
+#include "masterdata/FrmCustomer.h"
 #include "platform/data/DataSource.h"
 #include "platform/db/Query.h"
 #include "platform/db/StatementFault.h"
@@ -76,6 +77,7 @@ struct Kind {
     /// The table of the record's lines and how many a stored record holds; none for a one-row record.
     const char* lineTable = nullptr;
     int lines = 0;
+    const char* lineKey = "MASTERBILLID"; ///< the line table's column naming the record
 };
 
 void PrintTo(const Kind& k, std::ostream* out)
@@ -101,6 +103,23 @@ QString serialText()
 void exec(const char* sql, const QVariantList& values = {})
 {
     financetest::FinanceForms::session->exec(QString::fromUtf8(sql), values);
+}
+
+/// A stored customer saved again with a to-do and a delivery address typed and not yet posted (a
+/// new customer's pages open once it is stored).
+void rowsBeingTyped(core::TFormDataClass& form, bool again)
+{
+    if (!again)
+        return;
+    auto& f = dynamic_cast<masterdata::TFormCustomer&>(form);
+    data::ClientDataSet& todos = *f.CDS_CustDo;
+    todos.append();
+    todos.fieldByName(QStringLiteral("DO_DATE"))->setAsString(day(3));
+    todos.fieldByName(QStringLiteral("DO_REMARK"))->setAsString(QStringLiteral("報價 %1").arg(serial));
+    data::ClientDataSet& addresses = *f.CDS_CustFrei;
+    addresses.append();
+    addresses.fieldByName(QStringLiteral("FR_NAME"))->setAsString(QStringLiteral("倉管"));
+    addresses.fieldByName(QStringLiteral("FR_ADDRESS"))->setAsString(QStringLiteral("台北市中山路1號"));
 }
 
 /// A received cheque of 700 in hand, numbered by the serial.
@@ -760,6 +779,17 @@ const Kind kKinds[] = {
      .written = {QStringLiteral("CUSTOMER"), QStringLiteral("CUSTOMER2"), QStringLiteral("CUSTOMER_ACCOUNTS"),
                  QStringLiteral("CUSTOMER_ACID"), QStringLiteral("CUSTOMER_DESCRIPTION"),
                  QStringLiteral("CUSTOMER_CONT"), QStringLiteral("ACCOUNTS")}},
+    {.name = "customer with rows being typed",
+     .item = 27,
+     .table = "CUSTOMER",
+     .key = "CORP_ID",
+     .fill = {{"", "CORP_ID", "SWT%1"}, {"", "CORP_NAME", "SWTN%1"}},
+     .change = {{"", "CORP_NAME", "SWTM%1"}},
+     .written = {QStringLiteral("CUSTOMER"), QStringLiteral("CUSTOMER2"), QStringLiteral("CUSTOMER_ACCOUNTS"),
+                 QStringLiteral("CUSTOMER_ACID"), QStringLiteral("CUSTOMER_DESCRIPTION"),
+                 QStringLiteral("CUSTOMER_CONT"), QStringLiteral("ACCOUNTS"), QStringLiteral("CUSTOMER_DO"),
+                 QStringLiteral("CUSTOMER_FREI")},
+     .more = rowsBeingTyped},
     {.name = "supplier",
      .item = 26,
      .table = "SUPPLIER",
@@ -1022,8 +1052,9 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
     {
         if (!k.lineTable)
             return {};
-        const int stored = count(
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(k.lineTable)), {key});
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                                     .arg(QLatin1String(k.lineTable), QLatin1String(k.lineKey)),
+                                 {key});
         return stored == k.lines ? QString() : QStringLiteral("%1 lines of %2").arg(stored).arg(k.lines);
     }
     static bool stored(const Kind& k, const QString& key)
