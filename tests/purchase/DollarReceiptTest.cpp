@@ -270,11 +270,13 @@ TEST_F(PurchaseTest, ADollarReceiptStoresItsLineAtTheTotalsDecimalsAsItsHeader)
     const struct {
         int decimals;
         const char* stored; ///< AMT TAX_AMT TOT_AMT of the line, TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT
+        const char* shown;  ///< the footer's net, tax, total, document total and amount due
     } cases[] = {
-        // The firm's decimals are those of NT$: a dollar price keeps its cents even at the shipped 0.
-        {2, "40.11,2.01,42.12,40.11,2.01,42.12"},
-        {0, "40.11,2.01,42.12,40.11,2.01,42.12"},
-        {4, "40.11,2.0055,42.1155,40.11,2.0055,42.1155"},
+        // The firm's decimals are those of NT$: a dollar price keeps its cents even at the shipped 0,
+        // and the footer shows the cents stored.
+        {2, "40.11,2.01,42.12,40.11,2.01,42.12", "40.11 2.01 42.12 42.12 42.12"},
+        {0, "40.11,2.01,42.12,40.11,2.01,42.12", "40.11 2.01 42.12 42.12 42.12"},
+        {4, "40.11,2.0055,42.1155,40.11,2.0055,42.1155", "40.1100 2.0055 42.1155 42.1155 42.1155"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.decimals);
@@ -307,6 +309,10 @@ TEST_F(PurchaseTest, ADollarReceiptStoresItsLineAtTheTotalsDecimalsAsItsHeader)
                                                       "m.MASTERBILLID = ?"),
                                        {number}),
                   c.stored);
+        QStringList footer;
+        for (const char* box : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_MONEY", "TOTAL_SURPLUS"})
+            footer << f.findChild<QLineEdit*>(QStringLiteral("PanelTotals1_") + QLatin1String(box))->text();
+        EXPECT_EQ(footer.join(QLatin1Char(' ')), c.shown);
     }
     EXPECT_BOOKS(conn());
     EXPECT_EQ(script.pending(), 0);

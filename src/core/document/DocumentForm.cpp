@@ -11,6 +11,7 @@
 #include "core/MorvaneDataMod.h"
 #include "core/Rounding.h"
 #include "core/RuleSettings.h"
+#include "core/Settings.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
 #include "core/document/KitOrders.h"
@@ -829,8 +830,17 @@ void TFormDocument::bindMasterFields()
             f->onValidate = [this, rule = rule](Field& f) { (this->*rule)(f); };
     for (const char* name : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_PLUS", "TOTAL_MONEY",
                              "TOTAL_SURPLUS", "SURPLUS", "PAYED_AMT", "NOW_PAY", "TOTAL_DISCOUNT"})
-        if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
+        if (Field* f = CDS_DataMaster->findField(QLatin1String(name))) {
             f->setDisplayFormat(core::sSalTotFormat);
+            // A foreign document's totals keep the cents its lines and its stored totals hold.
+            f->onGetText = [this](Field& field, bool display) {
+                if (!display || field.isNull())
+                    return field.asString();
+                const bool foreign = CDS_DataMaster->active() && core::localRate(moneyRate()) != 1;
+                return platform::formatFloat(
+                    foreign ? core::decimalsFormat(settings().totalDecimals) : field.displayFormat(), field.asFloat());
+            };
+        }
     if (Field* f = masterField("INVOICE_NUM"))
         f->onChange = [](Field& f) {
             if (f.asString() != f.asString().toUpper())
