@@ -907,6 +907,17 @@ void TFormDataClass::OpenLinkedForm(const QString& className, const QString& tar
     const QString title = captionTitle(sCurApp, kindCode, sSourceID, sOpenAction);
     sSourceID.clear();
     OpenForm({}, {}, className, title);
+    // Closed, the opened form hands back to this one, not to whichever window stood behind it, and
+    // this one shows what was done there (a voucher made from it).
+    ui::Form* opened = ui::findOpenForm(QStringLiteral("app=") + title);
+    if (!opened || opened == this)
+        return;
+    connect(opened, &ui::Form::formClosed, this, [this](ui::CloseAction) {
+        QTimer::singleShot(0, this, ui::guard([this] {
+                               ui::activateForm(this);
+                               FormActivate();
+                           }));
+    });
 }
 
 void TFormDataClass::confirmVoucherDeletion(const QString& voucher)

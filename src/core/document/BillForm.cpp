@@ -463,6 +463,14 @@ QWidget* TFormBill::buildVoucherPage(widgets::PageControl* pages, bool withButto
     return page;
 }
 
+void TFormBill::FormActivate()
+{
+    TFormDataClass::FormActivate();
+    // Coming back shows what the other forms did meanwhile: a voucher made or removed there.
+    if (CDS_DataMaster->active() && CDS_DataMaster->state() == data::DataSetState::Browse)
+        refreshVoucher();
+}
+
 void TFormBill::refreshVoucher()
 {
     if (!Ed_AccBillID)

@@ -155,6 +155,7 @@ class TFormBill : public core::TFormDataClass {
     QWidget* buildVoucherPage(widgets::PageControl* pages, bool withButtons);
     /// Shows the voucher of the document on screen in Ed_AccBillID.
     void refreshVoucher();
+    void FormActivate() override;
     /// Rows other tables keep for the document (orders made from it), removed inside the delete's
     /// transaction.
     virtual void deleteCompanions(const QString& number);

@@ -180,6 +180,28 @@ bool raiseTopLevelForm(const QString& objectName)
     return false;
 }
 
+Form* findOpenForm(const QString& caption)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* form = qobject_cast<Form*>(w); form && form->caption() == caption && form->isVisible())
+            return form;
+    return nullptr;
+}
+
+void activateForm(QWidget* form)
+{
+    if (!form)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget())) {
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    form->raise();
+    form->activateWindow();
+}
+
 int mdiChildCount(QMdiArea* area)
 {
     return int(area->subWindowList().size());

@@ -42,6 +42,13 @@ bool closeTopLevelForms();
 /// Shows, raises and activates the top-level form of this object name; false when none is open.
 bool raiseTopLevelForm(const QString& objectName);
 
+/// The open form captioned exactly this ("app=..."), inside the area or on its own; nullptr when none.
+Form* findOpenForm(const QString& caption);
+
+/// Makes a form the active window where it stands, an area's child or a window of its own, leaving
+/// its size and place as they are.
+void activateForm(QWidget* form);
+
 /// The children shown maximised.
 QList<QMdiSubWindow*> maximizedChildren(QMdiArea* area);
 
