@@ -5,6 +5,8 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/NumberChecks.h"
+#include "core/Rounding.h"
+#include "finance/FinanceParts.h"
 #include "finance/rules/ChequeExport.h"
 #include "finance/rules/Cheques.h"
 #include "platform/Errors.h"
@@ -290,6 +292,8 @@ void TFormChequeRegister::CDS_DataMasterAfterOpen()
         M(name)->onValidate = [this, handler = handler](data::Field& f) { (this->*handler)(f); };
     // Cheque numbers are kept in upper case, as the books' lead codes are: r0001 is R0001.
     data::upperCaseAsWritten(*M("CHK_ID"));
+    roundAtCurrency(*CDS_DataMaster, "AMT", "MONEY_RATE");
+    data::roundAsWritten(*M("CURR_AMT"), core::roundsTo(core::iIn_totdot));
     TFormDataClass::CDS_DataMasterAfterOpen();
 }
 

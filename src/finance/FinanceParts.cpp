@@ -1,8 +1,12 @@
 #include "finance/FinanceParts.h"
 
+#include "core/Globals.h"
+#include "core/LocalMoney.h"
+#include "core/Rounding.h"
 #include "finance/rules/Settlement.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/widgets/DataControls.h"
@@ -121,6 +125,14 @@ QString accountName(db::Connection& connection, const QString& accountId)
     return connection
         .scalar(QStringLiteral("SELECT FIRST 1 ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = ?"), {accountId})
         .toString();
+}
+
+void roundAtCurrency(data::ClientDataSet& set, const char* amountField, const char* rateField)
+{
+    data::roundAsWritten(*set.fieldByName(QLatin1String(amountField)), [&set, rateField](double v) {
+        const double rate = set.fieldByName(QLatin1String(rateField))->asFloat();
+        return core::RoundNum(v, core::localRate(rate) == 1 ? core::iIn_totdot : std::max(core::iIn_totdot, 2));
+    });
 }
 
 } // namespace finance

@@ -63,4 +63,9 @@ void splitTypedInvoiceTotal(data::ClientDataSet& master);
 /// The name of a ledger account ("" when there is none).
 QString accountName(db::Connection& connection, const QString& accountId);
 
+/// Makes an amount field of a finance record store, and so show, its value at the decimals of its
+/// currency, read from the rate field of the same row at each write (empty or 0 as 1): the firm's
+/// for NT$, at least cents for a foreign currency.
+void roundAtCurrency(data::ClientDataSet& set, const char* amountField, const char* rateField);
+
 } // namespace finance

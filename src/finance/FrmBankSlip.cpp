@@ -497,6 +497,8 @@ void TFormBankSlip::hookFields()
     M("MONEY_ID")->onValidate = [this](Field& f) { currencyValidate(f, "MONEY_RATE", "AMT", "CURR_AMT"); };
     M("CASH_TYPE")->onValidate = [this](Field& f) { refuseUnknownType(f.asString().trimmed()); };
     data::roundAsWritten(*M("CURR_AMT"), core::roundsTo(core::iIn_totdot));
+    for (const char* amount : {"AMT", "CASH_COST"})
+        roundAtCurrency(*CDS_DataMaster, amount, "MONEY_RATE");
 }
 
 void TFormBankSlip::CDS_DataMasterNewRecord()
@@ -639,6 +641,8 @@ void TFormBankTran::hookFields()
     M("IN_AMT")->onValidate = [this](Field&) { localAmount("IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT"); };
     for (const char* local : {"OUT_CURR_AMT", "IN_CURR_AMT"})
         data::roundAsWritten(*M(local), core::roundsTo(core::iIn_totdot));
+    roundAtCurrency(*CDS_DataMaster, "OUT_AMT", "OUT_MONEY_RATE");
+    roundAtCurrency(*CDS_DataMaster, "IN_AMT", "IN_MONEY_RATE");
     M("OUT_MONEY_ID")->onValidate = [this](Field& f) {
         currencyValidate(f, "OUT_MONEY_RATE", "OUT_AMT", "OUT_CURR_AMT");
     };

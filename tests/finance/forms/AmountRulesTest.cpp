@@ -1,6 +1,7 @@
 // Amounts, accounts and dates no clerk could mean, typed into the finance forms' boxes: each is
 // refused with a message naming the box, the document stays in its edit with what was typed, and
 // nothing is stored. One case per kind of field and form family; every test ends with the books check.
+#include "core/Globals.h"
 #include "core/document/BillBase.h"
 #include "finance/FrmBankSlip.h"
 #include "finance/FrmChkBatch.h"
@@ -9,6 +10,7 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <map>
 #include <optional>
@@ -204,6 +206,8 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
 // The largest face amount a cheque may have shows whole in its boxes, as the list writes it.
 TEST_F(AmountRules, AChequesAmountBoxesShowTheLargestAmountWhole)
 {
+    // An NT$ amount keeps the firm's decimals: cents, so that the widest amount there is shows.
+    const QScopedValueRollback<int> cents(core::iIn_totdot, 2);
     testsupport::DialogScript script;
     core::TFormDataClass& form = formOf(57);
     start(form, 57);

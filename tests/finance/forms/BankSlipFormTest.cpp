@@ -341,4 +341,44 @@ TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Every amount of a slip is kept as it is typed at its currency's decimals, NT$ at the firm's (none as
+// a new database ships) and a foreign one in cents, and the box shows what is stored; the local
+// amount is the foreign one at the rate, at the NT$ decimals.
+TEST_F(BankSlips, ASlipsAmountsAreKeptAtTheirCurrencysDecimals)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('EUR', '歐元', 35.5)");
+    const struct {
+        const char *account, *money, *amount, *fee;
+        const char* shown; ///< amount, local amount, fee
+        const char* stored;
+    } cases[] = {
+        {"B9", nullptr, "500.4", "10.4", "500 500 10", "500,500,10"},
+        {"B10", "EUR", "100.456", "1.234", "100.46 3566 1.23", "100.46,3566,1.23"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        testsupport::DialogScript script;
+        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, BEFORE_AMT, NOW_AMT) VALUES (?, '活存', 0, 0)",
+                      {QString::fromLatin1(c.account)});
+        auto& f = open<finance::TFormBankSlip>(54);
+        click(f.dbSBtnNew1);
+        enter(f.wwDBLookupCombo1, QString::fromLatin1(c.account));
+        if (c.money)
+            enter(f.wwDBLookupCombo2, QString::fromLatin1(c.money));
+        enter(f.DBEdit3, QString::fromLatin1(c.amount));
+        enter(f.DBEdit7, QString::fromLatin1(c.fee));
+        enter(f.wwDBLookupCombo5, "6000");
+        EXPECT_EQ(QStringList({f.DBEdit3->text(), f.DBEdit4->text(), f.DBEdit7->text()}).join(' '),
+                  QString::fromLatin1(c.shown));
+        click(f.dbSBtnSave);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(testsupport::rowText(conn(), "SELECT AMT, CURR_AMT, CASH_COST FROM BANK_CASH WHERE ACNT_ID = ?",
+                                       {QString::fromLatin1(c.account)}),
+                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // approved and deleted under their guards; issued cheques numbered from the account's cheque book;
 // bounced cheques returned once and given back their state when the return goes. Every test ends
 // with the books check, which includes the cheques' states.
+#include "core/Globals.h"
 #include "finance/FrmAccountVoucher.h"
 #include "finance/FrmChkPay.h"
 #include "finance/FrmChkRagt.h"
@@ -135,6 +136,45 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
     form.dbSBtnCancel->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-100'"), 1);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A received cheque's face amount is kept as it is typed at its currency's decimals, NT$ at the
+// firm's (none as a new database ships) and a foreign one in cents: the box, the register and the
+// home amount agree, as the same cheque typed on a receipt does.
+TEST_F(ChequeForms, AReceivedChequesAmountIsKeptAtItsCurrencysDecimals)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    const struct {
+        const char *number, *money, *typed;
+        const char* shown;
+        const char* stored; ///< AMT, CURR_AMT
+    } cases[] = {
+        {"R-290", "NTD", "5000.5", "5,001", "5001,5001"},
+        {"R-291", "USD", "100.456", "100.46", "100.46,3064"},
+    };
+    auto& form = open<finance::TFormChkRcv>(57);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        DialogScript script;
+        form.dbSBtnNew1->click();
+        type(form.DBEdit3, QStringLiteral("C1"));
+        QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+        type(form.wwDBLookupCombo2, QString::fromLatin1(c.money));
+        QTest::keyClick(form.wwDBLookupCombo2, Qt::Key_Tab);
+        type(form.DBEdit2, QString::fromLatin1(c.number));
+        QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
+        auto* amount = child<widgets::DBEdit>(form, "DBEdit12");
+        type(amount, QString::fromLatin1(c.typed));
+        QTest::keyClick(amount, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(amount->text(), QString::fromLatin1(c.shown));
+        form.dbSBtnSave->click();
+        ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(testsupport::rowText(conn(), "SELECT AMT, CURR_AMT FROM CHK_RCV WHERE CHK_ID = ?",
+                                       {QString::fromLatin1(c.number)}),
+                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(script.pending(), 0);
+    }
 }
 
 TEST_F(ChequeForms, ApprovalLocksAReceivedChequeAndTheDeleteTakesItsVoucher)
