@@ -465,7 +465,7 @@ void TFormSettlement::bindRowHandlers()
     CDS_DataSub->afterOpen = [this](ClientDataSet& s) {
         s.fieldByName(QStringLiteral("PATCH_AMT"))->onValidate = [this](Field& f) { patchValidate(f); };
         data::roundAsWritten(*s.fieldByName(QStringLiteral("PATCH_AMT")),
-                             core::roundsTo(receipt() ? core::iSal_totdot : core::iIn_totdot));
+                             [this](double v) { return core::RoundNum(v, rowDecimals()); });
         showThousands(s, {"TOTAL_SURPLUS", "SURPLUS", "PATCH_AMT", "NEW_SURPLUS"});
     };
     CDS_DataMaster->afterEdit = [this](ClientDataSet&) { showOpenAmountsNow(); };
@@ -482,7 +482,8 @@ void TFormSettlement::bindRowHandlers()
         s.fieldByName(QStringLiteral("U_RATE"))->onValidate = [this](Field& f) { plusRateValidate(f); };
         s.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { plusAccountValidate(f); };
         for (const char* amount : {"V_PLUS_AMT", "PLUS_AMT"})
-            data::roundAsWritten(*s.fieldByName(QLatin1String(amount)), core::roundsTo(core::iIn_totdot));
+            data::roundAsWritten(*s.fieldByName(QLatin1String(amount)),
+                                 [this](double v) { return core::RoundNum(v, paidDecimals()); });
         showThousands(s, {"V_PLUS_AMT", "PLUS_AMT"});
     };
     ClientDataSet& chk = *CDS_PayChk;
@@ -525,6 +526,29 @@ QString TFormSettlement::partyColumn() const
 int TFormSettlement::dueDecimals() const
 {
     return receipt() ? core::iSal_totdot : core::iIn_totdot;
+}
+
+// The firm's decimals are those of NT$: a dollar document keeps its cents, and what settles it too,
+// so that it can be settled to nothing.
+int TFormSettlement::rowDecimals() const
+{
+    return m_foreignRows ? std::max(dueDecimals(), 2) : dueDecimals();
+}
+
+int TFormSettlement::paidDecimals() const
+{
+    return m_foreignRows ? std::max(core::iIn_totdot, 2) : core::iIn_totdot;
+}
+
+bool TFormSettlement::settlesForeignRows()
+{
+    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
+        return false;
+    return connection()
+        .scalar(QStringLiteral("SELECT FIRST 1 1 FROM (%1) R WHERE R.MASTERBILLID = ? AND R.RATE <> 1")
+                    .arg(settledRowsSql(m_side)),
+                {M("MASTERBILLID")->asString()})
+        .isValid();
 }
 
 QString TFormSettlement::listCaption(const QString& field) const
@@ -587,7 +611,7 @@ void TFormSettlement::CDS_DataMasterAfterOpen()
     TFormBillBase::CDS_DataMasterAfterOpen();
     for (const char* name : {"CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT"}) {
         M(name)->onValidate = [this](Field& f) { paidChanged(f); };
-        data::roundAsWritten(*M(name), core::roundsTo(core::iIn_totdot));
+        data::roundAsWritten(*M(name), [this](double v) { return core::RoundNum(v, paidDecimals()); });
     }
     M("INVOICE_TOTAMT")->onChange = [this](Field&) {
         if (!browsing() && !m_defaulting)
@@ -676,6 +700,7 @@ void TFormSettlement::CDS_DataMasterAfterScroll()
     const bool any = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
     Ed_Proj_Name->setText(any ? projName(M("PROJ_ID")->asString()) : QString());
     Ed_BankIOID->setText(remittanceNumber());
+    m_foreignRows = settlesForeignRows();
 }
 
 QString TFormSettlement::remittanceNumber()
@@ -692,6 +717,7 @@ void TFormSettlement::CDS_DataMasterNewRecord()
 {
     TFormBillBase::CDS_DataMasterNewRecord();
     m_openWithoutThis.clear();
+    m_foreignRows = false;
     const QDate today = QDate::currentDate();
     const QString format = QStringLiteral("yyyy/MM/dd");
     M("PAY_DATE")->setAsString(today.toString(format));
@@ -743,8 +769,8 @@ void TFormSettlement::CalcBillTotal()
     in.remittance = M("BANK_IO")->asFloat();
     in.prepayment = M("TAKE_PRE")->asFloat();
     in.discount = M("TOT_DISCOUNT")->asFloat();
-    in.dueDecimals = dueDecimals();
-    in.paidDecimals = core::iIn_totdot;
+    in.dueDecimals = rowDecimals();
+    in.paidDecimals = paidDecimals();
     const PaymentFigures f = paymentFigures(in);
     const std::pair<const char*, double> figures[] = {{"TOT_NPAY", f.due},    {"TOT_PATCHEDAMT", f.settled},
                                                       {"TOTAL_PLUS", f.plus}, {"PAGE_AMT", f.cheques},
@@ -760,9 +786,23 @@ void TFormSettlement::SBtnLoadClick()
 {
     if (browsing() || !CDS_DataSub->isEmpty())
         return;
-    const std::vector<OpenDocument> open = openDocuments(
+    std::vector<OpenDocument> open = openDocuments(
         connection(), m_side, M((partyColumn() + QStringLiteral("_ID")).toLatin1().constData())->asString(),
         M("INI_DATE")->asString(), M("END_DATE")->asString(), M("PROJ_ID")->asString());
+    // The header's amounts carry no currency: one payment or receipt settles documents of one, that
+    // of the first document loaded; the others are left for one of their own.
+    const auto currency = [](const OpenDocument& d) { return d.rate == 1 ? QString() : d.moneyId; };
+    QStringList leftOut;
+    if (!open.empty()) {
+        const QString first = currency(open.front());
+        std::erase_if(open, [&](const OpenDocument& d) {
+            if (currency(d) == first)
+                return false;
+            leftOut << d.number;
+            return true;
+        });
+        m_foreignRows = open.front().rate != 1;
+    }
     const QString number = M("MASTERBILLID")->asString();
     {
         data::ControlsDisabled quiet(*CDS_DataSub);
@@ -792,6 +832,10 @@ void TFormSettlement::SBtnLoadClick()
         CDS_DataSub->first();
     }
     CalcBillTotal();
+    if (!leftOut.isEmpty())
+        ui::showMessage(QStringLiteral("一張%1只沖同一幣別的單據, 以下其他幣別的單據未載入:\n%2")
+                            .arg(receipt() ? QStringLiteral("收款單") : QStringLiteral("付款單"),
+                                 leftOut.join(QStringLiteral(", "))));
 }
 
 void TFormSettlement::SpeedButton9Click()
@@ -857,7 +901,7 @@ void TFormSettlement::showOpenAmountsNow()
 
 void TFormSettlement::CDS_DataSubBeforePost()
 {
-    L("NEW_SURPLUS")->setAsFloat(L("SURPLUS")->asFloat() - L("PATCH_AMT")->asFloat());
+    L("NEW_SURPLUS")->setAsFloat(core::RoundNum(L("SURPLUS")->asFloat() - L("PATCH_AMT")->asFloat(), rowDecimals()));
 }
 
 void TFormSettlement::CDS_DataSubCalcFields()
@@ -892,7 +936,7 @@ void TFormSettlement::removeRow(ClientDataSet& set)
 {
     if (browsing() || set.isEmpty())
         return;
-    if (ui::confirm(ui::text::removeDocument, ui::No))
+    if (ui::confirm(ui::text::removeRecord, ui::No, QStringLiteral("Confirm")))
         set.deleteRecord();
 }
 
@@ -1237,6 +1281,9 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     CalcBillTotal();
     // Before the balance question: an amount that cannot stand is not worth asking about.
     checkAmounts();
+    if (CDS_DataMaster->state() == data::DataSetState::Insert && movesNothing())
+        refuse(receipt() ? QStringLiteral("收款單未收任何款項, 也未沖任何帳款, 無法存檔..!")
+                         : QStringLiteral("付款單未付任何款項, 也未沖任何帳款, 無法存檔..!"));
     // A cheque number the register already holds is refused before a number is drawn; the save
     // checks again, in its transaction, for one registered meanwhile.
     const chequeexport::Document cheques = chequeDocument();
@@ -1252,6 +1299,25 @@ void TFormSettlement::CDS_DataMasterBeforePost()
         throw platform::SilentAbort();
     numberIfNew();
     stampLines();
+}
+
+bool TFormSettlement::movesNothing() const
+{
+    for (const char* name :
+         {"CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT", "TOTAL_PLUS", "TOT_PATCH", "TOT_PATCHEDAMT"})
+        if (CDS_DataMaster->fieldByName(QLatin1String(name))->asFloat() != 0)
+            return false;
+    const auto allZero = [](ClientDataSet& set, const char* name) {
+        if (!set.active())
+            return true;
+        for (int r = 0; r < set.recordCount(); ++r) {
+            ClientDataSet::RowScope row(set, r);
+            if (set.fieldByName(QLatin1String(name))->asFloat() != 0)
+                return false;
+        }
+        return true;
+    };
+    return allZero(*CDS_DataSub, "PATCH_AMT") && allZero(*CDS_PayPlus, "PLUS_AMT") && allZero(*CDS_PayChk, "CURR_AMT");
 }
 
 void TFormSettlement::CDS_DataMasterBeforeEdit()

@@ -69,6 +69,8 @@ class TFormSettlement : public document::TFormBillBase {
     QList<core::AmountRule> amountRules() const override;
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterBeforePost() override;
+    /// Nothing paid, settled, added or deducted: a document that would store only its number.
+    bool movesNothing() const;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataSubBeforePost() override;
     void CDS_DataSubCalcFields() override;
@@ -129,6 +131,13 @@ class TFormSettlement : public document::TFormBillBase {
     QString projName(const QString& code);
     QString partyColumn() const;
     int dueDecimals() const;
+    /// The decimals of the settled documents' amounts and of what pays them: the firm's, and at
+    /// least cents when the documents are in a foreign currency.
+    int rowDecimals() const;
+    int paidDecimals() const;
+    /// Whether the settled documents of the current payment or receipt are in a foreign currency,
+    /// from its stored rows.
+    bool settlesForeignRows();
     void paidChanged(data::Field& field);
     /// A customer code the receipt refused: the customer search opens with it as the search word.
     void searchRefusedCustomer(const QString& typed);
@@ -154,6 +163,7 @@ class TFormSettlement : public document::TFormBillBase {
     /// Per "mark/number": what a stored payment's documents had open without it when it was opened
     /// for edit; its rows' SURPLUS copies date from the first load.
     QHash<QString, double> m_openWithoutThis;
+    bool m_foreignRows = false; ///< its settled documents are in a foreign currency
 };
 
 class TFormPay : public TFormSettlement {

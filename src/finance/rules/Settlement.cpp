@@ -110,11 +110,12 @@ std::vector<OpenDocument> openDocuments(db::Connection& connection, SettleSide s
     for (const SettledKind& kind : settledKinds(side)) {
         selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, ACC_DATE, TOTAL_SURPLUS, "
                                   "SURPLUS, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
-                                  "TOTAL_DISCOUNT, PROJ_ID FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
+                                  "TOTAL_DISCOUNT, PROJ_ID, MONEY_ID, %5 FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
                                   "AND BILL_DATE BETWEEN ? AND ?%4")
                        .arg(QLatin1String(kind.mark), QLatin1String(kind.table),
                             receipt ? QStringLiteral("CUST_CORP_IDAC") : QStringLiteral("SUPP_CORP_ID"),
-                            withProject ? QStringLiteral(" AND PROJ_ID = ?") : QString());
+                            withProject ? QStringLiteral(" AND PROJ_ID = ?") : QString(),
+                            core::localRateSql(QStringLiteral("MONEY_RATE")));
         values << party << from << to;
         if (withProject)
             values << project.trimmed();
@@ -141,6 +142,8 @@ std::vector<OpenDocument> openDocuments(db::Connection& connection, SettleSide s
         d.total = q.asFloat(11);
         d.discount = q.asFloat(12);
         d.projId = q.asString(13);
+        d.moneyId = q.asString(14).trimmed();
+        d.rate = q.asFloat(15);
         out.push_back(std::move(d));
     }
     return out;

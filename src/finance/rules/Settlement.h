@@ -64,6 +64,8 @@ QString settlementChanged(db::Connection& connection, SettleSide side, const QSt
 struct OpenDocument {
     QString mark, number, flag, billDate, accDate, invoiceNum, taxFlag, projId;
     double totalSurplus = 0, surplus = 0, net = 0, tax = 0, total = 0, discount = 0;
+    QString moneyId;
+    double rate = 1; ///< empty or 0 as 1
 };
 
 /// The party's documents still open (SURPLUS <> 0) dated within the window, of the project when one

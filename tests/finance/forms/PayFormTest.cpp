@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QToolButton>
@@ -1151,3 +1152,158 @@ TEST_F(PayForm, AddDeductRowsInsertedBeforeARowAreStoredInTheOrderTheyStand)
 }
 
 } // namespace
+
+// A payment or receipt that pays and settles nothing would store a number and no money: it is refused
+// with what it lacks, its rows kept; a row is taken out only once the clerk confirms.
+TEST_F(PayForm, ADocumentThatMovesNothingIsRefusedAndARowGoesOnlyWhenConfirmed)
+{
+    const struct {
+        bool receipt;
+        const char *table, *party, *partyId, *flag, *refusal;
+    } cases[] = {
+        {false, "PURCHASE_MASTER", "SUPP_CORP", "Z1", "進貨單", "付款單未付任何款項"},
+        {true, "CUSTSALE_MASTER", "CUST_CORP", "Z2", "銷貨單", "收款單未收任何款項"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receipt);
+        testsupport::DialogScript script;
+        session->exec(QStringLiteral("INSERT INTO %1 (CORP_ID, CORP_NAME) VALUES (?, '空')")
+                          .arg(c.receipt ? QStringLiteral("CUSTOMER") : QStringLiteral("SUPPLIER")),
+                      {QString::fromLatin1(c.partyId)});
+        document(c.table, c.party, c.partyId, c.flag, -2, 300, false);
+        document(c.table, c.party, c.partyId, c.flag, -1, 200, false);
+        auto& f = c.receipt ? receipt() : payment();
+        start(f, c.partyId);
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
+        const int before = value(QStringLiteral("SELECT COUNT(*) FROM %1_MASTER")
+                                     .arg(c.receipt ? QStringLiteral("REC") : QStringLiteral("PAY")))
+                               .toInt();
+        script.expectMessage(QString::fromUtf8(c.refusal));
+        press(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(f.CDS_DataSub->recordCount(), 2);
+
+        f.CDS_DataSub->first();
+        for (ui::Button answer : {ui::No, ui::Yes}) {
+            script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), answer);
+            click(f.SpeedButton4);
+            const ui::MessageRequest& asked = script.messages().back();
+            EXPECT_EQ(asked.text, QStringLiteral("確定刪除該筆資料  ?"));
+            EXPECT_EQ(asked.title, QStringLiteral("Confirm"));
+            EXPECT_EQ(asked.defaultButton, ui::No);
+        }
+        EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
+
+        typeAmount(f, "CASH_AMT", "200");
+        click(f.SpeedButton9);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1_MASTER")
+                            .arg(c.receipt ? QStringLiteral("REC") : QStringLiteral("PAY")))
+                      .toInt(),
+                  before + 1);
+        EXPECT_BOOKS(conn());
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
+// A dollar document is settled in dollars to the cent at the shipped 0 decimals, so that nothing of
+// it stays open, and the header is the sum of its rows as stored; the party's NT$ documents are left
+// for a payment or receipt of their own, said when loading.
+TEST_F(PayForm, ADollarDocumentIsSettledToTheCentAndNotMixedWithNTDocuments)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    ASSERT_EQ(core::iSal_totdot, 0);
+    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+                  "MATCHING (MONEY_ID)");
+    const struct {
+        bool receipt;
+        const char *partyTable, *partyId, *table, *party, *flag;
+        const char *ntTable, *ntFlag; ///< the NT$ document loaded after the dollar one
+        bool ntReturns;
+    } cases[] = {
+        {false, "SUPPLIER", "U1", "PURCHASE_MASTER", "SUPP_CORP", "進貨單", "PURCHASE_MASTER", "進貨單", false},
+        {true, "CUSTOMER", "U2", "CUSTSALE_MASTER", "CUST_CORP", "銷貨單", "CUSTSALEBK_MASTER", "銷貨退回單", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receipt);
+        testsupport::DialogScript script;
+        session->exec(
+            QStringLiteral("INSERT INTO %1 (CORP_ID, CORP_NAME) VALUES (?, '美商')").arg(QLatin1String(c.partyTable)),
+            {QString::fromLatin1(c.partyId)});
+        const QString usd = document(c.table, c.party, c.partyId, c.flag, -3, 41.05, false);
+        conn().exec(QStringLiteral("UPDATE %1 SET MONEY_ID = 'USD', MONEY_RATE = 31.5 WHERE MASTERBILLID = ?")
+                        .arg(QLatin1String(c.table)),
+                    {usd});
+        const QString nt = document(c.ntTable, c.party, c.partyId, c.ntFlag, -1, 500, c.ntReturns);
+        auto& f = c.receipt ? receipt() : payment();
+        script.expectMessage(nt);
+        start(f, c.partyId);
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+        EXPECT_EQ(f.CDS_DataSub->fieldByName("TRAN_BILLID")->asString(), usd);
+        EXPECT_DOUBLE_EQ(field(f, "TOT_NPAY")->asFloat(), 41.05);
+        typeAmount(f, "TOT_DISCOUNT", "0.05");
+        EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_TOT_DISCOUNT")->text(), QStringLiteral("0.05"));
+        typeAmount(f, "CASH_AMT", "41");
+        click(f.SpeedButton9);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString number = field(f, "MASTERBILLID")->asString();
+        const QString stem = c.receipt ? QStringLiteral("REC") : QStringLiteral("PAY");
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       QStringLiteral("SELECT TOT_NPAY, TOT_DISCOUNT, CASH_AMT, TOT_PATCH, "
+                                                      "TOT_PATCHEDAMT FROM %1_MASTER WHERE MASTERBILLID = ?")
+                                           .arg(stem),
+                                       {number}),
+                  QStringLiteral("41.05,0.05,41,41.05,41.05"));
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       QStringLiteral("SELECT SURPLUS, PATCH_AMT, NEW_SURPLUS FROM %1_SUB WHERE "
+                                                      "MASTERBILLID = ?")
+                                           .arg(stem),
+                                       {number}),
+                  QStringLiteral("41.05,41.05,0"));
+        EXPECT_EQ(surplus(c.table, usd), 0);
+        EXPECT_EQ(surplus(c.ntTable, nt), c.ntReturns ? -500 : 500);
+        EXPECT_BOOKS(conn());
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
+// A voucher made through a stored payment's button shows on the payment as soon as the voucher form
+// closes and hands back to it, without reading the payment again.
+TEST_F(PayForm, AVoucherMadeThroughTheButtonShowsOnThePaymentWhenItsFormCloses)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('V1', '傳票')");
+    document("PURCHASE_MASTER", "SUPP_CORP", "V1", "進貨單", -2, 300, false);
+    auto& f = payment();
+    start(f, "V1");
+    typeAmount(f, "CASH_AMT", "300");
+    click(f.SpeedButton9);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(f.Ed_AccBillID->text(), QString());
+
+    click(f.SpeedButton11);
+    QCoreApplication::processEvents();
+    finance::TFormAccountVoucher* v = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<finance::TFormAccountVoucher*>(w); form && form->isVisible())
+            v = form;
+    ASSERT_TRUE(v);
+    v->fireFormTimer();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(v->CDS_DataSub->isEmpty());
+    v->DBGrid2->setFocus();
+    press(Qt::Key_F8);
+    ASSERT_EQ(v->CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString voucher = v->CDS_DataMaster->fieldByName("MASTERBILLID")->asString();
+    const QPointer<finance::TFormAccountVoucher> closing(v);
+    v->close();
+    QTest::qWait(20);
+    EXPECT_EQ(f.Ed_AccBillID->text(), voucher);
+    delete closing.data();
+    EXPECT_EQ(script.pending(), 0);
+}
