@@ -354,7 +354,7 @@ TEST_F(BankSlips, ASlipsAmountsAreKeptAtTheirCurrencysDecimals)
         const char* stored;
     } cases[] = {
         {"B9", nullptr, "500.4", "10.4", "500 500 10", "500,500,10"},
-        {"B10", "EUR", "100.456", "1.234", "100.46 3566 1.23", "100.46,3566,1.23"},
+        {"B10", "EUR", "100.456", "1.234", "100.46 3,566 1.23", "100.46,3566,1.23"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.account);
