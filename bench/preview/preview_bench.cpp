@@ -139,7 +139,7 @@ int main(int argc, char** argv)
     window.resize(1200, 900);
     window.show();
     window.FormShow();
-    const QImage shot = window.ppViewer1->viewport()->grab().toImage();
+    const QImage shot = window.pageViewer->viewport()->grab().toImage();
     const double firstPage = first.nsecsElapsed() / 1e9;
     std::printf("first page in the viewer, %d rows (%d pages): %.3f s\n", rowCount,
                 window.report() ? window.report()->pageCount() : 0, firstPage);

@@ -185,82 +185,82 @@ TFormPrnPreview::TFormPrnPreview(QWidget* parent) : QDialog(parent)
         e->setAlignment(Qt::AlignCenter);
         row->addWidget(e);
     };
-    button(SpeedButton1, "SpeedButton1", "列印");
+    button(printButton, "SpeedButton1", "列印");
     row->addSpacing(8);
-    label(Label1, "Label1", "頁:");
-    button(SpeedButton7, "SpeedButton7", "第一頁", QStyle::SP_MediaSkipBackward);
-    button(SpeedButton8, "SpeedButton8", "上一頁", QStyle::SP_MediaSeekBackward);
+    label(pageLabel, "Label1", "頁:");
+    button(firstPageButton, "SpeedButton7", "第一頁", QStyle::SP_MediaSkipBackward);
+    button(previousPageButton, "SpeedButton8", "上一頁", QStyle::SP_MediaSeekBackward);
     field(mskPreviewPage, "mskPreviewPage", 56);
     mskPreviewPage->setMaxLength(5);
     mskPreviewPage->setEnabled(false);
     mskPreviewPage->setText(QStringLiteral("1"));
-    button(SpeedButton9, "SpeedButton9", "下一頁", QStyle::SP_MediaSeekForward);
-    button(SpeedButton10, "SpeedButton10", "最後一頁", QStyle::SP_MediaSkipForward);
+    button(nextPageButton, "SpeedButton9", "下一頁", QStyle::SP_MediaSeekForward);
+    button(lastPageButton, "SpeedButton10", "最後一頁", QStyle::SP_MediaSkipForward);
     row->addSpacing(8);
-    label(Label2, "Label2", "縮放:");
-    button(SpeedButton2, "SpeedButton2", "放大");
-    button(SpeedButton3, "SpeedButton3", "縮小");
-    button(SpeedButton4, "SpeedButton4", "整頁");
-    button(SpeedButton5, "SpeedButton5", "頁寬");
-    button(SpeedButton6, "SpeedButton6", "原始尺寸");
+    label(zoomLabel, "Label2", "縮放:");
+    button(zoomInButton, "SpeedButton2", "放大");
+    button(zoomOutButton, "SpeedButton3", "縮小");
+    button(wholePageButton, "SpeedButton4", "整頁");
+    button(pageWidthButton, "SpeedButton5", "頁寬");
+    button(actualSizeButton, "SpeedButton6", "原始尺寸");
     field(mskPreviewPercentage, "mskPreviewPercentage", 64);
     row->addSpacing(8);
-    button(SpeedButton13, "SpeedButton13", "另存檔案");
-    button(SpeedButton12, "SpeedButton12", "報表編輯");
-    button(SpeedButton14, "SpeedButton14", "資料輸出到Excel");
+    button(saveFileButton, "SpeedButton13", "另存檔案");
+    button(editTemplateButton, "SpeedButton12", "報表編輯");
+    button(exportRowsButton, "SpeedButton14", "資料輸出到Excel");
     row->addStretch(1);
-    button(SpeedButton11, "SpeedButton11", "離開");
+    button(leaveButton, "SpeedButton11", "離開");
 
-    ppViewer1 = new PageViewer(this);
+    pageViewer = new PageViewer(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(ppViewer1, 1);
+    layout->addWidget(pageViewer, 1);
 
-    Action1 = new QAction(this);
-    Action1->setObjectName(QStringLiteral("Action1"));
-    Action1->setShortcut(Qt::Key_F6);
-    addAction(Action1);
+    printOrCloseAction = new QAction(this);
+    printOrCloseAction->setObjectName(QStringLiteral("Action1"));
+    printOrCloseAction->setShortcut(Qt::Key_F6);
+    addAction(printOrCloseAction);
 
-    connect(ppViewer1, &PageViewer::pageChanged, this,
+    connect(pageViewer, &PageViewer::pageChanged, this,
             [this](int pageNo) { mskPreviewPage->setText(QString::number(pageNo)); });
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton7, &QToolButton::clicked, this, [this] { ppViewer1->gotoPage(1); });
-    connect(SpeedButton8, &QToolButton::clicked, this,
-            [this] { ppViewer1->gotoPage(ppViewer1->absolutePageNo() - 1); });
-    connect(SpeedButton9, &QToolButton::clicked, this,
-            [this] { ppViewer1->gotoPage(ppViewer1->absolutePageNo() + 1); });
-    connect(SpeedButton10, &QToolButton::clicked, this, [this] { ppViewer1->gotoPage(ppViewer1->pageCount()); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
-        ppViewer1->setZoomPercentage(ppViewer1->zoomPercentage() + 1);
-        ppViewer1->setZoomMode(PageViewer::ZoomMode::Percentage);
+    connect(printButton, &QToolButton::clicked, this, ui::guard([this] { printPages(); }));
+    connect(firstPageButton, &QToolButton::clicked, this, [this] { pageViewer->gotoPage(1); });
+    connect(previousPageButton, &QToolButton::clicked, this,
+            [this] { pageViewer->gotoPage(pageViewer->absolutePageNo() - 1); });
+    connect(nextPageButton, &QToolButton::clicked, this,
+            [this] { pageViewer->gotoPage(pageViewer->absolutePageNo() + 1); });
+    connect(lastPageButton, &QToolButton::clicked, this, [this] { pageViewer->gotoPage(pageViewer->pageCount()); });
+    connect(zoomInButton, &QToolButton::clicked, this, [this] {
+        pageViewer->setZoomPercentage(pageViewer->zoomPercentage() + 1);
+        pageViewer->setZoomMode(PageViewer::ZoomMode::Percentage);
         showZoom();
     });
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] {
-        if (ppViewer1->zoomPercentage() > 20) {
-            ppViewer1->setZoomPercentage(ppViewer1->zoomPercentage() - 10);
-            ppViewer1->setZoomMode(PageViewer::ZoomMode::Percentage);
+    connect(zoomOutButton, &QToolButton::clicked, this, [this] {
+        if (pageViewer->zoomPercentage() > 20) {
+            pageViewer->setZoomPercentage(pageViewer->zoomPercentage() - 10);
+            pageViewer->setZoomMode(PageViewer::ZoomMode::Percentage);
         }
         showZoom();
     });
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] {
-        ppViewer1->setZoomMode(PageViewer::ZoomMode::WholePage);
+    connect(wholePageButton, &QToolButton::clicked, this, [this] {
+        pageViewer->setZoomMode(PageViewer::ZoomMode::WholePage);
         showZoom();
     });
-    connect(SpeedButton5, &QToolButton::clicked, this, [this] {
-        ppViewer1->setZoomMode(PageViewer::ZoomMode::PageWidth);
+    connect(pageWidthButton, &QToolButton::clicked, this, [this] {
+        pageViewer->setZoomMode(PageViewer::ZoomMode::PageWidth);
         showZoom();
     });
-    connect(SpeedButton6, &QToolButton::clicked, this, [this] {
-        ppViewer1->setZoomMode(PageViewer::ZoomMode::Percentage);
+    connect(actualSizeButton, &QToolButton::clicked, this, [this] {
+        pageViewer->setZoomMode(PageViewer::ZoomMode::Percentage);
         showZoom();
     });
-    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
-    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
-    connect(SpeedButton14, &QToolButton::clicked, this, ui::guard([this] { SpeedButton14Click(); }));
-    connect(SpeedButton11, &QToolButton::clicked, this, [this] { close(); });
-    connect(Action1, &QAction::triggered, this, ui::guard([this] { Action1Execute(); }));
+    connect(saveFileButton, &QToolButton::clicked, this, ui::guard([this] { saveAsFile(); }));
+    connect(editTemplateButton, &QToolButton::clicked, this, ui::guard([this] { editTemplate(); }));
+    connect(exportRowsButton, &QToolButton::clicked, this, ui::guard([this] { exportRows(); }));
+    connect(leaveButton, &QToolButton::clicked, this, [this] { close(); });
+    connect(printOrCloseAction, &QAction::triggered, this, ui::guard([this] { printOrClose(); }));
 
     // Creation: every failure shows once and the window opens all the same.
     try {
@@ -276,15 +276,15 @@ TFormPrnPreview::TFormPrnPreview(QWidget* parent) : QDialog(parent)
     } catch (...) {
         ui::handleException();
     }
-    SpeedButton1->setEnabled(m_handover.canPrint);
-    SpeedButton13->setEnabled(m_handover.canExport);
-    SpeedButton14->setEnabled(m_handover.canExport);
-    SpeedButton12->setEnabled(m_handover.canEdit);
+    printButton->setEnabled(m_handover.canPrint);
+    saveFileButton->setEnabled(m_handover.canExport);
+    exportRowsButton->setEnabled(m_handover.canExport);
+    editTemplateButton->setEnabled(m_handover.canEdit);
 }
 
 TFormPrnPreview::~TFormPrnPreview()
 {
-    ppViewer1->setReport(nullptr);
+    pageViewer->setReport(nullptr);
 }
 
 void TFormPrnPreview::FormShow()
@@ -306,7 +306,7 @@ void TFormPrnPreview::FormShow()
 
 void TFormPrnPreview::loadReport()
 {
-    ppViewer1->setReport(nullptr);
+    pageViewer->setReport(nullptr);
     m_report.reset();
     Template t = loadTemplate(m_templatePath);
     if (t.name.isEmpty())
@@ -318,7 +318,7 @@ void TFormPrnPreview::loadReport()
     if (!m_rowsReader) {
         report->layout();
         m_report = std::move(report);
-        ppViewer1->setReport(m_report.get());
+        pageViewer->setReport(m_report.get());
         return;
     }
     report->beginLayout();
@@ -327,7 +327,7 @@ void TFormPrnPreview::loadReport()
     // follow a slice at a time between the window's events, so a person can page on meanwhile.
     while (m_rowsReader && m_report->pageCount() < 2)
         readRowSlice();
-    ppViewer1->setReport(m_report.get());
+    pageViewer->setReport(m_report.get());
     if (m_rowsReader)
         QTimer::singleShot(0, this, [this] { readMoreRows(); });
 }
@@ -360,7 +360,7 @@ void TFormPrnPreview::readMoreRows()
     slice.start();
     while (m_rowsReader && slice.elapsed() < kSliceMs)
         readRowSlice();
-    ppViewer1->refreshPages();
+    pageViewer->refreshPages();
     if (m_rowsReader)
         QTimer::singleShot(0, this, [this] { readMoreRows(); });
 }
@@ -377,15 +377,15 @@ void TFormPrnPreview::readAllRows()
     }
     while (m_rowsReader)
         readRowSlice();
-    ppViewer1->refreshPages();
+    pageViewer->refreshPages();
 }
 
 void TFormPrnPreview::showZoom()
 {
-    mskPreviewPercentage->setText(QString::number(qRound(ppViewer1->calculatedZoom())) + QStringLiteral(" %"));
+    mskPreviewPercentage->setText(QString::number(qRound(pageViewer->calculatedZoom())) + QStringLiteral(" %"));
 }
 
-void TFormPrnPreview::SpeedButton1Click()
+void TFormPrnPreview::printPages()
 {
     if (!m_report || !m_handover.canPrint)
         return;
@@ -408,7 +408,7 @@ void TFormPrnPreview::SpeedButton1Click()
     });
 }
 
-void TFormPrnPreview::SpeedButton13Click()
+void TFormPrnPreview::saveAsFile()
 {
     if (!m_report || !m_handover.canExport)
         return;
@@ -432,7 +432,7 @@ void TFormPrnPreview::SpeedButton13Click()
         QDesktopServices::openUrl(QUrl::fromLocalFile(written.first()));
 }
 
-void TFormPrnPreview::SpeedButton12Click()
+void TFormPrnPreview::editTemplate()
 {
     if (!m_report || !m_handover.canEdit)
         return;
@@ -445,7 +445,7 @@ void TFormPrnPreview::SpeedButton12Click()
     loadReport();
 }
 
-void TFormPrnPreview::SpeedButton14Click()
+void TFormPrnPreview::exportRows()
 {
     if (!m_handover.canExport)
         return;
@@ -458,10 +458,10 @@ void TFormPrnPreview::SpeedButton14Click()
     rowsToSpreadsheet(m_data.packets[0], name, m_report ? &m_report->layoutTemplate() : nullptr);
 }
 
-void TFormPrnPreview::Action1Execute()
+void TFormPrnPreview::printOrClose()
 {
     if (++f6Count() == 1)
-        SpeedButton1->click();
+        printButton->click();
     else
         close();
 }

@@ -66,26 +66,26 @@ class TFormPrnPreview : public QDialog {
     /// Show: resolves and loads the template and renders the report into the viewer.
     void FormShow();
 
-    QToolButton* SpeedButton1;  ///< 列印
-    QLabel* Label1;             ///< 頁:
-    QToolButton* SpeedButton7;  ///< 第一頁
-    QToolButton* SpeedButton8;  ///< 上一頁
-    QLineEdit* mskPreviewPage;  ///< current page
-    QToolButton* SpeedButton9;  ///< 下一頁
-    QToolButton* SpeedButton10; ///< 最後一頁
-    QLabel* Label2;             ///< 縮放:
-    QToolButton* SpeedButton2;  ///< 放大
-    QToolButton* SpeedButton3;  ///< 縮小
-    QToolButton* SpeedButton4;  ///< 整頁
-    QToolButton* SpeedButton5;  ///< 頁寬
-    QToolButton* SpeedButton6;  ///< 原始尺寸
+    QToolButton* printButton;
+    QLabel* pageLabel;
+    QToolButton* firstPageButton;
+    QToolButton* previousPageButton;
+    QLineEdit* mskPreviewPage; ///< current page
+    QToolButton* nextPageButton;
+    QToolButton* lastPageButton;
+    QLabel* zoomLabel;
+    QToolButton* zoomInButton;
+    QToolButton* zoomOutButton;
+    QToolButton* wholePageButton;
+    QToolButton* pageWidthButton;
+    QToolButton* actualSizeButton;
     QLineEdit* mskPreviewPercentage;
-    QToolButton* SpeedButton13; ///< 另存檔案
-    QToolButton* SpeedButton12; ///< 報表編輯
-    QToolButton* SpeedButton14; ///< 資料輸出到Excel
-    QToolButton* SpeedButton11; ///< 離開
-    PageViewer* ppViewer1;
-    QAction* Action1; ///< F6
+    QToolButton* saveFileButton;
+    QToolButton* editTemplateButton;
+    QToolButton* exportRowsButton; ///< the rows to a spreadsheet
+    QToolButton* leaveButton;
+    PageViewer* pageViewer;
+    QAction* printOrCloseAction; ///< F6
 
     const Handover& handover() const { return m_handover; }
     const Report* report() const { return m_report.get(); }
@@ -93,11 +93,12 @@ class TFormPrnPreview : public QDialog {
     const QString& templatePath() const { return m_templatePath; }
     bool isPrinting() const { return m_printing; }
 
-    void SpeedButton1Click();
-    void SpeedButton13Click();
-    void SpeedButton12Click();
-    void SpeedButton14Click();
-    void Action1Execute();
+    void printPages();
+    void saveAsFile();
+    void editTemplate();
+    void exportRows();
+    /// The first F6 prints, the next closes.
+    void printOrClose();
 
     /// Press count of F6 while the library is loaded.
     static int& f6Count();

@@ -65,7 +65,7 @@ TEST_F(DesignerTest, MovedItemIsSavedToModifyAndTheNextPreviewShowsIt)
         designer.BtnSave->click();
         return int(QDialog::Rejected);
     });
-    w->SpeedButton12->click();
+    w->editTemplateButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(w->templatePath(), path("rtm/modify/1001001.rtm"));
     EXPECT_DOUBLE_EQ(placeOf(*w->report(), "1.00").left(), 15 + 120);
@@ -141,10 +141,10 @@ TEST_F(DesignerTest, DISABLED_Screenshots)
     w.resize(1280, 860);
     w.show();
     w.FormShow();
-    w.SpeedButton9->click();
+    w.nextPageButton->click();
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(out + "/preview.png"));
-    w.SpeedButton4->click();
+    w.wholePageButton->click();
     QApplication::processEvents();
     EXPECT_TRUE(w.grab().save(out + "/preview-whole-page.png"));
 

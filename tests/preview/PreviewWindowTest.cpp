@@ -67,14 +67,15 @@ TEST_F(PreviewWindowTest, ShowsTheReportAndNavigates)
     struct Step {
         QToolButton* button;
         int page;
-    } steps[] = {{w->SpeedButton9, 2},         {w->SpeedButton10, pages}, {w->SpeedButton9, pages},
-                 {w->SpeedButton8, pages - 1}, {w->SpeedButton7, 1},      {w->SpeedButton8, 1}};
+    } steps[] = {{w->nextPageButton, 2},     {w->lastPageButton, pages},
+                 {w->nextPageButton, pages}, {w->previousPageButton, pages - 1},
+                 {w->firstPageButton, 1},    {w->previousPageButton, 1}};
     for (const Step& s : steps) {
         s.button->click();
         EXPECT_EQ(w->mskPreviewPage->text(), QString::number(s.page)) << s.button->objectName().toStdString();
-        EXPECT_EQ(w->ppViewer1->absolutePageNo(), s.page);
+        EXPECT_EQ(w->pageViewer->absolutePageNo(), s.page);
     }
-    EXPECT_EQ(w->ppViewer1->zoomMode(), vellumry::PageViewer::ZoomMode::PageWidth);
+    EXPECT_EQ(w->pageViewer->zoomMode(), vellumry::PageViewer::ZoomMode::PageWidth);
 }
 
 // A long report shows its first page before its rows are all read, and a person pages on while the
@@ -92,14 +93,14 @@ TEST_F(PreviewWindowTest, FirstPageShowsWhileTheRestOfTheRowsAreRead)
     ASSERT_NE(w->report(), nullptr);
     EXPECT_FALSE(w->report()->isComplete());
     EXPECT_GE(w->report()->pageCount(), 2);
-    EXPECT_FALSE(w->ppViewer1->viewport()->grab().toImage().isNull());
+    EXPECT_FALSE(w->pageViewer->viewport()->grab().toImage().isNull());
     const QStringList firstSoFar = pageTexts(*w->report(), 0);
     EXPECT_TRUE(firstSoFar.last().contains('?')) << firstSoFar.last().toStdString();
 
-    QTest::mouseClick(w->SpeedButton9, Qt::LeftButton);
+    QTest::mouseClick(w->nextPageButton, Qt::LeftButton);
     EXPECT_EQ(w->mskPreviewPage->text(), "2");
-    QTest::mouseClick(w->SpeedButton10, Qt::LeftButton);
-    const int lastSoFar = w->ppViewer1->absolutePageNo();
+    QTest::mouseClick(w->lastPageButton, Qt::LeftButton);
+    const int lastSoFar = w->pageViewer->absolutePageNo();
 
     QTRY_VERIFY_WITH_TIMEOUT(w->report()->isComplete(), 30000);
     const auto atOnce = salesReport(perCustomer);
@@ -107,9 +108,9 @@ TEST_F(PreviewWindowTest, FirstPageShowsWhileTheRestOfTheRowsAreRead)
     EXPECT_GT(atOnce->pageCount(), lastSoFar);
     for (int page : {0, 1, lastSoFar - 1, atOnce->pageCount() - 1})
         EXPECT_EQ(pageTexts(*w->report(), page), pageTexts(*atOnce, page)) << "page " << page + 1;
-    EXPECT_EQ(w->ppViewer1->absolutePageNo(), lastSoFar) << "the page a person is on stays";
-    QTest::mouseClick(w->SpeedButton10, Qt::LeftButton);
-    EXPECT_EQ(w->ppViewer1->absolutePageNo(), atOnce->pageCount());
+    EXPECT_EQ(w->pageViewer->absolutePageNo(), lastSoFar) << "the page a person is on stays";
+    QTest::mouseClick(w->lastPageButton, Qt::LeftButton);
+    EXPECT_EQ(w->pageViewer->absolutePageNo(), atOnce->pageCount());
 
     // Printing before the rows are in prints them all: it reads the rest first.
     auto again = std::make_unique<TFormPrnPreview>();
@@ -121,7 +122,7 @@ TEST_F(PreviewWindowTest, FirstPageShowsWhileTheRestOfTheRowsAreRead)
         EXPECT_EQ(static_cast<QPrintDialog&>(d).maxPage(), atOnce->pageCount());
         return int(QDialog::Rejected);
     });
-    QTest::mouseClick(again->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(again->printButton, Qt::LeftButton);
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -129,7 +130,8 @@ TEST_F(PreviewWindowTest, ZoomRules)
 {
     testsupport::DialogScript script;
     const auto w = open();
-    QToolButton *in = w->SpeedButton2, *out = w->SpeedButton3, *whole = w->SpeedButton4, *full = w->SpeedButton6;
+    QToolButton *in = w->zoomInButton, *out = w->zoomOutButton, *whole = w->wholePageButton,
+                *full = w->actualSizeButton;
     struct Case {
         const char* name;
         int stored; // -1: as the window starts (page width, 100)
@@ -146,8 +148,8 @@ TEST_F(PreviewWindowTest, ZoomRules)
         {"steps of one up, ten down", -1, {in, in, out}, "92 %"},
     };
     for (const Case& c : cases) {
-        w->ppViewer1->setZoomMode(vellumry::PageViewer::ZoomMode::PageWidth);
-        w->ppViewer1->setZoomPercentage(c.stored < 0 ? 100 : c.stored);
+        w->pageViewer->setZoomMode(vellumry::PageViewer::ZoomMode::PageWidth);
+        w->pageViewer->setZoomPercentage(c.stored < 0 ? 100 : c.stored);
         for (QToolButton* b : c.clicks)
             b->click();
         EXPECT_EQ(w->mskPreviewPercentage->text(), c.shown) << c.name;
@@ -155,7 +157,7 @@ TEST_F(PreviewWindowTest, ZoomRules)
     // Whole page and page width show the zoom the page is drawn at, which fits the viewer.
     whole->click();
     const int wholeZoom = w->mskPreviewPercentage->text().chopped(2).toInt();
-    w->SpeedButton5->click();
+    w->pageWidthButton->click();
     const int widthZoom = w->mskPreviewPercentage->text().chopped(2).toInt();
     EXPECT_GT(wholeZoom, 10);
     EXPECT_LT(wholeZoom, widthZoom);
@@ -170,10 +172,10 @@ TEST_F(PreviewWindowTest, FirstF6PrintsSecondCloses)
     os::IniFile(path("rpttemp.ini")).writeString("rpttemp", "ShowPrintDialog", "False");
     const auto w = open();
     EXPECT_FALSE(w->handover().showPrintDialog);
-    w->Action1->trigger();
+    w->printOrCloseAction->trigger();
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
     EXPECT_TRUE(w->isVisible());
-    w->Action1->trigger();
+    w->printOrCloseAction->trigger();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->result(), QDialog::Rejected);
     EXPECT_EQ(script.pending(), 0);
@@ -192,11 +194,11 @@ TEST_F(PreviewWindowTest, ClosingWhilePrintingIsRefused)
     script.expectDialog("PrintDialog", printTo(path("p.pdf"), [&] { w->close(); }));
     script.expectMessage("Unable to close form - ReportBuilder is currently printing.");
     w = open();
-    w->SpeedButton1->click();
+    w->printButton->click();
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isPrinting());
     EXPECT_EQ(script.pending(), 0);
-    w->SpeedButton11->click();
+    w->leaveButton->click();
     EXPECT_FALSE(w->isVisible());
 }
 
@@ -205,11 +207,11 @@ TEST_F(PreviewWindowTest, RightsDisableTheirButtons)
     testsupport::DialogScript script;
     handOver("1001001", false);
     const auto w = open();
-    for (QToolButton* b : {w->SpeedButton1, w->SpeedButton13, w->SpeedButton14, w->SpeedButton12})
+    for (QToolButton* b : {w->printButton, w->saveFileButton, w->exportRowsButton, w->editTemplateButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    w->Action1->trigger(); // the first F6 clicks a disabled print button: nothing
+    w->printOrCloseAction->trigger(); // the first F6 clicks a disabled print button: nothing
     EXPECT_TRUE(w->isVisible());
-    EXPECT_TRUE(w->SpeedButton9->isEnabled());
+    EXPECT_TRUE(w->nextPageButton->isEnabled());
 }
 
 TEST_F(PreviewWindowTest, FailuresShowOnceAndTheWindowStillOpens)
@@ -312,11 +314,11 @@ TEST_F(PreviewWindowTest, RowsToSpreadsheetButtonAndExportByFilterIndex)
     });
     script.expectDialog("SaveDialog1", [](QDialog&) { return int(QDialog::Rejected); });
     const auto w = open();
-    w->SpeedButton14->click();
+    w->exportRowsButton->click();
     EXPECT_TRUE(QFileInfo(path("rows.xlsx")).size() > 0);
-    w->SpeedButton14->click();
-    w->SpeedButton13->click();
-    w->SpeedButton13->click();
+    w->exportRowsButton->click();
+    w->saveFileButton->click();
+    w->saveFileButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_TRUE(script.messages().empty());
     QFile wk(path("sheet.wk2"));
