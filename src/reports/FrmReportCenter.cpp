@@ -62,10 +62,10 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
 
     Panel1 = makePanel(this, "Panel1");
     Panel1->setFixedHeight(22);
-    SpeedButton3 = new QToolButton(Panel1);
-    SpeedButton3->setObjectName(QStringLiteral("SpeedButton3"));
-    SpeedButton3->hide();
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+    reloadButton = new QToolButton(Panel1);
+    reloadButton->setObjectName(QStringLiteral("SpeedButton3"));
+    reloadButton->hide();
+    connect(reloadButton, &QToolButton::clicked, this, ui::guard([this] { loadReports(); }));
     layout->addWidget(Panel1);
 
     Splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -73,25 +73,25 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     Panel4 = makePanel(Splitter1, "Panel4");
     auto* left = new QVBoxLayout(Panel4);
     left->setContentsMargins(0, 0, 0, 0);
-    AdvStringGrid1 = new QTreeWidget(Panel4);
-    AdvStringGrid1->setObjectName(QStringLiteral("AdvStringGrid1"));
-    AdvStringGrid1->setToolTip(QStringLiteral("雙擊滑鼠進入報表條件設定"));
-    AdvStringGrid1->setColumnCount(3);
-    AdvStringGrid1->setHeaderLabels({QStringLiteral("功能"), QStringLiteral("功能項目"), QString()});
-    AdvStringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    AdvStringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    AdvStringGrid1->setColumnWidth(0, 100);
-    AdvStringGrid1->setColumnWidth(1, 250);
-    AdvStringGrid1->setColumnHidden(kNumberColumn, true);
-    AdvStringGrid1->setExpandsOnDoubleClick(true);
-    AdvStringGrid1->setAutoScroll(false); // a click must not scroll the group labels out of sight
-    left->addWidget(AdvStringGrid1);
-    connect(AdvStringGrid1, &QTreeWidget::itemClicked, this,
-            ui::guard([this](QTreeWidgetItem* item) { AdvStringGrid1ClickCell(item); }));
-    connect(AdvStringGrid1, &QTreeWidget::itemDoubleClicked, this,
-            ui::guard([this](QTreeWidgetItem* item) { AdvStringGrid1DblClickCell(item); }));
-    connect(AdvStringGrid1, &QTreeWidget::itemExpanded, this,
-            ui::guard([this](QTreeWidgetItem* item) { AdvStringGrid1ExpandNode(item); }));
+    reportTree = new QTreeWidget(Panel4);
+    reportTree->setObjectName(QStringLiteral("AdvStringGrid1"));
+    reportTree->setToolTip(QStringLiteral("雙擊滑鼠進入報表條件設定"));
+    reportTree->setColumnCount(3);
+    reportTree->setHeaderLabels({QStringLiteral("功能"), QStringLiteral("功能項目"), QString()});
+    reportTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    reportTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    reportTree->setColumnWidth(0, 100);
+    reportTree->setColumnWidth(1, 250);
+    reportTree->setColumnHidden(kNumberColumn, true);
+    reportTree->setExpandsOnDoubleClick(true);
+    reportTree->setAutoScroll(false); // a click must not scroll the group labels out of sight
+    left->addWidget(reportTree);
+    connect(reportTree, &QTreeWidget::itemClicked, this,
+            ui::guard([this](QTreeWidgetItem* item) { showReportSample(item); }));
+    connect(reportTree, &QTreeWidget::itemDoubleClicked, this,
+            ui::guard([this](QTreeWidgetItem* item) { openReport(item); }));
+    connect(reportTree, &QTreeWidget::itemExpanded, this,
+            ui::guard([this](QTreeWidgetItem* item) { collapseOtherGroups(item); }));
 
     Panel5 = makePanel(Splitter1, "Panel5");
     QPalette white = Panel5->palette();
@@ -103,20 +103,20 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     Panel6->setObjectName(QStringLiteral("Panel6"));
     Panel6->setFixedHeight(41);
     auto* title = new QHBoxLayout(Panel6);
-    LinkLabel1 = new QLabel(Panel6);
-    LinkLabel1->setObjectName(QStringLiteral("LinkLabel1"));
-    QFont big = LinkLabel1->font();
+    reportTitleLabel = new QLabel(Panel6);
+    reportTitleLabel->setObjectName(QStringLiteral("LinkLabel1"));
+    QFont big = reportTitleLabel->font();
     big.setPointSizeF(QFontInfo(big).pointSizeF() + 6);
     big.setBold(true);
-    LinkLabel1->setFont(big);
-    title->addWidget(LinkLabel1);
+    reportTitleLabel->setFont(big);
+    title->addWidget(reportTitleLabel);
     Panel7 = new QFrame(Panel5);
     Panel7->setObjectName(QStringLiteral("Panel7"));
     auto* picture = new QVBoxLayout(Panel7);
-    Image1 = new widgets::PictureBox(Panel7);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setStretch(false);
-    picture->addWidget(Image1);
+    samplePicture = new widgets::PictureBox(Panel7);
+    samplePicture->setObjectName(QStringLiteral("Image1"));
+    samplePicture->setStretch(false);
+    picture->addWidget(samplePicture);
     right->addWidget(Panel6);
     right->addWidget(Panel7, 1);
     Splitter1->addWidget(Panel4);
@@ -128,27 +128,27 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     Panel2->setFixedHeight(17);
     auto* bottom = new QHBoxLayout(Panel2);
     bottom->setContentsMargins(4, 0, 4, 0);
-    Label1 = new QLabel(Panel2);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    bottom->addWidget(Label1);
+    statusLabel = new QLabel(Panel2);
+    statusLabel->setObjectName(QStringLiteral("Label1"));
+    bottom->addWidget(statusLabel);
     layout->addWidget(Panel2);
 }
 
 void TFormReportCenter::onCreate()
 {
-    Label1->clear();
+    statusLabel->clear();
     showPicture({});
 }
 
 void TFormReportCenter::onShow()
 {
-    SpeedButton3->click();
+    reloadButton->click();
 }
 
-void TFormReportCenter::SpeedButton3Click()
+void TFormReportCenter::loadReports()
 {
-    AdvStringGrid1->clear();
-    LinkLabel1->clear();
+    reportTree->clear();
+    reportTitleLabel->clear();
     if (!core::MorvaneDataMod)
         return;
     core::TMorvaneDataMod& module = *core::MorvaneDataMod;
@@ -177,7 +177,7 @@ void TFormReportCenter::SpeedButton3Click()
             if (!module.GetOrgPowerReportState(core::sLoginOrg_id, number, QStringLiteral("S_PREVIEW")))
                 continue;
             if (!groupRow) {
-                groupRow = new QTreeWidgetItem(AdvStringGrid1);
+                groupRow = new QTreeWidgetItem(reportTree);
                 groupRow->setText(0, QStringLiteral("[%1]").arg(g.number.toInt(), 2, 10, QLatin1Char('0')) + g.name);
                 groupRow->setFirstColumnSpanned(true);
             }
@@ -187,20 +187,20 @@ void TFormReportCenter::SpeedButton3Click()
         }
         reports.close();
     }
-    AdvStringGrid1->collapseAll();
-    if (AdvStringGrid1->topLevelItemCount() > 0)
-        AdvStringGrid1->topLevelItem(0)->setExpanded(true);
+    reportTree->collapseAll();
+    if (reportTree->topLevelItemCount() > 0)
+        reportTree->topLevelItem(0)->setExpanded(true);
 }
 
-void TFormReportCenter::AdvStringGrid1ClickCell(QTreeWidgetItem* item)
+void TFormReportCenter::showReportSample(QTreeWidgetItem* item)
 {
     if (!item || !item->parent())
         return;
-    LinkLabel1->setText(item->text(1));
+    reportTitleLabel->setText(item->text(1));
     showPicture(item->text(kNumberColumn));
 }
 
-void TFormReportCenter::AdvStringGrid1DblClickCell(QTreeWidgetItem* item)
+void TFormReportCenter::openReport(QTreeWidgetItem* item)
 {
     if (!item || !item->parent())
         return;
@@ -208,13 +208,13 @@ void TFormReportCenter::AdvStringGrid1DblClickCell(QTreeWidgetItem* item)
     core::OpenForm({}, {}, QStringLiteral("TForm") + number, item->text(1));
 }
 
-void TFormReportCenter::AdvStringGrid1ExpandNode(QTreeWidgetItem* item)
+void TFormReportCenter::collapseOtherGroups(QTreeWidgetItem* item)
 {
     if (item->parent())
         return;
-    const QSignalBlocker quiet(AdvStringGrid1);
-    for (int i = 0; i < AdvStringGrid1->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* other = AdvStringGrid1->topLevelItem(i);
+    const QSignalBlocker quiet(reportTree);
+    for (int i = 0; i < reportTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* other = reportTree->topLevelItem(i);
         if (other != item)
             other->setExpanded(false);
     }
@@ -228,9 +228,9 @@ void TFormReportCenter::showPicture(const QString& reportNo)
         file = folder + QStringLiteral("/noimage.jpg");
     // The pictures do not ship with the program: without even the "no picture" one the pane stays empty.
     if (QFileInfo(file).isFile())
-        Image1->loadFromFile(file);
+        samplePicture->loadFromFile(file);
     else
-        Image1->clear();
+        samplePicture->clear();
 }
 
 TALLYVO_REGISTER_FORM(TFormReportCenter);

@@ -27,23 +27,25 @@ class TFormReportCenter : public ui::Form {
     /// Reports of REPORT_MENU that no form of this program shows: never listed.
     static const QSet<int>& reportsWithoutForm();
 
-    void SpeedButton3Click(); ///< builds the tree
-    void AdvStringGrid1ClickCell(QTreeWidgetItem* item);
-    void AdvStringGrid1DblClickCell(QTreeWidgetItem* item);
-    void AdvStringGrid1ExpandNode(QTreeWidgetItem* item);
+    /// Lists the groups with the reports the role may preview.
+    void loadReports();
+    void showReportSample(QTreeWidgetItem* item);
+    void openReport(QTreeWidgetItem* item);
+    /// An opened group closes the others.
+    void collapseOtherGroups(QTreeWidgetItem* item);
 
     QFrame* Panel1;
-    QToolButton* SpeedButton3;
+    QToolButton* reloadButton;
     QFrame* Panel4;
-    QTreeWidget* AdvStringGrid1; ///< groups, each with its reports; column 2 (hidden) holds the report number
+    QTreeWidget* reportTree; ///< groups, each with its reports; column 2 (hidden) holds the report number
     QSplitter* Splitter1;
     QFrame* Panel5;
     QFrame* Panel6;
-    QLabel* LinkLabel1;
+    QLabel* reportTitleLabel;
     QFrame* Panel7;
-    widgets::PictureBox* Image1;
+    widgets::PictureBox* samplePicture;
     QFrame* Panel2;
-    QLabel* Label1;
+    QLabel* statusLabel;
 
   protected:
     void onCreate() override;

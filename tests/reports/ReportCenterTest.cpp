@@ -51,7 +51,7 @@ class ReportCenter : public ::testing::Test {
         center = static_cast<reports::TFormReportCenter*>(ui::createFormByClassName("TFormReportCenter"));
         center->resize(900, 600);
         center->show();
-        tree = center->AdvStringGrid1;
+        tree = center->reportTree;
     }
     QStringList groupLabels() const
     {
@@ -102,14 +102,14 @@ TEST_F(ReportCenter, ListsWhatTheRoleMayPreviewByGroupFirstGroupOpen)
     {
         testsupport::DialogScript script;
         script.expectMessage("輸入異常..!");
-        center->SpeedButton3->click();
+        center->reloadButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_EQ(groupLabels(), (QStringList{"[1001]應付帳款報表", "[1002]應收帳款報表"}));
 
     // Also the administrator sees only what the role grants.
     session->logIn("SA", "NOBODY");
-    center->SpeedButton3->click();
+    center->reloadButton->click();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
 
@@ -119,20 +119,20 @@ TEST_F(ReportCenter, ClickShowsTheSamplePictureDoubleClickOpensTheReport)
     QImage(40, 30, QImage::Format_RGB32).save(session->folder().file("smaplereport/noimage.jpg"));
     QImage(80, 60, QImage::Format_RGB32).save(session->folder().file("smaplereport/1001099.jpg"));
     open();
-    EXPECT_EQ(center->Image1->image().size(), QSize(40, 30));
+    EXPECT_EQ(center->samplePicture->image().size(), QSize(40, 30));
     QTreeWidgetItem* withPicture = tree->topLevelItem(0)->child(1);
-    center->AdvStringGrid1ClickCell(withPicture);
-    EXPECT_EQ(center->LinkLabel1->text(), "[1001099]應付帳款簡要表");
-    EXPECT_EQ(center->Image1->image().size(), QSize(80, 60));
-    center->AdvStringGrid1ClickCell(tree->topLevelItem(1)); // a group row changes nothing
-    EXPECT_EQ(center->LinkLabel1->text(), "[1001099]應付帳款簡要表");
-    center->AdvStringGrid1ClickCell(tree->topLevelItem(0)->child(0));
-    EXPECT_EQ(center->Image1->image().size(), QSize(40, 30));
+    center->showReportSample(withPicture);
+    EXPECT_EQ(center->reportTitleLabel->text(), "[1001099]應付帳款簡要表");
+    EXPECT_EQ(center->samplePicture->image().size(), QSize(80, 60));
+    center->showReportSample(tree->topLevelItem(1)); // a group row changes nothing
+    EXPECT_EQ(center->reportTitleLabel->text(), "[1001099]應付帳款簡要表");
+    center->showReportSample(tree->topLevelItem(0)->child(0));
+    EXPECT_EQ(center->samplePicture->image().size(), QSize(40, 30));
 
     // The test report's form exists: each double click opens a window of its own.
     QTreeWidgetItem* testReport = tree->topLevelItem(2)->child(0);
-    center->AdvStringGrid1DblClickCell(testReport);
-    center->AdvStringGrid1DblClickCell(testReport);
+    center->openReport(testReport);
+    center->openReport(testReport);
     QList<QWidget*> opened;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (ui::captionOf(w) == "app=[1099001]測試報表")

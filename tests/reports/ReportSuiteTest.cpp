@@ -831,7 +831,7 @@ TEST_F(ReportSuite, TheReportCenterListsEveryReportAndADoubleClickOpensItsWindow
     QPointer<ui::Form> center = ui::createFormByClassName("TFormReportCenter");
     center->resize(900, 600);
     center->show();
-    QTreeWidget* tree = static_cast<reports::TFormReportCenter*>(center.data())->AdvStringGrid1;
+    QTreeWidget* tree = static_cast<reports::TFormReportCenter*>(center.data())->reportTree;
     QMap<QString, QTreeWidgetItem*> listed;
     for (int g = 0; g < tree->topLevelItemCount(); ++g)
         for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
