@@ -83,8 +83,8 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
         e->setReadOnly(readOnly);
         return e;
     };
-    DBEdit1 = bound("EMPLOYEE_ID");
-    addEditRow(grid, 0, 0, QStringLiteral("員工代號"), DBEdit1);
+    codeBox = bound("EMPLOYEE_ID");
+    addEditRow(grid, 0, 0, QStringLiteral("員工代號"), codeBox);
     addEditRow(grid, 1, 0, QStringLiteral("員工姓名"), bound("EMPLOYEE_NAME"));
     auto lookup = [&](const char* name, const char* field, data::DataSource* list, const char* key,
                       const char* nameField) {
@@ -96,14 +96,14 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
                        {{QString::fromLatin1(key), {}, 10}, {QString::fromLatin1(nameField), {}, 20}});
         return box;
     };
-    wwDBLookupCombo1 = lookup("wwDBLookupCombo1", "DEPART_ID", m_departSource, "DEPART_ID", "DEPART_NAME");
-    wwDBLookupCombo1->beforeDropDown = [this] { return ui::guarded([this] { wwDBLookupCombo1BeforeDropDown(); }); };
-    wwDBLookupCombo2 = lookup("wwDBLookupCombo2", "ORG_ID", m_orgSource, "ORG_ID", "ORG_NAME");
-    wwDBLookupCombo2->setAutoDropDown(false);
-    wwDBLookupCombo2->beforeDropDown = [this] { return ui::guarded([this] { wwDBLookupCombo2BeforeDropDown(); }); };
-    addEditRow(grid, 2, 0, QStringLiteral("部門代號"), wwDBLookupCombo1);
+    departmentBox = lookup("wwDBLookupCombo1", "DEPART_ID", m_departSource, "DEPART_ID", "DEPART_NAME");
+    departmentBox->beforeDropDown = [this] { return ui::guarded([this] { openDepartments(); }); };
+    roleBox = lookup("wwDBLookupCombo2", "ORG_ID", m_orgSource, "ORG_ID", "ORG_NAME");
+    roleBox->setAutoDropDown(false);
+    roleBox->beforeDropDown = [this] { return ui::guarded([this] { openRoles(); }); };
+    addEditRow(grid, 2, 0, QStringLiteral("部門代號"), departmentBox);
     addEditRow(grid, 3, 0, QStringLiteral("部門名稱"), bound("DEPART_NAME", true));
-    addEditRow(grid, 4, 0, QStringLiteral("層級代號"), wwDBLookupCombo2);
+    addEditRow(grid, 4, 0, QStringLiteral("層級代號"), roleBox);
     addEditRow(grid, 5, 0, QStringLiteral("層級名稱"), bound("ORG_NAME", true));
     addEditRow(grid, 6, 0, QStringLiteral("職稱"), bound("JOB_TITLE"));
 
@@ -156,7 +156,7 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
         widgets::DBEdit* e = bound(field);
         if (QLatin1String(field) == QLatin1String("BIRTH_DAY")) {
             e->setObjectName(QStringLiteral("DBEdit11"));
-            DBEdit11 = e;
+            birthdayBox = e;
         }
         addEditRow(grid, row++, 1, caption, e);
     }
@@ -190,7 +190,7 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     });
     SBtnAgree->setEnabled(false);
     SBtnCopy->setEnabled(false);
-    connect(DBEdit11, &widgets::DBEdit::dblClicked, this, ui::guard([this] { DBEdit11DblClick(); }));
+    connect(birthdayBox, &widgets::DBEdit::dblClicked, this, ui::guard([this] { pickBirthday(); }));
 }
 
 void TFormEmployee::FormCreate()
@@ -290,7 +290,7 @@ void TFormEmployee::CDS_DataMasterBeforeEdit()
     core::TFormDataClass::CDS_DataMasterBeforeEdit();
     const QString id = currentId();
     // Documents name the user by id, and the default account keeps its name.
-    DBEdit1->setReadOnly(lastSaleOf(connection(), id).has_value() || isProtectedAccount(id));
+    codeBox->setReadOnly(lastSaleOf(connection(), id).has_value() || isProtectedAccount(id));
 }
 
 void TFormEmployee::CDS_DataMasterBeforeDelete()
@@ -314,19 +314,19 @@ void TFormEmployee::CDS_DataMasterBeforeDelete()
 void TFormEmployee::dbSBtnNew1Click()
 {
     core::TFormDataClass::dbSBtnNew1Click();
-    DBEdit1->setFocus();
-    DBEdit1->setReadOnly(false);
+    codeBox->setFocus();
+    codeBox->setReadOnly(false);
     setNewPassword({});
 }
 
-bool TFormEmployee::wwDBLookupCombo1BeforeDropDown()
+bool TFormEmployee::openDepartments()
 {
     if (!CDS_DEPART->active())
         CDS_DEPART->open();
     return true;
 }
 
-bool TFormEmployee::wwDBLookupCombo2BeforeDropDown()
+bool TFormEmployee::openRoles()
 {
     if (!CDS_ORG->active())
         CDS_ORG->open();
@@ -341,7 +341,7 @@ void TFormEmployee::SBtnSearchClick()
 
 void TFormEmployee::onKeyDown(ui::Key& key)
 {
-    if (key.key == Qt::Key_Backspace && focusWidget() == DBEdit11) {
+    if (key.key == Qt::Key_Backspace && focusWidget() == birthdayBox) {
         // Backspace empties the birthday at once.
         key.swallow();
         ui::guarded([this] {
@@ -352,10 +352,10 @@ void TFormEmployee::onKeyDown(ui::Key& key)
     }
 }
 
-void TFormEmployee::DBEdit11DblClick()
+void TFormEmployee::pickBirthday()
 {
     std::unique_ptr<core::TFormGetDate> dialog(core::TFormGetDate::init(this));
-    dialog->sDefaultDate = DBEdit11->text();
+    dialog->sDefaultDate = birthdayBox->text();
     if (!dialog->Show())
         return;
     CDS_DataMaster->edit();

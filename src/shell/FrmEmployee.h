@@ -27,12 +27,12 @@ class TFormEmployee : public core::TFormDataClass {
   public:
     explicit TFormEmployee(QWidget* owner = nullptr);
 
-    widgets::DBEdit* DBEdit1;               // EMPLOYEE_ID
-    widgets::DBEdit* DBEdit11;              // BIRTH_DAY
-    widgets::LookupCombo* wwDBLookupCombo1; // DEPART_ID
-    widgets::LookupCombo* wwDBLookupCombo2; // ORG_ID
-    QToolButton* BtnPassWd;                 ///< "變更密碼"
-    QLabel* LabelPassWd;                    ///< whether a new password waits for the save
+    widgets::DBEdit* codeBox;            // EMPLOYEE_ID
+    widgets::DBEdit* birthdayBox;        // BIRTH_DAY
+    widgets::LookupCombo* departmentBox; // DEPART_ID
+    widgets::LookupCombo* roleBox;       // ORG_ID
+    QToolButton* BtnPassWd;              ///< "變更密碼"
+    QLabel* LabelPassWd;                 ///< whether a new password waits for the save
     data::ClientDataSet* CDS_DEPART;
     data::ClientDataSet* CDS_ORG;
 
@@ -46,14 +46,15 @@ class TFormEmployee : public core::TFormDataClass {
     void CDS_DataMasterDEPART_IDValidate();
     void CDS_DataMasterORG_IDValidate();
     void dbSBtnNew1Click() override;
-    bool wwDBLookupCombo1BeforeDropDown();
-    bool wwDBLookupCombo2BeforeDropDown();
+    /// Before a list drops down: its rows are read once.
+    bool openDepartments();
+    bool openRoles();
     void SBtnSearchClick() override;
     /// Asks for the new password twice; a match puts the record in edit and the password goes out
     /// with the row's save.
     void BtnPassWdClick();
     /// The birthday's date dialog: a taken date goes into the record, which enters edit for it.
-    void DBEdit11DblClick();
+    void pickBirthday();
 
   protected:
     void onKeyDown(ui::Key& key) override;

@@ -248,13 +248,13 @@ TEST_F(RoleUserWindows, DefaultAccountAndSalespeopleAreProtected)
     script.expectMessage(QStringLiteral("預設帳號請勿刪除.!")); // before any question
     form->dbSBtnDelete1->click();
     form->dbSBtnEdit->click();
-    EXPECT_TRUE(form->DBEdit1->isReadOnly());
+    EXPECT_TRUE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form->dbSBtnCancel->click();
 
     ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "E5"));
     form->dbSBtnEdit->click();
-    EXPECT_TRUE(form->DBEdit1->isReadOnly()); // a sale names the user
+    EXPECT_TRUE(form->codeBox->isReadOnly()); // a sale names the user
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form->dbSBtnCancel->click();
     script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
@@ -282,7 +282,7 @@ TEST_F(RoleUserWindows, BirthdayFromTheDateDialogAndNoImpossibleDates)
         d.BitBtn1->click();
         return d.result();
     });
-    emit form->DBEdit11->dblClicked();
+    emit form->birthdayBox->dblClicked();
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Edit);
     EXPECT_EQ(field(*form, "BIRTH_DAY")->asString(), QStringLiteral("1990/05/06"));
     EXPECT_THROW(field(*form, "BIRTH_DAY")->setEditText(QStringLiteral("2026/13/45")), platform::Error);
