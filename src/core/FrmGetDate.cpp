@@ -35,28 +35,28 @@ TFormGetDate::TFormGetDate(QWidget* owner) : ui::Form(owner, ui::FormKind::Modal
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setEnterEscNavigation(false);
 
-    MonthCalendar1 = new widgets::MonthCalendar(this);
-    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
-    MonthCalendar1->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
-    MonthCalendar1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    BitBtn1 = new QPushButton(QStringLiteral("確定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
+    calendar = new widgets::MonthCalendar(this);
+    calendar->setObjectName(QStringLiteral("MonthCalendar1"));
+    calendar->setLocale(QLocale(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan));
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    okButton = new QPushButton(QStringLiteral("確定"), this);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
+    cancelButton->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(MonthCalendar1);
+    layout->addWidget(calendar);
     layout->addLayout(buttons);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(MonthCalendar1, &widgets::MonthCalendar::confirmed, this, &QDialog::accept);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(calendar, &widgets::MonthCalendar::confirmed, this, &QDialog::accept);
 }
 
 TFormGetDate* TFormGetDate::init(QWidget* owner)
@@ -69,13 +69,13 @@ bool TFormGetDate::Show()
 {
     setResult(QDialog::Rejected);
     const QDate shown = readDateBox(sDefaultDate);
-    MonthCalendar1->setSelectedDate(shown.isValid() ? shown : platform::today());
+    calendar->setSelectedDate(shown.isValid() ? shown : platform::today());
     return ui::execModal(this) == QDialog::Accepted;
 }
 
 QVariant TFormGetDate::GetDate(const QString& mask) const
 {
-    return platform::formatDateTime(mask, MonthCalendar1->selectedDate());
+    return platform::formatDateTime(mask, calendar->selectedDate());
 }
 
 } // namespace core

@@ -35,9 +35,9 @@ class TFormGetDate : public ui::Form {
     /// The calendar's date with the mask ("YYYY/MM/DD": yyyy, mm, dd in any case).
     QVariant GetDate(const QString& mask) const;
 
-    widgets::MonthCalendar* MonthCalendar1;
-    QPushButton* BitBtn1; ///< 確定
-    QPushButton* BitBtn2; ///< 取消
+    widgets::MonthCalendar* calendar;
+    QPushButton* okButton;
+    QPushButton* cancelButton;
 };
 
 inline QPointer<TFormGetDate> FormGetDate;

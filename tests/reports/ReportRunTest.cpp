@@ -393,15 +393,15 @@ TEST_F(ReportRun, DateButtonsPickIntoTheirEditsAndACancelChangesNothing)
     QString preselected;
     script.expectDialog("FormGetDate", [&](QDialog& dlg) {
         auto& d = static_cast<core::TFormGetDate&>(dlg);
-        preselected = d.MonthCalendar1->selectedDate().toString("yyyy/MM/dd");
-        d.MonthCalendar1->setSelectedDate(QDate(2024, 2, 29));
-        d.BitBtn1->click();
+        preselected = d.calendar->selectedDate().toString("yyyy/MM/dd");
+        d.calendar->setSelectedDate(QDate(2024, 2, 29));
+        d.okButton->click();
         return d.result();
     });
     script.expectDialog("FormGetDate", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormGetDate&>(dlg);
-        d.MonthCalendar1->setSelectedDate(QDate(2020, 1, 1));
-        d.BitBtn2->click();
+        d.calendar->setSelectedDate(QDate(2020, 1, 1));
+        d.cancelButton->click();
         return d.result();
     });
     form->ED_IniDate->setText("2023/12/01");

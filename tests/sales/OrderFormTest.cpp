@@ -608,8 +608,8 @@ TEST_F(OrderTest, HeaderPickersAndTheProductLink)
     EXPECT_EQ(text(f.CDS_DataMaster, "PROJ_ID"), "PJ1");
     script.expectDialog("TFormGetDate", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormGetDate&>(dlg);
-        d.MonthCalendar1->setSelectedDate(QDate(2026, 5, 6));
-        d.BitBtn1->click();
+        d.calendar->setSelectedDate(QDate(2026, 5, 6));
+        d.okButton->click();
         return d.result();
     });
     f.findChild<QToolButton*>("SpeedButton5")->click();

@@ -59,8 +59,8 @@ TEST_F(SaleTest, TheAccountingDatePickerWritesTheDateWhileEditing)
     script.expectDialog("TFormGetDate", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormGetDate&>(dlg);
         EXPECT_EQ(d.sDefaultDate, QDate::currentDate().toString("yyyy/MM/dd")) << "starts at the box's date";
-        d.MonthCalendar1->setSelectedDate(QDate(2026, 5, 6));
-        d.BitBtn1->click();
+        d.calendar->setSelectedDate(QDate(2026, 5, 6));
+        d.okButton->click();
         return d.result();
     });
     auto* picker = f.findChild<QToolButton*>("SpeedButton12");

@@ -42,8 +42,8 @@ TEST(GetDate, ShowsTheDefaultDateOrTodayAndGivesTheCallersMask)
         core::TFormGetDate* d = core::TFormGetDate::init();
         d->sDefaultDate = c.defaultDate;
         script.expectDialog("TFormGetDate", [&](QDialog&) {
-            EXPECT_EQ(d->MonthCalendar1->selectedDate(), c.shown) << c.why;
-            d->BitBtn1->click();
+            EXPECT_EQ(d->calendar->selectedDate(), c.shown) << c.why;
+            d->okButton->click();
             return d->result();
         });
         EXPECT_TRUE(d->Show()) << c.why;
@@ -59,12 +59,12 @@ TEST(GetDate, ConfirmsByButtonOrDoubleClickOnlyInThisShowing)
     core::TFormGetDate* d = core::TFormGetDate::init();
     d->sDefaultDate = "2014/03/05";
     script.expectDialog("TFormGetDate", [&](QDialog&) {
-        d->MonthCalendar1->setSelectedDate(QDate(2014, 3, 6));
-        emit d->MonthCalendar1->confirmed(QDate(2014, 3, 6));
+        d->calendar->setSelectedDate(QDate(2014, 3, 6));
+        emit d->calendar->confirmed(QDate(2014, 3, 6));
         return d->result();
     });
     script.expectDialog("TFormGetDate", [&](QDialog&) {
-        d->BitBtn2->click();
+        d->cancelButton->click();
         return d->result();
     });
     script.expectDialog("TFormGetDate", [&](QDialog&) { return d->result(); });

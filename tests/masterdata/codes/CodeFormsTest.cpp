@@ -309,8 +309,8 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
     auto pick = [&](QDate date) {
         script.expectDialog("TFormGetDate", [date](QDialog& dlg) {
             auto& d = static_cast<core::TFormGetDate&>(dlg);
-            d.MonthCalendar1->setSelectedDate(date);
-            d.BitBtn1->click();
+            d.calendar->setSelectedDate(date);
+            d.okButton->click();
             return d.result();
         });
     };

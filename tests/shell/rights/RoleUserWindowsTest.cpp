@@ -278,8 +278,8 @@ TEST_F(RoleUserWindows, BirthdayFromTheDateDialogAndNoImpossibleDates)
     testsupport::DialogScript script;
     script.expectDialog("TFormGetDate", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormGetDate&>(dlg);
-        d.MonthCalendar1->setSelectedDate(QDate(1990, 5, 6));
-        d.BitBtn1->click();
+        d.calendar->setSelectedDate(QDate(1990, 5, 6));
+        d.okButton->click();
         return d.result();
     });
     emit form->birthdayBox->dblClicked();
