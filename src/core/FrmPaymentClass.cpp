@@ -33,8 +33,8 @@ TFormPaymentClass::TFormPaymentClass(db::Connection& connection, QWidget* owner)
     DS_Payment = new data::DataSource(this);
     DS_Payment->setDataSet(CDS_Payment);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    codeEdit = new QLineEdit(this);
+    codeEdit->setObjectName(QStringLiteral("Edit1"));
     auto button = [this](const QString& name, const QString& caption, const QString& hint) {
         auto* b = new QToolButton(this);
         b->setObjectName(name);
@@ -46,17 +46,17 @@ TFormPaymentClass::TFormPaymentClass(db::Connection& connection, QWidget* owner)
     SBtnTake = button(QStringLiteral("SBtnTake"), QStringLiteral("取回"), QStringLiteral("取回備註欄"));
     SBtnNew = button(QStringLiteral("SBtnNew"), QStringLiteral("新增"), QStringLiteral("新增付款條件"));
     SBtnDelete = button(QStringLiteral("SBtnDelete"), QStringLiteral("刪除"), QStringLiteral("刪除付款條件"));
-    DBGrid1 = new widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setToolTip(QStringLiteral("直接輸入內容後按Enter 或 Tab 直接存檔"));
-    DBGrid1->setDataSource(DS_Payment);
-    DBGrid1->setColumns({{QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("代號"), 135},
-                         {QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("付款條件"), 402}});
-    Label1 = new QLabel(QStringLiteral("雙擊滑鼠帶出內容到上方文字編輯區"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    termsGrid = new widgets::DataGrid(this);
+    termsGrid->setObjectName(QStringLiteral("DBGrid1"));
+    termsGrid->setToolTip(QStringLiteral("直接輸入內容後按Enter 或 Tab 直接存檔"));
+    termsGrid->setDataSource(DS_Payment);
+    termsGrid->setColumns({{QStringLiteral("PAYMENT_CLASSID"), QStringLiteral("代號"), 135},
+                           {QStringLiteral("PAYMENT_CLASSNAME"), QStringLiteral("付款條件"), 402}});
+    hintLabel = new QLabel(QStringLiteral("雙擊滑鼠帶出內容到上方文字編輯區"), this);
+    hintLabel->setObjectName(QStringLiteral("Label1"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Edit1, 1);
+    top->addWidget(codeEdit, 1);
     top->addWidget(SBtnClear);
     top->addWidget(SBtnTake);
     auto* listButtons = new QHBoxLayout;
@@ -65,16 +65,16 @@ TFormPaymentClass::TFormPaymentClass(db::Connection& connection, QWidget* owner)
     listButtons->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(termsGrid, 1);
     layout->addLayout(listButtons);
-    layout->addWidget(Label1);
+    layout->addWidget(hintLabel);
 
-    keepListInPlace(*DBGrid1, *CDS_Payment);
-    connect(SBtnClear, &QToolButton::clicked, Edit1, &QLineEdit::clear);
+    keepListInPlace(*termsGrid, *CDS_Payment);
+    connect(SBtnClear, &QToolButton::clicked, codeEdit, &QLineEdit::clear);
     connect(SBtnTake, &QToolButton::clicked, this, &QDialog::accept);
-    connect(SBtnNew, &QToolButton::clicked, this, ui::guard([this] { appendInPlace(*DBGrid1, *CDS_Payment); }));
+    connect(SBtnNew, &QToolButton::clicked, this, ui::guard([this] { appendInPlace(*termsGrid, *CDS_Payment); }));
     connect(SBtnDelete, &QToolButton::clicked, this, ui::guard([this] { SBtnDeleteClick(); }));
-    connect(DBGrid1, &widgets::DataGrid::dblClicked, this, [this] { DBGrid1DblClick(); });
+    connect(termsGrid, &widgets::DataGrid::dblClicked, this, [this] { takeCode(); });
 }
 
 TFormPaymentClass* TFormPaymentClass::init(db::Connection& connection, QWidget* owner)
@@ -88,21 +88,21 @@ bool TFormPaymentClass::Show()
     setResult(QDialog::Rejected);
     CDS_Payment->close();
     CDS_Payment->open();
-    Edit1->clear();
+    codeEdit->clear();
     return ui::execModal(this) == QDialog::Accepted;
 }
 
 QString TFormPaymentClass::GetMemo() const
 {
-    return Edit1->text();
+    return codeEdit->text();
 }
 
-void TFormPaymentClass::DBGrid1DblClick()
+void TFormPaymentClass::takeCode()
 {
     const QString code =
         CDS_Payment->active() ? CDS_Payment->fieldByName(QStringLiteral("PAYMENT_CLASSID"))->asString() : QString();
     if (!code.isEmpty())
-        Edit1->setText(code);
+        codeEdit->setText(code);
 }
 
 void TFormPaymentClass::SBtnDeleteClick()

@@ -37,18 +37,19 @@ class TFormPaymentClass : public ui::Form {
     /// The taken payment code; the caller fills the description itself.
     QString GetMemo() const;
 
-    QLineEdit* Edit1;
+    QLineEdit* codeEdit;
     data::Provider* DSP_Payment;
     data::ClientDataSet* CDS_Payment;
     data::DataSource* DS_Payment;
-    widgets::DataGrid* DBGrid1;
+    widgets::DataGrid* termsGrid;
     QToolButton* SBtnClear; ///< 清除備註欄
     QToolButton* SBtnTake;  ///< 取回備註欄
     QToolButton* SBtnNew;
     QToolButton* SBtnDelete;
-    QLabel* Label1;
+    QLabel* hintLabel;
 
-    void DBGrid1DblClick();
+    /// A double-clicked row puts its code in the box.
+    void takeCode();
     void SBtnDeleteClick();
 };
 

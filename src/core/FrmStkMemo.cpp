@@ -58,25 +58,25 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::For
     DS_Item = new data::DataSource(this);
     DS_Item->setDataSet(CDS_Item);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setMaximumHeight(72);
+    memoEdit = new QPlainTextEdit(this);
+    memoEdit->setObjectName(QStringLiteral("Memo1"));
+    memoEdit->setMaximumHeight(72);
     SBtnClear =
         widgets::toolButton(this, QStringLiteral("SBtnClear"), QStringLiteral("清除"), QStringLiteral("清除備註欄"));
     SBtnTake =
         widgets::toolButton(this, QStringLiteral("SBtnTake"), QStringLiteral("取回"), QStringLiteral("取回備註欄"));
-    DBGrid1 = new widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setToolTip(kListHint);
-    DBGrid1->setDataSource(DS_Group);
-    DBGrid1->setColumns({{QStringLiteral("GROUP_NAME"), QStringLiteral("組別"), 200}});
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    DBGrid2 = new widgets::DataGrid(this);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setToolTip(kListHint);
-    DBGrid2->setDataSource(DS_Item);
-    DBGrid2->setColumns({{QStringLiteral("ITEM_NAME"), QStringLiteral("摘要"), 300}});
-    DBGrid2->horizontalHeader()->setStretchLastSection(true);
+    groupGrid = new widgets::DataGrid(this);
+    groupGrid->setObjectName(QStringLiteral("DBGrid1"));
+    groupGrid->setToolTip(kListHint);
+    groupGrid->setDataSource(DS_Group);
+    groupGrid->setColumns({{QStringLiteral("GROUP_NAME"), QStringLiteral("組別"), 200}});
+    groupGrid->horizontalHeader()->setStretchLastSection(true);
+    phraseGrid = new widgets::DataGrid(this);
+    phraseGrid->setObjectName(QStringLiteral("DBGrid2"));
+    phraseGrid->setToolTip(kListHint);
+    phraseGrid->setDataSource(DS_Item);
+    phraseGrid->setColumns({{QStringLiteral("ITEM_NAME"), QStringLiteral("摘要"), 300}});
+    phraseGrid->horizontalHeader()->setStretchLastSection(true);
     SBtnNewGroup = widgets::toolButton(this, QStringLiteral("SBtnNewGroup"), QStringLiteral("新增組別"),
                                        QStringLiteral("新增組別"));
     SBtnDeleteGroup = widgets::toolButton(this, QStringLiteral("SBtnDeleteGroup"), QStringLiteral("移除組別"),
@@ -85,19 +85,19 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::For
                                       QStringLiteral("新增摘要"));
     SBtnDeleteItem = widgets::toolButton(this, QStringLiteral("SBtnDeleteItem"), QStringLiteral("刪除摘要"),
                                          QStringLiteral("刪除摘要"));
-    Label1 = new QLabel(QStringLiteral("雙擊滑鼠帶出內容到上方文字編輯區"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    hintLabel = new QLabel(QStringLiteral("雙擊滑鼠帶出內容到上方文字編輯區"), this);
+    hintLabel->setObjectName(QStringLiteral("Label1"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Memo1, 1);
+    top->addWidget(memoEdit, 1);
     auto* topButtons = new QVBoxLayout;
     topButtons->addWidget(SBtnClear);
     topButtons->addWidget(SBtnTake);
     topButtons->addStretch();
     top->addLayout(topButtons);
     auto* lists = new QGridLayout;
-    lists->addWidget(DBGrid1, 0, 0);
-    lists->addWidget(DBGrid2, 0, 1);
+    lists->addWidget(groupGrid, 0, 0);
+    lists->addWidget(phraseGrid, 0, 1);
     auto* groupButtons = new QHBoxLayout;
     groupButtons->addWidget(SBtnNewGroup);
     groupButtons->addWidget(SBtnDeleteGroup);
@@ -113,10 +113,10 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::For
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(lists, 1);
-    layout->addWidget(Label1);
+    layout->addWidget(hintLabel);
 
-    keepListInPlace(*DBGrid1, *CDS_Group);
-    keepListInPlace(*DBGrid2, *CDS_Item);
+    keepListInPlace(*groupGrid, *CDS_Group);
+    keepListInPlace(*phraseGrid, *CDS_Item);
     CDS_Group->onNewRecord = [](data::ClientDataSet& s) {
         s.fieldByName(QStringLiteral("GROUP_ID"))->setAsString(timeStampKey());
     };
@@ -133,20 +133,20 @@ TFormStkMemo::TFormStkMemo(db::Connection& connection, QWidget* owner) : ui::For
         s.fieldByName(QStringLiteral("GROUP_ID"))->setAsString(groupId());
     };
 
-    connect(SBtnClear, &QToolButton::clicked, Memo1, &QPlainTextEdit::clear);
+    connect(SBtnClear, &QToolButton::clicked, memoEdit, &QPlainTextEdit::clear);
     connect(SBtnTake, &QToolButton::clicked, this, &QDialog::accept);
-    connect(SBtnNewGroup, &QToolButton::clicked, this, ui::guard([this] { appendInPlace(*DBGrid1, *CDS_Group); }));
+    connect(SBtnNewGroup, &QToolButton::clicked, this, ui::guard([this] { appendInPlace(*groupGrid, *CDS_Group); }));
     connect(SBtnNewItem, &QToolButton::clicked, this, ui::guard([this] {
                 if (!CDS_Group->isEmpty())
-                    appendInPlace(*DBGrid2, *CDS_Item);
+                    appendInPlace(*phraseGrid, *CDS_Item);
             }));
     connect(SBtnDeleteGroup, &QToolButton::clicked, this, ui::guard([this] { SBtnDeleteGroupClick(); }));
     connect(SBtnDeleteItem, &QToolButton::clicked, this, ui::guard([this] { SBtnDeleteItemClick(); }));
-    connect(DBGrid1, &widgets::DataGrid::dblClicked, this, [this] { DBGrid1DblClick(); });
-    connect(DBGrid2, &widgets::DataGrid::dblClicked, this, [this] { DBGrid2DblClick(); });
+    connect(groupGrid, &widgets::DataGrid::dblClicked, this, [this] { appendGroup(); });
+    connect(phraseGrid, &widgets::DataGrid::dblClicked, this, [this] { appendPhrase(); });
     // A phrase needs its group in the database: entering the phrase list posts the group.
     connect(qApp, &QApplication::focusChanged, this, ui::guard([this](QWidget* old, QWidget* now) {
-                if (ui::isInside(now, DBGrid2) && !ui::isInside(old, DBGrid2) && CDS_Group->isEditing())
+                if (ui::isInside(now, phraseGrid) && !ui::isInside(old, phraseGrid) && CDS_Group->isEditing())
                     CDS_Group->post();
             }));
 }
@@ -162,13 +162,13 @@ bool TFormStkMemo::Show()
     setResult(QDialog::Rejected);
     CDS_Group->close();
     CDS_Group->open();
-    Memo1->clear();
+    memoEdit->clear();
     return ui::execModal(this) == QDialog::Accepted;
 }
 
 QString TFormStkMemo::GetMemo() const
 {
-    return Memo1->toPlainText();
+    return memoEdit->toPlainText();
 }
 
 void TFormStkMemo::loadItems()
@@ -182,10 +182,10 @@ void TFormStkMemo::loadItems()
 
 void TFormStkMemo::append(const QString& text)
 {
-    Memo1->setPlainText(Memo1->toPlainText() + text);
+    memoEdit->setPlainText(memoEdit->toPlainText() + text);
 }
 
-void TFormStkMemo::DBGrid1DblClick()
+void TFormStkMemo::appendGroup()
 {
     const QString name =
         CDS_Group->active() ? CDS_Group->fieldByName(QStringLiteral("GROUP_NAME"))->asString() : QString();
@@ -193,7 +193,7 @@ void TFormStkMemo::DBGrid1DblClick()
         append(name + ':');
 }
 
-void TFormStkMemo::DBGrid2DblClick()
+void TFormStkMemo::appendPhrase()
 {
     const QString phrase =
         CDS_Item->active() ? CDS_Item->fieldByName(QStringLiteral("ITEM_NAME"))->asString() : QString();

@@ -40,25 +40,26 @@ class TFormStkMemo : public ui::Form {
     /// The composed text.
     QString GetMemo() const;
 
-    QPlainTextEdit* Memo1;
+    QPlainTextEdit* memoEdit;
     data::Provider* DSP_Group;
     data::ClientDataSet* CDS_Group;
     data::DataSource* DS_Group;
     data::Provider* DSP_Item;
     data::ClientDataSet* CDS_Item;
     data::DataSource* DS_Item;
-    widgets::DataGrid* DBGrid1; ///< groups
-    widgets::DataGrid* DBGrid2; ///< phrases
-    QToolButton* SBtnClear;     ///< 清除備註欄
-    QToolButton* SBtnTake;      ///< 取回備註欄
+    widgets::DataGrid* groupGrid;
+    widgets::DataGrid* phraseGrid;
+    QToolButton* SBtnClear; ///< 清除備註欄
+    QToolButton* SBtnTake;  ///< 取回備註欄
     QToolButton* SBtnNewGroup;
     QToolButton* SBtnDeleteGroup; ///< 移除組別
     QToolButton* SBtnNewItem;
     QToolButton* SBtnDeleteItem; ///< 刪除摘要
-    QLabel* Label1;
+    QLabel* hintLabel;
 
-    void DBGrid1DblClick();
-    void DBGrid2DblClick();
+    /// A double-clicked group or phrase is added to the text.
+    void appendGroup();
+    void appendPhrase();
     void SBtnDeleteGroupClick();
     void SBtnDeleteItemClick();
 

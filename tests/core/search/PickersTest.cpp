@@ -126,12 +126,12 @@ TEST_F(ListPickers, RemarkPhrasesAreKeptAtOnceAndComposeTheText)
 
         groups.first();
         EXPECT_EQ(items.recordCount(), 2);
-        d->DBGrid1DblClick();
-        d->DBGrid2DblClick();
-        d->DBGrid2DblClick();
+        d->appendGroup();
+        d->appendPhrase();
+        d->appendPhrase();
         items.last();
-        d->DBGrid2DblClick();
-        EXPECT_EQ(d->Memo1->toPlainText(), "顏色:紅紅藍");
+        d->appendPhrase();
+        EXPECT_EQ(d->memoEdit->toPlainText(), "顏色:紅紅藍");
 
         d->SBtnDeleteGroup->click(); // has phrases: stays
         EXPECT_EQ(count("SELECT COUNT(*) FROM STK_MEMO_GROUP"), 2);
@@ -151,7 +151,7 @@ TEST_F(ListPickers, RemarkPhrasesAreKeptAtOnceAndComposeTheText)
 
     // Closing without taking keeps the list edits, and the next showing starts with an empty text.
     script.expectDialog("TFormStkMemo", [&](QDialog&) {
-        EXPECT_EQ(d->Memo1->toPlainText(), "");
+        EXPECT_EQ(d->memoEdit->toPlainText(), "");
         EXPECT_EQ(d->CDS_Group->recordCount(), 1);
         d->CDS_Item->first();
         d->CDS_Item->edit();
@@ -173,16 +173,16 @@ TEST_F(ListPickers, PaymentTermsGiveTheCodeOnly)
     core::TFormPaymentClass* d = core::TFormPaymentClass::init(*conn);
     script.expectDialog("TFormPaymentClass", [&](QDialog&) {
         data::ClientDataSet& list = *d->CDS_Payment;
-        EXPECT_EQ(d->DBGrid1->columnWidth(0), 135);
+        EXPECT_EQ(d->termsGrid->columnWidth(0), 135);
         list.append();
         list.fieldByName("PAYMENT_CLASSID")->setAsString("C'O");
         list.fieldByName("PAYMENT_CLASSNAME")->setAsString("貨到付款");
         list.post();
         EXPECT_EQ(count("SELECT COUNT(*) FROM PAYMENT_CLASS WHERE PAYMENT_CLASSID = ?", {QStringLiteral("C'O")}), 1);
         list.locate("PAYMENT_CLASSID", "M30");
-        d->Edit1->setText("old text");
-        d->DBGrid1DblClick();
-        EXPECT_EQ(d->Edit1->text(), "M30");
+        d->codeEdit->setText("old text");
+        d->takeCode();
+        EXPECT_EQ(d->codeEdit->text(), "M30");
         list.locate("PAYMENT_CLASSID", "C'O");
         d->SBtnDelete->click();
         EXPECT_EQ(count("SELECT COUNT(*) FROM PAYMENT_CLASS"), 1);
