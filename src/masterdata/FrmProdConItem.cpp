@@ -24,12 +24,12 @@ TFormProdConItem::TFormProdConItem(QWidget* owner)
           },
           conItemCodeList())
 {
-    DBCheckBox1 = new widgets::DBCheckBox(QStringLiteral("網頁項目"), Panel7);
-    DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
-    DBCheckBox1->setDataSource(DataSource1);
-    DBCheckBox1->setDataField(QStringLiteral("WEBSHOW_YN"));
-    DBCheckBox1->setValues(QStringLiteral("Y"), QStringLiteral("N"));
-    static_cast<QFormLayout*>(Panel7->layout())->addRow(QString(), DBCheckBox1);
+    webItemCheck = new widgets::DBCheckBox(QStringLiteral("網頁項目"), Panel7);
+    webItemCheck->setObjectName(QStringLiteral("DBCheckBox1"));
+    webItemCheck->setDataSource(DataSource1);
+    webItemCheck->setDataField(QStringLiteral("WEBSHOW_YN"));
+    webItemCheck->setValues(QStringLiteral("Y"), QStringLiteral("N"));
+    static_cast<QFormLayout*>(Panel7->layout())->addRow(QString(), webItemCheck);
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
 }
 

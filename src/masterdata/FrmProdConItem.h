@@ -14,7 +14,7 @@ class TFormProdConItem : public TFormRuledCodeList {
   public:
     explicit TFormProdConItem(QWidget* owner = nullptr);
 
-    widgets::DBCheckBox* DBCheckBox1; ///< 網頁項目
+    widgets::DBCheckBox* webItemCheck;
 
     virtual void CDS_DataMasterNewRecord();
 };

@@ -400,13 +400,13 @@ TEST_F(CodeForms, NewRelatedItemStartsAsNoWebItem)
     auto& form = open<masterdata::TFormProdConItem>(129);
     form.dbSBtnNew1->click();
     EXPECT_EQ(field(form, "WEBSHOW_YN")->asString(), "N");
-    EXPECT_FALSE(form.DBCheckBox1->isChecked());
+    EXPECT_FALSE(form.webItemCheck->isChecked());
     field(form, "CON_ITEMID")->setAsString("WR1");
     form.dbSBtnSave->click();
     EXPECT_EQ(conn().scalar("SELECT WEBSHOW_YN FROM PROD_CONITEM WHERE CON_ITEMID = 'WR1'").toString(), "N");
 
     form.dbSBtnEdit->click();
-    form.DBCheckBox1->click();
+    form.webItemCheck->click();
     form.dbSBtnSave->click();
     EXPECT_EQ(conn().scalar("SELECT WEBSHOW_YN FROM PROD_CONITEM WHERE CON_ITEMID = 'WR1'").toString(), "Y");
 }
