@@ -24,7 +24,7 @@ void TFormRuledCodeList::CDS_DataMasterBeforeEdit()
     core::TFormCodeList::CDS_DataMasterBeforeEdit();
     const QString code = CDS_DataMaster->fieldByName(codeField())->asString();
     // A code that other rows refer to stays as it is; its name can still change.
-    DBEdit1->setReadOnly(findUse(*DSP_Master->connection(), m_rules.editLocks, code).has_value());
+    codeEdit->setReadOnly(findUse(*DSP_Master->connection(), m_rules.editLocks, code).has_value());
 }
 
 void TFormRuledCodeList::deleteUnusedCode(const data::Field& code)

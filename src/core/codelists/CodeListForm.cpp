@@ -85,9 +85,9 @@ TFormCodeList::TFormCodeList(QWidget* owner, CodeListDef def) : TFormDataClass(o
         labels << label;
         edits << edit;
     }
-    DBEdit1 = edits.value(0);
-    DBEdit2 = edits.value(1);
-    DBEdit3 = edits.value(2);
+    codeEdit = edits.value(0);
+    nameEdit = edits.value(1);
+    extraEdit = edits.value(2);
 }
 
 void TFormCodeList::FormCreate()
@@ -128,15 +128,15 @@ QVariantList TFormCodeList::firstUse(const QString& sql, const QString& code)
 void TFormCodeList::dbSBtnNew1Click()
 {
     TFormDataClass::dbSBtnNew1Click();
-    DBEdit1->setReadOnly(false);
-    DBEdit1->setFocus();
+    codeEdit->setReadOnly(false);
+    codeEdit->setFocus();
 }
 
 void TFormCodeList::CDS_DataMasterBeforeEdit()
 {
     TFormDataClass::CDS_DataMasterBeforeEdit();
     // A code that other rows refer to stays as it is; its name can still change.
-    DBEdit1->setReadOnly(!firstUse(m_def.lockQuery, CDS_DataMaster->fieldByName(codeField())->asString()).isEmpty());
+    codeEdit->setReadOnly(!firstUse(m_def.lockQuery, CDS_DataMaster->fieldByName(codeField())->asString()).isEmpty());
 }
 
 void TFormCodeList::CodeValidate(data::Field& field)

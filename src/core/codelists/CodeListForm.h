@@ -60,9 +60,9 @@ class TFormCodeList : public TFormDataClass {
     const CodeListDef& definition() const { return m_def; }
     const QString& codeField() const { return m_def.columns.at(0).field; }
 
-    widgets::DBEdit* DBEdit1; ///< the code
-    widgets::DBEdit* DBEdit2; ///< the name
-    widgets::DBEdit* DBEdit3; ///< a third edit field, when the table has one
+    widgets::DBEdit* codeEdit;
+    widgets::DBEdit* nameEdit;
+    widgets::DBEdit* extraEdit; ///< a third field, when the table has one
     QList<QLabel*> labels;
 
     void FormCreate() override;

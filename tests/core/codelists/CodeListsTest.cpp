@@ -150,8 +150,8 @@ TEST_F(CodeLists, ProductClassInUseKeepsItsCodeAndCannotBeDeleted)
     form.CDS_DataMaster->locate("PD_ITEMID", "P1");
     form.dbSBtnEdit->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
-    EXPECT_TRUE(form.DBEdit1->isReadOnly());
-    EXPECT_FALSE(form.DBEdit2->isReadOnly());
+    EXPECT_TRUE(form.codeEdit->isReadOnly());
+    EXPECT_FALSE(form.nameEdit->isReadOnly());
     form.CDS_DataMaster->fieldByName("PD_ITEMNAME")->setAsString("冷飲");
     form.dbSBtnSave->click();
     EXPECT_EQ(conn().scalar("SELECT PD_ITEMNAME FROM PROD_ITEM WHERE PD_ITEMID = 'P1'").toString(), "冷飲");
@@ -166,7 +166,7 @@ TEST_F(CodeLists, ProductClassInUseKeepsItsCodeAndCannotBeDeleted)
     // A class nobody uses: its code is editable; a No keeps it, a Yes deletes it.
     form.CDS_DataMaster->locate("PD_ITEMID", "P2");
     form.dbSBtnEdit->click();
-    EXPECT_FALSE(form.DBEdit1->isReadOnly());
+    EXPECT_FALSE(form.codeEdit->isReadOnly());
     form.dbSBtnSave->click();
     script.expectMessage(kDeleteQuestion, ui::No).expectMessage(kDeleteQuestion, ui::Yes);
     form.dbSBtnDelete1->click();
@@ -188,7 +188,7 @@ TEST_F(CodeLists, StoreLocksOnAnyQuantityRowButOnlyOpeningQuantitiesBlockADelete
     testsupport::DialogScript script;
     form.CDS_DataMaster->locate("STOCK_ID", "S0");
     form.dbSBtnEdit->click();
-    EXPECT_TRUE(form.DBEdit1->isReadOnly());
+    EXPECT_TRUE(form.codeEdit->isReadOnly());
     form.dbSBtnSave->click();
     script.expectMessage(kDeleteQuestion, ui::Yes);
     form.dbSBtnDelete1->click();
@@ -206,7 +206,7 @@ TEST_F(CodeLists, CurrencyInUseCanBeRecodedAndDeleted)
     TFormCodeList& form = open(21);
     form.CDS_DataMaster->locate("MONEY_ID", "JPY");
     form.dbSBtnEdit->click();
-    EXPECT_FALSE(form.DBEdit1->isReadOnly());
+    EXPECT_FALSE(form.codeEdit->isReadOnly());
     form.CDS_DataMaster->fieldByName("MONEY_ID")->setAsString("YEN");
     form.CDS_DataMaster->fieldByName("MONEY_NAME")->setAsString("円");
     form.dbSBtnSave->click();

@@ -26,11 +26,11 @@ TEST_F(BankForms, BanksHaveUniqueCodes)
     testsupport::DialogScript script;
     EXPECT_FALSE(form.SBtnCopy->isEnabled());
     form.dbSBtnNew1->click();
-    type(form.DBEdit1, QStringLiteral("004"));
+    type(form.codeEdit, QStringLiteral("004"));
     script.expectMessage(QStringLiteral("004代號已被◤臺灣銀行◢使用..!"));
-    QTest::keyClick(form.DBEdit1, Qt::Key_Tab);
-    type(form.DBEdit1, QStringLiteral("005"));
-    type(form.DBEdit2, QStringLiteral("土地銀行"));
+    QTest::keyClick(form.codeEdit, Qt::Key_Tab);
+    type(form.codeEdit, QStringLiteral("005"));
+    type(form.nameEdit, QStringLiteral("土地銀行"));
     form.dbSBtnSave->click();
     EXPECT_EQ(value("SELECT BANK_NAME FROM BANK_ITEM WHERE BANK_ID = '005'").toString(), QStringLiteral("土地銀行"));
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
@@ -50,11 +50,11 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     EXPECT_EQ(field(form, "SAFE_AMT")->asFloat(), 0);
     EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 0);
     EXPECT_TRUE(form.DBEdit10->isReadOnly());
-    type(form.DBEdit1, QStringLiteral("B0"));
+    type(form.codeEdit, QStringLiteral("B0"));
     script.expectMessage(QStringLiteral("B0代號已被◤舊帳戶◢使用..!"));
-    QTest::keyClick(form.DBEdit1, Qt::Key_Tab);
-    type(form.DBEdit1, QStringLiteral("B1"));
-    type(form.DBEdit2, QStringLiteral("富邦活存"));
+    QTest::keyClick(form.codeEdit, Qt::Key_Tab);
+    type(form.codeEdit, QStringLiteral("B1"));
+    type(form.nameEdit, QStringLiteral("富邦活存"));
 
     // The bank's name comes with its code; a code not in the list is kept with no name.
     field(form, "BANK_ID")->setAsString(QStringLiteral("999"));
@@ -109,7 +109,7 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance
     session->exec("INSERT INTO BANK_CASH (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('W1', 'R1', "
                   "'1', 500, 15)");
     form.dbSBtnEdit->click();
-    type(form.DBEdit2, QStringLiteral("重置帳戶"));
+    type(form.nameEdit, QStringLiteral("重置帳戶"));
     form.dbSBtnSave->click();
     EXPECT_EQ(nowAmt("R1"), -515);
     EXPECT_EQ(value("SELECT ACNT_NAME FROM BANK_ACCOUNT WHERE ACNT_ID = 'R1'").toString(), QStringLiteral("重置帳戶"));

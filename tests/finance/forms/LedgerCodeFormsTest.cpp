@@ -35,12 +35,12 @@ TEST_F(LedgerCodeForms, ClassesAndPhrasesAreKeptWithTheirRefusals)
     auto& classes = open<core::TFormCodeList>(61);
     testsupport::DialogScript script;
     classes.dbSBtnNew1->click();
-    type(classes.DBEdit1, QStringLiteral("1"));
+    type(classes.codeEdit, QStringLiteral("1"));
     script.expectMessage(QStringLiteral("1代號已被◤資產◢使用..!"));
-    QTest::keyClick(classes.DBEdit1, Qt::Key_Tab);
+    QTest::keyClick(classes.codeEdit, Qt::Key_Tab);
     EXPECT_EQ(classes.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(classes.DBEdit1, QStringLiteral("9"));
-    type(classes.DBEdit2, QStringLiteral("其他"));
+    type(classes.codeEdit, QStringLiteral("9"));
+    type(classes.nameEdit, QStringLiteral("其他"));
     classes.dbSBtnSave->click();
     EXPECT_EQ(value("SELECT CLASS_NAME FROM ACCOUNT_CLASS WHERE CLASS_ID = '9'").toString(), QStringLiteral("其他"));
     EXPECT_FALSE(classes.SBtnCopy->isEnabled());
@@ -53,16 +53,16 @@ TEST_F(LedgerCodeForms, ClassesAndPhrasesAreKeptWithTheirRefusals)
     phrases.CDS_DataMaster->locate(QStringLiteral("REMARK"), QStringLiteral("現金支付"));
     phrases.SBtnCopy->click();
     ASSERT_EQ(phrases.CDS_DataMaster->state(), data::DataSetState::Insert);
-    EXPECT_EQ(phrases.DBEdit1->text(), QStringLiteral("..現金支付"));
+    EXPECT_EQ(phrases.codeEdit->text(), QStringLiteral("..現金支付"));
     EXPECT_EQ(field(phrases, "ORDSEQ")->asInteger(), 13);
-    type(phrases.DBEdit1, QStringLiteral("現金支付"));
+    type(phrases.codeEdit, QStringLiteral("現金支付"));
     script.expectMessage(QStringLiteral("現金支付已建檔..!"));
     phrases.dbSBtnSave->click();
     EXPECT_EQ(phrases.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(phrases.DBEdit1, QString());
+    type(phrases.codeEdit, QString());
     script.expectMessage(QStringLiteral("詞彙不可空白"));
     phrases.dbSBtnSave->click();
-    type(phrases.DBEdit1, QStringLiteral("轉帳"));
+    type(phrases.codeEdit, QStringLiteral("轉帳"));
     phrases.dbSBtnSave->click();
     EXPECT_EQ(count("SELECT ORDSEQ FROM ACCOUNT_REMARK WHERE REMARK = '轉帳'"), 13);
 
@@ -82,8 +82,8 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
 
     const auto enter = [&](const QString& code, const QString& side, const QString& amount) {
         form.dbSBtnNew1->click();
-        type(form.DBEdit1, code);
-        type(form.DBEdit2, QStringLiteral("科目") + code);
+        type(form.codeEdit, code);
+        type(form.nameEdit, QStringLiteral("科目") + code);
         form.PageControl2->setCurrentIndex(0);
         if (!side.isEmpty())
             choose(form.DBComboBox1, side);
@@ -109,7 +109,7 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     // An amount typed before its side sends the user to the side; saved without one, the account
     // stands alone.
     form.dbSBtnNew1->click();
-    type(form.DBEdit1, QStringLiteral("6101"));
+    type(form.codeEdit, QStringLiteral("6101"));
     script.expectMessage(QStringLiteral("借貸方未指定..!"));
     type(form.DBEdit5, QStringLiteral("7"));
     EXPECT_EQ(form.DBEdit5->text(), QString());
@@ -125,8 +125,8 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     session->exec("CREATE TRIGGER TEST_ACCOUNT_REFUSED FOR ACCOUNTS ACTIVE BEFORE INSERT AS BEGIN "
                   "IF (NEW.ACCOUNT_NAME = 'FAIL') THEN EXCEPTION E_ACCOUNT_REFUSED; END");
     form.dbSBtnNew1->click();
-    type(form.DBEdit1, QStringLiteral("6102"));
-    type(form.DBEdit2, QStringLiteral("FAIL"));
+    type(form.codeEdit, QStringLiteral("6102"));
+    type(form.nameEdit, QStringLiteral("FAIL"));
     choose(form.DBComboBox1, QStringLiteral("借"));
     type(form.DBEdit5, QStringLiteral("9"));
     script.expectMessage(QStringLiteral("account refused"));
@@ -162,7 +162,7 @@ TEST_F(LedgerCodeForms, AnAccountInUseKeepsItsCodeAndOneUnusedGoesWithItsOpening
     testsupport::DialogScript script;
     form.CDS_DataMaster->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("1199"));
     form.dbSBtnEdit->click();
-    EXPECT_TRUE(form.DBEdit1->isReadOnly());
+    EXPECT_TRUE(form.codeEdit->isReadOnly());
     form.dbSBtnSave->click();
     script.expectMessage(kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("1199代號已關聯於傳票檔◤CA202602010001◢..!"));
@@ -172,7 +172,7 @@ TEST_F(LedgerCodeForms, AnAccountInUseKeepsItsCodeAndOneUnusedGoesWithItsOpening
     // Copy: the names, not the remark nor the code.
     form.SBtnCopy->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
-    EXPECT_EQ(form.DBEdit1->text(), QString());
+    EXPECT_EQ(form.codeEdit->text(), QString());
     EXPECT_EQ(field(form, "ACCOUNT_NAME")->asString(), QStringLiteral("暫付"));
     EXPECT_EQ(field(form, "ACCOUNT_ENAME")->asString(), QStringLiteral("Temp"));
     EXPECT_EQ(field(form, "ACCOUNT_REMARK")->asString(), QString());
@@ -182,9 +182,9 @@ TEST_F(LedgerCodeForms, AnAccountInUseKeepsItsCodeAndOneUnusedGoesWithItsOpening
     // An unused account's new code takes its opening balance along; deleting it takes it away.
     form.CDS_DataMaster->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("1198"));
     form.dbSBtnEdit->click();
-    EXPECT_FALSE(form.DBEdit1->isReadOnly());
+    EXPECT_FALSE(form.codeEdit->isReadOnly());
     EXPECT_EQ(form.DBEdit5->text().toDouble(), 5);
-    type(form.DBEdit1, QStringLiteral("1197"));
+    type(form.codeEdit, QStringLiteral("1197"));
     form.dbSBtnSave->click();
     EXPECT_EQ(openingRow("1197").section('/', 0, 0), QStringLiteral("1"));
     EXPECT_EQ(openingRow("1198").section('/', 0, 0), QStringLiteral("0"));
@@ -209,12 +209,12 @@ TEST_F(LedgerCodeForms, AddDeductItemsKeepSignRateAndAccount)
     EXPECT_EQ(child<QComboBox>(form, "DBComboBox1")->currentText(), QStringLiteral("-"));
     EXPECT_EQ(child<QComboBox>(form, "DBComboBox2")->currentText(), QStringLiteral("N"));
     EXPECT_EQ(field(form, "U_RATE")->asFloat(), 0);
-    type(form.DBEdit1, QStringLiteral("P1"));
+    type(form.codeEdit, QStringLiteral("P1"));
     script.expectMessage(QStringLiteral("P1代號已被◤運費◢使用..!"));
-    QTest::keyClick(form.DBEdit1, Qt::Key_Tab);
-    type(form.DBEdit1, QStringLiteral("P3"));
-    type(form.DBEdit2, QStringLiteral("折讓"));
-    type(form.DBEdit3, QStringLiteral("5"));
+    QTest::keyClick(form.codeEdit, Qt::Key_Tab);
+    type(form.codeEdit, QStringLiteral("P3"));
+    type(form.nameEdit, QStringLiteral("折讓"));
+    type(form.extraEdit, QStringLiteral("5"));
     script.expectMessage(QStringLiteral("科目代號錯誤..!"));
     EXPECT_THROW(field(form, "ACCOUNT_ID")->setAsString(QStringLiteral("9999")), std::exception);
     field(form, "ACCOUNT_ID")->setAsString(QStringLiteral("4103"));

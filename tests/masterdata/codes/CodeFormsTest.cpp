@@ -194,7 +194,7 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
         ASSERT_TRUE(form.CDS_DataMaster->locate(key, code));
         form.dbSBtnEdit->click();
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
-        EXPECT_EQ(form.DBEdit1->isReadOnly(), c.locked);
+        EXPECT_EQ(form.codeEdit->isReadOnly(), c.locked);
         form.CDS_DataMaster->fieldByName(form.rules().nameColumn)->setAsString(QStringLiteral("改名"));
         form.dbSBtnSave->click();
         EXPECT_EQ(conn()
@@ -232,7 +232,7 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
 
         if (c.newCode) {
             form.dbSBtnNew1->click();
-            EXPECT_FALSE(form.DBEdit1->isReadOnly());
+            EXPECT_FALSE(form.codeEdit->isReadOnly());
             form.CDS_DataMaster->fieldByName(key)->setAsString(QString::fromLatin1(c.newCode));
             form.dbSBtnSave->click();
             EXPECT_EQ(count(countSql, {QString::fromLatin1(c.newCode)}), 1);
