@@ -184,48 +184,48 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     CDS_SQL->setObjectName(QStringLiteral("CDS_SQL"));
     DS_SQL = new data::DataSource(this);
     DS_SQL->setDataSet(CDS_SQL);
-    DataSetProvider1 = new data::Provider(nullptr, this);
-    CDS_Query = new data::ClientDataSet(this);
-    CDS_Query->setObjectName(QStringLiteral("CDS_Query"));
-    CDS_Query->setProvider(DataSetProvider1);
-    CDS_Query->setReadOnly(true);
-    CDS_Query->afterScroll = [this](data::ClientDataSet&) { showOnHand(); };
+    searchProvider = new data::Provider(nullptr, this);
+    foundRows = new data::ClientDataSet(this);
+    foundRows->setObjectName(QStringLiteral("CDS_Query"));
+    foundRows->setProvider(searchProvider);
+    foundRows->setReadOnly(true);
+    foundRows->afterScroll = [this](data::ClientDataSet&) { showOnHand(); };
 
     // Condition panel.
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    ui::setKind(Panel1, ui::Kind::Panel);
-    Label1 = new QLabel(QStringLiteral("搜尋欄位選擇"), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    ui::setKind(Label1, ui::Kind::Label);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumContentsLength(12);
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->hide();
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setToolTip(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
-    Edit1->setPlaceholderText(Edit1->toolTip());
-    Edit1->setMaxLength(255);
-    RadioGroup1 = new widgets::DBRadioGroup(QString(), Panel1);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setItems(kMatchCaptions);
-    RadioGroup1->setColumns(3);
-    RadioGroup1->setItemIndex(0);
-    RadioGroup2 = new widgets::DBRadioGroup(QString(), Panel1);
-    RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
-    RadioGroup2->setColumns(2);
+    conditionPanel = new QFrame(this);
+    conditionPanel->setObjectName(QStringLiteral("Panel1"));
+    conditionPanel->setFrameShape(QFrame::StyledPanel);
+    ui::setKind(conditionPanel, ui::Kind::Panel);
+    fieldLabel = new QLabel(QStringLiteral("搜尋欄位選擇"), conditionPanel);
+    fieldLabel->setObjectName(QStringLiteral("Label1"));
+    ui::setKind(fieldLabel, ui::Kind::Label);
+    fieldBox = new QComboBox(conditionPanel);
+    fieldBox->setObjectName(QStringLiteral("ComboBox1"));
+    fieldBox->setMinimumContentsLength(12);
+    fieldNameBox = new QComboBox(conditionPanel);
+    fieldNameBox->setObjectName(QStringLiteral("ComboBox2"));
+    fieldNameBox->hide();
+    keywordEdit = new QLineEdit(conditionPanel);
+    keywordEdit->setObjectName(QStringLiteral("Edit1"));
+    keywordEdit->setToolTip(QStringLiteral("輸入關鍵字後按 Enter 尋找"));
+    keywordEdit->setPlaceholderText(keywordEdit->toolTip());
+    keywordEdit->setMaxLength(255);
+    matchModeGroup = new widgets::DBRadioGroup(QString(), conditionPanel);
+    matchModeGroup->setObjectName(QStringLiteral("RadioGroup1"));
+    matchModeGroup->setItems(kMatchCaptions);
+    matchModeGroup->setColumns(3);
+    matchModeGroup->setItemIndex(0);
+    joinerGroup = new widgets::DBRadioGroup(QString(), conditionPanel);
+    joinerGroup->setObjectName(QStringLiteral("RadioGroup2"));
+    joinerGroup->setColumns(2);
     resetJoiners();
-    SpeedButton3 = speedButton(Panel1, QStringLiteral("SpeedButton3"), QStringLiteral("加入條件"));
-    SpeedButton1 = speedButton(Panel1, QStringLiteral("SpeedButton1"), QStringLiteral("開始尋找"));
-    SpeedButton2 =
-        speedButton(Panel1, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"), QStringLiteral("重設條件"));
+    addConditionButton = speedButton(conditionPanel, QStringLiteral("SpeedButton3"), QStringLiteral("加入條件"));
+    searchButton = speedButton(conditionPanel, QStringLiteral("SpeedButton1"), QStringLiteral("開始尋找"));
+    resetButton = speedButton(conditionPanel, QStringLiteral("SpeedButton2"), QStringLiteral("條件重設"),
+                              QStringLiteral("重設條件"));
     auto recordButton = [this](widgets::RecordAction action, const QString& name, const QString& caption,
                                const QString& hint) {
-        auto* b = new widgets::RecordButton(action, Panel1);
+        auto* b = new widgets::RecordButton(action, conditionPanel);
         b->setObjectName(name);
         b->setText(caption);
         b->setToolTip(hint);
@@ -240,13 +240,13 @@ TFormSearchData::TFormSearchData(QWidget* owner)
                               QStringLiteral("次筆記錄"));
     dbSBtnLast = recordButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
                               QStringLiteral("末筆記錄"));
-    Memo1 = new QPlainTextEdit(Panel1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setMaximumWidth(180);
-    Memo1->hide();
+    onHandMemo = new QPlainTextEdit(conditionPanel);
+    onHandMemo->setObjectName(QStringLiteral("Memo1"));
+    onHandMemo->setReadOnly(true);
+    onHandMemo->setMaximumWidth(180);
+    onHandMemo->hide();
 
-    DBGridSQL = new widgets::DataGrid(Panel1);
+    DBGridSQL = new widgets::DataGrid(conditionPanel);
     DBGridSQL->setObjectName(QStringLiteral("DBGridSQL"));
     DBGridSQL->dataModel()->setReadOnly(true);
     DBGridSQL->setCtrlDeleteEnabled(false);
@@ -254,15 +254,15 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     DBGridSQL->setFocusPolicy(Qt::NoFocus);
 
     auto* keywordRow = new QHBoxLayout;
-    keywordRow->addWidget(Label1);
-    keywordRow->addWidget(ComboBox1, 1);
-    keywordRow->addWidget(Edit1, 2);
+    keywordRow->addWidget(fieldLabel);
+    keywordRow->addWidget(fieldBox, 1);
+    keywordRow->addWidget(keywordEdit, 2);
     auto* choiceRow = new QHBoxLayout;
-    choiceRow->addWidget(RadioGroup1);
-    choiceRow->addWidget(RadioGroup2);
+    choiceRow->addWidget(matchModeGroup);
+    choiceRow->addWidget(joinerGroup);
     choiceRow->addStretch();
     auto* buttonRow = new QHBoxLayout;
-    for (QToolButton* b : {SpeedButton3, SpeedButton1, SpeedButton2})
+    for (QToolButton* b : {addConditionButton, searchButton, resetButton})
         buttonRow->addWidget(b);
     buttonRow->addSpacing(16);
     for (QToolButton* b : {dbSBtnFirst, dbSBtnPrior, dbSBtnNext, dbSBtnLast})
@@ -272,33 +272,33 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     controls->addLayout(keywordRow);
     controls->addLayout(choiceRow);
     controls->addLayout(buttonRow);
-    auto* panelLayout = new QHBoxLayout(Panel1);
+    auto* panelLayout = new QHBoxLayout(conditionPanel);
     panelLayout->addLayout(controls, 3);
     panelLayout->addWidget(DBGridSQL, 2);
-    panelLayout->addWidget(Memo1);
+    panelLayout->addWidget(onHandMemo);
 
     // Result grid.
-    DBGrid1 = new widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->dataModel()->setReadOnly(true);
-    DBGrid1->setRowSelect(true);
-    DBGrid1->setMultiSelect(true);
-    DBGrid1->setCtrlDeleteEnabled(false);
-    DBGrid1->viewport()->installEventFilter(this);
+    resultGrid = new widgets::DataGrid(this);
+    resultGrid->setObjectName(QStringLiteral("DBGrid1"));
+    resultGrid->dataModel()->setReadOnly(true);
+    resultGrid->setRowSelect(true);
+    resultGrid->setMultiSelect(true);
+    resultGrid->setCtrlDeleteEnabled(false);
+    resultGrid->viewport()->installEventFilter(this);
 
     // Bottom panel.
     auto* bottom = new QFrame(this);
     bottom->setObjectName(QStringLiteral("Panel2"));
-    SearchEdit1 = new widgets::SearchEdit(bottom);
-    SearchEdit1->setObjectName(QStringLiteral("SearchEdit1"));
-    SearchEdit1->setMaximumWidth(240);
+    columnSearchEdit = new widgets::SearchEdit(bottom);
+    columnSearchEdit->setObjectName(QStringLiteral("SearchEdit1"));
+    columnSearchEdit->setMaximumWidth(240);
     BTCMDOKALL = pushButton(bottom, QStringLiteral("BTCMDOKALL"), QStringLiteral("全選"));
     BTCMDCLRALL = pushButton(bottom, QStringLiteral("BTCMDCLRALL"), QStringLiteral("重選"));
     BTCMDOK = pushButton(bottom, QStringLiteral("BTCMDOK"), QStringLiteral("確定&Y"));
     BDCMDNOT = pushButton(bottom, QStringLiteral("BDCMDNOT"), QStringLiteral("取消&C"));
     auto* bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
-    bottomLayout->addWidget(SearchEdit1);
+    bottomLayout->addWidget(columnSearchEdit);
     bottomLayout->addStretch();
     for (QPushButton* b : {BTCMDOKALL, BTCMDCLRALL})
         bottomLayout->addWidget(b);
@@ -307,25 +307,25 @@ TFormSearchData::TFormSearchData(QWidget* owner)
         bottomLayout->addWidget(b);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Panel1);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(conditionPanel);
+    layout->addWidget(resultGrid, 1);
     layout->addWidget(bottom);
 
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
-    connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] { SpeedButton2Click(); }));
+    connect(addConditionButton, &QToolButton::clicked, this, ui::guard([this] { addCondition(); }));
+    connect(searchButton, &QToolButton::clicked, this, ui::guard([this] { startSearch(); }));
+    connect(resetButton, &QToolButton::clicked, this, ui::guard([this] { resetConditions(); }));
     connect(BTCMDOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(BDCMDNOT, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BTCMDOKALL, &QPushButton::clicked, DBGrid1, &QTableView::selectAll);
-    connect(BTCMDCLRALL, &QPushButton::clicked, DBGrid1, &QTableView::clearSelection);
-    connect(DBGrid1, &widgets::DataGrid::dblClicked, this, &QDialog::accept);
-    connect(DBGrid1, &widgets::DataGrid::titleClicked, this, ui::guard([this](int c) { DBGrid1TitleClick(c); }));
-    connect(DBGrid1, &widgets::DataGrid::cellClicked, this, ui::guard([this] { showOnHand(); }));
+    connect(BTCMDOKALL, &QPushButton::clicked, resultGrid, &QTableView::selectAll);
+    connect(BTCMDCLRALL, &QPushButton::clicked, resultGrid, &QTableView::clearSelection);
+    connect(resultGrid, &widgets::DataGrid::dblClicked, this, &QDialog::accept);
+    connect(resultGrid, &widgets::DataGrid::titleClicked, this, ui::guard([this](int c) { sortByColumn(c); }));
+    connect(resultGrid, &widgets::DataGrid::cellClicked, this, ui::guard([this] { showOnHand(); }));
     // Leaving a radio group searches; moving between its own buttons does not.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        for (QWidget* group : {static_cast<QWidget*>(RadioGroup1), static_cast<QWidget*>(RadioGroup2)})
-            if (ui::isInside(old, group) && !ui::isInside(now, group) && isVisible() && !Edit1->text().isEmpty() &&
-                ComboBox1->currentIndex() >= 0)
+        for (QWidget* group : {static_cast<QWidget*>(matchModeGroup), static_cast<QWidget*>(joinerGroup)})
+            if (ui::isInside(old, group) && !ui::isInside(now, group) && isVisible() &&
+                !keywordEdit->text().isEmpty() && fieldBox->currentIndex() >= 0)
                 ui::guarded([this] { search(); });
     });
 }
@@ -340,7 +340,7 @@ TFormSearchData* TFormSearchData::init(QWidget* owner)
 
 void TFormSearchData::setConnection(db::Connection* connection)
 {
-    DataSetProvider1->setConnection(connection);
+    searchProvider->setConnection(connection);
 }
 
 data::DataSource* TFormSearchData::source() const
@@ -383,21 +383,21 @@ void TFormSearchData::prepare()
     if (os::markerExists(QStringLiteral("zh_cn.txt")))
         toSimplifiedCaptions();
 
-    Panel1->setVisible(!m_request.hideConditions);
-    Memo1->setVisible(platform::sameText(m_request.table, u"PRODUCT"));
+    conditionPanel->setVisible(!m_request.hideConditions);
+    onHandMemo->setVisible(platform::sameText(m_request.table, u"PRODUCT"));
     readSettings();
-    Edit1->setText(m_request.keyword);
+    keywordEdit->setText(m_request.keyword);
 
     data::DataSource* ds = source();
     ds->setDataSet(m_request.list);
-    DBGrid1->setDataSource(ds);
+    resultGrid->setDataSource(ds);
     for (widgets::RecordButton* b : {dbSBtnFirst, dbSBtnPrior, dbSBtnNext, dbSBtnLast})
         b->setDataSource(ds);
-    SearchEdit1->setDataSource(ds);
+    columnSearchEdit->setDataSource(ds);
     fillFieldLists(m_rememberedField);
-    DBGrid1->loadLayout({gridLayoutPath(), {}});
+    resultGrid->loadLayout({gridLayoutPath(), {}});
 
-    if (!Edit1->text().isEmpty()) {
+    if (!keywordEdit->text().isEmpty()) {
         m_quietWhenNothingFound = m_request.keywordMayFindNothing;
         ui::guarded([this] { search(); });
         m_quietWhenNothingFound = false;
@@ -435,8 +435,8 @@ void TFormSearchData::readSettings()
          ini.readInt(m_request.table, QStringLiteral("top"), 0));
     m_rememberedField = ini.readInt(m_request.table, QStringLiteral("Combo"), 0);
     const int radio = ini.readInt(m_request.table, QStringLiteral("Radio"), 0);
-    RadioGroup1->setItemIndex(radio >= 0 && radio < kMatchCaptions.size() ? radio : 0);
-    Edit1->setText(ini.readString(m_request.table, QStringLiteral("Edit")));
+    matchModeGroup->setItemIndex(radio >= 0 && radio < kMatchCaptions.size() ? radio : 0);
+    keywordEdit->setText(ini.readString(m_request.table, QStringLiteral("Edit")));
 }
 
 void TFormSearchData::writeSettings()
@@ -446,23 +446,23 @@ void TFormSearchData::writeSettings()
     ini.writeInt(m_request.table, QStringLiteral("Height"), height());
     ini.writeInt(m_request.table, QStringLiteral("top"), y());
     ini.writeInt(m_request.table, QStringLiteral("left"), x());
-    ini.writeInt(m_request.table, QStringLiteral("Combo"), ComboBox1->currentIndex());
-    ini.writeInt(m_request.table, QStringLiteral("Radio"), RadioGroup1->itemIndex());
-    ini.writeString(m_request.table, QStringLiteral("Edit"), Edit1->text());
+    ini.writeInt(m_request.table, QStringLiteral("Combo"), fieldBox->currentIndex());
+    ini.writeInt(m_request.table, QStringLiteral("Radio"), matchModeGroup->itemIndex());
+    ini.writeString(m_request.table, QStringLiteral("Edit"), keywordEdit->text());
 }
 
 void TFormSearchData::fillFieldLists(int wanted)
 {
-    ComboBox1->clear();
-    ComboBox2->clear();
+    fieldBox->clear();
+    fieldNameBox->clear();
     std::vector<widgets::GridColumn> columns;
     if (m_request.list) {
         for (const data::Field* f : m_request.list->storedFields()) {
-            ComboBox1->addItem(f->displayLabel());
-            ComboBox2->addItem(f->fieldName());
+            fieldBox->addItem(f->displayLabel());
+            fieldNameBox->addItem(f->fieldName());
             // Wide enough for the title and up to 24 characters of the value.
             const int chars = f->isText() && f->size() > 0 ? qMin(f->size(), 24) : 12;
-            const QFontMetrics metrics = DBGrid1->fontMetrics();
+            const QFontMetrics metrics = resultGrid->fontMetrics();
             const int width = qMax(metrics.horizontalAdvance(f->displayLabel()) + 16,
                                    metrics.horizontalAdvance(QLatin1Char('0')) * chars + 12);
             if (f->visible())
@@ -470,38 +470,38 @@ void TFormSearchData::fillFieldLists(int wanted)
         }
     }
     // A remembered index beyond this data set's fields falls back to the first field.
-    ComboBox1->setCurrentIndex(wanted >= 0 && wanted < ComboBox1->count() ? wanted : 0);
-    DBGrid1->setColumns(std::move(columns));
-    SearchEdit1->setDataField(ComboBox2->count() > 0 ? ComboBox2->itemText(0) : QString());
+    fieldBox->setCurrentIndex(wanted >= 0 && wanted < fieldBox->count() ? wanted : 0);
+    resultGrid->setColumns(std::move(columns));
+    columnSearchEdit->setDataField(fieldNameBox->count() > 0 ? fieldNameBox->itemText(0) : QString());
 }
 
 void TFormSearchData::resetJoiners()
 {
-    RadioGroup2->setItems({QStringLiteral("首要")}, {QStringLiteral("WHERE")});
-    RadioGroup2->setItemIndex(0);
+    joinerGroup->setItems({QStringLiteral("首要")}, {QStringLiteral("WHERE")});
+    joinerGroup->setItemIndex(0);
 }
 
 // --- conditions and search ------------------------------------------------------------------------
 
-void TFormSearchData::SpeedButton3Click()
+void TFormSearchData::addCondition()
 {
-    const int index = ComboBox1->currentIndex();
+    const int index = fieldBox->currentIndex();
     if (index < 0)
         return;
-    const QString fieldName = ComboBox2->itemText(index);
-    const int mode = qMax(0, RadioGroup1->itemIndex());
+    const QString fieldName = fieldNameBox->itemText(index);
+    const int mode = qMax(0, matchModeGroup->itemIndex());
     SearchCondition c;
     c.match = SearchMatch(mode);
-    c.keyword = Edit1->text();
-    const ConditionRow row{RadioGroup2->value().isEmpty() ? QStringLiteral("AND") : RadioGroup2->value(), fieldName,
-                           ComboBox1->currentText(), c.operatorText(), c.pattern()};
+    c.keyword = keywordEdit->text();
+    const ConditionRow row{joinerGroup->value().isEmpty() ? QStringLiteral("AND") : joinerGroup->value(), fieldName,
+                           fieldBox->currentText(), c.operatorText(), c.pattern()};
     appendConditionRow(*CDS_SQL, row, [&](data::ClientDataSet& set) {
         set.fieldByName(QStringLiteral("SCH_MODE"))->setAsInteger(mode);
         set.fieldByName(QStringLiteral("SCH_KEY"))->setAsString(c.keyword);
     });
-    RadioGroup2->setItems({QStringLiteral("加上"), QStringLiteral("或者")},
+    joinerGroup->setItems({QStringLiteral("加上"), QStringLiteral("或者")},
                           {QStringLiteral("AND"), QStringLiteral("OR")});
-    RadioGroup2->setItemIndex(0);
+    joinerGroup->setItemIndex(0);
 }
 
 QList<SearchCondition> TFormSearchData::conditions() const
@@ -526,46 +526,46 @@ QList<SearchCondition> TFormSearchData::conditions() const
     return out;
 }
 
-void TFormSearchData::SpeedButton1Click()
+void TFormSearchData::startSearch()
 {
     search();
 }
 
 void TFormSearchData::search()
 {
-    SearchEdit1->setDataField(QString());
+    columnSearchEdit->setDataField(QString());
     if (CDS_SQL->recordCount() == 0)
-        SpeedButton3Click();
+        addCondition();
     // A search that finds nothing leaves the list as it was, also when it shows an earlier result.
     std::optional<data::DataPacket> shown;
-    if (source()->dataSet() == CDS_Query && CDS_Query->active())
-        shown = CDS_Query->data();
+    if (source()->dataSet() == foundRows && foundRows->active())
+        shown = foundRows->data();
     const SearchStatement previous = m_lastSearch;
     m_lastSearch =
         composeSearch(m_request.columns.join(QLatin1Char(',')) + QLatin1Char(' '), m_request.table, conditions(),
-                      m_request.tail(), gramNarrowing(DataSetProvider1->connection(), m_request.table));
-    CDS_Query->close();
-    m_lastSearch.applyTo(*CDS_Query);
-    CDS_Query->open();
-    if (CDS_Query->isEmpty()) {
+                      m_request.tail(), gramNarrowing(searchProvider->connection(), m_request.table));
+    foundRows->close();
+    m_lastSearch.applyTo(*foundRows);
+    foundRows->open();
+    if (foundRows->isEmpty()) {
         if (shown) {
-            CDS_Query->setData(*shown);
+            foundRows->setData(*shown);
             m_lastSearch = previous;
-            SearchEdit1->setDataField(ComboBox2->count() > 0 ? ComboBox2->itemText(0) : QString());
+            columnSearchEdit->setDataField(fieldNameBox->count() > 0 ? fieldNameBox->itemText(0) : QString());
         }
         if (!m_quietWhenNothingFound)
             ui::showMessage(QStringLiteral("找不到該條件資料!"));
         return;
     }
-    source()->setDataSet(CDS_Query);
+    source()->setDataSet(foundRows);
     // Typing in the bottom edit then goes through the result's first column.
-    SearchEdit1->setDataField(ComboBox2->count() > 0 ? ComboBox2->itemText(0) : QString());
+    columnSearchEdit->setDataField(fieldNameBox->count() > 0 ? fieldNameBox->itemText(0) : QString());
     showOnHand();
 }
 
-void TFormSearchData::Edit1Enter()
+void TFormSearchData::keywordEntered()
 {
-    if (Edit1->text().isEmpty())
+    if (keywordEdit->text().isEmpty())
         return;
     // With one condition Enter searches by the current controls alone; with more it re-runs the list.
     if (CDS_SQL->recordCount() == 1) {
@@ -573,22 +573,22 @@ void TFormSearchData::Edit1Enter()
         resetJoiners();
     }
     search();
-    DBGrid1->setFocus();
+    resultGrid->setFocus();
 }
 
-void TFormSearchData::SpeedButton2Click()
+void TFormSearchData::resetConditions()
 {
-    Edit1->clear();
+    keywordEdit->clear();
     source()->setDataSet(m_request.list);
-    fillFieldLists(ComboBox1->currentIndex());
-    DBGrid1->loadLayout({gridLayoutPath(), {}});
+    fillFieldLists(fieldBox->currentIndex());
+    resultGrid->loadLayout({gridLayoutPath(), {}});
     CDS_SQL->emptyDataSet();
     resetJoiners();
 }
 
-void TFormSearchData::DBGrid1TitleClick(int column)
+void TFormSearchData::sortByColumn(int column)
 {
-    const data::Field* f = DBGrid1->dataModel()->fieldAt(column);
+    const data::Field* f = resultGrid->dataModel()->fieldAt(column);
     data::ClientDataSet* set = source()->dataSet();
     if (!f || !set)
         return;
@@ -596,22 +596,22 @@ void TFormSearchData::DBGrid1TitleClick(int column)
     set->clearIndexDefs();
     set->addIndex(QStringLiteral("idIndex"), name);
     set->setIndexName(QStringLiteral("idIndex"));
-    SearchEdit1->setDataField(name);
-    SearchEdit1->setFocus();
+    columnSearchEdit->setDataField(name);
+    columnSearchEdit->setFocus();
 }
 
 void TFormSearchData::showOnHand()
 {
-    if (!Memo1->isVisibleTo(this) || source()->dataSet() != CDS_Query || !CDS_Query->active() ||
-        !DataSetProvider1->connection())
+    if (!onHandMemo->isVisibleTo(this) || source()->dataSet() != foundRows || !foundRows->active() ||
+        !searchProvider->connection())
         return;
-    const data::Field* id = CDS_Query->findField(QStringLiteral("PROD_ID"));
+    const data::Field* id = foundRows->findField(QStringLiteral("PROD_ID"));
     if (!id)
         return;
-    db::Query q(*DataSetProvider1->connection(), QStringLiteral("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = ?"));
+    db::Query q(*searchProvider->connection(), QStringLiteral("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = ?"));
     q.bind(0, id->asString());
     q.open();
-    Memo1->setPlainText(QStringLiteral("現有庫存:") + (q.next() ? q.asString(0) : QString()));
+    onHandMemo->setPlainText(QStringLiteral("現有庫存:") + (q.next() ? q.asString(0) : QString()));
 }
 
 // --- picking --------------------------------------------------------------------------------------------
@@ -625,7 +625,7 @@ QVariant TFormSearchData::GetValue(const QString& fieldName) const
 
 QStringList TFormSearchData::pickedValues(const QString& fieldName) const
 {
-    return DBGrid1->selectedValues(fieldName);
+    return resultGrid->selectedValues(fieldName);
 }
 
 QString TFormSearchData::GetMutiValue(const QString& fieldName) const
@@ -648,13 +648,13 @@ void TFormSearchData::onKeyDown(ui::Key& key)
     if (!key.isEnter())
         return;
     QWidget* focus = QApplication::focusWidget();
-    if (focus == Edit1) {
+    if (focus == keywordEdit) {
         key.swallow();
-        ui::guarded([this] { Edit1Enter(); });
-    } else if (focus == ComboBox1) {
+        ui::guarded([this] { keywordEntered(); });
+    } else if (focus == fieldBox) {
         key.swallow();
-        DBGrid1->setFocus();
-    } else if (ui::isInside(focus, DBGrid1)) {
+        resultGrid->setFocus();
+    } else if (ui::isInside(focus, resultGrid)) {
         key.swallow();
         accept();
     }
@@ -662,7 +662,7 @@ void TFormSearchData::onKeyDown(ui::Key& key)
 
 bool TFormSearchData::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (watched == resultGrid->viewport() && event->type() == QEvent::MouseButtonPress)
         ui::guarded([this] { showOnHand(); });
     return ui::Form::eventFilter(watched, event);
 }
@@ -673,7 +673,7 @@ void TFormSearchData::done(int result)
         m_closed = true;
         ui::guarded([this] {
             writeSettings();
-            DBGrid1->saveLayout({gridLayoutPath(), {}});
+            resultGrid->saveLayout({gridLayoutPath(), {}});
             const QString memory = os::programPath(QStringLiteral("Search.ini"));
             if (os::fileExists(memory))
                 os::removeFile(memory);

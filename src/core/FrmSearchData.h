@@ -136,40 +136,42 @@ class TFormSearchData : public ui::Form {
     QList<SearchCondition> conditions() const;
 
     // --- components ------------------------------------------------------------------------------------
-    QFrame* Panel1; ///< the condition panel
-    QLabel* Label1;
-    QComboBox* ComboBox1;               ///< display labels of the list's fields
-    QComboBox* ComboBox2;               ///< hidden: the field names, index for index
-    widgets::DBRadioGroup* RadioGroup1; ///< match mode
-    widgets::DBRadioGroup* RadioGroup2; ///< joiner of the next condition
-    QLineEdit* Edit1;
-    QToolButton* SpeedButton3; ///< add a condition
-    QToolButton* SpeedButton1; ///< search
-    QToolButton* SpeedButton2; ///< reset
+    QFrame* conditionPanel;
+    QLabel* fieldLabel;
+    QComboBox* fieldBox;     ///< display labels of the list's fields
+    QComboBox* fieldNameBox; ///< hidden: the field names, index for index
+    widgets::DBRadioGroup* matchModeGroup;
+    widgets::DBRadioGroup* joinerGroup; ///< joiner of the next condition
+    QLineEdit* keywordEdit;
+    QToolButton* addConditionButton;
+    QToolButton* searchButton;
+    QToolButton* resetButton;
     widgets::RecordButton* dbSBtnFirst;
     widgets::RecordButton* dbSBtnPrior;
     widgets::RecordButton* dbSBtnNext;
     widgets::RecordButton* dbSBtnLast;
-    QPlainTextEdit* Memo1; ///< on-hand quantity (product searches)
+    QPlainTextEdit* onHandMemo; ///< on-hand quantity (product searches)
     widgets::DataGrid* DBGridSQL;
-    widgets::DataGrid* DBGrid1;
+    widgets::DataGrid* resultGrid;
     QPushButton* BTCMDOK;
     QPushButton* BDCMDNOT;
     QPushButton* BTCMDOKALL;
     QPushButton* BTCMDCLRALL;
-    widgets::SearchEdit* SearchEdit1;
+    widgets::SearchEdit* columnSearchEdit;
 
     data::ClientDataSet* CDS_SQL;
     data::DataSource* DS_SQL;
-    data::Provider* DataSetProvider1;
-    data::ClientDataSet* CDS_Query;
+    data::Provider* searchProvider;
+    data::ClientDataSet* foundRows;
 
     // --- handlers ----------------------------------------------------------------------------------------
-    void SpeedButton3Click(); ///< 加入條件
-    void SpeedButton1Click(); ///< 開始尋找
-    void SpeedButton2Click(); ///< 條件重設
-    void Edit1Enter();        ///< Enter in the keyword box
-    void DBGrid1TitleClick(int column);
+    void addCondition();
+    void startSearch();
+    void resetConditions();
+    /// Enter in the keyword box.
+    void keywordEntered();
+    /// A column title click sorts by that column, and the search box below finds in it.
+    void sortByColumn(int column);
 
   protected:
     void onKeyDown(ui::Key& key) override;

@@ -72,11 +72,11 @@ TEST_P(BrowsePick, PickingMoreRowsThanOneInListTakesShowsThemAll)
     script.expectDialog(QStringLiteral("TFormSearchData"), [&](QDialog& dialog) {
         auto& d = static_cast<core::TFormSearchData&>(dialog);
         // Some forms list only their first rows: the search finds every row made here.
-        d.ComboBox1->setCurrentIndex(d.ComboBox2->findText(QLatin1String(c.name)));
-        d.RadioGroup1->setItemIndex(2);
-        d.Edit1->setText(QStringLiteral("名"));
-        d.SpeedButton1->click();
-        EXPECT_EQ(d.DBGrid1->model()->rowCount(), kRows);
+        d.fieldBox->setCurrentIndex(d.fieldNameBox->findText(QLatin1String(c.name)));
+        d.matchModeGroup->setItemIndex(2);
+        d.keywordEdit->setText(QStringLiteral("名"));
+        d.searchButton->click();
+        EXPECT_EQ(d.resultGrid->model()->rowCount(), kRows);
         d.BTCMDOKALL->click();
         d.BTCMDOK->click();
         return d.result();

@@ -344,7 +344,7 @@ TEST_F(ReportRun, ListPickerFillsTheMemoAndChoosesTheList)
     script.expectDialog("TFormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
         for (int row : {2, 0})
-            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(row, 0));
+            d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(row, 0));
         d.BTCMDOK->click();
         return d.result();
     });

@@ -477,9 +477,9 @@ TEST_F(OrderTest, CtrlEnterAndDoubleClickOnTheCodeOpenTheCodeMenu)
     ASSERT_TRUE(f.PopupMenuProd->isVisible()) << "Ctrl+Enter in the open cell";
     script.expectDialog("TFormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        data::ClientDataSet* packs = d.DBGrid1->dataModel()->dataSet();
+        data::ClientDataSet* packs = d.resultGrid->dataModel()->dataSet();
         EXPECT_TRUE(packs->locate("PACK_BARCODE", "PK-P1-12"));
-        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(packs->currentIndex(), 0));
+        d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(packs->currentIndex(), 0));
         d.BTCMDOK->click();
         return d.result();
     });
@@ -589,7 +589,7 @@ TEST_F(OrderTest, HeaderPickersAndTheProductLink)
     f.dbSBtnEdit->click();
     script.expectDialog("FormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(1, 0)); // C02
+        d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(1, 0)); // C02
         d.BTCMDOK->click();
         return d.result();
     });
@@ -599,8 +599,8 @@ TEST_F(OrderTest, HeaderPickersAndTheProductLink)
     // The project search lists the customer's projects.
     script.expectDialog("FormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        EXPECT_EQ(d.DBGrid1->model()->rowCount(), 1);
-        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
+        EXPECT_EQ(d.resultGrid->model()->rowCount(), 1);
+        d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(0, 0));
         d.BTCMDOK->click();
         return d.result();
     });
@@ -634,7 +634,7 @@ TEST_F(OrderTest, AddDeductPickerAddsARowPerMarkedItem)
     script.expectDialog("FormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
         for (int r : {0, 1, 2})
-            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(r, 0));
+            d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(r, 0));
         d.BTCMDOK->click();
         return d.result();
     });

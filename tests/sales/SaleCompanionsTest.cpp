@@ -181,8 +181,8 @@ TEST_F(SaleCompanions, DeliveryAddressesAreKeptOncePerCustomerAndTakenBack)
     sales::TFormCustSale& h = newSale();
     script.expectDialog("FormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        EXPECT_EQ(d.DBGrid1->model()->rowCount(), 1);
-        d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
+        EXPECT_EQ(d.resultGrid->model()->rowCount(), 1);
+        d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(0, 0));
         d.BTCMDOK->click();
         return d.result();
     });

@@ -49,17 +49,17 @@ void pickRows(DialogScript& script, const QString& field, const QStringList& val
         auto& d = static_cast<core::TFormSearchData&>(dlg);
         // A search by the field first when the list may not hold the rows.
         if (values.size() == 1) {
-            d.ComboBox1->setCurrentIndex(d.ComboBox2->findText(field));
-            d.RadioGroup1->setItemIndex(0);
-            d.Edit1->setText(values[0]);
-            d.SpeedButton1->click();
+            d.fieldBox->setCurrentIndex(d.fieldNameBox->findText(field));
+            d.matchModeGroup->setItemIndex(0);
+            d.keywordEdit->setText(values[0]);
+            d.searchButton->click();
         }
-        data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
+        data::ClientDataSet* set = d.resultGrid->dataModel()->dataSet();
         for (const QString& v : values)
             for (int i = 0; i < set->recordCount(); ++i) {
                 data::ClientDataSet::RowScope row(*set, i);
                 if (set->fieldByName(field)->asString() == v)
-                    d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(i, 0));
+                    d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(i, 0));
             }
         d.BTCMDOK->click();
         return d.result();

@@ -290,10 +290,10 @@ TEST_F(CodeLists, CodeWithAQuoteIsAddedFoundFilteredAndDeleted)
     testsupport::DialogScript script;
     script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        d.ComboBox1->setCurrentIndex(0);
-        d.RadioGroup1->setItemIndex(0);
-        d.Edit1->setText("A'1");
-        d.SpeedButton1->click();
+        d.fieldBox->setCurrentIndex(0);
+        d.matchModeGroup->setItemIndex(0);
+        d.keywordEdit->setText("A'1");
+        d.searchButton->click();
         d.BTCMDOK->click();
         return d.result();
     });
@@ -314,16 +314,16 @@ TEST_F(CodeLists, SearchShowsThePickedRowsInCodeOrderOrTheWholeListOnThePick)
     const int all = form.CDS_DataMaster->recordCount();
     testsupport::DialogScript script;
     auto searchQ = [](core::TFormSearchData& d) {
-        d.ComboBox1->setCurrentIndex(0);
-        d.RadioGroup1->setItemIndex(1);
-        d.Edit1->setText("Q");
-        d.SpeedButton1->click();
+        d.fieldBox->setCurrentIndex(0);
+        d.matchModeGroup->setItemIndex(1);
+        d.keywordEdit->setText("Q");
+        d.searchButton->click();
     };
     script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
         searchQ(d);
         for (int row : {4, 0, 2}) // Q5, Q1, Q3
-            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(row, 0));
+            d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(row, 0));
         d.BTCMDOK->click();
         return d.result();
     });
@@ -333,7 +333,7 @@ TEST_F(CodeLists, SearchShowsThePickedRowsInCodeOrderOrTheWholeListOnThePick)
     script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
         searchQ(d);
-        d.CDS_Query->setRecNo(4);
+        d.foundRows->setRecNo(4);
         d.BTCMDOK->click();
         return d.result();
     });

@@ -142,15 +142,15 @@ class SearchDialog : public ::testing::Test {
 
     static void condition(TFormSearchData& d, int field, int mode, const QString& keyword)
     {
-        d.ComboBox1->setCurrentIndex(field);
-        d.RadioGroup1->setItemIndex(mode);
-        d.Edit1->setText(keyword);
-        d.SpeedButton3->click();
+        d.fieldBox->setCurrentIndex(field);
+        d.matchModeGroup->setItemIndex(mode);
+        d.keywordEdit->setText(keyword);
+        d.addConditionButton->click();
     }
     static QStringList shown(TFormSearchData& d, const QString& field = "CLASS_ID")
     {
         QStringList out;
-        data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
+        data::ClientDataSet* set = d.resultGrid->dataModel()->dataSet();
         for (int r = 0; r < set->recordCount(); ++r) {
             data::ClientDataSet::RowScope row(*set, r);
             out << set->fieldByName(field)->asString();
@@ -161,7 +161,7 @@ class SearchDialog : public ::testing::Test {
     static void pick(TFormSearchData& d, const QList<int>& rows)
     {
         for (int r : rows)
-            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(r, 0));
+            d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(r, 0));
     }
 
     static inline db::Connection* conn = nullptr;
@@ -180,13 +180,13 @@ TEST_F(SearchDialog, FirstOpeningShowsTheCallersListWithDefaults)
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         EXPECT_EQ(d.size(), QSize(qRound(screen.width() * 0.9), qRound(screen.height() * 0.9)));
         EXPECT_EQ(d.pos(), QPoint(0, 0));
-        EXPECT_EQ(d.RadioGroup1->itemIndex(), 0); // 完全
-        EXPECT_EQ(d.ComboBox1->currentText(), "類別代號");
-        EXPECT_EQ(d.ComboBox2->itemText(1), "CLASS_NAME");
-        EXPECT_EQ(d.RadioGroup2->value(), "WHERE");
-        EXPECT_EQ(d.DBGrid1->dataModel()->dataSet(), &tb);
-        EXPECT_EQ(d.DBGrid1->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "類別名稱");
-        EXPECT_EQ(d.SearchEdit1->text(), "A'1"); // follows the first field, on the first row
+        EXPECT_EQ(d.matchModeGroup->itemIndex(), 0); // 完全
+        EXPECT_EQ(d.fieldBox->currentText(), "類別代號");
+        EXPECT_EQ(d.fieldNameBox->itemText(1), "CLASS_NAME");
+        EXPECT_EQ(d.joinerGroup->value(), "WHERE");
+        EXPECT_EQ(d.resultGrid->dataModel()->dataSet(), &tb);
+        EXPECT_EQ(d.resultGrid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "類別名稱");
+        EXPECT_EQ(d.columnSearchEdit->text(), "A'1"); // follows the first field, on the first row
         return dlg.result();
     });
     EXPECT_FALSE(dialog()->SHOW(request));
@@ -198,10 +198,10 @@ TEST_F(SearchDialog, CombinedConditionsAndMultiplePick)
     TFormSearchData* d = dialog();
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         condition(*d, 0, 1, "A"); // 類別代號 字首 A
-        EXPECT_EQ(d->RadioGroup2->value(), "AND");
-        d->RadioGroup2->setItemIndex(1); // 或者
+        EXPECT_EQ(d->joinerGroup->value(), "AND");
+        d->joinerGroup->setItemIndex(1); // 或者
         condition(*d, 1, 2, "批發");     // 類別名稱 其中有 批發
-        d->SpeedButton1->click();
+        d->searchButton->click();
         EXPECT_EQ(shown(*d), QStringList({"A'1", "A01", "A02", "B01"}));
         pick(*d, {3, 1});
         d->BTCMDOK->click();
@@ -232,35 +232,35 @@ TEST_F(SearchDialog, EnterInTheKeywordBoxReplacesOneConditionAndRerunsTwo)
         d->show();
         QApplication::setActiveWindow(d);
         // No condition yet: Enter searches by the controls, a quote in the keyword is just a character.
-        d->ComboBox1->setCurrentIndex(0);
-        d->Edit1->setFocus();
-        d->Edit1->setText("A'1");
-        QTest::keyClick(d->Edit1, Qt::Key_Return);
+        d->fieldBox->setCurrentIndex(0);
+        d->keywordEdit->setFocus();
+        d->keywordEdit->setText("A'1");
+        QTest::keyClick(d->keywordEdit, Qt::Key_Return);
         EXPECT_EQ(shown(*d), QStringList({"A'1"}));
         EXPECT_EQ(d->conditions().size(), 1);
-        EXPECT_TRUE(d->DBGrid1->hasFocus());
+        EXPECT_TRUE(d->resultGrid->hasFocus());
 
         // One condition: Enter replaces it.
-        d->Edit1->setFocus();
-        d->RadioGroup1->setItemIndex(1);
-        d->Edit1->setText("b");
-        QTest::keyClick(d->Edit1, Qt::Key_Return);
+        d->keywordEdit->setFocus();
+        d->matchModeGroup->setItemIndex(1);
+        d->keywordEdit->setText("b");
+        QTest::keyClick(d->keywordEdit, Qt::Key_Return);
         EXPECT_EQ(shown(*d), QStringList({"b02"})); // LIKE is case-sensitive on the server
         EXPECT_EQ(d->conditions().size(), 1);
         EXPECT_EQ(d->conditions().value(0).keyword, "b");
 
         // Two conditions: Enter re-runs them and ignores the controls.
-        d->SpeedButton2->click();
+        d->resetButton->click();
         condition(*d, 0, 1, "A");
         condition(*d, 1, 2, "零售");
-        d->Edit1->setFocus();
-        d->Edit1->setText("zzz");
-        QTest::keyClick(d->Edit1, Qt::Key_Return);
+        d->keywordEdit->setFocus();
+        d->keywordEdit->setText("zzz");
+        QTest::keyClick(d->keywordEdit, Qt::Key_Return);
         EXPECT_EQ(shown(*d), QStringList({"A02"}));
         EXPECT_EQ(d->conditions().size(), 2);
 
         // Enter in the grid confirms.
-        QTest::keyClick(d->DBGrid1, Qt::Key_Return);
+        QTest::keyClick(d->resultGrid, Qt::Key_Return);
         return d->result();
     });
     EXPECT_TRUE(d->SHOW(request));
@@ -275,9 +275,9 @@ TEST_F(SearchDialog, KeywordsAsLongAsTheColumnFindNothingInsteadOfFailing)
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         // CLASS_ID holds 10 characters: "%<9 characters>%" holds 11, and so does an exact 11.
         for (const auto& [mode, keyword] : {std::pair{2, QString(9, 'A')}, {0, QString(11, 'A')}}) {
-            d->SpeedButton2->click();
+            d->resetButton->click();
             condition(*d, 0, mode, keyword);
-            d->SpeedButton1->click();
+            d->searchButton->click();
         }
         d->BDCMDNOT->click();
         return d->result();
@@ -293,24 +293,24 @@ TEST_F(SearchDialog, EmptyKeywordsAndNoRows)
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         // 其中有 with nothing typed: every row whose name is not null.
         condition(*d, 1, 2, "");
-        d->SpeedButton1->click();
+        d->searchButton->click();
         EXPECT_EQ(shown(*d).size(), 5);
         // 完全 with nothing typed matches only empty names: none here.
-        d->SpeedButton2->click();
-        EXPECT_EQ(d->DBGrid1->dataModel()->dataSet(), &tb);
-        EXPECT_EQ(d->ComboBox1->count(), 2); // each field once after a reset
+        d->resetButton->click();
+        EXPECT_EQ(d->resultGrid->dataModel()->dataSet(), &tb);
+        EXPECT_EQ(d->fieldBox->count(), 2); // each field once after a reset
         EXPECT_EQ(d->conditions().size(), 0);
-        EXPECT_EQ(d->RadioGroup2->value(), "WHERE");
+        EXPECT_EQ(d->joinerGroup->value(), "WHERE");
         condition(*d, 1, 0, "");
-        d->SpeedButton1->click();
-        EXPECT_EQ(d->DBGrid1->dataModel()->dataSet(), &tb); // the shown rows stay
+        d->searchButton->click();
+        EXPECT_EQ(d->resultGrid->dataModel()->dataSet(), &tb); // the shown rows stay
         // The same after an earlier search: its result stays on screen.
-        d->SpeedButton2->click();
+        d->resetButton->click();
         condition(*d, 1, 2, "");
-        d->SpeedButton1->click();
+        d->searchButton->click();
         EXPECT_EQ(shown(*d).size(), 5);
         condition(*d, 1, 0, "");
-        d->SpeedButton1->click();
+        d->searchButton->click();
         EXPECT_EQ(shown(*d).size(), 5);
         d->BDCMDNOT->click();
         return d->result();
@@ -328,13 +328,13 @@ TEST_F(SearchDialog, NumberColumnsAndTheSearchWordOfTheCaller)
     request.keyword = "USD"; // searches at once by the first field
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         EXPECT_EQ(shown(*d, "MONEY_ID"), QStringList({"USD"}));
-        d->SpeedButton2->click();
+        d->resetButton->click();
         condition(*d, 2, 0, "30.5");
-        d->SpeedButton1->click();
+        d->searchButton->click();
         EXPECT_EQ(shown(*d, "MONEY_ID"), QStringList({"USD"}));
-        d->SpeedButton2->click();
+        d->resetButton->click();
         condition(*d, 2, 1, "1");
-        d->SpeedButton1->click();
+        d->searchButton->click();
         EXPECT_EQ(shown(*d, "MONEY_ID"), QStringList({"NTD"}));
         d->BTCMDOK->click();
         return d->result();
@@ -349,13 +349,13 @@ TEST_F(SearchDialog, EachShowingStartsUnconfirmedWithoutSearch)
     TFormSearchData* d = dialog();
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         condition(*d, 0, 0, "A01");
-        d->SpeedButton1->click();
+        d->searchButton->click();
         d->BTCMDOK->click();
         return d->result();
     });
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         EXPECT_EQ(d->conditions().size(), 0); // the list is new
-        EXPECT_EQ(d->ComboBox1->count(), 2);  // and filled once
+        EXPECT_EQ(d->fieldBox->count(), 2);   // and filled once
         d->close();
         return d->result();
     });
@@ -372,10 +372,10 @@ TEST_F(SearchDialog, RemembersSizeChoicesAndGridLayoutPerTable)
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         d->resize(500, 400);
         d->move(20, 30);
-        d->ComboBox1->setCurrentIndex(1);
-        d->RadioGroup1->setItemIndex(2);
-        d->Edit1->setText("客戶");
-        d->DBGrid1->setColumnWidth(1, 222);
+        d->fieldBox->setCurrentIndex(1);
+        d->matchModeGroup->setItemIndex(2);
+        d->keywordEdit->setText("客戶");
+        d->resultGrid->setColumnWidth(1, 222);
         d->reject();
         return d->result();
     });
@@ -390,10 +390,10 @@ TEST_F(SearchDialog, RemembersSizeChoicesAndGridLayoutPerTable)
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         EXPECT_EQ(again->size(), QSize(500, 400));
         EXPECT_EQ(again->pos(), QPoint(20, 30));
-        EXPECT_EQ(again->ComboBox1->currentIndex(), 1);
-        EXPECT_EQ(again->RadioGroup1->itemIndex(), 2);
-        EXPECT_EQ(again->Edit1->text(), ""); // the caller's search word replaces the remembered one
-        EXPECT_EQ(again->DBGrid1->columnWidth(1), 222);
+        EXPECT_EQ(again->fieldBox->currentIndex(), 1);
+        EXPECT_EQ(again->matchModeGroup->itemIndex(), 2);
+        EXPECT_EQ(again->keywordEdit->text(), ""); // the caller's search word replaces the remembered one
+        EXPECT_EQ(again->resultGrid->columnWidth(1), 222);
         return again->result();
     });
     EXPECT_FALSE(again->SHOW(request));
@@ -403,7 +403,7 @@ TEST_F(SearchDialog, RemembersSizeChoicesAndGridLayoutPerTable)
     openList("SELECT UNIT_ID FROM PROD_UNIT", {"單位"});
     TFormSearchData* unit = dialog("PROD_UNIT", "UNIT_ID");
     script.expectDialog("TFormSearchData", [&](QDialog&) {
-        EXPECT_EQ(unit->ComboBox1->currentIndex(), 0);
+        EXPECT_EQ(unit->fieldBox->currentIndex(), 0);
         return unit->result();
     });
     EXPECT_FALSE(unit->SHOW(request));
@@ -416,15 +416,15 @@ TEST_F(SearchDialog, TitleClickSortsAndTheBottomEditFindsByPrefixInAnyCase)
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         d->show();
         QApplication::setActiveWindow(d);
-        d->DBGrid1TitleClick(1); // by name
+        d->sortByColumn(1); // by name
         EXPECT_EQ(shown(*d, "CLASS_NAME").last(), "零售客戶");
-        EXPECT_TRUE(d->SearchEdit1->hasFocus());
-        d->SearchEdit1->clear();
-        QTest::keyClicks(d->SearchEdit1, "LOW");
+        EXPECT_TRUE(d->columnSearchEdit->hasFocus());
+        d->columnSearchEdit->clear();
+        QTest::keyClicks(d->columnSearchEdit, "LOW");
         EXPECT_EQ(tb.fieldByName("CLASS_ID")->asString(), "b02");
-        d->DBGrid1TitleClick(0);
-        d->SearchEdit1->clear();
-        QTest::keyClicks(d->SearchEdit1, "a0");
+        d->sortByColumn(0);
+        d->columnSearchEdit->clear();
+        QTest::keyClicks(d->columnSearchEdit, "a0");
         EXPECT_EQ(tb.fieldByName("CLASS_ID")->asString(), "A01");
         return d->result();
     });
@@ -438,8 +438,8 @@ TEST_F(SearchDialog, SimplifiedCaptionsWithTheMarkerFile)
     testsupport::DialogScript script;
     TFormSearchData* d = dialog();
     script.expectDialog("TFormSearchData", [&](QDialog&) {
-        EXPECT_EQ(d->Label1->text(), "搜寻栏位选择");
-        EXPECT_EQ(d->SpeedButton1->text(), "开始寻找");
+        EXPECT_EQ(d->fieldLabel->text(), "搜寻栏位选择");
+        EXPECT_EQ(d->searchButton->text(), "开始寻找");
         EXPECT_EQ(d->dbSBtnFirst->toolTip(), "首笔记录");
         return d->result();
     });

@@ -172,11 +172,11 @@ TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearchOnTheCode)
         script.expectMessage(QStringLiteral("客戶代號錯誤..!"));
         script.expectDialog(QStringLiteral("FormSearchData"), [&](QDialog& dlg) {
             auto& d = static_cast<core::TFormSearchData&>(dlg);
-            searched = d.Edit1->text();
-            rows = d.DBGrid1->model()->rowCount();
+            searched = d.keywordEdit->text();
+            rows = d.resultGrid->model()->rowCount();
             if (!c.pick)
                 return 0;
-            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(0, 0));
+            d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(0, 0));
             d.BTCMDOK->click();
             return d.result();
         });

@@ -321,18 +321,18 @@ void pickRows(testsupport::DialogScript& script, const QString& field, const QSt
 {
     script.expectDialog("TFormSearchData", [field, values, headings](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        for (int c = 0; headings && c < d.DBGrid1->model()->columnCount(); ++c)
-            *headings << d.DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
-        data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
+        for (int c = 0; headings && c < d.resultGrid->model()->columnCount(); ++c)
+            *headings << d.resultGrid->model()->headerData(c, Qt::Horizontal).toString();
+        data::ClientDataSet* set = d.resultGrid->dataModel()->dataSet();
         for (const QString& v : values)
             for (int i = 0; i < set->recordCount(); ++i) {
                 data::ClientDataSet::RowScope row(*set, i);
                 if (set->fieldByName(field)->asString() == v)
-                    d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(i, 0));
+                    d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(i, 0));
             }
         // One row is picked by standing on it; several by marking them.
         if (values.size() == 1)
-            d.DBGrid1->clearSelection();
+            d.resultGrid->clearSelection();
         d.BTCMDOK->click();
         return d.result();
     });
@@ -344,15 +344,15 @@ void clickRows(testsupport::DialogScript& script, const QString& field, const QS
 {
     script.expectDialog("TFormSearchData", [field, values](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        data::ClientDataSet* set = d.DBGrid1->dataModel()->dataSet();
-        d.DBGrid1->clearSelection();
+        data::ClientDataSet* set = d.resultGrid->dataModel()->dataSet();
+        d.resultGrid->clearSelection();
         for (const QString& v : values)
             for (int i = 0; i < set->recordCount(); ++i) {
                 data::ClientDataSet::RowScope row(*set, i);
                 if (set->fieldByName(field)->asString() != v)
                     continue;
-                const QRect cell = d.DBGrid1->visualRect(d.DBGrid1->model()->index(i, 0));
-                QTest::mouseClick(d.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+                const QRect cell = d.resultGrid->visualRect(d.resultGrid->model()->index(i, 0));
+                QTest::mouseClick(d.resultGrid->viewport(), Qt::LeftButton, {}, cell.center());
             }
         QTest::mouseClick(d.BTCMDOK, Qt::LeftButton);
         return d.result();

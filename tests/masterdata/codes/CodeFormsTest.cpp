@@ -321,10 +321,10 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
     // The double click searches the customer list and takes the chosen code.
     script.expectDialog("TFormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        d.ComboBox1->setCurrentIndex(0);
-        d.RadioGroup1->setItemIndex(0);
-        d.Edit1->setText("PC2");
-        d.SpeedButton1->click();
+        d.fieldBox->setCurrentIndex(0);
+        d.matchModeGroup->setItemIndex(0);
+        d.keywordEdit->setText("PC2");
+        d.searchButton->click();
         d.BTCMDOK->click();
         return d.result();
     });
@@ -382,12 +382,12 @@ TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeList)
     testsupport::DialogScript script;
     script.expectDialog("TFormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        d.ComboBox1->setCurrentIndex(0);
-        d.RadioGroup1->setItemIndex(1);
-        d.Edit1->setText("TB");
-        d.SpeedButton1->click();
+        d.fieldBox->setCurrentIndex(0);
+        d.matchModeGroup->setItemIndex(1);
+        d.keywordEdit->setText("TB");
+        d.searchButton->click();
         for (int row : {2, 0}) // TB3, TB1
-            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(row, 0));
+            d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(row, 0));
         d.BTCMDOK->click();
         return d.result();
     });
