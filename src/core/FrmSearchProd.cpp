@@ -50,8 +50,9 @@ QToolButton* button(QWidget* parent, const char* name, const QString& caption, c
 ProductPicker::ProductPicker(QWidget* parent, const QString& iniName)
     : ui::Form(parent, ui::FormKind::Modal), CDS_PRODUCT(new data::ClientDataSet(this)),
       DS_PRODUCT(new data::DataSource(this)), CDS_GET(new data::ClientDataSet(this)),
-      DS_GET(new data::DataSource(this)), DBGrid1(new widgets::DataGrid(this)), DBGrid2(new widgets::DataGrid(this)),
-      SearchEdit1(new widgets::SearchEdit(this)), LabelCount(new QLabel(this)), m_iniName(iniName)
+      DS_GET(new data::DataSource(this)), productGrid(new widgets::DataGrid(this)),
+      pickGrid(new widgets::DataGrid(this)), columnSearchEdit(new widgets::SearchEdit(this)),
+      LabelCount(new QLabel(this)), m_iniName(iniName)
 {
     DS = DS_PRODUCT;
     CDS_PRODUCT->setObjectName(QStringLiteral("CDS_PRODUCT"));
@@ -83,40 +84,40 @@ ProductPicker::ProductPicker(QWidget* parent, const QString& iniName)
 
 void ProductPicker::buildBody(QWidget* top, QWidget* left)
 {
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(DS);
-    DBGrid1->dataModel()->setReadOnly(true);
-    DBGrid1->setRowSelect(true);
-    DBGrid1->setAlternatingRowColors(true);
-    DBGrid1->setCtrlDeleteEnabled(false);
-    DBGrid1->onKeyDown = [this](ui::Key& key) {
+    productGrid->setObjectName(QStringLiteral("DBGrid1"));
+    productGrid->setDataSource(DS);
+    productGrid->dataModel()->setReadOnly(true);
+    productGrid->setRowSelect(true);
+    productGrid->setAlternatingRowColors(true);
+    productGrid->setCtrlDeleteEnabled(false);
+    productGrid->onKeyDown = [this](ui::Key& key) {
         if (!key.isEnter())
             return;
         key.swallow();
         if (pickCurrent() && DS->dataSet())
             DS->dataSet()->next();
     };
-    connect(DBGrid1, &widgets::DataGrid::dblClicked, this, ui::guard([this] { pickCurrent(); }));
+    connect(productGrid, &widgets::DataGrid::dblClicked, this, ui::guard([this] { pickCurrent(); }));
 
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setDataSource(DS_GET);
-    DBGrid2->setColumns({{QStringLiteral("PROD_ID"), QStringLiteral("商品編號"), 80},
-                         {QStringLiteral("PROD_NAME"), QStringLiteral("商品名稱"), 160},
-                         {QStringLiteral("PROD_BARCODE"), QStringLiteral("商品條碼"), 80},
-                         {QStringLiteral("PROD_ID2"), QStringLiteral("第二代碼"), 80}});
-    DBGrid2->dataModel()->setReadOnly(true);
-    DBGrid2->setRowSelect(true);
-    DBGrid2->setCtrlDeleteEnabled(false);
-    DBGrid2->onKeyDown = [this](ui::Key& key) {
+    pickGrid->setObjectName(QStringLiteral("DBGrid2"));
+    pickGrid->setDataSource(DS_GET);
+    pickGrid->setColumns({{QStringLiteral("PROD_ID"), QStringLiteral("商品編號"), 80},
+                          {QStringLiteral("PROD_NAME"), QStringLiteral("商品名稱"), 160},
+                          {QStringLiteral("PROD_BARCODE"), QStringLiteral("商品條碼"), 80},
+                          {QStringLiteral("PROD_ID2"), QStringLiteral("第二代碼"), 80}});
+    pickGrid->dataModel()->setReadOnly(true);
+    pickGrid->setRowSelect(true);
+    pickGrid->setCtrlDeleteEnabled(false);
+    pickGrid->onKeyDown = [this](ui::Key& key) {
         if (key.key == Qt::Key_Delete && key.modifiers == Qt::NoModifier) {
             key.swallow();
             removePick();
         }
     };
 
-    SearchEdit1->setObjectName(QStringLiteral("SearchEdit1"));
-    SearchEdit1->setDataSource(DS);
-    SearchEdit1->setDataField(QStringLiteral("PROD_ID"));
+    columnSearchEdit->setObjectName(QStringLiteral("SearchEdit1"));
+    columnSearchEdit->setDataSource(DS);
+    columnSearchEdit->setDataField(QStringLiteral("PROD_ID"));
 
     auto* records = new widgets::RecordToolbar(this);
     records->setObjectName(QStringLiteral("Panel_Records"));
@@ -131,18 +132,18 @@ void ProductPicker::buildBody(QWidget* top, QWidget* left)
                        QStringLiteral("末筆"));
 
     auto* shown = new QVBoxLayout;
-    shown->addWidget(DBGrid1, 1);
+    shown->addWidget(productGrid, 1);
     auto* under = new QHBoxLayout;
     under->addWidget(records);
     under->addWidget(new QLabel(QStringLiteral("商品編號"), this));
-    under->addWidget(SearchEdit1, 1);
+    under->addWidget(columnSearchEdit, 1);
     shown->addLayout(under);
 
     auto* mid = new QHBoxLayout;
     if (left)
         mid->addWidget(left);
     mid->addLayout(shown, 3);
-    mid->addWidget(DBGrid2, 2);
+    mid->addWidget(pickGrid, 2);
 
     auto* all = button(this, "SBtnSelectAll", QStringLiteral("全選"));
     auto* clear = button(this, "SBtnClear", QStringLiteral("清除重選"));
@@ -418,11 +419,11 @@ QPointer<TFormSearchProd>& globalInstance()
 } // namespace
 
 TFormSearchProd::TFormSearchProd(QWidget* parent)
-    : ProductPicker(parent, QStringLiteral("FormSearchProd.ini")), CDS_Query(new data::ClientDataSet(this)),
+    : ProductPicker(parent, QStringLiteral("FormSearchProd.ini")), foundProducts(new data::ClientDataSet(this)),
       CDS_Catalog(new data::ClientDataSet(this)), DS_Catalog(new data::DataSource(this)),
-      SQLDataSet1(new data::Provider(nullptr, this)), SQL_PRODUCT(new data::Provider(nullptr, this)),
-      DBGrid3(new widgets::DataGrid(this)), ComboBox1(new QComboBox(this)), ComboBoxCatalog(new QComboBox(this)),
-      RadioGroup1(new widgets::DBRadioGroup(QString(), this)), Edit1(new QLineEdit(this)),
+      searchProvider(new data::Provider(nullptr, this)), SQL_PRODUCT(new data::Provider(nullptr, this)),
+      groupGrid(new widgets::DataGrid(this)), fieldBox(new QComboBox(this)), ComboBoxCatalog(new QComboBox(this)),
+      matchModeGroup(new widgets::DBRadioGroup(QString(), this)), keywordEdit(new QLineEdit(this)),
       SQL_Catalog(new data::Provider(nullptr, this))
 {
     setObjectName(QStringLiteral("FormSearchProd"));
@@ -431,10 +432,10 @@ TFormSearchProd::TFormSearchProd(QWidget* parent)
     CDS_PRODUCT->setProvider(SQL_PRODUCT);
     CDS_PRODUCT->setPacketRecords(data::kListPacketRecords);
     CDS_PRODUCT->afterOpen = [this](data::ClientDataSet& set) { maskCosts(set); };
-    CDS_Query->setObjectName(QStringLiteral("CDS_Query"));
-    CDS_Query->setProvider(SQLDataSet1);
-    CDS_Query->setPacketRecords(data::kListPacketRecords);
-    CDS_Query->afterOpen = [this](data::ClientDataSet& set) { maskCosts(set); };
+    foundProducts->setObjectName(QStringLiteral("CDS_Query"));
+    foundProducts->setProvider(searchProvider);
+    foundProducts->setPacketRecords(data::kListPacketRecords);
+    foundProducts->afterOpen = [this](data::ClientDataSet& set) { maskCosts(set); };
     CDS_Catalog->setObjectName(QStringLiteral("CDS_Catalog"));
     CDS_Catalog->setProvider(SQL_Catalog);
     CDS_Catalog->afterOpen = [](data::ClientDataSet& set) {
@@ -453,27 +454,27 @@ TFormSearchProd::TFormSearchProd(QWidget* parent)
             col.asCheckBox();
         columns.push_back(col);
     }
-    DBGrid1->setColumns(columns);
+    productGrid->setColumns(columns);
 
-    DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
-    DBGrid3->setDataSource(DS_Catalog);
-    DBGrid3->setColumns({{QStringLiteral("CATALOG_NAME"), QStringLiteral("分組名稱"), 200}});
-    DBGrid3->dataModel()->setReadOnly(true);
-    DBGrid3->setRowSelect(true);
-    DBGrid3->setCtrlDeleteEnabled(false);
-    DBGrid3->setFixedWidth(230);
+    groupGrid->setObjectName(QStringLiteral("DBGrid3"));
+    groupGrid->setDataSource(DS_Catalog);
+    groupGrid->setColumns({{QStringLiteral("CATALOG_NAME"), QStringLiteral("分組名稱"), 200}});
+    groupGrid->dataModel()->setReadOnly(true);
+    groupGrid->setRowSelect(true);
+    groupGrid->setCtrlDeleteEnabled(false);
+    groupGrid->setFixedWidth(230);
 
     ComboBoxCatalog->setObjectName(QStringLiteral("ComboBoxCatalog"));
     for (const CatalogKind& k : kCatalogKinds)
         ComboBoxCatalog->addItem(QString::fromUtf8(k.caption));
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setMinimumWidth(110);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setItems({QStringLiteral("完全"), QStringLiteral("字首"), QStringLiteral("其中有")});
-    RadioGroup1->setColumns(3);
-    RadioGroup1->setItemIndex(2);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMinimumWidth(160);
+    fieldBox->setObjectName(QStringLiteral("ComboBox1"));
+    fieldBox->setMinimumWidth(110);
+    matchModeGroup->setObjectName(QStringLiteral("RadioGroup1"));
+    matchModeGroup->setItems({QStringLiteral("完全"), QStringLiteral("字首"), QStringLiteral("其中有")});
+    matchModeGroup->setColumns(3);
+    matchModeGroup->setItemIndex(2);
+    keywordEdit->setObjectName(QStringLiteral("Edit1"));
+    keywordEdit->setMinimumWidth(160);
 
     auto* find = button(this, "SBtnSearch", QStringLiteral("開始尋找"));
     auto* reset = button(this, "SBtnReset", QStringLiteral("條件重設"), QStringLiteral("重設條件"));
@@ -487,15 +488,15 @@ TFormSearchProd::TFormSearchProd(QWidget* parent)
     row->addWidget(ComboBoxCatalog);
     row->addSpacing(16);
     row->addWidget(new QLabel(QStringLiteral("查詢欄位"), top));
-    row->addWidget(ComboBox1);
-    row->addWidget(RadioGroup1);
-    row->addWidget(Edit1, 1);
+    row->addWidget(fieldBox);
+    row->addWidget(matchModeGroup);
+    row->addWidget(keywordEdit, 1);
     row->addWidget(find);
     row->addWidget(reset);
-    buildBody(top, DBGrid3);
+    buildBody(top, groupGrid);
 
     // Leaving the match-mode group searches, as a change of mind about the mode usually means.
-    for (QObject* child : RadioGroup1->children())
+    for (QObject* child : matchModeGroup->children())
         if (child->isWidgetType())
             child->installEventFilter(this);
 }
@@ -516,7 +517,7 @@ TFormSearchProd* TFormSearchProd::instance()
 
 void TFormSearchProd::setConnection(db::Connection* connection)
 {
-    SQLDataSet1->setConnection(connection);
+    searchProvider->setConnection(connection);
     SQL_PRODUCT->setConnection(connection);
     SQL_Catalog->setConnection(connection);
 }
@@ -527,10 +528,10 @@ void TFormSearchProd::opening()
     os::IniFile ini(iniPath());
     const QString last = QStringLiteral("LAST");
     const int field = ini.readInt(last, QStringLiteral("ComboBox1"), 0);
-    ComboBox1->setCurrentIndex(field >= 0 && field < ComboBox1->count() ? field : 0);
+    fieldBox->setCurrentIndex(field >= 0 && field < fieldBox->count() ? field : 0);
     const int mode = ini.readInt(last, QStringLiteral("RadioGroup1"), 2);
-    RadioGroup1->setItemIndex(mode >= 0 && mode <= 2 ? mode : 2);
-    Edit1->setText(ini.readString(last, QStringLiteral("Edit1")));
+    matchModeGroup->setItemIndex(mode >= 0 && mode <= 2 ? mode : 2);
+    keywordEdit->setText(ini.readString(last, QStringLiteral("Edit1")));
     const int kind = ini.readInt(last, QStringLiteral("ComboBoxCatalog"), 0);
     ComboBoxCatalog->setCurrentIndex(kind >= 0 && kind < ComboBoxCatalog->count() ? kind : 0);
     // Only a choice the user makes from here on reloads the group list.
@@ -540,17 +541,17 @@ void TFormSearchProd::opening()
 
 void TFormSearchProd::fillChooser()
 {
-    DBGrid1->loadLayout({iniPath(), QStringLiteral("DBGrid1")});
-    const int keep = ComboBox1->currentIndex();
-    ComboBox1->clear();
-    for (const widgets::ColumnLayout& c : DBGrid1->layout()) {
+    productGrid->loadLayout({iniPath(), QStringLiteral("DBGrid1")});
+    const int keep = fieldBox->currentIndex();
+    fieldBox->clear();
+    for (const widgets::ColumnLayout& c : productGrid->layout()) {
         // The check mark is the dialog's own column, not one the server can search.
         if (c.field == QLatin1String("SELECT_YN"))
             continue;
-        ComboBox1->addItem(c.title, c.field);
+        fieldBox->addItem(c.title, c.field);
     }
-    if (keep >= 0 && keep < ComboBox1->count())
-        ComboBox1->setCurrentIndex(keep);
+    if (keep >= 0 && keep < fieldBox->count())
+        fieldBox->setCurrentIndex(keep);
 }
 
 void TFormSearchProd::loadCatalog()
@@ -603,16 +604,16 @@ QString TFormSearchProd::checkedTable() const
 
 void TFormSearchProd::search()
 {
-    const int chosen = ComboBox1->currentIndex();
+    const int chosen = fieldBox->currentIndex();
     if (chosen < 0) {
         ui::showMessage(QStringLiteral("請選擇查詢條件!"));
         return;
     }
-    const QString column = ComboBox1->itemData(chosen).toString();
+    const QString column = fieldBox->itemData(chosen).toString();
     const QString table = checkedTable();
-    const QString keyword = db::likeLiteral(Edit1->text());
+    const QString keyword = db::likeLiteral(keywordEdit->text());
     QString pattern;
-    switch (RadioGroup1->itemIndex()) {
+    switch (matchModeGroup->itemIndex()) {
     case 0:
         pattern = keyword;
         break;
@@ -634,62 +635,63 @@ void TFormSearchProd::search()
         params.append({QStringLiteral("GRP"), groupValue});
     }
     // A word inside the text is looked up by its character pairs where the database keeps them.
-    if (RadioGroup1->itemIndex() >= 2 && SQLDataSet1->connection())
-        if (const std::optional<GramNarrowing> n =
-                narrowContains(*SQLDataSet1->connection(), table, column, Edit1->text(), [&](const QVariant& key) {
+    if (matchModeGroup->itemIndex() >= 2 && searchProvider->connection())
+        if (const std::optional<GramNarrowing> n = narrowContains(
+                *searchProvider->connection(), table, column, keywordEdit->text(), [&](const QVariant& key) {
                     params.append({QStringLiteral("G%1").arg(params.size()), key});
                     return QLatin1Char(':') + params.last().first;
                 }))
             lines << QStringLiteral("AND  ") + n->condition;
     lines << sLScripts;
 
-    const QString previousSql = CDS_Query->commandText();
+    const QString previousSql = foundProducts->commandText();
     const QueryParams previousParams = m_queryParams;
     const auto openQuery = [this](const QString& sql, const QueryParams& values) {
-        CDS_Query->close();
-        CDS_Query->clearParams();
+        foundProducts->close();
+        foundProducts->clearParams();
         for (const auto& [name, value] : values)
-            CDS_Query->setParam(name, value);
+            foundProducts->setParam(name, value);
         m_queryParams = values;
-        CDS_Query->setCommandText(sql);
-        CDS_Query->open();
+        foundProducts->setCommandText(sql);
+        foundProducts->open();
     };
     // A code typed whole or in part is looked for at the start of the codes first, through the
     // code's index; only a text that begins no code is looked for inside every code, which reads the
     // whole catalogue.
-    if (RadioGroup1->itemIndex() >= 2 && column.compare(QLatin1String("PROD_ID"), Qt::CaseInsensitive) == 0 &&
-        !Edit1->text().isEmpty()) {
+    if (matchModeGroup->itemIndex() >= 2 && column.compare(QLatin1String("PROD_ID"), Qt::CaseInsensitive) == 0 &&
+        !keywordEdit->text().isEmpty()) {
         QStringList prefix = lines;
         prefix[1] = QStringLiteral("WHERE ") + column + QStringLiteral(" STARTING WITH :K");
         QueryParams prefixParams = params;
-        prefixParams[0].second = Edit1->text();
+        prefixParams[0].second = keywordEdit->text();
         openQuery(prefix.join('\n'), prefixParams);
-        if (!CDS_Query->isEmpty()) {
-            showList(CDS_Query);
+        if (!foundProducts->isEmpty()) {
+            showList(foundProducts);
             return;
         }
     }
     openQuery(lines.join('\n'), params);
-    if (!CDS_Query->isEmpty()) {
-        showList(CDS_Query);
+    if (!foundProducts->isEmpty()) {
+        showList(foundProducts);
         return;
     }
     // The list on screen stays, also when it is the previous result of this same search set.
-    if (DS->dataSet() == CDS_Query)
+    if (DS->dataSet() == foundProducts)
         openQuery(previousSql, previousParams);
     ui::showMessage(QStringLiteral("找不到該條件資料!"));
 }
 
 void TFormSearchProd::resetSearch()
 {
-    Edit1->clear();
+    keywordEdit->clear();
     const QString table = checkedTable();
-    CDS_Query->close();
-    CDS_Query->clearParams();
-    CDS_Query->setCommandText(QStringLiteral("SELECT ") + table + QStringLiteral(".*") + QLatin1String(kMarkColumn) +
-                              QStringLiteral(" FROM ") + '\n' + table + '\n' + sLScripts2);
-    CDS_Query->open();
-    showList(CDS_Query);
+    foundProducts->close();
+    foundProducts->clearParams();
+    foundProducts->setCommandText(QStringLiteral("SELECT ") + table + QStringLiteral(".*") +
+                                  QLatin1String(kMarkColumn) + QStringLiteral(" FROM ") + '\n' + table + '\n' +
+                                  sLScripts2);
+    foundProducts->open();
+    showList(foundProducts);
     fillChooser();
 }
 
@@ -698,12 +700,12 @@ void TFormSearchProd::onKeyDown(ui::Key& key)
     if (!key.isEnter())
         return;
     QWidget* focus = focusWidget();
-    if (focus == Edit1) {
+    if (focus == keywordEdit) {
         key.swallow();
         search();
-    } else if (focus == ComboBox1) {
+    } else if (focus == fieldBox) {
         key.swallow();
-        DBGrid1->setFocus();
+        productGrid->setFocus();
     }
 }
 
@@ -714,8 +716,8 @@ bool TFormSearchProd::eventFilter(QObject* watched, QEvent* event)
     if (isVisible() &&
         (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::MouseFocusReason)) {
         QWidget* next = QApplication::focusWidget();
-        const bool leftGroup = !next || !RadioGroup1->isAncestorOf(next);
-        if (leftGroup && !Edit1->text().isEmpty() && ComboBox1->currentIndex() >= 0)
+        const bool leftGroup = !next || !matchModeGroup->isAncestorOf(next);
+        if (leftGroup && !keywordEdit->text().isEmpty() && fieldBox->currentIndex() >= 0)
             ui::guarded([this] { search(); });
     }
     return ProductPicker::eventFilter(watched, event);
@@ -725,11 +727,11 @@ void TFormSearchProd::saveMemory()
 {
     os::IniFile ini(iniPath());
     const QString last = QStringLiteral("LAST");
-    ini.writeInt(last, QStringLiteral("ComboBox1"), ComboBox1->currentIndex());
-    ini.writeInt(last, QStringLiteral("RadioGroup1"), RadioGroup1->itemIndex());
-    ini.writeString(last, QStringLiteral("Edit1"), Edit1->text());
+    ini.writeInt(last, QStringLiteral("ComboBox1"), fieldBox->currentIndex());
+    ini.writeInt(last, QStringLiteral("RadioGroup1"), matchModeGroup->itemIndex());
+    ini.writeString(last, QStringLiteral("Edit1"), keywordEdit->text());
     ini.writeInt(last, QStringLiteral("ComboBoxCatalog"), ComboBoxCatalog->currentIndex());
-    DBGrid1->saveLayout({iniPath(), QStringLiteral("DBGrid1")});
+    productGrid->saveLayout({iniPath(), QStringLiteral("DBGrid1")});
 }
 
 } // namespace core

@@ -62,9 +62,9 @@ class ProductPicker : public ui::Form {
     data::DataSource* DS_PRODUCT;
     data::ClientDataSet* CDS_GET;
     data::DataSource* DS_GET;
-    widgets::DataGrid* DBGrid1;
-    widgets::DataGrid* DBGrid2;
-    widgets::SearchEdit* SearchEdit1;
+    widgets::DataGrid* productGrid;
+    widgets::DataGrid* pickGrid;
+    widgets::SearchEdit* columnSearchEdit;
     QLabel* LabelCount;
 
   protected:
@@ -124,16 +124,16 @@ class TFormSearchProd : public ProductPicker {
     /// "條件重設": the keyword cleared and the whole table shown.
     void resetSearch();
 
-    data::ClientDataSet* CDS_Query;
+    data::ClientDataSet* foundProducts;
     data::ClientDataSet* CDS_Catalog;
     data::DataSource* DS_Catalog;
-    data::Provider* SQLDataSet1;
+    data::Provider* searchProvider;
     data::Provider* SQL_PRODUCT;
-    widgets::DataGrid* DBGrid3;
-    QComboBox* ComboBox1;
+    widgets::DataGrid* groupGrid;
+    QComboBox* fieldBox;
     QComboBox* ComboBoxCatalog;
-    widgets::DBRadioGroup* RadioGroup1;
-    QLineEdit* Edit1;
+    widgets::DBRadioGroup* matchModeGroup;
+    QLineEdit* keywordEdit;
 
   protected:
     void opening() override;

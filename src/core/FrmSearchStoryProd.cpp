@@ -78,7 +78,7 @@ QPointer<TFormSearchStoryProd>& globalInstance()
 
 TFormSearchStoryProd::TFormSearchStoryProd(QWidget* parent)
     : ProductPicker(parent, QStringLiteral("FormSearchStoryProd.ini")), SQL_Porduct(new data::Provider(nullptr, this)),
-      RadioGroup1(new widgets::DBRadioGroup(QString(), this)), Edit1(new QLineEdit(this))
+      tradeKindGroup(new widgets::DBRadioGroup(QString(), this)), partyEdit(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("FormSearchStoryProd"));
     setCaption(QStringLiteral("歷史資料查詢擷取(覆選)"));
@@ -93,14 +93,14 @@ TFormSearchStoryProd::TFormSearchStoryProd(QWidget* parent)
             col.asCheckBox();
         columns.push_back(col);
     }
-    DBGrid1->setColumns(columns);
+    productGrid->setColumns(columns);
 
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setReadOnly(true);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setItems({QStringLiteral("進"), QStringLiteral("銷")});
-    RadioGroup1->setColumns(2);
-    RadioGroup1->setEnabled(false);
+    partyEdit->setObjectName(QStringLiteral("Edit1"));
+    partyEdit->setReadOnly(true);
+    tradeKindGroup->setObjectName(QStringLiteral("RadioGroup1"));
+    tradeKindGroup->setItems({QStringLiteral("進"), QStringLiteral("銷")});
+    tradeKindGroup->setColumns(2);
+    tradeKindGroup->setEnabled(false);
 
     auto* find = new QToolButton(this);
     find->setObjectName(QStringLiteral("SBtnSearch"));
@@ -112,8 +112,8 @@ TFormSearchStoryProd::TFormSearchStoryProd(QWidget* parent)
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(QStringLiteral("客廠代號"), top));
-    row->addWidget(Edit1);
-    row->addWidget(RadioGroup1);
+    row->addWidget(partyEdit);
+    row->addWidget(tradeKindGroup);
     row->addWidget(find);
     row->addStretch(1);
     buildBody(top);
@@ -140,17 +140,17 @@ void TFormSearchStoryProd::setConnection(db::Connection* connection)
 
 void TFormSearchStoryProd::opening()
 {
-    DBGrid1->loadLayout({iniPath(), QString()});
-    RadioGroup1->setItemIndex(iSearchType == 1 ? 1 : 0);
-    Edit1->setText(sSearchText);
+    productGrid->loadLayout({iniPath(), QString()});
+    tradeKindGroup->setItemIndex(iSearchType == 1 ? 1 : 0);
+    partyEdit->setText(sSearchText);
     search();
 }
 
 void TFormSearchStoryProd::search()
 {
     CDS_PRODUCT->close();
-    CDS_PRODUCT->setCommandText(historySql(RadioGroup1->itemIndex() == 1 ? kSales : kPurchases));
-    CDS_PRODUCT->setParam(QStringLiteral("PARTY"), Edit1->text());
+    CDS_PRODUCT->setCommandText(historySql(tradeKindGroup->itemIndex() == 1 ? kSales : kPurchases));
+    CDS_PRODUCT->setParam(QStringLiteral("PARTY"), partyEdit->text());
     CDS_PRODUCT->open();
     showList(CDS_PRODUCT);
     if (CDS_PRODUCT->isEmpty())
@@ -159,7 +159,7 @@ void TFormSearchStoryProd::search()
 
 void TFormSearchStoryProd::onKeyDown(ui::Key& key)
 {
-    if (key.isEnter() && focusWidget() == Edit1) {
+    if (key.isEnter() && focusWidget() == partyEdit) {
         key.swallow();
         search();
     }
@@ -167,7 +167,7 @@ void TFormSearchStoryProd::onKeyDown(ui::Key& key)
 
 void TFormSearchStoryProd::saveMemory()
 {
-    DBGrid1->saveLayout({iniPath(), QString()});
+    productGrid->saveLayout({iniPath(), QString()});
 }
 
 } // namespace core

@@ -29,8 +29,8 @@ class TFormSearchStoryProd : public ProductPicker {
     void search();
 
     data::Provider* SQL_Porduct;
-    widgets::DBRadioGroup* RadioGroup1;
-    QLineEdit* Edit1;
+    widgets::DBRadioGroup* tradeKindGroup;
+    QLineEdit* partyEdit;
 
   protected:
     void opening() override;

@@ -228,20 +228,20 @@ TEST_F(PickerTest, SearchMatchesTheChosenColumnInsideTheGroup)
             SCOPED_TRACE(c.keyword);
             f.ComboBoxCatalog->setCurrentIndex(c.kind);
             const QStringList before = shownIds(f);
-            f.ComboBox1->setCurrentIndex(f.ComboBox1->findData(QString::fromLatin1(c.field)));
-            f.RadioGroup1->setItemIndex(c.mode);
-            f.Edit1->setText(QString::fromUtf8(c.keyword));
+            f.fieldBox->setCurrentIndex(f.fieldBox->findData(QString::fromLatin1(c.field)));
+            f.matchModeGroup->setItemIndex(c.mode);
+            f.keywordEdit->setText(QString::fromUtf8(c.keyword));
             if (c.shown.isEmpty())
                 script.expectMessage(QStringLiteral("找不到該條件資料!"));
             f.search();
             EXPECT_EQ(shownIds(f), c.shown.isEmpty() ? before : c.shown);
             EXPECT_EQ(script.pending(), 0);
         }
-        f.ComboBox1->setCurrentIndex(-1);
+        f.fieldBox->setCurrentIndex(-1);
         script.expectMessage(QStringLiteral("請選擇查詢條件!"));
         f.search();
         f.resetSearch();
-        EXPECT_EQ(f.Edit1->text(), QString());
+        EXPECT_EQ(f.keywordEdit->text(), QString());
         EXPECT_EQ(shownIds(f).size(), 6);
         f.cancel();
     });
@@ -252,29 +252,29 @@ TEST_F(PickerTest, PicksAreKeptOnceAndComeBackAsThePacket)
     DialogScript script;
     auto* f = catalogue();
     const bool ok = show(f, script, [&](core::TFormSearchProd& f) {
-        f.DBGrid1->setFocus();
+        f.productGrid->setFocus();
         gotoProduct(f, "P001");
-        ui::sendKey(f.DBGrid1, Qt::Key_Return); // picks and moves on
+        ui::sendKey(f.productGrid, Qt::Key_Return); // picks and moves on
         EXPECT_EQ(f.DS->dataSet()->fieldByName("PROD_ID")->asString(), "P002");
-        ui::sendKey(f.DBGrid1, Qt::Key_Return);
+        ui::sendKey(f.productGrid, Qt::Key_Return);
         // Discontinued: a warning, no pick and Enter stays on the row.
         script.expectMessage(QStringLiteral("商品已淘汰！"));
-        ui::sendKey(f.DBGrid1, Qt::Key_Return);
+        ui::sendKey(f.productGrid, Qt::Key_Return);
         EXPECT_EQ(f.DS->dataSet()->fieldByName("PROD_ID")->asString(), "P003");
 
         // The same product again, now from a search result.
-        f.ComboBox1->setCurrentIndex(f.ComboBox1->findData("PROD_NAME"));
-        f.RadioGroup1->setItemIndex(2);
-        f.Edit1->setText(QStringLiteral("筆記本A4"));
+        f.fieldBox->setCurrentIndex(f.fieldBox->findData("PROD_NAME"));
+        f.matchModeGroup->setItemIndex(2);
+        f.keywordEdit->setText(QStringLiteral("筆記本A4"));
         f.search();
-        EXPECT_EQ(f.DS->dataSet(), f.CDS_Query);
+        EXPECT_EQ(f.DS->dataSet(), f.foundProducts);
         EXPECT_EQ(f.DS->dataSet()->fieldByName("SELECT_YN")->asString(), "N");
-        emit f.DBGrid1->dblClicked(); // already picked: nothing happens, not even the mark
+        emit f.productGrid->dblClicked(); // already picked: nothing happens, not even the mark
         EXPECT_EQ(f.pickCount(), 2);
         EXPECT_EQ(f.LabelCount->text(), "2");
         EXPECT_EQ(f.DS->dataSet()->fieldByName("SELECT_YN")->asString(), "N");
         screenshot(f, "FormSearchProd");
-        ui::sendKey(f.DBGrid1, Qt::Key_F3);
+        ui::sendKey(f.productGrid, Qt::Key_F3);
     });
     EXPECT_TRUE(ok);
     const data::DataPacket picks = f->getData();
@@ -319,8 +319,8 @@ TEST_F(PickerTest, RemovingAPickUnmarksItsRow)
 
         // Delete in the pick list removes P004 there and its mark in the catalogue; the shown row stays.
         f.CDS_GET->locate("PROD_ID", "P004");
-        f.DBGrid2->setFocus();
-        ui::sendKey(f.DBGrid2, Qt::Key_Delete);
+        f.pickGrid->setFocus();
+        ui::sendKey(f.pickGrid, Qt::Key_Delete);
         EXPECT_EQ(packetIds(f.getData()), QStringList({"P001", "P005"}));
         EXPECT_EQ(f.LabelCount->text(), "2");
         EXPECT_EQ(f.DS->dataSet()->fieldByName("PROD_ID")->asString(), "P005");
@@ -353,8 +353,8 @@ TEST_F(PickerTest, ConfirmedEmptyOrCancelled)
     auto* g = catalogue();
     EXPECT_FALSE(show(g, script, [&](core::TFormSearchProd& g) {
         g.pickCurrent();
-        g.Edit1->setFocus();
-        ui::sendKey(g.Edit1, Qt::Key_Escape);
+        g.keywordEdit->setFocus();
+        ui::sendKey(g.keywordEdit, Qt::Key_Escape);
     }));
 }
 
@@ -363,14 +363,14 @@ TEST_F(PickerTest, SearchChoicesAndGridLayoutAreRemembered)
     DialogScript script;
     auto* f = catalogue();
     show(f, script, [&](core::TFormSearchProd& f) {
-        EXPECT_EQ(f.RadioGroup1->itemIndex(), 2); // defaults: first field, "其中有", no keyword, "全部"
-        EXPECT_EQ(f.ComboBox1->currentIndex(), 0);
+        EXPECT_EQ(f.matchModeGroup->itemIndex(), 2); // defaults: first field, "其中有", no keyword, "全部"
+        EXPECT_EQ(f.fieldBox->currentIndex(), 0);
         EXPECT_EQ(f.ComboBoxCatalog->currentIndex(), 0);
         f.ComboBoxCatalog->setCurrentIndex(3);
-        f.ComboBox1->setCurrentIndex(2);
-        f.RadioGroup1->setItemIndex(1);
-        f.Edit1->setText(QStringLiteral("筆"));
-        f.DBGrid1->setColumnWidth(0, 150);
+        f.fieldBox->setCurrentIndex(2);
+        f.matchModeGroup->setItemIndex(1);
+        f.keywordEdit->setText(QStringLiteral("筆"));
+        f.productGrid->setColumnWidth(0, 150);
         f.cancel();
     });
     os::IniFile ini(os::programPath("FormSearchProd.ini"));
@@ -379,12 +379,12 @@ TEST_F(PickerTest, SearchChoicesAndGridLayoutAreRemembered)
 
     auto* g = catalogue();
     show(g, script, [&](core::TFormSearchProd& g) {
-        EXPECT_EQ(g.ComboBox1->currentIndex(), 2);
-        EXPECT_EQ(g.RadioGroup1->itemIndex(), 1);
-        EXPECT_EQ(g.Edit1->text(), QStringLiteral("筆"));
+        EXPECT_EQ(g.fieldBox->currentIndex(), 2);
+        EXPECT_EQ(g.matchModeGroup->itemIndex(), 1);
+        EXPECT_EQ(g.keywordEdit->text(), QStringLiteral("筆"));
         EXPECT_EQ(g.ComboBoxCatalog->currentIndex(), 3);
         EXPECT_EQ(shownIds(g), QStringList({"P001", "P003"})); // the keyword waits; the first brand shows
-        EXPECT_EQ(g.DBGrid1->columnWidth(0), 150);
+        EXPECT_EQ(g.productGrid->columnWidth(0), 150);
         g.cancel();
     });
 }
@@ -410,7 +410,7 @@ TEST_F(PickerTest, CostColumnsFollowTheCostRightAndTheSettings)
         DialogScript script;
         auto* f = catalogue();
         show(f, script, [&](core::TFormSearchProd& f) {
-            f.Edit1->setText("P");
+            f.keywordEdit->setText("P");
             f.search();
             data::ClientDataSet* set = f.DS->dataSet();
             ASSERT_EQ(set->recordCount(), 6);
@@ -505,10 +505,10 @@ TEST_F(HistoryTest, ListsTheLinesOfEachProductsLatestDocumentWithTheParty)
         DialogScript script;
         auto* f = history(c.kind, c.party);
         show(f, script, [&](core::TFormSearchStoryProd& f) {
-            EXPECT_EQ(f.Edit1->text(), QString::fromUtf8(c.party));
-            EXPECT_EQ(f.RadioGroup1->itemIndex(), c.kind);
-            EXPECT_TRUE(f.Edit1->isReadOnly());
-            EXPECT_FALSE(f.RadioGroup1->isEnabled());
+            EXPECT_EQ(f.partyEdit->text(), QString::fromUtf8(c.party));
+            EXPECT_EQ(f.tradeKindGroup->itemIndex(), c.kind);
+            EXPECT_TRUE(f.partyEdit->isReadOnly());
+            EXPECT_FALSE(f.tradeKindGroup->isEnabled());
             EXPECT_EQ(lines(f), c.lines);
             f.cancel();
         });
@@ -538,7 +538,7 @@ TEST_F(HistoryTest, PicksOneProductFromSeveralLinesAndRemembersTheGrid)
                 EXPECT_EQ(set->fieldByName("SELECT_YN")->asString(), "N");
             }
         }
-        f.DBGrid1->setColumnWidth(1, 140);
+        f.productGrid->setColumnWidth(1, 140);
         screenshot(f, "FormSearchStoryProd");
         f.confirm();
     });
@@ -549,7 +549,7 @@ TEST_F(HistoryTest, PicksOneProductFromSeveralLinesAndRemembersTheGrid)
 
     auto* g = history(0, "S1");
     show(g, script, [&](core::TFormSearchStoryProd& g) {
-        EXPECT_EQ(g.DBGrid1->columnWidth(1), 140);
+        EXPECT_EQ(g.productGrid->columnWidth(1), 140);
         g.cancel();
     });
 }
