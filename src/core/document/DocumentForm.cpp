@@ -193,7 +193,7 @@ double TFormDocument::documentPrice(double localPrice) const
 
 double TFormDocument::documentPrice(double price, const QString& moneyId, double rate) const
 {
-    const Field* money = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderMoney);
+    const Field* money = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::HeaderMoney);
     if (money && !moneyId.isEmpty() && moneyId == money->asString().trimmed())
         return price;
     if (core::localRate(rate) == 1)
@@ -216,7 +216,7 @@ Field* TFormDocument::taxField() const
 int TFormDocument::priceLevel() const
 {
     // A kind without a price condition prices every line at level 0.
-    const Field* level = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderLevel);
+    const Field* level = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::HeaderLevel);
     return level ? level->asInteger() : 0;
 }
 
@@ -227,7 +227,7 @@ Field* TFormDocument::entryField(size_t index, const char* name) const
 
 QString TFormDocument::billDate() const
 {
-    const Field* date = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderDate);
+    const Field* date = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::HeaderDate);
     return (date ? date : M("BILL_DATE"))->asString();
 }
 
@@ -1434,7 +1434,7 @@ void TFormDocument::CDS_DataSubBeforeInsert()
 void TFormDocument::CDS_DataSubNewRecord()
 {
     // The header's values, the discount and the rate are in the new line already (keepNewLineValues).
-    entryField(LineEntryCache::kEntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
+    entryField(LineEntryCache::EntryKeyTime, "KEYINTIME")->setAsString(keyInTime(platform::wallClock()));
 }
 
 quint64 TFormDocument::headerHeard() const
@@ -1478,14 +1478,14 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
         throw platform::SilentAbort();
     }
     // The header's currency, which a new line took as its default already.
-    if (Field* money = m_entry.lineEntry(*CDS_DataSub, LineEntryCache::kEntryMoney))
-        if (const Field* header = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::kHeaderMoney);
+    if (Field* money = m_entry.lineEntry(*CDS_DataSub, LineEntryCache::EntryMoney))
+        if (const Field* header = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::HeaderMoney);
             header && money->value() != header->value())
             money->setValue(header->value());
-    setIfChanged(entryField(LineEntryCache::kEntryRate, "MONEY_RATE"), moneyRate());
+    setIfChanged(entryField(LineEntryCache::EntryRate, "MONEY_RATE"), moneyRate());
     // A line entered whole gets its quantity next.
     if (!m_enteringLine)
-        entryField(LineEntryCache::kEntryQty, "V_QTY")->setAsFloat(1);
+        entryField(LineEntryCache::EntryQty, "V_QTY")->setAsFloat(1);
     PriceLine();
     m_entry.forgetPrice(); // the price belongs to this look-up only
     m_calculating = false;
@@ -1533,20 +1533,21 @@ const pricing::CustomerFacts& TFormDocument::customerFacts(const QString& party)
 
 void TFormDocument::PriceLine()
 {
-    const QString code = entryField(LineEntryCache::kEntryCode, "TEMPPRODID")->asString().trimmed();
+    const QString code = entryField(LineEntryCache::EntryCode, "TEMPPRODID")->asString().trimmed();
     if (m_kind.price == PriceSource::Sale) {
         const pricing::SalePrice p = salePrice(partyField()->asString(), code, priceLevel(), billDate());
         const std::vector<Field*>& f = m_entry.linePrices.of(*CDS_DataSub);
-        (f[0] ? f[0] : L("B_PRICE"))->setAsFloat(documentPrice(p));
-        (f[1] ? f[1] : L("U_DIS"))->setAsFloat(p.uDis.value_or(0));
-        (f[2] ? f[2] : L("STD_COST"))->setAsFloat(p.lastCost.value_or(0));
+        using E = LineEntryCache;
+        (f[E::PricePrice] ? f[E::PricePrice] : L("B_PRICE"))->setAsFloat(documentPrice(p));
+        (f[E::PriceDiscount] ? f[E::PriceDiscount] : L("U_DIS"))->setAsFloat(p.uDis.value_or(0));
+        (f[E::PriceCost] ? f[E::PriceCost] : L("STD_COST"))->setAsFloat(p.lastCost.value_or(0));
         // Loan lines keep none of the look-up's informational columns.
-        if (f[3])
-            f[3]->setAsFloat(p.nowQty.value_or(0));
-        if (f[4])
-            f[4]->setAsString(p.frYn.value_or(QString()));
-        if (f[5])
-            f[5]->setAsString(p.msYn.value_or(QString()));
+        if (f[E::PriceNowQty])
+            f[E::PriceNowQty]->setAsFloat(p.nowQty.value_or(0));
+        if (f[E::PriceFirst])
+            f[E::PriceFirst]->setAsString(p.frYn.value_or(QString()));
+        if (f[E::PriceSpecial])
+            f[E::PriceSpecial]->setAsString(p.msYn.value_or(QString()));
     } else if (m_kind.price == PriceSource::Purchase && !m_kind.offerPrices) {
         const pricing::InPrice p = m_prices->inPrice(CDS_DataMaster->fieldByName(m_kind.partyIdColumn())->asString(),
                                                      code, M("PRICE_NO")->asInteger());
@@ -1589,17 +1590,18 @@ void TFormDocument::CalcDetailRow()
     const DocumentSettings s = settings();
     if (m_entry.lineStands(*CDS_DataSub, *CDS_DataMaster, s))
         return;
+    using E = LineEntryCache;
     const std::vector<Field*>& f = m_entry.lineInputs.of(*CDS_DataSub);
-    const Field* packQty = f[0] ? f[0] : L("PACK_QTY");
-    const Field* vQty = f[1] ? f[1] : L("V_QTY");
+    const Field* packQty = f[E::InPackQty] ? f[E::InPackQty] : L("PACK_QTY");
+    const Field* vQty = f[E::InQty] ? f[E::InQty] : L("V_QTY");
     LineInput in;
     in.packQty = packQty->isNull() ? 1 : packQty->asFloat();
     in.vQty = vQty->asFloat();
-    in.vGiveQty = valueOf(f[2]);
-    in.bPrice = valueOf(f[3]);
-    in.uDis = valueOf(f[4]);
-    in.stdCost = valueOf(f[5]);
-    in.gPrice = valueOf(f[6]);
+    in.vGiveQty = valueOf(f[E::InGiveQty]);
+    in.bPrice = valueOf(f[E::InPrice]);
+    in.uDis = valueOf(f[E::InDiscount]);
+    in.stdCost = valueOf(f[E::InCost]);
+    in.gPrice = valueOf(f[E::InSubsidy]);
     in.valueOnly = m_kind.valueLines;
     in.rate = moneyRate();
     const Field* taxFlag = taxField();
@@ -1611,9 +1613,9 @@ void TFormDocument::CalcDetailRow()
     // A kind without a tax mode keeps its lines' tax columns as they are; PRFS is a sale's margin.
     const bool taxed = taxFlag != nullptr;
     for (size_t i = 0; i < out.size(); ++i) {
-        if (i == LineEntryCache::kPrfsOutput && m_kind.price != PriceSource::Sale)
+        if (i == E::OutMargin && m_kind.price != PriceSource::Sale)
             continue;
-        if (!taxed && i >= LineEntryCache::kFirstTaxOutput && i <= LineEntryCache::kLastTaxOutput)
+        if (!taxed && i >= E::OutTax && i <= E::OutTaxedAmount)
             continue;
         setIfChanged(out[i], values[i]);
     }
@@ -1635,22 +1637,26 @@ void TFormDocument::CDS_DataSubBeforePost()
 
 void TFormDocument::CDS_DataSubCalcFields()
 {
+    using E = LineEntryCache;
     const std::vector<Field*>& f = m_entry.lineShown.of(*CDS_DataSub);
-    (f[4] ? f[4] : L("RECNO"))->setAsInteger(CDS_DataSub->recNo());
-    const Field* salePrice = f[5] ? f[5] : L("SALE_PRICE");
-    (f[6] ? f[6] : L("DISCOUNT_RATE"))
-        ->setAsFloat(discountRate((f[2] ? f[2] : L("V_PRICE"))->asFloat(), salePrice->isNull(), salePrice->asFloat()));
+    (f[E::ShownRecNo] ? f[E::ShownRecNo] : L("RECNO"))->setAsInteger(CDS_DataSub->recNo());
+    const Field* salePrice = f[E::ShownSalePrice] ? f[E::ShownSalePrice] : L("SALE_PRICE");
+    (f[E::ShownDiscountRate] ? f[E::ShownDiscountRate] : L("DISCOUNT_RATE"))
+        ->setAsFloat(discountRate((f[E::ShownAmount] ? f[E::ShownAmount] : L("V_PRICE"))->asFloat(),
+                                  salePrice->isNull(), salePrice->asFloat()));
 }
 
 QColor TFormDocument::lineColor()
 {
+    using E = LineEntryCache;
     const std::vector<Field*>& f = m_entry.lineShown.of(*CDS_DataSub);
-    const Field* cost = f[0];
+    const Field* cost = f[E::ShownCost];
     // The cost is local money, the price the document's.
-    if (cost && !(f[1] ? f[1] : L("TEMPPRODID"))->asString().isEmpty() &&
-        cost->asFloat() >= (f[2] ? f[2] : L("V_PRICE"))->asFloat() * core::localRate(moneyRate()))
+    if (cost && !(f[E::ShownCode] ? f[E::ShownCode] : L("TEMPPRODID"))->asString().isEmpty() &&
+        cost->asFloat() >=
+            (f[E::ShownAmount] ? f[E::ShownAmount] : L("V_PRICE"))->asFloat() * core::localRate(moneyRate()))
         return QColor(Qt::red);
-    if (const Field* first = f[3]; first && first->asString() == QLatin1String("Y"))
+    if (const Field* first = f[E::ShownFirst]; first && first->asString() == QLatin1String("Y"))
         return QColor(Qt::blue);
     return {};
 }
@@ -1670,29 +1676,30 @@ void TFormDocument::CalcBillTotal()
     // long document as at its start.
     const std::vector<Field*>& lines = m_entry.lineSums.of(*CDS_DataSub);
     const auto sum = [this](const Field* f) { return f ? CDS_DataSub->sum(*f) : 0.0; };
-    const Field* amt = lines[0] ? lines[0] : L("AMT");
+    using E = LineEntryCache;
+    const Field* amt = lines[E::SumSubtotal] ? lines[E::SumSubtotal] : L("AMT");
     TotalsInput in;
     in.sumAmt = sum(amt);
-    in.sumGAmt = sum(lines[1]);
-    const double profit = sum(lines[2]);
+    in.sumGAmt = sum(lines[E::SumSubsidy]);
+    const double profit = sum(lines[E::SumProfit]);
     // Kinds that total quantities count single units where their lines have them.
-    const double sumQty = sum(lines[3] ? lines[3] : lines[4]);
+    const double sumQty = sum(lines[E::SumQty] ? lines[E::SumQty] : lines[E::SumTypedQty]);
     const std::vector<Field*>& m = m_entry.masterTotals.of(*CDS_DataMaster);
     // Unrounded sums, as the stock documents keep them.
-    setIfChanged(m[0], sumQty);
-    setIfChanged(m[1], in.sumAmt);
+    setIfChanged(m[E::TotalQty], sumQty);
+    setIfChanged(m[E::TotalAmount], in.sumAmt);
     // Kinds without add/deduct rows have no TOTAL_PLUS.
-    in.totalPlus = valueOf(m[2]);
-    in.totalDiscount = valueOf(m[3]);
-    in.totalDisTax = valueOf(m[4]);
-    in.nowPay = valueOf(m[5]);
-    in.payedAmt = valueOf(m[6]);
+    in.totalPlus = valueOf(m[E::TotalPlus]);
+    in.totalDiscount = valueOf(m[E::TotalDiscount]);
+    in.totalDisTax = valueOf(m[E::TotalDiscountTax]);
+    in.nowPay = valueOf(m[E::TotalNowPay]);
+    in.payedAmt = valueOf(m[E::TotalPaid]);
     const Field* taxFlag = taxField();
     const DocumentSettings s = settings();
     const Totals t = calcTotals(in, m_entry.taxMode(taxFlag), s, m_kind.returnsValue);
     const double values[] = {t.gAmt, t.net, t.tax, t.total, t.money, t.totalSurplus, t.surplus};
     for (size_t i = 0; i < std::size(values); ++i)
-        setIfChanged(m[LineEntryCache::kFirstTotalOutput + i], values[i]);
+        setIfChanged(m[E::TotalSubsidy + i], values[i]);
     Ed_Profit->setText([profit, visible = s.costVisible] {
         return visible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit) : QStringLiteral("***");
     });
@@ -1736,8 +1743,8 @@ void TFormDocument::enterLine(const QString& code, double qty, const LineValues&
         // rather than at its code and again at each figure given.
         const QScopedValueRollback<bool> entering(m_enteringLine, true);
         // A code cut to the column would name another product.
-        entryField(LineEntryCache::kEntryCode, "TEMPPRODID")->setEditText(code);
-        entryField(LineEntryCache::kEntryQty, "V_QTY")->setAsFloat(qty);
+        entryField(LineEntryCache::EntryCode, "TEMPPRODID")->setEditText(code);
+        entryField(LineEntryCache::EntryQty, "V_QTY")->setAsFloat(qty);
         for (const auto& [field, value] : values)
             CDS_DataSub->fieldByName(field)->setValue(value);
     }

@@ -23,7 +23,7 @@ Field* LineEntryCache::orByName(const std::vector<Field*>& list, size_t index, c
 
 double LineEntryCache::moneyRate(const ClientDataSet& master)
 {
-    const Field* rate = headerEntry(master, kHeaderRate);
+    const Field* rate = headerEntry(master, HeaderRate);
     return !rate || rate->isNull() ? 1 : rate->asFloat();
 }
 
@@ -31,17 +31,17 @@ Field* LineEntryCache::taxField(const ClientDataSet& master, const QString& taxC
 {
     const std::vector<Field*>& h = headerEntry.of(master);
     if (taxColumn == QLatin1String("TAX_FLAG"))
-        return h[kHeaderTax];
+        return h[HeaderTax];
     if (taxColumn == QLatin1String("TAX_FLAG1"))
-        return h[kHeaderTax1];
+        return h[HeaderTax1];
     return master.findField(taxColumn);
 }
 
 Field* LineEntryCache::partyField(const ClientDataSet& master, const DocumentKind& kind)
 {
     const std::vector<Field*>& h = headerEntry.of(master);
-    Field* f = kind.party == PartySide::Customer   ? h[kHeaderCustomer]
-               : kind.party == PartySide::Supplier ? h[kHeaderSupplier]
+    Field* f = kind.party == PartySide::Customer   ? h[HeaderCustomer]
+               : kind.party == PartySide::Supplier ? h[HeaderSupplier]
                                                    : nullptr;
     return f ? f : master.fieldByName(kind.partyIdColumn());
 }
@@ -49,7 +49,8 @@ Field* LineEntryCache::partyField(const ClientDataSet& master, const DocumentKin
 bool LineEntryCache::isWorkedOutTotal(const ClientDataSet& master, const Field& field)
 {
     const std::vector<Field*>& m = masterTotals.of(master);
-    return &field == m[0] || &field == m[1] || std::find(m.begin() + kFirstTotalOutput, m.end(), &field) != m.end();
+    return &field == m[TotalQty] || &field == m[TotalAmount] ||
+           std::find(m.begin() + TotalSubsidy, m.end(), &field) != m.end();
 }
 
 TaxMode LineEntryCache::taxMode(const Field* taxFlag)
@@ -130,11 +131,11 @@ void LineEntryCache::keepNewLineValues(ClientDataSet& lines, const ClientDataSet
     m_newLineHeard = heard;
     std::vector<std::pair<Field*, QVariant>>& values = m_newLineScratch;
     values.clear();
-    if (Field* dis = lineEntry(lines, kEntryDis))
+    if (Field* dis = lineEntry(lines, EntryDiscount))
         values.emplace_back(dis, 100.0);
     for (const LineDefault& d : lineDefaults(lines, master, kind))
         values.emplace_back(d.line, d.asText ? QVariant(d.header->asString()) : d.header->value());
-    values.emplace_back(entryField(lines, kEntryRate, "MONEY_RATE"), moneyRate(master));
+    values.emplace_back(entryField(lines, EntryRate, "MONEY_RATE"), moneyRate(master));
     // The header mostly stands from one line to the next: the set takes the values again only when
     // one of them changed.
     if (values == m_newLineValues && m_newLineValuesOf == lines.fieldsGeneration())

@@ -23,27 +23,77 @@ class LineEntryCache {
     // --- where the fields stand ---------------------------------------------------------------------
     /// What each entered line reads or writes by name, of the line and of the header.
     data::FieldList lineEntry{"TEMPPRODID", "V_QTY", "MONEY_ID", "MONEY_RATE", "U_DIS", "KEYINTIME"};
-    static constexpr size_t kEntryCode = 0, kEntryQty = 1, kEntryMoney = 2, kEntryRate = 3, kEntryDis = 4,
-                            kEntryKeyTime = 5;
+    enum EntryAt : size_t { EntryCode, EntryQty, EntryMoney, EntryRate, EntryDiscount, EntryKeyTime };
     data::FieldList headerEntry{"MONEY_ID",     "MONEY_RATE",   "BILL_DATE", "PRICE_NO",
                                 "CUST_CORP_ID", "SUPP_CORP_ID", "TAX_FLAG",  "TAX_FLAG1"};
-    static constexpr size_t kHeaderMoney = 0, kHeaderRate = 1, kHeaderDate = 2, kHeaderLevel = 3, kHeaderCustomer = 4,
-                            kHeaderSupplier = 5, kHeaderTax = 6, kHeaderTax1 = 7;
+    enum HeaderAt : size_t {
+        HeaderMoney,
+        HeaderRate,
+        HeaderDate,
+        HeaderLevel,
+        HeaderCustomer,
+        HeaderSupplier,
+        HeaderTax,
+        HeaderTax1
+    };
     /// What a line's colour and its calculated fields read.
     data::FieldList lineShown{"STD_COST", "TEMPPRODID", "V_PRICE", "FR_YN", "RECNO", "SALE_PRICE", "DISCOUNT_RATE"};
+    enum ShownAt : size_t {
+        ShownCost,
+        ShownCode,
+        ShownAmount,
+        ShownFirst,
+        ShownRecNo,
+        ShownSalePrice,
+        ShownDiscountRate
+    };
     /// What a line's arithmetic reads and writes.
     data::FieldList lineInputs{"PACK_QTY", "V_QTY", "V_GIVE_QTY", "B_PRICE", "U_DIS", "STD_COST", "G_PRICE"};
+    enum InputAt : size_t { InPackQty, InQty, InGiveQty, InPrice, InDiscount, InCost, InSubsidy };
     data::FieldList lineOutputs{"QTY",     "GIVE_QTY",   "V_PRICE", "AMT",      "TAX_AMT", "NET_PRICE", "TOT_PRICE",
                                 "TOT_AMT", "STD_PROFIT", "PRFS",    "GR_PRICE", "G_AMT",   "GR_AMT"};
-    static constexpr size_t kFirstTaxOutput = 4, kLastTaxOutput = 7, kPrfsOutput = 9;
+    /// In the order of LineAmounts' figures; OutTax to OutTaxedAmount are the tax columns.
+    enum OutputAt : size_t {
+        OutQty,
+        OutGiveQty,
+        OutAmount,
+        OutSubtotal,
+        OutTax,
+        OutNetPrice,
+        OutTaxedPrice,
+        OutTaxedAmount,
+        OutProfit,
+        OutMargin,
+        OutSubsidisedPrice,
+        OutSubsidy,
+        OutSubsidisedAmount
+    };
     /// What a sale price puts into a line.
     data::FieldList linePrices{"B_PRICE", "U_DIS", "STD_COST", "NOW_QTY", "FR_YN", "MS_YN"};
+    enum PriceAt : size_t { PricePrice, PriceDiscount, PriceCost, PriceNowQty, PriceFirst, PriceSpecial };
     /// What the document totals read of the lines and read and write of the header.
     data::FieldList lineSums{"AMT", "G_AMT", "STD_PROFIT", "QTY", "V_QTY"};
+    enum SumAt : size_t { SumSubtotal, SumSubsidy, SumProfit, SumQty, SumTypedQty };
     data::FieldList masterTotals{"TOTAL_QTY",    "TOTAL_AMT",   "TOTAL_PLUS",    "TOTAL_DISCOUNT", "TOTAL_DISTAX",
                                  "NOW_PAY",      "PAYED_AMT",   "TOTAL_GAMT",    "TOTAL_NETAMT",   "TOTAL_TAXAMT",
                                  "TOTAL_TOTAMT", "TOTAL_MONEY", "TOTAL_SURPLUS", "SURPLUS"};
-    static constexpr size_t kFirstTotalOutput = 7;
+    /// From TotalSubsidy on, in the order of Totals' figures, the header totals the lines work out.
+    enum TotalAt : size_t {
+        TotalQty,
+        TotalAmount,
+        TotalPlus,
+        TotalDiscount,
+        TotalDiscountTax,
+        TotalNowPay,
+        TotalPaid,
+        TotalSubsidy,
+        TotalNet,
+        TotalTax,
+        TotalTaxed,
+        TotalMoney,
+        TotalSurplus,
+        Surplus
+    };
 
     // --- fallbacks --------------------------------------------------------------------------------------
     /// A line field of lineEntry; a set without it raises the error of a look-up by name.
