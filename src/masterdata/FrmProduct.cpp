@@ -823,7 +823,13 @@ void TFormProduct::hookDetailFields()
     CDS_ProdPack->beforeEdit = browseRefusal;
     auto packPrices = [this](data::ClientDataSet& s) {
         const double rate = asNumber(&s, "PACK_RATE");
-        setField(&s, "PACK_INPRICE", rate * asNumber(CDSProduct2, "STD_COST"));
+        // The pack's purchase price follows its rate also for a clerk who may not type it.
+        if (data::Field* inPrice = s.findField(QStringLiteral("PACK_INPRICE"))) {
+            const bool locked = inPrice->readOnly();
+            inPrice->setReadOnly(false);
+            const auto relock = qScopeGuard([inPrice, locked] { inPrice->setReadOnly(locked); });
+            inPrice->setValue(rate * asNumber(CDSProduct2, "STD_COST"));
+        }
         setField(&s, "PACK_SALEPRICE", rate * asNumber(CDS_DataMaster, "SALE_PRICE"));
     };
     CDS_ProdPack->onNewRecord = [this, packPrices](data::ClientDataSet& s) {

@@ -3,6 +3,7 @@
 #include "ProductFixture.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "platform/widgets/StringGrid.h"
 #include "support/DialogScript.h"
@@ -208,7 +209,21 @@ TEST_F(ProductTest, CostsAreMaskedWithoutTheCostRight)
     EXPECT_EQ(form.historyGrid->cells(5, 1), QStringLiteral("*****"));
     EXPECT_EQ(form.historyGrid->cells(7, 1), QStringLiteral("*****"));
     form.CDS_DataMaster->edit();
+    // A new box by keys: its purchase price still follows its count, unseen.
+    form.editPages->setCurrentWidget(form.packsPage);
+    form.packsGrid->setFocus();
+    {
+        testsupport::DialogScript nothingSaid; // an unexpected message fails rather than waits
+        QTest::keyClick(form.packsGrid, Qt::Key_Down);
+    }
+    ASSERT_EQ(form.CDS_ProdPack->recordCount(), 2);
+    form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_UNITNAME"))->setAsString(QStringLiteral("打"));
+    form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_RATE"))->setAsFloat(12);
+    EXPECT_DOUBLE_EQ(inPrice->asFloat(), 360);
+    EXPECT_EQ(inPrice->displayText(), QStringLiteral("*****"));
     form.CDS_DataMaster->post();
+    EXPECT_DOUBLE_EQ(scalar("SELECT PACK_INPRICE FROM PROD_PACK WHERE PROD_ID = 'P1' AND PACK_RATE = 12").toDouble(),
+                     360);
     EXPECT_DOUBLE_EQ(scalar("SELECT STD_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 30);
     EXPECT_DOUBLE_EQ(scalar("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P1'").toDouble(), 12);
 }
