@@ -632,7 +632,7 @@ QList<QWidget*> filledInOn(core::TFormReportBase& report)
         else if (qobject_cast<QRadioButton*>(w) && !out.contains(w->parentWidget()))
             out << w->parentWidget();
     }
-    return out << report.SpeedButton2 << report.SpeedButton3;
+    return out << report.runButton << report.cancelButton;
 }
 
 // Every report's criteria window goes by keys: Tab, from its first box round to it again, reaches
@@ -661,17 +661,17 @@ TEST_F(RegistryOnScreen, EveryReportWindowIsGoneThroughByTabAndEnter)
             return focus && (input == focus || input->isAncestorOf(focus) || focus->focusProxy() == input);
         };
         const auto walk = [&](int key, const char* by) {
-            report->SpeedButton3->setFocus(Qt::OtherFocusReason);
+            report->cancelButton->setFocus(Qt::OtherFocusReason);
             pressWhereTheKeysGo(Qt::Key_Tab); // round to the first
             QList<QWidget*> missing = inputs;
             for (int step = 0; step < 2 * inputs.size() + 4 && !missing.isEmpty(); ++step) {
                 QWidget* focus = QApplication::focusWidget();
                 missing.removeIf([&](const QWidget* w) { return holding(w, focus); });
-                if (key == Qt::Key_Return && focus == report->SpeedButton2)
+                if (key == Qt::Key_Return && focus == report->runButton)
                     break; // Enter there runs the report
                 pressWhereTheKeysGo(key);
             }
-            missing.removeAll(key == Qt::Key_Return ? report->SpeedButton3 : nullptr);
+            missing.removeAll(key == Qt::Key_Return ? report->cancelButton : nullptr);
             for (const QWidget* w : missing)
                 found << QStringLiteral("%1 %2 misses %3").arg(name, QLatin1String(by), nameOf(w));
         };

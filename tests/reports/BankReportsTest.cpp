@@ -629,7 +629,7 @@ TEST_F(BankReports, OneChequeNumberSelectsThatChequeAndARunClearsTheTextsItDoesN
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+        QTest::mouseClick(form->runButton, Qt::LeftButton);
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_EQ(second->text(), "P000002");
@@ -644,7 +644,7 @@ TEST_F(BankReports, OneChequeNumberSelectsThatChequeAndARunClearsTheTextsItDoesN
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+        QTest::mouseClick(form->runButton, Qt::LeftButton);
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_EQ(form->CDS_DataFill->data().rowCount(), 4);
@@ -670,7 +670,7 @@ TEST_F(BankReports, TheAgingReadsItsBaseDateAsTypedWhateverTheLocale)
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+        QTest::mouseClick(form->runButton, Qt::LeftButton);
         EXPECT_EQ(script.pending(), 0);
     }
     QLocale::setDefault(saved);

@@ -150,9 +150,9 @@ TEST_F(DataToExcel, TheRunsSpreadsheetStepReplacesThePreview)
     form->ChkExcel->setChecked(true);
     testsupport::DialogScript script;
     script.expectFile(file("run"));
-    form->SpeedButton2->click(); // no preview expected: the script fails on one
-    script.expectFile("");       // cancelled: nothing written, no message
-    form->SpeedButton2->click();
+    form->runButton->click(); // no preview expected: the script fails on one
+    script.expectFile("");    // cancelled: nothing written, no message
+    form->runButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_TRUE(script.messages().empty());
     const auto sheet = readWorkbook(file("run.xlsx"));

@@ -624,7 +624,7 @@ TEST_F(LedgerReports, TheFormsTakeTheirOptionsFromTheScreen)
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        form->SpeedButton2->click();
+        form->runButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_EQ(form->values().option("ED_BaseDate"), "2024/03/20");
@@ -641,7 +641,7 @@ TEST_F(LedgerReports, TheFormsTakeTheirOptionsFromTheScreen)
     {
         testsupport::DialogScript script;
         script.expectMessage("專案代號未指定..!");
-        projects->SpeedButton2->click();
+        projects->runButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     panel.lower->setFocus();
@@ -657,7 +657,7 @@ TEST_F(LedgerReports, TheFormsTakeTheirOptionsFromTheScreen)
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        projects->SpeedButton2->click();
+        projects->runButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     // By account date: January's sale and return; no receipt was paid within.
@@ -1190,7 +1190,7 @@ TEST_F(LedgerReports, TheReceivablesSummaryOffersSubCustomerGroupsOnlyByAccountC
     auto run = [&form] {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        form->SpeedButton2->click();
+        form->runButton->click();
         EXPECT_EQ(script.pending(), 0);
         return rowsOf(form->CDS_DataFill->data(), {"MASTERBILLID"}).join(' ').toStdString();
     };

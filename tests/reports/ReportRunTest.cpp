@@ -63,7 +63,7 @@ class ReportRun : public ::testing::Test {
             inPreview(d);
             return int(QDialog::Rejected);
         });
-        form->SpeedButton2->click();
+        form->runButton->click();
     }
     data::DataPacket handedOver(const char* file) const
     {
@@ -98,7 +98,7 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableRowsOnlyDuringThe
         f.selectFile(pdf);
         return int(QDialog::Accepted);
     });
-    form->SpeedButton2->click();
+    form->runButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(form->lastWorkTables.value(0), "TMP_1099001");
     EXPECT_GT(rowsDuringPreview, 0);
@@ -146,7 +146,7 @@ TEST_F(ReportRun, LongTypedCodesRunAtTheFirstClick)
         previewed = true;
         return int(QDialog::Rejected);
     });
-    QTest::mouseClick(form->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(form->runButton, Qt::LeftButton);
     EXPECT_TRUE(previewed);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(handedOver("temp.cds").rowCount(), 4); // every code sorts between the two
@@ -162,7 +162,7 @@ TEST_F(ReportRun, ARoleWithoutThePreviewRightRunsNothing)
     testsupport::DialogScript script;
     session->logIn(QStringLiteral("E1"), QStringLiteral("CLERK"));
     script.expectMessage(QStringLiteral("1099001功能權限不足..!"));
-    form->SpeedButton2->click();
+    form->runButton->click();
     EXPECT_TRUE(form->lastStatements.isEmpty());
     EXPECT_TRUE(form->lastWorkTables.isEmpty());
     EXPECT_EQ(script.pending(), 0);
@@ -225,7 +225,7 @@ TEST_F(ReportRun, AFailingPreviewStillEmptiesTheWorkTable)
     testsupport::DialogScript script;
     QFile::remove(session->folder().file("libvellumry.so"));
     script.expectMessage("Unable to Load DLL");
-    form->SpeedButton2->click();
+    form->runButton->click();
     EXPECT_EQ(script.pending(), 0);
     ASSERT_FALSE(form->lastWorkTables.isEmpty());
     EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
@@ -306,7 +306,7 @@ TEST_F(ReportRun, ClosingFreesTheWindowAndEachOpeningIsANewOne)
     QPointer<ui::Form> second = ui::createFormByClassName("TForm1099001");
     second->show();
     EXPECT_NE(second.data(), form.data());
-    form->SpeedButton3->click();
+    form->cancelButton->click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
     EXPECT_FALSE(second.isNull());
@@ -405,11 +405,11 @@ TEST_F(ReportRun, DateButtonsPickIntoTheirEditsAndACancelChangesNothing)
         return d.result();
     });
     form->ED_IniDate->setText("2023/12/01");
-    form->SpeedButton5->click();
+    form->startDateButton->click();
     EXPECT_EQ(preselected, "2023/12/01");
     EXPECT_EQ(form->ED_IniDate->text(), "2024/02/29");
     const QString end = form->ED_EndDate->text();
-    form->SpeedButton1->click();
+    form->endDateButton->click();
     EXPECT_EQ(form->ED_EndDate->text(), end);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -421,9 +421,9 @@ TEST_F(ReportRun, APeriodEndingBeforeItStartsIsRefusedNamingBoth)
     form->ED_IniDate->setText("2026/12/31");
     form->ED_EndDate->setText("2026/12/16");
     // Enter on 確定 presses it: refused, no preview, the start date to put right.
-    form->SpeedButton2->setFocus(Qt::TabFocusReason);
+    form->runButton->setFocus(Qt::TabFocusReason);
     script.expectMessage("起始日期 2026/12/31 晚於截止日期 2026/12/16");
-    QTest::keyClick(form->SpeedButton2, Qt::Key_Return);
+    QTest::keyClick(form->runButton, Qt::Key_Return);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(QApplication::focusWidget(), form->ED_IniDate);
     // The same day at both ends runs.
@@ -433,8 +433,8 @@ TEST_F(ReportRun, APeriodEndingBeforeItStartsIsRefusedNamingBoth)
         previewed = true;
         return int(QDialog::Rejected);
     });
-    form->SpeedButton2->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(form->SpeedButton2, Qt::Key_Return);
+    form->runButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->runButton, Qt::Key_Return);
     EXPECT_TRUE(previewed);
 }
 
@@ -461,7 +461,7 @@ TEST_F(ReportRun, AClickOutsideAnOpenListReachesWhatItWasAimedAt)
 
     customers().upper->showPopup();
     ASSERT_TRUE(customers().upper->view()->isVisible());
-    clickAt(form->SpeedButton3);
+    clickAt(form->cancelButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull()) << "取消 closed the window";
 }

@@ -662,7 +662,7 @@ TEST_F(ReportSuite, LoanSummariesWithABlankEndDateRunToTodayFromTheirPanels)
         }
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        form->SpeedButton2->click();
+        form->runButton->click();
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), c.fields), c.rows);
         delete form.data();
@@ -685,12 +685,12 @@ TEST_F(ReportSuite, DatesTypedWithEnterBetweenRunTheReportOverThem)
     typeAndEnter("20240110");
     EXPECT_EQ(QApplication::focusWidget(), form->ED_EndDate);
     typeAndEnter("20240131");
-    for (int i = 0; i < 30 && QApplication::focusWidget() != form->SpeedButton2; ++i)
+    for (int i = 0; i < 30 && QApplication::focusWidget() != form->runButton; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(QApplication::focusWidget(), form->SpeedButton2);
+    ASSERT_EQ(QApplication::focusWidget(), form->runButton);
     testsupport::DialogScript script;
     script.expectMessage("Unable to Load DLL");
-    QTest::keyClick(form->SpeedButton2, Qt::Key_Return);
+    QTest::keyClick(form->runButton, Qt::Key_Return);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(form->periodText(), "2024/01/10~2024/01/31");
     // 10 out before the start, 4 back within, 6 out at the end.
@@ -757,7 +757,7 @@ TEST_F(ReportSuite, EveryFormRunsFromItsPanelsAndAFailingPreviewLeavesNoWorkTabl
         const QString refusal = report->refusal ? report->refusal(form->values()) : QString();
         testsupport::DialogScript script;
         script.expectMessage(refusal.isEmpty() ? QStringLiteral("Unable to Load DLL") : refusal);
-        form->SpeedButton2->click();
+        form->runButton->click();
         EXPECT_EQ(script.pending(), 0);
         qsizetype statements = refusal.isEmpty() ? 1 : 0;
         for (const core::ReportWorkTable& w : report->workTables)
@@ -766,7 +766,7 @@ TEST_F(ReportSuite, EveryFormRunsFromItsPanelsAndAFailingPreviewLeavesNoWorkTabl
             ++statements;
         EXPECT_EQ(form->lastStatements.size(), statements);
         // Only the quotation daily report shows its statement below the panels.
-        EXPECT_EQ(form->Memo1->toPlainText().isEmpty(), !report->showStatement);
+        EXPECT_EQ(form->statementMemo->toPlainText().isEmpty(), !report->showStatement);
         EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
         EXPECT_EQ(workTablesInDatabase(), 0);
         delete form.data();
@@ -786,7 +786,7 @@ TEST_F(ReportSuite, TheSalesListingsSendTheirLabelledColumnsToAWorkbookInsteadOf
         const QString file = session->folder().file(QStringLiteral("rows%1").arg(number));
         testsupport::DialogScript script;
         script.expectFile(file);
-        form->SpeedButton2->click(); // no preview: the script fails on one
+        form->runButton->click(); // no preview: the script fails on one
         EXPECT_EQ(script.pending(), 0);
         EXPECT_TRUE(QFile::exists(file + ".xlsx"));
         // Only the by-party listing labels the gift quantity.

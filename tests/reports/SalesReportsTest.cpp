@@ -352,13 +352,13 @@ TEST_F(SalesReports, TheFormsOptionsChooseTheTemplateShowTheClassPanelAndTheAcco
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        form->SpeedButton2->click();
+        form->runButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     // The shipped setting values by the moving average: no ledger rows here, so the average costs.
     EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"PROD_ID", "T_COST"}).join('\n').toStdString(),
               "P01|1170.00\nP03|\nP02|540.00");
-    EXPECT_TRUE(form->Memo1->toPlainText().startsWith("SELECT"));
+    EXPECT_TRUE(form->statementMemo->toPlainText().startsWith("SELECT"));
     EXPECT_EQ(form->CDS->fieldByName("DField_1")->asFloat(), 25);
     QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(5, group->height() / 2));
     EXPECT_FALSE(form->PanelProdItem->isVisible());
@@ -369,7 +369,7 @@ TEST_F(SalesReports, TheFormsOptionsChooseTheTemplateShowTheClassPanelAndTheAcco
     {
         testsupport::DialogScript script;
         script.expectFile(file);
-        form->SpeedButton2->click();
+        form->runButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_TRUE(QFile::exists(file + ".xlsx"));
@@ -383,12 +383,12 @@ TEST_F(SalesReports, TheFormsOptionsChooseTheTemplateShowTheClassPanelAndTheAcco
     form->ED_EndDate->setText("2024/12/31");
     auto* account = form->control("RG_CustRule")->findChild<QRadioButton*>("RG_CustRule1");
     ASSERT_NE(account, nullptr);
-    EXPECT_TRUE(form->Panel5->isAncestorOf(account));
+    EXPECT_TRUE(form->optionStrip->isAncestorOf(account));
     QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(5, account->height() / 2));
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        form->SpeedButton2->click();
+        form->runButton->click();
     }
     EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"EMPLOYEE_ID", "CUST_CORP_ID"}).join('\n').toStdString(),
               "E01|C01\nE02|C01");

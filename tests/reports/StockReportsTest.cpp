@@ -629,7 +629,7 @@ TEST_F(StockReports, TheCutOffIsTypedAndTheGroupingTickedOnTheForm)
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        form->SpeedButton2->click();
+        form->runButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"PROD_ID", "NOW_QTY"}),
@@ -641,13 +641,13 @@ TEST_F(StockReports, TheCutOffIsTypedAndTheGroupingTickedOnTheForm)
     form->show();
     auto* group = qobject_cast<QCheckBox*>(form->control("CheckGroup"));
     ASSERT_NE(group, nullptr);
-    EXPECT_TRUE(form->Panel5->isAncestorOf(group));
+    EXPECT_TRUE(form->optionStrip->isAncestorOf(group));
     QTest::mouseClick(group, Qt::LeftButton, {}, QPoint(5, group->height() / 2));
     ASSERT_TRUE(group->isChecked());
     {
         testsupport::DialogScript script;
         script.expectMessage("Unable to Load DLL");
-        form->SpeedButton2->click();
+        form->runButton->click();
     }
     EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"PROD_ID"}), (QStringList{"P01", "P03", "P02"}));
     EXPECT_TRUE(form->lastStatements.last().sql.endsWith("ORDER BY 5, 1"));
@@ -666,7 +666,7 @@ TEST_F(StockReports, TheSafetyListGoesToAWorkbookInsteadOfThePreview)
         const QString file = session->folder().file(QStringLiteral("safety%1").arg(number));
         testsupport::DialogScript script;
         script.expectFile(file);
-        form->SpeedButton2->click(); // no preview: the script fails on one
+        form->runButton->click(); // no preview: the script fails on one
         EXPECT_EQ(script.pending(), 0);
         EXPECT_TRUE(QFile::exists(file + ".xlsx"));
         EXPECT_EQ(form->CDS_DataFill->fieldByName("NEQTY")->displayLabel(), "不足數量");

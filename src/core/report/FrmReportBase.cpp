@@ -282,11 +282,11 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel1 = makePanel(this, "Panel1", 9);
-    Panel5 = makePanel(this, "Panel5", 45);
-    Panel5->setLayout(new QHBoxLayout);
-    layout->addWidget(Panel1);
-    layout->addWidget(Panel5);
+    topStrip = makePanel(this, "Panel1", 9);
+    optionStrip = makePanel(this, "Panel5", 45);
+    optionStrip->setLayout(new QHBoxLayout);
+    layout->addWidget(topStrip);
+    layout->addWidget(optionStrip);
 
     PanelDate = makePanel(this, "PanelDate");
     {
@@ -300,19 +300,19 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
             return e;
         };
         ED_IniDate = dateBox("ED_IniDate");
-        SpeedButton5 =
+        startDateButton =
             widgets::toolButton(PanelDate, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
         ED_EndDate = dateBox("ED_EndDate");
-        SpeedButton1 =
+        endDateButton =
             widgets::toolButton(PanelDate, "SpeedButton1", QStringLiteral("..."), QStringLiteral("日期選擇"));
         row->addWidget(ED_IniDate);
-        row->addWidget(SpeedButton5);
+        row->addWidget(startDateButton);
         row->addWidget(new QLabel(QStringLiteral("~"), PanelDate));
         row->addWidget(ED_EndDate);
-        row->addWidget(SpeedButton1);
+        row->addWidget(endDateButton);
         row->addStretch();
-        connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
-        connect(SpeedButton1, &QToolButton::clicked, this, ui::guard([this] { SpeedButton1Click(); }));
+        connect(startDateButton, &QToolButton::clicked, this, ui::guard([this] { pickStartDate(); }));
+        connect(endDateButton, &QToolButton::clicked, this, ui::guard([this] { pickEndDate(); }));
     }
     layout->addWidget(PanelDate);
 
@@ -336,45 +336,45 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
         ChkExcel->hide();
         row->addWidget(ChkExcel);
         row->addStretch();
-        Memo1 = new QPlainTextEdit(Panelzp);
-        Memo1->setObjectName(QStringLiteral("Memo1"));
-        Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        Memo1->setTabChangesFocus(true);
+        statementMemo = new QPlainTextEdit(Panelzp);
+        statementMemo->setObjectName(QStringLiteral("Memo1"));
+        statementMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        statementMemo->setTabChangesFocus(true);
         col->addWidget(PanelPrivate);
-        col->addWidget(Memo1, 1);
+        col->addWidget(statementMemo, 1);
     }
     layout->addWidget(Panelzp, 1);
 
-    Panel3 = makePanel(this, "Panel3", 41);
+    buttonStrip = makePanel(this, "Panel3", 41);
     {
-        auto* row = new QHBoxLayout(Panel3);
-        SpeedButton2 = widgets::toolButton(Panel3, "SpeedButton2", QStringLiteral("確定"));
-        SpeedButton3 = widgets::toolButton(Panel3, "SpeedButton3", QStringLiteral("取消"));
-        SpeedButton2->setMinimumWidth(90);
-        SpeedButton3->setMinimumWidth(90);
+        auto* row = new QHBoxLayout(buttonStrip);
+        runButton = widgets::toolButton(buttonStrip, "SpeedButton2", QStringLiteral("確定"));
+        cancelButton = widgets::toolButton(buttonStrip, "SpeedButton3", QStringLiteral("取消"));
+        runButton->setMinimumWidth(90);
+        cancelButton->setMinimumWidth(90);
         // Reached by Tab and Enter, pressed by Enter or Space; a click leaves the focus where it was.
-        SpeedButton2->setFocusPolicy(Qt::TabFocus);
-        SpeedButton3->setFocusPolicy(Qt::TabFocus);
+        runButton->setFocusPolicy(Qt::TabFocus);
+        cancelButton->setFocusPolicy(Qt::TabFocus);
         row->addStretch();
-        row->addWidget(SpeedButton2);
-        row->addWidget(SpeedButton3);
-        connect(SpeedButton2, &QToolButton::clicked, this, ui::guard([this] {
+        row->addWidget(runButton);
+        row->addWidget(cancelButton);
+        connect(runButton, &QToolButton::clicked, this, ui::guard([this] {
                     requirePreviewRight();
                     if (!periodInOrder())
                         return;
-                    SpeedButton2Click();
+                    runAndShow();
                 }));
-        connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
+        connect(cancelButton, &QToolButton::clicked, this, ui::guard([this] { closeWindow(); }));
     }
-    layout->addWidget(Panel3);
+    layout->addWidget(buttonStrip);
 
-    DataSetProvider1 = new data::Provider(&connection(), this);
-    DataSetProvider1->setObjectName(QStringLiteral("DataSetProvider1"));
+    rowsProvider = new data::Provider(&connection(), this);
+    rowsProvider->setObjectName(QStringLiteral("DataSetProvider1"));
     CDS_DataFill = new data::ClientDataSet(this);
     CDS_DataFill->setObjectName(QStringLiteral("CDS_DataFill"));
-    CDS_DataFill->setProvider(DataSetProvider1);
-    DataSource1 = new data::DataSource(this);
-    DataSource1->setDataSet(CDS_DataFill);
+    CDS_DataFill->setProvider(rowsProvider);
+    rowsSource = new data::DataSource(this);
+    rowsSource->setDataSet(CDS_DataFill);
     CDS = new data::ClientDataSet(this);
     CDS->setObjectName(QStringLiteral("CDS"));
     CDS_MainData = new data::ClientDataSet(this);
@@ -527,10 +527,10 @@ void addFilledIn(QLayout* layout, const QWidget* shownOnly, QList<QWidget*>& ord
 void TFormReportBase::arrangeKeyOrder()
 {
     QList<QWidget*> order;
-    addFilledIn(layout(), Memo1, order);
-    order.removeAll(SpeedButton2);
-    order.removeAll(SpeedButton3);
-    order << SpeedButton2 << SpeedButton3;
+    addFilledIn(layout(), statementMemo, order);
+    order.removeAll(runButton);
+    order.removeAll(cancelButton);
+    order << runButton << cancelButton;
     setEnterOrder(order);
     m_keyOrder.clear();
     for (QWidget* w : order)
@@ -571,13 +571,13 @@ void TFormReportBase::tabAlongKeyOrder(bool next)
 bool TFormReportBase::enterMovesFocus(QWidget* focused) const
 {
     // Everything but the two buttons, which Enter presses.
-    return focused != SpeedButton2 && focused != SpeedButton3 && isAncestorOf(focused);
+    return focused != runButton && focused != cancelButton && isAncestorOf(focused);
 }
 
 void TFormReportBase::onKeyDown(ui::Key& key)
 {
     QWidget* focused = focusWidget();
-    if (key.isEnter() && key.modifiers == Qt::NoModifier && (focused == SpeedButton2 || focused == SpeedButton3)) {
+    if (key.isEnter() && key.modifiers == Qt::NoModifier && (focused == runButton || focused == cancelButton)) {
         key.swallow();
         static_cast<QToolButton*>(focused)->click();
         return;
@@ -612,17 +612,17 @@ void TFormReportBase::onClose(ui::CloseAction& action)
     action = ui::CloseAction::Free;
 }
 
-void TFormReportBase::SpeedButton3Click()
+void TFormReportBase::closeWindow()
 {
     close();
 }
 
-void TFormReportBase::SpeedButton5Click()
+void TFormReportBase::pickStartDate()
 {
     pickDate(ED_IniDate);
 }
 
-void TFormReportBase::SpeedButton1Click()
+void TFormReportBase::pickEndDate()
 {
     pickDate(ED_EndDate);
 }

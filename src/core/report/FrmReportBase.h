@@ -48,7 +48,7 @@ struct ReportRange {
 /// The base of every report form (TForm + seven-digit report number): the filter panels, the header
 /// row CDS, the rows CDS_DataFill, and the run's steps: bound conditions, rows, header, the
 /// hand-over to the preview library, the spreadsheet export. A descendant shows its panels in
-/// onCreate (after the base's) and runs its report in SpeedButton2Click.
+/// onCreate (after the base's) and runs its report in runAndShow.
 class TFormReportBase : public ui::Form {
     Q_OBJECT
   public:
@@ -97,22 +97,22 @@ class TFormReportBase : public ui::Form {
     void DataToExcel(data::ClientDataSet* aCDS, const QString& aFileName, const QString& sType);
 
     /// The run of the descendant (確定); the base has none.
-    virtual void SpeedButton2Click() {}
+    virtual void runAndShow() {}
     /// Refuses the run (item + "功能權限不足..!") unless the role may preview the report; the user
     /// "SA" always may, as with the preview's own rights.
     void requirePreviewRight();
-    void SpeedButton3Click();
-    void SpeedButton5Click();
-    void SpeedButton1Click();
+    void closeWindow();
+    void pickStartDate();
+    void pickEndDate();
 
     // --- components ----------------------------------------------------------------------------------
-    QFrame* Panel1;
-    QFrame* Panel5; ///< the report's own options
+    QFrame* topStrip;
+    QFrame* optionStrip; ///< the report's own options
     QFrame* PanelDate;
     widgets::MaskEdit* ED_IniDate;
     widgets::MaskEdit* ED_EndDate;
-    QToolButton* SpeedButton5;
-    QToolButton* SpeedButton1;
+    QToolButton* startDateButton;
+    QToolButton* endDateButton;
     QFrame* PanelProdItem;
     QFrame* PanelStockItem;
     QFrame* PanelEmployee;
@@ -124,18 +124,18 @@ class TFormReportBase : public ui::Form {
     QFrame* PanelCustomer;
     QFrame* PanelProject;
     QFrame* Panelzp;
-    QFrame* PanelPrivate; ///< the report's own fields
-    QPlainTextEdit* Memo1;
-    QCheckBox* ChkExcel; ///< hidden unless the report offers the spreadsheet step
-    QFrame* Panel3;
-    QToolButton* SpeedButton2; ///< 確定
-    QToolButton* SpeedButton3; ///< 取消
+    QFrame* PanelPrivate;          ///< the report's own fields
+    QPlainTextEdit* statementMemo; ///< the rows statement, on the reports that show it
+    QCheckBox* ChkExcel;           ///< hidden unless the report offers the spreadsheet step
+    QFrame* buttonStrip;
+    QToolButton* runButton;    ///< 確定
+    QToolButton* cancelButton; ///< 取消
 
     data::ClientDataSet* CDS;          ///< the one-row header
     data::ClientDataSet* CDS_DataFill; ///< the rows
     data::ClientDataSet* CDS_MainData; ///< rows of the copied fill, fields defined by the descendant
-    data::Provider* DataSetProvider1;
-    data::DataSource* DataSource1;
+    data::Provider* rowsProvider;
+    data::DataSource* rowsSource;
 
   protected:
     void onCreate() override;

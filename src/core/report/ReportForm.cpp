@@ -31,7 +31,7 @@ TFormReport::TFormReport(const ReportDescription& report, QWidget* owner)
     setReportNumber(report.number);
     int atPrivate = 0, atTop = 0;
     for (const ReportOption& o : report.options) {
-        QFrame* strip = o.onTop ? Panel5 : PanelPrivate;
+        QFrame* strip = o.onTop ? optionStrip : PanelPrivate;
         auto* row = static_cast<QHBoxLayout*>(strip->layout());
         int& at = o.onTop ? atTop : atPrivate;
         QWidget* control = nullptr;
@@ -49,7 +49,7 @@ TFormReport::TFormReport(const ReportDescription& report, QWidget* owner)
                 auto* button =
                     widgets::toolButton(strip, "SpeedButton4", QStringLiteral("..."), QStringLiteral("日期選擇"));
                 row->insertWidget(at++, button);
-                connect(button, &QToolButton::clicked, this, ui::guard([this] { SpeedButton4Click(); }));
+                connect(button, &QToolButton::clicked, this, ui::guard([this] { pickOwnDate(); }));
             }
             break;
         }
@@ -157,7 +157,7 @@ widgets::MaskEdit* TFormReport::option(const QString& name) const
     return qobject_cast<widgets::MaskEdit*>(control(name));
 }
 
-void TFormReport::SpeedButton4Click()
+void TFormReport::pickOwnDate()
 {
     for (const ReportOption& o : m_report.options)
         if (o.kind == ReportOption::Date) {
@@ -187,7 +187,7 @@ ReportRun TFormReport::values() const
     return run;
 }
 
-void TFormReport::SpeedButton2Click()
+void TFormReport::runAndShow()
 {
     for (const ReportOption& o : m_report.options)
         if (o.kind == ReportOption::Text && !o.emptyTakes.isEmpty()) {
@@ -206,7 +206,7 @@ void TFormReport::SpeedButton2Click()
     lastStatements = result.statements;
     lastWorkTables = result.workTableNames;
     if (m_report.showStatement)
-        Memo1->setPlainText(result.statements.last().sql);
+        statementMemo->setPlainText(result.statements.last().sql);
     if (!m_report.exportKind.isEmpty() && exportWhenChecked(m_report.exportKind))
         return;
     CDS->edit();

@@ -22,8 +22,8 @@ class TFormReport : public TFormReportBase {
     widgets::MaskEdit* option(const QString& name) const;
     /// Any own control by its object name.
     QWidget* control(const QString& name) const;
-    void SpeedButton4Click(); ///< the date dialog for the report's own date
-    void SpeedButton2Click() override;
+    void pickOwnDate(); ///< the date dialog for the report's own date
+    void runAndShow() override;
 
     QList<ReportStatement> lastStatements; ///< what the last run ran, the rows statement last
     QStringList lastWorkTables;            ///< the last run's work tables
