@@ -192,8 +192,14 @@ bool TFormZentroSQLToTallyvo::runImport()
 
 void TFormZentroSQLToTallyvo::runStep(LegacyStep step, LegacyImportOptions& options)
 {
-    if (options.initialPassword.isEmpty())
-        options.initialPassword = core::initialEmployeePassword(connection());
+    if (options.initialPassword.isEmpty()) {
+        try {
+            options.initialPassword = core::initialEmployeePassword(connection());
+        } catch (...) {
+            log(LegacyImport::stoppedNote(step, 0));
+            throw;
+        }
+    }
     LegacyImport importer(source(), connection(), options, this);
     importer.onStepStart = [this](int maximum) {
         progressBar->setMaximum(std::max(maximum, 1));

@@ -122,11 +122,25 @@ LegacyImport::~LegacyImport() = default;
 void LegacyImport::runStep(LegacyStep step)
 {
     m_now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    if (const MasterStep* master = masterStep(step))
-        return importMasterData(*master);
-    if (step == LegacyStep::SplitSettings)
-        return importSplitSettings();
-    importDocuments(step);
+    m_imported = 0;
+    try {
+        if (const MasterStep* master = masterStep(step))
+            importMasterData(*master);
+        else if (step == LegacyStep::SplitSettings)
+            importSplitSettings();
+        else
+            importDocuments(step);
+    } catch (...) {
+        // What was stored before the failure stays: the log says how much of the step that is.
+        if (onNote)
+            onNote(stoppedNote(step, m_imported));
+        throw;
+    }
+}
+
+QString LegacyImport::stoppedNote(LegacyStep step, int imported)
+{
+    return legacyStepCaptions().at(int(step)) + QStringLiteral("已轉入 %1 筆，其後未轉入").arg(imported);
 }
 
 db::OdbcRows LegacyImport::read(const QString& sql, const QVariantList& params)
@@ -262,6 +276,7 @@ void LegacyImport::importMasterData(const MasterStep& s)
         if (batch)
             batch->commit();
         batch.reset();
+        m_imported += pending;
         pending = 0;
     };
     for (int r = 0; r < rows.size(); ++r) {
@@ -278,7 +293,11 @@ void LegacyImport::importMasterData(const MasterStep& s)
                 continue;
             writeRow(s.step, key, [&] { (this->*s.insertRows)(table, key, row); });
         } catch (...) {
-            commitBatch();
+            // A row whose savepoint could not be rolled back may be in part: the batch goes with it.
+            if (m_batchSpoiled)
+                batch.reset();
+            else
+                commitBatch();
             throw;
         }
         if (++pending == kRowsPerCommit)
@@ -290,20 +309,26 @@ void LegacyImport::importMasterData(const MasterStep& s)
 void LegacyImport::writeRow(LegacyStep step, const QString& key, const std::function<void()>& inserts)
 {
     const bool inBatch = m_connection.inTransaction();
+    m_batchSpoiled = false;
     try {
         if (inBatch) {
             m_statements->use(QStringLiteral("SAVEPOINT LEGACY_ROW"))->exec();
             try {
                 inserts();
+                m_statements->use(QStringLiteral("RELEASE SAVEPOINT LEGACY_ROW ONLY"))->exec();
             } catch (...) {
-                m_statements->use(QStringLiteral("ROLLBACK TO SAVEPOINT LEGACY_ROW"))->exec();
+                try {
+                    m_statements->use(QStringLiteral("ROLLBACK TO SAVEPOINT LEGACY_ROW"))->exec();
+                } catch (...) {
+                    m_batchSpoiled = true;
+                }
                 throw;
             }
-            m_statements->use(QStringLiteral("RELEASE SAVEPOINT LEGACY_ROW ONLY"))->exec();
         } else {
             db::Transaction transaction(m_connection);
             inserts();
             transaction.commit();
+            ++m_imported;
         }
     } catch (const std::exception& e) {
         // The log names the step; the message names the row.
@@ -570,6 +595,7 @@ void LegacyImport::importDocuments(LegacyStep step)
             return;
         }
         ++(found.isEmpty() ? m_counts.created : m_counts.updated);
+        ++m_imported;
     };
     for (int b = 0; b < bills.size(); ++b) {
         if (onRow)

@@ -74,7 +74,8 @@ struct LegacyImportOptions {
 /// Copies a legacy database into the system: master data row by row (each legacy row's rows in one
 /// transaction, existing keys left alone), legacy bills through the system's own document forms
 /// (one save each), and split settings. A database error throws; a refusal of a document form has
-/// told the user and throws platform::SilentAbort. Either ends the run; what was saved before stays.
+/// told the user and throws platform::SilentAbort. Either ends the run; what was saved before stays,
+/// each row whole, and the log counts it.
 /// Only a sale whose save fails is passed over: the run names it and goes on with the next bill.
 /// A receipt or purchase return line whose code names no product is left out and named in the log.
 class LegacyImport {
@@ -90,6 +91,8 @@ class LegacyImport {
     std::function<void(const QString&)> onNote;
 
     void runStep(LegacyStep step);
+    /// The log's line for a step that ended at a failure with `imported` rows (or bills) stored.
+    static QString stoppedNote(LegacyStep step, int imported);
 
     /// What the last document step did.
     struct DocumentCounts {
@@ -129,6 +132,10 @@ class LegacyImport {
     QWidget* m_formOwner;
     QString m_now;
     DocumentCounts m_counts;
+    /// Rows (or bills) of the running step stored so far.
+    int m_imported = 0;
+    /// The row that failed could not be undone alone: its batch is rolled back whole.
+    bool m_batchSpoiled = false;
     QHash<QString, QSet<QString>> m_columns;
     std::unique_ptr<db::StatementCache> m_statements;
 };

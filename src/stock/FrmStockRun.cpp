@@ -4,7 +4,9 @@
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rights.h"
+#include "core/StoredRefresh.h"
 #include "core/document/QuantityRecount.h"
+#include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
@@ -149,14 +151,26 @@ void TFormStockRun::resetAll()
         }
     } restore{this};
     // Between reports the window answers, so "停止" can end the run.
-    const bool done = m_run(connection(), {}, [this](int count, int total) {
-        progressBar->setMaximum(total);
-        progressBar->setValue(count);
-        QCoreApplication::processEvents();
-        return !m_stop;
+    int reported = 0;
+    bool done = false;
+    try {
+        done = m_run(connection(), {}, [this, &reported](int count, int total) {
+            reported = count;
+            progressBar->setMaximum(total);
+            progressBar->setValue(count);
+            QCoreApplication::processEvents();
+            return !m_stop;
+        });
+    } catch (...) {
+        // A run that commits as it goes keeps what it reported done: the message says so.
+        if (m_failedText.isEmpty() || reported == 0)
+            throw;
+        throw platform::Error(ui::exceptionMessage(std::current_exception()) + QLatin1Char('\n') + m_failedText);
+    }
+    core::refreshStored([this] {
+        if (!CDS_DataProd->active())
+            CDS_DataProd->open();
     });
-    if (!CDS_DataProd->active())
-        CDS_DataProd->open();
     ui::showInformation(done ? QStringLiteral("資料重置完成..!") : m_stoppedText);
 }
 
@@ -164,6 +178,7 @@ TFormQtyReset::TFormQtyReset(QWidget* owner)
     : TFormStockRun(owner, QStringLiteral("商品數量重置"), &document::recountQuantities)
 {
     setObjectName(QStringLiteral("FormQtyReset"));
+    m_failedText = QStringLiteral("已完成的商品保留新的數值, 其餘未重置..!");
     // A small window of its own, not a child of the main window's work area.
     setKind(ui::FormKind::TopLevel);
     setPosition(ui::FormPosition::MainFormCenter);
@@ -174,7 +189,7 @@ TFormAvgReset::TFormAvgReset(QWidget* owner)
                     [this](db::Connection& c, const QString& prodId, const document::RunProgress& progress) {
                         const bool done = document::recalculateCosts(c, prodId, progress);
                         // A full run leaves the list where it was; the grid shows what was written.
-                        showLedger(prodId.isEmpty() ? Ed_Prodid->text() : prodId);
+                        core::refreshStored([&] { showLedger(prodId.isEmpty() ? Ed_Prodid->text() : prodId); });
                         return done;
                     })
 {

@@ -54,6 +54,9 @@ class TFormStockRun : public ui::Form {
     bool m_selfClose = false;
     /// What a stopped run leaves, said when it stops.
     QString m_stoppedText = QStringLiteral("已停止, 已完成的商品保留新的數值..!");
+    /// What a run that failed after reporting progress leaves, said with the error; empty when
+    /// a failure writes nothing.
+    QString m_failedText;
 
   private:
     db::Connection& connection() const;

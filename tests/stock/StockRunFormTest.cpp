@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/db/StatementFault.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/FrmMainErp.h"
@@ -131,6 +132,27 @@ TEST_F(StockRunTest, AStoppedCostRunSaysNothingWasWritten)
     f.resetAllButton->click();
     EXPECT_DOUBLE_EQ(session->scalar(QStringLiteral("SELECT SUM(AVG_COST) FROM PRODUCT2")).toDouble(), 0);
     EXPECT_TRUE(f.resetAllButton->isEnabled());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// The recount commits a batch of products at a time: a failure in a later batch says the
+// products done keep their count.
+TEST_F(StockRunTest, ARecountFailingAfterItsFirstBatchSaysWhatItKept)
+{
+    session->grantAll(QStringLiteral("CLERK"), 49);
+    session->exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 500) DO BEGIN "
+                                 "INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('Q' || LPAD(:I, 3, '0'), 'Q'); "
+                                 "I = I + 1; END END"));
+    auto& f = open<stock::TFormQtyReset>("TFormQtyReset", QStringLiteral("app=49<庫存量較正分析>"));
+    DialogScript script;
+    script.expectMessage("已完成的商品保留新的數值, 其餘未重置..!");
+    {
+        // The first batch's two updates go through; the second batch's first fails.
+        db::StatementFault fault(session->connection(), 3, true);
+        f.resetAllButton->click();
+        EXPECT_TRUE(fault.fired());
+    }
+    EXPECT_DOUBLE_EQ(nowQty("P1"), 10) << "the first batch is kept";
     EXPECT_EQ(script.pending(), 0);
 }
 

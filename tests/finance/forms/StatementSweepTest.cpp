@@ -2,9 +2,11 @@
 // clerk works it, for the finance and trade documents, the stock and work orders and the master
 // data alike: after each failure either nothing of the work is stored and the form
 // holds what was typed, or all of it is stored and the clerk is told so; the books hold after
-// every one. The failure comes from the connection itself (db::StatementFault), so a look-up the
-// screen runs while the record is posted fails as surely as a write.
+// every one. The batch entries, the settings, the stock runs and the legacy import are swept the
+// same way at their buttons. The failure comes from the connection itself (db::StatementFault), so
+// a look-up the screen runs while the record is posted fails as surely as a write.
 #include "core/document/BillBase.h"
+#include "core/document/CostRecalculation.h"
 #include "finance/FrmOutvoice.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
@@ -16,12 +18,22 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
+#include "shell/FrmParam.h"
+#include "shell/FrmZentroSQLToTallyvo.h"
+#include "shell/LegacyImport.h"
 #include "stock/FrmAsmWork.h"
+#include "stock/FrmBeforeQty.h"
 #include "stock/FrmFixBill.h"
 #include "stock/FrmOpenWork.h"
+#include "stock/FrmStockRun.h"
 #include "support/Clerk.h"
 
+#include <QCheckBox>
 #include <QDate>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolButton>
 #include <functional>
 
 namespace {
@@ -1196,6 +1208,461 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
 
 INSTANTIATE_TEST_SUITE_P(EveryForm, StatementSweep, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.replace(QLatin1Char(' '), QLatin1Char('_'));
+                             return name.toStdString();
+                         });
+
+// --- the batch entries, the settings, the stock runs and the legacy import -----------------------------
+
+/// A legacy database of a few products and customers, answered from memory.
+class LegacyRows : public shell::LegacySource {
+  public:
+    db::OdbcRows query(const QString& sql, const QVariantList&) override
+    {
+        db::OdbcRows out;
+        if (sql.contains(QLatin1String("FROM SSTOCK "))) {
+            out.columns = {"sk_no", "sk_name", "sk_unit", "sk_price1", "sk_price2"};
+            for (const char* code : {"LP1", "LP2", "LP3"})
+                out.rows.append({QString::fromLatin1(code), QStringLiteral("舊品") + QLatin1String(code),
+                                 QStringLiteral("個"), QStringLiteral("10"), QStringLiteral("20")});
+        } else if (sql.contains(QLatin1String("FROM PCUST where CT_CLASS <> 1"))) {
+            out.columns = {"CT_NO", "CT_NAME", "ct_payfg"};
+            for (const char* code : {"LC1", "LC2"})
+                out.rows.append(
+                    {QString::fromLatin1(code), QStringLiteral("舊客") + QLatin1String(code), QStringLiteral("2")});
+        }
+        return out;
+    }
+};
+
+/// A piece of work a window runs over many rows at a button: what the window shows is typed or
+/// picked (`prepare`, after `reset` put the database back where every attempt starts), `start`
+/// presses the button.
+struct RunKind {
+    const char* name;
+    int item;            ///< the menu row that opens the window; 0: the import, opened by the main window's button
+    QStringList written; ///< queries of what the run writes, compared whole
+    std::function<void()> reset;
+    std::function<void(ui::Form&)> prepare;
+    std::function<void(ui::Form&)> start;
+    const char* doneText; ///< what a finished run says (a box, or the import's log)
+    /// What the window must still hold after a failure, "" when it does; none for a run of nothing typed.
+    std::function<QString(ui::Form&)> holds = {};
+    /// A run whose rows written before a failure stay (the import): "" when nothing is stored in part
+    /// and the log counts what of the failed step is stored.
+    std::function<QString(ui::Form&)> toldWhatStayed = {};
+};
+
+void PrintTo(const RunKind& r, std::ostream* out)
+{
+    *out << r.name;
+}
+
+QString stockFirst()
+{
+    return FinanceForms::session->scalar(QStringLiteral("SELECT FIRST 1 STOCK_ID FROM STOCK_ITEM ORDER BY STOCK_ID"))
+        .toString();
+}
+
+/// The opening quantity and cost of a product typed into the batch entry's grid.
+void typeOpening(stock::TFormBeforeQty& f, const char* prodId, const char* qty, const char* cost)
+{
+    ASSERT_TRUE(f.CDS_DataMain->locate(QStringLiteral("PROD_ID"), QString::fromLatin1(prodId)));
+    f.entryGrid->setFocus();
+    for (const auto& [column, text] : {std::pair{"BEFORE_QTY", qty}, std::pair{"FIRST_COST", cost}}) {
+        f.entryGrid->editField(QString::fromLatin1(column));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+        press(Qt::Key_Return);
+    }
+}
+
+QString openingHeld(stock::TFormBeforeQty& f, const char* prodId, double qty, double cost)
+{
+    if (!f.CDS_DataMain->locate(QStringLiteral("PROD_ID"), QString::fromLatin1(prodId)))
+        return QStringLiteral("%1 not listed").arg(QLatin1String(prodId));
+    const double heldQty = f.CDS_DataMain->fieldByName(QStringLiteral("BEFORE_QTY"))->asFloat();
+    const double heldCost = f.CDS_DataMain->fieldByName(QStringLiteral("FIRST_COST"))->asFloat();
+    return heldQty == qty && heldCost == cost
+               ? QString()
+               : QStringLiteral("%1 holds %2 at %3").arg(QLatin1String(prodId)).arg(heldQty).arg(heldCost);
+}
+
+template <class Form> Form& as(ui::Form& f)
+{
+    return dynamic_cast<Form&>(f);
+}
+
+const QStringList kQuantities{QStringLiteral("SELECT PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY FROM STORE_QTY"),
+                              QStringLiteral("SELECT PROD_ID, BEFORE_QTY, NOW_QTY, FIRST_COST, STD_COST, AVG_COST, "
+                                             "LAST_COST FROM PRODUCT2")};
+const QStringList kLedger{QStringLiteral("SELECT PROD_ID, FLAG_ID, MASTERBILLID, BEFORE_QTY, BEFORE_AMT, BEFORE_COST, "
+                                         "OUT_COST, END_QTY, END_AMT, END_COST FROM PROD_CHGDATA"),
+                          QStringLiteral("SELECT PROD_ID, BEFORE_QTY, AVG_COST, LAST_COST FROM PRODUCT2")};
+
+/// The quantities on hand of the products (`like` a code pattern) wrong, as a recount finds them.
+void spoilQuantities(const char* like)
+{
+    FinanceForms::session->exec(QStringLiteral("UPDATE STORE_QTY SET NOW_QTY = -1 WHERE PROD_ID LIKE ?"),
+                                {QLatin1String(like)});
+    FinanceForms::session->exec(
+        QStringLiteral("UPDATE PRODUCT2 SET NOW_QTY = -1, BEFORE_QTY = -1 WHERE PROD_ID LIKE ?"),
+        {QLatin1String(like)});
+}
+
+/// The ledger figures and average costs of the products (`like` a code pattern) out of their chain.
+void spoilLedger(const char* like)
+{
+    FinanceForms::session->exec(
+        QStringLiteral("UPDATE PROD_CHGDATA SET BEFORE_QTY = 0, BEFORE_AMT = 0, BEFORE_COST = 0, END_QTY = 0, "
+                       "END_AMT = 0, END_COST = 0 WHERE PROD_ID LIKE ?"),
+        {QLatin1String(like)});
+    FinanceForms::session->exec(QStringLiteral("UPDATE PRODUCT2 SET AVG_COST = 0 WHERE PROD_ID LIKE ?"),
+                                {QLatin1String(like)});
+}
+
+/// The product picked in a stock run's list by a click on its row.
+void pickProduct(ui::Form& form, const char* prodId)
+{
+    auto& f = as<stock::TFormStockRun>(form);
+    ASSERT_TRUE(f.CDS_DataProd->locate(QStringLiteral("PROD_ID"), QString::fromLatin1(prodId)));
+    const QRect cell = f.productsGrid->visualRect(f.productsGrid->model()->index(f.CDS_DataProd->recNo() - 1, 0));
+    QTest::mouseClick(f.productsGrid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.Ed_Prodid->text(), QLatin1String(prodId));
+}
+
+QString importLog(ui::Form& f)
+{
+    return as<shell::TFormZentroSQLToTallyvo>(f).logText->toPlainText();
+}
+
+const RunKind kRuns[] = {
+    {.name = "opening quantities",
+     .item = 48,
+     .written = kQuantities,
+     .reset =
+         [] {
+             exec("DELETE FROM STORE_QTY WHERE PROD_ID = 'RQ3'");
+             exec("DELETE FROM PRODUCT2 WHERE PROD_ID = 'RQ3'");
+             exec("UPDATE STORE_QTY SET BEFORE_QTY = 5 WHERE PROD_ID = 'RQ4'");
+             exec("UPDATE PRODUCT2 SET FIRST_COST = 3, STD_COST = 3, AVG_COST = 3 WHERE PROD_ID = 'RQ4'");
+         },
+     .prepare =
+         [](ui::Form& form) {
+             auto& f = as<stock::TFormBeforeQty>(form);
+             QTest::mouseClick(f.loadStockButton, Qt::LeftButton);
+             if (!f.ChkBoxStd->isChecked())
+                 QTest::mouseClick(f.ChkBoxStd, Qt::LeftButton);
+             typeOpening(f, "RQ4", "40", "7");
+             typeOpening(f, "RQ3", "12", "9");
+         },
+     .start = [](ui::Form& f) { QTest::mouseClick(as<stock::TFormBeforeQty>(f).writeBackButton, Qt::LeftButton); },
+     .doneText = "資料回存完成..!",
+     .holds =
+         [](ui::Form& form) {
+             auto& f = as<stock::TFormBeforeQty>(form);
+             return openingHeld(f, "RQ4", 40, 7) + openingHeld(f, "RQ3", 12, 9);
+         }},
+    {.name = "settings",
+     .item = 82,
+     .written = {QStringLiteral("SELECT PARAM_ID, PARAM_VALUE FROM PARAM_DEFINE"),
+                 QStringLiteral("SELECT ITEM_NO, U_YN FROM SYS_MENU")},
+     .reset =
+         [] {
+             exec("UPDATE PARAM_DEFINE SET PARAM_VALUE = '02-1111' WHERE PARAM_ID = 'corp_tel'");
+             exec("UPDATE PARAM_DEFINE SET PARAM_VALUE = '0' WHERE PARAM_ID = 'prod_managment'");
+             exec("UPDATE SYS_MENU SET U_YN = 'Y' WHERE ITEM_NO = 14");
+         },
+     .prepare =
+         [](ui::Form& form) {
+             auto& f = as<shell::TFormParam>(form);
+             f.SBtnLoadClick();
+             auto* tel = qobject_cast<QLineEdit*>(f.control(QStringLiteral("corp_tel")));
+             ASSERT_NE(tel, nullptr);
+             tel->setFocus();
+             tel->selectAll();
+             QTest::keyClicks(tel, QStringLiteral("02-2345-6789"));
+             const auto choices = f.control(QStringLiteral("prod_managment"))->findChildren<QRadioButton*>();
+             ASSERT_EQ(choices.size(), 2);
+             QTest::mouseClick(choices[1], Qt::LeftButton);
+         },
+     .start = [](ui::Form& f) { QTest::mouseClick(as<shell::TFormParam>(f).SBtnSave, Qt::LeftButton); },
+     .doneText = "資料異動完成",
+     .holds =
+         [](ui::Form& form) {
+             auto& f = as<shell::TFormParam>(form);
+             const QString held = f.controlValue(QStringLiteral("corp_tel")) + QLatin1Char('/') +
+                                  f.controlValue(QStringLiteral("prod_managment"));
+             return held == QLatin1String("02-2345-6789/1") ? QString() : held;
+         }},
+    {.name = "quantity recount of every product",
+     .item = 49,
+     .written = kQuantities,
+     .reset = [] { spoilQuantities("%"); },
+     .prepare = [](ui::Form&) {},
+     .start = [](ui::Form& f) { QTest::mouseClick(as<stock::TFormStockRun>(f).resetAllButton, Qt::LeftButton); },
+     .doneText = "資料重置完成..!"},
+    {.name = "quantity recount of one product",
+     .item = 49,
+     .written = kQuantities,
+     .reset = [] { spoilQuantities("RQ1"); },
+     .prepare = [](ui::Form& f) { pickProduct(f, "RQ1"); },
+     .start = [](ui::Form& f) { QTest::mouseClick(as<stock::TFormStockRun>(f).resetOneButton, Qt::LeftButton); },
+     .doneText = "資料重置完成..!"},
+    {.name = "cost recalculation of every product",
+     .item = 50,
+     .written = kLedger,
+     .reset = [] { spoilLedger("%"); },
+     .prepare = [](ui::Form&) {},
+     .start = [](ui::Form& f) { QTest::mouseClick(as<stock::TFormStockRun>(f).resetAllButton, Qt::LeftButton); },
+     .doneText = "資料重置完成..!"},
+    {.name = "cost recalculation of one product",
+     .item = 50,
+     .written = kLedger,
+     .reset = [] { spoilLedger("RQ1"); },
+     .prepare = [](ui::Form& f) { pickProduct(f, "RQ1"); },
+     .start = [](ui::Form& f) { QTest::mouseClick(as<stock::TFormStockRun>(f).resetOneButton, Qt::LeftButton); },
+     .doneText = "資料重置完成..!"},
+    {.name = "legacy import",
+     .item = 0,
+     .written = {QStringLiteral("SELECT PROD_ID, PROD_NAME FROM PRODUCT"),
+                 QStringLiteral("SELECT PROD_ID FROM PRODUCT2"),
+                 QStringLiteral("SELECT PROD_ID, PRICE_NO, DEFINE_PRICE FROM PROD_PRICE"),
+                 QStringLiteral("SELECT CORP_ID, CORP_NAME, PRICE_NO FROM CUSTOMER"),
+                 QStringLiteral("SELECT CORP_ID FROM CUSTOMER_ACCOUNTS")},
+     .reset =
+         [] {
+             for (const char* table : {"PROD_PRICE", "PRODUCT2", "PRODUCT"})
+                 FinanceForms::session->exec(
+                     QStringLiteral("DELETE FROM %1 WHERE PROD_ID STARTING WITH 'LP'").arg(QLatin1String(table)));
+             exec("DELETE FROM CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC'");
+             exec("DELETE FROM CUSTOMER WHERE CORP_ID STARTING WITH 'LC'");
+         },
+     .prepare =
+         [](ui::Form& form) {
+             auto& f = as<shell::TFormZentroSQLToTallyvo>(form);
+             f.logText->clear();
+             for (int step = 0; step < f.stepsList->count(); ++step)
+                 f.stepsList->item(step)->setCheckState(step == int(shell::LegacyStep::Products) ||
+                                                                step == int(shell::LegacyStep::Customers)
+                                                            ? Qt::Checked
+                                                            : Qt::Unchecked);
+         },
+     .start =
+         [](ui::Form& f) { QTest::mouseClick(as<shell::TFormZentroSQLToTallyvo>(f).importButton, Qt::LeftButton); },
+     .doneText = "客戶資料資料寫入完成...",
+     .toldWhatStayed =
+         [](ui::Form& f) {
+             QStringList faults;
+             const int products = FinanceForms::session
+                                      ->scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID "
+                                                              "STARTING WITH 'LP'"))
+                                      .toInt();
+             const int customers = FinanceForms::session
+                                       ->scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID "
+                                                               "STARTING WITH 'LC'"))
+                                       .toInt();
+             // Every product or customer stored is stored whole.
+             for (const auto& [sql, name] :
+                  {std::pair{"SELECT COUNT(*) FROM PRODUCT P WHERE PROD_ID STARTING WITH 'LP' AND (NOT EXISTS "
+                             "(SELECT 1 FROM PRODUCT2 WHERE PROD_ID = P.PROD_ID) OR (SELECT COUNT(*) FROM "
+                             "PROD_PRICE WHERE PROD_ID = P.PROD_ID) <> 7)",
+                             "product in part"},
+                   std::pair{"SELECT COUNT(*) FROM CUSTOMER C WHERE CORP_ID STARTING WITH 'LC' AND NOT EXISTS "
+                             "(SELECT 1 FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = C.CORP_ID)",
+                             "customer in part"},
+                   std::pair{"SELECT (SELECT COUNT(*) FROM PRODUCT2 WHERE PROD_ID STARTING WITH 'LP') + (SELECT "
+                             "COUNT(*) FROM PROD_PRICE WHERE PROD_ID STARTING WITH 'LP') + (SELECT COUNT(*) FROM "
+                             "CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC') - 8 * (SELECT COUNT(*) FROM "
+                             "PRODUCT WHERE PROD_ID STARTING WITH 'LP') - (SELECT COUNT(*) FROM CUSTOMER WHERE "
+                             "CORP_ID STARTING WITH 'LC') FROM RDB$DATABASE",
+                             "rows without their product or customer"}})
+                 if (FinanceForms::session->scalar(QString::fromLatin1(sql)).toInt() != 0)
+                     faults << QString::fromLatin1(name);
+             // The log counts what of the step that failed is stored.
+             const QString log = importLog(f);
+             const bool productsDone = log.contains(QStringLiteral("商品資料資料寫入完成"));
+             const QString expected = productsDone ? QStringLiteral("客戶資料已轉入 %1 筆").arg(customers)
+                                                   : QStringLiteral("商品資料已轉入 %1 筆").arg(products);
+             if (!log.contains(expected))
+                 faults << QStringLiteral("the log does not say \"%1\"").arg(expected);
+             if (!productsDone && customers != 0)
+                 faults << QStringLiteral("customers imported after the products failed");
+             return faults.join(QLatin1String("; "));
+         }},
+};
+
+class RunSweep : public FinanceForms, public ::testing::WithParamInterface<RunKind> {
+  protected:
+    static void SetUpTestSuite()
+    {
+        FinanceForms::SetUpTestSuite();
+        for (int item : {48, 49, 50, 82})
+            session->grantAll(QStringLiteral("CLERK"), item);
+        const QString store = stockFirst();
+        // RQ1 and RQ2 with stock and a ledger, RQ4 with stock only; RQ3 new, with neither its costs
+        // row nor a store row.
+        for (const char* p : {"RQ1", "RQ2", "RQ3", "RQ4"})
+            session->exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_NAME, STK_QTY_YN, UNIT_ID, MONEY_ID) "
+                                         "VALUES (?, ?, 'Y', '個', 'NTD')"),
+                          {QString::fromLatin1(p), QStringLiteral("紙") + QLatin1String(p)});
+        for (const char* p : {"RQ1", "RQ2", "RQ4"}) {
+            session->exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, STD_COST, AVG_COST, LAST_COST, "
+                                         "BEFORE_QTY, NOW_QTY) VALUES (?, 4, 4, 4, 4, 10, 10)"),
+                          {QString::fromLatin1(p)});
+            session->exec(QStringLiteral("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, BEFORE_QTY, NOW_QTY) VALUES (?, ?, "
+                                         "10, 10)"),
+                          {QString::fromLatin1(p), store});
+        }
+        // RQ1: ten bought at 6, four sold; RQ2: three bought at 8.
+        session->exec(QStringLiteral(
+            "INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, PROD_ID, IN_QTY, IN_AMT, OUT_QTY, "
+            "KEYINTIME) VALUES ('AC', '進貨單', 'RQAC1', '2026/01/05', 'RQ1', 10, 60, 0, '2026010500000001')"));
+        session->exec(QStringLiteral(
+            "INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, PROD_ID, IN_QTY, IN_AMT, OUT_QTY, "
+            "KEYINTIME) VALUES ('BC', '銷貨單', 'RQBC1', '2026/01/06', 'RQ1', 0, 0, 4, '2026010600000001')"));
+        session->exec(QStringLiteral(
+            "INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, PROD_ID, IN_QTY, IN_AMT, OUT_QTY, "
+            "KEYINTIME) VALUES ('AC', '進貨單', 'RQAC2', '2026/01/05', 'RQ2', 3, 24, 0, '2026010500000002')"));
+        document::recalculateCosts(conn());
+        ASSERT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PARAM_DEFINE WHERE PARAM_ID IN ('corp_tel', "
+                                       "'prod_managment')")),
+                  2);
+    }
+
+    /// Every row the queries give, as text, in a fixed order.
+    static QString snapshot(const QStringList& queries)
+    {
+        QStringList out;
+        for (const QString& sql : queries) {
+            db::Query q(conn(), sql);
+            q.open();
+            QStringList rows;
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.columnCount(); ++i)
+                    values << (q.isNull(i) ? QStringLiteral("<null>") : q.asString(i));
+                rows << values.join(QLatin1Char('|'));
+            }
+            rows.sort();
+            out << rows.join(QLatin1Char('\n'));
+        }
+        return out.join(QLatin1String("\n--\n"));
+    }
+
+    ui::Form& openRun(const RunKind& r)
+    {
+        ui::Form* form = nullptr;
+        if (r.item == 0) {
+            form = new shell::TFormZentroSQLToTallyvo(nullptr, &conn(), std::make_unique<LegacyRows>());
+            form->setCaption(QStringLiteral("FormZentroSQLToTallyvo"));
+        } else {
+            db::Query q(conn(), "SELECT ITEM_NAME, WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?");
+            q.bind(0, r.item);
+            q.open();
+            EXPECT_TRUE(q.next()) << r.item;
+            form = ui::createFormByClassName("T" + q.asString(1));
+            form->setCaption(QStringLiteral("app=%1<%2>").arg(r.item).arg(q.asString(0)));
+        }
+        runForms.emplace_back(form);
+        form->setKind(ui::FormKind::TopLevel);
+        form->show();
+        form->resize(1366, 768);
+        QApplication::setActiveWindow(form);
+        QCoreApplication::processEvents();
+        return *form;
+    }
+
+    void TearDown() override
+    {
+        runForms.clear();
+        FinanceForms::TearDown();
+    }
+
+    /// What the window told: its boxes, and the import's log.
+    static QString saidBy(const RunKind& r, ui::Form& f, const Told& told)
+    {
+        return told.texts.join(QLatin1String(" | ")) +
+               (r.item == 0 ? QStringLiteral(" | log: ") + importLog(f) : QString());
+    }
+
+    static constexpr int kMostStatements = 400;
+    std::vector<std::unique_ptr<ui::Form>> runForms;
+};
+
+// Each statement of the run fails once. A failure leaves nothing written and the window holding
+// what was typed, or the run finished and says so; pressing the button again then gives what a
+// run without the failure gives. The import keeps the rows before the failure, each whole, and its
+// log counts them.
+TEST_P(RunSweep, EveryStatementOfTheRunFailsInTurnAndTheScreenTellsTheTruth)
+{
+    const RunKind& r = GetParam();
+    ui::Form& f = openRun(r);
+    QString expected;
+    {
+        Told told;
+        r.reset();
+        r.prepare(f);
+        r.start(f);
+        const QString said = saidBy(r, f, told);
+        ASSERT_TRUE(said.contains(QString::fromUtf8(r.doneText))) << said.toStdString();
+        expected = snapshot(r.written);
+    }
+    bool through = false;
+    for (int n = 1; n <= kMostStatements && !through; ++n) {
+        {
+            Told quiet;
+            r.reset();
+            r.prepare(f);
+        }
+        const QString before = snapshot(r.written);
+        ASSERT_NE(before, expected) << "the run has something to do";
+        Told told;
+        bool fired = false;
+        QString failed;
+        {
+            db::StatementFault fault(conn(), n);
+            r.start(f);
+            fired = fault.fired();
+            failed = fault.failedStatement().left(120);
+        }
+        QCoreApplication::processEvents();
+        const QString said = saidBy(r, f, told);
+        const QString trace = QStringLiteral("n = %1 (%2): %3").arg(n).arg(failed, said);
+        const bool finished = said.contains(QString::fromUtf8(r.doneText));
+        const QString after = snapshot(r.written);
+        if (!fired) {
+            EXPECT_EQ(after, expected) << trace.toStdString();
+            EXPECT_TRUE(finished) << trace.toStdString();
+            through = true;
+        } else if (after == expected && before != expected && finished) {
+            // Done before the failure: said so, and what failed named as the screen's, not the run's.
+            EXPECT_TRUE(!said.contains(QStringLiteral("動作未完成")) || said.contains(QStringLiteral("資料已存檔")))
+                << trace.toStdString();
+        } else {
+            EXPECT_FALSE(finished) << trace.toStdString();
+            EXPECT_FALSE(told.texts.isEmpty()) << "a failure is told: " << trace.toStdString();
+            if (r.toldWhatStayed)
+                EXPECT_EQ(r.toldWhatStayed(f), QString()) << trace.toStdString();
+            else
+                EXPECT_EQ(after, before) << "nothing written in part: " << trace.toStdString();
+            if (r.holds)
+                EXPECT_EQ(r.holds(f), QString()) << trace.toStdString();
+            // The button pressed again after the failure.
+            Told again;
+            r.start(f);
+            EXPECT_EQ(snapshot(r.written), expected) << "run again after " << trace.toStdString();
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_TRUE(through) << "no run went through within " << kMostStatements << " statements";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRun, RunSweep, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<RunKind>& info) {
                              QString name = QString::fromLatin1(info.param.name);
                              name.replace(QLatin1Char(' '), QLatin1Char('_'));
                              return name.toStdString();

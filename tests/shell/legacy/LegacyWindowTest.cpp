@@ -62,7 +62,8 @@ TEST_F(LegacyWindowTest, AnUnreachableDatabaseIsToldAndEachRunTriesAgain)
     tick(*w, shell::LegacyStep::Departments);
     script.expectMessage(QStringLiteral("無法連線至資料來源"));
     EXPECT_FALSE(w->runImport());
-    EXPECT_EQ(log(*w), QStringList{"商品資料資料讀取中..."}) << "the run ends at the failing step";
+    EXPECT_EQ(log(*w), QStringList({"商品資料資料讀取中...", "商品資料已轉入 0 筆，其後未轉入"}))
+        << "the run ends at the failing step";
     for (const ui::MessageRequest& m : script.messages())
         EXPECT_FALSE(m.text.contains("s3cret"));
     EXPECT_EQ(script.pending(), 0);
@@ -97,10 +98,11 @@ TEST_F(LegacyWindowTest, AutomaticModeRunsEveryIntervalAndGoesOnAfterARunThatFai
     script.expectMessage(QStringLiteral("SSTOCKKIND"));
     w->runOnTimer();
     const QStringList lines = log(*w);
-    ASSERT_EQ(lines.size(), 3) << "the long log was cleared first";
+    ASSERT_EQ(lines.size(), 4) << "the long log was cleared first";
     EXPECT_TRUE(lines[0].endsWith("Staring..."));
     EXPECT_EQ(lines[1], "商品類別資料讀取中...");
-    EXPECT_TRUE(lines[2].startsWith("轉入中斷"));
+    EXPECT_EQ(lines[2], "商品類別已轉入 0 筆，其後未轉入");
+    EXPECT_TRUE(lines[3].startsWith("轉入中斷"));
     EXPECT_TRUE(w->autoTimer->isActive());
     EXPECT_EQ(script.pending(), 0);
 }
