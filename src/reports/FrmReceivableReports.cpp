@@ -279,7 +279,8 @@ void lineColumns(SelectList& s, const Kind& k)
 
 /// Per party (the documents' party column under the customer rule): the figures summed over its
 /// documents up to the end date, each kind's non-stored figures counted against where it is a return
-/// or an allowance. Restricted by the project panel where `byProject`.
+/// or an allowance. Restricted by the project panel where `byProject`. Documents without a party are
+/// keyed '' and count nothing, so that every listed document finds its row (see figuresJoin).
 ReportStatement partyFigures(const Ledger& l, const std::vector<Figure>& figures, const ReportRun& run, bool byProject)
 {
     core::ReportConditions w;
@@ -302,20 +303,41 @@ ReportStatement partyFigures(const Ledger& l, const std::vector<Figure>& figures
     for (const Kind& k : kindsOf(l, run)) {
         QStringList values;
         for (const Figure& f : figures)
-            values << QStringLiteral("%1(%2) AS %3")
-                          .arg(k.against && !f.asStored ? QStringLiteral("-") : QString(), QLatin1String(f.expression),
-                               QLatin1String(f.name));
+            values << QStringLiteral("IIF(%1 IS NULL, 0, %2(%3)) AS %4")
+                          .arg(party, k.against && !f.asStored ? QStringLiteral("-") : QString(),
+                               QLatin1String(f.expression), QLatin1String(f.name));
         core::ReportConditions own;
         const QString end = balanceDocuments(date, run, own);
         if (byProject)
             run.range(own, ReportPanel::Project, "PROJ_ID");
         run.range(own, l.side.panel, party);
         out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),
-                         own.statement(QStringLiteral("SELECT %1 AS P, %2 AS DT, %3 FROM %4 WHERE %5")
+                         own.statement(QStringLiteral("SELECT COALESCE(%1, '') AS P, %2 AS DT, %3 FROM %4 WHERE %5")
                                            .arg(party, date, values.join(", "), QLatin1String(k.table), end)));
         first = false;
     }
     return out.joined(QStringLiteral(") d GROUP BY d.P"), {});
+}
+
+/// `columns` of the listed `rows` (as u) beside their party's `figures` (as f), joined by the rows'
+/// `party`, then `tail`. Every listed document is among the documents the figures sum (the same period,
+/// party and project ranges), so an inner join keeps every row. The join's key is one no index serves,
+/// so that the figures are summed once and hashed: a join the engine could follow through the party's
+/// index would sum each listed row's party again, reading all of its settled history for every row.
+/// Written figures first, the listed rows lead and the figures are the hashed side.
+ReportStatement figuresJoin(const QString& columns, const ReportStatement& rows, const ReportStatement& figures,
+                            const QString& party, const QString& tail)
+{
+    return ReportStatement{QStringLiteral("SELECT %1 FROM (").arg(columns), {}}
+        .joined(QString(), figures)
+        .joined(") f INNER JOIN (", rows)
+        .joined(QStringLiteral(") u ON f.PARTY = COALESCE(u.%1, '')%2").arg(party, tail), {});
+}
+
+/// A party figure of a listed row: none where the row has no party.
+QString listedFigure(const char* name, const QString& party)
+{
+    return QStringLiteral("IIF(u.%1 IS NULL, 0, COALESCE(f.%2, 0)) AS %2").arg(party, QLatin1String(name));
 }
 
 const std::vector<Figure> kBalances{{"BEFORE_SURPLUS", "SURPLUS", Figure::Before, true},
@@ -348,7 +370,7 @@ ReportStatement listing(const Ledger& l, const ReportRun& run, bool lines)
         joins = QStringLiteral(" LEFT JOIN CUSTOMER ac ON ac.CORP_ID = u.CUST_CORP_IDAC");
     }
     for (const Figure& f : figures)
-        outer << QStringLiteral("COALESCE(f.%1, 0) AS %1").arg(QLatin1String(f.name));
+        outer << listedFigure(f.name, party);
     if (customers && lines) {
         outer << "COALESCE((SELECT FIRST 1 ADVPAY FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = u.CUST_CORP_IDAC), 0) AS "
                  "ADVPAY";
@@ -356,7 +378,7 @@ ReportStatement listing(const Ledger& l, const ReportRun& run, bool lines)
         outer << "c.*";
         joins = QStringLiteral(" LEFT JOIN CUSTOMER c ON c.CORP_ID = u.%1").arg(party);
     }
-    ReportStatement out{QStringLiteral("SELECT u.*, %1 FROM (").arg(outer.join(", ")), {}};
+    ReportStatement rows;
     bool first = true;
     for (const Kind& k : kindsOf(l, run)) {
         if (lines && k.number == 0)
@@ -381,8 +403,8 @@ ReportStatement listing(const Ledger& l, const ReportRun& run, bool lines)
             lines ? QStringLiteral("%1 a INNER JOIN %2 b ON a.MASTERBILLID = b.MASTERBILLID")
                         .arg(master, QString(master).replace(QLatin1String("_MASTER"), QLatin1String("_DETAIL")))
                   : master + QStringLiteral(" a");
-        out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),
-                         w.statement(QStringLiteral("SELECT %1 FROM %2 WHERE 1=1").arg(s.text(), from)));
+        rows = rows.joined(first ? QString() : QStringLiteral(" UNION ALL "),
+                           w.statement(QStringLiteral("SELECT %1 FROM %2 WHERE 1=1").arg(s.text(), from)));
         first = false;
     }
     QString order;
@@ -394,8 +416,8 @@ ReportStatement listing(const Ledger& l, const ReportRun& run, bool lines)
         order = "5, 4, 2, 1";
     else
         order = run.option("ChkBox3") == "1" ? "6, 5, 4, 2, 1" : "6, 4, 2, 1";
-    out = out.joined(") u LEFT JOIN (", partyFigures(l, figures, run, customers));
-    return out.joined(QStringLiteral(") f ON f.PARTY = u.%1%2 ORDER BY %3").arg(party, joins, order), {});
+    return figuresJoin("u.*, " + outer.join(", "), rows, partyFigures(l, figures, run, customers), party,
+                       joins + " ORDER BY " + order);
 }
 
 core::HeaderField customerRule()
@@ -683,9 +705,8 @@ ReportStatement salespersonCustomers(const ReportRun& run)
 /// salespeople.
 ReportStatement salespersonDocuments(const ReportRun& run)
 {
-    ReportStatement out{QStringLiteral("SELECT u.*, COALESCE(f.BEFORE_SURPLUS, 0) AS BEFORE_SURPLUS, "
-                                       "COALESCE(f.END_SURPLUS, 0) AS END_SURPLUS, c.* FROM ("),
-                        {}};
+    const QString party = QStringLiteral("CUST_CORP_ID");
+    ReportStatement rows;
     bool first = true;
     for (const Kind& k : kReceivables.kinds) {
         SelectList s;
@@ -702,15 +723,15 @@ ReportStatement salespersonDocuments(const ReportRun& run)
         core::ReportConditions w;
         run.period(w, "a." + dateColumn(run));
         run.range(w, ReportPanel::Employee, "a.EMPLOYEE_ID");
-        out = out.joined(
+        rows = rows.joined(
             first ? QString() : QStringLiteral(" UNION ALL "),
             w.statement(QStringLiteral("SELECT %1 FROM %2 a WHERE 1=1").arg(s.text(), QLatin1String(k.table))));
         first = false;
     }
-    out = out.joined(") u LEFT JOIN (", partyFigures(kReceivables, kBalances, run, false));
-    return out.joined(QStringLiteral(") f ON f.PARTY = u.CUST_CORP_ID LEFT JOIN CUSTOMER c ON c.CORP_ID = "
-                                     "u.CUST_CORP_ID ORDER BY 1, 3, 5"),
-                      {});
+    return figuresJoin(QStringLiteral("u.*, %1, %2, c.*")
+                           .arg(listedFigure("BEFORE_SURPLUS", party), listedFigure("END_SURPLUS", party)),
+                       rows, partyFigures(kReceivables, kBalances, run, false), party,
+                       QStringLiteral(" LEFT JOIN CUSTOMER c ON c.CORP_ID = u.CUST_CORP_ID ORDER BY 1, 3, 5"));
 }
 
 const QStringList kEmployeeHeader{"日期區間：{DBPipeline2.SField_2}", "業務區間：{DBPipeline2.SField_3}"};

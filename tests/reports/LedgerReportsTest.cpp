@@ -814,11 +814,9 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
         const char* number;
         const char* openIndex; ///< of the sales or the purchases; none where the party's figures join its
                                ///< listed documents, whose plan follows the tables' sizes
-    } reports[] = {{"1002006", "IX_CUSTSALE_MASTER_OPEN"},
-                   {"1001006", "IX_PURCHASE_MASTER_OPEN"},
-                   {"1002001", "IX_CUSTSALE_MASTER_OPEN"},
-                   {"1001001", "IX_PURCHASECOST_MASTER_OPEN"},
-                   {"1002002", nullptr},
+    } reports[] = {{"1002006", "IX_CUSTSALE_MASTER_OPEN"},  {"1001006", "IX_PURCHASE_MASTER_OPEN"},
+                   {"1002001", "IX_CUSTSALE_MASTER_OPEN"},  {"1001001", "IX_PURCHASECOST_MASTER_OPEN"},
+                   {"1002002", "IX_CUSTSALE_MASTER_OPEN"},  {"1002009", "IX_CUSTSALE_MASTER_OPEN"},
                    {"1002007", "IX_CUSTSALEBK_MASTER_OPEN"}};
     const auto figures = [&] {
         QStringList out;
@@ -855,6 +853,93 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
             q.bind(name, value);
         EXPECT_TRUE(q.plan().contains(QLatin1String(r.openIndex))) << r.number << ": " << q.plan().toStdString();
     }
+}
+
+// The summaries and details list the period's documents beside their party's balances, summed once for
+// every party. Each row's balances are its party's documents' open amounts as stored, a foreign one
+// too, with settled and open history before the period; a document whose account customer is not set
+// is listed with no balances.
+TEST_F(LedgerReports, EveryListedDocumentCarriesItsPartysBalancesSummedOverItsDocuments)
+{
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C03', '丙客戶')");
+    const struct {
+        const char *number, *date, *money;
+        double rate, total, surplus;
+    } added[] = {{"BC20231105001", "2023/11/05", "NTD", 1, 800, 0},
+                 {"BC20231120001", "2023/11/20", "NTD", 1, 300, 300},
+                 {"BC20240212001", "2024/02/12", "USD", 30, 100, 100},
+                 {"BC20240318001", "2024/03/18", "NTD", 1, 70, 0}};
+    for (const auto& d : added)
+        session->exec(
+            "INSERT INTO CUSTSALE_MASTER (MASTERBILLID, BILL_DATE, ACC_DATE, CUST_CORP_ID, FLAG, MONEY_ID, "
+            "MONEY_RATE, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_SURPLUS, TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY, "
+            "EMPLOYEE_ID) VALUES (?, ?, ?, 'C03', 'CUST', ?, ?, ?, 0, ?, ?, ?, ?, 0, 'E01')",
+            {d.number, d.date, d.date, d.money, d.rate, d.total, d.total, d.total, d.total - d.surplus, d.surplus});
+    const auto option = [](core::ReportRun r, const char* name, const char* value) {
+        r.options[name] = value;
+        return r;
+    };
+    const core::ReportRun february = period("2024/02/01", "2024/03/31");
+    const struct {
+        const char* number;
+        core::ReportRun run;
+        const char* party;  ///< the documents' column the balances are summed by
+        const char* listed; ///< the documents of the period a row is listed for, beside the date
+    } cases[] = {{"1002002", quarter(), "CUST_CORP_ID", "1=1"},
+                 {"1002002", february, "CUST_CORP_ID", "1=1"},
+                 {"1002002", option(february, "ChkBox1", "1"), "CUST_CORP_ID", "SURPLUS <> 0"},
+                 {"1002002", option(february, "RG_CustRule", "1"), "CUST_CORP_IDAC", "1=1"},
+                 {"1002002", option(february, "RG_DateRule", "1"), "CUST_CORP_ID", "1=1"},
+                 {"1002009", february, "CUST_CORP_ID", "1=1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + " " + c.run.iniDate.toStdString() + " " +
+                     c.run.options.keys().join(' ').toStdString());
+        const QString date = c.run.option("RG_DateRule") == "1" ? "ACC_DATE" : "BILL_DATE";
+        const auto sum = [&](const QString& party, const QString& condition, const QString& day) {
+            double total = 0;
+            for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
+                total +=
+                    session
+                        ->scalar(QStringLiteral("SELECT COALESCE(SUM(SURPLUS), 0) FROM %1 WHERE %2 = ? AND %3 %4 ?")
+                                     .arg(QLatin1String(t), QLatin1String(c.party), date, condition),
+                                 {party, day})
+                        .toDouble();
+            return total;
+        };
+        const core::ReportResult result = run(c.number, c.run);
+        int listed = 0;
+        for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
+            listed += session
+                          ->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 BETWEEN ? AND ? AND %3")
+                                       .arg(QLatin1String(t), date, QLatin1String(c.listed)),
+                                   {c.run.iniDate, c.run.endDate})
+                          .toInt();
+        ASSERT_EQ(result.rows.rowCount(), listed);
+        int withoutParty = 0;
+        for (int r = 0; r < result.rows.rowCount(); ++r) {
+            const int column = result.rows.indexOf(QLatin1String(c.party));
+            const QVariant party = result.rows.isNull(r, column) ? QVariant() : result.rows.value(r, column);
+            SCOPED_TRACE(result.rows.value(r, result.rows.indexOf("MASTERBILLID")).toString().toStdString());
+            withoutParty += party.isNull() ? 1 : 0;
+            EXPECT_EQ(number(result.rows, r, "BEFORE_SURPLUS"),
+                      party.isNull() ? 0 : sum(party.toString(), "<", c.run.iniDate));
+            EXPECT_EQ(number(result.rows, r, "END_SURPLUS"),
+                      party.isNull() ? 0 : sum(party.toString(), "<=", c.run.endDate));
+        }
+        // By account customer C03's documents, which have none, are listed with no balances.
+        EXPECT_EQ(withoutParty, QLatin1String(c.party) == "CUST_CORP_IDAC" ? 2 : 0);
+    }
+    // The USD sale's open 100 is in C03's balance as stored, beside the open NT$300 of November.
+    const core::ReportResult c03 = run("1002002", february);
+    int usd = c03.rows.rowCount();
+    while (usd-- > 0 && c03.rows.value(usd, c03.rows.indexOf("MASTERBILLID")).toString() != "BC20240212001") {
+    }
+    ASSERT_GE(usd, 0);
+    EXPECT_EQ(number(c03.rows, usd, "BEFORE_SURPLUS"), 300);
+    EXPECT_EQ(number(c03.rows, usd, "END_SURPLUS"), 400);
+    for (const auto& d : added)
+        session->exec("DELETE FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {d.number});
+    session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C03'");
 }
 
 TEST_F(LedgerReports, SettlementReportsTotalAndListPaymentsAndReceipts)
