@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QTimer>
 #include <map>
 #include <memory>
 
@@ -477,7 +478,10 @@ void LegacyImport::importDocuments(LegacyStep step)
         throw platform::Error(formClass + QStringLiteral(" 不是單據視窗"));
     form->setKind(ui::FormKind::TopLevel);
     form->setCaption(QLatin1String(kind->caption));
-    form->fireFormTimer();
+    // The form's own start-up runs now and unguarded: a form that could not read what it works
+    // with ends the step rather than importing through it.
+    form->formTimer()->stop();
+    form->Timer1Timer();
     form->sMainFlag = QLatin1String(kind->kindCode);
     // Legacy lines name products by their code.
     form->findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setCurrentIndex(0);

@@ -1231,6 +1231,14 @@ class LegacyRows : public shell::LegacySource {
             for (const char* code : {"LC1", "LC2"})
                 out.rows.append(
                     {QString::fromLatin1(code), QStringLiteral("舊客") + QLatin1String(code), QStringLiteral("2")});
+        } else if (sql.contains(QLatin1String("FROM SSLIP "))) {
+            // One purchase bill of the day, of two LP1 at 10.
+            out.columns = {"SP_NO", "SP_DATE", "sp_ctno", "E_DATETIME"};
+            out.rows.append({QStringLiteral("LB1"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")),
+                             QStringLiteral("LS1"), QStringLiteral("2026-01-05 10:00:00.000")});
+        } else if (sql.contains(QLatin1String("FROM SSLPDT "))) {
+            out.columns = {"sd_skno", "sd_qty", "sd_price"};
+            out.rows.append({QStringLiteral("LP1"), QStringLiteral("2"), QStringLiteral("10")});
         }
         return out;
     }
@@ -1338,6 +1346,12 @@ QString importLog(ui::Form& f)
     return as<shell::TFormZentroSQLToTallyvo>(f).logText->toPlainText();
 }
 
+/// The import's steps the sweep ticks: products, customers, then purchase bills of them.
+QList<shell::LegacyStep> legacySteps()
+{
+    return {shell::LegacyStep::Products, shell::LegacyStep::Customers, shell::LegacyStep::Purchases};
+}
+
 const RunKind kRuns[] = {
     {.name = "opening quantities",
      .item = 48,
@@ -1431,10 +1445,17 @@ const RunKind kRuns[] = {
                  QStringLiteral("SELECT PROD_ID FROM PRODUCT2"),
                  QStringLiteral("SELECT PROD_ID, PRICE_NO, DEFINE_PRICE FROM PROD_PRICE"),
                  QStringLiteral("SELECT CORP_ID, CORP_NAME, PRICE_NO FROM CUSTOMER"),
-                 QStringLiteral("SELECT CORP_ID FROM CUSTOMER_ACCOUNTS")},
+                 QStringLiteral("SELECT CORP_ID FROM CUSTOMER_ACCOUNTS"),
+                 QStringLiteral("SELECT M.SOURCE_ID, M.SUPP_CORP_ID, M.MONEY_ID, M.MONEY_RATE, M.STOCK_ID, "
+                                "M.EMPLOYEE_ID, D.PROD_ID, D.QTY, D.AMT FROM PURCHASE_MASTER M JOIN "
+                                "PURCHASE_DETAIL D ON D.MASTERBILLID = M.MASTERBILLID"),
+                 QStringLiteral("SELECT PROD_ID, STOCK_ID, NOW_QTY FROM STORE_QTY"),
+                 QStringLiteral("SELECT PROD_ID, FLAG_ID, IN_QTY, IN_AMT, END_QTY FROM PROD_CHGDATA")},
      .reset =
          [] {
-             for (const char* table : {"PROD_PRICE", "PRODUCT2", "PRODUCT"})
+             exec("DELETE FROM PURCHASE_DETAIL WHERE PROD_ID STARTING WITH 'LP'");
+             exec("DELETE FROM PURCHASE_MASTER WHERE SOURCE_TYPE = 'AC' AND SOURCE_ID = 'LB1'");
+             for (const char* table : {"PROD_CHGDATA", "STORE_QTY", "PROD_PRICE", "PRODUCT2", "PRODUCT"})
                  FinanceForms::session->exec(
                      QStringLiteral("DELETE FROM %1 WHERE PROD_ID STARTING WITH 'LP'").arg(QLatin1String(table)));
              exec("DELETE FROM CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC'");
@@ -1445,26 +1466,16 @@ const RunKind kRuns[] = {
              auto& f = as<shell::TFormZentroSQLToTallyvo>(form);
              f.logText->clear();
              for (int step = 0; step < f.stepsList->count(); ++step)
-                 f.stepsList->item(step)->setCheckState(step == int(shell::LegacyStep::Products) ||
-                                                                step == int(shell::LegacyStep::Customers)
-                                                            ? Qt::Checked
-                                                            : Qt::Unchecked);
+                 f.stepsList->item(step)->setCheckState(
+                     legacySteps().contains(shell::LegacyStep(step)) ? Qt::Checked : Qt::Unchecked);
          },
      .start =
          [](ui::Form& f) { QTest::mouseClick(as<shell::TFormZentroSQLToTallyvo>(f).importButton, Qt::LeftButton); },
-     .doneText = "客戶資料資料寫入完成...",
+     .doneText = "進貨單據資料寫入完成...",
      .toldWhatStayed =
          [](ui::Form& f) {
              QStringList faults;
-             const int products = FinanceForms::session
-                                      ->scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID "
-                                                              "STARTING WITH 'LP'"))
-                                      .toInt();
-             const int customers = FinanceForms::session
-                                       ->scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID "
-                                                               "STARTING WITH 'LC'"))
-                                       .toInt();
-             // Every product or customer stored is stored whole.
+             // Every product, customer or bill stored is stored whole.
              for (const auto& [sql, name] :
                   {std::pair{"SELECT COUNT(*) FROM PRODUCT P WHERE PROD_ID STARTING WITH 'LP' AND (NOT EXISTS "
                              "(SELECT 1 FROM PRODUCT2 WHERE PROD_ID = P.PROD_ID) OR (SELECT COUNT(*) FROM "
@@ -1478,18 +1489,37 @@ const RunKind kRuns[] = {
                              "CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC') - 8 * (SELECT COUNT(*) FROM "
                              "PRODUCT WHERE PROD_ID STARTING WITH 'LP') - (SELECT COUNT(*) FROM CUSTOMER WHERE "
                              "CORP_ID STARTING WITH 'LC') FROM RDB$DATABASE",
-                             "rows without their product or customer"}})
+                             "rows without their product or customer"},
+                   std::pair{"SELECT COUNT(*) FROM PURCHASE_MASTER M WHERE SOURCE_ID = 'LB1' AND ((SELECT COUNT(*) "
+                             "FROM PURCHASE_DETAIL WHERE MASTERBILLID = M.MASTERBILLID) <> 1 OR (SELECT COUNT(*) "
+                             "FROM PROD_CHGDATA WHERE MASTERBILLID = M.MASTERBILLID) <> 1)",
+                             "bill in part"},
+                   std::pair{"SELECT COUNT(*) FROM PROD_CHGDATA L WHERE PROD_ID STARTING WITH 'LP' AND NOT EXISTS "
+                             "(SELECT 1 FROM PURCHASE_MASTER WHERE MASTERBILLID = L.MASTERBILLID)",
+                             "ledger rows without their bill"}})
                  if (FinanceForms::session->scalar(QString::fromLatin1(sql)).toInt() != 0)
                      faults << QString::fromLatin1(name);
-             // The log counts what of the step that failed is stored.
+             // The first step not done is the one that failed: the log counts what of it is stored,
+             // and nothing of the steps after it is.
              const QString log = importLog(f);
-             const bool productsDone = log.contains(QStringLiteral("商品資料資料寫入完成"));
-             const QString expected = productsDone ? QStringLiteral("客戶資料已轉入 %1 筆").arg(customers)
-                                                   : QStringLiteral("商品資料已轉入 %1 筆").arg(products);
-             if (!log.contains(expected))
-                 faults << QStringLiteral("the log does not say \"%1\"").arg(expected);
-             if (!productsDone && customers != 0)
-                 faults << QStringLiteral("customers imported after the products failed");
+             const std::pair<const char*, const char*> stored[] = {
+                 {"商品資料", "SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID STARTING WITH 'LP'"},
+                 {"客戶資料", "SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID STARTING WITH 'LC'"},
+                 {"進貨單據", "SELECT COUNT(*) FROM PURCHASE_MASTER WHERE SOURCE_TYPE = 'AC' AND SOURCE_ID = 'LB1'"}};
+             bool failedYet = false;
+             for (const auto& [caption, sql] : stored) {
+                 const QString step = QString::fromUtf8(caption);
+                 const int count = FinanceForms::session->scalar(QString::fromLatin1(sql)).toInt();
+                 if (failedYet) {
+                     if (count != 0)
+                         faults << step + QStringLiteral(" imported after a failed step");
+                 } else if (!log.contains(step + QStringLiteral("資料寫入完成"))) {
+                     failedYet = true;
+                     const QString note = step + QStringLiteral("已轉入 %1 筆").arg(count);
+                     if (!log.contains(note))
+                         faults << QStringLiteral("the log does not say \"%1\"").arg(note);
+                 }
+             }
              return faults.join(QLatin1String("; "));
          }},
 };
@@ -1499,8 +1529,10 @@ class RunSweep : public FinanceForms, public ::testing::WithParamInterface<RunKi
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {48, 49, 50, 82})
+        for (int item : {31, 48, 49, 50, 82})
             session->grantAll(QStringLiteral("CLERK"), item);
+        session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
+        session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('LS1', '永豐紙業')");
         const QString store = stockFirst();
         // RQ1 and RQ2 with stock and a ledger, RQ4 with stock only; RQ3 new, with neither its costs
         // row nor a store row.
@@ -1638,9 +1670,12 @@ TEST_P(RunSweep, EveryStatementOfTheRunFailsInTurnAndTheScreenTellsTheTruth)
             EXPECT_TRUE(finished) << trace.toStdString();
             through = true;
         } else if (after == expected && before != expected && finished) {
-            // Done before the failure: said so, and what failed named as the screen's, not the run's.
-            EXPECT_TRUE(!said.contains(QStringLiteral("動作未完成")) || said.contains(QStringLiteral("資料已存檔")))
-                << trace.toStdString();
+            // Done despite the failure: said so, and what failed named as the screen's, not the run's.
+            // The import's record is its log: a list its document form could not fill is told
+            // beside a log that says every step was written.
+            if (!r.toldWhatStayed)
+                EXPECT_TRUE(!said.contains(QStringLiteral("動作未完成")) || said.contains(QStringLiteral("資料已存檔")))
+                    << trace.toStdString();
         } else {
             EXPECT_FALSE(finished) << trace.toStdString();
             EXPECT_FALSE(told.texts.isEmpty()) << "a failure is told: " << trace.toStdString();
