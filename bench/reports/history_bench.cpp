@@ -5,7 +5,8 @@
 // over 2019 to 2023, all settled (107,000 documents, then 267,000). Both are made once from the
 // shared scale database and kept, forced writes on as shipped; the benchmark only reads them.
 // Each report's statement is fetched whole on both, warm, in alternating rounds; the figure is the
-// median with history over the median without, the worst of the reports on the last line.
+// median with history over the median without, the worst of the reports on the last line. The same
+// ratio in processor time is printed beside it: on a machine others share, wall time is mostly theirs.
 // Usage: bench_report_history [report number ...]; without one, the receivables aging, the
 // receivables statistics and summary, and the year's sales listing by customer and product.
 #include "BareStatement.h"
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -102,6 +104,20 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+/// A report's statement fetched whole: milliseconds of wall time, and of this process's processor time
+/// (the engine runs in the process, so that is what the statement costs whatever else the shared
+/// machine runs; the reads from the system's cache count in it, waits for other work do not).
+struct Timing {
+    double wall, processor;
+};
+
+Timing timed(db::Connection& c, const core::ReportDescription& report, const core::ReportRun& run, int& rows)
+{
+    const std::clock_t start = std::clock();
+    const double wall = benchdata::bareStatement(c, report, run, rows);
+    return {wall, double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,7 +146,7 @@ int main(int argc, char** argv)
                 qPrintable(benchdata::load()), documents(now), qPrintable(year), documents(old),
                 qPrintable(withHistory));
 
-    double worst = 0;
+    double worst = 0, worstCpu = 0;
     for (const QString& number : numbers) {
         const core::ReportDescription* report = core::findReport(number);
         if (!report) {
@@ -147,22 +163,31 @@ int main(int argc, char** argv)
                         qPrintable(report->title), rowsNow, rowsOld);
             return 2;
         }
-        std::vector<double> nowMs, oldMs;
+        std::vector<double> nowMs, oldMs, nowCpu, oldCpu;
+        const auto round = [&](db::Connection& c, int& rows, std::vector<double>& ms, std::vector<double>& cpu) {
+            const Timing t = timed(c, *report, run, rows);
+            ms.push_back(t.wall);
+            cpu.push_back(t.processor);
+        };
         for (int i = 0; i < kRounds; ++i) {
             if (i % 2) {
-                oldMs.push_back(benchdata::bareStatement(old, *report, run, rowsOld));
-                nowMs.push_back(benchdata::bareStatement(now, *report, run, rowsNow));
+                round(old, rowsOld, oldMs, oldCpu);
+                round(now, rowsNow, nowMs, nowCpu);
             } else {
-                nowMs.push_back(benchdata::bareStatement(now, *report, run, rowsNow));
-                oldMs.push_back(benchdata::bareStatement(old, *report, run, rowsOld));
+                round(now, rowsNow, nowMs, nowCpu);
+                round(old, rowsOld, oldMs, oldCpu);
             }
         }
-        const double ratio = median(oldMs) / median(nowMs);
-        std::printf("%s %s, %d rows: %.0f ms on the year, %.0f ms with the settled years beside it, x%.2f\n",
-                    qPrintable(number), qPrintable(report->title), rowsNow, median(nowMs), median(oldMs), ratio);
+        const double ratio = median(oldMs) / median(nowMs), cpuRatio = median(oldCpu) / median(nowCpu);
+        std::printf("%s %s, %d rows: %.0f ms on the year, %.0f ms with the settled years beside it, x%.2f; processor "
+                    "time %.0f ms and %.0f ms, x%.2f\n",
+                    qPrintable(number), qPrintable(report->title), rowsNow, median(nowMs), median(oldMs), ratio,
+                    median(nowCpu), median(oldCpu), cpuRatio);
         worst = std::max(worst, ratio);
+        worstCpu = std::max(worstCpu, cpuRatio);
     }
-    std::printf("%s; with five settled years added, the slowest growth of a report: x%.2f (target <= %.1f)\n",
-                qPrintable(benchdata::load()), worst, kTarget);
+    std::printf("%s; with five settled years added, the slowest growth of a report: x%.2f (target <= %.1f; in "
+                "processor time x%.2f)\n",
+                qPrintable(benchdata::load()), worst, kTarget, worstCpu);
     return worst <= kTarget ? 0 : 1;
 }
