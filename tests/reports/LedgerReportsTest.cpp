@@ -812,8 +812,7 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
     };
     const struct {
         const char* number;
-        const char* openIndex; ///< of the sales or the purchases; none where the party's figures join its
-                               ///< listed documents, whose plan follows the tables' sizes
+        const char* openIndex; ///< of the sales or the purchases
     } reports[] = {{"1002006", "IX_CUSTSALE_MASTER_OPEN"},  {"1001006", "IX_PURCHASE_MASTER_OPEN"},
                    {"1002001", "IX_CUSTSALE_MASTER_OPEN"},  {"1001001", "IX_PURCHASECOST_MASTER_OPEN"},
                    {"1002002", "IX_CUSTSALE_MASTER_OPEN"},  {"1002009", "IX_CUSTSALE_MASTER_OPEN"},
@@ -845,8 +844,6 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
     session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C03'");
     EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
     for (const auto& r : reports) {
-        if (!r.openIndex)
-            continue;
         const core::ReportStatement s = core::findReport(r.number)->rows(at(quarter()));
         db::Query q(session->connection(), s.sql);
         for (const auto& [name, value] : s.params)
