@@ -7,7 +7,6 @@
 #include "core/document/DocumentKind.h"
 #include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
-#include "platform/ui/Busy.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/Mdi.h"
@@ -16,6 +15,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "shell/FrmMainErp.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
@@ -31,7 +31,6 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -40,35 +39,16 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        ui::processPendingEvents();
-}
+using testsupport::click;
+using testsupport::press;
+using testsupport::settle;
+using testsupport::type;
 
 QWidget* focused()
 {
     QWidget* w = QApplication::focusWidget();
     EXPECT_NE(w, nullptr);
     return w;
-}
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    if (QWidget* w = focused())
-        QTest::keyClick(w, Qt::Key(key), modifiers);
-    settle();
-}
-
-void type(const QString& text)
-{
-    // Chinese as an input method hands it over: characters without a key of their own.
-    for (const QChar c : text)
-        if (QWidget* w = focused()) {
-            const Qt::Key key = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
-            QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
-        }
 }
 
 /// A new document by keys: F5, past the date to the party, its code, then the first line's product.
@@ -179,8 +159,7 @@ class ByHand : public ::testing::Test {
         QTabBar* bar = pages->tabBar();
         for (int i = 0; i < pages->count(); ++i)
             if (pages->tabText(i) == title) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                settle();
+                click(bar, bar->tabRect(i).center());
                 return;
             }
         ADD_FAILURE() << title.toStdString();
@@ -229,8 +208,7 @@ TEST_F(ByHand, AProductTypedKeepsItsEditThroughWindowChangesAndSavesItsPacksAndK
 
     // Two pack units: a click in the empty grid starts the first, Down the second.
     clickTab(form->editPages, QStringLiteral("包裝單位"));
-    QTest::mouseClick(form->packsGrid->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
-    settle();
+    click(form->packsGrid->viewport(), QPoint(40, 40));
     ASSERT_EQ(form->CDS_ProdPack->recordCount(), 1);
     type(QStringLiteral("箱"));
     press(Qt::Key_Return);
@@ -248,8 +226,7 @@ TEST_F(ByHand, AProductTypedKeepsItsEditThroughWindowChangesAndSavesItsPacksAndK
     // A kit of two components by the "+" button.
     clickTab(form->editPages, QStringLiteral("產品組合"));
     for (const auto& [code, qty] : {std::pair{"P001", "2"}, std::pair{"P002", "1"}}) {
-        QTest::mouseClick(form->insertBomLineButton, Qt::LeftButton);
-        settle();
+        click(form->insertBomLineButton);
         ASSERT_EQ(form->bomGrid->selectedField()->fieldName(), "TEMPPRODID") << nameOf(focused()).toStdString();
         type(QString::fromLatin1(code));
         press(Qt::Key_Return);
@@ -286,19 +263,17 @@ TEST_F(ByHand, LinesOfAProductInBrowseAreRefusedOrStartTheEdit)
     clickTab(form->PageControl1, QStringLiteral("檢視編輯"));
     clickTab(form->editPages, QStringLiteral("包裝單位"));
     script.expectMessage(QStringLiteral("請先進入編輯或新增狀態..!"));
-    QTest::mouseClick(form->packsGrid->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
-    settle();
+    click(form->packsGrid->viewport(), QPoint(40, 40));
     EXPECT_EQ(form->CDS_ProdPack->recordCount(), 0);
     EXPECT_EQ(script.pending(), 0);
 
     // The kit's "+" puts the product into edit and starts a line.
     clickTab(form->editPages, QStringLiteral("產品組合"));
-    QTest::mouseClick(form->insertBomLineButton, Qt::LeftButton);
-    settle();
+    click(form->insertBomLineButton);
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Edit);
     EXPECT_EQ(form->CDS_BOM->recordCount(), 1);
     script.expectMessage(QStringLiteral("確定刪除該筆資料?"), ui::Yes);
-    QTest::mouseClick(form->deleteBomLineButton, Qt::LeftButton);
+    click(form->deleteBomLineButton);
     EXPECT_EQ(form->CDS_BOM->recordCount(), 0);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
     form->dbSBtnCancel->click();
@@ -401,8 +376,7 @@ TEST_F(ByHand, TheMarginUnderTaxIncludedUsesTheUntaxedAmount)
     EXPECT_EQ(form->Ed_Profit->text(), "40.00");
     auto* included = form->DBRadioGroupTAX_FLAG->findChildren<QRadioButton*>().at(1);
     ASSERT_EQ(included->text(), "內含");
-    QTest::mouseClick(included, Qt::LeftButton, {}, QPoint(5, included->height() / 2));
-    settle();
+    click(included, QPoint(5, included->height() / 2));
     EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 95);
     EXPECT_EQ(form->Ed_Profit->text(), "35.24") << "100 / 1.05 - 60";
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);

@@ -12,6 +12,7 @@
 #include "shell/FrmMainErp.h"
 #include "shell/LoginForm.h"
 #include "shell/Program.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/LineGridChecks.h"
 
@@ -26,30 +27,10 @@
 
 namespace {
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
-void press(int key)
-{
-    QWidget* target = QApplication::focusWidget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, Qt::Key(key));
-    settle();
-}
-
-// Key by key to whatever has the focus: the first key typed on a grid cell opens its editor.
-void type(const QString& text)
-{
-    for (const QChar c : text) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, c.toLatin1());
-        settle();
-    }
-}
+using testsupport::click;
+using testsupport::press;
+using testsupport::settle;
+using testsupport::type;
 
 class Office : public ::testing::Test {
   protected:
@@ -131,9 +112,7 @@ class Office : public ::testing::Test {
                                           std::pair{"B_PRICE", price}}) {
             const int column = testsupport::columnOf(*grid, field);
             ASSERT_GE(column, 0) << field;
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                              grid->visualRect(grid->model()->index(row, column)).center());
-            settle();
+            click(grid->viewport(), grid->visualRect(grid->model()->index(row, column)).center());
             type(text);
             press(Qt::Key_Return);
         }
@@ -156,7 +135,7 @@ TEST_F(Office, FirstClerkAddsACustomerAndASale)
     type(QStringLiteral("C1"));
     auto* name = customers.findChild<QLineEdit*>(QStringLiteral("DBEdit_CORP_NAME"));
     ASSERT_NE(name, nullptr);
-    QTest::mouseClick(name, Qt::LeftButton);
+    click(name);
     type(QStringLiteral("Office Trading"));
     press(Qt::Key_F8);
     EXPECT_EQ(master(customers).state(), data::DataSetState::Browse);

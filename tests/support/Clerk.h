@@ -48,19 +48,29 @@ inline void enter()
     press(Qt::Key_Return);
 }
 
-/// Text typed key by key where the keyboard sends it.
+/// Text typed key by key, each key where the keyboard sends it then: a key may move the focus (the
+/// first key on a grid cell opens its editor, a full box hands on), and the next follows it. Chinese
+/// comes as an input method hands it over, a character with no key code of its own.
 inline void type(const QString& text)
 {
-    QWidget* target = keyTarget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClicks(target, text);
+    for (const QChar c : text) {
+        QWidget* target = keyTarget();
+        ASSERT_NE(target, nullptr);
+        if (c.unicode() < 128) {
+            QTest::keyClick(target, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCoreApplication::processEvents();
+    }
 }
 
-/// A mouse click on a control, the queue let run.
-inline void click(QWidget* control)
+/// A mouse click on a control (at its middle, or at a place in it: a grid cell, a tab), the queue let run.
+inline void click(QWidget* control, QPoint at = {})
 {
     ASSERT_NE(control, nullptr);
-    QTest::mouseClick(control, Qt::LeftButton);
+    QTest::mouseClick(control, Qt::LeftButton, {}, at);
     settle();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
@@ -33,6 +34,9 @@
 #include <memory>
 
 namespace {
+
+using testsupport::press;
+using testsupport::type;
 
 const QString kItem = QStringLiteral("900<測試表單>");
 
@@ -79,15 +83,10 @@ class BaseForm : public ::testing::Test {
         auto* form = static_cast<TFormTestData*>(ui::createFormByClassName(QStringLiteral("TFormTestData")));
         form->setCaption(QStringLiteral("app=") + title);
         form->show();
+        QApplication::setActiveWindow(form);
         form->fireFormTimer();
         forms.emplace_back(form);
         return *form;
-    }
-
-    static void press(TFormTestData& form, int key)
-    {
-        QApplication::setActiveWindow(&form);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key(key));
     }
 
     QString column(const QString& id, const QString& col)
@@ -123,7 +122,7 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
         if (c.warns)
             script.expectMessage(QStringLiteral("900功能權限不足..!"));
         if (c.key)
-            press(form, c.key);
+            press(c.key);
         else
             form.findChild<QToolButton*>(QString::fromLatin1(c.button))->click();
         EXPECT_EQ(script.pending(), 0) << c.flags;
@@ -141,7 +140,7 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("900功能權限不足..!"));
     form.DBEdit2->setFocus();
-    QTest::keyClicks(form.DBEdit2, QStringLiteral("x"));
+    type(QStringLiteral("x"));
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -170,12 +169,12 @@ TEST_F(BaseForm, RightsFollowEachFormsOwnItem)
 TEST_F(BaseForm, PostWritesTheAuditColumns)
 {
     TFormTestData& form = open();
-    press(form, Qt::Key_F5);
+    press(Qt::Key_F5);
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(form.newClicks, 1);
     EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet2);
     form.CDS_DataMaster->fieldByName("MASTERBILLID")->setAsString(QStringLiteral("N001"));
-    press(form, Qt::Key_F8);
+    press(Qt::Key_F8);
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     for (const char* col : {"CR_USER", "CHG_USER"})
         EXPECT_EQ(column("N001", QLatin1String(col)), QStringLiteral("A01"));
@@ -186,10 +185,10 @@ TEST_F(BaseForm, PostWritesTheAuditColumns)
 
     // An edited row changes only the change columns and the stamp.
     form.CDS_DataMaster->locate("MASTERBILLID", "B002");
-    press(form, Qt::Key_F7);
+    press(Qt::Key_F7);
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
     form.CDS_DataMasterNOTE->setAsString(QStringLiteral("changed"));
-    press(form, Qt::Key_F8);
+    press(Qt::Key_F8);
     EXPECT_EQ(column("B002", "NOTE"), QStringLiteral("changed"));
     EXPECT_EQ(column("B002", "CHG_USER"), QStringLiteral("A01"));
     EXPECT_EQ(column("B002", "WUID"), QStringLiteral("owner@example.tw"));
@@ -200,15 +199,15 @@ TEST_F(BaseForm, CancelAndCloseAskWithNoPreselected)
 {
     TFormTestData& form = open();
     testsupport::DialogScript script;
-    press(form, Qt::Key_F7);
+    press(Qt::Key_F7);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::No);
-    press(form, Qt::Key_F9);
+    press(Qt::Key_F9);
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    press(form, Qt::Key_F9);
+    press(Qt::Key_F9);
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
 
-    press(form, Qt::Key_F5);
+    press(Qt::Key_F5);
     script.expectMessage(QStringLiteral("確定關閉測試表單?"), ui::No);
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
@@ -375,10 +374,10 @@ TEST_F(BaseForm, KeysAndFocusColours)
     form.DBEdit1->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), form.DBEdit1);
     EXPECT_EQ(form.DBEdit1->palette().color(QPalette::Base), QColor(0xFD, 0xFA, 0x8E));
-    QTest::keyClick(form.DBEdit1, Qt::Key_Return);
+    press(Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), form.DBEdit2);
     EXPECT_NE(form.DBEdit1->palette().color(QPalette::Base), QColor(0xFD, 0xFA, 0x8E));
-    QTest::keyClick(form.DBEdit2, Qt::Key_Escape);
+    press(Qt::Key_Escape);
     EXPECT_EQ(QApplication::focusWidget(), form.DBEdit1);
     EXPECT_TRUE(form.isVisible()); // Esc never closes the form
 }

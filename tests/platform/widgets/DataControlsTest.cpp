@@ -4,6 +4,7 @@
 #include "platform/ui/Form.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 
 #include <QApplication>
@@ -345,25 +346,11 @@ TEST(LookupCombo, ACodeTypedAsTheListDropsDownIsKeptAndEnterTakesItsRow)
     form.show();
     QApplication::setActiveWindow(&form);
     box->setFocus();
-    // Through the window system, so that a dropped-down list gets the keys as it does for a person.
-    auto target = [&] {
-        QWidget* top = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : &form;
-        return top->windowHandle();
-    };
-    auto type = [&](const char* text) {
-        for (const char* c = text; *c; ++c) {
-            QTest::keyClick(target(), *c);
-            QCoreApplication::processEvents();
-        }
-    };
-    auto press = [&](Qt::Key key) {
-        QTest::keyClick(target(), key);
-        QCoreApplication::processEvents();
-    };
-    type("K2");
+    // Keys where the keyboard sends them: the dropped-down list takes them while it is open.
+    testsupport::type(QStringLiteral("K2"));
     ASSERT_TRUE(box->view()->isVisible());
     EXPECT_EQ(box->text(), "K2");
-    press(Qt::Key_Return);
+    testsupport::press(Qt::Key_Return);
     EXPECT_FALSE(box->view()->isVisible());
     EXPECT_EQ(box->text(), "K2");
 
@@ -372,11 +359,11 @@ TEST(LookupCombo, ACodeTypedAsTheListDropsDownIsKeptAndEnterTakesItsRow)
     for (Qt::Key close : {Qt::Key_Escape, Qt::Key_Return}) {
         SCOPED_TRACE(int(close));
         box->setText({});
-        type("K3");
+        testsupport::type(QStringLiteral("K3"));
         EXPECT_EQ(box->text(), "K3");
-        press(Qt::Key_Backspace);
-        type("9");
-        press(close);
+        testsupport::press(Qt::Key_Backspace);
+        testsupport::type(QStringLiteral("9"));
+        testsupport::press(close);
         EXPECT_FALSE(box->view()->isVisible());
         EXPECT_EQ(box->text(), "K9");
     }
