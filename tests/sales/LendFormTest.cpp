@@ -25,13 +25,10 @@ class LendTest : public SaleTest {
         SaleTest::TearDown();
     }
 
-    sales::TFormCustLend& openLend()
-    {
-        return openDocument<sales::TFormCustLend>("TFormCustLend", "app=43<借出單據維護>");
-    }
+    sales::TFormCustLend& openLend() { return openForm<sales::TFormCustLend>("TFormCustLend", "app=43<借出單據維護>"); }
     sales::TFormCustLendbk& openReturn()
     {
-        return openDocument<sales::TFormCustLendbk>("TFormCustLendbk", "app=44<借出還入維護>");
+        return openForm<sales::TFormCustLendbk>("TFormCustLendbk", "app=44<借出還入維護>");
     }
 };
 

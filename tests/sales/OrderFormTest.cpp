@@ -41,7 +41,7 @@ class OrderTest : public SaleTest {
     }
     sales::TFormCustOrder& openOrder()
     {
-        return openDocument<sales::TFormCustOrder>("TFormCustOrder", "app=41<訂購單據維護>");
+        return openForm<sales::TFormCustOrder>("TFormCustOrder", "app=41<訂購單據維護>");
     }
 
     /// A saved order of C01 with two lines (P1 × 2, P2 × 1); the form shows it, browsing.

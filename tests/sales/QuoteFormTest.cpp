@@ -24,7 +24,7 @@ class QuoteTest : public SaleTest {
 
     sales::TFormCustQuote& openQuote()
     {
-        return openDocument<sales::TFormCustQuote>("TFormCustQuote", "app=40<報價單據維護>");
+        return openForm<sales::TFormCustQuote>("TFormCustQuote", "app=40<報價單據維護>");
     }
 
     /// A new quotation of C01, in insert state.

@@ -33,14 +33,14 @@ class ReturnTest : public SaleTest {
     }
     sales::TFormCustSalebk& newReturn(const QString& customer = QStringLiteral("C01"))
     {
-        auto& f = openDocument<sales::TFormCustSalebk>("TFormCustSalebk", "app=37<銷退單據維護>");
+        auto& f = openForm<sales::TFormCustSalebk>("TFormCustSalebk", "app=37<銷退單據維護>");
         f.dbSBtnNew1->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString(customer);
         return f;
     }
     sales::TFormCustSaleDis& newAllowance(const QString& customer = QStringLiteral("C01"))
     {
-        auto& f = openDocument<sales::TFormCustSaleDis>("TFormCustSaleDis", "app=42<銷貨折讓維護>");
+        auto& f = openForm<sales::TFormCustSaleDis>("TFormCustSaleDis", "app=42<銷貨折讓維護>");
         f.dbSBtnNew1->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString(customer);
         return f;

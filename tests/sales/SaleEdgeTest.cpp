@@ -331,7 +331,7 @@ TEST_F(SaleTest, EachStockFormMovedToAStoreWithoutARowTakesItsGoodsAlong)
         SCOPED_TRACE(c.className);
         DialogScript script;
         exec("DELETE FROM STORE_QTY WHERE STOCK_ID = 'B1'");
-        auto& f = openDocument<document::TFormDocument>(c.className, c.caption);
+        auto& f = openForm<document::TFormDocument>(c.className, c.caption);
         f.dbSBtnNew1->click();
         f.CDS_DataMaster->fieldByName(c.partyField)->setAsString(c.party);
         f.enterLine("PK-P1-12", 1);

@@ -41,7 +41,7 @@ TEST_F(SaleTest, RightsAreTheSalesOwnItemsWhateverItemTheCaptionNames)
     session->grantAll(QStringLiteral("CLERK"), 131);
     DialogScript script;
     for (const char* caption : {"app=36<銷貨單據維護>", "app=131<組合單據維護>"}) {
-        auto& f = openDocument<sales::TFormCustSale>("TFormCustSale", caption);
+        auto& f = openForm<sales::TFormCustSale>("TFormCustSale", caption);
         const QString item = QString::fromUtf8(caption).mid(4).section('<', 0, 0);
         script.expectMessage(item + "功能權限不足..!");
         f.dbSBtnNew1->click();

@@ -42,7 +42,7 @@ class RepairTest : public saletest::SaleTest {
         SaleTest::TearDown();
     }
 
-    stock::TFormFixBill& openRepair() { return openDocument<stock::TFormFixBill>("TFormFixBill", "app=132<維修單據>"); }
+    stock::TFormFixBill& openRepair() { return openForm<stock::TFormFixBill>("TFormFixBill", "app=132<維修單據>"); }
     /// A new repair order of C01 for an item with a serial number, in insert state.
     stock::TFormFixBill& newRepair()
     {
@@ -304,7 +304,7 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
     f.CDS_DataSub->fieldByName("U_DIS")->setAsFloat(90);
     f.dbSBtnSave->click();
     core::setMainWindowLink({});
-    auto& sale = openDocument<sales::TFormCustSale>(
+    auto& sale = openForm<sales::TFormCustSale>(
         "TFormCustSale", QString("app=36<銷貨單據維護>&sourcetype=YA&sourceid=%1&action=1").arg(ya).toUtf8());
     ASSERT_EQ(sale.CDS_DataMaster->state(), data::DataSetState::Insert);
     sale.SpeedButton6->click();

@@ -102,7 +102,7 @@ TEST_F(ToolRun, TheProductFormsExportWritesEveryProductToAWorkbook)
     QFile::setPermissions(dir + "/tembrook", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     auto* form = static_cast<masterdata::TFormProduct*>(ui::createFormByClassName(QStringLiteral("TFormProduct")));
-    documents.emplace_back(form);
+    forms.emplace_back(form);
     form->setCaption(QStringLiteral("app=28<商品基本資料維護>"));
     form->show();
     form->fireFormTimer();
