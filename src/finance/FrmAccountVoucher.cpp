@@ -22,6 +22,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -423,7 +424,7 @@ void TFormAccountVoucher::CDS_DataMasterNewRecord()
     const std::pair<const char*, QString> defaults[] = {
         {"DEPART_ID", core::sMain_departid}, {"MONEY_ID", core::sIn_money_id}, {"EMPLOYEE_ID", core::sLoginUser_id}};
     for (const auto& d : defaults)
-        ui::guarded([&] { M(d.first)->setAsString(d.second); });
+        ui::fillDefault([&] { M(d.first)->setAsString(d.second); });
 }
 
 void TFormAccountVoucher::CDS_DataMasterAfterInsert()

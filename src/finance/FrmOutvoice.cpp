@@ -16,6 +16,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -379,7 +380,7 @@ void TFormInvoiceRegister::CDS_DataMasterNewRecord()
     M("INVOICE_TOTAMT")->setAsFloat(0);
     M("INVOICE_TAXAMT")->setAsFloat(0);
     M("INVOICE_NETAMT")->setAsFloat(0);
-    ui::guarded([this] { M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id); });
+    ui::fillDefault([this] { M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id); });
 }
 
 // --- documents ------------------------------------------------------------------------------------------

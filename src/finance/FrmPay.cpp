@@ -26,6 +26,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -727,7 +728,7 @@ void TFormSettlement::CDS_DataMasterNewRecord()
                                "TOT_PATCH", "OVER_PAY", "TOT_PATCHEDAMT", "PRE_PAY", "MONTHCASH_DIS", "INVOICE_TOTAMT",
                                "INVOICE_TAXAMT", "INVOICE_NETAMT"})
         M(amount)->setAsFloat(0);
-    ui::guarded([this] { M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id); });
+    ui::fillDefault([this] { M("EMPLOYEE_ID")->setAsString(core::sLoginUser_id); });
 }
 
 // --- totals ---------------------------------------------------------------------------------------------
@@ -1082,7 +1083,7 @@ void TFormSettlement::chequeNewRecord()
         ->setAsString(receipt() ? QStringLiteral("應收票據") : QStringLiteral("應付票據"));
     c.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
     c.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
-    ui::guarded([&] {
+    ui::fillDefault([&] {
         c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(receipt() ? core::sSal_money_id : core::sIn_money_id);
     });
     if (c.fieldByName(QStringLiteral("MONEY_RATE"))->isNull())

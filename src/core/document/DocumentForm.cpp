@@ -25,11 +25,11 @@
 #include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/text/DateText.h"
 #include "platform/text/NumberText.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
@@ -1024,25 +1024,15 @@ void TFormDocument::CDS_DataMasterNewRecord()
           "PAYED_AMT", "TOTAL_SURPLUS", "SURPLUS", "TOTAL_PLUS", "TOTAL_GAMT"})
         if (Field* f = CDS_DataMaster->findField(QLatin1String(name)))
             f->setAsFloat(0);
-    // Defaults from the settings pass their own checks when they name something that exists; one
-    // whose check refuses it is left empty, said so. A database that fails the check ends the new
-    // record: a document begun without its currency's rate would be stored at a rate of 0.
-    const auto setDefault = [](const std::function<void()>& set) {
-        try {
-            set();
-        } catch (const db::Error&) {
-            throw;
-        } catch (...) {
-            ui::handleException(std::current_exception());
-        }
-    };
-    setDefault([&] {
+    // Defaults from the settings pass their own checks when they name something that exists; a
+    // database that fails the check ends the new record, which would be stored at a rate of 0.
+    ui::fillDefault([&] {
         const QString money = m_kind.settings == SettingsSide::Sale ? core::sSal_money_id : core::sIn_money_id;
         if (Field* f = masterField("MONEY_ID"); f && !money.isEmpty())
             f->setAsString(money);
     });
     // The default store is the one goods leave from.
-    setDefault([&] {
+    ui::fillDefault([&] {
         if (!core::sMain_stockid.isEmpty() && !m_kind.storeColumns.isEmpty())
             M(m_kind.storeColumns.value(0).toLatin1().constData())->setAsString(core::sMain_stockid);
     });

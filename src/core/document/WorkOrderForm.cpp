@@ -12,6 +12,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Defaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
@@ -375,7 +376,7 @@ void TFormWorkOrder::CDS_DataMasterNewRecord()
     M("AGREE_YN")->setAsString(QStringLiteral("N"));
     M("FLAG_ID")->setAsString(sMainFlag);
     // A default currency passes its own check when it names one that exists.
-    ui::guarded([&] {
+    ui::fillDefault([&] {
         if (!core::sIn_money_id.isEmpty())
             M("MONEY_ID")->setAsString(core::sIn_money_id);
     });

@@ -1206,6 +1206,63 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
     EXPECT_TRUE(through) << "no delete ran through within " << kMostStatements << " statements";
 }
 
+/// A form whose new record takes defaults that are read as it begins: the currency and its rate,
+/// the clerk, the store.
+struct NewRecord {
+    const char* name;
+    int item;
+    QStringList defaults; ///< master fields the new record must not begin without
+};
+
+const NewRecord kNewRecords[] = {
+    {"purchase", 31, {"MONEY_ID", "MONEY_RATE", "STOCK_ID"}},
+    {"sale", 36, {"MONEY_ID", "MONEY_RATE", "STOCK_ID"}},
+    {"journal voucher", 66, {"MONEY_ID", "EMPLOYEE_ID"}},
+    {"payment", 64, {"EMPLOYEE_ID"}},
+    {"sales invoice", 145, {"EMPLOYEE_ID"}},
+    {"assembly", 131, {"MONEY_ID"}},
+};
+
+// Each statement the new button runs fails once: the record begins with all its defaults, or it
+// does not begin and the clerk is told why.
+TEST_F(StatementSweep, ANewRecordBeginsWithItsDefaultsOrNotAtAll)
+{
+    for (const NewRecord& k : kNewRecords) {
+        SCOPED_TRACE(k.name);
+        auto& f = open(k.item);
+        bool through = false;
+        for (int n = 1; n <= kMostStatements && !through; ++n) {
+            Told told;
+            bool fired = false;
+            QString failed;
+            {
+                db::StatementFault fault(conn(), n);
+                QTest::mouseClick(f.dbSBtnNew1, Qt::LeftButton);
+                fired = fault.fired();
+                failed = fault.failedStatement().left(120);
+            }
+            QCoreApplication::processEvents();
+            const std::string trace =
+                QStringLiteral("n = %1 (%2): %3").arg(n).arg(failed, told.texts.join(" | ")).toStdString();
+            if (f.CDS_DataMaster->state() == data::DataSetState::Insert) {
+                for (const QString& d : k.defaults) {
+                    const data::Field* value = f.CDS_DataMaster->fieldByName(d);
+                    EXPECT_FALSE(value->asString().trimmed().isEmpty() || value->asString() == QLatin1String("0"))
+                        << d.toStdString() << " left empty at " << trace;
+                }
+                through = !fired;
+                f.CDS_DataMaster->cancel();
+            } else {
+                EXPECT_TRUE(fired) << trace;
+                EXPECT_FALSE(told.texts.isEmpty()) << "a record not begun is told: " << trace;
+            }
+            if (HasFailure())
+                return;
+        }
+        EXPECT_TRUE(through) << "no new record began within " << kMostStatements << " statements";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryForm, StatementSweep, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) {
                              QString name = QString::fromLatin1(info.param.name);
