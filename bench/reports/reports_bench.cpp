@@ -315,7 +315,7 @@ FormRun throughForm(FirstPage& preview, const QString& number, const QString& ye
     preview.shown = false;
     preview.elapsed = -1;
     preview.timer.start();
-    f->SpeedButton2->click();
+    f->runButton->click();
     if (handedOver)
         handedOver->setData(f->CDS_DataFill->data());
     return {preview.elapsed, f->CDS_DataFill->recordCount(), preview.shown};
