@@ -98,62 +98,62 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
                      QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
     CDS_Accounts = accountPickList(this, conn);
 
-    wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
-                                  {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 12},
-                                   {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 30}});
-    wwDBLookupCombo2 = makeLookup(Panel7, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
-                                  {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
-                                   {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
-    wwDBLookupCombo3 = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "ACID_CASHINBANK", CDS_Accounts,
-                                  "ACCOUNT_ID", accountColumns());
-    wwDBLookupCombo4 = makeLookup(Panel7, "wwDBLookupCombo4", DataSource1, "ACID_BANKLOAN", CDS_Accounts, "ACCOUNT_ID",
-                                  accountColumns());
+    bankBox = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
+                         {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 12},
+                          {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 30}});
+    currencyBox = makeLookup(Panel7, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+                             {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
+                              {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
+    depositAccountBox = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "ACID_CASHINBANK", CDS_Accounts,
+                                   "ACCOUNT_ID", accountColumns());
+    loanAccountBox = makeLookup(Panel7, "wwDBLookupCombo4", DataSource1, "ACID_BANKLOAN", CDS_Accounts, "ACCOUNT_ID",
+                                accountColumns());
 
-    DBComboBox1 = new widgets::DBComboBox(Panel7);
-    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
-    DBComboBox1->setDataSource(DataSource1);
-    DBComboBox1->setDataField(QStringLiteral("ACNT_CLASS"));
-    DBComboBox1->addItems({QStringLiteral("活期存款"), QStringLiteral("活期儲蓄"), QStringLiteral("定期存款"),
-                           QStringLiteral("支票存款"), QStringLiteral("其他")});
-    DBComboBox1->setMinimumWidth(140);
+    accountClassBox = new widgets::DBComboBox(Panel7);
+    accountClassBox->setObjectName(QStringLiteral("DBComboBox1"));
+    accountClassBox->setDataSource(DataSource1);
+    accountClassBox->setDataField(QStringLiteral("ACNT_CLASS"));
+    accountClassBox->addItems({QStringLiteral("活期存款"), QStringLiteral("活期儲蓄"), QStringLiteral("定期存款"),
+                               QStringLiteral("支票存款"), QStringLiteral("其他")});
+    accountClassBox->setMinimumWidth(140);
 
     widgets::DBEdit* bankName = edit("DBEdit4", "BANK_NAME", 260);
     bankName->setReadOnly(true);
     bankName->setFocusPolicy(Qt::NoFocus);
-    DBEdit10 = edit("DBEdit10", "NOW_AMT", 140);
-    DBEdit10->setReadOnly(true);
-    DBEdit10->setFocusPolicy(Qt::NoFocus);
+    balanceEdit = edit("DBEdit10", "NOW_AMT", 140);
+    balanceEdit->setReadOnly(true);
+    balanceEdit->setFocusPolicy(Qt::NoFocus);
     widgets::DBEdit* openDate = edit("DBEdit9", "OPEN_DATE", 110);
     openDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     widgets::DBEdit* leadCode = edit("DBEdit14", "PAGE_LEADCODE", 100);
     leadCode->setUpperCase(true);
 
-    SpeedButton3 = button(Panel7, "SpeedButton3", QStringLiteral("重置"), QStringLiteral("現有餘額重置"));
-    SpeedButton5 = button(Panel7, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
+    resetBalanceButton = button(Panel7, "SpeedButton3", QStringLiteral("重置"), QStringLiteral("現有餘額重置"));
+    openDateButton = button(Panel7, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
+    connect(resetBalanceButton, &QToolButton::clicked, this, ui::guard([this] { resetBalance(); }));
+    connect(openDateButton, &QToolButton::clicked, this, ui::guard([this] { pickOpenDate(); }));
     Ed_ACID_CASHINBANK = nameBox(Panel7, "Ed_ACID_CASHINBANK");
     Ed_ACID_BANKLOAN = nameBox(Panel7, "Ed_ACID_BANKLOAN");
 
     auto* form = static_cast<QFormLayout*>(Panel7->layout());
-    form->addRow(QStringLiteral("銀行代號"), inRow(Panel7, {wwDBLookupCombo1, bankName}));
-    form->addRow(QStringLiteral("銀行帳號"),
-                 inRow(Panel7, {edit("DBEdit5", "ACNT_NO", 200), new QLabel(QStringLiteral("帳戶類別")), DBComboBox1}));
+    form->addRow(QStringLiteral("銀行代號"), inRow(Panel7, {bankBox, bankName}));
+    form->addRow(QStringLiteral("銀行帳號"), inRow(Panel7, {edit("DBEdit5", "ACNT_NO", 200),
+                                                            new QLabel(QStringLiteral("帳戶類別")), accountClassBox}));
     form->addRow(QStringLiteral("聯絡電話"),
                  inRow(Panel7, {edit("DBEdit6", "CON_PHONE", 160), new QLabel(QStringLiteral("聯絡人員")),
                                 edit("DBEdit7", "CON_PEOPLE", 160)}));
     form->addRow(QStringLiteral("開戶日期"),
-                 inRow(Panel7, {openDate, SpeedButton5, new QLabel(QStringLiteral("幣別")), wwDBLookupCombo2}));
+                 inRow(Panel7, {openDate, openDateButton, new QLabel(QStringLiteral("幣別")), currencyBox}));
     form->addRow(QStringLiteral("期初餘額"),
                  inRow(Panel7, {edit("DBEdit8", "BEFORE_AMT", 140), new QLabel(QStringLiteral("安全餘額")),
-                                edit("DBEdit11", "SAFE_AMT", 140), new QLabel(QStringLiteral("現有餘額")), DBEdit10,
-                                SpeedButton3}));
+                                edit("DBEdit11", "SAFE_AMT", 140), new QLabel(QStringLiteral("現有餘額")), balanceEdit,
+                                resetBalanceButton}));
 
     auto* ledger = new QGroupBox(Panel7);
     ledger->setObjectName(QStringLiteral("Panel2"));
     auto* ledgerRows = new QFormLayout(ledger);
-    ledgerRows->addRow(QStringLiteral("存款科目"), inRow(ledger, {wwDBLookupCombo3, Ed_ACID_CASHINBANK}));
-    ledgerRows->addRow(QStringLiteral("借款科目"), inRow(ledger, {wwDBLookupCombo4, Ed_ACID_BANKLOAN}));
+    ledgerRows->addRow(QStringLiteral("存款科目"), inRow(ledger, {depositAccountBox, Ed_ACID_CASHINBANK}));
+    ledgerRows->addRow(QStringLiteral("借款科目"), inRow(ledger, {loanAccountBox, Ed_ACID_BANKLOAN}));
     form->addRow(ledger);
 
     auto* cheques = new QGroupBox(QStringLiteral("支票設定"), Panel7);
@@ -245,7 +245,7 @@ void TFormBankAccount::DataSource1DataChange()
               : QString());
 }
 
-void TFormBankAccount::SpeedButton3Click()
+void TFormBankAccount::resetBalance()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_DataMaster->isEmpty())
         return;
@@ -260,7 +260,7 @@ void TFormBankAccount::SpeedButton3Click()
     CDS_DataMaster->locate(QStringLiteral("ACNT_ID"), account);
 }
 
-void TFormBankAccount::SpeedButton5Click()
+void TFormBankAccount::pickOpenDate()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         return;

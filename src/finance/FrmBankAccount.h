@@ -23,16 +23,16 @@ class TFormBankAccount : public core::TFormCodeList {
   public:
     explicit TFormBankAccount(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< bank
-    widgets::LookupCombo* wwDBLookupCombo2; ///< currency
-    widgets::LookupCombo* wwDBLookupCombo3; ///< deposit account
-    widgets::LookupCombo* wwDBLookupCombo4; ///< loan account
-    widgets::DBComboBox* DBComboBox1;       ///< account class
-    widgets::DBEdit* DBEdit10;              ///< current balance, read-only
+    widgets::LookupCombo* bankBox;
+    widgets::LookupCombo* currencyBox;
+    widgets::LookupCombo* depositAccountBox;
+    widgets::LookupCombo* loanAccountBox;
+    widgets::DBComboBox* accountClassBox;
+    widgets::DBEdit* balanceEdit; ///< the current balance, read-only
     QLineEdit* Ed_ACID_CASHINBANK;
     QLineEdit* Ed_ACID_BANKLOAN;
-    QToolButton* SpeedButton3; ///< balance reset
-    QToolButton* SpeedButton5; ///< opening date
+    QToolButton* resetBalanceButton;
+    QToolButton* openDateButton;
 
     PickList CDS_BankItem;
     PickList CDS_MoneyItem;
@@ -45,8 +45,9 @@ class TFormBankAccount : public core::TFormCodeList {
     void CDS_DataMasterBANK_IDValidate(data::Field& field);
     void CDS_DataMasterPAGE_ENDCODEValidate(data::Field& field);
     void DataSource1DataChange();
-    void SpeedButton3Click();
-    void SpeedButton5Click();
+    /// The current balance worked out again from every stored row.
+    void resetBalance();
+    void pickOpenDate();
 
   private:
     widgets::DBEdit* edit(const char* name, const char* field, int width);

@@ -49,7 +49,7 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     EXPECT_EQ(field(form, "BEFORE_AMT")->asFloat(), 0);
     EXPECT_EQ(field(form, "SAFE_AMT")->asFloat(), 0);
     EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 0);
-    EXPECT_TRUE(form.DBEdit10->isReadOnly());
+    EXPECT_TRUE(form.balanceEdit->isReadOnly());
     type(form.codeEdit, QStringLiteral("B0"));
     script.expectMessage(QStringLiteral("B0代號已被◤舊帳戶◢使用..!"));
     QTest::keyClick(form.codeEdit, Qt::Key_Tab);
@@ -60,8 +60,8 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     field(form, "BANK_ID")->setAsString(QStringLiteral("999"));
     EXPECT_EQ(field(form, "BANK_ID")->asString(), QStringLiteral("999"));
     EXPECT_EQ(field(form, "BANK_NAME")->asString(), QString());
-    type(form.wwDBLookupCombo1, QStringLiteral("012"));
-    QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
+    type(form.bankBox, QStringLiteral("012"));
+    QTest::keyClick(form.bankBox, Qt::Key_Tab);
     EXPECT_EQ(field(form, "BANK_NAME")->asString(), QStringLiteral("富邦銀行"));
 
     // Lead code typed lower-case comes out upper-case; the length follows the last number only.
@@ -84,7 +84,7 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     // The current balance shown is the one stored: the opening balance plus no movement yet.
     type(child<widgets::DBEdit>(form, "DBEdit8"), QStringLiteral("1000"));
     QTest::keyClick(child<widgets::DBEdit>(form, "DBEdit8"), Qt::Key_Tab);
-    EXPECT_EQ(form.DBEdit10->text(), QStringLiteral("1,000"));
+    EXPECT_EQ(form.balanceEdit->text(), QStringLiteral("1,000"));
     QCoreApplication::processEvents();
     testsupport::screenshot(&form, QStringLiteral("bank_account"));
     form.dbSBtnSave->click();
@@ -93,7 +93,7 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
                   .toString(),
               QStringLiteral("富邦銀行/7/1000.000000000000/1000.000000000000"));
     script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
-    form.SpeedButton3->click();
+    form.resetBalanceButton->click();
     EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 1000);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -115,10 +115,10 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance
     EXPECT_EQ(value("SELECT ACNT_NAME FROM BANK_ACCOUNT WHERE ACNT_ID = 'R1'").toString(), QStringLiteral("重置帳戶"));
 
     script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::No);
-    form.SpeedButton3->click();
+    form.resetBalanceButton->click();
     EXPECT_EQ(nowAmt("R1"), -515);
     script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
-    form.SpeedButton3->click();
+    form.resetBalanceButton->click();
     EXPECT_EQ(nowAmt("R1"), 485);
     EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 485);
 
@@ -128,11 +128,11 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance
     form.dbSBtnEdit->click();
     type(child<widgets::DBEdit>(form, "DBEdit8"), QStringLiteral("1200"));
     QTest::keyClick(child<widgets::DBEdit>(form, "DBEdit8"), Qt::Key_Tab);
-    EXPECT_EQ(form.DBEdit10->text(), QStringLiteral("685"));
+    EXPECT_EQ(form.balanceEdit->text(), QStringLiteral("685"));
     form.dbSBtnSave->click();
     EXPECT_EQ(nowAmt("R1"), 785);
     script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
-    form.SpeedButton3->click();
+    form.resetBalanceButton->click();
     EXPECT_EQ(nowAmt("R1"), 785);
     session->exec("DELETE FROM BANK_CASH WHERE MASTERBILLID = 'D1'");
     session->exec("UPDATE BANK_ACCOUNT SET NOW_AMT = 485 WHERE ACNT_ID = 'R1'");
@@ -142,7 +142,7 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance
     session->exec("UPDATE ORG_POWER SET S_EDIT = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 52");
     script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes)
         .expectMessage(QStringLiteral("52功能權限不足..!"));
-    form.SpeedButton3->click();
+    form.resetBalanceButton->click();
     EXPECT_EQ(nowAmt("R1"), 485);
     session->grantAll(QStringLiteral("CLERK"), 52);
     session->exec("UPDATE BANK_ACCOUNT SET BEFORE_AMT = 1000 WHERE ACNT_ID = 'R1'");

@@ -112,9 +112,9 @@ TEST_F(FinanceKeys, TheBankCodeIsTakenByEnterThroughItsList)
     ASSERT_EQ(focused(), QStringLiteral("wwDBLookupCombo1"));
     press(Qt::Key_0); // the list drops down at the first key, the second goes on into the code
     press(Qt::Key_0);
-    ASSERT_TRUE(bank.wwDBLookupCombo1->view()->isVisible());
+    ASSERT_TRUE(bank.bankBox->view()->isVisible());
     press(Qt::Key_Return);
-    EXPECT_FALSE(bank.wwDBLookupCombo1->view()->isVisible());
+    EXPECT_FALSE(bank.bankBox->view()->isVisible());
     EXPECT_EQ(field(bank, "BANK_ID")->asString(), QStringLiteral("004"));
     EXPECT_EQ(field(bank, "BANK_NAME")->asString(), QStringLiteral("臺灣銀行"));
     EXPECT_EQ(focused(), QStringLiteral("DBEdit5"));
