@@ -71,18 +71,18 @@ TFormAccountItem::TFormAccountItem(QWidget* owner)
                                                            QStringList{QStringLiteral("ACCOUNT_ID")},
                                                            QStringList{QStringLiteral("ACCOUNT_ID")});
 
-    PageControl2 = new QTabWidget(Panel7);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    auto* opening = new QWidget(PageControl2);
+    detailPages = new QTabWidget(Panel7);
+    detailPages->setObjectName(QStringLiteral("PageControl2"));
+    auto* opening = new QWidget(detailPages);
     opening->setObjectName(QStringLiteral("TabSheet3"));
     auto* openingRows = new QFormLayout(opening);
-    DBComboBox1 = new widgets::DBComboBox(opening);
-    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
-    DBComboBox1->setDataSource(DS_AccountStart);
-    DBComboBox1->setDataField(QStringLiteral("CORD_NAME"));
-    DBComboBox1->addItems({QStringLiteral("借"), QStringLiteral("貸")});
-    DBComboBox1->setFixedList(true);
-    DBComboBox1->setMaximumWidth(80);
+    openingSideBox = new widgets::DBComboBox(opening);
+    openingSideBox->setObjectName(QStringLiteral("DBComboBox1"));
+    openingSideBox->setDataSource(DS_AccountStart);
+    openingSideBox->setDataField(QStringLiteral("CORD_NAME"));
+    openingSideBox->addItems({QStringLiteral("借"), QStringLiteral("貸")});
+    openingSideBox->setFixedList(true);
+    openingSideBox->setMaximumWidth(80);
     const auto startEdit = [&](const char* name, const char* field, int width) {
         auto* e = new widgets::DBEdit(opening);
         e->setObjectName(QString::fromLatin1(name));
@@ -91,29 +91,29 @@ TFormAccountItem::TFormAccountItem(QWidget* owner)
         e->setMaximumWidth(width);
         return e;
     };
-    DBEdit5 = startEdit("DBEdit5", "AMOUNT", 160);
-    DBEdit6 = startEdit("DBEdit6", "REMARK", 420);
-    DBEdit5->installEventFilter(this);
-    openingRows->addRow(QStringLiteral("借貸"), DBComboBox1);
-    openingRows->addRow(QStringLiteral("金額"), DBEdit5);
-    openingRows->addRow(QStringLiteral("摘要"), DBEdit6);
-    PageControl2->addTab(opening, QStringLiteral("期初餘額"));
+    openingAmountEdit = startEdit("DBEdit5", "AMOUNT", 160);
+    openingRemarkEdit = startEdit("DBEdit6", "REMARK", 420);
+    openingAmountEdit->installEventFilter(this);
+    openingRows->addRow(QStringLiteral("借貸"), openingSideBox);
+    openingRows->addRow(QStringLiteral("金額"), openingAmountEdit);
+    openingRows->addRow(QStringLiteral("摘要"), openingRemarkEdit);
+    detailPages->addTab(opening, QStringLiteral("期初餘額"));
 
-    StringGrid1 = new QTableWidget(7, 5, PageControl2);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    PageControl2->addTab(StringGrid1, QStringLiteral("編碼原則"));
+    accountClassGrid = new QTableWidget(7, 5, detailPages);
+    accountClassGrid->setObjectName(QStringLiteral("StringGrid1"));
+    accountClassGrid->horizontalHeader()->hide();
+    accountClassGrid->verticalHeader()->hide();
+    accountClassGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    accountClassGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    detailPages->addTab(accountClassGrid, QStringLiteral("編碼原則"));
     auto* rows = static_cast<QFormLayout*>(Panel7->layout());
     // Enter goes on from the account's last box into its opening balance, whichever page shows.
     QList<QWidget*> order;
     for (int row = 0; row < rows->rowCount(); ++row)
         if (QLayoutItem* item = rows->itemAt(row, QFormLayout::FieldRole); item && item->widget())
             order << item->widget();
-    setEnterOrder(order << DBComboBox1 << DBEdit5 << DBEdit6);
-    rows->addRow(PageControl2);
+    setEnterOrder(order << openingSideBox << openingAmountEdit << openingRemarkEdit);
+    rows->addRow(detailPages);
 
     CDS_DataMaster->afterInsert = [this](data::ClientDataSet&) {
         m_startLink->startEmpty();
@@ -128,15 +128,15 @@ TFormAccountItem::~TFormAccountItem() = default;
 void TFormAccountItem::FormShow()
 {
     TFormCodeList::FormShow();
-    StringGrid1->setToolTip(QStringLiteral("\r科目代號起始編碼參考該資料.!\r"));
-    StringGrid1->clearContents();
+    accountClassGrid->setToolTip(QStringLiteral("\r科目代號起始編碼參考該資料.!\r"));
+    accountClassGrid->clearContents();
     db::Query q(*DSP_Master->connection(),
                 QStringLiteral("SELECT CLASS_ID, CLASS_NAME FROM ACCOUNT_CLASS ORDER BY CLASS_ID"));
     q.open();
     for (int cell = 0; cell < 35 && q.next(); ++cell)
-        StringGrid1->setItem(cell / 5, cell % 5,
-                             new QTableWidgetItem(q.asString(0) + QLatin1Char(' ') + q.asString(1)));
-    PageControl2->setCurrentIndex(1);
+        accountClassGrid->setItem(cell / 5, cell % 5,
+                                  new QTableWidgetItem(q.asString(0) + QLatin1Char(' ') + q.asString(1)));
+    detailPages->setCurrentIndex(1);
 }
 
 void TFormAccountItem::beginOpening()
@@ -163,13 +163,13 @@ void TFormAccountItem::CDS_AccountStartNewRecord()
 bool TFormAccountItem::eventFilter(QObject* watched, QEvent* event)
 {
     // An amount means nothing without its side: typing one first sends the user to the side.
-    if (watched == DBEdit5 && event->type() == QEvent::KeyPress && CDS_AccountStart->isEditing()) {
+    if (watched == openingAmountEdit && event->type() == QEvent::KeyPress && CDS_AccountStart->isEditing()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool typing = !key->text().isEmpty() && key->text().at(0).isPrint();
         if ((typing || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) &&
             sideOf(CDS_AccountStart->fieldByName(QStringLiteral("CORD_NAME"))->asString()) == Side::None) {
             ui::showWarning(QStringLiteral("借貸方未指定..!"));
-            DBComboBox1->setFocus();
+            openingSideBox->setFocus();
             return true;
         }
     }
@@ -186,9 +186,9 @@ void TFormAccountItem::CDS_DataMasterBeforePost()
         throw platform::SilentAbort();
     }
     m_codeBefore = CDS_DataMaster->state() == data::DataSetState::Edit ? code->oldValue().toString() : QString();
-    DBEdit5->writeToField();
-    DBEdit6->writeToField();
-    DBComboBox1->writeToField();
+    openingAmountEdit->writeToField();
+    openingRemarkEdit->writeToField();
+    openingSideBox->writeToField();
 }
 
 void TFormAccountItem::CDS_DataMasterAfterPost()

@@ -27,11 +27,11 @@ class TFormAccountItem : public core::TFormCodeList {
 
     data::ClientDataSet* CDS_AccountStart;
     data::DataSource* DS_AccountStart;
-    QTabWidget* PageControl2;         ///< "期初餘額", "編碼原則"
-    widgets::DBComboBox* DBComboBox1; ///< side of the opening balance
-    widgets::DBEdit* DBEdit5;         ///< its amount
-    widgets::DBEdit* DBEdit6;         ///< its remark
-    QTableWidget* StringGrid1;        ///< the account classes, for reference
+    QTabWidget* detailPages;             ///< "期初餘額", "編碼原則"
+    widgets::DBComboBox* openingSideBox; ///< debit or credit
+    widgets::DBEdit* openingAmountEdit;
+    widgets::DBEdit* openingRemarkEdit;
+    QTableWidget* accountClassGrid; ///< for reference
 
     void FormShow() override;
     void CDS_DataMasterBeforePost() override;

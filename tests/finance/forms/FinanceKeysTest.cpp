@@ -93,7 +93,7 @@ TEST_F(FinanceKeys, EnterReachesTheAccountsOpeningBalance)
     ASSERT_EQ(account.CDS_DataMaster->state(), data::DataSetState::Insert);
     const QStringList walk = enterWalk(12);
     EXPECT_TRUE(walk.contains(QStringLiteral("DBEdit5"))) << walk.join(' ').toStdString();
-    EXPECT_EQ(account.PageControl2->currentIndex(), 0);
+    EXPECT_EQ(account.detailPages->currentIndex(), 0);
     cancel(script);
 }
 

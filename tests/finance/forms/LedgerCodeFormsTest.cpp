@@ -76,18 +76,18 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
 {
     auto& form = open<finance::TFormAccountItem>(60);
     testsupport::DialogScript script;
-    EXPECT_EQ(form.PageControl2->tabText(form.PageControl2->currentIndex()), QStringLiteral("編碼原則"));
-    EXPECT_EQ(form.StringGrid1->item(0, 0)->text(), QStringLiteral("1 資產"));
-    EXPECT_EQ(form.StringGrid1->item(1, 2)->text(), QStringLiteral("8 營業外費用"));
+    EXPECT_EQ(form.detailPages->tabText(form.detailPages->currentIndex()), QStringLiteral("編碼原則"));
+    EXPECT_EQ(form.accountClassGrid->item(0, 0)->text(), QStringLiteral("1 資產"));
+    EXPECT_EQ(form.accountClassGrid->item(1, 2)->text(), QStringLiteral("8 營業外費用"));
 
     const auto enter = [&](const QString& code, const QString& side, const QString& amount) {
         form.dbSBtnNew1->click();
         type(form.codeEdit, code);
         type(form.nameEdit, QStringLiteral("科目") + code);
-        form.PageControl2->setCurrentIndex(0);
+        form.detailPages->setCurrentIndex(0);
         if (!side.isEmpty())
-            choose(form.DBComboBox1, side);
-        type(form.DBEdit5, amount);
+            choose(form.openingSideBox, side);
+        type(form.openingAmountEdit, amount);
         form.dbSBtnSave->click();
     };
     enter(QStringLiteral("1101"), QStringLiteral("借"), QStringLiteral("5000"));
@@ -98,11 +98,11 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     // Edited in place: the side changes, then an amount of 0 leaves it as stored.
     form.CDS_DataMaster->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("2101"));
     form.dbSBtnEdit->click();
-    choose(form.DBComboBox1, QStringLiteral("借"));
+    choose(form.openingSideBox, QStringLiteral("借"));
     form.dbSBtnSave->click();
     EXPECT_EQ(openingRow("2101"), QStringLiteral("1/1/借/800/0/800/-800/1/9/"));
     form.dbSBtnEdit->click();
-    type(form.DBEdit5, QStringLiteral("0"));
+    type(form.openingAmountEdit, QStringLiteral("0"));
     form.dbSBtnSave->click();
     EXPECT_EQ(openingRow("2101"), QStringLiteral("1/1/借/800/0/800/-800/1/9/"));
 
@@ -111,8 +111,8 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     form.dbSBtnNew1->click();
     type(form.codeEdit, QStringLiteral("6101"));
     script.expectMessage(QStringLiteral("借貸方未指定..!"));
-    type(form.DBEdit5, QStringLiteral("7"));
-    EXPECT_EQ(form.DBEdit5->text(), QString());
+    type(form.openingAmountEdit, QStringLiteral("7"));
+    EXPECT_EQ(form.openingAmountEdit->text(), QString());
     field(form, "ACCOUNT_NAME")->setAsString(QStringLiteral("雜費"));
     form.CDS_AccountStart->fieldByName(QStringLiteral("AMOUNT"))->setAsFloat(70);
     script.expectMessage(QStringLiteral("未指定借貸方"));
@@ -127,8 +127,8 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     form.dbSBtnNew1->click();
     type(form.codeEdit, QStringLiteral("6102"));
     type(form.nameEdit, QStringLiteral("FAIL"));
-    choose(form.DBComboBox1, QStringLiteral("借"));
-    type(form.DBEdit5, QStringLiteral("9"));
+    choose(form.openingSideBox, QStringLiteral("借"));
+    type(form.openingAmountEdit, QStringLiteral("9"));
     script.expectMessage(QStringLiteral("account refused"));
     form.dbSBtnSave->click();
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
@@ -183,7 +183,7 @@ TEST_F(LedgerCodeForms, AnAccountInUseKeepsItsCodeAndOneUnusedGoesWithItsOpening
     form.CDS_DataMaster->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("1198"));
     form.dbSBtnEdit->click();
     EXPECT_FALSE(form.codeEdit->isReadOnly());
-    EXPECT_EQ(form.DBEdit5->text().toDouble(), 5);
+    EXPECT_EQ(form.openingAmountEdit->text().toDouble(), 5);
     type(form.codeEdit, QStringLiteral("1197"));
     form.dbSBtnSave->click();
     EXPECT_EQ(openingRow("1197").section('/', 0, 0), QStringLiteral("1"));
