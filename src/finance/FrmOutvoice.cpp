@@ -156,19 +156,19 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     HeaderLayout->addWidget(label(QStringLiteral("帳款日期"), header), 0, 4);
     HeaderLayout->addWidget(
         row(header, {edit("DBEdit5", "ACC_DATE", 100), dateButton("SpeedButton6", "ACC_DATE", header)}), 0, 5);
-    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
+    clerkBox = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                          {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                           {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
     HeaderLayout->addWidget(label(QStringLiteral("登錄人員"), header), 1, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, edit("DBEdit6", "EMPLOYEE_NAME", 100, true)}), 1, 1);
-    wwDBLookupCombo3 = makeLookup(header, "wwDBLookupCombo3", DataSource1, (party + "_ID").toLatin1().constData(),
-                                  CDS_Party, "CORP_ID",
-                                  {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
-                                   {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
-                                   {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 12}});
+    HeaderLayout->addWidget(row(header, {clerkBox, edit("DBEdit6", "EMPLOYEE_NAME", 100, true)}), 1, 1);
+    partyBox = makeLookup(header, "wwDBLookupCombo3", DataSource1, (party + "_ID").toLatin1().constData(), CDS_Party,
+                          "CORP_ID",
+                          {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
+                           {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
+                           {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 12}});
     HeaderLayout->addWidget(label(sales ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號"), header), 1, 2);
     HeaderLayout->addWidget(
-        row(header, {wwDBLookupCombo3, edit("DBEdit4", (party + "_NAME").toLatin1().constData(), 180, true)}), 1, 3);
+        row(header, {partyBox, edit("DBEdit4", (party + "_NAME").toLatin1().constData(), 180, true)}), 1, 3);
     HeaderLayout->addWidget(label(QStringLiteral("統一編號"), header), 1, 4);
     HeaderLayout->addWidget(edit("DBEdit3", "BUSINESS_NUM", 100), 1, 5);
 
@@ -188,8 +188,8 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     number->setMaxLength(10);
     HeaderLayout->addWidget(label(QStringLiteral("發票號碼"), header), 2, 4);
     if (sales) {
-        SpeedButton9 = widgets::toolButton(header, QStringLiteral("SpeedButton9"), QStringLiteral("取號"));
-        HeaderLayout->addWidget(row(header, {number, SpeedButton9}), 2, 5);
+        takeNumberButton = widgets::toolButton(header, QStringLiteral("SpeedButton9"), QStringLiteral("取號"));
+        HeaderLayout->addWidget(row(header, {number, takeNumberButton}), 2, 5);
     } else {
         HeaderLayout->addWidget(number, 2, 5);
     }
@@ -199,13 +199,13 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
                      edit("DBEdit22", "INVOICE_TAXAMT", 100), label(QStringLiteral("發票淨額"), header),
                      edit("DBEdit23", "INVOICE_NETAMT", 100)}),
         3, 1, 1, 3);
-    SBtnLoad = widgets::toolButton(header, QStringLiteral("SBtnLoad"), QStringLiteral("載入單據"));
+    loadButton = widgets::toolButton(header, QStringLiteral("SBtnLoad"), QStringLiteral("載入單據"));
     HeaderLayout->addWidget(label(QStringLiteral("起始日期"), header), 4, 0);
     HeaderLayout->addWidget(
         row(header, {edit("DBEdit7", "INI_DATE", 100), dateButton("SpeedButton7", "INI_DATE", header)}), 4, 1);
     HeaderLayout->addWidget(label(QStringLiteral("終止日期"), header), 4, 2);
     HeaderLayout->addWidget(
-        row(header, {edit("DBEdit8", "END_DATE", 100), dateButton("SpeedButton8", "END_DATE", header), SBtnLoad}), 4,
+        row(header, {edit("DBEdit8", "END_DATE", 100), dateButton("SpeedButton8", "END_DATE", header), loadButton}), 4,
         3);
 
     for (QLabel* l : header->findChildren<QLabel*>())
@@ -221,23 +221,23 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     itemsLayout->setContentsMargins(2, 2, 2, 2);
     auto* itemSource = new data::DataSource(this);
     itemSource->setDataSet(CDS_DataDetail);
-    DBGrid3 = new widgets::DataGrid(items);
-    DBGrid3->setObjectName(QStringLiteral("DBGrid3"));
-    DBGrid3->setDataSource(itemSource);
-    DBGrid3->setRowSelect(false);
-    DBGrid3->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid3->setEnterWalksCells(true);
+    itemGrid = new widgets::DataGrid(items);
+    itemGrid->setObjectName(QStringLiteral("DBGrid3"));
+    itemGrid->setDataSource(itemSource);
+    itemGrid->setRowSelect(false);
+    itemGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    itemGrid->setEnterWalksCells(true);
     std::vector<widgets::GridColumn> itemColumns{{QStringLiteral("INVOICE_ITEMID"), QStringLiteral("項目代號"), 100},
                                                  {QStringLiteral("INVOICE_ITEMNAME"), QStringLiteral("項目名稱"), 180},
                                                  {QStringLiteral("ITEM_AMT"), QStringLiteral("金額"), 100},
                                                  {QStringLiteral("ITEM_REMARK"), QStringLiteral("說明"), 220}};
     itemColumns[0].withButton();
     itemColumns[1].readOnly = true;
-    DBGrid3->setColumns(itemColumns);
+    itemGrid->setColumns(itemColumns);
     // Insert and Down on the last row take an item as the insert button does.
-    DBGrid3->setRowsAddable(true);
-    DBGrid3->onAddRow = [this](bool) { SpeedButton10Click(); };
-    itemsLayout->addWidget(DBGrid3, 1);
+    itemGrid->setRowsAddable(true);
+    itemGrid->onAddRow = [this](bool) { insertItemLine(); };
+    itemsLayout->addWidget(itemGrid, 1);
     auto* itemButtons = new QVBoxLayout;
     const auto button = [items](const char* name, const QString& text, const QString& hint) {
         QToolButton* b = widgets::toolButton(items, QString::fromLatin1(name), text);
@@ -246,12 +246,12 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    SpeedButton10 = button("SpeedButton10", QStringLiteral("插入細項"), QStringLiteral("插入細項"));
-    SpeedButton11b = button("SpeedButton11b", QStringLiteral("刪除細項"), QStringLiteral("刪除細項"));
+    insertItemButton = button("SpeedButton10", QStringLiteral("插入細項"), QStringLiteral("插入細項"));
+    deleteItemButton = button("SpeedButton11b", QStringLiteral("刪除細項"), QStringLiteral("刪除細項"));
     SBtnInvoiceItem = button("SBtnInvoiceItem", QStringLiteral("項目編輯"),
                              sales ? QStringLiteral("發票開立項目編輯") : QStringLiteral("發票項目編輯"));
-    itemButtons->addWidget(SpeedButton10);
-    itemButtons->addWidget(SpeedButton11b);
+    itemButtons->addWidget(insertItemButton);
+    itemButtons->addWidget(deleteItemButton);
     itemButtons->addWidget(SBtnInvoiceItem);
     itemButtons->addStretch();
     itemsLayout->addLayout(itemButtons);
@@ -274,14 +274,14 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     totals->insertWidget(0, label(QStringLiteral("應付金額"), PanelTotals));
     totals->insertWidget(1, Ed_Total);
 
-    connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadClick(); }));
-    if (SpeedButton9)
-        connect(SpeedButton9, &QToolButton::clicked, this, ui::guard([this] { SpeedButton9Click(); }));
-    connect(SpeedButton10, &QToolButton::clicked, this, ui::guard([this] { SpeedButton10Click(); }));
-    connect(SpeedButton11b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11bClick(); }));
+    connect(loadButton, &QToolButton::clicked, this, ui::guard([this] { loadPartyDocuments(); }));
+    if (takeNumberButton)
+        connect(takeNumberButton, &QToolButton::clicked, this, ui::guard([this] { takeNextNumber(); }));
+    connect(insertItemButton, &QToolButton::clicked, this, ui::guard([this] { insertItemLine(); }));
+    connect(deleteItemButton, &QToolButton::clicked, this, ui::guard([this] { deleteItemLine(); }));
     connect(SBtnInvoiceItem, &QToolButton::clicked, this, ui::guard([this] { SBtnInvoiceItemClick(); }));
-    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
-    connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
+    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { openCoveredDocument(); }));
+    connect(itemGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickInvoiceItem(); }));
 
     ClientDataSet& d = *CDS_DataDetail;
     const auto guardRows = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
@@ -385,7 +385,7 @@ void TFormInvoiceRegister::CDS_DataMasterNewRecord()
 
 // --- documents ------------------------------------------------------------------------------------------
 
-void TFormInvoiceRegister::SBtnLoadClick()
+void TFormInvoiceRegister::loadPartyDocuments()
 {
     // Rows are loaded into an entry being entered or edited, where the save will take them.
     if (browsing() || !CDS_DataSub->isEmpty())
@@ -467,7 +467,7 @@ void TFormInvoiceRegister::SpeedButton4Click()
     CalcLoadedTotal();
 }
 
-void TFormInvoiceRegister::DBGrid2EditButtonClick()
+void TFormInvoiceRegister::openCoveredDocument()
 {
     const Field* f = DBGrid2->selectedField();
     if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
@@ -486,7 +486,7 @@ void TFormInvoiceRegister::DBGrid2EditButtonClick()
 
 // --- invoice number and amounts ---------------------------------------------------------------------------
 
-void TFormInvoiceRegister::SpeedButton9Click()
+void TFormInvoiceRegister::takeNextNumber()
 {
     if (browsing())
         return;
@@ -559,14 +559,14 @@ void TFormInvoiceRegister::itemValidate(Field& field)
         CDS_DataDetail->fieldByName(QStringLiteral("INVOICE_ITEMNAME"))->setAsString(name);
 }
 
-void TFormInvoiceRegister::SpeedButton10Click()
+void TFormInvoiceRegister::insertItemLine()
 {
     if (browsing())
         return;
     insertLineBefore(*CDS_DataDetail);
 }
 
-void TFormInvoiceRegister::SpeedButton11bClick()
+void TFormInvoiceRegister::deleteItemLine()
 {
     if (browsing() || CDS_DataDetail->isEmpty())
         return;
@@ -574,11 +574,11 @@ void TFormInvoiceRegister::SpeedButton11bClick()
         CDS_DataDetail->deleteRecord();
 }
 
-void TFormInvoiceRegister::DBGrid3EditButtonClick()
+void TFormInvoiceRegister::pickInvoiceItem()
 {
     if (browsing())
         return;
-    const Field* f = DBGrid3->selectedField();
+    const Field* f = itemGrid->selectedField();
     if (!f || f->fieldName().toLower() != QLatin1String("invoice_itemid"))
         return;
     core::SearchRequest request;
@@ -589,7 +589,7 @@ void TFormInvoiceRegister::DBGrid3EditButtonClick()
     dialog->setConnection(&connection());
     if (!dialog->SHOW(request))
         return;
-    DBGrid3->discardTypedText();
+    itemGrid->discardTypedText();
     ClientDataSet& d = *CDS_DataDetail;
     const QStringList picked =
         dialog->GetMutiValue(QStringLiteral("INVOICE_ITEMID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -729,12 +729,12 @@ TFormInvoiceItem::TFormInvoiceItem(core::TFormDataClass& rightsOf, db::Connectio
     provider->setFirstMatchOnly(true);
     auto* source = new data::DataSource(this);
     source->setDataSet(CDS_InvoiceItem);
-    DBGrid1 = new widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(source);
-    DBGrid1->setEnterWalksCells(true);
-    DBGrid1->setColumns({{QStringLiteral("INVOICE_ITEMID"), QStringLiteral("項目代號"), 120},
-                         {QStringLiteral("INVOICE_ITEMNAME"), QStringLiteral("項目名稱"), 260}});
+    itemGrid = new widgets::DataGrid(this);
+    itemGrid->setObjectName(QStringLiteral("DBGrid1"));
+    itemGrid->setDataSource(source);
+    itemGrid->setEnterWalksCells(true);
+    itemGrid->setColumns({{QStringLiteral("INVOICE_ITEMID"), QStringLiteral("項目代號"), 120},
+                          {QStringLiteral("INVOICE_ITEMNAME"), QStringLiteral("項目名稱"), 260}});
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const char* name, const QString& text, auto action) {
@@ -754,7 +754,7 @@ TFormInvoiceItem::TFormInvoiceItem(core::TFormDataClass& rightsOf, db::Connectio
     button("BtnCancel", QStringLiteral("取消編輯"), [&set] { set.cancel(); });
     buttons->addStretch();
     layout->addLayout(buttons);
-    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(itemGrid, 1);
 
     // The register's own rights decide what its user may do to the list.
     core::TFormDataClass* form = &rightsOf;

@@ -28,15 +28,15 @@ class TFormInvoiceRegister : public document::TFormBillBase {
     TFormInvoiceRegister(QWidget* owner, const document::BillKind& kind, bool sales);
 
     data::ClientDataSet* CDS_DataDetail; ///< item lines
-    widgets::DataGrid* DBGrid3;
-    widgets::LookupCombo* wwDBLookupCombo2; ///< clerk
-    widgets::LookupCombo* wwDBLookupCombo3; ///< party
-    QLineEdit* Ed_Total;                    ///< "應付金額": the covered documents' total
-    QToolButton* SBtnLoad;                  ///< "載入單據"
-    QToolButton* SpeedButton9 = nullptr;    ///< "取號" (sales only)
-    QToolButton* SpeedButton10;             ///< insert an item line
-    QToolButton* SpeedButton11b;            ///< delete an item line
-    QToolButton* SBtnInvoiceItem;           ///< the item name list
+    widgets::DataGrid* itemGrid;
+    widgets::LookupCombo* clerkBox;
+    widgets::LookupCombo* partyBox;
+    QLineEdit* Ed_Total;                     ///< "應付金額": the covered documents' total
+    QToolButton* loadButton;                 ///< "載入單據"
+    QToolButton* takeNumberButton = nullptr; ///< "取號" (sales only)
+    QToolButton* insertItemButton;
+    QToolButton* deleteItemButton;
+    QToolButton* SBtnInvoiceItem; ///< the item name list
 
     PickList CDS_Employee;
     PickList CDS_Party;
@@ -54,14 +54,14 @@ class TFormInvoiceRegister : public document::TFormBillBase {
     void CDS_DataMasterBeforePost() override;
     void CDS_DataSubBeforePost() override;
     void SpeedButton4Click() override;
-    void SBtnLoadClick();
+    void loadPartyDocuments();
     /// "取號": the next number of the book block for the class and invoice date.
-    void SpeedButton9Click();
-    void SpeedButton10Click();
-    void SpeedButton11bClick();
+    void takeNextNumber();
+    void insertItemLine();
+    void deleteItemLine();
     void SBtnInvoiceItemClick();
-    void DBGrid2EditButtonClick();
-    void DBGrid3EditButtonClick();
+    void openCoveredDocument();
+    void pickInvoiceItem();
     /// The invoice amounts from the item lines, by class.
     void CalcInvoiceAmounts();
     /// The covered documents' total in Ed_Total.
@@ -105,7 +105,7 @@ class TFormInvoiceItem : public QDialog {
     TFormInvoiceItem(core::TFormDataClass& rightsOf, db::Connection& connection);
 
     data::ClientDataSet* CDS_InvoiceItem;
-    widgets::DataGrid* DBGrid1;
+    widgets::DataGrid* itemGrid;
 };
 
 } // namespace finance

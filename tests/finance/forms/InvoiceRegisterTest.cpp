@@ -75,11 +75,11 @@ class InvoiceRegister : public FinanceForms {
         if (f.CDS_DataDetail->isEditing())
             f.CDS_DataDetail->post();
         f.CDS_DataDetail->append();
-        f.DBGrid3->setFocus();
-        f.DBGrid3->editField("INVOICE_ITEMID");
+        f.itemGrid->setFocus();
+        f.itemGrid->editField("INVOICE_ITEMID");
         QTest::keyClicks(QApplication::focusWidget(), code);
         press(Qt::Key_Return);
-        f.DBGrid3->editField("ITEM_AMT");
+        f.itemGrid->editField("ITEM_AMT");
         QTest::keyClicks(QApplication::focusWidget(), amount);
         press(Qt::Key_Return);
         f.CDS_DataDetail->checkBrowseMode();
@@ -96,14 +96,14 @@ TEST_F(InvoiceRegister, ASalesInvoiceStampsItsDocumentsAndALinkRemovedOrTheEntry
     auto& f = open<finance::TFormInvoiceRegister>(145);
     press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(f.wwDBLookupCombo3, "C1");
+    type(f.partyBox, "C1");
     press(Qt::Key_Tab);
     EXPECT_EQ(field(f, "BUSINESS_NUM")->asString(), "12345678");
     choose(child<QComboBox>(f, "DBLookupInvoiceClass"), QStringLiteral("二聯式發票"));
     EXPECT_EQ(field(f, "INVOICE_CLASS")->asString(), "H2");
-    click(f.SpeedButton9);
+    click(f.takeNumberButton);
     EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "AB10000000");
-    click(f.SBtnLoad);
+    click(f.loadButton);
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
     EXPECT_EQ(f.Ed_Total->text(), "200") << "at the totals' decimals";
 
@@ -145,13 +145,13 @@ TEST_F(InvoiceRegister, ASalesInvoiceStampsItsDocumentsAndALinkRemovedOrTheEntry
 
     // The next number of the block; the block's end moves to the next block, never past it.
     press(Qt::Key_F5);
-    type(f.wwDBLookupCombo3, "C1");
+    type(f.partyBox, "C1");
     press(Qt::Key_Tab);
     field(f, "INVOICE_CLASS")->setAsString("H2");
-    click(f.SpeedButton9);
+    click(f.takeNumberButton);
     EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "AB10000001");
     conn().exec("UPDATE OUTVOICE_MASTER SET INVOICE_NUM = 'AB10000001' WHERE MASTERBILLID = ?", {first});
-    click(f.SpeedButton9);
+    click(f.takeNumberButton);
     EXPECT_EQ(field(f, "INVOICE_NUM")->asString(), "CD20000000");
     // A number another entry holds is refused, and what was typed stays.
     field(f, "INVOICE_NUM")->setAsString("ab10000001");
@@ -177,7 +177,7 @@ TEST_F(InvoiceRegister, OfTwoClerksSavingOneNumberAtOnceTheSecondIsToldAndKeepsW
     testsupport::DialogScript script;
     auto& f = open<finance::TFormInvoiceRegister>(145);
     press(Qt::Key_F5);
-    type(f.wwDBLookupCombo3, "C1");
+    type(f.partyBox, "C1");
     press(Qt::Key_Tab);
     choose(child<QComboBox>(f, "DBLookupInvoiceClass"), QStringLiteral("二聯式發票"));
     type(child(f, "DBEdit20"), "EF30000001");
@@ -212,13 +212,13 @@ TEST_F(InvoiceRegister, APurchaseInvoiceSharesTheDailySequenceAndStampsPurchaseD
     document("PURCHASE_MASTER", "SUPP_CORP S1", "BA-1", "進貨單", "");
     const int drawn = count("SELECT COALESCE(MAX(LAST_ID), 1) FROM INVOICE_NUM");
     auto& f = open<finance::TFormInvoiceRegister>(144);
-    EXPECT_EQ(f.SpeedButton9, nullptr) << "no number book on the purchase side";
+    EXPECT_EQ(f.takeNumberButton, nullptr) << "no number book on the purchase side";
     press(Qt::Key_F5);
-    type(f.wwDBLookupCombo3, "S1");
+    type(f.partyBox, "S1");
     press(Qt::Key_Tab);
     field(f, "INVOICE_CLASS")->setAsString("H3");
     field(f, "INVOICE_NUM")->setAsString("XY00000001");
-    click(f.SBtnLoad);
+    click(f.loadButton);
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
     itemLine(f, "01", "1000");
     EXPECT_DOUBLE_EQ(field(f, "INVOICE_TOTAMT")->asFloat(), 1000 + 1000 * field(f, "INVOICE_TAXAMT")->asFloat() / 1000);
@@ -266,18 +266,18 @@ TEST_F(InvoiceRegister, ItemLinesInsertedBeforeALineAreStoredInTheOrderTheyStand
     document("CUSTSALE_MASTER", "CUST_CORP C1", "BC-K", "銷貨單", "");
     auto& f = open<finance::TFormInvoiceRegister>(145);
     press(Qt::Key_F5);
-    type(f.wwDBLookupCombo3, "C1");
+    type(f.partyBox, "C1");
     press(Qt::Key_Tab);
     choose(child<QComboBox>(f, "DBLookupInvoiceClass"), QStringLiteral("二聯式發票"));
-    click(f.SpeedButton9);
-    click(f.SBtnLoad);
+    click(f.takeNumberButton);
+    click(f.loadButton);
     itemLine(f, "01", "100");
     // Each one inserted before the line typed first: the three share the key just before it.
     for (const char* amount : {"1", "2", "3"}) {
-        clickRow(f.DBGrid3, f.CDS_DataDetail->recordCount() - 1);
-        click(f.SpeedButton10);
-        typeCell(f.DBGrid3, "INVOICE_ITEMID", "01");
-        typeCell(f.DBGrid3, "ITEM_AMT", amount);
+        clickRow(f.itemGrid, f.CDS_DataDetail->recordCount() - 1);
+        click(f.insertItemButton);
+        typeCell(f.itemGrid, "INVOICE_ITEMID", "01");
+        typeCell(f.itemGrid, "ITEM_AMT", amount);
         f.CDS_DataDetail->checkBrowseMode();
     }
     press(Qt::Key_F8);

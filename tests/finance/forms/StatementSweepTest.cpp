@@ -253,15 +253,15 @@ void invoiceLines(core::TFormDataClass& form, bool again)
     if (again) {
         f.PageControl2->setCurrentIndex(1);
         f.CDS_DataDetail->first();
-        f.DBGrid3->setFocus();
-        f.DBGrid3->editField("ITEM_AMT");
+        f.itemGrid->setFocus();
+        f.itemGrid->editField("ITEM_AMT");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("210"));
         press(Qt::Key_Return);
         f.CDS_DataDetail->checkBrowseMode();
         return;
     }
-    const bool sales = f.SpeedButton9 != nullptr;
+    const bool sales = f.takeNumberButton != nullptr;
     financetest::FinanceForms::session->exec(
         QStringLiteral("INSERT INTO %1 (MASTERBILLID, FLAG, BILL_DATE, %2, TOTAL_SURPLUS, SURPLUS, PAYED_AMT, "
                        "INVOICE_NUM) VALUES (?, ?, ?, ?, 100, 100, 0, '')")
@@ -275,7 +275,7 @@ void invoiceLines(core::TFormDataClass& form, bool again)
     for (int guard = 0; classes->currentIndex() != target && guard < 20; ++guard)
         QTest::keyClick(classes, classes->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     if (sales) {
-        QTest::mouseClick(f.SpeedButton9, Qt::LeftButton);
+        QTest::mouseClick(f.takeNumberButton, Qt::LeftButton);
     } else {
         auto* number = form.findChild<QLineEdit*>(QStringLiteral("DBEdit20"));
         number->setFocus();
@@ -283,15 +283,15 @@ void invoiceLines(core::TFormDataClass& form, bool again)
         QTest::keyClicks(number, QStringLiteral("XY1000") + serialText());
         QTest::keyClick(number, Qt::Key_Tab);
     }
-    QTest::mouseClick(f.SBtnLoad, Qt::LeftButton);
+    QTest::mouseClick(f.loadButton, Qt::LeftButton);
     QCoreApplication::processEvents();
     f.PageControl2->setCurrentIndex(1);
     f.CDS_DataDetail->append();
-    f.DBGrid3->setFocus();
-    f.DBGrid3->editField("INVOICE_ITEMID");
+    f.itemGrid->setFocus();
+    f.itemGrid->editField("INVOICE_ITEMID");
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("01"));
     press(Qt::Key_Return);
-    f.DBGrid3->editField("ITEM_AMT");
+    f.itemGrid->editField("ITEM_AMT");
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("105"));
     press(Qt::Key_Return);
     f.CDS_DataDetail->checkBrowseMode();
