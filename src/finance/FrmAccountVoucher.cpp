@@ -152,12 +152,12 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
                                                "AND COALESCE(CODE1, '') <> 'Y' ORDER BY KEYINTIME"));
 
     QWidget* header = HeaderLayout->parentWidget();
-    DBLookupComboBox1 = new widgets::DBLookupComboBox(header);
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setDataSource(DataSource1);
-    DBLookupComboBox1->setDataField(QStringLiteral("BILL_TYPE"));
-    DBLookupComboBox1->setList(CDS_AccType.set, QStringLiteral("TYPE_NO"), QStringLiteral("TYPE_NAME"));
-    DBLookupComboBox1->setMinimumWidth(130);
+    voucherTypeBox = new widgets::DBLookupComboBox(header);
+    voucherTypeBox->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    voucherTypeBox->setDataSource(DataSource1);
+    voucherTypeBox->setDataField(QStringLiteral("BILL_TYPE"));
+    voucherTypeBox->setList(CDS_AccType.set, QStringLiteral("TYPE_NO"), QStringLiteral("TYPE_NAME"));
+    voucherTypeBox->setMinimumWidth(130);
 
     const auto nameBox = [header](const char* name, const char* field, int width) {
         auto* e = new widgets::DBEdit(header);
@@ -168,27 +168,27 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
         e->setFixedWidth(width);
         return e;
     };
-    wwDBLookupCombo1 = makeLookup(header, "wwDBLookupCombo1", DataSource1, "DEPART_ID", CDS_Depart, "DEPART_ID",
-                                  {{QStringLiteral("DEPART_ID"), QStringLiteral("部門代號"), 10},
-                                   {QStringLiteral("DEPART_NAME"), QStringLiteral("部門名稱"), 20}});
-    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
-                                  {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
-                                   {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
-    wwDBLookupCombo4 = makeLookup(
+    departmentBox = makeLookup(header, "wwDBLookupCombo1", DataSource1, "DEPART_ID", CDS_Depart, "DEPART_ID",
+                               {{QStringLiteral("DEPART_ID"), QStringLiteral("部門代號"), 10},
+                                {QStringLiteral("DEPART_NAME"), QStringLiteral("部門名稱"), 20}});
+    currencyBox = makeLookup(header, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+                             {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
+                              {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
+    sourceKindBox = makeLookup(
         header, "wwDBLookupCombo4", DataSource1, "SOURCE_TYPE", CDS_BillFlag, "FLAG",
         {{QStringLiteral("FLAG"), QStringLiteral("代號"), 6}, {QStringLiteral("NAME"), QStringLiteral("單據"), 16}});
-    wwDBLookupCombo4->setMinimumWidth(90);
+    sourceKindBox->setMinimumWidth(90);
     auto* sourceId = new widgets::DBComboBox(header);
     sourceId->setObjectName(QStringLiteral("wwDBLookupCombo5"));
     sourceId->setDataSource(DataSource1);
     sourceId->setDataField(QStringLiteral("SOURCE_ID"));
     sourceId->setEditable(true);
     sourceId->setMinimumWidth(160);
-    wwDBLookupCombo5 = sourceId;
-    SpeedButton6 = widgets::toolButton(header, QStringLiteral("SpeedButton6"), QStringLiteral("匯入"));
-    SpeedButton6->setToolTip(QStringLiteral("資料匯入"));
-    SpeedButton5 = widgets::toolButton(header, QStringLiteral("SpeedButton5"), QStringLiteral("..."));
-    SpeedButton5->setToolTip(QStringLiteral("日期選擇"));
+    sourceNumberBox = sourceId;
+    importSourceButton = widgets::toolButton(header, QStringLiteral("SpeedButton6"), QStringLiteral("匯入"));
+    importSourceButton->setToolTip(QStringLiteral("資料匯入"));
+    voucherDateButton = widgets::toolButton(header, QStringLiteral("SpeedButton5"), QStringLiteral("..."));
+    voucherDateButton->setToolTip(QStringLiteral("日期選擇"));
     auto* memo = new widgets::DBEdit(header);
     memo->setObjectName(QStringLiteral("DBEdit3"));
     memo->setDataSource(DataSource1);
@@ -203,20 +203,20 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     using document::formparts::row;
     // The date button beside the date.
     if (auto* dateRow = qobject_cast<QHBoxLayout*>(DBEditBillDate->parentWidget()->layout()))
-        dateRow->insertWidget(dateRow->indexOf(DBEditBillDate) + 1, SpeedButton5);
+        dateRow->insertWidget(dateRow->indexOf(DBEditBillDate) + 1, voucherDateButton);
     HeaderLayout->addWidget(labelFor(QStringLiteral("傳票種類"), header), 0, 4);
-    HeaderLayout->addWidget(DBLookupComboBox1, 0, 5, 1, 2, Qt::AlignLeft);
+    HeaderLayout->addWidget(voucherTypeBox, 0, 5, 1, 2, Qt::AlignLeft);
     HeaderLayout->addWidget(labelFor(QStringLiteral("部門代號"), header), 1, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo1, departName}), 1, 1);
+    HeaderLayout->addWidget(row(header, {departmentBox, departName}), 1, 1);
     HeaderLayout->addWidget(labelFor(QStringLiteral("幣別"), header), 1, 2);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, moneyName, moneyRate}), 1, 3, 1, 4, Qt::AlignLeft);
+    HeaderLayout->addWidget(row(header, {currencyBox, moneyName, moneyRate}), 1, 3, 1, 4, Qt::AlignLeft);
     HeaderLayout->addWidget(labelFor(QStringLiteral("原始憑證"), header), 2, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo4, wwDBLookupCombo5, SpeedButton6}), 2, 1);
+    HeaderLayout->addWidget(row(header, {sourceKindBox, sourceNumberBox, importSourceButton}), 2, 1);
     HeaderLayout->addWidget(labelFor(QStringLiteral("憑證摘要"), header), 2, 2);
     HeaderLayout->addWidget(memo, 2, 3, 1, 4, Qt::AlignLeft);
     // A clerk starts at the type, goes through the header as it reads and from its memo into the lines.
-    setEnterOrder({DBLookupComboBox1, DBEditBillDate, wwDBLookupCombo1, wwDBLookupCombo2, wwDBLookupCombo4,
-                   wwDBLookupCombo5, memo, DBGrid2});
+    setEnterOrder(
+        {voucherTypeBox, DBEditBillDate, departmentBox, currencyBox, sourceKindBox, sourceNumberBox, memo, DBGrid2});
     auto* hint = new QLabel(QStringLiteral("【借貸可輸入數字如 1:借 , 2:貸】"), header);
     hint->setObjectName(QStringLiteral("Label13"));
     HeaderLayout->addWidget(hint, 3, 1, 1, 6);
@@ -224,31 +224,31 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     // The voucher's own page: remarks, clerk and level.
     QWidget* billPage = PageControl2->addPage(QStringLiteral("TabSheetBill"), QStringLiteral("單據資料"));
     auto* billRows = new QFormLayout(billPage);
-    DBMemo1 = new widgets::DBMemo(billPage);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setDataSource(DataSource1);
-    DBMemo1->setDataField(QStringLiteral("NOTE"));
-    DBMemo1->setMaximumHeight(60);
-    wwDBLookupCombo3 = makeLookup(billPage, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
+    remarksMemo = new widgets::DBMemo(billPage);
+    remarksMemo->setObjectName(QStringLiteral("DBMemo1"));
+    remarksMemo->setDataSource(DataSource1);
+    remarksMemo->setDataField(QStringLiteral("NOTE"));
+    remarksMemo->setMaximumHeight(60);
+    clerkBox = makeLookup(billPage, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                          {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                           {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
     widgets::DBEdit* employeeName = nameBox("DBEdit7", "EMPLOYEE_NAME", 120);
     employeeName->setParent(billPage);
     employeeName->setDataSource(DataSource1);
-    DBComboBox1 = new widgets::DBComboBox(billPage);
-    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
-    DBComboBox1->setDataSource(DataSource1);
-    DBComboBox1->setDataField(QStringLiteral("ACC_CLASS"));
+    voucherLevelBox = new widgets::DBComboBox(billPage);
+    voucherLevelBox->setObjectName(QStringLiteral("DBComboBox1"));
+    voucherLevelBox->setDataSource(DataSource1);
+    voucherLevelBox->setDataField(QStringLiteral("ACC_CLASS"));
     for (int level = 0; level <= 9; ++level)
-        DBComboBox1->addItem(QString::number(level));
-    DBComboBox1->setFixedList(true);
-    DBComboBox1->setMaximumWidth(60);
-    billRows->addRow(QStringLiteral("備註"), DBMemo1);
-    QWidget* clerk = row(billPage, {wwDBLookupCombo3, employeeName});
+        voucherLevelBox->addItem(QString::number(level));
+    voucherLevelBox->setFixedList(true);
+    voucherLevelBox->setMaximumWidth(60);
+    billRows->addRow(QStringLiteral("備註"), remarksMemo);
+    QWidget* clerk = row(billPage, {clerkBox, employeeName});
     // The look-up would take the page's spare height and drift away from its label.
     clerk->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     billRows->addRow(QStringLiteral("製單人員"), clerk);
-    billRows->addRow(QStringLiteral("傳票等級"), DBComboBox1);
+    billRows->addRow(QStringLiteral("傳票等級"), voucherLevelBox);
     // The page's spare height goes below the rows, not between them.
     auto* rest = new QWidget(billPage);
     rest->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -262,9 +262,9 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
 
     addTotals("PanelTotals1", {{"D_TAMT", QStringLiteral("借方合計")}, {"C_TAMT", QStringLiteral("貸方合計")}});
 
-    connect(SpeedButton5, &QToolButton::clicked, this, ui::guard([this] { SpeedButton5Click(); }));
-    connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
-    connect(wwDBLookupCombo4, &widgets::LookupCombo::exited, this, ui::guard([this] { wwDBLookupCombo4Exit(); }));
+    connect(voucherDateButton, &QToolButton::clicked, this, ui::guard([this] { pickVoucherDate(); }));
+    connect(importSourceButton, &QToolButton::clicked, this, ui::guard([this] { importSource(); }));
+    connect(sourceKindBox, &widgets::LookupCombo::exited, this, ui::guard([this] { sourceKindLeft(); }));
     connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
     // F4 runs the picker of the line grid's column, from the grid or from its open cell.
     setKeyAction(Qt::Key_F4, [this] {
@@ -346,10 +346,10 @@ void TFormAccountVoucher::Timer1Timer()
     // A voucher opened from its document is written at once.
     if (CDS_DataMaster->state() == data::DataSetState::Insert && !M("SOURCE_ID")->asString().trimmed().isEmpty() &&
         CDS_DataSub->active() && CDS_DataSub->isEmpty())
-        SpeedButton6Click();
+        importSource();
 }
 
-void TFormAccountVoucher::SpeedButton6Click()
+void TFormAccountVoucher::importSource()
 {
     if (browsing())
         return;
@@ -399,7 +399,7 @@ void TFormAccountVoucher::CDS_DataMasterAfterOpen()
     for (const char* total : {"D_TAMT", "C_TAMT"})
         M(total)->setDisplayFormat(core::sAmtFormat);
     M("MONEY_ID")->onChange = [this](Field&) { SetDetailMoney(); };
-    M("BILL_TYPE")->onChange = [this](Field&) { DBLookupComboBox1Exit(); };
+    M("BILL_TYPE")->onChange = [this](Field&) { voucherTypeLeft(); };
     // The list shows the voucher type by its name, as the header's box does; the code stays the value.
     QHash<QString, QString> typeNames;
     data::ClientDataSet& types = *CDS_AccType.set;
@@ -431,7 +431,7 @@ void TFormAccountVoucher::CDS_DataMasterAfterInsert()
 {
     TFormBillBase::CDS_DataMasterAfterInsert();
     g_remark.clear();
-    DBLookupComboBox1->setFocus();
+    voucherTypeBox->setFocus();
 }
 
 void TFormAccountVoucher::CDS_DataMasterBeforeEdit()
@@ -440,7 +440,7 @@ void TFormAccountVoucher::CDS_DataMasterBeforeEdit()
     g_remark.clear();
 }
 
-void TFormAccountVoucher::DBLookupComboBox1Exit()
+void TFormAccountVoucher::voucherTypeLeft()
 {
     applySideChoices();
 }
@@ -822,19 +822,19 @@ void TFormAccountVoucher::SpeedButton4Click()
         CDS_DataSub->deleteRecord();
 }
 
-void TFormAccountVoucher::SpeedButton5Click()
+void TFormAccountVoucher::pickVoucherDate()
 {
     pickDate(QStringLiteral("BILL_DATE"));
 }
 
-void TFormAccountVoucher::wwDBLookupCombo4Exit()
+void TFormAccountVoucher::sourceKindLeft()
 {
     if (browsing())
         return;
-    const QString current = wwDBLookupCombo5->currentText();
-    wwDBLookupCombo5->clear();
-    wwDBLookupCombo5->addItems(unvouchedSources(connection(), M("SOURCE_TYPE")->asString()));
-    wwDBLookupCombo5->setEditText(current);
+    const QString current = sourceNumberBox->currentText();
+    sourceNumberBox->clear();
+    sourceNumberBox->addItems(unvouchedSources(connection(), M("SOURCE_TYPE")->asString()));
+    sourceNumberBox->setEditText(current);
 }
 
 // --- pickers -------------------------------------------------------------------------------------------

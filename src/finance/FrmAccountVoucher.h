@@ -28,16 +28,16 @@ class TFormAccountVoucher : public document::TFormBillBase {
   public:
     explicit TFormAccountVoucher(QWidget* owner = nullptr);
 
-    widgets::DBLookupComboBox* DBLookupComboBox1; ///< voucher type
-    widgets::LookupCombo* wwDBLookupCombo1;       ///< department
-    widgets::LookupCombo* wwDBLookupCombo2;       ///< currency
-    widgets::LookupCombo* wwDBLookupCombo3;       ///< clerk
-    widgets::LookupCombo* wwDBLookupCombo4;       ///< source kind
-    QComboBox* wwDBLookupCombo5;                  ///< source number
-    widgets::DBComboBox* DBComboBox1;             ///< voucher level
-    widgets::DBMemo* DBMemo1;                     ///< remarks
-    QToolButton* SpeedButton5;                    ///< voucher date
-    QToolButton* SpeedButton6;                    ///< import from the source (voucher generation)
+    widgets::DBLookupComboBox* voucherTypeBox;
+    widgets::LookupCombo* departmentBox;
+    widgets::LookupCombo* currencyBox;
+    widgets::LookupCombo* clerkBox;
+    widgets::LookupCombo* sourceKindBox;
+    QComboBox* sourceNumberBox;
+    widgets::DBComboBox* voucherLevelBox;
+    widgets::DBMemo* remarksMemo;
+    QToolButton* voucherDateButton;
+    QToolButton* importSourceButton; ///< voucher generation
 
     PickList CDS_AccType;
     PickList CDS_Depart;
@@ -66,15 +66,15 @@ class TFormAccountVoucher : public document::TFormBillBase {
     void CalcBillTotal() override;
     void SpeedButton3Click() override;
     void SpeedButton4Click() override;
-    void SpeedButton5Click();
+    void pickVoucherDate();
     /// Writes the lines of the voucher's source document, once.
-    void SpeedButton6Click();
+    void importSource();
     /// The side column's choices follow the voucher type.
-    void DBLookupComboBox1Exit();
+    void voucherTypeLeft();
     /// The currency's rate goes to every line, whose amounts follow.
     void SetDetailMoney();
     /// The source kind's documents that have no voucher yet.
-    void wwDBLookupCombo4Exit();
+    void sourceKindLeft();
     /// Pickers of the line grid: accounts, phrases, departments.
     void DBGrid2EditButtonClick();
 

@@ -452,7 +452,7 @@ TEST_F(VoucherForm, TheLineGridLayoutIsSavedLoadedAndResetOnItsPage)
     EXPECT_EQ(hidden(second), QStringList{"ACCOUNT_NAME"});
     // A change of voucher type changes the side's choices, not the clerk's layout.
     press(Qt::Key_F5);
-    choose(second.DBLookupComboBox1, QStringLiteral("現金支出傳票"));
+    choose(second.voucherTypeBox, QStringLiteral("現金支出傳票"));
     EXPECT_EQ(field(second, "BILL_TYPE")->asString(), "2");
     EXPECT_EQ(hidden(second), QStringList{"ACCOUNT_NAME"});
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
@@ -474,17 +474,16 @@ TEST_F(VoucherForm, TheClerkStandsBesideItsLabelOnTheVoucherPage)
     ASSERT_NE(page, nullptr);
     QTabBar* tabs = f.PageControl2->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f.PageControl2->indexOf(page)).center());
-    ASSERT_TRUE(f.wwDBLookupCombo3->isVisible());
+    ASSERT_TRUE(f.clerkBox->isVisible());
     QCoreApplication::processEvents();
     auto* rows = qobject_cast<QFormLayout*>(page->layout());
     ASSERT_NE(rows, nullptr);
-    QWidget* label = rows->labelForField(f.wwDBLookupCombo3->parentWidget());
+    QWidget* label = rows->labelForField(f.clerkBox->parentWidget());
     ASSERT_NE(label, nullptr);
-    const int comboMiddle = f.wwDBLookupCombo3->mapTo(page, f.wwDBLookupCombo3->rect().center()).y();
-    EXPECT_LE(std::abs(comboMiddle - label->geometry().center().y()), f.wwDBLookupCombo3->height() / 2);
+    const int comboMiddle = f.clerkBox->mapTo(page, f.clerkBox->rect().center()).y();
+    EXPECT_LE(std::abs(comboMiddle - label->geometry().center().y()), f.clerkBox->height() / 2);
     // The rows stand one under the other, not spread over the page.
-    EXPECT_LT(f.wwDBLookupCombo3->mapTo(page, QPoint()).y() - f.DBMemo1->geometry().bottom(),
-              f.wwDBLookupCombo3->height());
+    EXPECT_LT(f.clerkBox->mapTo(page, QPoint()).y() - f.remarksMemo->geometry().bottom(), f.clerkBox->height());
     testsupport::screenshot(&f, QStringLiteral("voucher_page"));
 }
 
@@ -562,8 +561,8 @@ TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
             break;
     ASSERT_LT(typeColumn, f.DBGrid1->model()->columnCount());
     EXPECT_EQ(f.DBGrid1->model()->index(f.CDS_DataMaster->recNo() - 1, typeColumn).data().toString(),
-              f.DBLookupComboBox1->currentText());
-    EXPECT_NE(f.DBLookupComboBox1->currentText(), "0");
+              f.voucherTypeBox->currentText());
+    EXPECT_NE(f.voucherTypeBox->currentText(), "0");
 
     f.SBtnAgree->click();
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
@@ -669,7 +668,7 @@ TEST_F(VoucherForm, AVoucherHandedADocumentIsWrittenFromItOnce)
     EXPECT_EQ(field(f, "D_TAMT")->asFloat(), 1050);
 
     script.expectMessage(QStringLiteral("資料已匯入不可再轉入..!"));
-    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    QTest::mouseClick(f.importSourceButton, Qt::LeftButton);
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 4);
     f.DBGrid2->setFocus();
     press(Qt::Key_F8);
@@ -777,11 +776,11 @@ TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountSto
     auto& f = voucher();
     start(f, "0");
     // The source picked by hand, then the import button.
-    type(f.wwDBLookupCombo4, "DA");
+    type(f.sourceKindBox, "DA");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    type(f.wwDBLookupCombo5, "DAV1");
+    type(f.sourceNumberBox, "DAV1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    QTest::mouseClick(f.importSourceButton, Qt::LeftButton);
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 3);
     {
         data::ClientDataSet::RowScope at(*f.CDS_DataSub, 2);
@@ -800,12 +799,12 @@ TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountSto
     const QString cash = core::sCash;
     core::sCash = QStringLiteral("9999");
     start(f, "0");
-    type(f.wwDBLookupCombo4, "DA");
+    type(f.sourceKindBox, "DA");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    type(f.wwDBLookupCombo5, "DAV1");
+    type(f.sourceNumberBox, "DAV1");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     script.expectMessage(QStringLiteral("科目代號錯誤..!"));
-    QTest::mouseClick(f.SpeedButton6, Qt::LeftButton);
+    QTest::mouseClick(f.importSourceButton, Qt::LeftButton);
     core::sCash = cash;
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
     f.DBGrid2->setFocus();
