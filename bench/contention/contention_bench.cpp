@@ -186,10 +186,13 @@ struct Document {
 };
 
 /// The server's counts of one attachment, in a build that counts the save's phases: pages written
-/// and marked dirty, records updated, record lock waits and update conflicts, back versions read.
-constexpr int kCounts = 6;
-const char* const kCountNames[kCounts] = {"page writes", "page marks", "updates",
-                                          "waits",       "conflicts",  "back versions"};
+/// and marked dirty, records updated, record lock waits and update conflicts, back versions read,
+/// pages fetched from the cache (the work of reading), old versions removed, fragments and rows
+/// read through an index.
+constexpr int kCounts = 11;
+const char* const kCountNames[kCounts] = {"page writes", "page marks",    "updates",    "waits",
+                                          "conflicts",   "back versions", "fetches",    "purges",
+                                          "expunges",    "fragments",     "index reads"};
 using Counts = std::array<double, kCounts>;
 
 Counts serverCounts(db::Connection& c)
@@ -197,11 +200,13 @@ Counts serverCounts(db::Connection& c)
     Counts n{};
     // The monitoring tables are one snapshot per transaction: a new one each time.
     db::Transaction t(c);
-    db::Query q(c, QStringLiteral("SELECT I.MON$PAGE_WRITES, I.MON$PAGE_MARKS, R.MON$RECORD_UPDATES, "
-                                  "R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS, R.MON$BACKVERSION_READS "
-                                  "FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID "
-                                  "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
-                                  "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+    db::Query q(
+        c, QStringLiteral("SELECT I.MON$PAGE_WRITES, I.MON$PAGE_MARKS, R.MON$RECORD_UPDATES, "
+                          "R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS, R.MON$BACKVERSION_READS, I.MON$PAGE_FETCHES, "
+                          "R.MON$RECORD_PURGES, R.MON$RECORD_EXPUNGES, R.MON$FRAGMENT_READS, R.MON$RECORD_IDX_READS "
+                          "FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I ON I.MON$STAT_ID = A.MON$STAT_ID "
+                          "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = A.MON$STAT_ID "
+                          "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
     q.open();
     if (q.next())
         for (int i = 0; i < kCounts; ++i)

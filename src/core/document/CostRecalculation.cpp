@@ -265,12 +265,16 @@ constexpr int kChainsPerRun = 8;
 // whose chain a save starts must be chained again by the next save, whatever rows it has.
 // The rows from the place on are read in three ranges of the ledger's index (the document's kind
 // code from its number, the later kind codes of its date, the later dates), so that a busy day's
-// rows before the place are not read at all. The row before the place is looked for the same way,
-// down from the place: a receipt's walk stops at the day's receipt before it instead of passing
-// every sale of the day first. The last purchase cost is the newest receipt line's price: the walk
-// meets it when it lies at or after the place; a receipt saved or deleted without a priced line
-// from its place on looks for it down from the place (the kind code is no key of that walk, so
-// that the server walks the product's rows down instead of every receipt row of the ledger).
+// rows before the place are not read at all. The plan names that index: in a database whose index
+// statistics date from its empty tables, as a new one's do, the server chose the kind-code or the
+// number index and read every sale, or every later number, of the whole ledger for each product
+// (1.1 million page fetches for a receipt of five products on 100,000 rows, against 43,000).
+// The row before the place is looked for the same way, down from the place: a receipt's walk
+// stops at the day's receipt before it instead of passing every sale of the day first. The last
+// purchase cost is the newest receipt line's price: the walk meets it when it lies at or after
+// the place; a receipt saved or deleted without a priced line from its place on looks for it
+// down from the place (the kind code is no key of that walk, so that the server walks the
+// product's rows down instead of every receipt row of the ledger).
 QString chainSql()
 {
     QStringList params{QStringLiteral("DOC_F VARCHAR(2) = ?, DOC_N VARCHAR(20) = ?")};
@@ -320,10 +324,13 @@ AS
     FOR SELECT K, RD, RF, RN, {COLUMNS} FROM (
           SELECT {PLACED} FROM PROD_CHGDATA
             WHERE PROD_ID = :P AND BILL_DATE = :D AND FLAG_ID = :DOC_F AND MASTERBILLID >= :DOC_N
+            PLAN (PROD_CHGDATA INDEX (IX_PROD_CHGDATA_PREV))
           UNION ALL
           SELECT {PLACED} FROM PROD_CHGDATA WHERE PROD_ID = :P AND BILL_DATE = :D AND FLAG_ID > :DOC_F
+            PLAN (PROD_CHGDATA INDEX (IX_PROD_CHGDATA_PREV))
           UNION ALL
-          SELECT {PLACED} FROM PROD_CHGDATA WHERE PROD_ID = :P AND BILL_DATE > :D)
+          SELECT {PLACED} FROM PROD_CHGDATA WHERE PROD_ID = :P AND BILL_DATE > :D
+            PLAN (PROD_CHGDATA INDEX (IX_PROD_CHGDATA_PREV)))
         ORDER BY RD, RF, RN, RK
         INTO :K, :RD, :RF, :RN, {INTO} DO
     BEGIN
