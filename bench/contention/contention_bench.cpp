@@ -17,11 +17,25 @@
 //
 // Why the re-chain stays above the saves without it: a goods receipt sorts before all of its day's
 // sales (ledger order: date, kind code, number), so its save rewrites every later row of its
-// products that day and writes those pages with forced writes while it holds the products, and
-// the other clerks wait that long. Measured with the phases counted, load 18 on eight cores: the
-// receipt's re-chain 13-31 ms over 90-130 rows and its commit 75-123 ms (39-48 page writes)
-// against 56-70 ms (30-40) without, the other clerks' wait for the products 136-286 ms against
-// 56-138 ms; ratio 2.61 (rounds 3.67, 2.61, 2.23) against 1.86 (2.33, 1.71, 1.86) without.
+// products that day while it holds the products, and the other clerks wait that long. Measured
+// with the phases counted, load 18 on eight cores: the receipt's re-chain 13-31 ms over 90-130
+// rows and its commit 75-123 ms (39-48 page writes) against 56-70 ms (30-40) without, the other
+// clerks' wait for the products 136-286 ms against 56-138 ms; ratio 2.61 (rounds 3.67, 2.61,
+// 2.23) against 1.86 (2.33, 1.71, 1.86) without. Looked at again with more counts, load 20-28,
+// 8-10 s runs: ratios 2.28 (2.30, 2.28, 2.25) against 1.56 (1.55, 1.61, 1.56), then 2.13 (2.03,
+// 2.13, 2.17) against 2.49 (2.49, 2.56, 1.64): at that load a round's spread is larger than the
+// re-chain's share. What does not depend on the load: no lock retries, 0-0.2 update conflicts a
+// save; the oldest snapshot stays 1-56 transactions behind (each connection's read-only read
+// transaction, open all run, does not hold it back) and 2-9 old versions are purged a receipt,
+// so no back versions pile up; the re-chain fetches about 19 pages a row it rewrites, where one
+// set-wise UPDATE of the same rows fetches 13-16, so a set-wise form would save little. What read
+// far more than it rewrote (both outside this benchmark, whose database has fresh index
+// statistics): with statistics from the empty tables, as a new database has them, the walk read
+// the whole ledger through the kind-code or number index (1.1 million page fetches for a receipt
+// of five products on 100,000 rows, 43,000 with its plan named); and the look-ups of the state
+// before a document's place passed every row of the product's day (a strict bound on the
+// descending index walks the entries equal to it: 2,600-4,600 fetches a product on a day of 500
+// rows, 40-43 with the inclusive bound below it), in every save's ledger phase.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"

@@ -130,16 +130,28 @@ QString placeSql()
         "SELECT %1 AS O, END_QTY, END_COST, END_AMT FROM (SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM PROD_CHGDATA "
         "WHERE PROD_ID = ? AND %2 ORDER BY PROD_ID DESC, BILL_DATE DESC, FLAG_ID DESC, MASTERBILLID DESC, "
         "KEYINTIME DESC)");
+    // A strict bound on the descending index starts the walk at the bound and passes every entry
+    // equal to it, a busy day's rows of the product for "BILL_DATE < ?"; the bound that comes last
+    // is the one the server starts from, so each is followed by the inclusive one below it.
     return QStringLiteral("SELECT FIRST 1 END_QTY, END_COST, END_AMT FROM (%1 UNION ALL %2 UNION ALL %3) ORDER BY O")
         .arg(latest.arg(1).arg(QLatin1String("BILL_DATE = ? AND FLAG_ID = ? AND MASTERBILLID < ?")),
-             latest.arg(2).arg(QLatin1String("BILL_DATE = ? AND FLAG_ID < ?")),
-             latest.arg(3).arg(QLatin1String("BILL_DATE < ?")));
+             latest.arg(2).arg(QLatin1String("BILL_DATE = ? AND FLAG_ID < ? AND FLAG_ID <= ?")),
+             latest.arg(3).arg(QLatin1String("BILL_DATE < ? AND BILL_DATE <= ?")));
+}
+// The greatest text of at most `width` characters below `value`, for a column of that width: a
+// full-width value with its last character one lower (no such text lies between the two). Any
+// other value is its own bound, and the strict comparison beside it keeps the result exact.
+QString below(const QString& value, int width)
+{
+    if (value.size() != width || value.back().unicode() <= u'!' || value.back().unicode() > 0x7e)
+        return value;
+    return value.chopped(1) + QChar(value.back().unicode() - 1);
 }
 // The values placeSql takes.
-constexpr int kPlaceValues = 9;
+constexpr int kPlaceValues = 11;
 QVariantList placeValues(const QString& prodId, const QString& date, const QString& flagId, const QString& number)
 {
-    return {prodId, date, flagId, number, prodId, date, flagId, prodId, date};
+    return {prodId, date, flagId, number, prodId, date, flagId, below(flagId, 2), prodId, date, below(date, 10)};
 }
 QString placesSql()
 {
