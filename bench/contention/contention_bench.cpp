@@ -29,13 +29,16 @@
 // transaction, open all run, does not hold it back) and 2-9 old versions are purged a receipt,
 // so no back versions pile up; the re-chain fetches about 19 pages a row it rewrites, where one
 // set-wise UPDATE of the same rows fetches 13-16, so a set-wise form would save little. What read
-// far more than it rewrote (both outside this benchmark, whose database has fresh index
-// statistics): with statistics from the empty tables, as a new database has them, the walk read
-// the whole ledger through the kind-code or number index (1.1 million page fetches for a receipt
-// of five products on 100,000 rows, 43,000 with its plan named); and the look-ups of the state
-// before a document's place passed every row of the product's day (a strict bound on the
+// far more than it needed: with index statistics from the empty tables, as a new database has
+// them (this benchmark's are fresh, so it never met this), the walk read the whole ledger through the kind-code or
+// number index (1.1 million page fetches for a receipt of five products on 100,000 rows, 43,000 with its plan named);
+// and the look-ups of the state before a document's place passed every row of the product's day (a strict bound on the
 // descending index walks the entries equal to it: 2,600-4,600 fetches a product on a day of 500
-// rows, 40-43 with the inclusive bound below it), in every save's ledger phase.
+// rows, 40-43 with the inclusive bound below it), in every save's ledger phase. With both bounded
+// (load 21-22, 8 s runs): ratio 2.15 (2.15, 2.03, 2.75) against 2.36 (2.36, 3.01, 1.88) without;
+// a sale's rows read through an index 400 against 550 before on a day of about 30 rows a
+// product, the gap growing with the day; the re-chain's own time under the six 10-19 ms against
+// 1.5-2.2 ms alone for a receipt, the part still above its share.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
