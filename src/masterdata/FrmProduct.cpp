@@ -715,7 +715,8 @@ void TFormProduct::maskCosts()
     if (data::Field* field = CDS_ProdPack->findField(QStringLiteral("PACK_INPRICE"))) {
         if (!seesCost)
             field->setDisplayFormat(QString::fromLatin1(kCostMask));
-        field->setReadOnly(!seesCost);
+        // It still follows the box's count.
+        field->setProgramWritten(!seesCost);
     }
 }
 
@@ -823,13 +824,7 @@ void TFormProduct::hookDetailFields()
     CDS_ProdPack->beforeEdit = browseRefusal;
     auto packPrices = [this](data::ClientDataSet& s) {
         const double rate = asNumber(&s, "PACK_RATE");
-        // The pack's purchase price follows its rate also for a clerk who may not type it.
-        if (data::Field* inPrice = s.findField(QStringLiteral("PACK_INPRICE"))) {
-            const bool locked = inPrice->readOnly();
-            inPrice->setReadOnly(false);
-            const auto relock = qScopeGuard([inPrice, locked] { inPrice->setReadOnly(locked); });
-            inPrice->setValue(rate * asNumber(CDSProduct2, "STD_COST"));
-        }
+        setField(&s, "PACK_INPRICE", rate * asNumber(CDSProduct2, "STD_COST"));
         setField(&s, "PACK_SALEPRICE", rate * asNumber(CDS_DataMaster, "SALE_PRICE"));
     };
     CDS_ProdPack->onNewRecord = [this, packPrices](data::ClientDataSet& s) {

@@ -65,8 +65,15 @@ class Field : public QObject {
     void setEditMask(const QString& mask) { m_editMask = mask; }
     bool required() const { return m_required; }
     void setRequired(bool on) { m_required = on; }
+    /// Neither the person nor the program may write the field.
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool on) { m_readOnly = on; }
+    /// The program fills the field (a figure that follows others): controls and grids take no
+    /// typing, pasting or picking into it, while the program's own writes pass.
+    bool programWritten() const { return m_programWritten; }
+    void setProgramWritten(bool on) { m_programWritten = on; }
+    /// Whether a person may change the field through a control or a grid.
+    bool personMayEdit() const { return !m_readOnly && !m_programWritten && !isCalculated(); }
     bool visible() const { return m_visible; }
     void setVisible(bool on) { m_visible = on; }
     /// Key fields locate the row when changes are applied (where-key).
@@ -150,6 +157,7 @@ class Field : public QObject {
     bool m_persistent;
     bool m_required = false;
     bool m_readOnly = false;
+    bool m_programWritten = false;
     bool m_visible = true;
     bool m_key = false;
     bool m_difference = false;

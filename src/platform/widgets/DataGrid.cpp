@@ -333,10 +333,10 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     bool written = false;
     const bool taken = ui::guarded([&] {
-        if (!m_link->edit())
+        if (!f->personMayEdit() || !m_link->edit())
             return;
         const auto* view = qobject_cast<const QWidget*>(QObject::parent());
-        if (f->readOnly() || (view && boundControlLocked(view->window(), *f)))
+        if (view && boundControlLocked(view->window(), *f))
             return;
         if (m_shown[size_t(index.column())].checkBox && role == Qt::CheckStateRole)
             f->setAsString(value.toInt() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N"));
@@ -360,8 +360,7 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const data::Field* f = fieldAt(index.column());
     const GridColumn& col = m_shown[size_t(index.column())];
-    const bool writable =
-        f && !m_readOnly && !col.readOnly && !f->readOnly() && !f->isCalculated() && dataSet()->canModify();
+    const bool writable = f && !m_readOnly && !col.readOnly && f->personMayEdit() && dataSet()->canModify();
     if (writable)
         flags |= col.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     return flags;

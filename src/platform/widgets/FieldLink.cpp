@@ -29,7 +29,7 @@ data::Field* FieldLink::field() const
 bool FieldLink::canModify() const
 {
     const data::Field* f = field();
-    return f && dataSet()->canModify() && !f->readOnly() && !f->isCalculated();
+    return f && dataSet()->canModify() && f->personMayEdit();
 }
 
 void FieldLink::recordChanged(data::Field* f)

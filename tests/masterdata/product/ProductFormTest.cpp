@@ -201,7 +201,6 @@ TEST_F(ProductTest, CostsAreMaskedWithoutTheCostRight)
     // A box's purchase price and the purchases' prices are costs too.
     const data::Field* inPrice = form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_INPRICE"));
     EXPECT_EQ(inPrice->displayText(), QStringLiteral("*****"));
-    EXPECT_TRUE(inPrice->readOnly());
     EXPECT_EQ(form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_SALEPRICE"))->displayText(), QStringLiteral("500"));
     form.editPages->setCurrentWidget(form.historyPage);
     QTest::mouseClick(form.queryHistoryButton, Qt::LeftButton);
@@ -217,10 +216,20 @@ TEST_F(ProductTest, CostsAreMaskedWithoutTheCostRight)
         QTest::keyClick(form.packsGrid, Qt::Key_Down);
     }
     ASSERT_EQ(form.CDS_ProdPack->recordCount(), 2);
-    form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_UNITNAME"))->setAsString(QStringLiteral("打"));
-    form.CDS_ProdPack->fieldByName(QStringLiteral("PACK_RATE"))->setAsFloat(12);
+    QApplication::setActiveWindow(form.window()); // the keys go where the focus is
+    auto typeCell = [&](const char* field, const QString& text) {
+        form.packsGrid->setFocus();
+        form.packsGrid->editField(QString::fromLatin1(field));
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    typeCell("PACK_UNITNAME", QStringLiteral("DZ"));
+    typeCell("PACK_RATE", QStringLiteral("12"));
     EXPECT_DOUBLE_EQ(inPrice->asFloat(), 360);
     EXPECT_EQ(inPrice->displayText(), QStringLiteral("*****"));
+    typeCell("PACK_INPRICE", QStringLiteral("99"));
+    EXPECT_DOUBLE_EQ(inPrice->asFloat(), 360) << "the clerk cannot type it";
     form.CDS_DataMaster->post();
     EXPECT_DOUBLE_EQ(scalar("SELECT PACK_INPRICE FROM PROD_PACK WHERE PROD_ID = 'P1' AND PACK_RATE = 12").toDouble(),
                      360);

@@ -11,6 +11,7 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -331,6 +332,42 @@ TEST(DataGrid, CellsFollowTheEditPagesReadOnlyBoxes)
     p.grid->setCurrentIndex(free);
     EXPECT_TRUE(p.grid->model()->setData(free, "C009", Qt::EditRole));
     EXPECT_EQ(p.c.set.fieldByName("CORP_ID")->asString(), "C009");
+}
+
+// A field the program fills takes nothing from the person, in a cell or a box: typed keys, a pick
+// list's key, a paste; the program's own write passes and shows.
+TEST(DataGrid, AFieldTheProgramFillsTakesOnlyTheProgramsWrites)
+{
+    GridPage p;
+    auto* box = new widgets::DBEdit(&p.form);
+    box->setDataSource(&p.c.source);
+    box->setDataField("CORP_NAME");
+    box->show();
+    data::Field* name = p.c.set.fieldByName("CORP_NAME");
+    data::Field* sex = p.c.set.fieldByName("SEX");
+    name->setProgramWritten(true);
+    sex->setProgramWritten(true);
+    p.c.set.next(); // C002, 客戶2, F
+    for (int column : {1, 4}) {
+        p.grid->setCurrentIndex(p.grid->model()->index(1, column));
+        QTest::keyClicks(p.grid, "M");
+        EXPECT_EQ(p.grid->findChild<widgets::MaskEdit*>("InplaceEditor"), nullptr) << column;
+        EXPECT_FALSE(p.grid->model()->flags(p.grid->currentIndex()) & Qt::ItemIsEditable) << column;
+    }
+    box->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("貼上"));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(box, "Y");
+    EXPECT_EQ(name->asString(), QStringLiteral("客戶2"));
+    EXPECT_EQ(sex->asString(), "F");
+    EXPECT_EQ(p.c.set.state(), data::DataSetState::Browse);
+
+    p.c.set.edit();
+    name->setAsString(QStringLiteral("程式寫入"));
+    sex->setAsString("M");
+    EXPECT_EQ(box->text(), QStringLiteral("程式寫入"));
+    p.c.set.post();
+    EXPECT_EQ(p.grid->model()->index(1, 4).data().toString(), "M");
 }
 
 TEST(DataGrid, CtrlDelAsksThenDeletesAndMultiSelectionKeepsItsOrder)
