@@ -274,11 +274,10 @@ void TFormChequeRegister::Timer1Timer()
 void TFormChequeRegister::CDS_DataMasterAfterOpen()
 {
     for (const auto& [name, caption] : m_def.columns)
-        if (data::Field* f = CDS_DataMaster->findField(name)) {
+        if (data::Field* f = CDS_DataMaster->findField(name))
             f->setDisplayLabel(caption);
-            if (name == QLatin1String("AMT") || name == QLatin1String("CURR_AMT"))
-                f->setDisplayFormat(QStringLiteral("#,##0.##"));
-        }
+    showAmountsAtCurrency(*CDS_DataMaster, {"AMT"}, core::iIn_totdot, "MONEY_RATE");
+    showAmounts(*CDS_DataMaster, {"CURR_AMT"}, [] { return core::iIn_totdot; });
     // The number is the cheque's key: an edit writes the row of its own number and the columns it changed.
     M("CHK_ID")->setKey(true);
     const std::pair<const char*, void (TFormChequeRegister::*)(data::Field&)> validators[] = {

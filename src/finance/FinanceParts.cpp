@@ -3,12 +3,14 @@
 #include "core/Globals.h"
 #include "core/LocalMoney.h"
 #include "core/Rounding.h"
+#include "core/Settings.h"
 #include "finance/rules/Settlement.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/FieldRounding.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
+#include "platform/text/NumberText.h"
 #include "platform/widgets/DataControls.h"
 
 #include <QHBoxLayout>
@@ -40,11 +42,29 @@ QList<document::LineColumn> settledDocumentColumns()
     };
 }
 
-void showThousands(data::ClientDataSet& set, std::initializer_list<const char*> fields)
+int currencyDecimals(int homeDecimals, double rate)
+{
+    return core::localRate(rate) == 1 ? homeDecimals : std::max(homeDecimals, 2);
+}
+
+void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields, std::function<int()> decimals)
 {
     for (const char* name : fields)
-        if (data::Field* f = set.findField(QLatin1String(name)); f && f->displayFormat().isEmpty())
-            f->setDisplayFormat(QStringLiteral("#,##0.######"));
+        if (data::Field* f = set.findField(QLatin1String(name)))
+            f->onGetText = [decimals](data::Field& field, bool display) {
+                if (!display || field.isNull())
+                    return field.asString();
+                return platform::formatFloat(core::decimalsFormat(decimals()), field.asFloat());
+            };
+}
+
+void showAmountsAtCurrency(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals,
+                           const char* rateField)
+{
+    showAmounts(set, fields, [&set, homeDecimals, rateField] {
+        const data::Field* rate = set.findField(QLatin1String(rateField));
+        return currencyDecimals(homeDecimals, rate ? rate->asFloat() : 1);
+    });
 }
 
 PickList makePickList(QObject* owner, db::Connection* connection, const char* name, const QString& sql,
@@ -130,8 +150,8 @@ QString accountName(db::Connection& connection, const QString& accountId)
 void roundAtCurrency(data::ClientDataSet& set, const char* amountField, const char* rateField)
 {
     data::roundAsWritten(*set.fieldByName(QLatin1String(amountField)), [&set, rateField](double v) {
-        const double rate = set.fieldByName(QLatin1String(rateField))->asFloat();
-        return core::RoundNum(v, core::localRate(rate) == 1 ? core::iIn_totdot : std::max(core::iIn_totdot, 2));
+        return core::RoundNum(v,
+                              currencyDecimals(core::iIn_totdot, set.fieldByName(QLatin1String(rateField))->asFloat()));
     });
 }
 

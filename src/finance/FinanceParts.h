@@ -4,6 +4,7 @@
 #include "platform/widgets/DataGrid.h"
 
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -26,10 +27,18 @@ namespace finance {
 /// payment's and receipt's settlement rows and the invoice register's links.
 QList<document::LineColumn> settledDocumentColumns();
 
-/// Amount fields of a set shown with their thousands grouped and their own decimals, as the document
-/// lines show theirs; a cell or box being edited takes the plain number. A field already given a
-/// display format keeps it.
-void showThousands(data::ClientDataSet& set, std::initializer_list<const char*> fields);
+/// Decimals of an amount in the currency of `rate` (empty or 0 as 1) where the firm keeps
+/// `homeDecimals` for its own: those, and at least cents for a foreign currency.
+int currencyDecimals(int homeDecimals, double rate);
+
+/// Amount fields of a set shown with their thousands grouped at the decimals `decimals` gives for the
+/// row being shown (its currency may decide), as the document lines show theirs; a cell or box being
+/// edited takes the plain number.
+void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields, std::function<int()> decimals);
+/// showAmounts at the firm's `homeDecimals` for its own currency and at least cents for a foreign
+/// one, the currency read from the row's `rateField`.
+void showAmountsAtCurrency(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals,
+                           const char* rateField);
 
 /// A read-only pick list of a form: its statement on the connection, read the first time a
 /// look-up drops down.

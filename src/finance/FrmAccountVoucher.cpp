@@ -278,12 +278,12 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
         L("V_AMOUNT")->onChange = [this](Field&) { lineAmountTyped(); };
         if (!core::sAmtFormat.isEmpty())
             L("AMOUNT")->setDisplayFormat(core::sAmtFormat);
-        showThousands(*CDS_DataSub, {"V_AMOUNT"});
+        showAmountsAtCurrency(*CDS_DataSub, {"V_AMOUNT"}, core::iAccount_amtdot, "MONEY_RATE");
         labelAmounts(*CDS_DataSub, {foreignLineAmount(), homeLineAmount()});
-        // A home-currency amount is the stored amount itself, so it rounds as it is typed; a
-        // foreign one keeps its cents and its home amount rounds.
+        // A home-currency amount is the stored amount itself; a foreign one keeps its cents, and its
+        // home amount rounds.
         data::roundAsWritten(*L("V_AMOUNT"), [this](double v) {
-            return rateOrOne(L("MONEY_RATE")->value()) == 1 ? core::RoundNum(v, core::iAccount_amtdot) : v;
+            return core::RoundNum(v, currencyDecimals(core::iAccount_amtdot, L("MONEY_RATE")->asFloat()));
         });
     };
     applySideChoices();

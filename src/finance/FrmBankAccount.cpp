@@ -1,6 +1,7 @@
 #include "finance/FrmBankAccount.h"
 
 #include "core/FrmGetDate.h"
+#include "core/Globals.h"
 #include "finance/rules/BankBalance.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -41,9 +42,9 @@ core::CodeListDef bankAccountDef()
                     c("CON_PEOPLE", "聯絡人員"),
                     c("OPEN_DATE", "開戶日期"),
                     c("MONEY_ID", "幣別"),
-                    c("BEFORE_AMT", "期初餘額", "#,##0.##"),
-                    c("SAFE_AMT", "安全餘額", "#,##0.##"),
-                    c("NOW_AMT", "現有餘額", "#,##0.##"),
+                    c("BEFORE_AMT", "期初餘額"),
+                    c("SAFE_AMT", "安全餘額"),
+                    c("NOW_AMT", "現有餘額"),
                     c("ACID_CASHINBANK", "存款科目"),
                     c("ACID_BANKLOAN", "借款科目"),
                     c("RPT_FILE", "支票套表"),
@@ -186,6 +187,8 @@ widgets::DBEdit* TFormBankAccount::edit(const char* name, const char* field, int
 void TFormBankAccount::CDS_DataMasterAfterOpen()
 {
     TFormCodeList::CDS_DataMasterAfterOpen();
+    // Balances are kept in the home currency, whatever the account's.
+    showAmounts(*CDS_DataMaster, {"BEFORE_AMT", "SAFE_AMT", "NOW_AMT"}, [] { return core::iIn_totdot; });
     // An edit is found by its account id and writes the columns it changed: a balance the
     // database moved meanwhile is neither overwritten nor a reason to refuse the save.
     CDS_DataMaster->fieldByName(QStringLiteral("ACNT_ID"))->setKey(true);

@@ -310,8 +310,11 @@ void TFormBankBill::CDS_DataMasterAfterOpen()
 {
     TFormBill::CDS_DataMasterAfterOpen();
     M("BILL_DATE")->setDisplayLabel(m_dateCaption);
-    showThousands(*CDS_DataMaster,
-                  {"AMT", "CURR_AMT", "CASH_COST", "OUT_AMT", "OUT_COST", "OUT_CURR_AMT", "IN_AMT", "IN_CURR_AMT"});
+    ClientDataSet& m = *CDS_DataMaster;
+    showAmounts(m, {"CURR_AMT", "OUT_CURR_AMT", "IN_CURR_AMT"}, [] { return core::iIn_totdot; });
+    showAmountsAtCurrency(m, {"AMT", "CASH_COST"}, core::iIn_totdot, "MONEY_RATE");
+    showAmountsAtCurrency(m, {"OUT_AMT", "OUT_COST"}, core::iIn_totdot, "OUT_MONEY_RATE");
+    showAmountsAtCurrency(m, {"IN_AMT"}, core::iIn_totdot, "IN_MONEY_RATE");
     hookFields();
     CDS_DataMasterAfterScroll();
 }
@@ -641,7 +644,8 @@ void TFormBankTran::hookFields()
     M("IN_AMT")->onValidate = [this](Field&) { localAmount("IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT"); };
     for (const char* local : {"OUT_CURR_AMT", "IN_CURR_AMT"})
         data::roundAsWritten(*M(local), core::roundsTo(core::iIn_totdot));
-    roundAtCurrency(*CDS_DataMaster, "OUT_AMT", "OUT_MONEY_RATE");
+    for (const char* amount : {"OUT_AMT", "OUT_COST"})
+        roundAtCurrency(*CDS_DataMaster, amount, "OUT_MONEY_RATE");
     roundAtCurrency(*CDS_DataMaster, "IN_AMT", "IN_MONEY_RATE");
     M("OUT_MONEY_ID")->onValidate = [this](Field& f) {
         currencyValidate(f, "OUT_MONEY_RATE", "OUT_AMT", "OUT_CURR_AMT");

@@ -8,6 +8,7 @@
 #include "core/MorvaneDataMod.h"
 #include "core/Numbering.h"
 #include "core/Rounding.h"
+#include "core/Settings.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
@@ -467,7 +468,7 @@ void TFormSettlement::bindRowHandlers()
         s.fieldByName(QStringLiteral("PATCH_AMT"))->onValidate = [this](Field& f) { patchValidate(f); };
         data::roundAsWritten(*s.fieldByName(QStringLiteral("PATCH_AMT")),
                              [this](double v) { return core::RoundNum(v, rowDecimals()); });
-        showThousands(s, {"TOTAL_SURPLUS", "SURPLUS", "PATCH_AMT", "NEW_SURPLUS"});
+        showAmounts(s, {"TOTAL_SURPLUS", "SURPLUS", "PATCH_AMT", "NEW_SURPLUS"}, [this] { return rowDecimals(); });
     };
     CDS_DataMaster->afterEdit = [this](ClientDataSet&) { showOpenAmountsNow(); };
     ClientDataSet& plus = *CDS_PayPlus;
@@ -485,7 +486,7 @@ void TFormSettlement::bindRowHandlers()
         for (const char* amount : {"V_PLUS_AMT", "PLUS_AMT"})
             data::roundAsWritten(*s.fieldByName(QLatin1String(amount)),
                                  [this](double v) { return core::RoundNum(v, paidDecimals()); });
-        showThousands(s, {"V_PLUS_AMT", "PLUS_AMT"});
+        showAmounts(s, {"V_PLUS_AMT", "PLUS_AMT"}, [this] { return paidDecimals(); });
     };
     ClientDataSet& chk = *CDS_PayChk;
     chk.onNewRecord = [this](ClientDataSet&) { chequeNewRecord(); };
@@ -505,12 +506,9 @@ void TFormSettlement::bindRowHandlers()
             bank->onValidate = [this](Field& f) { chequeBankValidate(f); };
         // A cheque in the home currency is its home amount; a foreign one keeps its cents.
         data::roundAsWritten(*s.fieldByName(QStringLiteral("CURR_AMT")), core::roundsTo(core::iIn_totdot));
-        ClientDataSet* set = &s;
-        data::roundAsWritten(*s.fieldByName(QStringLiteral("AMT")), [set](double v) {
-            const double rate = rateOrOne(set->fieldByName(QStringLiteral("MONEY_RATE"))->value());
-            return rate == 1 ? core::RoundNum(v, core::iIn_totdot) : v;
-        });
-        showThousands(s, {"AMT", "CURR_AMT"});
+        roundAtCurrency(s, "AMT", "MONEY_RATE");
+        showAmounts(s, {"CURR_AMT"}, [] { return core::iIn_totdot; });
+        showAmountsAtCurrency(s, {"AMT"}, core::iIn_totdot, "MONEY_RATE");
     };
 }
 
@@ -872,7 +870,7 @@ void TFormSettlement::patchValidate(Field& field)
     const double open = L("SURPLUS")->asFloat();
     if (!settlesPast(field.asFloat(), open))
         return;
-    const QString amount = QStringLiteral("#,##0.####");
+    const QString amount = core::decimalsFormat(rowDecimals());
     ui::showWarning(QStringLiteral("第%1列 %2 %3 沖帳金額 %4 超過未付金額 %5..!")
                         .arg(CDS_DataSub->recNo())
                         .arg(L("TRAN_FLAG")->asString(), L("TRAN_BILLID")->asString(),

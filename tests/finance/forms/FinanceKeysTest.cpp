@@ -17,6 +17,7 @@
 
 #include <QPushButton>
 #include <QTabWidget>
+#include <tuple>
 
 namespace {
 
@@ -51,6 +52,17 @@ class FinanceKeys : public FinanceForms {
     {
         script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
         press(Qt::Key_F9);
+    }
+    /// What a grid's cell of the current row shows (DisplayRole) or gives its editor (EditRole).
+    static QString cell(widgets::DataGrid* grid, const char* fieldName, int role)
+    {
+        const widgets::DataSetModel* m = grid->dataModel();
+        const int row = grid->dataModel()->dataSet()->recNo() - 1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String(fieldName))
+                return m->data(m->index(row, c), role).toString();
+        ADD_FAILURE() << "no column " << fieldName;
+        return QString();
     }
     /// The controls Enter takes the focus through from where it is, `steps` presses long.
     static QStringList enterWalk(int steps)
@@ -203,15 +215,6 @@ TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearchOnTheCode)
 // edited takes the plain number: the bank slip's list, a voucher line and a receipt's cheque row.
 TEST_F(FinanceKeys, AmountsInTheFinanceGridsShowTheirThousandsAndEditPlain)
 {
-    const auto cell = [](widgets::DataGrid* grid, const char* fieldName, int role) {
-        const widgets::DataSetModel* m = grid->dataModel();
-        const int row = grid->dataModel()->dataSet()->recNo() - 1;
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String(fieldName))
-                return m->data(m->index(row, c), role).toString();
-        ADD_FAILURE() << "no column " << fieldName;
-        return QString();
-    };
     DialogScript script;
     session->exec("INSERT INTO BANK_CASH (MASTERBILLID, BILL_DATE, ACNT_ID, CASH_ETYPE, CASH_TYPE, MONEY_ID, "
                   "MONEY_RATE, AMT, CURR_AMT, CASH_COST, AGREE_YN) VALUES ('SEP1', '2026/01/05', 'TW01', '0', "
@@ -252,8 +255,82 @@ TEST_F(FinanceKeys, AmountsInTheFinanceGridsShowTheirThousandsAndEditPlain)
     typeCell(receipt.DBGrid4, "AMT", QStringLiteral("2500000"));
     EXPECT_EQ(cell(receipt.DBGrid4, "AMT", Qt::DisplayRole), "2,500,000");
     EXPECT_EQ(cell(receipt.DBGrid4, "AMT", Qt::EditRole), "2500000");
+    testsupport::screenshot(&receipt, QStringLiteral("amounts_receipt_cheque"));
     cancel(script);
     session->exec("DELETE FROM BANK_CASH WHERE MASTERBILLID = 'SEP1'");
+}
+
+// Amounts show at the decimals of their currency, at the 0 a new database ships with: NT$ whole,
+// US$ (at 31.5) in cents, in the lists of the bank slips and received cheques and a voucher's line
+// typed in dollars. A bank account's balances are kept in NT$, a dollar account's too.
+TEST_F(FinanceKeys, AmountsShowAtTheDecimalsOfTheirCurrency)
+{
+    DialogScript script;
+    session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美元', 31.5)");
+    session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, MONEY_ID, BEFORE_AMT, NOW_AMT) VALUES ('US01', "
+                  "'美元活存', 'USD', 1000, 1234)");
+    session->exec("UPDATE BANK_ACCOUNT SET BEFORE_AMT = 1000, NOW_AMT = 1234567 WHERE ACNT_ID = 'TW01'");
+    session->exec("INSERT INTO BANK_CASH (MASTERBILLID, BILL_DATE, ACNT_ID, CASH_ETYPE, CASH_TYPE, MONEY_ID, "
+                  "MONEY_RATE, AMT, CURR_AMT, CASH_COST, AGREE_YN) VALUES ('CUR1', '2026/01/05', 'US01', '0', "
+                  "'存入', 'USD', 31.5, 1234.5, 38887, 2.5, 'N')");
+    for (const auto& [id, money, rate, amt, local] :
+         {std::tuple{"CUR-N", "NTD", 1.0, 50000.0, 50000.0}, std::tuple{"CUR-U", "USD", 31.5, 1234.5, 38887.0}})
+        session->exec("INSERT INTO CHK_RCV (CHK_ID, RCVDATE, CORP_ID, CORP_NAME, EXPDATE, ADVDATE, MONEY_ID, "
+                      "MONEY_RATE, AMT, CURR_AMT, CHK_KIND, AGREE_YN, CHK_TYPE, KEYINTIME) VALUES (?, "
+                      "'2026/01/05', 'C1', '大同商行', '2026/03/01', '2026/03/01', ?, ?, ?, ?, '支票', 'N', '0', "
+                      "'2026010512000000')",
+                      {QString::fromLatin1(id), QString::fromLatin1(money), rate, amt, local});
+    struct Case {
+        int item;
+        const char* keyField;
+        const char* key;
+        const char* field;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {54, "MASTERBILLID", "CUR1", "AMT", "1,234.50"},    {54, "MASTERBILLID", "CUR1", "CASH_COST", "2.50"},
+        {54, "MASTERBILLID", "CUR1", "CURR_AMT", "38,887"}, {57, "CHK_ID", "CUR-U", "AMT", "1,234.50"},
+        {57, "CHK_ID", "CUR-U", "CURR_AMT", "38,887"},      {57, "CHK_ID", "CUR-N", "AMT", "50,000"},
+        {52, "ACNT_ID", "US01", "NOW_AMT", "40,121"}, // with the slip's NT$38,887
+        {52, "ACNT_ID", "US01", "BEFORE_AMT", "1,000"},     {52, "ACNT_ID", "TW01", "NOW_AMT", "1,234,567"},
+        {52, "ACNT_ID", "TW01", "BEFORE_AMT", "1,000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.item << " " << c.key << " " << c.field);
+        auto& form = open(c.item);
+        ASSERT_TRUE(form.CDS_DataMaster->locate(QString::fromLatin1(c.keyField), QString::fromLatin1(c.key)));
+        auto* list = child<widgets::DataGrid>(form, "DBGrid1");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(cell(list, c.field, Qt::DisplayRole), QString::fromUtf8(c.shown));
+        testsupport::screenshot(&form, QStringLiteral("amounts_%1_%2").arg(c.item).arg(QLatin1String(c.key)));
+    }
+
+    // A dollar voucher line shows its cents.
+    auto& voucher = open<finance::TFormAccountVoucher>(66);
+    press(Qt::Key_F5);
+    ASSERT_EQ(voucher.CDS_DataMaster->state(), data::DataSetState::Insert);
+    type(voucher.wwDBLookupCombo2, QStringLiteral("USD"));
+    QTest::keyClick(voucher.wwDBLookupCombo2, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(field(voucher, "MONEY_ID")->asString(), "USD");
+    voucher.DBGrid2->setFocus();
+    QCoreApplication::processEvents();
+    for (const char* typed : {"1", "5101", "1234.5"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        press(Qt::Key_Return);
+    }
+    voucher.CDS_DataSub->first();
+    EXPECT_EQ(cell(voucher.DBGrid2, "V_AMOUNT", Qt::DisplayRole), "1,234.50");
+    EXPECT_EQ(cell(voucher.DBGrid2, "V_AMOUNT", Qt::EditRole), "1234.5");
+    testsupport::screenshot(&voucher, QStringLiteral("amounts_voucher_usd"));
+    cancel(script);
+    EXPECT_EQ(script.pending(), 0);
+
+    session->exec("DELETE FROM BANK_CASH WHERE MASTERBILLID = 'CUR1'");
+    session->exec("DELETE FROM CHK_RCV WHERE CHK_ID IN ('CUR-N', 'CUR-U')");
+    session->exec("DELETE FROM BANK_ACCOUNT WHERE ACNT_ID = 'US01'");
+    session->exec("UPDATE BANK_ACCOUNT SET BEFORE_AMT = NULL, NOW_AMT = NULL WHERE ACNT_ID = 'TW01'");
+    session->exec("DELETE FROM MONEY_ITEM WHERE MONEY_ID = 'USD'");
 }
 
 // F5 leaves the clerk on the date; a customer code typed at once goes to the customer box, not into
