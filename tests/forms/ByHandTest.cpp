@@ -373,12 +373,13 @@ TEST_F(ByHand, TheMarginUnderTaxIncludedUsesTheUntaxedAmount)
     ASSERT_NE(form, nullptr);
     startLine(QStringLiteral("C001"), QStringLiteral("P001"));
     press(Qt::Key_Return);
-    EXPECT_EQ(form->Ed_Profit->text(), "40.00");
+    EXPECT_EQ(form->Ed_Profit->text(), "40");
     auto* included = form->DBRadioGroupTAX_FLAG->findChildren<QRadioButton*>().at(1);
     ASSERT_EQ(included->text(), "內含");
     click(included, QPoint(5, included->height() / 2));
     EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 95);
-    EXPECT_EQ(form->Ed_Profit->text(), "35.24") << "100 / 1.05 - 60";
+    EXPECT_EQ(form->Ed_Profit->text(), "35") << "100 / 1.05 - 60, whole at the shipped 0 decimals";
+    testsupport::screenshot(window.get(), QStringLiteral("sale-margin-tax-included"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     form->dbSBtnCancel->click();
 }

@@ -211,7 +211,7 @@ TEST_F(SaleTest, LinesByCodeBarcodeAndPackArePricedThroughTheLookUp)
 
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 300 + 240 + 2200);
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TAXAMT"), 137) << "5 % of 2740";
-    EXPECT_EQ(f.Ed_Profit->text(), "970.00");
+    EXPECT_EQ(f.Ed_Profit->text(), "970");
     EXPECT_EQ(script.pending(), 0);
 }
 

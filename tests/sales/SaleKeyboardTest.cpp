@@ -201,7 +201,7 @@ TEST_F(SaleKeys, TheMarginCostsAUnitAtItsLastUntaxedPurchasePrice)
         EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_COST"), 5) << r;
         EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_PROFIT"), (10 - 5) * 2.0) << r;
     }
-    EXPECT_EQ(f.Ed_Profit->text(), "20.00");
+    EXPECT_EQ(f.Ed_Profit->text(), "20");
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -258,7 +258,7 @@ TEST_F(SaleKeys, ADollarSaleCountsItsMarginInLocalMoney)
             press(Qt::Key_Return);
         }
     }
-    EXPECT_EQ(f.Ed_Profit->text(), "924.00");
+    EXPECT_EQ(f.Ed_Profit->text(), "924");
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     db::Query stored(conn(), QStringLiteral("SELECT STD_COST, STD_PROFIT, PRFS, MONEY_RATE FROM CUSTSALE_DETAIL "

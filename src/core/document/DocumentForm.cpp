@@ -857,6 +857,12 @@ void TFormDocument::bindMasterFields()
             data::roundAsWritten(*f, totalsRounding());
 }
 
+QString TFormDocument::moneyFormat() const
+{
+    // Costs and margins are home money, a dollar document's too: the firm's own decimals.
+    return core::decimalsFormat(currentSettings(m_kind.settings).totalDecimals);
+}
+
 std::function<double(double)> TFormDocument::totalsRounding() const
 {
     return [this](double v) { return core::RoundNum(v, settings().totalDecimals); };
@@ -891,14 +897,16 @@ void TFormDocument::bindLineFields()
         cost->onGetText = [this](Field& f, bool) {
             return settings().costVisible ? QString::number(f.asFloat(), 'f', 2) : QStringLiteral("XXX");
         };
-    // A margin or a profit beside its price tells the cost as well.
+    // A margin or a profit beside its price tells the cost as well. The margin is a percent; the
+    // profit and cost are money.
     for (const char* name : {"PRFS", "STD_PROFIT", "T_COST", "T_PROFIT"})
         if (Field* f = lineField(name))
-            f->onGetText = [this](Field& field, bool display) {
+            f->onGetText = [this, percent = qstrcmp(name, "PRFS") == 0](Field& field, bool display) {
                 if (!settings().costVisible)
                     return QStringLiteral("XXX");
-                return display && !field.isNull() ? platform::formatFloat(QStringLiteral("#,##0.00"), field.asFloat())
-                                                  : field.asString();
+                if (!display || field.isNull())
+                    return field.asString();
+                return platform::formatFloat(percent ? QStringLiteral("#,##0.00") : moneyFormat(), field.asFloat());
             };
 }
 
@@ -1702,8 +1710,8 @@ void TFormDocument::CalcBillTotal()
     const double values[] = {t.gAmt, t.net, t.tax, t.total, t.money, t.totalSurplus, t.surplus};
     for (size_t i = 0; i < std::size(values); ++i)
         setIfChanged(m[E::TotalSubsidy + i], values[i]);
-    Ed_Profit->setText([profit, visible = s.costVisible] {
-        return visible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit) : QStringLiteral("***");
+    Ed_Profit->setText([profit, visible = s.costVisible, format = moneyFormat()] {
+        return visible ? platform::formatFloat(format, profit) : QStringLiteral("***");
     });
 }
 
@@ -1714,8 +1722,7 @@ double TFormDocument::CalcBillProfit()
         if (const Field* stdProfit = lineField("STD_PROFIT"))
             profit = CDS_DataSub->sum(*stdProfit);
     Ed_Profit->setEchoMode(settings().costVisible ? QLineEdit::Normal : QLineEdit::Password);
-    Ed_Profit->setText(settings().costVisible ? platform::formatFloat(QStringLiteral("#,##0.00"), profit)
-                                              : QStringLiteral("***"));
+    Ed_Profit->setText(settings().costVisible ? platform::formatFloat(moneyFormat(), profit) : QStringLiteral("***"));
     return profit;
 }
 

@@ -348,6 +348,8 @@ class TFormDocument : public TFormBillBase {
     void bindMasterFields();
     /// Rounds an amount to the kind's totals decimals at the time of the write.
     std::function<double(double)> totalsRounding() const;
+    /// The display format of the home money a document works out (its costs and margins).
+    QString moneyFormat() const;
     void bindLineFields();
     void lineGridKey(ui::Key& key);
     /// Lines for the picked products of a catalogue or history picker, each checked for its stop flag.
