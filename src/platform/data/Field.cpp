@@ -73,7 +73,8 @@ QString Field::asString() const
         return {};
     switch (m_kind) {
     case FieldKind::Float:
-        return platform::floatToStr(v.toDouble());
+        // What a box shows and takes again: 1E15 would read as a code, not an amount.
+        return platform::plainFloatToStr(v.toDouble());
     case FieldKind::Integer:
     case FieldKind::LargeInt:
         return QString::number(v.toLongLong());

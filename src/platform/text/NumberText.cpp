@@ -190,9 +190,7 @@ QByteArray trimmedLatin1(const QString& text, bool& ok)
     return out;
 }
 
-} // namespace
-
-QString floatToStr(double value)
+QString shortestText(double value, bool exponentForm)
 {
     if (!std::isfinite(value))
         return nonFinite(value);
@@ -204,7 +202,7 @@ QString floatToStr(double value)
         digits.chop(1);
     const int exponent = d.exponent;
     QByteArray out;
-    if (exponent >= -5 && exponent < 15) {
+    if (!exponentForm || (exponent >= -5 && exponent < 15)) {
         if (exponent < 0)
             out = "0." + QByteArray(-exponent - 1, '0') + digits;
         else if (digits.size() <= exponent + 1)
@@ -220,6 +218,18 @@ QString floatToStr(double value)
     if (d.negative)
         out.prepend('-');
     return QString::fromLatin1(out);
+}
+
+} // namespace
+
+QString floatToStr(double value)
+{
+    return shortestText(value, true);
+}
+
+QString plainFloatToStr(double value)
+{
+    return shortestText(value, false);
 }
 
 QString formatFixed(double value, int decimals)

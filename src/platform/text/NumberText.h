@@ -11,6 +11,8 @@ namespace platform {
 /// Shortest text of a double with 15 significant digits and "."; exponent form ("1E15", "1E-6")
 /// only outside 1e-5 <= |x| < 1e15.
 QString floatToStr(double value);
+/// floatToStr without the exponent form at any size: the text a number box shows and takes.
+QString plainFloatToStr(double value);
 
 /// Fixed notation with `decimals` places: 18 correctly rounded significant digits, then half away
 /// from zero on that digit string. A negative value that rounds to zero has no sign.

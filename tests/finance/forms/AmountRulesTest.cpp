@@ -222,6 +222,27 @@ TEST_F(AmountRules, AChequesAmountBoxesShowTheLargestAmountWhole)
     form.dbSBtnCancel->click();
 }
 
+// An amount beyond reach shows whole in its box, grouped and, being edited, plain, until the save
+// refuses it: never in the exponent form a clerk would not read as an amount.
+TEST_F(AmountRules, AHugeAmountShowsWholeInItsBoxUntilTheSaveRefusesIt)
+{
+    testsupport::DialogScript script;
+    core::TFormDataClass& form = formOf(54);
+    start(form, 54);
+    enter(form, "DBEdit3", "1e15");
+    auto* box = child<QLineEdit>(form, "DBEdit3");
+    EXPECT_EQ(box->text(), QStringLiteral("1,000,000,000,000,000"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box->text(), QStringLiteral("1000000000000000"));
+    script.expectMessage(QStringLiteral("「存提金額」數值超出範圍..!"));
+    form.dbSBtnSave->click();
+    EXPECT_FALSE(box->text().contains(QLatin1Char('E'), Qt::CaseInsensitive)) << box->text().toStdString();
+    EXPECT_EQ(script.pending(), 0);
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    form.dbSBtnCancel->click();
+}
+
 // A voucher line's side gives its direction, so its amount is never below zero and never beyond
 // reach: the line typed by keys is refused as it is left, naming the column, and the voucher with
 // it is not stored.
