@@ -309,8 +309,8 @@ TEST_F(FinanceKeys, AmountsShowAtTheDecimalsOfTheirCurrency)
     auto& voucher = open<finance::TFormAccountVoucher>(66);
     press(Qt::Key_F5);
     ASSERT_EQ(voucher.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(voucher.wwDBLookupCombo2, QStringLiteral("USD"));
-    QTest::keyClick(voucher.wwDBLookupCombo2, Qt::Key_Tab);
+    type(voucher.currencyBox, QStringLiteral("USD"));
+    QTest::keyClick(voucher.currencyBox, Qt::Key_Tab);
     QCoreApplication::processEvents();
     ASSERT_EQ(field(voucher, "MONEY_ID")->asString(), "USD");
     voucher.DBGrid2->setFocus();
