@@ -318,10 +318,9 @@ void TFormMainErp::DirectClick(const QString& s)
     for (QAction* item : menuItems()) {
         if (core::menuItemKey(itemCaption(item)) != key)
             continue;
-        // The check mark stays beside the item; trigger() toggles it, so it is set afterwards.
-        item->setCheckable(true);
+        // Clicked as the menu clicks it, leaving no check mark: an item that opens a window has no
+        // state to show.
         item->trigger();
-        item->setChecked(true);
     }
 }
 

@@ -297,8 +297,9 @@ TEST_F(MainWindow, DirectClickMatchesTheItemNumberOnly)
     openWindow();
     window->DirectClick(QStringLiteral("15<whatever name"));
     EXPECT_EQ(childCaptions(), QStringList{"app=15<商品分類維護>"});
-    EXPECT_TRUE(item(QStringLiteral("15<商品分類維護>"))->isChecked());
-    EXPECT_FALSE(item(QStringLiteral("115<其他>"))->isChecked());
+    // A menu item that only opens a window shows no check mark, clicked by number or not.
+    for (QAction* a : window->menuItems())
+        EXPECT_FALSE(a->isCheckable() || a->isChecked()) << a->text().toStdString();
     window->DirectClick(QStringLiteral("no item number")); // no "<": nothing
     core::DirectClick(QStringLiteral("115<"));
     EXPECT_EQ(loggedItems(), (QList<int>{15, 115}));
