@@ -282,11 +282,12 @@ ReportStatement balanceRows(const ReportRun& run, const QString& sides)
             .arg(QString::number(seq), QLatin1String(account), QString::fromUtf8(name), net, kLines,
                  head("ACCOUNT_ID", 1), dates, departPiece(w, run, "DEPART_ID"));
     };
-    // Only the liability groups are turned to the side they are printed on.
+    // Every balance is summed on its account's normal side already (a loan owed is a positive
+    // liability), so the listed amount is the balance as it stands, as the side totals add it.
     QString sql =
         QStringLiteral("SELECT %1 AS ACC_LR, %2 AS ACC_GROUP1, CAST(%3 AS VARCHAR(10)) AS ACC_GROUP2, %4 AS "
                        "ACC_GROUP2_NAME, CAST(x.G AS VARCHAR(10)) AS ACC_GROUP3, %5 AS ACC_GROUP3_NAME, x.DEPART_ID, "
-                       "x.ACCOUNT_ID, x.ACCOUNT_NAME, x.AMT, CASE WHEN %3 = '2' THEN -x.AMT ELSE x.AMT END AS R_AMT "
+                       "x.ACCOUNT_ID, x.ACCOUNT_NAME, x.AMT, x.AMT AS R_AMT "
                        "FROM (SELECT %6 AS G, 0 AS SEQ, DEPART_ID, ACCOUNT_ID, ACCOUNT_NAME, SUM(CASE WHEN BILL_DATE "
                        "<= %7 THEN R_AMOUNT ELSE 0 END) AS AMT FROM %8 WHERE %6 IN (%9)")
             .arg(byClass(klass, 30, [](const ClassTexts& c) { return c.side; }),

@@ -381,8 +381,9 @@ TEST_F(LedgerReports, BalanceSheetGroupsAccountsAndAddsTheEarningsInBothFormats)
         "資產|資產總額|1|11|流動資產|D1|1111|1030.00|1030.00",   "資產|資產總額|1|11|流動資產|D1|111302|50.00|50.00",
         "資產|資產總額|1|11|流動資產|D1|1122|500.00|500.00",     "資產|資產總額|1|11|流動資產|D2|1111|270.00|270.00",
         "資產|資產總額|1|11|流動資產|D2|111301|-100.00|-100.00", "資產|資產總額|1|11|流動資產|D2|1122|-300.00|-300.00"};
-    // The liability turns to its printed side; the earnings count the cost outside 51 and 52 too.
-    const QStringList claims{"負債及業主權益|負債總額|2|21|流動負債|D1|2122|200.00|-200.00",
+    // A payable of 200 owed is listed as 200 in both amounts; the earnings count the cost outside 51
+    // and 52 too.
+    const QStringList claims{"負債及業主權益|負債總額|2|21|流動負債|D1|2122|200.00|200.00",
                              "負債及業主權益|淨值總額|3|31|資本|D1|3110|1000.00|1000.00",
                              "負債及業主權益|淨值總額|3|33|盈餘|D1|3331|420.00|420.00",
                              "負債及業主權益|淨值總額|3|33|盈餘|D2|3331|-100.00|-100.00",
@@ -393,6 +394,13 @@ TEST_F(LedgerReports, BalanceSheetGroupsAccountsAndAddsTheEarningsInBothFormats)
            {"3001008", sheet("1"), f, assets + claims}},
           [](const Case& c) { return run(c.number, c.run); });
     const core::ReportResult report = run("3001008", sheet("1"));
+    // The listed amounts balance: assets 1,450 against liabilities 200 and equity 1,250.
+    double listed[2] = {};
+    for (int r = 0; r < report.rows.rowCount(); ++r)
+        listed[report.rows.value(r, report.rows.indexOf("ACC_GROUP2")).toString() == "1" ? 0 : 1] +=
+            number(report.rows, r, "R_AMT");
+    EXPECT_DOUBLE_EQ(listed[0], 1450);
+    EXPECT_DOUBLE_EQ(listed[1], 1450);
     EXPECT_FALSE(report.hasRows3);
     EXPECT_EQ(report.templateName, "3001008_1");
     EXPECT_EQ(report.header.value(core::header::Title).toString(), "報告式資產負債表");
