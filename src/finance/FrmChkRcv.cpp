@@ -12,6 +12,7 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -82,17 +83,21 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
     widgets::DBEdit* planned = dateEdit("DBEdit9", "ADVDATE");
     firstTyped = DBEdit1;
 
+    // Rows pair what belongs together, so that the page read row by row (the way Enter goes) takes
+    // a cheque as it is copied from the paper: who gave it, the drawer's bank and account, the dates,
+    // then the amount in its currency.
     int r = 0;
     place(r, 0, QStringLiteral("收票日期"), inRow(Panel7, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
     place(r++, 1, QStringLiteral("支票號碼"), DBEdit2);
-    place(r, 0, QStringLiteral("客戶代號"), inRow(Panel7, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
-    place(r++, 1, QStringLiteral("票面帳號"), edit("DBEdit7", "CUST_ACNT", 200));
+    place(r++, 0, QStringLiteral("客戶代號"), inRow(Panel7, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
     place(r, 0, QStringLiteral("銀行代碼"), inRow(Panel7, {wwDBLookupCombo1, edit("DBEdit6", "BANK_NAME", 200, true)}));
-    place(r++, 1, QStringLiteral("到期日"), inRow(Panel7, {due, dateButton("SpeedButton3", "EXPDATE")}));
-    place(r, 0, QStringLiteral("幣別"), inRow(Panel7, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r++, 1, QStringLiteral("票面帳號"), edit("DBEdit7", "CUST_ACNT", 200));
+    place(r, 0, QStringLiteral("到期日"), inRow(Panel7, {due, dateButton("SpeedButton3", "EXPDATE")}));
     place(r++, 1, QStringLiteral("預兌日"), inRow(Panel7, {planned, dateButton("SpeedButton4", "ADVDATE")}));
-    place(r, 0, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140));
-    place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
+    place(r, 0, QStringLiteral("幣別"), inRow(Panel7, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r++, 1, QStringLiteral("票面金額"),
+          inRow(Panel7, {edit("DBEdit12", "AMT", 140), new QLabel(QStringLiteral("本幣金額"), Panel7),
+                         edit("DBEdit13", "CURR_AMT", 140, true)}));
     place(r++, 0, QString(), DBRadioGroup1);
     place(r++, 0, QString(), flagRow(true));
     place(r, 0, QStringLiteral("經辦人員"),

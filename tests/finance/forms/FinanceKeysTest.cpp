@@ -76,7 +76,8 @@ class FinanceKeys : public FinanceForms {
     }
 };
 
-// Enter goes through a cheque as the page reads, row by row, and never stops on a "..." button;
+// Enter goes through a cheque as the page reads, row by row, and never stops on a "..." button: a
+// received cheque typed by keys alone, as copied from the paper, lands every text in its own box;
 // a new issued cheque starts at the account it is drawn on.
 TEST_F(FinanceKeys, EnterWalksTheChequePagesAsTheyRead)
 {
@@ -84,9 +85,30 @@ TEST_F(FinanceKeys, EnterWalksTheChequePagesAsTheyRead)
     DialogScript script;
     press(Qt::Key_F5);
     ASSERT_EQ(received.CDS_DataMaster->state(), data::DataSetState::Insert);
-    EXPECT_EQ(enterWalk(8), QStringList({"DBEdit1", "DBEdit2", "DBEdit3", "DBEdit7", "wwDBLookupCombo1", "DBEdit8",
-                                         "wwDBLookupCombo2", "DBEdit9", "DBEdit12"}));
+    EXPECT_EQ(enterWalk(8), QStringList({"DBEdit1", "DBEdit2", "DBEdit3", "wwDBLookupCombo1", "DBEdit7", "DBEdit8",
+                                         "DBEdit9", "wwDBLookupCombo2", "DBEdit12"}));
     cancel(script);
+
+    press(Qt::Key_F5);
+    ASSERT_EQ(focused(), QStringLiteral("DBEdit1"));
+    for (const char* typed : {"20270105", "KB-778812", "C1", "004", "5566-0012", "20270305", "20270306", "", "15000"}) {
+        SCOPED_TRACE(typed);
+        // Key by key where each goes: the bank's first key drops its list, the next go into it.
+        for (const QChar c : QString::fromLatin1(typed)) {
+            testsupport::type(c);
+            testsupport::settle();
+        }
+        press(Qt::Key_Return);
+    }
+    testsupport::screenshot(&received, QStringLiteral("received_cheque_typed"));
+    press(Qt::Key_F8);
+    EXPECT_EQ(received.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(
+        testsupport::rowText(conn(), "SELECT RCVDATE, CHK_ID, CORP_ID, CORP_NAME, BANK_ID, BANK_NAME, CUST_ACNT, "
+                                     "EXPDATE, ADVDATE, MONEY_ID, AMT FROM CHK_RCV WHERE CHK_ID = 'KB-778812'"),
+        QStringLiteral("2027/01/05,KB-778812,C1,大同商行,004,臺灣銀行,5566-0012,2027/03/05,2027/03/06,NTD,15000"));
+    EXPECT_EQ(script.pending(), 0);
+    session->exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'KB-778812'");
 
     auto& issued = open<finance::TFormChkPay>(56);
     press(Qt::Key_F5);
