@@ -825,8 +825,9 @@ void TFormPartyBase::openTradeDocument(int col, int row)
 
 void TFormPartyBase::exportTradesToExcel()
 {
-    const QString path = os::spreadsheetFileName(
-        ui::saveFileName(QStringLiteral("匯出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)")));
+    const QString path = os::spreadsheetFileName(ui::saveFileName(QStringLiteral("匯出到Excel"),
+                                                                  QStringLiteral("Microsoft Excel文件 (*.xlsx)"), {},
+                                                                  {}, QStringLiteral("EXPORT")));
     if (!path.isEmpty())
         tradesGrid->exportSpreadsheet(path);
 }

@@ -1182,8 +1182,8 @@ void TFormProduct::browsePhotoClick()
 {
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
         ui::refuse(QStringLiteral("請先進入修改程序..!"));
-    const QString file =
-        ui::openFileName(QStringLiteral("圖檔"), QStringLiteral("圖檔 (*.jpg *.jpeg *.png *.bmp *.gif)"));
+    const QString file = ui::openFileName(
+        QStringLiteral("圖檔"), QStringLiteral("圖檔 (*.jpg *.jpeg *.png *.bmp *.gif)"), {}, QStringLiteral("PICTURE"));
     if (file.isEmpty())
         return;
     Ed_PhotoPath->setText(file);
@@ -1315,7 +1315,8 @@ void TFormProduct::openHistoryDocument(int col, int row)
 void TFormProduct::exportHistoryToExcel()
 {
     const QString chosen = ui::saveFileName(QStringLiteral("匯出到Excel"),
-                                            QStringLiteral("Microsoft Excel文件 (*.xlsx);;Microsoft Word文件 (*.doc)"));
+                                            QStringLiteral("Microsoft Excel文件 (*.xlsx);;Microsoft Word文件 (*.doc)"),
+                                            {}, {}, QStringLiteral("EXPORT"));
     const QString path = os::spreadsheetFileName(chosen);
     if (path.isEmpty())
         return;

@@ -4,6 +4,7 @@
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/FileDialog.h"
 #include "preview/Designer.h"
 #include "preview/Exports.h"
 #include "preview/Output.h"
@@ -13,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -413,12 +413,11 @@ void TFormPrnPreview::saveAsFile()
     if (!m_report || !m_handover.canExport)
         return;
     readAllRows();
-    QFileDialog dialog(this, QStringLiteral("另存檔案"));
+    ui::FileDialog dialog(this, QStringLiteral("另存檔案"), QStringLiteral("SAVEAS"));
     dialog.setObjectName(QStringLiteral("SaveDialog1"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(exportFilters());
-    if (ui::dialogs().execModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.run() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const int index = int(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
     if (index >= 1 && index <= exportFormatCount)
@@ -449,8 +448,9 @@ void TFormPrnPreview::exportRows()
 {
     if (!m_handover.canExport)
         return;
-    const QString name = spreadsheetName(
-        ui::saveFileName(QStringLiteral("資料輸出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)")));
+    const QString name = spreadsheetName(ui::saveFileName(QStringLiteral("資料輸出到Excel"),
+                                                          QStringLiteral("Microsoft Excel文件 (*.xlsx)"), {}, {},
+                                                          QStringLiteral("EXPORT")));
     if (name.isEmpty())
         return;
     readAllRows();

@@ -125,8 +125,9 @@ QString backupFailureText(const BackupOutcome& outcome, const db::Params& params
 
 void backupDatabase(const db::Params& params)
 {
-    const QString target = backupFileName(
-        ui::saveFileName(QStringLiteral("資料備份"), QStringLiteral("Firebird 備份檔 (*.fbk)"), QStringLiteral("fbk")));
+    const QString target =
+        backupFileName(ui::saveFileName(QStringLiteral("資料備份"), QStringLiteral("Firebird 備份檔 (*.fbk)"),
+                                        QStringLiteral("fbk"), {}, QStringLiteral("BACKUP")));
     if (target.isEmpty())
         return;
     const BackupOutcome outcome = runBackup(params, target);

@@ -58,7 +58,8 @@ QString chooseFile(QWidget* parent)
     request.title = kSpreadsheet ? QStringLiteral("選擇 Excel 活頁簿") : QStringLiteral("選擇手持裝置匯出檔");
     request.filter =
         kSpreadsheet ? QStringLiteral("Excel 活頁簿 (*.xlsx)") : QStringLiteral("文字檔 (*.csv *.txt);;所有檔案 (*)");
-    return ui::dialogs().fileName(request);
+    request.purpose = QStringLiteral("IMPORT");
+    return ui::chooseFile(request);
 }
 
 } // namespace

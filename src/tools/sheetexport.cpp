@@ -31,7 +31,8 @@ int main(int argc, char** argv)
             request.filter = QStringLiteral("Excel 活頁簿 (*.xlsx)");
             request.defaultExt = QStringLiteral("xlsx");
             request.fileName = table->title + QStringLiteral(".xlsx");
-            path = ui::dialogs().fileName(request);
+            request.purpose = QStringLiteral("EXPORT");
+            path = ui::chooseFile(request);
             if (path.isEmpty())
                 return;
         }

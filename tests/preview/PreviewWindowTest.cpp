@@ -312,7 +312,12 @@ TEST_F(PreviewWindowTest, RowsToSpreadsheetButtonAndExportByFilterIndex)
         f.selectFile(path("sheet.wk2"));
         return int(QDialog::Accepted);
     });
-    script.expectDialog("SaveDialog1", [](QDialog&) { return int(QDialog::Rejected); });
+    // The second save starts in the folder the first was saved in.
+    QString secondFolder;
+    script.expectDialog("SaveDialog1", [&](QDialog& d) {
+        secondFolder = static_cast<QFileDialog&>(d).directory().absolutePath();
+        return int(QDialog::Rejected);
+    });
     const auto w = open();
     w->exportRowsButton->click();
     EXPECT_TRUE(QFileInfo(path("rows.xlsx")).size() > 0);
@@ -321,6 +326,7 @@ TEST_F(PreviewWindowTest, RowsToSpreadsheetButtonAndExportByFilterIndex)
     w->saveFileButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_TRUE(script.messages().empty());
+    EXPECT_EQ(secondFolder, QFileInfo(path("sheet.wk2")).absolutePath());
     QFile wk(path("sheet.wk2"));
     ASSERT_TRUE(wk.open(QIODevice::ReadOnly));
     EXPECT_EQ(wk.read(6), QByteArray("\x00\x00\x02\x00\x06\x04", 6)); // a Lotus worksheet's first record

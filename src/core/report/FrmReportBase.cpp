@@ -817,8 +817,8 @@ bool TFormReportBase::exportWhenChecked(const QString& sType)
 {
     if (!ChkExcel->isChecked())
         return false;
-    const QString name =
-        ui::saveFileName(QStringLiteral("匯出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)"));
+    const QString name = ui::saveFileName(QStringLiteral("匯出到Excel"), QStringLiteral("Microsoft Excel文件 (*.xlsx)"),
+                                          {}, {}, QStringLiteral("EXPORT"));
     DataToExcel(CDS_DataFill, name, sType);
     return true;
 }

@@ -1,17 +1,24 @@
 #include "platform/ui/Dialogs.h"
 
 #include "platform/Errors.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/ui/EditMask.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -114,7 +121,10 @@ class QtDialogService final : public DialogService {
     QString fileName(const FileRequest& r) override
     {
         FocusReturn focus;
-        QFileDialog d(QApplication::activeWindow(), r.title, r.directory, r.filter);
+        FileDialog d(QApplication::activeWindow(), r.title, r.purpose);
+        if (!r.directory.isEmpty())
+            d.setDirectory(r.directory);
+        d.setNameFilter(r.filter);
         d.setAcceptMode(r.mode == FileRequest::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         d.setFileMode(r.mode == FileRequest::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (!r.defaultExt.isEmpty())
@@ -257,7 +267,80 @@ std::optional<QString> inputNewSecret(const QString& caption, const QString& pro
     return first;
 }
 
-QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt, const QString& fileName)
+namespace {
+
+const QString kFolderSection = QStringLiteral("FOLDERS");
+
+QString foldersIniPath()
+{
+    return os::programPath(QStringLiteral("MainErp.ini"));
+}
+
+} // namespace
+
+QString lastFolder(const QString& purpose)
+{
+    const QString folder = os::IniFile(foldersIniPath()).readString(kFolderSection, purpose);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void rememberFolder(const QString& purpose, const QString& chosenFile)
+{
+    if (chosenFile.isEmpty() || purpose.isEmpty())
+        return;
+    const QString folder = QFileInfo(chosenFile).absolutePath();
+    os::IniFile ini(foldersIniPath());
+    if (ini.readString(kFolderSection, purpose) != folder)
+        ini.writeString(kFolderSection, purpose, folder);
+}
+
+FileDialog::FileDialog(QWidget* parent, const QString& title, const QString& purpose)
+    : QFileDialog(parent, title), m_purpose(purpose.isEmpty() ? title : purpose)
+{
+    // The toolkit's own dialog, the same on every desktop: a native one would neither start in the
+    // remembered folder everywhere nor speak the program's language.
+    setOption(QFileDialog::DontUseNativeDialog);
+    setDirectory(lastFolder(m_purpose));
+    setViewMode(QFileDialog::Detail);
+    if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        // The toolkit sizes the date column for a short American date; a date as this locale writes
+        // it was cut to "16 De…".
+        const QDateTime widest(QDate(2026, 12, 28), QTime(23, 58));
+        const QFontMetrics metrics(list->font());
+        int dateWidth = 0;
+        for (const QLocale& locale : {QLocale(), QLocale::system()})
+            dateWidth = qMax(dateWidth, metrics.horizontalAdvance(locale.toString(widest, QLocale::ShortFormat)));
+        QHeaderView* header = list->header();
+        header->resizeSection(3, dateWidth + metrics.horizontalAdvance(QStringLiteral("MM")));
+        header->resizeSection(2,
+                              qMax(header->sectionSize(2), metrics.horizontalAdvance(QString(18, QLatin1Char('n')))));
+        header->resizeSection(0,
+                              qMax(header->sectionSize(0), metrics.horizontalAdvance(QString(30, QLatin1Char('M')))));
+    }
+    resize(qMax(width(), 900), qMax(height(), 520));
+}
+
+int FileDialog::run()
+{
+    const int result = dialogs().execModal(*this);
+    if (result == QDialog::Accepted && !selectedFiles().isEmpty())
+        rememberFolder(m_purpose, selectedFiles().constFirst());
+    return result;
+}
+
+QString chooseFile(FileRequest request)
+{
+    if (request.purpose.isEmpty())
+        request.purpose = request.title;
+    if (request.directory.isEmpty())
+        request.directory = lastFolder(request.purpose);
+    const QString chosen = dialogs().fileName(request);
+    rememberFolder(request.purpose, chosen);
+    return chosen;
+}
+
+QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt, const QString& fileName,
+                     const QString& purpose)
 {
     FileRequest r;
     r.mode = FileRequest::Save;
@@ -265,17 +348,19 @@ QString saveFileName(const QString& title, const QString& filter, const QString&
     r.filter = filter;
     r.defaultExt = defaultExt;
     r.fileName = fileName;
-    return dialogs().fileName(r);
+    r.purpose = purpose;
+    return chooseFile(r);
 }
 
-QString openFileName(const QString& title, const QString& filter, const QString& defaultExt)
+QString openFileName(const QString& title, const QString& filter, const QString& defaultExt, const QString& purpose)
 {
     FileRequest r;
     r.mode = FileRequest::Open;
     r.title = title;
     r.filter = filter;
     r.defaultExt = defaultExt;
-    return dialogs().fileName(r);
+    r.purpose = purpose;
+    return chooseFile(r);
 }
 
 int execModal(QDialog* dialog)

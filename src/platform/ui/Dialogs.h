@@ -36,9 +36,18 @@ struct FileRequest {
     QString title;
     QString filter;     ///< "Excel (*.xls);;All (*)"
     QString defaultExt; ///< appended to a chosen name without extension, e.g. "xls"
-    QString directory;
+    QString directory;  ///< empty: the folder last used for the purpose
     QString fileName;
+    QString purpose; ///< what the file is for ("EXPORT", "BACKUP"); the title when empty
 };
+
+/// The folder a file for this purpose was last chosen in; the home folder before the first.
+QString lastFolder(const QString& purpose);
+/// Remembers the folder of a chosen file for its purpose; an empty path (a cancel) changes nothing.
+void rememberFolder(const QString& purpose, const QString& chosenFile);
+/// Shows the request's dialog through the service, starting in the folder last used for its
+/// purpose, and remembers the folder of the file chosen; "" when cancelled.
+QString chooseFile(FileRequest request);
 
 /// The one door to every message box, input box, file dialog and modal dialog. Tests install a
 /// scripted service that answers from a script, so no nested event loop ever runs in a test.
@@ -92,11 +101,12 @@ std::optional<QString> inputSecret(const QString& caption, const QString& prompt
 /// different texts are refused (a warning, then platform::SilentAbort).
 std::optional<QString> inputNewSecret(const QString& caption, const QString& prompt, const QString& againPrompt);
 
-/// Save dialog; "" when cancelled.
+/// Save dialog (chooseFile); "" when cancelled.
 QString saveFileName(const QString& title, const QString& filter, const QString& defaultExt = {},
-                     const QString& fileName = {});
-/// Open dialog; "" when cancelled.
-QString openFileName(const QString& title, const QString& filter, const QString& defaultExt = {});
+                     const QString& fileName = {}, const QString& purpose = {});
+/// Open dialog (chooseFile); "" when cancelled.
+QString openFileName(const QString& title, const QString& filter, const QString& defaultExt = {},
+                     const QString& purpose = {});
 
 /// Runs a dialog modally through the service. Its results stay readable after return; the dialog
 /// frees itself once control is back in the event loop (after the caller's handler ends).

@@ -1,8 +1,11 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/FileDialog.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
@@ -11,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -89,8 +93,20 @@ TEST(Dialogs, AnUnscriptedBoxOrAnUnusedExpectationFailsTheTest)
         "was never shown");
 }
 
+/// The program folder in a scratch folder of the test's own, for what a dialog remembers.
+class ProgramFolder {
+  public:
+    ProgramFolder() { os::setProgramDir(m_dir.path()); }
+    ~ProgramFolder() { os::setProgramDir({}); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+  private:
+    QTemporaryDir m_dir;
+};
+
 TEST(Dialogs, InputFileAndModalDialogsFromTheScript)
 {
+    const ProgramFolder program;
     testsupport::DialogScript script;
     script.expectInput(QStringLiteral("請輸入日期"), QStringLiteral("2024/01/05"))
         .expectInput("again", std::nullopt)
@@ -154,6 +170,68 @@ TEST(Dialogs, TheToolkitsSaveDialogReadsInChinese)
         if (const QString heading = list->model()->headerData(c, Qt::Horizontal).toString(); heading.contains(word))
             english << heading;
     EXPECT_EQ(english, QStringList());
+    dialog.reject();
+}
+
+// A file dialog opens in the folder last chosen for its purpose, kept over starts in MainErp.ini;
+// another purpose, or a folder since removed, starts at home.
+TEST(Dialogs, FileDialogsStartInTheFolderLastUsedForTheirPurpose)
+{
+    const ProgramFolder program;
+    ASSERT_TRUE(QDir().mkpath(program.path("exports")) && QDir().mkpath(program.path("backups")));
+    testsupport::DialogScript script;
+    script.expectFile(program.path("exports/a.xlsx"))
+        .expectFile(program.path("backups/b.fbk"))
+        .expectFile("") // cancelled: the folder stays
+        .expectFile(program.path("exports/c.xlsx"))
+        .expectFile("")
+        .expectFile("");
+    ui::saveFileName("匯出到Excel", "Excel (*.xlsx)", {}, {}, "EXPORT");
+    ui::saveFileName("資料備份", "*.fbk", {}, {}, "BACKUP");
+    ui::saveFileName("資料輸出到Excel", "Excel (*.xlsx)", {}, {}, "EXPORT");
+    ui::saveFileName("匯出到Excel", "Excel (*.xlsx)", {}, {}, "EXPORT");
+    ui::openFileName("圖檔", "*.png", {}, "PICTURE");
+    ASSERT_TRUE(QDir(program.path("backups")).removeRecursively());
+    ui::saveFileName("資料備份", "*.fbk", {}, {}, "BACKUP");
+    QStringList folders;
+    for (const ui::FileRequest& r : script.files())
+        folders << QDir(program.path({})).relativeFilePath(r.directory);
+    const QString home = QDir(program.path({})).relativeFilePath(QDir::homePath());
+    EXPECT_EQ(folders, QStringList({home, home, "exports", "exports", home, home}));
+    EXPECT_EQ(os::IniFile(program.path("MainErp.ini")).readString("FOLDERS", "EXPORT"), program.path("exports"));
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// The dialog's list shows a file's date whole, as this locale writes it, and its name column a
+// long name.
+TEST(Dialogs, TheFileListShowsDatesWhole)
+{
+    const ProgramFolder program;
+    QFile file(program.path("報表匯出_2026年12月.xlsx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ui::FileDialog dialog(nullptr, QStringLiteral("匯出到Excel"), QStringLiteral("EXPORT"));
+    dialog.setDirectory(program.path({}));
+    dialog.show();
+    auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(list, nullptr);
+    QString date, name;
+    for (int tries = 0; tries < 100 && date.isEmpty(); ++tries) {
+        QTest::qWait(20);
+        const QAbstractItemModel* model = list->model();
+        if (model->rowCount(list->rootIndex()) > 0) {
+            name = model->index(0, 0, list->rootIndex()).data().toString();
+            date = model->index(0, 3, list->rootIndex()).data().toString();
+        }
+    }
+    ASSERT_FALSE(date.isEmpty());
+    const QFontMetrics metrics(list->font());
+    // The cell's text and its margins: the header's width less the style's padding.
+    EXPECT_GE(list->header()->sectionSize(3), metrics.horizontalAdvance(date) + 12) << date.toStdString();
+    EXPECT_GE(list->header()->sectionSize(0), metrics.horizontalAdvance(name) + 40) << name.toStdString();
+    EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(QRect(QPoint(0, 0), dialog.size())));
+    if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOTS"); !shots.isEmpty())
+        dialog.grab().save(shots + QStringLiteral("/file_dialog.png"));
     dialog.reject();
 }
 
