@@ -471,6 +471,7 @@ void TFormReportBase::buildRangePanel(ReportPanel which, QFrame* panel)
 
 void TFormReportBase::onCreate()
 {
+    showTopStripsWhenFilled();
     resize(width() > 0 ? qMax(width(), 640) : 640, 500);
     CDS->close();
     if (CDS->fieldCount() > 0)
@@ -485,6 +486,18 @@ void TFormReportBase::onCreate()
     CDS->post();
 }
 
+void TFormReportBase::showTopStripsWhenFilled()
+{
+    // The strips for a report's own controls at the top take room only when they hold some: empty,
+    // they left a band above the criteria.
+    for (QFrame* strip : {topStrip, optionStrip}) {
+        bool holds = false;
+        for (const QWidget* w : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            holds = holds || w->isVisibleTo(strip);
+        strip->setVisible(holds);
+    }
+}
+
 void TFormReportBase::onShow()
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
@@ -494,6 +507,7 @@ void TFormReportBase::onShow()
     // Tab, rather than going nowhere past its end.
     ED_IniDate->setCursorPosition(0);
     ED_EndDate->setCursorPosition(0);
+    showTopStripsWhenFilled();
     arrangeKeyOrder();
 }
 

@@ -153,6 +153,8 @@ class TFormReportBase : public ui::Form {
     void arrangeKeyOrder();
     /// Tab's step along that order, round from either end; nothing else keeps the key.
     void tabAlongKeyOrder(bool next);
+    /// The top and option strips shown only while they hold a control.
+    void showTopStripsWhenFilled();
     /// False, with a message naming both dates, when the period starts after it ends.
     bool periodInOrder();
     void buildRangePanel(ReportPanel which, QFrame* panel);
