@@ -236,16 +236,16 @@ const std::vector<SourceKind>& sourceKinds()
                     line(C, remittance, "BANK_IO"), line(C, fixed(S(notesReceivable)), "PAGE_AMT"),
                     discountLine(C, fixed(S(salesDiscounts)), "TOT_DISCOUNT"),
                     line(C, fixed(S(unearnedSalesRevenue)), "TAKE_PRE"), rows(C)}},
-        // A cheque typed into the issued register: what it pays leaves by the notes payable.
+        // A cheque typed into the issued register: what it pays leaves by the notes payable, in its
+        // currency at its rate.
         {.code = "CP",
          .table = "CHK_PAY",
          .key = "CHK_ID",
          .party = PartySide::Supplier,
          .partyId = "CORP_ID",
          .partyName = "CORP_NAME",
-         .local = true,
          .label = QStringLiteral("應付票據:"),
-         .lines = {line(D, contra, "CURR_AMT"), line(C, fixed(S(notesPayable)), "CURR_AMT")}},
+         .lines = {line(D, contra, "AMT"), line(C, fixed(S(notesPayable)), "AMT")}},
         // Bank slips, transfers, cheque batches and work orders: the voucher is linked, the clerk
         // enters its lines.
         {.code = "CC", .table = "BANK_CASH"},

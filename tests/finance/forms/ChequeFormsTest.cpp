@@ -360,7 +360,8 @@ TEST_F(ChequeForms, IssuedChequeGuardsAndVoucherButtons)
 }
 
 // A cheque typed into the issued register makes its voucher from its voucher button: its contra
-// account (the supplier's payable when none is named) against the notes payable, at its NT$ amount.
+// account (the supplier's payable when none is named) against the notes payable, in its currency:
+// a dollar cheque's lines keep its dollars and book their NT$ at its rate.
 TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPayable)
 {
     openAskedForms();
@@ -370,8 +371,8 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
     } cases[] = {
         {"V-1", "2151", "", "800", QStringLiteral("2151"), QStringLiteral("NTD")},
         {"V-2", "", "", "1200", QStringLiteral("2122"), QStringLiteral("NTD")},
-        // US$100 at 30.5: the voucher books the NT$ 3,050 the cheque holds.
-        {"V-3", "2151", "USD", "100", QStringLiteral("2151"), QStringLiteral("NTD")},
+        // US$100 at 30.5: the lines hold US$100 and book the NT$ 3,050 the cheque holds.
+        {"V-3", "2151", "USD", "100", QStringLiteral("2151"), QStringLiteral("USD")},
     };
     auto& form = open<finance::TFormChkPay>(56);
     DialogScript script;
@@ -405,11 +406,14 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
         ASSERT_EQ(v->CDS_DataMaster->state(), data::DataSetState::Browse);
         const QString voucher = field(*v, "MASTERBILLID")->asString();
         EXPECT_EQ(testsupport::rowText(conn(),
-                                       "SELECT LIST(CORD_NAME || ACCOUNT_ID || ':' || CAST(AMOUNT AS INTEGER), ' ') "
+                                       "SELECT LIST(CORD_NAME || ACCOUNT_ID || ':' || TRIM(MONEY_ID) || "
+                                       "CAST(V_AMOUNT AS INTEGER) || '=' || CAST(AMOUNT AS INTEGER), ' ') "
                                        "FROM (SELECT * FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? "
                                        "ORDER BY KEYINTIME)",
                                        {voucher}),
-                  QStringLiteral("借%1:%2 貸2121:%2").arg(c.debit).arg(qRound(local)));
+                  QStringLiteral("借%1:%2%3=%4 貸2121:%2%3=%4")
+                      .arg(c.debit, c.voucherMoney, QLatin1String(c.amount))
+                      .arg(qRound(local)));
         EXPECT_EQ(testsupport::rowText(conn(),
                                        "SELECT SOURCE_TYPE || SOURCE_ID || MONEY_ID FROM "
                                        "ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?",
