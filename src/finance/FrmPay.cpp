@@ -118,13 +118,13 @@ bool sameAmount(double a, double b)
     return core::RoundNum(a, 4) == core::RoundNum(b, 4);
 }
 
-core::SearchRequest searchOf(const QString& table, const QString& columns, const QString& order)
+/// A search over a table's pick list, read afresh: its titled columns and all its rows show at once.
+core::SearchRequest searchOf(const QString& table, const PickList& list, const QString& order)
 {
-    core::SearchRequest r;
-    r.table = table;
-    r.columns = columns.split(QLatin1Char(','));
-    r.order = {order};
-    return r;
+    if (list.set->active())
+        list.set->close();
+    list.set->open();
+    return core::SearchRequest::ofList(table, *list.set, {order}, list.source);
 }
 
 } // namespace
@@ -212,6 +212,23 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     CDS_InvoiceClass = makePickList(
         this, conn, "CDS_InvoiceClass",
         QStringLiteral("SELECT INVOICE_CLASS, INVOICE_CLASSNAME FROM INVOICE_CLASSITEM ORDER BY INVOICE_CLASS"));
+    CDS_PlusItemSearch =
+        makePickList(this, conn, "CDS_PlusItemSearch",
+                     QStringLiteral("SELECT PLUS_ITEMID, PLUS_ITEMNAME FROM PLUS_ITEM ORDER BY PLUS_ITEMID"),
+                     {{QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號")},
+                      {QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱")}});
+    CDS_BankItemSearch = makePickList(this, conn, "CDS_BankItemSearch",
+                                      QStringLiteral("SELECT BANK_ID, BANK_NAME FROM BANK_ITEM ORDER BY BANK_ID"),
+                                      {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代號")},
+                                       {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱")}});
+    CDS_BankAccountSearch = makePickList(
+        this, conn, "CDS_BankAccountSearch",
+        QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY ACNT_ID"),
+        {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號")},
+         {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱")},
+         {QStringLiteral("ACNT_NO"), QStringLiteral("帳號")},
+         {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號")},
+         {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱")}});
 
     using document::formparts::label;
     using document::formparts::row;
@@ -346,7 +363,9 @@ void TFormSettlement::buildPages()
     if (receipt()) {
         cheques.emplace_back(QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 70);
         cheques.back().withButton();
+        // The bank's name comes from its code: Enter passes it on to the account.
         cheques.emplace_back(QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 110);
+        cheques.back().readOnly = true;
         cheques.emplace_back(QStringLiteral("CUST_ACNT"), QStringLiteral("票面帳號"), 110);
     } else {
         cheques.emplace_back(QStringLiteral("CHKTITLE"), QStringLiteral("抬頭"), 110);
@@ -451,9 +470,15 @@ void TFormSettlement::buildPages()
 
     connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadClick(); }));
     connect(SpeedButton9, &QToolButton::clicked, this, ui::guard([this] { SpeedButton9Click(); }));
-    connect(SpeedButton10, &QToolButton::clicked, this, ui::guard([this] { SpeedButton10Click(); }));
+    connect(SpeedButton10, &QToolButton::clicked, this, ui::guard([this] {
+                SpeedButton10Click();
+                DBGrid3->enterCurrentRow();
+            }));
     connect(SpeedButton11b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11bClick(); }));
-    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] { SpeedButton12Click(); }));
+    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] {
+                SpeedButton12Click();
+                DBGrid4->enterCurrentRow();
+            }));
     connect(SpeedButton13b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13bClick(); }));
     connect(SpeedButton16, &QToolButton::clicked, this, ui::guard([this] { SpeedButton16Click(); }));
     connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
@@ -537,6 +562,61 @@ int TFormSettlement::rowDecimals() const
 int TFormSettlement::paidDecimals() const
 {
     return m_foreignRows ? std::max(core::iIn_totdot, 2) : core::iIn_totdot;
+}
+
+std::pair<QString, double> TFormSettlement::documentMoney()
+{
+    const QString home = receipt() ? core::sSal_money_id : core::sIn_money_id;
+    if (!m_foreignRows || !CDS_DataSub->active())
+        return {home, 1};
+    double amount = 0, local = 0, size = 0, sizeLocal = 0, open = 0, openLocal = 0;
+    QString money;
+    for (int r = 0; r < CDS_DataSub->recordCount(); ++r) {
+        ClientDataSet::RowScope row(*CDS_DataSub, r);
+        const QString table = settledTable(m_side, L("FLAG_MARK")->asString());
+        if (table.isEmpty())
+            continue;
+        db::Query q(connection(),
+                    QStringLiteral("SELECT FIRST 1 MONEY_ID, MONEY_RATE FROM %1 WHERE MASTERBILLID = ?").arg(table));
+        q.bind(0, L("TRAN_BILLID")->asString());
+        q.open();
+        if (!q.next())
+            continue;
+        const double rate = rateOrOne(q.value(1)), patch = L("PATCH_AMT")->asFloat();
+        if (rate != 1 && money.isEmpty())
+            money = q.asString(0).trimmed();
+        amount += patch;
+        local += patch * rate;
+        size += std::abs(patch);
+        sizeLocal += std::abs(patch) * rate;
+        open += std::abs(L("SURPLUS")->asFloat());
+        openLocal += std::abs(L("SURPLUS")->asFloat()) * rate;
+    }
+    if (money.isEmpty())
+        return {home, 1};
+    const double rate = std::abs(amount) > 1e-9 ? local / amount
+                        : size > 0              ? sizeLocal / size
+                        : open > 0              ? openLocal / open
+                                                : 1;
+    return {money, rate};
+}
+
+void TFormSettlement::chequesInDocumentMoney()
+{
+    ClientDataSet& c = *CDS_PayChk;
+    if (!c.active() || c.isEmpty())
+        return;
+    const auto [money, rate] = documentMoney();
+    data::ControlsDisabled quiet(c);
+    const QScopedValueRollback<bool> busy(m_calculating, true);
+    data::forEachRow(c, [&] {
+        if (c.fieldByName(QStringLiteral("CHK_CLASSNO"))->asString().trimmed() != QLatin1String("1") ||
+            (c.fieldByName(QStringLiteral("MONEY_ID"))->asString().trimmed() == money &&
+             rateOrOne(c.fieldByName(QStringLiteral("MONEY_RATE"))->value()) == rate))
+            return;
+        c.edit();
+        c.post(); // its post puts it in the document's money
+    });
 }
 
 bool TFormSettlement::settlesForeignRows()
@@ -763,7 +843,18 @@ void TFormSettlement::CalcBillTotal()
     collect(*CDS_DataSub, "SURPLUS", in.surpluses);
     collect(*CDS_DataSub, "PATCH_AMT", in.patches);
     collect(*CDS_PayPlus, "PLUS_AMT", in.plusAmounts);
-    collect(*CDS_PayChk, "CURR_AMT", in.chequeAmounts);
+    // Cheques count in the document's currency: its own at their face, endorsed ones by their local
+    // amount at its rate.
+    if (CDS_PayChk->active()) {
+        const double rate = documentMoney().second;
+        for (int r = 0; r < CDS_PayChk->recordCount(); ++r) {
+            ClientDataSet::RowScope row(*CDS_PayChk, r);
+            const bool own =
+                CDS_PayChk->fieldByName(QStringLiteral("CHK_CLASSNO"))->asString().trimmed() != QLatin1String("2");
+            in.chequeAmounts.push_back(own ? CDS_PayChk->fieldByName(QStringLiteral("AMT"))->asFloat()
+                                           : CDS_PayChk->fieldByName(QStringLiteral("CURR_AMT"))->asFloat() / rate);
+        }
+    }
     in.cash = M("CASH_AMT")->asFloat();
     in.remittance = M("BANK_IO")->asFloat();
     in.prepayment = M("TAKE_PRE")->asFloat();
@@ -841,8 +932,8 @@ void TFormSettlement::SpeedButton9Click()
 {
     if (browsing() || CDS_DataSub->isEmpty())
         return;
-    if (CDS_DataSub->isEditing())
-        CDS_DataSub->post();
+    // A cheque or add/deduct row still being typed counts, as it does when the document is saved.
+    postOpenRows();
     CalcBillTotal();
     std::vector<SettleRow> rows;
     data::forEachRow(*CDS_DataSub, [&] {
@@ -1047,8 +1138,7 @@ void TFormSettlement::DBGrid3EditButtonClick()
         return;
     core::TFormSearchData* dialog = core::TFormSearchData::init(this);
     dialog->setConnection(&connection());
-    if (!dialog->SHOW(searchOf(QStringLiteral("PLUS_ITEM"), QStringLiteral("PLUS_ITEMID,PLUS_ITEMNAME"),
-                               QStringLiteral("PLUS_ITEMID"))))
+    if (!dialog->SHOW(searchOf(QStringLiteral("PLUS_ITEM"), CDS_PlusItemSearch, QStringLiteral("PLUS_ITEMID"))))
         return;
     DBGrid3->discardTypedText();
     ClientDataSet& p = *CDS_PayPlus;
@@ -1081,11 +1171,9 @@ void TFormSettlement::chequeNewRecord()
         ->setAsString(receipt() ? QStringLiteral("應收票據") : QStringLiteral("應付票據"));
     c.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
     c.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
-    ui::fillDefault([&] {
-        c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(receipt() ? core::sSal_money_id : core::sIn_money_id);
-    });
-    if (c.fieldByName(QStringLiteral("MONEY_RATE"))->isNull())
-        c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(1);
+    const auto [money, rate] = documentMoney();
+    ui::fillDefault([&] { c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(money); });
+    c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rate);
     c.fieldByName(QStringLiteral("AMT"))->setAsFloat(0);
     c.fieldByName(QStringLiteral("CURR_AMT"))->setAsFloat(0);
     c.fieldByName(QStringLiteral("SOURCE_TYPE"))->setAsString(sMainFlag);
@@ -1176,6 +1264,16 @@ void TFormSettlement::chequeBeforePost()
 {
     ClientDataSet& c = *CDS_PayChk;
     const auto text = [&](const char* name) { return c.fieldByName(QLatin1String(name))->asString().trimmed(); };
+    // The document's own cheques are in its currency, at its rate; endorsed ones keep the register's.
+    if (text("CHK_CLASS") != QStringLiteral("轉付票據")) {
+        const auto [money, rate] = documentMoney();
+        // A home cheque stored without a currency stays as it is: its rate is what counts.
+        if (text("MONEY_ID") != money && !(rate == 1 && text("MONEY_ID").isEmpty()))
+            c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(money);
+        c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rate);
+        // The face amount keeps the decimals of its currency.
+        c.fieldByName(QStringLiteral("AMT"))->setAsFloat(c.fieldByName(QStringLiteral("AMT"))->asFloat());
+    }
     c.fieldByName(QStringLiteral("CURR_AMT"))
         ->setAsFloat(c.fieldByName(QStringLiteral("AMT"))->asFloat() *
                      rateOrOne(c.fieldByName(QStringLiteral("MONEY_RATE"))->value()));
@@ -1250,9 +1348,7 @@ void TFormSettlement::DBGrid4EditButtonClick()
         core::TFormSearchData* dialog = core::TFormSearchData::init(this);
         dialog->setConnection(&connection());
         if (!dialog->SHOW(searchOf(account ? QStringLiteral("BANK_ACCOUNT") : QStringLiteral("BANK_ITEM"),
-                                   account ? QStringLiteral("ACNT_ID,ACNT_NAME,ACNT_NO,BANK_ID,BANK_NAME")
-                                           : QStringLiteral("BANK_ID,BANK_NAME"),
-                                   column)))
+                                   account ? CDS_BankAccountSearch : CDS_BankItemSearch, column)))
             return;
         DBGrid4->discardTypedText();
         const QStringList picked = dialog->GetMutiValue(column).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -1277,6 +1373,7 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     // The balance question comes before the number is drawn: a payment left unsaved keeps no number.
     TFormBill::CDS_DataMasterBeforePost(); // NOLINT(bugprone-parent-virtual-call)
     postOpenRows();
+    chequesInDocumentMoney();
     CalcBillTotal();
     // Before the balance question: an amount that cannot stand is not worth asking about.
     checkAmounts();

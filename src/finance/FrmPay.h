@@ -57,6 +57,10 @@ class TFormSettlement : public document::TFormBillBase {
     PickList CDS_Party;
     PickList CDS_Proj;
     PickList CDS_InvoiceClass;
+    /// What the add/deduct and cheque rows' "…" searches show, titled, all rows at once.
+    PickList CDS_PlusItemSearch;
+    PickList CDS_BankItemSearch;
+    PickList CDS_BankAccountSearch;
 
     SettleSide side() const { return m_side; }
     bool receipt() const { return m_side == SettleSide::Receipt; }
@@ -138,6 +142,13 @@ class TFormSettlement : public document::TFormBillBase {
     /// Whether the settled documents of the current payment or receipt are in a foreign currency,
     /// from its stored rows.
     bool settlesForeignRows();
+    /// The currency and rate of the document's amounts, which its own cheques take: those of the
+    /// documents it settles, at their rates weighed by what it settles of each (by what they have
+    /// open while nothing is settled), as its voucher books them; the home currency when it settles
+    /// none in a foreign one.
+    std::pair<QString, double> documentMoney();
+    /// The document's own cheques (class "1") in its currency at its rate, their local amounts with it.
+    void chequesInDocumentMoney();
     void paidChanged(data::Field& field);
     /// A customer code the receipt refused: the customer search opens with it as the search word.
     void searchRefusedCustomer(const QString& typed);

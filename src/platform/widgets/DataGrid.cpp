@@ -1158,18 +1158,25 @@ bool DataGrid::addRow(bool atEnd)
     m_addedRow = set->currentIndex();
     m_addedValues = values();
     m_typedAt = -1;
+    enterCurrentRow();
+    return true;
+}
+
+void DataGrid::enterCurrentRow()
+{
+    data::ClientDataSet* set = m_model->dataSet();
+    if (!set || set->currentIndex() < 0 || state() == EditingState)
+        return;
+    m_model->tellHeldRows();
     for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
         const int column = horizontalHeader()->logicalIndex(visual);
         const QModelIndex index = m_model->index(set->currentIndex(), column);
         if (!isColumnHidden(column) && (m_model->flags(index) & Qt::ItemIsEditable)) {
-            if (state() != EditingState)
-                setCurrentIndex(index);
+            setCurrentIndex(index);
             break;
         }
     }
-    if (state() != EditingState)
-        setFocus();
-    return true;
+    setFocus();
 }
 
 void DataGrid::mousePressEvent(QMouseEvent* event)

@@ -235,6 +235,9 @@ class DataGrid : public QTableView {
     /// What was typed in the open cell editor is not written when it closes (a picker fills the cell
     /// instead); a value that comes into the field shows in it.
     void discardTypedText();
+    /// Takes the focus on the current row's first column open to typing, as a row added by keys
+    /// does: what is typed next goes into the row.
+    void enterCurrentRow();
     /// Makes a column (by field name) of the current row current and opens its editor.
     void editField(const QString& fieldName);
 

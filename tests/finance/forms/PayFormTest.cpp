@@ -2,6 +2,7 @@
 // loaded, the paid total spread, the whole stored in one transaction with the documents' open and
 // paid amounts moved by the database; re-saves, a race with another clerk, approval and delete.
 // Every test ends with the books check, which includes the settled documents.
+#include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "finance/FrmAccountVoucher.h"
 #include "finance/FrmPay.h"
@@ -13,9 +14,11 @@
 #include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QToolButton>
@@ -1269,6 +1272,146 @@ TEST_F(PayForm, ADollarDocumentIsSettledToTheCentAndNotMixedWithNTDocuments)
         EXPECT_EQ(script.pending(), 0);
         forms.clear();
     }
+}
+
+// A dollar payment's or receipt's own cheques are in its dollars, keep their cents at the shipped
+// 0 decimals, and go into the register at the document's rate with their NT$ at it, as its voucher
+// books them. The cheque still being typed counts when 帳款沖銷 is pressed, as it does for F8.
+TEST_F(PayForm, ADollarDocumentsChequesAreInItsDollarsAtItsRateAndCountWhileStillTyped)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    ASSERT_EQ(core::iSal_totdot, 0);
+    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 30) "
+                  "MATCHING (MONEY_ID)");
+    const struct {
+        bool receipt;
+        const char *partyTable, *partyId, *table, *party, *flag, *cheque, *rows, *registerTable;
+    } cases[] = {
+        {false, "SUPPLIER", "W1", "PURCHASE_MASTER", "SUPP_CORP", "進貨單", "QP-1", "PAY_CHK", "CHK_PAY"},
+        {true, "CUSTOMER", "W2", "CUSTSALE_MASTER", "CUST_CORP", "銷貨單", "QR-1", "REC_CHK", "CHK_RCV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receipt);
+        testsupport::DialogScript script;
+        session->exec(
+            QStringLiteral("INSERT INTO %1 (CORP_ID, CORP_NAME) VALUES (?, '美商')").arg(QLatin1String(c.partyTable)),
+            {QString::fromLatin1(c.partyId)});
+        const QString usd = document(c.table, c.party, c.partyId, c.flag, -3, 100, false);
+        // The document's own rate, not today's.
+        conn().exec(QStringLiteral("UPDATE %1 SET MONEY_ID = 'USD', MONEY_RATE = 31.5 WHERE MASTERBILLID = ?")
+                        .arg(QLatin1String(c.table)),
+                    {usd});
+        auto& f = c.receipt ? receipt() : payment();
+        start(f, c.partyId);
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+        f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+        f.DBGrid4->setFocus();
+        press(Qt::Key_Insert);
+        auto& chk = *f.CDS_PayChk;
+        ASSERT_EQ(chk.state(), data::DataSetState::Insert);
+        EXPECT_EQ(chk.fieldByName("MONEY_ID")->asString(), QStringLiteral("USD"));
+        EXPECT_DOUBLE_EQ(chk.fieldByName("MONEY_RATE")->asFloat(), 31.5);
+        typeCell(f.DBGrid4, "CHK_ID", QString::fromLatin1(c.cheque));
+        typeCell(f.DBGrid4, "AMT", QStringLiteral("21.25"));
+        typeCell(f.DBGrid4, "EXPDATE", day(30).remove('/'));
+        // The row's last cell is still in its editor when the clerk settles.
+        if (c.receipt) {
+            typeCell(f.DBGrid4, "BANK_ID", QStringLiteral("004"));
+            // Enter passes the bank's name, which its code filled in, on to the account.
+            ASSERT_NE(f.DBGrid4->selectedField(), nullptr);
+            EXPECT_EQ(f.DBGrid4->selectedField()->fieldName(), QStringLiteral("CUST_ACNT"));
+            EXPECT_EQ(chk.fieldByName("BANK_NAME")->asString(), QStringLiteral("台灣銀行"));
+            QTest::keyClicks(QApplication::focusWidget(), "123-456");
+        } else {
+            f.DBGrid4->editField("ACNT_ID");
+            QTest::keyClicks(QApplication::focusWidget(), "K1");
+        }
+        ASSERT_EQ(chk.state(), data::DataSetState::Insert);
+        click(f.SpeedButton9);
+        EXPECT_EQ(chk.state(), data::DataSetState::Browse);
+        EXPECT_DOUBLE_EQ(field(f, "PAGE_AMT")->asFloat(), 21.25);
+        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 21.25);
+        script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString number = field(f, "MASTERBILLID")->asString();
+        // US$21.25 at 31.5 is NT$669.375, NT$669 at 0 decimals.
+        const QString figures = QStringLiteral("USD,31.5,21.25,669");
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       QStringLiteral("SELECT TRIM(MONEY_ID), MONEY_RATE, AMT, CURR_AMT FROM %1 "
+                                                      "WHERE MASTERBILLID = ?")
+                                           .arg(QLatin1String(c.rows)),
+                                       {number}),
+                  figures);
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       QStringLiteral("SELECT TRIM(MONEY_ID), MONEY_RATE, AMT, CURR_AMT FROM %1 "
+                                                      "WHERE CHK_ID = ?")
+                                           .arg(QLatin1String(c.registerTable)),
+                                       {QString::fromLatin1(c.cheque)}),
+                  figures);
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       QStringLiteral("SELECT PAGE_AMT, TOT_PATCH, TOT_PATCHEDAMT FROM %1_MASTER "
+                                                      "WHERE MASTERBILLID = ?")
+                                           .arg(c.receipt ? "REC" : "PAY"),
+                                       {number}),
+                  QStringLiteral("21.25,21.25,21.25"));
+        EXPECT_DOUBLE_EQ(surplus(c.table, usd), 78.75);
+        EXPECT_BOOKS(conn());
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
+// The cheque page's and the add/deduct page's 插入細項 leave the clerk typing in the new row; the
+// bank search of a cheque row shows its columns by their names and every bank at once.
+TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
+{
+    testsupport::DialogScript script;
+    auto& f = receipt();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+    press(Qt::Key_Tab);
+    const struct {
+        widgets::DataGrid* grid;
+        QToolButton* button;
+        const char* firstField;
+    } pages[] = {{f.DBGrid4, f.SpeedButton12, "CHK_CLASS"}, {f.DBGrid3, f.SpeedButton10, "PLUS_ITEMID"}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.firstField);
+        f.PageControl2->setCurrentWidget(p.grid->parentWidget());
+        child<QLineEdit>(f, "PanelPaid_BANK_IO")->setFocus();
+        click(p.button);
+        EXPECT_EQ(QApplication::focusWidget(), p.grid);
+        ASSERT_NE(p.grid->selectedField(), nullptr);
+        EXPECT_EQ(p.grid->selectedField()->fieldName(), QLatin1String(p.firstField));
+    }
+    f.CDS_PayPlus->cancel();
+
+    session->exec("UPDATE OR INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('005', '土地銀行') MATCHING (BANK_ID)");
+    QStringList headings, fields;
+    int rows = -1;
+    script.expectDialog(QStringLiteral("FormSearchData"), [&](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        for (int c = 0; c < d.resultGrid->model()->columnCount(); ++c)
+            if (!d.resultGrid->isColumnHidden(c))
+                headings << d.resultGrid->model()->headerData(c, Qt::Horizontal).toString();
+        for (int i = 0; i < d.fieldBox->count(); ++i)
+            fields << d.fieldBox->itemText(i);
+        rows = d.resultGrid->model()->rowCount();
+        return 0;
+    });
+    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.DBGrid4->editField("BANK_ID");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(headings, QStringList({QStringLiteral("銀行代號"), QStringLiteral("銀行名稱")}));
+    EXPECT_EQ(fields, QStringList({QStringLiteral("銀行代號"), QStringLiteral("銀行名稱")}));
+    EXPECT_EQ(rows, count("SELECT COUNT(*) FROM BANK_ITEM"));
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
 }
 
 // A voucher made through a stored payment's button shows on the payment as soon as the voucher form
