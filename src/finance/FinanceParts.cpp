@@ -47,7 +47,8 @@ int currencyDecimals(int homeDecimals, double rate)
     return core::localRate(rate) == 1 ? homeDecimals : std::max(homeDecimals, 2);
 }
 
-void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields, std::function<int()> decimals)
+void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields,
+                 const std::function<int()>& decimals)
 {
     for (const char* name : fields)
         if (data::Field* f = set.findField(QLatin1String(name)))

@@ -34,7 +34,8 @@ int currencyDecimals(int homeDecimals, double rate);
 /// Amount fields of a set shown with their thousands grouped at the decimals `decimals` gives for the
 /// row being shown (its currency may decide), as the document lines show theirs; a cell or box being
 /// edited takes the plain number.
-void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields, std::function<int()> decimals);
+void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields,
+                 const std::function<int()>& decimals);
 /// showAmounts at the firm's `homeDecimals` for its own currency and at least cents for a foreign
 /// one, the currency read from the row's `rateField`.
 void showAmountsAtCurrency(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals,

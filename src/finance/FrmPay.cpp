@@ -606,7 +606,9 @@ void TFormSettlement::chequesInDocumentMoney()
     ClientDataSet& c = *CDS_PayChk;
     if (!c.active() || c.isEmpty())
         return;
-    const auto [money, rate] = documentMoney();
+    const auto documentCurrency = documentMoney();
+    const QString money = documentCurrency.first;
+    const double rate = documentCurrency.second;
     data::ControlsDisabled quiet(c);
     const QScopedValueRollback<bool> busy(m_calculating, true);
     data::forEachRow(c, [&] {
@@ -1171,7 +1173,9 @@ void TFormSettlement::chequeNewRecord()
         ->setAsString(receipt() ? QStringLiteral("應收票據") : QStringLiteral("應付票據"));
     c.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
     c.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
-    const auto [money, rate] = documentMoney();
+    const auto documentCurrency = documentMoney();
+    const QString money = documentCurrency.first;
+    const double rate = documentCurrency.second;
     ui::fillDefault([&] { c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(money); });
     c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rate);
     c.fieldByName(QStringLiteral("AMT"))->setAsFloat(0);
@@ -1266,7 +1270,9 @@ void TFormSettlement::chequeBeforePost()
     const auto text = [&](const char* name) { return c.fieldByName(QLatin1String(name))->asString().trimmed(); };
     // The document's own cheques are in its currency, at its rate; endorsed ones keep the register's.
     if (text("CHK_CLASS") != QStringLiteral("轉付票據")) {
-        const auto [money, rate] = documentMoney();
+        const auto documentCurrency = documentMoney();
+        const QString money = documentCurrency.first;
+        const double rate = documentCurrency.second;
         // A home cheque stored without a currency stays as it is: its rate is what counts.
         if (text("MONEY_ID") != money && !(rate == 1 && text("MONEY_ID").isEmpty()))
             c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(money);

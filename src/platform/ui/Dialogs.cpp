@@ -334,7 +334,7 @@ QString chooseFile(FileRequest request)
         request.purpose = request.title;
     if (request.directory.isEmpty())
         request.directory = lastFolder(request.purpose);
-    const QString chosen = dialogs().fileName(request);
+    QString chosen = dialogs().fileName(request);
     rememberFolder(request.purpose, chosen);
     return chosen;
 }
