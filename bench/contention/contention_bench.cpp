@@ -6,8 +6,13 @@
 // the end; the database is the scale one of the ledger benchmarks
 // (1000 products, 100000 ledger rows), with forced writes on as a new database has them. Every
 // client draws its numbers and saves 5-line documents, each over five of the six products in an
-// order of its own, for a fixed time (TALLYVO_BENCH_SECONDS, default 15), all dated one day, a new
-// day for each run. Cold: the first save of the lone clerk. Three rounds, each the lone clerk then
+// order of its own, all dated one day, a new day for each run. A run saves a fixed number of
+// documents (TALLYVO_BENCH_SAVES, default 360): the lone clerk all of them, the six together as
+// many, each taking the next while any are left, so that both meet the same day. A run of a fixed
+// time did not: a receipt rewrites the sales saved before it that day, so its cost grows with the
+// day, and the day grew with the machine's speed (in 15 s the six saved 490-1,190 documents where
+// the lone clerk saved 360-520): at one load, 1.88 over days of about 110 documents, 2.57-2.82 over 360.
+// Cold: the first save of the lone clerk. Three rounds, each the lone clerk then
 // the six, once with the saves re-chaining their products' later ledger rows and once without, in
 // turns; the last line is the median of the rounds' ratios of the mean save with six clerks to the
 // mean alone, with the re-chain and beside it without; the program fails when the first is above
@@ -38,7 +43,14 @@
 // (load 21-22, 8 s runs): ratio 2.15 (2.15, 2.03, 2.75) against 2.36 (2.36, 3.01, 1.88) without;
 // a sale's rows read through an index 400 against 550 before on a day of about 30 rows a
 // product, the gap growing with the day; the re-chain's own time under the six 10-19 ms against
-// 1.5-2.2 ms alone for a receipt, the part still above its share.
+// 1.5-2.2 ms alone for a receipt, the part still above its share. Over days of the same 360
+// documents (load 20, phases counted): a receipt rewrites about 250 rows either way, in 5.8-6.5 ms
+// alone and 124-155 ms under the six, its commit 96-105 ms for 105-108 page writes (78-80 alone);
+// the other clerks wait 390-500 ms for the products against 90-120 ms without the re-chain. The
+// rows and the page fetches (5,100-6,700 alone, 7,000-8,500 under the six) hardly differ; what
+// differs is what the others do meanwhile: their transactions are open and have written their own
+// ledger rows into the same day's pages, and the receipt meets 120-130 back versions and 17-25
+// purges against 11-13 and none alone.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
@@ -240,20 +252,19 @@ struct Figures {
     std::map<QString, Counts> counts; ///< by kind code, summed over the saves
 };
 
-/// One clerk saving for `seconds`; the kinds take turns.
-void clerk(const db::Params& params, int client, const QString& date, double seconds, Figures& out, std::mutex& lock)
+/// One clerk saving while the run has documents left to save; the kinds take turns.
+void clerk(const db::Params& params, int client, const QString& date, std::atomic<int>& left, Figures& out,
+           std::mutex& lock)
 {
     const document::DocumentKind* kinds[] = {&document::saleKind(), &document::purchaseKind(),
                                              &document::transferKind()};
     db::Connection c(params);
     document::DocumentSettings settings;
-    QElapsedTimer run;
-    run.start();
     std::vector<double> ms;
     int refused = 0;
     QString firstRefusal;
     std::map<QString, Counts> counts;
-    for (int serial = 0; run.elapsed() < seconds * 1000; ++serial) {
+    for (int serial = 0; left.fetch_sub(1) > 0; ++serial) {
         const document::DocumentKind& kind = *kinds[(client + serial) % 3];
         const Counts before = document::savephases::kCounted ? serverCounts(c) : Counts{};
         QElapsedTimer t;
@@ -302,6 +313,17 @@ void printPhases(const char* who, const Figures& figures)
     }
 }
 
+/// The ledger rows a product has on the day, the most of the six: what a receipt saved last rewrites.
+int dayRows(const db::Params& params, const QString& date)
+{
+    db::Connection c(params);
+    return c
+        .scalar(QStringLiteral("SELECT MAX(N) FROM (SELECT COUNT(*) AS N FROM PROD_CHGDATA WHERE BILL_DATE = ? "
+                               "GROUP BY PROD_ID)"),
+                {date})
+        .toInt();
+}
+
 double mean(const std::vector<double>& v)
 {
     double s = 0;
@@ -328,9 +350,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     db::configureClient(dir.path());
-    const double seconds = qEnvironmentVariableIsSet("TALLYVO_BENCH_SECONDS")
-                               ? qEnvironmentVariable("TALLYVO_BENCH_SECONDS").toDouble()
-                               : 15.0;
+    const int saves = qEnvironmentVariableIsSet("TALLYVO_BENCH_SAVES")
+                          ? std::max(kClients, qEnvironmentVariableIntValue("TALLYVO_BENCH_SAVES"))
+                          : 360;
     Server server(dir.path());
     if (!server.running())
         return 2;
@@ -375,7 +397,8 @@ int main(int argc, char** argv)
             // One clerk alone: the first save is cold, the rest warm.
             const int run = 2 * (2 * (round - 1) + turn);
             Figures alone;
-            clerk(params, 0, day(run), seconds, alone, lock);
+            std::atomic<int> left{saves};
+            clerk(params, 0, day(run), left, alone, lock);
             printPhases("alone", alone);
             const double cold = alone.ms.empty() ? 0 : alone.ms.front();
             std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
@@ -383,19 +406,23 @@ int main(int argc, char** argv)
             Figures together;
             std::vector<std::thread> clerks;
             clerks.reserve(kClients);
+            left = saves;
             for (int n = 0; n < kClients; ++n)
-                clerks.emplace_back(clerk, params, n, day(run + 1), seconds, std::ref(together), std::ref(lock));
+                clerks.emplace_back(clerk, params, n, day(run + 1), std::ref(left), std::ref(together), std::ref(lock));
             for (std::thread& t : clerks)
                 t.join();
             printPhases("together", together);
 
             const double ratio = mean(warm) > 0 ? mean(together.ms) / mean(warm) : 0;
             std::printf("round %d %s, load average: %s\n", round, side.name, qPrintable(load()));
-            std::printf("  alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d\n",
-                        alone.ms.size(), cold, mean(warm), worst(warm), alone.refused);
-            std::printf("  %d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d%s%s\n",
+            std::printf("  alone: %zu saves, cold %.1f ms, warm mean %.1f ms, worst %.1f ms, refused %d, the day's "
+                        "rows a product %d\n",
+                        alone.ms.size(), cold, mean(warm), worst(warm), alone.refused, dayRows(params, day(run)));
+            std::printf("  %d clerks: %zu saves, mean %.1f ms, worst %.1f ms (lock time-out %d s), refused %d, the "
+                        "day's rows a product %d%s%s\n",
                         kClients, together.ms.size(), mean(together.ms), worst(together.ms), lockTimeout,
-                        together.refused, together.refused ? ": " : "", qPrintable(together.firstRefusal));
+                        together.refused, dayRows(params, day(run + 1)), together.refused ? ": " : "",
+                        qPrintable(together.firstRefusal));
             std::printf("  ratio %.2f\n", ratio);
             std::fflush(stdout);
             side.ratios.push_back(ratio);
