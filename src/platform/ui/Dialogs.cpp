@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -312,10 +313,32 @@ FileDialog::FileDialog(QWidget* parent, const QString& title, const QString& pur
             dateWidth = qMax(dateWidth, metrics.horizontalAdvance(locale.toString(widest, QLocale::ShortFormat)));
         QHeaderView* header = list->header();
         header->resizeSection(3, dateWidth + metrics.horizontalAdvance(QStringLiteral("MM")));
+        // The size column likewise fits a short size only ("21….KiB"): the widest size of each unit.
+        int sizeWidth = 0;
+        for (const QLocale& locale : {QLocale(), QLocale::system()})
+            for (qint64 bytes = 1023; bytes < (qint64(1) << 50); bytes = bytes * 1024 + 1023)
+                sizeWidth = qMax(sizeWidth, metrics.horizontalAdvance(locale.formattedDataSize(bytes)));
+        header->resizeSection(
+            1, qMax(header->sectionSize(1), sizeWidth + metrics.horizontalAdvance(QStringLiteral("MM"))));
         header->resizeSection(2,
                               qMax(header->sectionSize(2), metrics.horizontalAdvance(QString(18, QLatin1Char('n')))));
         header->resizeSection(0,
                               qMax(header->sectionSize(0), metrics.horizontalAdvance(QString(30, QLatin1Char('M')))));
+        // A kind's name is known only once the folder is read ("Excel 2007 spreadsheet"): each column
+        // but the name then widens to what it shows.
+        if (auto* files = findChild<QFileSystemModel*>())
+            connect(files, &QFileSystemModel::directoryLoaded, list, [list] {
+                const QFontMetrics shown(list->font());
+                const QAbstractItemModel* rows = list->model();
+                for (int c = 1; c < list->header()->count(); ++c) {
+                    int width = list->header()->sectionSize(c);
+                    for (int r = 0; r < rows->rowCount(list->rootIndex()); ++r)
+                        width = qMax(width,
+                                     shown.horizontalAdvance(rows->index(r, c, list->rootIndex()).data().toString()) +
+                                         shown.horizontalAdvance(QStringLiteral("MM")));
+                    list->header()->resizeSection(c, width);
+                }
+            });
     }
     resize(qMax(width(), 900), qMax(height(), 520));
 }

@@ -202,33 +202,39 @@ TEST(Dialogs, FileDialogsStartInTheFolderLastUsedForTheirPurpose)
     EXPECT_EQ(script.pending(), 0);
 }
 
-// The dialog's list shows a file's date whole, as this locale writes it, and its name column a
-// long name.
-TEST(Dialogs, TheFileListShowsDatesWhole)
+// The dialog's list shows every column of a file whole: its long name, its size and its date as
+// this locale writes them.
+TEST(Dialogs, TheFileListShowsEveryColumnWhole)
 {
     const ProgramFolder program;
     QFile file(program.path("報表匯出_2026年12月.xlsx"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(22'318, 'x'));
     file.close();
     ui::FileDialog dialog(nullptr, QStringLiteral("匯出到Excel"), QStringLiteral("EXPORT"));
     dialog.setDirectory(program.path({}));
     dialog.show();
     auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     ASSERT_NE(list, nullptr);
-    QString date, name;
-    for (int tries = 0; tries < 100 && date.isEmpty(); ++tries) {
+    QStringList shown;
+    for (int tries = 0; tries < 100 && shown.isEmpty(); ++tries) {
         QTest::qWait(20);
         const QAbstractItemModel* model = list->model();
-        if (model->rowCount(list->rootIndex()) > 0) {
-            name = model->index(0, 0, list->rootIndex()).data().toString();
-            date = model->index(0, 3, list->rootIndex()).data().toString();
-        }
+        if (model->rowCount(list->rootIndex()) > 0)
+            for (int c = 0; c < 4; ++c)
+                shown << model->index(0, c, list->rootIndex()).data().toString();
     }
-    ASSERT_FALSE(date.isEmpty());
+    ASSERT_EQ(shown.size(), 4);
     const QFontMetrics metrics(list->font());
-    // The cell's text and its margins: the header's width less the style's padding.
-    EXPECT_GE(list->header()->sectionSize(3), metrics.horizontalAdvance(date) + 12) << date.toStdString();
-    EXPECT_GE(list->header()->sectionSize(0), metrics.horizontalAdvance(name) + 40) << name.toStdString();
+    // The cell's text and its margins: the header's width less the style's padding (the name also
+    // has its icon). The kind's column widens once the folder is read.
+    const auto whole = [&](int c) {
+        return list->header()->sectionSize(c) >= metrics.horizontalAdvance(shown[c]) + (c == 0 ? 40 : 12);
+    };
+    for (int tries = 0; tries < 50 && !whole(2); ++tries)
+        QTest::qWait(20);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(whole(c)) << shown[c].toStdString() << ": " << list->header()->sectionSize(c);
     EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(QRect(QPoint(0, 0), dialog.size())));
     if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOTS"); !shots.isEmpty())
         dialog.grab().save(shots + QStringLiteral("/file_dialog.png"));
