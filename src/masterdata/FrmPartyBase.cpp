@@ -442,6 +442,9 @@ void TFormPartyBase::bindFieldRules()
     CDS_DataMaster->fieldByName(QStringLiteral("CORP_NAME"))->onValidate = [this](data::Field& f) { NameValidate(f); };
     for (const core::CodeLookup& lookup : codeLookups())
         core::bindCodeLookup(*CDS_DataMaster->fieldByName(lookup.keyColumn), connection(), lookup);
+    CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"))->onValidate = [this](data::Field& f) {
+        ParentValidate(f);
+    };
     CDS_DataMaster->fieldByName(QStringLiteral("BUSINESS_NUM"))->onValidate = [](data::Field& f) {
         if (!f.asString().isEmpty() && !core::CheckBANO(f.asString()))
             ui::refuse(QStringLiteral("統一編號錯誤.!"));
@@ -523,6 +526,18 @@ void TFormPartyBase::CodeValidate(data::Field& field)
     data::Field* parent = CDS_DataMaster->fieldByName(QStringLiteral("PARANT_CORP"));
     if (CDS_DataMaster->state() == data::DataSetState::Insert || parent->asString().isEmpty())
         parent->setAsString(code);
+}
+
+// The party whose account takes this one's: itself (empty is itself) or another party already stored.
+void TFormPartyBase::ParentValidate(data::Field& field)
+{
+    const QString parent = field.asString().trimmed();
+    if (parent.isEmpty() || parent == text(*CDS_DataMaster, "CORP_ID").trimmed())
+        return;
+    if (!connection()
+             .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE CORP_ID = ?").arg(m_def.table), {parent})
+             .isValid())
+        ui::refuse(QStringLiteral("帳款歸附代號錯誤..!"));
 }
 
 void TFormPartyBase::NameValidate(data::Field& field)

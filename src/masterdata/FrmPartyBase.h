@@ -90,6 +90,8 @@ class TFormPartyBase : public core::TFormDataClass {
     void SBtnSearchClick() override;
     virtual void CodeValidate(data::Field& field);
     virtual void NameValidate(data::Field& field);
+    /// 帳款歸附 names the party itself or another one stored.
+    void ParentValidate(data::Field& field);
     void SBtnContShowHideClick();
     void AddressCopy(const QString& from, const QString& to);
     void PaymentTermsClick();

@@ -101,6 +101,30 @@ TEST_F(SaleKeys, KeyboardOnlyThreeLineSale)
 
 namespace saletest {
 
+// A project code that names no project is refused as the header's other codes are, and the box
+// keeps the focus for the right one; a stored project is taken.
+TEST_F(SaleKeys, AProjectThatDoesNotExistIsRefused)
+{
+    exec("INSERT INTO PROJ_ITEM (PROJ_ID, PROJ_NAME, CUST_CORP_ID) VALUES ('J2', '門市改裝', 'C01')");
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = atTheLines();
+    ASSERT_TRUE(f.DBEditProject->isVisible());
+    f.DBEditProject->setFocus();
+    script.expectMessage(QStringLiteral("專案代號錯誤..!"));
+    type("J9");
+    press(Qt::Key_Return);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(text(f.CDS_DataMaster, "PROJ_ID"), "");
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.DBEditProject));
+    f.DBEditProject->selectAll();
+    type("J2");
+    press(Qt::Key_Return);
+    EXPECT_EQ(text(f.CDS_DataMaster, "PROJ_ID"), "J2");
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // A mistyped code is refused and keeps its cell, the typed text in it to be put right: Enter does not
 // move on to the name, where the right code typed next would become the line's name.
 TEST_F(SaleKeys, AMistypedCodeKeepsItsCellForTheRightOne)

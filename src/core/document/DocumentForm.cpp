@@ -1327,13 +1327,16 @@ QList<TFormBill::HeaderCheck> TFormDocument::headerChecks() const
 
 void TFormDocument::ProjectValidate(Field& field)
 {
+    if (field.asString().trimmed().isEmpty())
+        return;
     const db::StatementCache::Use use =
         statements().use(QStringLiteral("SELECT INI_DATE,END_DATE FROM PROJ_ITEM WHERE PROJ_ID = ?"));
     db::Query& q = *use;
     q.bind(0, field.asString());
     q.open();
+    // A project that does not exist is refused as the header's other codes are.
     if (!q.next())
-        return;
+        ui::refuse(QStringLiteral("專案代號錯誤..!"));
     const QString from = q.asString(0).trimmed();
     const QString to = q.asString(1).trimmed();
     if (from.size() != 10 || to.size() != 10)

@@ -417,6 +417,55 @@ TEST_F(Party, CustomerRules)
     cancel(f, script);
 }
 
+// 帳款歸附 typed into its box names the party itself or another one stored, as the other codes do.
+TEST_F(Party, TheAccountParentMustBeAStoredPartyOrItself)
+{
+    storeCustomer("H01", "歸附甲");
+    storeCustomer("H02", "歸附乙");
+    conn().exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PARANT_CORP) VALUES ('H01', '歸附廠', 'H01')");
+    conn().exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, PARANT_CORP) VALUES ('H03', '歸附廠丙', 'H03')");
+    testsupport::DialogScript script;
+    const struct {
+        bool customer;
+        const char *typed, *stored; ///< "" stored: refused, the earlier parent stays
+    } cases[] = {
+        {true, "Acme Trading", ""}, {true, "H09", ""},  {true, "H02", "H02"},
+        {true, "H01", "H01"},       {false, "H02", ""}, {false, "H03", "H03"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TFormPartyBase& f = c.customer ? static_cast<TFormPartyBase&>(customers()) : suppliers();
+        f.setKind(ui::FormKind::TopLevel);
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+        ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "H01"));
+        testsupport::click(f.dbSBtnEdit);
+        auto* box = f.findChild<QLineEdit*>(QStringLiteral("DBEdit_PARANT_CORP"));
+        ASSERT_NE(box, nullptr);
+        const auto typeParent = [box](const QString& code) {
+            box->setFocus();
+            box->selectAll();
+            testsupport::type(code);
+            testsupport::enter();
+        };
+        if (!*c.stored)
+            script.expectMessage(QStringLiteral("帳款歸附代號錯誤..!"));
+        typeParent(QString::fromUtf8(c.typed));
+        EXPECT_EQ(script.pending(), 0);
+        if (!*c.stored) {
+            EXPECT_EQ(QApplication::focusWidget(), box) << "the refused code is typed again";
+            typeParent(QStringLiteral("H01"));
+        }
+        testsupport::press(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(str(QStringLiteral("SELECT PARANT_CORP FROM %1 WHERE CORP_ID = 'H01'")
+                          .arg(c.customer ? "CUSTOMER" : "SUPPLIER")),
+                  *c.stored ? QString::fromLatin1(c.stored) : QStringLiteral("H01"));
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
 TEST_F(Party, TransactionsListTheCustomersLinesAndOpenOnlyDocuments)
 {
     storeCustomer("T01", "交易公司");
