@@ -636,6 +636,28 @@ QString TFormSearchData::GetMutiValue(const QString& fieldName) const
     return out;
 }
 
+void TFormSearchData::pickInto(data::ClientDataSet& rows, const QString& target, const QString& picked) const
+{
+    QStringList values = pickedValues(picked);
+    if (values.size() <= 1)
+        values = {values.isEmpty() ? GetValue(picked).toString() : values.first()};
+    data::Field* field = rows.fieldByName(target);
+    // The row being typed is kept as it is: posting it half-typed would refuse it and lose the pick.
+    bool intoCurrent = values.size() == 1 || rows.isEmpty() || field->asString().trimmed().isEmpty();
+    for (const QString& value : values) {
+        if (intoCurrent && !rows.isEmpty()) {
+            if (!rows.isEditing())
+                rows.edit();
+        } else {
+            if (rows.isEditing())
+                rows.post();
+            rows.append();
+        }
+        intoCurrent = false;
+        field->setAsString(value.trimmed());
+    }
+}
+
 QString TFormSearchData::GetSQLText() const
 {
     return m_lastSearch.sql.trimmed();

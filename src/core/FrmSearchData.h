@@ -128,6 +128,10 @@ class TFormSearchData : public ui::Form {
     QString GetMutiValue(const QString& fieldName) const;
     /// The same values as a list.
     QStringList pickedValues(const QString& fieldName) const;
+    /// Puts what was picked into `rows`' field `target`, read from the list's field `picked`: one
+    /// value (marked or only stood on) into the row the search was opened from, typed or not; several
+    /// a row each, the row opened from taking the first when its field is still blank.
+    void pickInto(data::ClientDataSet& rows, const QString& target, const QString& picked) const;
     /// The text of the last search of this showing (with its value markers), trimmed; "" when none ran.
     QString GetSQLText() const;
     /// The last search of this showing with its values, for callers that reopen their own list with it.

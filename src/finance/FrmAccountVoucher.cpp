@@ -877,34 +877,7 @@ void TFormAccountVoucher::pickAccounts()
     if (!dialog)
         return;
     DBGrid2->discardTypedText();
-    const QStringList picked =
-        dialog->GetMutiValue(QStringLiteral("ACCOUNT_ID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    // One account, marked or only stood on, goes to the line the picker was opened on.
-    if (picked.size() <= 1) {
-        if (CDS_DataSub->isEmpty())
-            CDS_DataSub->append();
-        else if (!CDS_DataSub->isEditing())
-            CDS_DataSub->edit();
-        L("ACCOUNT_ID")
-            ->setAsString(picked.isEmpty() ? dialog->GetValue(QStringLiteral("ACCOUNT_ID")).toString()
-                                           : picked.first().trimmed());
-        return;
-    }
-    // Several accounts: a line each. The line picked from takes the first when it has no account
-    // yet, rather than staying behind as a blank line among them.
-    bool first = !CDS_DataSub->isEmpty() && L("ACCOUNT_ID")->asString().trimmed().isEmpty();
-    for (const QString& account : picked) {
-        if (first) {
-            if (!CDS_DataSub->isEditing())
-                CDS_DataSub->edit();
-            first = false;
-        } else {
-            if (CDS_DataSub->isEditing())
-                CDS_DataSub->post();
-            CDS_DataSub->append();
-        }
-        L("ACCOUNT_ID")->setAsString(account.trimmed());
-    }
+    dialog->pickInto(*CDS_DataSub, QStringLiteral("ACCOUNT_ID"), QStringLiteral("ACCOUNT_ID"));
 }
 
 void TFormAccountVoucher::pickRemark()

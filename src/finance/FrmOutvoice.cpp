@@ -152,10 +152,13 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
         return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
     };
+    const auto dateEdit = [this, header](const char* name, const char* field) {
+        return widgets::boundDateEdit(header, name, DataSource1, field, 100);
+    };
     const QString party = partyColumn();
     HeaderLayout->addWidget(label(QStringLiteral("帳款日期"), header), 0, 4);
     HeaderLayout->addWidget(
-        row(header, {edit("DBEdit5", "ACC_DATE", 100), dateButton("SpeedButton6", "ACC_DATE", header)}), 0, 5);
+        row(header, {dateEdit("DBEdit5", "ACC_DATE"), dateButton("SpeedButton6", "ACC_DATE", header)}), 0, 5);
     clerkBox = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
                           {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
                            {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
@@ -180,8 +183,7 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     invoiceClass->setMinimumWidth(150);
     HeaderLayout->addWidget(label(QStringLiteral("發票種類"), header), 2, 0);
     HeaderLayout->addWidget(invoiceClass, 2, 1, Qt::AlignLeft);
-    widgets::DBEdit* invoiceDate = edit("DBEdit19", "INVOICE_DATE", 100);
-    invoiceDate->setMaxLength(10);
+    widgets::DBEdit* invoiceDate = dateEdit("DBEdit19", "INVOICE_DATE");
     HeaderLayout->addWidget(label(QStringLiteral("發票日期"), header), 2, 2);
     HeaderLayout->addWidget(row(header, {invoiceDate, dateButton("SpeedButton19", "INVOICE_DATE", header)}), 2, 3);
     widgets::DBEdit* number = edit("DBEdit20", "INVOICE_NUM", 110);
@@ -202,10 +204,10 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     loadButton = widgets::toolButton(header, QStringLiteral("SBtnLoad"), QStringLiteral("載入單據"));
     HeaderLayout->addWidget(label(QStringLiteral("起始日期"), header), 4, 0);
     HeaderLayout->addWidget(
-        row(header, {edit("DBEdit7", "INI_DATE", 100), dateButton("SpeedButton7", "INI_DATE", header)}), 4, 1);
+        row(header, {dateEdit("DBEdit7", "INI_DATE"), dateButton("SpeedButton7", "INI_DATE", header)}), 4, 1);
     HeaderLayout->addWidget(label(QStringLiteral("終止日期"), header), 4, 2);
     HeaderLayout->addWidget(
-        row(header, {edit("DBEdit8", "END_DATE", 100), dateButton("SpeedButton8", "END_DATE", header), loadButton}), 4,
+        row(header, {dateEdit("DBEdit8", "END_DATE"), dateButton("SpeedButton8", "END_DATE", header), loadButton}), 4,
         3);
 
     for (QLabel* l : header->findChildren<QLabel*>())
@@ -590,24 +592,7 @@ void TFormInvoiceRegister::pickInvoiceItem()
     if (!dialog->SHOW(request))
         return;
     itemGrid->discardTypedText();
-    ClientDataSet& d = *CDS_DataDetail;
-    const QStringList picked =
-        dialog->GetMutiValue(QStringLiteral("INVOICE_ITEMID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (picked.isEmpty()) {
-        if (d.isEmpty())
-            d.append();
-        else if (!d.isEditing())
-            d.edit();
-        d.fieldByName(QStringLiteral("INVOICE_ITEMID"))
-            ->setAsString(dialog->GetValue(QStringLiteral("INVOICE_ITEMID")).toString());
-        return;
-    }
-    for (const QString& code : picked) {
-        if (d.isEditing())
-            d.post();
-        d.append();
-        d.fieldByName(QStringLiteral("INVOICE_ITEMID"))->setAsString(code.trimmed());
-    }
+    dialog->pickInto(*CDS_DataDetail, QStringLiteral("INVOICE_ITEMID"), QStringLiteral("INVOICE_ITEMID"));
 }
 
 void TFormInvoiceRegister::SBtnInvoiceItemClick()

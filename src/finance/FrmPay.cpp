@@ -236,10 +236,13 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
         return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
     };
+    const auto dateEdit = [this, header](const char* name, const char* field) {
+        return widgets::boundDateEdit(header, name, DataSource1, field, 100);
+    };
     const QString party = partyColumn();
     HeaderLayout->addWidget(label(QStringLiteral("付款日期"), header), 0, 4);
     HeaderLayout->addWidget(
-        row(header, {edit("DBEditPayDate", "PAY_DATE", 100), dateButton("SpeedButton6", "PAY_DATE", header)}), 0, 5);
+        row(header, {dateEdit("DBEditPayDate", "PAY_DATE"), dateButton("SpeedButton6", "PAY_DATE", header)}), 0, 5);
     wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
                                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
                                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
@@ -261,10 +264,10 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     SBtnLoad->setToolTip(QStringLiteral("專案代號空白則不過濾專案資料"));
     HeaderLayout->addWidget(label(QStringLiteral("起始日期"), header), 2, 0);
     HeaderLayout->addWidget(
-        row(header, {edit("DBEditIniDate", "INI_DATE", 100), dateButton("SpeedButton7", "INI_DATE", header)}), 2, 1);
+        row(header, {dateEdit("DBEditIniDate", "INI_DATE"), dateButton("SpeedButton7", "INI_DATE", header)}), 2, 1);
     HeaderLayout->addWidget(label(QStringLiteral("終止日期"), header), 2, 2);
     HeaderLayout->addWidget(
-        row(header, {edit("DBEditEndDate", "END_DATE", 100), dateButton("SpeedButton8", "END_DATE", header), SBtnLoad}),
+        row(header, {dateEdit("DBEditEndDate", "END_DATE"), dateButton("SpeedButton8", "END_DATE", header), SBtnLoad}),
         2, 3);
     wwDBLookupProj = makeLookup(header, "wwDBLookupProj", DataSource1, "PROJ_ID", CDS_Proj, "PROJ_ID",
                                 {{QStringLiteral("PROJ_ID"), QStringLiteral("專案代號"), 10},
@@ -359,7 +362,7 @@ void TFormSettlement::buildPages()
     cheques[3].readOnly = true;
     cheques[1].withPickList(classes).withPickKeys(
         [this](const QString& shown, const QString& key) { return chequeClassForKey(shown, key); });
-    cheques[5].withMask(QStringLiteral("!0000/99/99;1;_")).withButton();
+    cheques[5].withMask(widgets::kDateMask).withButton();
     if (receipt()) {
         cheques.emplace_back(QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 70);
         cheques.back().withButton();
@@ -435,9 +438,10 @@ void TFormSettlement::buildPages()
     widgets::DBEdit* number = invoiceEdit("DBEditInvoiceNum", "INVOICE_NUM");
     number->setMaxLength(10);
     invoiceRows->addRow(QStringLiteral("發票種類"), invoiceClass);
-    invoiceRows->addRow(QStringLiteral("發票日期"),
-                        row(invoice, {invoiceEdit("DBEditInvoiceDate", "INVOICE_DATE"),
-                                      dateButton("SpeedButton19", "INVOICE_DATE", invoice)}));
+    invoiceRows->addRow(
+        QStringLiteral("發票日期"),
+        row(invoice, {widgets::boundDateEdit(invoice, "DBEditInvoiceDate", DataSource1, "INVOICE_DATE", 120),
+                      dateButton("SpeedButton19", "INVOICE_DATE", invoice)}));
     invoiceRows->addRow(QStringLiteral("發票號碼"), number);
     invoiceRows->addRow(QStringLiteral("發票金額"), invoiceEdit("DBEditInvoiceTot", "INVOICE_TOTAMT"));
     invoiceRows->addRow(QStringLiteral("發票稅額"), invoiceEdit("DBEditInvoiceTax", "INVOICE_TAXAMT"));
@@ -680,13 +684,6 @@ QList<document::TFormBill::HeaderCheck> TFormSettlement::headerChecks() const
          receipt() ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號")}};
 }
 
-void TFormSettlement::FormShow()
-{
-    TFormBillBase::FormShow();
-    if (!CDS_InvoiceClass.set->active())
-        CDS_InvoiceClass.set->open();
-}
-
 void TFormSettlement::CDS_DataMasterAfterOpen()
 {
     TFormBillBase::CDS_DataMasterAfterOpen();
@@ -878,6 +875,8 @@ void TFormSettlement::SBtnLoadClick()
 {
     if (browsing() || !CDS_DataSub->isEmpty())
         return;
+    // The button takes no focus: a date or code still being typed counts, as it does at the save.
+    CDS_DataMaster->updateRecord();
     std::vector<OpenDocument> open = openDocuments(
         connection(), m_side, M((partyColumn() + QStringLiteral("_ID")).toLatin1().constData())->asString(),
         M("INI_DATE")->asString(), M("END_DATE")->asString(), M("PROJ_ID")->asString());
@@ -1143,24 +1142,7 @@ void TFormSettlement::DBGrid3EditButtonClick()
     if (!dialog->SHOW(searchOf(QStringLiteral("PLUS_ITEM"), CDS_PlusItemSearch, QStringLiteral("PLUS_ITEMID"))))
         return;
     DBGrid3->discardTypedText();
-    ClientDataSet& p = *CDS_PayPlus;
-    const QStringList picked =
-        dialog->GetMutiValue(QStringLiteral("PLUS_ITEMID")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    if (picked.isEmpty()) {
-        if (p.isEmpty())
-            p.append();
-        else if (!p.isEditing())
-            p.edit();
-        p.fieldByName(QStringLiteral("PLUS_ITEMID"))
-            ->setAsString(dialog->GetValue(QStringLiteral("PLUS_ITEMID")).toString());
-        return;
-    }
-    for (const QString& item : picked) {
-        if (p.isEditing())
-            p.post();
-        p.append();
-        p.fieldByName(QStringLiteral("PLUS_ITEMID"))->setAsString(item.trimmed());
-    }
+    dialog->pickInto(*CDS_PayPlus, QStringLiteral("PLUS_ITEMID"), QStringLiteral("PLUS_ITEMID"));
 }
 
 // --- cheque rows ----------------------------------------------------------------------------------------
@@ -1357,18 +1339,7 @@ void TFormSettlement::DBGrid4EditButtonClick()
                                    account ? CDS_BankAccountSearch : CDS_BankItemSearch, column)))
             return;
         DBGrid4->discardTypedText();
-        const QStringList picked = dialog->GetMutiValue(column).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (picked.isEmpty()) {
-            editRow();
-            c.fieldByName(column)->setAsString(dialog->GetValue(column).toString());
-            return;
-        }
-        for (const QString& code : picked) {
-            if (c.isEditing())
-                c.post();
-            c.append();
-            c.fieldByName(column)->setAsString(code.trimmed());
-        }
+        dialog->pickInto(c, column, column);
     }
 }
 

@@ -65,7 +65,6 @@ class TFormSettlement : public document::TFormBillBase {
     SettleSide side() const { return m_side; }
     bool receipt() const { return m_side == SettleSide::Receipt; }
 
-    void FormShow() override;
     QString listCaption(const QString& field) const override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterAfterScroll() override;

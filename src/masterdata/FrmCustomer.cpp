@@ -180,7 +180,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         todosGrid->setRowsAddable(true);
         todosGrid->setDataSource(DS_CustDo);
         todosGrid->setColumns({widgets::GridColumn(QStringLiteral("DO_DATE"), QStringLiteral("待辦日期"), 100)
-                                   .withMask(QStringLiteral("!0000/99/99;1;_"))
+                                   .withMask(widgets::kDateMask)
                                    .withButton(),
                                {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
                                {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});

@@ -540,7 +540,7 @@ void TFormDocument::buildPages()
     invoice->addWidget(pageEdit(TabSheetInvoice, "DBEditInvoiceClass", "INVOICE_CLASS", 80), 0, 1);
     invoice->addWidget(label(QStringLiteral("發票日期"), TabSheetInvoice), 1, 0);
     DBEdit12 = pageEdit(TabSheetInvoice, "DBEdit12", "INVOICE_DATE", 100);
-    DBEdit12->setMaxLength(10);
+    DBEdit12->setEditMask(widgets::kDateMask);
     invoice->addWidget(DBEdit12, 1, 1);
     invoice->addWidget(label(QStringLiteral("發票號碼"), TabSheetInvoice), 2, 0);
     DBEdit11 = pageEdit(TabSheetInvoice, "DBEdit11", "INVOICE_NUM", 120);

@@ -2,7 +2,9 @@
 
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/MasterDetail.h"
+#include "platform/db/Error.h"
 #include "platform/ui/Components.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
 
@@ -141,6 +143,13 @@ DBEdit* boundEdit(QWidget* parent, const char* name, data::DataSource* source, c
     e->setReadOnly(readOnly);
     if (readOnly)
         e->setFocusPolicy(Qt::NoFocus);
+    return e;
+}
+
+DBEdit* boundDateEdit(QWidget* parent, const char* name, data::DataSource* source, const char* field, int width)
+{
+    DBEdit* e = boundEdit(parent, name, source, field, width);
+    e->setEditMask(kDateMask);
     return e;
 }
 
@@ -605,6 +614,21 @@ DBLookupComboBox::DBLookupComboBox(QWidget* parent) : QComboBox(parent)
     });
 }
 
+namespace {
+
+/// What a person reads when a box's list could not be read: the list named by the box's caption,
+/// else by its field.
+QString listUnreadMessage(const QWidget& box, const QString& fieldLabel, const QString& reason)
+{
+    QString caption = captionBeside(&box);
+    if (caption.isEmpty())
+        caption = fieldLabel;
+    caption.remove(QLatin1Char(':')).remove(QChar(0xFF1A));
+    return QStringLiteral("「%1」的選項無法讀取, 清單暫時空白, 其他資料仍可輸入..!\n%2").arg(caption.trimmed(), reason);
+}
+
+} // namespace
+
 void DBLookupComboBox::setList(data::ClientDataSet* list, const QString& keyField, const QString& listField)
 {
     m_list = list;
@@ -620,14 +644,25 @@ void DBLookupComboBox::fill()
     if (!m_list)
         return;
     ui::guarded([&] {
-        // Rows added elsewhere meanwhile show; a set held in memory is taken as it is.
-        if (!m_list->active())
-            m_list->open();
-        else if (m_list->provider())
-            m_list->refresh();
-        const data::Field* key = m_list->fieldByName(m_keyField);
-        const data::Field* name = m_list->fieldByName(m_listField);
-        data::forEachRow(*m_list, [&] { addItem(name->asString(), key->asString()); });
+        try {
+            // Rows added elsewhere meanwhile show; a set held in memory is taken as it is.
+            if (!m_list->active())
+                m_list->open();
+            else if (m_list->provider())
+                m_list->refresh();
+            const data::Field* key = m_list->fieldByName(m_keyField);
+            const data::Field* name = m_list->fieldByName(m_listField);
+            data::forEachRow(*m_list, [&] { addItem(name->asString(), key->asString()); });
+        } catch (const db::Error& e) {
+            // The list stays empty and the window usable. The person reads which list could not be
+            // read, told once the box stands beside its caption (a window being built lays it out
+            // after this).
+            clear();
+            const QString named = m_link.field() ? m_link.field()->displayLabel() : QString();
+            QTimer::singleShot(0, this, [this, named, reason = e.message()] {
+                ui::showMessage(listUnreadMessage(*this, named, reason));
+            });
+        }
     });
     load();
 }

@@ -9,6 +9,8 @@
 #include "finance/forms/FinanceForms.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/db/StatementFault.h"
+#include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <tuple>
 
@@ -1409,6 +1412,148 @@ TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
     EXPECT_EQ(headings, QStringList({QStringLiteral("銀行代號"), QStringLiteral("銀行名稱")}));
     EXPECT_EQ(fields, QStringList({QStringLiteral("銀行代號"), QStringLiteral("銀行名稱")}));
     EXPECT_EQ(rows, count("SELECT COUNT(*) FROM BANK_ITEM"));
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// 載入單據 takes no focus: the end date still being typed in its box counts, as the save would take it.
+TEST_F(PayForm, LoadingTakesTheDateStillBeingTyped)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C7', '客七')");
+    const QString earlier = document("CUSTSALE_MASTER", "CUST_CORP", "C7", "銷貨單", -20, 100, false);
+    document("CUSTSALE_MASTER", "CUST_CORP", "C7", "銷貨單", -5, 200, false);
+    auto& f = receipt();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    type(f.wwDBLookupCombo3, QStringLiteral("C7"));
+    press(Qt::Key_Tab);
+    auto* end = child<QLineEdit>(f, "DBEditEndDate");
+    end->setFocus();
+    end->selectAll();
+    type(end, day(-10).remove(QLatin1Char('/')));
+    click(f.SBtnLoad);
+    EXPECT_EQ(field(f, "END_DATE")->asString(), day(-10));
+    ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+    EXPECT_EQ(f.CDS_DataSub->fieldByName("TRAN_BILLID")->asString(), earlier);
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A drop-down list whose statement fails while the form is built stays empty; the clerk reads which
+// list could not be read, not that the action failed, and goes on with the form.
+TEST_F(PayForm, AListThatCannotBeReadWhileTheFormOpensStaysEmptyAndIsNamed)
+{
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("「發票種類」的選項無法讀取, 清單暫時空白"));
+    conn().setBeforeStatement([](const QString& sql) {
+        if (sql.contains(QLatin1String("INVOICE_CLASSITEM")))
+            throw db::StatementFault::error();
+    });
+    finance::TFormSettlement* opened = nullptr;
+    const bool built = ui::guarded([&] { opened = &receipt(); });
+    QCoreApplication::processEvents();
+    conn().setBeforeStatement({});
+    ASSERT_TRUE(built && opened);
+    auto& f = *opened;
+    EXPECT_EQ(script.pending(), 0);
+    ASSERT_EQ(script.messages().size(), 1u);
+    EXPECT_FALSE(script.messages()[0].text.contains(QStringLiteral("動作未完成")));
+    EXPECT_TRUE(script.messages()[0].text.contains(QStringLiteral("statement made to fail")));
+    EXPECT_EQ(child<QComboBox>(f, "DBLookupInvoiceClass")->count(), 0);
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(field(f, "CUST_CORP_NAME")->asString(), QStringLiteral("客一"));
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// The header's date boxes take a date as every date box does: digits alone fill its places, and a
+// text that is no date is refused, the box keeping what it held.
+TEST_F(PayForm, DateBoxesTakeDigitsAsADateAndRefuseWhatIsNone)
+{
+    testsupport::DialogScript script;
+    auto& f = receipt();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    const struct {
+        const char *box, *field, *typed, *stored;
+    } cases[] = {
+        {"DBEditEndDate", "END_DATE", "20261216", "2026/12/16"},
+        {"DBEditIniDate", "INI_DATE", "2026/11/01", "2026/11/01"},
+        {"DBEditPayDate", "PAY_DATE", "20261231", "2026/12/31"},
+        {"DBEditEndDate", "END_DATE", "20261399", "2026/12/16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const bool refused = QLatin1String(c.typed) == QLatin1String("20261399");
+        if (refused)
+            script.expectMessage(QStringLiteral("2026/13/99 不是正確的日期..!"));
+        auto* box = child<QLineEdit>(f, c.box);
+        box->setFocus();
+        box->selectAll();
+        type(box, QString::fromLatin1(c.typed));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(field(f, c.field)->asString(), QLatin1String(c.stored));
+    }
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.dbSBtnCancel->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A bank picked in a cheque row's search lands in the row being typed, its name beside it, by a
+// double-click or by 確定, as often as the clerk opens the search.
+TEST_F(PayForm, ABankPickedInTheSearchLandsInTheChequeRowBeingTyped)
+{
+    testsupport::DialogScript script;
+    session->exec("UPDATE OR INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('005', '土地銀行') MATCHING (BANK_ID)");
+    auto& f = receipt();
+    press(Qt::Key_F5);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+    type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+    press(Qt::Key_Tab);
+    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    click(f.SpeedButton12);
+    ASSERT_EQ(f.CDS_PayChk->state(), data::DataSetState::Insert) << "the new cheque row is being typed";
+    const struct {
+        const char* bank;
+        const char* name;
+        bool doubleClick;
+    } picks[] = {{"005", "土地銀行", true}, {"004", "台灣銀行", false}, {"005", "土地銀行", true}};
+    for (const auto& p : picks) {
+        SCOPED_TRACE(p.bank);
+        script.expectDialog(QStringLiteral("FormSearchData"), [&](QDialog& dlg) {
+            auto& d = static_cast<core::TFormSearchData&>(dlg);
+            QAbstractItemModel* model = d.resultGrid->model();
+            int row = 0;
+            while (row < model->rowCount() && model->index(row, 0).data().toString().trimmed() != p.bank)
+                ++row;
+            const QModelIndex cell = model->index(row, 0);
+            if (p.doubleClick) {
+                const QPoint at = d.resultGrid->visualRect(cell).center();
+                QTest::mouseClick(d.resultGrid->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(d.resultGrid->viewport(), Qt::LeftButton, {}, at);
+            } else {
+                QTest::mouseClick(d.resultGrid->viewport(), Qt::LeftButton, {},
+                                  d.resultGrid->visualRect(cell).center());
+                QTest::mouseClick(d.BTCMDOK, Qt::LeftButton);
+            }
+            return d.result();
+        });
+        f.DBGrid4->editField("BANK_ID");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.pending(), 0) << "the search opened";
+        EXPECT_EQ(f.CDS_PayChk->recordCount(), 1) << "no row of its own";
+        EXPECT_EQ(f.CDS_PayChk->fieldByName("BANK_ID")->asString().trimmed(), QLatin1String(p.bank));
+        EXPECT_EQ(f.CDS_PayChk->fieldByName("BANK_NAME")->asString(), QString::fromUtf8(p.name));
+    }
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     f.dbSBtnCancel->click();
     EXPECT_EQ(script.pending(), 0);
