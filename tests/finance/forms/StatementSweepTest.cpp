@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -1751,6 +1752,51 @@ TEST_P(RunSweep, EveryStatementOfTheRunFailsInTurnAndTheScreenTellsTheTruth)
             return;
     }
     EXPECT_TRUE(through) << "no run went through within " << kMostStatements << " statements";
+}
+
+// A row of the import fails and so does the rollback to its savepoint: the row may be in part, so
+// its whole batch goes, the log counts only what is stored, and pressing again imports it all.
+TEST_F(RunSweep, ARowWhoseSavepointCannotBeRolledBackTakesItsBatchWithIt)
+{
+    const RunKind& r = *std::find_if(std::begin(kRuns), std::end(kRuns), [](const RunKind& k) { return k.item == 0; });
+    ui::Form& f = openRun(r);
+    QString expected;
+    {
+        Told quiet;
+        r.reset();
+        r.prepare(f);
+        r.start(f);
+        expected = snapshot(r.written);
+        r.reset();
+        r.prepare(f);
+    }
+    // The second product's first write fails, then the rollback to its savepoint.
+    int released = 0;
+    bool insertFailed = false, rollbackFailed = false;
+    conn().setBeforeStatement([&](const QString& sql) {
+        const QString s = sql.trimmed();
+        if (s.startsWith(QLatin1String("RELEASE SAVEPOINT")))
+            ++released;
+        else if (released == 1 && !insertFailed && s.startsWith(QLatin1String("INSERT"))) {
+            insertFailed = true;
+            throw db::StatementFault::error();
+        } else if (insertFailed && !rollbackFailed && s.startsWith(QLatin1String("ROLLBACK TO SAVEPOINT"))) {
+            rollbackFailed = true;
+            throw db::StatementFault::error();
+        }
+    });
+    Told told;
+    r.start(f);
+    conn().setBeforeStatement({});
+    ASSERT_TRUE(insertFailed && rollbackFailed);
+    const QString said = saidBy(r, f, told);
+    EXPECT_FALSE(said.contains(QString::fromUtf8(r.doneText))) << said.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID STARTING WITH 'LP'")), 0)
+        << "the product stored before the failure went with its batch";
+    EXPECT_EQ(r.toldWhatStayed(f), QString()) << said.toStdString();
+    Told again;
+    r.start(f);
+    EXPECT_EQ(snapshot(r.written), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRun, RunSweep, ::testing::ValuesIn(kRuns),
