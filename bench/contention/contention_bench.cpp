@@ -44,13 +44,17 @@
 // a sale's rows read through an index 400 against 550 before on a day of about 30 rows a
 // product, the gap growing with the day; the re-chain's own time under the six 10-19 ms against
 // 1.5-2.2 ms alone for a receipt, the part still above its share. Over days of the same 360
-// documents (load 20, phases counted): a receipt rewrites about 250 rows either way, in 5.8-6.5 ms
-// alone and 124-155 ms under the six, its commit 96-105 ms for 105-108 page writes (78-80 alone);
-// the other clerks wait 390-500 ms for the products against 90-120 ms without the re-chain. The
-// rows and the page fetches (5,100-6,700 alone, 7,000-8,500 under the six) hardly differ; what
-// differs is what the others do meanwhile: their transactions are open and have written their own
-// ledger rows into the same day's pages, and the receipt meets 120-130 back versions and 17-25
-// purges against 11-13 and none alone.
+// documents, load 15-19: ratio 4.20 (4.31, 3.75, 4.20) against 2.65 (2.07, 2.65, 2.89) without,
+// the worst save 6.1-7.0 s against 1.6-2.8 s. With the phases counted (load 20): a receipt rewrites about 250 rows
+// either way, in 5.8-6.5 ms alone and 124-155 ms under the six, its commit 96-105 ms for 105-108 page writes (78-80
+// alone); the other clerks wait 390-500 ms for the products against 90-120 ms without the re-chain. The rows and the
+// page fetches (5,100-6,700 alone, 7,000-8,500 under the six) hardly differ; what differs is what the others do
+// meanwhile: their transactions are open and have written their own ledger rows into the same day's pages, and the
+// receipt meets 120-130 back versions and 17-25 purges against 11-13 and none alone. Those rows are not the cause: with
+// each document's ledger rows written after its products are taken instead of before, the receipt's re-chain under the
+// six took 170 ms and the round's ratio was 4.37 (1.59 without the re-chain), as before. Left to look at: the others'
+// transactions, open from before the products are taken, which may keep the receipt's rows' old versions from being
+// purged.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
