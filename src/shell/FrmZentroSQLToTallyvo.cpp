@@ -182,15 +182,18 @@ bool TFormZentroSQLToTallyvo::runImport()
             continue;
         log(captions[i] + QStringLiteral("資料讀取中..."));
         progressBar->setValue(0);
-        const bool ok = ui::guarded([&] { runStep(LegacyStep(i), options); });
+        int failedSaves = 0;
+        const bool ok = ui::guarded([&] { failedSaves = runStep(LegacyStep(i), options); });
         if (!ok)
             return false;
-        log(captions[i] + QStringLiteral("資料寫入完成..."));
+        // Bills whose save failed were named as they came; the step is not told as written whole.
+        if (failedSaves == 0)
+            log(captions[i] + QStringLiteral("資料寫入完成..."));
     }
     return true;
 }
 
-void TFormZentroSQLToTallyvo::runStep(LegacyStep step, LegacyImportOptions& options)
+int TFormZentroSQLToTallyvo::runStep(LegacyStep step, LegacyImportOptions& options)
 {
     if (options.initialPassword.isEmpty()) {
         try {
@@ -208,6 +211,12 @@ void TFormZentroSQLToTallyvo::runStep(LegacyStep step, LegacyImportOptions& opti
     importer.onRow = [this] { progressBar->setValue(progressBar->value() + 1); };
     importer.onNote = [this](const QString& line) { log(line); };
     importer.runStep(step);
+    const LegacyImport::DocumentCounts& counts = importer.documentCounts();
+    if (counts.failed > 0)
+        log(legacyStepCaptions().at(int(step)) + QStringLiteral("已轉入 %1 筆，%2 筆存檔失敗未轉入..!")
+                                                     .arg(counts.created + counts.updated)
+                                                     .arg(counts.failed));
+    return counts.failed;
 }
 
 void TFormZentroSQLToTallyvo::leave()

@@ -58,7 +58,8 @@ class TFormZentroSQLToTallyvo : public ui::Form {
 
   private:
     void log(const QString& line);
-    void runStep(LegacyStep step, LegacyImportOptions& options);
+    /// Runs one step; the bills whose save failed and were passed.
+    int runStep(LegacyStep step, LegacyImportOptions& options);
     db::Connection& connection() const;
     /// The legacy database of "dblink.udl", made at the first need.
     LegacySource& source();

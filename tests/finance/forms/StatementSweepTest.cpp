@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -1276,12 +1277,13 @@ INSTANTIATE_TEST_SUITE_P(EveryForm, StatementSweep, ::testing::ValuesIn(kKinds),
 /// A legacy database of a few products and customers, answered from memory.
 class LegacyRows : public shell::LegacySource {
   public:
-    db::OdbcRows query(const QString& sql, const QVariantList&) override
+    db::OdbcRows query(const QString& sql, const QVariantList& params) override
     {
         db::OdbcRows out;
         if (sql.contains(QLatin1String("FROM SSTOCK "))) {
             out.columns = {"sk_no", "sk_name", "sk_unit", "sk_price1", "sk_price2"};
-            for (const char* code : {"LP1", "LP2", "LP3"})
+            // YYLP1 is LP1 taken apart (the split settings' edition).
+            for (const char* code : {"LP1", "LP2", "LP3", "YYLP1"})
                 out.rows.append({QString::fromLatin1(code), QStringLiteral("舊品") + QLatin1String(code),
                                  QStringLiteral("個"), QStringLiteral("10"), QStringLiteral("20")});
         } else if (sql.contains(QLatin1String("FROM PCUST where CT_CLASS <> 1"))) {
@@ -1290,13 +1292,19 @@ class LegacyRows : public shell::LegacySource {
                 out.rows.append(
                     {QString::fromLatin1(code), QStringLiteral("舊客") + QLatin1String(code), QStringLiteral("2")});
         } else if (sql.contains(QLatin1String("FROM SSLIP "))) {
-            // One purchase bill of the day, of two LP1 at 10.
+            // One bill of the day of each kind: purchases (0) and their returns (1) from LS1, sales (2)
+            // and their returns (3) to LC1.
+            const QString kind = params.value(0).toString();
             out.columns = {"SP_NO", "SP_DATE", "sp_ctno", "E_DATETIME"};
-            out.rows.append({QStringLiteral("LB1"), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")),
-                             QStringLiteral("LS1"), QStringLiteral("2026-01-05 10:00:00.000")});
+            out.rows.append({QStringLiteral("LB") + kind, QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")),
+                             kind == QLatin1String("0") || kind == QLatin1String("1") ? QStringLiteral("LS1")
+                                                                                      : QStringLiteral("LC1"),
+                             QStringLiteral("2026-01-05 10:00:00.000")});
         } else if (sql.contains(QLatin1String("FROM SSLPDT "))) {
-            out.columns = {"sd_skno", "sd_qty", "sd_price"};
-            out.rows.append({QStringLiteral("LP1"), QStringLiteral("2"), QStringLiteral("10")});
+            // Two LP1 at 10: the purchase columns, and the sales ones (quantity and line total).
+            out.columns = {"sd_skno", "sd_qty", "sd_price", "SD_BYSZ1", "sd_stot"};
+            out.rows.append({QStringLiteral("LP1"), QStringLiteral("2"), QStringLiteral("10"), QStringLiteral("2"),
+                             QStringLiteral("20")});
         }
         return out;
     }
@@ -1404,10 +1412,141 @@ QString importLog(ui::Form& f)
     return as<shell::TFormZentroSQLToTallyvo>(f).logText->toPlainText();
 }
 
-/// The import's steps the sweep ticks: products, customers, then purchase bills of them.
-QList<shell::LegacyStep> legacySteps()
+/// One step of the import after the products and customers it stands on: a kind of bill (its
+/// tables, party column and the legacy flag its number ends in) or the split settings.
+struct LegacyCase {
+    const char* name;
+    shell::LegacyStep step;
+    const char* master = nullptr; ///< the bill's tables; none: the split settings
+    const char* detail = nullptr;
+    const char* party = nullptr;
+    const char* flag = nullptr;
+};
+
+RunKind legacyRun(const LegacyCase& c)
 {
-    return {shell::LegacyStep::Products, shell::LegacyStep::Customers, shell::LegacyStep::Purchases};
+    const QString caption = shell::legacyStepCaptions().at(int(c.step));
+    const bool bill = c.master != nullptr;
+    const QString master = QString::fromLatin1(c.master), detail = QString::fromLatin1(c.detail);
+    const QString number = QStringLiteral("LB") + QLatin1String(c.flag ? c.flag : "");
+    QStringList written{QStringLiteral("SELECT PROD_ID, PROD_NAME FROM PRODUCT"),
+                        QStringLiteral("SELECT PROD_ID FROM PRODUCT2"),
+                        QStringLiteral("SELECT PROD_ID, PRICE_NO, DEFINE_PRICE FROM PROD_PRICE"),
+                        QStringLiteral("SELECT CORP_ID, CORP_NAME, PRICE_NO FROM CUSTOMER"),
+                        QStringLiteral("SELECT CORP_ID FROM CUSTOMER_ACCOUNTS")};
+    if (bill)
+        written << QStringLiteral("SELECT M.SOURCE_ID, M.%1_ID, M.MONEY_ID, M.MONEY_RATE, M.STOCK_ID, M.EMPLOYEE_ID, "
+                                  "D.PROD_ID, D.QTY, D.AMT FROM %2 M JOIN %3 D ON D.MASTERBILLID = M.MASTERBILLID")
+                       .arg(QLatin1String(c.party), master, detail)
+                << QStringLiteral("SELECT PROD_ID, STOCK_ID, NOW_QTY FROM STORE_QTY")
+                << QStringLiteral("SELECT PROD_ID, FLAG_ID, IN_QTY, IN_AMT, OUT_QTY, END_QTY FROM PROD_CHGDATA");
+    else
+        written << QStringLiteral("SELECT PROD_ID, DE_PROD_ID, PR_VALUE FROM PROD_WORK");
+    const QList<shell::LegacyStep> steps{shell::LegacyStep::Products, shell::LegacyStep::Customers, c.step};
+    return {
+        .name = c.name,
+        .item = 0,
+        .written = written,
+        .reset =
+            [] {
+                // The bills of every import case: a case ends with its bill stored, and the next one
+                // imports its products again.
+                for (const char* stem : {"PURCHASE", "PURCHASEBK", "CUSTSALE", "CUSTSALEBK"}) {
+                    FinanceForms::session->exec(
+                        QStringLiteral("DELETE FROM %1_DETAIL WHERE MASTERBILLID IN (SELECT MASTERBILLID FROM "
+                                       "%1_MASTER WHERE SOURCE_ID STARTING WITH 'LB')")
+                            .arg(QLatin1String(stem)));
+                    FinanceForms::session->exec(
+                        QStringLiteral("DELETE FROM %1_MASTER WHERE SOURCE_ID STARTING WITH 'LB'")
+                            .arg(QLatin1String(stem)));
+                }
+                exec("DELETE FROM PROD_WORK WHERE PROD_ID STARTING WITH 'YYLP'");
+                for (const char* table : {"PROD_CHGDATA", "STORE_QTY", "PROD_PRICE", "PRODUCT2", "PRODUCT"})
+                    FinanceForms::session->exec(
+                        QStringLiteral("DELETE FROM %1 WHERE PROD_ID STARTING WITH 'LP' OR PROD_ID STARTING WITH "
+                                       "'YYLP'")
+                            .arg(QLatin1String(table)));
+                exec("DELETE FROM CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC'");
+                exec("DELETE FROM CUSTOMER WHERE CORP_ID STARTING WITH 'LC'");
+            },
+        .prepare =
+            [bill, steps](ui::Form& form) {
+                // The split settings belong to the edition that marks itself with Quenby.txt.
+                const QString marker = FinanceForms::session->folder().file(QStringLiteral("Quenby.txt"));
+                if (bill)
+                    QFile::remove(marker);
+                else if (QFile file(marker); !file.exists())
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                auto& f = as<shell::TFormZentroSQLToTallyvo>(form);
+                f.logText->clear();
+                for (int step = 0; step < f.stepsList->count(); ++step)
+                    f.stepsList->item(step)->setCheckState(steps.contains(shell::LegacyStep(step)) ? Qt::Checked
+                                                                                                   : Qt::Unchecked);
+            },
+        .start =
+            [](ui::Form& f) { QTest::mouseClick(as<shell::TFormZentroSQLToTallyvo>(f).importButton, Qt::LeftButton); },
+        .doneText = bill ? "單據資料寫入完成..." : "拆解設定資料寫入完成...",
+        .toldWhatStayed =
+            [bill, master, detail, number, caption](ui::Form& f) {
+                QStringList faults;
+                // Every product, customer or bill stored is stored whole.
+                QList<std::pair<QString, QString>> whole{
+                    {QStringLiteral("SELECT COUNT(*) FROM PRODUCT P WHERE PROD_ID STARTING WITH 'LP' AND (NOT EXISTS "
+                                    "(SELECT 1 FROM PRODUCT2 WHERE PROD_ID = P.PROD_ID) OR (SELECT COUNT(*) FROM "
+                                    "PROD_PRICE WHERE PROD_ID = P.PROD_ID) <> 7)"),
+                     QStringLiteral("product in part")},
+                    {QStringLiteral("SELECT COUNT(*) FROM CUSTOMER C WHERE CORP_ID STARTING WITH 'LC' AND NOT EXISTS "
+                                    "(SELECT 1 FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = C.CORP_ID)"),
+                     QStringLiteral("customer in part")},
+                    {QStringLiteral(
+                         "SELECT (SELECT COUNT(*) FROM PRODUCT2 WHERE PROD_ID STARTING WITH 'LP') + (SELECT "
+                         "COUNT(*) FROM PROD_PRICE WHERE PROD_ID STARTING WITH 'LP') + (SELECT COUNT(*) FROM "
+                         "CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC') - 8 * (SELECT COUNT(*) FROM "
+                         "PRODUCT WHERE PROD_ID STARTING WITH 'LP') - (SELECT COUNT(*) FROM CUSTOMER WHERE "
+                         "CORP_ID STARTING WITH 'LC') FROM RDB$DATABASE"),
+                     QStringLiteral("rows without their product or customer")}};
+                if (bill)
+                    whole << std::pair{QStringLiteral("SELECT COUNT(*) FROM %1 M WHERE SOURCE_ID = '%3' AND ((SELECT "
+                                                      "COUNT(*) FROM %2 WHERE MASTERBILLID = M.MASTERBILLID) <> 1 OR "
+                                                      "(SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = "
+                                                      "M.MASTERBILLID) <> 1)")
+                                           .arg(master, detail, number),
+                                       QStringLiteral("bill in part")}
+                          << std::pair{QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA L WHERE PROD_ID STARTING "
+                                                      "WITH 'LP' AND NOT EXISTS (SELECT 1 FROM %1 WHERE MASTERBILLID = "
+                                                      "L.MASTERBILLID)")
+                                           .arg(master),
+                                       QStringLiteral("ledger rows without their bill")};
+                for (const auto& [sql, name] : whole)
+                    if (FinanceForms::session->scalar(sql).toInt() != 0)
+                        faults << name;
+                // The first step not done is the one that failed: the log counts what of it is
+                // stored, and nothing of the steps after it is.
+                const QString log = importLog(f);
+                const std::pair<QString, QString> stored[] = {
+                    {QStringLiteral("商品資料"), QStringLiteral("SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID STARTING "
+                                                                "WITH 'LP' OR PROD_ID STARTING WITH 'YYLP'")},
+                    {QStringLiteral("客戶資料"),
+                     QStringLiteral("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID STARTING WITH 'LC'")},
+                    {caption, bill
+                                  ? QStringLiteral("SELECT COUNT(*) FROM %1 WHERE SOURCE_ID = '%2'").arg(master, number)
+                                  : QStringLiteral("SELECT COUNT(*) FROM PROD_WORK WHERE PROD_ID STARTING WITH "
+                                                   "'YYLP'")}};
+                bool failedYet = false;
+                for (const auto& [step, sql] : stored) {
+                    const int count = FinanceForms::session->scalar(sql).toInt();
+                    if (failedYet) {
+                        if (count != 0)
+                            faults << step + QStringLiteral(" imported after a failed step");
+                    } else if (!log.contains(step + QStringLiteral("資料寫入完成"))) {
+                        failedYet = true;
+                        const QString note = step + QStringLiteral("已轉入 %1 筆").arg(count);
+                        if (!log.contains(note))
+                            faults << QStringLiteral("the log does not say \"%1\"").arg(note);
+                    }
+                }
+                return faults.join(QLatin1String("; "));
+            }};
 }
 
 const RunKind kRuns[] = {
@@ -1497,89 +1636,15 @@ const RunKind kRuns[] = {
      .prepare = [](ui::Form& f) { pickProduct(f, "RQ1"); },
      .start = [](ui::Form& f) { QTest::mouseClick(as<stock::TFormStockRun>(f).resetOneButton, Qt::LeftButton); },
      .doneText = "資料重置完成..!"},
-    {.name = "legacy import",
-     .item = 0,
-     .written = {QStringLiteral("SELECT PROD_ID, PROD_NAME FROM PRODUCT"),
-                 QStringLiteral("SELECT PROD_ID FROM PRODUCT2"),
-                 QStringLiteral("SELECT PROD_ID, PRICE_NO, DEFINE_PRICE FROM PROD_PRICE"),
-                 QStringLiteral("SELECT CORP_ID, CORP_NAME, PRICE_NO FROM CUSTOMER"),
-                 QStringLiteral("SELECT CORP_ID FROM CUSTOMER_ACCOUNTS"),
-                 QStringLiteral("SELECT M.SOURCE_ID, M.SUPP_CORP_ID, M.MONEY_ID, M.MONEY_RATE, M.STOCK_ID, "
-                                "M.EMPLOYEE_ID, D.PROD_ID, D.QTY, D.AMT FROM PURCHASE_MASTER M JOIN "
-                                "PURCHASE_DETAIL D ON D.MASTERBILLID = M.MASTERBILLID"),
-                 QStringLiteral("SELECT PROD_ID, STOCK_ID, NOW_QTY FROM STORE_QTY"),
-                 QStringLiteral("SELECT PROD_ID, FLAG_ID, IN_QTY, IN_AMT, END_QTY FROM PROD_CHGDATA")},
-     .reset =
-         [] {
-             exec("DELETE FROM PURCHASE_DETAIL WHERE PROD_ID STARTING WITH 'LP'");
-             exec("DELETE FROM PURCHASE_MASTER WHERE SOURCE_TYPE = 'AC' AND SOURCE_ID = 'LB1'");
-             for (const char* table : {"PROD_CHGDATA", "STORE_QTY", "PROD_PRICE", "PRODUCT2", "PRODUCT"})
-                 FinanceForms::session->exec(
-                     QStringLiteral("DELETE FROM %1 WHERE PROD_ID STARTING WITH 'LP'").arg(QLatin1String(table)));
-             exec("DELETE FROM CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC'");
-             exec("DELETE FROM CUSTOMER WHERE CORP_ID STARTING WITH 'LC'");
-         },
-     .prepare =
-         [](ui::Form& form) {
-             auto& f = as<shell::TFormZentroSQLToTallyvo>(form);
-             f.logText->clear();
-             for (int step = 0; step < f.stepsList->count(); ++step)
-                 f.stepsList->item(step)->setCheckState(
-                     legacySteps().contains(shell::LegacyStep(step)) ? Qt::Checked : Qt::Unchecked);
-         },
-     .start =
-         [](ui::Form& f) { QTest::mouseClick(as<shell::TFormZentroSQLToTallyvo>(f).importButton, Qt::LeftButton); },
-     .doneText = "進貨單據資料寫入完成...",
-     .toldWhatStayed =
-         [](ui::Form& f) {
-             QStringList faults;
-             // Every product, customer or bill stored is stored whole.
-             for (const auto& [sql, name] :
-                  {std::pair{"SELECT COUNT(*) FROM PRODUCT P WHERE PROD_ID STARTING WITH 'LP' AND (NOT EXISTS "
-                             "(SELECT 1 FROM PRODUCT2 WHERE PROD_ID = P.PROD_ID) OR (SELECT COUNT(*) FROM "
-                             "PROD_PRICE WHERE PROD_ID = P.PROD_ID) <> 7)",
-                             "product in part"},
-                   std::pair{"SELECT COUNT(*) FROM CUSTOMER C WHERE CORP_ID STARTING WITH 'LC' AND NOT EXISTS "
-                             "(SELECT 1 FROM CUSTOMER_ACCOUNTS WHERE CORP_ID = C.CORP_ID)",
-                             "customer in part"},
-                   std::pair{"SELECT (SELECT COUNT(*) FROM PRODUCT2 WHERE PROD_ID STARTING WITH 'LP') + (SELECT "
-                             "COUNT(*) FROM PROD_PRICE WHERE PROD_ID STARTING WITH 'LP') + (SELECT COUNT(*) FROM "
-                             "CUSTOMER_ACCOUNTS WHERE CORP_ID STARTING WITH 'LC') - 8 * (SELECT COUNT(*) FROM "
-                             "PRODUCT WHERE PROD_ID STARTING WITH 'LP') - (SELECT COUNT(*) FROM CUSTOMER WHERE "
-                             "CORP_ID STARTING WITH 'LC') FROM RDB$DATABASE",
-                             "rows without their product or customer"},
-                   std::pair{"SELECT COUNT(*) FROM PURCHASE_MASTER M WHERE SOURCE_ID = 'LB1' AND ((SELECT COUNT(*) "
-                             "FROM PURCHASE_DETAIL WHERE MASTERBILLID = M.MASTERBILLID) <> 1 OR (SELECT COUNT(*) "
-                             "FROM PROD_CHGDATA WHERE MASTERBILLID = M.MASTERBILLID) <> 1)",
-                             "bill in part"},
-                   std::pair{"SELECT COUNT(*) FROM PROD_CHGDATA L WHERE PROD_ID STARTING WITH 'LP' AND NOT EXISTS "
-                             "(SELECT 1 FROM PURCHASE_MASTER WHERE MASTERBILLID = L.MASTERBILLID)",
-                             "ledger rows without their bill"}})
-                 if (FinanceForms::session->scalar(QString::fromLatin1(sql)).toInt() != 0)
-                     faults << QString::fromLatin1(name);
-             // The first step not done is the one that failed: the log counts what of it is stored,
-             // and nothing of the steps after it is.
-             const QString log = importLog(f);
-             const std::pair<const char*, const char*> stored[] = {
-                 {"商品資料", "SELECT COUNT(*) FROM PRODUCT WHERE PROD_ID STARTING WITH 'LP'"},
-                 {"客戶資料", "SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID STARTING WITH 'LC'"},
-                 {"進貨單據", "SELECT COUNT(*) FROM PURCHASE_MASTER WHERE SOURCE_TYPE = 'AC' AND SOURCE_ID = 'LB1'"}};
-             bool failedYet = false;
-             for (const auto& [caption, sql] : stored) {
-                 const QString step = QString::fromUtf8(caption);
-                 const int count = FinanceForms::session->scalar(QString::fromLatin1(sql)).toInt();
-                 if (failedYet) {
-                     if (count != 0)
-                         faults << step + QStringLiteral(" imported after a failed step");
-                 } else if (!log.contains(step + QStringLiteral("資料寫入完成"))) {
-                     failedYet = true;
-                     const QString note = step + QStringLiteral("已轉入 %1 筆").arg(count);
-                     if (!log.contains(note))
-                         faults << QStringLiteral("the log does not say \"%1\"").arg(note);
-                 }
-             }
-             return faults.join(QLatin1String("; "));
-         }},
+    legacyRun({"legacy import of purchases", shell::LegacyStep::Purchases, "PURCHASE_MASTER", "PURCHASE_DETAIL",
+               "SUPP_CORP", "0"}),
+    legacyRun({"legacy import of purchase returns", shell::LegacyStep::PurchaseReturns, "PURCHASEBK_MASTER",
+               "PURCHASEBK_DETAIL", "SUPP_CORP", "1"}),
+    legacyRun(
+        {"legacy import of sales", shell::LegacyStep::Sales, "CUSTSALE_MASTER", "CUSTSALE_DETAIL", "CUST_CORP", "2"}),
+    legacyRun({"legacy import of sales returns", shell::LegacyStep::SalesReturns, "CUSTSALEBK_MASTER",
+               "CUSTSALEBK_DETAIL", "CUST_CORP", "3"}),
+    legacyRun({"legacy import of split settings", shell::LegacyStep::SplitSettings}),
 };
 
 class RunSweep : public FinanceForms, public ::testing::WithParamInterface<RunKind> {
@@ -1587,7 +1652,7 @@ class RunSweep : public FinanceForms, public ::testing::WithParamInterface<RunKi
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {31, 48, 49, 50, 82})
+        for (int item : {31, 33, 36, 37, 48, 49, 50, 82})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('LS1', '永豐紙業')");
