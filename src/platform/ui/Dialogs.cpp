@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -338,6 +339,13 @@ FileDialog::FileDialog(QWidget* parent, const QString& title, const QString& pur
                                          shown.horizontalAdvance(QStringLiteral("MM")));
                     list->header()->resizeSection(c, width);
                 }
+                // The window widens, within its screen, so that the last column is not left past the edge.
+                QWidget* window = list->window();
+                const int over = list->header()->length() - list->viewport()->width();
+                const QScreen* screen = window->screen();
+                if (over > 0 && screen)
+                    window->resize(qMin(window->width() + over + 2, screen->availableGeometry().width()),
+                                   window->height());
             });
     }
     resize(qMax(width(), 900), qMax(height(), 520));

@@ -235,6 +235,8 @@ TEST(Dialogs, TheFileListShowsEveryColumnWhole)
         QTest::qWait(20);
     for (int c = 0; c < 4; ++c)
         EXPECT_TRUE(whole(c)) << shown[c].toStdString() << ": " << list->header()->sectionSize(c);
+    QCoreApplication::processEvents();
+    EXPECT_LE(list->header()->length(), list->viewport()->width()) << "the last column is within the list";
     EXPECT_TRUE(QRect(0, 0, 1366, 768).contains(QRect(QPoint(0, 0), dialog.size())));
     if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOTS"); !shots.isEmpty())
         dialog.grab().save(shots + QStringLiteral("/file_dialog.png"));
