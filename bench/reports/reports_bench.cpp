@@ -27,6 +27,7 @@
 #include "core/report/WorkTable.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Packet.h"
+#include "platform/data/PacketFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/ProgramFolder.h"
@@ -328,12 +329,7 @@ double handover(const data::ClientDataSet& rows, const QString& dir)
     QElapsedTimer t;
     t.start();
     const QString path = dir + QStringLiteral("/handover.cds");
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            throw std::runtime_error("cannot write the packet");
-        rows.writeBinary(f);
-    }
+    data::writePacketFile(&rows, path);
     data::PacketFileReader reader(path);
     data::DataPacket back = reader.packet();
     reader.readRows(back, reader.declaredRows());

@@ -3,34 +3,14 @@
 #include "core/Rights.h"
 #include "platform/Errors.h"
 #include "platform/data/Packet.h"
+#include "platform/data/PacketFile.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Library.h"
 #include "platform/os/ProgramFolder.h"
 
-#include <QFile>
 #include <QRegularExpression>
 
 namespace core {
-
-namespace {
-
-// The preview reads the packets back at once in this process: they are written in place, a buffer at
-// a time as they are encoded, without the wait for the disk that a kept file's save has.
-void writePacket(const data::PacketSource& packet, const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    try {
-        packet.writeBinary(f);
-    } catch (const platform::Error&) {
-        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    }
-    if (!f.flush())
-        throw platform::Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-}
-
-} // namespace
 
 ReportRights reportRights(db::Connection& connection, const QString& userId, const QString& role, const QString& itemNo)
 {
@@ -63,10 +43,12 @@ void writePreviewHandover(const PreviewPackets& packets, const ReportRights& rig
     ini.writeString(section, QStringLiteral("S_PRINT"), rights.print ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(section, QStringLiteral("S_EXPORT"), rights.exportFile ? QStringLiteral("1") : QStringLiteral("0"));
     ini.writeString(section, QStringLiteral("S_EDIT"), rights.edit ? QStringLiteral("1") : QStringLiteral("0"));
-    writePacket(packets.rows, dir + QStringLiteral("/temp.cds"));
-    writePacket(packets.header, dir + QStringLiteral("/temp2.cds"));
+    // The preview reads the packets back at once in this process: they are written over the last
+    // run's files, without the wait for the disk that a kept file's save has.
+    data::writePacketFile(packets.rows, dir + QStringLiteral("/temp.cds"));
+    data::writePacketFile(packets.header, dir + QStringLiteral("/temp2.cds"));
     if (packets.rows3)
-        writePacket(packets.rows3, dir + QStringLiteral("/temp3.cds"));
+        data::writePacketFile(packets.rows3, dir + QStringLiteral("/temp3.cds"));
 }
 
 void showPreview()

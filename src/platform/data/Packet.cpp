@@ -1,4 +1,5 @@
 #include "platform/data/Packet.h"
+#include "platform/data/PacketFile.h"
 
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -682,6 +683,85 @@ void writeRows(const QList<FieldDef>& fields, const std::vector<PackedRow>& rows
         writeRow(row, layout, out);
 }
 
+/// Four big-endian UTF-16 units that are all ASCII.
+inline bool asciiQuad(const uchar* units)
+{
+    quint64 w;
+    std::memcpy(&w, units, 8);
+    return (w & qToLittleEndian(quint64(0x80FF80FF80FF80FFULL))) == 0;
+}
+
+inline char32_t unitAt(const uchar* units, size_t i)
+{
+    return char32_t(units[2 * i] << 8 | units[2 * i + 1]);
+}
+
+/// The UTF-8 length of `count` big-endian UTF-16 units, as utf8FromUtf16BigEndian writes them.
+size_t utf8Length(const uchar* units, size_t count)
+{
+    size_t i = 0, length = 0;
+    while (i < count) {
+        if (count - i >= 4 && asciiQuad(units + 2 * i)) {
+            i += 4;
+            length += 4;
+            continue;
+        }
+        const char32_t c = unitAt(units, i++);
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (QChar::isHighSurrogate(c) && i < count && QChar::isLowSurrogate(unitAt(units, i))) {
+            ++i;
+            length += 4;
+        } else {
+            length += 3; // a surrogate without its pair becomes U+FFFD
+        }
+    }
+    return length;
+}
+
+/// `count` big-endian UTF-16 units as UTF-8, as RowBuilder::text() stores a text: a surrogate
+/// without its pair becomes U+FFFD. The bytes written.
+size_t utf8FromUtf16BigEndian(const uchar* units, size_t count, char* out)
+{
+    auto* o = reinterpret_cast<uchar*>(out);
+    size_t i = 0;
+    while (i < count) {
+        // Codes, numbers and dates are mostly ASCII: four units at a time while they are.
+        if (count - i >= 4 && asciiQuad(units + 2 * i)) {
+            o[0] = units[2 * i + 1];
+            o[1] = units[2 * i + 3];
+            o[2] = units[2 * i + 5];
+            o[3] = units[2 * i + 7];
+            o += 4;
+            i += 4;
+            continue;
+        }
+        char32_t c = unitAt(units, i++);
+        if (c < 0x80) {
+            *o++ = uchar(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i < count && QChar::isLowSurrogate(unitAt(units, i)))
+            c = QChar::surrogateToUcs4(char16_t(c), char16_t(unitAt(units, i++)));
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *o++ = uchar(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *o++ = uchar(0xE0 | (c >> 12));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *o++ = uchar(0xF0 | (c >> 18));
+            *o++ = uchar(0x80 | ((c >> 12) & 0x3F));
+            *o++ = uchar(0x80 | ((c >> 6) & 0x3F));
+        }
+        *o++ = uchar(0x80 | (c & 0x3F));
+    }
+    return size_t(o - reinterpret_cast<uchar*>(out));
+}
+
 /// Reads a binary packet from memory: its fields at once, its rows a slice at a time. Every count is
 /// checked against the bytes left before anything is built on it.
 class BinaryPacketParser {
@@ -720,7 +800,6 @@ class BinaryPacketParser {
             throw TooManyRows(QStringLiteral("Data packet of %1 rows, more than %2").arg(m_rowsLeft).arg(maxRows));
         m_declared = int(m_rowsLeft);
         m_layout = layoutOf(m_fields);
-        m_builder.restart(int(m_layout.size()));
     }
 
     const QList<FieldDef>& fields() const { return m_fields; }
@@ -732,56 +811,123 @@ class BinaryPacketParser {
     {
         int done = 0;
         for (; done < count && m_rowsLeft > 0; ++done, --m_rowsLeft) {
-            for (const Storage s : m_layout) {
-                if (u8()) {
-                    m_builder.null();
-                    continue;
-                }
-                switch (s) {
-                case Storage::Int:
-                    m_builder.integer(qint64(u64()));
-                    break;
-                case Storage::DateTime:
-                    m_builder.dateTimeCode(qint64(u64()));
-                    break;
-                case Storage::Float: {
-                    const quint64 bits = u64();
-                    double v;
-                    std::memcpy(&v, &bits, 8);
-                    m_builder.real(v);
-                    break;
-                }
-                case Storage::Bool:
-                    m_builder.boolean(u8() != 0);
-                    break;
-                case Storage::Text:
-                    text();
-                    break;
-                case Storage::Bytes: {
-                    const quint32 n = u32();
-                    if (n == kNullLength) {
-                        m_builder.bytes({});
-                        break;
-                    }
-                    need(n);
-                    m_builder.bytes(QByteArrayView(reinterpret_cast<const char*>(m_p), qsizetype(n)));
-                    m_p += n;
-                    break;
-                }
-                }
-            }
-            rows.push_back(m_builder.take(&m_arena));
+            PackedRow row;
+            m_p = readRow(m_p, row);
+            rows.push_back(std::move(row));
         }
         return done;
     }
 
   private:
-    quint64 left() const { return quint64(m_end - m_p); }
-    void need(quint64 n) const
+    /// One row from `p`, packed straight into the arena as RowBuilder lays it out; where the row ends.
+    /// A first walk checks every length against the bytes left and sizes the packed row, so that
+    /// the second writes each value once, in place, without a check or a copy.
+    const uchar* readRow(const uchar* p, PackedRow& row)
     {
-        if (n > left())
+        const size_t slotCount = m_layout.size();
+        size_t size = 0;
+        const uchar* q = p;
+        for (const Storage s : m_layout) {
+            needAt(q, 1);
+            if (*q++)
+                continue;
+            switch (s) {
+            case Storage::Int:
+            case Storage::DateTime:
+            case Storage::Float:
+                needAt(q, 8);
+                q += 8;
+                size += 8;
+                break;
+            case Storage::Bool:
+                needAt(q, 1);
+                q += 1;
+                size += 1;
+                break;
+            case Storage::Text:
+            case Storage::Bytes: {
+                needAt(q, 4);
+                const quint32 n = qFromBigEndian<quint32>(q);
+                q += 4;
+                if (n == kNullLength)
+                    break;
+                if (s == Storage::Text && n % 2)
+                    throw Error(QStringLiteral("Invalid data packet: truncated"));
+                needAt(q, n);
+                size += s == Storage::Text ? utf8Length(q, n / 2) : size_t(n);
+                q += n;
+                break;
+            }
+            }
+        }
+        const bool narrow = 1 + 2 * (slotCount + 1) + size < 0x8000;
+        const size_t header = 1 + (narrow ? 2 : 4) * (slotCount + 1);
+        if (header + size > 0x7fffffff)
+            throw Error(QStringLiteral("Invalid data packet: a row of %1 bytes").arg(header + size));
+        char* const out = m_arena.allocate(quint32(header + size), row);
+        out[0] = narrow ? 0 : 1;
+        size_t used = header;
+        // The offset of each value from the row's start, the top bit marking NULL.
+        const auto mark = [&](size_t slot, bool isNull) {
+            if (narrow) {
+                const auto x = quint16(used | (isNull ? 0x8000u : 0u));
+                std::memcpy(out + 1 + 2 * slot, &x, 2);
+            } else {
+                const auto x = quint32(used | (isNull ? 0x80000000u : 0u));
+                std::memcpy(out + 1 + 4 * slot, &x, 4);
+            }
+        };
+        for (size_t i = 0; i < slotCount; ++i) {
+            const bool isNull = *p++ != 0;
+            mark(i, isNull);
+            if (isNull)
+                continue;
+            switch (m_layout[i]) {
+            case Storage::Int:
+            case Storage::DateTime: // stored as the packet holds it: julian day * 86400000 + msecs
+            case Storage::Float: {
+                const quint64 v = qFromBigEndian<quint64>(p);
+                std::memcpy(out + used, &v, 8);
+                p += 8;
+                used += 8;
+                break;
+            }
+            case Storage::Bool:
+                out[used++] = *p++ != 0 ? 1 : 0;
+                break;
+            case Storage::Text: {
+                // A null text reads as empty, as a QString read into a field does.
+                const quint32 n = qFromBigEndian<quint32>(p);
+                p += 4;
+                if (n == kNullLength)
+                    break;
+                used += utf8FromUtf16BigEndian(p, n / 2, out + used);
+                p += n;
+                break;
+            }
+            case Storage::Bytes: {
+                const quint32 n = qFromBigEndian<quint32>(p);
+                p += 4;
+                if (n == kNullLength)
+                    break;
+                std::memcpy(out + used, p, n);
+                p += n;
+                used += n;
+                break;
+            }
+            }
+        }
+        mark(slotCount, false);
+        return p;
+    }
+
+    quint64 left() const { return quint64(m_end - m_p); }
+    void needAt(const uchar* at, quint64 n) const
+    {
+        if (n > quint64(m_end - at))
             throw Error(QStringLiteral("Invalid data packet: truncated"));
     }
+    void need(quint64 n) const { needAt(m_p, n); }
     quint8 u8()
     {
         need(1);
@@ -794,58 +940,20 @@ class BinaryPacketParser {
         m_p += 4;
         return v;
     }
-    quint64 u64()
-    {
-        need(8);
-        const quint64 v = qFromBigEndian<quint64>(m_p);
-        m_p += 8;
-        return v;
-    }
-    /// The UTF-16 units of a text, in m_wide; false for a null text.
-    bool units()
+    QString string()
     {
         const quint32 n = u32();
         if (n == kNullLength)
-            return false;
+            return {};
         if (n % 2)
             throw Error(QStringLiteral("Invalid data packet: truncated"));
         need(n);
-        m_wide.resize(n / 2);
-        qFromBigEndian<quint16>(m_p, qsizetype(n / 2), m_wide.data());
+        if (n == 0)
+            return QStringLiteral("");
+        QString s(qsizetype(n / 2), Qt::Uninitialized);
+        qFromBigEndian<quint16>(m_p, qsizetype(n / 2), s.data());
         m_p += n;
-        return true;
-    }
-    QString string()
-    {
-        return units() ? QString(reinterpret_cast<const QChar*>(m_wide.data()), m_wide.size()) : QString();
-    }
-    /// A stored text: a null one reads as empty, as a QString read into a field does.
-    void text()
-    {
-        const quint32 n = u32();
-        if (n == kNullLength) {
-            m_builder.utf8({});
-            return;
-        }
-        if (n % 2)
-            throw Error(QStringLiteral("Invalid data packet: truncated"));
-        need(n);
-        // Codes, numbers and dates are mostly ASCII: narrowed straight from the file into the row.
-        if (m_builder.asciiFromUtf16BigEndian(m_p, n / 2)) {
-            m_p += n;
-            return;
-        }
-        m_wide.resize(n / 2);
-        qFromBigEndian<quint16>(m_p, qsizetype(n / 2), m_wide.data());
-        m_p += n;
-        m_narrow.resize(m_wide.size());
-        size_t i = 0;
-        for (; i < m_wide.size() && m_wide[i] < 0x80; ++i)
-            m_narrow[i] = char(m_wide[i]);
-        if (i == m_wide.size())
-            m_builder.utf8(QByteArrayView(m_narrow.data(), qsizetype(i)));
-        else
-            m_builder.text(QStringView(m_wide.data(), qsizetype(m_wide.size())));
+        return s;
     }
 
     const uchar* m_p;
@@ -855,9 +963,6 @@ class BinaryPacketParser {
     int m_declared = 0;
     std::vector<Storage> m_layout;
     RowArena m_arena;
-    RowBuilder m_builder{0};
-    std::vector<char16_t> m_wide;
-    std::vector<char> m_narrow;
 };
 
 } // namespace
@@ -895,6 +1000,23 @@ void PacketSource::writeBinary(QIODevice& device) const
         m_packet->writeBinary(device);
     else
         throw Error(QStringLiteral("No data packet to write"));
+}
+
+void writePacketFile(const PacketSource& packet, const QString& path)
+{
+    QFile f(path);
+    // Read-write keeps what the file holds; write-only would cut it first.
+    if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    try {
+        packet.writeBinary(f);
+        if (!f.resize(f.pos()))
+            throw Error(f.errorString());
+    } catch (const Error&) {
+        const QString why = f.errorString();
+        f.resize(0);
+        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(path, why));
+    }
 }
 
 DataPacket DataPacket::fromBinary(const QByteArray& bytes, int maxRows)

@@ -296,9 +296,11 @@ constexpr size_t kLargestBlock = size_t(4) << 20;
 constexpr size_t kMapFrom = size_t(256) << 10;
 
 /// Large blocks freed by closed sets, kept for the next open: a reopen then writes to memory
-/// that is already there instead of faulting in fresh pages.
+/// that is already there instead of faulting in fresh pages. Enough for a report's million rows
+/// read back by its preview, which the process held at its peak anyway; on virtual machines that
+/// hand freed memory back to their host, touching it again costs more than reading the rows.
 struct BlockCache {
-    static constexpr size_t kLimit = size_t(64) << 20;
+    static constexpr size_t kLimit = size_t(512) << 20;
     std::mutex mutex;
     std::vector<PackedRow::Block*> blocks;
     size_t bytes = 0;

@@ -1,11 +1,13 @@
 // XML and binary packets: what other programs and later runs read back.
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/PacketFile.h"
 #include "support/TestDatabase.h"
 
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -146,6 +148,8 @@ TEST(Packets, BinaryPacketIsTheDataStreamOfItsValues)
         {QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
         // ASCII for a word and more, then not: read back through the wide path.
         {QStringLiteral("ABCDEFGH品"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+        // A row past 32 KB, packed with wide offsets.
+        {QString(12000, QChar(0x54C1)), qint64(7), QVariant(), QVariant(), true, QVariant()},
     };
     for (const QVariantList& r : rows)
         p.addRow(r);
@@ -200,6 +204,8 @@ TEST(Packets, BinaryPacketIsTheDataStreamOfItsValues)
     EXPECT_TRUE(back.isNull(2, 1));
     EXPECT_FALSE(back.isNull(2, 0)) << "an empty text stays a text";
     EXPECT_EQ(back.value(3, 0).toString(), QStringLiteral("ABCDEFGH品"));
+    EXPECT_EQ(back.value(4, 0).toString(), QString(12000, QChar(0x54C1)));
+    EXPECT_EQ(back.value(4, 1).toLongLong(), 7);
 
     // A set writes what its packet would, straight from its rows; an insert not yet posted is no part of it.
     ClientDataSet set;
@@ -252,6 +258,23 @@ TEST(Packets, FileReaderHandsOutTheRowsInSlices)
     EXPECT_EQ(read.value(999, 0).toString(), "C999");
     EXPECT_THROW(reader.readRows(read, 1000), platform::Error);
     EXPECT_THROW(DataPacket::loadFromFile(cut.fileName()), platform::Error);
+}
+
+// A hand-over file is written over the last run's in place: a shorter packet leaves nothing of the
+// longer one behind it.
+TEST(Packets, PacketWrittenOverALongerFileHoldsOnlyItsOwnRows)
+{
+    DataPacket longer, shorter;
+    for (DataPacket* p : {&longer, &shorter})
+        p->addField({QStringLiteral("CODE"), FieldKind::String, 10});
+    for (int i = 0; i < 3000; ++i)
+        longer.addRow({QStringLiteral("OLD%1").arg(i)});
+    shorter.addRow({QStringLiteral("NEW")});
+    const QString path = testsupport::tempDir() + "/over.cds";
+    writePacketFile(&longer, path);
+    writePacketFile(&shorter, path);
+    EXPECT_EQ(QFileInfo(path).size(), shorter.toBinary().size());
+    EXPECT_EQ(DataPacket::loadFromFile(path).dump(), shorter.dump());
 }
 
 TEST(Packets, RowsBeyondTheReadersLimitAreRefusedInEitherFormat)
