@@ -12,6 +12,7 @@ void resetGlobals()
                        &sPrintBillID,
                        &sSourceType,
                        &sSourceID,
+                       &sMain_money_id,
                        &sIn_money_id,
                        &sSal_money_id,
                        &sMain_stockid,

@@ -33,6 +33,8 @@ inline int iPoint_Open = 0;
 inline int iIn_totdot = 0;
 inline int iSal_totdot = 0;
 inline int iAccount_amtdot = 0;
+/// The firm's own currency, that of its books (setting main_money_id).
+inline QString sMain_money_id;
 inline QString sIn_money_id;
 inline QString sSal_money_id;
 inline QString sMain_stockid;

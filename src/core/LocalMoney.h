@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Globals.h"
+
 #include <QString>
 #include <cmath>
 
@@ -12,6 +14,28 @@ namespace core {
 inline double localRate(double rate)
 {
     return rate == 0 || !std::isfinite(rate) ? 1 : rate;
+}
+
+/// Whether an amount in the currency `moneyId` is foreign to a firm whose books are in `homeId`. An
+/// amount without a currency is the firm's own. Its rate says nothing here: a dollar document may be
+/// typed at 1 and still keeps its cents.
+inline bool isForeignMoney(const QString& moneyId, const QString& homeId)
+{
+    const QString id = moneyId.trimmed();
+    return !id.isEmpty() && id != homeId.trimmed();
+}
+
+/// The firm's own currency, that of its books: the setting main_money_id; a database without it keeps
+/// its books in the currency it was first made with.
+inline QString homeMoneyId()
+{
+    return sMain_money_id.isEmpty() ? QStringLiteral("NTD") : sMain_money_id;
+}
+
+/// isForeignMoney against the firm's own currency.
+inline bool isForeignMoney(const QString& moneyId)
+{
+    return isForeignMoney(moneyId, homeMoneyId());
 }
 
 /// What a document's price of one entered unit (a pack of `pack` base units) makes one base unit

@@ -72,6 +72,7 @@ void loadSettings(db::Connection& connection)
     iIn_totdot = integer("in_totdot");
     iSal_totdot = integer("sal_totdot");
     iAccount_amtdot = integer("account_amtdot");
+    sMain_money_id = text("main_money_id").trimmed();
     sIn_money_id = text("in_money_id");
     sSal_money_id = text("sal_money_id");
     sMain_stockid = text("main_stockid");

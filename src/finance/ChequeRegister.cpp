@@ -3,6 +3,7 @@
 #include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
+#include "core/LocalMoney.h"
 #include "core/MorvaneDataMod.h"
 #include "core/NumberChecks.h"
 #include "core/Rounding.h"
@@ -276,7 +277,7 @@ void TFormChequeRegister::CDS_DataMasterAfterOpen()
     for (const auto& [name, caption] : m_def.columns)
         if (data::Field* f = CDS_DataMaster->findField(name))
             f->setDisplayLabel(caption);
-    showAmountsAtCurrency(*CDS_DataMaster, {"AMT"}, core::iIn_totdot, "MONEY_RATE");
+    showAmountsAtCurrency(*CDS_DataMaster, {"AMT"}, core::iIn_totdot, "MONEY_ID");
     showAmounts(*CDS_DataMaster, {"CURR_AMT"}, [] { return core::iIn_totdot; });
     // The number is the cheque's key: an edit writes the row of its own number and the columns it changed.
     M("CHK_ID")->setKey(true);
@@ -291,7 +292,10 @@ void TFormChequeRegister::CDS_DataMasterAfterOpen()
         M(name)->onValidate = [this, handler = handler](data::Field& f) { (this->*handler)(f); };
     // Cheque numbers are kept in upper case, as the books' lead codes are: r0001 is R0001.
     data::upperCaseAsWritten(*M("CHK_ID"));
-    roundAtCurrency(*CDS_DataMaster, "AMT", "MONEY_RATE");
+    roundAtCurrency(*CDS_DataMaster, "AMT", "MONEY_ID");
+    // An issued cheque is in the currency of the account it is drawn on.
+    if (CDS_DataMaster->findField(QStringLiteral("ACNT_ID")))
+        takeAccountCurrency(*CDS_DataMaster, connection(), "ACNT_ID", "MONEY_ID");
     data::roundAsWritten(*M("CURR_AMT"), core::roundsTo(core::iIn_totdot));
     TFormDataClass::CDS_DataMasterAfterOpen();
 }
@@ -399,7 +403,8 @@ void TFormChequeRegister::checkBeforePost()
         const double v = f->asString().trimmed().toDouble(&ok);
         return ok ? v : 0.0;
     };
-    M("CURR_AMT")->setAsFloat(number(M("AMT")) * number(M("MONEY_RATE")));
+    // A cheque stored without a rate (by another program) is in the local currency, not worth nothing.
+    M("CURR_AMT")->setAsFloat(number(M("AMT")) * core::localRate(number(M("MONEY_RATE"))));
     M("CHG_DATE")->setAsString(today());
     if (M("CHK_ID")->asString().trimmed().isEmpty()) {
         M("CHK_ID")->focusControl();

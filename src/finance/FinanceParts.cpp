@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QWidget>
+#include <cmath>
 
 namespace finance {
 
@@ -42,9 +43,9 @@ QList<document::LineColumn> settledDocumentColumns()
     };
 }
 
-int currencyDecimals(int homeDecimals, double rate)
+int currencyDecimals(int homeDecimals, const QString& moneyId)
 {
-    return core::localRate(rate) == 1 ? homeDecimals : std::max(homeDecimals, 2);
+    return core::isForeignMoney(moneyId) ? std::max(homeDecimals, 2) : homeDecimals;
 }
 
 void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields,
@@ -59,12 +60,27 @@ void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fi
             };
 }
 
-void showAmountsAtCurrency(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals,
-                           const char* rateField)
+void showAmountsAsStored(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals)
 {
-    showAmounts(set, fields, [&set, homeDecimals, rateField] {
-        const data::Field* rate = set.findField(QLatin1String(rateField));
-        return currencyDecimals(homeDecimals, rate ? rate->asFloat() : 1);
+    for (const char* name : fields)
+        if (data::Field* f = set.findField(QLatin1String(name)))
+            f->onGetText = [homeDecimals](data::Field& field, bool display) {
+                if (!display || field.isNull())
+                    return field.asString();
+                const double v = field.asFloat();
+                int decimals = std::max(homeDecimals, 0);
+                while (decimals < 4 && std::isfinite(v) && std::abs(core::RoundNum(v, decimals) - v) > 1e-9)
+                    ++decimals;
+                return platform::formatFloat(core::decimalsFormat(decimals), v);
+            };
+}
+
+void showAmountsAtCurrency(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals,
+                           const char* moneyField)
+{
+    showAmounts(set, fields, [&set, homeDecimals, moneyField] {
+        const data::Field* money = set.findField(QLatin1String(moneyField));
+        return currencyDecimals(homeDecimals, money ? money->asString() : QString());
     });
 }
 
@@ -148,12 +164,28 @@ QString accountName(db::Connection& connection, const QString& accountId)
         .toString();
 }
 
-void roundAtCurrency(data::ClientDataSet& set, const char* amountField, const char* rateField)
+void roundAtCurrency(data::ClientDataSet& set, const char* amountField, const char* moneyField)
 {
-    data::roundAsWritten(*set.fieldByName(QLatin1String(amountField)), [&set, rateField](double v) {
-        return core::RoundNum(v,
-                              currencyDecimals(core::iIn_totdot, set.fieldByName(QLatin1String(rateField))->asFloat()));
+    data::roundAsWritten(*set.fieldByName(QLatin1String(amountField)), [&set, moneyField](double v) {
+        return core::RoundNum(
+            v, currencyDecimals(core::iIn_totdot, set.fieldByName(QLatin1String(moneyField))->asString()));
     });
+}
+
+void takeAccountCurrency(data::ClientDataSet& set, db::Connection& connection, const char* accountField,
+                         const char* moneyField)
+{
+    data::Field& account = *set.fieldByName(QLatin1String(accountField));
+    account.onChange = [&set, &connection, moneyField](data::Field& f) {
+        const QString money = connection
+                                  .scalar(QStringLiteral("SELECT FIRST 1 MONEY_ID FROM BANK_ACCOUNT WHERE ACNT_ID = ?"),
+                                          {f.asString().trimmed()})
+                                  .toString()
+                                  .trimmed();
+        data::Field& currency = *set.fieldByName(QLatin1String(moneyField));
+        if (!money.isEmpty() && currency.asString().trimmed() != money)
+            currency.setAsString(money);
+    };
 }
 
 } // namespace finance

@@ -27,19 +27,22 @@ namespace finance {
 /// payment's and receipt's settlement rows and the invoice register's links.
 QList<document::LineColumn> settledDocumentColumns();
 
-/// Decimals of an amount in the currency of `rate` (empty or 0 as 1) where the firm keeps
-/// `homeDecimals` for its own: those, and at least cents for a foreign currency.
-int currencyDecimals(int homeDecimals, double rate);
+/// Decimals of an amount in the currency `moneyId` where the firm keeps `homeDecimals` for its own:
+/// those, and at least cents for a foreign currency.
+int currencyDecimals(int homeDecimals, const QString& moneyId);
 
 /// Amount fields of a set shown with their thousands grouped at the decimals `decimals` gives for the
 /// row being shown (its currency may decide), as the document lines show theirs; a cell or box being
 /// edited takes the plain number.
 void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fields,
                  const std::function<int()>& decimals);
+/// showAmounts at `homeDecimals`, or more where a stored amount has them (from an earlier version or
+/// another program): what is stored shows whole. Up to four decimals.
+void showAmountsAsStored(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals);
 /// showAmounts at the firm's `homeDecimals` for its own currency and at least cents for a foreign
-/// one, the currency read from the row's `rateField`.
+/// one, the currency read from the row's `moneyField`.
 void showAmountsAtCurrency(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals,
-                           const char* rateField);
+                           const char* moneyField);
 
 /// A read-only pick list of a form: its statement on the connection, read the first time a
 /// look-up drops down.
@@ -74,8 +77,14 @@ void splitTypedInvoiceTotal(data::ClientDataSet& master);
 QString accountName(db::Connection& connection, const QString& accountId);
 
 /// Makes an amount field of a finance record store, and so show, its value at the decimals of its
-/// currency, read from the rate field of the same row at each write (empty or 0 as 1): the firm's
-/// for NT$, at least cents for a foreign currency.
-void roundAtCurrency(data::ClientDataSet& set, const char* amountField, const char* rateField);
+/// currency, read from the currency field of the same row at each write: the firm's for its own
+/// currency, at least cents for a foreign one.
+void roundAtCurrency(data::ClientDataSet& set, const char* amountField, const char* moneyField);
+
+/// Makes picking a bank account into `accountField` give the row the account's currency in
+/// `moneyField`, whose own check then fills its rate; an account without a currency leaves it. It
+/// takes the account field's change event.
+void takeAccountCurrency(data::ClientDataSet& set, db::Connection& connection, const char* accountField,
+                         const char* moneyField);
 
 } // namespace finance

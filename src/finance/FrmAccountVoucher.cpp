@@ -278,12 +278,12 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
         L("V_AMOUNT")->onChange = [this](Field&) { lineAmountTyped(); };
         if (!core::sAmtFormat.isEmpty())
             L("AMOUNT")->setDisplayFormat(core::sAmtFormat);
-        showAmountsAtCurrency(*CDS_DataSub, {"V_AMOUNT"}, core::iAccount_amtdot, "MONEY_RATE");
+        showAmountsAtCurrency(*CDS_DataSub, {"V_AMOUNT"}, core::iAccount_amtdot, "MONEY_ID");
         labelAmounts(*CDS_DataSub, {foreignLineAmount(), homeLineAmount()});
         // A home-currency amount is the stored amount itself; a foreign one keeps its cents, and its
         // home amount rounds.
         data::roundAsWritten(*L("V_AMOUNT"), [this](double v) {
-            return core::RoundNum(v, currencyDecimals(core::iAccount_amtdot, L("MONEY_RATE")->asFloat()));
+            return core::RoundNum(v, currencyDecimals(core::iAccount_amtdot, L("MONEY_ID")->asString()));
         });
     };
     applySideChoices();

@@ -2,10 +2,12 @@
 
 #include "core/FrmGetDate.h"
 #include "core/Globals.h"
+#include "core/Rounding.h"
 #include "finance/rules/BankBalance.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/FieldRounding.h"
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -187,8 +189,12 @@ widgets::DBEdit* TFormBankAccount::edit(const char* name, const char* field, int
 void TFormBankAccount::CDS_DataMasterAfterOpen()
 {
     TFormCodeList::CDS_DataMasterAfterOpen();
-    // Balances are kept in the home currency, whatever the account's.
-    showAmounts(*CDS_DataMaster, {"BEFORE_AMT", "SAFE_AMT", "NOW_AMT"}, [] { return core::iIn_totdot; });
+    // Balances are kept in the home currency, whatever the account's: the slips move them by their
+    // local amounts. A typed one is stored as it shows, and a stored one with more decimals (from an
+    // earlier version or another program) shows whole.
+    showAmountsAsStored(*CDS_DataMaster, {"BEFORE_AMT", "SAFE_AMT", "NOW_AMT"}, core::iIn_totdot);
+    for (const char* typed : {"BEFORE_AMT", "SAFE_AMT"})
+        data::roundAsWritten(*CDS_DataMaster->fieldByName(QLatin1String(typed)), core::roundsTo(core::iIn_totdot));
     // An edit is found by its account id and writes the columns it changed: a balance the
     // database moved meanwhile is neither overwritten nor a reason to refuse the save.
     CDS_DataMaster->fieldByName(QStringLiteral("ACNT_ID"))->setKey(true);

@@ -1,6 +1,7 @@
 #include "finance/FrmBankSlip.h"
 
 #include "core/Globals.h"
+#include "core/NumberChecks.h"
 #include "core/Rounding.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/FormParts.h"
@@ -312,9 +313,9 @@ void TFormBankBill::CDS_DataMasterAfterOpen()
     M("BILL_DATE")->setDisplayLabel(m_dateCaption);
     ClientDataSet& m = *CDS_DataMaster;
     showAmounts(m, {"CURR_AMT", "OUT_CURR_AMT", "IN_CURR_AMT"}, [] { return core::iIn_totdot; });
-    showAmountsAtCurrency(m, {"AMT", "CASH_COST"}, core::iIn_totdot, "MONEY_RATE");
-    showAmountsAtCurrency(m, {"OUT_AMT", "OUT_COST"}, core::iIn_totdot, "OUT_MONEY_RATE");
-    showAmountsAtCurrency(m, {"IN_AMT"}, core::iIn_totdot, "IN_MONEY_RATE");
+    showAmountsAtCurrency(m, {"AMT", "CASH_COST"}, core::iIn_totdot, "MONEY_ID");
+    showAmountsAtCurrency(m, {"OUT_AMT", "OUT_COST"}, core::iIn_totdot, "OUT_MONEY_ID");
+    showAmountsAtCurrency(m, {"IN_AMT"}, core::iIn_totdot, "IN_MONEY_ID");
     hookFields();
     CDS_DataMasterAfterScroll();
 }
@@ -363,6 +364,14 @@ bool TFormBankBill::missing(const char* field) const
 
 void TFormBankBill::localAmount(const char* amountField, const char* rateField, const char* localField)
 {
+    // An amount beyond reach is refused as typed, so that the box goes back to the last one taken
+    // rather than holding a number wider than itself until the save.
+    for (const core::AmountRule& rule : amountRules())
+        if (qstrcmp(rule.field, amountField) == 0)
+            if (const QString refusal =
+                    core::amountRefusal({rule.field, rule.caption, core::AmountKind::Any}, M(amountField)->asFloat());
+                !refusal.isEmpty())
+                refuse(refusal);
     const Field* rate = M(rateField);
     M(localField)->setAsFloatIfChanged(M(amountField)->asFloat() * (rate->isNull() ? 1.0 : rate->asFloat()));
 }
@@ -501,7 +510,8 @@ void TFormBankSlip::hookFields()
     M("CASH_TYPE")->onValidate = [this](Field& f) { refuseUnknownType(f.asString().trimmed()); };
     data::roundAsWritten(*M("CURR_AMT"), core::roundsTo(core::iIn_totdot));
     for (const char* amount : {"AMT", "CASH_COST"})
-        roundAtCurrency(*CDS_DataMaster, amount, "MONEY_RATE");
+        roundAtCurrency(*CDS_DataMaster, amount, "MONEY_ID");
+    takeAccountCurrency(*CDS_DataMaster, connection(), "ACNT_ID", "MONEY_ID");
 }
 
 void TFormBankSlip::CDS_DataMasterNewRecord()
@@ -645,8 +655,10 @@ void TFormBankTran::hookFields()
     for (const char* local : {"OUT_CURR_AMT", "IN_CURR_AMT"})
         data::roundAsWritten(*M(local), core::roundsTo(core::iIn_totdot));
     for (const char* amount : {"OUT_AMT", "OUT_COST"})
-        roundAtCurrency(*CDS_DataMaster, amount, "OUT_MONEY_RATE");
-    roundAtCurrency(*CDS_DataMaster, "IN_AMT", "IN_MONEY_RATE");
+        roundAtCurrency(*CDS_DataMaster, amount, "OUT_MONEY_ID");
+    roundAtCurrency(*CDS_DataMaster, "IN_AMT", "IN_MONEY_ID");
+    takeAccountCurrency(*CDS_DataMaster, connection(), "OUT_ACNT_ID", "OUT_MONEY_ID");
+    takeAccountCurrency(*CDS_DataMaster, connection(), "IN_ACNT_ID", "IN_MONEY_ID");
     M("OUT_MONEY_ID")->onValidate = [this](Field& f) {
         currencyValidate(f, "OUT_MONEY_RATE", "OUT_AMT", "OUT_CURR_AMT");
     };

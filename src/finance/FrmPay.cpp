@@ -5,6 +5,7 @@
 #include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
+#include "core/LocalMoney.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Numbering.h"
 #include "core/Rounding.h"
@@ -535,9 +536,12 @@ void TFormSettlement::bindRowHandlers()
             bank->onValidate = [this](Field& f) { chequeBankValidate(f); };
         // A cheque in the home currency is its home amount; a foreign one keeps its cents.
         data::roundAsWritten(*s.fieldByName(QStringLiteral("CURR_AMT")), core::roundsTo(core::iIn_totdot));
-        roundAtCurrency(s, "AMT", "MONEY_RATE");
+        roundAtCurrency(s, "AMT", "MONEY_ID");
         showAmounts(s, {"CURR_AMT"}, [] { return core::iIn_totdot; });
-        showAmountsAtCurrency(s, {"AMT"}, core::iIn_totdot, "MONEY_RATE");
+        showAmountsAtCurrency(s, {"AMT"}, core::iIn_totdot, "MONEY_ID");
+        // The footer's cheque total follows each amount typed, not only the rows posted.
+        for (const char* amount : {"AMT", "CURR_AMT"})
+            s.fieldByName(QLatin1String(amount))->onChange = [this](Field&) { CalcBillTotal(); };
     };
 }
 
@@ -560,19 +564,50 @@ int TFormSettlement::dueDecimals() const
 // so that it can be settled to nothing.
 int TFormSettlement::rowDecimals() const
 {
-    return m_foreignRows ? std::max(dueDecimals(), 2) : dueDecimals();
+    return inForeignMoney() ? std::max(dueDecimals(), 2) : dueDecimals();
 }
 
 int TFormSettlement::paidDecimals() const
 {
-    return m_foreignRows ? std::max(core::iIn_totdot, 2) : core::iIn_totdot;
+    return inForeignMoney() ? std::max(core::iIn_totdot, 2) : core::iIn_totdot;
+}
+
+bool TFormSettlement::settlesNoDocument() const
+{
+    return !CDS_DataSub->active() || CDS_DataSub->isEmpty();
+}
+
+QString TFormSettlement::sideMoney() const
+{
+    return (receipt() ? core::sSal_money_id : core::sIn_money_id).trimmed();
+}
+
+bool TFormSettlement::inForeignMoney() const
+{
+    return m_foreignRows || (settlesNoDocument() && core::isForeignMoney(sideMoney()));
 }
 
 std::pair<QString, double> TFormSettlement::documentMoney()
 {
-    const QString home = receipt() ? core::sSal_money_id : core::sIn_money_id;
-    if (!m_foreignRows || !CDS_DataSub->active())
-        return {home, 1};
+    if (settlesNoDocument()) {
+        const QString money = sideMoney();
+        if (!core::isForeignMoney(money))
+            return {money, 1};
+        // Stored, it keeps the rate its cheques were given; new, it takes the currency's of today.
+        QVariant rate;
+        if (CDS_DataMaster->active() && CDS_DataMaster->state() != data::DataSetState::Insert)
+            rate = connection().scalar(
+                QStringLiteral("SELECT FIRST 1 MONEY_RATE FROM %1 WHERE MASTERBILLID = ? AND CHK_CLASSNO = '1' AND "
+                               "MONEY_ID = ?")
+                    .arg(receipt() ? QStringLiteral("REC_CHK") : QStringLiteral("PAY_CHK")),
+                {M("MASTERBILLID")->asString(), money});
+        if (!rate.isValid() || rate.isNull())
+            rate = connection().scalar(QStringLiteral("SELECT FIRST 1 MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"),
+                                       {money});
+        return {money, rateOrOne(rate)};
+    }
+    if (!m_foreignRows)
+        return {core::homeMoneyId(), 1};
     double amount = 0, local = 0, size = 0, sizeLocal = 0, open = 0, openLocal = 0;
     QString money;
     for (int r = 0; r < CDS_DataSub->recordCount(); ++r) {
@@ -587,7 +622,7 @@ std::pair<QString, double> TFormSettlement::documentMoney()
         if (!q.next())
             continue;
         const double rate = rateOrOne(q.value(1)), patch = L("PATCH_AMT")->asFloat();
-        if (rate != 1 && money.isEmpty())
+        if (money.isEmpty() && core::isForeignMoney(q.asString(0)))
             money = q.asString(0).trimmed();
         amount += patch;
         local += patch * rate;
@@ -597,7 +632,7 @@ std::pair<QString, double> TFormSettlement::documentMoney()
         openLocal += std::abs(L("SURPLUS")->asFloat()) * rate;
     }
     if (money.isEmpty())
-        return {home, 1};
+        return {core::homeMoneyId(), 1};
     const double rate = std::abs(amount) > 1e-9 ? local / amount
                         : size > 0              ? sizeLocal / size
                         : open > 0              ? openLocal / open
@@ -630,9 +665,10 @@ bool TFormSettlement::settlesForeignRows()
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
         return false;
     return connection()
-        .scalar(QStringLiteral("SELECT FIRST 1 1 FROM (%1) R WHERE R.MASTERBILLID = ? AND R.RATE <> 1")
+        .scalar(QStringLiteral("SELECT FIRST 1 1 FROM (%1) R WHERE R.MASTERBILLID = ? AND "
+                               "COALESCE(TRIM(R.MONEY_ID), '') NOT IN ('', ?)")
                     .arg(settledRowsSql(m_side)),
-                {M("MASTERBILLID")->asString()})
+                {M("MASTERBILLID")->asString(), core::homeMoneyId()})
         .isValid();
 }
 
@@ -691,6 +727,11 @@ void TFormSettlement::CDS_DataMasterAfterOpen()
         M(name)->onValidate = [this](Field& f) { paidChanged(f); };
         data::roundAsWritten(*M(name), [this](double v) { return core::RoundNum(v, paidDecimals()); });
     }
+    showAmounts(*CDS_DataMaster, {"TOT_NPAY", "TOT_PATCHEDAMT"}, [this] { return rowDecimals(); });
+    showAmounts(*CDS_DataMaster,
+                {"TOTAL_PLUS", "TOT_PATCH", "OVER_PAY", "CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT",
+                 "PRE_PAY"},
+                [this] { return paidDecimals(); });
     M("INVOICE_TOTAMT")->onChange = [this](Field&) {
         if (!browsing() && !m_defaulting)
             splitTypedInvoiceTotal(*CDS_DataMaster);
@@ -882,7 +923,9 @@ void TFormSettlement::SBtnLoadClick()
         M("INI_DATE")->asString(), M("END_DATE")->asString(), M("PROJ_ID")->asString());
     // The header's amounts carry no currency: one payment or receipt settles documents of one, that
     // of the first document loaded; the others are left for one of their own.
-    const auto currency = [](const OpenDocument& d) { return d.rate == 1 ? QString() : d.moneyId; };
+    const auto currency = [](const OpenDocument& d) {
+        return core::isForeignMoney(d.moneyId) ? d.moneyId.trimmed() : QString();
+    };
     QStringList leftOut;
     if (!open.empty()) {
         const QString first = currency(open.front());
@@ -892,7 +935,7 @@ void TFormSettlement::SBtnLoadClick()
             leftOut << d.number;
             return true;
         });
-        m_foreignRows = open.front().rate != 1;
+        m_foreignRows = core::isForeignMoney(open.front().moneyId);
     }
     const QString number = M("MASTERBILLID")->asString();
     {
@@ -1255,8 +1298,8 @@ void TFormSettlement::chequeBeforePost()
         const auto documentCurrency = documentMoney();
         const QString money = documentCurrency.first;
         const double rate = documentCurrency.second;
-        // A home cheque stored without a currency stays as it is: its rate is what counts.
-        if (text("MONEY_ID") != money && !(rate == 1 && text("MONEY_ID").isEmpty()))
+        // A home cheque stored without a currency stays as it is.
+        if (text("MONEY_ID") != money && (core::isForeignMoney(money) || !text("MONEY_ID").isEmpty()))
             c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(money);
         c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rate);
         // The face amount keeps the decimals of its currency.

@@ -144,8 +144,13 @@ class TFormSettlement : public document::TFormBillBase {
     /// The currency and rate of the document's amounts, which its own cheques take: those of the
     /// documents it settles, at their rates weighed by what it settles of each (by what they have
     /// open while nothing is settled), as its voucher books them; the home currency when it settles
-    /// none in a foreign one.
+    /// none in a foreign one; with no document at all, its side's currency at that one's rate now.
     std::pair<QString, double> documentMoney();
+    /// Whether the document's amounts are in a foreign currency (see documentMoney).
+    bool inForeignMoney() const;
+    bool settlesNoDocument() const;
+    /// The currency a payment or receipt settling nothing is in: the purchase or sales currency setting.
+    QString sideMoney() const;
     /// The document's own cheques (class "1") in its currency at its rate, their local amounts with it.
     void chequesInDocumentMoney();
     void paidChanged(data::Field& field);

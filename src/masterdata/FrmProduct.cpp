@@ -6,6 +6,7 @@
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/ProductLine.h"
+#include "core/Settings.h"
 #include "core/StoredRefresh.h"
 #include "core/pricing/PriceLookup.h"
 #include "masterdata/FrmProductQtyView.h"
@@ -710,7 +711,7 @@ void TFormProduct::maskCosts()
     const bool seesCost = core::iLoginSeek_cost == 1;
     for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
         if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
-            field->setDisplayFormat(seesCost ? QStringLiteral("#,##0.00") : QString::fromLatin1(kCostMask));
+            field->setDisplayFormat(seesCost ? core::decimalsFormat(core::iCost_dot) : QString::fromLatin1(kCostMask));
     // A pack's purchase price is a cost too; without the right it is neither shown nor typed over.
     if (data::Field* field = CDS_ProdPack->findField(QStringLiteral("PACK_INPRICE"))) {
         if (!seesCost)

@@ -117,30 +117,36 @@ void checkBankBalances(db::Connection& c, QStringList& faults)
     }
 }
 
-/// Every bank slip and transfer moved its balance by the amount it shows: the local amount is the
-/// amount at the row's rate (a missing rate counts 1), as it is or rounded at the totals' decimals,
-/// and a slip's direction is its type's. Rows
-/// written without an amount or a type (by other programs) are taken as they stand.
+/// Every bank slip and transfer moved its balance by the amount it shows, and every cheque of the
+/// registers holds its local amount: the local amount is the amount at the row's rate (a missing
+/// rate counts 1), as it is or rounded at the totals' decimals, and a slip's direction is its type's.
+/// Rows written without an amount, a local amount or a type (by other programs) are taken as they
+/// stand.
 void checkBankRows(db::Connection& c, QStringList& faults)
 {
     struct Side {
         const char* table;
+        const char* key;
         const char* amount;
         const char* rate;
         const char* local;
         const char* inward; ///< the type that brings money in; none for transfers
     };
-    const Side sides[] = {{"BANK_CASH", "AMT", "MONEY_RATE", "CURR_AMT", "存入"},
-                          {"BANK_IO", "AMT", "MONEY_RATE", "CURR_AMT", "匯入"},
-                          {"BANK_TRAN", "OUT_AMT", "OUT_MONEY_RATE", "OUT_CURR_AMT", nullptr},
-                          {"BANK_TRAN", "IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT", nullptr}};
+    const Side sides[] = {{"BANK_CASH", "MASTERBILLID", "AMT", "MONEY_RATE", "CURR_AMT", "存入"},
+                          {"BANK_IO", "MASTERBILLID", "AMT", "MONEY_RATE", "CURR_AMT", "匯入"},
+                          {"BANK_TRAN", "MASTERBILLID", "OUT_AMT", "OUT_MONEY_RATE", "OUT_CURR_AMT", nullptr},
+                          {"BANK_TRAN", "MASTERBILLID", "IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT", nullptr},
+                          {"CHK_PAY", "CHK_ID", "AMT", "MONEY_RATE", "CURR_AMT", nullptr},
+                          {"CHK_RCV", "CHK_ID", "AMT", "MONEY_RATE", "CURR_AMT", nullptr}};
     for (const Side& s : sides) {
         const bool slip = s.inward != nullptr;
-        db::Query q(c, QStringLiteral("SELECT MASTERBILLID, %2, COALESCE(%3, 1), COALESCE(%4, 0)%5 FROM %1 "
-                                      "WHERE %2 IS NOT NULL")
-                           .arg(QLatin1String(s.table), QLatin1String(s.amount), QLatin1String(s.rate),
-                                QLatin1String(s.local),
-                                slip ? QStringLiteral(", TRIM(CASH_TYPE), CASH_ETYPE") : QString()));
+        const bool cheque = qstrcmp(s.key, "CHK_ID") == 0;
+        db::Query q(
+            c, QStringLiteral("SELECT %6, %2, COALESCE(%3, 1), COALESCE(%4, 0)%5 FROM %1 "
+                              "WHERE %2 IS NOT NULL%7")
+                   .arg(QLatin1String(s.table), QLatin1String(s.amount), QLatin1String(s.rate), QLatin1String(s.local),
+                        slip ? QStringLiteral(", TRIM(CASH_TYPE), CASH_ETYPE") : QString(), QLatin1String(s.key),
+                        cheque ? QStringLiteral(" AND %1 IS NOT NULL").arg(QLatin1String(s.local)) : QString()));
         q.open();
         while (q.next()) {
             // Typed on a form it is rounded at the totals' decimals; written by other programs, exact.

@@ -14,6 +14,8 @@ namespace testsupport {
 /// - every total a payment's, receipt's or sale's header keeps of its rows is the sum of the rows;
 /// - every bank account's current balance is the figure the balance reset gives it, and every
 ///   bank slip and transfer moved it by its amount at its rate, in the direction of its type;
+/// - every cheque of the issued and received registers holds its amount at its rate as its local
+///   amount;
 /// - every settled document's SURPLUS and PAYED_AMT are its total less the settlement rows that
 ///   name it (returns and allowances with their negative sign);
 /// - every cheque's state is the one its batch and return rows give it;

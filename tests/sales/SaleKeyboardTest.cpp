@@ -5,6 +5,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
+#include "support/LineGridChecks.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -350,6 +351,57 @@ TEST_F(SaleKeys, ADefaultPriceIsInTheSalesCurrency)
         }
         press(Qt::Key_F8);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A dollar sale's lines show the cents they are stored with, at the shipped 0 decimals, also when
+// the dollar's rate is 1: the currency makes them foreign, not the rate.
+TEST_F(SaleKeys, ADollarSalesLinesShowTheCentsTheyAreStoredWith)
+{
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = shown();
+    for (const double rate : {31.5, 1.0}) {
+        SCOPED_TRACE(rate);
+        exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', ?) "
+             "MATCHING (MONEY_ID)",
+             {rate});
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        QTest::mouseClick(f.wwDBLookupCombo1, Qt::LeftButton);
+        press(Qt::Key_A, Qt::ControlModifier);
+        type("USD");
+        press(Qt::Key_Return);
+        ASSERT_EQ(num(f.CDS_DataMaster, "MONEY_RATE"), rate);
+        QTest::mouseClick(f.wwDBLookupCombo3, Qt::LeftButton);
+        type("C01");
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        type("P1");
+        press(Qt::Key_Return);
+        type("3");
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        type("1.3");
+        press(Qt::Key_Return);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        db::Query stored(conn(),
+                         QStringLiteral("SELECT B_PRICE, V_PRICE, AMT FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?"));
+        stored.bind(0, text(f.CDS_DataMaster, "MASTERBILLID"));
+        stored.open();
+        ASSERT_TRUE(stored.next());
+        EXPECT_DOUBLE_EQ(stored.asFloat(0), 1.3);
+        EXPECT_DOUBLE_EQ(stored.asFloat(1), 1.3);
+        EXPECT_DOUBLE_EQ(stored.asFloat(2), 3.9);
+        testsupport::screenshot(&f, QStringLiteral("dollar_sale_at_%1").arg(rate));
+        for (const auto& [column, shownText] :
+             {std::pair{"B_PRICE", "1.30"}, std::pair{"V_PRICE", "1.30"}, std::pair{"AMT", "3.90"}}) {
+            const int c = testsupport::columnOf(*f.DBGrid2, column);
+            ASSERT_GE(c, 0) << column;
+            EXPECT_EQ(f.DBGrid2->model()->index(0, c).data(Qt::DisplayRole).toString(), QLatin1String(shownText))
+                << column;
+        }
     }
     EXPECT_EQ(script.pending(), 0);
 }

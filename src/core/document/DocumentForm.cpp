@@ -174,7 +174,7 @@ DocumentSettings TFormDocument::settings() const
     DocumentSettings s = currentSettings(m_kind.settings);
     // The decimals a firm sets are those of its own currency: a dollar price of 5.5 at 0 decimals
     // would become 6, ten of them US$60 where the supplier bills US$55.
-    if (CDS_DataMaster->active() && core::localRate(moneyRate()) != 1) {
+    if (inForeignMoney()) {
         s.priceDecimals = std::max(s.priceDecimals, 2);
         s.totalDecimals = std::max(s.totalDecimals, 2);
     }
@@ -184,6 +184,14 @@ DocumentSettings TFormDocument::settings() const
 double TFormDocument::moneyRate() const
 {
     return m_entry.moneyRate(*CDS_DataMaster);
+}
+
+bool TFormDocument::inForeignMoney() const
+{
+    if (!CDS_DataMaster->active())
+        return false;
+    const Field* money = m_entry.headerEntry(*CDS_DataMaster, LineEntryCache::HeaderMoney);
+    return money && core::isForeignMoney(money->asString());
 }
 
 double TFormDocument::documentPrice(double localPrice) const
@@ -837,9 +845,9 @@ void TFormDocument::bindMasterFields()
             f->onGetText = [this](Field& field, bool display) {
                 if (!display || field.isNull())
                     return field.asString();
-                const bool foreign = CDS_DataMaster->active() && core::localRate(moneyRate()) != 1;
-                return platform::formatFloat(
-                    foreign ? core::decimalsFormat(settings().totalDecimals) : field.displayFormat(), field.asFloat());
+                return platform::formatFloat(inForeignMoney() ? core::decimalsFormat(settings().totalDecimals)
+                                                              : field.displayFormat(),
+                                             field.asFloat());
             };
         }
     if (Field* f = masterField("INVOICE_NUM"))
@@ -890,9 +898,22 @@ void TFormDocument::bindLineFields()
     // Purchase prices are costs and show the cost decimals; so do the values of goods on loan.
     const QString priceFormat =
         m_kind.price == PriceSource::Sale && !m_kind.costDecimalPrices ? core::sPriceFormat : core::sCostFormat;
+    // A foreign document's prices and amounts keep the cents its lines are worked out and stored with.
     for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
-        if (Field* f = lineField(name))
+        if (Field* f = lineField(name)) {
             f->setDisplayFormat(priceFormat);
+            f->onGetText = [this, amount = qstrcmp(name, "AMT") == 0](Field& field, bool display) {
+                if (!display || field.isNull())
+                    return field.asString();
+                if (!inForeignMoney())
+                    return field.displayFormat().isEmpty()
+                               ? field.asString()
+                               : platform::formatFloat(field.displayFormat(), field.asFloat());
+                const DocumentSettings s = settings();
+                return platform::formatFloat(core::decimalsFormat(amount ? s.totalDecimals : s.priceDecimals),
+                                             field.asFloat());
+            };
+        }
     if (Field* cost = lineField("STD_COST"))
         cost->onGetText = [this](Field& f, bool) {
             return settings().costVisible ? QString::number(f.asFloat(), 'f', 2) : QStringLiteral("XXX");

@@ -299,6 +299,8 @@ class TFormDocument : public TFormBillBase {
     void copyHeaderColumns(std::initializer_list<const char*> names);
     /// The header's exchange rate; 1 when it has none.
     double moneyRate() const;
+    /// Whether the document is in a currency other than the firm's own, whatever its rate.
+    bool inForeignMoney() const;
     /// A price looked up in local money, in the document's currency at the price decimals; a
     /// document in local money takes it as it is.
     double documentPrice(double localPrice) const;

@@ -352,7 +352,8 @@ QString remittanceAccount(db::Connection& c, const QString& kind, const QString&
 
 /// The rate and currency of a payment's or receipt's amounts: the local value of the rows it settles
 /// (each at its document's rate) over their amount, and their currency when every settled document
-/// is in the same foreign one. Rows that cancel out to nothing are weighed by their size.
+/// is in the same foreign one. Rows that cancel out to nothing are weighed by their size. One that
+/// settles nothing is in the currency of its own cheques, at their rate.
 std::pair<double, QString> settledRate(db::Connection& c, SettleSide side, const QString& number)
 {
     db::Query q(c, QStringLiteral("SELECT PATCH_AMT, RATE, MONEY_ID FROM (%1) R WHERE R.MASTERBILLID = ?")
@@ -369,13 +370,23 @@ std::pair<double, QString> settledRate(db::Connection& c, SettleSide side, const
         size += std::abs(a);
         sizeLocal += std::abs(a) * r;
         const QString id = q.asString(2).trimmed();
-        if (r == 1 || (any && id != money))
+        if (!core::isForeignMoney(id) || (any && id != money))
             oneForeign = false;
         money = id;
         any = true;
     }
+    if (!any) {
+        db::Query own(c, QStringLiteral("SELECT FIRST 1 MONEY_ID, MONEY_RATE FROM %1 WHERE MASTERBILLID = ? AND "
+                                        "CHK_CLASSNO = '1' ORDER BY MONEY_ID")
+                             .arg(side == SettleSide::Payment ? QStringLiteral("PAY_CHK") : QStringLiteral("REC_CHK")));
+        own.bind(0, number);
+        own.open();
+        if (own.next() && core::isForeignMoney(own.asString(0)))
+            return {core::localRate(own.asFloat(1)), own.asString(0).trimmed()};
+        return {1, QString()};
+    }
     const double rate = std::abs(amount) > 1e-9 ? local / amount : size > 0 ? sizeLocal / size : 1;
-    return {rate, any && oneForeign && rate != 1 ? money : QString()};
+    return {rate, oneForeign ? money : QString()};
 }
 
 Side opposite(Side side)
@@ -439,7 +450,9 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
     };
     // Cost bills have no currency: they are in the local one.
     double rate = kind->local ? 1.0 : core::localRate(number("MONEY_RATE"));
-    QString moneyId = rate != 1 ? doc.value(QStringLiteral("MONEY_ID")).toString().trimmed() : QString();
+    QString moneyId = !kind->local && core::isForeignMoney(doc.value(QStringLiteral("MONEY_ID")).toString())
+                          ? doc.value(QStringLiteral("MONEY_ID")).toString().trimmed()
+                          : QString();
     if (kind->settles)
         std::tie(rate, moneyId) = settledRate(c, *kind->settles, sourceId);
     const bool supplier = kind->party == PartySide::Supplier || code == QLatin1String("DA");
@@ -525,7 +538,7 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
     }
     // A foreign amount is stored at its document's decimals; the cost of goods given back at the
     // rate keeps cents, so that it books what the goods cost.
-    if (rate != 1) {
+    if (!moneyId.isEmpty()) {
         const bool sales = kind->party == PartySide::Customer || kind->settles == SettleSide::Receipt;
         const int decimals = std::max(sales ? s.saleDecimals : s.purchaseDecimals, 2);
         for (GeneratedLine& g : out)
@@ -534,7 +547,7 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
     const std::vector<double> booked = bookedAmounts(out, s.amountDecimals);
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i].booked = booked[i];
-        if (rate == 1)
+        if (moneyId.isEmpty())
             out[i].amount = booked[i];
     }
     return out;

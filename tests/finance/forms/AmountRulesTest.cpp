@@ -111,7 +111,7 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         // deposits and withdrawals
         {54, "BANK_CASH", {}, "DBEdit3", "-5", {}, deposit},
         {54, "BANK_CASH", {}, "DBEdit3", "0", {}, deposit},
-        {54, "BANK_CASH", {}, "DBEdit3", "1e15", {}, QStringLiteral("「存提金額」數值超出範圍..!")},
+        {54, "BANK_CASH", {}, "DBEdit3", "1e15", QStringLiteral("「存提金額」數值超出範圍..!"), {}},
         {54,
          "BANK_CASH",
          {{"DBEdit3", "100"}},
@@ -140,7 +140,7 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         // transfers: the in-amount follows the out-amount and may then be typed apart
         {55, "BANK_TRAN", {}, "DBEdit3", "-5", {}, QStringLiteral("「轉出金額」必須大於零..!")},
         {55, "BANK_TRAN", {{"DBEdit3", "100"}}, "DBEdit8", "0", {}, QStringLiteral("「轉入金額」必須大於零..!")},
-        {55, "BANK_TRAN", {}, "DBEdit3", "1e308", {}, QStringLiteral("「轉出金額」數值超出範圍..!")},
+        {55, "BANK_TRAN", {}, "DBEdit3", "1e308", QStringLiteral("「轉出金額」數值超出範圍..!"), {}},
         // cheque registers: the face amount, beyond what its box shows refused as it is typed
         {57, "CHK_RCV", {}, "DBEdit12", "1e15", QStringLiteral("「票面金額」數值超出範圍..!"), {}},
         // a cheque falls due: without its due date it is no cheque
@@ -222,23 +222,21 @@ TEST_F(AmountRules, AChequesAmountBoxesShowTheLargestAmountWhole)
     form.dbSBtnCancel->click();
 }
 
-// An amount beyond reach shows whole in its box, grouped and, being edited, plain, until the save
-// refuses it: never in the exponent form a clerk would not read as an amount.
-TEST_F(AmountRules, AHugeAmountShowsWholeInItsBoxUntilTheSaveRefusesIt)
+// An amount beyond reach is refused as it is typed, and its box goes back to the amount it held:
+// never a number wider than the box, nor the exponent form a clerk would not read as an amount.
+TEST_F(AmountRules, AHugeAmountIsRefusedAsTypedAndItsBoxShowsTheAmountItHeld)
 {
     testsupport::DialogScript script;
     core::TFormDataClass& form = formOf(54);
     start(form, 54);
-    enter(form, "DBEdit3", "1e15");
-    auto* box = child<QLineEdit>(form, "DBEdit3");
-    EXPECT_EQ(box->text(), QStringLiteral("1,000,000,000,000,000"));
-    QTest::mouseClick(box, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(box->text(), QStringLiteral("1000000000000000"));
+    enter(form, "DBEdit3", "2500");
     script.expectMessage(QStringLiteral("「存提金額」數值超出範圍..!"));
-    form.dbSBtnSave->click();
-    EXPECT_FALSE(box->text().contains(QLatin1Char('E'), Qt::CaseInsensitive)) << box->text().toStdString();
+    enter(form, "DBEdit3", "1e15");
     EXPECT_EQ(script.pending(), 0);
+    auto* box = child<QLineEdit>(form, "DBEdit3");
+    EXPECT_DOUBLE_EQ(form.CDS_DataMaster->fieldByName(QStringLiteral("AMT"))->asFloat(), 2500);
+    EXPECT_TRUE(box->text() == QStringLiteral("2500") || box->text() == QStringLiteral("2,500"))
+        << box->text().toStdString();
     script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
     form.dbSBtnCancel->click();
 }

@@ -1,5 +1,6 @@
 // Banks and bank accounts, opened from their menu rows: unique codes, the bank's name, the
 // cheque book's number length, the ledger account names and the balance reset.
+#include "core/Globals.h"
 #include "finance/FrmBankAccount.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/widgets/DataControls.h"
@@ -147,6 +148,45 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance
     session->grantAll(QStringLiteral("CLERK"), 52);
     session->exec("UPDATE BANK_ACCOUNT SET BEFORE_AMT = 1000 WHERE ACNT_ID = 'R1'");
     EXPECT_EQ(script.pending(), 0);
+}
+
+// An account's balances are home money, whatever its currency (the slips move them by their local
+// amounts): they show at the firm's decimals, none as shipped, and a typed opening balance is stored
+// as it shows; a stored balance with cents (from an earlier version) shows whole.
+TEST_F(BankForms, AnAccountsBalancesShowWhatIsStoredAtItsCurrencysDecimals)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+                  "MATCHING (MONEY_ID)");
+    const struct {
+        const char *account, *money;
+        const char* balance; ///< NOW_AMT as shown
+        const char* opening; ///< typed
+        const char* stored;  ///< BEFORE_AMT, NOW_AMT after the save
+    } cases[] = {
+        {"U1", "USD", "1,234,567.5", "1234567.756", "1234568,1234568"},
+        {"N1", "NTD", "1,234,567.5", "1234567.4", "1234567,1234567"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        testsupport::DialogScript script;
+        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, MONEY_ID, BEFORE_AMT, NOW_AMT) VALUES (?, '外幣', "
+                      "?, 1234567.5, 1234567.5)",
+                      {QString::fromLatin1(c.account), QString::fromLatin1(c.money)});
+        auto& form = open<finance::TFormBankAccount>(52);
+        ASSERT_TRUE(form.CDS_DataMaster->locate(QStringLiteral("ACNT_ID"), QString::fromLatin1(c.account)));
+        EXPECT_EQ(form.balanceEdit->text(), QLatin1String(c.balance));
+        form.dbSBtnEdit->click();
+        auto* opening = child<widgets::DBEdit>(form, "DBEdit8");
+        type(opening, QString::fromLatin1(c.opening));
+        QTest::keyClick(opening, Qt::Key_Tab);
+        form.dbSBtnSave->click();
+        EXPECT_EQ(testsupport::rowText(conn(), "SELECT BEFORE_AMT, NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = ?",
+                                       {QString::fromLatin1(c.account)}),
+                  QLatin1String(c.stored));
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
 }
 
 } // namespace

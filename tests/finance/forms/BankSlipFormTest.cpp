@@ -343,24 +343,28 @@ TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
 
 // Every amount of a slip is kept as it is typed at its currency's decimals, NT$ at the firm's (none as
 // a new database ships) and a foreign one in cents, and the box shows what is stored; the local
-// amount is the foreign one at the rate, at the NT$ decimals.
+// amount is the foreign one at the rate, at the NT$ decimals. A slip of a foreign account is in the
+// account's currency once the account is picked.
 TEST_F(BankSlips, ASlipsAmountsAreKeptAtTheirCurrencysDecimals)
 {
     ASSERT_EQ(core::iIn_totdot, 0);
     session->exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('EUR', '歐元', 35.5)");
     const struct {
-        const char *account, *money, *amount, *fee;
+        const char *account, *accountMoney, *money, *amount, *fee;
         const char* shown; ///< amount, local amount, fee
         const char* stored;
     } cases[] = {
-        {"B9", nullptr, "500.4", "10.4", "500 500 10", "500,500,10"},
-        {"B10", "EUR", "100.456", "1.234", "100.46 3,566 1.23", "100.46,3566,1.23"},
+        {"B9", nullptr, nullptr, "500.4", "10.4", "500 500 10", "500,500,10"},
+        {"B10", nullptr, "EUR", "100.456", "1.234", "100.46 3,566 1.23", "100.46,3566,1.23"},
+        {"B11", "EUR", nullptr, "100.456", "1.234", "100.46 3,566 1.23", "100.46,3566,1.23"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.account);
         testsupport::DialogScript script;
-        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, BEFORE_AMT, NOW_AMT) VALUES (?, '活存', 0, 0)",
-                      {QString::fromLatin1(c.account)});
+        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, MONEY_ID, BEFORE_AMT, NOW_AMT) VALUES (?, '活存', "
+                      "?, 0, 0)",
+                      {QString::fromLatin1(c.account),
+                       c.accountMoney ? QVariant(QString::fromLatin1(c.accountMoney)) : QVariant()});
         auto& f = open<finance::TFormBankSlip>(54);
         click(f.dbSBtnNew1);
         enter(f.wwDBLookupCombo1, QString::fromLatin1(c.account));

@@ -368,18 +368,23 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
     const struct {
         const char *number, *contra, *money, *amount;
         QString debit, voucherMoney;
+        const char* account = "K1";
     } cases[] = {
         {"V-1", "2151", "", "800", QStringLiteral("2151"), QStringLiteral("NTD")},
         {"V-2", "", "", "1200", QStringLiteral("2122"), QStringLiteral("NTD")},
         // US$100 at 30.5: the lines hold US$100 and book the NT$ 3,050 the cheque holds.
         {"V-3", "2151", "USD", "100", QStringLiteral("2151"), QStringLiteral("USD")},
+        // Drawn on a dollar account, it is in dollars without the currency typed.
+        {"V-4", "2151", "", "100", QStringLiteral("2151"), QStringLiteral("USD"), "KU"},
     };
+    session->exec("UPDATE OR INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, MONEY_ID, BEFORE_AMT, NOW_AMT) VALUES "
+                  "('KU', '美金戶', 'USD', 0, 0) MATCHING (ACNT_ID)");
     auto& form = open<finance::TFormChkPay>(56);
     DialogScript script;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         form.dbSBtnNew1->click();
-        type(form.wwDBLookupCombo1, QStringLiteral("K1"));
+        type(form.wwDBLookupCombo1, QString::fromLatin1(c.account));
         QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
         type(form.DBEdit2, QString::fromLatin1(c.number));
         type(form.DBEdit3, QStringLiteral("S1"));
@@ -424,6 +429,7 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
         EXPECT_EQ(form.Ed_AccBillID->text(), voucher);
     }
     EXPECT_EQ(value("SELECT CURR_AMT FROM CHK_PAY WHERE CHK_ID = 'V-3'").toDouble(), 3050);
+    EXPECT_EQ(value("SELECT CURR_AMT FROM CHK_PAY WHERE CHK_ID = 'V-4'").toDouble(), 3050);
     EXPECT_EQ(script.pending(), 0);
     session->exec("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID IN (SELECT MASTERBILLID FROM "
                   "ACCOUNTVOUCHER_MASTER WHERE SOURCE_TYPE = 'CP')");

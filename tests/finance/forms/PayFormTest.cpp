@@ -7,6 +7,7 @@
 #include "finance/FrmAccountVoucher.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
+#include "finance/rules/VoucherGeneration.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/StatementFault.h"
@@ -1214,151 +1215,164 @@ TEST_F(PayForm, ADocumentThatMovesNothingIsRefusedAndARowGoesOnlyWhenConfirmed)
     }
 }
 
-// A dollar document is settled in dollars to the cent at the shipped 0 decimals, so that nothing of
-// it stays open, and the header is the sum of its rows as stored; the party's NT$ documents are left
-// for a payment or receipt of their own, said when loading.
-TEST_F(PayForm, ADollarDocumentIsSettledToTheCentAndNotMixedWithNTDocuments)
+// A dollar payment or receipt keeps its cents at the shipped 0 decimals because its currency is
+// foreign, whatever rate its document was typed at: a dollar document is settled to the cent, the
+// header is the sum of its rows as stored, and the party's NT$ documents are left for one of their
+// own, said when loading. Its own cheques are in its dollars at its document's rate (at the
+// currency's rate of today when it settles nothing), in the register with their NT$ at that rate,
+// and count in the footer as they are typed and while the last one is still in its editor.
+TEST_F(PayForm, ADollarPaymentOrReceiptKeepsItsCentsAndItsChequesAreInItsDollarsAtItsRate)
 {
     ASSERT_EQ(core::iIn_totdot, 0);
     ASSERT_EQ(core::iSal_totdot, 0);
     session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
                   "MATCHING (MONEY_ID)");
     const struct {
+        const char* name;
         bool receipt;
-        const char *partyTable, *partyId, *table, *party, *flag;
-        const char *ntTable, *ntFlag; ///< the NT$ document loaded after the dollar one
-        bool ntReturns;
+        double dollars, rate;      ///< the dollar document settled; none at 0 dollars
+        bool ntDocument;           ///< an NT$ document of the party, left out when loading
+        const char* cheque;        ///< paid by a cheque of US$21.25 of this number, else by cash and a discount
+        const char* header;        ///< TOT_NPAY, TOT_PATCHEDAMT, PAGE_AMT, TOT_PATCH stored
+        const char* chequeFigures; ///< its currency, rate, dollars and NT$ in the rows and the register
+        double open;               ///< what the dollar document has open after
     } cases[] = {
-        {false, "SUPPLIER", "U1", "PURCHASE_MASTER", "SUPP_CORP", "進貨單", "PURCHASE_MASTER", "進貨單", false},
-        {true, "CUSTOMER", "U2", "CUSTSALE_MASTER", "CUST_CORP", "銷貨單", "CUSTSALEBK_MASTER", "銷貨退回單", true},
+        {"payment by cash", false, 1041.05, 32, true, nullptr, "1041.05,1041.05,0,1041.05", nullptr, 0},
+        {"receipt by cash", true, 1041.05, 32, true, nullptr, "1041.05,1041.05,0,1041.05", nullptr, 0},
+        {"document typed at rate 1", false, 1041.05, 1, false, nullptr, "1041.05,1041.05,0,1041.05", nullptr, 0},
+        // The document's own rate, not today's.
+        {"payment by cheque", false, 100, 32, false, "QP-1", "100,21.25,21.25,21.25", "USD,32,21.25,680", 78.75},
+        {"receipt by cheque", true, 100, 32, false, "QR-1", "100,21.25,21.25,21.25", "USD,32,21.25,680", 78.75},
+        // US$21.25 at 31.5 is NT$669.375, NT$669 at 0 decimals.
+        {"receipt settling nothing", true, 0, 0, false, "QR-2", "0,0,21.25,21.25", "USD,31.5,21.25,669", 0},
     };
+    const QScopedValueRollback<QString> salesMoney(core::sSal_money_id, QStringLiteral("USD"));
+    int party = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.receipt);
+        SCOPED_TRACE(c.name);
         testsupport::DialogScript script;
+        const QString partyId = QStringLiteral("W%1").arg(++party);
+        const char* partyTable = c.receipt ? "CUSTOMER" : "SUPPLIER";
+        const char* table = c.receipt ? "CUSTSALE_MASTER" : "PURCHASE_MASTER";
+        const char* partyColumn = c.receipt ? "CUST_CORP" : "SUPP_CORP";
+        const QByteArray partyCode = partyId.toLatin1();
         session->exec(
-            QStringLiteral("INSERT INTO %1 (CORP_ID, CORP_NAME) VALUES (?, '美商')").arg(QLatin1String(c.partyTable)),
-            {QString::fromLatin1(c.partyId)});
-        const QString usd = document(c.table, c.party, c.partyId, c.flag, -3, 41.05, false);
-        conn().exec(QStringLiteral("UPDATE %1 SET MONEY_ID = 'USD', MONEY_RATE = 31.5 WHERE MASTERBILLID = ?")
-                        .arg(QLatin1String(c.table)),
-                    {usd});
-        const QString nt = document(c.ntTable, c.party, c.partyId, c.ntFlag, -1, 500, c.ntReturns);
+            QStringLiteral("INSERT INTO %1 (CORP_ID, CORP_NAME) VALUES (?, '美商')").arg(QLatin1String(partyTable)),
+            {partyId});
+        QString usd, nt;
+        if (c.dollars != 0) {
+            usd = document(table, partyColumn, partyCode.constData(), c.receipt ? "銷貨單" : "進貨單", -3, c.dollars,
+                           false);
+            conn().exec(QStringLiteral("UPDATE %1 SET MONEY_ID = 'USD', MONEY_RATE = ? WHERE MASTERBILLID = ?")
+                            .arg(QLatin1String(table)),
+                        {c.rate, usd});
+        }
+        if (c.ntDocument) {
+            nt = c.receipt
+                     ? document("CUSTSALEBK_MASTER", partyColumn, partyCode.constData(), "銷貨退回單", -1, 500, true)
+                     : document(table, partyColumn, partyCode.constData(), "進貨單", -1, 500, false);
+            script.expectMessage(nt);
+        }
         auto& f = c.receipt ? receipt() : payment();
-        script.expectMessage(nt);
-        start(f, c.partyId);
-        ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
-        EXPECT_EQ(f.CDS_DataSub->fieldByName("TRAN_BILLID")->asString(), usd);
-        EXPECT_DOUBLE_EQ(field(f, "TOT_NPAY")->asFloat(), 41.05);
-        typeAmount(f, "TOT_DISCOUNT", "0.05");
-        EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_TOT_DISCOUNT")->text(), QStringLiteral("0.05"));
-        typeAmount(f, "CASH_AMT", "41");
-        click(f.SpeedButton9);
+        start(f, partyCode.constData());
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), c.dollars != 0 ? 1 : 0);
+        if (c.dollars != 0)
+            EXPECT_EQ(f.CDS_DataSub->fieldByName("TRAN_BILLID")->asString(), usd);
+        if (!c.cheque) {
+            // The footer's amounts show their thousands, and their cents.
+            EXPECT_EQ(child<QLineEdit>(f, "PanelDue_TOT_NPAY")->text(), QStringLiteral("1,041.05"));
+            typeAmount(f, "TOT_DISCOUNT", "0.05");
+            EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_TOT_DISCOUNT")->text(), QStringLiteral("0.05"));
+            typeAmount(f, "CASH_AMT", "1041");
+            EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_CASH_AMT")->text(), QStringLiteral("1,041.00"));
+            click(f.SpeedButton9);
+        } else {
+            f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+            f.DBGrid4->setFocus();
+            press(Qt::Key_Insert);
+            auto& chk = *f.CDS_PayChk;
+            ASSERT_EQ(chk.state(), data::DataSetState::Insert);
+            EXPECT_EQ(chk.fieldByName("MONEY_ID")->asString(), QStringLiteral("USD"));
+            EXPECT_DOUBLE_EQ(chk.fieldByName("MONEY_RATE")->asFloat(), c.dollars != 0 ? c.rate : 31.5);
+            typeCell(f.DBGrid4, "CHK_ID", QString::fromLatin1(c.cheque));
+            typeCell(f.DBGrid4, "AMT", QStringLiteral("21.25"));
+            EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_PAGE_AMT")->text(), QStringLiteral("21.25"));
+            typeCell(f.DBGrid4, "EXPDATE", day(30).remove('/'));
+            // The row's last cell is still in its editor when the clerk settles.
+            if (c.receipt) {
+                typeCell(f.DBGrid4, "BANK_ID", QStringLiteral("004"));
+                // Enter passes the bank's name, which its code filled in, on to the account.
+                ASSERT_NE(f.DBGrid4->selectedField(), nullptr);
+                EXPECT_EQ(f.DBGrid4->selectedField()->fieldName(), QStringLiteral("CUST_ACNT"));
+                EXPECT_EQ(chk.fieldByName("BANK_NAME")->asString(), QStringLiteral("台灣銀行"));
+                QTest::keyClicks(QApplication::focusWidget(), "123-456");
+            } else {
+                f.DBGrid4->editField("ACNT_ID");
+                QTest::keyClicks(QApplication::focusWidget(), "K1");
+            }
+            ASSERT_EQ(chk.state(), data::DataSetState::Insert);
+            if (c.dollars != 0) {
+                click(f.SpeedButton9);
+                EXPECT_EQ(chk.state(), data::DataSetState::Browse);
+                EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 21.25);
+            }
+            if (c.dollars != 0)
+                script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
+        }
         press(Qt::Key_F8);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        testsupport::screenshot(&f, QStringLiteral("dollar_%1").arg(party));
+        EXPECT_DOUBLE_EQ(field(f, "PAGE_AMT")->asFloat(), c.cheque ? 21.25 : 0);
         const QString number = field(f, "MASTERBILLID")->asString();
         const QString stem = c.receipt ? QStringLiteral("REC") : QStringLiteral("PAY");
-        EXPECT_EQ(testsupport::rowText(conn(),
-                                       QStringLiteral("SELECT TOT_NPAY, TOT_DISCOUNT, CASH_AMT, TOT_PATCH, "
-                                                      "TOT_PATCHEDAMT FROM %1_MASTER WHERE MASTERBILLID = ?")
-                                           .arg(stem),
-                                       {number}),
-                  QStringLiteral("41.05,0.05,41,41.05,41.05"));
-        EXPECT_EQ(testsupport::rowText(conn(),
-                                       QStringLiteral("SELECT SURPLUS, PATCH_AMT, NEW_SURPLUS FROM %1_SUB WHERE "
-                                                      "MASTERBILLID = ?")
-                                           .arg(stem),
-                                       {number}),
-                  QStringLiteral("41.05,41.05,0"));
-        EXPECT_EQ(surplus(c.table, usd), 0);
-        EXPECT_EQ(surplus(c.ntTable, nt), c.ntReturns ? -500 : 500);
-        EXPECT_BOOKS(conn());
-        EXPECT_EQ(script.pending(), 0);
-        forms.clear();
-    }
-}
-
-// A dollar payment's or receipt's own cheques are in its dollars, keep their cents at the shipped
-// 0 decimals, and go into the register at the document's rate with their NT$ at it, as its voucher
-// books them. The cheque still being typed counts when 帳款沖銷 is pressed, as it does for F8.
-TEST_F(PayForm, ADollarDocumentsChequesAreInItsDollarsAtItsRateAndCountWhileStillTyped)
-{
-    ASSERT_EQ(core::iIn_totdot, 0);
-    ASSERT_EQ(core::iSal_totdot, 0);
-    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 30) "
-                  "MATCHING (MONEY_ID)");
-    const struct {
-        bool receipt;
-        const char *partyTable, *partyId, *table, *party, *flag, *cheque, *rows, *registerTable;
-    } cases[] = {
-        {false, "SUPPLIER", "W1", "PURCHASE_MASTER", "SUPP_CORP", "進貨單", "QP-1", "PAY_CHK", "CHK_PAY"},
-        {true, "CUSTOMER", "W2", "CUSTSALE_MASTER", "CUST_CORP", "銷貨單", "QR-1", "REC_CHK", "CHK_RCV"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.receipt);
-        testsupport::DialogScript script;
-        session->exec(
-            QStringLiteral("INSERT INTO %1 (CORP_ID, CORP_NAME) VALUES (?, '美商')").arg(QLatin1String(c.partyTable)),
-            {QString::fromLatin1(c.partyId)});
-        const QString usd = document(c.table, c.party, c.partyId, c.flag, -3, 100, false);
-        // The document's own rate, not today's.
-        conn().exec(QStringLiteral("UPDATE %1 SET MONEY_ID = 'USD', MONEY_RATE = 31.5 WHERE MASTERBILLID = ?")
-                        .arg(QLatin1String(c.table)),
-                    {usd});
-        auto& f = c.receipt ? receipt() : payment();
-        start(f, c.partyId);
-        ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
-        f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
-        f.DBGrid4->setFocus();
-        press(Qt::Key_Insert);
-        auto& chk = *f.CDS_PayChk;
-        ASSERT_EQ(chk.state(), data::DataSetState::Insert);
-        EXPECT_EQ(chk.fieldByName("MONEY_ID")->asString(), QStringLiteral("USD"));
-        EXPECT_DOUBLE_EQ(chk.fieldByName("MONEY_RATE")->asFloat(), 31.5);
-        typeCell(f.DBGrid4, "CHK_ID", QString::fromLatin1(c.cheque));
-        typeCell(f.DBGrid4, "AMT", QStringLiteral("21.25"));
-        typeCell(f.DBGrid4, "EXPDATE", day(30).remove('/'));
-        // The row's last cell is still in its editor when the clerk settles.
-        if (c.receipt) {
-            typeCell(f.DBGrid4, "BANK_ID", QStringLiteral("004"));
-            // Enter passes the bank's name, which its code filled in, on to the account.
-            ASSERT_NE(f.DBGrid4->selectedField(), nullptr);
-            EXPECT_EQ(f.DBGrid4->selectedField()->fieldName(), QStringLiteral("CUST_ACNT"));
-            EXPECT_EQ(chk.fieldByName("BANK_NAME")->asString(), QStringLiteral("台灣銀行"));
-            QTest::keyClicks(QApplication::focusWidget(), "123-456");
+        EXPECT_EQ(testsupport::rowText(
+                      conn(),
+                      QStringLiteral("SELECT TOT_NPAY, TOT_PATCHEDAMT, PAGE_AMT, TOT_PATCH FROM %1_MASTER WHERE "
+                                     "MASTERBILLID = ?")
+                          .arg(stem),
+                      {number}),
+                  QLatin1String(c.header));
+        if (!c.cheque) {
+            EXPECT_EQ(testsupport::rowText(conn(),
+                                           QStringLiteral("SELECT TOT_DISCOUNT, CASH_AMT FROM %1_MASTER WHERE "
+                                                          "MASTERBILLID = ?")
+                                               .arg(stem),
+                                           {number}),
+                      QStringLiteral("0.05,1041"));
+            EXPECT_EQ(testsupport::rowText(conn(),
+                                           QStringLiteral("SELECT SURPLUS, PATCH_AMT, NEW_SURPLUS FROM %1_SUB WHERE "
+                                                          "MASTERBILLID = ?")
+                                               .arg(stem),
+                                           {number}),
+                      QStringLiteral("1041.05,1041.05,0"));
         } else {
-            f.DBGrid4->editField("ACNT_ID");
-            QTest::keyClicks(QApplication::focusWidget(), "K1");
+            const QString figures = QString::fromLatin1(c.chequeFigures);
+            EXPECT_EQ(
+                testsupport::rowText(conn(),
+                                     QStringLiteral("SELECT TRIM(MONEY_ID), MONEY_RATE, AMT, CURR_AMT FROM %1_CHK "
+                                                    "WHERE MASTERBILLID = ?")
+                                         .arg(stem),
+                                     {number}),
+                figures);
+            EXPECT_EQ(testsupport::rowText(conn(),
+                                           QStringLiteral("SELECT TRIM(MONEY_ID), MONEY_RATE, AMT, CURR_AMT FROM %1 "
+                                                          "WHERE CHK_ID = ?")
+                                               .arg(c.receipt ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY")),
+                                           {QString::fromLatin1(c.cheque)}),
+                      figures);
+            // Its voucher books the cheque's NT$.
+            double debits = 0;
+            for (const finance::GeneratedLine& l :
+                 finance::generateVoucherLines(conn(), c.receipt ? QStringLiteral("DB") : QStringLiteral("DA"), number,
+                                               day(0), finance::VoucherSettings::fromGlobals()))
+                if (l.side == finance::Side::Debit)
+                    debits += l.booked;
+            EXPECT_DOUBLE_EQ(debits, figures.section(',', 3).toDouble());
         }
-        ASSERT_EQ(chk.state(), data::DataSetState::Insert);
-        click(f.SpeedButton9);
-        EXPECT_EQ(chk.state(), data::DataSetState::Browse);
-        EXPECT_DOUBLE_EQ(field(f, "PAGE_AMT")->asFloat(), 21.25);
-        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 21.25);
-        script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
-        press(Qt::Key_F8);
-        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
-        const QString number = field(f, "MASTERBILLID")->asString();
-        // US$21.25 at 31.5 is NT$669.375, NT$669 at 0 decimals.
-        const QString figures = QStringLiteral("USD,31.5,21.25,669");
-        EXPECT_EQ(testsupport::rowText(conn(),
-                                       QStringLiteral("SELECT TRIM(MONEY_ID), MONEY_RATE, AMT, CURR_AMT FROM %1 "
-                                                      "WHERE MASTERBILLID = ?")
-                                           .arg(QLatin1String(c.rows)),
-                                       {number}),
-                  figures);
-        EXPECT_EQ(testsupport::rowText(conn(),
-                                       QStringLiteral("SELECT TRIM(MONEY_ID), MONEY_RATE, AMT, CURR_AMT FROM %1 "
-                                                      "WHERE CHK_ID = ?")
-                                           .arg(QLatin1String(c.registerTable)),
-                                       {QString::fromLatin1(c.cheque)}),
-                  figures);
-        EXPECT_EQ(testsupport::rowText(conn(),
-                                       QStringLiteral("SELECT PAGE_AMT, TOT_PATCH, TOT_PATCHEDAMT FROM %1_MASTER "
-                                                      "WHERE MASTERBILLID = ?")
-                                           .arg(c.receipt ? "REC" : "PAY"),
-                                       {number}),
-                  QStringLiteral("21.25,21.25,21.25"));
-        EXPECT_DOUBLE_EQ(surplus(c.table, usd), 78.75);
+        if (!usd.isEmpty())
+            EXPECT_DOUBLE_EQ(surplus(table, usd), c.open);
+        if (!nt.isEmpty())
+            EXPECT_EQ(surplus(c.receipt ? "CUSTSALEBK_MASTER" : table, nt), c.receipt ? -500 : 500);
         EXPECT_BOOKS(conn());
         EXPECT_EQ(script.pending(), 0);
         forms.clear();

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -185,6 +186,30 @@ TEST_F(ProductTest, DeleteThroughTheFormAsksAndRemovesStoreRows)
     EXPECT_EQ(count("PRODUCT", QStringLiteral("P1")), 0);
     EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 0);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// The cost boxes show the costs at the cost decimals the firm sets, none as a new database ships.
+TEST_F(ProductTest, CostsShowAtTheCostDecimals)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("UPDATE PRODUCT2 SET AVG_COST = 1234.567, FIRST_COST = 0 WHERE PROD_ID = 'P1'");
+    core::iLoginSeek_cost = 1;
+    const struct {
+        int decimals;
+        const char *average, *first;
+    } cases[] = {{0, "1,235", "0"}, {2, "1,234.57", "0.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.decimals);
+        const QScopedValueRollback<int> costDecimals(core::iCost_dot, c.decimals);
+        TFormProduct& form = open();
+        QStringList shown;
+        for (const char* cost : {"AVG_COST", "FIRST_COST"})
+            for (const widgets::DBEdit* box : form.findChildren<widgets::DBEdit*>())
+                if (box->dataField() == QLatin1String(cost))
+                    shown << box->text();
+        EXPECT_EQ(shown, QStringList({QLatin1String(c.average), QLatin1String(c.first)}));
+        forms.clear();
+    }
 }
 
 TEST_F(ProductTest, CostsAreMaskedWithoutTheCostRight)
