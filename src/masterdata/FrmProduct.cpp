@@ -580,15 +580,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                     CDS_DataMaster->state() == data::DataSetState::Browse)
                     CDS_DataMaster->edit();
             }));
-    // Enter acts as Tab in the detail grids; a grid that takes rows by keys walks on Enter itself.
     for (widgets::DataGrid* g : {levelPricesGrid, packsGrid, bomGrid, splitGrid})
-        g->onKeyPress = [g](ui::Key& key) {
-            if (key.isEnter() && !g->rowsAddable()) {
-                key.swallow();
-                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-                QApplication::sendEvent(g, &tab);
-            }
-        };
+        g->setEnterActsAsTab(true);
     hookDetailFields();
 }
 

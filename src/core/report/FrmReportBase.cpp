@@ -25,12 +25,10 @@
 #include <QDate>
 #include <QEvent>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -511,96 +509,13 @@ void TFormReportBase::onShow()
     arrangeKeyOrder();
 }
 
-namespace {
-
-/// The controls of a layout a person fills in, row by row: a captioned choice as one, the text
-/// areas that only show text (the read-only code lists, the statement memo) left out.
-void addFilledIn(QLayout* layout, const QWidget* shownOnly, QList<QWidget*>& order)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (QLayout* inner = item->layout()) {
-            addFilledIn(inner, shownOnly, order);
-            continue;
-        }
-        QWidget* w = item->widget();
-        if (!w || w == shownOnly)
-            continue;
-        if (auto* memo = qobject_cast<QPlainTextEdit*>(w); memo && memo->isReadOnly())
-            continue;
-        const bool choice = qobject_cast<QGroupBox*>(w) && !w->findChildren<QRadioButton*>().isEmpty();
-        if (choice || (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
-            order << w;
-        else if (QLayout* own = w->layout())
-            addFilledIn(own, shownOnly, order);
-    }
-}
-
-} // namespace
-
 void TFormReportBase::arrangeKeyOrder()
 {
-    QList<QWidget*> order;
-    addFilledIn(layout(), statementMemo, order);
-    order.removeAll(runButton);
-    order.removeAll(cancelButton);
+    // The statement memo only shows what a report ran.
+    QList<QWidget*> order = controlsInReadingOrder(layout());
+    order.removeAll(statementMemo);
     order << runButton << cancelButton;
-    setEnterOrder(order);
-    m_keyOrder.clear();
-    for (QWidget* w : order)
-        m_keyOrder << w;
-}
-
-void TFormReportBase::tabAlongKeyOrder(bool next)
-{
-    const QWidget* focused = focusWidget();
-    const auto size = m_keyOrder.size();
-    qsizetype at = next ? -1 : size;
-    for (qsizetype i = 0; i < size; ++i)
-        if (QWidget* w = m_keyOrder[i]; w && focused && (w == focused || w->isAncestorOf(focused)))
-            at = i;
-    const auto takes = [this](QWidget* w) {
-        return w->isEnabled() && w->isVisibleTo(this) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
-    };
-    for (qsizetype n = 1; n <= size; ++n) {
-        QWidget* control = m_keyOrder[((at + (next ? n : -n)) % size + size) % size];
-        if (!control || !control->isEnabled() || !control->isVisibleTo(this))
-            continue;
-        QWidget* stop = takes(control) ? control : nullptr;
-        // A choice is entered at its chosen button, else its first.
-        for (QRadioButton* b : control->findChildren<QRadioButton*>())
-            if (!stop && takes(b) && b->isChecked())
-                stop = b;
-        for (QRadioButton* b : control->findChildren<QRadioButton*>())
-            if (!stop && takes(b))
-                stop = b;
-        if (stop) {
-            setAttribute(Qt::WA_KeyboardFocusChange);
-            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return;
-        }
-    }
-}
-
-bool TFormReportBase::enterMovesFocus(QWidget* focused) const
-{
-    // Everything but the two buttons, which Enter presses.
-    return focused != runButton && focused != cancelButton && isAncestorOf(focused);
-}
-
-void TFormReportBase::onKeyDown(ui::Key& key)
-{
-    QWidget* focused = focusWidget();
-    if (key.isEnter() && key.modifiers == Qt::NoModifier && (focused == runButton || focused == cancelButton)) {
-        key.swallow();
-        static_cast<QToolButton*>(focused)->click();
-        return;
-    }
-    if ((key.key == Qt::Key_Tab || key.key == Qt::Key_Backtab) &&
-        (key.modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
-        key.swallow();
-        tabAlongKeyOrder(key.key == Qt::Key_Tab && !(key.modifiers & Qt::ShiftModifier));
-    }
+    setEnterOrder(order, OrderKeys::EnterAndTab);
 }
 
 bool TFormReportBase::periodInOrder()

@@ -142,8 +142,6 @@ class TFormReportBase : public ui::Form {
     void onShow() override;
     void onClose(ui::CloseAction& action) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool enterMovesFocus(QWidget* focused) const override;
-    void onKeyDown(ui::Key& key) override;
 
     /// The shared date dialog for a date edit: the edit's text first, the picked date written back.
     void pickDate(widgets::MaskEdit* box);
@@ -151,8 +149,6 @@ class TFormReportBase : public ui::Form {
   private:
     /// Enter and Tab go through what a person fills in, as the window reads, then 確定 and 取消.
     void arrangeKeyOrder();
-    /// Tab's step along that order, round from either end; nothing else keeps the key.
-    void tabAlongKeyOrder(bool next);
     /// The top and option strips shown only while they hold a control.
     void showTopStripsWhenFilled();
     /// False, with a message naming both dates, when the period starts after it ends.
@@ -163,7 +159,6 @@ class TFormReportBase : public ui::Form {
     void upperChanged(ReportPanel which);
 
     std::array<ReportRange, kReportPanelCount> m_ranges;
-    QList<QPointer<QWidget>> m_keyOrder;
     QString m_number;
 };
 

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -326,8 +328,9 @@ QWidget* outermostPage(QWidget* w, QWidget* form)
 
 } // namespace
 
-void Form::setEnterOrder(const QList<QWidget*>& order)
+void Form::setEnterOrder(const QList<QWidget*>& order, OrderKeys keys)
 {
+    m_orderKeys = keys;
     m_enterOrder.clear();
     for (QWidget* w : order)
         m_enterOrder << w;
@@ -336,6 +339,21 @@ void Form::setEnterOrder(const QList<QWidget*>& order)
 namespace {
 
 void addInReadingOrder(QLayout* layout, QList<QWidget*>& order);
+
+/// One choice of radio buttons and nothing else: a panel that also holds boxes, or several choices
+/// (radio buttons of different parents, which the toolkit keeps apart), is gone into instead.
+bool isChoice(const QWidget* w)
+{
+    const QList<QRadioButton*> radios = w->findChildren<QRadioButton*>();
+    if (w->focusPolicy() != Qt::NoFocus || radios.isEmpty())
+        return false;
+    const QWidget* group = radios.first()->parentWidget();
+    const QList<QWidget*> parts = w->findChildren<QWidget*>();
+    return std::all_of(parts.begin(), parts.end(), [group](const QWidget* part) {
+        return part->focusPolicy() == Qt::NoFocus ||
+               (qobject_cast<const QRadioButton*>(part) && part->parentWidget() == group);
+    });
+}
 
 void addInReadingOrder(QLayoutItem* item, QList<QWidget*>& order)
 {
@@ -349,8 +367,10 @@ void addInReadingOrder(QLayoutItem* item, QList<QWidget*>& order)
     if (!w || order.contains(w) || qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w) ||
         qobject_cast<QToolButton*>(w))
         return;
-    const bool choice = w->focusPolicy() == Qt::NoFocus && !w->findChildren<QRadioButton*>().isEmpty();
-    if (w->focusPolicy() != Qt::NoFocus || choice) {
+    // A read-only text area only shows text (a list of picked codes, a statement).
+    if (const auto* text = qobject_cast<QPlainTextEdit*>(w); text && text->isReadOnly())
+        return;
+    if (w->focusPolicy() != Qt::NoFocus || isChoice(w)) {
         order << w;
         return;
     }
@@ -359,7 +379,7 @@ void addInReadingOrder(QLayoutItem* item, QList<QWidget*>& order)
         return;
     }
     for (QWidget* part : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (part->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(part))
+        if (isChoice(part) || (part->focusPolicy() != Qt::NoFocus && !qobject_cast<QAbstractButton*>(part)))
             order << part;
 }
 
@@ -441,6 +461,34 @@ bool Form::focusByEnterOrder(QWidget* from, bool next)
     return false;
 }
 
+bool Form::inEnterOrder(const QWidget* w) const
+{
+    return w && std::any_of(m_enterOrder.begin(), m_enterOrder.end(), [w](const QPointer<QWidget>& control) {
+               return control && (control == w || control->isAncestorOf(w));
+           });
+}
+
+void Form::tabAlongEnterOrder(bool next)
+{
+    const QWidget* from = focusWidget();
+    const qsizetype size = m_enterOrder.size();
+    qsizetype at = next ? -1 : size;
+    for (qsizetype i = 0; i < size; ++i)
+        if (QWidget* w = m_enterOrder[i]; w && from && (w == from || w->isAncestorOf(from)))
+            at = i;
+    for (qsizetype n = 1; n <= size; ++n) {
+        QWidget* control = m_enterOrder[((at + (next ? n : -n)) % size + size) % size];
+        if (!control || !control->isEnabled() || control->isHidden())
+            continue;
+        showPagesOf(control, this);
+        if (QWidget* stop = stopIn(control, this)) {
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 void Form::focusNextControl(bool next)
 {
     QWidget* from = focusWidget();
@@ -488,6 +536,24 @@ bool Form::previewKey(QKeyEvent* event, QWidget* target)
         QPointer<QWidget> t(target);
         sendKey(target, key.key, key.modifiers, key.text);
         return true;
+    }
+    if (m_orderKeys == OrderKeys::EnterAndTab && !m_enterOrder.isEmpty()) {
+        if ((key.key == Qt::Key_Tab || key.key == Qt::Key_Backtab) &&
+            (key.modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            tabAlongEnterOrder(key.key == Qt::Key_Tab && !(key.modifiers & Qt::ShiftModifier));
+            return true;
+        }
+        if (m_navigation && key.isEnter() && (key.modifiers & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            inEnterOrder(target)) {
+            // A button is what Enter is for; a check box or a choice only moves on.
+            if (auto* button = qobject_cast<QAbstractButton*>(target);
+                button && !button->isCheckable() && !qobject_cast<QRadioButton*>(button)) {
+                button->click();
+                return true;
+            }
+            focusNextControl(true);
+            return true;
+        }
     }
     if (m_navigation && key.isEnter() && enterMovesFocus(target)) {
         focusNextControl(true);

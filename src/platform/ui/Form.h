@@ -104,7 +104,11 @@ class Form : public QDialog {
     /// controls are made out of screen order, or whose typing goes on in another page, names it.
     /// A control on a page not shown brings its page forward; a group of controls (a radio group)
     /// is entered at its checked or first one. From the last, the tab chain goes on.
-    void setEnterOrder(const QList<QWidget*>& order);
+    /// EnterAndTab is for a window whose every control is in the order (a report's criteria): Tab and
+    /// Shift+Tab go along it too, round from either end, and Enter moves on from each of its controls
+    /// but a button, which Enter presses.
+    enum class OrderKeys { Enter, EnterAndTab };
+    void setEnterOrder(const QList<QWidget*>& order, OrderKeys keys = OrderKeys::Enter);
     /// The controls a layout holds as its page reads: row by row, left to right, into the rows of
     /// boxes and the groups it holds; a choice of radio buttons as one control. Labels and buttons,
     /// which hold nothing to type, are left out. For setEnterOrder().
@@ -140,6 +144,9 @@ class Form : public QDialog {
     /// Moves the focus along the enter order when `from` is in it; false when the order has no
     /// further control to take it.
     bool focusByEnterOrder(QWidget* from, bool next);
+    /// Tab's step along the enter order, round from either end.
+    void tabAlongEnterOrder(bool next);
+    bool inEnterOrder(const QWidget* w) const;
 
     FormKind m_kind;
     FormPosition m_position = FormPosition::Default;
@@ -155,6 +162,7 @@ class Form : public QDialog {
     QTimer* m_timer;
     std::map<int, std::function<void()>> m_keyActions;
     QList<QPointer<QWidget>> m_enterOrder;
+    OrderKeys m_orderKeys = OrderKeys::Enter;
 };
 
 /// Creates a form of type T and runs its OnCreate.

@@ -8,6 +8,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/MaskEdit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QHBoxLayout>
@@ -940,6 +941,11 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     if (key.replaced) {
         QKeyEvent replacement(QEvent::KeyPress, key.key, key.modifiers, key.text);
         QTableView::keyPressEvent(&replacement);
+        return;
+    }
+    if (m_enterActsAsTab && !m_enterWalks && !m_rowsAddable && key.isEnter() && event->modifiers() == Qt::NoModifier) {
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(this, &tab);
         return;
     }
     // A key of a pick list's choices, typed on a cell with no editor open, writes its entry at once.

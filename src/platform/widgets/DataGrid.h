@@ -220,6 +220,9 @@ class DataGrid : public QTableView {
     /// Enter, in a cell or its editor, moves to the next editable cell to the right and opens its
     /// editor; past the row's last one onEnterPastRowEnd runs (a document grid adds a line there).
     void setEnterWalksCells(bool on) { m_enterWalks = on; }
+    /// Enter goes to the next cell as Tab does, in a grid that neither walks its cells nor takes rows
+    /// by keys (there Enter walks as above).
+    void setEnterActsAsTab(bool on) { m_enterActsAsTab = on; }
     /// The fields a clerk types on every row, in the order typed: the default layout puts them
     /// together where the first of them stands, and Enter from one of them walks only them (Tab and
     /// the mouse reach the rest). Set before setColumns.
@@ -303,6 +306,7 @@ class DataGrid : public QTableView {
     QVariantList m_addedValues; ///< its values as added
     mutable int m_typedAt = -1; ///< the row a cell editor wrote to last
     bool m_enterWalks = false;
+    bool m_enterActsAsTab = false;
     bool m_following = false;
     bool m_rowsArrived = false; ///< rows came since the view last laid itself out
     bool m_showQueued = false;

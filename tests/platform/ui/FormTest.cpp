@@ -10,12 +10,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -259,6 +263,77 @@ TEST(Form, EnterGoesRoundThePageBeingTyped)
     // Outside the pages nothing changes: Tab reaches the side bar as ever.
     ui::sendTab();
     EXPECT_EQ(focused(), sideBar);
+}
+
+// A window whose every control is in its enter order (a report's criteria) is gone through by Tab
+// and Shift+Tab along that order, round from either end, each choice entered at its chosen button,
+// and a panel holding a choice and a box, or two choices, gone into; Enter moves on from a box or a
+// choice and presses a button it reaches.
+TEST(Form, AnOrderOfEveryControlTakesTabAndEnterPressesItsButton)
+{
+    ui::Form form;
+    form.setKind(ui::FormKind::TopLevel);
+    auto* layout = new QVBoxLayout(&form);
+    const auto panelOf = [&form] {
+        auto* panel = new QFrame(&form);
+        new QHBoxLayout(panel);
+        return panel;
+    };
+    // A choice of two in the panel, the second chosen.
+    const auto choiceIn = [](QFrame* panel) {
+        auto* choice = new QGroupBox(panel);
+        auto* row = new QHBoxLayout(choice);
+        QRadioButton* chosen = nullptr;
+        for (int i = 0; i < 2; ++i) {
+            chosen = new QRadioButton(QString::number(i), choice);
+            row->addWidget(chosen);
+        }
+        chosen->setChecked(true);
+        panel->layout()->addWidget(choice);
+        return chosen;
+    };
+    auto* first = new QLineEdit(&form);
+    QFrame* mixed = panelOf();
+    QRadioButton* chosen = choiceIn(mixed);
+    auto* inPanel = new QLineEdit(mixed);
+    mixed->layout()->addWidget(inPanel);
+    QFrame* options = panelOf();
+    QRadioButton* firstOption = choiceIn(options);
+    QRadioButton* secondOption = choiceIn(options);
+    auto* last = new QLineEdit(&form);
+    auto* run = new QPushButton("run", &form);
+    for (QWidget* w : QList<QWidget*>{first, mixed, options, last, run})
+        layout->addWidget(w);
+    // Made in another order than the window reads, as a report's base and its own boxes are.
+    QWidget::setTabOrder(run, last);
+    QWidget::setTabOrder(last, inPanel);
+    QWidget::setTabOrder(inPanel, first);
+    int ran = 0;
+    QObject::connect(run, &QPushButton::clicked, [&] { ++ran; });
+    form.setEnterOrder(ui::Form::controlsInReadingOrder(layout) << run, ui::Form::OrderKeys::EnterAndTab);
+    form.show();
+    QApplication::setActiveWindow(&form);
+
+    const QList<QWidget*> stops{first, chosen, inPanel, firstOption, secondOption, last, run};
+    run->setFocus();
+    for (QWidget* expected : stops) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        EXPECT_EQ(focused(), expected) << "Tab";
+    }
+    for (qsizetype i = stops.size() - 1; i >= 0; --i) {
+        QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(focused(), stops[(i + stops.size() - 1) % stops.size()]) << "Shift+Tab";
+    }
+    first->setFocus();
+    for (QWidget* expected : stops.mid(1)) {
+        QTest::keyClick(focused(), Qt::Key_Return);
+        EXPECT_EQ(focused(), expected) << "Enter";
+    }
+    EXPECT_TRUE(chosen->isChecked() && firstOption->isChecked() && secondOption->isChecked())
+        << "passing through a choice chooses nothing";
+    EXPECT_EQ(ran, 0);
+    QTest::keyClick(run, Qt::Key_Return);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(Mdi, FindsRaisesAndCountsChildren)

@@ -273,6 +273,26 @@ TEST(DataGrid, AGridTakingRowsMovesOnByEnter)
     EXPECT_EQ(p.grid->model()->rowCount(), 5);
 }
 
+// A grid set to take Enter as Tab moves to the next cell by it, and from a row's last cell to the
+// next row's first, adding no row.
+TEST(DataGrid, EnterActsAsTabWhereTheGridTakesNoRows)
+{
+    GridPage p;
+    p.grid->setEnterActsAsTab(true);
+    const int rows = p.grid->model()->rowCount();
+    struct Case {
+        int row, column, rowAfter, columnAfter;
+    } cases[] = {{1, 1, 1, 2}, {1, 4, 2, 0}};
+    for (const Case& c : cases) {
+        p.grid->setCurrentIndex(p.grid->model()->index(c.row, c.column));
+        QTest::keyClick(p.grid, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.grid->currentIndex().row(), c.rowAfter) << c.column;
+        EXPECT_EQ(p.grid->currentIndex().column(), c.columnAfter) << c.column;
+    }
+    EXPECT_EQ(p.grid->model()->rowCount(), rows);
+}
+
 // A cell with an ellipsis answers Ctrl+Enter, with its editor open or not, and a double click, as a
 // click on its button; other cells keep Enter and the double click for editing.
 TEST(DataGrid, AnEllipsisAnswersCtrlEnterAndADoubleClick)
