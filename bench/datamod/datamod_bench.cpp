@@ -56,11 +56,11 @@ int main(int argc, char** argv)
     core::TMorvaneDataMod dm(nullptr, dir.path());
     QElapsedTimer first;
     first.start();
-    dm.SQLConnection1.open(); // the first connect brings the schema up to date
-    dm.SQLConnection1.close();
+    dm.connection.open(); // the first connect brings the schema up to date
+    dm.connection.close();
     const double firstMs = first.nsecsElapsed() / 1e6;
 
-    db::Connection bare(dm.SQLConnection1.params());
+    db::Connection bare(dm.connection.params());
     // The two sides take turns, so that a change in the machine's load meets both alike.
     std::vector<double> attachMs, moduleMs;
     for (int i = 0; i < kRounds; ++i) {
@@ -72,8 +72,8 @@ int main(int argc, char** argv)
             1));
         moduleMs.push_back(medianMs(
             [&] {
-                dm.SQLConnection1.open();
-                dm.SQLConnection1.close();
+                dm.connection.open();
+                dm.connection.close();
             },
             1));
     }

@@ -120,13 +120,13 @@ double formSale(sales::TFormCustSale& form, const QString& customer, const std::
 {
     QElapsedTimer t;
     t.start();
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     form.CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setAsString(customer);
     for (const Line& l : lines)
         form.enterLine(l.code, l.qty);
     // The grid's rows for the new lines count too: it makes room for lines entered in one go on its
     // next turn. What it and the boxes show is drawn then, as ever, and is not timed.
-    form.DBGrid2->dataModel()->tellHeldRows();
+    form.linesGrid->dataModel()->tellHeldRows();
     total += form.CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_MONEY"))->asFloat();
     const double ms = t.nsecsElapsed() / 1e6;
     form.CDS_DataMaster->cancel();
@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     setup.start();
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
-    db::Connection& c = dm->SQLConnection1;
+    db::Connection& c = dm->connection;
     fill(c);
     core::sLoginUser_id = QStringLiteral("SA");
     core::sLoginOrg_id = QStringLiteral("ADMIN");
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
         static_cast<sales::TFormCustSale*>(ui::createFormByClassName(QStringLiteral("TFormCustSale"))));
     form->setCaption(QStringLiteral("app=36<銷貨單據維護>"));
     form->show();
-    form->Timer1Timer();
+    form->afterOpening();
     // Its statements belong to the data module's connection: it goes before the data module.
     auto lookup = std::make_unique<pricing::PriceLookup>(c);
     const QString date = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));

@@ -129,7 +129,7 @@ std::unique_ptr<core::TMorvaneDataMod> shippedDatabase(const QString& folder)
     cfg.close();
     os::setProgramDir(folder);
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, folder);
-    db::Connection& c = dm->SQLConnection1;
+    db::Connection& c = dm->connection;
     for (int item : {31, 33, 36, 37}) {
         c.exec(QStringLiteral("DELETE FROM ORG_POWER WHERE ORG_ID = 'ADMIN' AND ITEM_NO = ?"), {item});
         c.exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, "
@@ -294,8 +294,8 @@ int main(int argc, char** argv)
     // After the data module has read the settings: the documents' store.
     core::sMain_stockid = QStringLiteral("A1");
     int notes = 0;
-    const double importMs = runImport(imported->SQLConnection1, source, notes);
-    db::Connection& a = imported->SQLConnection1;
+    const double importMs = runImport(imported->connection, source, notes);
+    db::Connection& a = imported->connection;
     const int products = a.scalar(QStringLiteral("SELECT COUNT(*) FROM PRODUCT")).toInt();
     const int documents = a.scalar(QStringLiteral("SELECT COUNT(*) FROM PURCHASE_MASTER")).toInt() +
                           a.scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_MASTER")).toInt();
@@ -327,7 +327,7 @@ int main(int argc, char** argv)
     imported.reset();
 
     auto bare = shippedDatabase(dir.path() + QStringLiteral("/bare"));
-    const double bareMs = bareInserts(bare->SQLConnection1, source, master, docs, numbers, storeRows);
+    const double bareMs = bareInserts(bare->connection, source, master, docs, numbers, storeRows);
     std::printf("bare prepared inserts of the same rows: %.0f ms\n", bareMs);
     bare.reset();
     ui::setDialogService(nullptr);

@@ -401,7 +401,7 @@ int main(int argc, char** argv)
 
     auto dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
     core::MorvaneDataMod = dm.get();
-    db::Connection* c = &dm->SQLConnection1;
+    db::Connection* c = &dm->connection;
     // As after a restart: the file's pages out of the system's cache, and a new connection, whose
     // engine cache starts empty.
     auto restart = [&] {
@@ -409,7 +409,7 @@ int main(int argc, char** argv)
         benchdata::dropFromSystemCache(dbPath);
         dm = std::make_unique<core::TMorvaneDataMod>(nullptr, dir.path());
         core::MorvaneDataMod = dm.get();
-        c = &dm->SQLConnection1;
+        c = &dm->connection;
     };
     core::sLoginUser_id = QStringLiteral("SA");
     core::sLoginOrg_id = QStringLiteral("ADMIN");

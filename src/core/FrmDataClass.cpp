@@ -54,7 +54,7 @@ db::Connection& sharedConnection()
 {
     if (!MorvaneDataMod)
         throw platform::Error(QStringLiteral("MorvaneDataMod is not created"));
-    return MorvaneDataMod->SQLConnection1;
+    return MorvaneDataMod->connection;
 }
 
 QFrame* panel(const QString& name, QWidget* parent)
@@ -123,9 +123,9 @@ void TFormDataClass::buildMasterChain()
     // Every list, a document kind's as a product's, reads a screen at a time: opening it costs the
     // same at a hundred rows as at a million.
     CDS_DataMaster->setPacketRecords(data::kListPacketRecords);
-    DataSource1 = new data::DataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->setDataSet(CDS_DataMaster);
+    masterSource = new data::DataSource(this);
+    masterSource->setObjectName(QStringLiteral("DataSource1"));
+    masterSource->setDataSet(CDS_DataMaster);
     DS_Search = new data::DataSource(this);
     DS_Search->setObjectName(QStringLiteral("DS_Search"));
     DS_Search->setDataSet(CDS_DataMaster);
@@ -136,16 +136,16 @@ void TFormDataClass::buildLayout()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    Panel1 = panel(QStringLiteral("Panel1"), this);
-    Panel1->setFixedHeight(17);
-    root->addWidget(Panel1);
+    topStrip = panel(QStringLiteral("Panel1"), this);
+    topStrip->setFixedHeight(17);
+    root->addWidget(topStrip);
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     root->addLayout(body, 1);
-    CategoryPanelGroup1 = new widgets::CategoryPanelGroup(this);
-    CategoryPanelGroup1->setObjectName(QStringLiteral("CategoryPanelGroup1"));
-    CategoryPanelGroup1->setFixedWidth(161);
-    body->addWidget(CategoryPanelGroup1);
+    sideBar = new widgets::CategoryPanelGroup(this);
+    sideBar->setObjectName(QStringLiteral("CategoryPanelGroup1"));
+    sideBar->setFixedWidth(161);
+    body->addWidget(sideBar);
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
     body->addLayout(right, 1);
@@ -154,34 +154,32 @@ void TFormDataClass::buildLayout()
     QFrame* panel3 = panel(QStringLiteral("Panel3"), this);
     auto* toolbarLayout = new QHBoxLayout(panel3);
     toolbarLayout->setContentsMargins(0, 0, 0, 0);
-    Panel4 = new widgets::RecordToolbar(panel3);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    ui::setKind(Panel4, ui::Kind::Panel);
-    toolbarLayout->addWidget(Panel4);
+    recordToolbar = new widgets::RecordToolbar(panel3);
+    recordToolbar->setObjectName(QStringLiteral("Panel4"));
+    ui::setKind(recordToolbar, ui::Kind::Panel);
+    toolbarLayout->addWidget(recordToolbar);
     right->addWidget(panel3);
     buildToolbar();
     QFrame* panel5 = panel(QStringLiteral("Panel5"), this);
     auto* pagesLayout = new QVBoxLayout(panel5);
     pagesLayout->setContentsMargins(0, 0, 0, 0);
-    PageControl1 = new widgets::PageControl(panel5);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    pagesLayout->addWidget(PageControl1);
+    formPages = new widgets::PageControl(panel5);
+    formPages->setObjectName(QStringLiteral("PageControl1"));
+    pagesLayout->addWidget(formPages);
     right->addWidget(panel5, 1);
     buildPages();
 }
 
 void TFormDataClass::buildSideBar()
 {
-    widgets::CategoryPanel* sort =
-        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel1"), QStringLiteral("排序選擇"));
+    widgets::CategoryPanel* sort = sideBar->addCategory(QStringLiteral("CategoryPanel1"), QStringLiteral("排序選擇"));
     auto* sortLayout = new QVBoxLayout(sort->content());
     sortLayout->setContentsMargins(2, 2, 2, 2);
     sortList = new QListWidget(sort->content());
     sortList->setObjectName(QStringLiteral("ListBox1"));
     sortLayout->addWidget(sortList);
 
-    widgets::CategoryPanel* search =
-        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel2"), QStringLiteral("搜尋選擇"));
+    widgets::CategoryPanel* search = sideBar->addCategory(QStringLiteral("CategoryPanel2"), QStringLiteral("搜尋選擇"));
     auto* searchLayout = new QVBoxLayout(search->content());
     searchLayout->setContentsMargins(2, 2, 2, 2);
     QFrame* panel2 = panel(QStringLiteral("Panel2"), search->content());
@@ -200,22 +198,21 @@ void TFormDataClass::buildSideBar()
     searchLayout->addWidget(panel2);
 
     widgets::CategoryPanel* settings =
-        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel3"), QStringLiteral("介面參數"));
+        sideBar->addCategory(QStringLiteral("CategoryPanel3"), QStringLiteral("介面參數"));
     auto* settingsLayout = new QVBoxLayout(settings->content());
     settingsLayout->setContentsMargins(2, 2, 2, 2);
     saveLayoutButton = sideButton(QStringLiteral("SpeedButton1"), QStringLiteral("存檔"),
                                   QStringLiteral("資料瀏覽表格定義存檔"), settings->content());
     loadLayoutButton = sideButton(QStringLiteral("SpeedButton2"), QStringLiteral("讀取"),
                                   QStringLiteral("資料瀏覽表格定義讀取"), settings->content());
-    ProgressBar1 = new QProgressBar(settings->content());
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setValue(0);
+    progressBar = new QProgressBar(settings->content());
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setValue(0);
     settingsLayout->addWidget(saveLayoutButton);
     settingsLayout->addWidget(loadLayoutButton);
-    settingsLayout->addWidget(ProgressBar1);
+    settingsLayout->addWidget(progressBar);
 
-    widgets::CategoryPanel* other =
-        CategoryPanelGroup1->addCategory(QStringLiteral("CategoryPanel4"), QStringLiteral("其他功能"));
+    widgets::CategoryPanel* other = sideBar->addCategory(QStringLiteral("CategoryPanel4"), QStringLiteral("其他功能"));
     auto* otherLayout = new QVBoxLayout(other->content());
     otherLayout->setContentsMargins(2, 2, 2, 2);
     SBtnQuery = sideButton(QStringLiteral("SBtnQuery"), QStringLiteral("子檔查詢"), QStringLiteral("子檔查詢"),
@@ -233,54 +230,59 @@ void TFormDataClass::buildSideBar()
 void TFormDataClass::buildToolbar()
 {
     using widgets::RecordAction;
-    Panel4->setDataSource(DataSource1);
-    dbSBtnNew1 = Panel4->addButton(RecordAction::Insert, QStringLiteral("dbSBtnNew1"), QStringLiteral("新增F5"),
-                                   QStringLiteral("Insert"));
-    dbSBtnDelete1 = Panel4->addButton(RecordAction::Delete, QStringLiteral("dbSBtnDelete1"), QStringLiteral("刪除F6"),
-                                      QStringLiteral("Delete"));
-    dbSBtnEdit = Panel4->addButton(RecordAction::Edit, QStringLiteral("dbSBtnEdit"), QStringLiteral("修改F7"),
-                                   QStringLiteral("Edit"));
-    dbSBtnSave = Panel4->addButton(RecordAction::Post, QStringLiteral("dbSBtnSave"), QStringLiteral("儲存F8"),
-                                   QStringLiteral("Post"));
-    dbSBtnCancel = Panel4->addButton(RecordAction::Cancel, QStringLiteral("dbSBtnCancel"), QStringLiteral("還原F9"),
-                                     QStringLiteral("Cancel"));
-    Panel4->addSeparator();
-    dbSBtnFirst = Panel4->addButton(RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
-                                    QStringLiteral("首筆記錄"));
-    dbSBtnPrior = Panel4->addButton(RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
-                                    QStringLiteral("前筆記錄"));
-    dbSBtnNext = Panel4->addButton(RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
-                                   QStringLiteral("次筆記錄"));
-    dbSBtnLast = Panel4->addButton(RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
-                                   QStringLiteral("末筆記錄"));
-    Panel4->addSeparator();
-    SBtnSearch = Panel4->addPlainButton(QStringLiteral("SBtnSearch"), QStringLiteral("查詢"), QStringLiteral("查詢"));
-    SBtnPrint = Panel4->addPlainButton(QStringLiteral("SBtnPrint"), QStringLiteral("印表"), QStringLiteral("印表"));
-    SBtnAgree = Panel4->addPlainButton(QStringLiteral("SBtnAgree"), QStringLiteral("覆核"), QStringLiteral("覆核"));
-    SBtnCopy = Panel4->addPlainButton(QStringLiteral("SBtnCopy"), QStringLiteral("複製"), QStringLiteral("複製"));
-    SBtnExit = Panel4->addPlainButton(QStringLiteral("SBtnExit"), QStringLiteral("離開"), QStringLiteral("離開"));
+    recordToolbar->setDataSource(masterSource);
+    newButton = recordToolbar->addButton(RecordAction::Insert, QStringLiteral("dbSBtnNew1"), QStringLiteral("新增F5"),
+                                         QStringLiteral("Insert"));
+    deleteButton = recordToolbar->addButton(RecordAction::Delete, QStringLiteral("dbSBtnDelete1"),
+                                            QStringLiteral("刪除F6"), QStringLiteral("Delete"));
+    editButton = recordToolbar->addButton(RecordAction::Edit, QStringLiteral("dbSBtnEdit"), QStringLiteral("修改F7"),
+                                          QStringLiteral("Edit"));
+    saveButton = recordToolbar->addButton(RecordAction::Post, QStringLiteral("dbSBtnSave"), QStringLiteral("儲存F8"),
+                                          QStringLiteral("Post"));
+    cancelButton = recordToolbar->addButton(RecordAction::Cancel, QStringLiteral("dbSBtnCancel"),
+                                            QStringLiteral("還原F9"), QStringLiteral("Cancel"));
+    recordToolbar->addSeparator();
+    firstButton = recordToolbar->addButton(RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
+                                           QStringLiteral("首筆記錄"));
+    priorButton = recordToolbar->addButton(RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
+                                           QStringLiteral("前筆記錄"));
+    nextButton = recordToolbar->addButton(RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
+                                          QStringLiteral("次筆記錄"));
+    lastButton = recordToolbar->addButton(RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
+                                          QStringLiteral("末筆記錄"));
+    recordToolbar->addSeparator();
+    SBtnSearch =
+        recordToolbar->addPlainButton(QStringLiteral("SBtnSearch"), QStringLiteral("查詢"), QStringLiteral("查詢"));
+    SBtnPrint =
+        recordToolbar->addPlainButton(QStringLiteral("SBtnPrint"), QStringLiteral("印表"), QStringLiteral("印表"));
+    SBtnAgree =
+        recordToolbar->addPlainButton(QStringLiteral("SBtnAgree"), QStringLiteral("覆核"), QStringLiteral("覆核"));
+    SBtnCopy =
+        recordToolbar->addPlainButton(QStringLiteral("SBtnCopy"), QStringLiteral("複製"), QStringLiteral("複製"));
+    SBtnExit =
+        recordToolbar->addPlainButton(QStringLiteral("SBtnExit"), QStringLiteral("離開"), QStringLiteral("離開"));
 }
 
 void TFormDataClass::buildPages()
 {
-    TabSheet1 = PageControl1->addPage(QStringLiteral("TabSheet1"), QStringLiteral("資料瀏覽"));
-    TabSheet2 = PageControl1->addPage(QStringLiteral("TabSheet2"), QStringLiteral("檢視編輯"));
-    auto* browse = new QVBoxLayout(TabSheet1);
+    browsePage = formPages->addPage(QStringLiteral("TabSheet1"), QStringLiteral("資料瀏覽"));
+    editPage = formPages->addPage(QStringLiteral("TabSheet2"), QStringLiteral("檢視編輯"));
+    auto* browse = new QVBoxLayout(browsePage);
     browse->setContentsMargins(0, 0, 0, 0);
-    DBGrid1 = new widgets::DataGrid(TabSheet1);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(DataSource1);
-    browse->addWidget(DBGrid1);
-    listLimitLabel = new QLabel(TabSheet1);
+    browseGrid = new widgets::DataGrid(browsePage);
+    browseGrid->setObjectName(QStringLiteral("DBGrid1"));
+    browseGrid->setDataSource(masterSource);
+    browse->addWidget(browseGrid);
+    listLimitLabel = new QLabel(browsePage);
     listLimitLabel->setObjectName(QStringLiteral("listLimitLabel"));
     listLimitLabel->hide();
     browse->addWidget(listLimitLabel);
-    auto* edit = new QVBoxLayout(TabSheet2);
+    auto* edit = new QVBoxLayout(editPage);
     edit->setContentsMargins(0, 0, 0, 0);
-    Panel7 = panel(QStringLiteral("Panel7"), TabSheet2);
+    editPanel = panel(QStringLiteral("Panel7"), editPage);
     // A record larger than the window (more contacts opened on a small screen) scrolls rather than
     // squashing its groups.
-    auto* scroll = new widgets::ScrollPage(Panel7, TabSheet2);
+    auto* scroll = new widgets::ScrollPage(editPanel, editPage);
     scroll->setObjectName(QStringLiteral("ScrollBox7"));
     edit->addWidget(scroll);
 }
@@ -299,13 +301,13 @@ void TFormDataClass::bindHandlers()
         CDS_DataMasterPostError(e);
     };
 
-    dbSBtnNew1->onClick = [this] { dbSBtnNew1Click(); };
-    dbSBtnDelete1->onClick = [this] { dbSBtnDelete1Click(); };
-    dbSBtnEdit->onClick = [this] { dbSBtnEditClick(); };
-    dbSBtnFirst->onClick = [this] { dbSBtnFirstClick(); };
-    dbSBtnPrior->onClick = [this] { dbSBtnPriorClick(); };
-    dbSBtnNext->onClick = [this] { dbSBtnNextClick(); };
-    dbSBtnLast->onClick = [this] { dbSBtnLastClick(); };
+    newButton->onClick = [this] { newPressed(); };
+    deleteButton->onClick = [this] { deletePressed(); };
+    editButton->onClick = [this] { editPressed(); };
+    firstButton->onClick = [this] { firstPressed(); };
+    priorButton->onClick = [this] { priorPressed(); };
+    nextButton->onClick = [this] { nextPressed(); };
+    lastButton->onClick = [this] { lastPressed(); };
     const std::pair<QToolButton*, void (TFormDataClass::*)()> plain[] = {
         {SBtnSearch, &TFormDataClass::SBtnSearchClick},      {SBtnPrint, &TFormDataClass::SBtnPrintClick},
         {SBtnAgree, &TFormDataClass::SBtnAgreeClick},        {SBtnCopy, &TFormDataClass::SBtnCopyClick},
@@ -315,20 +317,20 @@ void TFormDataClass::bindHandlers()
         connect(button, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
     connect(sortList, &QListWidget::itemClicked, this,
             ui::guard([this](QListWidgetItem* item) { sortListClick(sortList->row(item)); }));
-    connect(DBGrid1, &widgets::DataGrid::dblClicked, this, ui::guard([this] { DBGrid1DblClick(); }));
-    connect(DBGrid1, &widgets::DataGrid::columnMoved, this, ui::guard([this] { DBGrid1ColumnMoved(); }));
+    connect(browseGrid, &widgets::DataGrid::dblClicked, this, ui::guard([this] { browseGridDoubleClicked(); }));
+    connect(browseGrid, &widgets::DataGrid::columnMoved, this, ui::guard([this] { browseColumnsMoved(); }));
     // Enter in the grid moves to the next cell.
-    DBGrid1->onKeyPress = [](ui::Key& key) {
+    browseGrid->onKeyPress = [](ui::Key& key) {
         if (key.isEnter())
             key.replace(Qt::Key_Tab);
     };
 
     // F5 to F9 click the buttons directly, so they act even while a button shows itself off.
-    setKeyAction(Qt::Key_F5, [this] { dbSBtnNew1->click(); });
-    setKeyAction(Qt::Key_F6, [this] { dbSBtnDelete1->click(); });
-    setKeyAction(Qt::Key_F7, [this] { dbSBtnEdit->click(); });
-    setKeyAction(Qt::Key_F8, [this] { dbSBtnSave->click(); });
-    setKeyAction(Qt::Key_F9, [this] { dbSBtnCancel->click(); });
+    setKeyAction(Qt::Key_F5, [this] { newButton->click(); });
+    setKeyAction(Qt::Key_F6, [this] { deleteButton->click(); });
+    setKeyAction(Qt::Key_F7, [this] { editButton->click(); });
+    setKeyAction(Qt::Key_F8, [this] { saveButton->click(); });
+    setKeyAction(Qt::Key_F9, [this] { cancelButton->click(); });
 }
 
 // --- form events -----------------------------------------------------------------------------------
@@ -364,7 +366,7 @@ void TFormDataClass::FormActivate()
     ApplyCaptionParams();
 }
 
-void TFormDataClass::Timer1Timer()
+void TFormDataClass::afterOpening()
 {
     formTimer()->stop();
     if (m_actionState == ActionState::BeforeTimer)
@@ -533,44 +535,44 @@ void TFormDataClass::reloadAfterConflict()
 
 // --- toolbar ---------------------------------------------------------------------------------------
 
-void TFormDataClass::dbSBtnNew1Click()
+void TFormDataClass::newPressed()
 {
     ApplyCaptionParams();
     showEditPage();
     CheckRight(QStringLiteral("S_INSERT"));
 }
 
-void TFormDataClass::dbSBtnDelete1Click()
+void TFormDataClass::deletePressed()
 {
     ApplyCaptionParams();
     CheckRight(QStringLiteral("S_DELETE"));
 }
 
-void TFormDataClass::dbSBtnEditClick()
+void TFormDataClass::editPressed()
 {
     ApplyCaptionParams(true);
     showEditPage();
 }
 
-void TFormDataClass::dbSBtnFirstClick()
+void TFormDataClass::firstPressed()
 {
     ApplyCaptionParams();
     CheckRight(QStringLiteral("S_BROWSE"));
 }
 
-void TFormDataClass::dbSBtnPriorClick()
+void TFormDataClass::priorPressed()
 {
     ApplyCaptionParams();
     CheckRight(QStringLiteral("S_BROWSE"));
 }
 
-void TFormDataClass::dbSBtnNextClick()
+void TFormDataClass::nextPressed()
 {
     ApplyCaptionParams();
     CheckRight(QStringLiteral("S_BROWSE"));
 }
 
-void TFormDataClass::dbSBtnLastClick()
+void TFormDataClass::lastPressed()
 {
     ApplyCaptionParams();
     CheckRight(QStringLiteral("S_BROWSE"));
@@ -607,12 +609,12 @@ void TFormDataClass::SBtnExitClick()
 
 // --- grid and side bar -------------------------------------------------------------------------------
 
-void TFormDataClass::DBGrid1DblClick()
+void TFormDataClass::browseGridDoubleClicked()
 {
     showEditPage();
 }
 
-void TFormDataClass::DBGrid1ColumnMoved()
+void TFormDataClass::browseColumnsMoved()
 {
     fillColumnLists();
 }
@@ -677,24 +679,24 @@ void TFormDataClass::refuseWhileTyping()
 
 void TFormDataClass::saveLayoutClick()
 {
-    DBGrid1->saveLayout({gridLayoutPath(), {}});
+    browseGrid->saveLayout({gridLayoutPath(), {}});
 }
 
 void TFormDataClass::loadLayoutClick()
 {
     if (QFileInfo::exists(gridLayoutPath()))
-        DBGrid1->loadLayout({gridLayoutPath(), {}});
+        browseGrid->loadLayout({gridLayoutPath(), {}});
 }
 
 QString TFormDataClass::gridField(int position) const
 {
-    const std::vector<widgets::ColumnLayout> columns = DBGrid1->layout();
+    const std::vector<widgets::ColumnLayout> columns = browseGrid->layout();
     return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
 }
 
 void TFormDataClass::showBrowseList()
 {
-    PageControl1->setCurrentWidget(TabSheet1);
+    formPages->setCurrentWidget(browsePage);
     browseListShown();
 }
 
@@ -790,7 +792,7 @@ void TFormDataClass::fillColumnLists()
     m_sortFields.clear();
     // Only the orders an index serves are offered: any other would sort the whole table first.
     const QStringList sortable = m_browse.table.isEmpty() ? QStringList() : sortColumns(m_browse.table, m_browse.key);
-    for (const widgets::ColumnLayout& column : DBGrid1->layout()) {
+    for (const widgets::ColumnLayout& column : browseGrid->layout()) {
         if (sortable.contains(column.field, Qt::CaseInsensitive)) {
             sortList->addItem(column.title);
             m_sortFields << column.field;
@@ -968,12 +970,12 @@ void TFormDataClass::requireRight(const QString& rightColumn)
 
 QString TFormDataClass::gridLayoutPath() const
 {
-    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), DBGrid1->objectName()));
+    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), browseGrid->objectName()));
 }
 
 void TFormDataClass::showEditPage()
 {
-    PageControl1->setCurrentWidget(TabSheet2);
+    formPages->setCurrentWidget(editPage);
 }
 
 } // namespace core

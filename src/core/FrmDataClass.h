@@ -50,10 +50,10 @@ struct BrowseTable {
 };
 
 /// The base of every master-data and document form: side bar, record toolbar, browse grid and edit
-/// page over the master chain DSP_Master -> CDS_DataMaster -> DataSource1, rights checks before
+/// page over the master chain DSP_Master -> CDS_DataMaster -> masterSource, rights checks before
 /// each step, audit columns, confirmations, the caption protocol, grid layouts and languages.
 ///
-/// A descendant builds its edit controls on Panel7 and sets its master statement in its
+/// A descendant builds its edit controls on editPanel and sets its master statement in its
 /// constructor (DSP_Master->setSql(...)), opens the master in FormCreate or FormShow, and
 /// overrides the handlers it needs, calling the base handler first. A refusal is a warning
 /// followed by platform::SilentAbort, which also stops the descendant's part of the handler and
@@ -65,53 +65,54 @@ class TFormDataClass : public ui::Form {
     ~TFormDataClass() override;
 
     // --- layout -------------------------------------------------------------------------------
-    QFrame* Panel1; ///< top strip
-    widgets::CategoryPanelGroup* CategoryPanelGroup1;
+    QFrame* topStrip;
+    widgets::CategoryPanelGroup* sideBar;
     QListWidget* sortList;         ///< sort choice: the titles of the grid's columns an index orders
     QComboBox* searchColumn;       ///< search column: the grid's column titles
     QLineEdit* searchText;         ///< search text
     QToolButton* saveLayoutButton; ///< save the grid layout
     QToolButton* loadLayoutButton; ///< load the grid layout
-    QProgressBar* ProgressBar1;
+    QProgressBar* progressBar;
     QToolButton* SBtnQuery;
     QToolButton* SBtnBarcode;
     QToolButton* SBtnExport;
     QToolButton* SBtnPDT;
 
-    widgets::RecordToolbar* Panel4;
-    widgets::RecordButton* dbSBtnNew1;
-    widgets::RecordButton* dbSBtnDelete1;
-    widgets::RecordButton* dbSBtnEdit;
-    widgets::RecordButton* dbSBtnSave;
-    widgets::RecordButton* dbSBtnCancel;
-    widgets::RecordButton* dbSBtnFirst;
-    widgets::RecordButton* dbSBtnPrior;
-    widgets::RecordButton* dbSBtnNext;
-    widgets::RecordButton* dbSBtnLast;
+    widgets::RecordToolbar* recordToolbar;
+    widgets::RecordButton* newButton;
+    widgets::RecordButton* deleteButton;
+    widgets::RecordButton* editButton;
+    widgets::RecordButton* saveButton;
+    widgets::RecordButton* cancelButton;
+    widgets::RecordButton* firstButton;
+    widgets::RecordButton* priorButton;
+    widgets::RecordButton* nextButton;
+    widgets::RecordButton* lastButton;
     QToolButton* SBtnSearch;
     QToolButton* SBtnPrint;
     QToolButton* SBtnAgree;
     QToolButton* SBtnCopy;
     QToolButton* SBtnExit;
 
-    widgets::PageControl* PageControl1;
-    QWidget* TabSheet1; ///< "資料瀏覽": the browse grid
-    QWidget* TabSheet2; ///< "檢視編輯": the edit page
-    QFrame* Panel7;     ///< where descendants put their edit controls
-    widgets::DataGrid* DBGrid1;
+    widgets::PageControl* formPages;
+    QWidget* browsePage; ///< "資料瀏覽": the browse grid
+    QWidget* editPage;   ///< "檢視編輯": the edit page
+    QFrame* editPanel;   ///< where descendants put their edit controls
+    widgets::DataGrid* browseGrid;
     QLabel* listLimitLabel; ///< under the list: how many rows there are when it is cut at its limit
 
     // --- master chain -------------------------------------------------------
     data::Provider* DSP_Master; ///< the master statement on the shared connection
     data::ClientDataSet* CDS_DataMaster;
-    data::DataSource* DataSource1;
+    data::DataSource* masterSource;
     data::DataSource* DS_Search; ///< what descendants hand to the search dialog
 
     // --- handlers: descendants override and call the base first -------------------------------------
     virtual void FormCreate();
     virtual void FormShow();
     virtual void FormActivate();
-    virtual void Timer1Timer();
+    /// The one-shot form timer, shortly after the form is made: the caption's action is applied.
+    virtual void afterOpening();
     virtual void FormClose(ui::CloseAction& action);
     virtual void FormKeyPress(ui::Key& key);
     virtual void CDS_DataMasterAfterOpen();
@@ -122,20 +123,23 @@ class TFormDataClass : public ui::Form {
     virtual void CDS_DataMasterBeforeCancel();
     /// A save that failed after the post: a row another user changed meanwhile is read again.
     virtual void CDS_DataMasterPostError(const std::exception_ptr& error);
-    virtual void dbSBtnNew1Click();
-    virtual void dbSBtnDelete1Click();
-    virtual void dbSBtnEditClick();
-    virtual void dbSBtnFirstClick();
-    virtual void dbSBtnPriorClick();
-    virtual void dbSBtnNextClick();
-    virtual void dbSBtnLastClick();
+    /// A record toolbar button (or its F key) before its data-set step: the base applies the
+    /// caption and checks the right; a refusal stops the step.
+    virtual void newPressed();
+    virtual void deletePressed();
+    virtual void editPressed();
+    virtual void firstPressed();
+    virtual void priorPressed();
+    virtual void nextPressed();
+    virtual void lastPressed();
     virtual void SBtnSearchClick();
     virtual void SBtnPrintClick();
     virtual void SBtnAgreeClick();
     virtual void SBtnCopyClick() {}
     virtual void SBtnExitClick();
-    virtual void DBGrid1DblClick();
-    virtual void DBGrid1ColumnMoved();
+    /// The edit page on the row.
+    virtual void browseGridDoubleClicked();
+    virtual void browseColumnsMoved();
     virtual void searchTextClick();
     /// Quick search: Enter in the search text reopens the list with the rows whose column chosen in the search column
     /// contains the typed text, ordered by that column.
@@ -196,7 +200,7 @@ class TFormDataClass : public ui::Form {
     void onCreate() override { FormCreate(); }
     void onShow() override { FormShow(); }
     void onActivate() override { FormActivate(); }
-    void onTimer() override { Timer1Timer(); }
+    void onTimer() override { afterOpening(); }
     void onClose(ui::CloseAction& action) override { FormClose(action); }
     void onKeyPress(ui::Key& key) override { FormKeyPress(key); }
     bool eventFilter(QObject* watched, QEvent* event) override;

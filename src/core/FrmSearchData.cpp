@@ -232,13 +232,13 @@ TFormSearchData::TFormSearchData(QWidget* owner)
         ui::setKind(b, ui::Kind::DataButton);
         return b;
     };
-    dbSBtnFirst = recordButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
+    firstButton = recordButton(widgets::RecordAction::First, QStringLiteral("dbSBtnFirst"), QStringLiteral("首筆"),
                                QStringLiteral("首筆記錄"));
-    dbSBtnPrior = recordButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
+    priorButton = recordButton(widgets::RecordAction::Prior, QStringLiteral("dbSBtnPrior"), QStringLiteral("前筆"),
                                QStringLiteral("前筆記錄"));
-    dbSBtnNext = recordButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
+    nextButton = recordButton(widgets::RecordAction::Next, QStringLiteral("dbSBtnNext"), QStringLiteral("次筆"),
                               QStringLiteral("次筆記錄"));
-    dbSBtnLast = recordButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
+    lastButton = recordButton(widgets::RecordAction::Last, QStringLiteral("dbSBtnLast"), QStringLiteral("末筆"),
                               QStringLiteral("末筆記錄"));
     onHandMemo = new QPlainTextEdit(conditionPanel);
     onHandMemo->setObjectName(QStringLiteral("Memo1"));
@@ -265,7 +265,7 @@ TFormSearchData::TFormSearchData(QWidget* owner)
     for (QToolButton* b : {addConditionButton, searchButton, resetButton})
         buttonRow->addWidget(b);
     buttonRow->addSpacing(16);
-    for (QToolButton* b : {dbSBtnFirst, dbSBtnPrior, dbSBtnNext, dbSBtnLast})
+    for (QToolButton* b : {firstButton, priorButton, nextButton, lastButton})
         buttonRow->addWidget(b);
     buttonRow->addStretch();
     auto* controls = new QVBoxLayout;
@@ -391,7 +391,7 @@ void TFormSearchData::prepare()
     data::DataSource* ds = source();
     ds->setDataSet(m_request.list);
     resultGrid->setDataSource(ds);
-    for (widgets::RecordButton* b : {dbSBtnFirst, dbSBtnPrior, dbSBtnNext, dbSBtnLast})
+    for (widgets::RecordButton* b : {firstButton, priorButton, nextButton, lastButton})
         b->setDataSource(ds);
     columnSearchEdit->setDataSource(ds);
     fillFieldLists(m_rememberedField);

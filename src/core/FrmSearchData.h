@@ -150,10 +150,10 @@ class TFormSearchData : public ui::Form {
     QToolButton* addConditionButton;
     QToolButton* searchButton;
     QToolButton* resetButton;
-    widgets::RecordButton* dbSBtnFirst;
-    widgets::RecordButton* dbSBtnPrior;
-    widgets::RecordButton* dbSBtnNext;
-    widgets::RecordButton* dbSBtnLast;
+    widgets::RecordButton* firstButton;
+    widgets::RecordButton* priorButton;
+    widgets::RecordButton* nextButton;
+    widgets::RecordButton* lastButton;
     QPlainTextEdit* onHandMemo; ///< on-hand quantity (product searches)
     widgets::DataGrid* DBGridSQL;
     widgets::DataGrid* resultGrid;

@@ -31,7 +31,7 @@ TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
     : QObject(owner), m_programDir(programDir.isEmpty() ? os::programDir() : programDir)
 {
     setObjectName(QStringLiteral("MorvaneDataMod"));
-    ClientDataSet1.setProvider(&DataSetProvider1);
+    queryRows.setProvider(&queryProvider);
 
     const QString audit = QStringLiteral(";CHG_DATETIME;CHG_USER;CHG_HOST;CR_DATETIME;CR_USER;CR_HOST");
     const QString corp = QStringLiteral(
@@ -60,7 +60,7 @@ TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
                                 QStringLiteral(";HISTPRICE_YN=末次售價取用") + audit +
                                 QStringLiteral(";CLOSEACC_DAY=結帳日;WUID"));
     CDS_Prod = makePickList("CDS_Prod", QStringLiteral("SELECT * FROM PRODUCT"), prod);
-    CDS_Prod2 = makePickList("CDS_Prod2", QStringLiteral("SELECT * FROM PRODUCT"), prod);
+    CDS_ProdSecond = makePickList("CDS_Prod2", QStringLiteral("SELECT * FROM PRODUCT"), prod);
     CDS_ProdPack =
         makePickList("CDS_ProdPack", QStringLiteral("SELECT * FROM PROD_PACK ORDER BY PROD_ID, PACK_BARCODE"),
                      QStringLiteral("PROD_ID=商品編號;PACK_UNITNAME=單位;PACK_RATE=包裝數;PACK_BARCODE=包裝條碼;"
@@ -91,7 +91,7 @@ TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
     CDS_CustWorkQuote = makePickList(
         "CDS_CustWorkQuote", QStringLiteral("SELECT * FROM CUSTWORKQUOTE_DETAIL WHERE MASTERBILLID = '-1'"), QString());
 
-    SQLConnection1.setAfterConnect([this](db::Connection&) { SQLConnection1AfterConnect(); });
+    connection.setAfterConnect([this](db::Connection&) { afterConnect(); });
     DataModuleCreate();
 }
 
@@ -113,7 +113,7 @@ bool TMorvaneDataMod::upgradeRequested()
 
 data::ClientDataSet* TMorvaneDataMod::makePickList(const char* name, const QString& sql, const QString& labels)
 {
-    auto* provider = new data::Provider(&SQLConnection1, this);
+    auto* provider = new data::Provider(&connection, this);
     provider->setObjectName(QStringLiteral("DSP_") + QLatin1String(name).mid(4));
     provider->setSql(sql);
     auto* set = new data::ClientDataSet(this);
@@ -162,11 +162,11 @@ void TMorvaneDataMod::DataModuleCreate()
     CDS_LANG.setObjectName(QStringLiteral("CDS_LANG"));
     CDS_LANG_SRC.setObjectName(QStringLiteral("CDS_LANG_SRC"));
     loadLanguageTables();
-    SQLConnection1.close();
+    connection.close();
     // The upgrade changes the schema, which only the owner may: "u" connects as the owner where
     // the administrator's file or the environment names one.
     const std::optional<db::Params> owner = g_upgradeRequested ? ownerConnectionParams(m_programDir) : std::nullopt;
-    SQLConnection1.setParams(owner ? *owner : connectionParams(m_programDir));
+    connection.setParams(owner ? *owner : connectionParams(m_programDir));
 }
 
 void TMorvaneDataMod::runSchemaUpgrade()
@@ -175,7 +175,7 @@ void TMorvaneDataMod::runSchemaUpgrade()
     options.programDir = m_programDir;
     options.programVersion = GetExeVersion();
     options.argumentU = g_upgradeRequested;
-    options.localDatabase = SQLConnection1.isLocal();
+    options.localDatabase = connection.isLocal();
     // A new database's first upgrade takes seconds; the user sees it working.
     ui::WorkNotice notice(QStringLiteral("資料庫結構更新中，請稍候..."));
     int sent = 0;
@@ -185,7 +185,7 @@ void TMorvaneDataMod::runSchemaUpgrade()
     };
     // A data step on a full database is one statement of many seconds: it is named while it runs.
     options.onStep = [&](const QString& what) { notice.announce(what); };
-    const UpgradeResult result = upgradeDatabase(SQLConnection1, options);
+    const UpgradeResult result = upgradeDatabase(connection, options);
     m_lastConnect.upgradeRan = result.ran;
     m_lastConnect.upgrade = result;
     if (result.needsOwner) {
@@ -207,24 +207,24 @@ void TMorvaneDataMod::runSchemaUpgrade()
     }
 }
 
-void TMorvaneDataMod::SQLConnection1AfterConnect()
+void TMorvaneDataMod::afterConnect()
 {
     m_lastConnect = {};
     // The upgrade reports its failure instead of throwing, so the settings and the clean-up
     // always run: a half-upgraded database still opens with its settings.
     runSchemaUpgrade();
-    loadSettings(SQLConnection1);
-    m_lastConnect.orphansRemoved = removeOrphanAdjustmentRows(SQLConnection1);
+    loadSettings(connection);
+    m_lastConnect.orphansRemoved = removeOrphanAdjustmentRows(connection);
 }
 
 void TMorvaneDataMod::CDS_Query(data::ClientDataSet& target, const QString& sql)
 {
-    SQLConnection1.params().setValue(QStringLiteral("servercharset"), QStringLiteral("UTF8"));
-    ClientDataSet1.close();
-    ClientDataSet1.setCommandText(sql);
-    ClientDataSet1.open(); // a failing statement reaches the caller
+    connection.params().setValue(QStringLiteral("servercharset"), QStringLiteral("UTF8"));
+    queryRows.close();
+    queryRows.setCommandText(sql);
+    queryRows.open(); // a failing statement reaches the caller
     try {
-        target.setData(ClientDataSet1.data());
+        target.setData(queryRows.data());
     } catch (const std::exception&) {
         // The target keeps what it had; the copy's failure is told, not raised.
         ui::showMessage(QStringLiteral("資料複製失敗: ") + ui::exceptionMessage(std::current_exception()));
@@ -233,7 +233,7 @@ void TMorvaneDataMod::CDS_Query(data::ClientDataSet& target, const QString& sql)
 
 QString TMorvaneDataMod::LoadParam(const QString& key)
 {
-    return core::LoadParam(SQLConnection1, key);
+    return core::LoadParam(connection, key);
 }
 
 QString TMorvaneDataMod::LocalIP()
@@ -253,7 +253,7 @@ QString TMorvaneDataMod::GetExeVersion()
 
 QString TMorvaneDataMod::GetMaxBillID(const QString& counterTable, const QString& billDate, const QString& kindCode)
 {
-    return core::GetMaxBillID(SQLConnection1, counterTable, billDate, kindCode);
+    return core::GetMaxBillID(connection, counterTable, billDate, kindCode);
 }
 
 double TMorvaneDataMod::RoundNum(double value, int decimals)
@@ -268,12 +268,12 @@ double TMorvaneDataMod::RoundPrice(double value)
 
 bool TMorvaneDataMod::GetOrgPowerState(const QString& role, const QString& itemNo, const QString& right)
 {
-    return core::GetOrgPowerState(SQLConnection1, role, itemNo, right, &ui::showMessage);
+    return core::GetOrgPowerState(connection, role, itemNo, right, &ui::showMessage);
 }
 
 bool TMorvaneDataMod::GetOrgPowerReportState(const QString& role, const QString& itemNo, const QString& right)
 {
-    return core::GetOrgPowerReportState(SQLConnection1, role, itemNo, right, &ui::showMessage);
+    return core::GetOrgPowerReportState(connection, role, itemNo, right, &ui::showMessage);
 }
 
 void TMorvaneDataMod::SplitParams(const QString& params, QStringList* list)
@@ -283,32 +283,32 @@ void TMorvaneDataMod::SplitParams(const QString& params, QStringList* list)
 
 QString TMorvaneDataMod::GetEmployeeName(const QString& code)
 {
-    return codeName(SQLConnection1, CodeList::Employee, code);
+    return codeName(connection, CodeList::Employee, code);
 }
 
 QString TMorvaneDataMod::GetProjName(const QString& code)
 {
-    return codeName(SQLConnection1, CodeList::Project, code);
+    return codeName(connection, CodeList::Project, code);
 }
 
 QString TMorvaneDataMod::GetFrName(const QString& code)
 {
-    return codeName(SQLConnection1, CodeList::Freight, code);
+    return codeName(connection, CodeList::Freight, code);
 }
 
 QString TMorvaneDataMod::GetCustPayName(const QString& code)
 {
-    return codeName(SQLConnection1, CodeList::CustPay, code);
+    return codeName(connection, CodeList::CustPay, code);
 }
 
 QString TMorvaneDataMod::GetCustName(const QString& code)
 {
-    return codeName(SQLConnection1, CodeList::Customer, code);
+    return codeName(connection, CodeList::Customer, code);
 }
 
 QString TMorvaneDataMod::GetMaterialName(const QString& code)
 {
-    return codeName(SQLConnection1, CodeList::Material, code);
+    return codeName(connection, CodeList::Material, code);
 }
 
 bool TMorvaneDataMod::CheckBANO(const QString& number)
@@ -338,7 +338,7 @@ QString TMorvaneDataMod::GB2Big(const QString& text)
 
 bool TMorvaneDataMod::TableIsEmpty(const QString& table)
 {
-    return core::TableIsEmpty(SQLConnection1, table);
+    return core::TableIsEmpty(connection, table);
 }
 
 } // namespace core

@@ -24,10 +24,10 @@ class TMorvaneDataMod : public QObject {
     explicit TMorvaneDataMod(QObject* owner = nullptr, const QString& programDir = {});
     ~TMorvaneDataMod() override;
 
-    db::Connection SQLConnection1;
+    db::Connection connection;
     // The generic chain behind CDS_Query.
-    data::Provider DataSetProvider1{&SQLConnection1};
-    data::ClientDataSet ClientDataSet1;
+    data::Provider queryProvider{&connection};
+    data::ClientDataSet queryRows;
 
     // Language tables: translations (lang/lang_zhcn.xml) and, in capture mode (a lang_src folder),
     // the captions collected for translation. Closed when their file or folder is missing.
@@ -38,7 +38,7 @@ class TMorvaneDataMod : public QObject {
     data::ClientDataSet* CDS_Supp;
     data::ClientDataSet* CDS_Cust;
     data::ClientDataSet* CDS_Prod;
-    data::ClientDataSet* CDS_Prod2;
+    data::ClientDataSet* CDS_ProdSecond; ///< a second product list over the same rows
     data::ClientDataSet* CDS_ProdPack;
     data::ClientDataSet* CDS_Proj;
     data::ClientDataSet* CDS_PaymentClass;
@@ -53,8 +53,8 @@ class TMorvaneDataMod : public QObject {
 
     /// Creation: the language switches and tables, then the connection parameters.
     void DataModuleCreate();
-    /// Runs after every attach of SQLConnection1.
-    void SQLConnection1AfterConnect();
+    /// Runs after every attach of the connection.
+    void afterConnect();
 
     // Services
     /// Runs any SELECT through the generic chain and hands its fields and rows to the target.

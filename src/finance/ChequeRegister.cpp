@@ -77,7 +77,7 @@ TFormChequeRegister::TFormChequeRegister(QWidget* owner, ChequeRegisterDef def)
                 caption = c.second;
         columns.emplace_back(field, caption);
     }
-    DBGrid1->setColumns(std::move(columns));
+    browseGrid->setColumns(std::move(columns));
 
     db::Connection* conn = DSP_Master->connection();
     CDS_MoneyItem =
@@ -87,23 +87,24 @@ TFormChequeRegister::TFormChequeRegister(QWidget* owner, ChequeRegisterDef def)
                                 QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
     CDS_Accounts = accountPickList(this, conn);
 
-    page = new QGridLayout(Panel7);
+    page = new QGridLayout(editPanel);
     page->setColumnStretch(3, 1);
     DBEdit2 = edit("DBEdit2", "CHK_ID", 180);
     DBEdit2->setUpperCase(true);
     DBEdit3 = edit("DBEdit3", "CORP_ID", 140);
     connect(DBEdit3, &widgets::DBEdit::dblClicked, this, ui::guard([this] { DBEdit3DblClick(); }));
-    wwDBLookupCombo2 = makeLookup(Panel7, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+    wwDBLookupCombo2 = makeLookup(editPanel, "wwDBLookupCombo2", masterSource, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
                                   {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
                                    {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
-    wwDBLookupCombo3 = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
-    wwDBLookupCombo4 =
-        makeLookup(Panel7, "wwDBLookupCombo4", DataSource1, "ACID_TAR", CDS_Accounts, "ACCOUNT_ID", accountColumns());
-    DBRadioGroup2 = new widgets::DBRadioGroup(QStringLiteral("支票現況"), Panel7);
+    wwDBLookupCombo3 =
+        makeLookup(editPanel, "wwDBLookupCombo3", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
+    wwDBLookupCombo4 = makeLookup(editPanel, "wwDBLookupCombo4", masterSource, "ACID_TAR", CDS_Accounts, "ACCOUNT_ID",
+                                  accountColumns());
+    DBRadioGroup2 = new widgets::DBRadioGroup(QStringLiteral("支票現況"), editPanel);
     DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
-    DBRadioGroup2->setDataSource(DataSource1);
+    DBRadioGroup2->setDataSource(masterSource);
     DBRadioGroup2->setDataField(QStringLiteral("CHK_TYPE"));
     DBRadioGroup2->setItems(m_def.stateCaptions, m_def.stateCodes);
     DBRadioGroup2->setColumns(int(m_def.stateCodes.size()));
@@ -117,7 +118,7 @@ TFormChequeRegister::TFormChequeRegister(QWidget* owner, ChequeRegisterDef def)
     onClick(SpeedButton11, [this] { SpeedButton11Click(); });
     onClick(SpeedButton13, [this] { SpeedButton13Click(); });
 
-    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
 }
 
@@ -149,9 +150,9 @@ void TFormChequeRegister::refuse(const QString& warning)
 
 widgets::DBEdit* TFormChequeRegister::edit(const char* name, const char* field, int width, bool readOnly)
 {
-    auto* e = new widgets::DBEdit(Panel7);
+    auto* e = new widgets::DBEdit(editPanel);
     e->setObjectName(QString::fromLatin1(name));
-    e->setDataSource(DataSource1);
+    e->setDataSource(masterSource);
     e->setDataField(QString::fromLatin1(field));
     e->setMaximumWidth(width);
     e->setMinimumWidth(std::min(width, 110));
@@ -168,7 +169,7 @@ widgets::DBEdit* TFormChequeRegister::edit(const char* name, const char* field, 
 void TFormChequeRegister::place(int row, int column, const QString& label, QWidget* control)
 {
     if (!label.isEmpty())
-        page->addWidget(new QLabel(label, Panel7), row, column * 2, Qt::AlignRight);
+        page->addWidget(new QLabel(label, editPanel), row, column * 2, Qt::AlignRight);
     page->addWidget(control, row, column * 2 + 1);
 }
 
@@ -179,7 +180,7 @@ void TFormChequeRegister::enterInReadingOrder()
 
 QToolButton* TFormChequeRegister::button(const char* name, const QString& text, const QString& hint)
 {
-    auto* b = new QToolButton(Panel7);
+    auto* b = new QToolButton(editPanel);
     b->setObjectName(QString::fromLatin1(name));
     // Clicked, never stopped on: Enter and typing stay in the boxes.
     b->setFocusPolicy(Qt::NoFocus);
@@ -204,9 +205,9 @@ widgets::DBEdit* TFormChequeRegister::dateEdit(const char* name, const char* fie
 
 QWidget* TFormChequeRegister::flagRow(bool guested)
 {
-    QWidget* row = inRow(Panel7, {flag("DBCheckBox1", "TITLE_YN", QStringLiteral("抬頭")),
-                                  flag("DBCheckBox2", "BACK_YN", QStringLiteral("背書")),
-                                  flag("DBCheckBox3", "DRAW_YN", QStringLiteral("劃線"))});
+    QWidget* row = inRow(editPanel, {flag("DBCheckBox1", "TITLE_YN", QStringLiteral("抬頭")),
+                                     flag("DBCheckBox2", "BACK_YN", QStringLiteral("背書")),
+                                     flag("DBCheckBox3", "DRAW_YN", QStringLiteral("劃線"))});
     if (guested)
         row->layout()->addWidget(flag("DBCheckBox4", "GUESTED_YN", QStringLiteral("客票")));
     return row;
@@ -214,9 +215,9 @@ QWidget* TFormChequeRegister::flagRow(bool guested)
 
 widgets::DBMemo* TFormChequeRegister::remarkMemo()
 {
-    auto* remark = new widgets::DBMemo(Panel7);
+    auto* remark = new widgets::DBMemo(editPanel);
     remark->setObjectName(QStringLiteral("DBMemo1"));
-    remark->setDataSource(DataSource1);
+    remark->setDataSource(masterSource);
     remark->setDataField(QStringLiteral("REMARK"));
     remark->setMaximumHeight(60);
     return remark;
@@ -224,9 +225,9 @@ widgets::DBMemo* TFormChequeRegister::remarkMemo()
 
 widgets::DBRadioGroup* TFormChequeRegister::noteKindGroup()
 {
-    auto* group = new widgets::DBRadioGroup(QStringLiteral("票據種類"), Panel7);
+    auto* group = new widgets::DBRadioGroup(QStringLiteral("票據種類"), editPanel);
     group->setObjectName(QStringLiteral("DBRadioGroup1"));
-    group->setDataSource(DataSource1);
+    group->setDataSource(masterSource);
     group->setDataField(QStringLiteral("CHK_KIND"));
     group->setItems({QStringLiteral("支票"), QStringLiteral("本票"), QStringLiteral("匯票"), QStringLiteral("其它")});
     group->setColumns(4);
@@ -235,7 +236,7 @@ widgets::DBRadioGroup* TFormChequeRegister::noteKindGroup()
 
 QLineEdit* TFormChequeRegister::displayBox(const char* name, int width)
 {
-    auto* e = new QLineEdit(Panel7);
+    auto* e = new QLineEdit(editPanel);
     e->setObjectName(QString::fromLatin1(name));
     e->setReadOnly(true);
     e->setFocusPolicy(Qt::NoFocus);
@@ -245,9 +246,9 @@ QLineEdit* TFormChequeRegister::displayBox(const char* name, int width)
 
 widgets::DBCheckBox* TFormChequeRegister::flag(const char* name, const char* field, const QString& caption)
 {
-    auto* box = new widgets::DBCheckBox(caption, Panel7);
+    auto* box = new widgets::DBCheckBox(caption, editPanel);
     box->setObjectName(QString::fromLatin1(name));
-    box->setDataSource(DataSource1);
+    box->setDataSource(masterSource);
     box->setDataField(QString::fromLatin1(field));
     return box;
 }
@@ -260,9 +261,9 @@ void TFormChequeRegister::FormCreate()
     CDS_DataMaster->open();
 }
 
-void TFormChequeRegister::Timer1Timer()
+void TFormChequeRegister::afterOpening()
 {
-    TFormDataClass::Timer1Timer();
+    TFormDataClass::afterOpening();
     const QString item = itemCaption().section(QLatin1Char('<'), 0, 0);
     if (!item.isEmpty())
         sMainFlag = connection()
@@ -331,9 +332,9 @@ void TFormChequeRegister::FormActivate()
 
 // --- a new cheque ----------------------------------------------------------------------------------
 
-void TFormChequeRegister::dbSBtnNew1Click()
+void TFormChequeRegister::newPressed()
 {
-    TFormDataClass::dbSBtnNew1Click();
+    TFormDataClass::newPressed();
     DBEdit2->setReadOnly(false);
     DBEdit2->setFocusPolicy(Qt::StrongFocus);
     if (firstTyped)

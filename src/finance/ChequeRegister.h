@@ -74,10 +74,10 @@ class TFormChequeRegister : public core::TFormDataClass {
     PickList CDS_Accounts;
 
     void FormCreate() override;
-    void Timer1Timer() override;
+    void afterOpening() override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeDelete() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     /// Coming back to the form shows what the other forms did meanwhile (a voucher made from it).
     void FormActivate() override;
     void SBtnAgreeClick() override;

@@ -67,11 +67,11 @@ TFormAccountItem::TFormAccountItem(QWidget* owner)
     CDS_AccountStart->onNewRecord = [this](data::ClientDataSet&) { CDS_AccountStartNewRecord(); };
     DS_AccountStart = new data::DataSource(this);
     DS_AccountStart->setDataSet(CDS_AccountStart);
-    m_startLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_AccountStart,
+    m_startLink = std::make_unique<data::MasterDetailLink>(masterSource, CDS_AccountStart,
                                                            QStringList{QStringLiteral("ACCOUNT_ID")},
                                                            QStringList{QStringLiteral("ACCOUNT_ID")});
 
-    detailPages = new QTabWidget(Panel7);
+    detailPages = new QTabWidget(editPanel);
     detailPages->setObjectName(QStringLiteral("PageControl2"));
     auto* opening = new QWidget(detailPages);
     opening->setObjectName(QStringLiteral("TabSheet3"));
@@ -106,7 +106,7 @@ TFormAccountItem::TFormAccountItem(QWidget* owner)
     accountClassGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     accountClassGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     detailPages->addTab(accountClassGrid, QStringLiteral("編碼原則"));
-    auto* rows = static_cast<QFormLayout*>(Panel7->layout());
+    auto* rows = static_cast<QFormLayout*>(editPanel->layout());
     // Enter goes on from the account's last box into its opening balance, whichever page shows.
     QList<QWidget*> order;
     for (int row = 0; row < rows->rowCount(); ++row)
@@ -267,7 +267,7 @@ void TFormAccountItem::SBtnCopyClick()
         return;
     const QString name = CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_NAME"))->asString();
     const QString english = CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_ENAME"))->asString();
-    dbSBtnNew1->click();
+    newButton->click();
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
         return;
     CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_NAME"))->setAsString(name);

@@ -63,7 +63,7 @@ class TFormAccountRemark : public core::TFormCodeList {
         if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_DataMaster->isEmpty())
             return;
         const QString phrase = CDS_DataMaster->fieldByName(QStringLiteral("REMARK"))->asString();
-        dbSBtnNew1->click();
+        newButton->click();
         if (CDS_DataMaster->state() == data::DataSetState::Insert)
             CDS_DataMaster->fieldByName(QStringLiteral("REMARK"))->setAsString(QStringLiteral("..") + phrase);
     }

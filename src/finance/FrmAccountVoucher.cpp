@@ -154,7 +154,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     QWidget* header = HeaderLayout->parentWidget();
     voucherTypeBox = new widgets::DBLookupComboBox(header);
     voucherTypeBox->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    voucherTypeBox->setDataSource(DataSource1);
+    voucherTypeBox->setDataSource(masterSource);
     voucherTypeBox->setDataField(QStringLiteral("BILL_TYPE"));
     voucherTypeBox->setList(CDS_AccType.set, QStringLiteral("TYPE_NO"), QStringLiteral("TYPE_NAME"));
     voucherTypeBox->setMinimumWidth(130);
@@ -168,19 +168,19 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
         e->setFixedWidth(width);
         return e;
     };
-    departmentBox = makeLookup(header, "wwDBLookupCombo1", DataSource1, "DEPART_ID", CDS_Depart, "DEPART_ID",
+    departmentBox = makeLookup(header, "wwDBLookupCombo1", masterSource, "DEPART_ID", CDS_Depart, "DEPART_ID",
                                {{QStringLiteral("DEPART_ID"), QStringLiteral("部門代號"), 10},
                                 {QStringLiteral("DEPART_NAME"), QStringLiteral("部門名稱"), 20}});
-    currencyBox = makeLookup(header, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+    currencyBox = makeLookup(header, "wwDBLookupCombo2", masterSource, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
                              {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
                               {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
     sourceKindBox = makeLookup(
-        header, "wwDBLookupCombo4", DataSource1, "SOURCE_TYPE", CDS_BillFlag, "FLAG",
+        header, "wwDBLookupCombo4", masterSource, "SOURCE_TYPE", CDS_BillFlag, "FLAG",
         {{QStringLiteral("FLAG"), QStringLiteral("代號"), 6}, {QStringLiteral("NAME"), QStringLiteral("單據"), 16}});
     sourceKindBox->setMinimumWidth(90);
     auto* sourceId = new widgets::DBComboBox(header);
     sourceId->setObjectName(QStringLiteral("wwDBLookupCombo5"));
-    sourceId->setDataSource(DataSource1);
+    sourceId->setDataSource(masterSource);
     sourceId->setDataField(QStringLiteral("SOURCE_ID"));
     sourceId->setEditable(true);
     sourceId->setMinimumWidth(160);
@@ -191,14 +191,14 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     voucherDateButton->setToolTip(QStringLiteral("日期選擇"));
     auto* memo = new widgets::DBEdit(header);
     memo->setObjectName(QStringLiteral("DBEdit3"));
-    memo->setDataSource(DataSource1);
+    memo->setDataSource(masterSource);
     memo->setDataField(QStringLiteral("SOURCE_MEMO"));
     memo->setFixedWidth(200);
     widgets::DBEdit* departName = nameBox("DBEdit4", "DEPART_NAME", 120);
     widgets::DBEdit* moneyName = nameBox("DBEdit5", "MONEY_NAME", 90);
     widgets::DBEdit* moneyRate = nameBox("DBEdit6", "MONEY_RATE", 70);
     for (widgets::DBEdit* e : {departName, moneyName, moneyRate})
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
 
     using document::formparts::row;
     // The date button beside the date.
@@ -216,28 +216,28 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     HeaderLayout->addWidget(memo, 2, 3, 1, 4, Qt::AlignLeft);
     // A clerk starts at the type, goes through the header as it reads and from its memo into the lines.
     setEnterOrder(
-        {voucherTypeBox, DBEditBillDate, departmentBox, currencyBox, sourceKindBox, sourceNumberBox, memo, DBGrid2});
+        {voucherTypeBox, DBEditBillDate, departmentBox, currencyBox, sourceKindBox, sourceNumberBox, memo, linesGrid});
     auto* hint = new QLabel(QStringLiteral("【借貸可輸入數字如 1:借 , 2:貸】"), header);
     hint->setObjectName(QStringLiteral("Label13"));
     HeaderLayout->addWidget(hint, 3, 1, 1, 6);
 
     // The voucher's own page: remarks, clerk and level.
-    QWidget* billPage = PageControl2->addPage(QStringLiteral("TabSheetBill"), QStringLiteral("單據資料"));
+    QWidget* billPage = documentPages->addPage(QStringLiteral("TabSheetBill"), QStringLiteral("單據資料"));
     auto* billRows = new QFormLayout(billPage);
     remarksMemo = new widgets::DBMemo(billPage);
     remarksMemo->setObjectName(QStringLiteral("DBMemo1"));
-    remarksMemo->setDataSource(DataSource1);
+    remarksMemo->setDataSource(masterSource);
     remarksMemo->setDataField(QStringLiteral("NOTE"));
     remarksMemo->setMaximumHeight(60);
-    clerkBox = makeLookup(billPage, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+    clerkBox = makeLookup(billPage, "wwDBLookupCombo3", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
                           {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
                            {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
     widgets::DBEdit* employeeName = nameBox("DBEdit7", "EMPLOYEE_NAME", 120);
     employeeName->setParent(billPage);
-    employeeName->setDataSource(DataSource1);
+    employeeName->setDataSource(masterSource);
     voucherLevelBox = new widgets::DBComboBox(billPage);
     voucherLevelBox->setObjectName(QStringLiteral("DBComboBox1"));
-    voucherLevelBox->setDataSource(DataSource1);
+    voucherLevelBox->setDataSource(masterSource);
     voucherLevelBox->setDataField(QStringLiteral("ACC_CLASS"));
     for (int level = 0; level <= 9; ++level)
         voucherLevelBox->addItem(QString::number(level));
@@ -255,7 +255,7 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     billRows->addRow(rest);
 
     // Which line columns show, kept for the next opening.
-    QWidget* uiPage = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
+    QWidget* uiPage = documentPages->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     auto* uiRow = new QHBoxLayout(uiPage);
     uiRow->addWidget(buildLineLayoutTools(uiPage));
     uiRow->addStretch();
@@ -265,10 +265,10 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     connect(voucherDateButton, &QToolButton::clicked, this, ui::guard([this] { pickVoucherDate(); }));
     connect(importSourceButton, &QToolButton::clicked, this, ui::guard([this] { importSource(); }));
     connect(sourceKindBox, &widgets::LookupCombo::exited, this, ui::guard([this] { sourceKindLeft(); }));
-    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
+    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
     // F4 runs the picker of the line grid's column, from the grid or from its open cell.
     setKeyAction(Qt::Key_F4, [this] {
-        if (DBGrid2->isAncestorOf(QApplication::focusWidget()) || DBGrid2->hasFocus())
+        if (linesGrid->isAncestorOf(QApplication::focusWidget()) || linesGrid->hasFocus())
             DBGrid2EditButtonClick();
     });
     CDS_DataSub->afterOpen = [this](ClientDataSet&) {
@@ -334,9 +334,9 @@ void TFormAccountVoucher::FormShow()
         ui::showWarning(core::sCash + QStringLiteral("現金會計科目未指定..!"));
 }
 
-void TFormAccountVoucher::Timer1Timer()
+void TFormAccountVoucher::afterOpening()
 {
-    TFormBillBase::Timer1Timer();
+    TFormBillBase::afterOpening();
     // The menu row's code may differ from the one the list was opened with.
     if (CDS_BillFlag.set->active()) {
         CDS_BillFlag.set->close();
@@ -373,7 +373,7 @@ void TFormAccountVoucher::importSource()
             setSide(sideName(g.side));
             // A setting left empty names no account either: the lines stop there as at a wrong one.
             if (g.accountId.isEmpty()) {
-                DBGrid2->setFocus();
+                linesGrid->setFocus();
                 refuse(QStringLiteral("科目代號錯誤..!"));
             }
             L("ACCOUNT_ID")->setAsString(g.accountId);
@@ -468,9 +468,9 @@ void TFormAccountVoucher::applySideChoices()
                 return sideForKey(shown, key);
             });
     // The columns the clerk laid out stay as they are.
-    const std::vector<widgets::ColumnLayout> kept = DBGrid2->layout();
-    DBGrid2->setColumns(std::move(columns));
-    DBGrid2->applyLayout(kept);
+    const std::vector<widgets::ColumnLayout> kept = linesGrid->layout();
+    linesGrid->setColumns(std::move(columns));
+    linesGrid->applyLayout(kept);
 }
 
 // --- lines -------------------------------------------------------------------------------------------------
@@ -539,7 +539,7 @@ void TFormAccountVoucher::CDS_DataSubACCOUNT_IDValidate(Field& field)
     q.bind(0, code);
     q.open();
     if (!q.next()) {
-        DBGrid2->setFocus();
+        linesGrid->setFocus();
         refuse(QStringLiteral("科目代號錯誤..!"));
     }
     L("ACCOUNT_NAME")->setAsString(q.asString(0));
@@ -555,7 +555,7 @@ void TFormAccountVoucher::lineDepartmentTyped(Field& field)
         return;
     if (connection().scalar(QStringLiteral("SELECT COUNT(*) FROM CORP_DEPART WHERE DEPART_ID = ?"), {code}).toInt() > 0)
         return;
-    DBGrid2->setFocus();
+    linesGrid->setFocus();
     refuse(QStringLiteral("第 %1 筆分錄的部門代號「%2」錯誤..!").arg(CDS_DataSub->recNo()).arg(code));
 }
 
@@ -613,14 +613,14 @@ void TFormAccountVoucher::refuseLinesWithoutAccount()
         if (lineLeftBlank())
             continue;
         if (L("ACCOUNT_ID")->asString().trimmed().isEmpty()) {
-            DBGrid2->setFocus();
+            linesGrid->setFocus();
             refuse(QStringLiteral("第 %1 筆分錄的「科目代號」不可空白..!").arg(r));
         }
         ++booked;
     }
     // A voucher of no line would be stored empty, booking nothing.
     if (booked == 0) {
-        DBGrid2->setFocus();
+        linesGrid->setFocus();
         refuse(QStringLiteral("傳票至少要有一筆輸入「科目代號」的分錄..!"));
     }
 }
@@ -807,14 +807,14 @@ void TFormAccountVoucher::saveDocument()
     tr.commit();
 }
 
-void TFormAccountVoucher::SpeedButton3Click()
+void TFormAccountVoucher::insertLine()
 {
     if (browsing())
         return;
-    TFormBillBase::SpeedButton3Click();
+    TFormBillBase::insertLine();
 }
 
-void TFormAccountVoucher::SpeedButton4Click()
+void TFormAccountVoucher::deleteLine()
 {
     if (browsing() || CDS_DataSub->isEmpty())
         return;
@@ -843,7 +843,7 @@ void TFormAccountVoucher::DBGrid2EditButtonClick()
 {
     if (browsing())
         return;
-    const Field* f = DBGrid2->selectedField();
+    const Field* f = linesGrid->selectedField();
     const QString column = f ? f->fieldName() : QString();
     if (column == QLatin1String("ACCOUNT_ID"))
         pickAccounts();
@@ -876,7 +876,7 @@ void TFormAccountVoucher::pickAccounts()
         search(this, connection(), CDS_Accounts, QStringLiteral("ACCOUNTS"), QStringLiteral("ACCOUNT_ID"));
     if (!dialog)
         return;
-    DBGrid2->discardTypedText();
+    linesGrid->discardTypedText();
     dialog->pickInto(*CDS_DataSub, QStringLiteral("ACCOUNT_ID"), QStringLiteral("ACCOUNT_ID"));
 }
 
@@ -886,7 +886,7 @@ void TFormAccountVoucher::pickRemark()
         search(this, connection(), CDS_AccRemark, QStringLiteral("ACCOUNT_REMARK"), QStringLiteral("ORDSEQ"));
     if (!dialog)
         return;
-    DBGrid2->discardTypedText();
+    linesGrid->discardTypedText();
     if (!CDS_DataSub->isEditing())
         CDS_DataSub->edit();
     L("REMARK")->setAsString(L("REMARK")->asString() + dialog->GetValue(QStringLiteral("REMARK")).toString().trimmed());
@@ -898,7 +898,7 @@ void TFormAccountVoucher::pickDepartment()
         search(this, connection(), CDS_Depart, QStringLiteral("CORP_DEPART"), QStringLiteral("DEPART_ID"));
     if (!dialog)
         return;
-    DBGrid2->discardTypedText();
+    linesGrid->discardTypedText();
     if (!CDS_DataSub->isEditing())
         CDS_DataSub->edit();
     L("DEPART_ID")->setAsString(dialog->GetValue(QStringLiteral("DEPART_ID")).toString());

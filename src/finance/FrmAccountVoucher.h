@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/document/BillBase.h"
+#include "core/document/LineBillForm.h"
 #include "finance/FinanceParts.h"
 
 class QComboBox;
@@ -53,7 +53,7 @@ class TFormAccountVoucher : public document::TFormBillBase {
 
     void FormCreate() override;
     void FormShow() override;
-    void Timer1Timer() override;
+    void afterOpening() override;
     void CDS_DataMasterAfterOpen() override;
     QList<HeaderCheck> headerChecks() const override;
     QString listCaption(const QString& field) const override;
@@ -64,8 +64,8 @@ class TFormAccountVoucher : public document::TFormBillBase {
     void CDS_DataSubNewRecord() override;
     void CDS_DataSubBeforePost() override;
     void CalcBillTotal() override;
-    void SpeedButton3Click() override;
-    void SpeedButton4Click() override;
+    void insertLine() override;
+    void deleteLine() override;
     void pickVoucherDate();
     /// Writes the lines of the voucher's source document, once.
     void importSource();

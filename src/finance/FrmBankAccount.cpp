@@ -101,20 +101,20 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
                      QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
     CDS_Accounts = accountPickList(this, conn);
 
-    bankBox = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
+    bankBox = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "BANK_ID", CDS_BankItem, "BANK_ID",
                          {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 12},
                           {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 30}});
-    currencyBox = makeLookup(Panel7, "wwDBLookupCombo2", DataSource1, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+    currencyBox = makeLookup(editPanel, "wwDBLookupCombo2", masterSource, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
                              {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
                               {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
-    depositAccountBox = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "ACID_CASHINBANK", CDS_Accounts,
+    depositAccountBox = makeLookup(editPanel, "wwDBLookupCombo3", masterSource, "ACID_CASHINBANK", CDS_Accounts,
                                    "ACCOUNT_ID", accountColumns());
-    loanAccountBox = makeLookup(Panel7, "wwDBLookupCombo4", DataSource1, "ACID_BANKLOAN", CDS_Accounts, "ACCOUNT_ID",
-                                accountColumns());
+    loanAccountBox = makeLookup(editPanel, "wwDBLookupCombo4", masterSource, "ACID_BANKLOAN", CDS_Accounts,
+                                "ACCOUNT_ID", accountColumns());
 
-    accountClassBox = new widgets::DBComboBox(Panel7);
+    accountClassBox = new widgets::DBComboBox(editPanel);
     accountClassBox->setObjectName(QStringLiteral("DBComboBox1"));
-    accountClassBox->setDataSource(DataSource1);
+    accountClassBox->setDataSource(masterSource);
     accountClassBox->setDataField(QStringLiteral("ACNT_CLASS"));
     accountClassBox->addItems({QStringLiteral("活期存款"), QStringLiteral("活期儲蓄"), QStringLiteral("定期存款"),
                                QStringLiteral("支票存款"), QStringLiteral("其他")});
@@ -131,35 +131,36 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
     widgets::DBEdit* leadCode = edit("DBEdit14", "PAGE_LEADCODE", 100);
     leadCode->setUpperCase(true);
 
-    resetBalanceButton = button(Panel7, "SpeedButton3", QStringLiteral("重置"), QStringLiteral("現有餘額重置"));
-    openDateButton = button(Panel7, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
+    resetBalanceButton = button(editPanel, "SpeedButton3", QStringLiteral("重置"), QStringLiteral("現有餘額重置"));
+    openDateButton = button(editPanel, "SpeedButton5", QStringLiteral("..."), QStringLiteral("日期選擇"));
     connect(resetBalanceButton, &QToolButton::clicked, this, ui::guard([this] { resetBalance(); }));
     connect(openDateButton, &QToolButton::clicked, this, ui::guard([this] { pickOpenDate(); }));
-    Ed_ACID_CASHINBANK = nameBox(Panel7, "Ed_ACID_CASHINBANK");
-    Ed_ACID_BANKLOAN = nameBox(Panel7, "Ed_ACID_BANKLOAN");
+    Ed_ACID_CASHINBANK = nameBox(editPanel, "Ed_ACID_CASHINBANK");
+    Ed_ACID_BANKLOAN = nameBox(editPanel, "Ed_ACID_BANKLOAN");
 
-    auto* form = static_cast<QFormLayout*>(Panel7->layout());
-    form->addRow(QStringLiteral("銀行代號"), inRow(Panel7, {bankBox, bankName}));
-    form->addRow(QStringLiteral("銀行帳號"), inRow(Panel7, {edit("DBEdit5", "ACNT_NO", 200),
-                                                            new QLabel(QStringLiteral("帳戶類別")), accountClassBox}));
+    auto* form = static_cast<QFormLayout*>(editPanel->layout());
+    form->addRow(QStringLiteral("銀行代號"), inRow(editPanel, {bankBox, bankName}));
+    form->addRow(
+        QStringLiteral("銀行帳號"),
+        inRow(editPanel, {edit("DBEdit5", "ACNT_NO", 200), new QLabel(QStringLiteral("帳戶類別")), accountClassBox}));
     form->addRow(QStringLiteral("聯絡電話"),
-                 inRow(Panel7, {edit("DBEdit6", "CON_PHONE", 160), new QLabel(QStringLiteral("聯絡人員")),
-                                edit("DBEdit7", "CON_PEOPLE", 160)}));
+                 inRow(editPanel, {edit("DBEdit6", "CON_PHONE", 160), new QLabel(QStringLiteral("聯絡人員")),
+                                   edit("DBEdit7", "CON_PEOPLE", 160)}));
     form->addRow(QStringLiteral("開戶日期"),
-                 inRow(Panel7, {openDate, openDateButton, new QLabel(QStringLiteral("幣別")), currencyBox}));
+                 inRow(editPanel, {openDate, openDateButton, new QLabel(QStringLiteral("幣別")), currencyBox}));
     form->addRow(QStringLiteral("期初餘額"),
-                 inRow(Panel7, {edit("DBEdit8", "BEFORE_AMT", 140), new QLabel(QStringLiteral("安全餘額")),
-                                edit("DBEdit11", "SAFE_AMT", 140), new QLabel(QStringLiteral("現有餘額")), balanceEdit,
-                                resetBalanceButton}));
+                 inRow(editPanel, {edit("DBEdit8", "BEFORE_AMT", 140), new QLabel(QStringLiteral("安全餘額")),
+                                   edit("DBEdit11", "SAFE_AMT", 140), new QLabel(QStringLiteral("現有餘額")),
+                                   balanceEdit, resetBalanceButton}));
 
-    auto* ledger = new QGroupBox(Panel7);
+    auto* ledger = new QGroupBox(editPanel);
     ledger->setObjectName(QStringLiteral("Panel2"));
     auto* ledgerRows = new QFormLayout(ledger);
     ledgerRows->addRow(QStringLiteral("存款科目"), inRow(ledger, {depositAccountBox, Ed_ACID_CASHINBANK}));
     ledgerRows->addRow(QStringLiteral("借款科目"), inRow(ledger, {loanAccountBox, Ed_ACID_BANKLOAN}));
     form->addRow(ledger);
 
-    auto* cheques = new QGroupBox(QStringLiteral("支票設定"), Panel7);
+    auto* cheques = new QGroupBox(QStringLiteral("支票設定"), editPanel);
     cheques->setObjectName(QStringLiteral("GroupBox1"));
     auto* chequeRows = new QFormLayout(cheques);
     chequeRows->addRow(QStringLiteral("支票字軌"), inRow(cheques, {leadCode}));
@@ -172,14 +173,14 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
     setEnterOrder(controlsInReadingOrder(form));
 
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
-    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
 }
 
 widgets::DBEdit* TFormBankAccount::edit(const char* name, const char* field, int width)
 {
-    auto* e = new widgets::DBEdit(Panel7);
+    auto* e = new widgets::DBEdit(editPanel);
     e->setObjectName(QString::fromLatin1(name));
-    e->setDataSource(DataSource1);
+    e->setDataSource(masterSource);
     e->setDataField(QString::fromLatin1(field));
     e->setMaximumWidth(width);
     e->setMinimumWidth(std::min(width, 120));

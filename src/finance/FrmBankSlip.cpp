@@ -174,7 +174,7 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
                               field == QLatin1String("NOTE")           ? 200
                               : field == QLatin1String("MASTERBILLID") ? 130
                                                                        : 90);
-    DBGrid1->setColumns(std::move(grid));
+    browseGrid->setColumns(std::move(grid));
 
     db::Connection* conn = &connection();
     CDS_BankAccount = makePickList(
@@ -185,13 +185,13 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
                      QStringLiteral("SELECT MONEY_ID, MONEY_NAME, MONEY_RATE FROM MONEY_ITEM ORDER BY MONEY_ID"));
     CDS_Accounts = accountPickList(this, conn);
 
-    page = new QGridLayout(Panel7);
+    page = new QGridLayout(editPanel);
     page->setHorizontalSpacing(6);
     page->setVerticalSpacing(4);
     page->setColumnStretch(4, 1);
     DBEdit1 = edit("DBEdit1", "BILL_DATE", 100);
     DBEdit1->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    SpeedButton5 = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), Panel7);
+    SpeedButton5 = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), editPanel);
     DBEdit2 = edit("DBEdit2", "MASTERBILLID", 150, true);
 
     ClientDataSet& m = *CDS_DataMaster;
@@ -210,7 +210,7 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
     // Names follow the codes they belong to; other fields leave them as they are.
     static const QSet<QString> codes{"ACNT_ID",   "OUT_ACNT_ID",    "IN_ACNT_ID",    "ACID_TAR",
                                      "ACID_MAIN", "ACID_CASH_COST", "ACID_EXPENSES", "MASTERBILLID"};
-    DataSource1->onDataChange = [this](data::DataSource&, Field* f) {
+    masterSource->onDataChange = [this](data::DataSource&, Field* f) {
         if (!f || codes.contains(f->fieldName()))
             DataSource1DataChange();
     };
@@ -218,7 +218,7 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
 
 void TFormBankBill::place(int row, int column, const QString& label, QWidget* control, int span)
 {
-    auto* l = new QLabel(label, Panel7);
+    auto* l = new QLabel(label, editPanel);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     page->addWidget(l, row, column * 2);
     page->addWidget(control, row, column * 2 + 1, 1, span * 2 - 1);
@@ -226,17 +226,17 @@ void TFormBankBill::place(int row, int column, const QString& label, QWidget* co
 
 widgets::DBEdit* TFormBankBill::edit(const char* name, const char* field, int width, bool readOnly)
 {
-    return widgets::boundEdit(Panel7, name, DataSource1, field, width, readOnly);
+    return widgets::boundEdit(editPanel, name, masterSource, field, width, readOnly);
 }
 
 QLineEdit* TFormBankBill::shownBox(const char* name, int width)
 {
-    return document::formparts::readOnlyBox(name, width, Panel7);
+    return document::formparts::readOnlyBox(name, width, editPanel);
 }
 
 widgets::LookupCombo* TFormBankBill::bankAccountLookup(const char* name, const char* field)
 {
-    return makeLookup(Panel7, name, DataSource1, field, CDS_BankAccount, "ACNT_ID",
+    return makeLookup(editPanel, name, masterSource, field, CDS_BankAccount, "ACNT_ID",
                       {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
                        {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 16},
                        {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 14},
@@ -246,7 +246,7 @@ widgets::LookupCombo* TFormBankBill::bankAccountLookup(const char* name, const c
 
 widgets::LookupCombo* TFormBankBill::moneyLookup(const char* name, const char* field)
 {
-    return makeLookup(Panel7, name, DataSource1, field, CDS_MoneyItem, "MONEY_ID",
+    return makeLookup(editPanel, name, masterSource, field, CDS_MoneyItem, "MONEY_ID",
                       {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
                        {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 16},
                        {QStringLiteral("MONEY_RATE"), QStringLiteral("匯率"), 10}});
@@ -254,12 +254,12 @@ widgets::LookupCombo* TFormBankBill::moneyLookup(const char* name, const char* f
 
 widgets::LookupCombo* TFormBankBill::ledgerLookup(const char* name, const char* field)
 {
-    return makeLookup(Panel7, name, DataSource1, field, CDS_Accounts, "ACCOUNT_ID", accountColumns());
+    return makeLookup(editPanel, name, masterSource, field, CDS_Accounts, "ACCOUNT_ID", accountColumns());
 }
 
 QGroupBox* TFormBankBill::ledgerPanel(const QList<std::pair<QString, QWidget*>>& accounts)
 {
-    auto* box = new QGroupBox(Panel7);
+    auto* box = new QGroupBox(editPanel);
     box->setObjectName(QStringLiteral("PanelLedger"));
     auto* grid = new QGridLayout(box);
     int row = 0;
@@ -271,17 +271,17 @@ QGroupBox* TFormBankBill::ledgerPanel(const QList<std::pair<QString, QWidget*>>&
     Ed_AccBillID = document::formparts::readOnlyBox("Ed_AccBillID", 150, box);
     Ed_AccBillID->setCursor(Qt::PointingHandCursor);
     widgets::onClick(Ed_AccBillID, [this] { refreshVoucher(); });
-    SpeedButton11 = document::formparts::toolButton("SpeedButton11", QStringLiteral("拋轉"), box);
-    SpeedButton11->setToolTip(QStringLiteral("會計傳票拋轉"));
-    SpeedButton13 = document::formparts::toolButton("SpeedButton13", QStringLiteral("開啟"), box);
-    SpeedButton13->setToolTip(QStringLiteral("會計傳票開啟"));
-    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
-    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+    makeVoucherButton = document::formparts::toolButton("SpeedButton11", QStringLiteral("拋轉"), box);
+    makeVoucherButton->setToolTip(QStringLiteral("會計傳票拋轉"));
+    openVoucherButton = document::formparts::toolButton("SpeedButton13", QStringLiteral("開啟"), box);
+    openVoucherButton->setToolTip(QStringLiteral("會計傳票開啟"));
+    connect(makeVoucherButton, &QToolButton::clicked, this, ui::guard([this] { makeVoucher(); }));
+    connect(openVoucherButton, &QToolButton::clicked, this, ui::guard([this] { openVoucher(); }));
     ED_AccBillRemark = document::formparts::readOnlyBox("ED_AccBillRemark", 300, box);
     grid->addWidget(document::formparts::label(QStringLiteral("傳票編號"), box), row, 0);
     grid->addWidget(Ed_AccBillID, row, 1);
-    grid->addWidget(SpeedButton11, row, 2);
-    grid->addWidget(SpeedButton13, row++, 3);
+    grid->addWidget(makeVoucherButton, row, 2);
+    grid->addWidget(openVoucherButton, row++, 3);
     grid->addWidget(document::formparts::label(QStringLiteral("傳票摘要"), box), row, 0);
     grid->addWidget(ED_AccBillRemark, row, 1, 1, 3);
     grid->setColumnStretch(4, 1);
@@ -294,9 +294,9 @@ void TFormBankBill::FormCreate()
     CDS_DataMaster->open();
 }
 
-void TFormBankBill::dbSBtnNew1Click()
+void TFormBankBill::newPressed()
 {
-    TFormBill::dbSBtnNew1Click();
+    TFormBill::newPressed();
     DBEdit1->setReadOnly(false);
     DBEdit1->setFocus();
 }
@@ -415,9 +415,9 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
                                 QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
     const QString word = remittance ? QStringLiteral("匯款") : QStringLiteral("存提");
 
-    DBComboBox1 = new widgets::DBComboBox(Panel7);
+    DBComboBox1 = new widgets::DBComboBox(editPanel);
     DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
-    DBComboBox1->setDataSource(DataSource1);
+    DBComboBox1->setDataSource(masterSource);
     DBComboBox1->setDataField(QStringLiteral("CASH_TYPE"));
     DBComboBox1->setEditable(true);
     DBComboBox1->addItems(remittance ? QStringList{QStringLiteral("匯入"), QStringLiteral("匯出")}
@@ -432,13 +432,14 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
     DBEdit4 = edit("DBEdit4", "CURR_AMT", 120, true);
     // Made in the order they stand, so Enter goes from the amount to the fee below it.
     DBEdit7 = edit("DBEdit7", "CASH_COST", 120);
-    wwDBLookupCombo3 = makeLookup(Panel7, "wwDBLookupCombo3", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
+    wwDBLookupCombo3 =
+        makeLookup(editPanel, "wwDBLookupCombo3", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
     DBEdit6 = edit("DBEdit6", "EMPLOYEE_NAME", 120, true);
-    DBMemo1 = new widgets::DBMemo(Panel7);
+    DBMemo1 = new widgets::DBMemo(editPanel);
     DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setDataSource(DataSource1);
+    DBMemo1->setDataSource(masterSource);
     DBMemo1->setDataField(QStringLiteral("NOTE"));
     DBMemo1->setFixedHeight(60);
     wwDBLookupCombo4 = ledgerLookup("wwDBLookupCombo4", "ACID_TAR");
@@ -446,20 +447,20 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
     wwDBLookupCombo5 = ledgerLookup("wwDBLookupCombo5", "ACID_CASH_COST");
     Ed_ACID_CASH_COST = shownBox("Ed_ACID_CASH_COST", 180);
 
-    place(0, 0, word + QStringLiteral("日期"), inRow(Panel7, {DBEdit1, SpeedButton5}));
+    place(0, 0, word + QStringLiteral("日期"), inRow(editPanel, {DBEdit1, SpeedButton5}));
     place(0, 1, word + QStringLiteral("單號"),
-          inRow(Panel7, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
+          inRow(editPanel, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
     place(1, 0, word + QStringLiteral("類別"), DBComboBox1);
-    place(2, 0, QStringLiteral("帳戶代號"), inRow(Panel7, {wwDBLookupCombo1, Ed_ACNT_NO, Ed_BANK_NAME}), 2);
+    place(2, 0, QStringLiteral("帳戶代號"), inRow(editPanel, {wwDBLookupCombo1, Ed_ACNT_NO, Ed_BANK_NAME}), 2);
     place(3, 0, QStringLiteral("幣別"), wwDBLookupCombo2);
     place(3, 1, QStringLiteral("匯率"), DBEdit5);
     place(4, 0, word + QStringLiteral("金額"), DBEdit3);
     place(4, 1, QStringLiteral("本幣金額"), DBEdit4);
     place(5, 0, word + QStringLiteral("費用"), DBEdit7);
-    place(6, 0, QStringLiteral("經辦人員"), inRow(Panel7, {wwDBLookupCombo3, DBEdit6}), 2);
+    place(6, 0, QStringLiteral("經辦人員"), inRow(editPanel, {wwDBLookupCombo3, DBEdit6}), 2);
     int row = 7;
     if (remittance) {
-        auto* source = new QGroupBox(QStringLiteral("原始憑證"), Panel7);
+        auto* source = new QGroupBox(QStringLiteral("原始憑證"), editPanel);
         source->setObjectName(QStringLiteral("GroupSource"));
         DBEdit9 = edit("DBEdit9", "SOURCE_TYPE", 50, true);
         DBEdit10 = edit("DBEdit10", "SOURCE_ID", 150, true);
@@ -472,9 +473,10 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
         page->addWidget(source, row++, 0, 1, 4);
     }
     place(row++, 0, QStringLiteral("備註"), DBMemo1, 2);
-    page->addWidget(ledgerPanel({{QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR})},
-                                 {QStringLiteral("費用科目"), inRow(Panel7, {wwDBLookupCombo5, Ed_ACID_CASH_COST})}}),
-                    row++, 0, 1, 4);
+    page->addWidget(
+        ledgerPanel({{QStringLiteral("對方科目"), inRow(editPanel, {wwDBLookupCombo4, Ed_ACID_TAR})},
+                     {QStringLiteral("費用科目"), inRow(editPanel, {wwDBLookupCombo5, Ed_ACID_CASH_COST})}}),
+        row++, 0, 1, 4);
     page->setRowStretch(row, 1);
 }
 
@@ -603,12 +605,13 @@ TFormBankTran::TFormBankTran(QWidget* owner) : TFormBankBill(owner, bankTranKind
     wwDBLookupCombo5 = ledgerLookup("wwDBLookupCombo5", "ACID_EXPENSES");
     Ed_ACID_EXPENSES = shownBox("Ed_ACID_EXPENSES", 180);
 
-    place(0, 0, QStringLiteral("轉帳日期"), inRow(Panel7, {DBEdit1, SpeedButton5}));
-    place(0, 1, QStringLiteral("轉帳單號"), inRow(Panel7, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
+    place(0, 0, QStringLiteral("轉帳日期"), inRow(editPanel, {DBEdit1, SpeedButton5}));
+    place(0, 1, QStringLiteral("轉帳單號"),
+          inRow(editPanel, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
     auto side = [this](const QString& title, const char* name, widgets::LookupCombo* account, QLineEdit* bank,
                        QLineEdit* number, widgets::LookupCombo* money, widgets::DBEdit* rate, widgets::DBEdit* amount,
                        widgets::DBEdit* local, widgets::DBEdit* fee) {
-        auto* group = new QGroupBox(title, Panel7);
+        auto* group = new QGroupBox(title, editPanel);
         group->setObjectName(QString::fromLatin1(name));
         auto* grid = new QGridLayout(group);
         int row = 0;
@@ -634,8 +637,8 @@ TFormBankTran::TFormBankTran(QWidget* owner) : TFormBankBill(owner, bankTranKind
     page->addWidget(side(QStringLiteral("轉入帳戶"), "GroupIn", wwDBLookupCombo3, Ed_IN_BANK_NAME, Ed_IN_ACNT_NO,
                          wwDBLookupCombo4, DBEdit7, DBEdit8, DBEdit9, nullptr),
                     1, 2, 1, 2);
-    page->addWidget(ledgerPanel({{QStringLiteral("費用科目"), inRow(Panel7, {wwDBLookupCombo5, Ed_ACID_EXPENSES})}}), 2,
-                    0, 1, 4);
+    page->addWidget(ledgerPanel({{QStringLiteral("費用科目"), inRow(editPanel, {wwDBLookupCombo5, Ed_ACID_EXPENSES})}}),
+                    2, 0, 1, 4);
     page->setRowStretch(3, 1);
 }
 

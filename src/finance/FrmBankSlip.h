@@ -49,7 +49,7 @@ class TFormBankBill : public document::TFormBill {
     PickList CDS_Accounts;
 
     void FormCreate() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforePost() override;
     /// The search dialog over the form's table.

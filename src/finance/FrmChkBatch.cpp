@@ -33,13 +33,13 @@ TFormChkBatch::TFormChkBatch(QWidget* owner, const document::BillKind& kind, con
                      QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY "
                                     "ACNT_ID"));
     QWidget* header = HeaderLayout->parentWidget();
-    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
                                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
                                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
     headerRow(0, 4, QStringLiteral("承辦人員"),
               inRow(header, {wwDBLookupCombo2, masterBox("DBEditEmployeeName", "EMPLOYEE_NAME", 110, true)}));
     SBtnCopy->setEnabled(false);
-    buildVoucherPage(PageControl2, true);
+    buildVoucherPage(documentPages, true);
     if (!m_entry.unknown.isEmpty())
         CDS_DataSub->afterOpen = [this](data::ClientDataSet&) {
             L("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataSubCHK_IDValidate(f); };
@@ -50,7 +50,7 @@ TFormChkBatch::TFormChkBatch(QWidget* owner, const document::BillKind& kind, con
                     CalcBillTotal();
             };
         };
-    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { refreshDisplay(); };
+    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { refreshDisplay(); };
 }
 
 void TFormChkBatch::headerRow(int row, int column, const QString& caption, QWidget* box, int span)
@@ -62,14 +62,14 @@ void TFormChkBatch::headerRow(int row, int column, const QString& caption, QWidg
 
 QWidget* TFormChkBatch::masterBox(const char* name, const char* field, int width, bool readOnly)
 {
-    return widgets::boundEdit(HeaderLayout->parentWidget(), name, DataSource1, field, width, readOnly);
+    return widgets::boundEdit(HeaderLayout->parentWidget(), name, masterSource, field, width, readOnly);
 }
 
 TFormChkBatch::AccountBoxes TFormChkBatch::accountBoxes(const char* comboName, const char* field,
                                                         const char* numberName, const char* bankName)
 {
     QWidget* header = HeaderLayout->parentWidget();
-    AccountBoxes boxes{makeLookup(header, comboName, DataSource1, field, CDS_BankAccount, "ACNT_ID",
+    AccountBoxes boxes{makeLookup(header, comboName, masterSource, field, CDS_BankAccount, "ACNT_ID",
                                   {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
                                    {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 16},
                                    {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 14},

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/document/BillBase.h"
+#include "core/document/LineBillForm.h"
 #include "finance/FinanceParts.h"
 
 #include <QList>

@@ -107,14 +107,14 @@ TFormChkCash::TFormChkCash(QWidget* owner, const document::BillKind& kind, const
     CDS_DataSub->addField(QStringLiteral("TICK"), data::FieldKind::String, 1, data::FieldRole::Calculated);
     std::vector<widgets::GridColumn> columns = kindGridColumns();
     columns.front().asCheckBox();
-    DBGrid2->setColumns(columns);
+    linesGrid->setColumns(columns);
     // Lines come only from the listing; the grid takes no typing.
-    DBGrid2->setRowsAddable(false);
-    DBGrid2->onEnterPastRowEnd = {};
-    SpeedButton3->setText(QStringLiteral("應兌票據顯示"));
-    SpeedButton4->hide();
-    connect(DBGrid2, &widgets::DataGrid::cellClicked, this, ui::guard([this](int) { DBGrid2CellClick(); }));
-    DBGrid2->onKeyDown = [this](ui::Key& key) {
+    linesGrid->setRowsAddable(false);
+    linesGrid->onEnterPastRowEnd = {};
+    insertLineButton->setText(QStringLiteral("應兌票據顯示"));
+    deleteLineButton->hide();
+    connect(linesGrid, &widgets::DataGrid::cellClicked, this, ui::guard([this](int) { DBGrid2CellClick(); }));
+    linesGrid->onKeyDown = [this](ui::Key& key) {
         if (key.key != Qt::Key_Space || !onTick())
             return;
         key.swallow();
@@ -132,7 +132,7 @@ TFormChkCash::TFormChkCash(QWidget* owner, const document::BillKind& kind, const
 
 bool TFormChkCash::onTick() const
 {
-    const data::Field* f = DBGrid2->selectedField();
+    const data::Field* f = linesGrid->selectedField();
     return f && f->fieldName() == QLatin1String("TICK") && CDS_DataSub->active() && !CDS_DataSub->isEmpty();
 }
 
@@ -148,7 +148,7 @@ bool TFormChkCash::lineLeftBlank() const
     return L("CHK_ID")->asString().trimmed().isEmpty();
 }
 
-void TFormChkCash::SpeedButton3Click()
+void TFormChkCash::insertLine()
 {
     if (!CDS_DataMaster->active())
         return;

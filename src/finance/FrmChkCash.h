@@ -23,7 +23,7 @@ class TFormChkCash : public TFormChkBatch {
 
     /// "應兌票據顯示": the cheques waiting at the account by the batch date, unticked, with the
     /// batch's own stored cheques ticked.
-    void SpeedButton3Click() override;
+    void insertLine() override;
     /// A click on a tick mark: asked first when the batch has a voucher.
     void DBGrid2CellClick();
     /// The current line's tick mark flipped.

@@ -66,7 +66,7 @@ TFormChkPay::TFormChkPay(QWidget* owner) : TFormChequeRegister(owner, issuedDef(
         makePickList(this, DSP_Master->connection(), "CDS_BankAccount",
                      QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY "
                                     "ACNT_ID"));
-    wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "ACNT_ID", CDS_BankAccount, "ACNT_ID",
+    wwDBLookupCombo1 = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "ACNT_ID", CDS_BankAccount, "ACNT_ID",
                                   {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
                                    {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 16},
                                    {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 14},
@@ -83,29 +83,29 @@ TFormChkPay::TFormChkPay(QWidget* owner) : TFormChequeRegister(owner, issuedDef(
     firstTyped = wwDBLookupCombo1;
 
     int r = 0;
-    place(r, 0, QStringLiteral("開立帳戶"), inRow(Panel7, {wwDBLookupCombo1, Ed_BANK_NAME}));
+    place(r, 0, QStringLiteral("開立帳戶"), inRow(editPanel, {wwDBLookupCombo1, Ed_BANK_NAME}));
     place(r++, 1, QStringLiteral("帳號"), Ed_ACNT_NO);
-    place(r, 0, QStringLiteral("支票號碼"), inRow(Panel7, {DBEdit2, SpeedButton6}));
-    place(r++, 1, QStringLiteral("開票日期"), inRow(Panel7, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
-    place(r, 0, QStringLiteral("公司代號"), inRow(Panel7, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
-    place(r++, 1, QStringLiteral("到期日期"), inRow(Panel7, {due, dateButton("SpeedButton3", "EXPDATE")}));
+    place(r, 0, QStringLiteral("支票號碼"), inRow(editPanel, {DBEdit2, SpeedButton6}));
+    place(r++, 1, QStringLiteral("開票日期"), inRow(editPanel, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
+    place(r, 0, QStringLiteral("公司代號"), inRow(editPanel, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
+    place(r++, 1, QStringLiteral("到期日期"), inRow(editPanel, {due, dateButton("SpeedButton3", "EXPDATE")}));
     place(r, 0, QStringLiteral("支票抬頭"), edit("DBEdit7", "CHKTITLE", 300));
-    place(r++, 1, QStringLiteral("預兌日期"), inRow(Panel7, {planned, dateButton("SpeedButton4", "ADVDATE")}));
-    place(r, 0, QStringLiteral("幣別"), inRow(Panel7, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r++, 1, QStringLiteral("預兌日期"), inRow(editPanel, {planned, dateButton("SpeedButton4", "ADVDATE")}));
+    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
     place(r++, 1, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140));
     place(r, 0, QString(), flagRow(false));
     place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
     place(r, 0, QStringLiteral("經辦人員"),
-          inRow(Panel7, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
+          inRow(editPanel, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
-    place(r, 0, QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR}));
-    place(r++, 1, QStringLiteral("傳票號碼"), inRow(Panel7, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
+    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {wwDBLookupCombo4, Ed_ACID_TAR}));
+    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
     place(r++, 0, QStringLiteral("備註"), remarkMemo());
     place(r++, 0, QString(), DBRadioGroup2);
     place(r, 0, QStringLiteral("異動日期"), edit("DBEdit20", "CHG_DATE", 110, true));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
     place(r++, 0, QStringLiteral("來源單號"),
-          inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
+          inRow(editPanel, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     page->setRowStretch(r, 1);
     enterInReadingOrder();
 }

@@ -73,7 +73,7 @@ TFormChkRchg::TFormChkRchg(QWidget* owner)
     CDS_Supplier = makePickList(this, &connection(), "CDS_Supplier",
                                 QStringLiteral("SELECT CORP_ID, CORP_NAME, CORP_SNAME FROM SUPPLIER ORDER BY CORP_ID"));
     QWidget* header = HeaderLayout->parentWidget();
-    wwDBLookupCombo1 = makeLookup(header, "wwDBLookupCombo1", DataSource1, "SUPP_CORP_ID", CDS_Supplier, "CORP_ID",
+    wwDBLookupCombo1 = makeLookup(header, "wwDBLookupCombo1", masterSource, "SUPP_CORP_ID", CDS_Supplier, "CORP_ID",
                                   {{QStringLiteral("CORP_ID"), QStringLiteral("廠商代號"), 10},
                                    {QStringLiteral("CORP_NAME"), QStringLiteral("廠商名稱"), 20},
                                    {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 10}});

@@ -74,7 +74,7 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
 {
     CDS_BankItem = makePickList(this, DSP_Master->connection(), "CDS_BankItem",
                                 QStringLiteral("SELECT BANK_ID, BANK_NAME FROM BANK_ITEM ORDER BY BANK_ID"));
-    wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "BANK_ID", CDS_BankItem, "BANK_ID",
+    wwDBLookupCombo1 = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "BANK_ID", CDS_BankItem, "BANK_ID",
                                   {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 10},
                                    {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 24}});
     DBRadioGroup1 = noteKindGroup();
@@ -87,24 +87,25 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
     // a cheque as it is copied from the paper: who gave it, the drawer's bank and account, the dates,
     // then the amount in its currency.
     int r = 0;
-    place(r, 0, QStringLiteral("收票日期"), inRow(Panel7, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
+    place(r, 0, QStringLiteral("收票日期"), inRow(editPanel, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
     place(r++, 1, QStringLiteral("支票號碼"), DBEdit2);
-    place(r++, 0, QStringLiteral("客戶代號"), inRow(Panel7, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
-    place(r, 0, QStringLiteral("銀行代碼"), inRow(Panel7, {wwDBLookupCombo1, edit("DBEdit6", "BANK_NAME", 200, true)}));
+    place(r++, 0, QStringLiteral("客戶代號"), inRow(editPanel, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
+    place(r, 0, QStringLiteral("銀行代碼"),
+          inRow(editPanel, {wwDBLookupCombo1, edit("DBEdit6", "BANK_NAME", 200, true)}));
     place(r++, 1, QStringLiteral("票面帳號"), edit("DBEdit7", "CUST_ACNT", 200));
-    place(r, 0, QStringLiteral("到期日"), inRow(Panel7, {due, dateButton("SpeedButton3", "EXPDATE")}));
-    place(r++, 1, QStringLiteral("預兌日"), inRow(Panel7, {planned, dateButton("SpeedButton4", "ADVDATE")}));
-    place(r, 0, QStringLiteral("幣別"), inRow(Panel7, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r, 0, QStringLiteral("到期日"), inRow(editPanel, {due, dateButton("SpeedButton3", "EXPDATE")}));
+    place(r++, 1, QStringLiteral("預兌日"), inRow(editPanel, {planned, dateButton("SpeedButton4", "ADVDATE")}));
+    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
     place(r++, 1, QStringLiteral("票面金額"),
-          inRow(Panel7, {edit("DBEdit12", "AMT", 140), new QLabel(QStringLiteral("本幣金額"), Panel7),
-                         edit("DBEdit13", "CURR_AMT", 140, true)}));
+          inRow(editPanel, {edit("DBEdit12", "AMT", 140), new QLabel(QStringLiteral("本幣金額"), editPanel),
+                            edit("DBEdit13", "CURR_AMT", 140, true)}));
     place(r++, 0, QString(), DBRadioGroup1);
     place(r++, 0, QString(), flagRow(true));
     place(r, 0, QStringLiteral("經辦人員"),
-          inRow(Panel7, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
+          inRow(editPanel, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
-    place(r, 0, QStringLiteral("對方科目"), inRow(Panel7, {wwDBLookupCombo4, Ed_ACID_TAR}));
-    place(r++, 1, QStringLiteral("傳票號碼"), inRow(Panel7, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
+    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {wwDBLookupCombo4, Ed_ACID_TAR}));
+    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
     place(r++, 0, QStringLiteral("備註"), remarkMemo());
     place(r++, 0, QString(), DBRadioGroup2);
     place(r, 0, QStringLiteral("托收日期"), edit("DBEdit25", "TRNDATE", 110, true));
@@ -114,7 +115,7 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
     place(r, 0, QStringLiteral("兌現日期"), edit("DBEdit28", "CHKCASH_DATE", 110, true));
     place(r++, 1, QStringLiteral("貼現日期"), edit("DBEdit31", "CHKRDIS_DATE", 110, true));
     place(r, 0, QStringLiteral("來源單號"),
-          inRow(Panel7, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
+          inRow(editPanel, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
     page->setRowStretch(r, 1);
     enterInReadingOrder();

@@ -98,7 +98,7 @@ TFormChkRdis::TFormChkRdis(QWidget* owner) : TFormChkBatch(owner, discountKind()
     wwDBLookupCombo3 = m_payout.combo;
     Ed_IN_ACNT_NO = m_payout.number;
     Ed_IN_BANK_NAME = m_payout.bank;
-    wwDBLookupCombo4 = makeLookup(header, "wwDBLookupCombo4", DataSource1, "ACID_EXPENSES", CDS_Accounts, "ACCOUNT_ID",
+    wwDBLookupCombo4 = makeLookup(header, "wwDBLookupCombo4", masterSource, "ACID_EXPENSES", CDS_Accounts, "ACCOUNT_ID",
                                   accountColumns());
     Ed_ACID_EXPENSES = new QLineEdit(header);
     Ed_ACID_EXPENSES->setObjectName(QStringLiteral("Ed_ACID_EXPENSES"));

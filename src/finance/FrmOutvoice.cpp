@@ -150,21 +150,21 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     using document::formparts::row;
     QWidget* header = HeaderLayout->parentWidget();
     const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
-        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
+        return widgets::boundEdit(header, name, masterSource, field, width, readOnly);
     };
     const auto dateEdit = [this, header](const char* name, const char* field) {
-        return widgets::boundDateEdit(header, name, DataSource1, field, 100);
+        return widgets::boundDateEdit(header, name, masterSource, field, 100);
     };
     const QString party = partyColumn();
     HeaderLayout->addWidget(label(QStringLiteral("帳款日期"), header), 0, 4);
     HeaderLayout->addWidget(
         row(header, {dateEdit("DBEdit5", "ACC_DATE"), dateButton("SpeedButton6", "ACC_DATE", header)}), 0, 5);
-    clerkBox = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+    clerkBox = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
                           {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
                            {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
     HeaderLayout->addWidget(label(QStringLiteral("登錄人員"), header), 1, 0);
     HeaderLayout->addWidget(row(header, {clerkBox, edit("DBEdit6", "EMPLOYEE_NAME", 100, true)}), 1, 1);
-    partyBox = makeLookup(header, "wwDBLookupCombo3", DataSource1, (party + "_ID").toLatin1().constData(), CDS_Party,
+    partyBox = makeLookup(header, "wwDBLookupCombo3", masterSource, (party + "_ID").toLatin1().constData(), CDS_Party,
                           "CORP_ID",
                           {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
                            {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
@@ -177,7 +177,7 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
 
     auto* invoiceClass = new widgets::DBLookupComboBox(header);
     invoiceClass->setObjectName(QStringLiteral("DBLookupInvoiceClass"));
-    invoiceClass->setDataSource(DataSource1);
+    invoiceClass->setDataSource(masterSource);
     invoiceClass->setDataField(QStringLiteral("INVOICE_CLASS"));
     invoiceClass->setList(CDS_InvoiceClass.set, QStringLiteral("INVOICE_CLASS"), QStringLiteral("INVOICE_CLASSNAME"));
     invoiceClass->setMinimumWidth(150);
@@ -214,11 +214,11 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
         if (l->text() == QStringLiteral("單據號碼"))
             l->setText(QStringLiteral("登錄單號"));
     // The documents page: no insert, rows come from the load.
-    SpeedButton3->hide();
-    SpeedButton4->setText(QStringLiteral("移除"));
-    SpeedButton4->setToolTip(QStringLiteral("移除交易單於本發票"));
+    insertLineButton->hide();
+    deleteLineButton->setText(QStringLiteral("移除"));
+    deleteLineButton->setToolTip(QStringLiteral("移除交易單於本發票"));
 
-    QWidget* items = PageControl2->addPage(QStringLiteral("TabSheetItems"), QStringLiteral("開立項目"));
+    QWidget* items = documentPages->addPage(QStringLiteral("TabSheetItems"), QStringLiteral("開立項目"));
     auto* itemsLayout = new QHBoxLayout(items);
     itemsLayout->setContentsMargins(2, 2, 2, 2);
     auto* itemSource = new data::DataSource(this);
@@ -258,11 +258,11 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     itemButtons->addStretch();
     itemsLayout->addLayout(itemButtons);
 
-    QWidget* memoPage = PageControl2->addPage(QStringLiteral("TabSheetMemo"), QStringLiteral("傳票備註"));
+    QWidget* memoPage = documentPages->addPage(QStringLiteral("TabSheetMemo"), QStringLiteral("傳票備註"));
     auto* memoRows = new QFormLayout(memoPage);
     auto* memo = new widgets::DBMemo(memoPage);
     memo->setObjectName(QStringLiteral("DBMemo1"));
-    memo->setDataSource(DataSource1);
+    memo->setDataSource(masterSource);
     memo->setDataField(QStringLiteral("REMARK"));
     memoRows->addRow(QStringLiteral("備註"), memo);
 
@@ -282,7 +282,7 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     connect(insertItemButton, &QToolButton::clicked, this, ui::guard([this] { insertItemLine(); }));
     connect(deleteItemButton, &QToolButton::clicked, this, ui::guard([this] { deleteItemLine(); }));
     connect(SBtnInvoiceItem, &QToolButton::clicked, this, ui::guard([this] { SBtnInvoiceItemClick(); }));
-    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { openCoveredDocument(); }));
+    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { openCoveredDocument(); }));
     connect(itemGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickInvoiceItem(); }));
 
     ClientDataSet& d = *CDS_DataDetail;
@@ -460,7 +460,7 @@ bool TFormInvoiceRegister::lineLeftBlank() const
     return CDS_DataSub->fieldByName(QStringLiteral("TRAN_BILLID"))->asString().trimmed().isEmpty();
 }
 
-void TFormInvoiceRegister::SpeedButton4Click()
+void TFormInvoiceRegister::deleteLine()
 {
     if (browsing() || CDS_DataSub->isEmpty())
         return;
@@ -471,7 +471,7 @@ void TFormInvoiceRegister::SpeedButton4Click()
 
 void TFormInvoiceRegister::openCoveredDocument()
 {
-    const Field* f = DBGrid2->selectedField();
+    const Field* f = linesGrid->selectedField();
     if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
         return;
     const QString number = L("TRAN_BILLID")->asString().trimmed();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/document/BillBase.h"
+#include "core/document/LineBillForm.h"
 #include "finance/FinanceParts.h"
 
 #include <QDialog>
@@ -53,7 +53,7 @@ class TFormInvoiceRegister : public document::TFormBillBase {
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterBeforePost() override;
     void CDS_DataSubBeforePost() override;
-    void SpeedButton4Click() override;
+    void deleteLine() override;
     void loadPartyDocuments();
     /// "取號": the next number of the book block for the class and invoice date.
     void takeNextNumber();

@@ -235,22 +235,22 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     using document::formparts::row;
     QWidget* header = HeaderLayout->parentWidget();
     const auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
-        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
+        return widgets::boundEdit(header, name, masterSource, field, width, readOnly);
     };
     const auto dateEdit = [this, header](const char* name, const char* field) {
-        return widgets::boundDateEdit(header, name, DataSource1, field, 100);
+        return widgets::boundDateEdit(header, name, masterSource, field, 100);
     };
     const QString party = partyColumn();
     HeaderLayout->addWidget(label(QStringLiteral("付款日期"), header), 0, 4);
     HeaderLayout->addWidget(
         row(header, {dateEdit("DBEditPayDate", "PAY_DATE"), dateButton("SpeedButton6", "PAY_DATE", header)}), 0, 5);
-    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", DataSource1, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
                                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
                                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
     HeaderLayout->addWidget(label(receipt() ? QStringLiteral("業務人員") : QStringLiteral("付款人員"), header), 1, 0);
     HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true)}), 1,
                             1);
-    wwDBLookupCombo3 = makeLookup(header, "wwDBLookupCombo3", DataSource1, (party + "_ID").toLatin1().constData(),
+    wwDBLookupCombo3 = makeLookup(header, "wwDBLookupCombo3", masterSource, (party + "_ID").toLatin1().constData(),
                                   CDS_Party, "CORP_ID",
                                   {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
                                    {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
@@ -270,7 +270,7 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     HeaderLayout->addWidget(
         row(header, {dateEdit("DBEditEndDate", "END_DATE"), dateButton("SpeedButton8", "END_DATE", header), SBtnLoad}),
         2, 3);
-    wwDBLookupProj = makeLookup(header, "wwDBLookupProj", DataSource1, "PROJ_ID", CDS_Proj, "PROJ_ID",
+    wwDBLookupProj = makeLookup(header, "wwDBLookupProj", masterSource, "PROJ_ID", CDS_Proj, "PROJ_ID",
                                 {{QStringLiteral("PROJ_ID"), QStringLiteral("專案代號"), 10},
                                  {QStringLiteral("PROJ_NAME"), QStringLiteral("專案名稱"), 24}});
     // Re-read at every drop-down: a receipt's projects follow its customer.
@@ -294,15 +294,15 @@ void TFormSettlement::buildPages()
     using document::formparts::label;
     using document::formparts::row;
     // The settlement page: no insert, rows come from the load.
-    SpeedButton3->hide();
-    SpeedButton4->setText(QStringLiteral("移除"));
-    SpeedButton4->setToolTip(receipt() ? QStringLiteral("移除交易單於本次收款")
-                                       : QStringLiteral("移除交易單於本次付款"));
-    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
+    insertLineButton->hide();
+    deleteLineButton->setText(QStringLiteral("移除"));
+    deleteLineButton->setToolTip(receipt() ? QStringLiteral("移除交易單於本次收款")
+                                           : QStringLiteral("移除交易單於本次付款"));
+    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
 
     const auto gridPage = [this](const char* page, const QString& caption, const char* gridName,
                                  data::ClientDataSet* set, QVBoxLayout*& buttons) {
-        QWidget* w = PageControl2->addPage(QString::fromLatin1(page), caption);
+        QWidget* w = documentPages->addPage(QString::fromLatin1(page), caption);
         auto* layout = new QHBoxLayout(w);
         layout->setContentsMargins(2, 2, 2, 2);
         auto* source = new data::DataSource(this);
@@ -398,12 +398,12 @@ void TFormSettlement::buildPages()
     chequeButtons->addWidget(hint);
 
     // The voucher page: the remark and the voucher hand-over.
-    QWidget* voucherPage = buildVoucherPage(PageControl2, true);
+    QWidget* voucherPage = buildVoucherPage(documentPages, true);
     voucherPage->setWindowTitle(QStringLiteral("傳票備註"));
-    PageControl2->setTabText(PageControl2->indexOf(voucherPage), QStringLiteral("傳票備註"));
+    documentPages->setTabText(documentPages->indexOf(voucherPage), QStringLiteral("傳票備註"));
     auto* memo = new widgets::DBMemo(voucherPage);
     memo->setObjectName(QStringLiteral("DBMemo1"));
-    memo->setDataSource(DataSource1);
+    memo->setDataSource(masterSource);
     memo->setDataField(QStringLiteral("REMARK"));
     memo->setMaximumHeight(70);
     if (auto* layout = qobject_cast<QGridLayout*>(voucherPage->layout()))
@@ -411,7 +411,7 @@ void TFormSettlement::buildPages()
     else if (voucherPage->layout())
         voucherPage->layout()->addWidget(memo);
 
-    QWidget* remittance = PageControl2->addPage(QStringLiteral("TabSheet7"), QStringLiteral("匯款關聯"));
+    QWidget* remittance = documentPages->addPage(QStringLiteral("TabSheet7"), QStringLiteral("匯款關聯"));
     Ed_BankIOID = new QLineEdit(remittance);
     Ed_BankIOID->setObjectName(QStringLiteral("Ed_BankIOID"));
     Ed_BankIOID->setReadOnly(true);
@@ -420,18 +420,18 @@ void TFormSettlement::buildPages()
     auto* remitRows = new QFormLayout(remittance);
     remitRows->addRow(QStringLiteral("匯款單號"), row(remittance, {Ed_BankIOID, SpeedButton17, SpeedButton18}));
 
-    QWidget* invoice = PageControl2->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
+    QWidget* invoice = documentPages->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
     auto* invoiceRows = new QFormLayout(invoice);
     auto* invoiceClass = new widgets::DBLookupComboBox(invoice);
     invoiceClass->setObjectName(QStringLiteral("DBLookupInvoiceClass"));
-    invoiceClass->setDataSource(DataSource1);
+    invoiceClass->setDataSource(masterSource);
     invoiceClass->setDataField(QStringLiteral("INVOICE_CLASS"));
     invoiceClass->setList(CDS_InvoiceClass.set, QStringLiteral("INVOICE_CLASS"), QStringLiteral("INVOICE_CLASSNAME"));
     invoiceClass->setMinimumWidth(160);
     const auto invoiceEdit = [this, invoice](const char* name, const char* field) {
         auto* e = new widgets::DBEdit(invoice);
         e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         e->setFixedWidth(120);
         return e;
@@ -441,7 +441,7 @@ void TFormSettlement::buildPages()
     invoiceRows->addRow(QStringLiteral("發票種類"), invoiceClass);
     invoiceRows->addRow(
         QStringLiteral("發票日期"),
-        row(invoice, {widgets::boundDateEdit(invoice, "DBEditInvoiceDate", DataSource1, "INVOICE_DATE", 120),
+        row(invoice, {widgets::boundDateEdit(invoice, "DBEditInvoiceDate", masterSource, "INVOICE_DATE", 120),
                       dateButton("SpeedButton19", "INVOICE_DATE", invoice)}));
     invoiceRows->addRow(QStringLiteral("發票號碼"), number);
     invoiceRows->addRow(QStringLiteral("發票金額"), invoiceEdit("DBEditInvoiceTot", "INVOICE_TOTAMT"));
@@ -463,7 +463,7 @@ void TFormSettlement::buildPages()
                                                 {"TOT_DISCOUNT", QStringLiteral("折讓金額")}}) {
         auto* e = new widgets::DBEdit(paid);
         e->setObjectName(QStringLiteral("PanelPaid_") + QString::fromLatin1(field));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         document::formparts::totalCell(paidLayout, caption, e, true);
     }
@@ -1061,7 +1061,7 @@ bool TFormSettlement::lineLeftBlank() const
     return CDS_DataSub->fieldByName(QStringLiteral("TRAN_BILLID"))->asString().trimmed().isEmpty();
 }
 
-void TFormSettlement::SpeedButton4Click()
+void TFormSettlement::deleteLine()
 {
     removeRow(*CDS_DataSub);
 }
@@ -1082,7 +1082,7 @@ void TFormSettlement::guardRows()
 
 void TFormSettlement::DBGrid2EditButtonClick()
 {
-    const Field* f = DBGrid2->selectedField();
+    const Field* f = linesGrid->selectedField();
     if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
         return;
     const QString number = L("TRAN_BILLID")->asString().trimmed();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/document/BillBase.h"
+#include "core/document/LineBillForm.h"
 #include "finance/FinanceParts.h"
 #include "finance/rules/ChequeExport.h"
 #include "finance/rules/Settlement.h"
@@ -79,7 +79,7 @@ class TFormSettlement : public document::TFormBillBase {
     void CDS_DataSubCalcFields() override;
     /// Every figure of the footer from the rows and the typed amounts, at every change.
     void CalcBillTotal() override;
-    void SpeedButton4Click() override;
+    void deleteLine() override;
     /// "載入單據": the party's open documents, when no row is loaded yet.
     void SBtnLoadClick();
     /// "帳款沖銷": the paid total spread over the loaded documents.

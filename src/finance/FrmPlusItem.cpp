@@ -43,21 +43,21 @@ class TFormPlusItem : public core::TFormCodeList {
         DBComboBox1 = combo("DBComboBox1", "P_M", {QStringLiteral("+"), QStringLiteral("-")});
         DBComboBox1->setToolTip(QStringLiteral("加減項正負值定義一般為負值表示"));
         DBComboBox2 = combo("DBComboBox2", "AUTO_SHOW", {QStringLiteral("Y"), QStringLiteral("N")});
-        wwDBLookupCombo1 = makeLookup(Panel7, "wwDBLookupCombo1", DataSource1, "ACCOUNT_ID", CDS_Accounts, "ACCOUNT_ID",
-                                      accountColumns());
-        auto* accountNameBox = new widgets::DBEdit(Panel7);
+        wwDBLookupCombo1 = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "ACCOUNT_ID", CDS_Accounts,
+                                      "ACCOUNT_ID", accountColumns());
+        auto* accountNameBox = new widgets::DBEdit(editPanel);
         accountNameBox->setObjectName(QStringLiteral("DBEdit6"));
-        accountNameBox->setDataSource(DataSource1);
+        accountNameBox->setDataSource(masterSource);
         accountNameBox->setDataField(QStringLiteral("ACCOUNT_NAME"));
         accountNameBox->setReadOnly(true);
         accountNameBox->setFocusPolicy(Qt::NoFocus);
         accountNameBox->setMinimumWidth(200);
 
         // Code, name, sign, auto-show, rate, account.
-        auto* form = static_cast<QFormLayout*>(Panel7->layout());
+        auto* form = static_cast<QFormLayout*>(editPanel->layout());
         form->insertRow(2, QStringLiteral("加減項"), DBComboBox1);
         form->insertRow(3, QStringLiteral("自動帶出"), DBComboBox2);
-        form->addRow(QStringLiteral("科目代號"), inRow(Panel7, {wwDBLookupCombo1, accountNameBox}));
+        form->addRow(QStringLiteral("科目代號"), inRow(editPanel, {wwDBLookupCombo1, accountNameBox}));
 
         CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     }
@@ -121,9 +121,9 @@ class TFormPlusItem : public core::TFormCodeList {
   private:
     widgets::DBComboBox* combo(const char* name, const char* field, const QStringList& items)
     {
-        auto* c = new widgets::DBComboBox(Panel7);
+        auto* c = new widgets::DBComboBox(editPanel);
         c->setObjectName(QString::fromLatin1(name));
-        c->setDataSource(DataSource1);
+        c->setDataSource(masterSource);
         c->setDataField(QString::fromLatin1(field));
         c->addItems(items);
         c->setFixedList(true);

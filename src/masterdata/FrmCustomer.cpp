@@ -59,7 +59,7 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
     auto* basicGrid = qobject_cast<QGridLayout*>(TabBasic->layout()->itemAt(0)->layout());
     useLastPriceCheck = new widgets::DBCheckBox(QStringLiteral("末次售價取用"), TabBasic);
     useLastPriceCheck->setObjectName(QStringLiteral("DBCheckBox1"));
-    useLastPriceCheck->setDataSource(DataSource1);
+    useLastPriceCheck->setDataSource(masterSource);
     useLastPriceCheck->setDataField(QStringLiteral("HISTPRICE_YN"));
     basicGrid->addWidget(useLastPriceCheck, 11, 5, 1, 2);
 

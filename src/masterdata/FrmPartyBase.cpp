@@ -110,9 +110,9 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     };
 
     // --- edit page ---
-    auto* outer = new QVBoxLayout(Panel7);
+    auto* outer = new QVBoxLayout(editPanel);
     outer->setContentsMargins(2, 2, 2, 2);
-    editPages = new widgets::PageControl(Panel7);
+    editPages = new widgets::PageControl(editPanel);
     editPages->setObjectName(QStringLiteral("PageControl2"));
     outer->addWidget(editPages);
     TabBasic = editPages->addPage(QStringLiteral("TabBasic"), QStringLiteral("基本資料"));
@@ -180,7 +180,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
         {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     taxKindGroup->setColumns(2);
-    taxKindGroup->setDataSource(DataSource1);
+    taxKindGroup->setDataSource(masterSource);
     taxKindGroup->setDataField(QStringLiteral("TAX_FLAG"));
     // Beside the addresses rather than below them: the page then fits a 1366 × 768 screen.
     g->addWidget(taxKindGroup, 8, 5, 3, 2);
@@ -320,7 +320,7 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     for (const QString& f : m_def.columns)
         if (f != QStringLiteral("WUID") && f != QStringLiteral("PAY_CLASS"))
             cols.emplace_back(f, QString(), 0);
-    DBGrid1->setColumns(std::move(cols));
+    browseGrid->setColumns(std::move(cols));
 }
 
 db::Connection& TFormPartyBase::connection() const
@@ -336,7 +336,7 @@ void TFormPartyBase::addEditor(QWidget* parent, QGridLayout* grid, int row, int 
     for (const core::CodeLookup& lookup : codeLookups())
         if (lookup.keyColumn == field) {
             // A code of a list drops the list down; its rule still checks what is typed.
-            grid->addWidget(core::codeLookupCombo(parent, QStringLiteral("wwDBLookup_") + field, DataSource1, field,
+            grid->addWidget(core::codeLookupCombo(parent, QStringLiteral("wwDBLookup_") + field, masterSource, field,
                                                   connection(), lookup),
                             row, col + 1, 1, span);
             return;
@@ -344,7 +344,7 @@ void TFormPartyBase::addEditor(QWidget* parent, QGridLayout* grid, int row, int 
     auto* e = new widgets::DBEdit(parent);
     e->setObjectName(field == QStringLiteral("CORP_ID") ? QStringLiteral("DBEdit1")
                                                         : QStringLiteral("DBEdit_") + field);
-    e->setDataSource(DataSource1);
+    e->setDataSource(masterSource);
     e->setDataField(field);
     grid->addWidget(e, row, col + 1, 1, span);
     edits[field] = e;
@@ -502,9 +502,9 @@ void TFormPartyBase::CDS_DataMasterNewRecord()
     CDS_DataMaster->fieldByName(QStringLiteral("CLOSEACC_DAY"))->setAsInteger(31);
 }
 
-void TFormPartyBase::dbSBtnNew1Click()
+void TFormPartyBase::newPressed()
 {
-    TFormDataClass::dbSBtnNew1Click();
+    TFormDataClass::newPressed();
     codeBox->setReadOnly(false);
     codeBox->setFocus();
 }

@@ -86,7 +86,7 @@ class TFormPartyBase : public core::TFormDataClass {
     void CDS_DataMasterBeforePost() override;
     virtual void CDS_DataMasterAfterPost();
     void CDS_DataMasterBeforeDelete() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     void SBtnSearchClick() override;
     virtual void CodeValidate(data::Field& field);
     virtual void NameValidate(data::Field& field);

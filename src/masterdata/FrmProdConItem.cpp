@@ -24,12 +24,12 @@ TFormProdConItem::TFormProdConItem(QWidget* owner)
           },
           conItemCodeList())
 {
-    webItemCheck = new widgets::DBCheckBox(QStringLiteral("網頁項目"), Panel7);
+    webItemCheck = new widgets::DBCheckBox(QStringLiteral("網頁項目"), editPanel);
     webItemCheck->setObjectName(QStringLiteral("DBCheckBox1"));
-    webItemCheck->setDataSource(DataSource1);
+    webItemCheck->setDataSource(masterSource);
     webItemCheck->setDataField(QStringLiteral("WEBSHOW_YN"));
     webItemCheck->setValues(QStringLiteral("Y"), QStringLiteral("N"));
-    static_cast<QFormLayout*>(Panel7->layout())->addRow(QString(), webItemCheck);
+    static_cast<QFormLayout*>(editPanel->layout())->addRow(QString(), webItemCheck);
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
 }
 

@@ -204,7 +204,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
                 title = QString::fromUtf8(c.second);
         browse.emplace_back(QLatin1String(f), title, width);
     }
-    DBGrid1->setColumns(std::move(browse));
+    browseGrid->setColumns(std::move(browse));
 
     CDSProduct2 = makeDetail(QStringLiteral("PRODUCT2"));
     CDS_ProdPrice = makeDetail(QString());
@@ -230,21 +230,21 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     data::DataSource* dsProduct2 = sourceOf(CDSProduct2);
 
     // --- pages ---
-    auto* outer = new QVBoxLayout(Panel7);
+    auto* outer = new QVBoxLayout(editPanel);
     outer->setContentsMargins(2, 2, 2, 2);
     auto* head = new QGridLayout;
     outer->addLayout(head);
-    codeBox = edit(Panel7, "DBEdit1", DataSource1, "PROD_ID");
-    head->addWidget(new QLabel(QStringLiteral("商品編號"), Panel7), 0, 0);
+    codeBox = edit(editPanel, "DBEdit1", masterSource, "PROD_ID");
+    head->addWidget(new QLabel(QStringLiteral("商品編號"), editPanel), 0, 0);
     head->addWidget(codeBox, 0, 1);
-    head->addWidget(new QLabel(QStringLiteral("商品條碼"), Panel7), 0, 2);
-    head->addWidget(edit(Panel7, "DBEdit2", DataSource1, "PROD_BARCODE"), 0, 3);
-    head->addWidget(new QLabel(QStringLiteral("商品名稱"), Panel7), 1, 0);
-    head->addWidget(edit(Panel7, "DBEdit3", DataSource1, "PROD_NAME"), 1, 1, 1, 3);
-    head->addWidget(new QLabel(QStringLiteral("商品簡稱"), Panel7), 2, 0);
-    head->addWidget(edit(Panel7, "DBEdit4", DataSource1, "PROD_SNAME"), 2, 1);
+    head->addWidget(new QLabel(QStringLiteral("商品條碼"), editPanel), 0, 2);
+    head->addWidget(edit(editPanel, "DBEdit2", masterSource, "PROD_BARCODE"), 0, 3);
+    head->addWidget(new QLabel(QStringLiteral("商品名稱"), editPanel), 1, 0);
+    head->addWidget(edit(editPanel, "DBEdit3", masterSource, "PROD_NAME"), 1, 1, 1, 3);
+    head->addWidget(new QLabel(QStringLiteral("商品簡稱"), editPanel), 2, 0);
+    head->addWidget(edit(editPanel, "DBEdit4", masterSource, "PROD_SNAME"), 2, 1);
 
-    editPages = new widgets::PageControl(Panel7);
+    editPages = new widgets::PageControl(editPanel);
     editPages->setObjectName(QStringLiteral("PageControl2"));
     outer->addWidget(editPages, 1);
     basicPage = editPages->addPage(QStringLiteral("TabSheet3"), QStringLiteral("基本資料"));
@@ -268,17 +268,17 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         auto codeCombo = [this](QWidget* parent, const char* field) -> QWidget* {
             for (const CodeField& c : codeFields())
                 if (qstrcmp(c.field, field) == 0)
-                    return core::codeLookupCombo(parent, QLatin1String(c.combo), DataSource1, QLatin1String(field),
+                    return core::codeLookupCombo(parent, QLatin1String(c.combo), masterSource, QLatin1String(field),
                                                  conn(), c.lookup);
             return nullptr;
         };
         row(QStringLiteral("單位"), codeCombo(basicPage, "UNIT_ID"));
-        row(QStringLiteral("售價"), edit(basicPage, "DBEdit6", DataSource1, "SALE_PRICE"), 2);
+        row(QStringLiteral("售價"), edit(basicPage, "DBEdit6", masterSource, "SALE_PRICE"), 2);
         ++r;
-        row(QStringLiteral("商品規格"), edit(basicPage, "DBEdit7", DataSource1, "PROD_SCALE"));
-        row(QStringLiteral("第二代碼"), edit(basicPage, "DBEdit8", DataSource1, "PROD_ID2"), 2);
+        row(QStringLiteral("商品規格"), edit(basicPage, "DBEdit7", masterSource, "PROD_SCALE"));
+        row(QStringLiteral("第二代碼"), edit(basicPage, "DBEdit8", masterSource, "PROD_ID2"), 2);
         ++r;
-        row(QStringLiteral("第二名稱"), edit(basicPage, "DBEdit9", DataSource1, "PROD_ENAME"));
+        row(QStringLiteral("第二名稱"), edit(basicPage, "DBEdit9", masterSource, "PROD_ENAME"));
         row(QStringLiteral("分類代號"), codeCombo(basicPage, "PD_ITEMID"), 2);
         ++r;
         row(QStringLiteral("屬性代號"), codeCombo(basicPage, "PD_CLASSID"));
@@ -300,7 +300,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         tax->setObjectName(QStringLiteral("DBRadioGroup1"));
         tax->setItems({QStringLiteral("應稅"), QStringLiteral("免稅")}, {QStringLiteral("Y"), QStringLiteral("N")});
         tax->setColumns(2);
-        tax->setDataSource(DataSource1);
+        tax->setDataSource(masterSource);
         tax->setDataField(QStringLiteral("TAX_KIND"));
         g->addWidget(tax, r, 0, 1, 2);
         auto* checks = new QHBoxLayout;
@@ -310,7 +310,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
             auto* c = new widgets::DBCheckBox(QString::fromUtf8(t), basicPage);
             c->setObjectName(QStringLiteral("DBCheckBox%1").arg(n++));
             c->setValues(QStringLiteral("Y"), QStringLiteral("N"));
-            c->setDataSource(DataSource1);
+            c->setDataSource(masterSource);
             c->setDataField(QLatin1String(f));
             checks->addWidget(c);
         }
@@ -327,7 +327,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
             widgets::toolButton(place, "SpeedButton4", QStringLiteral("+"), QStringLiteral("加入產地資料"));
         pl->addWidget(addPlaceButton);
         row(QStringLiteral("產地"), place);
-        row(QStringLiteral("產地售價"), edit(basicPage, "DBEdit17", DataSource1, "ORIGINAL_PRICE"), 2);
+        row(QStringLiteral("產地售價"), edit(basicPage, "DBEdit17", masterSource, "ORIGINAL_PRICE"), 2);
         ++r;
         costPanel = new QGroupBox(QStringLiteral("成本"), basicPage);
         costPanel->setObjectName(QStringLiteral("Panel11"));
@@ -484,7 +484,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         kit->setObjectName(QStringLiteral("DBRadioGroup2"));
         kit->setItems({QStringLiteral("是"), QStringLiteral("否")}, {QStringLiteral("Y"), QStringLiteral("N")});
         kit->setColumns(2);
-        kit->setDataSource(DataSource1);
+        kit->setDataSource(masterSource);
         kit->setDataField(QStringLiteral("MS_YN"));
         bar->addWidget(kit);
         insertBomLineButton =
@@ -519,7 +519,7 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         auto* l = new QVBoxLayout(splitPage);
         auto* bar = new QHBoxLayout;
         bar->addWidget(new QLabel(QStringLiteral("拆解比例"), splitPage));
-        bar->addWidget(edit(splitPage, "DBEdit43", DataSource1, "PR_VALUE"));
+        bar->addWidget(edit(splitPage, "DBEdit43", masterSource, "PR_VALUE"));
         insertSplitLineButton =
             widgets::toolButton(splitPage, "SpeedButton9", QStringLiteral("+"), QStringLiteral("插入細項"));
         deleteSplitLineButton =
@@ -543,8 +543,8 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
         l->addWidget(splitGrid, 1);
     }
 
-    SBtnQueryQty = Panel4->addPlainButton(QStringLiteral("SBtnQueryQty"), QStringLiteral("庫存總覽"),
-                                          QStringLiteral("商品庫存總覽"));
+    SBtnQueryQty = recordToolbar->addPlainButton(QStringLiteral("SBtnQueryQty"), QStringLiteral("庫存總覽"),
+                                                 QStringLiteral("商品庫存總覽"));
     SBtnAgree->setEnabled(false);
 
     // --- wiring ---
@@ -634,9 +634,9 @@ void TFormProduct::FormShow()
     fillPlaces();
 }
 
-void TFormProduct::Timer1Timer()
+void TFormProduct::afterOpening()
 {
-    core::TFormDataClass::Timer1Timer();
+    core::TFormDataClass::afterOpening();
     const QString item = core::sCurApp.section(QLatin1Char('<'), 0, 0);
     db::Query q(conn(), QStringLiteral("SELECT MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"));
     q.bind(0, item.toInt());
@@ -951,9 +951,9 @@ core::ProductLineAction TFormProduct::splitLineAction()
 
 // --- record steps ----------------------------------------------------------------------------------
 
-void TFormProduct::dbSBtnNew1Click()
+void TFormProduct::newPressed()
 {
-    core::TFormDataClass::dbSBtnNew1Click();
+    core::TFormDataClass::newPressed();
     codeBox->setReadOnly(false);
     codeBox->setFocus();
 }
@@ -1133,7 +1133,7 @@ void TFormProduct::SBtnCopyClick()
         values << fieldValue(m, f);
     const QVariant firstCost = fieldValue(CDSProduct2, "FIRST_COST");
     const QVariant safeDay = fieldValue(CDSProduct2, "SAFE_DAY");
-    dbSBtnNew1->click();
+    newButton->click();
     if (m->state() != data::DataSetState::Insert)
         return; // refused by the insert right
     for (int i = 0; i < int(std::size(copied)); ++i)
@@ -1428,7 +1428,7 @@ void TFormProduct::startLines()
 {
     // Lines belong to the product: typing them puts it into edit, with its right and code lock.
     if (CDS_DataMaster->state() == data::DataSetState::Browse)
-        DataSource1->edit();
+        masterSource->edit();
     if (!CDS_DataMaster->isEditing())
         throw platform::SilentAbort();
 }

@@ -90,12 +90,12 @@ class TFormProduct : public core::TFormDataClass {
     // --- handlers ---
     void FormCreate() override;
     void FormShow() override;
-    void Timer1Timer() override;
+    void afterOpening() override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;
     void CDS_DataMasterBeforeDelete() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     void SBtnSearchClick() override;
     void SBtnCopyClick() override;
     void CDS_DataMasterNewRecord();

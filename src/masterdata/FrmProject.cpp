@@ -66,9 +66,9 @@ TFormProject::TFormProject(QWidget* owner)
     DS_Customer->setDataSet(CDS_Customer);
     m_custSearchSource = new data::DataSource(this);
 
-    customerBox = new widgets::LookupCombo(Panel7);
+    customerBox = new widgets::LookupCombo(editPanel);
     customerBox->setObjectName(QStringLiteral("wwDBLookupCombo3"));
-    customerBox->setDataSource(DataSource1);
+    customerBox->setDataSource(masterSource);
     customerBox->setDataField(QStringLiteral("CUST_CORP_ID"));
     customerBox->setLookup(DS_Customer, QStringLiteral("CORP_ID"),
                            {{QStringLiteral("CORP_ID"), {}, 20},
@@ -83,22 +83,22 @@ TFormProject::TFormProject(QWidget* owner)
         return drop;
     };
     connect(customerBox, &widgets::LookupCombo::dblClicked, this, ui::guard([this] { searchCustomer(); }));
-    Ed_Cust_Name = new QLineEdit(Panel7);
+    Ed_Cust_Name = new QLineEdit(editPanel);
     Ed_Cust_Name->setObjectName(QStringLiteral("Ed_Cust_Name"));
     Ed_Cust_Name->setReadOnly(true);
     Ed_Cust_Name->setMinimumWidth(260);
 
     auto dateBox = [this](const char* name, const char* field) {
-        auto* e = new widgets::DBEdit(Panel7);
+        auto* e = new widgets::DBEdit(editPanel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
         e->setMaximumWidth(110);
         return e;
     };
     auto dateButton = [this](const char* name) {
-        auto* b = new QToolButton(Panel7);
+        auto* b = new QToolButton(editPanel);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(QStringLiteral("..."));
         b->setToolTip(QStringLiteral("日期選擇"));
@@ -112,12 +112,12 @@ TFormProject::TFormProject(QWidget* owner)
     connect(pickEndDateButton, &QToolButton::clicked, this, ui::guard([this] { pickEndDate(); }));
 
     // Code, name, then the customer and the dates, then the remark and the amount.
-    auto* form = static_cast<QFormLayout*>(Panel7->layout());
-    form->insertRow(2, QStringLiteral("客戶代號"), row(Panel7, {customerBox, Ed_Cust_Name}));
-    form->insertRow(3, QStringLiteral("起始日期"), row(Panel7, {startDateBox, pickStartDateButton}));
-    form->insertRow(4, QStringLiteral("結束日期"), row(Panel7, {endDateBox, pickEndDateButton}));
+    auto* form = static_cast<QFormLayout*>(editPanel->layout());
+    form->insertRow(2, QStringLiteral("客戶代號"), row(editPanel, {customerBox, Ed_Cust_Name}));
+    form->insertRow(3, QStringLiteral("起始日期"), row(editPanel, {startDateBox, pickStartDateButton}));
+    form->insertRow(4, QStringLiteral("結束日期"), row(editPanel, {endDateBox, pickEndDateButton}));
 
-    DataSource1->onDataChange = [this](data::DataSource&, data::Field*) { showCustomerName(); };
+    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { showCustomerName(); };
 }
 
 void TFormProject::showCustomerName()

@@ -24,7 +24,7 @@ void TFormSupplier::SBtnCopyClick()
     if (CDS_DataMaster->state() != data::DataSetState::Browse || CDS_DataMaster->isEmpty())
         return;
     const QString name = CDS_DataMaster->fieldByName(QStringLiteral("CORP_NAME"))->asString();
-    dbSBtnNew1->click();
+    newButton->click();
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
         return;
     CDS_DataMaster->fieldByName(QStringLiteral("CORP_NAME"))->setAsString(name);

@@ -23,7 +23,7 @@ db::Connection* sharedConnection()
     const auto& s = homeServices();
     if (s.connection)
         return s.connection();
-    return core::MorvaneDataMod ? &core::MorvaneDataMod->SQLConnection1 : nullptr;
+    return core::MorvaneDataMod ? &core::MorvaneDataMod->connection : nullptr;
 }
 
 bool mayBrowse(const QString& itemNo)

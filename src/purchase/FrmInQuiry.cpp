@@ -10,8 +10,8 @@ TFormInQuiry::TFormInQuiry(QWidget* owner) : document::TFormDocument(owner, docu
     setObjectName(QStringLiteral("FormInQuiry"));
     hideHeaderCells({{0, 4}, {0, 5}, {2, 0}, {2, 1}, {3, 2}, {3, 3}});
     addValidityPeriod(QStringLiteral("終止日期"));
-    PageControl2->setPageVisible(TabSheetInvoice, false);
-    PageControl2->setPageVisible(TabSheetAccount, false);
+    documentPages->setPageVisible(TabSheetInvoice, false);
+    documentPages->setPageVisible(TabSheetAccount, false);
 }
 
 TALLYVO_REGISTER_FORM(TFormInQuiry);

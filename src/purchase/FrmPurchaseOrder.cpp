@@ -14,8 +14,8 @@ TFormPurchaseOrder::TFormPurchaseOrder(QWidget* owner, const document::DocumentK
     : document::TFormDocument(owner, kind)
 {
     // An order holds no invoice and pays nothing.
-    PageControl2->setPageVisible(TabSheetInvoice, false);
-    PageControl2->setPageVisible(TabSheetAccount, false);
+    documentPages->setPageVisible(TabSheetInvoice, false);
+    documentPages->setPageVisible(TabSheetAccount, false);
 }
 
 TFormPurchasebkReady::TFormPurchasebkReady(QWidget* owner) : TFormPurchaseOrder(owner, document::returnReadyKind())

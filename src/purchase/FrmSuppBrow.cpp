@@ -20,8 +20,8 @@ TFormSuppBrow::TFormSuppBrow(QWidget* owner) : TFormSuppBrow(owner, document::bo
 TFormSuppBrow::TFormSuppBrow(QWidget* owner, const document::DocumentKind& kind) : document::TFormDocument(owner, kind)
 {
     hideHeaderCells({{2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}, {3, 3}});
-    PageControl2->setPageVisible(TabSheetInvoice, false);
-    PageControl2->setPageVisible(TabSheetAccount, false);
+    documentPages->setPageVisible(TabSheetInvoice, false);
+    documentPages->setPageVisible(TabSheetAccount, false);
 }
 
 TFormSuppBrowbk::TFormSuppBrowbk(QWidget* owner) : TFormSuppBrow(owner, document::borrowReturnKind())

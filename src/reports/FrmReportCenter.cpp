@@ -60,20 +60,20 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel1 = makePanel(this, "Panel1");
-    Panel1->setFixedHeight(22);
-    reloadButton = new QToolButton(Panel1);
+    topStrip = makePanel(this, "Panel1");
+    topStrip->setFixedHeight(22);
+    reloadButton = new QToolButton(topStrip);
     reloadButton->setObjectName(QStringLiteral("SpeedButton3"));
     reloadButton->hide();
     connect(reloadButton, &QToolButton::clicked, this, ui::guard([this] { loadReports(); }));
-    layout->addWidget(Panel1);
+    layout->addWidget(topStrip);
 
-    Splitter1 = new QSplitter(Qt::Horizontal, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Panel4 = makePanel(Splitter1, "Panel4");
-    auto* left = new QVBoxLayout(Panel4);
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    treePanel = makePanel(splitter, "Panel4");
+    auto* left = new QVBoxLayout(treePanel);
     left->setContentsMargins(0, 0, 0, 0);
-    reportTree = new QTreeWidget(Panel4);
+    reportTree = new QTreeWidget(treePanel);
     reportTree->setObjectName(QStringLiteral("AdvStringGrid1"));
     reportTree->setToolTip(QStringLiteral("雙擊滑鼠進入報表條件設定"));
     reportTree->setColumnCount(3);
@@ -93,45 +93,45 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     connect(reportTree, &QTreeWidget::itemExpanded, this,
             ui::guard([this](QTreeWidgetItem* item) { collapseOtherGroups(item); }));
 
-    Panel5 = makePanel(Splitter1, "Panel5");
-    QPalette white = Panel5->palette();
+    samplePanel = makePanel(splitter, "Panel5");
+    QPalette white = samplePanel->palette();
     white.setColor(QPalette::Window, Qt::white);
-    Panel5->setPalette(white);
-    auto* right = new QVBoxLayout(Panel5);
+    samplePanel->setPalette(white);
+    auto* right = new QVBoxLayout(samplePanel);
     right->setContentsMargins(0, 0, 0, 0);
-    Panel6 = new QFrame(Panel5);
-    Panel6->setObjectName(QStringLiteral("Panel6"));
-    Panel6->setFixedHeight(41);
-    auto* title = new QHBoxLayout(Panel6);
-    reportTitleLabel = new QLabel(Panel6);
+    titleStrip = new QFrame(samplePanel);
+    titleStrip->setObjectName(QStringLiteral("Panel6"));
+    titleStrip->setFixedHeight(41);
+    auto* title = new QHBoxLayout(titleStrip);
+    reportTitleLabel = new QLabel(titleStrip);
     reportTitleLabel->setObjectName(QStringLiteral("LinkLabel1"));
     QFont big = reportTitleLabel->font();
     big.setPointSizeF(QFontInfo(big).pointSizeF() + 6);
     big.setBold(true);
     reportTitleLabel->setFont(big);
     title->addWidget(reportTitleLabel);
-    Panel7 = new QFrame(Panel5);
-    Panel7->setObjectName(QStringLiteral("Panel7"));
-    auto* picture = new QVBoxLayout(Panel7);
-    samplePicture = new widgets::PictureBox(Panel7);
+    picturePanel = new QFrame(samplePanel);
+    picturePanel->setObjectName(QStringLiteral("Panel7"));
+    auto* picture = new QVBoxLayout(picturePanel);
+    samplePicture = new widgets::PictureBox(picturePanel);
     samplePicture->setObjectName(QStringLiteral("Image1"));
     samplePicture->setStretch(false);
     picture->addWidget(samplePicture);
-    right->addWidget(Panel6);
-    right->addWidget(Panel7, 1);
-    Splitter1->addWidget(Panel4);
-    Splitter1->addWidget(Panel5);
-    Splitter1->setSizes({256, 700});
-    layout->addWidget(Splitter1, 1);
+    right->addWidget(titleStrip);
+    right->addWidget(picturePanel, 1);
+    splitter->addWidget(treePanel);
+    splitter->addWidget(samplePanel);
+    splitter->setSizes({256, 700});
+    layout->addWidget(splitter, 1);
 
-    Panel2 = makePanel(this, "Panel2");
-    Panel2->setFixedHeight(17);
-    auto* bottom = new QHBoxLayout(Panel2);
+    statusStrip = makePanel(this, "Panel2");
+    statusStrip->setFixedHeight(17);
+    auto* bottom = new QHBoxLayout(statusStrip);
     bottom->setContentsMargins(4, 0, 4, 0);
-    statusLabel = new QLabel(Panel2);
+    statusLabel = new QLabel(statusStrip);
     statusLabel->setObjectName(QStringLiteral("Label1"));
     bottom->addWidget(statusLabel);
-    layout->addWidget(Panel2);
+    layout->addWidget(statusStrip);
 }
 
 void TFormReportCenter::onCreate()
@@ -152,7 +152,7 @@ void TFormReportCenter::loadReports()
     if (!core::MorvaneDataMod)
         return;
     core::TMorvaneDataMod& module = *core::MorvaneDataMod;
-    db::Connection& connection = module.SQLConnection1;
+    db::Connection& connection = module.connection;
     struct Group {
         QString number, name;
     };

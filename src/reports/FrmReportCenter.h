@@ -34,17 +34,17 @@ class TFormReportCenter : public ui::Form {
     /// An opened group closes the others.
     void collapseOtherGroups(QTreeWidgetItem* item);
 
-    QFrame* Panel1;
+    QFrame* topStrip;
     QToolButton* reloadButton;
-    QFrame* Panel4;
+    QFrame* treePanel;
     QTreeWidget* reportTree; ///< groups, each with its reports; column 2 (hidden) holds the report number
-    QSplitter* Splitter1;
-    QFrame* Panel5;
-    QFrame* Panel6;
+    QSplitter* splitter;
+    QFrame* samplePanel;
+    QFrame* titleStrip;
     QLabel* reportTitleLabel;
-    QFrame* Panel7;
+    QFrame* picturePanel;
     widgets::PictureBox* samplePicture;
-    QFrame* Panel2;
+    QFrame* statusStrip;
     QLabel* statusLabel;
 
   protected:

@@ -20,8 +20,8 @@ TFormCustLend::TFormCustLend(QWidget* owner, const document::DocumentKind& kind)
 {
     // Store, payment terms and project are not a loan's.
     hideHeaderCells({{2, 0}, {2, 1}, {3, 0}, {3, 1}, {3, 2}, {3, 3}});
-    PageControl2->setPageVisible(TabSheetInvoice, false);
-    PageControl2->setPageVisible(TabSheetAccount, false);
+    documentPages->setPageVisible(TabSheetInvoice, false);
+    documentPages->setPageVisible(TabSheetAccount, false);
 }
 
 void TFormCustLend::PriceLine()

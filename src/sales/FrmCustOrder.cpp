@@ -34,8 +34,8 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
 {
     setObjectName(QStringLiteral("FormCustOrder"));
     // An order holds no invoice and takes no payment.
-    PageControl2->setPageVisible(TabSheetInvoice, false);
-    PageControl2->setPageVisible(TabSheetAccount, false);
+    documentPages->setPageVisible(TabSheetInvoice, false);
+    documentPages->setPageVisible(TabSheetAccount, false);
     buildDeliveryPage(
         {QStringLiteral("送貨資料"), QStringLiteral("收貨人"), QStringLiteral("送貨地址"), QStringLiteral("收貨電話")});
     buildAssemblyPage();
@@ -49,7 +49,7 @@ TFormCustOrder::TFormCustOrder(QWidget* owner) : document::TFormDocument(owner, 
 
 void TFormCustOrder::buildAssemblyPage()
 {
-    productionPage = PageControl2->addPage(QStringLiteral("TabSheet9"), QStringLiteral("生產關聯"));
+    productionPage = documentPages->addPage(QStringLiteral("TabSheet9"), QStringLiteral("生產關聯"));
     auto* grid = new QGridLayout(productionPage);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(1, 1);
@@ -69,7 +69,7 @@ void TFormCustOrder::buildAssemblyPage()
 
 void TFormCustOrder::buildWebPage()
 {
-    webOrderPage = PageControl2->addPage(QStringLiteral("TabSheet10"), QStringLiteral("網訂資訊"));
+    webOrderPage = documentPages->addPage(QStringLiteral("TabSheet10"), QStringLiteral("網訂資訊"));
     auto* grid = new QGridLayout(webOrderPage);
     grid->setColumnStretch(3, 1);
     auto combo = [this](const char* name, const char* field, data::ClientDataSet* list, const char* key,
@@ -100,7 +100,7 @@ void TFormCustOrder::buildWebPage()
 void TFormCustOrder::FormShow()
 {
     document::TFormDocument::FormShow();
-    PageControl2->setPageVisible(webOrderPage, os::markerExists(QStringLiteral("Venmarch.txt")));
+    documentPages->setPageVisible(webOrderPage, os::markerExists(QStringLiteral("Venmarch.txt")));
 }
 
 // --- showing an order ------------------------------------------------------------------------------
@@ -136,9 +136,9 @@ void TFormCustOrder::CDS_DataMasterAfterScroll()
     fillWebPayment(number);
 }
 
-void TFormCustOrder::DataSource1DataChange()
+void TFormCustOrder::masterChanged()
 {
-    document::TFormDocument::DataSource1DataChange();
+    document::TFormDocument::masterChanged();
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || !core::MorvaneDataMod)
         return;
     auto follow = [](QLineEdit* box, const QString& code, const std::function<QString()>& name) {

@@ -32,7 +32,7 @@ class TFormCustOrder : public document::TFormDocument {
     // --- handlers -----------------------------------------------------------------------------------
     void FormShow() override;
     void CDS_DataMasterAfterScroll() override;
-    void DataSource1DataChange() override;
+    void masterChanged() override;
     /// Starts an assembly order from this order.
     void startAssemblyClick();
     /// Shows the assembly order made from this order.

@@ -30,8 +30,8 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
     setObjectName(QStringLiteral("FormCustQuote"));
     // A quotation imports nothing, keeps no store, invoice or payment.
     hideHeaderCells({{0, 4}, {0, 5}, {2, 0}, {2, 1}});
-    PageControl2->setPageVisible(TabSheetInvoice, false);
-    PageControl2->setPageVisible(TabSheetAccount, false);
+    documentPages->setPageVisible(TabSheetInvoice, false);
+    documentPages->setPageVisible(TabSheetAccount, false);
     QWidget* header = DBEditBillDate->parentWidget()->parentWidget();
 
     auto readOnly = [header](const char* name, int width) {
@@ -43,7 +43,7 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
     addValidityPeriod(QStringLiteral("有效日期"));
     bankAccountBox = new widgets::LookupCombo(header);
     bankAccountBox->setObjectName(QStringLiteral("wwDBLookupCombo5"));
-    bankAccountBox->setDataSource(DataSource1);
+    bankAccountBox->setDataSource(masterSource);
     bankAccountBox->setDataField(QStringLiteral("ACNT_ID"));
     auto* accounts = new data::DataSource(this);
     accounts->setDataSet(core::MorvaneDataMod->CDS_BankAccount);
@@ -63,7 +63,7 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
     worksNameLabel->setObjectName(QStringLiteral("Label17"));
     worksNameBox = new widgets::DBEdit(header);
     worksNameBox->setObjectName(QStringLiteral("DBEdit21"));
-    worksNameBox->setDataSource(DataSource1);
+    worksNameBox->setDataSource(masterSource);
     worksNameBox->setDataField(QStringLiteral("FR_NAME"));
     worksNameBox->setFixedWidth(260);
 
@@ -72,13 +72,13 @@ TFormCustQuote::TFormCustQuote(QWidget* owner) : document::TFormDocument(owner, 
     HeaderLayout->addWidget(worksNameLabel, 3, 4);
     HeaderLayout->addWidget(worksNameBox, 3, 5);
 
-    moveLineUpAction = new QAction(QStringLiteral("上移"), DBGrid2);
+    moveLineUpAction = new QAction(QStringLiteral("上移"), linesGrid);
     moveLineUpAction->setObjectName(QStringLiteral("MenuItem5"));
-    moveLineDownAction = new QAction(QStringLiteral("下移"), DBGrid2);
+    moveLineDownAction = new QAction(QStringLiteral("下移"), linesGrid);
     moveLineDownAction->setObjectName(QStringLiteral("MenuItem6"));
-    DBGrid2->setContextMenuPolicy(Qt::ActionsContextMenu);
-    DBGrid2->addAction(moveLineUpAction);
-    DBGrid2->addAction(moveLineDownAction);
+    linesGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    linesGrid->addAction(moveLineUpAction);
+    linesGrid->addAction(moveLineDownAction);
     connect(moveLineUpAction, &QAction::triggered, this, ui::guard([this] { moveLine(-1); }));
     connect(moveLineDownAction, &QAction::triggered, this, ui::guard([this] { moveLine(1); }));
 }
@@ -91,9 +91,9 @@ void TFormCustQuote::FormCreate()
     worksNameBox->setVisible(works);
 }
 
-void TFormCustQuote::DataSource1DataChange()
+void TFormCustQuote::masterChanged()
 {
-    document::TFormDocument::DataSource1DataChange();
+    document::TFormDocument::masterChanged();
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty())
         return;
     const QString account = M("ACNT_ID")->asString();

@@ -25,7 +25,7 @@ class TFormCustQuote : public document::TFormDocument {
     QAction* moveLineDownAction;
 
     void FormCreate() override;
-    void DataSource1DataChange() override;
+    void masterChanged() override;
     void CDS_DataSubBeforeChange() override;
 };
 

@@ -97,9 +97,9 @@ bool workshop()
 
 } // namespace
 
-void TFormCustSale::Timer1Timer()
+void TFormCustSale::afterOpening()
 {
-    document::TFormDocument::Timer1Timer();
+    document::TFormDocument::afterOpening();
     if (!workshop() || sMainFlag.isEmpty())
         return;
     db::Connection& c = connection();
@@ -113,10 +113,10 @@ void TFormCustSale::Timer1Timer()
            {sMainFlag, QStringLiteral("工程報價單")});
 }
 
-void TFormCustSale::SpeedButton6Click()
+void TFormCustSale::importSourceDocument()
 {
     if (!workshop()) {
-        document::TFormDocument::SpeedButton6Click();
+        document::TFormDocument::importSourceDocument();
         return;
     }
     const QString number = M("SOURCE_ID")->asString().trimmed();

@@ -29,9 +29,9 @@ class TFormCustSale : public document::TFormDocument {
     void FormCreate() override;
     void FormShow() override;
     /// The workshop edition offers work quotations as the sale's source.
-    void Timer1Timer() override;
+    void afterOpening() override;
     /// The workshop edition takes the lines of a work quotation; otherwise the source import.
-    void SpeedButton6Click() override;
+    void importSourceDocument() override;
     void CDS_DataMasterAfterScroll() override;
     void afterStored() override;
     /// The kit lines' assembly orders must be allowed and explodable before the sale is numbered.

@@ -140,7 +140,7 @@ void TFormAbout::tuneUpIndexes()
     if (!connection) {
         if (!core::MorvaneDataMod)
             throw platform::Error(QStringLiteral("MorvaneDataMod is not created"));
-        connection = &core::MorvaneDataMod->SQLConnection1;
+        connection = &core::MorvaneDataMod->connection;
     }
     TuneUpResult result;
     {

@@ -42,7 +42,7 @@ const QString kDateMask = QStringLiteral("!0000/99/99;1;_");
 
 db::Connection& connection()
 {
-    return core::MorvaneDataMod->SQLConnection1;
+    return core::MorvaneDataMod->connection;
 }
 
 } // namespace
@@ -73,12 +73,12 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     m_orgSource = new data::DataSource(this);
     m_orgSource->setDataSet(CDS_ORG);
 
-    auto* grid = new QGridLayout(Panel7);
+    auto* grid = new QGridLayout(editPanel);
     int n = 0;
     auto bound = [&](const char* field, bool readOnly = false) {
-        auto* e = new widgets::DBEdit(Panel7);
+        auto* e = new widgets::DBEdit(editPanel);
         e->setObjectName(QStringLiteral("DBEdit%1").arg(++n));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         e->setReadOnly(readOnly);
         return e;
@@ -88,9 +88,9 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     addEditRow(grid, 1, 0, QStringLiteral("員工姓名"), bound("EMPLOYEE_NAME"));
     auto lookup = [&](const char* name, const char* field, data::DataSource* list, const char* key,
                       const char* nameField) {
-        auto* box = new widgets::LookupCombo(Panel7);
+        auto* box = new widgets::LookupCombo(editPanel);
         box->setObjectName(QString::fromLatin1(name));
-        box->setDataSource(DataSource1);
+        box->setDataSource(masterSource);
         box->setDataField(QString::fromLatin1(field));
         box->setLookup(list, QString::fromLatin1(key),
                        {{QString::fromLatin1(key), {}, 10}, {QString::fromLatin1(nameField), {}, 20}});
@@ -108,7 +108,7 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     addEditRow(grid, 6, 0, QStringLiteral("職稱"), bound("JOB_TITLE"));
 
     // No box on the page takes a password: typing meant for another field can never become one.
-    auto* passwordRow = new QWidget(Panel7);
+    auto* passwordRow = new QWidget(editPanel);
     auto* passwordLayout = new QHBoxLayout(passwordRow);
     passwordLayout->setContentsMargins(0, 0, 0, 0);
     BtnPassWd = widgets::toolButton(passwordRow, QStringLiteral("BtnPassWd"), QStringLiteral("變更密碼"),
@@ -124,11 +124,11 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
 
     auto radio = [&](const char* name, const QString& title, const char* field, const QStringList& captions,
                      const QStringList& values) {
-        auto* r = new widgets::DBRadioGroup(QString(), Panel7);
+        auto* r = new widgets::DBRadioGroup(QString(), editPanel);
         r->setObjectName(QString::fromLatin1(name));
         r->setItems(captions, values);
         r->setColumns(int(captions.size()));
-        r->setDataSource(DataSource1);
+        r->setDataSource(masterSource);
         r->setDataField(QString::fromLatin1(field));
         addEditRow(grid, grid->rowCount(), 0, title, r);
         return r;
@@ -137,9 +137,9 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
           {QStringLiteral("0"), QStringLiteral("1")});
     radio("DBRadioGroup2", QStringLiteral("性別"), "GENDER", {QStringLiteral("男"), QStringLiteral("女")},
           {QStringLiteral("M"), QStringLiteral("F")});
-    auto* active = new widgets::DBCheckBox(QStringLiteral("啟用"), Panel7);
+    auto* active = new widgets::DBCheckBox(QStringLiteral("啟用"), editPanel);
     active->setObjectName(QStringLiteral("DBCheckBox1"));
-    active->setDataSource(DataSource1);
+    active->setDataSource(masterSource);
     active->setDataField(QStringLiteral("ACTIVE_YN"));
     grid->addWidget(active, grid->rowCount(), 1);
 
@@ -164,7 +164,7 @@ TFormEmployee::TFormEmployee(QWidget* owner) : core::TFormDataClass(owner)
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(grid->rowCount(), 1);
 
-    DBGrid1->setColumns({
+    browseGrid->setColumns({
         {QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 80},
         {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 100},
         {QStringLiteral("DEPART_ID"), QStringLiteral("部門代號"), 80},
@@ -311,9 +311,9 @@ void TFormEmployee::CDS_DataMasterBeforeDelete()
     deleteEmployee(connection(), id);
 }
 
-void TFormEmployee::dbSBtnNew1Click()
+void TFormEmployee::newPressed()
 {
-    core::TFormDataClass::dbSBtnNew1Click();
+    core::TFormDataClass::newPressed();
     codeBox->setFocus();
     codeBox->setReadOnly(false);
     setNewPassword({});

@@ -45,7 +45,7 @@ class TFormEmployee : public core::TFormDataClass {
     void CDS_DataMasterEMPLOYEE_IDValidate();
     void CDS_DataMasterDEPART_IDValidate();
     void CDS_DataMasterORG_IDValidate();
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     /// Before a list drops down: its rows are read once.
     bool openDepartments();
     bool openRoles();

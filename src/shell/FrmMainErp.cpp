@@ -268,8 +268,7 @@ void TFormMainErp::FormClose()
 
 void TFormMainErp::BuildMenu()
 {
-    const std::vector<MenuGroupRow> menu =
-        loadMenu(dataModule().SQLConnection1, core::sLoginUser_id, core::sLoginOrg_id);
+    const std::vector<MenuGroupRow> menu = loadMenu(dataModule().connection, core::sLoginUser_id, core::sLoginOrg_id);
     if (menu.empty())
         return;
     for (const MenuGroupRow& group : menu) {
@@ -336,8 +335,8 @@ void TFormMainErp::MenuItemClick(QAction* item)
         int itemNo = core::menuItemNumber(caption).toInt(&numeric);
         if (!numeric)
             itemNo = 0;
-        logMenuClick(dm.SQLConnection1, itemNo, core::sLoginUser_id, dm.LocalIP(), dm.wuid());
-        const MenuTarget target = loadMenuTarget(dm.SQLConnection1, itemNo);
+        logMenuClick(dm.connection, itemNo, core::sLoginUser_id, dm.LocalIP(), dm.wuid());
+        const MenuTarget target = loadMenuTarget(dm.connection, itemNo);
         const QString className = QLatin1Char('T') + target.formName;
         const QString file = target.fileName;
         if (file.isEmpty()) {
@@ -363,8 +362,8 @@ void TFormMainErp::MenuItemClick(QAction* item)
         ui::handleException(std::current_exception());
         if (lost && core::MorvaneDataMod)
             ui::guarded([] {
-                core::MorvaneDataMod->SQLConnection1.close();
-                core::MorvaneDataMod->SQLConnection1.open();
+                core::MorvaneDataMod->connection.close();
+                core::MorvaneDataMod->connection.open();
             });
     } catch (...) {
         ui::handleException(std::current_exception());

@@ -31,7 +31,7 @@ const QStringList kColumns =
 
 db::Connection& connection()
 {
-    return core::MorvaneDataMod->SQLConnection1;
+    return core::MorvaneDataMod->connection;
 }
 
 } // namespace
@@ -44,11 +44,11 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
     CDS_DataMaster->setLogDeletes(false);
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMasterAfterPost(); };
 
-    auto* grid = new QGridLayout(Panel7);
+    auto* grid = new QGridLayout(editPanel);
     auto bound = [this](const char* name, const char* field) {
-        auto* e = new widgets::DBEdit(Panel7);
+        auto* e = new widgets::DBEdit(editPanel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         return e;
     };
@@ -57,7 +57,7 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
     addEditRow(grid, 0, 0, QStringLiteral("層級代號"), codeBox);
     addEditRow(grid, 1, 0, QStringLiteral("層級名稱"), nameBox);
     auto button = [this](const char* name, const QString& text) {
-        auto* b = new QToolButton(Panel7);
+        auto* b = new QToolButton(editPanel);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(text);
         b->setToolTip(QStringLiteral("權限設定"));
@@ -74,7 +74,7 @@ TFormOrgItem::TFormOrgItem(QWidget* owner) : core::TFormDataClass(owner)
     connect(functionRightsButton, &QToolButton::clicked, this, ui::guard([this] { functionRightsClick(); }));
     connect(reportRightsButton, &QToolButton::clicked, this, ui::guard([this] { reportRightsClick(); }));
 
-    DBGrid1->setColumns({
+    browseGrid->setColumns({
         {QStringLiteral("ORG_ID"), QStringLiteral("層級代號"), 90},
         {QStringLiteral("ORG_NAME"), QStringLiteral("層級名稱"), 200},
         {QStringLiteral("CR_DATETIME"), ui::text::createdAt, 140},
@@ -144,9 +144,9 @@ void TFormOrgItem::CDS_DataMasterBeforeDelete()
     deleteRole(connection(), code);
 }
 
-void TFormOrgItem::dbSBtnNew1Click()
+void TFormOrgItem::newPressed()
 {
-    core::TFormDataClass::dbSBtnNew1Click();
+    core::TFormDataClass::newPressed();
     codeBox->setFocus();
     codeBox->setReadOnly(false);
 }

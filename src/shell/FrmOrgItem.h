@@ -30,7 +30,7 @@ class TFormOrgItem : public core::TFormDataClass {
     void CDS_DataMasterBeforePost() override;
     void CDS_DataMasterAfterPost();
     void CDS_DataMasterORG_IDValidate();
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     void SBtnCopyClick() override;
     void functionRightsClick();
     void reportRightsClick();

@@ -79,7 +79,7 @@ db::Connection& TFormOrgPower::connection() const
 {
     if (!core::MorvaneDataMod)
         throw platform::Error(QStringLiteral("No data module"));
-    return core::MorvaneDataMod->SQLConnection1;
+    return core::MorvaneDataMod->connection;
 }
 
 void TFormOrgPower::onShow()

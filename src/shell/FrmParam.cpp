@@ -220,7 +220,7 @@ db::Connection& TFormParam::connection() const
 {
     if (!core::MorvaneDataMod)
         throw platform::Error(QStringLiteral("No data module"));
-    return core::MorvaneDataMod->SQLConnection1;
+    return core::MorvaneDataMod->connection;
 }
 
 void TFormParam::onShow()

@@ -86,7 +86,7 @@ TFormZentroSQLToTallyvo::~TFormZentroSQLToTallyvo() = default;
 
 db::Connection& TFormZentroSQLToTallyvo::connection() const
 {
-    return m_connection ? *m_connection : core::MorvaneDataMod->SQLConnection1;
+    return m_connection ? *m_connection : core::MorvaneDataMod->connection;
 }
 
 LegacySource& TFormZentroSQLToTallyvo::source()

@@ -481,7 +481,7 @@ void LegacyImport::importDocuments(LegacyStep step)
     // The form's own start-up runs now and unguarded: a form that could not read what it works
     // with ends the step rather than importing through it.
     form->formTimer()->stop();
-    form->Timer1Timer();
+    form->afterOpening();
     form->sMainFlag = QLatin1String(kind->kindCode);
     // Legacy lines name products by their code.
     form->findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setCurrentIndex(0);

@@ -110,31 +110,30 @@ void TLoginForm::onCreate()
     m_dataMod = new core::TMorvaneDataMod(this);
     core::MorvaneDataMod = m_dataMod;
     try {
-        m_dataMod->SQLConnection1.open(); // runs the connect-time steps, loads the company title
+        m_dataMod->connection.open(); // runs the connect-time steps, loads the company title
         setCaption(core::programTitle());
         if (core::TMorvaneDataMod::upgradeRequested())
             reportUpgrade();
     } catch (const db::Error& e) {
-        const QString failure = connectFailure(m_dataMod->SQLConnection1, e);
+        const QString failure = connectFailure(m_dataMod->connection, e);
         if (core::TMorvaneDataMod::upgradeRequested())
             std::fprintf(stderr, "%s\n", qPrintable(failure));
         ui::showErrorBox(failure); // the dialog still shows; each attempt tries again
     }
-    m_dataMod->SQLConnection1.close();
+    m_dataMod->connection.close();
 }
 
 // The administrator who started the program with "u" learns what it did to the database, on the
 // terminal (scripts, remote sessions) and on screen.
 void TLoginForm::reportUpgrade()
 {
-    const QString text =
-        core::upgradeReport(m_dataMod->lastConnect().upgrade, m_dataMod->SQLConnection1.databasePath());
+    const QString text = core::upgradeReport(m_dataMod->lastConnect().upgrade, m_dataMod->connection.databasePath());
     std::printf("%s\n", qPrintable(text));
     std::fflush(stdout);
     if (m_dataMod->lastConnect().upgrade.needsOwner) {
         // Only the owner may change the structure: the administrator at a clerk's PC types the
         // owner's password here, and this connection alone goes on as the owner.
-        db::Connection& connection = m_dataMod->SQLConnection1;
+        db::Connection& connection = m_dataMod->connection;
         const QString owner =
             connection.scalar(QStringLiteral("SELECT TRIM(MON$OWNER) FROM MON$DATABASE")).toString().trimmed();
         const std::optional<QString> password = ui::inputSecret(
@@ -193,7 +192,7 @@ void TLoginForm::onKeyDown(ui::Key& key)
 
 void TLoginForm::LogInButtonClick()
 {
-    db::Connection& connection = m_dataMod->SQLConnection1;
+    db::Connection& connection = m_dataMod->connection;
     const QString userId = Ed_Userid->text();
     std::optional<LoginUser> user;
     try {

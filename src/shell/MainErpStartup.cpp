@@ -378,7 +378,7 @@ void MainErpStartup::warnOfMissingMainStore()
     const QString store = core::sMain_stockid.trimmed();
     if (!store.isEmpty() &&
         dataModule()
-            .SQLConnection1.scalar(QStringLiteral("SELECT FIRST 1 1 FROM STOCK_ITEM WHERE STOCK_ID = ?"), {store})
+            .connection.scalar(QStringLiteral("SELECT FIRST 1 1 FROM STOCK_ITEM WHERE STOCK_ID = ?"), {store})
             .isValid())
         return;
     ui::showWarning(QStringLiteral("主倉設定(main_stockid)的分倉代號[") + store +
@@ -390,7 +390,7 @@ void MainErpStartup::warnOfMissingMainStore()
 void MainErpStartup::BuildFavourites()
 {
     favouritesBar->clearItems();
-    Favourites favourites(dataModule().SQLConnection1);
+    Favourites favourites(dataModule().connection);
     for (const Favourite& f : favourites.list(core::sLoginUser_id))
         favouritesBar->addItem(gb(f.caption()), gb(f.itemName), f.caption());
 }
@@ -399,7 +399,7 @@ void MainErpStartup::AddFavourite()
 {
     const QString caption = lastMenuCaption();
     if (!caption.trimmed().isEmpty())
-        Favourites(dataModule().SQLConnection1).add(core::sLoginUser_id, caption);
+        Favourites(dataModule().connection).add(core::sLoginUser_id, caption);
     BuildFavourites();
 }
 
@@ -407,7 +407,7 @@ void MainErpStartup::DeleteFavourite()
 {
     if (!ui::confirm(QStringLiteral("確認刪除常用選單.?"), ui::Yes))
         return;
-    Favourites(dataModule().SQLConnection1).remove(core::sLoginUser_id, lastMenuCaption());
+    Favourites(dataModule().connection).remove(core::sLoginUser_id, lastMenuCaption());
     BuildFavourites();
 }
 
@@ -458,7 +458,7 @@ void MainErpStartup::SbtnBackUpClick()
 {
     // The server backs up for the owner only: a clerk's PC connected as the clients' user asks for
     // the owner's password, unless the administrator's file is here.
-    db::Connection& connection = dataModule().SQLConnection1;
+    db::Connection& connection = dataModule().connection;
     if (const std::optional<db::Params> owner = core::ownerConnectionParams(os::programDir())) {
         backupDatabase(*owner);
         return;
@@ -530,7 +530,7 @@ void MainErpStartup::openMenuEditor()
     }
     if (!ok || !menuEditorCodeMatches(typed))
         return;
-    auto* editor = new TFormMenuEditor(dataModule().SQLConnection1);
+    auto* editor = new TFormMenuEditor(dataModule().connection);
     ui::execModal(editor);
 }
 

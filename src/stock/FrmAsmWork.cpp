@@ -100,7 +100,7 @@ void TFormAsmWork::producedFilled(const core::LineProduct& product)
     P("BOX_PACKQTY")->setAsFloat(1);
 }
 
-void TFormAsmWork::CDS_DataSub1BeforePost()
+void TFormAsmWork::producedBeforePost()
 {
     if (P("STOCK_ID")->asString().trimmed().isEmpty())
         refuse(QStringLiteral("分倉代號不可白..!"));
@@ -109,7 +109,7 @@ void TFormAsmWork::CDS_DataSub1BeforePost()
     P("QTY")->setAsFloat(P("V_QTY")->asFloat() * (P("PACK_QTY")->isNull() ? 1 : P("PACK_QTY")->asFloat()));
 }
 
-void TFormAsmWork::CDS_DataSub2BeforePost()
+void TFormAsmWork::consumedBeforePost()
 {
     // Used quantities are entered in the line's unit; stock and ledger move single units.
     C("QTY")->setAsFloat(C("RU_QTY")->asFloat() * (C("PACK_QTY")->isNull() ? 1 : C("PACK_QTY")->asFloat()));
@@ -120,9 +120,9 @@ void TFormAsmWork::CDS_DataSub2BeforePost()
 void TFormAsmWork::explodeRequirements()
 {
     CDS_DataSubBeforeChange();
-    CDS_DataSub1->checkBrowseMode();
+    producedLines->checkBrowseMode();
     QList<document::ProducedQty> produced;
-    data::forEachRow(*CDS_DataSub1, [&] { produced.append({P("PROD_ID")->asString(), P("QTY")->asFloat()}); });
+    data::forEachRow(*producedLines, [&] { produced.append({P("PROD_ID")->asString(), P("QTY")->asFloat()}); });
     const document::Explosion explosion = document::explodeBom(connection(), produced);
     // A bill that cannot be used changes nothing: the lines entered by hand stay.
     if (!explosion.refusal.isEmpty())
@@ -138,13 +138,13 @@ void TFormAsmWork::explodeRequirements()
             quiet = false;
         }
     } enable{explodeRequirementsButton, m_quietCodes};
-    CDS_DataSub2->checkBrowseMode();
-    while (!CDS_DataSub2->isEmpty())
-        CDS_DataSub2->deleteRecord();
+    consumedLines->checkBrowseMode();
+    while (!consumedLines->isEmpty())
+        consumedLines->deleteRecord();
     // A component missing from the products still takes its place in the order under its code.
     m_quietCodes = true;
     for (const document::ComponentNeed& n : explosion.needs) {
-        CDS_DataSub2->append();
+        consumedLines->append();
         C("TEMPPRODID")->setAsString(n.prodId);
         if (C("PROD_ID")->asString().isEmpty())
             C("PROD_ID")->setAsString(n.prodId);
@@ -155,7 +155,7 @@ void TFormAsmWork::explodeRequirements()
         C("RU_QTY")->setAsFloat(n.needQty);
         C("MAIN_PROD")->setAsString(n.mainProd);
         C("MITEM")->setAsString(n.ownBom ? QStringLiteral("Y") : QStringLiteral("N"));
-        CDS_DataSub2->post();
+        consumedLines->post();
     }
 }
 
@@ -192,29 +192,29 @@ void TFormAsmWork::importSourceLines()
     lines.close();
     for (const auto& [code, qty] : source) {
         // A code already among the produced lines is skipped, not added up.
-        if (CDS_DataSub1->locate(QStringLiteral("TEMPPRODID"), code))
+        if (producedLines->locate(QStringLiteral("TEMPPRODID"), code))
             continue;
-        CDS_DataSub1->append();
+        producedLines->append();
         P("TEMPPRODID")->setAsString(code);
         P("V_QTY")->setAsFloat(qty);
-        CDS_DataSub1->post();
+        producedLines->post();
     }
 }
 
 void TFormAsmWork::stampLines()
 {
     const QString number = M("MASTERBILLID")->asString();
-    editEachRow(*CDS_DataSub1, [&] {
+    editEachRow(*producedLines, [&] {
         for (const char* name : {"MASTERBILLID", "FLAG", "FLAG_ID", "BILL_DATE"})
             P(name)->setValue(M(name)->value());
         P("PH_NO")->setAsString(P("PROD_ID")->asString() + QLatin1Char('-') + number);
     });
     QList<document::ConsumedCost> consumed;
-    editEachRow(*CDS_DataSub2, [&] {
+    editEachRow(*consumedLines, [&] {
         for (const char* name : {"MASTERBILLID", "BILL_DATE", "FLAG", "FLAG_ID"})
             C(name)->setValue(M(name)->value());
     });
-    data::forEachRow(*CDS_DataSub2, [&] {
+    data::forEachRow(*consumedLines, [&] {
         consumed.append({C("QTY")->asFloat(), C("STD_COST")->asFloat(), C("COST")->asFloat()});
     });
     const document::SourceCost source = document::sourceCost(consumed);
@@ -222,10 +222,10 @@ void TFormAsmWork::stampLines()
     M("T_NEAR_COST")->setAsFloat(source.used);
 
     QList<document::ProducedCost> produced;
-    data::forEachRow(*CDS_DataSub1, [&] { produced.append({P("QTY")->asFloat(), P("STD_COST")->asFloat()}); });
+    data::forEachRow(*producedLines, [&] { produced.append({P("QTY")->asFloat(), P("STD_COST")->asFloat()}); });
     document::spreadAssemblyCost(produced, source);
     int i = 0;
-    editEachRow(*CDS_DataSub1, [&] {
+    editEachRow(*producedLines, [&] {
         const document::ProducedCost& p = produced[i++];
         P("T_STD_AMT")->setAsFloat(p.tStdAmt);
         P("STD_COST")->setAsFloat(p.stdCost);

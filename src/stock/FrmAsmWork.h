@@ -19,8 +19,8 @@ class TFormAsmWork : public document::TFormWorkOrder {
 
     void linesOpened(data::ClientDataSet& lines, bool produced) override;
     void producedFilled(const core::LineProduct& product) override;
-    void CDS_DataSub1BeforePost() override;
-    void CDS_DataSub2BeforePost() override;
+    void producedBeforePost() override;
+    void consumedBeforePost() override;
     /// Requirement explosion: the consumed lines become the components of the produced products.
     void explodeRequirements();
     /// Takes the produced lines over from the source document named in the header.

@@ -122,7 +122,7 @@ TFormBeforeQty::TFormBeforeQty(QWidget* owner) : ui::Form(owner)
 
 db::Connection& TFormBeforeQty::connection() const
 {
-    return core::MorvaneDataMod->SQLConnection1;
+    return core::MorvaneDataMod->connection;
 }
 
 void TFormBeforeQty::loadStock()

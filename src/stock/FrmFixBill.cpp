@@ -80,15 +80,15 @@ QList<QWidget*> TFormFixBill::headerEnterOrder()
 {
     // Enter goes down the header as it reads, through the customer's call and on to the lines;
     // the boxes are made page by page, not in that order.
-    QList<QWidget*> order{DBEditBillDate, wwDBLookupCombo2, wwDBLookupProduct};
+    QList<QWidget*> order{DBEditBillDate, clerkBox, wwDBLookupProduct};
     for (const char* name : {"DBEditProdScale", "DBEditSerial", "RadioGroupWarranty"})
         order << findChild<QWidget*>(QLatin1String(name));
-    order << wwDBLookupCombo3;
+    order << partyBox;
     for (const char* name :
          {"DBEditContact", "DBEditPhone", "DBEditMobile", "DBEditCallDate", "DBEditAgreedDate", "DBEditAgreedTime",
           "DBEditAddress", "RadioGroupTakeFlag", "RadioGroupBuyFlag", "DBEditErrRemark"})
         order << findChild<QWidget*>(QLatin1String(name));
-    order << DBGrid2;
+    order << linesGrid;
     return order;
 }
 
@@ -97,9 +97,9 @@ void TFormFixBill::buildHeader()
     // The frame's trade header gives way to the repair order's; its date, number, engineer and
     // customer boxes move over.
     findChild<QWidget*>(QStringLiteral("PanelHeader"))->hide();
-    auto* header = new QFrame(Panel7);
+    auto* header = new QFrame(editPanel);
     header->setObjectName(QStringLiteral("PanelFixHeader"));
-    static_cast<QVBoxLayout*>(Panel7->layout())->insertWidget(0, header);
+    static_cast<QVBoxLayout*>(editPanel->layout())->insertWidget(0, header);
     auto* grid = new QGridLayout(header);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
@@ -127,7 +127,7 @@ void TFormFixBill::buildHeader()
     RadioGroupWarranty->setObjectName(QStringLiteral("RadioGroupWarranty"));
     RadioGroupWarranty->setItems({QStringLiteral("保固內"), QStringLiteral("已過保"), QStringLiteral("其他")});
     RadioGroupWarranty->setColumns(3);
-    RadioGroupWarranty->setDataSource(DataSource1);
+    RadioGroupWarranty->setDataSource(masterSource);
     RadioGroupWarranty->setDataField(QStringLiteral("WARRANTY_FLAG"));
     SBTN_SaleSeek = toolButton("SBTN_SaleSeek", QStringLiteral("銷貨紀錄檢視"), header);
 
@@ -138,7 +138,7 @@ void TFormFixBill::buildHeader()
     grid->addWidget(label(QStringLiteral("單據編號"), header), r, 2);
     grid->addWidget(row(header, {DBEditBillId, Edit_Agree}), r, 3);
     grid->addWidget(label(QStringLiteral("工程人員"), header), r, 4);
-    grid->addWidget(row(header, {wwDBLookupCombo2, DBEditEmployeeName}), r, 5);
+    grid->addWidget(row(header, {clerkBox, DBEditEmployeeName}), r, 5);
     ++r;
     grid->addWidget(label(QStringLiteral("商品編號"), header), r, 0);
     grid->addWidget(row(header, {wwDBLookupProduct, productName}), r, 1, 1, 3);
@@ -151,12 +151,12 @@ void TFormFixBill::buildHeader()
     grid->addWidget(SBTN_SaleSeek, r, 5, Qt::AlignLeft);
     grid->setColumnStretch(6, 1);
     connect(SBTN_SaleSeek, &QToolButton::clicked, this,
-            ui::guard([this] { PageControl2->setCurrentWidget(TabSheetStory); }));
+            ui::guard([this] { documentPages->setCurrentWidget(TabSheetStory); }));
 }
 
 void TFormFixBill::buildCallPage()
 {
-    TabSheetCall = PageControl2->insertPage(0, QStringLiteral("TabSheetCall"), QStringLiteral("客戶叫修"));
+    TabSheetCall = documentPages->insertPage(0, QStringLiteral("TabSheetCall"), QStringLiteral("客戶叫修"));
     auto* grid = new QGridLayout(TabSheetCall);
     auto edit = [this](const char* name, const char* field, int width) {
         return fieldBox(TabSheetCall, name, field, width);
@@ -168,7 +168,7 @@ void TFormFixBill::buildCallPage()
     RadioGroupTakeFlag->setObjectName(QStringLiteral("RadioGroupTakeFlag"));
     RadioGroupTakeFlag->setItems({QStringLiteral("自送"), QStringLiteral("到府"), QStringLiteral("委外")});
     RadioGroupTakeFlag->setColumns(3);
-    RadioGroupTakeFlag->setDataSource(DataSource1);
+    RadioGroupTakeFlag->setDataSource(masterSource);
     RadioGroupTakeFlag->setDataField(QStringLiteral("TAKE_FLAG"));
     // Stored repair orders keep the first two codes of the call type for the kind of purchase.
     RadioGroupBuyFlag = new widgets::DBRadioGroup(QStringLiteral("購買型態"), TabSheetCall);
@@ -176,12 +176,12 @@ void TFormFixBill::buildCallPage()
     RadioGroupBuyFlag->setItems({QStringLiteral("公司購買"), QStringLiteral("他處購買")},
                                 {QStringLiteral("自送"), QStringLiteral("到府")});
     RadioGroupBuyFlag->setColumns(2);
-    RadioGroupBuyFlag->setDataSource(DataSource1);
+    RadioGroupBuyFlag->setDataSource(masterSource);
     RadioGroupBuyFlag->setDataField(QStringLiteral("BUY_FLAG"));
 
     int r = 0;
     grid->addWidget(label(QStringLiteral("客戶代號"), TabSheetCall), r, 0);
-    grid->addWidget(row(TabSheetCall, {wwDBLookupCombo3, DBEditPartyName}), r, 1, 1, 3);
+    grid->addWidget(row(TabSheetCall, {partyBox, DBEditPartyName}), r, 1, 1, 3);
     ++r;
     grid->addWidget(label(QStringLiteral("聯絡人"), TabSheetCall), r, 0);
     grid->addWidget(edit("DBEditContact", "CONT_PEOPLE", 120), r, 1);
@@ -211,7 +211,7 @@ void TFormFixBill::buildCallPage()
 
 void TFormFixBill::buildSendPage()
 {
-    TabSheetSend = PageControl2->insertPage(1, QStringLiteral("TabSheetSend"), QStringLiteral("送修維修"));
+    TabSheetSend = documentPages->insertPage(1, QStringLiteral("TabSheetSend"), QStringLiteral("送修維修"));
     auto* grid = new QGridLayout(TabSheetSend);
     auto edit = [this](const char* name, const char* field, int width) {
         return fieldBox(TabSheetSend, name, field, width);
@@ -238,7 +238,7 @@ void TFormFixBill::buildSendPage()
     RadioGroupFixState->setItems({QStringLiteral("未處理"), QStringLiteral("內修中"), QStringLiteral("外修中"),
                                   QStringLiteral("待送中"), QStringLiteral("已完修")});
     RadioGroupFixState->setColumns(5);
-    RadioGroupFixState->setDataSource(DataSource1);
+    RadioGroupFixState->setDataSource(masterSource);
     RadioGroupFixState->setDataField(QStringLiteral("FIX_STATE"));
 
     int r = 0;
@@ -263,8 +263,8 @@ void TFormFixBill::buildLinePages()
     // The repair order has no add/deduct rows, notes, invoice or payment: its lines carry two sets
     // of totals, shown below them.
     for (QWidget* page : {TabSheetPlus, TabSheetDoc, TabSheetInvoice, TabSheetAccount})
-        PageControl2->setPageVisible(page, false);
-    PageControl2->setTabText(PageControl2->indexOf(TabSheetLines), QStringLiteral("維修明細"));
+        documentPages->setPageVisible(page, false);
+    documentPages->setTabText(documentPages->indexOf(TabSheetLines), QStringLiteral("維修明細"));
     PanelTotals->hide();
 
     tradeSidePages = new widgets::PageControl(TabSheetLines);
@@ -280,7 +280,7 @@ void TFormFixBill::buildLinePages()
         for (const auto& [field, caption] : boxes) {
             auto* e = new widgets::DBEdit(box);
             e->setObjectName(QString::fromLatin1(prefix) + QLatin1Char('_') + QString::fromLatin1(field));
-            e->setDataSource(DataSource1);
+            e->setDataSource(masterSource);
             e->setDataField(QString::fromLatin1(field));
             document::formparts::totalCell(layout, caption, e);
         }
@@ -299,9 +299,9 @@ void TFormFixBill::buildLinePages()
 
     TabSheetSale = tradeSidePages->addPage(QStringLiteral("TabSheetSale"), QStringLiteral("銷項資料"));
     auto* sale = new QGridLayout(TabSheetSale);
-    DBRadioGroupTAX_FLAG->setParent(TabSheetSale);
-    DBRadioGroupTAX_FLAG->setTitle(QStringLiteral("銷項稅別"));
-    sale->addWidget(DBRadioGroupTAX_FLAG, 0, 0);
+    taxModeGroup->setParent(TabSheetSale);
+    taxModeGroup->setTitle(QStringLiteral("銷項稅別"));
+    sale->addWidget(taxModeGroup, 0, 0);
     sale->addWidget(totals(TabSheetSale, "PanelSale",
                            {{"TOTAL_NETAMT1", QStringLiteral("稅前金額")},
                             {"TOTAL_TAXAMT1", QStringLiteral("稅額")},
@@ -315,15 +315,15 @@ void TFormFixBill::buildLinePages()
 
     TabSheetPurchase = tradeSidePages->addPage(QStringLiteral("TabSheetPurchase"), QStringLiteral("進項資料"));
     auto* purchase = new QGridLayout(TabSheetPurchase);
-    DBRadioGroupTAX_FLAG2 = new widgets::DBRadioGroup(QStringLiteral("進銷稅別"), TabSheetPurchase);
-    DBRadioGroupTAX_FLAG2->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG2"));
-    DBRadioGroupTAX_FLAG2->setItems(
+    purchaseTaxModeGroup = new widgets::DBRadioGroup(QStringLiteral("進銷稅別"), TabSheetPurchase);
+    purchaseTaxModeGroup->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG2"));
+    purchaseTaxModeGroup->setItems(
         {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    DBRadioGroupTAX_FLAG2->setColumns(4);
-    DBRadioGroupTAX_FLAG2->setDataSource(DataSource1);
-    DBRadioGroupTAX_FLAG2->setDataField(QStringLiteral("TAX_FLAG2"));
-    purchase->addWidget(DBRadioGroupTAX_FLAG2, 0, 0);
+    purchaseTaxModeGroup->setColumns(4);
+    purchaseTaxModeGroup->setDataSource(masterSource);
+    purchaseTaxModeGroup->setDataField(QStringLiteral("TAX_FLAG2"));
+    purchase->addWidget(purchaseTaxModeGroup, 0, 0);
     QWidget* costTotals = totals(TabSheetPurchase, "PanelPurchase",
                                  {{"TOTAL_NETAMT2", QStringLiteral("未稅金額")},
                                   {"TOTAL_TAXAMT2", QStringLiteral("進項稅額")},
@@ -338,12 +338,11 @@ void TFormFixBill::buildLinePages()
     purchase->setColumnStretch(2, 1);
 
     // The code kind and the line-grid layout sit below the lines too.
-    const int ui = PageControl2->indexOf(TabSheetUi);
-    PageControl2->removeTab(ui);
+    const int ui = documentPages->indexOf(TabSheetUi);
+    documentPages->removeTab(ui);
     tradeSidePages->addTab(TabSheetUi, QStringLiteral("介面設定"));
 
-    connect(DBRadioGroupTAX_FLAG2, &widgets::DBRadioGroup::clicked, this,
-            ui::guard([this] { DBRadioGroupTAX_FLAG2Click(); }));
+    connect(purchaseTaxModeGroup, &widgets::DBRadioGroup::clicked, this, ui::guard([this] { applyPurchaseTaxMode(); }));
     connect(tradeSidePages, &widgets::PageControl::changed, this, ui::guard([this] { refreshLinks(); }));
     const std::pair<QToolButton*, void (TFormFixBill::*)()> buttons[] = {
         {newSaleButton, &TFormFixBill::makeSale},
@@ -356,7 +355,7 @@ void TFormFixBill::buildLinePages()
 
 void TFormFixBill::buildStoryPage()
 {
-    TabSheetStory = PageControl2->addPage(QStringLiteral("TabSheetStory"), QStringLiteral("銷售記錄"));
+    TabSheetStory = documentPages->addPage(QStringLiteral("TabSheetStory"), QStringLiteral("銷售記錄"));
     auto* layout = new QVBoxLayout(TabSheetStory);
     auto* choice = new QGroupBox(QStringLiteral("單別選擇"), TabSheetStory);
     choice->setObjectName(QStringLiteral("RadioGroup1"));
@@ -386,7 +385,7 @@ widgets::DBEdit* TFormFixBill::fieldBox(QWidget* parent, const char* name, const
 {
     auto* e = new widgets::DBEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setDataSource(DataSource1);
+    e->setDataSource(masterSource);
     e->setDataField(QString::fromLatin1(field));
     e->setFixedWidth(width);
     return e;
@@ -404,7 +403,7 @@ QWidget* TFormFixBill::dateBox(QWidget* parent, const char* name, const char* fi
 void TFormFixBill::FormShow()
 {
     document::TFormDocument::FormShow();
-    PageControl2->setCurrentWidget(TabSheetCall);
+    documentPages->setCurrentWidget(TabSheetCall);
     tradeSidePages->setCurrentWidget(TabSheetSale);
 }
 
@@ -446,7 +445,7 @@ void TFormFixBill::CDS_DataMasterNewRecord()
 void TFormFixBill::CDS_DataMasterAfterInsert()
 {
     document::TFormDocument::CDS_DataMasterAfterInsert();
-    PageControl2->setCurrentWidget(TabSheetCall);
+    documentPages->setCurrentWidget(TabSheetCall);
 }
 
 void TFormFixBill::CDS_DataMasterAfterScroll()
@@ -556,7 +555,7 @@ void TFormFixBill::CalcBillTotal()
             M(name)->setAsFloat(value);
 }
 
-void TFormFixBill::DBRadioGroupTAX_FLAG2Click()
+void TFormFixBill::applyPurchaseTaxMode()
 {
     if (!browsing())
         CalcBillTotal();

@@ -28,12 +28,12 @@ class TFormFixBill : public document::TFormDocument {
     widgets::DBRadioGroup* RadioGroupTakeFlag;
     widgets::DBRadioGroup* RadioGroupBuyFlag;
     widgets::DBRadioGroup* RadioGroupFixState;
-    widgets::DBRadioGroup* DBRadioGroupTAX_FLAG2; ///< the purchase-side tax mode
-    QToolButton* SBTN_SaleSeek;                   ///< "銷售記錄檢視"
-    QWidget* TabSheetCall;                        ///< "客戶叫修"
-    QWidget* TabSheetSend;                        ///< "送修維修"
-    QWidget* TabSheetStory;                       ///< "銷售記錄"
-    widgets::PageControl* tradeSidePages;         ///< below the lines: the sales side, the purchase side, settings
+    widgets::DBRadioGroup* purchaseTaxModeGroup; ///< the purchase-side tax mode
+    QToolButton* SBTN_SaleSeek;                  ///< "銷售記錄檢視"
+    QWidget* TabSheetCall;                       ///< "客戶叫修"
+    QWidget* TabSheetSend;                       ///< "送修維修"
+    QWidget* TabSheetStory;                      ///< "銷售記錄"
+    widgets::PageControl* tradeSidePages;        ///< below the lines: the sales side, the purchase side, settings
     QWidget* TabSheetSale;
     QWidget* TabSheetPurchase;
     QLineEdit* Ed_CustSaleBillID;
@@ -66,7 +66,7 @@ class TFormFixBill : public document::TFormDocument {
     /// The sales side from the line amounts and the purchase side from the line costs, each
     /// under its own tax mode.
     void CalcBillTotal() override;
-    void DBRadioGroupTAX_FLAG2Click();
+    void applyPurchaseTaxMode();
     /// The sale and goods-receipt numbers made from the repair order.
     void refreshLinks();
     void makeSale();

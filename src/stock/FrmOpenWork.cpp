@@ -76,16 +76,16 @@ bool TFormOpenWork::isPart(const QString& prodId)
         .isValid();
 }
 
-void TFormOpenWork::CDS_DataSub1NewRecord()
+void TFormOpenWork::producedNewRecord()
 {
-    document::TFormWorkOrder::CDS_DataSub1NewRecord();
+    document::TFormWorkOrder::producedNewRecord();
     // The parts go into the store the product is taken from.
-    P("STOCK_ID")->setValue(CDS_DataSub2->isEmpty() ? QVariant() : C("STOCK_ID")->value());
+    P("STOCK_ID")->setValue(consumedLines->isEmpty() ? QVariant() : C("STOCK_ID")->value());
 }
 
-void TFormOpenWork::CDS_DataSub2NewRecord()
+void TFormOpenWork::consumedNewRecord()
 {
-    document::TFormWorkOrder::CDS_DataSub2NewRecord();
+    document::TFormWorkOrder::consumedNewRecord();
     C("DIV_C")->setAsFloat(1);
 }
 
@@ -127,11 +127,11 @@ void TFormOpenWork::consumedFilled(const core::LineProduct& product)
     if (rows.isEmpty())
         refuse(QStringLiteral("非拆解加工品項..!"));
     for (const auto& [part, ratio] : rows) {
-        CDS_DataSub1->append();
+        producedLines->append();
         P("TEMPPRODID")->setAsString(part);
         P("MAIN_PROD")->setAsString(product.text(QStringLiteral("PROD_ID")));
         P("PR_VALUE")->setAsFloat(ratio);
-        CDS_DataSub1->post();
+        producedLines->post();
     }
 }
 
@@ -153,22 +153,22 @@ void TFormOpenWork::partsFromBom()
     for (const auto& [part, deQty] : rows) {
         // Each part line belongs to the product it came from, so two products sharing a part keep
         // their own quantities of it.
-        if (CDS_DataSub1->locate(QStringLiteral("TEMPPRODID;MAIN_PROD"), QVariantList{part, kit}))
-            CDS_DataSub1->edit();
+        if (producedLines->locate(QStringLiteral("TEMPPRODID;MAIN_PROD"), QVariantList{part, kit}))
+            producedLines->edit();
         else if (ratioMode())
             // The split ratios name the parts; a bill row only sets the quantity of one of them.
             continue;
         else {
-            CDS_DataSub1->append();
+            producedLines->append();
             P("TEMPPRODID")->setAsString(part);
             P("MAIN_PROD")->setAsString(kit);
         }
         P("V_QTY")->setAsFloat(qty * deQty);
-        CDS_DataSub1->post();
+        producedLines->post();
     }
 }
 
-void TFormOpenWork::CDS_DataSub1BeforePost()
+void TFormOpenWork::producedBeforePost()
 {
     if (P("STOCK_ID")->asString().trimmed().isEmpty())
         refuse(QStringLiteral("分倉代號不可白..!"));
@@ -179,7 +179,7 @@ void TFormOpenWork::CDS_DataSub1BeforePost()
         refuse(QStringLiteral("非拆解加工子項商品..!"));
 }
 
-void TFormOpenWork::CDS_DataSub2BeforePost()
+void TFormOpenWork::consumedBeforePost()
 {
     C("QTY")->setAsFloat(core::RoundNum(C("V_QTY")->asFloat() * packRate(C("PACK_QTY")), 3));
     C("COST_AMT")->setAsFloat(C("COST")->asFloat() * C("QTY")->asFloat());
@@ -190,21 +190,21 @@ void TFormOpenWork::CDS_DataSub2BeforePost()
 
 void TFormOpenWork::stampLines()
 {
-    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2})
+    for (ClientDataSet* lines : {producedLines, consumedLines})
         editEachRow(*lines, [&] {
             for (const char* name : {"MASTERBILLID", "FLAG", "FLAG_ID", "BILL_DATE"})
                 lines->fieldByName(QLatin1String(name))->setValue(M(name)->value());
         });
     document::SourceWeight source;
     QStringList kits;
-    data::forEachRow(*CDS_DataSub2, [&] {
+    data::forEachRow(*consumedLines, [&] {
         source.cost += C("COST_AMT")->asFloat();
         // Weighed in single units, as the parts' quantities are.
         source.weight += C("PR_VALUE")->asFloat() * C("QTY")->asFloat();
         kits.append(C("PROD_ID")->asString());
     });
     QList<document::PartCost> parts;
-    data::forEachRow(*CDS_DataSub1, [&] {
+    data::forEachRow(*producedLines, [&] {
         document::PartCost p;
         p.qty = P("QTY")->asFloat();
         p.stdCost = P("STD_COST")->asFloat();
@@ -231,7 +231,7 @@ void TFormOpenWork::stampLines()
     else
         document::spreadByStandard(parts, source.cost);
     int i = 0;
-    editEachRow(*CDS_DataSub1, [&] {
+    editEachRow(*producedLines, [&] {
         const document::PartCost& p = parts[i++];
         if (ratioMode()) {
             P("PR_VALUE")->setAsFloat(p.ratio);
@@ -253,9 +253,9 @@ void TFormOpenWork::enterKitLine(const document::KitLine& line)
     const QString store = line.stockId.trimmed();
     if (!store.isEmpty()) {
         C("STOCK_ID")->setAsString(store);
-        editEachRow(*CDS_DataSub1, [&] { P("STOCK_ID")->setAsString(store); });
+        editEachRow(*producedLines, [&] { P("STOCK_ID")->setAsString(store); });
     }
-    CDS_DataSub2->post();
+    consumedLines->post();
 }
 
 TALLYVO_REGISTER_FORM(TFormOpenWork);

@@ -21,13 +21,13 @@ class TFormOpenWork : public document::TFormWorkOrder {
     widgets::DBRadioGroup* partsSourceGroup; ///< "產出資料從": split ratios (0) or bill of materials (1)
     QCheckBox* partsOnlyCheck;               ///< "強制比對": a produced product must be a part
 
-    void CDS_DataSub1NewRecord() override;
-    void CDS_DataSub2NewRecord() override;
+    void producedNewRecord() override;
+    void consumedNewRecord() override;
     void linesOpened(data::ClientDataSet& lines, bool produced) override;
     void producedFilled(const core::LineProduct& product) override;
     void consumedFilled(const core::LineProduct& product) override;
-    void CDS_DataSub1BeforePost() override;
-    void CDS_DataSub2BeforePost() override;
+    void producedBeforePost() override;
+    void consumedBeforePost() override;
 
   protected:
     void stampLines() override;

@@ -28,7 +28,7 @@ TFormStockMove::TFormStockMove(QWidget* owner) : document::TFormDocument(owner, 
     auto* tarName = new widgets::DBEdit(header);
     tarName->setObjectName(QStringLiteral("DBEditTarStockName"));
     for (auto [box, field] : {std::pair{srcName, "SRC_STOCK_NAME"}, std::pair{tarName, "TAR_STOCK_NAME"}}) {
-        box->setDataSource(DataSource1);
+        box->setDataSource(masterSource);
         box->setDataField(QString::fromLatin1(field));
         box->setReadOnly(true);
         box->setFocusPolicy(Qt::NoFocus);
@@ -41,7 +41,7 @@ TFormStockMove::TFormStockMove(QWidget* owner) : document::TFormDocument(owner, 
     HeaderLayout->addWidget(row(header, {toStoreBox, tarName}), r, 3);
     setTabOrder(DBEditBillDate, fromStoreBox);
     setTabOrder(fromStoreBox, toStoreBox);
-    setTabOrder(toStoreBox, DBGrid2);
+    setTabOrder(toStoreBox, linesGrid);
 }
 
 void TFormStockMove::CDS_DataMasterAfterOpen()

@@ -28,7 +28,7 @@ namespace stock {
 TFormStockRun::TFormStockRun(QWidget* owner, const QString& title, Run run) : ui::Form(owner), m_run(std::move(run))
 {
     setCaption(title);
-    auto* provider = new data::Provider(&core::MorvaneDataMod->SQLConnection1, this);
+    auto* provider = new data::Provider(&core::MorvaneDataMod->connection, this);
     CDS_DataProd = new data::ClientDataSet(this);
     CDS_DataProd->setObjectName(QStringLiteral("CDS_DataProd"));
     CDS_DataProd->setProvider(provider);
@@ -80,13 +80,13 @@ TFormStockRun::TFormStockRun(QWidget* owner, const QString& title, Run run) : ui
 
 db::Connection& TFormStockRun::connection() const
 {
-    return core::MorvaneDataMod->SQLConnection1;
+    return core::MorvaneDataMod->connection;
 }
 
 bool editAllowed(const ui::Form& form)
 {
     const QString item = core::parseCaption(form.caption()).app.section(QLatin1Char('<'), 0, 0);
-    if (core::windowOpensItem(core::MorvaneDataMod->SQLConnection1, form.objectName(), item) &&
+    if (core::windowOpensItem(core::MorvaneDataMod->connection, form.objectName(), item) &&
         core::MorvaneDataMod->GetOrgPowerState(core::sLoginOrg_id, item, QStringLiteral("S_EDIT")))
         return true;
     ui::showWarning(item + QStringLiteral("功能權限不足..!"));

@@ -38,10 +38,10 @@ TEST(DataModule, ConnectLoadsSettingsAndRemovesOrphans)
 
     core::TMorvaneDataMod dm(nullptr, dir);
     EXPECT_EQ(core::iGBMode, 1);
-    EXPECT_FALSE(dm.SQLConnection1.connected()); // parameters only; no connect at creation
-    EXPECT_EQ(dm.SQLConnection1.params().value(QStringLiteral("Database")), dbPath);
+    EXPECT_FALSE(dm.connection.connected()); // parameters only; no connect at creation
+    EXPECT_EQ(dm.connection.params().value(QStringLiteral("Database")), dbPath);
 
-    dm.SQLConnection1.open();
+    dm.connection.open();
     EXPECT_TRUE(dm.lastConnect().upgradeRan); // a local database: checked at every connect
     EXPECT_EQ(dm.lastConnect().upgradeFailure, QString());
     EXPECT_EQ(core::sCorp_title, QStringLiteral("泰利沃商行"));
@@ -50,8 +50,8 @@ TEST(DataModule, ConnectLoadsSettingsAndRemovesOrphans)
     EXPECT_EQ(dm.lastConnect().orphansRemoved, 1);
 
     // Every reconnect runs the steps again and picks up changed settings.
-    dm.SQLConnection1.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '3' WHERE PARAM_ID = 'price_dot'"));
-    dm.SQLConnection1.close();
+    dm.connection.exec(QStringLiteral("UPDATE PARAM_DEFINE SET PARAM_VALUE = '3' WHERE PARAM_ID = 'price_dot'"));
+    dm.connection.close();
     EXPECT_EQ(core::iPrice_dot, 0);
     EXPECT_EQ(dm.GetEmployeeName(QStringLiteral("SA")), QStringLiteral("系統管理者")); // reconnects
     EXPECT_EQ(core::iPrice_dot, 3);
@@ -72,7 +72,7 @@ TEST(DataModule, FailedUpgradeIsShownOnceAndTheSettingsStillLoad)
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("IX_STK_MEMO_0"));
     core::TMorvaneDataMod dm(nullptr, programFolder(QStringLiteral("datamod_failing_upgrade"), dbPath));
-    dm.SQLConnection1.open();
+    dm.connection.open();
     EXPECT_FALSE(dm.lastConnect().upgradeFailure.isEmpty());
     EXPECT_EQ(core::sMain_stockid, QStringLiteral("001"));
     EXPECT_EQ(dm.lastConnect().orphansRemoved, 1);
@@ -125,7 +125,7 @@ TEST(DataModule, QueryChainAndPickLists)
 {
     const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("datamod_lists"));
     core::TMorvaneDataMod dm(nullptr, programFolder(QStringLiteral("datamod_lists"), dbPath));
-    dm.SQLConnection1.exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S01', '大同行')"));
+    dm.connection.exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S01', '大同行')"));
 
     data::ClientDataSet target;
     dm.CDS_Query(
@@ -133,7 +133,7 @@ TEST(DataModule, QueryChainAndPickLists)
         QStringLiteral("SELECT PARAM_ID, PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID LIKE 'corp%' ORDER BY PARAM_ID"));
     EXPECT_GE(target.recordCount(), 6);
     EXPECT_EQ(target.fieldByName(QStringLiteral("PARAM_ID"))->asString(), QStringLiteral("corp_addr"));
-    EXPECT_EQ(dm.SQLConnection1.params().value(QStringLiteral("servercharset")), QStringLiteral("UTF8"));
+    EXPECT_EQ(dm.connection.params().value(QStringLiteral("servercharset")), QStringLiteral("UTF8"));
     EXPECT_THROW(dm.CDS_Query(target, QStringLiteral("SELECT * FROM NO_SUCH_TABLE")), db::Error);
     EXPECT_GE(target.recordCount(), 6); // a failing statement leaves the target alone
 
@@ -144,7 +144,7 @@ TEST(DataModule, QueryChainAndPickLists)
     EXPECT_EQ(dm.CDS_Supp->fieldByName(QStringLiteral("EMPLOYEE_ID"))->displayLabel(), QStringLiteral("採購人"));
     dm.CDS_Cust->open();
     EXPECT_EQ(dm.CDS_Cust->fieldByName(QStringLiteral("CORP_ID"))->displayLabel(), QStringLiteral("客戶編號"));
-    for (data::ClientDataSet* list : {dm.CDS_Prod2, dm.CDS_ProdPack, dm.CDS_PaymentClass, dm.CDS_BankAccount,
+    for (data::ClientDataSet* list : {dm.CDS_ProdSecond, dm.CDS_ProdPack, dm.CDS_PaymentClass, dm.CDS_BankAccount,
                                       dm.CDS_ProdClass, dm.CDS_FRITEM, dm.CDS_CustPayItem}) {
         list->open();
         EXPECT_TRUE(list->active()) << list->objectName().toStdString();

@@ -109,7 +109,7 @@ TEST(BrowseTools, ARecordBeingTypedIsKeptWhenTheListWouldBeReadAnew)
     form->show();
     form->fireFormTimer();
     testsupport::DialogScript script;
-    form->dbSBtnNew1->click();
+    form->newButton->click();
     form->CDS_DataMaster->fieldByName(QStringLiteral("CORP_ID"))->setAsString(QStringLiteral("N001"));
     const QString refusal = QStringLiteral("資料編輯中, 請先儲存或還原..!");
     script.expectMessage(refusal).expectMessage(refusal);

@@ -260,7 +260,7 @@ TEST_F(ByHand, LinesOfAProductInBrowseAreRefusedOrStartTheEdit)
     auto* form = dynamic_cast<masterdata::TFormProduct*>(open(28));
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(form->CDS_DataMaster->locate(QStringLiteral("PROD_ID"), QStringLiteral("P001")));
-    clickTab(form->PageControl1, QStringLiteral("檢視編輯"));
+    clickTab(form->formPages, QStringLiteral("檢視編輯"));
     clickTab(form->editPages, QStringLiteral("包裝單位"));
     script.expectMessage(QStringLiteral("請先進入編輯或新增狀態..!"));
     click(form->packsGrid->viewport(), QPoint(40, 40));
@@ -276,7 +276,7 @@ TEST_F(ByHand, LinesOfAProductInBrowseAreRefusedOrStartTheEdit)
     click(form->deleteBomLineButton);
     EXPECT_EQ(form->CDS_BOM->recordCount(), 0);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -294,7 +294,7 @@ TEST_F(ByHand, AnEmptySaleIsNotSaved)
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CUSTSALE_MASTER")), 0);
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
 }
 
 // Five lines by code and quantity: Enter after the quantity goes through price and discount to the
@@ -312,27 +312,27 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
     type(QStringLiteral("C001"));
     press(Qt::Key_Return);
     keys += 2;
-    ASSERT_EQ(form->DBGrid2->selectedField()->fieldName(), "TEMPPRODID") << nameOf(focused()).toStdString();
+    ASSERT_EQ(form->linesGrid->selectedField()->fieldName(), "TEMPPRODID") << nameOf(focused()).toStdString();
     const std::pair<const char*, const char*> lines[] = {
         {"P001", "3"}, {"P002", "1"}, {"P003", "2"}, {"4710000000042", "1"}, {"P005", "4"}};
     for (const auto& [code, qty] : lines) {
-        ASSERT_EQ(form->DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        ASSERT_EQ(form->linesGrid->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(code));
         press(Qt::Key_Return);
-        EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "V_QTY");
+        EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "V_QTY");
         if (QLatin1String(code) == QLatin1String("P001")) {
             EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 100)
                 << "the footer counts the line as soon as its code is taken";
         }
         type(QString::fromLatin1(qty));
         press(Qt::Key_Return);
-        EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "B_PRICE");
         if (QLatin1String(code) == QLatin1String("P001")) {
             EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 300)
                 << "the footer follows the line being typed";
         }
         press(Qt::Key_Return);
-        EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "U_DIS");
+        EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "U_DIS");
         press(Qt::Key_Return);
         keys += 4;
     }
@@ -354,14 +354,14 @@ TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)
 
     // Down on the last stored line of the sale in edit starts a new one.
     press(Qt::Key_F7);
-    form->DBGrid2->setFocus();
+    form->linesGrid->setFocus();
     form->CDS_DataSub->last();
     settle();
     press(Qt::Key_Down);
     EXPECT_EQ(form->CDS_DataSub->recordCount(), 6);
-    EXPECT_EQ(form->DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "TEMPPRODID");
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
 }
 
 // The margin under a tax-inclusive price is made of the price without its tax, and the clicked mode
@@ -374,14 +374,14 @@ TEST_F(ByHand, TheMarginUnderTaxIncludedUsesTheUntaxedAmount)
     startLine(QStringLiteral("C001"), QStringLiteral("P001"));
     press(Qt::Key_Return);
     EXPECT_EQ(form->Ed_Profit->text(), "40");
-    auto* included = form->DBRadioGroupTAX_FLAG->findChildren<QRadioButton*>().at(1);
+    auto* included = form->taxModeGroup->findChildren<QRadioButton*>().at(1);
     ASSERT_EQ(included->text(), "內含");
     click(included, QPoint(5, included->height() / 2));
     EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("TOTAL_NETAMT"))->asFloat(), 95);
     EXPECT_EQ(form->Ed_Profit->text(), "35") << "100 / 1.05 - 60, whole at the shipped 0 decimals";
     testsupport::screenshot(window.get(), QStringLiteral("sale-margin-tax-included"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
 }
 
 /// Every text a person can read on the form: its boxes and the cells of its grids.
@@ -423,7 +423,7 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
     auto* product = dynamic_cast<masterdata::TFormProduct*>(open(28));
     ASSERT_NE(product, nullptr);
     ASSERT_TRUE(product->CDS_DataMaster->locate(QStringLiteral("PROD_ID"), QStringLiteral("P001")));
-    clickTab(product->PageControl1, QStringLiteral("檢視編輯"));
+    clickTab(product->formPages, QStringLiteral("檢視編輯"));
     EXPECT_EQ(leaks(product), QStringList());
     press(Qt::Key_F7);
     ASSERT_EQ(product->CDS_DataMaster->state(), data::DataSetState::Edit);
@@ -433,7 +433,7 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
         EXPECT_EQ(leaks(product), QStringList()) << nameOf(focused()).toStdString();
     }
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    product->dbSBtnCancel->click();
+    product->cancelButton->click();
 
     auto* quote = dynamic_cast<document::TFormDocument*>(open(40));
     ASSERT_NE(quote, nullptr);
@@ -442,7 +442,7 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
     EXPECT_EQ(leaks(quote), QStringList());
     testsupport::screenshot(window.get(), QStringLiteral("quote-without-cost-right"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    quote->dbSBtnCancel->click();
+    quote->cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -118,7 +118,7 @@ class DocumentSave : public ::testing::Test {
     /// A new document of the kind with a line of each product, n units each.
     void enter(document::TFormDocument& f, const Kind& k, int lines, double qty = 1)
     {
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         data::ClientDataSet* m = f.CDS_DataMaster;
         if (k.partyColumn)
             m->fieldByName(QString::fromLatin1(k.partyColumn))->setAsString(QString::fromLatin1(k.party));
@@ -167,12 +167,12 @@ TEST_F(DocumentSave, ANewDocumentNeverReplacesAStoredOne)
         SCOPED_TRACE(k.className);
         document::TFormDocument& f = open(k);
         enter(f, k, 1);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const QString first = number(f);
         ASSERT_EQ(count(k, "_MASTER", first), 1);
         session->exec(QStringLiteral("UPDATE %1_NUM SET LAST_ID = 1").arg(QLatin1String(k.stem)));
         enter(f, k, 2);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_NE(number(f), first);
         EXPECT_EQ(count(k, "_DETAIL", first), 1) << "the stored document keeps its line";
         EXPECT_EQ(count(k, "_DETAIL", number(f)), 2);
@@ -215,7 +215,7 @@ TEST_F(DocumentSave, ValuesNoOneCouldMeanAreRefused)
             enter(f, k, 2);
             c.apply(f);
             script.expectMessage(QString::fromUtf8(c.message));
-            f.dbSBtnSave->click();
+            f.saveButton->click();
             ASSERT_FALSE(script.messages().empty());
             if (c.line)
                 EXPECT_TRUE(script.messages().back().text.startsWith(QString::fromUtf8(c.line)))
@@ -224,7 +224,7 @@ TEST_F(DocumentSave, ValuesNoOneCouldMeanAreRefused)
             EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
             EXPECT_EQ(f.CDS_DataSub->recordCount(), 2);
             script.expectMessage(QStringLiteral("放棄"), ui::Yes);
-            f.dbSBtnCancel->click();
+            f.cancelButton->click();
         }
     }
     EXPECT_EQ(script.pending(), 0);
@@ -242,11 +242,11 @@ TEST_F(DocumentSave, StockMovesOnlyInAStoreThatExists)
         exec("DELETE FROM STOCK_ITEM WHERE STOCK_ID = 'A1'");
         if (k.movesStock)
             script.expectMessage(QStringLiteral("分倉代號錯誤!"));
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_EQ(count(k, "_MASTER"), k.movesStock ? 0 : 1);
         if (k.movesStock) {
             script.expectMessage(QStringLiteral("放棄"), ui::Yes);
-            f.dbSBtnCancel->click();
+            f.cancelButton->click();
         }
         exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')");
     }
@@ -262,14 +262,14 @@ TEST_F(DocumentSave, DeleteRefusesAnotherOnesTransaction)
         SCOPED_TRACE(k.className);
         document::TFormDocument& f = open(k);
         enter(f, k, 1);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         conn().startTransaction();
         script.expectMessage(QStringLiteral("本單據尚未刪除"));
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
         conn().rollback();
         EXPECT_EQ(count(k, "_MASTER"), 1);
         script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
         EXPECT_EQ(count(k, "_MASTER"), 0);
     }
     EXPECT_EQ(script.pending(), 0);
@@ -302,14 +302,14 @@ TEST_F(DocumentSave, EachFailureIsToldForWhatItIs)
                     throw failure.error;
             });
             script.expectMessage(failure.told);
-            f.dbSBtnSave->click();
+            f.saveButton->click();
             conn().setBeforeStatement({});
             EXPECT_EQ(count(k, "_MASTER"), 0);
             EXPECT_EQ(f.CDS_DataSub->recordCount(), 2) << "what was typed stays";
-            f.dbSBtnSave->click();
+            f.saveButton->click();
             EXPECT_EQ(count(k, "_MASTER", number(f)), 1) << "saved once put right";
             script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
-            f.dbSBtnDelete1->click();
+            f.deleteButton->click();
         }
 
         // Every statement after the commit fails: stored, and said so.
@@ -322,7 +322,7 @@ TEST_F(DocumentSave, EachFailureIsToldForWhatItIs)
                 conn().onTransactionEnd([&](bool done) { committed = done; });
         });
         script.expectMessage(QStringLiteral("資料已存檔"));
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         conn().setBeforeStatement({});
         EXPECT_EQ(count(k, "_MASTER", number(f)), 1);
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse) << "not left to be saved twice";
@@ -339,7 +339,7 @@ void sweep(document::TFormDocument& f, db::Connection& c, const std::function<QS
     for (const bool resave : {false, true}) {
         SCOPED_TRACE(resave ? "re-save" : "new");
         if (resave) {
-            f.dbSBtnEdit->click();
+            f.editButton->click();
             f.CDS_DataSub->setRecNo(3);
             f.CDS_DataSub->edit();
             f.CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(5);
@@ -355,7 +355,7 @@ void sweep(document::TFormDocument& f, db::Connection& c, const std::function<QS
                     throw db::Error(QStringLiteral("injected failure"), -836, 335544517);
             });
             script.expectMessage(QString());
-            f.dbSBtnSave->click();
+            f.saveButton->click();
             c.setBeforeStatement({});
             const QString told = script.messages().empty() ? QString() : script.messages().back().text;
             if (seen < n) {
@@ -470,20 +470,20 @@ TEST_F(DocumentSave, AnotherUsersRowsAreWaitedForWithinTheLockTimeOut)
         {
             OtherUser other(conn().params());
             other.hold(last, 700);
-            f.dbSBtnSave->click();
+            f.saveButton->click();
             EXPECT_EQ(other.letGo(), QString());
             EXPECT_EQ(count(k, "_DETAIL", number(f)), 65);
             EXPECT_DOUBLE_EQ(inA1(last), lastBefore + 5 + sign);
         }
         {
-            f.dbSBtnEdit->click();
+            f.editButton->click();
             f.CDS_DataSub->setRecNo(3);
             f.CDS_DataSub->edit();
             f.CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(4);
             f.CDS_DataSub->post();
             OtherUser other(conn().params());
             other.hold(third, 700);
-            f.dbSBtnSave->click();
+            f.saveButton->click();
             EXPECT_EQ(other.letGo(), QString());
             EXPECT_DOUBLE_EQ(inA1(third), thirdBefore + 5 + 4 * sign);
         }
@@ -492,7 +492,7 @@ TEST_F(DocumentSave, AnotherUsersRowsAreWaitedForWithinTheLockTimeOut)
             other.hold(third);
             script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
             script.expectMessage(inUse);
-            f.dbSBtnDelete1->click();
+            f.deleteButton->click();
             other.letGo();
             EXPECT_EQ(count(k, "_MASTER", number(f)), 1);
         }
@@ -500,7 +500,7 @@ TEST_F(DocumentSave, AnotherUsersRowsAreWaitedForWithinTheLockTimeOut)
             OtherUser other(conn().params());
             other.hold(third, 700);
             script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
-            f.dbSBtnDelete1->click();
+            f.deleteButton->click();
             EXPECT_EQ(other.letGo(), QString());
             EXPECT_EQ(count(k, "_MASTER"), 0);
             EXPECT_DOUBLE_EQ(inA1(third), thirdBefore + 15);
@@ -516,13 +516,13 @@ TEST_F(DocumentSave, AnotherUsersRowsAreWaitedForWithinTheLockTimeOut)
         script.expectMessage(inUse);
         QElapsedTimer waited;
         waited.start();
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_LT(waited.elapsed(), 9000);
         other.letGo();
         EXPECT_EQ(count(k, "_MASTER"), 0);
         EXPECT_EQ(f.CDS_DataSub->recordCount(), 65) << "what was typed stays";
         script.expectMessage(QStringLiteral("放棄"), ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
     }
     EXPECT_EQ(script.pending(), 0);
 }
@@ -535,7 +535,7 @@ TEST_F(DocumentSave, ADeleteQueuesBehindASaveOfTheSameDocument)
     DialogScript script;
     document::TFormDocument& f = open(kSale);
     enter(f, kSale, 3);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString sale = number(f);
 
     // The other user's save has taken the document and takes its products next.
@@ -558,7 +558,7 @@ TEST_F(DocumentSave, ADeleteQueuesBehindASaveOfTheSameDocument)
     // The document changed while the delete waited for it: not deleted, and told so at once.
     script.expectMessage(QStringLiteral("確定刪除"), ui::Yes);
     script.expectMessage(db::Error::inUseMessage());
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     save.join();
     EXPECT_EQ(otherFailed, QString()) << "the other user's save is not refused";
     EXPECT_EQ(count(kSale, "_MASTER", sale), 1);
@@ -577,12 +577,12 @@ TEST_F(DocumentSave, ANewDocumentReplacesLinesLeftWithoutTheirHeader)
         const int ledgerRows = scalar("SELECT COUNT(*) FROM PROD_CHGDATA").toInt();
         document::TFormDocument& f = open(k);
         enter(f, k, 3, 7);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const QString first = number(f);
         exec(QStringLiteral("DELETE FROM %1_MASTER").arg(QLatin1String(k.stem)).toUtf8().constData());
         exec(QStringLiteral("DELETE FROM %1_NUM").arg(QLatin1String(k.stem)).toUtf8().constData());
         enter(f, k, 2, 7);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         ASSERT_EQ(number(f), first);
         EXPECT_EQ(count(k, "_DETAIL", first), 2);
         // A transfer keeps no ledger rows.

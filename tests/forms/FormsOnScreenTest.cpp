@@ -218,7 +218,7 @@ ui::Form* openItem(shell::TFormMainErp& window, int item)
 void enterSaleLines(ui::Form* form, std::initializer_list<std::pair<const char*, double>> lines)
 {
     auto& sale = dynamic_cast<document::TFormDocument&>(*form);
-    sale.dbSBtnNew1->click();
+    sale.newButton->click();
     sale.CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setAsString(QStringLiteral("C001"));
     for (const auto& [code, qty] : lines)
         sale.enterLine(QString::fromLatin1(code), qty);
@@ -978,7 +978,7 @@ TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
         settle();
         if (o.form && form->CDS_DataMaster->state() == data::DataSetState::Insert)
             for (widgets::DataGrid* grid : form->findChildren<widgets::DataGrid*>()) {
-                if (grid == form->DBGrid1 || !editable(grid) ||
+                if (grid == form->browseGrid || !editable(grid) ||
                     madeByTheProgram.contains(name + QLatin1Char(' ') + grid->objectName()))
                     continue;
                 showPagesOf(grid);

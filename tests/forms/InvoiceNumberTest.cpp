@@ -43,7 +43,7 @@ TEST(InvoiceNumber, EachKindKeepsItsOwnRule)
         form->setCaption(QString::fromUtf8(c.caption));
         form->show();
         form->fireFormTimer();
-        form->dbSBtnNew1->click();
+        form->newButton->click();
         data::Field* number = form->CDS_DataMaster->fieldByName(QStringLiteral("INVOICE_NUM"));
 
         // A credit note's number.

@@ -65,7 +65,7 @@ TEST(ListSorts, EveryOrderAListOffersIsWalkedDownAnIndex)
             ++lists;
             const core::BrowseTable& browse = list->browseTable();
             // A list of more than its key column offers more than its key.
-            if (list->DBGrid1->layout().size() > 1 && list->sortList->count() < 2)
+            if (list->browseGrid->layout().size() > 1 && list->sortList->count() < 2)
                 found << name + QStringLiteral(": no order beyond its key");
             for (int row = 0; list && row < list->sortList->count(); ++row) {
                 const QString title = list->sortList->item(row)->text();

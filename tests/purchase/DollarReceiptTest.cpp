@@ -35,8 +35,8 @@ void beginByKeys(purchase::TFormPurchase& f)
 /// The clerk types a currency over whatever the currency box holds.
 void typeCurrency(purchase::TFormPurchase& f, const QString& money)
 {
-    f.wwDBLookupCombo1->setFocus();
-    if (auto* line = f.wwDBLookupCombo1->lineEdit())
+    f.currencyBox->setFocus();
+    if (auto* line = f.currencyBox->lineEdit())
         line->selectAll();
     type(money);
 }
@@ -68,10 +68,10 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
     press(Qt::Key_Tab);
     ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), "USD");
     ASSERT_EQ(num(f.CDS_DataMaster, "MONEY_RATE"), 31.5);
-    f.wwDBLookupCombo3->setFocus();
+    f.partyBox->setFocus();
     type("S03");
     press(Qt::Key_Return);
-    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2);
+    ASSERT_TRUE(f.linesGrid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.linesGrid);
 
     // The margin against the suggested NT$3,000 counts the price at the rate: 1,417.5 and 945.
     const struct {
@@ -81,22 +81,22 @@ TEST_F(PurchaseTest, ADollarReceiptTypedByTheClerkCostsItsGoodsInNT)
         double margin;
     } lines[] = {{"E001", "5", "45", 52.75}, {"E002", "4", "30", 68.5}};
     for (const auto& line : lines) {
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(line.code));
         press(Qt::Key_Return);
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "V_QTY");
         type(QString::fromLatin1(line.qty));
         press(Qt::Key_Return);
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "B_PRICE");
         if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
             editor->selectAll();
         type(QString::fromLatin1(line.price));
         press(Qt::Key_Return);
         EXPECT_EQ(num(f.CDS_DataSub, "PRFS"), line.margin) << line.code;
         int cells = 0;
-        while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+        while (f.linesGrid->selectedField()->fieldName() != "TEMPPRODID" ||
                f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code)) {
-            ASSERT_LT(++cells, 30) << f.DBGrid2->selectedField()->fieldName().toStdString();
+            ASSERT_LT(++cells, 30) << f.linesGrid->selectedField()->fieldName().toStdString();
             press(Qt::Key_Return);
         }
     }
@@ -142,25 +142,25 @@ TEST_F(PurchaseTest, TheSaveKeyInALineCellClosesItsEditor)
     testsupport::DialogScript script;
     purchase::TFormPurchase& f = open();
     beginByKeys(f);
-    f.wwDBLookupCombo3->setFocus();
+    f.partyBox->setFocus();
     type("S02");
     press(Qt::Key_Return);
-    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2);
+    ASSERT_TRUE(f.linesGrid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.linesGrid);
     type("P2");
     press(Qt::Key_Return);
     type("3");
     int cells = 0;
-    while (f.DBGrid2->selectedField()->fieldName() != "U_DIS") {
-        ASSERT_LT(++cells, 10) << f.DBGrid2->selectedField()->fieldName().toStdString();
+    while (f.linesGrid->selectedField()->fieldName() != "U_DIS") {
+        ASSERT_LT(++cells, 10) << f.linesGrid->selectedField()->fieldName().toStdString();
         press(Qt::Key_Return);
     }
-    ASSERT_TRUE(f.DBGrid2->isEditingCell());
+    ASSERT_TRUE(f.linesGrid->isEditingCell());
     if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
         editor->selectAll();
     type("90");
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
-    EXPECT_FALSE(f.DBGrid2->isEditingCell());
+    EXPECT_FALSE(f.linesGrid->isEditingCell());
     EXPECT_EQ(
         scalar("SELECT U_DIS FROM PURCHASE_DETAIL WHERE MASTERBILLID = ?", {text(f.CDS_DataMaster, "MASTERBILLID")})
             .toDouble(),
@@ -182,12 +182,12 @@ TEST_F(PurchaseTest, EnterFromTheHeadersLastBoxGoesOnToTheLines)
     typeCurrency(f, "USD");
     const auto inLines = [&f] {
         QWidget* at = QApplication::focusWidget();
-        return at == f.DBGrid2 || f.DBGrid2->isAncestorOf(at);
+        return at == f.linesGrid || f.linesGrid->isAncestorOf(at);
     };
     int presses = 0;
     while (!inLines() && presses < 6) {
-        ASSERT_FALSE(f.wwDBLookupCombo4->isAncestorOf(QApplication::focusWidget()) ||
-                     QApplication::focusWidget() == f.wwDBLookupCombo4)
+        ASSERT_FALSE(f.sourceKindBox->isAncestorOf(QApplication::focusWidget()) ||
+                     QApplication::focusWidget() == f.sourceKindBox)
             << "Enter went round to the source boxes after " << presses << " presses";
         press(Qt::Key_Return);
         ++presses;
@@ -235,18 +235,18 @@ TEST_F(PurchaseTest, ADollarReceiptTakesItsDefaultPricesInDollars)
         typeCurrency(f, QString::fromLatin1(receipt.money));
         press(Qt::Key_Tab);
         ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), receipt.money);
-        f.wwDBLookupCombo3->setFocus();
+        f.partyBox->setFocus();
         type("S01");
         press(Qt::Key_Return);
         for (const auto& [code, price] : receipt.lines) {
-            ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+            ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
             type(QString::fromLatin1(code));
             press(Qt::Key_Return);
             EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), price) << receipt.money << " " << code;
             int cells = 0;
-            while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+            while (f.linesGrid->selectedField()->fieldName() != "TEMPPRODID" ||
                    f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(code)) {
-                ASSERT_LT(++cells, 30) << f.DBGrid2->selectedField()->fieldName().toStdString();
+                ASSERT_LT(++cells, 30) << f.linesGrid->selectedField()->fieldName().toStdString();
                 press(Qt::Key_Return);
             }
         }
@@ -285,16 +285,16 @@ TEST_F(PurchaseTest, ADollarReceiptStoresItsLineAtTheTotalsDecimalsAsItsHeader)
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
         typeCurrency(f, "USD");
         press(Qt::Key_Tab);
-        f.wwDBLookupCombo3->setFocus();
+        f.partyBox->setFocus();
         type("S03");
         press(Qt::Key_Return);
         ASSERT_EQ(text(f.CDS_DataMaster, "TAX_FLAG"), "0");
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
         type("E1");
         press(Qt::Key_Return);
         type("1");
         press(Qt::Key_Return);
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "B_PRICE");
         if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
             editor->selectAll();
         type("40.11");

@@ -56,7 +56,7 @@ class PurchaseTest : public testsupport::TradeTest {
     purchase::TFormPurchase& newReceipt(const QString& supplier = QStringLiteral("S01"))
     {
         purchase::TFormPurchase& f = open();
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString(supplier);
         return f;
     }

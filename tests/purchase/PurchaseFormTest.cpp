@@ -29,7 +29,7 @@ TEST_F(PurchaseTest, SupplierFillsTheHeaderAndTheSaveSetsCostsAndStock)
 {
     DialogScript script;
     purchase::TFormPurchase& f = open();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     EXPECT_EQ(text(m, "MASTERBILLID"), today() + "-XXXX");
     EXPECT_EQ(text(m, "FLAG"), "進貨單");
@@ -57,7 +57,7 @@ TEST_F(PurchaseTest, SupplierFillsTheHeaderAndTheSaveSetsCostsAndStock)
     EXPECT_EQ(num(l, "QTY"), 12);
     EXPECT_EQ(text(l, "V_UNIT"), "打");
     EXPECT_EQ(num(l, "B_PRICE"), 720);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString number = "AC" + today() + "0001";
     EXPECT_EQ(text(m, "MASTERBILLID"), number);
@@ -73,7 +73,7 @@ TEST_F(PurchaseTest, SupplierFillsTheHeaderAndTheSaveSetsCostsAndStock)
     EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P1' AND STOCK_ID = 'A1'").toDouble(), 22);
 
     // A supplier without tax mode, price condition or buyer: tax added, condition 1, the clerk.
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     for (const char* total : {"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_MONEY", "TOTAL_SURPLUS"})
         EXPECT_EQ(num(m, total), 0) << total << ": nothing of the receipt shown before";
     m->fieldByName("SUPP_CORP_ID")->setAsString("S02");
@@ -99,7 +99,7 @@ TEST_F(PurchaseTest, UnknownCodeIsRefusedAndTheLineKeepsItsProduct)
     script.expectMessage(QStringLiteral("商品條碼或編號[NOPE]錯誤...!"));
     ui::guarded([&] { f.enterLine("NOPE", 1); });
     f.CDS_DataSub->cancel();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL WHERE PROD_ID IS NULL OR PROD_ID = ''").toInt(), 0);
     EXPECT_EQ(script.pending(), 0);
@@ -132,12 +132,12 @@ TEST_F(PurchaseTest, PriceConditionIsChosenByNameAndPricesTheNextLines)
     // A typed number shows its name; another document shows its own.
     f.CDS_DataMaster->fieldByName("PRICE_NO")->setAsInteger(3);
     EXPECT_EQ(box->currentText(), "標準進價");
-    f.dbSBtnSave->click();
-    f.dbSBtnNew1->click();
+    f.saveButton->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S02");
     EXPECT_EQ(box->currentText(), "包裝進價") << "a supplier without a condition buys at 1";
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(box->currentText(), "標準進價");
     EXPECT_EQ(script.pending(), 0);
 }
@@ -296,7 +296,7 @@ TEST_F(PurchaseTest, ImportsAPurchaseOrderOnceAndPricesItsLinesAnew)
     EXPECT_EQ(f.SourceNumbers(), QStringList{"AB1"}) << "the supplier's unused orders";
     f.enterLine("P2", 1); // already on the receipt: the order's P2 adds nothing
     m->fieldByName("SOURCE_ID")->setAsString("AB1");
-    f.SpeedButton6Click();
+    f.importSourceDocument();
     data::ClientDataSet* l = f.CDS_DataSub;
     ASSERT_EQ(l->recordCount(), 2);
     ASSERT_TRUE(l->locate("TEMPPRODID", "P1"));
@@ -304,11 +304,11 @@ TEST_F(PurchaseTest, ImportsAPurchaseOrderOnceAndPricesItsLinesAnew)
     EXPECT_EQ(num(l, "B_PRICE"), 60) << "priced through the receipt's own chain";
     ASSERT_TRUE(l->locate("TEMPPRODID", "P2"));
     EXPECT_EQ(num(l, "V_QTY"), 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL WHERE SOURCE_TYPE = 'AB' AND SOURCE_ID = 'AB1'").toInt(), 2);
 
     // Once used, the order is no longer offered.
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("SUPP_CORP_ID")->setAsString("S01");
     m->fieldByName("SOURCE_TYPE")->setAsString("AB");
     EXPECT_TRUE(f.SourceNumbers().isEmpty());
@@ -332,7 +332,7 @@ TEST_F(PurchaseTest, RepairOrderLinesComeInAtTheirCost)
     m->fieldByName("SOURCE_TYPE")->setAsString("YA");
     EXPECT_EQ(f.SourceNumbers(), QStringList{"YA1"}) << "the receipt may be made from a repair order";
     m->fieldByName("SOURCE_ID")->setAsString("YA1");
-    f.SpeedButton6->click();
+    f.importSourceButton->click();
     data::ClientDataSet* l = f.CDS_DataSub;
     ASSERT_EQ(l->recordCount(), 2);
     ASSERT_TRUE(l->locate("TEMPPRODID", "P1"));
@@ -340,7 +340,7 @@ TEST_F(PurchaseTest, RepairOrderLinesComeInAtTheirCost)
     EXPECT_EQ(num(l, "V_QTY"), 2);
     ASSERT_TRUE(l->locate("TEMPPRODID", "P2"));
     EXPECT_EQ(num(l, "B_PRICE"), 150) << "no cost on the repair: the chain's price";
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT SUM(B_PRICE) FROM PURCHASE_DETAIL WHERE SOURCE_ID = 'YA1'").toDouble(), 157);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -357,12 +357,12 @@ TEST_F(PurchaseTest, AReceiptHasAtMostOneVoucher)
                              {}});
     purchase::TFormPurchase& f = newReceipt();
     f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString receipt = text(f.CDS_DataMaster, "MASTERBILLID");
-    f.SpeedButton11->click();
+    f.makeVoucherButton->click();
     exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'AC', ?)", {receipt});
-    f.SpeedButton11->click();
-    f.SpeedButton13->click();
+    f.makeVoucherButton->click();
+    f.openVoucherButton->click();
     const std::vector<std::pair<QString, QString>> expected = {
         {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=AC&sourceid=" + receipt + "&action=1"},
         {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=AC&sourceid=V1&action=2"}};
@@ -428,7 +428,7 @@ TEST_F(PurchaseTest, TotalsFollowEachCellInEveryTaxMode)
         l->setRecNo(1);
         l->deleteRecord();
         expectWhole("line removed");
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         ASSERT_EQ(m->state(), data::DataSetState::Browse);
         const QString number = text(m, "MASTERBILLID");
         EXPECT_NEAR(
@@ -448,10 +448,10 @@ TEST_F(PurchaseTest, DeletingAnEarlierReceiptChainsTheLaterOneFromTheOpening)
     // Two clerks' receipts of one product on one day; the first one is deleted afterwards.
     purchase::TFormPurchase& first = newReceipt();
     first.enterLine("P2", 10);
-    first.dbSBtnSave->click();
+    first.saveButton->click();
     purchase::TFormPurchase& second = newReceipt();
     second.enterLine("P2", 5);
-    second.dbSBtnSave->click();
+    second.saveButton->click();
     const QString later = text(second.CDS_DataMaster, "MASTERBILLID");
     const auto laterRow = [&](const char* column) {
         return scalar(
@@ -464,7 +464,7 @@ TEST_F(PurchaseTest, DeletingAnEarlierReceiptChainsTheLaterOneFromTheOpening)
     forms.pop_back();
 
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-    first.dbSBtnDelete1->click();
+    first.deleteButton->click();
     EXPECT_EQ(laterRow("BEFORE_QTY"), 0);
     EXPECT_EQ(laterRow("BEFORE_AMT"), 0);
     EXPECT_EQ(laterRow("END_QTY"), 5);
@@ -481,10 +481,10 @@ TEST_F(PurchaseTest, DeletingTheNewestReceiptGivesBackThePriceOfTheOneBefore)
     DialogScript script;
     purchase::TFormPurchase& older = newReceipt();
     older.enterLine("P2", 10, {{QStringLiteral("B_PRICE"), 100}});
-    older.dbSBtnSave->click();
+    older.saveButton->click();
     purchase::TFormPurchase& newer = newReceipt();
     newer.enterLine("P2", 5, {{QStringLiteral("B_PRICE"), 120}});
-    newer.dbSBtnSave->click();
+    newer.saveButton->click();
     const auto lastCost = [&] { return scalar("SELECT LAST_COST FROM PRODUCT2 WHERE PROD_ID = 'P2'").toDouble(); };
     const auto price = [&](purchase::TFormPurchase& f) {
         return scalar("SELECT NET_PRICE FROM PURCHASE_DETAIL WHERE MASTERBILLID = ?",
@@ -496,7 +496,7 @@ TEST_F(PurchaseTest, DeletingTheNewestReceiptGivesBackThePriceOfTheOneBefore)
     ASSERT_EQ(lastCost(), price(newer));
     for (purchase::TFormPurchase* receipt : {&newer, &older}) {
         script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-        receipt->dbSBtnDelete1->click();
+        receipt->deleteButton->click();
         EXPECT_EQ(lastCost(), olderPrice);
     }
     EXPECT_EQ(script.pending(), 0);

@@ -21,11 +21,11 @@ TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
     };
     const Case cases[] = {
         {"nothing", 29, [](purchase::TFormPurchase&) {}},
-        {"arrow up", 28, [](purchase::TFormPurchase& f) { QTest::keyClick(f.DBGrid2, Qt::Key_Up); }},
-        {"page up", -1, [](purchase::TFormPurchase& f) { QTest::keyClick(f.DBGrid2, Qt::Key_PageUp); }},
+        {"arrow up", 28, [](purchase::TFormPurchase& f) { QTest::keyClick(f.linesGrid, Qt::Key_Up); }},
+        {"page up", -1, [](purchase::TFormPurchase& f) { QTest::keyClick(f.linesGrid, Qt::Key_PageUp); }},
         {"a click on the first visible row", -1,
          [](purchase::TFormPurchase& f) {
-             widgets::DataGrid* g = f.DBGrid2;
+             widgets::DataGrid* g = f.linesGrid;
              const QModelIndex at = g->indexAt(QPoint(5, 5));
              const QModelIndex cell = g->model()->index(at.isValid() ? at.row() : 0, 1);
              QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
@@ -33,7 +33,7 @@ TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
         {"a line inserted in the middle", 3,
          [](purchase::TFormPurchase& f) {
              f.CDS_DataSub->setRecNo(4);
-             f.SpeedButton3->click();
+             f.insertLineButton->click();
              f.CDS_DataSub->fieldByName("TEMPPRODID")->setAsString("P2");
              f.CDS_DataSub->post();
          }},
@@ -44,10 +44,10 @@ TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
          }},
         {"the list page and back", 29,
          [](purchase::TFormPurchase& f) {
-             f.PageControl1->setCurrentWidget(f.TabSheet1);
-             f.PageControl1->setCurrentWidget(f.TabSheet2);
+             f.formPages->setCurrentWidget(f.browsePage);
+             f.formPages->setCurrentWidget(f.editPage);
          }},
-        {"saved", -1, [](purchase::TFormPurchase& f) { f.dbSBtnSave->click(); }},
+        {"saved", -1, [](purchase::TFormPurchase& f) { f.saveButton->click(); }},
     };
     for (bool nextTurn : {false, true}) {
         for (const Case& c : cases) {
@@ -61,7 +61,7 @@ TEST_F(PurchaseTest, LinesMadeInOneGoMeetWhatComesNext)
                 QCoreApplication::processEvents();
             c.act(f);
             // The grid tells the rows it holds to what asks it; the selection follows before it paints.
-            EXPECT_EQ(f.DBGrid2->selectedRowsInOrder(), QList<int>{f.CDS_DataSub->currentIndex()});
+            EXPECT_EQ(f.linesGrid->selectedRowsInOrder(), QList<int>{f.CDS_DataSub->currentIndex()});
             testsupport::expectAfterTheStep(
                 f, script, step, c.expectRow,
                 QStringLiteral("receipt_%1_%2.png").arg(int(&c - cases)).arg(int(nextTurn)));
@@ -82,17 +82,17 @@ TEST_F(PurchaseTest, LinesTakenInOneGoScrollTheGridToTheLast)
         f.enterLine(QStringLiteral("P1"), i + 1);
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
-    widgets::DataGrid* g = f.DBGrid2;
+    widgets::DataGrid* g = f.linesGrid;
     ASSERT_EQ(g->currentIndex().row(), 29);
     EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->currentIndex()).center()));
-    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.formPages->setCurrentWidget(f.browsePage);
     QCoreApplication::processEvents();
-    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    f.formPages->setCurrentWidget(f.editPage);
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
     EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->currentIndex()).center())) << "back from the list";
     script.expectMessage("確定放棄", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
 }
 
 } // namespace purchasetest

@@ -31,7 +31,7 @@ class SupplierReturnTest : public PurchaseTest {
         f->show();
         f->fireFormTimer();
         documents.emplace_back(f);
-        f->dbSBtnNew1->click();
+        f->newButton->click();
         f->CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString(QString::fromLatin1(supplier));
         return *f;
     }
@@ -84,7 +84,7 @@ TEST_F(SupplierReturnTest, ReturnTakesGoodsAndTheirValueOutOfTheAverage)
     l->fieldByName("B_PRICE")->setAsFloat(10);
     l->fieldByName("V_GIVE_QTY")->setAsFloat(1);
     l->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(m, "MASTERBILLID");
     EXPECT_EQ(number, "AE" + today() + "0001");
     // 30 untaxed and 2 tax (1.5 rounded) owed back by the supplier.
@@ -123,7 +123,7 @@ TEST_F(SupplierReturnTest, AllowanceLowersTheStockValueByItsUntaxedAmount)
     EXPECT_EQ(num(m, "TOTAL_NETAMT"), 100);
     EXPECT_EQ(num(m, "TOTAL_TAXAMT"), 5);
     EXPECT_EQ(num(m, "SURPLUS"), -105);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(m, "MASTERBILLID");
     EXPECT_EQ(number, "AF" + today() + "0001");
     EXPECT_EQ(stock(), 10);
@@ -146,11 +146,11 @@ TEST_F(SupplierReturnTest, GoodsMovedInAStoreWithoutARowForTheProductAreCounted)
     purchase::TFormPurchase& receipt = newReceipt("S02");
     receipt.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("A2");
     receipt.enterLine("P2", 5);
-    receipt.dbSBtnSave->click();
+    receipt.saveButton->click();
     auto& back = newDocument<purchase::TFormPurchasebk>("TFormPurchasebk", "app=33<進退單據維護>", "S02");
     back.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("A2");
     back.enterLine("P2", 2);
-    back.dbSBtnSave->click();
+    back.saveButton->click();
     EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'A2'").toDouble(), 3);
     EXPECT_EQ(scalar("SELECT NOW_QTY FROM PRODUCT2 WHERE PROD_ID = 'P2'").toDouble(), 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STORE_QTY WHERE PROD_ID = 'P2' AND STOCK_ID = 'A2'").toInt(), 1)

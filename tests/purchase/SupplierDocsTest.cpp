@@ -51,7 +51,7 @@ class SupplierDocs : public PurchaseTest {
     document::TFormDocument& newDocument(const char* className, const char* caption, const QString& supplier = "S01")
     {
         auto& f = open<document::TFormDocument>(className, caption);
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString(supplier);
         return f;
     }
@@ -72,7 +72,7 @@ TEST_F(SupplierDocs, EachFormKeepsItsDocumentsWholeOnItsOwnTables)
         EXPECT_EQ("T" + form, QString::fromLatin1(k.className)) << "the menu item opens the form";
         document::TFormDocument& f = openKind(k);
         data::ClientDataSet* m = f.CDS_DataMaster;
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         EXPECT_EQ(text(m, "FLAG"), QString::fromUtf8(k.flag));
         EXPECT_EQ(text(m, "MASTERBILLID"), today() + "-XXXX");
         if (k.closedFlag) {
@@ -85,7 +85,7 @@ TEST_F(SupplierDocs, EachFormKeepsItsDocumentsWholeOnItsOwnTables)
         m->fieldByName("SUPP_CORP_ID")->setAsString("S01");
         f.enterLine("P1", 2);
         f.enterLine("P2", 1);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const QString number = text(m, "MASTERBILLID");
         EXPECT_EQ(number, QString::fromLatin1(k.code) + today() + "0001");
         const QString master = QString::fromLatin1(k.stem) + "_MASTER";
@@ -111,10 +111,10 @@ TEST_F(SupplierDocs, EachFormKeepsItsDocumentsWholeOnItsOwnTables)
         f.SBtnAgreeClick();
         EXPECT_EQ(f.Edit_Agree->styleSheet().contains("#ff0000"), k.redApproval);
         script.expectMessage(QStringLiteral("◤") + number + QStringLiteral("單號已覆核◢..!"));
-        f.dbSBtnEdit->click();
+        f.editButton->click();
         f.SBtnAgreeClick();
         script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
         EXPECT_EQ(stored(master, number) + stored(detail, number), 0);
         EXPECT_EQ(script.pending(), 0);
     }
@@ -138,12 +138,12 @@ TEST_F(SupplierDocs, UnknownAndEmptyCodesBringNoLine)
 
         // Picking what S01 bought by second code: P1 has none and is not matched to anything.
         script.expectDialog("TFormSearchStoryProd", testsupport::pickEveryHistoryRow);
-        f.ComboBox2->setCurrentIndex(1);
-        f.N3Click();
+        f.codeModeBox->setCurrentIndex(1);
+        f.pickFromHistory();
         ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
         EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P2");
         script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
 }
@@ -188,7 +188,7 @@ TEST_F(SupplierDocs, OrdersTakeInquiriesAndPromotionsInquiriesAndLoansTheLookUpO
         EXPECT_EQ(num(l, "QTY"), 24);
         EXPECT_EQ(num(l, "PRFS"), c.margin ? 40 : 0);
         script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
 }
@@ -212,7 +212,7 @@ TEST_F(SupplierDocs, AnInquiryPricesPurchaseLinesWithinItsWindow)
     inq.CDS_DataSub->edit();
     inq.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(130);
     inq.CDS_DataSub->post();
-    inq.dbSBtnSave->click();
+    inq.saveButton->click();
     const QString number = text(m, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM INQUIRY_DETAIL WHERE MASTERBILLID = ? AND INI_DATE = '2026/02/01' AND "
                      "END_DATE = '2026/03/01' AND SUPP_CORP_ID = 'S01' AND PROD_ID = 'P2'",
@@ -238,7 +238,7 @@ TEST_F(SupplierDocs, AnInquiryPricesPurchaseLinesWithinItsWindow)
     document::TFormDocument& po = open<document::TFormDocument>("TFormPurchaseOrder", "app=32<採購單據維護>");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
-        po.dbSBtnNew1->click();
+        po.newButton->click();
         po.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString(c.date);
         po.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString(c.supplier);
         po.enterLine("P2", 1);
@@ -247,21 +247,21 @@ TEST_F(SupplierDocs, AnInquiryPricesPurchaseLinesWithinItsWindow)
         else
             EXPECT_EQ(num(po.CDS_DataSub, "B_PRICE"), c.price);
         script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-        po.dbSBtnCancel->click();
+        po.cancelButton->click();
     }
 
     // An inquiry whose end lies before its start never prices a line.
-    inq.dbSBtnEdit->click();
+    inq.editButton->click();
     m->fieldByName("END_DATE")->setAsString("2026/01/15");
-    inq.dbSBtnSave->click();
+    inq.saveButton->click();
     EXPECT_EQ(scalar("SELECT END_DATE FROM INQUIRY_MASTER WHERE MASTERBILLID = ?", {number}), "2026/01/15");
-    po.dbSBtnNew1->click();
+    po.newButton->click();
     po.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString("2026/02/01");
     po.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S01");
     po.enterLine("P2", 1);
     EXPECT_EQ(num(po.CDS_DataSub, "B_PRICE"), 150);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    po.dbSBtnCancel->click();
+    po.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -276,17 +276,17 @@ TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
     EXPECT_TRUE(po.DBEditProject->isVisible());
     po.CDS_DataMaster->fieldByName("PROJ_ID")->setAsString("J1");
     po.enterLine("P1", 4);
-    po.dbSBtnSave->click();
+    po.saveButton->click();
     const QString order = text(po.CDS_DataMaster, "MASTERBILLID");
     purchase::TFormPurchase& receipt = open();
-    receipt.dbSBtnNew1->click();
+    receipt.newButton->click();
     receipt.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("AB");
     receipt.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString(order);
-    receipt.SpeedButton6Click();
+    receipt.importSourceDocument();
     EXPECT_EQ(text(receipt.CDS_DataMaster, "SUPP_CORP_ID"), "S01");
     EXPECT_EQ(text(receipt.CDS_DataMaster, "PROJ_ID"), "J1");
     EXPECT_EQ(num(receipt.CDS_DataSub, "V_QTY"), 4);
-    receipt.dbSBtnSave->click();
+    receipt.saveButton->click();
 
     // The order's history page shows what the supplier delivered of the line's product.
     po.SBtnStory->click();
@@ -299,29 +299,29 @@ TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
     borrow.CDS_DataMaster->fieldByName("PROJ_ID")->setAsString("J1");
     borrow.enterLine("P2", 2);
     borrow.enterLine("P3", 1);
-    borrow.dbSBtnSave->click();
+    borrow.saveButton->click();
     const QString borrowed = text(borrow.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT SURPLUS FROM SUPPBROW_MASTER WHERE MASTERBILLID = ?", {borrowed}).toDouble(), 304);
     auto& back = open<document::TFormDocument>("TFormSuppBrowbk", "app=39<借入還出維護>");
-    back.dbSBtnNew1->click();
+    back.newButton->click();
     data::ClientDataSet* r = back.CDS_DataMaster;
     r->fieldByName("SOURCE_TYPE")->setAsString("AL");
     EXPECT_EQ(back.SourceNumbers(), QStringList{borrowed});
     r->fieldByName("SOURCE_ID")->setAsString(borrowed);
-    back.SpeedButton6Click();
+    back.importSourceDocument();
     EXPECT_EQ(text(r, "SUPP_CORP_ID"), "S01");
     EXPECT_EQ(text(r, "PROJ_ID"), "") << "a loan takes no project";
     EXPECT_EQ(back.CDS_DataSub->recordCount(), 2);
-    back.dbSBtnSave->click();
+    back.saveButton->click();
     const QString returned = text(r, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT TOTAL_MONEY FROM SUPPBROWBK_MASTER WHERE MASTERBILLID = ?", {returned}).toDouble(), 304);
     EXPECT_EQ(scalar("SELECT SURPLUS FROM SUPPBROWBK_MASTER WHERE MASTERBILLID = ?", {returned}).toDouble(), -304);
     EXPECT_EQ(scalar("SELECT SUM(QTY) FROM SUPPBROWBK_DETAIL WHERE MASTERBILLID = ?", {returned}).toDouble(), 3);
-    back.dbSBtnNew1->click();
+    back.newButton->click();
     r->fieldByName("SOURCE_TYPE")->setAsString("AL");
     EXPECT_TRUE(back.SourceNumbers().isEmpty()) << "a borrowing given back is no longer offered";
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    back.dbSBtnCancel->click();
+    back.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -342,7 +342,7 @@ TEST_F(SupplierDocs, TheReturnPreparationMergesScansInTheLinesOwnUnit)
     EXPECT_EQ(lines, QStringList({"PK-P1-12×36", "P2×3"}));
     EXPECT_EQ(os::IniFile(dir + "/Brackwell.ini").readInt("PDTData", "CLASS", -1), 5);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 

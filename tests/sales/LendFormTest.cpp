@@ -36,7 +36,7 @@ TEST_F(LendTest, LoanAndReturnKeepTheirSignsAndTheirOwnTables)
 {
     DialogScript script;
     sales::TFormCustLend& lend = openLend();
-    lend.dbSBtnNew1->click();
+    lend.newButton->click();
     data::ClientDataSet* m = lend.CDS_DataMaster;
     EXPECT_EQ(text(m, "FLAG"), "借出單");
     EXPECT_EQ(text(m, "MASTERBILLID"), today() + "-XXXX");
@@ -48,7 +48,7 @@ TEST_F(LendTest, LoanAndReturnKeepTheirSignsAndTheirOwnTables)
     m->fieldByName("CUST_CORP_ID")->setAsString("C01");
     lend.enterLine("P1", 1);
     lend.enterLine("P3", 0);
-    lend.dbSBtnSave->click();
+    lend.saveButton->click();
     const QString bh = text(m, "MASTERBILLID");
     ASSERT_EQ(bh, "BH" + today() + "0001");
     EXPECT_EQ(stored("CUSTLEND_DETAIL", bh), 2);
@@ -58,25 +58,25 @@ TEST_F(LendTest, LoanAndReturnKeepTheirSignsAndTheirOwnTables)
         << "lines carry the salesperson";
 
     // A stored document keeps an accounting date of its own.
-    lend.dbSBtnEdit->click();
+    lend.editButton->click();
     m->fieldByName("BILL_DATE")->setAsString("2026/01/06");
     EXPECT_EQ(text(m, "ACC_DATE"), QDate::currentDate().toString("yyyy/MM/dd"));
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    lend.dbSBtnCancel->click();
+    lend.cancelButton->click();
 
     // The return is made from the loan: its customer, its codes and quantities, the sign negated
     // only where the outstanding amount is.
     sales::TFormCustLendbk& back = openReturn();
-    back.dbSBtnNew1->click();
+    back.newButton->click();
     data::ClientDataSet* r = back.CDS_DataMaster;
     EXPECT_EQ(text(r, "FLAG"), "借出還入單");
     r->fieldByName("SOURCE_TYPE")->setAsString("BH");
     EXPECT_EQ(back.SourceNumbers(), QStringList({bh}));
     r->fieldByName("SOURCE_ID")->setAsString(bh);
-    back.SpeedButton6->click();
+    back.importSourceButton->click();
     EXPECT_EQ(text(r, "CUST_CORP_ID"), "C01");
     ASSERT_EQ(back.CDS_DataSub->recordCount(), 2);
-    back.dbSBtnSave->click();
+    back.saveButton->click();
     const QString bi = text(r, "MASTERBILLID");
     EXPECT_EQ(bi, "BI" + today() + "0001");
     EXPECT_EQ(scalar("SELECT TOTAL_MONEY FROM CUSTLENDBK_MASTER WHERE MASTERBILLID = ?", {bi}).toDouble(), 105);
@@ -84,14 +84,14 @@ TEST_F(LendTest, LoanAndReturnKeepTheirSignsAndTheirOwnTables)
     EXPECT_EQ(scalar("SELECT SUM(QTY) FROM CUSTLENDBK_DETAIL WHERE MASTERBILLID = ?", {bi}).toDouble(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA").toInt(), 0) << "loans move no stock";
 
-    back.dbSBtnNew1->click();
+    back.newButton->click();
     r->fieldByName("SOURCE_TYPE")->setAsString("BH");
     EXPECT_TRUE(back.SourceNumbers().isEmpty()) << "a loan returned is no longer offered";
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    back.dbSBtnCancel->click();
+    back.cancelButton->click();
 
     script.expectMessage("確定刪除該筆資料", ui::Yes);
-    lend.dbSBtnDelete1->click();
+    lend.deleteButton->click();
     EXPECT_EQ(stored("CUSTLEND_MASTER", bh) + stored("CUSTLEND_DETAIL", bh), 0);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -103,7 +103,7 @@ TEST_F(LendTest, ALineTakesOnlyItsPriceFromTheLookUp)
     exec("INSERT INTO CUSTQUOTE_DETAIL (MASTERBILLID, TEMPPRODID, CUST_CORP_ID, INI_DATE, END_DATE, B_PRICE, U_DIS) "
          "VALUES ('BAQ', 'P1', 'C01', '2000/01/01', '2099/12/31', 90, 80)");
     sales::TFormCustLend& lend = openLend();
-    lend.dbSBtnNew1->click();
+    lend.newButton->click();
     lend.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     lend.enterLine("P1", 1);
     EXPECT_EQ(num(lend.CDS_DataSub, "B_PRICE"), 90);
@@ -111,7 +111,7 @@ TEST_F(LendTest, ALineTakesOnlyItsPriceFromTheLookUp)
     EXPECT_EQ(num(lend.CDS_DataSub, "U_DIS"), 100) << "the quotation's discount is not taken";
     EXPECT_EQ(num(lend.CDS_DataSub, "AMT"), 90);
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    lend.dbSBtnCancel->click();
+    lend.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -119,14 +119,14 @@ TEST_F(LendTest, CopyWhileEditingDoesNothingAndShowsNothing)
 {
     DialogScript script; // any box fails the test
     sales::TFormCustLend& lend = openLend();
-    lend.dbSBtnNew1->click();
+    lend.newButton->click();
     lend.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     lend.enterLine("P1", 2);
     lend.SBtnCopy->click();
     EXPECT_EQ(lend.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(lend.CDS_DataSub->recordCount(), 1);
-    lend.dbSBtnSave->click();
-    lend.dbSBtnEdit->click();
+    lend.saveButton->click();
+    lend.editButton->click();
     lend.SBtnCopy->click();
     EXPECT_EQ(lend.CDS_DataMaster->state(), data::DataSetState::Edit);
     EXPECT_EQ(script.pending(), 0);

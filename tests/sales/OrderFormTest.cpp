@@ -48,11 +48,11 @@ class OrderTest : public SaleTest {
     sales::TFormCustOrder& savedOrder()
     {
         sales::TFormCustOrder& f = openOrder();
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
         f.enterLine("P1", 2);
         f.enterLine("P2", 1);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         return f;
     }
 
@@ -70,7 +70,7 @@ TEST_F(OrderTest, SaveStoresTheWholeOrderOnceAndKeepsItsNumber)
 {
     DialogScript script;
     sales::TFormCustOrder& f = openOrder();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     EXPECT_EQ(number(f), today() + "-XXXX");
     EXPECT_EQ(text(m, "FLAG"), "訂購單");
@@ -86,7 +86,7 @@ TEST_F(OrderTest, SaveStoresTheWholeOrderOnceAndKeepsItsNumber)
     f.CDS_DataPlus->post();
     f.resize(1366, 768);
     testsupport::screenshot(&f, "customer_order");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString bb = "BB" + today() + "0001";
     ASSERT_EQ(number(f), bb);
@@ -110,10 +110,10 @@ TEST_F(OrderTest, SaveStoresTheWholeOrderOnceAndKeepsItsNumber)
         << "an order moves no stock";
 
     // Editing rewrites it: one header, the current lines; a removed line is gone from the table.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataSub->first();
     f.CDS_DataSub->deleteRecord();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(number(f), bb) << "a document keeps its number for life";
     EXPECT_EQ(stored("CUSTORDER_MASTER", bb), 1);
     EXPECT_EQ(stored("CUSTORDER_DETAIL", bb), 2);
@@ -127,18 +127,18 @@ TEST_F(OrderTest, CancelBringsBackTheLinesAsLastSaved)
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
     // Saved without a line: a later cancel must not bring the saved-away line back.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataSub->first();
     f.CDS_DataSub->deleteRecord();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
 
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("P3", 4);
     f.CDS_DataSub->first();
     f.CDS_DataSub->deleteRecord();
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
     EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P2");
     EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 1);
@@ -149,17 +149,17 @@ TEST_F(OrderTest, SaveInsideAnOpenTransactionIsRefusedAndCanBeRepeated)
 {
     DialogScript script;
     sales::TFormCustOrder& f = openOrder();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     f.enterLine("P1", 1);
     conn().startTransaction();
     script.expectMessage("本單據尚未存檔");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert) << "nothing lost: still being entered";
     EXPECT_EQ(number(f), today() + "-XXXX") << "no number drawn";
     conn().rollback();
 
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(number(f), "BB" + today() + "0001");
     EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 1);
     EXPECT_EQ(script.pending(), 0);
@@ -175,25 +175,25 @@ TEST_F(OrderTest, ApprovalLocksAndIsKeptByTheSaveThatFollows)
     };
 
     // Approved while being edited: the save that follows keeps the approval.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.SBtnAgree->click();
     f.CDS_DataMaster->fieldByName("NOTE")->setAsString("急件");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(agree(), "Y");
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
 
     const QString lock = "◤" + bb + "單號已覆核◢..!";
     script.expectMessage(lock);
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     script.expectMessage("確定刪除該筆資料", ui::Yes).expectMessage(lock);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(stored("CUSTORDER_MASTER", bb), 1);
 
     // Pressed again: the approval is withdrawn and the order can be changed.
     f.SBtnAgree->click();
     EXPECT_EQ(agree(), "N");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -203,21 +203,21 @@ TEST_F(OrderTest, DeleteTakesTheLinesAndTheAddDeductRows)
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
     const QString bb = number(f);
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataPlus->append();
     f.CDS_DataPlus->fieldByName("PLUS_ITEMNAME")->setAsString("折讓");
     f.CDS_DataPlus->fieldByName("V_PLUS_AMT")->setAsFloat(30);
     f.CDS_DataPlus->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     ASSERT_EQ(stored("CUSTORDER_PLUS", bb), 1);
     EXPECT_EQ(scalar("SELECT PLUS_AMT FROM CUSTORDER_PLUS WHERE MASTERBILLID = ?", {bb}).toDouble(), -30)
         << "an empty sign deducts";
 
     script.expectMessage("確定刪除該筆資料", ui::No);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(stored("CUSTORDER_MASTER", bb), 1) << "No keeps it";
     script.expectMessage("確定刪除該筆資料", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     for (const char* table : {"CUSTORDER_MASTER", "CUSTORDER_DETAIL", "CUSTORDER_PLUS"})
         EXPECT_EQ(stored(table, bb), 0) << table;
     EXPECT_EQ(script.pending(), 0);
@@ -230,15 +230,15 @@ TEST_F(OrderTest, InsertedLinesKeepTheirPlaceWithUniqueKeys)
     // Two lines inserted before the first one, whose key ends in 000.
     conn().exec("UPDATE CUSTORDER_DETAIL SET KEYINTIME = '140421-153012 000' WHERE TEMPPRODID = 'P1'");
     sales::TFormCustOrder& f = openOrder();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataSub->first();
     ASSERT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P1");
     for (const char* code : {"P3", "P2"}) {
-        f.SpeedButton3->click();
+        f.insertLineButton->click();
         f.CDS_DataSub->fieldByName("TEMPPRODID")->setAsString(code);
         f.CDS_DataSub->post();
     }
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     QStringList shown;
     data::forEachRow(*f.CDS_DataSub, [&] { shown << text(f.CDS_DataSub, "TEMPPRODID"); });
@@ -275,7 +275,7 @@ TEST_F(OrderTest, ImportTakesTheQuotationsPartyAndEachCodeOnce)
     exec("INSERT INTO CUSTORDER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('BB2', 'BA', NULL)");
 
     sales::TFormCustOrder& f = openOrder();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     m->fieldByName("SOURCE_TYPE")->setAsString("BA");
     EXPECT_EQ(f.SourceNumbers(), QStringList({"BA202601010004", "BA202601010003", "BA202601010002"}))
@@ -285,18 +285,18 @@ TEST_F(OrderTest, ImportTakesTheQuotationsPartyAndEachCodeOnce)
 
     m->fieldByName("CUST_CORP_ID")->setAsString("C01");
     m->fieldByName("SOURCE_ID")->setAsString("BA202601010002");
-    f.SpeedButton6->click();
+    f.importSourceButton->click();
     EXPECT_EQ(text(m, "CUST_CORP_ID"), "C02") << "the source's customer";
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 2) << "the repeated code once";
     f.CDS_DataSub->first();
     EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P2");
     EXPECT_EQ(num(f.CDS_DataSub, "V_QTY"), 3);
     EXPECT_EQ(text(f.CDS_DataSub, "SOURCE_TYPE"), "BA");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTORDER_DETAIL WHERE SOURCE_ID = 'BA202601010002'").toInt(), 2);
 
     // A source kind this form does not import from offers nothing.
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("SOURCE_TYPE")->setAsString("BC");
     EXPECT_TRUE(f.SourceNumbers().isEmpty());
     EXPECT_EQ(script.pending(), 0);
@@ -312,18 +312,18 @@ TEST_F(OrderTest, ImportStopsAtACodeTheLookUpRefusesKeepingTheLinesBeforeIt)
              "?, ?, ?)",
              {QString(l[0]), QString(l[1]), QString(l[2]).toDouble()});
     sales::TFormCustOrder& f = openOrder();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("BA");
     f.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("BA202601010002");
     script.expectMessage("商品條碼或編號[GONE]錯誤...!");
-    f.SpeedButton6->click();
+    f.importSourceButton->click();
     EXPECT_EQ(f.CDS_DataSub->state(), data::DataSetState::Browse) << "no half-entered line left";
     QStringList taken;
     data::forEachRow(*f.CDS_DataSub, [&] {
         taken << text(f.CDS_DataSub, "TEMPPRODID") + "×" + QString::number(num(f.CDS_DataSub, "V_QTY"));
     });
     EXPECT_EQ(taken, QStringList({"P2×3"})) << "nothing after the refused line";
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(stored("CUSTORDER_DETAIL", number(f)), 1);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -332,20 +332,20 @@ TEST_F(OrderTest, CopyMakesAnUnsavedOrderWithTheSameLines)
 {
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataMaster->fieldByName("NOTE")->setAsString("每月固定");
     f.CDS_DataMaster->fieldByName("PRICE_NO")->setAsInteger(3);
     f.CDS_DataSub->first();
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(88);
     f.CDS_DataSub->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     script.expectMessage("資料正在編輯中..");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.SBtnCopy->click();
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
 
     f.SBtnCopy->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
@@ -365,7 +365,7 @@ TEST_F(OrderTest, SearchAsksBeforeDroppingAnEdit)
 {
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataMaster->fieldByName("NOTE")->setAsString("未存的備註");
     script.expectMessage("確定放棄編輯該筆資料", ui::No);
     f.SBtnSearch->click();
@@ -392,7 +392,7 @@ TEST_F(OrderTest, HandheldScansAddToTheLines)
     session->folder().write("brackwell", "#!/bin/sh\nsleep 0.3\ncp scans.xml temppdt.dat\n");
     QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.SBtnPDT->click();
     QStringList lines;
     data::forEachRow(*f.CDS_DataSub, [&] {
@@ -409,7 +409,7 @@ TEST_F(OrderTest, DeliveryAddressIsKeptOncePerCustomer)
 {
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataMaster->fieldByName("FR_ADDRESS")->setAsString("台北市中山路1號");
     f.CDS_DataMaster->fieldByName("FR_NAME")->setAsString("陳先生");
     for (int i = 0; i < 2; ++i) {
@@ -426,11 +426,11 @@ TEST_F(OrderTest, WebOrderPageNeedsItsMarkerAndListsThePayment)
     DialogScript script;
     {
         sales::TFormCustOrder& f = openOrder();
-        EXPECT_FALSE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.webOrderPage)));
+        EXPECT_FALSE(f.documentPages->isTabVisible(f.documentPages->indexOf(f.webOrderPage)));
     }
     session->folder().write("Venmarch.txt", "");
     sales::TFormCustOrder& f = savedOrder();
-    EXPECT_TRUE(f.PageControl2->isTabVisible(f.PageControl2->indexOf(f.webOrderPage)));
+    EXPECT_TRUE(f.documentPages->isTabVisible(f.documentPages->indexOf(f.webOrderPage)));
     ASSERT_EQ(f.ListBoxPayed->count(), 6);
     EXPECT_EQ(f.ListBoxPayed->item(0)->text(), "帳號末碼:");
     EXPECT_EQ(f.ListBoxPayed->item(5)->text(), "聯絡電話:");
@@ -455,22 +455,22 @@ TEST_F(OrderTest, CtrlEnterAndDoubleClickOnTheCodeOpenTheCodeMenu)
     f.setKind(ui::FormKind::TopLevel);
     QApplication::setActiveWindow(&f);
     f.activateWindow();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     f.enterLine("P2", 1);
     f.enterLine("P3", 1);
 
     f.CDS_DataSub->first();
-    const QRect cell = f.DBGrid2->visualRect(f.DBGrid2->model()->index(0, 1));
-    QTest::mouseDClick(f.DBGrid2->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = f.linesGrid->visualRect(f.linesGrid->model()->index(0, 1));
+    QTest::mouseDClick(f.linesGrid->viewport(), Qt::LeftButton, {}, cell.center());
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.PopupMenuProd->isVisible()) << "a double click on the code";
-    EXPECT_FALSE(f.DBGrid2->isEditingCell());
+    EXPECT_FALSE(f.linesGrid->isEditingCell());
     f.PopupMenuProd->hide();
 
     // The clerk starts typing a code, then asks for the pack list instead.
-    f.DBGrid2->editField("TEMPPRODID");
-    ASSERT_TRUE(f.DBGrid2->isEditingCell());
+    f.linesGrid->editField("TEMPPRODID");
+    ASSERT_TRUE(f.linesGrid->isEditingCell());
     QTest::keyClicks(QApplication::focusWidget(), "P");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     QCoreApplication::processEvents();
@@ -486,8 +486,8 @@ TEST_F(OrderTest, CtrlEnterAndDoubleClickOnTheCodeOpenTheCodeMenu)
     f.PopupMenuProd->actions().at(1)->trigger(); // 包裝查詢
     f.PopupMenuProd->hide();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(f.DBGrid2->isEditingCell());
-    EXPECT_EQ(f.DBGrid2->editorText(), "PK-P1-12") << "the pick replaced the typed P";
+    ASSERT_TRUE(f.linesGrid->isEditingCell());
+    EXPECT_EQ(f.linesGrid->editorText(), "PK-P1-12") << "the pick replaced the typed P";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
     f.DBEditBillDate->setFocus(); // leaves the next cell Enter opened
@@ -510,14 +510,14 @@ TEST_F(OrderTest, HistoryShowsTheTenLatestSalesOfTheLinesProduct)
          "'C02', 'P2')");
     sales::TFormCustOrder& f = savedOrder();
     f.CDS_DataSub->last();
-    f.PageControl2->setCurrentWidget(f.TabSheet5);
+    f.documentPages->setCurrentWidget(f.historyPage);
     ASSERT_EQ(f.CDS_Story->recordCount(), 10) << "another customer's sale is not shown";
     f.CDS_Story->first();
     EXPECT_EQ(text(f.CDS_Story, "BILL_DATE"), "2026/01/12") << "newest first";
     exec("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, BILL_DATE, CUST_CORP_ID, PROD_ID) VALUES ('BCY', '2026/03/01', "
          "'C01', 'P2')");
-    f.PageControl2->setCurrentWidget(f.TabSheetLines);
-    f.PageControl2->setCurrentWidget(f.TabSheet5);
+    f.documentPages->setCurrentWidget(f.TabSheetLines);
+    f.documentPages->setCurrentWidget(f.historyPage);
     f.CDS_Story->first();
     EXPECT_EQ(text(f.CDS_Story, "BILL_DATE"), "2026/03/01") << "read again each time the page shows";
     EXPECT_EQ(script.pending(), 0);
@@ -530,12 +530,12 @@ TEST_F(OrderTest, StoragePlaceOrderIsTheStoredOrder)
     exec("UPDATE PRODUCT2 SET PUT_ID = 'A-07' WHERE PROD_ID = 'P2'");
     exec("UPDATE PRODUCT2 SET PUT_ID = 'B-03' WHERE PROD_ID = 'P3'");
     sales::TFormCustOrder& f = openOrder();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     for (const char* code : {"P1", "P2", "P3"})
         f.enterLine(code, 1);
     f.SBtnPutReSort->click();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     db::Query q(conn(), "SELECT PUT_ID FROM CUSTORDER_DETAIL ORDER BY KEYINTIME");
     q.open();
     QStringList places;
@@ -550,17 +550,17 @@ TEST_F(OrderTest, LineGridLayoutIsSavedForTheNextOpeningAndReset)
     DialogScript script;
     auto hidden = [](sales::TFormCustOrder& f) {
         QStringList fields;
-        for (const widgets::ColumnLayout& c : f.DBGrid2->layout())
+        for (const widgets::ColumnLayout& c : f.linesGrid->layout())
             if (!c.visible)
                 fields << c.field;
         return fields;
     };
     sales::TFormCustOrder& first = openOrder();
-    ASSERT_EQ(first.CheckListBox2->count(), int(first.DBGrid2->layout().size()));
+    ASSERT_EQ(first.lineColumnList->count(), int(first.linesGrid->layout().size()));
     int name = 0;
-    while (first.DBGrid2->layout().at(size_t(name)).field != QLatin1String("V_NAME"))
+    while (first.linesGrid->layout().at(size_t(name)).field != QLatin1String("V_NAME"))
         ++name;
-    first.CheckListBox2->item(name)->setCheckState(Qt::Unchecked); // 商品名稱
+    first.lineColumnList->item(name)->setCheckState(Qt::Unchecked); // 商品名稱
     EXPECT_EQ(hidden(first), QStringList{"V_NAME"});
     script.expectMessage("請離開後重新進入系統..!");
     first.SBtnGridSave->click();
@@ -570,7 +570,7 @@ TEST_F(OrderTest, LineGridLayoutIsSavedForTheNextOpeningAndReset)
     first.SBtnGridReset->click();
     sales::TFormCustOrder& reset = openOrder();
     EXPECT_TRUE(hidden(reset).isEmpty());
-    EXPECT_EQ(reset.CheckListBox2->item(name)->checkState(), Qt::Checked);
+    EXPECT_EQ(reset.lineColumnList->item(name)->checkState(), Qt::Checked);
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -584,16 +584,16 @@ TEST_F(OrderTest, HeaderPickersAndTheProductLink)
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
     // Browsing: the pickers do nothing.
-    emit f.wwDBLookupCombo3->dblClicked();
+    emit f.partyBox->dblClicked();
     f.findChild<QToolButton*>("SpeedButton5")->click();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     script.expectDialog("FormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
         d.resultGrid->setCurrentIndex(d.resultGrid->model()->index(1, 0)); // C02
         d.BTCMDOK->click();
         return d.result();
     });
-    emit f.wwDBLookupCombo3->dblClicked();
+    emit f.partyBox->dblClicked();
     EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_ID"), "C02");
     EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_NAME"), "小林超市");
     // The project search lists the customer's projects.
@@ -630,7 +630,7 @@ TEST_F(OrderTest, AddDeductPickerAddsARowPerMarkedItem)
     exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('03', '折讓', NULL)");
     DialogScript script;
     sales::TFormCustOrder& f = savedOrder();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     script.expectDialog("FormSearchData", [](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
         for (int r : {0, 1, 2})
@@ -655,7 +655,7 @@ TEST_F(OrderTest, AHandheldToolThatCannotStartIsReported)
                                                     "ELF broken",
                                                     11));
     QFile::setPermissions(dir + "/brackwell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     script.expectMessage("Unable to run ");
     f.SBtnPDT->click();
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 2);
@@ -678,10 +678,10 @@ TEST_F(OrderTest, CtrlF4AsksBeforeClosingAnOrderBeingTyped)
     ui::addMdiChild(area, f);
     f->fireFormTimer();
     DialogScript script;
-    f->dbSBtnNew1->click();
+    f->newButton->click();
     f->CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     f->enterLine("P1", 2);
-    f->DBGrid2->setFocus();
+    f->linesGrid->setFocus();
     QCoreApplication::processEvents();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
 

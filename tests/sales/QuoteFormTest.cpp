@@ -31,7 +31,7 @@ class QuoteTest : public SaleTest {
     sales::TFormCustQuote& newQuote()
     {
         sales::TFormCustQuote& f = openQuote();
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
         return f;
     }
@@ -72,7 +72,7 @@ TEST_F(QuoteTest, ItsPeriodDecidesWhereItPricesLaterDocuments)
     EXPECT_EQ(text(m, "END_DATE"), day(0));
     quoteLine(f, "P1", 1, 77);
     quoteLine(f, "4710000000028", 1, 222);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString ba = text(m, "MASTERBILLID");
     ASSERT_EQ(ba, "BA" + today() + "0001");
     EXPECT_EQ(stored("CUSTQUOTE_DETAIL", ba), 2);
@@ -86,13 +86,13 @@ TEST_F(QuoteTest, ItsPeriodDecidesWhereItPricesLaterDocuments)
     EXPECT_EQ(salePrice(day(0), "P2"), 250) << "the product's id is another code than its barcode";
 
     // A later start carries the end along; an end before the start is taken as it is.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     m->fieldByName("INI_DATE")->setAsString(day(5));
     EXPECT_EQ(text(m, "END_DATE"), day(5));
     m->fieldByName("END_DATE")->setAsString(day(30));
     m->fieldByName("INI_DATE")->setAsString(day(1));
     EXPECT_EQ(text(m, "END_DATE"), day(30));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTQUOTE_DETAIL WHERE MASTERBILLID = ? AND INI_DATE = ? AND END_DATE = ?",
                      {ba, day(1), day(30)})
                   .toInt(),
@@ -127,7 +127,7 @@ TEST_F(QuoteTest, MarginsOfSingleAndPackLines)
         EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_PROFIT"), c.stdProfit) << c.why;
         EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "PRFS"), c.prfs) << c.why;
     }
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT SUM(STD_PROFIT) FROM CUSTQUOTE_DETAIL WHERE MASTERBILLID = ?",
                      {text(f.CDS_DataMaster, "MASTERBILLID")})
                   .toDouble(),
@@ -158,7 +158,7 @@ TEST_F(QuoteTest, MovedLinesAreStoredWhereTheyStand)
     EXPECT_EQ(shown(), QStringList({"P3", "P1", "P2"})) << "nothing below the last line";
     f.resize(1366, 768);
     testsupport::screenshot(&f, "customer_quotation");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString ba = text(f.CDS_DataMaster, "MASTERBILLID");
     db::Query q(conn(), "SELECT TEMPPRODID, V_NAME FROM CUSTQUOTE_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME");
@@ -188,7 +188,7 @@ TEST_F(QuoteTest, AccountAndWorksName)
         f.CDS_DataMaster->fieldByName("ACNT_ID")->setAsString("NONE");
         EXPECT_EQ(f.Ed_ACNT_NO->text(), "") << "any text may be stored; nothing is shown for it";
         script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
     }
     session->folder().write("engine.txt", "");
     sales::TFormCustQuote& f = newQuote();
@@ -196,7 +196,7 @@ TEST_F(QuoteTest, AccountAndWorksName)
     EXPECT_EQ(f.worksNameLabel->text(), "工程名稱");
     f.CDS_DataMaster->fieldByName("FR_NAME")->setAsString("新竹廠房");
     f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT FR_NAME FROM CUSTQUOTE_MASTER").toString(), "新竹廠房");
     EXPECT_EQ(script.pending(), 0);
 }

@@ -34,14 +34,14 @@ class ReturnTest : public SaleTest {
     sales::TFormCustSalebk& newReturn(const QString& customer = QStringLiteral("C01"))
     {
         auto& f = openForm<sales::TFormCustSalebk>("TFormCustSalebk", "app=37<銷退單據維護>");
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString(customer);
         return f;
     }
     sales::TFormCustSaleDis& newAllowance(const QString& customer = QStringLiteral("C01"))
     {
         auto& f = openForm<sales::TFormCustSaleDis>("TFormCustSaleDis", "app=42<銷貨折讓維護>");
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString(customer);
         return f;
     }
@@ -81,7 +81,7 @@ TEST_F(ReturnTest, OnlyTheSaleLocksTheLineNameBySetting)
 {
     core::iV_name_modify = 1; // 否: names are not to be changed
     auto nameLocked = [](document::TFormDocument& f) {
-        for (const widgets::GridColumn& c : f.DBGrid2->dataModel()->columns())
+        for (const widgets::GridColumn& c : f.linesGrid->dataModel()->columns())
             if (c.field == QLatin1String("V_NAME"))
                 return c.readOnly;
         ADD_FAILURE() << "no V_NAME column";
@@ -117,7 +117,7 @@ TEST_F(ReturnTest, ReturnIsACreditSavedWithItsLedgerRowAndCash)
     EXPECT_EQ(totals(m), (QList<double>{200, 10, 210, 210, 210, -210}));
     m->fieldByName("NOW_PAY")->setAsFloat(50);
     EXPECT_EQ(totals(m), (QList<double>{200, 10, 210, 210, 160, -160}));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString number = "BD" + today() + "0001";
     ASSERT_EQ(text(m, "MASTERBILLID"), number);
@@ -135,13 +135,13 @@ TEST_F(ReturnTest, ReturnIsACreditSavedWithItsLedgerRowAndCash)
     EXPECT_EQ(row, (QList<double>{2, -2, 120, 2}));
 
     // The cash paid back may be anything up to the total: 200 of 210, not only the 160 left.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     m->fieldByName("NOW_PAY")->setAsFloat(200);
     EXPECT_EQ(num(m, "NOW_PAY"), 200);
     script.expectMessage("現收金額不可大於應收總額..!");
     EXPECT_FALSE(ui::guarded([&] { m->fieldByName("NOW_PAY")->setAsFloat(211); }));
     EXPECT_EQ(num(m, "NOW_PAY"), 200);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(onHand("P1"), 12) << "a re-save moves the goods once";
     EXPECT_EQ(stored("PROD_CHGDATA", number), 1);
     EXPECT_EQ(script.pending(), 0);
@@ -176,14 +176,14 @@ TEST_F(ReturnTest, PackLineProfitAndThePointsItTakesBack)
     f.enterLine("PK-P1-12", 1);
     EXPECT_EQ(num(f.CDS_DataSub, "QTY"), 12);
     EXPECT_EQ(num(f.CDS_DataSub, "STD_PROFIT"), 380);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT I_POINT FROM CUSTSALE_POINT WHERE MASTERBILLID = ?", {number}).toDouble(), -380);
     EXPECT_EQ(f.pointBalance("C01"), 620);
 
     // The delete takes the return's rows, its ledger rows and its points away together.
     script.expectMessage("確定刪除該筆資料", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     for (const char* table : {"CUSTSALEBK_MASTER", "CUSTSALEBK_DETAIL", "CUSTSALE_POINT", "PROD_CHGDATA"})
         EXPECT_EQ(stored(table, number), 0) << table;
     EXPECT_EQ(f.pointBalance("C01"), 1000);
@@ -208,7 +208,7 @@ TEST_F(ReturnTest, ReturnedKitsAreTakenApartAndTheirOrdersGoWithTheReturn)
     f.CDS_DataSub->fieldByName("V_GIVE_QTY")->setAsFloat(1);
     f.CDS_DataSub->post();
     f.enterLine("P2", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     auto orders = [&] {
         return scalar("SELECT COUNT(*) FROM OPENPROD_MASTER WHERE SOURCE_TYPE = 'BD' AND SOURCE_ID = ?", {number})
@@ -223,9 +223,9 @@ TEST_F(ReturnTest, ReturnedKitsAreTakenApartAndTheirOrdersGoWithTheReturn)
     EXPECT_EQ(onHand("P3"), 3);
 
     // A re-save replaces the order; a second kit line gets its own.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("KIT", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(orders(), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM OPENPROD_MASTER WHERE MASTERBILLID = ?", {order}).toInt(), 0);
     EXPECT_EQ(onHand("P1"), 18);
@@ -233,12 +233,12 @@ TEST_F(ReturnTest, ReturnedKitsAreTakenApartAndTheirOrdersGoWithTheReturn)
     // An approved disassembly order locks the return as its own form locks it.
     exec("UPDATE OPENPROD_MASTER SET AGREE_YN = 'Y'");
     script.expectMessage("◤" + scalar("SELECT MIN(MASTERBILLID) FROM OPENPROD_MASTER").toString() + "單號已覆核◢..!");
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(orders(), 2);
     exec("UPDATE OPENPROD_MASTER SET AGREE_YN = 'N'");
 
     script.expectMessage("確定刪除該筆資料", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(orders(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'AI'").toInt(), 0);
     EXPECT_EQ(onHand("KIT"), 0);
@@ -269,16 +269,16 @@ TEST_F(ReturnTest, AReturnedKitsPartsComeBackIntoTheReturnsStoreAndMoveWithIt)
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("V_GIVE_QTY")->setAsFloat(1);
     f.CDS_DataSub->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(stock(), "P3@B1=12") << "the kits come back as their parts where they were returned";
 
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("A1");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(stock(), "P3@A1=12");
 
     script.expectMessage("確定刪除該筆資料", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(stock(), "");
     EXPECT_EQ(script.pending(), 0);
 }
@@ -307,7 +307,7 @@ TEST_F(ReturnTest, AllowanceCreditsAnAmountAndMovesNothing)
         s->post();
         EXPECT_EQ(num(s, "AMT"), k.amount);
         EXPECT_EQ(totals(f.CDS_DataMaster), k.totals) << k.customer;
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
         EXPECT_TRUE(number.startsWith("BE" + today()));
         EXPECT_EQ(stored("CUSTSALEDIS_DETAIL", number), 1);
@@ -324,7 +324,7 @@ TEST_F(ReturnTest, AllowanceSaveAndDeleteClearTheLedgerRowsOfItsOwnNumberAndKind
     DialogScript script;
     auto& f = newAllowance();
     f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     // Rows left under the number: the allowance's own kind goes, another kind's row stays.
     auto seed = [&](const char* kind) {
@@ -338,13 +338,13 @@ TEST_F(ReturnTest, AllowanceSaveAndDeleteClearTheLedgerRowsOfItsOwnNumberAndKind
     };
     seed("BE");
     seed("BC");
-    f.dbSBtnEdit->click();
-    f.dbSBtnSave->click();
+    f.editButton->click();
+    f.saveButton->click();
     EXPECT_EQ(rows("BE"), 0) << "a re-save";
     EXPECT_EQ(rows("BC"), 1);
     seed("BE");
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(stored("CUSTSALEDIS_MASTER", number), 0);
     EXPECT_EQ(rows("BE"), 0) << "a delete";
     EXPECT_EQ(rows("BC"), 1);

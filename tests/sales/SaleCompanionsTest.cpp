@@ -120,7 +120,7 @@ TEST_F(SaleCompanions, ImportTakesTheSourcesCustomerAddressAndEachCodeOnce)
     data::ClientDataSet* m = f.CDS_DataMaster;
     m->fieldByName("SOURCE_TYPE")->setAsString("BB");
     m->fieldByName("SOURCE_ID")->setAsString("BB1");
-    f.SpeedButton6->click();
+    f.importSourceButton->click();
     EXPECT_EQ(text(m, "CUST_CORP_ID"), "C02");
     EXPECT_EQ(text(m, "FR_ADDRESS"), "台北市中山路1號");
     EXPECT_EQ(text(m, "FR_PHONE"), "02-1234");
@@ -132,7 +132,7 @@ TEST_F(SaleCompanions, ImportTakesTheSourcesCustomerAddressAndEachCodeOnce)
         return l;
     };
     EXPECT_EQ(lines(), QStringList({"P1×2", "P2×1"})) << "a code already taken is skipped, not added up";
-    f.SpeedButton6->click();
+    f.importSourceButton->click();
     EXPECT_EQ(lines(), QStringList({"P1×2", "P2×1"})) << "importing again adds nothing";
 
     // A repair order's lines keep its prices; a customer the sale refuses still lets the lines in.
@@ -143,7 +143,7 @@ TEST_F(SaleCompanions, ImportTakesTheSourcesCustomerAddressAndEachCodeOnce)
     g.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("YA");
     g.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("YA1");
     script.expectMessage("NOBODY客戶代號錯誤..!");
-    g.SpeedButton6->click();
+    g.importSourceButton->click();
     EXPECT_EQ(text(g.CDS_DataMaster, "CUST_CORP_ID"), "C01");
     ASSERT_EQ(g.CDS_DataSub->recordCount(), 1);
     EXPECT_DOUBLE_EQ(num(g.CDS_DataSub, "B_PRICE"), 9);
@@ -172,7 +172,7 @@ TEST_F(SaleCompanions, DeliveryAddressesAreKeptOncePerCustomerAndTakenBack)
               1)
         << "an address kept once";
     sales::TFormCustSale& g = open();
-    g.dbSBtnNew1->click();
+    g.newButton->click();
     g.CDS_DataMaster->fieldByName("FR_ADDRESS")->setAsString("高雄市");
     script.expectMessage("客戶代號");
     g.SBtnSaveFrei->click();
@@ -225,12 +225,12 @@ TEST_F(SaleCompanions, SourceListLeavesOutUsedNumbersEvenBesideASaleWithoutSourc
     f.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("BB");
     EXPECT_EQ(f.SourceNumbers(), QStringList({"BB3", "BB1"})) << "newest first, the customer's, not yet imported";
     // The clerk picks the kind from the sale's own source kinds; leaving it offers the numbers.
-    f.wwDBLookupCombo4->showPopup();
-    f.wwDBLookupCombo4->hidePopup();
+    f.sourceKindBox->showPopup();
+    f.sourceKindBox->hidePopup();
     QStringList kinds;
     data::forEachRow(*f.CDS_BillFlag, [&] { kinds << text(f.CDS_BillFlag, "FLAG"); });
     EXPECT_EQ(kinds, QStringList({"BB", "BA", "BH", "YA"}));
-    emit f.wwDBLookupCombo4->exited();
+    emit f.sourceKindBox->exited();
     ASSERT_EQ(f.DBEditSourceId->count(), 2);
     EXPECT_EQ(f.DBEditSourceId->itemText(0), "BB3");
     EXPECT_EQ(text(f.CDS_DataMaster, "SOURCE_ID"), "") << "offering numbers picks none";
@@ -249,7 +249,7 @@ TEST_F(SaleCompanions, KitLinesBecomeAssemblyOrdersInsideTheSalesSave)
     f.CDS_DataSub->post();
     f.enterLine("P1", 1);
     f.enterLine("KIT", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString sale = number(f);
     ASSERT_EQ(sale, "BC" + today() + "0001");
     ASSERT_EQ(ordersOf(sale), 2) << "one order per kit line";
@@ -268,21 +268,21 @@ TEST_F(SaleCompanions, KitLinesBecomeAssemblyOrdersInsideTheSalesSave)
               3);
 
     // Saved again without kit lines: the orders and what they moved are gone.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     while (f.CDS_DataSub->locate("TEMPPRODID", "KIT"))
         f.CDS_DataSub->deleteRecord();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(ordersOf(sale), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'AJ'").toInt(), 0);
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 100);
 
     // Deleting the sale takes its orders with it.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("KIT", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     ASSERT_EQ(ordersOf(sale), 1);
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(ordersOf(sale), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_SRCSUB").toInt(), 0);
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 100);
@@ -317,7 +317,7 @@ TEST_F(SaleCompanions, AKitSaleQueuesAtItsPartsInsteadOfHoldingTheKitWhileWaitin
             other.rollback();
         }
     });
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     later.join();
     EXPECT_EQ(otherFailed, QString());
     const QString sale = number(f);
@@ -334,7 +334,7 @@ TEST_F(SaleCompanions, AnApprovedAssemblyOrderLocksTheSaleThatMadeIt)
     session->grantAll(QStringLiteral("CLERK"), 131);
     sales::TFormCustSale& f = newSale();
     f.enterLine("KIT", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString sale = number(f);
     const QString order = "AJ" + today() + "0001";
     ASSERT_EQ(ordersOf(sale), 1);
@@ -343,29 +343,29 @@ TEST_F(SaleCompanions, AnApprovedAssemblyOrderLocksTheSaleThatMadeIt)
 
     // Neither edited (which would re-make the order) nor deleted, as the order form refuses both.
     script.expectMessage(locked);
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_FALSE(f.CDS_DataMaster->isEditing());
     script.expectMessage(locked);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 1);
 
     // Approved while the sale was being edited: the save is refused and the order stays.
     exec("UPDATE ASMPROD_MASTER SET AGREE_YN = 'N'");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("P1", 1);
     exec("UPDATE ASMPROD_MASTER SET AGREE_YN = 'Y'");
     script.expectMessage(locked);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_TRUE(f.CDS_DataMaster->isEditing());
     EXPECT_EQ(stored("CUSTSALE_DETAIL", sale), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_MASTER WHERE MASTERBILLID = ?", {order}).toInt(), 1);
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
 
     // With the approval taken off the sale goes, and its order with it.
     exec("UPDATE ASMPROD_MASTER SET AGREE_YN = 'N'");
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(ordersOf(sale), 0);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -377,20 +377,20 @@ TEST_F(SaleCompanions, AKitSaleTheOrdersCannotBeMadeForIsNotSaved)
     sales::TFormCustSale& f = newSale();
     f.enterLine("KIT", 1);
     script.expectMessage("131功能權限不足..!");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_TRUE(f.CDS_DataMaster->isEditing()) << "the clerk can still take the kit out or ask for the right";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
 
     session->grantAll(QStringLiteral("CLERK"), 131);
     exec("UPDATE PROD_BOM SET DIV_C = 0 WHERE DE_PROD_ID = 'BOARD'");
     script.expectMessage("生產比為零");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_MASTER").toInt(), 0);
     EXPECT_DOUBLE_EQ(onHand("KIT"), 100);
 
     exec("UPDATE PROD_BOM SET DIV_C = 1");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(ordersOf(number(f)), 1);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -400,16 +400,16 @@ TEST_F(SaleCompanions, VoucherCustomerAndProductWindowsOpenByClassName)
     DialogScript script;
     sales::TFormCustSale& f = newSale();
     f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString sale = number(f);
     captureOpenForm();
-    f.SpeedButton13->click();
+    f.openVoucherButton->click();
     EXPECT_TRUE(opened.empty()) << "no voucher, nothing to open";
     exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'BC', ?)", {sale});
     QTest::mouseClick(f.Ed_AccBillID, Qt::LeftButton);
     EXPECT_EQ(f.Ed_AccBillID->text(), "V1") << "a click looks for the voucher again";
-    f.SpeedButton11->click();
-    f.SpeedButton13->click();
+    f.makeVoucherButton->click();
+    f.openVoucherButton->click();
     f.SBtnProdQOpen->click();
     exec("UPDATE SYS_MENU SET WINFORMNAME = 'FormGone' WHERE WINFORMNAME = 'FormCustomer'");
     auto* label = f.findChild<QLabel*>("Label3");
@@ -442,7 +442,7 @@ TEST_F(SaleCompanions, OutsideToolsGetTheSaleNumber)
     EXPECT_TRUE(f.SBtnLoomcrest->isVisibleTo(&f));
     EXPECT_FALSE(f.SBtnLoomcrest->isEnabled()) << "an unsaved sale cannot be handed over";
     f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString sale = number(f);
     EXPECT_EQ(f.SBtnLoomcrest->text(), "寄倉待取");
     EXPECT_TRUE(f.SBtnLoomcrest->isEnabled());
@@ -556,9 +556,9 @@ TEST_F(SaleCompanions, WorkshopEditionImportsAWorkQuotation)
                      "'CUSTWORKQUOTE_MASTER'")
                   .toInt(),
               1);
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString("IA1");
-    f.SpeedButton6->click();
+    f.importSourceButton->click();
     EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_ID"), "C02");
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
     EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "99013");
@@ -585,7 +585,7 @@ TEST_F(SaleCompanions, PointBalanceFollowsTheCustomerAndTheSave)
     EXPECT_EQ(f.Ed_Point->text(), "0");
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     f.enterLine("P2", 1); // 250 at a cost of 150: 100 points
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(f.Ed_Point->text(), "142") << "the balance after the save counts the sale";
     EXPECT_EQ(script.pending(), 0);
 }

@@ -30,7 +30,7 @@ TEST_F(SaleTest, OneProductOnSeveralLinesChainsTheLedgerAndAResaveMovesStockOnce
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("V_GIVE_QTY")->setAsFloat(1);
     f.CDS_DataSub->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P1' AND STOCK_ID='A1'").toDouble(),
               100 - 2 - 3 - 24);
@@ -42,15 +42,15 @@ TEST_F(SaleTest, OneProductOnSeveralLinesChainsTheLedgerAndAResaveMovesStockOnce
     while (q.next())
         chain << QStringLiteral("%1>%2").arg(q.asFloat(0)).arg(q.asFloat(1));
     EXPECT_EQ(chain.join(' '), "0>-2 -2>-5 -5>-29");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataSub->first();
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("V_QTY")->setAsFloat(5);
     f.CDS_DataSub->post();
     f.CDS_DataSub->next();
     script.expectMessage("確定刪除該筆資料?", ui::Yes);
-    f.SpeedButton4->click();
-    f.dbSBtnSave->click();
+    f.deleteLineButton->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P1' AND STOCK_ID='A1'").toDouble(), 100 - 5 - 24);
     EXPECT_EQ(stored("CUSTSALE_DETAIL", number), 2);
     EXPECT_EQ(stored("PROD_CHGDATA", number), 2);
@@ -67,14 +67,14 @@ TEST_F(SaleTest, AFailedSaveStaysOpenAndTheNextSaveStoresEveryLine)
     f.enterLine("P1", 1);
     f.enterLine("P2", 7);
     script.expectMessage("資料存檔失敗..!");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert) << "nothing is lost";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
     f.CDS_DataSub->last();
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("V_QTY")->setAsFloat(6);
     f.CDS_DataSub->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL").toInt(), 2);
     EXPECT_EQ(script.pending(), 0);
@@ -87,7 +87,7 @@ TEST_F(SaleTest, LinesAndLedgerTakeTheHeaderAsSaved)
     f.enterLine("P1", 1);
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C02");
     f.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString("2026/01/05");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT MAX(CUST_CORP_ID) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toString(),
               "C02");
@@ -107,7 +107,7 @@ TEST_F(SaleTest, TypedQuotesAreDataAndACancelledSaleLeavesNothing)
     f.CDS_DataSub->cancel();
     f.enterLine("P1", 1);
     script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL").toInt(), 0);
     f.searchText->setText("x'y");
@@ -143,7 +143,7 @@ TEST_F(SaleTest, PastedTextLongerThanItsColumnIsRefusedNamingTheField)
         EXPECT_EQ(box->text(), text) << "the paste is shown whole";
         const data::Field* field = f.CDS_DataMaster->fieldByName(c.field);
         script.expectMessage(platform::tooLongMessage(field->displayLabel(), c.size));
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(box->text(), QString()) << "the box shows the field again";
@@ -156,7 +156,7 @@ TEST_F(SaleTest, PastedTextLongerThanItsColumnIsRefusedNamingTheField)
     note->setFocus();
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(note, Qt::Key_V, Qt::ControlModifier);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT NOTE FROM CUSTSALE_MASTER").toString(), text);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -185,16 +185,16 @@ TEST_F(SaleTest, AResaveKeepsTheCreationStampAndADuplicateInvoiceOnlyWarns)
     sales::TFormCustSale& f = newSale();
     f.CDS_DataMaster->fieldByName("INVOICE_NUM")->setAsString("AB12345678");
     f.enterLine("P1", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     exec("UPDATE CUSTSALE_MASTER SET CR_DATETIME = '2020/01/01 00:00:00', CR_USER = 'OLD' WHERE MASTERBILLID = ?",
          {number});
     f.CDS_DataMaster->refresh();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataMaster->fieldByName("NOTE")->setAsString("x");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT CR_USER FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toString(), "OLD");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     script.expectMessage("發票號碼已輸入於銷貨單號" + number);
     f.CDS_DataMaster->fieldByName("INVOICE_NUM")->setAsString("AB12345678");
@@ -228,7 +228,7 @@ TEST_F(SaleTest, AnEmptyStoredApprovalLocksTheSale)
     sales::TFormCustSale& f = savedSale(number);
     exec("UPDATE CUSTSALE_MASTER SET AGREE_YN = '' WHERE MASTERBILLID = ?", {number});
     script.expectMessage("◤" + number + "單號已覆核◢..!");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -246,25 +246,25 @@ TEST_F(SaleTest, CancelRestoresTheLinesAndDeleteTakesThePointsAndTheStockBack)
     p->fieldByName("PLUS_ITEMID")->setAsString("ZZ");
     p->fieldByName("V_PLUS_AMT")->setAsFloat(5);
     p->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT I_POINT FROM CUSTSALE_POINT WHERE MASTERBILLID = ?", {number}).toDouble(), 15)
         << "profit 200 at 0.1 a point, less the 5 spent";
     EXPECT_EQ(scalar("SELECT U_POINT FROM CUSTSALE_POINT WHERE MASTERBILLID = ?", {number}).toDouble(), 5);
     EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P2'").toDouble(), 48);
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("P2", 3);
     f.CDS_DataSub->first();
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("V_QTY")->setAsFloat(9);
     f.CDS_DataSub->post();
     script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
     EXPECT_EQ(num(f.CDS_DataSub, "V_QTY"), 2);
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 500);
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID='P2'").toDouble(), 50);
     EXPECT_EQ(stored("CUSTSALE_POINT", number), 0);
     EXPECT_EQ(stored("PROD_CHGDATA", number), 0);
@@ -288,10 +288,10 @@ TEST_F(SaleTest, PacksCountSingleUnitsAgainstStockAndInsertedLinesKeepTheirPlace
     f.enterLine("P1", 1);
     f.enterLine("P3", 1);
     f.CDS_DataSub->first();
-    f.SpeedButton3->click();
+    f.insertLineButton->click();
     f.CDS_DataSub->fieldByName("TEMPPRODID")->setAsString("P2");
     f.CDS_DataSub->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     db::Query q(conn(), "SELECT PROD_ID FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ? ORDER BY KEYINTIME");
     q.bind(0, number);
@@ -332,24 +332,24 @@ TEST_F(SaleTest, EachStockFormMovedToAStoreWithoutARowTakesItsGoodsAlong)
         DialogScript script;
         exec("DELETE FROM STORE_QTY WHERE STOCK_ID = 'B1'");
         auto& f = openForm<document::TFormDocument>(c.className, c.caption);
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName(c.partyField)->setAsString(c.party);
         f.enterLine("PK-P1-12", 1);
         f.CDS_DataSub->edit();
         f.CDS_DataSub->fieldByName("V_GIVE_QTY")->setAsFloat(1);
         f.CDS_DataSub->post();
         f.enterLine("P1", 2);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_EQ(stock(), QStringLiteral("A1=%1").arg(100 + c.moved));
 
         // The header's store is the lines' store: the goods leave A1 and appear in B1.
-        f.dbSBtnEdit->click();
+        f.editButton->click();
         f.CDS_DataMaster->fieldByName("STOCK_ID")->setAsString("B1");
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_EQ(stock(), QStringLiteral("A1=100 B1=%1").arg(c.moved));
 
         script.expectMessage("確定刪除該筆資料", ui::Yes);
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
         EXPECT_EQ(stock(), "A1=100 B1=0");
         EXPECT_EQ(script.pending(), 0);
     }
@@ -367,7 +367,7 @@ TEST_F(SaleTest, AStoredSaleEditedAgainSeesItsCustomersDiscountsAsTheyAreNow)
     // The form has read C01's price facts for that sale; a class discount is given afterwards.
     exec("UPDATE PRODUCT SET PD_CLASSID = 'K' WHERE PROD_ID = 'P2'");
     exec("INSERT INTO CUSTOMER_PDCLASS_DIS (CUST_CORP_ID, PD_CLASSID, PER_DIS) VALUES ('C01', 'K', 80)");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("P2", 1);
     EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "P2");
     EXPECT_EQ(num(f.CDS_DataSub, "U_DIS"), 80);
@@ -392,7 +392,7 @@ TEST_F(SaleTest, ALineWithoutACodeIsStoredAndMovesNoStock)
     s->post();
     s->append(); // started and left as it was
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT"), 150);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(
@@ -429,22 +429,22 @@ TEST_F(SaleTest, TheDocumentShownAfterADeleteHasItsOwnLines)
         testsupport::DialogScript script;
         sales::TFormCustSale& f = newSale(QStringLiteral("C02"));
         f.enterLine(QStringLiteral("P2"), 3);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const QString first = text(f.CDS_DataMaster, "MASTERBILLID");
         if (c.copy) {
             f.SBtnCopy->click();
         } else {
-            f.dbSBtnNew1->click();
+            f.newButton->click();
             f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
         }
         f.enterLine(QStringLiteral("P1"), 1);
         f.enterLine(QStringLiteral("P3"), 2);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const QString second = text(f.CDS_DataMaster, "MASTERBILLID");
         ASSERT_NE(first, second);
 
         script.expectMessage("確定刪除該筆資料", ui::Yes);
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
         ASSERT_EQ(stored("CUSTSALE_MASTER", second), 0);
         const QString shown = text(f.CDS_DataMaster, "MASTERBILLID");
         ASSERT_EQ(shown, first);
@@ -455,8 +455,8 @@ TEST_F(SaleTest, TheDocumentShownAfterADeleteHasItsOwnLines)
         EXPECT_EQ(codes.join(' '), "P2");
 
         // Edited and saved as it is shown, the first sale keeps its one line and its total.
-        f.dbSBtnEdit->click();
-        f.dbSBtnSave->click();
+        f.editButton->click();
+        f.saveButton->click();
         EXPECT_EQ(stored("CUSTSALE_DETAIL", first), 1);
         EXPECT_EQ(scalar("SELECT LIST(TEMPPRODID) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {first}).toString(),
                   "P2");

@@ -54,7 +54,7 @@ class SaleTest : public testsupport::TradeTest {
     sales::TFormCustSale& newSale(const QString& customer = QStringLiteral("C01"))
     {
         sales::TFormCustSale& f = open();
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString(customer);
         return f;
     }
@@ -64,7 +64,7 @@ class SaleTest : public testsupport::TradeTest {
     {
         sales::TFormCustSale& f = newSale();
         f.enterLine(QStringLiteral("P1"), 1);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         number = text(f.CDS_DataMaster, "MASTERBILLID");
         return f;
     }

@@ -44,7 +44,7 @@ TEST_F(SaleTest, RightsAreTheSalesOwnItemsWhateverItemTheCaptionNames)
         auto& f = openForm<sales::TFormCustSale>("TFormCustSale", caption);
         const QString item = QString::fromUtf8(caption).mid(4).section('<', 0, 0);
         script.expectMessage(item + "功能權限不足..!");
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse) << caption;
         EXPECT_EQ(script.pending(), 0) << caption;
     }
@@ -68,10 +68,10 @@ TEST_F(SaleTest, TheAccountingDatePickerWritesTheDateWhileEditing)
     EXPECT_EQ(text(m, "ACC_DATE"), "2026/05/06");
     EXPECT_EQ(text(m, "BILL_DATE"), QDate::currentDate().toString("yyyy/MM/dd"));
     f.enterLine("P1", 1);
-    f.PageControl2->setActivePage(f.TabSheetDoc);
+    f.documentPages->setActivePage(f.TabSheetDoc);
     f.resize(1366, 768);
     testsupport::screenshot(&f, "sale_document_page");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT ACC_DATE FROM CUSTSALE_MASTER").toString(), "2026/05/06");
     picker->click(); // browsing: no calendar
     EXPECT_EQ(script.pending(), 0);
@@ -81,7 +81,7 @@ TEST_F(SaleTest, NewSaleGetsItsDefaultsAndItsNumberOnSave)
 {
     DialogScript script;
     sales::TFormCustSale& f = open();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     EXPECT_EQ(text(m, "MASTERBILLID"), today() + "-XXXX");
     EXPECT_EQ(text(m, "FLAG"), "銷貨單");
@@ -101,7 +101,7 @@ TEST_F(SaleTest, NewSaleGetsItsDefaultsAndItsNumberOnSave)
     EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 1);
     f.enterLine("P1", 2);
     f.enterLine("P2", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString number = "BC" + today() + "0001";
     EXPECT_EQ(text(m, "MASTERBILLID"), number);
@@ -113,13 +113,13 @@ TEST_F(SaleTest, NewSaleGetsItsDefaultsAndItsNumberOnSave)
         << "lines carry the master's columns";
 
     // A customer without salesperson or price level: the clerk and level 1.
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("CUST_CORP_ID")->setAsString("C02");
     EXPECT_EQ(text(m, "EMPLOYEE_ID"), "A01");
     EXPECT_EQ(text(m, "TAX_FLAG"), "1");
     EXPECT_EQ(m->fieldByName("PRICE_NO")->asInteger(), 1);
     f.enterLine("P3", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(text(m, "MASTERBILLID"), "BC" + today() + "0002");
     EXPECT_EQ(script.pending(), 0);
 }
@@ -221,7 +221,7 @@ TEST_F(SaleTest, LineLocksAskForEditModeAndACustomer)
     sales::TFormCustSale& f = open();
     script.expectMessage("請先按修改或新增程序..");
     EXPECT_FALSE(ui::guarded([&] { f.CDS_DataSub->append(); }));
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     script.expectMessage("客戶代號不可空白..!");
     EXPECT_FALSE(ui::guarded([&] { f.CDS_DataSub->append(); }));
     EXPECT_EQ(script.pending(), 0);
@@ -254,7 +254,7 @@ TEST_F(SaleTest, TaxIncludedTotalIsTheSumOfTheLines)
         EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_SURPLUS"), c.total) << c.why;
     }
     // Switching to tax added recomputes lines and totals.
-    testsupport::choose(f.DBRadioGroupTAX_FLAG, 0);
+    testsupport::choose(f.taxModeGroup, 0);
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("TAX_FLAG")->asString(), "0");
     EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_TOTAMT"), 110) << "105 and 5 tax (5.25 rounded)";
     EXPECT_EQ(num(f.CDS_DataSub, "TOT_AMT"), 110) << "the line's total stored whole, as the header's";
@@ -433,30 +433,30 @@ TEST_F(SaleTest, TotalsKeptAsLinesChangeAreThoseOfTheWholeDocument)
     s->post();
     expectWholeDocument("an edit given up, a line put in the middle");
     for (const char* mode : {"1", "2", "3", "0"}) {
-        testsupport::choose(f.DBRadioGroupTAX_FLAG, QString::fromLatin1(mode).toInt());
+        testsupport::choose(f.taxModeGroup, QString::fromLatin1(mode).toInt());
         expectWholeDocument(mode);
     }
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     // What is stored is what the panel showed, and a new document given up goes back to it.
     const QString number = text(m, "MASTERBILLID");
     const double money = num(m, "TOTAL_MONEY");
     EXPECT_EQ(conn().scalar("SELECT TOTAL_MONEY FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(),
               money);
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("CUST_CORP_ID")->setAsString("C01");
     f.enterLine("P1", 9);
     script.expectMessage("確定放棄", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     ASSERT_EQ(text(m, "MASTERBILLID"), number);
     EXPECT_EQ(num(m, "TOTAL_MONEY"), money);
     // So does a change of the stored document given up.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     s->first();
     s->deleteRecord();
     script.expectMessage("確定放棄", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(num(m, "TOTAL_MONEY"), money);
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("P2", 1);
     expectWholeDocument("a change given up, then another");
     s->first();
@@ -496,7 +496,7 @@ TEST_F(SaleTest, AddDeductRowsAndCashChangeTheReceivable)
     p->edit();
     EXPECT_FALSE(ui::guarded([&] { p->fieldByName("ACCOUNT_ID")->setAsString("9999"); }));
     p->cancel();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(
         scalar("SELECT SUM(PLUS_AMT) FROM CUSTSALE_PLUS WHERE MASTERBILLID = ?", {text(m, "MASTERBILLID")}).toDouble(),
         -45);
@@ -510,7 +510,7 @@ TEST_F(SaleTest, BulkDiscountTouchesOnlyLinesPricedInCny)
     sales::TFormCustSale& f = open();
     script.expectMessage("單據請按修改或新增..!");
     f.SBtnBUDIS->click();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     f.enterLine("P1", 1);
     f.enterLine("P2", 2);
@@ -535,16 +535,16 @@ TEST_F(SaleTest, ApprovedAndSettledSalesAreLocked)
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
     EXPECT_EQ(scalar("SELECT AGREE_USER FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toString(), "A01");
     script.expectMessage("◤" + number + "單號已覆核◢..!");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     f.SBtnAgree->click();
     EXPECT_EQ(f.Edit_Agree->text(), "N");
 
     exec("INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PATCH_AMT, FLAG_MARK) VALUES ('R1', ?, 10, 'P')", {number});
     script.expectMessage("單據已沖帳不可修改..!");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     script.expectMessage("單據已沖帳不可刪除..!");
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toInt(), 1);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -554,9 +554,9 @@ TEST_F(SaleTest, ApprovingWhileEditingSurvivesTheSave)
     DialogScript script;
     QString number;
     sales::TFormCustSale& f = savedSale(number);
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.SBtnAgree->click();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT AGREE_YN FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toString(), "Y");
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
     EXPECT_EQ(script.pending(), 0);
@@ -572,12 +572,12 @@ TEST_F(SaleTest, DeleteRemovesEverythingOrNothing)
 
     // Keeping the voucher keeps the sale, on the list and in the database.
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("該單已轉傳票是否一並刪除傳票", ui::No);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(f.CDS_DataMaster->recordCount(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 1);
 
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("該單已轉傳票是否一並刪除傳票", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(f.CDS_DataMaster->recordCount(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 0);
@@ -593,7 +593,7 @@ TEST_F(SaleTest, CopyRepricesTheLinesThenKeepsTheirPrices)
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("U_DIS")->setAsFloat(90);
     f.CDS_DataSub->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     f.SBtnCopy->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_ID"), "C01");
@@ -601,7 +601,7 @@ TEST_F(SaleTest, CopyRepricesTheLinesThenKeepsTheirPrices)
     EXPECT_EQ(num(f.CDS_DataSub, "U_DIS"), 90);
     EXPECT_EQ(num(f.CDS_DataSub, "AMT"), 180);
     EXPECT_EQ(num(f.CDS_DataSub, "STD_COST"), 60) << "the look-up ran";
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 2);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -651,7 +651,7 @@ TEST_F(SaleTest, TheGridFollowsLinesAddedInsertedAndRemoved)
     f.resize(1366, 768);
     data::ClientDataSet* m = f.CDS_DataMaster;
     data::ClientDataSet* s = f.CDS_DataSub;
-    widgets::DataGrid* g = f.DBGrid2;
+    widgets::DataGrid* g = f.linesGrid;
     auto codes = [&] {
         QStringList out;
         for (int i = 0; i < s->recordCount(); ++i) {
@@ -701,18 +701,18 @@ TEST_F(SaleTest, TheGridFollowsLinesAddedInsertedAndRemoved)
     expectOn(3, "a line added at the end");
     EXPECT_EQ(codes(), "1:P1:100 2:P3:10 3:P3:30 4:P1:200");
 
-    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.formPages->setCurrentWidget(f.browsePage);
     QCoreApplication::processEvents();
-    f.PageControl1->setCurrentWidget(f.TabSheet2);
+    f.formPages->setCurrentWidget(f.editPage);
     expectOn(3, "back from the list page");
 
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const double total = num(m, "TOTAL_TOTAMT");
     EXPECT_GT(total, 0);
-    f.PageControl1->setCurrentWidget(f.TabSheet1);
+    f.formPages->setCurrentWidget(f.browsePage);
     QCoreApplication::processEvents();
-    const QAbstractItemModel* list = f.DBGrid1->model();
-    const int row = f.DBGrid1->currentIndex().row();
+    const QAbstractItemModel* list = f.browseGrid->model();
+    const int row = f.browseGrid->currentIndex().row();
     ASSERT_GE(row, 0);
     QStringList shown;
     for (int c = 0; c < list->columnCount(); ++c)
@@ -740,7 +740,7 @@ TEST_F(SaleTest, ALineTakesTheProductsTextsAsStoredNow)
     EXPECT_EQ(text(s, "PROD_NAME"), "新的名稱") << "the next line shows the new name";
     f.enterLine("1:-", 1);
     EXPECT_EQ(text(s, "PROD_NAME"), wide);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(stored("CUSTSALE_DETAIL", text(f.CDS_DataMaster, "MASTERBILLID")), 3);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -756,7 +756,7 @@ TEST_F(SaleTest, ASavedSaleEditedThenCancelledShowsWhatIsStored)
     f.enterLine("P1", 1);
     f.enterLine("P2", 2);
     f.enterLine("P3", 3);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(m, "MASTERBILLID");
     auto storedTotal = [&] {
         return scalar("SELECT TOTAL_TOTAMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble();
@@ -773,24 +773,24 @@ TEST_F(SaleTest, ASavedSaleEditedThenCancelledShowsWhatIsStored)
     const double savedTotal = num(m, "TOTAL_TOTAMT");
     EXPECT_EQ(storedTotal(), savedTotal);
 
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     s->setRecNo(2);
     s->edit();
     s->fieldByName("V_QTY")->setAsFloat(5);
     s->post();
     EXPECT_NE(num(m, "TOTAL_TOTAMT"), savedTotal);
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(lines(), saved) << "cancelled";
     EXPECT_EQ(num(m, "TOTAL_TOTAMT"), savedTotal) << "cancelled";
 
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     s->setRecNo(2);
     s->edit();
     s->fieldByName("V_QTY")->setAsFloat(5);
     s->post();
     const double edited = num(m, "TOTAL_TOTAMT");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(storedTotal(), edited);
     EXPECT_EQ(scalar("SELECT SUM(AMT) FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {number}).toDouble(),
               100 + 5 * 250 + 30);
@@ -809,7 +809,7 @@ TEST_F(SaleTest, ANameOfCharactersBeyondTheBasicPlaneIsKeptWhole)
     sales::TFormCustSale& f = newSale();
     f.enterLine("P4", 1);
     EXPECT_EQ(text(f.CDS_DataSub, "PROD_NAME"), astral);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(
         scalar("SELECT PROD_NAME FROM CUSTSALE_DETAIL WHERE MASTERBILLID = ?", {text(f.CDS_DataMaster, "MASTERBILLID")})
             .toString(),

@@ -80,7 +80,7 @@ TEST_F(SaleTest, EachLineTakesTheHeaderOfItsMomentAndTheSaveKeepsTheirOrder)
         }
         return out;
     }();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(m, "MASTERBILLID");
     ASSERT_EQ(stored("CUSTSALE_DETAIL", number), int(steps.size()) + 1);
     // The stored lines in the order of their keys: as they stood on the screen.
@@ -127,7 +127,7 @@ TEST_F(SaleTest, TotalsInEachTaxModeFollowTheCells)
         const QStringList whole = {text(g.CDS_DataMaster, "TOTAL_NETAMT"), text(g.CDS_DataMaster, "TOTAL_TAXAMT"),
                                    text(g.CDS_DataMaster, "TOTAL_TOTAMT")};
         EXPECT_EQ(shown, whole) << "tax flag " << flag;
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const QString number = text(m, "MASTERBILLID");
         const QStringList saved = {
             QString::number(
@@ -139,7 +139,7 @@ TEST_F(SaleTest, TotalsInEachTaxModeFollowTheCells)
         EXPECT_EQ(saved, (QStringList{QString::number(num(m, "TOTAL_NETAMT")), QString::number(num(m, "TOTAL_TAXAMT")),
                                       QString::number(num(m, "TOTAL_TOTAMT"))}))
             << flag;
-        g.dbSBtnSave->click();
+        g.saveButton->click();
     }
     EXPECT_EQ(script.pending(), 0);
 }
@@ -159,20 +159,20 @@ TEST_F(SaleTest, ANewLineTakesTheHeaderOfTheDocumentItIsIn)
     };
     f.enterLine("P1", 1);
     same("first sale");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString first = text(m, "MASTERBILLID");
 
     // Another sale for another customer, cancelled.
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("CUST_CORP_ID")->setAsString("C02");
     f.enterLine("P2", 1);
     same("second sale");
     script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     ASSERT_EQ(text(m, "MASTERBILLID"), first);
 
     // The first again, edited: a line added takes its header, not the cancelled one's.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.enterLine("P3", 1);
     same("first sale edited");
 
@@ -187,7 +187,7 @@ TEST_F(SaleTest, ANewLineTakesTheHeaderOfTheDocumentItIsIn)
     }
     f.enterLine("P2", 1);
     same("after the controls waited");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(stored("CUSTSALE_DETAIL", first), 4);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_DETAIL WHERE CUST_CORP_ID = 'C02'").toInt(), 0);
     EXPECT_EQ(script.pending(), 0);

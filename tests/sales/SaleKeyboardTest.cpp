@@ -53,13 +53,13 @@ TEST_F(SaleKeys, KeyboardOnlyThreeLineSale)
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.DBEditBillDate));
     press(Qt::Key_Return);
-    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.wwDBLookupCombo3));
+    ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(f.partyBox));
     type("C01");
     press(Qt::Key_Return);
     EXPECT_EQ(text(f.CDS_DataMaster, "CUST_CORP_NAME"), "大同商行");
     QCoreApplication::processEvents();
     ASSERT_NE(QApplication::focusWidget(), nullptr) << f.CDS_DataSub->recordCount();
-    ASSERT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.DBGrid2)
+    ASSERT_TRUE(f.linesGrid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.linesGrid)
         << QApplication::focusWidget()->objectName().toStdString() << " "
         << QApplication::focusWidget()->metaObject()->className();
 
@@ -68,17 +68,17 @@ TEST_F(SaleKeys, KeyboardOnlyThreeLineSale)
         const char* qty;
     } lines[] = {{"P1", "3"}, {"4710000000028", "2"}, {"PK-P1-12", "1"}};
     for (const auto& line : lines) {
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(line.code));
         press(Qt::Key_Return); // the code: product, name, price
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY")
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "V_QTY")
             << QApplication::focusWidget()->objectName().toStdString() << " " << f.CDS_DataSub->recordCount();
         type(QString::fromLatin1(line.qty));
         // The rest of the line as given; past its last cell the next line starts.
         int cells = 0;
-        while (f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+        while (f.linesGrid->selectedField()->fieldName() != "TEMPPRODID" ||
                f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code)) {
-            ASSERT_LT(++cells, 30) << f.DBGrid2->selectedField()->fieldName().toStdString() << " "
+            ASSERT_LT(++cells, 30) << f.linesGrid->selectedField()->fieldName().toStdString() << " "
                                    << QApplication::focusWidget()->objectName().toStdString();
             press(Qt::Key_Return);
         }
@@ -122,7 +122,7 @@ TEST_F(SaleKeys, AProjectThatDoesNotExistIsRefused)
     press(Qt::Key_Return);
     EXPECT_EQ(text(f.CDS_DataMaster, "PROJ_ID"), "J2");
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -132,19 +132,19 @@ TEST_F(SaleKeys, AMistypedCodeKeepsItsCellForTheRightOne)
 {
     testsupport::DialogScript script;
     sales::TFormCustSale& f = atTheLines();
-    ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
     type("P1X");
     script.expectMessage("商品條碼或編號[P1X]錯誤...!");
     press(Qt::Key_Return);
     EXPECT_EQ(script.pending(), 0);
-    EXPECT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
-    EXPECT_EQ(f.DBGrid2->editorText(), "P1X");
+    EXPECT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
+    EXPECT_EQ(f.linesGrid->editorText(), "P1X");
     press(Qt::Key_End);
     press(Qt::Key_Backspace);
     press(Qt::Key_Return);
     EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P1");
     EXPECT_EQ(text(f.CDS_DataSub, "V_NAME"), "螺絲起子");
-    EXPECT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
+    EXPECT_EQ(f.linesGrid->selectedField()->fieldName(), "V_QTY");
 }
 
 } // namespace saletest
@@ -159,7 +159,7 @@ TEST_F(SaleKeys, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
     sales::TFormCustSale& f = atTheLines();
     type("P1");
     press(Qt::Key_Return);
-    ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "V_QTY");
+    ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "V_QTY");
     type("7");
     // A second line whose code is refused, then F2: the picker (closed here) and no second refusal.
     for (int cells = 0; f.CDS_DataSub->recordCount() < 2; ++cells) {
@@ -167,11 +167,11 @@ TEST_F(SaleKeys, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
         press(Qt::Key_Return);
     }
     EXPECT_EQ(num(f.CDS_DataSub, "V_QTY"), 0) << "on the new line";
-    ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+    ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
     type("ZZZ");
     script.expectMessage("商品條碼或編號[ZZZ]錯誤...!");
     press(Qt::Key_Return);
-    ASSERT_EQ(f.DBGrid2->editorText(), "ZZZ");
+    ASSERT_EQ(f.linesGrid->editorText(), "ZZZ");
     script.expectDialog("TFormSearchProd", [](QDialog&) { return 0; });
     press(Qt::Key_F2);
     EXPECT_EQ(script.pending(), 0);
@@ -181,10 +181,10 @@ TEST_F(SaleKeys, TextLeftInACellIsSavedAndAPickerDoesNotWriteIt)
     press(Qt::Key_F8);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    EXPECT_EQ(f.DBGrid2->editorText(), "ZZZ");
-    f.DBGrid2->discardTypedText();
+    EXPECT_EQ(f.linesGrid->editorText(), "ZZZ");
+    f.linesGrid->discardTypedText();
     f.CDS_DataSub->first();
-    f.DBGrid2->editField("V_QTY");
+    f.linesGrid->editField("V_QTY");
     type("9");
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -210,11 +210,11 @@ TEST_F(SaleKeys, TheMarginCostsAUnitAtItsLastUntaxedPurchasePrice)
          "PACK_QTY) VALUES ('PA-1', 'P3', '2020/01/01', '1', 1, 63, 60, 12)");
     sales::TFormCustSale& f = atTheLines();
     for (const char* code : {"P3", "4710000000035"}) {
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(code));
         press(Qt::Key_Return);
         type("2");
-        for (int cells = 0; f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+        for (int cells = 0; f.linesGrid->selectedField()->fieldName() != "TEMPPRODID" ||
                             f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(code);
              ++cells) {
             ASSERT_LT(cells, 30);
@@ -246,12 +246,12 @@ TEST_F(SaleKeys, ADollarSaleCountsItsMarginInLocalMoney)
     sales::TFormCustSale& f = shown();
     press(Qt::Key_F5);
     // The currency box holds the firm's own; the clerk types over it.
-    QTest::mouseClick(f.wwDBLookupCombo1, Qt::LeftButton);
+    QTest::mouseClick(f.currencyBox, Qt::LeftButton);
     press(Qt::Key_A, Qt::ControlModifier);
     type("USD");
     press(Qt::Key_Return);
     ASSERT_EQ(num(f.CDS_DataMaster, "MONEY_RATE"), 31.5);
-    QTest::mouseClick(f.wwDBLookupCombo3, Qt::LeftButton);
+    QTest::mouseClick(f.partyBox, Qt::LeftButton);
     type("C01");
     press(Qt::Key_Return);
     // 2 at US$5 are NT$157.5 a unit against 60; one at US$10 is NT$315 against US$4 bought, NT$126;
@@ -265,18 +265,18 @@ TEST_F(SaleKeys, ADollarSaleCountsItsMarginInLocalMoney)
                  {"P2", "1", "10", 126, 315 - 126, 60},
                  {"PK-P1-12", "1", "40", 60, 1260 - 12 * 60, 42.86}};
     for (const auto& line : lines) {
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
         type(QString::fromLatin1(line.code));
         press(Qt::Key_Return);
         EXPECT_EQ(num(f.CDS_DataSub, "STD_COST"), line.stdCost) << line.code << ": the cost from the code on";
         type(QString::fromLatin1(line.qty));
         press(Qt::Key_Return);
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "B_PRICE");
         type(QString::fromLatin1(line.price));
         press(Qt::Key_Return);
         EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "STD_PROFIT"), line.stdProfit) << line.code;
         EXPECT_DOUBLE_EQ(num(f.CDS_DataSub, "PRFS"), line.prfs) << line.code;
-        for (int cells = 0; f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+        for (int cells = 0; f.linesGrid->selectedField()->fieldName() != "TEMPPRODID" ||
                             f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(line.code);
              ++cells) {
             ASSERT_LT(cells, 30);
@@ -328,21 +328,21 @@ TEST_F(SaleKeys, ADefaultPriceIsInTheSalesCurrency)
     for (const auto& sale : sales) {
         press(Qt::Key_F5);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        QTest::mouseClick(f.wwDBLookupCombo1, Qt::LeftButton);
+        QTest::mouseClick(f.currencyBox, Qt::LeftButton);
         press(Qt::Key_A, Qt::ControlModifier);
         type(QString::fromLatin1(sale.money));
         press(Qt::Key_Return);
         ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), sale.money);
-        QTest::mouseClick(f.wwDBLookupCombo3, Qt::LeftButton);
+        QTest::mouseClick(f.partyBox, Qt::LeftButton);
         type("C01");
         press(Qt::Key_Return);
         for (const auto& [code, price] : sale.lines) {
-            ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+            ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
             type(QString::fromLatin1(code));
             press(Qt::Key_Return);
             EXPECT_EQ(num(f.CDS_DataSub, "B_PRICE"), price) << sale.money << " " << code;
             EXPECT_EQ(num(f.CDS_DataSub, "STD_COST"), 1000) << sale.money << " " << code;
-            for (int cells = 0; f.DBGrid2->selectedField()->fieldName() != "TEMPPRODID" ||
+            for (int cells = 0; f.linesGrid->selectedField()->fieldName() != "TEMPPRODID" ||
                                 f.CDS_DataSub->fieldByName("TEMPPRODID")->asString() == QString::fromLatin1(code);
                  ++cells) {
                 ASSERT_LT(cells, 30);
@@ -368,20 +368,20 @@ TEST_F(SaleKeys, ADollarSalesLinesShowTheCentsTheyAreStoredWith)
              {rate});
         press(Qt::Key_F5);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        QTest::mouseClick(f.wwDBLookupCombo1, Qt::LeftButton);
+        QTest::mouseClick(f.currencyBox, Qt::LeftButton);
         press(Qt::Key_A, Qt::ControlModifier);
         type("USD");
         press(Qt::Key_Return);
         ASSERT_EQ(num(f.CDS_DataMaster, "MONEY_RATE"), rate);
-        QTest::mouseClick(f.wwDBLookupCombo3, Qt::LeftButton);
+        QTest::mouseClick(f.partyBox, Qt::LeftButton);
         type("C01");
         press(Qt::Key_Return);
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "TEMPPRODID");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "TEMPPRODID");
         type("P1");
         press(Qt::Key_Return);
         type("3");
         press(Qt::Key_Return);
-        ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "B_PRICE");
+        ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "B_PRICE");
         type("1.3");
         press(Qt::Key_Return);
         press(Qt::Key_F8);
@@ -397,9 +397,9 @@ TEST_F(SaleKeys, ADollarSalesLinesShowTheCentsTheyAreStoredWith)
         testsupport::screenshot(&f, QStringLiteral("dollar_sale_at_%1").arg(rate));
         for (const auto& [column, shownText] :
              {std::pair{"B_PRICE", "1.30"}, std::pair{"V_PRICE", "1.30"}, std::pair{"AMT", "3.90"}}) {
-            const int c = testsupport::columnOf(*f.DBGrid2, column);
+            const int c = testsupport::columnOf(*f.linesGrid, column);
             ASSERT_GE(c, 0) << column;
-            EXPECT_EQ(f.DBGrid2->model()->index(0, c).data(Qt::DisplayRole).toString(), QLatin1String(shownText))
+            EXPECT_EQ(f.linesGrid->model()->index(0, c).data(Qt::DisplayRole).toString(), QLatin1String(shownText))
                 << column;
         }
     }

@@ -26,19 +26,19 @@ TEST_F(SaleTest, LinesMadeInOneGoMeetWhatComesNext)
     const Case cases[] = {
         {"nothing", 34, [](sales::TFormCustSale&, testsupport::DialogScript&) {}},
         {"arrow up", 33,
-         [](sales::TFormCustSale& f, testsupport::DialogScript&) { QTest::keyClick(f.DBGrid2, Qt::Key_Up); }},
+         [](sales::TFormCustSale& f, testsupport::DialogScript&) { QTest::keyClick(f.linesGrid, Qt::Key_Up); }},
         {"arrow up twice", 32,
          [](sales::TFormCustSale& f, testsupport::DialogScript&) {
-             QTest::keyClick(f.DBGrid2, Qt::Key_Up);
-             QTest::keyClick(f.DBGrid2, Qt::Key_Up);
+             QTest::keyClick(f.linesGrid, Qt::Key_Up);
+             QTest::keyClick(f.linesGrid, Qt::Key_Up);
          }},
         {"home key", 0,
          [](sales::TFormCustSale& f, testsupport::DialogScript&) {
-             QTest::keyClick(f.DBGrid2, Qt::Key_Home, Qt::ControlModifier);
+             QTest::keyClick(f.linesGrid, Qt::Key_Home, Qt::ControlModifier);
          }},
         {"a click on the first visible row", -1,
          [](sales::TFormCustSale& f, testsupport::DialogScript&) {
-             widgets::DataGrid* g = f.DBGrid2;
+             widgets::DataGrid* g = f.linesGrid;
              const QModelIndex at = g->indexAt(QPoint(5, 5));
              const QModelIndex cell = g->model()->index(at.isValid() ? at.row() : 0, 1);
              QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
@@ -46,7 +46,7 @@ TEST_F(SaleTest, LinesMadeInOneGoMeetWhatComesNext)
         {"a line inserted in the middle", 5,
          [](sales::TFormCustSale& f, testsupport::DialogScript&) {
              f.CDS_DataSub->setRecNo(6);
-             f.SpeedButton3->click();
+             f.insertLineButton->click();
              f.CDS_DataSub->fieldByName("TEMPPRODID")->setAsString("P3");
              f.CDS_DataSub->post();
          }},
@@ -58,16 +58,16 @@ TEST_F(SaleTest, LinesMadeInOneGoMeetWhatComesNext)
         {"a line more by the keyboard", 35,
          [](sales::TFormCustSale& f, testsupport::DialogScript&) {
              f.CDS_DataSub->append();
-             f.DBGrid2->editField("TEMPPRODID");
+             f.linesGrid->editField("TEMPPRODID");
          }},
         {"the cell editor opened", 34,
-         [](sales::TFormCustSale& f, testsupport::DialogScript&) { f.DBGrid2->editField("V_QTY"); }},
+         [](sales::TFormCustSale& f, testsupport::DialogScript&) { f.linesGrid->editField("V_QTY"); }},
         {"the list page and back", 34,
          [](sales::TFormCustSale& f, testsupport::DialogScript&) {
-             f.PageControl1->setCurrentWidget(f.TabSheet1);
-             f.PageControl1->setCurrentWidget(f.TabSheet2);
+             f.formPages->setCurrentWidget(f.browsePage);
+             f.formPages->setCurrentWidget(f.editPage);
          }},
-        {"saved", -1, [](sales::TFormCustSale& f, testsupport::DialogScript&) { f.dbSBtnSave->click(); }},
+        {"saved", -1, [](sales::TFormCustSale& f, testsupport::DialogScript&) { f.saveButton->click(); }},
     };
     for (bool nextTurn : {false, true}) {
         for (const Case& c : cases) {
@@ -81,7 +81,7 @@ TEST_F(SaleTest, LinesMadeInOneGoMeetWhatComesNext)
                 QCoreApplication::processEvents();
             c.act(f, script);
             // What the form asks of the grid sees the set's rows, in the same turn too.
-            f.DBGrid2->selectedRowsInOrder();
+            f.linesGrid->selectedRowsInOrder();
             testsupport::expectAfterTheStep(f, script, step, c.expectRow,
                                             QStringLiteral("lines_%1_%2.png").arg(int(&c - cases)).arg(int(nextTurn)));
             forms.clear();
@@ -98,25 +98,25 @@ TEST_F(SaleTest, ALineDeletedWithTheCellEditorOpenKeepsThePlace)
     testsupport::DialogScript script;
     sales::TFormCustSale& f = newSale();
     testsupport::showAsOnScreen(f, true);
-    ASSERT_TRUE(f.DBGrid2->isEditingCell());
+    ASSERT_TRUE(f.linesGrid->isEditingCell());
     for (int i = 0; i < 5; ++i)
         f.enterLine("P1", i + 1);
     QCoreApplication::processEvents();
     f.CDS_DataSub->setRecNo(3);
     script.expectMessage("確定刪除", ui::Yes);
-    f.SpeedButton4->click();
+    f.deleteLineButton->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 4);
     EXPECT_EQ(f.CDS_DataSub->currentIndex(), 2) << "the line after the one deleted";
     expectGridShowsTheSet(f, "a line deleted");
 
     // Saved, another begun and given up: the saved lines come back, one of them selected.
-    f.dbSBtnSave->click();
-    f.dbSBtnNew1->click();
+    f.saveButton->click();
+    f.newButton->click();
     f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
     f.enterLine("P2", 1);
     script.expectMessage("確定放棄", ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     QCoreApplication::processEvents();
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 4);
     expectGridShowsTheSet(f, "the saved sale again");
@@ -134,13 +134,13 @@ TEST_F(SaleTest, SavedWithTheGridFocusedLeavesNoCellOpen)
     for (int i = 0; i < 3; ++i)
         f.enterLine("P1", i + 1);
     QCoreApplication::processEvents();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
-    EXPECT_FALSE(f.DBGrid2->isEditingCell());
-    const QRect code = f.DBGrid2->visualRect(f.DBGrid2->model()->index(0, columnOf(*f.DBGrid2, "TEMPPRODID")));
-    EXPECT_TRUE(f.DBGrid2->viewport()->rect().intersects(code)) << "the code column in view";
+    EXPECT_FALSE(f.linesGrid->isEditingCell());
+    const QRect code = f.linesGrid->visualRect(f.linesGrid->model()->index(0, columnOf(*f.linesGrid, "TEMPPRODID")));
+    EXPECT_TRUE(f.linesGrid->viewport()->rect().intersects(code)) << "the code column in view";
     EXPECT_EQ(script.pending(), 0);
 }
 

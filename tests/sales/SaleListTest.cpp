@@ -77,11 +77,11 @@ class SaleListTest : public SaleTest {
         sales::TFormCustSale& f = open();
         const char* rows[][3] = {{"C01", "P1", ""}, {"C02", "P2", ""}, {"C01", "P3", "急件 週五"}};
         for (const auto& [customer, code, note] : rows) {
-            f.dbSBtnNew1->click();
+            f.newButton->click();
             f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString(customer);
             f.CDS_DataMaster->fieldByName("NOTE")->setAsString(QString::fromUtf8(note));
             f.enterLine(code, 1);
-            f.dbSBtnSave->click();
+            f.saveButton->click();
         }
         EXPECT_EQ(script.pending(), 0);
         return f;
@@ -145,7 +145,7 @@ TEST_F(SaleListTest, AListOfManySalesReadsAScreenAtATime)
     sales::TFormCustSale& f = open();
     EXPECT_LE(f.CDS_DataMaster->recordCount(), data::kListPacketRecords) << "the list read every sale to show one";
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), "BC000000000000");
-    f.dbSBtnLast->click();
+    f.lastButton->click();
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("MASTERBILLID")->asString(), "BC000000000149");
     EXPECT_EQ(f.CDS_DataMaster->recordCount(), sales);
 
@@ -172,13 +172,13 @@ TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
     // What C01 bought: P1 comes in, the stopped P3 is refused by the sale stop.
     script.expectDialog("TFormSearchStoryProd", testsupport::pickEveryHistoryRow);
     script.expectMessage("商品P3禁止銷貨！");
-    f.N3Click();
+    f.pickFromHistory();
     ASSERT_EQ(s->recordCount(), 1);
     EXPECT_EQ(text(s, "PROD_ID"), "P1");
 
     // The unit button offers the product's packs; the box of 48 turns the line into it.
     pickRows(script, "PACK_BARCODE", {"PK-P1-48"});
-    f.DBGrid2EditButtonClick("V_UNIT");
+    f.pickForLineCell("V_UNIT");
     s->post();
     EXPECT_EQ(text(s, "V_UNIT"), "箱");
     EXPECT_EQ(num(s, "PACK_QTY"), 48);
@@ -239,7 +239,7 @@ TEST_F(SaleTest, ACodeThatIsAnotherProductsBarcodeNamesItsOwnProductAndPrice)
     for (int mode : {3, 0}) { // any code column (one statement with the price), and the code only
         SCOPED_TRACE(mode);
         sales::TFormCustSale& f = newSale();
-        f.ComboBox2->setCurrentIndex(mode);
+        f.codeModeBox->setCurrentIndex(mode);
         f.enterLine(QStringLiteral("P9"), 2);
         EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P9");
         EXPECT_EQ(text(f.CDS_DataSub, "PROD_NAME"), "鐵鎚");
@@ -265,8 +265,8 @@ TEST_F(SaleTest, CashRegisterEditionShowsTheSecondTotalsPanel)
             ASSERT_TRUE(fs.open(QIODevice::WriteOnly));
         }
         sales::TFormCustSale& f = newSale();
-        EXPECT_EQ(f.PanelTotals1->isVisible(), !marker);
-        EXPECT_EQ(f.PanelTotals2->isVisible(), marker);
+        EXPECT_EQ(f.tradeTotals->isVisible(), !marker);
+        EXPECT_EQ(f.cashRegisterTotals->isVisible(), marker);
         EXPECT_EQ(f.Ed_Profit->isVisible(), !marker);
     }
 }

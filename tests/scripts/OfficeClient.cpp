@@ -160,7 +160,7 @@ TEST_F(Office, ClerkSeesTheOthersSalesAndAddsOne)
     core::ReportRun run;
     run.iniDate = QStringLiteral("2000/01/01");
     run.endDate = QStringLiteral("2099/12/31");
-    const core::ReportResult result = core::runReport(*report, run, core::MorvaneDataMod->SQLConnection1);
+    const core::ReportResult result = core::runReport(*report, run, core::MorvaneDataMod->connection);
     EXPECT_GT(result.rows.rowCount(), 0);
 }
 

@@ -74,7 +74,7 @@ TEST_F(LoginForm, ShowsTitleAndVersionAndLogsIn)
     std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
     EXPECT_EQ(form->caption(), QStringLiteral("Harrowby商用整合管理系統[泰利沃商行]"));
     EXPECT_EQ(core::MorvaneDataMod, form->dataModule());
-    EXPECT_FALSE(form->dataModule()->SQLConnection1.connected()); // connected once, then closed
+    EXPECT_FALSE(form->dataModule()->connection.connected()); // connected once, then closed
 
     form->show();
     const QString version = QStringLiteral(" Ver ") + core::GetExeVersion();
@@ -91,7 +91,7 @@ TEST_F(LoginForm, ShowsTitleAndVersionAndLogsIn)
     EXPECT_EQ(core::sLoginUser_id, QStringLiteral("SA"));
     EXPECT_EQ(core::sLoginOrg_id, QStringLiteral("ADMIN"));
     EXPECT_EQ(core::iLoginSeek_cost, 1);
-    EXPECT_TRUE(form->dataModule()->SQLConnection1.connected()) << "kept for the program to go on with";
+    EXPECT_TRUE(form->dataModule()->connection.connected()) << "kept for the program to go on with";
 }
 
 TEST_F(LoginForm, TwoWrongAttemptsThenARightOne)

@@ -47,7 +47,7 @@ class RepairTest : public saletest::SaleTest {
     stock::TFormFixBill& newRepair()
     {
         stock::TFormFixBill& f = openRepair();
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         f.CDS_DataMaster->fieldByName("CUST_CORP_ID")->setAsString("C01");
         f.CDS_DataMaster->fieldByName("PD_SERNO")->setAsString("SN-001");
         return f;
@@ -59,7 +59,7 @@ class RepairTest : public saletest::SaleTest {
         f.CDS_DataMaster->fieldByName("PROD_ID")->setAsString("P2");
         f.CDS_DataMaster->fieldByName("ERR_REMARK")->setAsString("無法開機");
         f.enterLine("P1", 2);
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         return f;
     }
     static QString number(stock::TFormFixBill& f) { return text(f.CDS_DataMaster, "MASTERBILLID"); }
@@ -87,7 +87,7 @@ TEST_F(RepairTest, NewRepairOrderTakesTheCallDefaultsAndIsNumberedAtItsFirstSave
 {
     DialogScript script;
     stock::TFormFixBill& f = openRepair();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     EXPECT_EQ(number(f), today() + "-XXXX");
     const QString date = QDate::currentDate().toString("yyyy/MM/dd");
@@ -111,11 +111,11 @@ TEST_F(RepairTest, NewRepairOrderTakesTheCallDefaultsAndIsNumberedAtItsFirstSave
     f.RadioGroupBuyFlag->findChildren<QRadioButton*>().at(1)->click();
     EXPECT_EQ(text(m, "BUY_FLAG"), "到府");
     f.resize(1366, 768);
-    f.PageControl2->setCurrentWidget(f.TabSheetLines);
+    f.documentPages->setCurrentWidget(f.TabSheetLines);
     f.enterLine("P1", 2);
     f.enterLine("P2", 1);
     testsupport::screenshot(&f, "repair_order");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString ya = "YA" + today() + "0001";
     ASSERT_EQ(number(f), ya);
@@ -188,7 +188,7 @@ TEST_F(RepairTest, TotalsOfBothSidesFollowTheirOwnTaxModes)
         f.CDS_DataSub->edit();
         f.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(c.price);
         f.CDS_DataSub->post();
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         const std::pair<const char*, double> expected[] = {{"TOTAL_NETAMT1", c.net1},   {"TOTAL_TAXAMT1", c.tax1},
                                                            {"TOTAL_TOTAMT1", c.total1}, {"TOTAL_NETAMT2", c.net2},
                                                            {"TOTAL_TAXAMT2", c.tax2},   {"TOTAL_TOTAMT2", c.total2}};
@@ -224,7 +224,7 @@ TEST_F(RepairTest, LinesArePricedForTheCustomerAndCostedPerSingleUnit)
     f.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(0);
     f.CDS_DataSub->post();
     EXPECT_DOUBLE_EQ(num(s, "PRFS"), 0);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_DOUBLE_EQ(num(f.CDS_DataMaster, "TOTAL_NETAMT2"), 24 * 60 + 150);
     // The working cost is not stored.
     EXPECT_TRUE(scalar("SELECT FIRST 1 T_COST FROM FIXBILL_DETAIL WHERE MASTERBILLID = ?", {number(f)}).isNull());
@@ -237,7 +237,7 @@ TEST_F(RepairTest, UnitCostsAndTheJobCostAreHiddenWithoutTheCostRight)
     f.enterLine("P1", 1);
     EXPECT_EQ(f.CDS_DataSub->fieldByName("STD_COST")->displayText(), "XXX");
     EXPECT_FALSE(f.findChild<QWidget*>("PanelPurchase_TOTAL_TOTAMT2")->isVisibleTo(&f));
-    for (const widgets::GridColumn& c : f.DBGrid2->dataModel()->columns())
+    for (const widgets::GridColumn& c : f.linesGrid->dataModel()->columns())
         EXPECT_TRUE(c.field != "STD_COST" || c.readOnly);
 }
 
@@ -250,14 +250,14 @@ TEST_F(RepairTest, ApprovalLocksTheRepairOrderAndAnEmptyStoredFlagCountsAsApprov
     {
         DialogScript script;
         script.expectMessage("◤" + ya + "單號已覆核◢..!");
-        f.dbSBtnEdit->click();
+        f.editButton->click();
     }
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     exec("UPDATE FIXBILL_MASTER SET AGREE_YN = '' WHERE MASTERBILLID = ?", {ya});
     {
         DialogScript script;
         script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("單號已覆核");
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
     }
     EXPECT_EQ(stored("FIXBILL_MASTER", ya), 1);
     f.SBtnAgree->click();
@@ -270,7 +270,7 @@ TEST_F(RepairTest, CopyTakesItemCustomerFaultAndLinesOnly)
     f.CDS_DataMaster->edit();
     f.CDS_DataMaster->fieldByName("SUPP_CORP_ID")->setAsString("S01");
     f.CDS_DataMaster->fieldByName("FIX_STATE")->setAsString("外修中");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     f.SBtnCopy->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     ASSERT_EQ(m->state(), data::DataSetState::Insert);
@@ -298,21 +298,21 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
     EXPECT_EQ(opened[1], "TFormPurchase 31<進貨單據維護>&sourcetype=YA&sourceid=" + ya + "&action=1");
 
     // The sale started from the repair order names it as its source and charges the agreed price.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("B_PRICE")->setAsFloat(80);
     f.CDS_DataSub->fieldByName("U_DIS")->setAsFloat(90);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     core::setMainWindowLink({});
     auto& sale = openForm<sales::TFormCustSale>(
         "TFormCustSale", QString("app=36<銷貨單據維護>&sourcetype=YA&sourceid=%1&action=1").arg(ya).toUtf8());
     ASSERT_EQ(sale.CDS_DataMaster->state(), data::DataSetState::Insert);
-    sale.SpeedButton6->click();
+    sale.importSourceButton->click();
     EXPECT_EQ(text(sale.CDS_DataMaster, "CUST_CORP_ID"), "C01");
     ASSERT_EQ(sale.CDS_DataSub->recordCount(), 1);
     EXPECT_DOUBLE_EQ(num(sale.CDS_DataSub, "V_QTY"), 2);
     EXPECT_DOUBLE_EQ(num(sale.CDS_DataSub, "V_PRICE"), 72);
-    sale.dbSBtnSave->click();
+    sale.saveButton->click();
     const QString bc = text(sale.CDS_DataMaster, "MASTERBILLID");
     EXPECT_EQ(scalar("SELECT SOURCE_TYPE || SOURCE_ID FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {bc}).toString(),
               "YA" + ya);
@@ -335,7 +335,7 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
         // Refused before any question.
         DialogScript script;
         script.expectMessage("單據已轉銷貨單不可刪除..!");
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
     }
     EXPECT_EQ(stored("FIXBILL_MASTER", ya), 1);
     // A receipt alone does not keep the repair order.
@@ -343,7 +343,7 @@ TEST_F(RepairTest, SaleAndReceiptAreMadeFromTheRepairOrderAndASaleBlocksItsDelet
     {
         DialogScript script;
         script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-        f.dbSBtnDelete1->click();
+        f.deleteButton->click();
     }
     EXPECT_EQ(stored("FIXBILL_MASTER", ya), 0);
     EXPECT_EQ(stored("FIXBILL_DETAIL", ya), 0);
@@ -358,10 +358,10 @@ TEST_F(RepairTest, ASaveThatFailsOnALineLeavesTheStoredRepairOrderAsItWas)
     const QString ya = number(f);
     DialogScript script;
     script.expectMessage("資料存檔失敗..!");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_DataMaster->fieldByName("ERR_REMARK")->setAsString("螢幕閃爍");
     f.enterLine("P2", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT ERR_REMARK FROM FIXBILL_MASTER WHERE MASTERBILLID = ?", {ya}).toString(), "無法開機");
     EXPECT_EQ(scalar("SELECT LIST(TEMPPRODID) FROM FIXBILL_DETAIL WHERE MASTERBILLID = ?", {ya}).toString(), "P1");
     EXPECT_EQ(script.pending(), 0);
@@ -371,7 +371,7 @@ TEST_F(RepairTest, DocumentsMadeInAnotherWindowShowWithoutLeavingTheLinesPage)
 {
     stock::TFormFixBill& f = savedRepair();
     const QString ya = number(f);
-    f.PageControl2->setCurrentWidget(f.TabSheetLines);
+    f.documentPages->setCurrentWidget(f.TabSheetLines);
     // The user saved a sale and a receipt for the repair order in their own windows meanwhile.
     exec("INSERT INTO CUSTSALE_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('BC-1', 'YA', ?)", {ya});
     exec("INSERT INTO PURCHASE_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('AC-1', 'YA', ?)", {ya});
@@ -399,7 +399,7 @@ TEST_F(RepairTest, ServiceHistoryListsTheSerialNumbersDocumentsAndOpensThem)
     stock::TFormFixBill& f = savedRepair();
     widgets::StringGrid* g = f.historyGrid;
     f.SBTN_SaleSeek->click();
-    EXPECT_EQ(f.PageControl2->currentWidget(), f.TabSheetStory);
+    EXPECT_EQ(f.documentPages->currentWidget(), f.TabSheetStory);
 
     struct Case {
         int table;
@@ -432,7 +432,7 @@ TEST_F(RepairTest, ServiceHistoryListsTheSerialNumbersDocumentsAndOpensThem)
     // An item without a serial number lists the lines that have none.
     f.CDS_DataMaster->edit();
     f.CDS_DataMaster->fieldByName("PD_SERNO")->setAsString("");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     f.listSerialLinesButton->click();
     EXPECT_EQ(g->cells(2, 1), "BC3");
 }

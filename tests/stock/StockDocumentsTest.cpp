@@ -124,7 +124,7 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
 {
     DialogScript script;
     auto& f = open<stock::TFormStockChg>("TFormStockChg", "app=45<庫存調整維護>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     data::ClientDataSet* l = f.CDS_DataSub;
     EXPECT_EQ(text(m, "FLAG"), "庫存調整單");
@@ -154,7 +154,7 @@ TEST_F(StockDocuments, AnAdjustmentPostsTheCountedDifferencesOnTheChainOfAllStor
     script.expectMessage(QStringLiteral("請務必先選擇分倉代號再輸入商品"));
     EXPECT_THROW(m->fieldByName("STOCK_ID")->setAsString("A2"), platform::SilentAbort);
     testsupport::screenshot(&f, QStringLiteral("stock_adjustment"));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString number = "EB" + today() + "0001";
     EXPECT_EQ(text(m, "MASTERBILLID"), number);
@@ -179,34 +179,34 @@ TEST_F(StockDocuments, OnlyTheNewestAdjustmentCanChange)
     DialogScript script;
     auto& f = open<stock::TFormStockChg>("TFormStockChg", "app=45<庫存調整維護>");
     data::ClientDataSet* m = f.CDS_DataMaster;
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterLine("P1", 8);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString first = text(m, "MASTERBILLID");
     // Entered second but dated earlier: the first stays the newest.
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("BILL_DATE")->setAsString("2021/05/01");
     f.enterLine("P1", 9);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString earlier = text(m, "MASTERBILLID");
     EXPECT_EQ(earlier, "EB202105010001");
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 9) << "8 booked after the first count, 9 counted";
 
     ASSERT_TRUE(m->locate(QStringLiteral("MASTERBILLID"), earlier));
     script.expectMessage(QStringLiteral("單據不是最近一張,不可刪修"));
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     script.expectMessage(QStringLiteral("單據不是最近一張,不可刪除"));
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CHGQTY_MASTER").toInt(), 2);
 
     // Deleting the newest takes its difference and ledger rows back and frees the one before.
     ASSERT_TRUE(m->locate(QStringLiteral("MASTERBILLID"), first));
     script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 9 + 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {first}).toInt(), 0);
     ASSERT_TRUE(m->locate(QStringLiteral("MASTERBILLID"), earlier));
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_TRUE(m->isEditing());
     EXPECT_EQ(script.pending(), 0);
 }
@@ -215,7 +215,7 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
 {
     DialogScript script;
     auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     data::ClientDataSet* l = f.CDS_DataSub;
     EXPECT_EQ(text(m, "FLAG"), "分倉調撥單");
@@ -249,7 +249,7 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
     EXPECT_EQ(num(l, "V_PRICE"), 5.4);
     f.enterLine("P2", 1);
     testsupport::screenshot(&f, QStringLiteral("stock_transfer"));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = "EC" + today() + "0001";
     EXPECT_EQ(text(m, "MASTERBILLID"), number);
     EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
@@ -265,18 +265,18 @@ TEST_F(StockDocuments, ATransferChecksItsStoresAndMovesStockBetweenThem)
         << "a move between stores leaves the chain of all stores alone";
 
     // Source and target made equal: accepted on the field, refused when posted.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     m->fieldByName("SRC_STOCK_ID")->setAsString("A3");
     script.expectMessage(QStringLiteral("撥入與撥出倉不可相同..!"));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_TRUE(m->isEditing());
     m->fieldByName("SRC_STOCK_ID")->setAsString("A1");
     // Every line deleted: the totals follow at once.
     while (!l->isEmpty()) {
         script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
-        f.SpeedButton4->click();
+        f.deleteLineButton->click();
     }
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_QTY, TOTAL_AMT FROM STOCKMOVE_MASTER WHERE "
                                  "MASTERBILLID = ?"),
                   {number}),
@@ -292,7 +292,7 @@ TEST_F(StockDocuments, ATransferLineTakesTheStoresOfItsMoment)
 {
     DialogScript script;
     auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     data::ClientDataSet* m = f.CDS_DataMaster;
     data::ClientDataSet* l = f.CDS_DataSub;
     const QString otherDate = QDate::currentDate().addDays(-1).toString("yyyy/MM/dd");
@@ -310,7 +310,7 @@ TEST_F(StockDocuments, ATransferLineTakesTheStoresOfItsMoment)
         for (const char* name : {"SRC_STOCK_ID", "TAR_STOCK_ID", "BILL_DATE", "MASTERBILLID"})
             EXPECT_EQ(text(l, name), text(m, name)) << step.field << " " << name;
     }
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOCKMOVE_DETAIL WHERE MASTERBILLID = ? AND SRC_STOCK_ID = 'A1'"
                      " AND TAR_STOCK_ID = 'A2'",
                      {text(m, "MASTERBILLID")})
@@ -325,19 +325,19 @@ TEST_F(StockDocuments, ACopiedTransferKeepsStoresAndLines)
     auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
     data::ClientDataSet* m = f.CDS_DataMaster;
     data::ClientDataSet* l = f.CDS_DataSub;
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("TAR_STOCK_ID")->setAsString("A2");
     m->fieldByName("NOTE")->setAsString("月底調撥");
     f.enterLine("P1", 3);
     f.enterLine("P2", 2);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     f.SBtnCopy->click();
     EXPECT_EQ(m->state(), data::DataSetState::Insert);
     EXPECT_EQ(text(m, "SRC_STOCK_ID") + text(m, "TAR_STOCK_ID") + text(m, "NOTE"), "A1A2月底調撥");
     ASSERT_EQ(l->recordCount(), 2);
     l->first();
     EXPECT_EQ(text(l, "TEMPPRODID") + "/" + QString::number(num(l, "V_QTY")), "P1/3");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_DOUBLE_EQ(storeQty("P1", "A2"), 26);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -361,17 +361,17 @@ TEST_F(StockDocuments, ATransferImportsTheLinesOfASourceFromItsStore)
     auto& f = open<stock::TFormStockMove>("TFormStockMove", "app=46<分倉調撥維護>");
     data::ClientDataSet* m = f.CDS_DataMaster;
     data::ClientDataSet* l = f.CDS_DataSub;
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     m->fieldByName("TAR_STOCK_ID")->setAsString("A3");
     m->fieldByName("SOURCE_TYPE")->setAsString("BC");
     // Offered by the store the goods leave from, not by a party code that happens to match it.
     EXPECT_EQ(f.SourceNumbers(), QStringList{"BC1"});
     m->fieldByName("SOURCE_ID")->setAsString("BC1");
-    f.SpeedButton6->click();
+    f.importSourceButton->click();
     QStringList lines;
     data::forEachRow(*l, [&] { lines << text(l, "TEMPPRODID") + "x" + QString::number(num(l, "V_QTY")); });
     EXPECT_EQ(lines, (QStringList{"P1x2", "P2x1"})) << "a code already taken is not taken again";
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_TRUE(f.SourceNumbers().isEmpty()) << "a source a transfer names is not offered again";
     EXPECT_EQ(script.pending(), 0);
 }
@@ -382,10 +382,10 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     auto& f = open<stock::TFormStockVoid>("TFormStockVoid", "app=47<貨品報廢維護>");
     data::ClientDataSet* m = f.CDS_DataMaster;
     data::ClientDataSet* l = f.CDS_DataSub;
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     EXPECT_EQ(text(m, "FLAG"), "貨品報廢單");
     EXPECT_EQ(text(m, "TAX_FLAG"), "3");
-    testsupport::choose(f.DBRadioGroupTAX_FLAG, 1);
+    testsupport::choose(f.taxModeGroup, 1);
     script.expectMessage(QStringLiteral("錯誤"));
     EXPECT_THROW(f.enterLine("ZZZ", 1), platform::SilentAbort) << "an unknown code is refused";
     l->cancel();
@@ -396,7 +396,7 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     // Tax included at 5%: 1050 is 1000 and 50 of tax; the ledger values a unit at 100.
     EXPECT_EQ(num(l, "NET_PRICE"), 100);
     testsupport::screenshot(&f, QStringLiteral("stock_scrapping"));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = "ED" + today() + "0001";
     EXPECT_EQ(row(QStringLiteral("SELECT TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, SURPLUS FROM "
                                  "STOCKVOID_MASTER WHERE MASTERBILLID = ?"),
@@ -414,11 +414,11 @@ TEST_F(StockDocuments, AScrappingDocumentHasTaxTotalsAndLedgerRowsThatCarryTheRu
     EXPECT_EQ(chain(number, "P1"), "30,5,20,5");
 
     // Saved again: still one row per line; deleted: none, and the stock is back.
-    f.dbSBtnEdit->click();
-    f.dbSBtnSave->click();
+    f.editButton->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 1);
     script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 0);
     EXPECT_DOUBLE_EQ(storeQty("P1", "A1"), 10);
     EXPECT_EQ(script.pending(), 0);
@@ -428,9 +428,9 @@ TEST_F(StockDocuments, ScrappingAProductTheStoreHasNoRowForTakesItFromThatStore)
 {
     DialogScript script;
     auto& f = open<stock::TFormStockVoid>("TFormStockVoid", "app=47<貨品報廢維護>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterLine("P2", 3);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_DOUBLE_EQ(storeQty("P2", "A1"), -3) << "the store agrees with the ledger row";
     EXPECT_EQ(chain(text(f.CDS_DataMaster, "MASTERBILLID"), "P2"), "0,0,-3,0");
     EXPECT_EQ(script.pending(), 0);

@@ -117,10 +117,10 @@ TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
 {
     DialogScript script;
     auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterProduced("KIT", 2);
     f.explodeRequirementsButton->click();
-    data::ClientDataSet* consumed = f.CDS_DataSub2;
+    data::ClientDataSet* consumed = f.consumedLines;
     ASSERT_EQ(consumed->recordCount(), 2);
     consumed->setRecNo(2);
     EXPECT_EQ(text(consumed, "PROD_ID"), "SCREW");
@@ -129,7 +129,7 @@ TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
     EXPECT_EQ(text(consumed, "MAIN_PROD"), "KIT");
     f.resize(1366, 768);
     testsupport::screenshot(&f, QStringLiteral("asmwork"));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     const QString number = "AJ" + today() + "0001";
     ASSERT_EQ(text(f.CDS_DataMaster, "MASTERBILLID"), number);
@@ -148,19 +148,19 @@ TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
     EXPECT_DOUBLE_EQ(onHand("BOARD"), 98);
 
     // Fewer screws were really used: the re-save moves the stock once and keeps one set of rows.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     consumed->locate("PROD_ID", "SCREW");
     consumed->edit();
     consumed->fieldByName("RU_QTY")->setAsFloat(7);
     consumed->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 93);
     EXPECT_DOUBLE_EQ(onHand("KIT"), 102);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 3);
     EXPECT_DOUBLE_EQ(scalar("SELECT U_COST FROM ASMPROD_TARSUB WHERE MASTERBILLID = ?", {number}).toDouble(), 14);
 
     script.expectMessage("確定刪除該筆資料", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     for (const char* table : {"ASMPROD_MASTER", "ASMPROD_TARSUB", "ASMPROD_SRCSUB", "PROD_CHGDATA"})
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?")
                              .arg(QLatin1String(table))
@@ -179,25 +179,25 @@ TEST_F(WorkOrderTest, AssemblyRefusals)
 {
     DialogScript script;
     auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     script.expectMessage("數量不可為零..!");
     EXPECT_ANY_THROW(f.enterProduced("KIT", 0));
-    f.CDS_DataSub1->cancel();
+    f.producedLines->cancel();
     // A bill that divides by a production ratio of 0 changes nothing.
     exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('KIT', 'GLUE', 1, 0)");
     f.enterProduced("KIT", 1);
     f.enterConsumed("BOARD");
-    f.CDS_DataSub2->post();
+    f.consumedLines->post();
     script.expectMessage("生產比為零");
     f.explodeRequirementsButton->click();
-    EXPECT_EQ(f.CDS_DataSub2->recordCount(), 1) << "the hand-entered line stays";
+    EXPECT_EQ(f.consumedLines->recordCount(), 1) << "the hand-entered line stays";
     exec("DELETE FROM PROD_BOM WHERE DE_PROD_ID = 'GLUE'");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
 
     f.SBtnAgree->click();
     script.expectMessage("◤" + number + "單號已覆核◢..!");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -215,7 +215,7 @@ TEST_F(WorkOrderTest, OrderWithoutALineIsRefusedAtTheSaveKey)
     testsupport::press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     QTest::mouseClick(f.explodeRequirementsButton, Qt::LeftButton);
-    EXPECT_TRUE(f.CDS_DataSub2->isEmpty());
+    EXPECT_TRUE(f.consumedLines->isEmpty());
     script.expectMessage("單據明細不可空白..!");
     testsupport::press(Qt::Key_F8);
     EXPECT_EQ(script.pending(), 0);
@@ -233,10 +233,10 @@ TEST_F(WorkOrderTest, OrderOpenedByCaptionActionCarriesItsKindCode)
     EXPECT_EQ(text(f.CDS_DataMaster, "FLAG_ID"), "AJ");
     EXPECT_EQ(text(f.CDS_DataMaster, "SOURCE_ID"), "BB201401010001");
     f.enterProduced("KIT", 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
-    f.dbSBtnEdit->click();
-    f.dbSBtnSave->click();
+    f.editButton->click();
+    f.saveButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toInt(), 1)
         << "a re-save replaces its own rows";
 }
@@ -245,12 +245,12 @@ TEST_F(WorkOrderTest, PackLineMovesTheSameSingleUnitsInStockAndLedger)
 {
     DialogScript script;
     auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterProduced("KIT", 1);
     f.enterConsumed("PK-SCREW");
-    f.CDS_DataSub2->fieldByName("RU_QTY")->setAsFloat(1);
-    f.CDS_DataSub2->post();
-    f.dbSBtnSave->click();
+    f.consumedLines->fieldByName("RU_QTY")->setAsFloat(1);
+    f.consumedLines->post();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 90);
     EXPECT_DOUBLE_EQ(
@@ -263,15 +263,15 @@ TEST_F(WorkOrderTest, DisassemblyByRatioSplitsTheCost)
 {
     DialogScript script;
     auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterConsumed("KIT");
-    ASSERT_EQ(f.CDS_DataSub1->recordCount(), 2) << "the parts of the split ratios";
-    f.CDS_DataSub2->post();
-    f.CDS_DataSub1->locate("PROD_ID", "PART_B");
-    f.CDS_DataSub1->edit();
-    f.CDS_DataSub1->fieldByName("V_QTY")->setAsFloat(2);
-    f.CDS_DataSub1->post();
-    f.dbSBtnSave->click();
+    ASSERT_EQ(f.producedLines->recordCount(), 2) << "the parts of the split ratios";
+    f.consumedLines->post();
+    f.producedLines->locate("PROD_ID", "PART_B");
+    f.producedLines->edit();
+    f.producedLines->fieldByName("V_QTY")->setAsFloat(2);
+    f.producedLines->post();
+    f.saveButton->click();
     f.resize(1366, 768);
     testsupport::screenshot(&f, QStringLiteral("openwork"));
 
@@ -300,12 +300,12 @@ TEST_F(WorkOrderTest, DisassemblyByBillSpreadsTheKitsCost)
     DialogScript script;
     auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
     f.partsSourceGroup->setItemIndex(1);
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterConsumed("KIT");
-    f.CDS_DataSub2->fieldByName("V_QTY")->setAsFloat(2);
-    f.CDS_DataSub2->post();
-    ASSERT_EQ(f.CDS_DataSub1->recordCount(), 2);
-    f.dbSBtnSave->click();
+    f.consumedLines->fieldByName("V_QTY")->setAsFloat(2);
+    f.consumedLines->post();
+    ASSERT_EQ(f.producedLines->recordCount(), 2);
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     // Two kits at 100 come apart into 8 screws (standard 16) and 2 boards (standard 14): 200 shared 16 : 14.
     const double screws =
@@ -330,10 +330,10 @@ TEST_F(WorkOrderTest, DisassemblyOfABoxCountsItsKits)
     auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
 
     f.partsSourceGroup->setItemIndex(1);
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterConsumed("PK-KIT");
-    f.CDS_DataSub2->post();
-    f.dbSBtnSave->click();
+    f.consumedLines->post();
+    f.saveButton->click();
     QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_DOUBLE_EQ(onHand("KIT"), 94);
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 124) << "4 screws in each of 6 kits";
@@ -341,17 +341,17 @@ TEST_F(WorkOrderTest, DisassemblyOfABoxCountsItsKits)
     EXPECT_NEAR(scalar("SELECT SUM(IN_AMT) FROM PROD_CHGDATA WHERE MASTERBILLID = ?", {number}).toDouble(), 0, 1e-9);
 
     f.partsSourceGroup->setItemIndex(0);
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterConsumed("PK-KIT");
-    f.CDS_DataSub2->post();
-    f.CDS_DataSub1->first();
-    while (!f.CDS_DataSub1->eof()) {
-        f.CDS_DataSub1->edit();
-        f.CDS_DataSub1->fieldByName("V_QTY")->setAsFloat(6);
-        f.CDS_DataSub1->post();
-        f.CDS_DataSub1->next();
+    f.consumedLines->post();
+    f.producedLines->first();
+    while (!f.producedLines->eof()) {
+        f.producedLines->edit();
+        f.producedLines->fieldByName("V_QTY")->setAsFloat(6);
+        f.producedLines->post();
+        f.producedLines->next();
     }
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     number = text(f.CDS_DataMaster, "MASTERBILLID");
     // Six kits at 100 weigh 6 x 10: PART_A 6 x 6 / 60 x 600, PART_B 6 x 4 / 60 x 600.
     for (auto [part, cacu] : {std::pair{"PART_A", 360.0}, std::pair{"PART_B", 240.0}})
@@ -371,18 +371,18 @@ TEST_F(WorkOrderTest, DisassemblyOfTwoKitsSharingAPartYieldsBothShares)
     DialogScript script;
     auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
     f.partsSourceGroup->setItemIndex(1);
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterConsumed("KIT");
-    f.CDS_DataSub2->fieldByName("V_QTY")->setAsFloat(2);
-    f.CDS_DataSub2->post();
+    f.consumedLines->fieldByName("V_QTY")->setAsFloat(2);
+    f.consumedLines->post();
     f.enterConsumed("KIT2");
-    f.CDS_DataSub2->post();
+    f.consumedLines->post();
     // Setting the first kit's quantity again leaves the second kit's screws alone.
-    f.CDS_DataSub2->first();
-    f.CDS_DataSub2->edit();
-    f.CDS_DataSub2->fieldByName("V_QTY")->setAsFloat(3);
-    f.CDS_DataSub2->post();
-    f.dbSBtnSave->click();
+    f.consumedLines->first();
+    f.consumedLines->edit();
+    f.consumedLines->fieldByName("V_QTY")->setAsFloat(3);
+    f.consumedLines->post();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 114) << "3 x 4 from KIT, 1 x 2 from KIT2";
     EXPECT_DOUBLE_EQ(onHand("BOARD"), 103);
@@ -398,24 +398,24 @@ TEST_F(WorkOrderTest, OrderIsRefusedWithABadDateOrInsideAnotherSave)
 {
     DialogScript script;
     auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     f.enterProduced("KIT", 1);
     for (const char* date : {"", "2026/02/30", "2026/1/5", "26/01/05"}) {
         f.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString(QString::fromLatin1(date));
         script.expectMessage("單據日期錯誤");
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert) << date;
     }
     f.CDS_DataMaster->fieldByName("BILL_DATE")->setAsString(QStringLiteral("2026/01/05"));
     {
-        db::Transaction other(core::MorvaneDataMod->SQLConnection1);
+        db::Transaction other(core::MorvaneDataMod->connection);
         script.expectMessage("資料庫正在處理另一筆存檔");
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM ASMPROD_MASTER").toInt(), 0);
     EXPECT_DOUBLE_EQ(onHand("KIT"), 100);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(text(f.CDS_DataMaster, "MASTERBILLID"), "AJ202601050001");
     EXPECT_DOUBLE_EQ(onHand("KIT"), 101);
     EXPECT_EQ(script.pending(), 0);

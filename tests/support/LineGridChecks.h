@@ -22,7 +22,7 @@ inline void showAsOnScreen(document::TFormDocument& f, bool gridFocused)
     f.showEditPage();
     QApplication::setActiveWindow(&f);
     if (gridFocused)
-        f.DBGrid2->setFocus();
+        f.linesGrid->setFocus();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 }
@@ -51,7 +51,7 @@ inline int columnOf(widgets::DataGrid& g, const char* field)
 inline void expectGridShowsTheSet(document::TFormDocument& f, const std::string& step)
 {
     data::ClientDataSet* s = f.CDS_DataSub;
-    widgets::DataGrid* g = f.DBGrid2;
+    widgets::DataGrid* g = f.linesGrid;
     const int code = columnOf(*g, "TEMPPRODID");
     const int qty = columnOf(*g, "V_QTY");
     ASSERT_GE(code, 0);
@@ -96,13 +96,13 @@ inline void expectAfterTheStep(document::TFormDocument& f, DialogScript& script,
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     expectGridShowsTheSet(f, step + ", a turn later");
-    expectCurrentInView(*f.DBGrid2, step);
+    expectCurrentInView(*f.linesGrid, step);
     if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOT_DIR"); !shots.isEmpty())
         f.grab().save(shots + QLatin1Char('/') + shot);
     EXPECT_EQ(script.pending(), 0) << step;
     if (f.CDS_DataMaster->state() != data::DataSetState::Browse) {
         script.expectMessage("確定放棄", ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
     }
 }
 

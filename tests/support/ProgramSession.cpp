@@ -65,7 +65,7 @@ ProgramSession::~ProgramSession()
     if (core::MorvaneDataMod == m_module.get())
         core::MorvaneDataMod = nullptr;
     try {
-        m_module->SQLConnection1.close();
+        m_module->connection.close();
     } catch (...) {
     }
     m_module.reset();
@@ -74,7 +74,7 @@ ProgramSession::~ProgramSession()
 
 db::Connection& ProgramSession::connection()
 {
-    return m_module->SQLConnection1;
+    return m_module->connection;
 }
 
 void ProgramSession::logIn(const QString& user, const QString& role)

@@ -35,7 +35,7 @@ TEST_F(Labels, ASalesThreeProductsPrintBarcodesAReaderDecodes)
     f.enterLine(QStringLiteral("P2"), 1);
     f.enterLine(QStringLiteral("P1"), 2);
     f.enterLine(QStringLiteral("HX-07"), 1);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
 
     const QStringList products = tools::labelProducts(conn(), 6, number);

@@ -43,7 +43,7 @@ TEST_F(Print, SaleEnteredOnTheFormPrintsFirmPartyLinesAndTotalWithTax)
     sales::TFormCustSale& f = newSale();
     f.enterLine(QStringLiteral("P1"), 3);
     f.enterLine(QStringLiteral("P2"), 2);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
     ASSERT_FALSE(number.isEmpty());
     const double total = scalar("SELECT TOTAL_TOTAMT FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble();

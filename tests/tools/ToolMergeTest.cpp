@@ -48,7 +48,7 @@ TEST_F(HandheldMerge, AScannersCsvBecomesSaleLines)
     f.SBtnPDT->click();
     // A code already on the sale adds to its line; a barcode is entered as typed and finds its product.
     EXPECT_EQ(lines(f.CDS_DataSub), QStringList({"P1=P1×3@100", "4710000000028=P2×3@250", "P2=P2×1@250"}));
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_DOUBLE_EQ(scalar("SELECT SUM(V_QTY) FROM CUSTSALE_DETAIL").toDouble(), 7);
     EXPECT_EQ(script.pending(), 0);
 }

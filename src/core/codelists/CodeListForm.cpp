@@ -69,16 +69,16 @@ TFormCodeList::TFormCodeList(QWidget* owner, CodeListDef def) : TFormDataClass(o
     std::vector<widgets::GridColumn> columns;
     for (const QString& field : m_def.grid)
         columns.emplace_back(field, captionOf(m_def, field), m_def.widths.value(field));
-    DBGrid1->setColumns(std::move(columns));
+    browseGrid->setColumns(std::move(columns));
 
-    auto* layout = new QFormLayout(Panel7);
+    auto* layout = new QFormLayout(editPanel);
     QList<widgets::DBEdit*> edits;
     for (int i = 0; i < m_def.edits.size(); ++i) {
-        auto* label = new QLabel(captionOf(m_def, m_def.edits[i]), Panel7);
+        auto* label = new QLabel(captionOf(m_def, m_def.edits[i]), editPanel);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-        auto* edit = new widgets::DBEdit(Panel7);
+        auto* edit = new widgets::DBEdit(editPanel);
         edit->setObjectName(QStringLiteral("DBEdit%1").arg(i + 1));
-        edit->setDataSource(DataSource1);
+        edit->setDataSource(masterSource);
         edit->setDataField(m_def.edits[i]);
         edit->setMaximumWidth(i == 0 ? 160 : 420);
         layout->addRow(label, edit);
@@ -125,9 +125,9 @@ QVariantList TFormCodeList::firstUse(const QString& sql, const QString& code)
 
 // --- editing -------------------------------------------------------------------------------------
 
-void TFormCodeList::dbSBtnNew1Click()
+void TFormCodeList::newPressed()
 {
-    TFormDataClass::dbSBtnNew1Click();
+    TFormDataClass::newPressed();
     codeEdit->setReadOnly(false);
     codeEdit->setFocus();
 }

@@ -66,7 +66,7 @@ class TFormCodeList : public TFormDataClass {
     QList<QLabel*> labels;
 
     void FormCreate() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     void SBtnSearchClick() override;
     void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterBeforeEdit() override;

@@ -180,9 +180,9 @@ void TFormBill::numberIfNew()
         M("MASTERBILLID")->setAsString(nextNumber());
 }
 
-void TFormBill::Timer1Timer()
+void TFormBill::afterOpening()
 {
-    core::TFormDataClass::Timer1Timer();
+    core::TFormDataClass::afterOpening();
     const QString item = itemNumber();
     if (item.isEmpty())
         return;
@@ -454,12 +454,12 @@ QWidget* TFormBill::buildVoucherPage(widgets::PageControl* pages, bool withButto
     widgets::onClick(Ed_AccBillID, [this] { refreshVoucher(); });
     if (!withButtons)
         return page;
-    SpeedButton11 = formparts::toolButton("SpeedButton11", QStringLiteral("會計傳票拋轉"), page);
-    SpeedButton13 = formparts::toolButton("SpeedButton13", QStringLiteral("會計傳票開啟"), page);
-    grid->addWidget(SpeedButton11, 0, 2);
-    grid->addWidget(SpeedButton13, 0, 3);
-    connect(SpeedButton11, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11Click(); }));
-    connect(SpeedButton13, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13Click(); }));
+    makeVoucherButton = formparts::toolButton("SpeedButton11", QStringLiteral("會計傳票拋轉"), page);
+    openVoucherButton = formparts::toolButton("SpeedButton13", QStringLiteral("會計傳票開啟"), page);
+    grid->addWidget(makeVoucherButton, 0, 2);
+    grid->addWidget(openVoucherButton, 0, 3);
+    connect(makeVoucherButton, &QToolButton::clicked, this, ui::guard([this] { makeVoucher(); }));
+    connect(openVoucherButton, &QToolButton::clicked, this, ui::guard([this] { openVoucher(); }));
     return page;
 }
 
@@ -485,7 +485,7 @@ const char* const kVoucherClass = "TFormAccountVoucher";
 const char* const kVoucherItem = "66<會計傳票維護>";
 } // namespace
 
-void TFormBill::SpeedButton11Click()
+void TFormBill::makeVoucher()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
         return;
@@ -498,7 +498,7 @@ void TFormBill::SpeedButton11Click()
     refreshVoucher();
 }
 
-void TFormBill::SpeedButton13Click()
+void TFormBill::openVoucher()
 {
     const QString voucher = Ed_AccBillID ? Ed_AccBillID->text().trimmed() : QString();
     if (voucher.isEmpty())

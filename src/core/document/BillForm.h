@@ -75,14 +75,14 @@ class TFormBill : public core::TFormDataClass {
     // --- page "傳票資料" (built by the descendant that shows it) ----------------------------------
     QLineEdit* Ed_AccBillID = nullptr; ///< the voucher made from the document; a click looks again
     QLineEdit* ED_AccBillRemark = nullptr;
-    QToolButton* SpeedButton11 = nullptr; ///< "會計傳票拋轉"
-    QToolButton* SpeedButton13 = nullptr; ///< "會計傳票開啟"
+    QToolButton* makeVoucherButton = nullptr; ///< "會計傳票拋轉"
+    QToolButton* openVoucherButton = nullptr; ///< "會計傳票開啟"
     /// The voucher form makes this document's voucher.
-    virtual void SpeedButton11Click();
+    virtual void makeVoucher();
     /// The voucher form shows the document's voucher; nothing without one.
-    virtual void SpeedButton13Click();
+    virtual void openVoucher();
 
-    void Timer1Timer() override;
+    void afterOpening() override;
     /// Hooks each check of headerChecks() to its master field, then the base step.
     void CDS_DataMasterAfterOpen() override;
     /// The header's code checks, hooked to their fields when the master opens.

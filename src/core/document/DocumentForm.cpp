@@ -150,7 +150,7 @@ TFormDocument::TFormDocument(QWidget* owner, const DocumentKind& kind)
 TFormDocument::~TFormDocument()
 {
     // A cell editor still open would write into the lines while the form is half gone.
-    DBGrid2->reset();
+    linesGrid->reset();
     DBGridDataPlus->reset();
     // The link listens to data sources that QObject children of this form own.
     m_plusLink.reset();
@@ -253,14 +253,14 @@ void TFormDocument::buildData()
 
     CDS_DataPlus = new ClientDataSet(this);
     CDS_DataPlus->setObjectName(QStringLiteral("CDS_DataPlus"));
-    CDS_DataPlus->setProvider(DSP_Sub);
+    CDS_DataPlus->setProvider(linesProvider);
     CDS_DataPlus->setCommandText(
         QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY KEYINTIME")
             .arg(m_kind.plusTable()));
     DS_DataPlus = new data::DataSource(this);
     DS_DataPlus->setDataSet(CDS_DataPlus);
     if (m_kind.hasPlusRows)
-        m_plusLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataPlus, QStringList{"MASTERBILLID"},
+        m_plusLink = std::make_unique<data::MasterDetailLink>(masterSource, CDS_DataPlus, QStringList{"MASTERBILLID"},
                                                               QStringList{"MASTERBILLID"});
 
     const QString partyTable =
@@ -298,7 +298,7 @@ void TFormDocument::buildHeader()
     QWidget* header = HeaderLayout->parentWidget();
 
     auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
-        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
+        return widgets::boundEdit(header, name, masterSource, field, width, readOnly);
     };
     auto combo = [this, header](const char* name, const char* field, data::ClientDataSet* list, const char* key,
                                 const char* nameColumn) {
@@ -309,10 +309,10 @@ void TFormDocument::buildHeader()
     const QByteArray partyId = m_kind.partyIdColumn().toLatin1();
     const QByteArray partyName = m_kind.partyNameColumn().toLatin1();
 
-    wwDBLookupCombo4 = combo("wwDBLookupCombo4", "SOURCE_TYPE", CDS_BillFlag, "FLAG", "NAME");
-    wwDBLookupCombo4->setFixedWidth(70);
+    sourceKindBox = combo("wwDBLookupCombo4", "SOURCE_TYPE", CDS_BillFlag, "FLAG", "NAME");
+    sourceKindBox->setFixedWidth(70);
     // The kinds are those of the form's own kind code, known once the form has read its menu row.
-    wwDBLookupCombo4->beforeDropDown = [this] {
+    sourceKindBox->beforeDropDown = [this] {
         CDS_BillFlag->close();
         CDS_BillFlag->setParam(QStringLiteral("MAINFLAG"), sMainFlag);
         CDS_BillFlag->open();
@@ -320,23 +320,23 @@ void TFormDocument::buildHeader()
     };
     DBEditSourceId = new widgets::DBComboBox(header);
     DBEditSourceId->setObjectName(QStringLiteral("DBEditSourceId"));
-    DBEditSourceId->setDataSource(DataSource1);
+    DBEditSourceId->setDataSource(masterSource);
     DBEditSourceId->setDataField(QStringLiteral("SOURCE_ID"));
     DBEditSourceId->setFixedWidth(150);
 
-    wwDBLookupCombo3 = combo("wwDBLookupCombo3", partyId.constData(), CDS_Party, "CORP_ID", "CORP_NAME");
-    wwDBLookupCombo3->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
+    partyBox = combo("wwDBLookupCombo3", partyId.constData(), CDS_Party, "CORP_ID", "CORP_NAME");
+    partyBox->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
     DBEditPartyName = edit("DBEditPartyName", partyName.constData(), 260, true);
     DBEditPriceNo = edit("DBEditPriceNo", "PRICE_NO", 40);
-    DBLookupComboBox1 = new widgets::DBLookupComboBox(header);
-    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
-    DBLookupComboBox1->setDataSource(DataSource1);
-    DBLookupComboBox1->setDataField(QStringLiteral("PRICE_NO"));
-    DBLookupComboBox1->setFixedWidth(110);
-    wwDBLookupCombo2 = combo("wwDBLookupCombo2", "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID", "EMPLOYEE_NAME");
+    priceConditionBox = new widgets::DBLookupComboBox(header);
+    priceConditionBox->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    priceConditionBox->setDataSource(masterSource);
+    priceConditionBox->setDataField(QStringLiteral("PRICE_NO"));
+    priceConditionBox->setFixedWidth(110);
+    clerkBox = combo("wwDBLookupCombo2", "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID", "EMPLOYEE_NAME");
     DBEditEmployeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
-    wwDBLookupCombo1 = combo("wwDBLookupCombo1", "MONEY_ID", CDS_MoneyItem, "MONEY_ID", "MONEY_NAME");
-    wwDBLookupCombo1->setFixedWidth(80);
+    currencyBox = combo("wwDBLookupCombo1", "MONEY_ID", CDS_MoneyItem, "MONEY_ID", "MONEY_NAME");
+    currencyBox->setFixedWidth(80);
     DBEditMoneyRate = edit("DBEditMoneyRate", "MONEY_RATE", 60, true);
     wwDBLookupStock = combo("wwDBLookupStock", "STOCK_ID", CDS_StockItem, "STOCK_ID", "STOCK_NAME");
     wwDBLookupStock->setToolTip(QStringLiteral("請務必先選擇分倉代號再輸入商品"));
@@ -354,7 +354,7 @@ void TFormDocument::buildHeader()
     // The boxes a clerk fills go first in the tab order: date, party, then the rest.
     int r = 0;
     HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), r, 4);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo4, DBEditSourceId}), r, 5);
+    HeaderLayout->addWidget(row(header, {sourceKindBox, DBEditSourceId}), r, 5);
     ++r;
     const bool hasParty = m_kind.party != PartySide::None;
     if (hasParty) {
@@ -363,18 +363,18 @@ void TFormDocument::buildHeader()
         if (m_kind.party == PartySide::Customer) {
             partyLabel->setObjectName(QStringLiteral("Label3"));
             partyLabel->setToolTip(QStringLiteral("雙擊滑鼠開啟客戶"));
-            widgets::onDoubleClick(partyLabel, [this] { Label3DblClick(); });
+            widgets::onDoubleClick(partyLabel, [this] { openPartyForm(); });
         }
-        HeaderLayout->addWidget(row(header, {wwDBLookupCombo3, DBEditPartyName}), r, 1, 1, 3);
+        HeaderLayout->addWidget(row(header, {partyBox, DBEditPartyName}), r, 1, 1, 3);
     } else {
-        wwDBLookupCombo3->hide();
+        partyBox->hide();
         DBEditPartyName->hide();
     }
     const QString employee = !m_kind.employeeLabel.isEmpty() ? m_kind.employeeLabel
                              : hasParty && !supplier         ? QStringLiteral("業務人員")
                                                              : QStringLiteral("採購人員");
     HeaderLayout->addWidget(label(employee, header), r, 4);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, DBEditEmployeeName}), r, 5);
+    HeaderLayout->addWidget(row(header, {clerkBox, DBEditEmployeeName}), r, 5);
     ++r;
     // A kind with stores of its own (a transfer's two) puts them where its form wants them.
     if (m_kind.masterColumns.contains(QStringLiteral("STOCK_ID"))) {
@@ -385,13 +385,13 @@ void TFormDocument::buildHeader()
         DBEditStockName->hide();
     }
     HeaderLayout->addWidget(label(QStringLiteral("幣別/匯率"), header), r, 2);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo1, DBEditMoneyRate}), r, 3);
+    HeaderLayout->addWidget(row(header, {currencyBox, DBEditMoneyRate}), r, 3);
     if (m_kind.masterColumns.contains(QStringLiteral("PRICE_NO"))) {
         HeaderLayout->addWidget(label(QStringLiteral("取價條件"), header), r, 4);
-        HeaderLayout->addWidget(row(header, {DBEditPriceNo, DBLookupComboBox1}), r, 5);
+        HeaderLayout->addWidget(row(header, {DBEditPriceNo, priceConditionBox}), r, 5);
     } else {
         DBEditPriceNo->hide();
-        DBLookupComboBox1->hide();
+        priceConditionBox->hide();
     }
     ++r;
     if (m_kind.masterColumns.contains(QStringLiteral("PAYMENT_CLASSID"))) {
@@ -409,13 +409,13 @@ void TFormDocument::buildHeader()
         HeaderLayout->addWidget(row(header, {edit("DBEditClosed", "CLOSED_YN", 28, true)}), r, 5);
     }
     HeaderLayout->setColumnStretch(6, 1);
-    setTabOrder(DBEditBillDate, wwDBLookupCombo3);
-    setTabOrder(wwDBLookupCombo3, wwDBLookupCombo2);
-    setTabOrder(wwDBLookupCombo2, wwDBLookupStock);
-    setTabOrder(wwDBLookupStock, wwDBLookupCombo1);
-    setTabOrder(wwDBLookupCombo1, DBEditPriceNo);
-    setTabOrder(DBEditPriceNo, DBLookupComboBox1);
-    setTabOrder(DBLookupComboBox1, DBEditPaymentClass);
+    setTabOrder(DBEditBillDate, partyBox);
+    setTabOrder(partyBox, clerkBox);
+    setTabOrder(clerkBox, wwDBLookupStock);
+    setTabOrder(wwDBLookupStock, currencyBox);
+    setTabOrder(currencyBox, DBEditPriceNo);
+    setTabOrder(DBEditPriceNo, priceConditionBox);
+    setTabOrder(priceConditionBox, DBEditPaymentClass);
     setTabOrder(DBEditPaymentClass, DBEditProject);
 }
 
@@ -424,7 +424,7 @@ widgets::LookupCombo* TFormDocument::lookupCombo(QWidget* parent, const char* na
 {
     auto* c = new widgets::LookupCombo(parent);
     c->setObjectName(QString::fromLatin1(name));
-    c->setDataSource(DataSource1);
+    c->setDataSource(masterSource);
     c->setDataField(QString::fromLatin1(field));
     auto* source = new data::DataSource(this);
     source->setDataSet(list);
@@ -458,8 +458,8 @@ void TFormDocument::buildPages()
             entry << QLatin1String(name);
     buildLinePage(columns, entry);
     // After the customer the clerk goes straight to the lines.
-    setTabOrder(wwDBLookupCombo3, DBGrid2);
-    setTabOrder(DBGrid2, wwDBLookupCombo2);
+    setTabOrder(partyBox, linesGrid);
+    setTabOrder(linesGrid, clerkBox);
     SBtnDetailCopy = button("SBtnDetailCopy", QStringLiteral("覆製細項"), TabSheetLines);
     SBtnProdQOpen = button("SBtnProdQOpen", QStringLiteral("商品關聯"), TabSheetLines);
     for (QToolButton* b : {SBtnDetailCopy, SBtnProdQOpen}) {
@@ -469,7 +469,7 @@ void TFormDocument::buildPages()
     LineButtons->addStretch();
 
     // Add/deduct rows.
-    TabSheetPlus = PageControl2->addPage(QStringLiteral("TabSheetPlus"), QStringLiteral("加減項目"));
+    TabSheetPlus = documentPages->addPage(QStringLiteral("TabSheetPlus"), QStringLiteral("加減項目"));
     auto* plus = new QHBoxLayout(TabSheetPlus);
     plus->setContentsMargins(2, 2, 2, 2);
     DBGridDataPlus = new widgets::DataGrid(TabSheetPlus);
@@ -504,7 +504,7 @@ void TFormDocument::buildPages()
     plusButtons->addWidget(SbtnPlusDelete);
     plusButtons->addStretch();
     plus->addLayout(plusButtons);
-    PageControl2->setPageVisible(TabSheetPlus, m_kind.hasPlusRows);
+    documentPages->setPageVisible(TabSheetPlus, m_kind.hasPlusRows);
 
     auto pageForm = [](QWidget* page) {
         auto* grid = new QGridLayout(page);
@@ -515,14 +515,14 @@ void TFormDocument::buildPages()
     auto pageEdit = [this](QWidget* page, const char* name, const char* field, int width, bool readOnly = false) {
         auto* e = new widgets::DBEdit(page);
         e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         e->setFixedWidth(width);
         e->setReadOnly(readOnly);
         return e;
     };
 
-    TabSheetDoc = PageControl2->addPage(QStringLiteral("TabSheetDoc"), QStringLiteral("單據資料"));
+    TabSheetDoc = documentPages->addPage(QStringLiteral("TabSheetDoc"), QStringLiteral("單據資料"));
     QGridLayout* doc = pageForm(TabSheetDoc);
     doc->addWidget(label(QStringLiteral("備註"), TabSheetDoc), 0, 0);
     doc->addWidget(pageEdit(TabSheetDoc, "DBEditNote", "NOTE", 500), 0, 1);
@@ -542,21 +542,21 @@ void TFormDocument::buildPages()
             for (int cell : {0, 1})
                 doc->itemAtPosition(row, cell)->widget()->hide();
 
-    TabSheetInvoice = PageControl2->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
+    TabSheetInvoice = documentPages->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
     QGridLayout* invoice = pageForm(TabSheetInvoice);
     invoice->addWidget(label(QStringLiteral("發票類別"), TabSheetInvoice), 0, 0);
     invoice->addWidget(pageEdit(TabSheetInvoice, "DBEditInvoiceClass", "INVOICE_CLASS", 80), 0, 1);
     invoice->addWidget(label(QStringLiteral("發票日期"), TabSheetInvoice), 1, 0);
-    DBEdit12 = pageEdit(TabSheetInvoice, "DBEdit12", "INVOICE_DATE", 100);
-    DBEdit12->setEditMask(widgets::kDateMask);
-    invoice->addWidget(DBEdit12, 1, 1);
+    invoiceDateBox = pageEdit(TabSheetInvoice, "DBEdit12", "INVOICE_DATE", 100);
+    invoiceDateBox->setEditMask(widgets::kDateMask);
+    invoice->addWidget(invoiceDateBox, 1, 1);
     invoice->addWidget(label(QStringLiteral("發票號碼"), TabSheetInvoice), 2, 0);
-    DBEdit11 = pageEdit(TabSheetInvoice, "DBEdit11", "INVOICE_NUM", 120);
-    DBEdit11->setMaxLength(10);
-    invoice->addWidget(DBEdit11, 2, 1);
+    invoiceNumberBox = pageEdit(TabSheetInvoice, "DBEdit11", "INVOICE_NUM", 120);
+    invoiceNumberBox->setMaxLength(10);
+    invoice->addWidget(invoiceNumberBox, 2, 1);
 
     const bool supplier = m_kind.party == PartySide::Supplier;
-    TabSheetAccount = PageControl2->addPage(QStringLiteral("TabSheetAccount"), QStringLiteral("帳款資料"));
+    TabSheetAccount = documentPages->addPage(QStringLiteral("TabSheetAccount"), QStringLiteral("帳款資料"));
     QGridLayout* account = pageForm(TabSheetAccount);
     account->addWidget(label(QStringLiteral("已付金額"), TabSheetAccount), 0, 0);
     account->addWidget(pageEdit(TabSheetAccount, "DBEditPayed", "PAYED_AMT", 120, true), 0, 1);
@@ -574,34 +574,34 @@ void TFormDocument::buildPages()
             for (int column : {0, 1})
                 account->itemAtPosition(row, column)->widget()->hide();
 
-    PageControl2->setPageVisible(TabSheetInvoice, m_kind.masterColumns.contains(QStringLiteral("INVOICE_NUM")));
-    PageControl2->setPageVisible(TabSheetAccount, m_kind.masterColumns.contains(QStringLiteral("NOW_PAY")) &&
-                                                      m_kind.party != PartySide::None);
+    documentPages->setPageVisible(TabSheetInvoice, m_kind.masterColumns.contains(QStringLiteral("INVOICE_NUM")));
+    documentPages->setPageVisible(TabSheetAccount, m_kind.masterColumns.contains(QStringLiteral("NOW_PAY")) &&
+                                                       m_kind.party != PartySide::None);
 
     if (m_kind.makesVoucher)
-        buildVoucherPage(PageControl2, true);
+        buildVoucherPage(documentPages, true);
 
-    TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
+    TabSheetUi = documentPages->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     QGridLayout* uiPage = pageForm(TabSheetUi);
     uiPage->addWidget(label(QStringLiteral("品號識別"), TabSheetUi), 0, 0);
-    ComboBox2 = codeModeCombo(TabSheetUi, core::iProdCodeKind);
-    connect(ComboBox2, &QComboBox::currentIndexChanged, this, [](int index) { core::iProdCodeKind = index; });
-    uiPage->addWidget(ComboBox2, 0, 1);
+    codeModeBox = codeModeCombo(TabSheetUi, core::iProdCodeKind);
+    connect(codeModeBox, &QComboBox::currentIndexChanged, this, [](int index) { core::iProdCodeKind = index; });
+    uiPage->addWidget(codeModeBox, 0, 1);
 }
 
 void TFormDocument::buildHistoryPage()
 {
-    TabSheet5 = nullptr;
+    historyPage = nullptr;
     CDS_Story = nullptr;
     DS_Story = nullptr;
     DBGridStory = nullptr;
     SBtnStory = nullptr;
     if (m_kind.historyTable.isEmpty())
         return;
-    TabSheet5 = PageControl2->addPage(QStringLiteral("TabSheet5"), QStringLiteral("歷史資料"));
-    auto* layout = new QVBoxLayout(TabSheet5);
+    historyPage = documentPages->addPage(QStringLiteral("TabSheet5"), QStringLiteral("歷史資料"));
+    auto* layout = new QVBoxLayout(historyPage);
     layout->setContentsMargins(2, 2, 2, 2);
-    SBtnStory = new QToolButton(TabSheet5);
+    SBtnStory = new QToolButton(historyPage);
     SBtnStory->setObjectName(QStringLiteral("SBtnStory"));
     SBtnStory->setText(QStringLiteral("查詢"));
     SBtnStory->setFocusPolicy(Qt::NoFocus);
@@ -614,7 +614,7 @@ void TFormDocument::buildHistoryPage()
     CDS_Story->setObjectName(QStringLiteral("CDS_Story"));
     DS_Story = new data::DataSource(this);
     DS_Story->setDataSet(CDS_Story);
-    DBGridStory = new widgets::DataGrid(TabSheet5);
+    DBGridStory = new widgets::DataGrid(historyPage);
     DBGridStory->setObjectName(QStringLiteral("DBGridStory"));
     DBGridStory->setDataSource(DS_Story);
     DBGridStory->setColumns({{QStringLiteral("BILL_DATE"), QStringLiteral("日期"), 70},
@@ -635,8 +635,8 @@ void TFormDocument::buildHistoryPage()
     // The customer side reads the history afresh whenever its page comes up; the supplier side
     // only when the button asks.
     if (m_kind.party == PartySide::Customer)
-        connect(PageControl2, &QTabWidget::currentChanged, this, ui::guard([this](int) {
-                    if (PageControl2->currentWidget() == TabSheet5)
+        connect(documentPages, &QTabWidget::currentChanged, this, ui::guard([this](int) {
+                    if (documentPages->currentWidget() == historyPage)
                         SBtnStoryClick();
                 }));
 }
@@ -660,7 +660,7 @@ void TFormDocument::addValidityPeriod(const QString& endCaption)
     auto date = [this, header](const char* name, const char* field) {
         auto* e = new widgets::DBEdit(header);
         e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
         e->setFixedWidth(100);
@@ -688,19 +688,19 @@ void TFormDocument::buildTotals()
     buildTotalsPanel();
     auto* layout = static_cast<QHBoxLayout*>(PanelTotals->layout());
 
-    DBRadioGroupTAX_FLAG = new widgets::DBRadioGroup(QStringLiteral("稅別"), PanelTotals);
-    DBRadioGroupTAX_FLAG->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG"));
-    DBRadioGroupTAX_FLAG->setItems(
+    taxModeGroup = new widgets::DBRadioGroup(QStringLiteral("稅別"), PanelTotals);
+    taxModeGroup->setObjectName(QStringLiteral("DBRadioGroupTAX_FLAG"));
+    taxModeGroup->setItems(
         {QStringLiteral("外加"), QStringLiteral("內含"), QStringLiteral("免稅"), QStringLiteral("零稅")},
         {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    DBRadioGroupTAX_FLAG->setColumns(4);
-    DBRadioGroupTAX_FLAG->setDataSource(DataSource1);
-    DBRadioGroupTAX_FLAG->setDataField(m_kind.taxColumn);
-    DBRadioGroupTAX_FLAG->setVisible(m_kind.masterColumns.contains(m_kind.taxColumn));
-    layout->addWidget(DBRadioGroupTAX_FLAG);
+    taxModeGroup->setColumns(4);
+    taxModeGroup->setDataSource(masterSource);
+    taxModeGroup->setDataField(m_kind.taxColumn);
+    taxModeGroup->setVisible(m_kind.masterColumns.contains(m_kind.taxColumn));
+    layout->addWidget(taxModeGroup);
 
     const bool supplier = m_kind.party == PartySide::Supplier;
-    PanelTotals1 =
+    tradeTotals =
         totalsPanel("PanelTotals1", {{"TOTAL_NETAMT", QStringLiteral("未稅合計")},
                                      {"TOTAL_TAXAMT", QStringLiteral("稅額")},
                                      {"TOTAL_TOTAMT", QStringLiteral("含稅總計")},
@@ -709,34 +709,34 @@ void TFormDocument::buildTotals()
                                      {"TOTAL_SURPLUS", supplier ? QStringLiteral("應付額") : QStringLiteral("應收額")},
                                      {"TOTAL_QTY", QStringLiteral("數量合計")},
                                      {"TOTAL_AMT", QStringLiteral("金額合計")}});
-    Ed_Profit = new widgets::FigureBox(PanelTotals1);
+    Ed_Profit = new widgets::FigureBox(tradeTotals);
     Ed_Profit->setObjectName(QStringLiteral("Ed_Profit"));
     Ed_Profit->setToolTip(QStringLiteral("單據預估毛利..\r成本以末次進貨成本為依據..\r若要隱藏請設定員工成本權限為否"));
     QWidget* profitBox =
-        totalCell(static_cast<QBoxLayout*>(PanelTotals1->layout()), QStringLiteral("預估毛利"), Ed_Profit);
+        totalCell(static_cast<QBoxLayout*>(tradeTotals->layout()), QStringLiteral("預估毛利"), Ed_Profit);
     // The estimated profit is the sale side's: costs against selling prices, where lines keep them.
     profitBox->setVisible(m_kind.price == PriceSource::Sale &&
                           m_kind.lineColumns.contains(QLatin1String("STD_PROFIT")));
-    PanelTotals2 = totalsPanel("PanelTotals2", {{"TOTAL_TOTAMT", QStringLiteral("小計")},
-                                                {"TOTAL_PLUS", QStringLiteral("折讓金額")},
-                                                {"NOW_PAY", QStringLiteral("現收金額")},
-                                                {"TOTAL_GAMT", QStringLiteral("補助金額")},
-                                                {"TOTAL_SURPLUS", QStringLiteral("應收合計")},
-                                                {"SURPLUS", QStringLiteral("未付總額")}});
-    PanelTotals2->hide();
-    layout->addWidget(PanelTotals1);
-    layout->addWidget(PanelTotals2);
+    cashRegisterTotals = totalsPanel("PanelTotals2", {{"TOTAL_TOTAMT", QStringLiteral("小計")},
+                                                      {"TOTAL_PLUS", QStringLiteral("折讓金額")},
+                                                      {"NOW_PAY", QStringLiteral("現收金額")},
+                                                      {"TOTAL_GAMT", QStringLiteral("補助金額")},
+                                                      {"TOTAL_SURPLUS", QStringLiteral("應收合計")},
+                                                      {"SURPLUS", QStringLiteral("未付總額")}});
+    cashRegisterTotals->hide();
+    layout->addWidget(tradeTotals);
+    layout->addWidget(cashRegisterTotals);
     layout->addStretch();
 }
 
 void TFormDocument::bindDocumentHandlers()
 {
-    DataSource1->onDataChange = [this](data::DataSource&, Field* field) {
+    masterSource->onDataChange = [this](data::DataSource&, Field* field) {
         // The header's derived boxes follow what is typed; the totals the lines work out change at
         // every line and name nothing.
         if (!field || !isWorkedOutTotal(*field)) {
             m_entry.headerChanged();
-            DataSource1DataChange();
+            masterChanged();
         }
     };
 
@@ -746,7 +746,7 @@ void TFormDocument::bindDocumentHandlers()
         CDS_DataSubBeforeInsert();
         keepNewLineValues();
     };
-    DBGrid2->dataModel()->rowTextColor = [this] { return lineColor(); };
+    linesGrid->dataModel()->rowTextColor = [this] { return lineColor(); };
 
     ClientDataSet& p = *CDS_DataPlus;
     p.afterOpen = [this](ClientDataSet& set) {
@@ -771,9 +771,8 @@ void TFormDocument::bindDocumentHandlers()
         {SbtnPlusDelete, &TFormDocument::SbtnPlusDeleteClick}};
     for (const auto& [b, handler] : buttons)
         connect(b, &QToolButton::clicked, this, ui::guard([this, handler = handler] { (this->*handler)(); }));
-    connect(DBRadioGroupTAX_FLAG, &widgets::DBRadioGroup::clicked, this,
-            ui::guard([this] { DBRadioGroupTAX_FLAGClick(); }));
-    connect(wwDBLookupCombo1, &widgets::LookupCombo::exited, this, ui::guard([this] {
+    connect(taxModeGroup, &widgets::DBRadioGroup::clicked, this, ui::guard([this] { applyTaxMode(); }));
+    connect(currencyBox, &widgets::LookupCombo::exited, this, ui::guard([this] {
                 // The document's currency goes onto every line.
                 if (browsing() || !CDS_DataSub->active())
                     return;
@@ -792,20 +791,20 @@ void TFormDocument::bindDocumentHandlers()
                     f && f->fieldName() == QLatin1String("PLUS_ITEMID"))
                     DBGridDataPlusEditButtonClick();
             }));
-    DBGrid2->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
-    connect(DBGrid2, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
-                if (const Field* f = DBGrid2->dataModel()->fieldAt(column)) {
+    linesGrid->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
+    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
+                if (const Field* f = linesGrid->dataModel()->fieldAt(column)) {
                     // What was typed in the code cell gives way to what is picked.
                     if (f->fieldName() == QLatin1String("TEMPPRODID"))
-                        DBGrid2->discardTypedText();
-                    DBGrid2EditButtonClick(f->fieldName());
+                        linesGrid->discardTypedText();
+                    pickForLineCell(f->fieldName());
                 }
             }));
     PopupMenuProd = new QMenu(this);
     PopupMenuProd->setObjectName(QStringLiteral("PopupMenuProd"));
-    const std::pair<const char*, void (TFormDocument::*)()> items[] = {{"單品查詢", &TFormDocument::N1Click},
-                                                                       {"包裝查詢", &TFormDocument::N2Click},
-                                                                       {"歷史商品", &TFormDocument::N3Click}};
+    const std::pair<const char*, void (TFormDocument::*)()> items[] = {{"單品查詢", &TFormDocument::pickFromCatalogue},
+                                                                       {"包裝查詢", &TFormDocument::pickPack},
+                                                                       {"歷史商品", &TFormDocument::pickFromHistory}};
     for (const auto& [text, handler] : items)
         connect(PopupMenuProd->addAction(QString::fromUtf8(text)), &QAction::triggered, this,
                 ui::guard([this, handler = handler] { (this->*handler)(); }));
@@ -816,8 +815,8 @@ void TFormDocument::lineGridKey(ui::Key& key)
     // F2 on the lines opens the catalogue picker.
     if (key.key == Qt::Key_F2) {
         key.swallow();
-        DBGrid2->discardTypedText();
-        N1Click();
+        linesGrid->discardTypedText();
+        pickFromCatalogue();
     }
 }
 
@@ -942,7 +941,7 @@ void TFormDocument::FormCreate()
 {
     // The condition names are read before the first document shows, so that its box names it.
     if (m_kind.masterColumns.contains(QStringLiteral("PRICE_NO")))
-        DBLookupComboBox1->setList(CDS_PriceItem, QStringLiteral("PRICE_NO"), QStringLiteral("PRICE_NAME"));
+        priceConditionBox->setList(CDS_PriceItem, QStringLiteral("PRICE_NO"), QStringLiteral("PRICE_NAME"));
     TFormBillBase::FormCreate();
 }
 
@@ -950,8 +949,8 @@ void TFormDocument::FormShow()
 {
     TFormBillBase::FormShow();
     const bool cash = m_kind.cashTotals && os::markerExists(QStringLiteral("fs.txt"));
-    PanelTotals1->setVisible(!cash);
-    PanelTotals2->setVisible(cash);
+    tradeTotals->setVisible(!cash);
+    cashRegisterTotals->setVisible(cash);
     if (m_kind.party == PartySide::Supplier && m_projectRow) {
         // The project boxes stay out of the buyer's way until the firm keeps projects.
         const bool projects = !core::TableIsEmpty(connection(), QStringLiteral("PROJ_ITEM"));
@@ -971,12 +970,12 @@ QList<QWidget*> TFormDocument::headerEnterOrder()
     // Enter from the header's last box goes on to the lines rather than round to the source boxes
     // at its top. The date, the source and the party keep their way: the party goes straight to
     // the lines.
-    const QList<QWidget*> ownWay{DBEditBillDate, DBEditBillId, wwDBLookupCombo4, DBEditSourceId, wwDBLookupCombo3};
+    const QList<QWidget*> ownWay{DBEditBillDate, DBEditBillId, sourceKindBox, DBEditSourceId, partyBox};
     QList<QWidget*> order;
     for (QWidget* w : controlsInReadingOrder(HeaderLayout))
         if (!ownWay.contains(w))
             order << w;
-    return order << DBGrid2;
+    return order << linesGrid;
 }
 
 void TFormDocument::SBtnQueryClick()
@@ -1119,7 +1118,7 @@ void TFormDocument::refuseEmptyDocument()
     // Checked before a number is drawn: a document without its party, or without anything on it,
     // is no document.
     if (m_kind.party != PartySide::None && partyField()->asString().trimmed().isEmpty()) {
-        wwDBLookupCombo3->setFocus();
+        partyBox->setFocus();
         ui::refuse(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
                                                        : QStringLiteral("客戶代號不可空白..!"));
     }
@@ -1240,7 +1239,7 @@ void TFormDocument::KitOrdersHandOff()
         throw platform::Error(m_kind.kitOrderForm + QStringLiteral(" is no work order"));
     // Opened as its menu item would open it, so its rights and kind code are the order's own.
     orders->setCaption(QStringLiteral("app=") + m_kind.kitOrders->menuTitle);
-    orders->Timer1Timer();
+    orders->afterOpening();
     orders->sMainFlag = m_kind.kitOrders->kindCode;
     for (const KitLine& kit : kits)
         orders->orderFromKitLine(m_kind.kindCode, number, kit);
@@ -1255,7 +1254,7 @@ void TFormDocument::CDS_DataMasterAfterCancel()
     TFormBillBase::CDS_DataMasterAfterCancel();
 }
 
-void TFormDocument::DataSource1DataChange()
+void TFormDocument::masterChanged()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || !core::MorvaneDataMod)
         return;
@@ -1460,7 +1459,7 @@ void TFormDocument::CDS_DataSubBeforeInsert()
     if (m_kind.party != PartySide::None && partyField()->asString().trimmed().isEmpty()) {
         ui::showWarning(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
                                                             : QStringLiteral("客戶代號不可空白..!"));
-        wwDBLookupCombo3->setFocus();
+        partyBox->setFocus();
         throw platform::SilentAbort();
     }
 }
@@ -1474,7 +1473,7 @@ void TFormDocument::CDS_DataSubNewRecord()
 quint64 TFormDocument::headerHeard() const
 {
     // The header's changes are heard through its data source, unless its events wait or go nowhere.
-    const bool heard = DataSource1->dataSet() == CDS_DataMaster && DataSource1->enabled() &&
+    const bool heard = masterSource->dataSet() == CDS_DataMaster && masterSource->enabled() &&
                        !CDS_DataMaster->controlsDisabled() && CDS_DataMaster->active();
     return heard ? m_entry.headerChanges() : 0;
 }
@@ -1489,7 +1488,7 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     const QString code = field.asString().trimmed();
     if (code.isEmpty())
         return;
-    const int mode = ComboBox2->currentIndex();
+    const int mode = codeModeBox->currentIndex();
     core::iProdCodeKind = mode;
     m_calculating = true;
     struct Reset {
@@ -1508,7 +1507,7 @@ void TFormDocument::CDS_DataSubTEMPPRODIDValidate(Field& field)
     if (!m_lineAction.fill(*CDS_DataSub, connection())) {
         ui::showWarning(m_kind.codeInMessages ? QStringLiteral("商品條碼或編號[") + code + QStringLiteral("]錯誤...!")
                                               : QStringLiteral("商品條碼或編號錯誤...!"));
-        DBGrid2->setFocus();
+        linesGrid->setFocus();
         throw platform::SilentAbort();
     }
     // The header's currency, which a new line took as its default already.
@@ -1750,7 +1749,7 @@ double TFormDocument::CalcBillProfit()
     return profit;
 }
 
-void TFormDocument::DBRadioGroupTAX_FLAGClick()
+void TFormDocument::applyTaxMode()
 {
     // Every line is computed again under the new tax mode.
     if (browsing() || !CDS_DataSub->active() || !taxField())
@@ -1825,7 +1824,7 @@ void TFormDocument::SBtnProdQOpenClick()
                    QStringLiteral("28<商品基本資料維護>"), sMainFlag, product, 5);
 }
 
-void TFormDocument::Label3DblClick()
+void TFormDocument::openPartyForm()
 {
     const QString customer = M("CUST_CORP_ID")->asString();
     if (customer.trimmed().isEmpty())
@@ -1956,18 +1955,18 @@ void TFormDocument::SbtnPlusDeleteClick()
 
 // --- pickers ---------------------------------------------------------------------------------------------
 
-void TFormDocument::N1Click()
+void TFormDocument::pickFromCatalogue()
 {
     CDS_DataSubBeforeChange();
     core::TFormSearchProd* picker = core::TFormSearchProd::init(this);
     picker->setConnection(&connection());
     static const char* const orders[] = {" ORDER BY PROD_ID", " ORDER BY PROD_ID2", " ORDER BY PROD_BARCODE"};
-    const int mode = ComboBox2->currentIndex();
+    const int mode = codeModeBox->currentIndex();
     picker->sLScripts = QLatin1String(orders[mode >= 0 && mode <= 2 ? mode : 0]);
     takePicks(*picker);
 }
 
-void TFormDocument::N3Click()
+void TFormDocument::pickFromHistory()
 {
     CDS_DataSubBeforeChange();
     core::TFormSearchStoryProd* picker = core::TFormSearchStoryProd::init(this);
@@ -1991,7 +1990,7 @@ void TFormDocument::takePicks(core::ProductPicker& picker)
         return;
     }
     static const char* const columns[] = {"PROD_ID", "PROD_ID2", "PROD_BARCODE", "PROD_ID"};
-    const int mode = ComboBox2->currentIndex();
+    const int mode = codeModeBox->currentIndex();
     const bool sale = m_kind.party != PartySide::Supplier;
     // A sale tests the sale stop, a purchase the purchase stop.
     const QString stopColumn = sale ? QStringLiteral("STOP_SALE_YN") : QStringLiteral("STOP_IN_YN");
@@ -2041,7 +2040,7 @@ QString TFormDocument::pickOne(ClientDataSet& set, const QString& table, const Q
     return search->SHOW(request) ? search->GetValue(field).toString().trimmed() : QString();
 }
 
-void TFormDocument::N2Click()
+void TFormDocument::pickPack()
 {
     CDS_DataSubBeforeChange();
     if (CDS_ProdPack->active())
@@ -2055,10 +2054,10 @@ void TFormDocument::N2Click()
         setLineCode(barcode);
 }
 
-void TFormDocument::DBGrid2EditButtonClick(const QString& field)
+void TFormDocument::pickForLineCell(const QString& field)
 {
     if (field == QLatin1String("TEMPPRODID")) {
-        PopupMenuProd->popup(DBGrid2->pickerPosition());
+        PopupMenuProd->popup(linesGrid->pickerPosition());
         return;
     }
     CDS_DataSubBeforeChange();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/ProductLine.h"
-#include "core/document/BillBase.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSettings.h"
+#include "core/document/LineBillForm.h"
 #include "core/document/LineEntryCache.h"
 #include "core/pricing/PriceLookup.h"
 #include "platform/data/ClientDataSet.h"
@@ -77,20 +77,20 @@ class TFormDocument : public TFormBillBase {
     data::ClientDataSet* CDS_PriceItem; ///< the price conditions: PRICE_ITEM or COST_ITEM
 
     // --- header ---------------------------------------------------------------------------------
-    widgets::LookupCombo* wwDBLookupCombo3; ///< the party
+    widgets::LookupCombo* partyBox;
     widgets::DBEdit* DBEditPartyName;
     widgets::DBEdit* DBEditPriceNo;
-    widgets::LookupCombo* wwDBLookupCombo2; ///< the salesperson or buyer
+    widgets::LookupCombo* clerkBox; ///< the salesperson or the buyer
     widgets::DBEdit* DBEditEmployeeName;
-    widgets::LookupCombo* wwDBLookupCombo1; ///< the currency
+    widgets::LookupCombo* currencyBox;
     widgets::DBEdit* DBEditMoneyRate;
     widgets::LookupCombo* wwDBLookupStock;
     widgets::DBEdit* DBEditStockName;
     widgets::DBEdit* DBEditPaymentClass;
     widgets::DBEdit* DBEditProject;
     QLineEdit* Ed_Proj_Name;
-    widgets::LookupCombo* wwDBLookupCombo4; ///< the source kind, from the kinds this form imports
-    widgets::DBComboBox* DBEditSourceId;    ///< the source number, offered the importable numbers
+    widgets::LookupCombo* sourceKindBox; ///< the source kind, from the kinds this form imports
+    widgets::DBComboBox* DBEditSourceId; ///< the source number, offered the importable numbers
 
     // --- pages ----------------------------------------------------------------------------------
     QWidget* TabSheetPlus; ///< "加減項目"
@@ -103,24 +103,24 @@ class TFormDocument : public TFormBillBase {
     widgets::DataGrid* DBGridDataPlus;
     QToolButton* SbtnPlusInsert;
     QToolButton* SbtnPlusDelete;
-    QWidget* TabSheet5; ///< "歷史資料", where the kind has a history table; else null
+    QWidget* historyPage; ///< "歷史資料", where the kind has a history table; else null
     data::ClientDataSet* CDS_Story;
     data::DataSource* DS_Story;
     widgets::DataGrid* DBGridStory;
     QToolButton* SBtnStory;
-    widgets::DBRadioGroup* DBRadioGroupTAX_FLAG;
-    widgets::DBEdit* DBEdit11; ///< invoice number
-    widgets::DBEdit* DBEdit12; ///< invoice date
+    widgets::DBRadioGroup* taxModeGroup;
+    widgets::DBEdit* invoiceNumberBox;
+    widgets::DBEdit* invoiceDateBox;
     widgets::DBEdit* DBEditNowPay;
-    QComboBox* ComboBox2;                     ///< how typed codes are identified
+    QComboBox* codeModeBox;                   ///< how typed codes are identified
     widgets::DBEdit* DBEditIniDate = nullptr; ///< a validity period's first day, where the form has one
     widgets::DBEdit* DBEditEndDate = nullptr; ///< its last day
     /// The price condition by name beside PRICE_NO: sale price levels in use, or purchase price rules.
-    widgets::DBLookupComboBox* DBLookupComboBox1;
+    widgets::DBLookupComboBox* priceConditionBox;
 
     // --- totals ---------------------------------------------------------------------------------
-    QFrame* PanelTotals1; ///< net, tax, total, add/deduct, receivable and the estimated profit
-    QFrame* PanelTotals2; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
+    QFrame* tradeTotals;        ///< net, tax, total, add/deduct, receivable and the estimated profit
+    QFrame* cashRegisterTotals; ///< with "fs.txt": subtotal, allowance, cash, subsidy, receivable, unpaid
     widgets::FigureBox* Ed_Profit;
     QLineEdit* Ed_Point = nullptr; ///< "客戶累計積點", on kinds that earn or take back points
 
@@ -161,7 +161,8 @@ class TFormDocument : public TFormBillBase {
     /// order form's own message, while one of them is approved.
     void refuseApprovedKitOrders();
     void CDS_DataMasterAfterCancel() override;
-    virtual void DataSource1DataChange();
+    /// A master field changed: the project name and the point balance beside the header follow.
+    virtual void masterChanged();
     /// After a save of a kind with kit orders: each stored kit line (QTY + GIVE_QTY) becomes one
     /// new order of the kind's order form; the save already removed the orders made before.
     void KitOrdersHandOff();
@@ -201,27 +202,28 @@ class TFormDocument : public TFormBillBase {
     /// The product form on the current line's product.
     virtual void SBtnProdQOpenClick();
     /// The party's own form, from a double click on the party's caption.
-    virtual void Label3DblClick();
+    virtual void openPartyForm();
     virtual void SbtnPlusInsertClick();
     virtual void SbtnPlusDeleteClick();
     /// The add/deduct item picker: a row for every marked item, or the current row takes the
     /// item the dialog stands on.
     virtual void DBGridDataPlusEditButtonClick();
-    virtual void DBRadioGroupTAX_FLAGClick();
+    /// Every line worked out again under the tax mode chosen.
+    virtual void applyTaxMode();
     /// The catalogue picker over the current line ("單品查詢").
-    virtual void N1Click();
+    virtual void pickFromCatalogue();
     /// The pack picker over every pack ("包裝查詢"): the picked pack barcode becomes the line's code.
-    virtual void N2Click();
+    virtual void pickPack();
     /// What the party traded before ("歷史商品").
-    virtual void N3Click();
+    virtual void pickFromHistory();
     /// The ellipsis of a line cell: the code's pop-up menu, the packs of the line's product, or a
     /// remark phrase.
-    virtual void DBGrid2EditButtonClick(const QString& field);
+    virtual void pickForLineCell(const QString& field);
     QMenu* PopupMenuProd; ///< "單品查詢", "包裝查詢", "歷史商品"
     data::ClientDataSet* CDS_ProdPack;
 
     // --- the delivery page a descendant adds ---------------------------------
-    QWidget* TabSheet6 = nullptr; ///< "送貨資料"
+    QWidget* deliveryPage = nullptr; ///< "送貨資料"
     QToolButton* SBtnSaveFrei = nullptr;
     QToolButton* SBtnLoadFrei = nullptr;
     /// Keeps the delivery address for the customer unless it is kept already.
@@ -230,12 +232,12 @@ class TFormDocument : public TFormBillBase {
     virtual void SBtnLoadFreiClick();
 
     // --- imports, search and tools ----------------------------------------------------------------
-    QToolButton* SpeedButton6; ///< "資料匯入": the lines of the source document
+    QToolButton* importSourceButton; ///< "資料匯入": the lines of the source document
     /// The numbers offered for the source kind on the header (wwDBLookupCombo4Exit): the newest 500
     /// documents of that kind, of the chosen party, that no document of this kind names as source.
     QStringList SourceNumbers();
     /// Imports the source document's party and the lines whose codes the document lacks.
-    virtual void SpeedButton6Click();
+    virtual void importSourceDocument();
     /// The party (and, where the kind takes it, the project) of a source document into the header.
     void importSourceHeader(const QString& master, const QString& number);
     /// The document search; a document being edited is cancelled first (the base form asks).

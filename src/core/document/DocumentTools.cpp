@@ -52,10 +52,11 @@ struct SourceTables {
 
 void TFormDocument::bindToolHandlers()
 {
-    SpeedButton6 = formparts::toolButton("SpeedButton6", QStringLiteral("資料匯入"), DBEditSourceId->parentWidget());
+    importSourceButton =
+        formparts::toolButton("SpeedButton6", QStringLiteral("資料匯入"), DBEditSourceId->parentWidget());
     if (auto* layout = qobject_cast<QHBoxLayout*>(DBEditSourceId->parentWidget()->layout()))
-        layout->addWidget(SpeedButton6);
-    wwDBLookupCombo4->setToolTip(QStringLiteral("來源單別"));
+        layout->addWidget(importSourceButton);
+    sourceKindBox->setToolTip(QStringLiteral("來源單別"));
     // The list of source numbers follows the kind chosen.
     auto refill = ui::guard([this] {
         if (browsing())
@@ -67,9 +68,9 @@ void TFormDocument::bindToolHandlers()
         DBEditSourceId->addItems(numbers);
         DBEditSourceId->setEditText(typed);
     });
-    connect(wwDBLookupCombo4, &widgets::LookupCombo::exited, this, refill);
-    connect(wwDBLookupCombo4, &QComboBox::activated, this, refill);
-    connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
+    connect(sourceKindBox, &widgets::LookupCombo::exited, this, refill);
+    connect(sourceKindBox, &QComboBox::activated, this, refill);
+    connect(importSourceButton, &QToolButton::clicked, this, ui::guard([this] { importSourceDocument(); }));
     connect(SBtnPDT, &QToolButton::clicked, this, ui::guard([this] { SBtnPDTClick(); }));
     connect(SBtnExport, &QToolButton::clicked, this, ui::guard([this] { SBtnExportClick(); }));
     connect(SBtnBarcode, &QToolButton::clicked, this, ui::guard([this] { SBtnBarcodeClick(); }));
@@ -89,7 +90,7 @@ void TFormDocument::buildLineTools()
 
     // A double click on the party or project box searches its whole list.
     const bool supplier = m_kind.party == PartySide::Supplier;
-    connect(wwDBLookupCombo3, &widgets::LookupCombo::dblClicked, this, ui::guard([this, supplier] {
+    connect(partyBox, &widgets::LookupCombo::dblClicked, this, ui::guard([this, supplier] {
                 if (!core::MorvaneDataMod)
                     return;
                 searchInto(m_kind.partyIdColumn(),
@@ -222,7 +223,7 @@ void TFormDocument::importSourceHeader(const QString& master, const QString& num
         M("PROJ_ID")->setAsString(projectId);
 }
 
-void TFormDocument::SpeedButton6Click()
+void TFormDocument::importSourceDocument()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
         return;
@@ -303,26 +304,26 @@ void TFormDocument::SpeedButton6Click()
 
 void TFormDocument::buildDeliveryPage(const DeliveryCaptions& captions)
 {
-    TabSheet6 = PageControl2->addPage(QStringLiteral("TabSheet6"), captions.page);
-    auto* grid = new QGridLayout(TabSheet6);
+    deliveryPage = documentPages->addPage(QStringLiteral("TabSheet6"), captions.page);
+    auto* grid = new QGridLayout(deliveryPage);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(4, 1);
     auto edit = [this](const char* name, const char* field, int width) {
-        auto* e = new widgets::DBEdit(TabSheet6);
+        auto* e = new widgets::DBEdit(deliveryPage);
         e->setObjectName(QString::fromLatin1(name));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         e->setFixedWidth(width);
         return e;
     };
-    grid->addWidget(formparts::label(captions.address, TabSheet6), 0, 0);
+    grid->addWidget(formparts::label(captions.address, deliveryPage), 0, 0);
     grid->addWidget(edit("DBEditFrAddress", "FR_ADDRESS", 400), 0, 1, 1, 2);
-    grid->addWidget(formparts::label(captions.name, TabSheet6), 1, 0);
+    grid->addWidget(formparts::label(captions.name, deliveryPage), 1, 0);
     grid->addWidget(edit("DBEditFrName", "FR_NAME", 200), 1, 1);
-    grid->addWidget(formparts::label(captions.phone, TabSheet6), 2, 0);
+    grid->addWidget(formparts::label(captions.phone, deliveryPage), 2, 0);
     grid->addWidget(edit("DBEditFrPhone", "FR_PHONE", 160), 2, 1);
-    SBtnSaveFrei = formparts::toolButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), TabSheet6);
-    SBtnLoadFrei = formparts::toolButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), TabSheet6);
+    SBtnSaveFrei = formparts::toolButton("SBtnSaveFrei", QStringLiteral("存為常用資料"), deliveryPage);
+    SBtnLoadFrei = formparts::toolButton("SBtnLoadFrei", QStringLiteral("取用常用資料"), deliveryPage);
     grid->addWidget(SBtnSaveFrei, 3, 1, Qt::AlignLeft);
     grid->addWidget(SBtnLoadFrei, 3, 2, Qt::AlignLeft);
     connect(SBtnSaveFrei, &QToolButton::clicked, this, ui::guard([this] { SBtnSaveFreiClick(); }));

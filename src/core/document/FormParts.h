@@ -40,7 +40,7 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets);
 /// `labels` ("FIELD=標題;...") head the list's columns wherever it shows: a drop-down, a picker.
 data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql,
                               const QString& labels = {});
-/// "品號識別" (ComboBox2): which product columns a typed code is matched with; any mode outside 0
+/// "品號識別" (codeModeBox): which product columns a typed code is matched with; any mode outside 0
 /// to 3 starts on all of them.
 QComboBox* codeModeCombo(QWidget* parent, int mode);
 /// Enter past a line grid's last cell posts the line and opens the next one (a new one at the end)

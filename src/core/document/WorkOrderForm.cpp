@@ -64,17 +64,17 @@ TFormWorkOrder::~TFormWorkOrder()
 
 Field* TFormWorkOrder::P(const char* name) const
 {
-    return CDS_DataSub1->fieldByName(QLatin1String(name));
+    return producedLines->fieldByName(QLatin1String(name));
 }
 
 Field* TFormWorkOrder::C(const char* name) const
 {
-    return CDS_DataSub2->fieldByName(QLatin1String(name));
+    return consumedLines->fieldByName(QLatin1String(name));
 }
 
 core::ProductCodeKind TFormWorkOrder::codeKind() const
 {
-    const int mode = ComboBox2->currentIndex();
+    const int mode = codeModeBox->currentIndex();
     return mode >= 0 && mode <= 3 ? static_cast<core::ProductCodeKind>(mode) : core::ProductCodeKind::Any;
 }
 
@@ -102,13 +102,13 @@ void TFormWorkOrder::buildData()
                            .arg(kind().masterSelectList(), kind().masterTable()));
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
-    DBGrid1->setColumns({{QStringLiteral("MASTERBILLID"), QStringLiteral("單據號碼"), 130},
-                         {QStringLiteral("BILL_DATE"), QStringLiteral("單據日期"), 90},
-                         {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("負責人員"), 90},
-                         {QStringLiteral("SOURCE_TYPE"), QStringLiteral("來源類別"), 70},
-                         {QStringLiteral("SOURCE_ID"), QStringLiteral("來源單號"), 130},
-                         {QStringLiteral("AGREE_YN"), QStringLiteral("覆核"), 40},
-                         {QStringLiteral("NOTE"), QStringLiteral("備註"), 300}});
+    browseGrid->setColumns({{QStringLiteral("MASTERBILLID"), QStringLiteral("單據號碼"), 130},
+                            {QStringLiteral("BILL_DATE"), QStringLiteral("單據日期"), 90},
+                            {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("負責人員"), 90},
+                            {QStringLiteral("SOURCE_TYPE"), QStringLiteral("來源類別"), 70},
+                            {QStringLiteral("SOURCE_ID"), QStringLiteral("來源單號"), 130},
+                            {QStringLiteral("AGREE_YN"), QStringLiteral("覆核"), 40},
+                            {QStringLiteral("NOTE"), QStringLiteral("備註"), 300}});
 
     auto lineSet = [this](const char* name, const QString& table, data::Provider*& provider,
                           data::DataSource*& source) {
@@ -122,12 +122,12 @@ void TFormWorkOrder::buildData()
         source->setDataSet(set);
         return set;
     };
-    CDS_DataSub1 = lineSet("CDS_DataSub1", kind().stem + QStringLiteral("_TARSUB"), DSP_DataSub1, DataSource2);
-    CDS_DataSub2 = lineSet("CDS_DataSub2", kind().stem + QStringLiteral("_SRCSUB"), DSP_DataSub2, DataSource3);
-    CDS_DataSub2->addField(QStringLiteral("RECID"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
-    m_producedLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub1, QStringList{"MASTERBILLID"},
+    producedLines = lineSet("CDS_DataSub1", kind().stem + QStringLiteral("_TARSUB"), producedProvider, producedSource);
+    consumedLines = lineSet("CDS_DataSub2", kind().stem + QStringLiteral("_SRCSUB"), consumedProvider, consumedSource);
+    consumedLines->addField(QStringLiteral("RECID"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
+    m_producedLink = std::make_unique<data::MasterDetailLink>(masterSource, producedLines, QStringList{"MASTERBILLID"},
                                                               QStringList{"MASTERBILLID"});
-    m_consumedLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub2, QStringList{"MASTERBILLID"},
+    m_consumedLink = std::make_unique<data::MasterDetailLink>(masterSource, consumedLines, QStringList{"MASTERBILLID"},
                                                               QStringList{"MASTERBILLID"});
 
     CDS_Employee = pickList(this, connection(),
@@ -136,10 +136,10 @@ void TFormWorkOrder::buildData()
 
 void TFormWorkOrder::buildPages(bool consumedFirst)
 {
-    auto* layout = new QVBoxLayout(Panel7);
+    auto* layout = new QVBoxLayout(editPanel);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    auto* header = new QFrame(Panel7);
+    auto* header = new QFrame(editPanel);
     HeaderLayout = new QGridLayout(header);
     HeaderLayout->setContentsMargins(0, 0, 0, 0);
     HeaderLayout->setHorizontalSpacing(6);
@@ -148,7 +148,7 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
     auto edit = [this, header](const char* name, const char* field, int width, bool readOnly = false) {
         auto* e = new widgets::DBEdit(header);
         e->setObjectName(QLatin1String(name));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QLatin1String(field));
         e->setFixedWidth(width);
         e->setReadOnly(readOnly);
@@ -156,41 +156,41 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
             e->setFocusPolicy(Qt::NoFocus);
         return e;
     };
-    DBEdit1 = edit("DBEdit1", "BILL_DATE", 100);
-    DBEdit1->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    SpeedButton5 = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), header);
-    DBEdit2 = edit("DBEdit2", "MASTERBILLID", 150, true);
-    wwDBLookupCombo2 = new widgets::LookupCombo(header);
-    wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
-    wwDBLookupCombo2->setDataSource(DataSource1);
-    wwDBLookupCombo2->setDataField(QStringLiteral("EMPLOYEE_ID"));
+    dateBox = edit("DBEdit1", "BILL_DATE", 100);
+    dateBox->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    datePickButton = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), header);
+    numberBox = edit("DBEdit2", "MASTERBILLID", 150, true);
+    clerkBox = new widgets::LookupCombo(header);
+    clerkBox->setObjectName(QStringLiteral("wwDBLookupCombo2"));
+    clerkBox->setDataSource(masterSource);
+    clerkBox->setDataField(QStringLiteral("EMPLOYEE_ID"));
     auto* employees = new data::DataSource(this);
     employees->setDataSet(CDS_Employee);
-    wwDBLookupCombo2->setLookup(employees, QStringLiteral("EMPLOYEE_ID"),
-                                {{QStringLiteral("EMPLOYEE_ID"), {}, 12}, {QStringLiteral("EMPLOYEE_NAME"), {}, 30}});
-    wwDBLookupCombo2->setFixedWidth(120);
-    wwDBLookupCombo2->setAutoDropDown(false);
-    wwDBLookupCombo2->readListBeforeDropDown(CDS_Employee, widgets::LookupCombo::ListRead::Once);
+    clerkBox->setLookup(employees, QStringLiteral("EMPLOYEE_ID"),
+                        {{QStringLiteral("EMPLOYEE_ID"), {}, 12}, {QStringLiteral("EMPLOYEE_NAME"), {}, 30}});
+    clerkBox->setFixedWidth(120);
+    clerkBox->setAutoDropDown(false);
+    clerkBox->readListBeforeDropDown(CDS_Employee, widgets::LookupCombo::ListRead::Once);
     auto* employeeName = edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true);
-    DBText1 = edit("DBText1", "FLAG", 80, true);
+    kindNameBox = edit("DBText1", "FLAG", 80, true);
     DBEditSourceType = edit("DBEditSourceType", "SOURCE_TYPE", 50);
-    DBComboBox1 = edit("DBComboBox1", "SOURCE_ID", 150);
+    sourceNumberBox = edit("DBComboBox1", "SOURCE_ID", 150);
 
     HeaderLayout->addWidget(label(QStringLiteral("單據日期"), header), 0, 0);
-    HeaderLayout->addWidget(row(header, {DBEdit1, SpeedButton5}), 0, 1);
+    HeaderLayout->addWidget(row(header, {dateBox, datePickButton}), 0, 1);
     HeaderLayout->addWidget(label(QStringLiteral("單據號碼"), header), 0, 2);
-    HeaderLayout->addWidget(row(header, {DBEdit2, Edit_Agree}), 0, 3);
+    HeaderLayout->addWidget(row(header, {numberBox, Edit_Agree}), 0, 3);
     HeaderLayout->addWidget(label(QStringLiteral("單據類別"), header), 0, 4);
-    HeaderLayout->addWidget(row(header, {DBText1}), 0, 5);
+    HeaderLayout->addWidget(row(header, {kindNameBox}), 0, 5);
     HeaderLayout->addWidget(label(QStringLiteral("負責人員"), header), 1, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, employeeName}), 1, 1);
+    HeaderLayout->addWidget(row(header, {clerkBox, employeeName}), 1, 1);
     HeaderLayout->addWidget(label(QStringLiteral("來源單據"), header), 1, 2);
-    HeaderLayout->addWidget(row(header, {DBEditSourceType, DBComboBox1}), 1, 3);
+    HeaderLayout->addWidget(row(header, {DBEditSourceType, sourceNumberBox}), 1, 3);
     HeaderLayout->setColumnStretch(7, 1);
 
     auto group = [this](const char* name, const QString& title, widgets::DataGrid*& grid, const char* gridName,
                         data::DataSource* source) {
-        auto* box = new QGroupBox(title, Panel7);
+        auto* box = new QGroupBox(title, editPanel);
         box->setObjectName(QLatin1String(name));
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(2, 2, 2, 2);
@@ -204,46 +204,46 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
         return box;
     };
     const bool assembly = !consumedFirst;
-    GroupProduced = group("GroupProduced", assembly ? QStringLiteral("成品需求") : QStringLiteral("產出項目"), DBGrid2,
-                          "DBGrid2", DataSource2);
-    GroupConsumed = group("GroupConsumed", assembly ? QStringLiteral("物料需求") : QStringLiteral("領料項目"), DBGrid3,
-                          "DBGrid3", DataSource3);
+    GroupProduced = group("GroupProduced", assembly ? QStringLiteral("成品需求") : QStringLiteral("產出項目"),
+                          producedGrid, "DBGrid2", producedSource);
+    GroupConsumed = group("GroupConsumed", assembly ? QStringLiteral("物料需求") : QStringLiteral("領料項目"),
+                          consumedGrid, "DBGrid3", consumedSource);
     layout->addWidget(consumedFirst ? GroupConsumed : GroupProduced, 1);
     layout->addWidget(consumedFirst ? GroupProduced : GroupConsumed, 1);
     // Enter from the header reaches the grid shown first.
     if (consumedFirst)
-        setTabOrder(DBGrid3, DBGrid2);
+        setTabOrder(consumedGrid, producedGrid);
 
-    PageControl2 = new widgets::PageControl(Panel7);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    PageControl2->setMaximumHeight(110);
-    layout->addWidget(PageControl2);
-    QWidget* doc = PageControl2->addPage(QStringLiteral("TabSheetDoc"), QStringLiteral("單據資料"));
+    linePages = new widgets::PageControl(editPanel);
+    linePages->setObjectName(QStringLiteral("PageControl2"));
+    linePages->setMaximumHeight(110);
+    layout->addWidget(linePages);
+    QWidget* doc = linePages->addPage(QStringLiteral("TabSheetDoc"), QStringLiteral("單據資料"));
     auto* docLayout = new QGridLayout(doc);
     docLayout->addWidget(label(QStringLiteral("備註"), doc), 0, 0);
     auto* note = new widgets::DBEdit(doc);
     note->setObjectName(QStringLiteral("DBEditNote"));
-    note->setDataSource(DataSource1);
+    note->setDataSource(masterSource);
     note->setDataField(QStringLiteral("NOTE"));
     docLayout->addWidget(note, 0, 1);
     docLayout->setColumnStretch(1, 1);
 
-    TabSheetUi = PageControl2->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
+    TabSheetUi = linePages->addPage(QStringLiteral("TabSheetUi"), QStringLiteral("介面設定"));
     auto* uiLayout = new QGridLayout(TabSheetUi);
     uiLayout->addWidget(label(QStringLiteral("編號識別"), TabSheetUi), 0, 0);
-    ComboBox2 = codeModeCombo(TabSheetUi, 3);
-    uiLayout->addWidget(ComboBox2, 0, 1);
+    codeModeBox = codeModeCombo(TabSheetUi, 3);
+    uiLayout->addWidget(codeModeBox, 0, 1);
     uiLayout->setColumnStretch(4, 1);
 
     // Work orders only take their voucher with them when deleted.
-    buildVoucherPage(PageControl2, false);
+    buildVoucherPage(linePages, false);
 }
 
 void TFormWorkOrder::setGridColumns(const std::vector<widgets::GridColumn>& produced,
                                     const std::vector<widgets::GridColumn>& consumed)
 {
-    DBGrid2->setColumns(produced);
-    DBGrid3->setColumns(consumed);
+    producedGrid->setColumns(produced);
+    consumedGrid->setColumns(consumed);
 }
 
 void TFormWorkOrder::bindHandlers()
@@ -255,20 +255,20 @@ void TFormWorkOrder::bindHandlers()
     m.afterPost = [this](ClientDataSet&) { CDS_DataMasterAfterPost(); };
     m.afterCancel = [this](ClientDataSet&) { CDS_DataMasterAfterCancel(); };
 
-    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2}) {
-        const bool produced = lines == CDS_DataSub1;
+    for (ClientDataSet* lines : {producedLines, consumedLines}) {
+        const bool produced = lines == producedLines;
         lines->afterOpen = [this, produced](ClientDataSet& set) { bindLineFields(set, produced); };
         lines->beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
         lines->beforeEdit = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
         lines->beforeDelete = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
     }
-    CDS_DataSub1->onNewRecord = [this](ClientDataSet&) { CDS_DataSub1NewRecord(); };
-    CDS_DataSub2->onNewRecord = [this](ClientDataSet&) { CDS_DataSub2NewRecord(); };
-    CDS_DataSub1->beforePost = [this](ClientDataSet&) { CDS_DataSub1BeforePost(); };
-    CDS_DataSub2->beforePost = [this](ClientDataSet&) { CDS_DataSub2BeforePost(); };
-    CDS_DataSub2->onCalcFields = [this](ClientDataSet&) { C("RECID")->setAsInteger(CDS_DataSub2->recNo()); };
+    producedLines->onNewRecord = [this](ClientDataSet&) { producedNewRecord(); };
+    consumedLines->onNewRecord = [this](ClientDataSet&) { consumedNewRecord(); };
+    producedLines->beforePost = [this](ClientDataSet&) { producedBeforePost(); };
+    consumedLines->beforePost = [this](ClientDataSet&) { consumedBeforePost(); };
+    consumedLines->onCalcFields = [this](ClientDataSet&) { C("RECID")->setAsInteger(consumedLines->recNo()); };
 
-    for (auto [grid, lines] : {std::pair{DBGrid2, CDS_DataSub1}, std::pair{DBGrid3, CDS_DataSub2}}) {
+    for (auto [grid, lines] : {std::pair{producedGrid, producedLines}, std::pair{consumedGrid, consumedLines}}) {
         enterWalksToNextLine(*grid, *lines);
         grid->installEventFilter(this);
         connect(grid, &widgets::DataGrid::editButtonClick, this,
@@ -315,9 +315,9 @@ void TFormWorkOrder::linesOpened(ClientDataSet&, bool) {}
 
 bool TFormWorkOrder::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == DBGrid2 || watched == DBGrid3)) {
+    if (event->type() == QEvent::FocusIn && (watched == producedGrid || watched == consumedGrid)) {
         auto* grid = static_cast<widgets::DataGrid*>(watched);
-        ClientDataSet* lines = grid == DBGrid2 ? CDS_DataSub1 : CDS_DataSub2;
+        ClientDataSet* lines = grid == producedGrid ? producedLines : consumedLines;
         QMetaObject::invokeMethod(
             this, [this, grid, lines] { ui::guarded([&] { linesEntered(*grid, *lines); }); }, Qt::QueuedConnection);
     }
@@ -347,11 +347,11 @@ void TFormWorkOrder::FormShow()
     TFormBill::FormShow();
 }
 
-void TFormWorkOrder::dbSBtnNew1Click()
+void TFormWorkOrder::newPressed()
 {
-    TFormBill::dbSBtnNew1Click();
-    DBEdit1->setReadOnly(false);
-    DBEdit1->setFocus();
+    TFormBill::newPressed();
+    dateBox->setReadOnly(false);
+    dateBox->setFocus();
 }
 
 // --- master ------------------------------------------------------------------------------------------
@@ -393,7 +393,7 @@ void TFormWorkOrder::CDS_DataMasterAfterInsert()
 void TFormWorkOrder::CDS_DataMasterBeforePost()
 {
     TFormBill::CDS_DataMasterBeforePost();
-    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2}) {
+    for (ClientDataSet* lines : {producedLines, consumedLines}) {
         // The empty line Enter adds at the end is not part of the order.
         if (lines->state() == data::DataSetState::Insert &&
             lines->fieldByName(QStringLiteral("TEMPPRODID"))->asString().trimmed().isEmpty())
@@ -412,7 +412,7 @@ void TFormWorkOrder::refuseEmptyOrder()
     // nothing is no order.
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
         return;
-    for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2})
+    for (ClientDataSet* lines : {producedLines, consumedLines})
         if (!lines->isEmpty())
             return;
     refuse(QStringLiteral("單據明細不可空白..!"));
@@ -421,10 +421,10 @@ void TFormWorkOrder::refuseEmptyOrder()
 void TFormWorkOrder::CDS_DataMasterAfterPost()
 {
     DocumentRows rows{
-        kind(), *CDS_DataMaster, *CDS_DataSub2, nullptr, Edit_Agree->text(), 0, {CDS_DataSub2, CDS_DataSub1}};
+        kind(), *CDS_DataMaster, *consumedLines, nullptr, Edit_Agree->text(), 0, {consumedLines, producedLines}};
     rows.isNew = CDS_DataMaster->rowStatus() == data::RowStatus::Inserted;
     storeDocument([&] { SaveBill(connection(), rows, currentSettings(kind().settings)); },
-                  {CDS_DataMaster, CDS_DataSub1, CDS_DataSub2});
+                  {CDS_DataMaster, producedLines, consumedLines});
 }
 
 void TFormWorkOrder::CDS_DataMasterAfterCancel()
@@ -442,7 +442,7 @@ void TFormWorkOrder::CDS_DataSubBeforeChange()
         refuse(QStringLiteral("請先按修改或新增程序.."));
 }
 
-void TFormWorkOrder::CDS_DataSub1NewRecord()
+void TFormWorkOrder::producedNewRecord()
 {
     P("MASTERBILLID")->setValue(M("MASTERBILLID")->value());
     P("BILL_DATE")->setValue(M("BILL_DATE")->value());
@@ -451,7 +451,7 @@ void TFormWorkOrder::CDS_DataSub1NewRecord()
     P("STOCK_ID")->setAsString(core::sMain_stockid);
 }
 
-void TFormWorkOrder::CDS_DataSub2NewRecord()
+void TFormWorkOrder::consumedNewRecord()
 {
     C("MASTERBILLID")->setValue(M("MASTERBILLID")->value());
     C("KEYINTIME")->setAsString(keyNow());
@@ -479,15 +479,15 @@ void TFormWorkOrder::consumedFilled(const core::LineProduct& product)
 
 void TFormWorkOrder::enterProduced(const QString& code, double qty)
 {
-    CDS_DataSub1->append();
+    producedLines->append();
     P("TEMPPRODID")->setAsString(code);
     P("V_QTY")->setAsFloat(qty);
-    CDS_DataSub1->post();
+    producedLines->post();
 }
 
 void TFormWorkOrder::enterConsumed(const QString& code)
 {
-    CDS_DataSub2->append();
+    consumedLines->append();
     C("TEMPPRODID")->setAsString(code);
 }
 
@@ -502,7 +502,7 @@ void TFormWorkOrder::orderFromKitLine(const QString& sourceType, const QString& 
         CDS_DataMaster->post();
     } catch (...) {
         // The program gives up its own order: nothing is asked and nothing of it stays.
-        for (ClientDataSet* lines : {CDS_DataSub1, CDS_DataSub2})
+        for (ClientDataSet* lines : {producedLines, consumedLines})
             if (lines->isEditing())
                 lines->cancel();
         if (CDS_DataMaster->isEditing())

@@ -28,7 +28,7 @@ class PageControl;
 namespace document {
 
 /// The base of the work orders: a document without party or totals whose lines are two sets, the
-/// produced lines (CDS_DataSub1, stem + "_TARSUB") and the consumed lines (CDS_DataSub2,
+/// produced lines (producedLines, stem + "_TARSUB") and the consumed lines (consumedLines,
 /// stem + "_SRCSUB"), stored together with a ledger row per line. Entry by code, barcode or pack
 /// barcode in both grids; a descendant gives the grids' columns and what its lines compute.
 class TFormWorkOrder : public TFormBill {
@@ -40,33 +40,33 @@ class TFormWorkOrder : public TFormBill {
 
     const DocumentKind& kind() const { return m_kind; }
 
-    data::Provider* DSP_DataSub1;
-    data::ClientDataSet* CDS_DataSub1; ///< produced lines
-    data::DataSource* DataSource2;
-    data::Provider* DSP_DataSub2;
-    data::ClientDataSet* CDS_DataSub2; ///< consumed lines
-    data::DataSource* DataSource3;
+    data::Provider* producedProvider;
+    data::ClientDataSet* producedLines;
+    data::DataSource* producedSource;
+    data::Provider* consumedProvider;
+    data::ClientDataSet* consumedLines;
+    data::DataSource* consumedSource;
     data::ClientDataSet* CDS_Employee;
 
-    widgets::DBEdit* DBEdit1;  ///< date
-    QToolButton* SpeedButton5; ///< date picker
-    widgets::DBEdit* DBEdit2;  ///< number
-    widgets::LookupCombo* wwDBLookupCombo2;
-    widgets::DBEdit* DBText1; ///< kind name
+    widgets::DBEdit* dateBox;
+    QToolButton* datePickButton;
+    widgets::DBEdit* numberBox;
+    widgets::LookupCombo* clerkBox;
+    widgets::DBEdit* kindNameBox;
     widgets::DBEdit* DBEditSourceType;
-    widgets::DBEdit* DBComboBox1; ///< source number
-    QGridLayout* HeaderLayout;    ///< where a descendant adds its own header controls
+    widgets::DBEdit* sourceNumberBox;
+    QGridLayout* HeaderLayout; ///< where a descendant adds its own header controls
     QGroupBox* GroupProduced;
     QGroupBox* GroupConsumed;
-    widgets::DataGrid* DBGrid2; ///< produced lines
-    widgets::DataGrid* DBGrid3; ///< consumed lines
-    widgets::PageControl* PageControl2;
-    QWidget* TabSheetUi;  ///< "介面設定"
-    QComboBox* ComboBox2; ///< how typed codes are identified
+    widgets::DataGrid* producedGrid;
+    widgets::DataGrid* consumedGrid;
+    widgets::PageControl* linePages;
+    QWidget* TabSheetUi;    ///< "介面設定"
+    QComboBox* codeModeBox; ///< how typed codes are identified
 
     void FormCreate() override;
     void FormShow() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     void CDS_DataMasterAfterOpen() override;
     /// The clerk and the currency.
     QList<HeaderCheck> headerChecks() const override { return {employeeCheck(), moneyCheck()}; }
@@ -77,10 +77,10 @@ class TFormWorkOrder : public TFormBill {
     virtual void CDS_DataMasterAfterPost();
     virtual void CDS_DataMasterAfterCancel();
 
-    virtual void CDS_DataSub1NewRecord();
-    virtual void CDS_DataSub2NewRecord();
-    virtual void CDS_DataSub1BeforePost() {}
-    virtual void CDS_DataSub2BeforePost() {}
+    virtual void producedNewRecord();
+    virtual void consumedNewRecord();
+    virtual void producedBeforePost() {}
+    virtual void consumedBeforePost() {}
     /// After a typed code filled a produced or a consumed line.
     virtual void producedFilled(const core::LineProduct& product);
     virtual void consumedFilled(const core::LineProduct& product);
@@ -113,7 +113,7 @@ class TFormWorkOrder : public TFormBill {
     /// Line field of the produced or consumed lines by name.
     data::Field* P(const char* name) const;
     data::Field* C(const char* name) const;
-    /// The ordering of the code look-up chosen in ComboBox2.
+    /// The ordering of the code look-up chosen in codeModeBox.
     core::ProductCodeKind codeKind() const;
     /// Edits every row of a line set in turn.
     static void editEachRow(data::ClientDataSet& lines, const std::function<void()>& change);

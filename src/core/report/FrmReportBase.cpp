@@ -385,7 +385,7 @@ db::Connection& TFormReportBase::connection() const
 {
     if (!MorvaneDataMod)
         throw platform::Error(QStringLiteral("資料模組尚未建立"));
-    return MorvaneDataMod->SQLConnection1;
+    return MorvaneDataMod->connection;
 }
 
 void TFormReportBase::requirePreviewRight()

@@ -151,17 +151,17 @@ TEST_F(BaseForm, RightsFollowEachFormsOwnItem)
     TFormTestData& allowed = open();
     TFormTestData& other = open(QStringLiteral("901<其他表單>"));
     EXPECT_EQ(core::sCurApp, QStringLiteral("901<其他表單>")); // handled last
-    allowed.dbSBtnNext->click();                               // its own item 900 decides, not 901
+    allowed.nextButton->click();                               // its own item 900 decides, not 901
     EXPECT_EQ(allowed.CDS_DataMaster->recNo(), 2);
     EXPECT_EQ(other.CDS_DataMaster->recordCount(), 0) << "901 may not be browsed";
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("901功能權限不足..!"));
-    other.dbSBtnNext->click();
+    other.nextButton->click();
 
     // A caption without an item number gives no right.
     std::unique_ptr<TFormTestData> bare(static_cast<TFormTestData*>(ui::createFormByClassName("TFormTestData")));
     script.expectMessage(QStringLiteral("功能權限不足..!"));
-    bare->dbSBtnNext->click();
+    bare->nextButton->click();
     EXPECT_EQ(script.messages().back().text, QStringLiteral("功能權限不足..!"));
     EXPECT_EQ(script.pending(), 0);
 }
@@ -172,7 +172,7 @@ TEST_F(BaseForm, PostWritesTheAuditColumns)
     press(Qt::Key_F5);
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(form.newClicks, 1);
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet2);
+    EXPECT_EQ(form.formPages->currentWidget(), form.editPage);
     form.CDS_DataMaster->fieldByName("MASTERBILLID")->setAsString(QStringLiteral("N001"));
     press(Qt::Key_F8);
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -302,18 +302,18 @@ TEST_F(BaseForm, NewDocumentFromASourceStartsExactlyOnce)
     EXPECT_EQ(form.CDS_DataMaster->fieldByName("SOURCE_TYPE")->asString(), QStringLiteral("QA"));
     EXPECT_EQ(form.CDS_DataMaster->fieldByName("SOURCE_ID")->asString(), QStringLiteral("Q0001"));
     form.CDS_DataMaster->fieldByName("MASTERBILLID")->setAsString(QStringLiteral("N100"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
 
     // Later activations, toolbar steps and timer runs leave the caption's action alone.
     form.FormActivate();
-    form.Timer1Timer();
-    form.dbSBtnFirst->click();
+    form.afterOpening();
+    form.firstButton->click();
     form.SBtnSearch->click();
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
     EXPECT_EQ(form.CDS_DataMaster->recordCount(), 4);
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM TEST_MASTER WHERE SOURCE_ID = 'Q0001'").toInt(), 1);
 }
@@ -321,7 +321,7 @@ TEST_F(BaseForm, NewDocumentFromASourceStartsExactlyOnce)
 TEST_F(BaseForm, GridLayoutIsSavedAndRestoredPerFormAndGrid)
 {
     TFormTestData& first = open();
-    QHeaderView* header = first.DBGrid1->horizontalHeader();
+    QHeaderView* header = first.browseGrid->horizontalHeader();
     header->moveSection(1, 0); // NOTE first
     header->resizeSection(header->logicalIndex(0), 177);
     first.saveLayoutButton->click();
@@ -330,7 +330,7 @@ TEST_F(BaseForm, GridLayoutIsSavedAndRestoredPerFormAndGrid)
     EXPECT_EQ(first.gridLayoutPath(), path);
 
     TFormTestData& second = open();
-    const auto columns = second.DBGrid1->layout();
+    const auto columns = second.browseGrid->layout();
     ASSERT_FALSE(columns.empty());
     EXPECT_EQ(columns.front().field, QStringLiteral("NOTE"));
     EXPECT_EQ(columns.front().width, 177);
@@ -412,16 +412,16 @@ TEST_F(BaseForm, TranslationTableAndCaptureWorkOnNamedCaptions)
     core::applyLanguage(&form, lang.get(), false);
     EXPECT_EQ(form.Label1->text(), QStringLiteral("单号"));
     EXPECT_EQ(form.Label1->toolTip(), QStringLiteral("单据号码"));
-    EXPECT_EQ(form.dbSBtnNew1->toolTip(), QStringLiteral("插入"));
+    EXPECT_EQ(form.newButton->toolTip(), QStringLiteral("插入"));
     EXPECT_EQ(form.CDS_DataMasterNOTE->displayLabel(), QStringLiteral("备注"));
     EXPECT_EQ(form.CDS_DataMasterQTY->displayLabel(), QStringLiteral("數量")); // numeric fields keep theirs
 
     // Simplified mode without a table converts the captions themselves.
     TFormTestData& plain = open();
     core::applyLanguage(&plain, nullptr, true, plain.sortList);
-    EXPECT_EQ(plain.dbSBtnDelete1->text(), QStringLiteral("删除F6"));
-    EXPECT_EQ(plain.dbSBtnDelete1->toolTip(), QStringLiteral("删除F6"));
-    EXPECT_EQ(plain.PageControl1->tabText(0), QStringLiteral("资料浏览"));
+    EXPECT_EQ(plain.deleteButton->text(), QStringLiteral("删除F6"));
+    EXPECT_EQ(plain.deleteButton->toolTip(), QStringLiteral("删除F6"));
+    EXPECT_EQ(plain.formPages->tabText(0), QStringLiteral("资料浏览"));
 
     // Capture: one row per component, edited in place the second time.
     auto capture = languageTable();

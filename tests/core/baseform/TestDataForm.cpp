@@ -25,17 +25,17 @@ TFormTestData::TFormTestData(QWidget* owner) : core::TFormDataClass(owner)
                              "CHG_DATETIME", "WUID"})
         CDS_DataMaster->addField(QLatin1String(name), data::FieldKind::String, 50);
 
-    auto* layout = new QFormLayout(Panel7);
-    Label1 = new QLabel(QStringLiteral("單號"), Panel7);
+    auto* layout = new QFormLayout(editPanel);
+    Label1 = new QLabel(QStringLiteral("單號"), editPanel);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setToolTip(QStringLiteral("單據號碼"));
-    DBEdit1 = new widgets::DBEdit(Panel7);
+    DBEdit1 = new widgets::DBEdit(editPanel);
     DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setDataSource(DataSource1);
+    DBEdit1->setDataSource(masterSource);
     DBEdit1->setDataField(QStringLiteral("MASTERBILLID"));
-    DBEdit2 = new widgets::DBEdit(Panel7);
+    DBEdit2 = new widgets::DBEdit(editPanel);
     DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setDataSource(DataSource1);
+    DBEdit2->setDataSource(masterSource);
     DBEdit2->setDataField(QStringLiteral("NOTE"));
     layout->addRow(Label1, DBEdit1);
     layout->addRow(QStringLiteral("備註"), DBEdit2);
@@ -60,8 +60,8 @@ void TFormTestData::FormCreate()
     CDS_DataMaster->open();
 }
 
-void TFormTestData::dbSBtnNew1Click()
+void TFormTestData::newPressed()
 {
-    core::TFormDataClass::dbSBtnNew1Click();
+    core::TFormDataClass::newPressed();
     ++newClicks;
 }

@@ -23,7 +23,7 @@ class TFormTestData : public core::TFormDataClass {
     static void createTable(db::Connection& connection);
 
     void FormCreate() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
 
     QLabel* Label1;
     widgets::DBEdit* DBEdit1;

@@ -67,7 +67,7 @@ class CodeLists : public ::testing::Test {
     }
     void TearDown() override { forms.clear(); }
 
-    static db::Connection& conn() { return dm->SQLConnection1; }
+    static db::Connection& conn() { return dm->connection; }
     static int count(const QString& sql, const QVariantList& values = {}) { return conn().scalar(sql, values).toInt(); }
 
     /// Opens the form of a menu row as the main window does: "T" + WINFORMNAME, captioned with the item.
@@ -90,10 +90,10 @@ class CodeLists : public ::testing::Test {
     }
     static void add(TFormCodeList& form, const QString& code, const QString& name)
     {
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         form.CDS_DataMaster->fieldByName(form.codeField())->setAsString(code);
         form.CDS_DataMaster->fieldByName(form.definition().columns.at(1).field)->setAsString(name);
-        form.dbSBtnSave->click();
+        form.saveButton->click();
     }
 
     static inline QString dir;
@@ -148,16 +148,16 @@ TEST_F(CodeLists, ProductClassInUseKeepsItsCodeAndCannotBeDeleted)
     testsupport::DialogScript script;
 
     form.CDS_DataMaster->locate("PD_ITEMID", "P1");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
     EXPECT_TRUE(form.codeEdit->isReadOnly());
     EXPECT_FALSE(form.nameEdit->isReadOnly());
     form.CDS_DataMaster->fieldByName("PD_ITEMNAME")->setAsString("冷飲");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(conn().scalar("SELECT PD_ITEMNAME FROM PROD_ITEM WHERE PD_ITEMID = 'P1'").toString(), "冷飲");
 
     script.expectMessage(kDeleteQuestion, ui::Yes).expectMessage("P1代號已關聯於商品檔◤COLA◢..!");
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM PROD_ITEM WHERE PD_ITEMID = 'P1'"), 1);
     EXPECT_TRUE(codes(form).contains("P1"));
     EXPECT_EQ(script.messages().at(0).defaultButton, ui::No);
@@ -165,13 +165,13 @@ TEST_F(CodeLists, ProductClassInUseKeepsItsCodeAndCannotBeDeleted)
 
     // A class nobody uses: its code is editable; a No keeps it, a Yes deletes it.
     form.CDS_DataMaster->locate("PD_ITEMID", "P2");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_FALSE(form.codeEdit->isReadOnly());
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     script.expectMessage(kDeleteQuestion, ui::No).expectMessage(kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM PROD_ITEM WHERE PD_ITEMID = 'P2'"), 1);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM PROD_ITEM WHERE PD_ITEMID = 'P2'"), 0);
     EXPECT_FALSE(codes(form).contains("P2"));
     EXPECT_EQ(script.pending(), 0);
@@ -187,16 +187,16 @@ TEST_F(CodeLists, StoreLocksOnAnyQuantityRowButOnlyOpeningQuantitiesBlockADelete
     TFormCodeList& form = open(20);
     testsupport::DialogScript script;
     form.CDS_DataMaster->locate("STOCK_ID", "S0");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_TRUE(form.codeEdit->isReadOnly());
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     script.expectMessage(kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM STOCK_ITEM WHERE STOCK_ID = 'S0'"), 0);
 
     form.CDS_DataMaster->locate("STOCK_ID", "S9");
     script.expectMessage(kDeleteQuestion, ui::Yes).expectMessage("S9分倉期初庫存有資料於◤X3◢..!");
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM STOCK_ITEM WHERE STOCK_ID = 'S9'"), 1);
 }
 
@@ -205,15 +205,15 @@ TEST_F(CodeLists, CurrencyInUseCanBeRecodedAndDeleted)
     conn().exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('JPY', '日圓', 0.25)");
     TFormCodeList& form = open(21);
     form.CDS_DataMaster->locate("MONEY_ID", "JPY");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_FALSE(form.codeEdit->isReadOnly());
     form.CDS_DataMaster->fieldByName("MONEY_ID")->setAsString("YEN");
     form.CDS_DataMaster->fieldByName("MONEY_NAME")->setAsString("円");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(conn().scalar("SELECT MONEY_NAME FROM MONEY_ITEM WHERE MONEY_ID = 'YEN'").toString(), "円");
     testsupport::DialogScript script;
     script.expectMessage(kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM MONEY_ITEM WHERE MONEY_ID IN ('JPY', 'YEN')"), 0);
 }
 
@@ -235,19 +235,19 @@ TEST_F(CodeLists, DuplicateCodesAreRefusedNamingTheExistingRow)
         TFormCodeList& form = open(c.item);
         testsupport::DialogScript script;
         script.expectMessage(QString::fromUtf8(c.warning));
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         data::Field* code = form.CDS_DataMaster->fieldByName(form.codeField());
         EXPECT_THROW(code->setAsString(QString::fromUtf8(c.code)), platform::SilentAbort);
         EXPECT_EQ(code->asString(), "") << c.code;
         EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert) << "the edit goes on";
         script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
-        form.dbSBtnCancel->click();
+        form.cancelButton->click();
 
         // An edited row keeps its own code without a warning.
         form.CDS_DataMaster->locate(form.codeField(), QString::fromUtf8(c.code));
-        form.dbSBtnEdit->click();
+        form.editButton->click();
         code->setAsString(QString::fromUtf8(c.code));
-        form.dbSBtnSave->click();
+        form.saveButton->click();
         EXPECT_EQ(script.pending(), 0) << c.code;
     }
 
@@ -256,7 +256,7 @@ TEST_F(CodeLists, DuplicateCodesAreRefusedNamingTheExistingRow)
     testsupport::DialogScript script;
     for (const int item : {16, 19, 20}) {
         TFormCodeList& form = open(item);
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         const QString label = form.CDS_DataMaster->fieldByName(form.codeField())->displayLabel();
         try {
             form.CDS_DataMaster->post();
@@ -266,7 +266,7 @@ TEST_F(CodeLists, DuplicateCodesAreRefusedNamingTheExistingRow)
         }
         EXPECT_NE(label, form.codeField());
         script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
-        form.dbSBtnCancel->click();
+        form.cancelButton->click();
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM CORP_DEPART WHERE DEPART_ID IS NULL OR DEPART_ID = ''"), 0);
 }
@@ -284,7 +284,7 @@ TEST_F(CodeLists, CodeWithAQuoteIsAddedFoundFilteredAndDeleted)
     QTest::keyClick(form.searchText, Qt::Key_Return);
     EXPECT_EQ(codes(form), QStringList({"A'1"}));
     EXPECT_EQ(form.searchColumn->currentIndex(), 0);
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+    EXPECT_EQ(form.formPages->currentWidget(), form.browsePage);
 
     // Search by the exact code.
     testsupport::DialogScript script;
@@ -301,7 +301,7 @@ TEST_F(CodeLists, CodeWithAQuoteIsAddedFoundFilteredAndDeleted)
     EXPECT_EQ(form.CDS_DataMaster->fieldByName("CLASS_ID")->asString(), "A'1");
 
     script.expectMessage(kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM SUPP_CLASS WHERE CLASS_ID = ?", {QStringLiteral("A'1")}), 0);
     EXPECT_FALSE(codes(form).contains("A'1"));
 }

@@ -1,8 +1,8 @@
 // A bill of one line grid that trades nothing, shaped like a journal voucher, built from the bill
 // base as a new kind is: its kind, its form, and the clerk's keys through save, reload, approval
 // and delete.
-#include "core/document/BillBase.h"
 #include "core/Globals.h"
+#include "core/document/LineBillForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/ui/Dispatcher.h"
@@ -58,11 +58,11 @@ class TFormTestVoucher : public document::TFormBillBase {
     {
         Employee = new widgets::DBEdit(HeaderLayout->parentWidget());
         Employee->setObjectName(QStringLiteral("DBEditEmployee"));
-        Employee->setDataSource(DataSource1);
+        Employee->setDataSource(masterSource);
         Employee->setDataField(QStringLiteral("EMPLOYEE_ID"));
         HeaderLayout->addWidget(Employee, 1, 1);
         setTabOrder(DBEditBillDate, Employee);
-        setTabOrder(Employee, DBGrid2);
+        setTabOrder(Employee, linesGrid);
         addTotals("PanelTotals1", {{"D_TAMT", QStringLiteral("借方合計")}, {"C_TAMT", QStringLiteral("貸方合計")}});
     }
     QList<HeaderCheck> headerChecks() const override { return {employeeCheck()}; }
@@ -173,7 +173,7 @@ TEST_F(BillBaseTest, AVoucherIsTypedSavedReloadedApprovedAndDeleted)
     press(Qt::Key_Return);
     EXPECT_EQ(f.CDS_DataMaster->fieldByName("EMPLOYEE_NAME")->asString(), "王會計");
     QCoreApplication::processEvents();
-    ASSERT_EQ(f.DBGrid2->selectedField()->fieldName(), "ACCOUNT_ID");
+    ASSERT_EQ(f.linesGrid->selectedField()->fieldName(), "ACCOUNT_ID");
     line("1101", "cash", "1500", "");
     line("4101", "sales", "", "1500");
     EXPECT_DOUBLE_EQ(f.CDS_DataMaster->fieldByName("D_TAMT")->asFloat(), 1500);
@@ -207,12 +207,12 @@ TEST_F(BillBaseTest, AVoucherIsTypedSavedReloadedApprovedAndDeleted)
     again.SBtnAgree->click();
     EXPECT_EQ(stored("SELECT AGREE_YN FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", number), "Y");
     script.expectMessage("");
-    again.dbSBtnEdit->click();
+    again.editButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(again.CDS_DataMaster->state(), data::DataSetState::Browse);
     again.SBtnAgree->click();
     script.expectMessage("確定刪除該筆資料", ui::Yes);
-    again.dbSBtnDelete1->click();
+    again.deleteButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(stored("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?", number), "0");
     EXPECT_EQ(stored("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", number), "0");
@@ -225,10 +225,10 @@ TEST_F(BillBaseTest, LinesWaitForTheEditAndAFailedSaveKeepsTheBill)
     testsupport::DialogScript script;
     TFormTestVoucher& f = open();
     script.expectMessage("請先按修改或新增程序..");
-    f.SpeedButton3->click();
+    f.insertLineButton->click();
     EXPECT_EQ(script.pending(), 0);
 
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     script.expectMessage("員工代號錯誤..!");
     EXPECT_FALSE(ui::guarded([&] { f.CDS_DataMaster->fieldByName("EMPLOYEE_ID")->setAsString("ZZ"); }));
     EXPECT_EQ(script.pending(), 0);
@@ -246,7 +246,7 @@ TEST_F(BillBaseTest, LinesWaitForTheEditAndAFailedSaveKeepsTheBill)
     f.CDS_DataSub->fieldByName("REMARK")->setAsString("bad");
     f.CDS_DataSub->post();
     script.expectMessage("資料存檔失敗..!");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_TRUE(f.lastSaveFailed());
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
@@ -254,7 +254,7 @@ TEST_F(BillBaseTest, LinesWaitForTheEditAndAFailedSaveKeepsTheBill)
     f.CDS_DataSub->edit();
     f.CDS_DataSub->fieldByName("REMARK")->setAsString("ok");
     f.CDS_DataSub->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_FALSE(f.lastSaveFailed());
     EXPECT_EQ(stored("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL WHERE ACCOUNT_ID = ?", "1101"), "1");
 }

@@ -440,7 +440,7 @@ TEST_F(SearchDialog, SimplifiedCaptionsWithTheMarkerFile)
     script.expectDialog("TFormSearchData", [&](QDialog&) {
         EXPECT_EQ(d->fieldLabel->text(), "搜寻栏位选择");
         EXPECT_EQ(d->searchButton->text(), "开始寻找");
-        EXPECT_EQ(d->dbSBtnFirst->toolTip(), "首笔记录");
+        EXPECT_EQ(d->firstButton->toolTip(), "首笔记录");
         return d->result();
     });
     d->SHOW(request);

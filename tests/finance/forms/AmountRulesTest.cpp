@@ -2,7 +2,7 @@
 // refused with a message naming the box, the document stays in its edit with what was typed, and
 // nothing is stored. One case per kind of field and form family; every test ends with the books check.
 #include "core/Globals.h"
-#include "core/document/BillBase.h"
+#include "core/document/LineBillForm.h"
 #include "finance/FrmBankSlip.h"
 #include "finance/FrmChkBatch.h"
 #include "finance/FrmPay.h"
@@ -51,7 +51,7 @@ class AmountRules : public FinanceForms {
     /// a cheque in its lines.
     void start(core::TFormDataClass& form, int item)
     {
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
         switch (item) {
         case 54:
@@ -67,7 +67,7 @@ class AmountRules : public FinanceForms {
         case 59: { // the interest's account is left to the case
             enter(form, "wwDBLookupCombo1", "K1");
             auto& batch = dynamic_cast<finance::TFormChkBatch&>(form);
-            batch.DBGrid2->setFocus();
+            batch.linesGrid->setFocus();
             QCoreApplication::processEvents();
             QTest::keyClicks(QApplication::focusWidget(), "D-1");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -193,12 +193,12 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         enter(form, c.box, c.typed);
         if (!c.atSave.isEmpty()) {
             script.expectMessage(c.atSave);
-            form.dbSBtnSave->click();
+            form.saveButton->click();
         }
         EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
         EXPECT_EQ(script.pending(), 0);
         script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
-        form.dbSBtnCancel->click();
+        form.cancelButton->click();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))), stored);
     }
 }
@@ -219,7 +219,7 @@ TEST_F(AmountRules, AChequesAmountBoxesShowTheLargestAmountWhole)
     }
     EXPECT_EQ(script.pending(), 0);
     script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
 }
 
 // An amount beyond reach is refused as it is typed, and its box goes back to the amount it held:
@@ -238,7 +238,7 @@ TEST_F(AmountRules, AHugeAmountIsRefusedAsTypedAndItsBoxShowsTheAmountItHeld)
     EXPECT_TRUE(box->text() == QStringLiteral("2500") || box->text() == QStringLiteral("2,500"))
         << box->text().toStdString();
     script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
 }
 
 // A voucher line's side gives its direction, so its amount is never below zero and never beyond
@@ -260,7 +260,7 @@ TEST_F(AmountRules, AVoucherLineRefusesAnAmountBelowZeroOrBeyondReach)
         testsupport::DialogScript script;
         const int stored = count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL"));
         start(form, 66);
-        form.DBGrid2->setFocus();
+        form.linesGrid->setFocus();
         QCoreApplication::processEvents();
         script.expectMessage(c.refusal);
         for (const char* cell : {"1", "5101", c.typed, "", ""}) {
@@ -274,7 +274,7 @@ TEST_F(AmountRules, AVoucherLineRefusesAnAmountBelowZeroOrBeyondReach)
         EXPECT_TRUE(form.CDS_DataSub->isEditing()) << "the line stays to be mended";
         EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
         script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
-        form.dbSBtnCancel->click();
+        form.cancelButton->click();
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTVOUCHER_DETAIL")), stored);
     }

@@ -26,16 +26,16 @@ TEST_F(BankForms, BanksHaveUniqueCodes)
     auto& form = open<core::TFormCodeList>(51);
     testsupport::DialogScript script;
     EXPECT_FALSE(form.SBtnCopy->isEnabled());
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     type(form.codeEdit, QStringLiteral("004"));
     script.expectMessage(QStringLiteral("004代號已被◤臺灣銀行◢使用..!"));
     QTest::keyClick(form.codeEdit, Qt::Key_Tab);
     type(form.codeEdit, QStringLiteral("005"));
     type(form.nameEdit, QStringLiteral("土地銀行"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(value("SELECT BANK_NAME FROM BANK_ITEM WHERE BANK_ID = '005'").toString(), QStringLiteral("土地銀行"));
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_ITEM WHERE BANK_ID = '005'"), 0);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -46,7 +46,7 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, NOW_AMT) VALUES ('B0', '舊帳戶', 0)");
     auto& form = open<finance::TFormBankAccount>(52);
     testsupport::DialogScript script;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     EXPECT_EQ(field(form, "BEFORE_AMT")->asFloat(), 0);
     EXPECT_EQ(field(form, "SAFE_AMT")->asFloat(), 0);
     EXPECT_EQ(field(form, "NOW_AMT")->asFloat(), 0);
@@ -88,7 +88,7 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     EXPECT_EQ(form.balanceEdit->text(), QStringLiteral("1,000"));
     QCoreApplication::processEvents();
     testsupport::screenshot(&form, QStringLiteral("bank_account"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(value("SELECT BANK_NAME || '/' || PAGE_LENGTH || '/' || BEFORE_AMT || '/' || NOW_AMT FROM BANK_ACCOUNT "
                     "WHERE ACNT_ID = 'B1'")
                   .toString(),
@@ -109,9 +109,9 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance
     // Another user's withdrawal moves the stored balance; an edit of the row keeps it.
     session->exec("INSERT INTO BANK_CASH (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT, CASH_COST) VALUES ('W1', 'R1', "
                   "'1', 500, 15)");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     type(form.nameEdit, QStringLiteral("重置帳戶"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(nowAmt("R1"), -515);
     EXPECT_EQ(value("SELECT ACNT_NAME FROM BANK_ACCOUNT WHERE ACNT_ID = 'R1'").toString(), QStringLiteral("重置帳戶"));
 
@@ -126,11 +126,11 @@ TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance
     // A changed opening balance moves the balance by its change at once, and the save adds that change
     // to what another user's deposit made of the stored balance meanwhile: the reset then agrees.
     session->exec("INSERT INTO BANK_CASH (MASTERBILLID, ACNT_ID, CASH_ETYPE, CURR_AMT) VALUES ('D1', 'R1', '0', 100)");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     type(child<widgets::DBEdit>(form, "DBEdit8"), QStringLiteral("1200"));
     QTest::keyClick(child<widgets::DBEdit>(form, "DBEdit8"), Qt::Key_Tab);
     EXPECT_EQ(form.balanceEdit->text(), QStringLiteral("685"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(nowAmt("R1"), 785);
     script.expectMessage(QStringLiteral("確定重置該帳號餘額  ?"), ui::Yes);
     form.resetBalanceButton->click();
@@ -176,11 +176,11 @@ TEST_F(BankForms, AnAccountsBalancesShowWhatIsStoredAtItsCurrencysDecimals)
         auto& form = open<finance::TFormBankAccount>(52);
         ASSERT_TRUE(form.CDS_DataMaster->locate(QStringLiteral("ACNT_ID"), QString::fromLatin1(c.account)));
         EXPECT_EQ(form.balanceEdit->text(), QLatin1String(c.balance));
-        form.dbSBtnEdit->click();
+        form.editButton->click();
         auto* opening = child<widgets::DBEdit>(form, "DBEdit8");
         type(opening, QString::fromLatin1(c.opening));
         QTest::keyClick(opening, Qt::Key_Tab);
-        form.dbSBtnSave->click();
+        form.saveButton->click();
         EXPECT_EQ(testsupport::rowText(conn(), "SELECT BEFORE_AMT, NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = ?",
                                        {QString::fromLatin1(c.account)}),
                   QLatin1String(c.stored));

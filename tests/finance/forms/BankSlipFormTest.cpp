@@ -68,7 +68,7 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
 {
     testsupport::DialogScript script;
     auto& f = open<finance::TFormBankSlip>(54);
-    click(f.dbSBtnNew1);
+    click(f.newButton);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(field(f, "MASTERBILLID")->asString(), today() + "-xxxx");
     EXPECT_EQ(f.DBComboBox1->currentText(), QStringLiteral("存入"));
@@ -80,7 +80,7 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
     EXPECT_EQ(f.Ed_BANK_NAME->text(), QStringLiteral("臺灣銀行"));
     enter(f.DBEdit3, "1000");
     EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 1000);
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     const QString deposit = "CC" + today() + "0001";
     EXPECT_EQ(field(f, "MASTERBILLID")->asString(), deposit);
     EXPECT_EQ(value("SELECT CASH_ETYPE FROM BANK_CASH WHERE MASTERBILLID = ?", {deposit}).toString(), "0");
@@ -88,7 +88,7 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
 
     // A withdrawal with a fee needs the fee's account; a type typed by hand is one of the two, or is
     // refused naming its box.
-    click(f.dbSBtnNew1);
+    click(f.newButton);
     enter(f.wwDBLookupCombo1, "B1");
     script.expectMessage(QStringLiteral("存提類別只能是「存入」或「提出」..!"));
     enter(f.DBComboBox1, QStringLiteral("轉出"));
@@ -98,18 +98,18 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
     enter(f.DBEdit3, "500");
     enter(f.DBEdit7, "15");
     script.expectMessage(QStringLiteral("費用金額科目未指定..!"));
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     enter(f.wwDBLookupCombo5, "6000");
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     const QString withdrawal = "CC" + today() + "0002";
     EXPECT_EQ(value("SELECT CASH_ETYPE FROM BANK_CASH WHERE MASTERBILLID = ?", {withdrawal}).toString(), "1");
     EXPECT_EQ(balance("B1"), 11000 - 515);
 
     // Moved to another account, the amount leaves the first and reaches the second.
-    click(f.dbSBtnEdit);
+    click(f.editButton);
     enter(f.wwDBLookupCombo1, "B2");
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     EXPECT_EQ(balance("B1"), 11000);
     EXPECT_EQ(balance("B2"), 10000 - 515);
 
@@ -118,22 +118,22 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
     EXPECT_EQ(f.Edit_Agree->text(), "Y");
     const QString approved = QStringLiteral("◤") + withdrawal + QStringLiteral("單號已覆核◢..!");
     script.expectMessage(approved);
-    click(f.dbSBtnEdit);
+    click(f.editButton);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes).expectMessage(approved);
-    click(f.dbSBtnDelete1);
+    click(f.deleteButton);
     click(f.SBtnAgree);
     EXPECT_EQ(value("SELECT AGREE_YN FROM BANK_CASH WHERE MASTERBILLID = ?", {withdrawal}).toString(), "N");
 
     // A slip without account or amount is refused; deleted, the amount goes back.
-    click(f.dbSBtnNew1);
+    click(f.newButton);
     script.expectMessage(QStringLiteral("輸入資料不完整..!"));
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    click(f.dbSBtnCancel);
+    click(f.cancelButton);
     ASSERT_TRUE(f.CDS_DataMaster->locate("MASTERBILLID", withdrawal));
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    click(f.dbSBtnDelete1);
+    click(f.deleteButton);
     EXPECT_EQ(balance("B2"), 10000);
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_CASH WHERE MASTERBILLID = ?", {withdrawal}), 0);
     EXPECT_EQ(script.pending(), 0);
@@ -146,13 +146,13 @@ TEST_F(BankSlips, EnterGoesFromTheAmountToTheFee)
     for (int item : {54, 53}) {
         SCOPED_TRACE(item);
         auto& f = open<finance::TFormBankSlip>(item);
-        click(f.dbSBtnNew1);
+        click(f.newButton);
         f.DBEdit3->setFocus();
         QTest::keyClick(f.DBEdit3, Qt::Key_Return);
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), f.DBEdit7);
         script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-        click(f.dbSBtnCancel);
+        click(f.cancelButton);
     }
     EXPECT_EQ(script.pending(), 0);
 }
@@ -163,7 +163,7 @@ TEST_F(BankSlips, TheLocalAmountFollowsTheCurrencyAndACurrencyNeedsARate)
 {
     testsupport::DialogScript script;
     auto& f = open<finance::TFormBankSlip>(53);
-    click(f.dbSBtnNew1);
+    click(f.newButton);
     EXPECT_EQ(f.DBComboBox1->currentText(), QStringLiteral("匯入"));
     enter(f.wwDBLookupCombo1, "B3");
     enter(f.DBEdit3, "100");
@@ -177,14 +177,14 @@ TEST_F(BankSlips, TheLocalAmountFollowsTheCurrencyAndACurrencyNeedsARate)
     enter(f.wwDBLookupCombo2, "EUR");
     EXPECT_EQ(field(f, "MONEY_ID")->asString(), "USD");
     EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 3000);
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     EXPECT_EQ(balance("B3"), 13000);
 
     // A default currency the list lacks starts no row.
     const QString kept = core::sIn_money_id;
     core::sIn_money_id = "EUR";
     script.expectMessage(QStringLiteral("幣別代號未設定..!"));
-    click(f.dbSBtnNew1);
+    click(f.newButton);
     core::sIn_money_id = kept;
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
@@ -195,7 +195,7 @@ TEST_F(BankSlips, TransfersMoveTwoBalancesInTwoCurrencies)
     testsupport::DialogScript script;
     catchOpenings();
     auto& f = open<finance::TFormBankTran>(55);
-    click(f.dbSBtnNew1);
+    click(f.newButton);
     EXPECT_EQ(field(f, "MASTERBILLID")->asString(), today() + "xxxx");
     enter(f.wwDBLookupCombo1, "B4");
     enter(f.wwDBLookupCombo3, "B5");
@@ -209,21 +209,21 @@ TEST_F(BankSlips, TransfersMoveTwoBalancesInTwoCurrencies)
     EXPECT_EQ(field(f, "IN_CURR_AMT")->asFloat(), 3000);
     enter(f.DBEdit6, "30");
     script.expectMessage(QStringLiteral("費用金額科目未指定..!"));
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     enter(f.wwDBLookupCombo5, "6000");
-    click(f.dbSBtnSave);
+    click(f.saveButton);
     const QString transfer = "CT" + today() + "0001";
     ASSERT_EQ(field(f, "MASTERBILLID")->asString(), transfer);
     EXPECT_EQ(balance("B4"), 10000 - 3030);
     EXPECT_EQ(balance("B5"), 13000);
 
     // The voucher form makes the transfer's voucher and shows it once made.
-    click(f.SpeedButton11);
+    click(f.makeVoucherButton);
     session->exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID) VALUES ('V1', 'CT', ?)",
                   {transfer});
     click(f.Ed_AccBillID);
     EXPECT_EQ(f.Ed_AccBillID->text(), "V1");
-    click(f.SpeedButton13);
+    click(f.openVoucherButton);
     const std::vector<std::pair<QString, QString>> expected = {
         {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=CT&sourceid=" + transfer + "&action=1"},
         {"TFormAccountVoucher", "66<會計傳票維護>&sourcetype=CT&sourceid=V1&action=2"}};
@@ -232,12 +232,12 @@ TEST_F(BankSlips, TransfersMoveTwoBalancesInTwoCurrencies)
     // Keeping the voucher keeps the transfer, in the table and in the list; else both go.
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No);
-    click(f.dbSBtnDelete1);
+    click(f.deleteButton);
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_TRAN WHERE MASTERBILLID = ?", {transfer}), 1);
     EXPECT_EQ(field(f, "MASTERBILLID")->asString(), transfer);
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes);
-    click(f.dbSBtnDelete1);
+    click(f.deleteButton);
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_TRAN WHERE MASTERBILLID = ?", {transfer}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = 'V1'"), 0);
     EXPECT_EQ(balance("B4"), 10000);
@@ -260,7 +260,7 @@ TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)
                   {day});
     auto& pay = open<finance::TFormSettlement>(64);
     ASSERT_TRUE(pay.CDS_DataMaster->locate("MASTERBILLID", "DA-1"));
-    pay.PageControl2->setCurrentWidget(pay.findChild<QWidget*>("TabSheet7"));
+    pay.documentPages->setCurrentWidget(pay.findChild<QWidget*>("TabSheet7"));
     click(pay.SpeedButton17);
     ASSERT_EQ(forms.size(), 2u);
     auto* remit = dynamic_cast<finance::TFormBankSlip*>(forms.back().get());
@@ -274,7 +274,7 @@ TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)
     enter(remit->wwDBLookupCombo1, "B6");
     remit->DBComboBox1->setFocus();
     choose(remit->DBComboBox1, QStringLiteral("匯出"));
-    click(remit->dbSBtnSave);
+    click(remit->saveButton);
     const QString number = field(*remit, "MASTERBILLID")->asString();
     EXPECT_EQ(balance("B6"), 10000 - 800);
     // Pressed on a stored remittance the import does nothing.
@@ -294,7 +294,7 @@ TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)
     session->exec("UPDATE ORG_POWER SET S_INSERT = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 53");
     auto& rec = open<finance::TFormSettlement>(65);
     ASSERT_TRUE(rec.CDS_DataMaster->locate("MASTERBILLID", "DB-1"));
-    rec.PageControl2->setCurrentWidget(rec.findChild<QWidget*>("TabSheet7"));
+    rec.documentPages->setCurrentWidget(rec.findChild<QWidget*>("TabSheet7"));
     script.expectMessage(QStringLiteral("53功能權限不足..!"));
     click(rec.SpeedButton17);
     EXPECT_NE(forms.back()->CDS_DataMaster->state(), data::DataSetState::Insert);
@@ -315,18 +315,18 @@ TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
                       "10000)",
                       {QString::fromLatin1(account)});
     auto& slip = open<finance::TFormBankSlip>(54);
-    click(slip.dbSBtnNew1);
+    click(slip.newButton);
     enter(slip.wwDBLookupCombo1, "B7");
     enter(slip.wwDBLookupCombo2, "HKD");
     enter(slip.DBEdit3, "100.15"); // 397.5955 at the rate
     EXPECT_EQ(slip.DBEdit4->text(), "398");
-    click(slip.dbSBtnSave);
+    click(slip.saveButton);
     ASSERT_EQ(slip.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(value("SELECT CURR_AMT FROM BANK_CASH WHERE ACNT_ID = 'B7'").toDouble(), 398);
     EXPECT_EQ(balance("B7"), 10398);
 
     auto& tran = open<finance::TFormBankTran>(55);
-    click(tran.dbSBtnNew1);
+    click(tran.newButton);
     enter(tran.wwDBLookupCombo1, "B7");
     enter(tran.wwDBLookupCombo3, "B8");
     enter(tran.wwDBLookupCombo2, "HKD");
@@ -334,7 +334,7 @@ TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
     enter(tran.DBEdit3, "100.15");
     EXPECT_EQ(tran.DBEdit4->text(), "398");
     EXPECT_EQ(tran.DBEdit9->text(), "398");
-    click(tran.dbSBtnSave);
+    click(tran.saveButton);
     ASSERT_EQ(tran.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(balance("B7"), 10000);
     EXPECT_EQ(balance("B8"), 10398);
@@ -366,7 +366,7 @@ TEST_F(BankSlips, ASlipsAmountsAreKeptAtTheirCurrencysDecimals)
                       {QString::fromLatin1(c.account),
                        c.accountMoney ? QVariant(QString::fromLatin1(c.accountMoney)) : QVariant()});
         auto& f = open<finance::TFormBankSlip>(54);
-        click(f.dbSBtnNew1);
+        click(f.newButton);
         enter(f.wwDBLookupCombo1, QString::fromLatin1(c.account));
         if (c.money)
             enter(f.wwDBLookupCombo2, QString::fromLatin1(c.money));
@@ -375,7 +375,7 @@ TEST_F(BankSlips, ASlipsAmountsAreKeptAtTheirCurrencysDecimals)
         enter(f.wwDBLookupCombo5, "6000");
         EXPECT_EQ(QStringList({f.DBEdit3->text(), f.DBEdit4->text(), f.DBEdit7->text()}).join(' '),
                   QString::fromLatin1(c.shown));
-        click(f.dbSBtnSave);
+        click(f.saveButton);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
         EXPECT_EQ(testsupport::rowText(conn(), "SELECT AMT, CURR_AMT, CASH_COST FROM BANK_CASH WHERE ACNT_ID = ?",
                                        {QString::fromLatin1(c.account)}),

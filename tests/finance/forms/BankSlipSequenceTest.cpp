@@ -122,7 +122,7 @@ class BankSlipSequence : public FinanceForms {
         const bool fails = chance(10);
         if (fails)
             conn().exec("SELECT RDB$SET_CONTEXT('USER_SESSION', 'FAIL', '1') FROM RDB$DATABASE");
-        f.dbSBtnSave->click();
+        f.saveButton->click();
         conn().exec("SELECT RDB$SET_CONTEXT('USER_SESSION', 'FAIL', NULL) FROM RDB$DATABASE");
         if (f.CDS_DataMaster->state() != data::DataSetState::Browse)
             f.cancelQuietly();
@@ -139,7 +139,7 @@ class BankSlipSequence : public FinanceForms {
     {
         const int what = int(rng() % 100);
         if (what < 35) {
-            f.dbSBtnNew1->click();
+            f.newButton->click();
             if (f.CDS_DataMaster->state() != data::DataSetState::Insert)
                 return;
             fill(f);
@@ -147,7 +147,7 @@ class BankSlipSequence : public FinanceForms {
         } else if (what < 55) {
             if (!onSomeRow(f))
                 return;
-            f.dbSBtnEdit->click();
+            f.editButton->click();
             if (f.CDS_DataMaster->state() != data::DataSetState::Edit)
                 return;
             fill(f);
@@ -158,7 +158,7 @@ class BankSlipSequence : public FinanceForms {
             const bool fails = chance(15);
             if (fails)
                 conn().exec("SELECT RDB$SET_CONTEXT('USER_SESSION', 'FAIL', '1') FROM RDB$DATABASE");
-            f.dbSBtnDelete1->click();
+            f.deleteButton->click();
             conn().exec("SELECT RDB$SET_CONTEXT('USER_SESSION', 'FAIL', NULL) FROM RDB$DATABASE");
         } else if (what < 80) {
             if (onSomeRow(f))

@@ -83,7 +83,7 @@ class ChequeBatchForms : public FinanceForms {
     }
     static void intoLines(document::TFormBillBase& form)
     {
-        form.DBGrid2->setFocus();
+        form.linesGrid->setFocus();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -95,8 +95,8 @@ class ChequeBatchForms : public FinanceForms {
     }
     static void clickTick(finance::TFormChkCash& form, int row)
     {
-        const QRect cell = form.DBGrid2->visualRect(form.DBGrid2->model()->index(row, 0));
-        QTest::mouseClick(form.DBGrid2->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = form.linesGrid->visualRect(form.linesGrid->model()->index(row, 0));
+        QTest::mouseClick(form.linesGrid->viewport(), Qt::LeftButton, {}, cell.center());
         QCoreApplication::processEvents();
     }
     static QString marks(document::TFormBillBase& form)
@@ -118,7 +118,7 @@ TEST_F(ChequeBatchForms, ADiscountChecksItsPayoutMovesChequesAndAccountAndKeepsI
     received("D-9", 100, "K1");
     auto& form = open<finance::TFormChkRdis>(59);
     DialogScript script;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(field(form, "IN_MONEY_ID")->asString(), QStringLiteral("NTD"));
     EXPECT_FALSE(form.SBtnCopy->isEnabled());
@@ -126,7 +126,7 @@ TEST_F(ChequeBatchForms, ADiscountChecksItsPayoutMovesChequesAndAccountAndKeepsI
     EXPECT_EQ(field(form, "IN_ACNT_ID")->asString(), QStringLiteral("K1"));
     // The payout is looked at before the lines are.
     script.expectMessage(QStringLiteral("撥入金額不可等於 0.!"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
 
     intoLines(form);
     line("D-1");
@@ -138,15 +138,15 @@ TEST_F(ChequeBatchForms, ADiscountChecksItsPayoutMovesChequesAndAccountAndKeepsI
 
     typeTab(child(form, "DBEditInAmt"), "10500");
     script.expectMessage(QStringLiteral("撥入金額不可大於票面金額.!"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     typeTab(child(form, "DBEditInAmt"), "9800");
     EXPECT_DOUBLE_EQ(field(form, "DEF_AMT")->asFloat(), 200);
     script.expectMessage(QStringLiteral("請指定利息費用科目.!"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     typeTab(form.wwDBLookupCombo4, "6100");
     EXPECT_EQ(form.Ed_ACID_EXPENSES->text(), QStringLiteral("利息費用"));
     testsupport::screenshot(&form, QStringLiteral("chk_rdis"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     const QString number = field(form, "MASTERBILLID")->asString();
     EXPECT_TRUE(number.startsWith(QStringLiteral("CD"))) << number.toStdString();
@@ -160,21 +160,21 @@ TEST_F(ChequeBatchForms, ADiscountChecksItsPayoutMovesChequesAndAccountAndKeepsI
     // Approved, corrected and saved again: still approved, and so not deleted.
     form.SBtnAgree->click();
     EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("Y"));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
     typeTab(child(form, "DBMemoNote"), "再存");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(value("SELECT AGREE_YN || NOTE FROM CHKRDIS_MASTER WHERE MASTERBILLID = ?", {number}).toString(),
               QStringLiteral("Y再存"));
     EXPECT_DOUBLE_EQ(balance("K1"), 9800);
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
     script.expectMessage(QStringLiteral("◤") + number + QStringLiteral("單號已覆核◢..!"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(state("CHK_RCV", "D-1"), QStringLiteral("4"));
 
     form.SBtnAgree->click();
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(state("CHK_RCV", "D-1") + state("CHK_RCV", "D-2"), QStringLiteral("00"));
     EXPECT_DOUBLE_EQ(balance("K1"), 0);
     EXPECT_EQ(script.pending(), 0);
@@ -187,15 +187,15 @@ TEST_F(ChequeBatchForms, AnEndorsementHandsChequesInHandToASupplier)
     received("E-9", 100, "K1");
     auto& form = open<finance::TFormChkRchg>(68);
     DialogScript script;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     typeTab(form.wwDBLookupCombo1, "S1");
     EXPECT_EQ(field(form, "SUPP_CORP_NAME")->asString(), QStringLiteral("永豐紙業"));
     script.expectMessage(QStringLiteral("無轉付票據資料..!"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     intoLines(form);
     refusedLine(script, "E-9", "票據已託收或兌現..!");
     line("E-1");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     const QString number = field(form, "MASTERBILLID")->asString();
     EXPECT_EQ(testsupport::rowText(conn(), "SELECT CHK_TYPE || TRNSUPP_CORP_ID || CHKRCHG_ID FROM CHK_RCV WHERE CHK_ID "
@@ -208,7 +208,7 @@ TEST_F(ChequeBatchForms, AnEndorsementHandsChequesInHandToASupplier)
               day(0) + QStringLiteral("S1C1"));
     EXPECT_DOUBLE_EQ(field(form, "TOTAL_AMOUNT")->asFloat(), 1200);
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(state("CHK_RCV", "E-1"), QStringLiteral("0"));
     EXPECT_EQ(script.pending(), 0);
     session->exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'E-9'");
@@ -228,27 +228,27 @@ TEST_F(ChequeBatchForms, IssuedChequesDueAreTickedCashedAndTheBalanceTestCountsT
     issued("P-4", "K1", 100, -1);
     auto& form = open<finance::TFormChkPcsh>(69);
     DialogScript script;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     typeTab(form.wwDBLookupCombo1, "K2");
     EXPECT_EQ(form.Ed_BANK_NAME->text(), QStringLiteral("土地銀行"));
-    QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(form.insertLineButton, Qt::LeftButton);
     EXPECT_EQ(marks(form), QStringLiteral("P-1:F P-2:F"));
     script.expectMessage(QStringLiteral("未勾選兌付票據..!"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
 
     clickTick(form, 0);
-    form.DBGrid2->setFocus();
-    QTest::keyClick(form.DBGrid2, Qt::Key_Down);
-    QTest::keyClick(form.DBGrid2, Qt::Key_Space);
+    form.linesGrid->setFocus();
+    QTest::keyClick(form.linesGrid, Qt::Key_Down);
+    QTest::keyClick(form.linesGrid, Qt::Key_Space);
     EXPECT_EQ(marks(form), QStringLiteral("P-1:T P-2:T"));
     EXPECT_DOUBLE_EQ(field(form, "TOTAL_CURRAMT")->asFloat(), 8000.5);
     script.expectMessage(QStringLiteral("帳戶餘額不足..!"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     clickTick(form, 1);
     EXPECT_EQ(marks(form), QStringLiteral("P-1:T P-2:F"));
     testsupport::screenshot(&form, QStringLiteral("chk_pcsh"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     const QString number = field(form, "MASTERBILLID")->asString();
     EXPECT_EQ(state("CHK_PAY", "P-1") + state("CHK_PAY", "P-2"), QStringLiteral("20"));
@@ -256,16 +256,16 @@ TEST_F(ChequeBatchForms, IssuedChequesDueAreTickedCashedAndTheBalanceTestCountsT
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHKPCSH_DETAIL WHERE MASTERBILLID = ?", {number}), 1);
 
     // Saved again with 3000 left: the 5000 it cashed is out already and counts back.
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     typeTab(child(form, "DBMemoNote"), "再存");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_DOUBLE_EQ(balance("K2"), 3000);
     // Listed again, the batch keeps what it cashed and offers what is still due.
-    form.dbSBtnEdit->click();
-    QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
+    form.editButton->click();
+    QTest::mouseClick(form.insertLineButton, Qt::LeftButton);
     EXPECT_EQ(marks(form), QStringLiteral("P-1:T P-2:F"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(state("CHK_PAY", "P-1"), QStringLiteral("2"));
 
     // With a voucher made, a tick is changed only when the clerk says so.
@@ -273,7 +273,7 @@ TEST_F(ChequeBatchForms, IssuedChequesDueAreTickedCashedAndTheBalanceTestCountsT
                   "('V-PCSH', 'CJ', ?, 0, 0)",
                   {number});
     form.CDS_DataMaster->refresh();
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_EQ(form.Ed_AccBillID->text(), QStringLiteral("V-PCSH"));
     script.expectMessage(QStringLiteral("確定異動該筆資料.  Exit now?"), ui::No);
     clickTick(form, 0);
@@ -284,7 +284,7 @@ TEST_F(ChequeBatchForms, IssuedChequesDueAreTickedCashedAndTheBalanceTestCountsT
 
     form.CDS_DataMaster->refresh();
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(state("CHK_PAY", "P-1"), QStringLiteral("0"));
     EXPECT_DOUBLE_EQ(balance("K2"), 8000);
     EXPECT_EQ(script.pending(), 0);
@@ -298,29 +298,29 @@ TEST_F(ChequeBatchForms, ReceivedChequesInCollectionAtTheAccountAreCashedIntoIt)
     received("C-3", 400);
     auto& form = open<finance::TFormChkRcsh>(70);
     DialogScript script;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     typeTab(form.wwDBLookupCombo1, "K1");
-    QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(form.insertLineButton, Qt::LeftButton);
     EXPECT_EQ(marks(form), QStringLiteral("C-1:F"));
     EXPECT_EQ(form.CDS_DataSub->fieldByName("CHKRAGT_DATE")->asString(), QStringLiteral("2026/02/01"));
     clickTick(form, 0);
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(state("CHK_RCV", "C-1"), QStringLiteral("2"));
     EXPECT_DOUBLE_EQ(balance("K1"), 700);
 
     // Nothing left due at the account.
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     typeTab(form.wwDBLookupCombo1, "K1");
-    QTest::mouseClick(form.SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(form.insertLineButton, Qt::LeftButton);
     EXPECT_EQ(form.CDS_DataSub->recordCount(), 0);
     script.expectMessage(QStringLiteral("該帳戶無未兌票據資料"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
     form.CDS_DataMaster->cancel();
 
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(state("CHK_RCV", "C-1"), QStringLiteral("1"));
     EXPECT_DOUBLE_EQ(balance("K1"), 0);
     EXPECT_EQ(script.pending(), 0);
@@ -350,12 +350,12 @@ TEST_F(ChequeBatchForms, EveryBatchFormHandsItsBatchToTheVoucherForm)
         form.CDS_DataMaster->refresh();
         ASSERT_TRUE(form.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), number)) << stem;
         opened.clear();
-        form.SpeedButton11->click();
+        form.makeVoucherButton->click();
         session->exec("INSERT INTO ACCOUNTVOUCHER_MASTER (MASTERBILLID, SOURCE_TYPE, SOURCE_ID, D_TAMT, C_TAMT) "
                       "VALUES ('V-B', ?, ?, 0, 0)",
                       {code, number});
-        form.SpeedButton11->click();
-        form.SpeedButton13->click();
+        form.makeVoucherButton->click();
+        form.openVoucherButton->click();
         EXPECT_EQ(opened,
                   (std::vector<QString>{
                       "TFormAccountVoucher66<會計傳票維護>&sourcetype=" + code + "&sourceid=" + number + "&action=1",

@@ -79,7 +79,7 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
 {
     auto& form = open<finance::TFormChkRcv>(57);
     DialogScript script;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     const std::pair<const char*, QString> defaults[] = {
         {"CHK_TYPE", "0"},   {"AGREE_YN", "N"},   {"CHK_KIND", "支票"},   {"DRAW_YN", "Y"},
         {"TITLE_YN", "Y"},   {"BACK_YN", "N"},    {"GUESTED_YN", "N"},    {"RCVDATE", kToday},
@@ -113,7 +113,7 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
             type(amount, typed);
         }
         script.expectMessage(message);
-        form.dbSBtnSave->click();
+        form.saveButton->click();
         EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert) << message.toStdString();
     }
     type(amount, QStringLiteral("100"));
@@ -121,19 +121,19 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
     EXPECT_DOUBLE_EQ(field(form, "CURR_AMT")->asFloat(), 3050);
     QCoreApplication::processEvents();
     testsupport::screenshot(&form, QStringLiteral("chk_rcv"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(testsupport::rowText(conn(), "SELECT CHK_TYPE, AGREE_YN, CORP_NAME, CURR_AMT, CHG_DATE FROM CHK_RCV "
                                            "WHERE CHK_ID = 'R-100'"),
               QStringLiteral("0,N,大同商行,3050,") + kToday);
 
     // A number stored already is refused outright, whoever stored it, naming where it is.
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     type(form.DBEdit2, QStringLiteral("R-100"));
     script.expectMessage(QStringLiteral("支票號碼 R-100 已存在於應收票據資料..!"));
     QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-100'"), 1);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -156,7 +156,7 @@ TEST_F(ChequeForms, AReceivedChequesAmountIsKeptAtItsCurrencysDecimals)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         DialogScript script;
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         type(form.DBEdit3, QStringLiteral("C1"));
         QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
         type(form.wwDBLookupCombo2, QString::fromLatin1(c.money));
@@ -168,7 +168,7 @@ TEST_F(ChequeForms, AReceivedChequesAmountIsKeptAtItsCurrencysDecimals)
         QTest::keyClick(amount, Qt::Key_Tab);
         QCoreApplication::processEvents();
         EXPECT_EQ(amount->text(), QString::fromLatin1(c.shown));
-        form.dbSBtnSave->click();
+        form.saveButton->click();
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
         EXPECT_EQ(testsupport::rowText(conn(), "SELECT AMT, CURR_AMT FROM CHK_RCV WHERE CHK_ID = ?",
                                        {QString::fromLatin1(c.number)}),
@@ -187,10 +187,10 @@ TEST_F(ChequeForms, ApprovalLocksAReceivedChequeAndTheDeleteTakesItsVoucher)
     form.SBtnAgree->click();
     EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("Y"));
     script.expectMessage(QStringLiteral("◤R-200票號已覆核◢..!"));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes).expectMessage(QStringLiteral("◤R-200單號已覆核◢..!"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 1);
     form.SBtnAgree->click();
     EXPECT_EQ(stateOf("CHK_RCV", "R-200"), QStringLiteral("0"));
@@ -203,26 +203,26 @@ TEST_F(ChequeForms, ApprovalLocksAReceivedChequeAndTheDeleteTakesItsVoucher)
     EXPECT_EQ(form.Ed_AccBillID->text(), QStringLiteral("V-R200"));
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::No);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 1);
     // The voucher goes only by the voucher form's delete right, and never once approved.
     session->exec("UPDATE ORG_POWER SET S_DELETE = 0 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes)
         .expectMessage(QStringLiteral("66功能權限不足..!"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     session->exec("UPDATE ORG_POWER SET S_DELETE = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 66");
     session->exec("UPDATE ACCOUNTVOUCHER_MASTER SET AGREE_YN = 'Y' WHERE MASTERBILLID = 'V-R200'");
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes)
         .expectMessage(QStringLiteral("◤V-R200單號已覆核◢..!"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = 'V-R200'"), 1);
     session->exec("UPDATE ACCOUNTVOUCHER_MASTER SET AGREE_YN = 'N' WHERE MASTERBILLID = 'V-R200'");
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("該單已轉傳票是否一並刪除傳票"), ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-200'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = 'V-R200'"), 0);
     EXPECT_EQ(script.pending(), 0);
@@ -239,20 +239,20 @@ TEST_F(ChequeForms, OnlyAReceivedChequeInHandAndTypedHereCanBeChanged)
     locate(form, "R-300");
     EXPECT_EQ(checkedState(form), QStringLiteral("托收"));
     script.expectMessage(QStringLiteral("票據非庫存票,不可修改..!"));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     script.expectMessage(QStringLiteral("票據非庫存票 不可刪除..!"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-300'"), 1);
 
     // A receipt's cheque is never edited; it is deleted after both questions.
     locate(form, "R-301");
     script.expectMessage(QStringLiteral("收款沖帳關聯支票不可修改.."));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     script.expectMessage(QStringLiteral("收款單DB0001轉入單確定刪除該筆資料.  Exit now?"), ui::No);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     script.expectMessage(QStringLiteral("收款單DB0001轉入單確定刪除該筆資料.  Exit now?"), ui::Yes)
         .expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCV WHERE CHK_ID = 'R-301'"), 0);
     session->exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'R-300'");
     session->exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'R-300'");
@@ -264,7 +264,7 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
     auto& form = open<finance::TFormChkPay>(56);
     DialogScript script;
     const auto newCheque = [&] {
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         type(form.wwDBLookupCombo1, QStringLiteral("K1"));
         QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
         type(form.DBEdit3, QStringLiteral("S1"));
@@ -280,7 +280,7 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
     form.SpeedButton6->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345048"));
     testsupport::screenshot(&form, QStringLiteral("chk_pay"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
 
     // 049 was issued on another account of the same lead code: passed over, never proposed again.
     session->exec("INSERT INTO CHK_PAY (CHK_ID, ACNT_ID, CHK_TYPE, AGREE_YN, AMT, KEYINTIME) VALUES ('AB12345049', "
@@ -295,7 +295,7 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
     session->exec("DELETE FROM PAY_CHK WHERE MASTERBILLID = 'DA-B'");
     form.SpeedButton6->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345050"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     newCheque();
     script.expectMessage(QStringLiteral("支票號碼已開立完畢!"));
     form.SpeedButton6->click();
@@ -306,14 +306,14 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
     script.expectMessage(QStringLiteral("AB12345049代號已在輸入時間◤2026010100000000◢使用..!"));
     QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
 
     // No account chosen: no lead code.
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     script.expectMessage(QStringLiteral("請輸入票號前導碼"));
     form.SpeedButton6->click();
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
     EXPECT_EQ(testsupport::rowText(
                   conn(), "SELECT LIST(CHK_ID || ':' || CHK_TYPE || ':' || CAST(CURR_AMT AS INTEGER), ' ') FROM "
                           "(SELECT * FROM CHK_PAY WHERE ACNT_ID = 'K1' ORDER BY CHK_ID)"),
@@ -336,23 +336,23 @@ TEST_F(ChequeForms, IssuedChequeGuardsAndVoucherButtons)
     locate(form, "P-1");
     EXPECT_EQ(checkedState(form), QStringLiteral("已兌"));
     script.expectMessage(QStringLiteral("支票已兌現不可刪除..!"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     script.expectMessage(QStringLiteral("沖帳匯入,不需再拋轉傳票..!"));
     form.SpeedButton11->click();
     script.expectMessage(QStringLiteral("無相關聯傳票..!"));
     form.SpeedButton13->click();
     // A cashed cheque is still edited while not approved.
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
     type(child<widgets::DBEdit>(form, "DBEdit7"), QStringLiteral("永豐紙業股份有限公司"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(value("SELECT CHKTITLE || CHK_TYPE FROM CHK_PAY WHERE CHK_ID = 'P-1'").toString(),
               QStringLiteral("永豐紙業股份有限公司2"));
 
     locate(form, "P-2");
     script.expectMessage(QStringLiteral("付款單DA0002轉入單確定刪除該筆資料.  Exit now?"), ui::Yes)
         .expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_PAY WHERE CHK_ID = 'P-2'"), 0);
     session->exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'P-1'");
     session->exec("DELETE FROM CHK_PAY WHERE CHK_ID = 'P-1'");
@@ -383,7 +383,7 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
     DialogScript script;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         type(form.wwDBLookupCombo1, QString::fromLatin1(c.account));
         QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
         type(form.DBEdit2, QString::fromLatin1(c.number));
@@ -396,7 +396,7 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
         type(child<widgets::DBEdit>(form, "DBEdit12"), QString::fromLatin1(c.amount));
         type(form.wwDBLookupCombo4, QString::fromLatin1(c.contra));
         QTest::keyClick(form.wwDBLookupCombo4, Qt::Key_Tab);
-        form.dbSBtnSave->click();
+        form.saveButton->click();
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
         const double local =
             value("SELECT CURR_AMT FROM CHK_PAY WHERE CHK_ID = ?", {QString::fromLatin1(c.number)}).toDouble();
@@ -406,7 +406,7 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
         ASSERT_EQ(forms.size(), before + 1);
         auto* v = dynamic_cast<finance::TFormAccountVoucher*>(forms.back().get());
         ASSERT_NE(v, nullptr);
-        v->DBGrid2->setFocus();
+        v->linesGrid->setFocus();
         testsupport::press(Qt::Key_F8);
         ASSERT_EQ(v->CDS_DataMaster->state(), data::DataSetState::Browse);
         const QString voucher = field(*v, "MASTERBILLID")->asString();
@@ -448,7 +448,7 @@ TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
     auto& returns = open<finance::TFormChkRcvbk>(58);
     DialogScript script;
 
-    returns.dbSBtnNew1->click();
+    returns.newButton->click();
     EXPECT_TRUE(returns.DBEdit2->hasFocus());
     const std::pair<QString, QString> refused[] = {
         {QStringLiteral("R-499"), QStringLiteral("支票號碼不存在..!")},
@@ -470,33 +470,33 @@ TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
         EXPECT_EQ(field(returns, name)->asString(), expected) << name;
     QCoreApplication::processEvents();
     testsupport::screenshot(&returns, QStringLiteral("chk_rcvbk"));
-    returns.dbSBtnSave->click();
+    returns.saveButton->click();
     EXPECT_EQ(stateOf("CHK_RCV", "R-400"), QStringLiteral("5"));
     EXPECT_BOOKS(conn());
 
     // Once only: a second return of the number is refused.
-    returns.dbSBtnNew1->click();
+    returns.newButton->click();
     type(returns.DBEdit2, QStringLiteral("R-400"));
     script.expectMessage(QStringLiteral("支票已退票,不可重複退票..!"));
     QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
     // A cheque in collection is returned and keeps "1" in its return, which then stays as it is.
     type(returns.DBEdit2, QStringLiteral("R-402"));
     QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
-    returns.dbSBtnSave->click();
+    returns.saveButton->click();
     EXPECT_EQ(stateOf("CHK_RCV", "R-402"), QStringLiteral("5"));
     EXPECT_EQ(stateOf("CHK_RCVBK", "R-402"), QStringLiteral("1"));
     locate(returns, "R-402");
     script.expectMessage(QStringLiteral("票據非庫存票,不可修改..!"));
-    returns.dbSBtnEdit->click();
+    returns.editButton->click();
     script.expectMessage(QStringLiteral("票據非庫存票,不可刪除..!"));
-    returns.dbSBtnDelete1->click();
+    returns.deleteButton->click();
 
     // The approved return is not edited but deleted, and the cheque is in hand again.
     locate(returns, "R-400");
     script.expectMessage(QStringLiteral("◤R-400票號已覆核◢..!"));
-    returns.dbSBtnEdit->click();
+    returns.editButton->click();
     script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes);
-    returns.dbSBtnDelete1->click();
+    returns.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHK_RCVBK WHERE CHK_ID = 'R-400'"), 0);
     EXPECT_EQ(stateOf("CHK_RCV", "R-400"), QStringLiteral("0"));
     auto& register_ = open<finance::TFormChkRcv>(57);
@@ -520,20 +520,20 @@ TEST_F(ChequeForms, ACollectionBatchTakesChequesInHandAndKeepsThoseThatMovedOn)
         press(Qt::Key_Return);
         press(Qt::Key_Return);
     };
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(field(form, "EMPLOYEE_NAME")->asString(), QStringLiteral("王出納"));
     EXPECT_FALSE(form.SBtnCopy->isEnabled());
     type(form.wwDBLookupCombo1, QStringLiteral("K1"));
     QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
-    form.DBGrid2->setFocus();
+    form.linesGrid->setFocus();
     QCoreApplication::processEvents();
     line("G-1");
     line("G-2");
     EXPECT_DOUBLE_EQ(field(form, "TOTAL_AMOUNT")->asFloat(), 5700);
     QCoreApplication::processEvents();
     testsupport::screenshot(&form, QStringLiteral("chk_ragt"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     const QString number = field(form, "MASTERBILLID")->asString();
     EXPECT_EQ(testsupport::rowText(conn(), "SELECT LIST(CHK_TYPE || TRNACNT_ID, ' ') FROM (SELECT * FROM CHK_RCV WHERE "
                                            "CHK_ID IN ('G-1', 'G-2') ORDER BY CHK_ID)"),
@@ -543,16 +543,16 @@ TEST_F(ChequeForms, ACollectionBatchTakesChequesInHandAndKeepsThoseThatMovedOn)
     // G-1 is cashed meanwhile; deleting the batch is refused, a re-save leaves it cashed.
     session->exec("INSERT INTO CHKRCSH_DETAIL (MASTERBILLID, CHK_ID) VALUES ('L-G', 'G-1')");
     script.expectMessage(QStringLiteral("託收單中已有兌現票據, 不可任意刪除..!"));
-    form.dbSBtnDelete1->click();
-    form.dbSBtnEdit->click();
+    form.deleteButton->click();
+    form.editButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
     type(child<widgets::DBEdit>(form, "DBEdit5"), QStringLiteral("再存"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(stateOf("CHK_RCV", "G-1"), QStringLiteral("2"));
     EXPECT_EQ(stateOf("CHK_RCV", "G-2"), QStringLiteral("1"));
     session->exec("DELETE FROM CHKRCSH_DETAIL WHERE CHK_ID = 'G-1'");
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CHKRAGT_MASTER WHERE MASTERBILLID = ?", {number}), 0);
     EXPECT_EQ(stateOf("CHK_RCV", "G-1"), QStringLiteral("0"));
     EXPECT_EQ(script.pending(), 0);
@@ -588,11 +588,11 @@ TEST_F(ChequeForms, TakingANumberWhileEditingAStoredChequeLeavesItsNumber)
     auto& form = open<finance::TFormChkPay>(56);
     DialogScript script;
     locate(form, "AB12345048");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
     form.SpeedButton6->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345048"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(testsupport::rowText(conn(), "SELECT LIST(CHK_ID, ' ') FROM CHK_PAY WHERE ACNT_ID = 'K1'"),
               QStringLiteral("AB12345048"));
     EXPECT_BOOKS(conn());
@@ -605,7 +605,7 @@ TEST_F(ChequeForms, TheApprovalBoxAndTheBoxesFilledFromATypedCodeFollowTheRecord
                   "PAGE_INICODE, PAGE_ENDCODE, PAGE_LENGTH) VALUES ('K6', '臺銀乙存', '012-999', '臺灣銀行', 0, "
                   "'QQ77', '101', '109', 7)");
     auto& issued = open<finance::TFormChkPay>(56);
-    QTest::mouseClick(issued.dbSBtnNew1, Qt::LeftButton);
+    QTest::mouseClick(issued.newButton, Qt::LeftButton);
     EXPECT_EQ(issued.Edit_Agree->text(), QStringLiteral("N"));
     type(issued.wwDBLookupCombo1, QStringLiteral("K6"));
     QTest::keyClick(issued.wwDBLookupCombo1, Qt::Key_Tab);
@@ -618,7 +618,7 @@ TEST_F(ChequeForms, TheApprovalBoxAndTheBoxesFilledFromATypedCodeFollowTheRecord
     EXPECT_EQ(child<widgets::DBEdit>(issued, "DBEdit11")->text(), QStringLiteral("30.5"));
     EXPECT_EQ(field(issued, "CHK_ID")->asString(), QStringLiteral("QQ77101"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    QTest::mouseClick(issued.dbSBtnCancel, Qt::LeftButton);
+    QTest::mouseClick(issued.cancelButton, Qt::LeftButton);
 
     received("R-600");
     received("R-601", "0", "", "Y");
@@ -629,24 +629,24 @@ TEST_F(ChequeForms, TheApprovalBoxAndTheBoxesFilledFromATypedCodeFollowTheRecord
     EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("Y"));
     // Away and back: the box shows the stored flag, not the one the list was read with.
     const bool down = form.CDS_DataMaster->recNo() < form.CDS_DataMaster->recordCount();
-    QTest::mouseClick(down ? form.dbSBtnNext : form.dbSBtnPrior, Qt::LeftButton);
-    QTest::mouseClick(down ? form.dbSBtnPrior : form.dbSBtnNext, Qt::LeftButton);
+    QTest::mouseClick(down ? form.nextButton : form.priorButton, Qt::LeftButton);
+    QTest::mouseClick(down ? form.priorButton : form.nextButton, Qt::LeftButton);
     ASSERT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("R-600"));
     EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("Y"));
-    QTest::mouseClick(form.dbSBtnNew1, Qt::LeftButton);
+    QTest::mouseClick(form.newButton, Qt::LeftButton);
     EXPECT_EQ(form.Edit_Agree->text(), QStringLiteral("N"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    QTest::mouseClick(form.dbSBtnCancel, Qt::LeftButton);
+    QTest::mouseClick(form.cancelButton, Qt::LeftButton);
     EXPECT_EQ(form.Edit_Agree->text(), field(form, "AGREE_YN")->asString());
 
     // A return shows the approval of the cheque it copies.
     auto& returns = open<finance::TFormChkRcvbk>(58);
-    QTest::mouseClick(returns.dbSBtnNew1, Qt::LeftButton);
+    QTest::mouseClick(returns.newButton, Qt::LeftButton);
     type(returns.DBEdit2, QStringLiteral("R-601"));
     QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
     EXPECT_EQ(returns.Edit_Agree->text(), QStringLiteral("Y"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    QTest::mouseClick(returns.dbSBtnCancel, Qt::LeftButton);
+    QTest::mouseClick(returns.cancelButton, Qt::LeftButton);
     session->exec("DELETE FROM CHK_RCV WHERE CHK_ID IN ('R-600', 'R-601')");
     EXPECT_EQ(script.pending(), 0);
 }

@@ -177,7 +177,7 @@ TEST_F(FinanceKeys, TabOutOfAnOpenListKeepsTheTypedCode)
     EXPECT_EQ(script.pending(), 0);
     EXPECT_NE(field(slip, "ACNT_ID")->asString(), QStringLiteral("TW01"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    slip.dbSBtnCancel->click();
+    slip.cancelButton->click();
 }
 
 // The receipt's customer code that no customer has is refused once and the customer search opens on
@@ -253,7 +253,7 @@ TEST_F(FinanceKeys, AmountsInTheFinanceGridsShowTheirThousandsAndEditPlain)
     auto& voucher = open<finance::TFormAccountVoucher>(66);
     press(Qt::Key_F5);
     ASSERT_EQ(voucher.CDS_DataMaster->state(), data::DataSetState::Insert);
-    voucher.DBGrid2->setFocus();
+    voucher.linesGrid->setFocus();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     for (const char* typed : {"1", "5101", "1234567"}) {
@@ -261,8 +261,8 @@ TEST_F(FinanceKeys, AmountsInTheFinanceGridsShowTheirThousandsAndEditPlain)
         press(Qt::Key_Return);
     }
     voucher.CDS_DataSub->first();
-    EXPECT_EQ(cell(voucher.DBGrid2, "V_AMOUNT", Qt::DisplayRole), "1,234,567");
-    voucher.DBGrid2->editField(QStringLiteral("V_AMOUNT"));
+    EXPECT_EQ(cell(voucher.linesGrid, "V_AMOUNT", Qt::DisplayRole), "1,234,567");
+    voucher.linesGrid->editField(QStringLiteral("V_AMOUNT"));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "1234567");
@@ -272,7 +272,7 @@ TEST_F(FinanceKeys, AmountsInTheFinanceGridsShowTheirThousandsAndEditPlain)
     auto& receipt = open<finance::TFormSettlement>(65);
     press(Qt::Key_F5);
     ASSERT_EQ(receipt.CDS_DataMaster->state(), data::DataSetState::Insert);
-    receipt.PageControl2->setCurrentIndex(2);
+    receipt.documentPages->setCurrentIndex(2);
     QTest::mouseClick(receipt.SpeedButton12, Qt::LeftButton);
     typeCell(receipt.DBGrid4, "AMT", QStringLiteral("2500000"));
     EXPECT_EQ(cell(receipt.DBGrid4, "AMT", Qt::DisplayRole), "2,500,000");
@@ -335,15 +335,15 @@ TEST_F(FinanceKeys, AmountsShowAtTheDecimalsOfTheirCurrency)
     QTest::keyClick(voucher.currencyBox, Qt::Key_Tab);
     QCoreApplication::processEvents();
     ASSERT_EQ(field(voucher, "MONEY_ID")->asString(), "USD");
-    voucher.DBGrid2->setFocus();
+    voucher.linesGrid->setFocus();
     QCoreApplication::processEvents();
     for (const char* typed : {"1", "5101", "1234.5"}) {
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
         press(Qt::Key_Return);
     }
     voucher.CDS_DataSub->first();
-    EXPECT_EQ(cell(voucher.DBGrid2, "V_AMOUNT", Qt::DisplayRole), "1,234.50");
-    EXPECT_EQ(cell(voucher.DBGrid2, "V_AMOUNT", Qt::EditRole), "1234.5");
+    EXPECT_EQ(cell(voucher.linesGrid, "V_AMOUNT", Qt::DisplayRole), "1,234.50");
+    EXPECT_EQ(cell(voucher.linesGrid, "V_AMOUNT", Qt::EditRole), "1234.5");
     testsupport::screenshot(&voucher, QStringLiteral("amounts_voucher_usd"));
     cancel(script);
     EXPECT_EQ(script.pending(), 0);
@@ -377,7 +377,7 @@ TEST_F(FinanceKeys, ACodeTypedAtOnceAfterF5IsTheCustomersNotTheDatesYear)
     EXPECT_EQ(field(receipt, "BILL_DATE")->asString(), today);
     EXPECT_EQ(script.pending(), 0);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    receipt.dbSBtnCancel->click();
+    receipt.cancelButton->click();
 }
 
 // A payment, receipt or invoice without its party, or a collection batch without the account its

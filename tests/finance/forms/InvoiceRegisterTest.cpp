@@ -71,7 +71,7 @@ class InvoiceRegister : public FinanceForms {
     /// One item line by keys: code, amount.
     static void itemLine(finance::TFormInvoiceRegister& f, const char* code, const char* amount)
     {
-        f.PageControl2->setCurrentIndex(1);
+        f.documentPages->setCurrentIndex(1);
         if (f.CDS_DataDetail->isEditing())
             f.CDS_DataDetail->post();
         f.CDS_DataDetail->append();
@@ -137,7 +137,7 @@ TEST_F(InvoiceRegister, ASalesInvoiceStampsItsDocumentsAndALinkRemovedOrTheEntry
     press(Qt::Key_F7);
     ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", "BD-1"));
     script.expectMessage(QStringLiteral("確定刪除該筆資料.  Exit now?"), ui::Yes);
-    click(f.SpeedButton4);
+    click(f.deleteLineButton);
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(invoiceOf("CUSTSALEBK_MASTER", "BD-1"), "//");
@@ -165,7 +165,7 @@ TEST_F(InvoiceRegister, ASalesInvoiceStampsItsDocumentsAndALinkRemovedOrTheEntry
 
     ASSERT_TRUE(f.CDS_DataMaster->locate("MASTERBILLID", first));
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-    f.DBGrid1->setFocus();
+    f.browseGrid->setFocus();
     press(Qt::Key_F6);
     EXPECT_EQ(invoiceOf("CUSTSALE_MASTER", "BC-1"), "//");
     EXPECT_EQ(count("SELECT COUNT(*) FROM OUTVOICE_SUB WHERE MASTERBILLID = ?", {first}), 0);
@@ -242,7 +242,7 @@ TEST_F(InvoiceRegister, TheItemListWritesOnlyWhatTheRegistersRightsAllow)
         QTest::mouseClick(insert, Qt::LeftButton);
         return 0;
     });
-    f.PageControl2->setCurrentIndex(1);
+    f.documentPages->setCurrentIndex(1);
     click(f.SBtnInvoiceItem);
     conn().exec("UPDATE ORG_POWER SET S_INSERT = 1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 145");
     script.expectDialog(QStringLiteral("FormInvoiceItem"), [&](QDialog& d) {

@@ -34,14 +34,14 @@ TEST_F(LedgerCodeForms, ClassesAndPhrasesAreKeptWithTheirRefusals)
 {
     auto& classes = open<core::TFormCodeList>(61);
     testsupport::DialogScript script;
-    classes.dbSBtnNew1->click();
+    classes.newButton->click();
     type(classes.codeEdit, QStringLiteral("1"));
     script.expectMessage(QStringLiteral("1代號已被◤資產◢使用..!"));
     QTest::keyClick(classes.codeEdit, Qt::Key_Tab);
     EXPECT_EQ(classes.CDS_DataMaster->state(), data::DataSetState::Insert);
     type(classes.codeEdit, QStringLiteral("9"));
     type(classes.nameEdit, QStringLiteral("其他"));
-    classes.dbSBtnSave->click();
+    classes.saveButton->click();
     EXPECT_EQ(value("SELECT CLASS_NAME FROM ACCOUNT_CLASS WHERE CLASS_ID = '9'").toString(), QStringLiteral("其他"));
     EXPECT_FALSE(classes.SBtnCopy->isEnabled());
 
@@ -57,17 +57,17 @@ TEST_F(LedgerCodeForms, ClassesAndPhrasesAreKeptWithTheirRefusals)
     EXPECT_EQ(field(phrases, "ORDSEQ")->asInteger(), 13);
     type(phrases.codeEdit, QStringLiteral("現金支付"));
     script.expectMessage(QStringLiteral("現金支付已建檔..!"));
-    phrases.dbSBtnSave->click();
+    phrases.saveButton->click();
     EXPECT_EQ(phrases.CDS_DataMaster->state(), data::DataSetState::Insert);
     type(phrases.codeEdit, QString());
     script.expectMessage(QStringLiteral("詞彙不可空白"));
-    phrases.dbSBtnSave->click();
+    phrases.saveButton->click();
     type(phrases.codeEdit, QStringLiteral("轉帳"));
-    phrases.dbSBtnSave->click();
+    phrases.saveButton->click();
     EXPECT_EQ(count("SELECT ORDSEQ FROM ACCOUNT_REMARK WHERE REMARK = '轉帳'"), 13);
 
     script.expectMessage(kDeleteQuestion, ui::Yes);
-    phrases.dbSBtnDelete1->click();
+    phrases.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNT_REMARK"), 12);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -81,14 +81,14 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     EXPECT_EQ(form.accountClassGrid->item(1, 2)->text(), QStringLiteral("8 營業外費用"));
 
     const auto enter = [&](const QString& code, const QString& side, const QString& amount) {
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         type(form.codeEdit, code);
         type(form.nameEdit, QStringLiteral("科目") + code);
         form.detailPages->setCurrentIndex(0);
         if (!side.isEmpty())
             choose(form.openingSideBox, side);
         type(form.openingAmountEdit, amount);
-        form.dbSBtnSave->click();
+        form.saveButton->click();
     };
     enter(QStringLiteral("1101"), QStringLiteral("借"), QStringLiteral("5000"));
     EXPECT_EQ(openingRow("1101"), QStringLiteral("1/1/借/5000/0/5000/5000/1/9/"));
@@ -97,18 +97,18 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
 
     // Edited in place: the side changes, then an amount of 0 leaves it as stored.
     form.CDS_DataMaster->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("2101"));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     choose(form.openingSideBox, QStringLiteral("借"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(openingRow("2101"), QStringLiteral("1/1/借/800/0/800/-800/1/9/"));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     type(form.openingAmountEdit, QStringLiteral("0"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(openingRow("2101"), QStringLiteral("1/1/借/800/0/800/-800/1/9/"));
 
     // An amount typed before its side sends the user to the side; saved without one, the account
     // stands alone.
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     type(form.codeEdit, QStringLiteral("6101"));
     script.expectMessage(QStringLiteral("借貸方未指定..!"));
     type(form.openingAmountEdit, QStringLiteral("7"));
@@ -116,7 +116,7 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     field(form, "ACCOUNT_NAME")->setAsString(QStringLiteral("雜費"));
     form.CDS_AccountStart->fieldByName(QStringLiteral("AMOUNT"))->setAsFloat(70);
     script.expectMessage(QStringLiteral("未指定借貸方"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '6101'"), 1);
     EXPECT_EQ(openingRow("6101").section('/', 0, 0), QStringLiteral("0"));
 
@@ -124,17 +124,17 @@ TEST_F(LedgerCodeForms, AnAccountIsSavedWithItsOpeningBalance)
     session->exec("CREATE EXCEPTION E_ACCOUNT_REFUSED 'account refused'");
     session->exec("CREATE TRIGGER TEST_ACCOUNT_REFUSED FOR ACCOUNTS ACTIVE BEFORE INSERT AS BEGIN "
                   "IF (NEW.ACCOUNT_NAME = 'FAIL') THEN EXCEPTION E_ACCOUNT_REFUSED; END");
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     type(form.codeEdit, QStringLiteral("6102"));
     type(form.nameEdit, QStringLiteral("FAIL"));
     choose(form.openingSideBox, QStringLiteral("借"));
     type(form.openingAmountEdit, QStringLiteral("9"));
     script.expectMessage(QStringLiteral("account refused"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS_START WHERE ACCOUNT_ID = '6102'"), 0);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
     session->exec("DROP TRIGGER TEST_ACCOUNT_REFUSED");
     EXPECT_EQ(script.pending(), 0);
 }
@@ -161,12 +161,12 @@ TEST_F(LedgerCodeForms, AnAccountInUseKeepsItsCodeAndOneUnusedGoesWithItsOpening
     auto& form = open<finance::TFormAccountItem>(60);
     testsupport::DialogScript script;
     form.CDS_DataMaster->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("1199"));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_TRUE(form.codeEdit->isReadOnly());
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     script.expectMessage(kDeleteQuestion, ui::Yes)
         .expectMessage(QStringLiteral("1199代號已關聯於傳票檔◤CA202602010001◢..!"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1199'"), 1);
 
     // Copy: the names, not the remark nor the code.
@@ -177,19 +177,19 @@ TEST_F(LedgerCodeForms, AnAccountInUseKeepsItsCodeAndOneUnusedGoesWithItsOpening
     EXPECT_EQ(field(form, "ACCOUNT_ENAME")->asString(), QStringLiteral("Temp"));
     EXPECT_EQ(field(form, "ACCOUNT_REMARK")->asString(), QString());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
 
     // An unused account's new code takes its opening balance along; deleting it takes it away.
     form.CDS_DataMaster->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("1198"));
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     EXPECT_FALSE(form.codeEdit->isReadOnly());
     EXPECT_EQ(form.openingAmountEdit->text().toDouble(), 5);
     type(form.codeEdit, QStringLiteral("1197"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(openingRow("1197").section('/', 0, 0), QStringLiteral("1"));
     EXPECT_EQ(openingRow("1198").section('/', 0, 0), QStringLiteral("0"));
     script.expectMessage(kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1197'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS_START WHERE ACCOUNT_ID = '1197'"), 0);
     EXPECT_EQ(script.pending(), 0);
@@ -205,7 +205,7 @@ TEST_F(LedgerCodeForms, AddDeductItemsKeepSignRateAndAccount)
                   "'P2', '手續費')");
     auto& form = open<core::TFormCodeList>(63);
     testsupport::DialogScript script;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     EXPECT_EQ(child<QComboBox>(form, "DBComboBox1")->currentText(), QStringLiteral("-"));
     EXPECT_EQ(child<QComboBox>(form, "DBComboBox2")->currentText(), QStringLiteral("N"));
     EXPECT_EQ(field(form, "U_RATE")->asFloat(), 0);
@@ -221,7 +221,7 @@ TEST_F(LedgerCodeForms, AddDeductItemsKeepSignRateAndAccount)
     EXPECT_EQ(field(form, "ACCOUNT_NAME")->asString(), QStringLiteral("銷貨折讓"));
     field(form, "ACCOUNT_ID")->setAsString(QString());
     EXPECT_EQ(field(form, "ACCOUNT_NAME")->asString(), QStringLiteral("銷貨折讓"));
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(value("SELECT PLUS_ITEMNAME || P_M || AUTO_SHOW || U_RATE || ACCOUNT_NAME FROM PLUS_ITEM WHERE "
                     "PLUS_ITEMID = 'P3'")
                   .toString(),
@@ -229,11 +229,11 @@ TEST_F(LedgerCodeForms, AddDeductItemsKeepSignRateAndAccount)
 
     form.CDS_DataMaster->locate(QStringLiteral("PLUS_ITEMID"), QStringLiteral("P1"));
     script.expectMessage(kDeleteQuestion, ui::Yes).expectMessage(QStringLiteral("該項目已使用於應付沖帳"));
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM PLUS_ITEM WHERE PLUS_ITEMID = 'P1'"), 1);
     form.CDS_DataMaster->locate(QStringLiteral("PLUS_ITEMID"), QStringLiteral("P2"));
     script.expectMessage(kDeleteQuestion, ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM PLUS_ITEM WHERE PLUS_ITEMID = 'P2'"), 0);
     EXPECT_EQ(script.pending(), 0);
 }

@@ -156,8 +156,8 @@ TEST_F(PayForm, APaymentSpreadsReturnsFirstAndMovesTheDocumentsThroughTheDatabas
     press(Qt::Key_F7);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
     ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", second));
-    f.DBGrid2->setFocus();
-    f.DBGrid2->editField("PATCH_AMT");
+    f.linesGrid->setFocus();
+    f.linesGrid->editField("PATCH_AMT");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "300");
     press(Qt::Key_Return);
@@ -232,7 +232,7 @@ TEST_F(PayForm, ATypedDiscountIsStoredAsItShowsAndThePaymentsVoucherBalances)
 
         auto& v = open<finance::TFormAccountVoucher>(66, "&sourcetype=DA&sourceid=" + number + "&action=1");
         ASSERT_FALSE(v.CDS_DataSub->isEmpty());
-        v.DBGrid2->setFocus();
+        v.linesGrid->setFocus();
         press(Qt::Key_F8);
         ASSERT_EQ(v.CDS_DataMaster->state(), data::DataSetState::Browse);
         const QString voucher = v.CDS_DataMaster->fieldByName("MASTERBILLID")->asString();
@@ -365,19 +365,19 @@ TEST_F(PayForm, AReopenedPaymentShowsWhatItsDocumentsHaveOpenNowAndRefusesSettli
     for (const auto& r : refused) {
         ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", r.document[0] == 'P' ? doc : ret));
         const double before = f.CDS_DataSub->fieldByName("PATCH_AMT")->asFloat();
-        f.DBGrid2->setFocus();
-        f.DBGrid2->editField("PATCH_AMT");
+        f.linesGrid->setFocus();
+        f.linesGrid->editField("PATCH_AMT");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), r.typed);
         script.expectMessage(r.message);
         press(Qt::Key_Return);
         EXPECT_EQ(script.pending(), 0) << r.typed;
         EXPECT_DOUBLE_EQ(f.CDS_DataSub->fieldByName("PATCH_AMT")->asFloat(), before) << r.typed;
-        f.DBGrid2->discardTypedText();
+        f.linesGrid->discardTypedText();
     }
     ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", doc));
-    f.DBGrid2->setFocus();
-    f.DBGrid2->editField("PATCH_AMT");
+    f.linesGrid->setFocus();
+    f.linesGrid->editField("PATCH_AMT");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "500");
     press(Qt::Key_Return);
@@ -410,7 +410,7 @@ TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
     EXPECT_DOUBLE_EQ(field(f, "TOT_NPAY")->asFloat(), 700);
 
     // A received cheque: bank and account on the cheque are required.
-    f.PageControl2->setCurrentIndex(2);
+    f.documentPages->setCurrentIndex(2);
     click(f.SpeedButton12);
     auto& chk = *f.CDS_PayChk;
     ASSERT_EQ(chk.state(), data::DataSetState::Insert);
@@ -460,7 +460,7 @@ TEST_F(PayForm, APaymentsChequesAreItsOwnWithDateAndAccountOrReceivedOnesStillIn
                 "VALUES ('R-GONE', '2', 100, 'NTD', 1, 100)");
     auto& f = payment();
     start(f, "S1");
-    f.PageControl2->setCurrentIndex(2);
+    f.documentPages->setCurrentIndex(2);
     auto& chk = *f.CDS_PayChk;
     chk.append();
     EXPECT_EQ(chk.fieldByName("CHK_CLASS")->asString(), QStringLiteral("應付票據"));
@@ -521,7 +521,7 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     cheque("3", "2", "X-R", 300);
     auto& f = payment();
     show(f, "DA-X1");
-    f.PageControl2->setCurrentIndex(2);
+    f.documentPages->setCurrentIndex(2);
     click(f.SpeedButton16);
     const QString batch = value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-X1'").toString();
     EXPECT_TRUE(batch.startsWith(QStringLiteral("FI") + QDate::currentDate().toString("yyyyMMdd")))
@@ -582,7 +582,7 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S7', '七號')");
     auto& f = payment();
     start(f, "S7");
-    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
     f.DBGrid4->setFocus();
     press(Qt::Key_Insert);
     typeCell(f.DBGrid4, "CHK_ID", "P-7001");
@@ -615,7 +615,7 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     press(Qt::Key_Tab);
     EXPECT_EQ(script.pending(), 0);
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    issuedForm.dbSBtnCancel->click();
+    issuedForm.cancelButton->click();
     EXPECT_EQ(issued(), "P-7001:0:" + number + ":300:K1");
     QApplication::setActiveWindow(&f);
     f.activateWindow();
@@ -624,7 +624,7 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     const auto amountAgain = [&](const char* amount) {
         press(Qt::Key_F7);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
-        f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+        f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
         clickRow(f.DBGrid4, 0);
         f.DBGrid4->setFocus();
         f.DBGrid4->editField("AMT");
@@ -650,7 +650,7 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     EXPECT_EQ(value("SELECT CAST(AMT AS INTEGER) FROM PAY_CHK WHERE MASTERBILLID = ?", {number}).toInt(), 400);
     EXPECT_EQ(issued(), "P-7001:2:" + number + ":400:K1");
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     script.expectMessage(QStringLiteral("支票已兌付或託收不可刪除..!"));
     press(Qt::Key_F6);
     conn().exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'P-7001'");
@@ -678,7 +678,7 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesInTheSameSaveUntilOneHasMove
     auto& f = receipt();
     show(f, "DB-X1");
     const auto saveAgain = [&] {
-        f.dbSBtnEdit->click();
+        f.editButton->click();
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
         press(Qt::Key_F8);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -708,7 +708,7 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesInTheSameSaveUntilOneHasMove
     conn().exec("INSERT INTO CHKRAGT_DETAIL (MASTERBILLID, CHK_ID, ACNT_ID) VALUES ('G-X', 'X-R1', 'K1')");
     saveAgain();
     EXPECT_EQ(exported(), QStringLiteral("X-R1:1:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.CDS_PayChk->edit();
     f.CDS_PayChk->fieldByName("AMT")->setAsFloat(300);
     f.CDS_PayChk->post();
@@ -718,12 +718,12 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesInTheSameSaveUntilOneHasMove
     EXPECT_EQ(value("SELECT CAST(AMT AS INTEGER) FROM REC_CHK WHERE MASTERBILLID = 'DB-X1'").toInt(), 250);
     EXPECT_EQ(exported(), QStringLiteral("X-R1:1:台灣銀行:支票:應收沖帳單DB-X1轉入:250"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     conn().exec("DELETE FROM CHKRAGT_DETAIL WHERE CHK_ID = 'X-R1'");
 
     // The cheque row removed on the form: its cheque leaves the register with the save.
-    f.dbSBtnEdit->click();
-    f.PageControl2->setCurrentIndex(2);
+    f.editButton->click();
+    f.documentPages->setCurrentIndex(2);
     script.expectMessage(QStringLiteral("確定"), ui::Yes);
     click(f.SpeedButton13b);
     EXPECT_EQ(f.CDS_PayChk->recordCount(), 0);
@@ -772,7 +772,7 @@ TEST_F(PayForm, AChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnythingIsStored
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
         type(f.wwDBLookupCombo3, QLatin1String(c.receipt ? "C1" : "S2"));
         press(Qt::Key_Tab);
-        f.PageControl2->setCurrentIndex(2);
+        f.documentPages->setCurrentIndex(2);
         for (const QString& number : c.cheques) {
             auto& chk = *f.CDS_PayChk;
             chk.append();
@@ -800,7 +800,7 @@ TEST_F(PayForm, AChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnythingIsStored
                       count("SELECT COUNT(*) FROM CHK_PAY WHERE SOURCE_TYPE = 'DA'"),
                   0);
         script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID IN ('T-1', 'T-2')");
@@ -836,7 +836,7 @@ TEST_F(PayForm, ATypedChequeNumberMeetsTheRegistersInAnyCaseAndNamesItsHolder)
         if (auto* settlement = dynamic_cast<finance::TFormSettlement*>(&f)) {
             type(settlement->wwDBLookupCombo3, QLatin1String(c.item == 65 ? "C1" : "S2"));
             press(Qt::Key_Tab);
-            settlement->PageControl2->setCurrentIndex(2);
+            settlement->documentPages->setCurrentIndex(2);
             settlement->CDS_PayChk->append();
             number = settlement->CDS_PayChk->fieldByName("CHK_ID");
             enter = [settlement](const char* text) { typeCell(settlement->DBGrid4, "CHK_ID", QLatin1String(text)); };
@@ -854,7 +854,7 @@ TEST_F(PayForm, ATypedChequeNumberMeetsTheRegistersInAnyCaseAndNamesItsHolder)
         EXPECT_EQ(script.pending(), 0);
         EXPECT_NE(number->asString(), QString::fromLatin1(c.typed).toUpper());
         script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
     conn().exec("DELETE FROM CHK_RCV WHERE CHK_ID = 'R0001'");
@@ -894,7 +894,7 @@ TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOn
     click(pay.SpeedButton16);
     auto& rec = receipt();
     show(rec, "DB-D1");
-    rec.dbSBtnEdit->click();
+    rec.editButton->click();
     press(Qt::Key_F8);
     EXPECT_EQ(registers(), QStringLiteral("1:1:3:1"));
 
@@ -909,7 +909,7 @@ TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOn
         QApplication::setActiveWindow(form);
         form->activateWindow();
         script.expectMessage(QStringLiteral("支票已兌付或託收不可刪除..!"));
-        form->dbSBtnDelete1->click();
+        form->deleteButton->click();
         EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = 'DA-D1'") +
                       count("SELECT COUNT(*) FROM REC_MASTER WHERE MASTERBILLID = 'DB-D1'"),
                   2)
@@ -923,7 +923,7 @@ TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOn
     for (finance::TFormSettlement* form : {&pay, &rec}) {
         QApplication::setActiveWindow(form);
         script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
-        form->dbSBtnDelete1->click();
+        form->deleteButton->click();
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM PAY_MASTER WHERE MASTERBILLID = 'DA-D1'") +
                   count("SELECT COUNT(*) FROM REC_MASTER WHERE MASTERBILLID = 'DB-D1'"),
@@ -947,7 +947,7 @@ TEST_F(PayForm, APaymentsEndorsedChequesAreItsEndorsementBatchAfterEverySave)
     auto& f = payment();
     start(f, "S8");
     const auto endorse = [&](const char* id) {
-        f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+        f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
         f.DBGrid4->setFocus();
         press(Qt::Key_Insert);
         typeCell(f.DBGrid4, "CHK_CLASS", "2");
@@ -1010,7 +1010,7 @@ TEST_F(PayForm, APaymentsEndorsedChequesAreItsEndorsementBatchAfterEverySave)
     // Saved again without E-2 and with E-3: the batch follows under its number, E-2 in hand again.
     press(Qt::Key_F7);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
-    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
     clickRow(f.DBGrid4, 1);
     script.expectMessage(QStringLiteral("確定"), ui::Yes);
     click(f.SpeedButton13b);
@@ -1054,7 +1054,7 @@ TEST_F(PayForm, TypingOnAChequeCellReplacesItAndARefusalNamesTheColumn)
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     type(f.wwDBLookupCombo3, QStringLiteral("S2"));
     press(Qt::Key_Tab);
-    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
     f.DBGrid4->setFocus();
     press(Qt::Key_Insert);
     const widgets::DataSetModel* m = f.DBGrid4->dataModel();
@@ -1099,7 +1099,7 @@ TEST_F(PayForm, TypingOnAChequeCellReplacesItAndARefusalNamesTheColumn)
     typeInEditor("30");
     EXPECT_EQ(amount->asFloat(), 30);
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -1125,7 +1125,7 @@ TEST_F(PayForm, TheInvoicePagesNetAndTaxFollowEveryTypedAmount)
             EXPECT_DOUBLE_EQ(field(f, "INVOICE_TAXAMT")->asFloat(), tax) << typed;
         }
         script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
 }
@@ -1136,7 +1136,7 @@ TEST_F(PayForm, AddDeductRowsInsertedBeforeARowAreStoredInTheOrderTheyStand)
     document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -3, 500, false);
     auto& f = payment();
     start(f, "S1");
-    f.PageControl2->setCurrentWidget(f.DBGrid3->parentWidget());
+    f.documentPages->setCurrentWidget(f.DBGrid3->parentWidget());
     f.CDS_PayPlus->append();
     typeCell(f.DBGrid3, "PLUS_ITEMID", "F1");
     typeCell(f.DBGrid3, "V_PLUS_AMT", "100");
@@ -1193,7 +1193,7 @@ TEST_F(PayForm, ADocumentThatMovesNothingIsRefusedAndARowGoesOnlyWhenConfirmed)
         f.CDS_DataSub->first();
         for (ui::Button answer : {ui::No, ui::Yes}) {
             script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), answer);
-            click(f.SpeedButton4);
+            click(f.deleteLineButton);
             const ui::MessageRequest& asked = script.messages().back();
             EXPECT_EQ(asked.text, QStringLiteral("確定刪除該筆資料  ?"));
             EXPECT_EQ(asked.title, QStringLiteral("Confirm"));
@@ -1287,7 +1287,7 @@ TEST_F(PayForm, ADollarPaymentOrReceiptKeepsItsCentsAndItsChequesAreInItsDollars
             EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_CASH_AMT")->text(), QStringLiteral("1,041.00"));
             click(f.SpeedButton9);
         } else {
-            f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+            f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
             f.DBGrid4->setFocus();
             press(Qt::Key_Insert);
             auto& chk = *f.CDS_PayChk;
@@ -1396,7 +1396,7 @@ TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
     } pages[] = {{f.DBGrid4, f.SpeedButton12, "CHK_CLASS"}, {f.DBGrid3, f.SpeedButton10, "PLUS_ITEMID"}};
     for (const auto& p : pages) {
         SCOPED_TRACE(p.firstField);
-        f.PageControl2->setCurrentWidget(p.grid->parentWidget());
+        f.documentPages->setCurrentWidget(p.grid->parentWidget());
         child<QLineEdit>(f, "PanelPaid_BANK_IO")->setFocus();
         click(p.button);
         EXPECT_EQ(QApplication::focusWidget(), p.grid);
@@ -1418,7 +1418,7 @@ TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
         rows = d.resultGrid->model()->rowCount();
         return 0;
     });
-    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
     f.DBGrid4->editField("BANK_ID");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     QCoreApplication::processEvents();
@@ -1427,7 +1427,7 @@ TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
     EXPECT_EQ(fields, QStringList({QStringLiteral("銀行代號"), QStringLiteral("銀行名稱")}));
     EXPECT_EQ(rows, count("SELECT COUNT(*) FROM BANK_ITEM"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -1452,7 +1452,7 @@ TEST_F(PayForm, LoadingTakesTheDateStillBeingTyped)
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
     EXPECT_EQ(f.CDS_DataSub->fieldByName("TRAN_BILLID")->asString(), earlier);
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -1483,7 +1483,7 @@ TEST_F(PayForm, AListThatCannotBeReadWhileTheFormOpensStaysEmptyAndIsNamed)
     press(Qt::Key_Tab);
     EXPECT_EQ(field(f, "CUST_CORP_NAME")->asString(), QStringLiteral("客一"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -1517,7 +1517,7 @@ TEST_F(PayForm, DateBoxesTakeDigitsAsADateAndRefuseWhatIsNone)
         EXPECT_EQ(field(f, c.field)->asString(), QLatin1String(c.stored));
     }
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -1532,7 +1532,7 @@ TEST_F(PayForm, ABankPickedInTheSearchLandsInTheChequeRowBeingTyped)
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     type(f.wwDBLookupCombo3, QStringLiteral("C1"));
     press(Qt::Key_Tab);
-    f.PageControl2->setCurrentWidget(f.DBGrid4->parentWidget());
+    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
     click(f.SpeedButton12);
     ASSERT_EQ(f.CDS_PayChk->state(), data::DataSetState::Insert) << "the new cheque row is being typed";
     const struct {
@@ -1569,7 +1569,7 @@ TEST_F(PayForm, ABankPickedInTheSearchLandsInTheChequeRowBeingTyped)
         EXPECT_EQ(f.CDS_PayChk->fieldByName("BANK_NAME")->asString(), QString::fromUtf8(p.name));
     }
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -1588,7 +1588,7 @@ TEST_F(PayForm, AVoucherMadeThroughTheButtonShowsOnThePaymentWhenItsFormCloses)
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(f.Ed_AccBillID->text(), QString());
 
-    click(f.SpeedButton11);
+    click(f.makeVoucherButton);
     QCoreApplication::processEvents();
     finance::TFormAccountVoucher* v = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -1598,7 +1598,7 @@ TEST_F(PayForm, AVoucherMadeThroughTheButtonShowsOnThePaymentWhenItsFormCloses)
     v->fireFormTimer();
     QCoreApplication::processEvents();
     ASSERT_FALSE(v->CDS_DataSub->isEmpty());
-    v->DBGrid2->setFocus();
+    v->linesGrid->setFocus();
     press(Qt::Key_F8);
     ASSERT_EQ(v->CDS_DataMaster->state(), data::DataSetState::Browse);
     const QString voucher = v->CDS_DataMaster->fieldByName("MASTERBILLID")->asString();

@@ -52,7 +52,7 @@ class SettledVoucher : public FinanceForms {
                      dollars, rate});
         auto& v = open<finance::TFormAccountVoucher>(
             66, QStringLiteral("&sourcetype=%1&sourceid=%2&action=1").arg(sale ? "BC" : "AC", number));
-        v.DBGrid2->setFocus();
+        v.linesGrid->setFocus();
         testsupport::press(Qt::Key_F8);
         EXPECT_EQ(v.CDS_DataMaster->state(), data::DataSetState::Browse);
         return number;
@@ -78,7 +78,7 @@ class SettledVoucher : public FinanceForms {
         testsupport::press(Qt::Key_F8);
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
 
-        QTabBar* tabs = f.PageControl2->tabBar();
+        QTabBar* tabs = f.documentPages->tabBar();
         const int page = [&] {
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->tabText(i) == QStringLiteral("傳票備註"))
@@ -89,7 +89,7 @@ class SettledVoucher : public FinanceForms {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
         QCoreApplication::processEvents();
         const std::size_t before = forms.size();
-        click(f.SpeedButton11);
+        click(f.makeVoucherButton);
         EXPECT_EQ(forms.size(), before + 1);
         if (forms.size() != before + 1)
             return {};
@@ -97,7 +97,7 @@ class SettledVoucher : public FinanceForms {
         EXPECT_NE(v, nullptr);
         if (!v)
             return {};
-        v->DBGrid2->setFocus();
+        v->linesGrid->setFocus();
         testsupport::press(Qt::Key_F8);
         EXPECT_EQ(v->CDS_DataMaster->state(), data::DataSetState::Browse);
         return field(*v, "MASTERBILLID")->asString();

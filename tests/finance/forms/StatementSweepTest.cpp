@@ -5,8 +5,8 @@
 // every one. The batch entries, the settings, the stock runs and the legacy import are swept the
 // same way at their buttons. The failure comes from the connection itself (db::StatementFault), so
 // a look-up the screen runs while the record is posted fails as surely as a write.
-#include "core/document/BillBase.h"
 #include "core/document/CostRecalculation.h"
+#include "core/document/LineBillForm.h"
 #include "finance/FrmOutvoice.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
@@ -158,7 +158,7 @@ void receiptCheque(core::TFormDataClass& form, bool again)
         chk.post();
         return;
     }
-    f.PageControl2->setCurrentIndex(2);
+    f.documentPages->setCurrentIndex(2);
     QTest::mouseClick(f.SpeedButton12, Qt::LeftButton);
     chk.fieldByName(QStringLiteral("CHK_ID"))->setAsString(QStringLiteral("SW-C%1").arg(serial));
     chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(250);
@@ -181,7 +181,7 @@ void paymentCheque(core::TFormDataClass& form, bool again)
         chk.post();
         return;
     }
-    f.PageControl2->setCurrentIndex(2);
+    f.documentPages->setCurrentIndex(2);
     chk.append();
     chk.fieldByName(QStringLiteral("CHK_ID"))->setAsString(QStringLiteral("SW-D%1").arg(serial));
     chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(300);
@@ -201,7 +201,7 @@ void collectedCheque(core::TFormDataClass& form, bool again)
         return;
     const QString number = chequeInHand("SW-G");
     auto& f = dynamic_cast<document::TFormBillBase&>(form);
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     QCoreApplication::processEvents();
     QTest::keyClicks(QApplication::focusWidget(), number);
     for (int i = 0; i < 2; ++i)
@@ -217,8 +217,8 @@ void dueChequesTicked(core::TFormDataClass& form, bool again)
     QTest::mouseClick(form.findChild<QAbstractButton*>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
     QCoreApplication::processEvents();
     ASSERT_GT(f.CDS_DataSub->recordCount(), 0);
-    const QRect cell = f.DBGrid2->visualRect(f.DBGrid2->model()->index(0, 0));
-    QTest::mouseClick(f.DBGrid2->viewport(), Qt::LeftButton, {}, cell.center());
+    const QRect cell = f.linesGrid->visualRect(f.linesGrid->model()->index(0, 0));
+    QTest::mouseClick(f.linesGrid->viewport(), Qt::LeftButton, {}, cell.center());
     QCoreApplication::processEvents();
 }
 
@@ -236,7 +236,7 @@ void voucherLines(core::TFormDataClass& form, bool again)
         }
         return;
     }
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     for (const char* side : {"1", "2"})
@@ -253,7 +253,7 @@ void invoiceLines(core::TFormDataClass& form, bool again)
 {
     auto& f = dynamic_cast<finance::TFormInvoiceRegister&>(form);
     if (again) {
-        f.PageControl2->setCurrentIndex(1);
+        f.documentPages->setCurrentIndex(1);
         f.CDS_DataDetail->first();
         f.itemGrid->setFocus();
         f.itemGrid->editField("ITEM_AMT");
@@ -287,7 +287,7 @@ void invoiceLines(core::TFormDataClass& form, bool again)
     }
     QTest::mouseClick(f.loadButton, Qt::LeftButton);
     QCoreApplication::processEvents();
-    f.PageControl2->setCurrentIndex(1);
+    f.documentPages->setCurrentIndex(1);
     f.CDS_DataDetail->append();
     f.itemGrid->setFocus();
     f.itemGrid->editField("INVOICE_ITEMID");
@@ -305,16 +305,16 @@ std::function<void(core::TFormDataClass&, bool)> goodsLineChanging(const char* c
 {
     return [column, changed](core::TFormDataClass& form, bool again) {
         auto& f = dynamic_cast<document::TFormBillBase&>(form);
-        f.DBGrid2->setFocus();
+        f.linesGrid->setFocus();
         if (again) {
             f.CDS_DataSub->first();
-            f.DBGrid2->editField(column);
+            f.linesGrid->editField(column);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(changed));
             press(Qt::Key_Return);
             return;
         }
-        f.DBGrid2->editField("TEMPPRODID");
+        f.linesGrid->editField("TEMPPRODID");
         for (const char* cell : {"SWP1", "2", "", ""}) {
             if (*cell)
                 QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(cell));
@@ -331,10 +331,10 @@ void assembledKit(core::TFormDataClass& form, bool again)
 {
     auto& f = dynamic_cast<stock::TFormAsmWork&>(form);
     if (again) {
-        f.CDS_DataSub2->first();
-        f.CDS_DataSub2->edit();
-        f.CDS_DataSub2->fieldByName(QStringLiteral("RU_QTY"))->setAsFloat(3);
-        f.CDS_DataSub2->post();
+        f.consumedLines->first();
+        f.consumedLines->edit();
+        f.consumedLines->fieldByName(QStringLiteral("RU_QTY"))->setAsFloat(3);
+        f.consumedLines->post();
         return;
     }
     f.enterProduced(QStringLiteral("SWK"), 1);
@@ -349,14 +349,14 @@ void disassembledKit(core::TFormDataClass& form, bool again)
     if (!again) {
         f.partsSourceGroup->setItemIndex(1);
         f.enterConsumed(QStringLiteral("SWK"));
-        f.CDS_DataSub2->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(1);
-        f.CDS_DataSub2->post();
+        f.consumedLines->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(1);
+        f.consumedLines->post();
         return;
     }
-    f.CDS_DataSub2->first();
-    f.CDS_DataSub2->edit();
-    f.CDS_DataSub2->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(2);
-    f.CDS_DataSub2->post();
+    f.consumedLines->first();
+    f.consumedLines->edit();
+    f.consumedLines->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(2);
+    f.consumedLines->post();
 }
 
 /// A repair order of C1 with a line of two SWP1; saved again with three.
@@ -371,7 +371,7 @@ void repairLine(core::TFormDataClass& form, bool again)
         return;
     }
     f.CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->setAsString(QStringLiteral("C1"));
-    f.PageControl2->setCurrentWidget(f.TabSheetLines);
+    f.documentPages->setCurrentWidget(f.TabSheetLines);
     f.enterLine(QStringLiteral("SWP1"), 2);
 }
 
@@ -1082,14 +1082,14 @@ class StatementSweep : public FinanceForms, public ::testing::WithParamInterface
     static void prepare(const Kind& k, core::TFormDataClass& f, bool again)
     {
         if (again) {
-            click(f.dbSBtnEdit);
+            click(f.editButton);
             ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
             typeAll(f, k.change);
         } else {
             ++serial;
             if (k.ahead)
                 k.ahead();
-            click(f.dbSBtnNew1);
+            click(f.newButton);
             ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
             typeAll(f, k.fill);
         }
@@ -1128,7 +1128,7 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
             {
                 // The save's own statements; what the screen paints afterwards reads outside it.
                 db::StatementFault fault(conn(), n);
-                QTest::mouseClick(f.dbSBtnSave, Qt::LeftButton);
+                QTest::mouseClick(f.saveButton, Qt::LeftButton);
                 seen = fault.seen();
                 fired = fault.fired();
                 failed = fault.failedStatement().left(120);
@@ -1174,7 +1174,7 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
         QString failed;
         {
             db::StatementFault fault(conn(), n);
-            QTest::mouseClick(f.dbSBtnDelete1, Qt::LeftButton);
+            QTest::mouseClick(f.deleteButton, Qt::LeftButton);
             fired = fault.fired();
             failed = fault.failedStatement().left(120);
         }
@@ -1196,7 +1196,7 @@ TEST_P(StatementSweep, EveryStatementOfTheSaveReSaveAndDeleteFailsInTurnAndTheSc
             {
                 Told quiet;
                 prepare(k, f, false);
-                click(f.dbSBtnSave);
+                click(f.saveButton);
             }
             ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
             before = snapshot(k.written);
@@ -1239,7 +1239,7 @@ TEST_F(StatementSweep, ANewRecordBeginsWithItsDefaultsOrNotAtAll)
             QString failed;
             {
                 db::StatementFault fault(conn(), n);
-                QTest::mouseClick(f.dbSBtnNew1, Qt::LeftButton);
+                QTest::mouseClick(f.newButton, Qt::LeftButton);
                 fired = fault.fired();
                 failed = fault.failedStatement().left(120);
             }

@@ -69,7 +69,7 @@ class VoucherForm : public FinanceForms {
     /// The text a line's cell shows in the grid.
     static QString shown(finance::TFormAccountVoucher& f, int row, const char* fieldName)
     {
-        const widgets::DataSetModel* m = f.DBGrid2->dataModel();
+        const widgets::DataSetModel* m = f.linesGrid->dataModel();
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String(fieldName))
                 return m->data(m->index(row, c), Qt::DisplayRole).toString();
@@ -82,7 +82,7 @@ class VoucherForm : public FinanceForms {
         press(Qt::Key_F5);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
         field(f, "BILL_TYPE")->setAsString(type);
-        f.DBGrid2->setFocus();
+        f.linesGrid->setFocus();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -102,7 +102,7 @@ TEST_F(VoucherForm, ATransferVoucherBalancesOrIsRefused)
     EXPECT_EQ(field(f, "MONEY_ID")->asString(), "NTD");
     EXPECT_EQ(field(f, "EMPLOYEE_NAME")->asString(), QStringLiteral("王會計"));
     EXPECT_EQ(field(f, "ACC_CLASS")->asString(), "9");
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     line("1", "5101", "100");
@@ -161,7 +161,7 @@ TEST_F(VoucherForm, AVoucherNeedsALineWithAnAccountAndAnAmountNeedsItsAccount)
         EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_MASTER"), vouchers);
         EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTVOUCHER_NUM"), numbers);
         script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
 }
@@ -178,13 +178,13 @@ TEST_F(VoucherForm, TheTotalsFollowATypedAmountBeforeItsLineIsPosted)
     }
     ASSERT_TRUE(f.CDS_DataSub->isEditing());
     EXPECT_DOUBLE_EQ(field(f, "D_TAMT")->asFloat(), 100);
-    f.DBGrid2->setCurrentIndex(f.DBGrid2->currentIndex().siblingAtColumn(f.DBGrid2->currentIndex().column() - 1));
+    f.linesGrid->setCurrentIndex(f.linesGrid->currentIndex().siblingAtColumn(f.linesGrid->currentIndex().column() - 1));
     for (const char c : {'2', '5', '0'}) // the first key opens the cell's editor, the others go into it
         QTest::keyClick(QApplication::focusWidget(), c);
     press(Qt::Key_Return);
     EXPECT_DOUBLE_EQ(field(f, "D_TAMT")->asFloat(), 250);
     script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -222,7 +222,7 @@ TEST_F(VoucherForm, LinesAreStoredAsTheyShowAndBalanceByWhatIsStored)
             press(Qt::Key_F8);
             EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
             script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-            f.dbSBtnCancel->click();
+            f.cancelButton->click();
         } else {
             press(Qt::Key_F8);
             ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -282,7 +282,7 @@ TEST_F(VoucherForm, LinesFollowTheCurrencyAndInsertedLinesKeepTheirPlace)
     start(f, "0");
     field(f, "MONEY_ID")->setAsString("USD");
     EXPECT_EQ(field(f, "MONEY_RATE")->asFloat(), 30);
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     QCoreApplication::processEvents();
     line("1", "1113", "10");
     line("2", "2151", "10");
@@ -298,7 +298,7 @@ TEST_F(VoucherForm, LinesFollowTheCurrencyAndInsertedLinesKeepTheirPlace)
         f.CDS_DataSub->cancel();
     for (const char* account : {"5101", "5102", "5103"}) {
         ASSERT_TRUE(f.CDS_DataSub->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("2151")));
-        f.SpeedButton3->click();
+        f.insertLineButton->click();
         f.CDS_DataSub->fieldByName("ACCOUNT_ID")->setAsString(QString::fromLatin1(account));
         f.CDS_DataSub->post();
     }
@@ -380,11 +380,11 @@ TEST_F(VoucherForm, SeveralAccountsPickedAreALineEach)
     // The line picked from takes the first account: no blank line stays among them.
     EXPECT_EQ(lines, QStringList({QStringLiteral("5103 銷貨成本"), QStringLiteral("1113 銀行存款"),
                                   QStringLiteral("5101 進貨")}));
-    EXPECT_EQ(f.DBGrid2->model()->rowCount(), 3);
+    EXPECT_EQ(f.linesGrid->model()->rowCount(), 3);
 
     // One account picked goes to the line the picker was opened on.
     f.CDS_DataSub->setRecNo(2);
-    f.DBGrid2->editField(QStringLiteral("ACCOUNT_ID"));
+    f.linesGrid->editField(QStringLiteral("ACCOUNT_ID"));
     clickRows(script, "ACCOUNT_ID", {"2151"});
     press(Qt::Key_F4);
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 3);
@@ -399,37 +399,37 @@ TEST_F(VoucherForm, TheLineGridLayoutIsSavedLoadedAndResetOnItsPage)
     testsupport::DialogScript script;
     auto hidden = [](finance::TFormAccountVoucher& f) {
         QStringList fields;
-        for (const widgets::ColumnLayout& c : f.DBGrid2->layout())
+        for (const widgets::ColumnLayout& c : f.linesGrid->layout())
             if (!c.visible)
                 fields << c.field;
         return fields;
     };
     auto unticked = [](finance::TFormAccountVoucher& f) {
         QStringList titles;
-        for (int i = 0; i < f.CheckListBox2->count(); ++i)
-            if (f.CheckListBox2->item(i)->checkState() != Qt::Checked)
-                titles << f.CheckListBox2->item(i)->text();
+        for (int i = 0; i < f.lineColumnList->count(); ++i)
+            if (f.lineColumnList->item(i)->checkState() != Qt::Checked)
+                titles << f.lineColumnList->item(i)->text();
         return titles;
     };
     auto showPage = [](finance::TFormAccountVoucher& f) {
-        QTabBar* tabs = f.PageControl2->tabBar();
-        const int page = f.PageControl2->indexOf(f.findChild<QWidget*>(QStringLiteral("TabSheetUi")));
+        QTabBar* tabs = f.documentPages->tabBar();
+        const int page = f.documentPages->indexOf(f.findChild<QWidget*>(QStringLiteral("TabSheetUi")));
         ASSERT_GE(page, 0);
         EXPECT_EQ(tabs->tabText(page), QStringLiteral("介面設定"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
-        ASSERT_TRUE(f.CheckListBox2->isVisible());
+        ASSERT_TRUE(f.lineColumnList->isVisible());
     };
     auto toggle = [](finance::TFormAccountVoucher& f, const QString& title) {
-        const QList<QListWidgetItem*> items = f.CheckListBox2->findItems(title, Qt::MatchExactly);
+        const QList<QListWidgetItem*> items = f.lineColumnList->findItems(title, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << title.toStdString();
-        QTest::mouseClick(f.CheckListBox2->viewport(), Qt::LeftButton, {},
-                          f.CheckListBox2->visualItemRect(items.first()).center());
-        QTest::keyClick(f.CheckListBox2, Qt::Key_Space);
+        QTest::mouseClick(f.lineColumnList->viewport(), Qt::LeftButton, {},
+                          f.lineColumnList->visualItemRect(items.first()).center());
+        QTest::keyClick(f.lineColumnList, Qt::Key_Space);
     };
 
     auto& first = voucher();
     showPage(first);
-    ASSERT_EQ(first.CheckListBox2->count(), int(first.DBGrid2->layout().size()));
+    ASSERT_EQ(first.lineColumnList->count(), int(first.linesGrid->layout().size()));
     EXPECT_TRUE(unticked(first).isEmpty());
     toggle(first, QStringLiteral("科目名稱"));
     toggle(first, QStringLiteral("部門"));
@@ -472,8 +472,8 @@ TEST_F(VoucherForm, TheClerkStandsBesideItsLabelOnTheVoucherPage)
     auto& f = voucher();
     QWidget* page = f.findChild<QWidget*>(QStringLiteral("TabSheetBill"));
     ASSERT_NE(page, nullptr);
-    QTabBar* tabs = f.PageControl2->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f.PageControl2->indexOf(page)).center());
+    QTabBar* tabs = f.documentPages->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(f.documentPages->indexOf(page)).center());
     ASSERT_TRUE(f.clerkBox->isVisible());
     QCoreApplication::processEvents();
     auto* rows = qobject_cast<QFormLayout*>(page->layout());
@@ -556,11 +556,11 @@ TEST_F(VoucherForm, RefusalsApprovalLocksAndDelete)
         << "the line left without an account is not stored";
     // The list names the voucher's type as the header's box does, not by its stored code.
     int typeColumn = 0;
-    for (const data::Field* at = nullptr; typeColumn < f.DBGrid1->model()->columnCount(); ++typeColumn)
-        if ((at = f.DBGrid1->dataModel()->fieldAt(typeColumn)) && at->fieldName() == QLatin1String("BILL_TYPE"))
+    for (const data::Field* at = nullptr; typeColumn < f.browseGrid->model()->columnCount(); ++typeColumn)
+        if ((at = f.browseGrid->dataModel()->fieldAt(typeColumn)) && at->fieldName() == QLatin1String("BILL_TYPE"))
             break;
-    ASSERT_LT(typeColumn, f.DBGrid1->model()->columnCount());
-    EXPECT_EQ(f.DBGrid1->model()->index(f.CDS_DataMaster->recNo() - 1, typeColumn).data().toString(),
+    ASSERT_LT(typeColumn, f.browseGrid->model()->columnCount());
+    EXPECT_EQ(f.browseGrid->model()->index(f.CDS_DataMaster->recNo() - 1, typeColumn).data().toString(),
               f.voucherTypeBox->currentText());
     EXPECT_NE(f.voucherTypeBox->currentText(), "0");
 
@@ -613,7 +613,7 @@ TEST_F(VoucherForm, TheClerkWalksTheHeaderIntoTheLinesAndALinesDepartmentIsCheck
     typeHere(QStringLiteral("ABC"));
     press(Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(f.DBGrid2->isAncestorOf(QApplication::focusWidget())) << at().toStdString();
+    EXPECT_TRUE(f.linesGrid->isAncestorOf(QApplication::focusWidget())) << at().toStdString();
     EXPECT_EQ(field(f, "SOURCE_MEMO")->asString(), "ABC");
 
     for (const char* cell : {"1", "5101", "100", ""}) {
@@ -670,7 +670,7 @@ TEST_F(VoucherForm, AVoucherHandedADocumentIsWrittenFromItOnce)
     script.expectMessage(QStringLiteral("資料已匯入不可再轉入..!"));
     QTest::mouseClick(f.importSourceButton, Qt::LeftButton);
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 4);
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     const QString number = field(f, "MASTERBILLID")->asString();
@@ -684,7 +684,7 @@ TEST_F(VoucherForm, AVoucherHandedADocumentIsWrittenFromItOnce)
     EXPECT_EQ(field(slip, "SOURCE_TYPE")->asString() + field(slip, "SOURCE_ID")->asString(), "CICI20261215001");
     EXPECT_TRUE(slip.CDS_DataSub->isEmpty());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    slip.dbSBtnCancel->click();
+    slip.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -708,7 +708,7 @@ TEST_F(VoucherForm, AVoucherOfADollarReceiptBooksItsDollarsAtTheReceiptsRate)
         auto& f = open<finance::TFormAccountVoucher>(
             66, QStringLiteral("&sourcetype=AC&sourceid=%1&action=1").arg(QLatin1String(k.receipt)));
         ASSERT_EQ(f.CDS_DataSub->recordCount(), 2);
-        f.DBGrid2->setFocus();
+        f.linesGrid->setFocus();
         press(Qt::Key_F8);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
         const QString number = field(f, "MASTERBILLID")->asString();
@@ -742,7 +742,7 @@ TEST_F(VoucherForm, ADollarVoucherWhoseLinesRoundApartGivesTheUnitBackOnItsLarge
                   "('ACUSDT', 'S9', '美商', 100.8, 100.8, 100.4, 0.4, 0, 'USD', 31.5)");
     auto& f = open<finance::TFormAccountVoucher>(66, QStringLiteral("&sourcetype=AC&sourceid=ACUSDT&action=1"));
     ASSERT_EQ(f.CDS_DataSub->recordCount(), 3);
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     const QString number = field(f, "MASTERBILLID")->asString();
@@ -787,7 +787,7 @@ TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountSto
         EXPECT_EQ(f.CDS_DataSub->fieldByName("ACCOUNT_ID")->asString(), "1113") << "the remittance's own line";
         EXPECT_EQ(f.CDS_DataSub->fieldByName("REMARK")->asString(), QStringLiteral("付款單:永豐紙業"));
     }
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(value("SELECT D_TAMT + C_TAMT FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?",
@@ -807,9 +807,9 @@ TEST_F(VoucherForm, APaymentPartlyByRemittanceImportsBalancedAndAWrongAccountSto
     QTest::mouseClick(f.importSourceButton, Qt::LeftButton);
     core::sCash = cash;
     EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
-    f.DBGrid2->setFocus();
+    f.linesGrid->setFocus();
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    f.dbSBtnCancel->click();
+    f.cancelButton->click();
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -895,7 +895,7 @@ TEST_F(VoucherForm, GeneratedVouchersKeepTheBooksThroughASeededSequence)
             f.CDS_DataMaster->refresh();
             ASSERT_TRUE(f.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), v));
             script.expectMessage(QString(), ui::Yes);
-            f.DBGrid1->setFocus();
+            f.browseGrid->setFocus();
             press(Qt::Key_F6);
         } else {
             const QString kind = QLatin1String(kinds[random.bounded(8)]);
@@ -940,7 +940,7 @@ TEST_F(VoucherForm, GeneratedVouchersKeepTheBooksThroughASeededSequence)
             }
             auto& f = open<finance::TFormAccountVoucher>(66, "&sourcetype=" + kind + "&sourceid=" + id + "&action=1");
             ASSERT_FALSE(f.CDS_DataSub->isEmpty()) << id.toStdString();
-            f.DBGrid2->setFocus();
+            f.linesGrid->setFocus();
             press(Qt::Key_F8);
             ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse)
                 << "seed " << seed << ", " << id.toStdString() << " left unbalanced";

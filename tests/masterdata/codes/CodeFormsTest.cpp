@@ -130,7 +130,7 @@ TEST_F(CodeForms, EachMenuRowOpensItsListInCodeOrder)
             titles << form.searchColumn->itemText(i);
         EXPECT_EQ(titles, c.titles);
         QStringList edits;
-        auto* layout = static_cast<QFormLayout*>(form.Panel7->layout());
+        auto* layout = static_cast<QFormLayout*>(form.editPanel->layout());
         for (int row = 0; row < layout->rowCount(); ++row)
             if (QLayoutItem* label = layout->itemAt(row, QFormLayout::LabelRole))
                 edits << static_cast<QLabel*>(label->widget())->text();
@@ -192,11 +192,11 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
         testsupport::DialogScript script;
 
         ASSERT_TRUE(form.CDS_DataMaster->locate(key, code));
-        form.dbSBtnEdit->click();
+        form.editButton->click();
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
         EXPECT_EQ(form.codeEdit->isReadOnly(), c.locked);
         form.CDS_DataMaster->fieldByName(form.rules().nameColumn)->setAsString(QStringLiteral("改名"));
-        form.dbSBtnSave->click();
+        form.saveButton->click();
         EXPECT_EQ(conn()
                       .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(form.rules().nameColumn, table, key),
                               {code})
@@ -204,37 +204,37 @@ TEST_F(CodeForms, CodesInUseKeepTheirCodeAndRefuseTheDelete)
                   "改名");
         if (c.locked) {
             // The list's code cell is locked as the code box is: typing there renames nothing.
-            const std::vector<widgets::ColumnLayout> columns = form.DBGrid1->layout();
+            const std::vector<widgets::ColumnLayout> columns = form.browseGrid->layout();
             const auto at = std::find_if(columns.begin(), columns.end(),
                                          [&](const widgets::ColumnLayout& l) { return l.field == key; });
             ASSERT_NE(at, columns.end());
             const QModelIndex cell =
-                form.DBGrid1->model()->index(form.CDS_DataMaster->currentIndex(), int(at - columns.begin()));
-            form.DBGrid1->model()->setData(cell, QStringLiteral("ZZ9"), Qt::EditRole);
+                form.browseGrid->model()->index(form.CDS_DataMaster->currentIndex(), int(at - columns.begin()));
+            form.browseGrid->model()->setData(cell, QStringLiteral("ZZ9"), Qt::EditRole);
             if (form.CDS_DataMaster->isEditing())
-                form.dbSBtnSave->click();
+                form.saveButton->click();
             EXPECT_EQ(count(countSql, {code}), 1);
         }
 
         // No keeps the row without a further question.
         script.expectMessage(kDeleteQuestion, ui::No);
-        form.dbSBtnDelete1->click();
+        form.deleteButton->click();
         EXPECT_EQ(count(countSql, {code}), 1);
 
         script.expectMessage(kDeleteQuestion, ui::Yes);
         if (*c.refusal)
             script.expectMessage(QString::fromUtf8(c.refusal));
-        form.dbSBtnDelete1->click();
+        form.deleteButton->click();
         EXPECT_EQ(count(countSql, {code}), *c.refusal ? 1 : 0);
         EXPECT_EQ(codes(form).contains(code), bool(*c.refusal));
         EXPECT_EQ(script.messages().at(0).defaultButton, ui::No);
         EXPECT_EQ(script.messages().at(0).title, "確認");
 
         if (c.newCode) {
-            form.dbSBtnNew1->click();
+            form.newButton->click();
             EXPECT_FALSE(form.codeEdit->isReadOnly());
             form.CDS_DataMaster->fieldByName(key)->setAsString(QString::fromLatin1(c.newCode));
-            form.dbSBtnSave->click();
+            form.saveButton->click();
             EXPECT_EQ(count(countSql, {QString::fromLatin1(c.newCode)}), 1);
             EXPECT_EQ(form.CDS_DataMaster->changeCount(), 0);
         }
@@ -263,7 +263,7 @@ TEST_F(CodeForms, DuplicateCodesAreRefusedNamingTheExistingRow)
         TFormRuledCodeList& form = open(c.item);
         testsupport::DialogScript script;
         script.expectMessage(QString::fromUtf8(c.warning));
-        form.dbSBtnNew1->click();
+        form.newButton->click();
         data::Field* code = form.CDS_DataMaster->fieldByName(form.codeField());
         EXPECT_THROW(code->setAsString(QString::fromUtf8(c.code)), platform::SilentAbort);
         EXPECT_EQ(code->asString(), "");
@@ -271,13 +271,13 @@ TEST_F(CodeForms, DuplicateCodesAreRefusedNamingTheExistingRow)
         // The empty code cannot be posted: the required check of the code or the column's NOT NULL.
         EXPECT_ANY_THROW(form.CDS_DataMaster->post());
         script.expectMessage(kCancelQuestion, ui::Yes);
-        form.dbSBtnCancel->click();
+        form.cancelButton->click();
 
         // An edited row keeps its own code without a warning.
         ASSERT_TRUE(form.CDS_DataMaster->locate(form.codeField(), QString::fromUtf8(c.code)));
-        form.dbSBtnEdit->click();
+        form.editButton->click();
         code->setAsString(QString::fromUtf8(c.code));
-        form.dbSBtnSave->click();
+        form.saveButton->click();
         EXPECT_EQ(script.pending(), 0);
     }
 }
@@ -303,7 +303,7 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
     emit form.customerBox->dblClicked();
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
 
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     field(form, "PROJ_ID")->setAsString("PJ3");
     field(form, "PROJ_NAME")->setAsString("三案");
     auto pick = [&](QDate date) {
@@ -331,7 +331,7 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
     emit form.customerBox->dblClicked();
     EXPECT_EQ(field(form, "CUST_CORP_ID")->asString(), "PC2");
     EXPECT_EQ(form.Ed_Cust_Name->text(), "大同營造");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(script.pending(), 0);
 
     db::Query q(conn(), "SELECT CUST_CORP_ID, INI_DATE, END_DATE, PROJ_AMT FROM PROJ_ITEM WHERE PROJ_ID = 'PJ3'");
@@ -346,11 +346,11 @@ TEST_F(CodeForms, ProjectStoresItsCustomerDatesAndAZeroAmount)
 
     // A customer code that names no customer is stored as typed; a cleared amount becomes 0 again.
     form.CDS_DataMaster->locate("PROJ_ID", "PJ1");
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     field(form, "CUST_CORP_ID")->setAsString("C-NONE");
     field(form, "PROJ_AMT")->clear();
     EXPECT_EQ(form.Ed_Cust_Name->text(), "");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(conn().scalar("SELECT CUST_CORP_ID FROM PROJ_ITEM WHERE PROJ_ID = 'PJ1'").toString(), "C-NONE");
     EXPECT_EQ(conn().scalar("SELECT PROJ_AMT FROM PROJ_ITEM WHERE PROJ_ID = 'PJ1'").toDouble(), 0.0);
 
@@ -372,7 +372,7 @@ TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeList)
     QTest::keyClick(form.searchText, Qt::Key_Return);
     EXPECT_EQ(codes(form), QStringList({"TB2", "TB3"})); // by name: 台北 before 台灣
     EXPECT_EQ(form.searchColumn->currentIndex(), 1);
-    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabSheet1);
+    EXPECT_EQ(form.formPages->currentWidget(), form.browsePage);
 
     form.sortListClick(0);
     EXPECT_EQ(form.CDS_DataMaster->recordCount(), count("SELECT COUNT(*) FROM PROD_BRAND"));
@@ -398,16 +398,16 @@ TEST_F(CodeForms, QuickFilterSortAndSearchWorkOnTheCodeList)
 TEST_F(CodeForms, NewRelatedItemStartsAsNoWebItem)
 {
     auto& form = open<masterdata::TFormProdConItem>(129);
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     EXPECT_EQ(field(form, "WEBSHOW_YN")->asString(), "N");
     EXPECT_FALSE(form.webItemCheck->isChecked());
     field(form, "CON_ITEMID")->setAsString("WR1");
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(conn().scalar("SELECT WEBSHOW_YN FROM PROD_CONITEM WHERE CON_ITEMID = 'WR1'").toString(), "N");
 
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     form.webItemCheck->click();
-    form.dbSBtnSave->click();
+    form.saveButton->click();
     EXPECT_EQ(conn().scalar("SELECT WEBSHOW_YN FROM PROD_CONITEM WHERE CON_ITEMID = 'WR1'").toString(), "Y");
 }
 

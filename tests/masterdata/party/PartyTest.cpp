@@ -100,14 +100,14 @@ class Party : public ::testing::Test {
     /// Starts a new record with a code and a name.
     static void startNew(TFormPartyBase& f, const QString& code, const QString& name)
     {
-        f.dbSBtnNew1->click();
+        f.newButton->click();
         set(f, "CORP_ID", code);
         set(f, "CORP_NAME", name);
     }
     static void cancel(TFormPartyBase& f, testsupport::DialogScript& script)
     {
         script.expectMessage("確定放棄編輯該筆資料", ui::Yes);
-        f.dbSBtnCancel->click();
+        f.cancelButton->click();
     }
     static void storeCustomer(const QString& code, const QString& name)
     {
@@ -136,7 +136,7 @@ TEST_F(Party, NewCustomerIsStoredWithItsCompanionRows)
     f.CDS_Accounts->fieldByName("BEFORE_NOTPAY")->setAsFloat(1200);
     f.CDS_Accounts->post();
     f.remarkEdit->setPlainText("  月結三十天  ");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'N01'"), 1);
     EXPECT_EQ(str("SELECT CONT_PEOPLE FROM CUSTOMER_CONT WHERE CORP_ID = 'N01'"), "王小明");
@@ -161,7 +161,7 @@ TEST_F(Party, AFailedSaveStoresNothingAndKeepsTheEdit)
     f.CDS_Cont->post();
     f.remarkEdit->setPlainText(QString(241, QChar(u'備'))); // longer than the remark column
     script.expectMessage("「備註」的內容太長, 最多 240 個字..!");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_CONT WHERE CORP_ID = 'F01'"), 0);
@@ -172,7 +172,7 @@ TEST_F(Party, AFailedSaveStoresNothingAndKeepsTheEdit)
     EXPECT_EQ(f.CDS_Cont->fieldByName("CONT_PEOPLE")->asString(), "甲");
 
     f.remarkEdit->setPlainText("短備註");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'F01'"), 1);
     EXPECT_EQ(str("SELECT CONT_PEOPLE FROM CUSTOMER_CONT WHERE CORP_ID = 'F01'"), "甲");
     EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'F01'"), "短備註");
@@ -216,9 +216,9 @@ TEST_F(Party, SavingKeepsTheRemarkRowsLongTextAndStamp)
     TFormCustomer& f = customers();
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "D01"));
     EXPECT_EQ(f.remarkEdit->toPlainText(), "舊");
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.remarkEdit->setPlainText("新備註");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(str("SELECT CORP_SIMPLEDESCRIPTION || '/' || CAST(CORP_DESCRIPTION AS VARCHAR(100)) || '/' || WUID "
                   "FROM CUSTOMER_DESCRIPTION WHERE CORP_ID = 'D01'"),
               "新備註/長篇說明/W-OLD");
@@ -234,7 +234,7 @@ TEST_F(Party, SubAccountsAreMadeOnceAndMustFitTheAccountColumn)
     // "1141." and a 16-character code make 21 characters.
     startNew(f, "ABCDEFGHIJKLMNOP", "長代號公司");
     script.expectMessage("ABCDEFGHIJKLMNOP");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'ABCDEFGHIJKLMNOP'"), 0);
@@ -244,12 +244,12 @@ TEST_F(Party, SubAccountsAreMadeOnceAndMustFitTheAccountColumn)
     startNew(f, "S01", "子科目公司");
     set(f, "CORP_SNAME", "子科");
     script.expectMessage("確定產生子科目?", ui::Yes);
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(str("SELECT ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = '1141.S01'"),
               str("SELECT ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = '1141'") + "-子科");
     EXPECT_EQ(str("SELECT ACID_ACCOUNTS_RECEIVABLE FROM CUSTOMER_ACID WHERE CORP_ID = 'S01'"), "1141.S01");
 
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     script.expectMessage("確定產生子科目?", ui::Yes);
     f.subAccountButtons[0]->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1141.S01'"), 1);
@@ -336,10 +336,10 @@ TEST_F(Party, CustomerRules)
 
     // A code changed in edit mode: the row is found by its stored code and companions follow.
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E01"));
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_FALSE(f.codeBox->isReadOnly());
     set(f, "CORP_ID", "E01X");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'E01'"), 0);
     EXPECT_EQ(str("SELECT CORP_NAME FROM CUSTOMER WHERE CORP_ID = 'E01X'"), "甲公司");
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_ACID WHERE CORP_ID = 'E01X'"), 1);
@@ -355,7 +355,7 @@ TEST_F(Party, CustomerRules)
         {"PAYMENT_CLASSID", "NOPE", "條件代號錯誤..!"},
     };
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E04"));
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     for (const Refusal& r : refusals) {
         script.expectMessage(QString::fromUtf8(r.message));
         const QString before = f.CDS_DataMaster->fieldByName(r.field)->asString();
@@ -377,16 +377,16 @@ TEST_F(Party, CustomerRules)
     cancel(f, script);
 
     // Saving replaces only this customer's contacts.
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     set(f, "CORP_TEL", "02-1234");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_CONT WHERE CORP_ID = 'E04'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_CONT WHERE CORP_ID = 'E09'"), 1);
 
     // The code lock: a sale or an order locks the code.
     for (const char* code : {"E02", "E03"}) {
         ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", code));
-        f.dbSBtnEdit->click();
+        f.editButton->click();
         EXPECT_TRUE(f.codeBox->isReadOnly()) << code;
         cancel(f, script);
     }
@@ -394,25 +394,25 @@ TEST_F(Party, CustomerRules)
     // Only a sale refuses the delete.
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E02"));
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("E02代號已關聯於銷貨單檔◤BC001◢..!");
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'E02'"), 1);
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E03"));
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER WHERE CORP_ID = 'E03'"), 0);
     EXPECT_EQ(script.pending(), 0);
 
     // After a delete, another customer's save writes only its own changes.
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "E04"));
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     set(f, "BOSS", "丁老闆");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(str("SELECT BOSS FROM CUSTOMER WHERE CORP_ID = 'E04'"), "丁老闆");
 
     // An empty code is refused.
     startNew(f, "", "");
     script.expectMessage("客戶編號不可空白");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(script.pending(), 0);
     cancel(f, script);
 }
@@ -439,7 +439,7 @@ TEST_F(Party, TheAccountParentMustBeAStoredPartyOrItself)
         QApplication::setActiveWindow(&f);
         f.activateWindow();
         ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "H01"));
-        testsupport::click(f.dbSBtnEdit);
+        testsupport::click(f.editButton);
         auto* box = f.findChild<QLineEdit*>(QStringLiteral("DBEdit_PARANT_CORP"));
         ASSERT_NE(box, nullptr);
         const auto typeParent = [box](const QString& code) {
@@ -558,27 +558,27 @@ TEST_F(Party, SupplierIsTheCustomersTwin)
     EXPECT_EQ(f.CDS_Cont->recordCount(), 0);
     f.SBtnCopy->click(); // nothing while editing
     set(f, "CORP_ID", "P03");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     EXPECT_EQ(str("SELECT ACID_ACCOUNTS_PAYABLE FROM SUPPLIER_ACID WHERE CORP_ID = 'P03'"), "2131");
     EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER_CONT WHERE CORP_ID = 'P02'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER WHERE CORP_NAME = '供應乙'"), 2);
 
     // A purchase receipt locks the code and refuses the delete.
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "P01"));
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     EXPECT_TRUE(f.codeBox->isReadOnly());
     cancel(f, script);
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes).expectMessage("P01代號已關聯於進貨單檔◤PA001◢..!");
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     ASSERT_TRUE(f.CDS_DataMaster->locate("CORP_ID", "P02"));
     script.expectMessage("確定刪除該筆資料  ?", ui::Yes);
-    f.dbSBtnDelete1->click();
+    f.deleteButton->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER WHERE CORP_ID = 'P02'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SUPPLIER_CONT WHERE CORP_ID = 'P02'"), 1);
 
     startNew(f, "", "");
     script.expectMessage("廠商編號不可空白");
-    f.dbSBtnSave->click();
+    f.saveButton->click();
     cancel(f, script);
     script.expectMessage("廠商編號批換外掛未安裝.!");
     f.SBtnCodeTool->click();
@@ -608,7 +608,7 @@ TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
     f.CDS_CustPdclassDis->edit();
     f.CDS_CustPdclassDis->fieldByName("PER_DIS")->clear();
     f.CDS_CustPdclassDis->post();
-    f.dbSBtnSave->click();
+    f.saveButton->click();
 
     EXPECT_EQ(
         conn()
@@ -624,7 +624,7 @@ TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
     // Import while browsing, and a class row delete while editing, do nothing.
     script.expectMessage("請先進入編輯狀態..!");
     f.SBtnImpPdClassClick();
-    f.dbSBtnEdit->click();
+    f.editButton->click();
     f.SBTNCustPdclassDisClick();
     cancel(f, script);
     script.expectMessage("確定刪除該筆資料?", ui::Yes);
@@ -722,7 +722,7 @@ TEST_F(Party, EnterWalksTheRecordRoundWithoutStoppingAtButtonsOrNames)
     f.setKind(ui::FormKind::TopLevel);
     QApplication::setActiveWindow(&f);
     f.activateWindow();
-    f.dbSBtnNew1->click();
+    f.newButton->click();
     QCoreApplication::processEvents();
     QWidget* code = QApplication::focusWidget();
     ASSERT_NE(code, nullptr);
@@ -834,7 +834,7 @@ TEST_F(Party, RowsTypedIntoTheGridsAreStoredWithTheSaveOrWhenMovingOn)
             key(i + 1 < c.cells.size() ? Qt::Key_Tab : Qt::Key_Return);
         }
         if (c.moveOn)
-            QTest::mouseClick(f.dbSBtnNext, Qt::LeftButton);
+            QTest::mouseClick(f.nextButton, Qt::LeftButton);
         else
             key(Qt::Key_F8);
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);

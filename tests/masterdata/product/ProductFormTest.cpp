@@ -29,7 +29,7 @@ TEST_F(ProductTest, NewProductIsSavedWithItsCompanionsInOneTransaction)
 {
     TFormProduct& form = open();
     data::ClientDataSet* m = form.CDS_DataMaster;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     set(m, "PROD_ID", QStringLiteral("N1"));
     EXPECT_EQ(text(m, "PROD_BARCODE"), QStringLiteral("N1")) << "a new product takes its code as barcode";
     set(m, "PROD_NAME", QStringLiteral("一二三四五六七八九十十一"));
@@ -85,7 +85,7 @@ TEST_F(ProductTest, CodeAndBarcodeRulesRefuseTakenValues)
         .expectMessage(QStringLiteral("商品編號不可空白"))
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes)
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     EXPECT_ANY_THROW(set(m, "PROD_ID", QStringLiteral("P1")));
     // The code is refused when its own text is another product's barcode.
     EXPECT_ANY_THROW(set(m, "PROD_ID", QStringLiteral("BC9")));
@@ -97,7 +97,7 @@ TEST_F(ProductTest, CodeAndBarcodeRulesRefuseTakenValues)
 
     // With barcode rule 1 barcodes may repeat.
     core::iBarcode_rule = 1;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     set(m, "PROD_ID", QStringLiteral("BC9"));
     EXPECT_EQ(text(m, "PROD_BARCODE"), QStringLiteral("BC9"));
     m->cancel();
@@ -180,9 +180,9 @@ TEST_F(ProductTest, DeleteThroughTheFormAsksAndRemovesStoreRows)
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::No)
         .expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("PRODUCT", QStringLiteral("P1")), 1);
-    form.dbSBtnDelete1->click();
+    form.deleteButton->click();
     EXPECT_EQ(count("PRODUCT", QStringLiteral("P1")), 0);
     EXPECT_EQ(count("STORE_QTY", QStringLiteral("P1")), 0);
     EXPECT_EQ(script.pending(), 0);
@@ -418,7 +418,7 @@ TEST_F(ProductTest, CodeFieldsDropDownTheirListsAndTypedCodesMeetTheirRules)
     EXPECT_EQ(items->model()->rowCount(), listed + 1);
 
     testsupport::DialogScript script;
-    form.dbSBtnEdit->click();
+    form.editButton->click();
     items->setText(QStringLiteral("ZZ"));
     script.expectMessage(QStringLiteral("分類代號錯誤..!"));
     EXPECT_FALSE(items->writeToField());
@@ -426,7 +426,7 @@ TEST_F(ProductTest, CodeFieldsDropDownTheirListsAndTypedCodesMeetTheirRules)
     EXPECT_TRUE(items->writeToField());
     EXPECT_EQ(form.CDS_DataMaster->fieldByName(QStringLiteral("PD_ITEMNAME"))->asString(), QStringLiteral("文具"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
@@ -438,7 +438,7 @@ TEST_F(ProductTest, EnterWalksEveryShownFieldInOrder)
     testsupport::DialogScript script;
     TFormProduct& form = open();
     QApplication::setActiveWindow(&form);
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     QCoreApplication::processEvents();
     form.codeBox->setFocus();
     QStringList walked;
@@ -471,7 +471,7 @@ TEST_F(ProductTest, EnterWalksEveryShownFieldInOrder)
     ASSERT_TRUE(unit);
     EXPECT_EQ(unit->currentText(), QStringLiteral("PCS"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
-    form.dbSBtnCancel->click();
+    form.cancelButton->click();
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST_F(ProductTest, FailedSaveKeepsKitAndSplitLinesForTheRetry)
     product(QStringLiteral("P2"), QStringLiteral("單支"));
     TFormProduct& form = open();
     data::ClientDataSet* m = form.CDS_DataMaster;
-    form.dbSBtnNew1->click();
+    form.newButton->click();
     set(m, "PROD_ID", QStringLiteral("N1"));
     set(m, "PROD_NAME", QStringLiteral("整組"));
     form.CDS_BOM->append();
@@ -102,7 +102,7 @@ TEST_F(ProductTest, LockedCodeCannotBeRenamedThroughTheList)
     TFormProduct& form = open();
     data::ClientDataSet* m = form.CDS_DataMaster;
     ASSERT_TRUE(m->locate(QStringLiteral("PROD_ID"), QStringLiteral("P001")));
-    widgets::DataGrid* grid = form.DBGrid1;
+    widgets::DataGrid* grid = form.browseGrid;
     const int column = columnOf(grid, QStringLiteral("PROD_ID"));
     ASSERT_GE(column, 0);
     const QModelIndex cell = grid->model()->index(m->currentIndex(), column);

@@ -74,7 +74,7 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     testsupport::DialogScript script;
 
     // A new role: a used code is refused, an empty one cannot be saved.
-    form->dbSBtnNew1->click();
+    form->newButton->click();
     ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_FALSE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("ADMIN代號已被◤系統管理者◢使用..!"));
@@ -82,10 +82,10 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     EXPECT_EQ(field(*form, "ORG_ID")->asString(), QString());
     field(*form, "ORG_NAME")->setAsString(QStringLiteral("倉管"));
     script.expectMessage(QStringLiteral("編號不可空白"));
-    form->dbSBtnSave->click();
+    form->saveButton->click();
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
     field(*form, "ORG_ID")->setAsString(QStringLiteral("STOCK"));
-    form->dbSBtnSave->click();
+    form->saveButton->click();
     EXPECT_EQ(rowText(c(), QStringLiteral("SELECT ORG_NAME, CR_USER FROM ORG_ITEM WHERE ORG_ID = 'STOCK'")),
               QStringLiteral("倉管,SA"));
 
@@ -93,25 +93,25 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     c().exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_BROWSE) VALUES ('STOCK', 36, 1)"));
     c().exec(QStringLiteral("INSERT INTO ORG_POWER_REPORT (ORG_ID, ITEM_NO, S_PREVIEW) VALUES ('STOCK', 1001001, 1)"));
     ASSERT_TRUE(locate(*form, "ORG_ID", "STOCK"));
-    form->dbSBtnEdit->click();
+    form->editButton->click();
     EXPECT_TRUE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
     ASSERT_TRUE(locate(*form, "ORG_ID", "CLERK"));
-    form->dbSBtnEdit->click();
+    form->editButton->click();
     EXPECT_FALSE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
 
     // A role a user holds stays; deleting another takes its rights along.
     c().exec(QStringLiteral("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID) VALUES ('E7', '林', 'CLERK')"));
     script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
     script.expectMessage(QStringLiteral("CLERK代號已關聯於員工資料◤E7◢..!"));
-    form->dbSBtnDelete1->click();
+    form->deleteButton->click();
     EXPECT_TRUE(locate(*form, "ORG_ID", "CLERK"));
     ASSERT_TRUE(locate(*form, "ORG_ID", "STOCK"));
     script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
-    form->dbSBtnDelete1->click();
+    form->deleteButton->click();
     EXPECT_FALSE(locate(*form, "ORG_ID", "STOCK"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORG_ITEM WHERE ORG_ID = 'STOCK'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORG_POWER WHERE ORG_ID = 'STOCK'")), 0);
@@ -125,7 +125,7 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     EXPECT_EQ(field(*form, "ORG_NAME")->asString(), QStringLiteral("門市店員"));
     form->SBtnCopy->click(); // does nothing while inserting
     field(*form, "ORG_ID")->setAsString(QStringLiteral("CLERK2"));
-    form->dbSBtnSave->click(); // the earlier delete is not sent again
+    form->saveButton->click(); // the earlier delete is not sent again
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORG_ITEM WHERE ORG_ID = 'CLERK2'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ORG_POWER WHERE ORG_ID = 'CLERK2'")), 0);
 
@@ -148,7 +148,7 @@ TEST_F(RoleUserWindows, RolesAreCreatedCheckedLockedAndDeletedWithTheirRights)
     QTest::keyClick(form->searchText, Qt::Key_Return);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 2);
     EXPECT_EQ(form->searchColumn->currentIndex(), 1);
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_EQ(form->formPages->currentWidget(), form->browsePage);
     form->searchText->setText(QStringLiteral("x' OR 'a'='a"));
     QTest::keyClick(form->searchText, Qt::Key_Return);
     EXPECT_EQ(form->CDS_DataMaster->recordCount(), 0);
@@ -165,10 +165,10 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     ASSERT_TRUE(form);
     testsupport::DialogScript script;
     EXPECT_FALSE(form->CDS_DataMaster->findField(QStringLiteral("PASS_WD")));
-    for (const auto& column : form->DBGrid1->layout())
+    for (const auto& column : form->browseGrid->layout())
         EXPECT_NE(column.field, QStringLiteral("PASS_WD"));
 
-    form->dbSBtnNew1->click();
+    form->newButton->click();
     EXPECT_EQ(field(*form, "SEEK_COST")->asInteger(), 0) << "no cost right unless given";
     EXPECT_EQ(field(*form, "ACTIVE_YN")->asString(), QStringLiteral("Y"));
     field(*form, "EMPLOYEE_ID")->setAsString(QStringLiteral("E100"));
@@ -193,7 +193,7 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
     for (const ui::InputRequest& r : script.inputs())
         EXPECT_TRUE(r.secret);
     rightstest::screenshot(form.get(), QStringLiteral("user-window"));
-    form->dbSBtnSave->click();
+    form->saveButton->click();
 
     const QString stored =
         rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E100'"));
@@ -205,26 +205,26 @@ TEST_F(RoleUserWindows, UsersGetHashedPasswordsThatNeverShow)
               QStringLiteral("CLERK,門市部,0,Y"));
 
     // Editing without the change step leaves the password as it is.
-    form->dbSBtnEdit->click();
+    form->editButton->click();
     field(*form, "JOB_TITLE")->setAsString(QStringLiteral("店長"));
-    form->dbSBtnSave->click();
+    form->saveButton->click();
     EXPECT_EQ(rowText(c(), QStringLiteral("SELECT S.PASS_WD, E.JOB_TITLE FROM EMPLOYEE E JOIN EMPLOYEE_SECRET S "
                                           "ON S.EMPLOYEE_ID = E.EMPLOYEE_ID WHERE E.EMPLOYEE_ID = 'E100'")),
               stored + QStringLiteral(",店長"));
 
     // An id already used is refused.
-    form->dbSBtnNew1->click();
+    form->newButton->click();
     script.expectMessage(QStringLiteral("E100代號已被◤陳小華◢使用..!"));
     EXPECT_THROW(field(*form, "EMPLOYEE_ID")->setAsString(QStringLiteral("E100")), platform::SilentAbort);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 
     // A clerk saved without a password gets the initial one, to be changed at the first log-in.
-    form->dbSBtnNew1->click();
+    form->newButton->click();
     field(*form, "EMPLOYEE_ID")->setAsString(QStringLiteral("E101"));
     field(*form, "EMPLOYEE_NAME")->setAsString(QStringLiteral("林小美"));
-    form->dbSBtnSave->click();
+    form->saveButton->click();
     EXPECT_TRUE(core::verifyPassword(
         rowText(c(), QStringLiteral("SELECT PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'E101'")),
         core::initialEmployeePassword(c())));
@@ -246,24 +246,24 @@ TEST_F(RoleUserWindows, DefaultAccountAndSalespeopleAreProtected)
 
     ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "SA"));
     script.expectMessage(QStringLiteral("預設帳號請勿刪除.!")); // before any question
-    form->dbSBtnDelete1->click();
-    form->dbSBtnEdit->click();
+    form->deleteButton->click();
+    form->editButton->click();
     EXPECT_TRUE(form->codeBox->isReadOnly());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
 
     ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "E5"));
-    form->dbSBtnEdit->click();
+    form->editButton->click();
     EXPECT_TRUE(form->codeBox->isReadOnly()); // a sale names the user
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
-    form->dbSBtnCancel->click();
+    form->cancelButton->click();
     script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
     script.expectMessage(QStringLiteral("E5代號已關聯於銷貨檔◤BC202401010009◢..!"));
-    form->dbSBtnDelete1->click();
+    form->deleteButton->click();
 
     ASSERT_TRUE(locate(*form, "EMPLOYEE_ID", "admin")); // an ordinary account of that name
     script.expectMessage(QStringLiteral("確定刪除該筆資料  ?"), ui::Yes);
-    form->dbSBtnDelete1->click();
+    form->deleteButton->click();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE WHERE EMPLOYEE_ID IN ('SA', 'admin', 'E5')")), 2);
     EXPECT_EQ(script.pending(), 0);
 }
@@ -286,7 +286,7 @@ TEST_F(RoleUserWindows, BirthdayFromTheDateDialogAndNoImpossibleDates)
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Edit);
     EXPECT_EQ(field(*form, "BIRTH_DAY")->asString(), QStringLiteral("1990/05/06"));
     EXPECT_THROW(field(*form, "BIRTH_DAY")->setEditText(QStringLiteral("2026/13/45")), platform::Error);
-    form->dbSBtnSave->click();
+    form->saveButton->click();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA' AND BIRTH_DAY = "
                                    "'1990/05/06'")),
               1);
@@ -303,7 +303,7 @@ TEST_F(RoleUserWindows, AUserWithoutTheRightIsRefused)
     ASSERT_TRUE(form);
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("80功能權限不足..!"));
-    form->dbSBtnNew1->click();
+    form->newButton->click();
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
     script.expectMessage(QStringLiteral("80功能權限不足..!"));
     form->BtnPassWd->click(); // refused before any password is asked

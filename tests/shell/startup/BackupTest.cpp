@@ -208,7 +208,7 @@ TEST(Backup, AClerksSideBarBackupWithAWrongOwnersPasswordSaysSoAndKeepsTheOlderF
     window->close();
     window.reset();
     core::MorvaneDataMod = nullptr;
-    module->SQLConnection1.close();
+    module->connection.close();
     module.reset();
     core::resetGlobals();
 }

@@ -114,7 +114,7 @@ TEST(Favourites, ButtonsActOnTheLastMenuItemClicked)
     ASSERT_EQ(panel.items().size(), 1);
     EXPECT_EQ(panel.items()[0]->text(), QStringLiteral("16<商品單位維護>"));
     EXPECT_EQ(module.dm()
-                  .SQLConnection1.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = 'U7'"))
+                  .connection.scalar(QStringLiteral("SELECT COUNT(*) FROM EMPLOYEE_MENU WHERE EMPLOYEE_ID = 'U7'"))
                   .toInt(),
               1);
 }

@@ -217,8 +217,7 @@ TEST(MainWindowStartup, TheRealWindowShowsTheStripAndKeepsFavourites)
     startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("real_window")),
                                    QStringLiteral("sa"));
     core::sLoginOrg_id = QStringLiteral("ADMIN");
-    module.dm().SQLConnection1.exec(
-        QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('sa', 15)"));
+    module.dm().connection.exec(QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('sa', 15)"));
 
     auto window = std::make_unique<shell::TFormMainErp>();
     window->show();

@@ -27,7 +27,7 @@ DataModule::~DataModule()
 {
     if (core::MorvaneDataMod == m_dm.get())
         core::MorvaneDataMod = nullptr;
-    m_dm->SQLConnection1.close();
+    m_dm->connection.close();
     core::resetGlobals();
 }
 

@@ -172,8 +172,7 @@ TEST(StartupWindow, FirstShowOfTheOrdinaryEdition)
     folder.write(QStringLiteral("Pyrvale.ini"), "[privite]\nAUTO_UPDATE=1\n");
     installStub(folder, QStringLiteral("tidelark"));
     startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("startup_show")));
-    module.dm().SQLConnection1.exec(
-        QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 15)"));
+    module.dm().connection.exec(QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 15)"));
     core::sCorp_title = QStringLiteral("泰利沃商行");
 
     MainWindow w;
@@ -253,8 +252,7 @@ TEST(StartupWindow, AFailedMenuStillBuildsTheFavouritesAndStopsTheRest)
 {
     ProgramFolder folder(QStringLiteral("menufail"));
     startuptest::DataModule module(folder, testsupport::freshDatabase(QStringLiteral("startup_menufail")));
-    module.dm().SQLConnection1.exec(
-        QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 16)"));
+    module.dm().connection.exec(QStringLiteral("INSERT INTO EMPLOYEE_MENU (EMPLOYEE_ID, ITEM_NO) VALUES ('SA', 16)"));
     MainWindow w;
     w.menu = [] { throw platform::Error(QStringLiteral("menu failed")); };
     EXPECT_THROW(w.startup->FormShow(), platform::Error);

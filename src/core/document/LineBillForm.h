@@ -55,9 +55,9 @@ class TFormBillBase : public TFormBill {
     ~TFormBillBase() override;
 
     // --- data sets ------------------------------------------------------------------------------
-    data::Provider* DSP_Sub;
+    data::Provider* linesProvider;
     data::ClientDataSet* CDS_DataSub; ///< the lines of the current document
-    data::DataSource* DataSource2;
+    data::DataSource* linesSource;
     /// The further line sets of a kind with several (kind.lineSets after the grid's own), in order;
     /// each follows the master, is stored with the bill and is dropped with its cancel.
     QList<data::ClientDataSet*> LineSets;
@@ -66,20 +66,20 @@ class TFormBillBase : public TFormBill {
     widgets::DBEdit* DBEditBillDate;
     widgets::DBEdit* DBEditBillId;
     QGridLayout* HeaderLayout; ///< the header's boxes; row 0 starts with the date and the number
-    widgets::PageControl* PageControl2 = nullptr;
-    QWidget* TabSheetLines = nullptr;     ///< "單據明細"
-    QVBoxLayout* LinesLayout = nullptr;   ///< the lines page: the grid with its buttons, then what a form adds
-    QVBoxLayout* LineButtons = nullptr;   ///< the buttons beside the line grid
-    widgets::DataGrid* DBGrid2 = nullptr; ///< the lines
-    QToolButton* SpeedButton3 = nullptr;  ///< insert a line
-    QToolButton* SpeedButton4 = nullptr;  ///< delete a line
-    QFrame* PanelTotals = nullptr;        ///< the always visible totals under the pages
+    widgets::PageControl* documentPages = nullptr;
+    QWidget* TabSheetLines = nullptr;   ///< "單據明細"
+    QVBoxLayout* LinesLayout = nullptr; ///< the lines page: the grid with its buttons, then what a form adds
+    QVBoxLayout* LineButtons = nullptr; ///< the buttons beside the line grid
+    widgets::DataGrid* linesGrid = nullptr;
+    QToolButton* insertLineButton = nullptr;
+    QToolButton* deleteLineButton = nullptr;
+    QFrame* PanelTotals = nullptr; ///< the always visible totals under the pages
 
     // --- the line grid's layout (on a form that offers it: buildLineLayoutTools) ---------------------
-    QToolButton* SBtnGridSave = nullptr;  ///< "明細設定存檔"
-    QToolButton* SBtnGridLoad = nullptr;  ///< "明細設定讀取"
-    QToolButton* SBtnGridReset = nullptr; ///< "明細設定還原"
-    QListWidget* CheckListBox2 = nullptr; ///< the line grid's columns, ticked while shown
+    QToolButton* SBtnGridSave = nullptr;   ///< "明細設定存檔"
+    QToolButton* SBtnGridLoad = nullptr;   ///< "明細設定讀取"
+    QToolButton* SBtnGridReset = nullptr;  ///< "明細設定還原"
+    QListWidget* lineColumnList = nullptr; ///< the line grid's columns, ticked while shown
     /// Saves the line grid's columns for the next opening.
     void SBtnGridSaveClick();
     /// Applies the saved line-grid columns and lists them, ticked while shown.
@@ -96,7 +96,7 @@ class TFormBillBase : public TFormBill {
     virtual QString listCaption(const QString& field) const;
     /// The lines page first; the saved line-grid layout where the form offers one.
     void FormShow() override;
-    void dbSBtnNew1Click() override;
+    void newPressed() override;
     void CDS_DataMasterAfterOpen() override;
     /// The base checks, the lines' open row posted, the number drawn, the lines stamped and totalled.
     void CDS_DataMasterBeforePost() override;
@@ -123,8 +123,9 @@ class TFormBillBase : public TFormBill {
     virtual void CDS_DataSubCalcFields();
     /// The header's totals from the lines; only while the master is edited. Nothing in the base.
     virtual void CalcBillTotal() {}
-    virtual void SpeedButton3Click();
-    virtual void SpeedButton4Click();
+    /// "插入細項": a line before the current one.
+    virtual void insertLine();
+    virtual void deleteLine();
 
   protected:
     /// For a form that builds its own header first (the trade documents): the data sets and the

@@ -1,4 +1,4 @@
-#include "core/document/BillBase.h"
+#include "core/document/LineBillForm.h"
 
 #include "core/Globals.h"
 #include "core/document/DocumentRules.h"
@@ -87,8 +87,8 @@ TFormBillBase::TFormBillBase(QWidget* owner, const BillKind& kind) : TFormBillBa
 TFormBillBase::~TFormBillBase()
 {
     // A cell editor still open would write into the lines while the form is half gone.
-    if (DBGrid2)
-        DBGrid2->reset();
+    if (linesGrid)
+        linesGrid->reset();
     // The links listen to data sources that QObject children of this form own.
     m_lineLink.reset();
     m_setLinks.clear();
@@ -119,17 +119,17 @@ void TFormBillBase::buildData()
     // The delete runs its own statements; the list only drops the row.
     CDS_DataMaster->setLogDeletes(false);
 
-    DSP_Sub = new data::Provider(&connection(), this);
+    linesProvider = new data::Provider(&connection(), this);
     CDS_DataSub = new ClientDataSet(this);
     CDS_DataSub->setObjectName(QStringLiteral("CDS_DataSub"));
-    CDS_DataSub->setProvider(DSP_Sub);
+    CDS_DataSub->setProvider(linesProvider);
     const QString order = kind().lineSets.isEmpty() ? QStringLiteral("KEYINTIME") : kind().lineSets.first().order;
     CDS_DataSub->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE MASTERBILLID = :MASTERBILLID ORDER BY %2")
                                     .arg(kind().detailTable(), order));
     CDS_DataSub->addField(QStringLiteral("RECNO"), data::FieldKind::Integer, 0, data::FieldRole::Calculated);
-    DataSource2 = new data::DataSource(this);
-    DataSource2->setDataSet(CDS_DataSub);
-    m_lineLink = std::make_unique<data::MasterDetailLink>(DataSource1, CDS_DataSub, QStringList{"MASTERBILLID"},
+    linesSource = new data::DataSource(this);
+    linesSource->setDataSet(CDS_DataSub);
+    m_lineLink = std::make_unique<data::MasterDetailLink>(masterSource, CDS_DataSub, QStringList{"MASTERBILLID"},
                                                           QStringList{"MASTERBILLID"});
     for (int i = 1; i < kind().lineSets.size(); ++i) {
         const LineTable& table = kind().lineSets.at(i);
@@ -139,18 +139,18 @@ void TFormBillBase::buildData()
         set->setCommandText(QStringLiteral("SELECT * FROM %1%2 WHERE MASTERBILLID = :MASTERBILLID ORDER BY %3")
                                 .arg(kind().stem, table.suffix, table.order));
         LineSets.append(set);
-        m_setLinks.push_back(std::make_unique<data::MasterDetailLink>(DataSource1, set, QStringList{"MASTERBILLID"},
+        m_setLinks.push_back(std::make_unique<data::MasterDetailLink>(masterSource, set, QStringList{"MASTERBILLID"},
                                                                       QStringList{"MASTERBILLID"}));
     }
 }
 
 void TFormBillBase::buildHeader()
 {
-    auto* layout = new QVBoxLayout(Panel7);
+    auto* layout = new QVBoxLayout(editPanel);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    Panel7->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* header = new QFrame(Panel7);
+    editPanel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* header = new QFrame(editPanel);
     header->setObjectName(QStringLiteral("PanelHeader"));
     HeaderLayout = new QGridLayout(header);
     HeaderLayout->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +159,7 @@ void TFormBillBase::buildHeader()
     layout->addWidget(header);
 
     auto edit = [this, header](const char* name, const char* field, int width, bool readOnly) {
-        return widgets::boundEdit(header, name, DataSource1, field, width, readOnly);
+        return widgets::boundEdit(header, name, masterSource, field, width, readOnly);
     };
     DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100, false);
     DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
@@ -185,42 +185,42 @@ std::vector<widgets::GridColumn> TFormBillBase::kindGridColumns() const
 
 void TFormBillBase::buildLinePage(const std::vector<widgets::GridColumn>& columns, const QStringList& entryFields)
 {
-    PageControl2 = new widgets::PageControl(Panel7);
-    PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PageControl2, 1);
+    documentPages = new widgets::PageControl(editPanel);
+    documentPages->setObjectName(QStringLiteral("PageControl2"));
+    static_cast<QVBoxLayout*>(editPanel->layout())->addWidget(documentPages, 1);
 
-    TabSheetLines = PageControl2->addPage(QStringLiteral("TabSheetLines"), QStringLiteral("單據明細"));
+    TabSheetLines = documentPages->addPage(QStringLiteral("TabSheetLines"), QStringLiteral("單據明細"));
     // The grid and its buttons on top; a form may add its own parts below them.
     LinesLayout = new QVBoxLayout(TabSheetLines);
     LinesLayout->setContentsMargins(2, 2, 2, 2);
     auto* lines = new QHBoxLayout;
     LinesLayout->addLayout(lines, 1);
-    DBGrid2 = new widgets::DataGrid(TabSheetLines);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setDataSource(DataSource2);
-    DBGrid2->setRowSelect(false);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
-    DBGrid2->setCtrlDeleteEnabled(false);
-    DBGrid2->setEnterWalksCells(true);
-    DBGrid2->setEntryFields(entryFields);
-    DBGrid2->setColumns(columns);
-    lines->addWidget(DBGrid2, 1);
+    linesGrid = new widgets::DataGrid(TabSheetLines);
+    linesGrid->setObjectName(QStringLiteral("DBGrid2"));
+    linesGrid->setDataSource(linesSource);
+    linesGrid->setRowSelect(false);
+    linesGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    linesGrid->setCtrlDeleteEnabled(false);
+    linesGrid->setEnterWalksCells(true);
+    linesGrid->setEntryFields(entryFields);
+    linesGrid->setColumns(columns);
+    lines->addWidget(linesGrid, 1);
     LineButtons = new QVBoxLayout;
-    SpeedButton3 = lineButton("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
-    SpeedButton4 = lineButton("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
-    LineButtons->addWidget(SpeedButton3);
-    LineButtons->addWidget(SpeedButton4);
+    insertLineButton = lineButton("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);
+    deleteLineButton = lineButton("SpeedButton4", QStringLiteral("刪除細項"), TabSheetLines);
+    LineButtons->addWidget(insertLineButton);
+    LineButtons->addWidget(deleteLineButton);
     lines->addLayout(LineButtons);
 }
 
 void TFormBillBase::buildTotalsPanel()
 {
-    PanelTotals = new QFrame(Panel7);
+    PanelTotals = new QFrame(editPanel);
     PanelTotals->setObjectName(QStringLiteral("PanelTotals"));
     PanelTotals->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QHBoxLayout(PanelTotals);
     layout->setContentsMargins(4, 2, 4, 2);
-    static_cast<QVBoxLayout*>(Panel7->layout())->addWidget(PanelTotals);
+    static_cast<QVBoxLayout*>(editPanel->layout())->addWidget(PanelTotals);
 }
 
 QFrame* TFormBillBase::totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes)
@@ -235,7 +235,7 @@ QFrame* TFormBillBase::totalsPanel(const char* name, const QList<std::pair<const
             continue;
         auto* e = new widgets::DBEdit(panel);
         e->setObjectName(QString::fromLatin1(name) + QLatin1Char('_') + QString::fromLatin1(field));
-        e->setDataSource(DataSource1);
+        e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
         // The cash taken is typed where the cashier reads the totals.
         totalCell(layout, text, e, qstrcmp(field, "NOW_PAY") == 0);
@@ -265,49 +265,49 @@ QGroupBox* TFormBillBase::buildLineLayoutTools(QWidget* page)
     SBtnGridSave = button("SBtnGridSave", QStringLiteral("明細設定存檔"));
     SBtnGridLoad = button("SBtnGridLoad", QStringLiteral("明細設定讀取"));
     SBtnGridReset = button("SBtnGridReset", QStringLiteral("明細設定還原"));
-    CheckListBox2 = new QListWidget(box);
-    CheckListBox2->setObjectName(QStringLiteral("CheckListBox2"));
-    CheckListBox2->setMinimumHeight(160);
+    lineColumnList = new QListWidget(box);
+    lineColumnList->setObjectName(QStringLiteral("CheckListBox2"));
+    lineColumnList->setMinimumHeight(160);
     layout->addWidget(SBtnGridSave, 0, 0);
     layout->addWidget(SBtnGridLoad, 1, 0);
     layout->addWidget(SBtnGridReset, 2, 0);
-    layout->addWidget(CheckListBox2, 0, 1, 4, 1);
+    layout->addWidget(lineColumnList, 0, 1, 4, 1);
     layout->setRowStretch(3, 1);
     connect(SBtnGridSave, &QToolButton::clicked, this, ui::guard([this] { SBtnGridSaveClick(); }));
     connect(SBtnGridLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnGridLoadClick(); }));
     connect(SBtnGridReset, &QToolButton::clicked, this, ui::guard([this] { SBtnGridResetClick(); }));
-    connect(CheckListBox2, &QListWidget::itemChanged, this, ui::guard([this](QListWidgetItem* item) {
+    connect(lineColumnList, &QListWidget::itemChanged, this, ui::guard([this](QListWidgetItem* item) {
                 // A ticked column shows, an unticked one hides, until the layout is saved or reloaded.
-                std::vector<widgets::ColumnLayout> columns = DBGrid2->layout();
-                const int row = CheckListBox2->row(item);
+                std::vector<widgets::ColumnLayout> columns = linesGrid->layout();
+                const int row = lineColumnList->row(item);
                 if (row < 0 || row >= int(columns.size()))
                     return;
                 columns[size_t(row)].visible = item->checkState() == Qt::Checked;
-                DBGrid2->applyLayout(columns);
+                linesGrid->applyLayout(columns);
             }));
     return box;
 }
 
 QString TFormBillBase::lineGridLayoutPath() const
 {
-    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), DBGrid2->objectName()));
+    return os::programPath(QStringLiteral("component/%1_%2").arg(objectName(), linesGrid->objectName()));
 }
 
 void TFormBillBase::SBtnGridSaveClick()
 {
     QDir().mkpath(QFileInfo(lineGridLayoutPath()).absolutePath());
-    DBGrid2->saveLayout({lineGridLayoutPath(), {}});
+    linesGrid->saveLayout({lineGridLayoutPath(), {}});
     ui::showInformation(QStringLiteral("請離開後重新進入系統..!"));
 }
 
 void TFormBillBase::SBtnGridLoadClick()
 {
-    DBGrid2->loadLayout({lineGridLayoutPath(), {}});
-    const QSignalBlocker quiet(CheckListBox2);
-    CheckListBox2->clear();
+    linesGrid->loadLayout({lineGridLayoutPath(), {}});
+    const QSignalBlocker quiet(lineColumnList);
+    lineColumnList->clear();
     // A column saved hidden is listed unticked: ticked, it could never be ticked to show again.
-    for (const widgets::ColumnLayout& c : DBGrid2->layout()) {
-        auto* item = new QListWidgetItem(c.title, CheckListBox2);
+    for (const widgets::ColumnLayout& c : linesGrid->layout()) {
+        auto* item = new QListWidgetItem(c.title, lineColumnList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(c.visible ? Qt::Checked : Qt::Unchecked);
     }
@@ -346,15 +346,15 @@ void TFormBillBase::bindBillHandlers()
     s.afterDelete = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
     s.onCalcFields = [this](ClientDataSet&) { CDS_DataSubCalcFields(); };
 
-    connect(SpeedButton3, &QToolButton::clicked, this, ui::guard([this] { SpeedButton3Click(); }));
-    connect(SpeedButton4, &QToolButton::clicked, this, ui::guard([this] { SpeedButton4Click(); }));
-    DBGrid2->installEventFilter(this);
-    enterWalksToNextLine(*DBGrid2, *CDS_DataSub, firstTypedColumn());
+    connect(insertLineButton, &QToolButton::clicked, this, ui::guard([this] { insertLine(); }));
+    connect(deleteLineButton, &QToolButton::clicked, this, ui::guard([this] { deleteLine(); }));
+    linesGrid->installEventFilter(this);
+    enterWalksToNextLine(*linesGrid, *CDS_DataSub, firstTypedColumn());
 }
 
 bool TFormBillBase::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == DBGrid2 && event->type() == QEvent::FocusIn)
+    if (watched == linesGrid && event->type() == QEvent::FocusIn)
         QMetaObject::invokeMethod(
             this, [this] { ui::guarded([this] { linesEntered(); }); }, Qt::QueuedConnection);
     return TFormBill::eventFilter(watched, event);
@@ -370,13 +370,13 @@ QString TFormBillBase::firstTypedColumn() const
 
 void TFormBillBase::linesEntered()
 {
-    if (browsing() || !CDS_DataSub->active() || CDS_DataSub->isEditing() || DBGrid2->isEditingCell())
+    if (browsing() || !CDS_DataSub->active() || CDS_DataSub->isEditing() || linesGrid->isEditingCell())
         return;
     if (CDS_DataSub->isEmpty())
         CDS_DataSub->append();
-    const Field* f = DBGrid2->selectedField();
+    const Field* f = linesGrid->selectedField();
     if (CDS_DataSub->state() == DataSetState::Insert || !f || f->fieldName() == QLatin1String("RECNO"))
-        DBGrid2->editField(firstTypedColumn());
+        linesGrid->editField(firstTypedColumn());
 }
 
 // --- form events -------------------------------------------------------------------------------------
@@ -395,7 +395,7 @@ void TFormBillBase::FormCreate()
                                                                    : 95;
         columns.emplace_back(field, caption, width);
     }
-    DBGrid1->setColumns(std::move(columns));
+    browseGrid->setColumns(std::move(columns));
     CDS_DataMaster->open();
 }
 
@@ -407,14 +407,14 @@ QString TFormBillBase::listCaption(const QString& field) const
 void TFormBillBase::FormShow()
 {
     TFormBill::FormShow();
-    PageControl2->setCurrentWidget(TabSheetLines);
-    if (CheckListBox2)
+    documentPages->setCurrentWidget(TabSheetLines);
+    if (lineColumnList)
         SBtnGridLoadClick();
 }
 
-void TFormBillBase::dbSBtnNew1Click()
+void TFormBillBase::newPressed()
 {
-    TFormBill::dbSBtnNew1Click();
+    TFormBill::newPressed();
     DBEditBillDate->setReadOnly(false);
     DBEditBillDate->setFocus();
 }
@@ -451,7 +451,7 @@ void TFormBillBase::CDS_DataMasterAfterInsert()
         link->startEmpty();
     Edit_Agree->setText(QStringLiteral("N"));
     refreshVoucher();
-    PageControl2->setCurrentWidget(TabSheetLines);
+    documentPages->setCurrentWidget(TabSheetLines);
 }
 
 void TFormBillBase::postOpenRows()
@@ -604,13 +604,13 @@ void TFormBillBase::CDS_DataSubCalcFields()
     L("RECNO")->setAsInteger(CDS_DataSub->recNo());
 }
 
-void TFormBillBase::SpeedButton3Click()
+void TFormBillBase::insertLine()
 {
     CDS_DataSubBeforeChange();
     insertLineBefore(*CDS_DataSub);
 }
 
-void TFormBillBase::SpeedButton4Click()
+void TFormBillBase::deleteLine()
 {
     CDS_DataSubBeforeChange();
     if (CDS_DataSub->isEmpty())
